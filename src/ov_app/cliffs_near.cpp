@@ -1,15 +1,19 @@
 #include "ov_app/cliffs_near.hpp"
 
+#include "ov_app/cliff_ledges.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_platform/wire/writer.hpp"
+#include "ov_render/renderer.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -294,15 +298,36 @@ void build_cliffs(ov_ecs::ResMut<CliffState> state_param, ov_ecs::Res<ov_world::
   }
 }
 
-void load_cliff_assets(ov_ecs::ResMut<CliffState> state, ov_ecs::Res<ov_world::MenusOnly> menus_only,
-                       ov_ecs::ResMut<models::ModelRegistry> registry) {
-  if (menus_only->value || state->bush_requested) return;
-  state->bush_requested = true;
-  models::request_model(*registry, ov_assets::baked_model_path(kBushModel).path);
+std::span<const textures::TextureFile> cliff_texture_files() {
+  static const std::array<textures::TextureFile, 2> files{textures::TextureFile{std::string(kCliffPaintPath), 2},
+                                                          textures::TextureFile{std::string(kStoneMapsPath), 2}};
+  return files;
 }
 
-void install(ov_ecs::World& world, ov_ecs::Schedule& schedule) {
+void load_cliff_textures_with(CliffTextures& pictures, const ov_world::settle::Pending& pending,
+                              std::uint8_t format_byte) {
+  if (pictures.uploaded) return;
+  const std::optional<std::uint8_t> index =
+      format_byte == 0 ? std::nullopt : std::optional<std::uint8_t>(static_cast<std::uint8_t>(format_byte - 1));
+  textures::poll_texture_set(pictures.loader, index);
+  if (pictures.loader.waiting(index.has_value())) pending.add_one();
+}
+
+void load_cliff_assets(ov_ecs::ResMut<CliffState> state, ov_ecs::ResMut<CliffTextures> pictures,
+                       ov_ecs::Res<ov_world::settle::Pending> pending, ov_ecs::Res<ov_world::MenusOnly> menus_only,
+                       ov_ecs::ResMut<models::ModelRegistry> registry) {
+  if (menus_only->value) return;
+  if (!state->bush_requested) {
+    state->bush_requested = true;
+    models::request_model(*registry, ov_assets::baked_model_path(kBushModel).path);
+  }
+  load_cliff_textures_with(*pictures, *pending, ov_render::texture_compression_byte());
+}
+
+void install(ov_ecs::World& world, ov_ecs::Schedule& schedule, std::string_view root) {
   if (world.get_resource<CliffState>() == nullptr) world.insert_resource(CliffState{});
+  world.insert_resource(CliffTextures{textures::texture_loader(root, cliff_texture_files()), false});
+  world.insert_resource(LedgeGroups{});
   schedule.add_systems(ov_ecs::chain(ov_ecs::system<forget_changed_cliffs>(), ov_ecs::system<build_cliffs>())
                            .after(&ov_world::settle::count_pending));
   schedule.add_systems(ov_ecs::system<load_cliff_assets>());

@@ -7,7 +7,8 @@
 //   build_cliffs            takes finished jobs back, then starts jobs for the chunks whose cliffs are missing
 //                           or were built at another level or with other neighbours, nearest first, at most
 //                           twice the job threads in flight; holds the settle counter up meanwhile
-//   load_cliff_assets       asks the model registry once for the ledge bush
+//   load_cliff_assets       asks the model registry once for the ledge bush, and loads the two cliff
+//                           pictures (`CliffTextures`), holding the settle counter up while they load
 //
 // One job (`build_cliff_mesh`) reads the chunk and its eight neighbours through two ground queries
 // (`height_at`, `kind_at`), lays the world layer's cliff pieces over them and shades them into a
@@ -18,6 +19,7 @@
 #include "ov_app/falls.hpp"
 #include "ov_app/focus.hpp"
 #include "ov_app/models.hpp"
+#include "ov_app/textures/loader.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -41,6 +43,11 @@ namespace ov_app::cliffs {
 inline constexpr std::string_view kCliffLane = "cliffs";
 // The ledge bushes' model.
 inline constexpr std::string_view kBushModel = "meadow/bush";
+// The cliff pictures, both loaded as reliefs (linear): the paint the rock and the far rock read, and the
+// stone maps of the rock detail.
+inline constexpr std::string_view kCliffPaintPath = "cliffs/cliff-paint.ktx2";
+inline constexpr std::string_view kStoneMapsPath = "cliffs/stone-maps.ktx2";
+std::span<const textures::TextureFile> cliff_texture_files();
 // The detail of the focus chunk and its two rings: built only once every listed neighbour is loaded.
 inline constexpr std::uint8_t kNearLevel = 255;
 
@@ -149,12 +156,27 @@ void build_cliffs(ov_ecs::ResMut<CliffState> state, ov_ecs::Res<ov_world::settle
                   ov_ecs::Res<ov_world::streaming::ChunkIndex> index, FocusQuery focus, CliffChunks chunks,
                   ov_ecs::Commands commands);
 
-// Asks the registry for the ledge bush once (not while the world only backs the menus).
-void load_cliff_assets(ov_ecs::ResMut<CliffState> state, ov_ecs::Res<ov_world::MenusOnly> menus_only,
+// Resource: the cliff pictures' loader (entry 0 the paint, 1 the stone maps) until the frame sync has handed
+// them to the renderer and set `uploaded`.
+struct CliffTextures {
+  textures::TextureLoader loader;
+  bool uploaded = false;
+};
+
+// The pictures' step over a given format byte (0 before any renderer, else its format plus one): nothing
+// once uploaded; else one poll, and 1 added to the settle counter while a picture still loads.
+void load_cliff_textures_with(CliffTextures& pictures, const ov_world::settle::Pending& pending,
+                              std::uint8_t format_byte);
+
+// Not while the world only backs the menus: asks the registry for the ledge bush once, and steps the cliff
+// pictures' loading.
+void load_cliff_assets(ov_ecs::ResMut<CliffState> state, ov_ecs::ResMut<CliffTextures> pictures,
+                       ov_ecs::Res<ov_world::settle::Pending> pending, ov_ecs::Res<ov_world::MenusOnly> menus_only,
                        ov_ecs::ResMut<models::ModelRegistry> registry);
 
-// Puts `CliffState` (unless the world holds one) into the world and the systems into the schedule: the
-// clean-up then the builds, after the streaming's settle count; the bush request alone.
-void install(ov_ecs::World& world, ov_ecs::Schedule& schedule);
+// Puts `CliffState` (unless the world holds one), `CliffTextures` over the data folder `root` and empty
+// `LedgeGroups` into the world and the systems into the schedule: the clean-up then the builds, after the
+// streaming's settle count; the assets' step alone.
+void install(ov_ecs::World& world, ov_ecs::Schedule& schedule, std::string_view root);
 
 }  // namespace ov_app::cliffs

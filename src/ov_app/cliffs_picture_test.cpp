@@ -1,17 +1,26 @@
 // The cliffs on lavapipe through the game's path: the near presenter's mesh of the sample cliff chunk and the
 // middle cliff job's meshes of an escarpment, handed over by "sync cliffs" and drawn by a whole frame. Each
 // is drawn alone beside the bare ground: the rock covers a good share of the picture where it stands, is
-// finite, and takes rock colours (nearly grey, where the grass is green).
+// finite, and takes rock colours (nearly grey, where the grass is green). The ledge bushes, drawn beside the
+// bare rock, stand where their boxes project and are green. The whole scene, as the shot tool draws it, is
+// held to the picture kept beside the town's (a change that moves it on purpose writes it anew and a person
+// looks at it before it is kept):
+//
+//   build/test/tools/render_shots/render_shots cliffs src/ov_app/testing/pictures/cliffs.png
 #include "ov_app/testing/cliff_scene.hpp"
 
+#include "ov_app/testing/kept_picture.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace ov_app::cliffs {
@@ -80,6 +89,90 @@ TEST(CliffPictureGame, TheNearMeshAndTheMiddleEscarpmentDrawAsRockWhereTheyStand
   EXPECT_LT(m.share, n.share);
   EXPECT_LT(m.hue[1], 0.4);
   EXPECT_LT(m.bottom - m.top, kPictureSide / 3) << "a band across the view, rows " << m.top << " to " << m.bottom;
+}
+
+// Where a world point lands in the picture (column, row; row 0 at the top), and whether it is before the eye.
+std::optional<std::array<float, 2>> project(const ov_render::Mat4& m, float x, float y, float z) {
+  float clip[4];
+  for (int row = 0; row < 4; ++row) clip[row] = m[0 * 4 + row] * x + m[1 * 4 + row] * y + m[2 * 4 + row] * z + m[3 * 4 + row];
+  if (!(clip[3] > 0.0f)) return std::nullopt;
+  return std::array{(clip[0] / clip[3] * 0.5f + 0.5f) * kPictureSide, (0.5f - clip[1] / clip[3] * 0.5f) * kPictureSide};
+}
+
+TEST(CliffPictureGame, LedgeBushesStandGreenWhereTheirBoxesProjectOnTheRock) {
+  const std::vector<LedgeBush> ledges = testing::cliff_scene_ledges();
+  ASSERT_GE(ledges.size(), 3u) << "the mesa's ledges are dressed";
+  // Seen from a few metres above the largest bush, down onto its ledge.
+  const LedgeBush& big = *std::max_element(ledges.begin(), ledges.end(),
+                                           [](const LedgeBush& a, const LedgeBush& b) { return a.scale < b.scale; });
+  const testing::CliffView view = testing::cliff_scene_ledge_view();
+  auto r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide);
+  testing::draw_cliff_scene(*r, true, false, false, view);
+  const auto rock = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const ov_render::FrameInput input = testing::draw_cliff_scene(*r, true, false, true, view);
+  const auto bushes = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+
+  // The twin: each bush's box (the sample tufts reach 0.61 m about the stem and 0.95 m up, times the scale)
+  // projected, with a pixel to spare.
+  std::vector<std::array<float, 4>> boxes;
+  float big_area = 0.0f;  // of the largest bush's box within the picture
+  for (const LedgeBush& b : ledges) {
+    const float k = static_cast<float>(b.scale);
+    std::array<float, 4> box{1e9f, 1e9f, -1e9f, -1e9f};
+    bool seen = true;
+    for (const float dx : {-0.62f, 0.62f}) {
+      for (const float dz : {-0.62f, 0.62f}) {
+        for (const float dy : {0.0f, 0.96f}) {
+          const auto p = project(input.camera.view_proj, static_cast<float>(b.x) + k * dx, static_cast<float>(b.y) + k * dy,
+                                 static_cast<float>(b.z) + k * dz);
+          if (!p) {
+            seen = false;
+            continue;
+          }
+          box = {std::min(box[0], (*p)[0]), std::min(box[1], (*p)[1]), std::max(box[2], (*p)[0]), std::max(box[3], (*p)[1])};
+        }
+      }
+    }
+    if (seen) boxes.push_back({box[0] - 1, box[1] - 1, box[2] + 1, box[3] + 1});
+    if (&b == &big) {
+      ASSERT_TRUE(seen);
+      big_area = (std::min(box[2], float{kPictureSide}) - std::max(box[0], 0.0f)) *
+                 (std::min(box[3], float{kPictureSide}) - std::max(box[1], 0.0f));
+    }
+  }
+  std::size_t changed = 0, inside = 0, green = 0;
+  for (std::size_t p = 0; p < rock.size(); ++p) {
+    for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(bushes[p][k]));
+    const float d = std::fabs(rock[p][0] - bushes[p][0]) + std::fabs(rock[p][1] - bushes[p][1]) +
+                    std::fabs(rock[p][2] - bushes[p][2]);
+    if (!(d > 0.02f)) continue;
+    ++changed;
+    const float cx = static_cast<float>(p % kPictureSide) + 0.5f, cy = static_cast<float>(p / kPictureSide) + 0.5f;
+    const bool in_a_box = std::any_of(boxes.begin(), boxes.end(), [&](const auto& b) {
+      return cx >= b[0] && cx <= b[2] && cy >= b[1] && cy <= b[3];
+    });
+    if (!in_a_box) continue;
+    ++inside;
+    if (bushes[p][1] > bushes[p][0] && bushes[p][1] > bushes[p][2]) ++green;
+  }
+  // The box is the widest tuft's with the crown's full height; seen from above, the largest bush's tuft
+  // (whichever variant it shows) covers well over a tenth of it: a bush drawn much too small fails here.
+  EXPECT_GT(static_cast<float>(changed), 0.1f * big_area) << "of a box of " << big_area;
+  // Their shadows fall on the rock beside them; the leaves themselves lie inside their boxes.
+  EXPECT_GT(static_cast<double>(inside), 0.6 * static_cast<double>(changed)) << inside << " of " << changed;
+  EXPECT_GT(static_cast<double>(green), 0.6 * static_cast<double>(inside)) << green << " of " << inside << " green";
+}
+
+TEST(CliffPictureGame, TheCliffChunkFromBelowMatchesItsKeptPicture) {
+  constexpr std::uint32_t kShotSide = 256;  // the shot tool's
+  auto r = ov_render::testing::offscreen_renderer(kShotSide, kShotSide);
+  testing::draw_cliff_scene(*r, true, true, true);
+  const auto texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const auto diff =
+      testing::kept_picture_difference(texels, kShotSide, kShotSide, std::filesystem::path(OV_APP_PICTURES) / "cliffs.png");
+  ASSERT_TRUE(diff.has_value()) << diff.error();
+  EXPECT_LE(*diff, 2.0);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ Model parsed_sample(std::string_view name) {
 
 TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
   const std::vector<std::string> names = ov_assets::testing::sample_model_names();
-  ASSERT_EQ(names.size(), 3u + ov_assets::testing::kSampleOaks);
+  ASSERT_EQ(names.size(), 4u + ov_assets::testing::kSampleOaks);
   for (const std::string& name : names) {
     auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
     ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
@@ -101,6 +101,9 @@ TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
     } else if (name.starts_with("groundcover/")) {
       EXPECT_EQ(model.variant_count, 4u) << name;
       EXPECT_NE(model.meshes.at(0).attribute("_GLOW"), nullptr) << name;
+    } else if (name == "meadow/bush") {
+      EXPECT_EQ(model.variant_count, 3u) << "the ledge bushes' three tufts";
+      EXPECT_NE(model.meshes.at(0).attribute("_WIND"), nullptr);
     } else {
       ASSERT_EQ(model.variant_count, 1u) << name;
       ASSERT_EQ(parsed->trunks.size(), 1u) << name;

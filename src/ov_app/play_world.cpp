@@ -124,10 +124,11 @@ void install_terrain_and_models(Build& b) {
   models::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
-// 12: the near cliffs: their state and lane, the clean-up and the builds after the streaming's count, and the
-// ledge bush's request; then the middle-distance cliffs over their own reader, after the streaming's count.
+// 12: the near cliffs: their state and lane, the clean-up and the builds after the streaming's count, the
+// ledge bush's request with the cliff pictures' loading, and the ledge groups; then the middle-distance
+// cliffs over their own reader, after the streaming's count.
 void install_cliffs(Build& b) {
-  cliffs::install(b.world(), b.game.play_schedule);
+  cliffs::install(b.world(), b.game.play_schedule, b.root);
   middle_cliffs::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 

@@ -1,12 +1,18 @@
 #include "ov_app/stones.hpp"
 
 #include "ov_app/neighbours.hpp"
+#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/sync_scratch.hpp"
 #include "ov_assets/paths.hpp"
+#include "ov_base/random.hpp"
+#include "ov_render/models/groups.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <compare>
 #include <limits>
+#include <numbers>
+#include <string>
 #include <thread>
 
 namespace ov_app::stones {
@@ -129,6 +135,170 @@ void update_stones(ov_ecs::ResMut<StoneState> state_param, ov_ecs::Res<ov_world:
   }
   pending->add(std::min<std::uint64_t>(state.running.size() + state.waiting.size(),
                                        std::numeric_limits<std::uint32_t>::max()));
+}
+
+}  // namespace ov_app::stones
+
+namespace ov_app::stones {
+namespace {
+
+// The 3 × 3 rotation of angle a about axis k (0 x, 1 y, 2 z), rows of columns.
+using Mat3 = std::array<std::array<double, 3>, 3>;  // m[column][row]
+Mat3 about(int k, double a) {
+  const double c = std::cos(a), s = std::sin(a);
+  Mat3 m{};
+  const int u = (k + 1) % 3, v = (k + 2) % 3;
+  m[k][k] = 1.0;
+  m[u][u] = c;
+  m[u][v] = s;
+  m[v][u] = -s;
+  m[v][v] = c;
+  return m;
+}
+Mat3 times(const Mat3& a, const Mat3& b) {
+  Mat3 m{};
+  for (int col = 0; col < 3; ++col) {
+    for (int row = 0; row < 3; ++row) {
+      for (int k = 0; k < 3; ++k) m[col][row] += a[k][row] * b[col][k];
+    }
+  }
+  return m;
+}
+
+std::uint32_t saturated_int(double v) {
+  if (!(v > -2147483648.0)) return v != v ? 0u : 0x80000000u;
+  if (v >= 2147483647.0) return 0x7FFFFFFFu;
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+}
+
+}  // namespace
+
+std::optional<std::vector<StonePart>> stone_parts(const models::ModelRegistry& registry) {
+  const std::string path = ov_assets::baked_model_path(kStoneModel).path;
+  const auto first = models::model_slot(registry, path, 0);
+  if (!first) return std::nullopt;
+  std::vector<StonePart> parts(first->variant_count);
+  for (std::uint64_t p = 0; p < parts.size(); ++p) {
+    const auto bounds = models::model_slot(registry, path, p);
+    const auto part = models::model_part_or_whole(registry, path, p);
+    if (!bounds || !part) continue;
+    const models::PartBounds& b = bounds->bounds;
+    const float r = std::max({-b.min_x, b.max_x, b.max_z, -b.min_z});
+    const float hy = (b.max_y - b.min_y) / 2.0f;
+    StonePart& out = parts[p];
+    out.found = true;
+    out.slot = part->slot;
+    out.part = part->part;
+    out.scale = {r > 0.0f ? 1.0f / r : 1.0f, hy > 0.0f ? 1.0f / hy : 1.0f, r > 0.0f ? 1.0f / r : 1.0f};
+    out.centre = (b.min_y + b.max_y) / 2.0f;
+  }
+  return parts;
+}
+
+std::uint64_t stream_stone_key(std::int32_t i, std::int32_t j) {
+  const auto low16 = [](std::int32_t v) { return static_cast<std::uint64_t>((static_cast<std::int64_t>(v) + 32768) & 0xFFFF); };
+  return (std::uint64_t{0xF7} << 56) | (low16(j) << 16) | low16(i);
+}
+
+std::uint32_t near_stone_cells(const BuiltStones& built, std::int32_t i, std::int32_t j, double fx, double fz) {
+  std::uint32_t mask = 0;
+  for (std::uint32_t cell = 0; cell < 16; ++cell) {
+    if (built.blocks[cell].empty()) continue;
+    const double x0 = 64.0 * static_cast<double>(i) + 16.0 * static_cast<double>(cell % 4);
+    const double z0 = 64.0 * static_cast<double>(j) + 16.0 * static_cast<double>(cell / 4);
+    const double dx = std::max({0.0, x0 - fx, fx - x0 - 16.0});
+    const double dz = std::max({0.0, z0 - fz, fz - z0 - 16.0});
+    if (std::hypot(dx, dz) <= 48.0) mask |= 1u << cell;
+  }
+  return mask;
+}
+
+std::optional<ov_render::models::ModelInstance> stream_stone_instance(const ov_world::stream_stones::StoneRecord& stone,
+                                                                      float extra, std::uint32_t n, std::int32_t i,
+                                                                      std::int32_t j, std::span<const StonePart> parts) {
+  const double v = stone.pick;
+  const std::size_t count = std::max<std::size_t>(parts.size(), 1);
+  const double slot = std::floor(7919.0 * v);
+  const std::size_t pick =
+      slot > 0.0 && slot < 1.8e19 ? static_cast<std::size_t>(static_cast<std::uint64_t>(slot) % count) : 0;
+  if (pick >= parts.size() || !parts[pick].found) return std::nullopt;
+  const StonePart& e = parts[pick];
+  const std::uint32_t k = (n * 668265261u) ^ (saturated_int(v * 1e6) * 2654435761u);
+  const auto rnd = [k](std::uint32_t salt) { return ov_base::fmix32_unit(k ^ salt); };
+  const double r1 = rnd(0x165667B1u), r2 = rnd(0x2CACCF62u), r3 = rnd(0x43033713u);
+  const double aspect = 0.8 + 0.4 * r3;
+  const double s = 1.12 * stone.size;
+  const double bottom = stone.ground - 0.15;
+  const double top = stone.water + stone.height;
+  const double hs = (top - bottom) / 2.0;
+  const double cy = bottom + hs;
+  const double t1 = (r1 - 0.5) * 0.5, t2 = (r2 - 0.5) * 0.5;
+  const Mat3 q = times(times(about(2, t2), about(1, -2.0 * std::numbers::pi * v)), about(0, t1));
+  const double scale[3] = {aspect * s * e.scale[0], hs * e.scale[1], s / aspect * e.scale[2]};
+  ov_render::models::ModelInstance inst;
+  for (int c = 0; c < 3; ++c) {
+    inst.transform[c] = {static_cast<float>(q[c][0] * scale[c]), static_cast<float>(q[c][1] * scale[c]),
+                         static_cast<float>(q[c][2] * scale[c]), 0.0f};
+  }
+  // translate(x, cy, z) · R · S · translate(0, −centre, 0): the lift along the scaled up column.
+  const double lift = static_cast<double>(e.centre) * scale[1];
+  inst.transform[3] = {static_cast<float>(stone.x - 64.0 * static_cast<double>(i) - lift * q[1][0]),
+                       static_cast<float>(cy - lift * q[1][1]),
+                       static_cast<float>(stone.z - 64.0 * static_cast<double>(j) - lift * q[1][2]), 1.0f};
+  inst.outdoor_share = 1.0f;
+  inst.cave_glow = 0.0f;
+  inst.model_slot = e.slot;
+  const double seed = v * 4294967295.0;
+  inst.seed = !(seed > 0.0) ? 0u : seed >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(seed);
+  inst.tint = {static_cast<float>(stone.water - static_cast<double>(inst.transform[3][1])), static_cast<float>(v), extra};
+  inst.flicker_amount = 0.0f;
+  inst.part = e.part;
+  inst.kit_surface = 0;
+  return inst;
+}
+
+void sync_stones(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
+  if (models == nullptr) return;
+  const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
+  if (!focus) return;
+  StoneState& state = play_world.resource_mut<StoneState>();
+  if (state.parts.empty()) {
+    auto parts = stone_parts(play_world.resource<models::ModelRegistry>());
+    if (!parts || parts->empty()) return;
+    state.parts = std::move(*parts);
+  }
+  const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
+  state.seen.clear();
+  std::vector<ov_render::models::ModelInstance> instances;
+  for (const auto& [coord, entry] : state.built) {
+    const BuiltStones& built = entry.first;
+    const std::uint32_t mask = near_stone_cells(built, coord.i, coord.j, focus->x, focus->z);
+    if (mask == 0) continue;
+    state.seen.insert(coord);
+    const auto shown = state.shown.find(coord);
+    if (shown != state.shown.end() && shown->second == std::pair{mask, origin.moves}) continue;
+    instances.clear();
+    for (std::uint32_t cell = 0; cell < 16; ++cell) {
+      if ((mask & (1u << cell)) == 0) continue;
+      const auto& stones = built.blocks[cell];
+      const auto& extras = built.tree_weights[cell];
+      for (std::uint32_t n = 0; n < stones.size(); ++n) {
+        const float extra = n < extras.size() ? extras[n] : 0.0f;
+        if (auto inst = stream_stone_instance(stones[n], extra, n, coord.i, coord.j, state.parts)) instances.push_back(*inst);
+      }
+    }
+    const ov_render::Vec3 offset{static_cast<float>(64.0 * static_cast<double>(coord.i) - origin.origin[0]),
+                                 static_cast<float>(-origin.origin[1]),
+                                 static_cast<float>(64.0 * static_cast<double>(coord.j) - origin.origin[2])};
+    ov_render::models::set_instance_group(models->groups, models->table, stream_stone_key(coord.i, coord.j), offset,
+                                          instances, 0);
+    state.shown[coord] = {mask, origin.moves};
+  }
+  std::erase_if(state.shown, [&](const auto& entry) {
+    if (state.seen.contains(entry.first)) return false;
+    ov_render::models::remove_instance_group(models->groups, stream_stone_key(entry.first.i, entry.first.j));
+    return true;
+  });
 }
 
 }  // namespace ov_app::stones

@@ -2,13 +2,16 @@
 // supplied with the stones of their streams (`ov_world::stream_stones::build_stream_stones`, on the job
 // threads, nearest chunk first, at most 2 × workers at once), stores each result under its chunk while the
 // chunk keeps the content it was built from, and asks the model registry once for the stone model
-// ("rock/stream"). It draws nothing: the frame sync turns `StoneState::built` into model instances.
+// ("rock/stream"). It draws nothing: the frame sync's water step (`sync_stones`) turns `StoneState::built`
+// into model instances, one group per chunk of the 16 m cells within 48 m of the focus.
 #pragma once
 
 #include "ov_app/focus.hpp"
 #include "ov_app/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
+#include "ov_render/models/instances.hpp"
+#include "ov_render/models/prepare.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/region_map_set.hpp"
@@ -16,11 +19,14 @@
 #include "ov_world/stream_stones.hpp"
 #include "ov_world/streaming.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -45,6 +51,17 @@ struct InFlightStone {
   std::shared_ptr<const ov_platform::LaneAttachment> content;  // the content it was built from
 };
 
+// A part of the stone model as the stones take it: found or not, its slot and part index, the scales that
+// bring its box to a unit radius across and a unit half height, and the middle height of its box.
+struct StonePart {
+  bool found = false;
+  std::uint32_t slot = 0;
+  std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
+  std::uint16_t part = 0;
+  float centre = 0.0f;
+  friend bool operator==(const StonePart&, const StonePart&) = default;
+};
+
 // Resource of the play world.
 struct StoneState {
   std::optional<std::tuple<std::uint64_t, std::int32_t, std::int32_t>> wanted_key;  // index generation, focus chunk
@@ -55,6 +72,11 @@ struct StoneState {
   ov_platform::JobLane<StoneJob, BuiltStones> lane{"", nullptr, nullptr};
   bool dirty = false;
   bool model_requested = false;
+  // The frame sync's side: the stone model's parts (built once it loads), the chunks met this frame, and per
+  // chunk shown the cell mask and render origin move count its group was set with.
+  std::vector<StonePart> parts;
+  std::set<ov_world::ChunkCoord> seen;
+  std::map<ov_world::ChunkCoord, std::pair<std::uint32_t, std::uint32_t>> shown;
   // Where jobs run and how many processors the machine has (asked each pass); tests set both.
   std::function<void(std::move_only_function<void()>)> start_job = ov_platform::jobs::spawn;
   std::function<unsigned()> processors;
@@ -66,6 +88,29 @@ inline constexpr std::string_view kStoneModel = "rock/stream";
 using StoneFocus = FocusQuery;
 using StoneContents = ov_ecs::Query<ov_ecs::Entity, const ov_world::chunk_data::ChunkContent&>;
 using StoneChanged = ov_ecs::Query<ov_ecs::Entity, ov_ecs::Changed<ov_world::chunk_data::ChunkContent>>;
+
+// The parts of the loaded stone model, none while the registry does not have it loaded.
+std::optional<std::vector<StonePart>> stone_parts(const models::ModelRegistry& registry);
+
+// The instance group key of chunk (i, j)'s stream stones: top byte 0xF7, then j + 32768 and i + 32768, each
+// modulo 65536, in bits 16 to 31 and 0 to 15.
+std::uint64_t stream_stone_key(std::int32_t i, std::int32_t j);
+
+// The cells of chunk (i, j) (bit 4 row + column) that hold stones and whose nearest point lies at most 48 m
+// from the focus (fx, fz).
+std::uint32_t near_stone_cells(const BuiltStones& built, std::int32_t i, std::int32_t j, double fx, double fz);
+
+// Stone `n` of its cell as an instance of chunk (i, j)'s group: its part by its pick, tilted and turned by
+// randoms of n and the pick, standing from 0.15 m under the bed to its top; none when the part is not found.
+// Tint: red the water line over the instance's middle, green the pick, blue `extra` (its tree weight).
+std::optional<ov_render::models::ModelInstance> stream_stone_instance(const ov_world::stream_stones::StoneRecord& stone,
+                                                                      float extra, std::uint32_t n, std::int32_t i,
+                                                                      std::int32_t j, std::span<const StonePart> parts);
+
+// The frame sync's stream stones (in its water step): the parts table once the model has loaded, then each
+// chunk's near cells as one group, set again when its cells or the render origin change, removed once it has
+// none near. Nothing without the focus or the renderer's model state.
+void sync_stones(ov_ecs::World& play_world, ov_render::models::ModelState* models);
 
 void update_stones(ov_ecs::ResMut<StoneState> state, ov_ecs::Res<ov_world::settle::Pending> pending,
                    ov_ecs::Res<ov_world::regions::RegionMapSet> regions,

@@ -134,6 +134,10 @@ TEST(StreamStones, DigestsAreTheSameOnEveryThreadAndTheSeedMatters) {
                                      stream_inputs({3, -1}, {.slope = 0.0}, map)};
   std::vector<std::uint64_t> once;
   for (const StoneInputs& in : inputs) once.push_back(digest(build_stream_stones(in)));
+  // Pinned: the stream chunk (6 m wide, falling 0.03), a steeper one and still water. A change here is a
+  // change of where the stones lie in every world.
+  EXPECT_EQ(once, (std::vector<std::uint64_t>{0xd4defe38b3956964ull, 0x1fff84b19f848a7bull, 0x8421ae126c7ced25ull}))
+      << std::hex << once[0] << " " << once[1] << " " << once[2];
   for (const unsigned workers : {1u, 8u}) {
     std::vector<std::vector<std::uint64_t>> got(workers);
     std::vector<std::thread> threads;

@@ -15,8 +15,9 @@
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them, and "dusk-weather" the shafts, a mist bank, the bolt and rain under
 // the "sky" scene's dusk clouds (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
-// sample cliff chunk's rock from the foot of the mesa with a middle-distance escarpment behind it, built by the
-// cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`); "air-0.23", "air-0.47",
+// sample cliff chunk's rock and ledge bushes from the foot of the mesa with a middle-distance escarpment behind it, built by the
+// cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`), and "ledges" the
+// largest ledge bush from a few metres above; "air-0.23", "air-0.47",
 // "air-0.73" and "air-0.98" (there too) the sample world's sky at those times of day, its atmosphere from the air
 // system, at 128 × 96 (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these); "town" and "dusk"
 // (there too) the sample chunk (0, 0) with its walls, kit pieces and oaks by day and at dusk with its lamps and
@@ -138,16 +139,19 @@ int run(const char* scene, const char* png_path) {
   const bool dusk = std::string_view(scene) == "dusk-weather";
   const bool wakes = std::string_view(scene) == "wakes";
   const bool rock = std::string_view(scene) == "cliffs";
+  const bool ledges = std::string_view(scene) == "ledges";
   const bool town = std::string_view(scene) == "town";
   const bool town_dusk = std::string_view(scene) == "dusk";
   const bool game_scene = kit || effects || figures || animals || wild || carts || rain || mist || dusk || wakes ||
-                          rock || town || town_dusk || air >= 0.0f || std::string_view(scene) == "water";
+                          rock || ledges || town || town_dusk || air >= 0.0f || std::string_view(scene) == "water";
   if (air >= 0.0f) {
     ov_app::testing::draw_sample_sky(r, air);
   } else if (town || town_dusk) {
     ov_app::testing::draw_sample_town(r, town ? ov_app::testing::TownHour::Day : ov_app::testing::TownHour::Dusk);
   } else if (rock) {
-    ov_app::testing::draw_cliff_scene(r, true, true);
+    ov_app::testing::draw_cliff_scene(r, true, true, true);
+  } else if (ledges) {
+    ov_app::testing::draw_cliff_scene(r, true, false, true, ov_app::testing::cliff_scene_ledge_view());
   } else if (figures) {
     ov_ecs::World play_world;
     ov_app::testing::draw_figures_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
@@ -179,7 +183,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, wild, carts, weather, mist, dusk-weather, cliffs, town, dusk";
+    names += ", water, wakes, kit, effects, figures, animals, wild, carts, weather, mist, dusk-weather, cliffs, ledges, town, dusk";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());

@@ -5,6 +5,8 @@
 #include "ov_app/middle_cliffs.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_render/cliffs.hpp"
+#include "ov_render/world.hpp"
+#include "ov_render/world/stone_maps.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <array>
@@ -87,6 +89,23 @@ void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer)
   }
   if (removed > 0) pass.changes += 1;
   sync_scratch::put_alive_keys(play_world, std::move(alive));
+  if (auto* pictures = play_world.get_resource_mut<cliffs::CliffTextures>(); pictures != nullptr) {
+    sync_cliff_pictures(*pictures, renderer);
+  }
+}
+
+void sync_cliff_pictures(cliffs::CliffTextures& pictures, ov_render::Renderer& renderer) {
+  if (pictures.uploaded || !pictures.loader.finished()) return;
+  if (const auto paint = textures::slot_picture(pictures.loader, 0)) {
+    ov_render::world::set_cliff_paint(renderer.world.passes(), renderer.device, renderer.queue, *paint);
+  }
+  if (const auto stones = textures::slot_picture(pictures.loader, 1)) {
+    renderer.stones.group = ov_render::world::stone_maps(renderer.device, renderer.queue, renderer.stones.layout,
+                                                         renderer.stones.sampler, *stones);
+    ov_render::share_stone_maps(renderer);
+  }
+  pictures.uploaded = true;
+  pictures.loader = textures::texture_loader("", {});
 }
 
 }  // namespace ov_app::game

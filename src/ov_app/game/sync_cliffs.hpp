@@ -3,9 +3,12 @@
 // `middle_cliff_key`) into the renderer's cliff pass, one record per chunk entity or middle mesh, by the chunk
 // mirrors' one pattern (see sync_terrain.hpp): a record is made when the chunk has none or its mesh version
 // changed, only re-placed when the render origin moved, and dropped once the chunk or its mesh is gone (the
-// pass's change counter raised once for all the records dropped in a frame). Main thread only.
+// pass's change counter raised once for all the records dropped in a frame). Then the cliff pictures, once
+// both have loaded (a picture that failed keeps the renderer's own), and the ledge bushes
+// (`cliffs::sync_cliffs`). Main thread only.
 #pragma once
 
+#include "ov_app/cliffs_near.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/renderer.hpp"
 
@@ -19,5 +22,10 @@ std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z);
 
 // The step's work on a frame whose world passes are ready; needs the play world's render origin.
 void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+// Once every entry of the loader is ready or failed: entry 0 becomes the renderer's cliff paint, entry 1 its
+// stone maps (handed to the passes that read them), each only when it holds a picture; then `uploaded` is
+// set and the loader emptied. Nothing while an entry still loads, nor once uploaded.
+void sync_cliff_pictures(cliffs::CliffTextures& pictures, ov_render::Renderer& renderer);
 
 }  // namespace ov_app::game

@@ -7,6 +7,8 @@
 #include "ov_app/cliffs_near.hpp"
 #include "ov_app/middle_cliffs.hpp"
 #include "ov_app/testing/sync_suite.hpp"
+#include "ov_app/textures/transcode.hpp"
+#include "ov_render/world/passes.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>
@@ -118,6 +120,63 @@ TEST_F(SyncCliffs, MiddleMeshesGoInUnderTheirChunksKeysBesideTheNearOnes) {
   EXPECT_EQ(pass().chunks.at(middle_cliff_key(9, 0)).box_max[1], 20.0f);
   EXPECT_FALSE(pass().chunks.contains(block));
   EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_app::game
+
+namespace ov_app::game {
+namespace {
+
+// A ready 2 × 2 picture of one texel value, with its second level.
+textures::Ready flat_picture(std::array<std::uint8_t, 4> texel) {
+  textures::Ready ready;
+  ready.picture.width = ready.picture.height = 2;
+  ready.picture.format = textures::kFormatRgba8;
+  for (const std::size_t texels : {4u, 1u}) {
+    std::vector<std::uint8_t> level;
+    for (std::size_t t = 0; t < texels; ++t) level.insert(level.end(), texel.begin(), texel.end());
+    ready.picture.levels.push_back(std::move(level));
+  }
+  return ready;
+}
+
+// The pictures go over once both have finished loading; the values are the renderer's own one-texel ones, so
+// the suite's other tests see the same rock.
+TEST_F(SyncCliffs, ThePicturesGoOverOnceBothFinishAndAFailedOneKeepsTheRenderersOwn) {
+  const struct {
+    bool paint_ready;  // else failed
+    bool stones_ready;
+  } cases[] = {{true, true}, {false, true}, {true, false}};
+  for (const auto& c : cases) {
+    cliffs::CliffTextures pictures{textures::texture_loader("", {}), false};
+    pictures.loader.slots = {flat_picture({128, 0, 0, 128}), textures::Reading{}};
+    ov_render::world::WorldPasses& w = renderer_->world.passes();
+    const auto* paint = w.cliffs.group.impl().get();
+    const auto* stones = renderer_->stones.group.impl().get();
+    sync_cliff_pictures(pictures, *renderer_);
+    EXPECT_FALSE(pictures.uploaded) << "the stone maps still load";
+    EXPECT_EQ(w.cliffs.group.impl().get(), paint);
+
+    pictures.loader.slots[0] = c.paint_ready ? textures::TextureSlot{flat_picture({128, 0, 0, 128})} : textures::Failed{};
+    pictures.loader.slots[1] = c.stones_ready ? textures::TextureSlot{flat_picture({128, 128, 128, 255})} : textures::Failed{};
+    sync_cliff_pictures(pictures, *renderer_);
+    EXPECT_TRUE(pictures.uploaded);
+    EXPECT_TRUE(pictures.loader.slots.empty()) << "the decoded pictures are let go";
+    EXPECT_EQ(w.cliffs.group.impl().get() != paint, c.paint_ready);
+    EXPECT_EQ(w.cliff_faces.paint_group.impl().get(), w.cliffs.group.impl().get()) << "the faces read the same paint";
+    EXPECT_EQ(renderer_->stones.group.impl().get() != stones, c.stones_ready);
+    ASSERT_TRUE(w.cliff_faces.stone_group.has_value());
+    EXPECT_EQ(w.cliff_faces.stone_group->impl().get(), renderer_->stones.group.impl().get());
+    ASSERT_TRUE(w.terrain.stone_group.impl());
+    EXPECT_EQ(w.terrain.stone_group.impl().get(), renderer_->stones.group.impl().get());
+
+    // Once over, the pictures are never looked at again.
+    const auto* now = w.cliffs.group.impl().get();
+    pictures.loader.slots = {flat_picture({10, 0, 0, 10}), flat_picture({10, 10, 10, 10})};
+    sync_cliff_pictures(pictures, *renderer_);
+    EXPECT_EQ(w.cliffs.group.impl().get(), now);
+  }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "ov_app/air.hpp"
 #include "ov_app/app.hpp"
 #include "ov_app/cave_haze.hpp"
+#include "ov_app/cliff_ledges.hpp"
 #include "ov_app/effects.hpp"
 #include "ov_app/ice.hpp"
+#include "ov_app/stones.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/graphics_status.hpp"
 #include "ov_app/game/graphics_sync.hpp"
@@ -78,8 +80,6 @@ void* run_thread(void* raw) {
   return nullptr;
 }
 
-// The near cliffs' meshes (a software GPU draws them too: about a hundred triangles a steep chunk).
-void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, bool) { game::sync_cliff_chunks(world, renderer); }
 // Steps 2 to 9 of the table whose presenters have not landed: their calls do nothing yet.
 // The renderer's model record, made by the first frame whose registry holds a model ready to upload (a
 // renderer that never shows a model never builds the model pipelines); an existing record is always handed.
@@ -94,6 +94,20 @@ ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render
     return std::holds_alternative<models::Ready>(entry.second.load);
   });
   return ready ? &ov_render::renderer_models(renderer) : nullptr;
+}
+// The near cliffs' meshes and pictures (a software GPU draws them too: about a hundred triangles a steep
+// chunk), then their ledge bushes.
+void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
+  game::sync_cliff_chunks(world, renderer);
+  if (world.get_resource<cliffs::LedgeGroups>() == nullptr) return;
+  ov_render::models::Models* models = renderer_models(world, renderer);
+  cliffs::sync_cliffs(world, models != nullptr ? &models->state : nullptr);
+}
+// The stones lying in the streams near the focus, in the water step once the world passes are in.
+void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  if (world.get_resource<stones::StoneState>() == nullptr) return;
+  ov_render::models::Models* models = renderer_models(world, renderer);
+  stones::sync_stones(world, models != nullptr ? &models->state : nullptr);
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
   game::sync_models(world, renderer, renderer_models(world, renderer));
@@ -347,6 +361,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_walls_places(world, renderer, ready);
   span(6);
   sync_water(world, renderer, ready);
+  if (ready) sync_stream_stones(world, renderer);
   span(7);
   sync_land_light(world, renderer, ready);
   span(8);

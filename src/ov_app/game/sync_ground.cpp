@@ -8,28 +8,19 @@
 #include <cstddef>
 #include <optional>
 #include <span>
-#include <variant>
 
 namespace ov_app::game {
 namespace {
 
-// The picture of a ready slot, none for any other.
-std::optional<ov_render::PictureLevels> ready_picture(const textures::TextureLoader& loader, std::size_t slot) {
-  if (slot >= loader.slots.size()) return std::nullopt;
-  const auto* ready = std::get_if<textures::Ready>(&loader.slots[slot]);
-  if (ready == nullptr) return std::nullopt;
-  return textures::picture_levels(ready->picture);
-}
-
 void hand_over(const textures::TextureLoader& loader, ov_render::terrain::GroundPictures& pictures,
                const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
-  const auto colour = ready_picture(loader, 0);
-  const auto relief = ready_picture(loader, 1);
+  const auto colour = textures::slot_picture(loader, 0);
+  const auto relief = textures::slot_picture(loader, 1);
   if (colour && relief) ov_render::paving::set_cobble(pictures, device, queue, *colour, *relief);
-  if (const auto snow = ready_picture(loader, 2)) ov_render::paving::set_snow(pictures, device, queue, *snow);
+  if (const auto snow = textures::slot_picture(loader, 2)) ov_render::paving::set_snow(pictures, device, queue, *snow);
   std::array<ov_render::PictureLevels, 14> layers;
   for (std::size_t l = 0; l < layers.size(); ++l) {
-    auto picture = ready_picture(loader, 3 + l);
+    auto picture = textures::slot_picture(loader, 3 + l);
     if (!picture) {
       ov_base::log(ov_base::LogLevel::Warn, kPavingLogTarget, "a ground layer is missing; the layers keep their mean colours");
       return;

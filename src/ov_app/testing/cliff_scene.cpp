@@ -1,12 +1,17 @@
 #include "ov_app/testing/cliff_scene.hpp"
 
+#include "ov_app/cliff_ledges.hpp"
 #include "ov_app/cliffs_near.hpp"
 #include "ov_app/game/sync_cliffs.hpp"
 #include "ov_app/middle_cliffs.hpp"
+#include "ov_app/model_gpu.hpp"
+#include "ov_app/testing/town_scene.hpp"
+#include "ov_assets/paths.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_render/frame.hpp"
+#include "ov_render/frame_models.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/far_rock.hpp"
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace ov_app::testing {
@@ -54,7 +60,33 @@ ov_world::far_rock::FarRockTile scene_tile() {
   return t;
 }
 
+// The near presenter's result for the cliff chunk.
+const cliffs::NearCliffs& near_cliffs() {
+  static const cliffs::NearCliffs built = [] {
+    cliffs::CliffJob job;
+    job.neighbours[4] = ov_world::chunk_data::ChunkContent::make(cliff_chunk()).attachment;
+    job.falls = ov_platform::LaneAttachment::make(std::make_shared<const falls::FallList>());
+    job.half_world = 2048;
+    job.level = cliffs::kNearLevel;
+    cliffs::NearCliffResult near = cliffs::build_cliff_mesh(job);
+    if (!near) ov_base::fatal("the cliff chunk has no cliffs");
+    return std::move(*near);
+  }();
+  return built;
+}
+
 }  // namespace
+
+std::vector<cliffs::LedgeBush> cliff_scene_ledges() { return near_cliffs().ledges; }
+
+CliffView cliff_scene_ledge_view() {
+  const std::vector<cliffs::LedgeBush>& ledges = near_cliffs().ledges;
+  if (ledges.empty()) ov_base::fatal("the cliff chunk has no ledge bushes");
+  const cliffs::LedgeBush& big = *std::max_element(
+      ledges.begin(), ledges.end(), [](const cliffs::LedgeBush& a, const cliffs::LedgeBush& b) { return a.scale < b.scale; });
+  const ov_render::Vec3 foot{static_cast<float>(big.x), static_cast<float>(big.y), static_cast<float>(big.z)};
+  return {{foot[0] + 2.5f, foot[1] + 6.0f, foot[2] + 2.5f}, {foot[0], foot[1] + 0.4f, foot[2]}};
+}
 
 float cliff_scene_ground(double x, double z) {
   const ov_world::chunk_data::ChunkData& c = cliff_chunk();
@@ -69,7 +101,8 @@ float cliff_scene_ground(double x, double z) {
   return static_cast<float>(top + (bottom - top) * fz + escarpment);
 }
 
-ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_rock, bool middle_rock) {
+ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_rock, bool middle_rock, bool bushes,
+                                       std::optional<CliffView> view) {
   // Only the ground and the cliffs: the picture draws nothing else.
   ov_render::shots::ensure_world(renderer, {.terrain = true, .cliff_faces = true});
   ov_render::world::WorldPasses& passes = renderer.world.passes();
@@ -83,17 +116,12 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
   ov_ecs::World world;
   world.insert_resource(ov_world::origin::RenderOrigin{});
   if (near_rock) {
-    // The near mesh of the cliff chunk, as the near presenter's job builds it.
-    cliffs::CliffJob job;
-    job.neighbours[4] = ov_world::chunk_data::ChunkContent::make(cliff_chunk()).attachment;
-    job.falls = ov_platform::LaneAttachment::make(std::make_shared<const falls::FallList>());
-    job.half_world = 2048;
-    job.level = cliffs::kNearLevel;
-    cliffs::NearCliffResult near = cliffs::build_cliff_mesh(job);
-    if (!near) ov_base::fatal("the cliff chunk has no cliffs");
+    // The near mesh of the cliff chunk, as the near presenter's job builds it, with or without its bushes.
     world.spawn(ov_world::streaming::Chunk{.file = {}, .coord = cliff_chunk().coord},
-                cliffs::CliffMeshes{std::make_shared<const cliffs::CliffMesh>(std::move(near->mesh)),
-                                    std::make_shared<const std::vector<cliffs::LedgeBush>>(), 1, cliffs::kNearLevel});
+                cliffs::CliffMeshes{std::make_shared<const cliffs::CliffMesh>(near_cliffs().mesh),
+                                    std::make_shared<const std::vector<cliffs::LedgeBush>>(
+                                        bushes ? near_cliffs().ledges : std::vector<cliffs::LedgeBush>{}),
+                                    1, cliffs::kNearLevel});
   }
   if (middle_rock) {
     // The escarpment's middle meshes, one per chunk along it.
@@ -115,11 +143,25 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
     world.insert_resource(std::move(middle));
   }
   game::sync_cliff_chunks(world, renderer);
+  if (bushes) {
+    // The bush model uploaded into a fresh model record, then the ledge groups as the frame sync sends them.
+    models::ModelRegistry registry = models::new_registry(std::nullopt);
+    ready_sample_model(registry, ov_assets::baked_model_path(cliffs::kBushModel).path);
+    ov_render::models::Models& models = ov_render::renderer_models(renderer);
+    models.state = ov_render::models::model_state();
+    models::ModelTarget target{renderer.device, renderer.queue, models, renderer.model_instance_changes};
+    models::upload_ready(registry, target);
+    world.insert_resource(std::move(registry));
+    world.insert_resource(cliffs::LedgeGroups{});
+    cliffs::sync_cliffs(world, &models.state);
+  } else if (renderer.models) {
+    renderer.models->state = ov_render::models::model_state();
+  }
 
   const auto [width, height] = renderer.display_size();
-  const ov_render::FrameInput input = ov_render::shots::ground_input(
-      width, height, {160.0f, cliff_scene_ground(160, 70) + 6.0f, 70.0f}, {160.0f, cliff_scene_ground(160, 160) + 14.0f, 200.0f},
-      {0.45f, 0.75f, -0.5f});
+  const CliffView seen = view.value_or(CliffView{{160.0f, cliff_scene_ground(160, 70) + 6.0f, 70.0f},
+                                                {160.0f, cliff_scene_ground(160, 160) + 14.0f, 200.0f}});
+  const ov_render::FrameInput input = ov_render::shots::ground_input(width, height, seen.eye, seen.at, {0.45f, 0.75f, -0.5f});
   ov_render::frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);
   return input;

@@ -1,5 +1,6 @@
 #include "ov_app/testing/sample_kit.hpp"
 
+#include "ov_app/cliffs_near.hpp"
 #include "ov_app/testing/ktx2_writer.hpp"
 #include "ov_app/textures/loader.hpp"
 #include "ov_app/walls/kit.hpp"
@@ -284,6 +285,10 @@ void write_sample_kit(const std::filesystem::path& folder, std::int32_t rings) {
   write_bytes(folder / "textures/kit-stone-n.ktx2", relief_texture(&ashlar));
   write_bytes(folder / "textures/kit-roof.ktx2", paint_texture(&tiles));
   write_bytes(folder / "textures/kit-roof-n.ktx2", relief_texture(&tiles));
+  // The cliff pictures at the renderer's own one-texel values: the paint's factor 1, the stone maps' 128 grey.
+  const auto cliff = cliffs::cliff_texture_files();
+  write_bytes(folder / cliff[0].path, flat_texture({128, 0, 0, 128}, 0));
+  write_bytes(folder / cliff[1].path, flat_texture({128, 128, 128, 255}, 0));
   const auto ground = textures::ground_texture_files();
   write_bytes(folder / ground[0].path, cobble_texture());
   write_bytes(folder / ground[1].path, flat_texture(kCobbleRelief, 0));

@@ -73,19 +73,26 @@ ov_render::Vec4& row(ov_render::FrameInput& input, std::size_t view_offset) {
 
 }  // namespace
 
+void ready_sample_model(models::ModelRegistry& registry, const std::string& path) {
+  models::request_model(registry, path);
+  models::ModelEntry& entry = registry.entries.at(path);
+  const std::string name = path.substr(6, path.size() - 10);  // "baked/" ... ".glb"
+  models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name)));
+  auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
+  if (awaiting == nullptr) ov_base::fatal("sample model " + path + " did not parse");
+  entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
+}
+
 models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk,
                                             bool parsed) {
   models::ModelRegistry registry = models::new_registry(std::nullopt);
   const std::vector<std::string> paths = models::chunk_model_paths(data.model_names);
   for (const std::string& path : paths) {
-    models::request_model(registry, path);
-    if (!parsed) continue;
-    models::ModelEntry& entry = registry.entries.at(path);
-    const std::string name = path.substr(6, path.size() - 10);  // "baked/" ... ".glb"
-    models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name)));
-    auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
-    if (awaiting == nullptr) ov_base::fatal("sample model " + path + " did not parse");
-    entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
+    if (parsed) {
+      ready_sample_model(registry, path);
+    } else {
+      models::request_model(registry, path);
+    }
   }
   registry.chunk_uses[chunk.to_bits()] = {paths, 0, 0};
   return registry;

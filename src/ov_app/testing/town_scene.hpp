@@ -19,7 +19,13 @@
 #include "ov_render/renderer.hpp"
 #include "ov_world/chunk_data.hpp"
 
+#include <string>
+
 namespace ov_app::testing {
+
+// Requests the sample model at baked `path` ("baked/{name}.glb") in `registry` and makes it ready to upload,
+// parsed from its sample file (a file that does not parse stops the program).
+void ready_sample_model(models::ModelRegistry& registry, const std::string& path);
 
 // The model registry of a play world holding the chunk `data` as entity `chunk`: every model the chunk names
 // requested and the chunk's uses recorded; with `parsed`, each parsed from the sample model files and ready

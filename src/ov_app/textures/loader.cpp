@@ -140,6 +140,13 @@ void install(ov_ecs::World& world, ov_ecs::Schedule& schedule, std::string_view 
   schedule.add_systems(ov_ecs::system<load_ground_textures>());
 }
 
+std::optional<ov_render::PictureLevels> slot_picture(const TextureLoader& loader, std::size_t slot) {
+  if (slot >= loader.slots.size()) return std::nullopt;
+  const auto* ready = std::get_if<Ready>(&loader.slots[slot]);
+  if (ready == nullptr) return std::nullopt;
+  return picture_levels(ready->picture);
+}
+
 std::optional<ov_render::PictureLevels> picture_levels(const TexturePicture& picture) {
   if (picture.levels.empty() || picture.width == 0 || picture.height == 0 || picture.format > kLastTextureFormat) {
     return std::nullopt;

@@ -82,6 +82,9 @@ struct TextureLoader {
   bool finished() const;
 };
 
+// The picture of slot `slot` when it is ready (`picture_levels`); none for any other slot or past the list.
+std::optional<ov_render::PictureLevels> slot_picture(const TextureLoader& loader, std::size_t slot);
+
 // A loader over the data folder `root` for `files`, every slot not requested; an empty `root` with no files
 // is the empty loader, which opens no reader.
 TextureLoader texture_loader(std::string_view root, std::span<const TextureFile> files);

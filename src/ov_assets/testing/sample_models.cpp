@@ -158,6 +158,18 @@ std::vector<std::uint8_t> oak(int index) {
   return variant_model({tree}, "_WIND");
 }
 
+// The ledge bush: three variants of a low leafy tuft about a metre across, each a crown on a short stem.
+std::vector<std::uint8_t> bush() {
+  std::vector<Shape> variants(3);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float r = 0.45f + 0.08f * static_cast<float>(n);
+    const Rgba leaves{kLeaves[0] + 0.03f * static_cast<float>(n), kLeaves[1] + 0.04f, kLeaves[2], 1.0f};
+    variants[n].prism(5, 0.06f, 0, 0, 0.0f, 0.25f, kBark, 0.0f, false);
+    variants[n].prism(7, r, 0, 0, 0.15f, 0.15f + 1.3f * r, leaves, 0.6f, true);
+  }
+  return variant_model(variants, "_WIND");
+}
+
 // A glowcap: four variants of a stem and a glowing cap, `height` tall.
 std::vector<std::uint8_t> glowcap(float height) {
   std::vector<Shape> variants(4);
@@ -173,7 +185,7 @@ std::vector<std::uint8_t> glowcap(float height) {
 }  // namespace
 
 std::vector<std::string> sample_model_names() {
-  std::vector<std::string> names = {"town/kit", "groundcover/glowcapSmall", "groundcover/glowcapTall"};
+  std::vector<std::string> names = {"town/kit", "groundcover/glowcapSmall", "groundcover/glowcapTall", "meadow/bush"};
   for (int k = 0; k < kSampleOaks; ++k) names.push_back(fmt::format("tree/oak-{}", k));
   return names;
 }
@@ -182,6 +194,7 @@ std::vector<std::uint8_t> sample_model(std::string_view name) {
   if (name == "town/kit") return kit();
   if (name == "groundcover/glowcapSmall") return glowcap(0.15f);
   if (name == "groundcover/glowcapTall") return glowcap(0.4f);
+  if (name == "meadow/bush") return bush();
   for (int k = 0; k < kSampleOaks; ++k) {
     if (name == fmt::format("tree/oak-{}", k)) return oak(k);
   }

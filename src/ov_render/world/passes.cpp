@@ -20,6 +20,12 @@ CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
   return out;
 }
 
+void set_cliff_paint(WorldPasses& passes, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                     const PictureLevels& picture) {
+  passes.cliffs.group = picture_group(device, queue, passes.cliffs.layout, passes.cliffs.sampler, picture, "cliff paint");
+  passes.cliff_faces.paint_group = passes.cliffs.group;
+}
+
 WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const SharedLayouts& layouts,
                                terrain::GroundDetail ground, const WorldParts& parts) {
   WorldPasses w;

@@ -26,6 +26,7 @@
 #include "ov_render/falls.hpp"
 #include "ov_render/far.hpp"
 #include "ov_render/hull_mask.hpp"
+#include "ov_render/pictures.hpp"
 #include "ov_render/pools.hpp"
 #include "ov_render/rain_passes.hpp"
 #include "ov_render/rays_pass.hpp"
@@ -60,6 +61,12 @@ ov_gpu::BindGroupLayout picture_layout(const ov_gpu::Device& device, std::string
 // Step 1's "cliff paint" layout, sampler and placeholder group.
 CliffPaint cliff_paint(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                        terrain::GroundDetail ground = terrain::GroundDetail::Full);
+
+struct WorldPasses;
+// Replaces the "cliff paint" group with one of `picture` (all its levels), where the terrain, the far tiles
+// and the cliff faces read it.
+void set_cliff_paint(WorldPasses& passes, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                     const PictureLevels& picture);
 
 struct WorldPasses {
   CliffPaint cliffs;

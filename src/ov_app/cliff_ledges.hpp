@@ -1,0 +1,48 @@
+// This file defines the ledge bushes' hand-over: once a frame, inside the frame sync's "sync cliffs" step,
+// `sync_cliffs` turns the `ledges` list of every chunk's `CliffMeshes` into one instance group of the bush
+// model ("meadow/bush", which the cliffs presenter asks for), keyed by `ledge_group_key`. `LedgeGroups`
+// remembers what went out per chunk, so a chunk is sent again only when its cliff mesh version or the render
+// origin changed, and the groups of chunks without ledges any more are removed. Until the bush model is
+// loaded nothing is placed and nothing removed. Main thread only.
+#pragma once
+
+#include "ov_app/cliffs.hpp"
+#include "ov_app/models.hpp"
+#include "ov_ecs/world.hpp"
+#include "ov_render/models/instances.hpp"
+#include "ov_render/models/prepare.hpp"
+#include "ov_world/chunk_coord.hpp"
+#include "ov_world/chunk_index.hpp"
+
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace ov_app::cliffs {
+
+// Resource: per chunk whose ledge group the renderer holds, the (cliff mesh version, origin move count) it
+// was sent with; and the chunks met with ledges in the current run (emptied each run, storage kept).
+struct LedgeGroups {
+  std::unordered_map<ov_world::ChunkCoord, std::pair<std::uint32_t, std::uint32_t>, ov_world::streaming::ChunkCoordHash>
+      sent;
+  std::unordered_set<ov_world::ChunkCoord, ov_world::streaming::ChunkCoordHash> seen;
+};
+
+// The instance group key of chunk (i, j)'s ledge bushes: top byte 0xF6, then j + 32768 and i + 32768, each
+// modulo 65536, in bits 16 to 31 and 0 to 15.
+std::uint64_t ledge_group_key(std::int32_t i, std::int32_t j);
+
+// The seed a bush's variant is chosen by: `pick` × 4294967295 clamped to the u32 range and truncated (NaN 0).
+std::uint32_t ledge_seed(double pick);
+
+// The bush's instance in chunk (i, j)'s group: turned by its yaw about the vertical, scaled evenly, its foot
+// from the chunk's corner; in the open, unlit, untinted.
+ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int32_t i, std::int32_t j,
+                                                const models::PartRef& part, std::uint32_t seed);
+
+// The frame sync's ledge step. Nothing while the bush model is not loaded or without the renderer's model
+// state; needs `LedgeGroups`, the model registry and the render origin in the play world.
+void sync_cliffs(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+
+}  // namespace ov_app::cliffs
