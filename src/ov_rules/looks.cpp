@@ -6,6 +6,7 @@
 #include "ov_base/utf8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ov_rules::looks {
@@ -254,12 +255,20 @@ std::optional<Looks> parse_looks_code(std::string_view text) {
 }
 
 double colour_luminance(std::uint8_t index) {
-  const std::uint32_t rgb = kPalette[index % 16].rgb;
-  const auto linear = [](std::uint32_t channel) {
-    const double c = static_cast<double>(channel) / 255.0;
-    return c <= 0.04045 ? c / 12.92 : ov_base::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * linear((rgb >> 16) & 0xFFu) + 0.7152 * linear((rgb >> 8) & 0xFFu) + 0.0722 * linear(rgb & 0xFFu);
+  // Worked out once: drawing looks from a text asks for it up to 130 times, and a page of portraits draws many.
+  static const std::array<double, 16> table = [] {
+    const auto linear = [](std::uint32_t channel) {
+      const double c = static_cast<double>(channel) / 255.0;
+      return c <= 0.04045 ? c / 12.92 : ov_base::pow((c + 0.055) / 1.055, 2.4);
+    };
+    std::array<double, 16> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const std::uint32_t rgb = kPalette[i].rgb;
+      out[i] = 0.2126 * linear((rgb >> 16) & 0xFFu) + 0.7152 * linear((rgb >> 8) & 0xFFu) + 0.0722 * linear(rgb & 0xFFu);
+    }
+    return out;
+  }();
+  return table[index % 16];
 }
 
 double colour_contrast(std::uint8_t a, std::uint8_t b) { return std::fabs(colour_luminance(a) - colour_luminance(b)); }

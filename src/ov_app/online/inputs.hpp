@@ -1,20 +1,36 @@
-// This file defines what an online game sends of the player's input each tick: the conversion between the
-// simulation's `PlayerInput` and the network coding's `InputRecord` (the sticks carry the move axes, the two
-// values the yaw and pitch, the flag bits 0, 1, 3, 7 and 8 sprint, gallop, crouch, jump and dodge), and
-// `send_input`, which keeps the record among the session's latest and sends the newest few in one message.
+// This file defines what an online game sends of the player's input each tick and how a host takes it in.
+//
+// The record: the sticks carry the move axes, the two values the yaw and pitch, and the fourteen flag bits the
+// record's flags in its field order (0 sprint, 1 gallop, 2 block, 3 crouch, 4 interact, 5 attack, 6 attack
+// pressed, 7 jump, 8 dodge, 9 interact pressed, 10 call horse, 11 sheathe, 12 weapon chosen, 13 confirm). The
+// optional fields carry the acts: byte A the weapon slot, the command with its parameters, the 16-bit number the
+// waystone to travel to, the choice (0 to 5) the play flow's one-shot choice, the pair the talk (the person and
+// the topic asked), byte B the emote.
+//
+// `send_input` keeps the record among the session's latest and sends the newest few in one message; a host
+// hands each message to `take_records` and, before each tick, takes the member's input with `next_input`:
 //
 //   each tick of an online game:  send_input(online.session, tick_record(...));
+//   host, on a message:           take_records(message, member.taken, member.id, member.pending);
+//   host, each tick:              next_input(member.pending, member.input);
 #pragma once
 
 #include "ov_app/online/session.hpp"
 #include "ov_net/codec/input.hpp"
+#include "ov_net/codec/messages.hpp"
 #include "ov_sim/resources.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 
 namespace ov_app::online::game {
 
-// The record an input message carries for `input` (the player's id stays out: the host knows its sender).
+// The most records a host keeps waiting for one member; past it the two oldest become one.
+inline constexpr std::size_t kMaxWaitingInputs = 8;
+
+// The record an input message carries for `input` (the player's id stays out: the host knows its sender). A
+// command whose tag no kind has travels as none.
 ov_net::codec::InputRecord input_record(const ov_sim::resources::PlayerInput& input);
 // The input of player `player` a host takes from `record`; axes outside −1..1 are clamped, a yaw or pitch that is
 // not a number is 0, the pitch kept within ±1.5 rad.
@@ -24,5 +40,21 @@ ov_sim::resources::PlayerInput player_input(const ov_net::codec::InputRecord& re
 // link, sends an input message with the newest four and the replica's last snapshot tick. Nothing is sent
 // before the Welcome.
 void send_input(session::Session& session, const ov_sim::resources::PlayerInput& input);
+
+// Appends to `waiting` (oldest first) the records of `message` newer than tick `taken`, as inputs of `player`:
+// the message's first record is its tick, each next one a tick older, so a record repeated in later messages
+// is taken once. `taken` becomes the message's tick when that is newer. Past `kMaxWaitingInputs` the two
+// oldest are folded into one.
+void take_records(const ov_net::codec::Input& message, std::uint32_t& taken, std::uint32_t player,
+                  std::deque<ov_sim::resources::PlayerInput>& waiting);
+
+// One input out of two in a row, for a host that applies them in one tick: the held flags, axes and angles
+// of `newer`, the presses of both, and each one-shot choice of `newer`, else of `older`.
+ov_sim::resources::PlayerInput fold_inputs(const ov_sim::resources::PlayerInput& older,
+                                           const ov_sim::resources::PlayerInput& newer);
+
+// The input a host applies on its next tick: the oldest waiting record, or, with none waiting, `input` with
+// its presses and one-shot choices spent (a member who sends nothing keeps walking, but does not swing again).
+void next_input(std::deque<ov_sim::resources::PlayerInput>& waiting, ov_sim::resources::PlayerInput& input);
 
 }  // namespace ov_app::online::game

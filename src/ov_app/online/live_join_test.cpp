@@ -208,6 +208,23 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   const auto bertrand_at = bertrand.seen(bertrand.own_id());
   ASSERT_TRUE(bertrand_at);
 
+  // Aude presses attack on one frame: the press travels in her record, the host's knight draws or swings,
+  // and Bertrand sees her combat state leave where it was.
+  const auto combat = [&]() -> std::optional<std::pair<std::uint8_t, std::uint8_t>> {
+    for (const ov_sim::view::EntityView& v : bertrand.sim().current.entities) {
+      if (v.id == aude.own_id()) return std::pair(v.state, v.combat_b17);
+    }
+    return std::nullopt;
+  };
+  const auto stood = combat();
+  ASSERT_TRUE(stood);
+  bool pressed = false;
+  EXPECT_TRUE(run_players({&aude, &bertrand}, [&] { return combat() && *combat() != *stood; }, 6.0, [&](Player& p) {
+    ov_sim::resources::PlayerInput input;
+    if (&p == &aude && !pressed) input.attack_pressed = pressed = true;
+    return input;
+  })) << "Aude's attack did not show on Bertrand's screen";
+
   // A chat line goes to everyone in the game.
   session::Session& s = bertrand.online()->session;
   s.out.clear();

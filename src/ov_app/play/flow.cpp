@@ -19,6 +19,7 @@
 #include "ov_world/play_state.hpp"
 #include "ov_app/play/notices_frame.hpp"
 #include "ov_app/play/panels_play.hpp"
+#include "ov_app/play/pause_party.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -140,6 +141,9 @@ void show_menu(Frame& f, float width, float height) {
   }
   menus::Menus& m = *f.game.menus;
   menu_host(f.game, m.host);
+  if (const auto* party = f.game.play_world.get_resource<party::Party>()) {
+    pause_party::fill_pause_party(m.front.pause, f.game.online, *party, f.game.party_choices, &f.host.sim.world);
+  }
   if (m.front.join.base.empty()) m.front.join.base = online::game::servers_in_use(f.game.online).service;
   const ov_platform::input::InputFrame none;
   const float scale = game::hud_pixel_scale({width, height}, f.game.logical_size, f.game.settings.hud_scale);

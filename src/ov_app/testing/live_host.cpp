@@ -75,7 +75,9 @@ struct LiveHost::Shared {
     std::string name;
     std::string resume;  // the resume token the Welcome gave
     std::deque<std::vector<std::uint8_t>> outbox;
-    ov_sim::resources::PlayerInput input;
+    ov_sim::resources::PlayerInput input;           // what the next tick applies
+    std::deque<ov_sim::resources::PlayerInput> waiting;  // records taken and not yet applied, oldest first
+    std::uint32_t taken = 0;                        // the newest record's tick taken on this link
     ov_sim::testing::SnapshotWriter writer{0};
     std::uint32_t acked = 0;       // the newest snapshot tick the member's replica holds, from its inputs
     std::uint32_t input_tick = 0;  // the member's newest input message's tick
@@ -183,7 +185,10 @@ struct LiveHost::Shared {
         if (options.listed) options.listed(game.code, listing(game));
       }
       std::vector<ov_sim::resources::PlayerInput> inputs;
-      for (const auto& m : game.members) inputs.push_back(m->input);
+      for (const auto& m : game.members) {
+        online::game::next_input(m->waiting, m->input);
+        inputs.push_back(m->input);
+      }
       std::ranges::sort(inputs, {}, &ov_sim::resources::PlayerInput::player);
       ov_sim::step(game.sim, inputs);
       for (auto& m : game.members) {
@@ -220,6 +225,8 @@ struct LiveHost::Shared {
           m->outbox.clear();
           m->writer = ov_sim::testing::SnapshotWriter(m->id);
           m->acked = 0;
+          m->waiting.clear();
+          m->taken = 0;  // a session counts its records on from where it was, after a Welcome that emptied them
           m->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::Welcome>(welcome_of(*game, *m, version(*game)))));
           send_roster(*game);
           return Seat{game, m, m->connection};
@@ -319,9 +326,7 @@ struct LiveHost::Shared {
     std::lock_guard lock(mutex);
     Member& m = *seat.member;
     if (const auto* input = std::get_if<codec::Input>(&message)) {
-      if (const auto* records = std::get_if<std::vector<codec::InputRecord>>(&input->records); records && !records->empty()) {
-        m.input = online::game::player_input(records->front(), m.id);
-      }
+      online::game::take_records(*input, m.taken, m.id, m.waiting);
       m.acked = input->replica;
       m.input_tick = input->tick;
     } else if (const auto* say = std::get_if<codec::Say>(&message)) {
@@ -343,6 +348,7 @@ struct LiveHost::Shared {
     m.connected = false;
     m.left_at = left ? Clock::now() - kSeatKept - std::chrono::seconds(1) : Clock::now();
     m.outbox.clear();
+    m.waiting.clear();
     m.input = ov_sim::resources::PlayerInput{};
     m.input.player = m.id;
   }

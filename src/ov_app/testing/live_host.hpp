@@ -9,7 +9,8 @@
 //                                  .listed = ..., .unlisted = ...});
 //   servers.socket = host.ws_url();
 //
-// Each member's knight is driven by the newest input record of its input messages. A game ends when its last
+// Each member's knight is driven by its input records, one a tick in the order they were given, so a swing,
+// a command or a word to a townsman is carried out once however the messages bunch up. A game ends when its last
 // member leaves. A pass is taken once: a renewal asks the account service for a new
 // one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
 #pragma once

@@ -43,6 +43,8 @@ constexpr std::array<std::uint32_t, 8> kEyeSwatches = {0x3a2414, 0x5c3a1e, 0x7a6
 constexpr std::uint32_t kMuted = 0xff88a8b8;
 constexpr std::uint32_t kWarning = 0xff50a0f0;
 constexpr double kTurnStep = 0.4;
+// Radians a drag turns the figure per interface unit of horizontal motion.
+constexpr double kDragTurn = 0.012;
 constexpr std::uint8_t kDwarf = 1;
 constexpr std::uint8_t kSlighter = 1;
 
@@ -132,7 +134,7 @@ void reset(CreatorState& s, std::uint32_t mode, std::string knight_id, const Loo
   s.looks = looks;
 }
 
-void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
+void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size, portrait::PortraitState* portraits) {
   const float w = size[0], h = size[1];
   const bool low = h <= 480;
   const float margin = low ? 8.0f : std::clamp(0.08f * h, 16.0f, 80.0f);
@@ -163,9 +165,11 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size) {
   b.last_node().width = SizeRule::fixed(column);
   const auto in_stage = b.enter(stage, stage_key);
   const std::uint64_t picture_key = tree::named_key(b.key, "picture");
+  s.picture_key = picture_key;
   const std::uint32_t picture = b.push(picture_key, NodeKind::Box, tree::box_style(Direction::Column, 0, Align::Center));
   const auto in_picture = b.enter(picture, picture_key);
-  b.image(std::nullopt, side, side);  // the figure's portrait keeps its place until it is painted
+  // The figure's portrait keeps its place until it is painted.
+  b.image(portraits != nullptr ? portrait::portrait_of(*portraits, figure_portrait(s)) : std::nullopt, side, side);
   b.leave(in_picture, picture);
   s.turn_key = b.stepper("turn", "Turn", 80);
   b.last_node().tip = b.tree->append_text("Drag the knight, or step it round");
@@ -300,10 +304,42 @@ void reset_existing(CreatorState& state, std::string knight_id) {
   reset(state, 1, std::move(knight_id), drawn);
 }
 
+void turn_figure(CreatorState& s, const UiInput& input, const std::array<float, 4>& picture) {
+  const ov_platform::input::InputFrame& st = input.state;
+  const float scale = input.pixel_scale > 0.0f ? input.pixel_scale : 1.0f;
+  const auto inside = [&](float x, float y) {
+    return x >= picture[0] && x < picture[0] + picture[2] && y >= picture[1] && y < picture[1] + picture[3];
+  };
+  const bool held = (st.buttons_held & ov_platform::input::kLeftButton) != 0;
+  if (st.pointer) {
+    const float px = (*st.pointer)[0] / scale, py = (*st.pointer)[1] / scale;
+    if ((st.buttons_pressed & ov_platform::input::kLeftButton) != 0 && inside(px, py)) {
+      s.drag_x = px;
+    } else if (s.drag_x && held) {
+      s.turn += static_cast<double>(px - *s.drag_x) * kDragTurn;
+      s.drag_x = px;
+    }
+  }
+  if (!held) s.drag_x.reset();
+  for (const ov_platform::input::TouchReport& touch : st.touches) {
+    if (inside(touch.position[0] / scale, touch.position[1] / scale)) {
+      s.turn += static_cast<double>(touch.movement[0] / scale) * kDragTurn;
+    }
+  }
+  const double stick = st.pad_state ? st.pad_state->sticks[2] : 0.0;
+  if (std::fabs(stick) > 0.2) s.turn += std::max(input.dt, 0.0f) * stick * 2.6;
+  s.turn = std::fmod(s.turn, 2.0 * std::numbers::pi);
+  if (s.turn < 0.0) s.turn += 2.0 * std::numbers::pi;
+  if (s.turn >= 2.0 * std::numbers::pi) s.turn = 0.0;
+}
+
+portrait::PortraitDesc figure_portrait(const CreatorState& s) { return portrait::PortraitDesc{.gear = {}, .extra = {}, .appearance = s.looks}; }
+
 CreatorResult creator_screen(CreatorState& s, tree::UiTree& t, const UiInput& input, std::array<float, 2> size,
-                             account::Account& account, double now_ms, bool focus_name) {
+                             account::Account& account, double now_ms, bool focus_name,
+                             portrait::PortraitState* portraits) {
   s.clock += std::max(input.dt, 0.0f);
-  build(s, t, size);
+  build(s, t, size, portraits);
   if (focus_name && s.name_key != 0) t.focus = s.name_key;
   handle_input(t, input);
   CreatorResult out;
@@ -313,11 +349,8 @@ CreatorResult creator_screen(CreatorState& s, tree::UiTree& t, const UiInput& in
     if (e->index == 0) s.turn -= kTurnStep;
     if (e->index == 2) s.turn += kTurnStep;
   }
-  const double stick = input.state.pad_state ? input.state.pad_state->sticks[2] : 0.0;
-  if (std::fabs(stick) > 0.2) s.turn += std::max(input.dt, 0.0f) * stick * 2.6;
-  s.turn = std::fmod(s.turn, 2.0 * std::numbers::pi);
-  if (s.turn < 0.0) s.turn += 2.0 * std::numbers::pi;
-  if (s.turn >= 2.0 * std::numbers::pi) s.turn = 0.0;
+  const std::optional<std::uint32_t> picture = t.find(s.picture_key);
+  turn_figure(s, input, picture ? t.node(*picture).rect : std::array<float, 4>{});
 
   if (s.name_key != 0 && event_of(t, s.name_key, EventKind::TextSubmitted)) {
     s.name = std::string(field_text(t, s.name_key));

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ov_app/account/state.hpp"
+#include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/tree.hpp"
 #include "ov_rules/looks.hpp"
@@ -40,10 +41,12 @@ struct CreatorState {
   std::optional<std::string> message;  // under the name field
   std::uint8_t step = 0;
   double turn = 0.35;  // the figure's angle in [0, 2π)
+  // The pointer's last x (interface units) while a press on the figure drags it round; none: no drag.
+  std::optional<float> drag_x;
   float clock = 0.0f;  // seconds; the figure's idle motion and the seed of "Surprise me"
   std::uint32_t surprises = 0;
   // This frame's keys, for the test driver and the next frame's reading.
-  std::uint64_t turn_key = 0, helmet_key = 0, surprise_key = 0, undo_key = 0, tabs_key = 0, name_key = 0,
+  std::uint64_t picture_key = 0, turn_key = 0, helmet_key = 0, surprise_key = 0, undo_key = 0, tabs_key = 0, name_key = 0,
                 hear_key = 0, done_key = 0, back_key = 0;
   std::array<std::uint64_t, 5> step_keys{};    // the steppers of the step's fields, in order
   std::array<std::uint64_t, 5> swatch_grids{};  // their swatch grids (0: none)
@@ -72,9 +75,20 @@ float picture_side(std::array<float, 2> size, float control_height);
 // The swatch grid's columns for `n` swatches in a free width, rows made as even as possible.
 std::size_t swatch_columns(std::size_t n, float free_width);
 
+// The turn a frame's pointer, touches and pad give the figure whose picture has rectangle `picture` (x, y,
+// width, height in interface units): a press inside starts a drag that follows the pointer's horizontal motion
+// while the button is held, each touch inside adds its own, the right stick beyond 0.2 turns with time. The
+// angle stays in [0, 2π).
+void turn_figure(CreatorState& state, const UiInput& input, const std::array<float, 4>& picture);
+
+// The portrait the figure's picture shows: the knight's looks, no gear.
+portrait::PortraitDesc figure_portrait(const CreatorState& state);
+
 // One frame: builds the tree, applies the input (with the name field focused first when `focus_name`, as on
-// entering the page), reads this page's request answer.
+// entering the page), reads this page's request answer. With `portraits` the picture shows the figure's
+// portrait once the cache has painted it.
 CreatorResult creator_screen(CreatorState& state, tree::UiTree& tree, const UiInput& input, std::array<float, 2> size,
-                             account::Account& account, double now_ms, bool focus_name = false);
+                             account::Account& account, double now_ms, bool focus_name = false,
+                             portrait::PortraitState* portraits = nullptr);
 
 }  // namespace ov_app::ui::screens::creator

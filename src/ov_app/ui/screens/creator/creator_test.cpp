@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <numbers>
+#include <vector>
 #include <memory>
 #include <string>
 #include <thread>
@@ -171,6 +173,77 @@ void settle(CreatorRun& r) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     account::account_frame(r.account);
   }
+}
+
+TEST(Creator, DraggingTheFigureTurnsItByItsHorizontalMotionUntilTheRelease) {
+  using ov_platform::input::kLeftButton;
+  using ov_platform::input::TouchPhase;
+  using ov_platform::input::TouchReport;
+  const std::array<float, 4> picture{100, 50, 200, 200};
+  struct Move {
+    std::array<float, 2> at;
+    std::uint8_t pressed, held;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Move> moves;
+    double turned;
+  };
+  const std::vector<Case> cases{
+      {"drag right 50", {{{150, 100}, kLeftButton, kLeftButton}, {{200, 100}, 0, kLeftButton}}, 0.6},
+      {"drag left, past the picture's edge", {{{150, 100}, kLeftButton, kLeftButton}, {{50, 300}, 0, kLeftButton}}, -1.2},
+      {"pressed outside", {{{50, 100}, kLeftButton, kLeftButton}, {{150, 100}, 0, kLeftButton}}, 0.0},
+      {"moved after the release",
+       {{{150, 100}, kLeftButton, kLeftButton}, {{160, 100}, 0, kLeftButton}, {{170, 100}, 0, 0}, {{250, 100}, 0, kLeftButton}},
+       0.12},
+      {"hovering without a press", {{{150, 100}, 0, 0}, {{250, 100}, 0, 0}}, 0.0},
+  };
+  for (const Case& c : cases) {
+    CreatorState state;
+    state.turn = 3.0;
+    ov_platform::input::InputFrame frame;
+    for (const Move& m : c.moves) {
+      frame.pointer = m.at;
+      frame.buttons_pressed = m.pressed;
+      frame.buttons_held = m.held;
+      turn_figure(state, UiInput{frame, 1.0f, 0.016f}, picture);
+    }
+    EXPECT_NEAR(state.turn, 3.0 + c.turned, 1e-6) << c.name;
+  }
+
+  // Window pixels are turned into interface units; a touch turns the figure only inside the picture; the angle
+  // wraps into [0, 2π).
+  CreatorState state;
+  state.turn = 0.1;
+  ov_platform::input::InputFrame frame;
+  frame.touches = {TouchReport{.id = 1, .position = {300, 200}, .start = {280, 200}, .movement = {-40, 0}, .phase = TouchPhase::Moved},
+                   TouchReport{.id = 2, .position = {900, 200}, .start = {800, 200}, .movement = {100, 0}, .phase = TouchPhase::Moved}};
+  turn_figure(state, UiInput{frame, 2.0f, 0.016f}, picture);
+  EXPECT_NEAR(state.turn, 0.1 - 20 * 0.012 + 2.0 * std::numbers::pi, 1e-6);
+}
+
+TEST(Creator, TheFiguresPictureIsItsPortraitOnceTheCacheHasPaintedIt) {
+  CreatorRun r;
+  portrait::PortraitState portraits;
+  const auto picture_uv = [&] {
+    r.last = creator_screen(r.state, r.tree, UiInput{r.frame, 1.0f, r.dt}, r.size, r.account, 0.0, false, &portraits);
+    const tree::UiNode* box = r.by_key(r.state.picture_key);
+    EXPECT_NE(box, nullptr);
+    const tree::UiNode& image = r.tree.node(box->first_child);
+    const auto* data = std::get_if<tree::ImageData>(&image.payload);
+    return image.kind == NodeKind::Image && data != nullptr ? std::optional(data->uv) : std::nullopt;
+  };
+  EXPECT_FALSE(picture_uv().has_value());  // asked for, not painted yet
+  ASSERT_EQ(portraits.slots.size(), 1U);
+  EXPECT_EQ(portraits.slots[0].desc, figure_portrait(r.state));
+  ov_app::ui::portrait::sync_portraits(portraits);  // painting
+  ov_app::ui::portrait::sync_portraits(portraits);  // painted
+  EXPECT_EQ(picture_uv(), std::optional(ov_app::ui::portrait::cell_uv(0)));
+
+  // Other looks ask for another cell.
+  r.state.looks.fields[looks::kFolk] = (r.state.looks.fields[looks::kFolk] + 1) % 3;
+  EXPECT_FALSE(picture_uv().has_value());
+  EXPECT_EQ(portraits.slots.size(), 2U);
 }
 
 TEST(Creator, MakesTheKnightWithItsLooksOrRefusesTheNameAtTheField) {
