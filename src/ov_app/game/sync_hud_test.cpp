@@ -4,8 +4,10 @@
 #include "ov_app/bubbles.hpp"
 #include "ov_app/bubbles_draw.hpp"
 #include "ov_app/bubbles_sight.hpp"
+#include "ov_app/figure_head.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/hud_step.hpp"
+#include "ov_app/game/sync_figures.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -36,6 +38,8 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -225,6 +229,60 @@ TEST_F(SyncHudGame, TheFrameDrawsTheBubbleTheTagThePlatesTheHudAndTheMapInOrder)
   EXPECT_GT(at("Turn your phone sideways to play"), first_panel);
   EXPECT_EQ(at("Turn your phone sideways to play") + 1, static_cast<long>(recording_.calls.size()))
       << "the hint's line is the frame's last call";
+}
+
+// A townsperson speaks: once the figure step has posed the town's crowd, the bubble stands over the posed
+// figure's head, and without the posed figure it is not drawn.
+TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
+  for (int i = 0; i < 2; ++i) sync_figures(game_.play_world, *renderer_);
+  const auto* town = game_.play_world.get_resource<TownFigures>();
+  ASSERT_NE(town, nullptr);
+  ASSERT_FALSE(town->people.empty()) << "the sample town's persons about the knight";
+  const auto& host = game_.play_world.resource<play::sim_host::SimHost>();
+  const ov_ecs::World& sim = host.sim.world;
+  const std::array<double, 3> origin = {input_.camera.origin[0], input_.camera.origin[1], input_.camera.origin[2]};
+  const std::array<double, 3> eye = {origin[0], origin[1] + 1.6, origin[2]};
+  // The nearest posed person between 2 and 30 m whose head the eye sees clearly.
+  bubbles::SightScratch sight;
+  std::optional<std::pair<std::uint32_t, std::array<double, 3>>> speaker;
+  double nearest = 30.0;
+  for (const auto& [index, figure] : town->people) {
+    const std::optional<std::array<double, 3>> head = figures::person_head(*town, index);
+    if (!head) continue;
+    const double d = std::hypot((*head)[0] - eye[0], (*head)[1] - eye[1], (*head)[2] - eye[2]);
+    if (d < 2.0 || d > nearest) continue;
+    if (bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
+                                eye, *head, sight) < bubbles::kClearSight) {
+      continue;
+    }
+    nearest = d;
+    speaker = {index, *head};
+  }
+  ASSERT_TRUE(speaker.has_value()) << "no person in clear sight of the knight";
+  const auto& [index, head] = *speaker;
+  const std::array<float, 3> at_head = {static_cast<float>(head[0] - origin[0]), static_cast<float>(head[1] - origin[1]),
+                                        static_cast<float>(head[2] - origin[2])};
+  input_.camera.view_proj = ov_render::shots::look_at_perspective({0.0f, 1.6f, 0.0f}, at_head, 1.0f, 320.0f / 180.0f);
+
+  auto& bubbles = game_.play_world.resource_mut<bubbles::Bubbles>();
+  bubbles.push(bubbles::kPersonSpeaker, index, "Fresh bread", false);
+  bubbles.dt = 0.1f;
+  for (int i = 0; i < 4; ++i) {  // the bubble fades in by its age and its sight line
+    bubbles.age(0.1f);
+    step();
+  }
+  const long line = at("Fresh bread");
+  ASSERT_GE(line, 0) << "the person's spoken line, " << nearest << " m away";
+  // The head is the middle of the view (160, 90 of 320 × 180): the line stands above it, across its column.
+  const auto& text = recording_.calls[static_cast<std::size_t>(line)].quad.rect;
+  EXPECT_LT(text[1], 90.0f);
+  EXPECT_LT(text[0], 160.0f);
+  EXPECT_GT(text[0], 40.0f);
+
+  // The same line with the town's figures gone: no head, no bubble.
+  game_.play_world.remove_resource<TownFigures>();
+  step();
+  EXPECT_LT(at("Fresh bread"), 0);
 }
 
 // Played by touch: the touch layout's buttons in the frame and drawn; with the map open, none.
