@@ -285,9 +285,21 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   spec.log_line = "menu screen: SignIn:";
   spec.window_wait_tenths = 900;
   const fs::path shot = home_ / "play.png";
-  // Two seconds into play, so that the frame shot is one drawn in the game.
-  spec.then = sign_up_and_play("ann@example.org", "Kay") + "  sleep 2\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " +
-              quoted(shot.string()) + " >/dev/null 2>&1\n";
+  // In play the "Loading…" curtain covers the frame and fades out, which under the sanitizers on a loaded
+  // software GPU takes many slow frames: a shot every two seconds, up to a minute, until three in a row are more
+  // than the curtain's few kilobytes and within 2% of each other's size (the fade brightens every frame; three,
+  // so that one frame shot twice does not end the wait).
+  const std::string shot_path = quoted(shot.string());
+  spec.then = sign_up_and_play("ann@example.org", "Kay") +
+              "  near() { d=$(($1 - $2)); [ \"$2\" -gt 20000 ] && [ \"${d#-}\" -lt $(($1 / 50)) ]; }\n"
+              "  first=0 second=0\n"
+              "  for i in $(seq 1 30); do\n"
+              "    sleep 2\n"
+              "    " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + shot_path + " >/dev/null 2>&1\n"
+              "    size=$(stat -c %s " + shot_path + " 2>/dev/null || echo 0)\n"
+              "    near \"$size\" \"$second\" && near \"$size\" \"$first\" && break\n"
+              "    first=$second second=$size\n"
+              "  done\n";
   const RunResult result = run(spec);
   EXPECT_TRUE(result.window) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;

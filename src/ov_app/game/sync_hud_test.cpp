@@ -234,45 +234,48 @@ TEST_F(SyncHudGame, TheFrameDrawsTheBubbleTheTagThePlatesTheHudAndTheMapInOrder)
 // A townsperson speaks: once the figure step has posed the town's crowd, the bubble stands over the posed
 // figure's head, and without the posed figure it is not drawn.
 TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
-  for (int i = 0; i < 2; ++i) sync_figures(game_.play_world, *renderer_);
+  // The stream focus on the knight, as the camera follows him in play: the town's figures come about him.
+  *game_.play_world.get_mut<ov_world::WorldPos>(game_.camera) = {input_.camera.origin[0], input_.camera.origin[1],
+                                                                 input_.camera.origin[2]};
+  for (int i = 0; i < 3; ++i) sync_figures(game_.play_world, *renderer_);
   const auto* town = game_.play_world.get_resource<TownFigures>();
   ASSERT_NE(town, nullptr);
   ASSERT_FALSE(town->people.empty()) << "the sample town's persons about the knight";
   const auto& host = game_.play_world.resource<play::sim_host::SimHost>();
   const ov_ecs::World& sim = host.sim.world;
-  const std::array<double, 3> origin = {input_.camera.origin[0], input_.camera.origin[1], input_.camera.origin[2]};
-  const std::array<double, 3> eye = {origin[0], origin[1] + 1.6, origin[2]};
-  // The nearest posed person between 2 and 30 m whose head the eye sees clearly.
+  // A posed person and a camera 6 m from its head, at its height, from where the town leaves the line clear.
   bubbles::SightScratch sight;
   std::optional<std::pair<std::uint32_t, std::array<double, 3>>> speaker;
-  double nearest = 30.0;
+  std::array<double, 3> eye{};
   for (const auto& [index, figure] : town->people) {
     const std::optional<std::array<double, 3>> head = figures::person_head(*town, index);
-    if (!head) continue;
-    const double d = std::hypot((*head)[0] - eye[0], (*head)[1] - eye[1], (*head)[2] - eye[2]);
-    if (d < 2.0 || d > nearest) continue;
-    if (bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
-                                eye, *head, sight) < bubbles::kClearSight) {
-      continue;
+    if (!head || speaker) continue;
+    for (int k = 0; k < 16 && !speaker; ++k) {
+      const double a = k * 3.14159265358979 / 8;
+      const std::array<double, 3> from = {(*head)[0] + 6 * std::sin(a), (*head)[1], (*head)[2] - 6 * std::cos(a)};
+      if (bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
+                                  from, *head, sight) >= bubbles::kClearSight) {
+        speaker = {index, *head};
+        eye = from;
+      }
     }
-    nearest = d;
-    speaker = {index, *head};
   }
-  ASSERT_TRUE(speaker.has_value()) << "no person in clear sight of the knight";
+  ASSERT_TRUE(speaker.has_value()) << "no clear line to any of the " << town->people.size() << " posed persons";
   const auto& [index, head] = *speaker;
-  const std::array<float, 3> at_head = {static_cast<float>(head[0] - origin[0]), static_cast<float>(head[1] - origin[1]),
-                                        static_cast<float>(head[2] - origin[2])};
+  input_.camera.origin = {eye[0], eye[1] - 1.6, eye[2]};
+  const std::array<float, 3> at_head = {static_cast<float>(head[0] - eye[0]), static_cast<float>(head[1] - eye[1]) + 1.6f,
+                                        static_cast<float>(head[2] - eye[2])};
   input_.camera.view_proj = ov_render::shots::look_at_perspective({0.0f, 1.6f, 0.0f}, at_head, 1.0f, 320.0f / 180.0f);
 
   auto& bubbles = game_.play_world.resource_mut<bubbles::Bubbles>();
-  bubbles.push(bubbles::kPersonSpeaker, index, "Fresh bread", false);
+  bubbles.push(bubbles::kPersonSpeaker, index, "Good day", false);
   bubbles.dt = 0.1f;
   for (int i = 0; i < 4; ++i) {  // the bubble fades in by its age and its sight line
     bubbles.age(0.1f);
     step();
   }
-  const long line = at("Fresh bread");
-  ASSERT_GE(line, 0) << "the person's spoken line, " << nearest << " m away";
+  const long line = at("Good day");
+  ASSERT_GE(line, 0) << "the person's spoken line";
   // The head is the middle of the view (160, 90 of 320 × 180): the line stands above it, across its column.
   const auto& text = recording_.calls[static_cast<std::size_t>(line)].quad.rect;
   EXPECT_LT(text[1], 90.0f);
@@ -282,7 +285,7 @@ TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
   // The same line with the town's figures gone: no head, no bubble.
   game_.play_world.remove_resource<TownFigures>();
   step();
-  EXPECT_LT(at("Fresh bread"), 0);
+  EXPECT_LT(at("Good day"), 0);
 }
 
 // Played by touch: the touch layout's buttons in the frame and drawn; with the map open, none.

@@ -179,8 +179,14 @@ UiShot chat_shot(std::string_view name, std::uint32_t width, std::uint32_t heigh
     }
   }
   if (open) {
+    // The field's fill, right of the typed words.
+    const auto& field = c.tree.node(c.tree.find(c.field_key).value());
+    shot.fills.push_back({"field fill", static_cast<std::uint32_t>(field.rect[0] + field.rect[2] - 12),
+                          static_cast<std::uint32_t>(field.rect[1] + field.rect[3] / 2), {0x14, 0x10, 0x0C}});
     shot.words = {"Send", "Wolves", "bridge", "moderation"};
   } else {
+    // The window beside the feed: nothing drawn behind its lines.
+    shot.fills.push_back({"window", width / 2, height / 2, {0, 0, 0}});
     shot.words = {"Meet at the bridge", "bread"};
   }
   return shot;
