@@ -252,7 +252,9 @@ TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
     if (!head || speaker) continue;
     for (int k = 0; k < 16 && !speaker; ++k) {
       const double a = k * 3.14159265358979 / 8;
-      const std::array<double, 3> from = {(*head)[0] + 6 * std::sin(a), (*head)[1], (*head)[2] - 6 * std::cos(a)};
+      // The camera as the step places it: the render origin 1.6 m below, raised again by the float eye.
+      const std::array<double, 3> from = {(*head)[0] + 6 * std::sin(a), (*head)[1] - 1.6 + double{1.6f},
+                                          (*head)[2] - 6 * std::cos(a)};
       if (bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
                                   from, *head, sight) >= bubbles::kClearSight) {
         speaker = {index, *head};
@@ -262,7 +264,7 @@ TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
   }
   ASSERT_TRUE(speaker.has_value()) << "no clear line to any of the " << town->people.size() << " posed persons";
   const auto& [index, head] = *speaker;
-  input_.camera.origin = {eye[0], eye[1] - 1.6, eye[2]};
+  input_.camera.origin = {eye[0], eye[1] - double{1.6f}, eye[2]};
   const std::array<float, 3> at_head = {static_cast<float>(head[0] - eye[0]), static_cast<float>(head[1] - eye[1]) + 1.6f,
                                         static_cast<float>(head[2] - eye[2])};
   input_.camera.view_proj = ov_render::shots::look_at_perspective({0.0f, 1.6f, 0.0f}, at_head, 1.0f, 320.0f / 180.0f);
@@ -275,7 +277,21 @@ TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
     step();
   }
   const long line = at("Good day");
-  ASSERT_GE(line, 0) << "the person's spoken line";
+  float shown = -1.0f;
+  for (const auto& slot : bubbles.slots) {
+    if (slot.in_use()) shown = slot.visibility;
+  }
+  bubbles::ViewFrame view;
+  view.view_proj = input_.camera.view_proj;
+  view.origin = input_.camera.origin;
+  view.camera = eye;
+  view.surface = {320.0f, 180.0f};
+  const auto projected = bubbles::project_anchor(view, head);
+  const double clear = bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(),
+                                               sim.resource<ov_sim::ground::OpenDoors>(), view.camera, head, sight);
+  ASSERT_GE(line, 0) << "the person's spoken line; its visibility " << shown << ", head "
+                     << (figures::person_head(*town, index).has_value() ? "found" : "lost") << ", on screen "
+                     << projected.has_value() << ", sight " << clear << ", texts " << recording_.text;
   // The head is the middle of the view (160, 90 of 320 × 180): the line stands above it, across its column.
   const auto& text = recording_.calls[static_cast<std::size_t>(line)].quad.rect;
   EXPECT_LT(text[1], 90.0f);

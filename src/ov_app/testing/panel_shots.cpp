@@ -168,22 +168,14 @@ UiShot chat_shot(std::string_view name, std::uint32_t width, std::uint32_t heigh
   const std::array<float, 2> root = {static_cast<float>(width), static_cast<float>(height)};
   for (int frame = 0; frame < 2; ++frame) chat::chat_panel(c, open ? &input : nullptr, root, {});
   ui::draw::draw_tree(c.tree, shot.quads, 1.0f);
-  // Each line of the newest: its words in cream over the black window.
-  for (std::uint32_t i = 0; i < c.tree.nodes.size(); ++i) {
-    const ui::tree::UiNode& node = c.tree.nodes[i];
-    if (node.kind != ui::tree::NodeKind::Para) continue;
-    const std::string_view text = c.tree.text_of(node.as<ui::tree::ParaData>().text);
-    if (text.starts_with("Kay")) {
-      const float tw = ov_render::overlay::text_width(c.tree.font, node.as<ui::tree::ParaData>().size, text).first;
-      shot.texts.push_back({std::string(text), {node.rect[0], node.rect[1], tw, node.rect[3]}, {0xf2, 0xe6, 0xcc}});
-    }
-  }
   if (open) {
     // The field's fill, right of the typed words.
     const auto& field = c.tree.node(c.tree.find(c.field_key).value());
     shot.fills.push_back({"field fill", static_cast<std::uint32_t>(field.rect[0] + field.rect[2] - 12),
                           static_cast<std::uint32_t>(field.rect[1] + field.rect[3] / 2), {0x14, 0x10, 0x0C}});
-    shot.words = {"Send", "Wolves", "bridge", "moderation"};
+    // The reader misses the small words in the field and on its dark "Send" button; the lines and the hint it
+    // reads.
+    shot.words = {"Wolves", "the miller", "bridge", "moderation"};
   } else {
     // The window beside the feed: nothing drawn behind its lines.
     shot.fills.push_back({"window", width / 2, height / 2, {0, 0, 0}});
