@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <span>
 #include <cstdlib>
 #include <filesystem>
@@ -271,7 +273,8 @@ TEST_F(GameProcess, OpensItsWindowShowsItsFrameRateInTheTitleAndEndsOnSigterm) {
 }
 
 // One run from a fresh start to a game, as a person goes: the sign-in page the title opens by itself, Escape
-// back to the title, a new account with its first knight and world, Play; then, in play, the window's picture.
+// back to the title, a new account with its first knight and world, Play; then, in play, the window's picture:
+// the sample world's ground with the HUD over it.
 TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWorldsGround) {
   // A crash report of an earlier run, offered by the title and so gone after it (one run serves both).
   fs::create_directories(state_folder());
@@ -282,9 +285,21 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   spec.log_line = "menu screen: SignIn:";
   spec.window_wait_tenths = 900;
   const fs::path shot = home_ / "play.png";
-  // Two seconds into play, so that the frame shot is one drawn in the game.
-  spec.then = sign_up_and_play("ann@example.org", "Kay") + "  sleep 2\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " +
-              quoted(shot.string()) + " >/dev/null 2>&1\n";
+  // In play the "Loading…" curtain covers the frame and fades out, which under the sanitizers on a loaded
+  // software GPU takes many slow frames: a shot every two seconds, up to a minute, until three in a row are more
+  // than the curtain's few kilobytes and within 2% of each other's size (the fade brightens every frame; three,
+  // so that one frame shot twice does not end the wait).
+  const std::string shot_path = quoted(shot.string());
+  spec.then = sign_up_and_play("ann@example.org", "Kay") +
+              "  near() { d=$(($1 - $2)); [ \"$2\" -gt 20000 ] && [ \"${d#-}\" -lt $(($1 / 50)) ]; }\n"
+              "  first=0 second=0\n"
+              "  for i in $(seq 1 30); do\n"
+              "    sleep 2\n"
+              "    " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + shot_path + " >/dev/null 2>&1\n"
+              "    size=$(stat -c %s " + shot_path + " 2>/dev/null || echo 0)\n"
+              "    near \"$size\" \"$second\" && near \"$size\" \"$first\" && break\n"
+              "    first=$second second=$size\n"
+              "  done\n";
   const RunResult result = run(spec);
   EXPECT_TRUE(result.window) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;
@@ -326,6 +341,22 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   }
   EXPECT_GT(lit, lower * 3 / 4) << "of " << lower << " pixels";
   EXPECT_GT(brightest - darkest, 32) << "the ground's shading varies";
+  // The HUD over the frame: in the lower left the knight's full health bar (its upper band 216, 72, 58, six
+  // pixels by about 280 at this size) and his stamina bar (its lower band 42, 106, 200, five by about 220);
+  // the dim dawn ground holds neither colour.
+  const auto near_colour = [&](std::size_t x, std::size_t y, std::array<int, 3> want) {
+    const std::uint8_t* p = pixels.data() + 4 * (y * decoded->width + x);
+    return std::abs(p[0] - want[0]) <= 12 && std::abs(p[1] - want[1]) <= 12 && std::abs(p[2] - want[2]) <= 12;
+  };
+  std::size_t health = 0, stamina = 0;
+  for (std::size_t y = decoded->height * 3 / 4; y < decoded->height; ++y) {
+    for (std::size_t x = 0; x < decoded->width / 2; ++x) {
+      health += near_colour(x, y, {216, 72, 58}) ? 1 : 0;
+      stamina += near_colour(x, y, {42, 106, 200}) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(health, 1000u) << "the health bar's pixels";
+  EXPECT_GT(stamina, 700u) << "the stamina bar's pixels";
   EXPECT_NE(log.find("mark: world ready"), std::string::npos) << log;
   EXPECT_NE(log.find("mark: in game"), std::string::npos) << log;
 }

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest,
                          ::testing::Values("kit", "fade", "banner", "hud", "hud-touch", "hud-small", "wheel", "message",
                                            "fallen", "law", "cell", "map", "map-edge",
                                            "settings-display", "settings-input", "settings-short", "barber",
-                                           "items"),
+                                           "items", "chat-open"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '-', '_');

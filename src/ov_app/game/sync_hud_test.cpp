@@ -4,8 +4,10 @@
 #include "ov_app/bubbles.hpp"
 #include "ov_app/bubbles_draw.hpp"
 #include "ov_app/bubbles_sight.hpp"
+#include "ov_app/figure_head.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/hud_step.hpp"
+#include "ov_app/game/sync_figures.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -36,6 +38,8 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -225,6 +229,79 @@ TEST_F(SyncHudGame, TheFrameDrawsTheBubbleTheTagThePlatesTheHudAndTheMapInOrder)
   EXPECT_GT(at("Turn your phone sideways to play"), first_panel);
   EXPECT_EQ(at("Turn your phone sideways to play") + 1, static_cast<long>(recording_.calls.size()))
       << "the hint's line is the frame's last call";
+}
+
+// A townsperson speaks: once the figure step has posed the town's crowd, the bubble stands over the posed
+// figure's head, and without the posed figure it is not drawn.
+TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
+  // The stream focus on the knight, as the camera follows him in play: the town's figures come about him.
+  *game_.play_world.get_mut<ov_world::WorldPos>(game_.camera) = {input_.camera.origin[0], input_.camera.origin[1],
+                                                                 input_.camera.origin[2]};
+  for (int i = 0; i < 3; ++i) sync_figures(game_.play_world, *renderer_);
+  const auto* town = game_.play_world.get_resource<TownFigures>();
+  ASSERT_NE(town, nullptr);
+  ASSERT_FALSE(town->people.empty()) << "the sample town's persons about the knight";
+  const auto& host = game_.play_world.resource<play::sim_host::SimHost>();
+  const ov_ecs::World& sim = host.sim.world;
+  // A posed person and a camera 6 m from its head, at its height, from where the town leaves the line clear.
+  bubbles::SightScratch sight;
+  std::optional<std::pair<std::uint32_t, std::array<double, 3>>> speaker;
+  std::array<double, 3> eye{};
+  for (const auto& [index, figure] : town->people) {
+    const std::optional<std::array<double, 3>> head = figures::person_head(*town, index);
+    if (!head || speaker) continue;
+    for (int k = 0; k < 16 && !speaker; ++k) {
+      const double a = k * 3.14159265358979 / 8;
+      // The camera as the step places it: the render origin 1.6 m below, raised again by the float eye.
+      const std::array<double, 3> from = {(*head)[0] + 6 * std::sin(a), (*head)[1] - 1.6 + double{1.6f},
+                                          (*head)[2] - 6 * std::cos(a)};
+      if (bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
+                                  from, *head, sight) >= bubbles::kClearSight) {
+        speaker = {index, *head};
+        eye = from;
+      }
+    }
+  }
+  ASSERT_TRUE(speaker.has_value()) << "no clear line to any of the " << town->people.size() << " posed persons";
+  const auto& [index, head] = *speaker;
+  input_.camera.origin = {eye[0], eye[1] - double{1.6f}, eye[2]};
+  const std::array<float, 3> at_head = {static_cast<float>(head[0] - eye[0]), static_cast<float>(head[1] - eye[1]) + 1.6f,
+                                        static_cast<float>(head[2] - eye[2])};
+  input_.camera.view_proj = ov_render::shots::look_at_perspective({0.0f, 1.6f, 0.0f}, at_head, 1.0f, 320.0f / 180.0f);
+
+  auto& bubbles = game_.play_world.resource_mut<bubbles::Bubbles>();
+  bubbles.push(bubbles::kPersonSpeaker, index, "Good day", false);
+  bubbles.dt = 0.1f;
+  for (int i = 0; i < 4; ++i) {  // the bubble fades in by its age and its sight line
+    bubbles.age(0.1f);
+    step();
+  }
+  const long line = at("Good day");
+  float shown = -1.0f;
+  for (const auto& slot : bubbles.slots) {
+    if (slot.in_use()) shown = slot.visibility;
+  }
+  bubbles::ViewFrame view;
+  view.view_proj = input_.camera.view_proj;
+  view.origin = input_.camera.origin;
+  view.camera = eye;
+  view.surface = {320.0f, 180.0f};
+  const auto projected = bubbles::project_anchor(view, head);
+  const double clear = bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(),
+                                               sim.resource<ov_sim::ground::OpenDoors>(), view.camera, head, sight);
+  ASSERT_GE(line, 0) << "the person's spoken line; its visibility " << shown << ", head "
+                     << (figures::person_head(*town, index).has_value() ? "found" : "lost") << ", on screen "
+                     << projected.has_value() << ", sight " << clear << ", texts " << recording_.text;
+  // The head is the middle of the view (160, 90 of 320 × 180): the line stands above it, across its column.
+  const auto& text = recording_.calls[static_cast<std::size_t>(line)].quad.rect;
+  EXPECT_LT(text[1], 90.0f);
+  EXPECT_LT(text[0], 160.0f);
+  EXPECT_GT(text[0], 40.0f);
+
+  // The same line with the town's figures gone: no head, no bubble.
+  game_.play_world.remove_resource<TownFigures>();
+  step();
+  EXPECT_LT(at("Good day"), 0);
 }
 
 // Played by touch: the touch layout's buttons in the frame and drawn; with the map open, none.

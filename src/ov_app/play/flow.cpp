@@ -198,6 +198,7 @@ void screen_log(Frame& f) {
   const std::pair<AppMode, std::optional<MenuPage>> now{f.play.mode, top};
   if (f.play.last_screen == now) return;
   f.play.last_screen = now;
+  keep_crash_context(f.game.graphics.current);
   ov_base::log(ov_base::LogLevel::Info, kLogTarget, "{}", screen_line(now.first, now.second));
 }
 

@@ -1,5 +1,6 @@
 #include "ov_app/play/flow_crash.hpp"
 
+#include "ov_app/quality.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_platform/json.hpp"
 
@@ -101,6 +102,10 @@ void remove_offered_crash_file(CrashOffer& offer, AppMode mode, std::optional<Me
   if (offer.file_removed || mode != AppMode::Menu || top != MenuPage::Main) return;
   offer.file_removed = true;
   offer.remove_file();
+}
+
+void keep_crash_context(const GraphicsChoice& graphics) {
+  ov_platform::crash::set_quality(quality::preset_name(graphics.preset), graphics.knobs.render_scale);
 }
 
 }  // namespace ov_app::play::flow

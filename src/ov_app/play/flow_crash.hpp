@@ -4,10 +4,14 @@
 // service's answer (`poll_crash_answer`), and removing `crash.txt` once the `Main` page has offered it
 // (`remove_offered_crash_file`), so that the next start offers it no more.
 //
+// It also keeps the crash context, the graphics quality a crash file of this run records, current
+// (`keep_crash_context`, called on each screen change).
+//
 // Before it leaves the machine every text of the report is scrubbed of the user's home folders and names,
 // taken from the environment (`private_strings`).
 #pragma once
 
+#include "ov_app/graphics.hpp"
 #include "ov_app/play/state.hpp"
 #include "ov_platform/crash.hpp"
 #include "ov_platform/net/web.hpp"
@@ -60,5 +64,8 @@ void poll_crash_answer(CrashOffer& offer);
 
 // Removes `crash.txt` the first time the `Main` page shows in the `Menu` mode.
 void remove_offered_crash_file(CrashOffer& offer, AppMode mode, std::optional<MenuPage> top);
+
+// Hands the crash files the graphics in force: the preset's name ("low" … "custom") and the render scale.
+void keep_crash_context(const GraphicsChoice& graphics);
 
 }  // namespace ov_app::play::flow

@@ -1,5 +1,8 @@
 #include "ov_app/play/flow_crash.hpp"
 
+#include "ov_app/quality.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_platform/clock.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 #include "ov_platform/testing/test_server.hpp"
@@ -8,8 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov_app::play::flow {
@@ -141,6 +149,35 @@ TEST(CrashUpload, TheFileGoesOnceTheMainPageHasShownIt) {
   remove_offered_crash_file(offer, AppMode::Menu, MenuPage::Main);
   EXPECT_EQ(removed, 1);
   EXPECT_TRUE(offer.file_removed);
+}
+
+// A crash after the screens kept the context records the graphics in force then: the last preset and render
+// scale handed over.
+TEST(CrashContextDeathTest, ACrashFileRecordsTheGraphicsInForce) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const ov_platform::testing::ScratchDir scratch;
+  ::setenv("XDG_STATE_HOME", scratch.path().c_str(), 1);
+  EXPECT_EXIT(
+      {
+        ov_platform::mark_start();
+        ov_platform::crash::install_hook();
+        ov_platform::crash::set_version(kReleaseLabel);
+        GraphicsChoice graphics;
+        graphics.preset = quality::Preset::Medium;
+        graphics.knobs.render_scale = 0.5f;
+        keep_crash_context(graphics);
+        graphics.preset = quality::Preset::Custom;
+        graphics.knobs.render_scale = 0.75f;
+        keep_crash_context(graphics);
+        ov_base::fatal("the bridge fell");
+      },
+      [](int) { return true; }, "the bridge fell");
+  ::unsetenv("XDG_STATE_HOME");
+  std::ifstream file(scratch.path() / "Ombrevel" / "crash.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::optional<CrashReport> report = ov_platform::crash::parse_report(text);
+  ASSERT_TRUE(report.has_value()) << text;
+  EXPECT_EQ(report->quality, (std::pair<std::string, double>{"custom", 0.75}));
 }
 
 }  // namespace

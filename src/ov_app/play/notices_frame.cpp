@@ -201,10 +201,18 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
   hud::feed::step_caption(hud.caption, frame.dt, frame.ready, play.start_caption);
   place_hints(game, host, knight, realm, thresholds, frame.device);
   hud::status::read_status(hud.status, sim, host.player, me.pos);
-  // The records the game decides for the HUD: the waves run, the channel (the fallen overlay), the wheel and the
-  // phone hint.
+  // The records the game decides for the HUD: the waves run, the channel (the fallen overlay, else the player's
+  // own revive of another knight), the wheel and the phone hint.
   hud::read_waves(hud.waves, hud.status.waves_phase, sim);
   hud::channel_of(hud.channel, hud.fallen);
+  if (hud.channel.activity == hud::fallen::kHidden) {
+    if (const std::optional<hud::Revive> revive = hud::revive_of(sim, host.player)) {
+      const std::optional<ov_ecs::EntityRef> patient = ov_sim::find_entity(sim, revive->patient);
+      const auto* named = patient ? patient->get<ov_sim::belongings::Knight>() : nullptr;
+      hud::channel_of_revive(hud.channel, *revive, named != nullptr ? std::string_view(named->name) : std::string_view(),
+                             context.interact_label);
+    }
+  }
   hud.wheel = hud::wheel_record(game.controls.wheel);
   hud::step_phone_hint(hud.phone_hint, hud.phone_clock, frame.device == ov_platform::input::InputDevice::Touch,
                        game.logical_size, frame.dt);

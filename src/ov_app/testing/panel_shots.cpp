@@ -1,12 +1,14 @@
 #include "ov_app/testing/panel_shots.hpp"
 
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/screens/chat/chat_panel.hpp"
 #include "ov_app/ui/screens/items.hpp"
 #include "ov_app/ui/screens/sheet/columns.hpp"
 #include "ov_render/overlay/atlas.hpp"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace ov_app::testing {
 namespace {
@@ -139,10 +141,54 @@ UiShot sheet_shot(std::uint32_t width, std::uint32_t height) {
   return shot;
 }
 
+// The chat of a party on the road: three lines, the oldest in its fading second in the feed, and, open, a line
+// being typed with the moderation hint shown. The names gold, the words cream, as the play flow hands them.
+UiShot chat_shot(std::string_view name, std::uint32_t width, std::uint32_t height) {
+  namespace chat = ui::screens::chat;
+  UiShot shot;
+  chat::ChatPanel c;
+  const auto said = [&](std::string_view who, std::string_view words, float age) {
+    chat::ChatLine line;
+    line.text.append(who).append(": ").append(words);
+    line.highlight_end = who.size();
+    line.highlight_colour = 0xff60c0f0u;
+    line.colour = 0xffcce6f2u;
+    line.age = age;
+    c.history.push_back(std::move(line));
+  };
+  said("Aude", "Wolves on the mill road again", 10.5f);
+  said("Bors", "I have bread for the miller", 4.0f);
+  said("Kay", "Meet at the bridge before dusk", 1.0f);
+  const bool open = name == "chat-open";
+  c.open = open;
+  c.show_hint = open;
+  c.typed_line = "On my way";
+  const ov_platform::input::InputFrame quiet{};
+  const ui::UiInput input{quiet, 1.0f, 0.016f};
+  const std::array<float, 2> root = {static_cast<float>(width), static_cast<float>(height)};
+  for (int frame = 0; frame < 2; ++frame) chat::chat_panel(c, open ? &input : nullptr, root, {});
+  ui::draw::draw_tree(c.tree, shot.quads, 1.0f);
+  if (open) {
+    // The field's fill, right of the typed words.
+    const auto& field = c.tree.node(c.tree.find(c.field_key).value());
+    shot.fills.push_back({"field fill", static_cast<std::uint32_t>(field.rect[0] + field.rect[2] - 12),
+                          static_cast<std::uint32_t>(field.rect[1] + field.rect[3] / 2), {0x14, 0x10, 0x0C}});
+    // The reader misses the small words in the field and on its dark "Send" button; the lines and the hint it
+    // reads.
+    shot.words = {"Wolves", "the miller", "bridge", "moderation"};
+  } else {
+    // The window beside the feed: nothing drawn behind its lines.
+    shot.fills.push_back({"window", width / 2, height / 2, {0, 0, 0}});
+    shot.words = {"Meet at the bridge", "bread"};
+  }
+  return shot;
+}
+
 }  // namespace
 
 std::vector<std::string_view> panel_shot_names() {
-  return {"talk", "shop-buy", "shop-sell", "stash", "board", "trader", "barber", "items", "items-small", "sheet"};
+  return {"talk",  "shop-buy",    "shop-sell", "stash",     "board",     "trader", "barber",
+          "items", "items-small", "sheet",     "chat-open", "chat-feed"};
 }
 
 void sample_panels(panels::PanelState& s, std::string_view name) {
@@ -211,6 +257,7 @@ UiShot panel_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
   if (name == "items") return items_shot(width, height);
   if (name == "items-small") return items_shot(width, height);
   if (name == "sheet") return sheet_shot(width, height);
+  if (name.starts_with("chat-")) return chat_shot(name, width, height);
   UiShot shot;
   panels::PanelState s;
   sample_panels(s, name);

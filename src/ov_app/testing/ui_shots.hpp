@@ -17,8 +17,8 @@
 // testing/map_shot.hpp), and the settings screen's pages "settings-display", "settings-sound" (a microphone
 // test running), "settings-input" (a key capture under way and a notice), "settings-controls" (a controller
 // first), "settings-access", "settings-gameplay" and "settings-short" (the Display page on an 800 × 480
-// screen), the panel host's "talk", "shop-buy", "shop-sell", "stash", "board" and "trader"
-// (testing/panel_shots.hpp), and the front end's "title" (signed out, asking consent for the crash report),
+// screen), the panel host's "talk", "shop-buy", "shop-sell", "stash", "board", "trader" and "barber", the items
+// panel, the sheet's columns and the chat's "chat-open" and "chat-feed" (testing/panel_shots.hpp), and the front end's "title" (signed out, asking consent for the crash report),
 // "title-in" (signed in, an update ready), "pause" (a party of four with a vote), "run-end", "games" (six public
 // games) and "join" (a game with a level range and a knight above it), and the account
 // screens "account-signin", "account-yours", "account-play" and "account-boards" (testing/account_shots.hpp).

@@ -33,6 +33,28 @@ void read_waves(WavesRun& run, std::uint8_t& phase, const ov_ecs::World& sim);
 // accented) and its revive bar. The hint's storage is kept.
 void channel_of(ChannelDisplay& channel, const fallen::FallenOverlay& overlay);
 
+// The channel display's activity while the player revives another knight.
+inline constexpr std::uint8_t kReviving = 3;
+
+// A revive the player carries out, as the simulation's rules read it this tick.
+struct Revive {
+  std::uint32_t patient = 0;  // the knight revived
+  double progress = 0.0;      // the patient's revive, 0 to 1
+  bool scroll = false;        // with a scroll over a fallen knight; else holding interact over a downed one
+  friend bool operator==(const Revive&, const Revive&) = default;
+};
+
+// The player's revive: the patient of the scroll he reads (his `Mortal` mark), else, while he is on his feet,
+// on foot, reviving is allowed and his input of the tick holds interact, the downed teammate the co-op rule
+// picks for him (`nearest_downed` within the tuning's reach) once that one's revive has begun. None without
+// the player, without the records the rules read, or while he revives nobody.
+std::optional<Revive> revive_of(const ov_ecs::World& sim, std::uint32_t player);
+
+// The channel display of the player's revive of the knight named `name` ("Knight" when empty): "Reviving
+// {name}", a hint (keep holding the use key; with a scroll, stay close) and the bar at the revive's progress.
+void channel_of_revive(ChannelDisplay& channel, const Revive& revive, std::string_view name,
+                       std::string_view use_label);
+
 // The wheel as the HUD draws it.
 Wheel wheel_record(const wheel::WheelState& wheel);
 

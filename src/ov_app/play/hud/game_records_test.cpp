@@ -1,14 +1,22 @@
 #include "ov_app/play/hud/game_records.hpp"
 
 #include "ov_app/play/hud/draw_hud.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/riding.hpp"
 #include "ov_sim/run.hpp"
+#include "ov_sim/systems/acts/coop.hpp"
+#include "ov_sim/testing/acts_world.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace ov_app::play::hud {
 namespace {
@@ -186,6 +194,85 @@ TEST(ChannelOf, ShowsTheFallenOverlayDownWatchingAndDefeated) {
   fallen::step_fallen(overlay, in);
   channel_of(channel, overlay);
   EXPECT_EQ(channel.activity, 255);
+}
+
+// A downed knight at the origin and teammates about him, revived by the co-op rule itself, tick by tick.
+struct ReviveParty {
+  ov_sim::testing::ActsWorld w;
+  ov_ecs::Schedule schedule;
+  std::uint32_t downed = 0;
+  ReviveParty() : schedule(w.schedule<&ov_sim::systems::acts::coop_system>()) {
+    downed = w.add_player(0.0, 0.0, ov_sim::fighting::Combat{.state = ov_sim::fighting::kCombatDown});
+  }
+  void tick(std::initializer_list<std::uint32_t> holding) {
+    w.clear_inputs();
+    for (const std::uint32_t id : holding) w.input(id).interact = true;
+    schedule.run(w.world);
+  }
+  double revive() { return w.get<ov_sim::belongings::Mortal>(downed)->revive; }
+};
+
+TEST(ReviveOf, FollowsTheCoopRulesPatientAndProgress) {
+  ReviveParty p;
+  const std::uint32_t me = p.w.add_player(1.0, 0.0);
+  const std::uint32_t far = p.w.add_player(9.0, 0.0);
+  EXPECT_FALSE(revive_of(p.w.world, me).has_value()) << "before any tick";
+  for (int i = 0; i < 12; ++i) p.tick({me, far});
+  ASSERT_GT(p.revive(), 0.0);
+  EXPECT_EQ(revive_of(p.w.world, me), (Revive{p.downed, p.revive(), false}));
+  EXPECT_FALSE(revive_of(p.w.world, far).has_value()) << "holding interact out of reach";
+  EXPECT_FALSE(revive_of(p.w.world, p.downed).has_value()) << "the downed knight revives nobody";
+  EXPECT_FALSE(revive_of(p.w.world, 999).has_value()) << "no such player";
+  // On horseback, or not allowed by the world: none, though the progress stands this tick.
+  p.w.get<ov_sim::riding::Rider>(me)->horse = 5;
+  EXPECT_FALSE(revive_of(p.w.world, me).has_value());
+  p.w.get<ov_sim::riding::Rider>(me)->horse = 0;
+  p.w.world.resource_mut<ov_sim::WorldOptions>().revives = false;
+  EXPECT_FALSE(revive_of(p.w.world, me).has_value());
+  p.w.world.resource_mut<ov_sim::WorldOptions>().revives = true;
+  // Letting go: the rule drops the progress, and the display goes with it.
+  p.tick({});
+  EXPECT_FALSE(revive_of(p.w.world, me).has_value());
+  // Another teammate reviving: holding interact beside him shows the shared progress.
+  const std::uint32_t other = p.w.add_player(-1.0, 0.0);
+  p.tick({other});
+  EXPECT_FALSE(revive_of(p.w.world, me).has_value()) << "not holding";
+  p.tick({other, me});
+  EXPECT_EQ(revive_of(p.w.world, me), (Revive{p.downed, p.revive(), false}));
+}
+
+TEST(ReviveOf, AScrollsMarkNamesItsPatientAndItsProgress) {
+  ReviveParty p;
+  const std::uint32_t me = p.w.add_player(1.0, 0.0);
+  p.w.get<ov_sim::fighting::Combat>(p.downed)->state = ov_sim::fighting::kCombatFallen;
+  p.w.get<ov_sim::belongings::Mortal>(me)->mark = ov_sim::belongings::MortalMark{.id = p.downed, .kind = 3, .value = 1.2};
+  p.w.get<ov_sim::belongings::Mortal>(p.downed)->revive = 0.4;
+  EXPECT_EQ(revive_of(p.w.world, me), (Revive{p.downed, 0.4, true}));
+  p.w.get<ov_sim::belongings::Mortal>(p.downed)->revive = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(revive_of(p.w.world, me), (Revive{p.downed, 0.0, true})) << "no number draws as 0";
+}
+
+TEST(ChannelOfRevive, NamesThePatientWithTheKeyAndTheBar) {
+  ChannelDisplay channel;
+  const struct {
+    Revive revive;
+    std::string_view name;
+    const char* title;
+    const char* hint;
+  } cases[] = {
+      {{7, 0.25, false}, "Aude", "Reviving Aude", "Keep holding |[E]| until they stand|"},
+      {{7, 0.5, true}, "Aude", "Reviving Aude", "Reading the scroll \u00b7 stay close|"},
+      {{7, 0.0, false}, "", "Reviving Knight", "Keep holding |[E]| until they stand|"},
+  };
+  for (const auto& c : cases) {
+    channel_of_revive(channel, c.revive, c.name, "E");
+    EXPECT_EQ(channel.activity, kReviving);
+    EXPECT_EQ(channel.title, c.title);
+    EXPECT_FALSE(channel.warning);
+    EXPECT_EQ(hint_text(channel), c.hint);
+    EXPECT_EQ(channel.progress_shown, 1u);
+    EXPECT_FLOAT_EQ(channel.progress, static_cast<float>(c.revive.progress));
+  }
 }
 
 TEST(WheelRecord, CopiesTheControlsWheel) {
