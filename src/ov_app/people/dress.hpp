@@ -19,6 +19,7 @@ namespace ov_app::people::dress {
 // What the realm says about a person, as the looks builder is asked for it.
 struct DressRequest {
   std::string_view work;  // the person's craft, empty without one
+  std::string_view shop;  // the trade name of the building where the person keeps shop, empty without one
   double age = 0.0;       // years
   std::uint32_t person = 0;
   std::uint32_t variation = 0;

@@ -214,7 +214,11 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   Spot drawn = r.shown;
   if (r.lift > 0.01f) drawn.y += r.lift;
   people.crowd.set_move(r.member, place_move(people, drawn, r.heading, frame, look_at(people, frame.bodies, view.look_at)));
-  const std::uint16_t activity = clips.acts[choice.act];
+  std::uint16_t activity = clips.acts[choice.act];
+  if (standing && doing == acts::kKeepShop) {
+    if (!r.shop) r.shop = clips.set.activity_named(acts::shop_activity(request.shop));
+    activity = *r.shop;
+  }
   if (activity != r.act || gesture != r.gesture) {
     r.act = activity;
     r.gesture = gesture;

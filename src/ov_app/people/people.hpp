@@ -70,6 +70,7 @@ struct PersonRecord {
   double talk_phase = 0.0;
   std::uint64_t stamp = 0;
   std::uint16_t act = 0xFFFF;  // the activity in play
+  std::optional<std::uint16_t> shop;  // the shopkeeper's activity, looked up once
   std::uint8_t gesture = 254;  // 255 none, 254 nothing chosen yet
   std::uint32_t person = 0;
   std::uint32_t member = 0;  // crowd handle

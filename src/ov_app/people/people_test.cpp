@@ -184,5 +184,21 @@ TEST_F(PeoplePresenter, ActsAndDressFollowTheDoingCode) {
   EXPECT_EQ(people.persons[0].act, clips_->acts[acts::kSit]);
 }
 
+TEST_F(PeoplePresenter, ShopkeepersPlayTheirTradesKeepingAndGroundWorkersBySeed) {
+  People people = make_people(clips_);
+  std::vector<dress::DressRequest> requests(3);
+  requests[0].shop = "general store";
+  requests[1].shop = "candlemaker";
+  requests[2].seed = 512;
+  take_plans(people, nullptr, std::move(requests));
+  const std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0, 0.0, acts::kKeepShop),
+                                                    view(1, 2.0, 0.0, 0.0, acts::kKeepShop),
+                                                    view(2, 4.0, 0.0, 0.0, acts::kGroundWork)};
+  sync_people(people, frame(views));
+  EXPECT_EQ(find_person(people, 0)->act, clips_->set.activity_named("keep:general"));
+  EXPECT_EQ(find_person(people, 1)->act, clips_->set.activity_named("idle"));
+  EXPECT_EQ(find_person(people, 2)->act, clips_->acts[36]);
+}
+
 }  // namespace
 }  // namespace ov_app::people
