@@ -1,5 +1,6 @@
 // The crowd step split over the job threads gives the same bone rows as one worker.
 #include "ov_app/people/people.hpp"
+#include "ov_platform/testing/job_workers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,8 @@ namespace ov_app::people {
 namespace {
 
 std::vector<std::vector<ov_anim::Mat4>> run_town(const std::shared_ptr<const ov_anim::PeopleClips>& clips,
-                                                 std::uint64_t workers) {
+                                                 unsigned workers) {
+  const ov_platform::testing::ScopedJobWorkers pool(workers);
   constexpr std::uint32_t kPersons = 200;
   People people = make_people(clips);
   std::vector<dress::DressRequest> requests(kPersons);
