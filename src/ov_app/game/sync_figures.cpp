@@ -25,8 +25,6 @@ namespace ov_app::game {
 
 namespace {
 
-float figure_relative(double world, double origin) { return static_cast<float>(world - origin); }
-
 // The rigs the stand-in sheets are made on, built once and never destroyed.
 struct StandInRigs {
   ov_anim::Rig knight = ov_anim::gear_stow_rig(
