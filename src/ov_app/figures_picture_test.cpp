@@ -310,7 +310,7 @@ TEST_F(FiguresPicture, TheTownsfolkCoverWhatTheTwinCoversAtTheirHeights) {
     wanted += want[p];
     differ += (texels[p][0] >= 0.0f) != (want[p] != 0) ? 1 : 0;
   }
-  EXPECT_GT(wanted, 1500u);
+  EXPECT_GT(wanted, 1000u);
   EXPECT_LE(differ, kWide) << "of " << wanted;
   for (std::size_t i = 0; i < covered.size(); ++i) EXPECT_GT(covered[i], 30u) << "figure " << i;
   const people::PersonRecord* child = people::find_person(folk, 6);

@@ -503,7 +503,8 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (town.near.empty() && folk.persons.empty()) return;
 
   // The dress requests come from the day plans' people view; a world without one (a replica) dresses each
-  // person from its index alone.
+  // person from its index alone, as a grown person.
+  constexpr double kGrownAge = 30.0;
   const auto* plans = host->sim.world.get_resource<ov_sim::plans::Plans>();
   const ov_sim::plans::PlanContext* context = plans != nullptr ? plans->plan_context() : nullptr;
   const void* snapshot = context != nullptr ? static_cast<const void*>(context->view.get()) : nullptr;
@@ -520,6 +521,7 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
       people::dress::DressRequest request;
       request.person = request.seed = i;
       request.role = static_cast<std::uint8_t>(ov_rules::people::realm::Role::Other);
+      request.age = kGrownAge;
       folk.requests.push_back(request);
     }
   }

@@ -210,10 +210,14 @@ TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirD
     people::dress::DressRequest request;
     request.person = request.seed = index;
     request.role = static_cast<std::uint8_t>(ov_rules::people::realm::Role::Other);
+    request.age = 30.0;
     return people::make_dress(request, people::dress::dress_class(request).held);
   };
   std::uint32_t key = 1;
-  while (dress_of(key).main == dress_of(key).second || dress_of(key).height < 1.6f) ++key;
+  while (dress_of(key).main == dress_of(key).second || dress_of(key).height < 1.6f) {
+    ++key;
+    ASSERT_LT(key, 1000u) << "no grown person of two colours";
+  }
   ov_ecs::World world;
   world.insert_resource(ov_world::origin::RenderOrigin{});
   world.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});

@@ -90,8 +90,8 @@ TEST(PeopleDress, GuardsVaryByVariationAndIndex) {
 }
 
 TEST(PeopleDress, HashAndTraitsFollowTheIdentifier) {
-  EXPECT_DOUBLE_EQ(person_hash(7, 0x67ec62deu), 0.13316305936314166);
-  EXPECT_DOUBLE_EQ(person_hash(12345, 0x8ff9ebc4u), 0.3622997305355966);
+  EXPECT_EQ(person_hash(7, 0x67ec62deu), static_cast<float>(0.13316305936314166));
+  EXPECT_EQ(person_hash(12345, 0x8ff9ebc4u), static_cast<float>(0.3622997305355966));
   EXPECT_EQ(person_hash(0, 0), 0.0f);
 
   const MotionTraits a = motion_traits(42, 2, 1, 0);

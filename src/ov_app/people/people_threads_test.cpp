@@ -18,7 +18,10 @@ std::vector<std::vector<ov_anim::Mat4>> run_town(const std::shared_ptr<const ov_
   constexpr std::uint32_t kPersons = 200;
   People people = make_people(clips);
   std::vector<dress::DressRequest> requests(kPersons);
-  for (std::uint32_t i = 0; i < kPersons; ++i) requests[i].person = requests[i].seed = i;
+  for (std::uint32_t i = 0; i < kPersons; ++i) {
+    requests[i].person = requests[i].seed = i;
+    requests[i].age = 18.0 + i % 50;
+  }
   take_plans(people, nullptr, std::move(requests));
   std::vector<ov_sim::view::PersonView> views(kPersons);
   for (int frame = 0; frame < 3; ++frame) {
