@@ -563,7 +563,7 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
 
 std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   auto* town = play_world.get_resource_mut<TownFigures>();
-  if (town == nullptr || !renderer.figures.resources) return 0;
+  if (town == nullptr) return 0;
   const people::People& folk = town->people;
   if (folk.persons.empty() && !folk.trader) return 0;
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
