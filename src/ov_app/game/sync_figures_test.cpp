@@ -198,6 +198,26 @@ class SyncFiguresPicture : public ::testing::Test {
   static inline ov_render::FrameInput* input = nullptr;
 };
 
+// The sample town's persons near the knight are dressed from the day plans' people view and drawn.
+TEST_F(SyncFiguresPicture, TheSampleTownsPersonsNearTheKnightAreDrawnDressedFromTheirRealm) {
+  play::sim_host::SimHost host = testing::sample_town_game(30);
+  const auto knight = host.current.entities.front().pos;
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.spawn(ov_world::WorldPos{knight[0], knight[1], knight[2]}, ov_world::streaming::StreamFocus{});
+  world.insert_resource(std::move(host));
+  for (int frame = 0; frame < 2; ++frame) sync_figures(world, *r);
+  const people::People& folk = world.resource<TownFigures>().people;
+  EXPECT_NE(folk.snapshot, nullptr);
+  EXPECT_FALSE(folk.requests.empty());
+  std::size_t townsfolk = 0;
+  for (const auto& inst : r->figures.frame.instances) townsfolk += inst.sheet == kMannequinSheet ? 1 : 0;
+  EXPECT_GE(townsfolk, 8u);
+  std::size_t women = 0;
+  for (const people::PersonRecord& p : folk.persons) women += p.dress.female ? 1 : 0;
+  EXPECT_GT(women, 0u) << folk.persons.size() << " drawn";
+}
+
 ov_render::figures::Rgb rgb_of_packed(std::uint32_t packed) {
   return {static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
           static_cast<float>(packed & 0xFFu) / 255.0f};
