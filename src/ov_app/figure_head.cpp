@@ -41,11 +41,11 @@ std::optional<std::array<double, 3>> figure_head(const FigureHeads* figures, std
 }
 
 std::optional<std::array<double, 3>> person_head(const game::TownFigures& town, std::uint32_t index) {
-  const auto it = town.people.find(index);
-  if (it == town.people.end()) return std::nullopt;
-  const ov_anim::crowd::CrowdFigure& figure = town.crowd.figure(it->second.handle);
+  const people::PersonRecord* record = people::find_person(town.people, index);
+  if (record == nullptr) return std::nullopt;
+  const ov_anim::crowd::CrowdFigure& figure = town.people.crowd.figure(record->member);
   if (figure.animator.model.positions.empty()) return std::nullopt;
-  return posed_head(figure.animator.model, figure.shown, figure.move.heading, town.origin);
+  return posed_head(figure.animator.model, figure.shown, figure.move.heading, town.people.origin);
 }
 
 std::array<double, 3> view_head(const ov_sim::view::EntityView& view) {

@@ -282,6 +282,47 @@ TEST_F(FiguresPicture, TheCartTeamsCoverWhatTheTwinCovers) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
+// The people presenter's townsfolk and trader through the mannequin: together they cover what the twin covers
+// over the same records, each figure covers some of the picture, the child is drawn smaller than the grown
+// ones, and the seated figure is raised.
+TEST_F(FiguresPicture, TheTownsfolkCoverWhatTheTwinCoversAtTheirHeights) {
+  ov_ecs::World world;
+  const ov_render::figures::PlanView view = testing::draw_people_scene(*r, world, {-1.0, -1.0, -1.0, 1.0});
+  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const ov_render::figures::FigureFrame& frame = r->figures.frame;
+  const people::People& folk = world.resource<TownFigures>().people;
+  ASSERT_EQ(frame.instances.size(), testing::kScenePeopleActs.size() + 1);
+  ASSERT_TRUE(folk.trader);
+  const ov_render::figures::SheetMesh mesh = ov_render::figures::build_sheet_mesh(figures::mannequin_model(folk.clips->rig));
+  std::vector<std::uint8_t> want(std::size_t{kWide} * kHigh, 0);
+  std::vector<std::size_t> covered(frame.gpu_now.size(), 0);
+  for (std::size_t i = 0; i < frame.gpu_now.size(); ++i) {
+    const std::vector<std::uint8_t> one = ov_render::testing::figure_coverage(
+        mesh, 0, frame.gpu_now[i], frame.palette, ov_render::figures::FigureMaterialParams{}, view.view_proj, kWide,
+        kHigh);
+    for (std::size_t p = 0; p < want.size(); ++p) {
+      covered[i] += one[p];
+      want[p] |= one[p];
+    }
+  }
+  std::size_t wanted = 0, differ = 0;
+  for (std::size_t p = 0; p < want.size(); ++p) {
+    wanted += want[p];
+    differ += (texels[p][0] >= 0.0f) != (want[p] != 0) ? 1 : 0;
+  }
+  EXPECT_GT(wanted, 1000u);
+  EXPECT_LE(differ, kWide) << "of " << wanted;
+  for (std::size_t i = 0; i < covered.size(); ++i) EXPECT_GT(covered[i], 30u) << "figure " << i;
+  const people::PersonRecord* child = people::find_person(folk, 6);
+  const people::PersonRecord* seated = people::find_person(folk, 4);
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(seated, nullptr);
+  EXPECT_LT(child->dress.height, 1.45f);
+  EXPECT_EQ(child->dress.body, people::dress::kChild);
+  EXPECT_GT(seated->lift, 0.3f);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
 // The player's own knight: hidden, shown, or drawn for its shadow only in first person; a holding presenter keeps
 // last frame's lists whatever its figures are now.
 TEST_F(FiguresPicture, TheOwnKnightIsHiddenShownOrShadowOnlyAndAHoldKeepsTheLists) {

@@ -47,26 +47,37 @@ double amplitude(const WaveState& state, double x, double z, double water_level)
       return state.lake_heights[n];
     }
   }
-  return state.wind * kWindAmplitude + kCalmAmplitude;
+  return open_water_amplitude(state.wind);
 }
 
 }  // namespace
+
+std::array<WaveRun, 4> wave_runs(std::array<double, 2> direction) {
+  // A zero direction has no unit vector; the waves resource keeps (1, 0) then, and so does this.
+  double dir_a = direction[0];
+  double dir_b = direction[1];
+  if (dir_a == 0 && dir_b == 0) dir_a = 1;
+  std::array<WaveRun, 4> runs{};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Train& train = kTrains[i];
+    const double dx = dir_a + train.turn * dir_b;
+    const double dz = dir_b - train.turn * dir_a;
+    const double length = std::sqrt(dx * dx + dz * dz);
+    runs[i] = {dx / length, dz / length, train.k, train.w, train.share};
+  }
+  return runs;
+}
+
+double open_water_amplitude(double wind) { return wind * kWindAmplitude + kCalmAmplitude; }
 
 double wave_at(const WaveState& state, double x, double z, double water_level, double depth) {
   const double s = ov_base::clamp((depth - kShallowDepth) / kFadeDepth, 0.0, 1.0);
   const double a = amplitude(state, x, z, water_level) * (s * s * (3 - 2 * s));
   if (a <= 0) return 0.0;
-  // A zero direction has no unit vector; the waves resource keeps (1, 0) then, and so does this.
-  double dir_a = state.direction[0];
-  double dir_b = state.direction[1];
-  if (dir_a == 0 && dir_b == 0) dir_a = 1;
   double sum = 0;
-  for (const Train& train : kTrains) {
-    const double dx = dir_a + train.turn * dir_b;
-    const double dz = dir_b - train.turn * dir_a;
-    const double length = std::sqrt(dx * dx + dz * dz);
-    const double phase = train.k * ((dx / length) * x + (dz / length) * z) - train.w * state.time;
-    sum += train.share * ov_base::sin(phase);
+  for (const WaveRun& run : wave_runs(state.direction)) {
+    const double phase = run.k * (run.dx * x + run.dz * z) - run.w * state.time;
+    sum += run.share * ov_base::sin(phase);
   }
   return a * sum;
 }

@@ -26,6 +26,19 @@ struct WaveState {
   double time = 0;                         // seconds of wave time
 };
 
+// One of the four wave trains for a wind direction: its unit direction, wave number (per metre), angular speed
+// (per second) and share of the amplitude. Its phase at world (x, z) and time t is k (dx x + dz z) − w t.
+struct WaveRun {
+  double dx = 1, dz = 0;
+  double k = 0, w = 0;
+  double share = 0;
+};
+// The trains of `direction` ((0, 0) counts as (1, 0)), as `wave_at` sums them and the water shader draws them.
+std::array<WaveRun, 4> wave_runs(std::array<double, 2> direction);
+
+// The amplitude outside every lake for a wind strength.
+double open_water_amplitude(double wind);
+
 // The vertical displacement of the water surface, metres, at world (x, z) in water whose surface stands at
 // `water_level` over ground `depth` metres below it. Shallow water fades the waves out (none at 0.4 m).
 double wave_at(const WaveState& state, double x, double z, double water_level, double depth);

@@ -11,6 +11,7 @@
 // "animals" (there too) a sheep, a cow, a pig, a dog, a farm horse and a hen posed by the animals presenter and
 // drawn the same way; "wild" (there too) one wild animal of each kind, from a stag to a songbird, posed by the
 // same presenter's wild animals; "carts" (there too) a horse team and an ox team walking, placed by the carts
+// presenter; "people" (there too) seven townsfolk at their acts and the trader waving, stepped by the people
 // presenter;
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them, and "dusk-weather" the shafts, a mist bank, the bolt and rain under
@@ -134,6 +135,7 @@ int run(const char* scene, const char* png_path) {
   const bool animals = std::string_view(scene) == "animals";
   const bool wild = std::string_view(scene) == "wild";
   const bool carts = std::string_view(scene) == "carts";
+  const bool folk = std::string_view(scene) == "people";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
   const bool dusk = std::string_view(scene) == "dusk-weather";
@@ -142,8 +144,9 @@ int run(const char* scene, const char* png_path) {
   const bool ledges = std::string_view(scene) == "ledges";
   const bool town = std::string_view(scene) == "town";
   const bool town_dusk = std::string_view(scene) == "dusk";
-  const bool game_scene = kit || effects || figures || animals || wild || carts || rain || mist || dusk || wakes ||
-                          rock || ledges || town || town_dusk || air >= 0.0f || std::string_view(scene) == "water";
+  const bool game_scene = kit || effects || figures || animals || wild || carts || folk || rain || mist || dusk ||
+                          wakes || rock || ledges || town || town_dusk || air >= 0.0f ||
+                          std::string_view(scene) == "water";
   if (air >= 0.0f) {
     ov_app::testing::draw_sample_sky(r, air);
   } else if (town || town_dusk) {
@@ -164,6 +167,9 @@ int run(const char* scene, const char* png_path) {
   } else if (carts) {
     ov_ecs::World play_world;
     ov_app::testing::draw_carts_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
+  } else if (folk) {
+    ov_ecs::World play_world;
+    ov_app::testing::draw_people_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
   } else if (rain || mist || dusk) {
     using ov_app::testing::WeatherScene;
     ov_app::testing::draw_weather_scene(r, rain ? WeatherScene::Rain : mist ? WeatherScene::Mist : WeatherScene::Dusk);
@@ -183,7 +189,8 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, wild, carts, weather, mist, dusk-weather, cliffs, ledges, town, dusk";
+    names += ", water, wakes, kit, effects, figures, animals, wild, carts, people, weather, mist, dusk-weather, cliffs, "
+             "ledges, town, dusk";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());

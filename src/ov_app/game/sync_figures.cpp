@@ -7,6 +7,8 @@
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_sim/plans.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
@@ -22,8 +24,6 @@
 namespace ov_app::game {
 
 namespace {
-
-float figure_relative(double world, double origin) { return static_cast<float>(world - origin); }
 
 // The rigs the stand-in sheets are made on, built once and never destroyed.
 struct StandInRigs {
@@ -483,91 +483,115 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (host == nullptr || origin_record == nullptr) return;
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
   if (!focus) return;
-  if (play_world.get_resource<TownFigures>() == nullptr) play_world.insert_resource(TownFigures{});
+  if (play_world.get_resource<TownFigures>() == nullptr) {
+    TownFigures fresh;
+    // The clip set lives for the program: the presenter's handle owns nothing.
+    fresh.people = people::make_people(std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips()));
+    play_world.insert_resource(std::move(fresh));
+  }
   TownFigures& town = play_world.resource_mut<TownFigures>();
+  people::People& folk = town.people;
 
   people::interpolate_person_views(host->previous.people, host->current.people, host->alpha, town.views);
-  const std::vector<ov_sim::view::PersonView>& people = town.views;
   town.near.clear();
-  for (std::size_t i = 0; i < people.size(); ++i) {
-    const double dx = people[i].x - focus->x, dz = people[i].z - focus->z;
-    const double d2 = dx * dx + dz * dz;
-    if (d2 <= kFigureReach * kFigureReach) town.near.emplace_back(d2, static_cast<std::uint32_t>(i));
+  std::uint32_t most = 0;
+  for (const ov_sim::view::PersonView& p : town.views) {
+    if (std::hypot(p.x - focus->x, p.z - focus->z) > kFigureReach) continue;
+    town.near.push_back(p);
+    most = std::max(most, p.realm_index + 1);
   }
-  if (town.near.empty() && town.people.empty()) return;
-  std::sort(town.near.begin(), town.near.end());
-  if (town.near.size() > kMostFigures) town.near.resize(kMostFigures);
+  if (town.near.empty() && folk.persons.empty()) return;
+
+  // The dress requests come from the day plans' people view; a world without one (a replica) dresses each
+  // person from its index alone, as a grown person.
+  constexpr double kGrownAge = 30.0;
+  const auto* plans = host->sim.world.get_resource<ov_sim::plans::Plans>();
+  const ov_sim::plans::PlanContext* context = plans != nullptr ? plans->plan_context() : nullptr;
+  const void* snapshot = context != nullptr ? static_cast<const void*>(context->view.get()) : nullptr;
+  if (snapshot != nullptr && snapshot != folk.snapshot) {
+    const ov_rules::people::realm::PeopleRealm& view = *context->view;
+    std::vector<people::dress::DressRequest> requests;
+    const auto count = static_cast<std::uint32_t>(view.realm().persons.size());
+    requests.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) requests.push_back(people::dress::dress_request(view, i));
+    people::take_plans(folk, snapshot, std::move(requests));
+  } else if (snapshot == nullptr && folk.requests.size() < most) {
+    if (folk.snapshot != nullptr) people::take_plans(folk, nullptr, {});
+    for (auto i = static_cast<std::uint32_t>(folk.requests.size()); i < most; ++i) {
+      people::dress::DressRequest request;
+      request.person = request.seed = i;
+      request.role = static_cast<std::uint8_t>(ov_rules::people::realm::Role::Other);
+      request.age = kGrownAge;
+      folk.requests.push_back(request);
+    }
+  }
 
   const auto now = std::chrono::steady_clock::now();
   const float dt = town.last ? std::clamp(std::chrono::duration<float>(now - *town.last).count(), 0.0f, 0.1f) : 0.0f;
   town.last = now;
   const std::array<double, 3> origin = origin_record->origin;
-  if (origin != town.origin) {
-    town.crowd.shift_origin({figure_relative(town.origin[0], origin[0]), figure_relative(town.origin[1], origin[1]),
-                             figure_relative(town.origin[2], origin[2])});
-    town.origin = origin;
-  }
 
-  const ov_anim::PeopleClips& clips = people_clips();
-  if (town.crowd.bodies.empty()) town.crowd.bodies.push_back(figures::mannequin_skin(clips.rig));
+  town.bodies.clear();
+  for (const ov_sim::view::EntityView& v : host->views) town.bodies.push_back({v.id, v.pos[0], v.pos[1], v.pos[2]});
+  std::sort(town.bodies.begin(), town.bodies.end(),
+            [](const people::BodyPoint& a, const people::BodyPoint& b) { return a.id < b.id; });
+
+  people::PeopleFrame frame;
+  if (const auto* trader = host->sim.world.get_resource<ov_sim::systems::trader::Trader>();
+      trader != nullptr && trader->trader) {
+    // The figure stands 0.55 m ahead of the stall's point (forward is (−sin, −cos)), on the ground there.
+    const double x = trader->trader->x - 0.55 * std::sin(trader->trader->heading);
+    const double z = trader->trader->z - 0.55 * std::cos(trader->trader->heading);
+    const auto* ground = host->sim.world.get_resource<ov_sim::ground::Ground>();
+    const double y = ground != nullptr && ground->access ? ground->access->height_at(x, z) : focus->y;
+    frame.trader = people::TraderPlace{x, y, z, trader->trader->heading};
+  }
+  frame.views = town.near;
+  frame.bodies = town.bodies;
+  frame.origin = origin;
+  frame.viewer = {focus->x, focus->y, focus->z};
+  frame.dt = dt;
+  people::sync_people(folk, frame);
+
+  if (folk.persons.size() != town.logged) {
+    ov_base::log(ov_base::LogLevel::Debug, "ov_app", "figures: {} townsfolk drawn of {} persons", folk.persons.size(),
+                 town.views.size());
+    town.logged = folk.persons.size();
+  }
+  push_people(play_world, renderer);
+}
+
+std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  auto* town = play_world.get_resource_mut<TownFigures>();
+  if (town == nullptr) return 0;
+  const people::People& folk = town->people;
+  if (folk.persons.empty() && !folk.trader) return 0;
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
-  if (town.sheet_frame != &drawn.frame || !drawn.frame.sheets.contains(kMannequinSheet)) {
+  if (town->sheet_frame != &drawn.frame || !drawn.frame.sheets.contains(kMannequinSheet)) {
     ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, kMannequinSheet,
-                                     figures::mannequin_model(clips.rig), {});
-    town.sheet_frame = &drawn.frame;
+                                     figures::mannequin_model(folk.clips->rig), {});
+    town->sheet_frame = &drawn.frame;
   }
-
-  for (auto& [key, person] : town.people) person.seen = false;
-  for (const auto& [d2, index] : town.near) {
-    const ov_sim::view::PersonView& p = people[index];
-    auto found = town.people.find(p.realm_index);
-    if (found == town.people.end()) {
-      const ov_anim::Vec3 at{figure_relative(p.x, origin[0]), figure_relative(p.y, origin[1]),
-                             figure_relative(p.z, origin[2])};
-      TownFigure figure;
-      figure.handle = town.crowd.add(ov_anim::crowd::person_animator(clips.set, p.realm_index, ov_anim::people_measures()), 0,
-                                     at, static_cast<float>(p.heading), at, std::nullopt, std::nullopt);
-      figure.look = figures::person_look(p.realm_index);
-      figure.drawn = {p.x, p.z};
-      figure.heading = p.heading;
-      found = town.people.emplace(p.realm_index, std::move(figure)).first;
+  std::size_t pushed = 0;
+  const auto push = [&](std::uint32_t member, const people::Dress& dress, float heading, std::uint32_t key) {
+    const ov_anim::crowd::CrowdFigure& f = folk.crowd.figure(member);
+    if (f.band == ov_anim::crowd::kOutOfSight || f.palette.empty()) return;
+    ov_render::figures::FigureLook look;
+    look.tints = {rgb_of(dress.skin), rgb_of(dress.main), rgb_of(dress.second), rgb_of(dress.leather)};
+    // The mannequin stands on the default body: a person of another height is drawn scaled about its feet.
+    ov_render::figures::Columns place = figure_place(f.shown, heading);
+    const float scale = dress.height / ov_anim::people_measures().height;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      for (float& v : place[axis]) v *= scale;
     }
-    TownFigure& figure = found->second;
-    figure.seen = true;
-    figure.drawn = people::follow_position(figure.drawn, {p.x, p.z}, p.walk != 0.0, dt);
-    figure.heading = people::turn_toward(figure.heading, p.heading, dt);
-    ov_anim::crowd::CrowdMove move;
-    move.position = {figure_relative(figure.drawn.x, origin[0]), figure_relative(p.y, origin[1]),
-                     figure_relative(figure.drawn.z, origin[2])};
-    move.heading = static_cast<float>(figure.heading);
-    move.ground = move.position.y;
-    town.crowd.set_move(figure.handle, move);
+    ov_render::figures::push_figure(drawn.frame, kMannequinSheet, 1, place, f.palette, &look, key);
+    ++pushed;
+  };
+  for (const people::PersonRecord& r : folk.persons) push(r.member, r.dress, r.heading, r.person);
+  if (folk.trader) {
+    push(folk.trader->member, folk.trader->dress, folk.trader->heading, static_cast<std::uint32_t>(people::kTraderSeed));
   }
-  for (auto it = town.people.begin(); it != town.people.end();) {
-    if (it->second.seen) {
-      ++it;
-      continue;
-    }
-    town.crowd.remove(it->second.handle);
-    it = town.people.erase(it);
-  }
-  if (town.people.size() != town.logged) {
-    ov_base::log(ov_base::LogLevel::Debug, "ov_app", "figures: {} townsfolk drawn of {} persons", town.people.size(),
-                 people.size());
-    town.logged = town.people.size();
-  }
-  if (town.people.empty()) return;
-
-  const ov_anim::Vec3 viewer{figure_relative(focus->x, origin[0]), figure_relative(focus->y, origin[1]),
-                             figure_relative(focus->z, origin[2])};
-  town.crowd.plan(viewer, dt);
-  ov_anim::crowd::run(town.crowd, nullptr, clips.set);
-  for (const auto& [key, person] : town.people) {
-    const ov_anim::crowd::CrowdFigure& f = town.crowd.figure(person.handle);
-    if (f.palette.empty()) continue;
-    ov_render::figures::push_figure(drawn.frame, kMannequinSheet, 1, figure_place(f.shown, f.move.heading),
-                                    f.palette, &person.look, key);
-  }
+  return pushed;
 }
 
 }  // namespace ov_app::game

@@ -1,10 +1,9 @@
 // This file defines the frame sync's figure step, "sync figures": every frame the renderer's figure lists are
-// cut back, then the town's persons near the stream focus get figures: the nearest `kMostFigures` within
-// `kFigureReach` each hold a crowd figure (added when they come near, removed when they leave), posed by the
-// crowd from the people clip set with the person's view (blended between the two latest snapshots, a standing
-// person eased toward it and every heading turned toward it, people/motion.hpp) as their move, and pushed to
-// the renderer with their bone palette and look. The clip set and the mannequin sheet are made when the first
-// person comes near, so a game without townsfolk near never builds them.
+// cut back, then the town's persons within the crowd's far reach of the stream focus are handed to the people
+// presenter (people/people.hpp: dress, acts, beds, the trader, tiers), and every member in a tier is pushed to
+// the renderer with its bone palette and the colours of its dress, scaled to its height. The people are drawn
+// with the box mannequin until their body models come with the world. The clip set and the mannequin sheet are
+// made when the first person comes near, so a game without townsfolk near never builds them.
 //
 // While the presenter holds its figures (`Figures::hold`), the step changes nothing: last frame's lists stand.
 // The player's own knight is left out while hidden, and pushed for its shadow only (`shadow_only`) in first
@@ -20,6 +19,7 @@
 #include "ov_anim/crowd.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/people/motion.hpp"
+#include "ov_app/people/people.hpp"
 #include "ov_anim/people_clip_set.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/figures_frame.hpp"
@@ -38,8 +38,9 @@
 
 namespace ov_app::game {
 
-inline constexpr double kFigureReach = 60.0;
-inline constexpr std::size_t kMostFigures = 48;
+// Persons farther than this from the focus are not handed to the presenter: the crowd's far limit (150 m)
+// with its 2 m of hysteresis.
+inline constexpr double kFigureReach = 152.0;
 inline constexpr std::uint32_t kMannequinSheet = 0xF1600000u;  // above any model slot
 // The presenter's stand-in sheets, beside the mannequin's.
 inline constexpr std::uint32_t kKnightSheet = 0xF1600001u;
@@ -54,25 +55,15 @@ inline constexpr std::uint32_t kWildSheet = 0xF1600020u;
 inline constexpr std::uint32_t kCartSheet = 0xF1600030u;
 inline constexpr std::uint32_t kWheelSheet = 0xF1600031u;
 
-// One drawn person.
-struct TownFigure {
-  std::uint32_t handle = 0;
-  ov_render::figures::FigureLook look;
-  people::Planar drawn;  // world x and z, following the view (a standing person eases, a far one jumps)
-  double heading = 0.0;  // turning toward the view's
-  bool seen = false;  // near this frame
-};
-
-// The step's own record, inserted into the play world on its first run.
+// The step's own record, inserted into the play world on its first run: the people presenter (people/people.hpp)
+// with the frame's scratch.
 struct TownFigures {
-  std::shared_ptr<const ov_anim::PeopleClips> clips;
-  ov_anim::Crowd crowd;
-  std::unordered_map<std::uint32_t, TownFigure> people;  // by realm index
-  std::array<double, 3> origin{};
-  std::optional<std::chrono::steady_clock::time_point> last;
+  people::People people;
   const void* sheet_frame = nullptr;  // the figure frame the mannequin sheet went into
   std::vector<ov_sim::view::PersonView> views;  // this frame's person views, blended between the snapshots
-  std::vector<std::pair<double, std::uint32_t>> near;  // scratch: distance², index into `views`
+  std::vector<ov_sim::view::PersonView> near;   // scratch: those within the crowd's far reach
+  std::vector<people::BodyPoint> bodies;        // scratch: the bodies the people may look at, by id
+  std::optional<std::chrono::steady_clock::time_point> last;
   std::size_t logged = 0;  // the drawn count last logged
 };
 
@@ -123,6 +114,10 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
 // bound to its loaded model through its skin, every other one through its kind's stand-in sheet, its parts
 // as the bones, tinted by its flinch and alert; returns how many.
 std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+// Pushes the people presenter's persons and trader whose crowd member is in a tier (none without
+// `TownFigures`), uploading the mannequin sheet first when this figure frame lacks it; returns how many.
+std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 

@@ -198,10 +198,46 @@ class SyncFiguresPicture : public ::testing::Test {
   static inline ov_render::FrameInput* input = nullptr;
 };
 
-TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirTints) {
-  // A key whose shirt and trousers tints differ in hue.
+// The sample town's persons near the knight are dressed from the day plans' people view and drawn.
+TEST_F(SyncFiguresPicture, TheSampleTownsPersonsNearTheKnightAreDrawnDressedFromTheirRealm) {
+  play::sim_host::SimHost host = testing::sample_town_game(30);
+  const auto knight = host.current.entities.front().pos;
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.spawn(ov_world::WorldPos{knight[0], knight[1], knight[2]}, ov_world::streaming::StreamFocus{});
+  world.insert_resource(std::move(host));
+  for (int frame = 0; frame < 2; ++frame) sync_figures(world, *r);
+  const people::People& folk = world.resource<TownFigures>().people;
+  EXPECT_NE(folk.snapshot, nullptr);
+  EXPECT_FALSE(folk.requests.empty());
+  std::size_t townsfolk = 0;
+  for (const auto& inst : r->figures.frame.instances) townsfolk += inst.sheet == kMannequinSheet ? 1 : 0;
+  EXPECT_GE(townsfolk, 8u);
+  std::size_t women = 0;
+  for (const people::PersonRecord& p : folk.persons) women += p.dress.female ? 1 : 0;
+  EXPECT_GT(women, 0u) << folk.persons.size() << " drawn";
+}
+
+ov_render::figures::Rgb rgb_of_packed(std::uint32_t packed) {
+  return {static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
+          static_cast<float>(packed & 0xFFu) / 255.0f};
+}
+
+TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirDressColours) {
+  // A grown person (a world without day plans dresses each person from its index) whose main and second
+  // colours differ.
+  const auto dress_of = [](std::uint32_t index) {
+    people::dress::DressRequest request;
+    request.person = request.seed = index;
+    request.role = static_cast<std::uint8_t>(ov_rules::people::realm::Role::Other);
+    request.age = 30.0;
+    return people::make_dress(request, people::dress::dress_class(request).held);
+  };
   std::uint32_t key = 1;
-  while (figures::person_look(key).tints[figures::kShirt] == figures::person_look(key).tints[figures::kTrousers]) ++key;
+  while (dress_of(key).main == dress_of(key).second || dress_of(key).height < 1.6f) {
+    ++key;
+    ASSERT_LT(key, 1000u) << "no grown person of two colours";
+  }
   ov_ecs::World world;
   world.insert_resource(ov_world::origin::RenderOrigin{});
   world.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});
@@ -216,12 +252,12 @@ TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirT
     v.realm_index = index;
     return v;
   };
-  host.current.people = {person(-0.9, -5.0, key), person(1.2, -6.5, key + 1), person(0.0, -61.0, key + 2)};
+  host.current.people = {person(-0.9, -5.0, key), person(1.2, -6.5, key + 1), person(0.0, -161.0, key + 2)};
   world.insert_resource(std::move(host));
   for (int frame = 0; frame < 3; ++frame) sync_figures(world, *r);
   const ov_render::figures::FigureFrame& frame = r->figures.frame;
   ASSERT_EQ(frame.instances.size(), 2u);
-  EXPECT_EQ(world.resource<TownFigures>().people.size(), 2u);
+  EXPECT_EQ(world.resource<TownFigures>().people.persons.size(), 2u);
 
   const std::vector<std::array<float, 4>> texels = draw();
   ASSERT_EQ(frame.gpu_now.size(), 2u);
@@ -242,7 +278,9 @@ TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirT
   EXPECT_LE(differ, 2 * kSide) << "of " << wanted;
 
   // The nearer figure's chest and thighs, in the hue of its shirt and of its trousers.
-  const ov_render::figures::FigureLook look = figures::person_look(key);
+  const people::Dress dressed = dress_of(key);
+  const ov_render::figures::Rgb shirt_tint = rgb_of_packed(dressed.main), trousers_tint = rgb_of_packed(dressed.second);
+  const float tall = dressed.height / 1.72f;
   const auto chroma = [](const std::array<float, 3>& c) {
     const float sum = c[0] + c[1] + c[2];
     return std::array<float, 3>{c[0] / sum, c[1] / sum, c[2] / sum};
@@ -268,10 +306,10 @@ TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirT
     EXPECT_GT(n, 10) << lo << " to " << hi << " m";
     return sum;
   };
-  const std::array<float, 3> chest = chroma(mean_over(1.15f, 1.35f));
-  const std::array<float, 3> thighs = chroma(mean_over(0.55f, 0.8f));
-  const std::array<float, 3> shirt = chroma(look.tints[figures::kShirt]);
-  const std::array<float, 3> trousers = chroma(look.tints[figures::kTrousers]);
+  const std::array<float, 3> chest = chroma(mean_over(1.15f * tall, 1.35f * tall));
+  const std::array<float, 3> thighs = chroma(mean_over(0.55f * tall, 0.8f * tall));
+  const std::array<float, 3> shirt = chroma(shirt_tint);
+  const std::array<float, 3> trousers = chroma(trousers_tint);
   EXPECT_LT(distance(chest, shirt), distance(chest, trousers));
   EXPECT_LT(distance(thighs, trousers), distance(thighs, shirt));
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);

@@ -1,5 +1,6 @@
 #include "ov_app/game/sync_water.hpp"
 
+#include "ov_app/boats.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/falls_mesh.hpp"
 #include "ov_app/game/sync_view.hpp"
@@ -21,6 +22,8 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
     wakes::sync_wakes(play_world, renderer, software_adapter(renderer));
   }
   if (!ready) return;
+  // The waves the boats bob on, for the water shader: before anything of the boats or the water.
+  boats::sync_wave_block(play_world, renderer);
   // The waterfalls first (their presenter's list comes with the play world).
   if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, renderer);
   if (play_world.get_resource<water::WaterJobs>() == nullptr) return;

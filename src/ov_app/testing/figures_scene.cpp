@@ -10,6 +10,7 @@
 #include "ov_sim/empty_world.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <vector>
 
@@ -184,6 +185,55 @@ ov_render::figures::PlanView draw_carts_scene(ov_render::Renderer& renderer, ov_
   play_world.insert_resource(std::move(presented));
   return draw_pushed_figures(renderer, play_world, clear, {0.0f, 4.5f, 2.0f}, {0.5f, 0.6f, -8.5f}, 1.0f,
                              [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_carts(world, r); });
+}
+
+ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                               const std::array<double, 4>& clear, int frames) {
+  if (play_world.get_resource<game::TownFigures>() != nullptr) play_world.remove_resource<game::TownFigures>();
+  game::TownFigures town;
+  town.people = people::make_people(
+      std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &game::people_clips()));
+  // A farmer, a farm wife, a musician, two townsfolk, a walker and a girl of eight.
+  struct Who {
+    std::uint8_t role, sex;
+    double age;
+  };
+  constexpr std::array<Who, kScenePeopleActs.size()> kWho{
+      {{28, 0, 35.0}, {0, 0, 40.0}, {0, 1, 33.0}, {7, 1, 50.0}, {11, 0, 60.0}, {13, 0, 24.0}, {27, 1, 8.0}}};
+  std::vector<people::dress::DressRequest> requests(kWho.size());
+  for (std::size_t i = 0; i < kWho.size(); ++i) {
+    requests[i].person = requests[i].seed = static_cast<std::uint32_t>(40 + 7 * i);
+    requests[i].role = kWho[i].role;
+    requests[i].sex = kWho[i].sex;
+    requests[i].age = kWho[i].age;
+  }
+  people::take_plans(town.people, nullptr, std::move(requests));
+  const double pi = std::acos(-1.0);
+  std::vector<ov_sim::view::PersonView> views(kWho.size());
+  const std::vector<people::BodyPoint> bodies{{900, 1.6, 0.0, -10.5}};
+  people::PeopleFrame frame;
+  frame.dt = 1.0 / 30.0;
+  frame.trader = people::TraderPlace{0.4, 0.0, -11.0, pi};
+  frame.bodies = bodies;
+  frame.workers = 0;
+  for (int f = 0; f < frames; ++f) {
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      ov_sim::view::PersonView& v = views[i];
+      v.realm_index = static_cast<std::uint32_t>(i);
+      v.act = kScenePeopleActs[i];
+      v.x = -3.3 + 1.1 * static_cast<double>(i);
+      v.z = -7.0;
+      v.heading = pi;
+      // The walker crosses toward the camera's left.
+      v.walk = i == 5 ? 1.2 : 0.0;
+      if (i == 5) v.z = -7.0 + 1.2 * frame.dt * f;
+    }
+    frame.views = views;
+    people::sync_people(town.people, frame);
+  }
+  play_world.insert_resource(std::move(town));
+  return draw_pushed_figures(renderer, play_world, clear, {0.0f, 1.6f, 0.5f}, {0.0f, 1.0f, -8.5f}, 0.9f,
+                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_people(world, r); });
 }
 
 ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, ov_ecs::World& play_world,

@@ -67,6 +67,14 @@ inline constexpr std::array<std::uint32_t, 2> kSceneCartKeys{2, 6};
 ov_render::figures::PlanView draw_carts_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                               const std::array<double, 4>& clear, int frames = 12);
 
+// The "people" scene: seven townsfolk in a row 7 m before the camera, facing it, each at another doing code
+// (`kScenePeopleActs`: fiddling, scything, sweeping, talking, seated, walking, and a child idling), and the
+// travelling trader behind them waving at a body beside him, stepped `frames` frames of 1/30 s by the people
+// presenter, pushed with `push_people` and drawn as the others.
+inline constexpr std::array<std::uint8_t, 7> kScenePeopleActs{7, 3, 4, 5, 31, 0, 0};
+ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                               const std::array<double, 4>& clear, int frames = 20);
+
 // What the scenes share: writes the frame views for a camera at `eye` looking at `target` (vertical field of
 // view `fov`), cuts the figure lists, lets `push` fill them, plans and draws them over `clear`.
 ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, ov_ecs::World& play_world,
