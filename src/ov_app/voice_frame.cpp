@@ -74,7 +74,14 @@ void voice_frame(GameState& game, double dt) {
       voice.online = false;
       voice.status = kNoReport;
     }
-    if (!voice.mic_test) return;
+    if (!voice.mic_test) {
+      // The microphone test ended offline: its capture stops with it.
+      if (voice.chat.capture) {
+        stop_voice(voice.chat);
+        voice.status = kNoReport;
+      }
+      return;
+    }
   }
 
   const ov_audio::settings::AudioSettings& settings = game.sound.settings;

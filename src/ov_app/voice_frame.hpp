@@ -13,6 +13,7 @@
 //
 // Without an online game the voice step runs only for the settings' microphone test; the first frame without
 // one after an online game stops the voice (every slot freed, the inbox emptied, the capture stopped) once.
+// The first frame without the test after it stops the test's capture likewise.
 // So an offline game starts no voice thread at all. Main thread only.
 #pragma once
 

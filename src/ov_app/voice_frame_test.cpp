@@ -10,6 +10,8 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_net/testing/server_encoder.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/pulse_server.hpp"
 #include "ov_platform/voice/opus.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/plain_world.hpp"
@@ -23,8 +25,11 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace ov_app::voice {
 namespace {
@@ -239,6 +244,31 @@ TEST(VoiceFrame, TheEndOfTheOnlineGameStopsTheVoiceOnceAndAnOfflineGameStartsNoV
   t.game->online.voice.mic_test = true;
   voice_frame(*t.game, 0.02);
   EXPECT_TRUE(chat.capture.has_value());
+}
+
+// The settings' microphone test on a machine whose sound server has outputs only: the capture status comes
+// to 3 (no microphone could be opened) for the settings screen, once, and the feed tells nothing of it.
+TEST(VoiceFrame, TheMicrophoneTestWithoutAMicrophoneReportsNoMicrophoneOnceAndLeavesTheFeedAlone) {
+  std::optional<ov_platform::testing::PulseServer> pulse = ov_platform::testing::PulseServer::start(
+      std::filesystem::temp_directory_path() / ("ov-pulse-frame-" + std::to_string(::getpid())));
+  if (!pulse) GTEST_SKIP() << "no pulseaudio (scripts/setup installs it)";
+  GameState game;
+  game.online.voice.mic_test = true;
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    voice_frame(game, 0.02);
+    return game.online.voice.status == 3;
+  }));
+  VoiceChat& chat = game.online.voice.chat;
+  EXPECT_EQ(chat.reported, 3);
+  EXPECT_TRUE(chat.capture.has_value());  // failed, not started again every frame
+  const auto* control = &chat.capture->control();
+  for (int i = 0; i < 5; ++i) voice_frame(game, 0.02);
+  EXPECT_EQ(&chat.capture->control(), control);
+  EXPECT_EQ(game.online.voice.status, 3);
+  EXPECT_TRUE(game.play.hud.feed.lines.empty());
+  game.online.voice.mic_test = false;
+  voice_frame(game, 0.02);
+  EXPECT_FALSE(chat.capture.has_value());
 }
 
 }  // namespace

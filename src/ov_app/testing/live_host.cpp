@@ -52,6 +52,8 @@ constexpr std::size_t kPartBytes = 1000;
 constexpr std::uint32_t kMaxPings = 100'000;
 // The most parts a snapshot is cut into (the client's reassembly takes no more).
 constexpr std::size_t kMaxParts = 32;
+// The longest Opus frame a member may send.
+constexpr std::size_t kMaxVoiceFrame = 400;
 
 std::string random_text(std::string_view alphabet, std::size_t length) {
   std::vector<unsigned char> bytes(length);
@@ -334,6 +336,14 @@ struct LiveHost::Shared {
     } else if (const auto* quick = std::get_if<codec::Quick>(&message)) {
       if (quick->index < 8) {
         broadcast(*seat.game, codec::Chat{.sender = m.id, .name = m.name, .body = codec::QuickBody{quick->index, quick->position}});
+      }
+    } else if (const auto* voice = std::get_if<codec::Voice>(&message)) {
+      // A member's voice goes to the others as it came, on the lane that keeps only what is fresh.
+      if (voice->frame.empty() || voice->frame.size() > kMaxVoiceFrame) return;
+      const std::vector<std::uint8_t> frame =
+          framed(Lane::Latest, codec::VoiceFrom{.speaker = m.id, .sequence = voice->sequence, .frame = voice->frame});
+      for (auto& other : seat.game->members) {
+        if (other.get() != &m && other->connected) push(*other, frame);
       }
     } else if (std::holds_alternative<codec::Leave>(message)) {
       leave = true;

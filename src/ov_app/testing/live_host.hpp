@@ -3,7 +3,7 @@
 // the session tests it keeps games running: a pass for a world or a Waves game opens a new game with a fresh
 // code, a pass for a code joins that game, and every game runs its own host simulation at the tick rate, takes
 // its members' inputs and sends each of them the snapshots of the world around their knight, the roster, the
-// chat and the answers to their pings.
+// chat, the others' voice frames and the answers to their pings.
 //
 //   LiveHost host(ca.localhost(), {.take_pass = [&](std::string_view p) { return service.take_pass(p); },
 //                                  .listed = ..., .unlisted = ...});
