@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/settings_changes.hpp"
+#include "ov_app/ui/screens/settings/view.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,44 @@ TEST(SettingsFilesTest, TheMuteKeyAndAudioChangesReachTheEngineAndTheFile) {
 
   play::controls::press_mute(game);
   EXPECT_EQ(game.sound.ends.shared->muted.load(), 0);
+}
+
+// The settings screen's sliders reach the engine's mix at once, and the mix is written once it has stood a
+// second unchanged, not at every step of a slider; its key map is written too.
+TEST(SettingsFilesTest, TheScreensLevelsReachTheMixAndAreWrittenOnceTheyStandStill) {
+  Files files;
+  files.take_reads();
+  GameState& game = *files.game;
+  game.sound.ends.shared = std::make_shared<ov_audio::mixer::MixerShared>();
+  game.sound.settings_storage = game.settings_files.storage;
+  game.sound.switches = {1, 1, 0};
+  namespace screen = ui::screens::settings;
+
+  screen::SettingsChanges changes;
+  changes.levels = screen::Levels{{0.25f, 0.5f, 0.75f, 0.125f, 1.0f}, false};
+  changes.keys = play::input_map::default_key_map();
+  (*changes.keys)[Action::Jump] = {play::input_map::kUnbound, play::input_map::kUnbound};
+  play::flow::take_screen_changes(game, changes);
+  play::flow::FrameOutcome outcome;
+  play::flow::apply_settings_changes(game, outcome);
+  EXPECT_EQ(game.sound.ends.shared->master.load(), 0.25f);
+  EXPECT_EQ(game.sound.ends.shared->music.load(), 0.125f);
+  EXPECT_EQ(game.sound.switches, (std::array<std::uint8_t, 3>{1, 1, 0})) << "the further switches as they stood";
+  EXPECT_TRUE(game.sound.pending_writes.empty()) << "a slider still moving is not written";
+  screen::SettingsView view;
+  play::flow::fill_sound_view(game, view);
+  EXPECT_EQ(view.ambience, 0.75f);
+
+  game.play.play_clock += play::flow::kAudioSaveDelay;
+  play::flow::apply_settings_changes(game, outcome);
+  EXPECT_FALSE(game.controls.marks.audio);
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    blob::retain_pending_blobs(game.sound.pending_writes);
+    return game.sound.pending_writes.empty();
+  }));
+  EXPECT_EQ(read_file(files.folder / "audio.txt"), ov_audio::settings::to_text(game.sound.settings));
+  files.finish_writes();
+  EXPECT_NE(read_file(files.folder / "keys.txt").find("\njump - -\n"), std::string::npos);
 }
 
 }  // namespace

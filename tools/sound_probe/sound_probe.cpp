@@ -22,6 +22,8 @@
 #include "ov_platform/audio.hpp"
 #include "ov_sim/empty_world.hpp"
 
+#include "support/wav_file.hpp"
+
 #include <SDL.h>
 #include <fmt/format.h>
 
@@ -47,35 +49,6 @@ namespace {
 
 constexpr std::uint32_t kRate = 48000;
 
-// Writes interleaved stereo floats as a 16-bit PCM WAV file.
-bool write_wav(const std::filesystem::path& path, const std::vector<float>& stereo) {
-  std::ofstream out(path, std::ios::binary);
-  const auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  const auto u16 = [&](std::uint16_t v) {
-    out.put(static_cast<char>(v & 0xFF));
-    out.put(static_cast<char>(v >> 8));
-  };
-  const auto data = static_cast<std::uint32_t>(stereo.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + data);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);  // PCM
-  u16(2);
-  u32(kRate);
-  u32(kRate * 4);
-  u16(4);
-  u16(16);
-  out.write("data", 4);
-  u32(data);
-  for (const float v : stereo) {
-    u16(static_cast<std::uint16_t>(ov_platform::audio::convert_sample<std::int16_t>(v)));
-  }
-  return static_cast<bool>(out);
-}
-
 // Renders one cue offline: the mixer's own render, in device buffers of 480 frames.
 int probe_cue(int cue, const std::filesystem::path& wav) {
   auto [mixer, ends] = ov_audio::mixer::Mixer::create(&ov_audio::cues::synthesise_cue);
@@ -96,7 +69,7 @@ int probe_cue(int cue, const std::filesystem::path& wav) {
   for (std::size_t at = 480; 2 * at < stereo.size(); at += 480) {
     mixer->render(std::span<float>(stereo.data() + 2 * at, 960), kRate);
   }
-  if (!write_wav(wav, stereo)) {
+  if (!ov_tools::write_wav(wav, stereo, kRate)) {
     std::fprintf(stderr, "sound_probe: %s can't be written\n", wav.c_str());
     return 1;
   }
@@ -173,7 +146,7 @@ int probe_events(const std::filesystem::path& script, const std::filesystem::pat
     if (!cues.empty()) ov_app::sound::play_cues(state, kPlayer, std::span<const ov_app::sound::CueEvent>(cues), views);
     mixer->render(std::span<float>(stereo.data() + 2 * at, 2 * kSub), kRate);
   }
-  if (!write_wav(wav, stereo)) {
+  if (!ov_tools::write_wav(wav, stereo, kRate)) {
     std::fprintf(stderr, "sound_probe: %s can't be written\n", wav.c_str());
     return 1;
   }
@@ -210,7 +183,7 @@ int probe_scape(const std::filesystem::path& wav) {
     ov_audio::scape::update_soundscape(state, listener, scene, client);
     mixer->render(std::span<float>(stereo.data() + 2 * at, 2 * kFrame), kRate);
   }
-  if (!write_wav(wav, stereo)) {
+  if (!ov_tools::write_wav(wav, stereo, kRate)) {
     std::fprintf(stderr, "sound_probe: %s can't be written\n", wav.c_str());
     return 1;
   }
@@ -283,7 +256,7 @@ int main(int argc, char** argv) {
   float v = 0.0f;
   while (in.read(reinterpret_cast<char*>(&v), sizeof v)) stereo.push_back(v);
   std::filesystem::remove(raw);
-  if (stereo.empty() || !write_wav(wav, stereo)) {
+  if (stereo.empty() || !ov_tools::write_wav(wav, stereo, kRate)) {
     std::fprintf(stderr, "sound_probe: nothing was played\n");
     return 1;
   }

@@ -13,6 +13,7 @@
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/voice_chat.hpp"
 #include "ov_platform/voice.hpp"
+#include "support/wav_file.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -84,36 +85,6 @@ std::optional<Mono> read_wav(const std::filesystem::path& path) {
     at = body + static_cast<std::size_t>(size) + (size & 1);
   }
   return std::nullopt;
-}
-
-// Writes interleaved stereo floats as a 16-bit PCM WAV file at 48 000 Hz.
-bool write_wav(const std::filesystem::path& path, std::span<const float> stereo) {
-  std::ofstream out(path, std::ios::binary);
-  const auto u32 = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  const auto u16 = [&](std::uint16_t v) {
-    out.put(static_cast<char>(v & 0xFF));
-    out.put(static_cast<char>(v >> 8));
-  };
-  const auto data = static_cast<std::uint32_t>(stereo.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + data);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(2);
-  u32(kOutRate);
-  u32(kOutRate * 4);
-  u16(4);
-  u16(16);
-  out.write("data", 4);
-  u32(data);
-  for (const float s : stereo) {
-    const float c = std::clamp(s, -1.0f, 32767.0f / 32768.0f);
-    u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(c * 32768.0f)));
-  }
-  return static_cast<bool>(out);
 }
 
 // The speech at the disk microphone's rate, as the raw signed 16-bit samples its driver reads.
@@ -249,7 +220,7 @@ int main(int argc, char** argv) {
     stereo.resize(at + 2 * kMixFrame);
     mixer->render(std::span<float>(stereo.data() + at, 2 * kMixFrame), kOutRate);
   }
-  if (!write_wav(argv[2], stereo)) {
+  if (!ov_tools::write_wav(argv[2], stereo, kOutRate)) {
     std::fprintf(stderr, "voice_probe: %s can't be written\n", argv[2]);
     return 1;
   }

@@ -8,6 +8,7 @@
 #include "ov_app/game.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/game/sync_figures.hpp"
+#include "ov_app/people/people.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -240,14 +241,15 @@ TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
   for (int i = 0; i < 3; ++i) sync_figures(game_.play_world, *renderer_);
   const auto* town = game_.play_world.get_resource<TownFigures>();
   ASSERT_NE(town, nullptr);
-  ASSERT_FALSE(town->people.empty()) << "the sample town's persons about the knight";
+  ASSERT_FALSE(town->people.persons.empty()) << "the sample town's persons about the knight";
   const auto& host = game_.play_world.resource<play::sim_host::SimHost>();
   const ov_ecs::World& sim = host.sim.world;
   // A posed person and a camera 6 m from its head, at its height, from where the town leaves the line clear.
   bubbles::SightScratch sight;
   std::optional<std::pair<std::uint32_t, std::array<double, 3>>> speaker;
   std::array<double, 3> eye{};
-  for (const auto& [index, figure] : town->people) {
+  for (const ov_app::people::PersonRecord& record : town->people.persons) {
+    const std::uint32_t index = record.person;
     const std::optional<std::array<double, 3>> head = figures::person_head(*town, index);
     if (!head || speaker) continue;
     for (int k = 0; k < 16 && !speaker; ++k) {
@@ -257,12 +259,12 @@ TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
                                           (*head)[2] - 6 * std::cos(a)};
       if (bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
                                   from, *head, sight) >= bubbles::kClearSight) {
-        speaker = {index, *head};
+        speaker = std::pair{index, *head};
         eye = from;
       }
     }
   }
-  ASSERT_TRUE(speaker.has_value()) << "no clear line to any of the " << town->people.size() << " posed persons";
+  ASSERT_TRUE(speaker.has_value()) << "no clear line to any of the " << town->people.persons.size() << " posed persons";
   const auto& [index, head] = *speaker;
   input_.camera.origin = {eye[0], eye[1] - double{1.6f}, eye[2]};
   const std::array<float, 3> at_head = {static_cast<float>(head[0] - eye[0]), static_cast<float>(head[1] - eye[1]) + 1.6f,

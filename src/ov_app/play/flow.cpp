@@ -16,6 +16,7 @@
 #include "ov_app/play/map_opening.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/settings.hpp"
+#include "ov_app/play/settings_changes.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_app/play/notices_frame.hpp"
 #include "ov_app/play/panels_play.hpp"
@@ -157,12 +158,13 @@ void show_menu(Frame& f, float width, float height) {
     view.play = f.game.settings;
     view.keys = f.game.key_map;
     view.graphics = game::graphics_view(f.game.graphics);
+    fill_sound_view(f.game, view);
     settings.view = &view;
     settings.changes = &changes;
   }
   menus::MenuFrame out = menus::menus_frame(m, in, {width / scale, height / scale}, ov_platform::now_ms(), settings);
   if (changes.play) write_settings(f.game, *changes.play);
-  if (changes.keys) f.game.key_map = *changes.keys;
+  take_screen_changes(f.game, changes);
   ui::hand_text_input(m.tree, f.game.menu_text);
   f.play.pages.assign(1, MenuPage::Main);
   if (menus::top_screen(m) == menus::front_end::FrontScreen::Settings) f.play.pages.push_back(MenuPage::Settings);
@@ -503,6 +505,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   play_focus(f);
   hold(f);
   screens(f, width, height);
+  apply_settings_changes(game, f.outcome);
   player_controls(f, width, height);
   map_pictures(f, width, height);
   screen_openings(f);

@@ -2,6 +2,8 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/sound_files/step.hpp"
+#include "ov_app/ui/screens/settings/view.hpp"
 #include "ov_sim/options.hpp"
 
 #include <utility>
@@ -56,6 +58,31 @@ void apply_settings_changes(GameState& game, FrameOutcome& outcome) {
   graphics_field(changes.upscaler, outcome.upscaler);
   graphics_field(changes.framegen, outcome.framegen);
   if (changes.dynamic) graphics_field(static_cast<std::uint8_t>(*changes.dynamic ? 1 : 0), outcome.dynamic);
+  if (marks.audio && now - marks.changed_at >= kAudioSaveDelay) {
+    sound_files::write_settings(game.sound);
+    marks.audio = false;
+  }
+}
+
+void take_screen_changes(GameState& game, const ui::screens::settings::SettingsChanges& changes) {
+  controls::PendingChanges& pending = game.controls.pending;
+  if (changes.keys) pending.key_map = *changes.keys;
+  if (changes.levels) {
+    const auto& v = changes.levels->volumes;
+    pending.audio = controls::AudioChange{.levels = {.master = v[0], .effects = v[1], .ambience = v[2], .music = v[3],
+                                                     .voice = v[4], .muted = changes.levels->muted},
+                                          .switches = game.sound.switches};
+  }
+}
+
+void fill_sound_view(const GameState& game, ui::screens::settings::SettingsView& view) {
+  const auto& s = game.sound.settings;
+  view.master = s.master;
+  view.effects = s.effects;
+  view.ambience = s.ambience;
+  view.music = s.music;
+  view.voice = s.voice;
+  view.muted = s.muted;
 }
 
 }  // namespace ov_app::play::flow

@@ -1,5 +1,6 @@
 #include "ov_app/ui/screens/barber.hpp"
 #include "ov_app/ui/screens/panels.hpp"
+#include "ov_platform/input/keys.hpp"
 
 #include <gtest/gtest.h>
 
