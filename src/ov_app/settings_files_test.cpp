@@ -158,8 +158,8 @@ TEST(SettingsFilesTest, TheMuteKeyAndAudioChangesReachTheEngineAndTheFile) {
   EXPECT_EQ(game.sound.ends.shared->muted.load(), 0);
 }
 
-// The settings screen's sliders reach the engine's mix at once, and the mix is written once it has stood a
-// second unchanged, not at every step of a slider; its key map is written too.
+// The settings screen's sliders reach the engine's mix at once, and the mix is written once it has stood
+// unchanged a while, not at every step of a slider; its key map is written too.
 TEST(SettingsFilesTest, TheScreensLevelsReachTheMixAndAreWrittenOnceTheyStandStill) {
   Files files;
   files.take_reads();

@@ -23,7 +23,7 @@ namespace ov_app::play::flow {
 // fields of `outcome`. Without storage the changes apply for the run only.
 // The audio mix is written to its file once it has stood this long (seconds of play clock) unchanged, not at
 // every step of a slider.
-constexpr double kAudioSaveDelay = 1.0;
+constexpr double kAudioSaveDelay = 0.5;
 
 void apply_settings_changes(GameState& game, FrameOutcome& outcome);
 
