@@ -19,11 +19,6 @@ constexpr std::uint8_t kRedGround = 9;
 constexpr std::uint8_t kSnowGround = 8;
 constexpr std::uint8_t kRedEdge = 10;  // red ground beside other ground: drawn as rock
 
-double smoothstep01(double q) {
-  const double c = std::clamp(q, 0.0, 1.0);
-  return c * c * (3.0 - 2.0 * c);
-}
-
 float lerpf(float a, float b, float t) { return a + (b - a) * t; }
 
 std::uint32_t lattice(double p) {
@@ -97,9 +92,9 @@ std::array<float, 3> rock_colour(double x, double y, double z, std::uint8_t kind
     if (half_world >= 4000) {
       const double u = x / half_world, s = z / half_world;
       const double band = (value_noise(x / 900, z / 900, 0x2CF4FE19u) - 0.5) * 0.25 + std::max(std::abs(u), std::abs(s));
-      const auto d = static_cast<float>(smoothstep01((band - 0.4) / 0.35));
+      const auto d = static_cast<float>(ov_base::smoothstep01((band - 0.4) / 0.35));
       if (d > 0) {
-        const auto side = [](double q) { return static_cast<float>(smoothstep01(q)); };
+        const auto side = [](double q) { return static_cast<float>(ov_base::smoothstep01(q)); };
         const float east = side((u - std::abs(s)) / 0.3), south = side((s - std::abs(u)) / 0.3);
         const float west = side((-u - std::abs(s)) / 0.3), north = side((-s - std::abs(u)) / 0.3);
         std::array<float, 3> f{1, 1, 1};
@@ -115,7 +110,7 @@ std::array<float, 3> rock_colour(double x, double y, double z, std::uint8_t kind
     }
     for (float& c : p) c *= m;
   }
-  const auto a = static_cast<float>(0.8 * smoothstep01((recess - 0.3) / 0.7));
+  const auto a = static_cast<float>(0.8 * ov_base::smoothstep01((recess - 0.3) / 0.7));
   std::array<float, 3> out{};
   for (int c = 0; c < 3; ++c) out[c] = p[c] * (1.0f + 0.18f * (1.0f - recess)) * (1.0f - a) + dark[c] * a;
   if (wetness > 0) {
@@ -151,7 +146,7 @@ void shade_cliff_vertices(const ov_world::cliffs::CliffField& ground, double ori
     }
     const double gx = (ground.height(x + 1, z) - ground.height(x - 1, z)) / 2;
     const double gz = (ground.height(x, z + 1) - ground.height(x, z - 1)) / 2;
-    const auto relief = static_cast<float>(0.82 + 0.18 * smoothstep01((h - low) / 25));
+    const auto relief = static_cast<float>(0.82 + 0.18 * ov_base::smoothstep01((h - low) / 25));
     for (float& c : colour) c *= relief;
     const double dist = (y - h) / std::sqrt(1 + gx * gx + gz * gz);
 

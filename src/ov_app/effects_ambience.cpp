@@ -3,6 +3,7 @@
 #include "ov_anim/math.hpp"
 #include "ov_app/effects_kinds.hpp"
 #include "ov_base/math.hpp"
+#include "ov_base/numeric.hpp"
 #include "ov_render/sky/compute.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
@@ -59,8 +60,6 @@ constexpr std::array<Crown, 3> kCrowns{{
     {"alder/bearded", 12.0f, 5.0f, 6.0f},
     {"deadBroadleaf/", 5.0f, 2.6f, 2.0f},
 }};
-
-float smoothstep01(float x) { return x * x * (3.0f - 2.0f * x); }
 
 // The wisp trees of the chunk at `cell`, from the cache or built anew; null where the cell has no content.
 const std::vector<std::pair<std::uint32_t, std::uint8_t>>* wisp_trees_of(Effects& effects, const ov_ecs::World& world,
@@ -152,10 +151,10 @@ std::optional<AmbienceChannels> region_channels(const ov_world::regions::RegionM
 SkyFactors sky_factors(float time_of_day, const ov_world::sky::Weather* weather) {
   const float sun = ov_render::sky::sun_direction(time_of_day)[1];
   SkyFactors f;
-  f.night = 1.0f - smoothstep01(std::clamp(sun / 0.14f, 0.0f, 1.0f));
-  f.dusk = 1.0f - smoothstep01(std::clamp((sun - 0.02f) / 0.2f, 0.0f, 1.0f));
+  f.night = 1.0f - ov_base::smoothstep01(sun / 0.14f);
+  f.dusk = 1.0f - ov_base::smoothstep01((sun - 0.02f) / 0.2f);
   if (weather != nullptr) {
-    f.clear = (1.0f - weather->rain) * (1.0f - smoothstep01(std::clamp((weather->clouds - 0.35f) / 0.55f, 0.0f, 1.0f)));
+    f.clear = (1.0f - weather->rain) * (1.0f - ov_base::smoothstep01((weather->clouds - 0.35f) / 0.55f));
   }
   return f;
 }

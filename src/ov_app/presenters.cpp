@@ -4,6 +4,7 @@
 #include "ov_app/sync_scratch.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
+#include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/records/fight_events.hpp"
 
@@ -83,11 +84,6 @@ PropInstance instance(const Vec3& pos, const Mat3& m, const Vec3& offset, models
   return p;
 }
 
-double smoothstep01(double p) {
-  p = std::clamp(p, 0.0, 1.0);
-  return p * p * (3.0 - 2.0 * p);
-}
-
 // An arrow along `dir`: thicker (columns 0 and 1 × 1.6), not longer, its tip on the position.
 PropInstance arrow(const Vec3& pos, const Vec3& dir, float tip, models::PartRef part, std::uint32_t id) {
   const Mat3 r = arc_from_minus_z(dir);
@@ -149,7 +145,7 @@ void add_loot(Presenters& state, const models::ModelRegistry& registry, std::spa
     Fade& fade = state.loot_fades.try_emplace(l.id).first->second;
     fade.progress = std::min(fade.progress + dt / 0.4, 1.0);
     fade.seen = state.frame;
-    const double s = smoothstep01(fade.progress);
+    const double s = ov_base::smoothstep01(fade.progress);
     const auto id = static_cast<double>(l.id);
     Mat3 m;
     Vec3 offset;

@@ -4,6 +4,7 @@
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_assets/paths.hpp"
+#include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_render/models/groups.hpp"
 
@@ -165,12 +166,6 @@ Mat3 times(const Mat3& a, const Mat3& b) {
   return m;
 }
 
-std::uint32_t saturated_int(double v) {
-  if (!(v > -2147483648.0)) return v != v ? 0u : 0x80000000u;
-  if (v >= 2147483647.0) return 0x7FFFFFFFu;
-  return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
-}
-
 }  // namespace
 
 std::optional<std::vector<StonePart>> stone_parts(const models::ModelRegistry& registry) {
@@ -223,7 +218,7 @@ std::optional<ov_render::models::ModelInstance> stream_stone_instance(const ov_w
       slot > 0.0 && slot < 1.8e19 ? static_cast<std::size_t>(static_cast<std::uint64_t>(slot) % count) : 0;
   if (pick >= parts.size() || !parts[pick].found) return std::nullopt;
   const StonePart& e = parts[pick];
-  const std::uint32_t k = (n * 668265261u) ^ (saturated_int(v * 1e6) * 2654435761u);
+  const std::uint32_t k = (n * 668265261u) ^ (static_cast<std::uint32_t>(ov_base::saturating_cast<std::int32_t>(v * 1e6)) * 2654435761u);
   const auto rnd = [k](std::uint32_t salt) { return ov_base::fmix32_unit(k ^ salt); };
   const double r1 = rnd(0x165667B1u), r2 = rnd(0x2CACCF62u), r3 = rnd(0x43033713u);
   const double aspect = 0.8 + 0.4 * r3;

@@ -113,6 +113,14 @@ constexpr I clamp(I value, I lo, I hi) {
   return value;
 }
 
+// The smooth step 3x² − 2x³ of x held to [0, 1]; NaN stays NaN.
+template <std::floating_point F>
+constexpr F smoothstep01(F x) {
+  if (x < F(0)) x = F(0);
+  if (x > F(1)) x = F(1);
+  return x * x * (F(3) - F(2) * x);
+}
+
 // Rounds to a whole number with halves away from zero (2.5 -> 3, -2.5 -> -3).
 // Computed inline from the truncation (the library call is the slow part of packing vertex data); the
 // results equal std::round's bit for bit, signed zeros, infinities and NaN included.

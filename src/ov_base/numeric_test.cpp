@@ -95,6 +95,14 @@ TEST(Clamp, KeepsNanAndStopsOnABadRange) {
   EXPECT_DEATH(clamp(1, 2, 1), "assertion failed: min <= max");
 }
 
+TEST(Smoothstep, HoldsToTheUnitRangeAndKeepsNan) {
+  EXPECT_EQ(smoothstep01(-2.0), 0.0);
+  EXPECT_EQ(smoothstep01(0.5), 0.5);
+  EXPECT_EQ(smoothstep01(0.25f), 0.15625f);
+  EXPECT_EQ(smoothstep01(7.0), 1.0);
+  EXPECT_TRUE(std::isnan(smoothstep01(kNan)));
+}
+
 TEST(Rounding, EachModeTreatsHalvesItsOwnWay) {
   struct Case {
     double value, away, even, up;

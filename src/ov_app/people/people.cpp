@@ -3,6 +3,7 @@
 #include "ov_app/figures_people.hpp"
 #include "ov_app/people/acts.hpp"
 #include "ov_assets/figures/appearance.hpp"
+#include "ov_base/numeric.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +25,6 @@ float relative(double world, double origin) { return static_cast<float>(world - 
 
 ov_anim::Vec3 render_point(const Spot& s, const std::array<double, 3>& origin) {
   return {relative(s.x, origin[0]), relative(s.y, origin[1]), relative(s.z, origin[2])};
-}
-
-double smoothstep(double k) {
-  k = std::clamp(k, 0.0, 1.0);
-  return k * k * (3.0 - 2.0 * k);
 }
 
 Spot mix(const Spot& a, const Spot& b, double s) {
@@ -330,9 +326,9 @@ std::optional<std::size_t> choose_bed(std::span<const Bed> beds, const Spot& at)
 }
 
 Spot bed_blend(bool in_bed, double t, const Spot& bed, const Spot& stand, const Spot& live) {
-  if (in_bed) return mix(bed, stand, smoothstep((t - 3.4) / 1.6));
+  if (in_bed) return mix(bed, stand, ov_base::smoothstep01((t - 3.4) / 1.6));
   if (t >= 3.0) return live;
-  return mix(live, stand, smoothstep((t - 1.5) / 1.5));
+  return mix(live, stand, ov_base::smoothstep01((t - 1.5) / 1.5));
 }
 
 }  // namespace ov_app::people
