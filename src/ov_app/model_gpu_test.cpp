@@ -90,7 +90,7 @@ Model parsed_sample(std::string_view name) {
 
 TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
   const std::vector<std::string> names = ov_assets::testing::sample_model_names();
-  ASSERT_EQ(names.size(), 4u + ov_assets::testing::kSampleOaks);
+  ASSERT_EQ(names.size(), 6u + ov_assets::testing::kSampleOaks);
   for (const std::string& name : names) {
     auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
     ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
@@ -104,6 +104,10 @@ TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
     } else if (name == "meadow/bush") {
       EXPECT_EQ(model.variant_count, 3u) << "the ledge bushes' three tufts";
       EXPECT_NE(model.meshes.at(0).attribute("_WIND"), nullptr);
+    } else if (name == "burial/marker") {
+      EXPECT_EQ(model.variant_count, 7u) << "crosses, headstones and boards for the three marker styles";
+    } else if (name == "burial/mound") {
+      EXPECT_EQ(model.variant_count, 4u);
     } else {
       ASSERT_EQ(model.variant_count, 1u) << name;
       ASSERT_EQ(parsed->trunks.size(), 1u) << name;

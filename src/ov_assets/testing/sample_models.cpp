@@ -182,10 +182,46 @@ std::vector<std::uint8_t> glowcap(float height) {
   return variant_model(variants, "_GLOW");
 }
 
+// The grave markers, standing at the head of the grave (the origin) with the grave running along +z: three
+// wooden crosses (variants 0 to 2), two stone headstones (3, 4) and two plain boards on a post (5, 6).
+std::vector<std::uint8_t> grave_marker() {
+  std::vector<Shape> variants(7);
+  for (std::size_t n = 0; n < 3; ++n) {
+    const float h = 0.9f + 0.1f * static_cast<float>(n);
+    variants[n].box({0, h / 2, 0}, {0.045f, h / 2, 0.045f}, kTimber);
+    variants[n].box({0, 0.72f * h, 0}, {0.28f + 0.03f * static_cast<float>(n), 0.04f, 0.04f}, kTimber);
+  }
+  for (std::size_t n = 3; n < 5; ++n) {
+    const float h = n == 3 ? 0.7f : 0.85f;
+    variants[n].box({0, h / 2, 0}, {0.28f, h / 2, 0.07f}, kStone);
+    variants[n].box({0, h + 0.05f, 0}, {0.2f, 0.05f, 0.07f}, kStone);
+  }
+  for (std::size_t n = 5; n < 7; ++n) {
+    const float h = n == 5 ? 0.8f : 0.95f;
+    variants[n].box({0, h / 2, 0}, {0.05f, h / 2, 0.05f}, kTimber);
+    variants[n].box({0, h - 0.15f, 0.06f}, {0.22f, 0.13f, 0.015f}, kTimber);
+  }
+  return variant_model(variants, std::nullopt);
+}
+
+// The grave mounds: four variants of heaped earth from 0.1 m to 2 m ahead of the marker, their full height.
+std::vector<std::uint8_t> grave_mound() {
+  constexpr Rgba kEarth{0.36f, 0.26f, 0.17f, 1.0f};
+  std::vector<Shape> variants(4);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float length = 0.85f + 0.04f * static_cast<float>(n);
+    const float width = 0.42f + 0.03f * static_cast<float>(n % 2);
+    variants[n].box({0, 0.12f, 1.05f}, {width, 0.12f, length}, kEarth);
+    variants[n].box({0, 0.3f, 1.05f}, {0.6f * width, 0.06f, 0.8f * length}, kEarth);
+  }
+  return variant_model(variants, std::nullopt);
+}
+
 }  // namespace
 
 std::vector<std::string> sample_model_names() {
-  std::vector<std::string> names = {"town/kit", "groundcover/glowcapSmall", "groundcover/glowcapTall", "meadow/bush"};
+  std::vector<std::string> names = {"town/kit",    "groundcover/glowcapSmall", "groundcover/glowcapTall",
+                                    "meadow/bush", "burial/marker",            "burial/mound"};
   for (int k = 0; k < kSampleOaks; ++k) names.push_back(fmt::format("tree/oak-{}", k));
   return names;
 }
@@ -195,6 +231,8 @@ std::vector<std::uint8_t> sample_model(std::string_view name) {
   if (name == "groundcover/glowcapSmall") return glowcap(0.15f);
   if (name == "groundcover/glowcapTall") return glowcap(0.4f);
   if (name == "meadow/bush") return bush();
+  if (name == "burial/marker") return grave_marker();
+  if (name == "burial/mound") return grave_mound();
   for (int k = 0; k < kSampleOaks; ++k) {
     if (name == fmt::format("tree/oak-{}", k)) return oak(k);
   }
