@@ -185,7 +185,7 @@ TEST(SampleWorld, MeshesAreTheSameOnOneAndEightWorkers) {
   const std::uint64_t one = sample_digest(dir.path(), 1);
   EXPECT_EQ(sample_digest(dir.path(), 8), one);
   // Pinned, so that the Debug and Release builds (and every machine) are held to the same bytes.
-  EXPECT_EQ(one, 0x1a5abb32d3cab6b7u) << std::hex << one;
+  EXPECT_EQ(one, 0x3e0eefd0fd49ff37u) << std::hex << one;
 }
 
 }  // namespace

@@ -67,14 +67,14 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x4ea46ea75c5d8492},
-      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0xaa32618e92b59055},
-      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xf8dab4217228de42},
+      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x1caed6a846d7f720},
+      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0x92503635d969a89b},
+      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0x2da33e3e4b9639ba},
       {"colliders without shapes",
        with_plain_colliders(testing::typical_chunk({0, 1})),
        {0, 1},
        false,
-       0x900e1508eb94a7b0},
+       0xdcad253591ff9b60},
       {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xdf09cdcb4803840e},
   };
   for (const Case& c : cases) {

@@ -38,10 +38,10 @@ void add_house(draws::KitDraws& list, std::uint32_t frame, const House& h) {
   auto quad = [&](draws::Point a, draws::Point b, draws::Point c, draws::Point d) {
     list.draws.push_back(draw_of(frame, h.wall_surface, draws::Quad{0, {a, b, c, d}, false}));
   };
-  quad({0, 0, 0}, {l, 0, 0}, {l, wh, 0}, {0, wh, 0});
-  quad({l, 0, w}, {0, 0, w}, {0, wh, w}, {l, wh, w});
-  quad({0, 0, w}, {0, 0, 0}, {0, wh, 0}, {0, wh, w});
-  quad({l, 0, 0}, {l, 0, w}, {l, wh, w}, {l, wh, 0});
+  quad({0, 0, 0}, {0, wh, 0}, {l, wh, 0}, {l, 0, 0});
+  quad({l, 0, w}, {l, wh, w}, {0, wh, w}, {0, 0, w});
+  quad({0, 0, w}, {0, wh, w}, {0, wh, 0}, {0, 0, 0});
+  quad({l, 0, 0}, {l, wh, 0}, {l, wh, w}, {l, 0, w});
   list.draws.push_back(draw_of(frame, h.roof_surface,
                                draws::Strip{0, {{l, wh, w}, {0, wh, w}, {0, top, w / 2}, {l, top, w / 2}}, 0.1f}));
   list.draws.push_back(draw_of(frame, h.roof_surface,

@@ -25,10 +25,10 @@ struct House {
   std::uint8_t roof_surface = 4;
 };
 
-// Appends a house on `frame` (which must exist) to the list: four wall quads, then the north roof strip
-// (ending at z = width) and the south roof strip (starting at z = 0). Both strips have the same area, so
-// the south one, drawn later, is the main plane and the ridge axis is +x. Uses transform 0, which is added
-// as the identity when the list has no transforms.
+// Appends a house on `frame` (which must exist) to the list: four wall quads facing out (counter-clockwise
+// seen from outside), then the north roof strip (ending at z = width) and the south roof strip (starting at
+// z = 0). Both strips have the same area, so the south one, drawn later, is the main plane and the ridge axis
+// is +x. Uses transform 0, which is added as the identity when the list has no transforms.
 void add_house(draws::KitDraws& list, std::uint32_t frame, const House& house = {});
 
 // Appends a box building on `frame`: one `Template` draw with the given box (sizes, then centre).

@@ -446,7 +446,7 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   std::vector<std::uint8_t> ground_a(kGridCells), ground_b(kGridCells);
   // The ground's height at chunk-local (x, z): the grid holds it at whole metres. The houses' block (the
   // chunk's first 34 m each way) is levelled 0.3 m over their floor (20 m), so that their walls stand in the
-  // ground and the solids' triangles at 20 m lie mostly under it, and the hills rise again over 6 m beyond it.
+  // ground, and the hills rise again over 6 m beyond it.
   const auto ground_at = [](double x, double z) {
     const double a = std::clamp((std::max(x, z) - 34.0) / 6.0, 0.0, 1.0);
     const double hills = 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11);
@@ -518,11 +518,17 @@ ChunkFile typical_chunk(ChunkCoord coord) {
     for (std::size_t t = 0; t < triangles; ++t) {
       const auto x = static_cast<std::int32_t>((t % 16) * 4 * 256);
       const auto z = static_cast<std::int32_t>((t / 16) * 4 * 256);
-      // The wall mesh lies under the ground, the solids at the houses' floor.
-      const std::int32_t y = tag == 6 ? 12 * 256 : 20 * 256;
-      mesh.vertices.push_back({x, y, z});
-      mesh.vertices.push_back({x + 1024, y + static_cast<std::int32_t>(rnd.next(256)), z});
-      mesh.vertices.push_back({x, y, z + 1024});
+      // The wall mesh lies under the ground at 12 m. The solids follow the ground 0.2 m under it (one corner
+      // up to 0.25 m deeper), so that none shows through it, also where the hills fall below the houses' floor.
+      const std::uint32_t dip = rnd.next(256);
+      const auto corner = [&](std::int32_t cx, std::int32_t cz, std::uint32_t extra) -> std::array<std::int32_t, 3> {
+        if (tag == 6) return {cx, 12 * 256 + static_cast<std::int32_t>(extra), cz};
+        const double y = ground_at(cx / 256.0, cz / 256.0) - 0.2 - 0.25 * extra / 256.0;
+        return {cx, static_cast<std::int32_t>(std::lround(y * 256.0)), cz};
+      };
+      mesh.vertices.push_back(corner(x, z, 0));
+      mesh.vertices.push_back(corner(x + 1024, z, dip));
+      mesh.vertices.push_back(corner(x, z + 1024, 0));
     }
     mesh.triangle_bytes = std::vector<std::uint8_t>(triangles, static_cast<std::uint8_t>(tag));
     if (tag != 6) mesh.vertex_values = std::vector<std::int8_t>(triangles * 3, -32);
