@@ -221,8 +221,16 @@ void bend_polygon(BendScratch& s, const BuildingSettle& settle, std::span<const 
     longest = max_num(longest, internal::length(q - p));
   }
 
+  // The face to cut is the fan's own outline: its first triangle, then the last corner of each one after it.
+  // The vertex sequence as it came walks back and forth along every inner diagonal, and cut pieces of it
+  // overlap and fold over (the error above is still measured along that sequence, diagonals included).
   s.polygons.clear();
-  s.polygons.push_back(s.points);
+  if (n % 3 == 0) {
+    std::vector<BendPoint>& outline = s.polygons.emplace_back(s.points.begin(), s.points.begin() + 3);
+    for (std::size_t i = 5; i < n; i += 3) outline.push_back(s.points[i]);
+  } else {
+    s.polygons.push_back(s.points);
+  }
   if (const double cell = bend_cell(deviation, longest); cell > 0) {
     // A face wider than any building (only corrupt data makes one) would be cut into more pieces than
     // memory holds; it is bent at its corners only.

@@ -257,10 +257,14 @@ TEST(BendPolygon, SubdividesLargeFacesOfBendingBuildings) {
   bend_polygon(scratch, r, face, out);
   EXPECT_GT(out.size(), 6u * 4);
   EXPECT_EQ(out.size() % 3, 0u);
-  EXPECT_NEAR(area_of(out), 32.0, 32.0 * 0.25);  // the sag shortens the face, nothing more
+  // The pieces tile the face once: the sag shortens it a little, and no piece overlaps another or folds over
+  // to face the other way.
+  EXPECT_LE(area_of(out), 32.0 * 1.01);
+  EXPECT_GE(area_of(out), 32.0 * 0.8);
   for (const BuildingVertex& v : out) {
     const float len = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
     EXPECT_NEAR(len, 1.0f, 1e-5f);
+    EXPECT_GT(v.normal[2] * face[0].normal[2], 0.9f) << "a piece facing the other way";
   }
   std::vector<BuildingVertex> again;
   bend_polygon(scratch, r, face, again);

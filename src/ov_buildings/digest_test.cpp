@@ -56,7 +56,7 @@ TEST(BuildingsDigest, TheFixtureChunkSettlesAndBuildsTheSameMeshes) {
   }
   EXPECT_EQ(set.intervals.size(), set.records.size());  // every building settles, so every one bends
   EXPECT_EQ(settling.value(), 13834112906636465927u);
-  EXPECT_EQ(meshes.value(), 4870613467981565771u);
+  EXPECT_EQ(meshes.value(), 2021935026153584542u);
 }
 
 }  // namespace

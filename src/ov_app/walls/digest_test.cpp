@@ -61,7 +61,7 @@ TEST(WallMeshesDigest, TheTypicalChunksWallsArePinnedAndAlikeOnEveryThread) {
   EXPECT_FALSE(meshes.walls.empty());
   EXPECT_EQ(meshes.part_ranges.size(), 3u);
   const std::uint64_t pinned = digest_of(meshes);
-  EXPECT_EQ(pinned, 16092791410202276482u);
+  EXPECT_EQ(pinned, 4001507224121477894u);
   std::vector<std::uint64_t> seen(4);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < seen.size(); ++t) {
