@@ -3,7 +3,8 @@
 // plain loop doing the same arithmetic (bone matrices, fit products, curl and lean turns through ov_base's sine
 // and cosine) over flat float arrays, in the same run. Targets, printed at the end: skin within 1.5× of the
 // floor at each count, and its time per figure at 10,000 within 1.3× of that at 100 (the floor's own rise is
-// printed beside it, as the part of the rise that is the memory's, not the code's).
+// printed beside it, as the part of the rise that is the memory's, not the code's). Each figure is printed as
+// the median of the repetitions, taken repetition by repetition, with the lowest and the highest.
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/skin.hpp"
@@ -15,8 +16,10 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -203,23 +206,43 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ov_bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
+  // Each reading is taken repetition by repetition (the k-th of each benchmark together) and printed as the
+  // median with the lowest and the highest; a plain run has one repetition.
+  const auto spread_of = [&](auto reading, std::initializer_list<std::string> names) {
+    std::size_t n = SIZE_MAX;
+    for (const std::string& name : names) {
+      const auto it = reporter.samples.find(name);
+      n = std::min(n, it == reporter.samples.end() ? 0 : it->second.size());
+    }
+    std::vector<double> values;
+    for (std::size_t k = 0; k < n; ++k) values.push_back(reading(k));
+    return ov_bench::Spread::of(std::move(values));
+  };
+  const auto shown = [](const ov_bench::Spread& s) {
+    return s.count <= 1 ? fmt::format("{:.2f}", s.median)
+                        : fmt::format("{:.2f} (lowest {:.2f}, highest {:.2f} of {})", s.median, s.lowest, s.highest,
+                                      s.count);
+  };
+  const auto at = [&](const std::string& name, std::size_t k) { return reporter.samples.at(name)[k]; };
   bool met = true;
   for (const int n : {100, 1000, 10000}) {
-    const auto skin = t.find(fmt::format("BM_Skin/{}", n)), floor = t.find(fmt::format("BM_FlatFloor/{}", n));
-    if (skin == t.end() || floor == t.end()) continue;
-    const double ratio = skin->second / floor->second;
-    met = met && ratio <= 1.5;
-    fmt::print("skin / floor at {:>5} figures: {:.2f} (target <= 1.5), {:.1f} ns a figure\n", n, ratio,
-               skin->second / n);
+    const std::string a = fmt::format("BM_Skin/{}", n), f = fmt::format("BM_FlatFloor/{}", n);
+    const ov_bench::Spread r = spread_of([&](std::size_t k) { return at(a, k) / at(f, k); }, {a, f});
+    if (r.count == 0) continue;
+    met = met && r.median <= 1.5;
+    fmt::print("skin / floor at {:>5} figures: {} (target <= 1.5), {:.1f} ns a figure\n", n, shown(r),
+               reporter.times.at(a) / n);
   }
-  const auto s100 = t.find("BM_Skin/100"), s10k = t.find("BM_Skin/10000");
-  const auto f100 = t.find("BM_FlatFloor/100"), f10k = t.find("BM_FlatFloor/10000");
-  if (s100 != t.end() && s10k != t.end() && f100 != t.end() && f10k != t.end()) {
-    const double rise = (s10k->second / 10000.0) / (s100->second / 100.0);
-    const double floor_rise = (f10k->second / 10000.0) / (f100->second / 100.0);
-    met = met && rise <= 1.3;
-    fmt::print("per-figure time at 10,000 against 100: skin {:.2f} (target <= 1.3), floor {:.2f}\n", rise, floor_rise);
+  const ov_bench::Spread rise =
+      spread_of([&](std::size_t k) { return at("BM_Skin/10000", k) / at("BM_Skin/100", k) / 100.0; },
+                {"BM_Skin/100", "BM_Skin/10000"});
+  const ov_bench::Spread floor_rise =
+      spread_of([&](std::size_t k) { return at("BM_FlatFloor/10000", k) / at("BM_FlatFloor/100", k) / 100.0; },
+                {"BM_FlatFloor/100", "BM_FlatFloor/10000"});
+  if (rise.count > 0 && floor_rise.count > 0) {
+    met = met && rise.median <= 1.3;
+    fmt::print("per-figure time at 10,000 against 100: skin {} (target <= 1.3), floor {}\n", shown(rise),
+               shown(floor_rise));
   }
   fmt::print("{}\n", met ? "targets met" : "TARGETS MISSED");
   benchmark::Shutdown();
