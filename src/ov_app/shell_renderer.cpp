@@ -2,6 +2,7 @@
 
 #include "ov_app/event_loop.hpp"
 #include "ov_render/frame.hpp"
+#include "ov_vendor/services.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -45,7 +46,7 @@ RendererBuilder gpu_renderer_builder() {
 
 void create_renderer_blocking(const ov_render::RendererWindow& window, std::uint32_t width, std::uint32_t height,
                               std::uint64_t attempt, LoopProxy& proxy) {
-  auto made = ov_render::renderer_new(window, width, height, attempt, ov_render::Construction{});
+  auto made = ov_render::renderer_new(window, width, height, attempt, ov_vendor::construction());
   if (!made) {
     proxy.post(RendererBuilt{std::unexpected(std::move(made).error())});
     return;

@@ -256,6 +256,18 @@ TEST_F(FarScene, TheWorldSceneShowsFarLandBeyondTheValley) {
     }
   }
   EXPECT_GE(water, 20u) << "the pond's middle " << int{at(px, py)[0]} << " " << int{at(px, py)[1]} << " " << int{at(px, py)[2]};
+  // The models on the valley floor: the crates' wood (red over green over blue) and the stone block's grey
+  // where their middles fall.
+  const auto model_at = [&](Vec3 middle, bool wood) {
+    const auto [mx, my] = pixel_of(middle);
+    if (mx >= kWidth || my >= kHeight) return false;
+    const std::uint8_t* p = at(mx, my);
+    if (wood) return p[0] >= p[1] + 10 && p[1] >= p[2] && p[0] >= p[2] + 25;
+    return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 40 && p[1] >= 60;
+  };
+  EXPECT_TRUE(model_at({-1.5f, 0.8f, 46.0f}, true)) << "the first crate";
+  EXPECT_TRUE(model_at({0.4f, 0.8f, 47.5f}, true)) << "the second crate";
+  EXPECT_TRUE(model_at({3.5f, 0.5f, 44.0f}, false)) << "the stone block";
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 

@@ -34,6 +34,12 @@ namespace ov_render {
 
 namespace {
 
+// After the hand-over: the frame's studio lists are emptied, its scene records pooled.
+void clear_studio_lists(Renderer& renderer) {
+  std::vector<models::StudioInstance> none;
+  clear_frame_lists(renderer.studio, renderer.studio_figures, renderer.models ? renderer.models->state.studio : none);
+}
+
 // The CPU spans of one frame: each is the time since the previous span ended (the first since the frame
 // began), recorded when the work it names ends.
 class SpanClock {
@@ -251,7 +257,15 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Steps 46 to 48: a frame-generation slot takes its interface apart and prepares the generation.
   record_clear_interface(renderer, encoder, target);
   const std::size_t quads = overlay::record_overlay(renderer, encoder, overlay_target(target));
-  record_frame_generation(renderer, encoder, target, renderer.view_state.camera_cut, start, &input.camera.projection);
+  const auto [render_w, render_h] = renderer.render_size;
+  const std::array<float, 2> clip_jitter =
+      view::jitter(renderer.frame_counter, renderer.view_state.jitter_phases, render_w, render_h);
+  const framegen::VendorCamera vendor_camera{
+      .view_proj = input.camera.view_proj,
+      .position = input.camera.eye,
+      .jitter = {clip_jitter[0] * 0.5f * static_cast<float>(render_w), clip_jitter[1] * 0.5f * static_cast<float>(render_h)}};
+  record_frame_generation(renderer, encoder, target, renderer.view_state.camera_cut, start, &input.camera.projection,
+                          &vendor_camera);
 
   // Tail.
   clock.span("water to post");
@@ -259,6 +273,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   submit(renderer.queue, {encoder.finish()});
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
   hand_over_frame(renderer, target);
+  clear_studio_lists(renderer);
   renderer.overlay_quads.reset();
   clock.span("submit");
 
@@ -325,6 +340,7 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
   submit(renderer.queue, {encoder.finish()});
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
   hand_over_frame(renderer, target);
+  clear_studio_lists(renderer);
   renderer.overlay_quads.reset();
 
   FrameStats stats;

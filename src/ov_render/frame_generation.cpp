@@ -144,7 +144,8 @@ FrameTarget overlay_target(const FrameTarget& target) {
 }
 
 void record_frame_generation(Renderer& r, ov_gpu::CommandEncoder& encoder, const FrameTarget& target, bool reset,
-                             std::chrono::steady_clock::time_point instant, const Mat4* projection) {
+                             std::chrono::steady_clock::time_point instant, const Mat4* projection,
+                             const framegen::VendorCamera* camera) {
   if (target.kind != FrameTarget::Kind::Slot || !r.framegen.running) return;
   framegen::FramegenState& s = *r.framegen.running;
   if (projection != nullptr) {
@@ -155,7 +156,7 @@ void record_frame_generation(Renderer& r, ov_gpu::CommandEncoder& encoder, const
   }
   std::uint64_t latency_id = r.latency_hook ? r.latency_hook->frame_id() : 0;
   if (latency_id == 0) latency_id = r.frame_counter;
-  framegen::frame(s, encoder, reset, instant, latency_id);
+  framegen::frame(s, encoder, reset, instant, latency_id, camera);
   if (r.output.offscreen) {
     const ov_gpu::TextureView view = r.output.offscreen->texture.create_view(
         {.label = "offscreen linear", .format = r.output.linear_view_format});

@@ -106,4 +106,27 @@ void draw_models_scene(Renderer& renderer) {
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
 
+void place_shot_models(Renderer& renderer, const std::vector<ShotPlacement>& placements) {
+  models::Models& m = renderer_models(renderer);
+  const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
+  const std::array<std::uint8_t, 4> flat{128, 128, 255, 255};
+  renderer.queue.write_texture({m.white}, std::as_bytes(std::span(&white, 1)), {0, 4, 1}, {1, 1, 1});
+  renderer.queue.write_texture({m.flat_normal}, std::as_bytes(std::span(&flat, 1)), {0, 4, 1}, {1, 1, 1});
+  models::MaterialUniform wood;
+  wood.base_color = {0.55f, 0.33f, 0.16f, 1.0f};
+  models::MaterialUniform stone;
+  stone.base_color = {0.6f, 0.58f, 0.54f, 1.0f};
+  stone.params[3] = 1.0f;  // the stone look
+  m.state.table = {box_slot(renderer, {0.8f, 0.8f, 0.8f}, wood), box_slot(renderer, {1.2f, 0.5f, 0.8f}, stone)};
+  std::vector<models::ModelInstance> instances;
+  for (const ShotPlacement& p : placements) instances.push_back(placed(static_cast<std::uint32_t>(p.model), p.at, p.yaw));
+  for (auto it = m.state.groups.map.begin(); it != m.state.groups.map.end();) {
+    const std::uint64_t key = it->first;
+    ++it;
+    models::remove_instance_group(m.state.groups, key);
+  }
+  models::set_instance_group(m.state.groups, m.state.table, 1, {}, instances, 0);
+  renderer.model_instance_changes += 1;
+}
+
 }  // namespace ov_render::shots

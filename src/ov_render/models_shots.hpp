@@ -6,6 +6,9 @@
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
 
+#include <cstdint>
+#include <vector>
+
 namespace ov_render::shots {
 
 // The scene's frame input at width × height: the camera from above and in front, the sun from the upper left.
@@ -14,5 +17,18 @@ FrameInput models_input(std::uint32_t width, std::uint32_t height);
 // Fills the renderer's model table with the scene's models and instances and draws two frames (the second
 // with the shadow maps of the first's plan settled). Waits for the GPU.
 void draw_models_scene(Renderer& renderer);
+
+// The models other scenes place: a wooden crate (1.6 m a side) or a dressed stone block (2.4 × 1 × 1.6 m),
+// standing on `at` and turned by `yaw` radians about the vertical.
+enum class ShotModel : std::uint8_t { Crate = 0, Stone = 1 };
+struct ShotPlacement {
+  ShotModel model = ShotModel::Crate;
+  Vec3 at{};
+  float yaw = 0.0f;
+};
+
+// Fills the renderer's model table with the crate and the stone block and makes `placements` its one instance
+// group (replacing the table and groups there were); the frames that follow draw them.
+void place_shot_models(Renderer& renderer, const std::vector<ShotPlacement>& placements);
 
 }  // namespace ov_render::shots

@@ -203,6 +203,13 @@ std::expected<void, std::string> open_gpu(Renderer& renderer, const device::Devi
   return {};
 }
 
+// The vendor upscalers the add-ons offer on this device, once its resources exist.
+void settle_vendor(Renderer& renderer, const Construction& construction) {
+  if (construction.vendor == nullptr) return;
+  renderer.chain.vendor_upscalers =
+      construction.vendor->settle_upscalers(renderer.adapter, renderer.device, renderer.queue);
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const RendererWindow& window, std::uint32_t width,
@@ -225,6 +232,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> renderer_new(const Rendere
   if (!output) return std::unexpected(std::move(output.error()));
   renderer->output = std::move(*output);
   make_resources(*renderer);
+  settle_vendor(*renderer, construction);
   return renderer;
 }
 
@@ -238,6 +246,7 @@ std::expected<std::unique_ptr<Renderer>, std::string> renderer_new_offscreen(std
   }
   renderer->output = offscreen_output(renderer->device, width, height);
   make_resources(*renderer);
+  settle_vendor(*renderer, construction);
   return renderer;
 }
 

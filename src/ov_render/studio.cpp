@@ -53,4 +53,32 @@ void take_scenes(Studio& studio, FigureLists& figures, std::vector<models::Studi
   }
 }
 
+StudioScene reuse_scene(Studio& studio) {
+  if (studio.pool.empty()) return {};
+  StudioScene scene = std::move(studio.pool.back());
+  studio.pool.pop_back();
+  return scene;
+}
+
 }  // namespace ov_render::studio
+
+namespace ov_render {
+
+void clear_frame_lists(studio::Studio& studio, studio::FigureLists& figures,
+                       std::vector<models::StudioInstance>& models) {
+  if (studio.current.empty()) return;
+  figures.studio_figures.clear();
+  models.clear();
+  for (studio::StudioScene& scene : studio.current) {
+    if (studio.pool.size() >= studio::kPooledScenes) break;
+    scene.handle.reset();
+    scene.figures.clear();
+    scene.models.clear();
+    scene.camera = {};
+    scene.light = 0;
+    studio.pool.push_back(std::move(scene));
+  }
+  studio.current.clear();
+}
+
+}  // namespace ov_render

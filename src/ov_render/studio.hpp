@@ -68,14 +68,31 @@ struct FigureLists {
 // The palette point push: appends `points` and gives their first row and count.
 std::pair<std::uint32_t, std::uint32_t> push_points(FigureLists& lists, const std::vector<Vec4>& points);
 
-// The queue and the scenes taken this frame, in queue order (a scene's position is its index).
+inline constexpr std::size_t kPooledScenes = 8;  // emptied scene records kept for reuse
+
+// The queue and the scenes taken this frame, in queue order (a scene's position is its index), and the
+// emptied records of earlier frames kept for the next queued scenes.
 struct Studio {
   std::deque<StudioScene> queue;
   std::vector<StudioScene> current;
+  std::vector<StudioScene> pool;  // at most kPooledScenes, each emptied with its lists' storage kept
 };
+
+// A record for a scene to queue: an emptied pooled one when there is one, else a new one.
+StudioScene reuse_scene(Studio& studio);
 
 // Drops the previous frame's scenes and studio instances, then takes scenes from the front of the queue until
 // it is empty, a scene without handle was taken (the end mark; it is dropped), or four were taken.
 void take_scenes(Studio& studio, FigureLists& figures, std::vector<models::StudioInstance>& models);
 
 }  // namespace ov_render::studio
+
+namespace ov_render {
+
+// The end of a frame's studio work, after its hand-over: when scenes were taken this frame, empties the
+// studio figure and model instance lists made from them and moves each scene into the pool, emptied; scenes
+// beyond the pool's eight are freed.
+void clear_frame_lists(studio::Studio& studio, studio::FigureLists& figures,
+                       std::vector<models::StudioInstance>& models);
+
+}  // namespace ov_render

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -130,6 +131,35 @@ TEST(StudioIntake, FiguresAppendBoneRowsAndPointsToTheFrameLists) {
   EXPECT_EQ(b.first_bone_row, -1);
   EXPECT_EQ(b.first_point, 1u);
   EXPECT_EQ(b.point_count, 2u);
+}
+
+TEST(StudioFrameLists, EmptiedAfterTheFrameWithTheScenesPooledUpToEight) {
+  Studio studio;
+  FigureLists figures;
+  std::vector<models::StudioInstance> instances;
+  // Nothing taken this frame: the lists are left as they are.
+  instances.push_back({});
+  clear_frame_lists(studio, figures, instances);
+  EXPECT_EQ(instances.size(), 1u);
+
+  for (int frame = 0; frame < 3; ++frame) {
+    for (std::uint64_t handle = 1; handle <= 4; ++handle) studio.queue.push_back(scene(handle, 3));
+    take_scenes(studio, figures, instances);
+    ASSERT_EQ(instances.size(), 12u);
+    clear_frame_lists(studio, figures, instances);
+    EXPECT_TRUE(instances.empty());
+    EXPECT_TRUE(figures.studio_figures.empty());
+    EXPECT_TRUE(studio.current.empty());
+    EXPECT_EQ(studio.pool.size(), std::min<std::size_t>(4 * (frame + 1), kPooledScenes)) << frame;
+  }
+  // A pooled record comes back emptied, its model list's storage kept.
+  StudioScene reused = reuse_scene(studio);
+  EXPECT_EQ(studio.pool.size(), kPooledScenes - 1);
+  EXPECT_FALSE(reused.handle.has_value());
+  EXPECT_TRUE(reused.models.empty());
+  EXPECT_GE(reused.models.capacity(), 3u);
+  studio.pool.clear();
+  EXPECT_FALSE(reuse_scene(studio).handle.has_value());
 }
 
 }  // namespace

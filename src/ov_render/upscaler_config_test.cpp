@@ -34,7 +34,7 @@ Request config_request(UpscalerKind kind, float scale, PixelSize display = {1600
 
 vendor::Availability offered(std::uint8_t bits, std::string dlss_reason = {}, std::string xess_reason = {},
                              bool starting = false) {
-  return vendor::Availability{bits, std::move(dlss_reason), std::move(xess_reason), starting};
+  return vendor::Availability{bits, std::move(dlss_reason), std::move(xess_reason), starting, {}};
 }
 
 Configured configured(const Request& r) { return {r.chosen, r.render, r.display}; }

@@ -1,11 +1,15 @@
 // This file defines what the renderer uses of the GPU vendor add-ons while building its Vulkan instance:
 // the latency hooks' guard, the vendor hook list, the Streamline start and the notes of unavailable
-// features. `VendorServices` is the interface; `StandInVendor` is the one this build has: no hooks, the
-// guard's process-wide lock, and a Streamline start that fails with "sl.interposer.dll not found" (the
-// interposer and its signer check are Windows-only).
+// features, and the vendor upscalers a new device offers. `VendorServices` is the interface; the program
+// installs the vendor add-ons' own (`ov_vendor::services`). `StandInVendor` is the renderer's default: no
+// hooks, the guard's process-wide lock, a Streamline start that fails with "sl.interposer.dll not found"
+// (the interposer and its signer check are Windows-only) and the stand-in upscalers.
 #pragma once
 
+#include "ov_gpu/device.hpp"
+#include "ov_gpu/instance.hpp"
 #include "ov_gpu/vulkan.hpp"
+#include "ov_render/vendor_upscalers.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -59,6 +63,16 @@ class VendorServices {
   virtual std::expected<std::string, std::string> streamline_start() = 0;
   // Keeps `text` as the reason the feature is unavailable, replacing an earlier one.
   virtual void note_unavailable(FeatureKind kind, std::string text) = 0;
+  // Settles which vendor upscalers the new device offers and why the others are not, once per renderer
+  // build after its device exists; the renderer keeps the answer (owned by the services for the process)
+  // as its vendor upscalers. The stand-in's upscalers unless the add-ons say otherwise.
+  virtual VendorUpscalers* settle_upscalers(const ov_gpu::Adapter& adapter, const ov_gpu::Device& device,
+                                            const ov_gpu::Queue& queue) {
+    (void)adapter;
+    (void)device;
+    (void)queue;
+    return &stand_in_upscalers();
+  }
 };
 
 class StandInVendor final : public VendorServices {

@@ -3,7 +3,8 @@
 namespace ov_render::vendor {
 
 Availability StandInUpscalers::availability() const {
-  return Availability{.bits = 0, .dlss_reason = kNotOnLinux, .xess_reason = kNotOnLinux, .starting = false};
+  return Availability{.bits = 0, .dlss_reason = kNotOnLinux, .xess_reason = kNotOnLinux, .starting = false,
+                      .framegen_reason = kNotOnLinux};
 }
 
 void StandInUpscalers::send(Command command) {

@@ -39,6 +39,7 @@ struct Availability {
   std::string dlss_reason;  // why DLSS super resolution is not available
   std::string xess_reason;  // why XeSS is not
   bool starting = false;
+  std::string framegen_reason;  // why DLSS frame generation is not; empty: DLSS's reason stands for it
 };
 
 // The kind index the vendor thread is given: DLSS 4 0, DLSS 4.5 1, XeSS 2.

@@ -2,6 +2,7 @@
 
 #include "ov_render/cliffs.hpp"
 #include "ov_render/frame.hpp"
+#include "ov_render/models_shots.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/walls_draw.hpp"
@@ -285,6 +286,12 @@ FrameInput draw_frame_scene(Renderer& renderer) {
   row(offsetof(View, valley_look), {0.0f, 1.0f, 0.0f, 0.0f});
   row(offsetof(View, sky_disc), {std::cos(0.006f), std::cos(0.012f), 12.0f, 0.4f});
   input.post.look.bloom_share = 0.04f;
+  // Crates and stone blocks on the valley floor in front of the eye, one by the house.
+  const auto on_ground = [](ShotModel model, float x, float z, float yaw) {
+    return ShotPlacement{model, {x, frame_ground_height(x, z), z}, yaw};
+  };
+  place_shot_models(renderer, {on_ground(ShotModel::Crate, -1.5f, 46.0f, 0.3f), on_ground(ShotModel::Crate, 0.4f, 47.5f, -0.2f),
+                               on_ground(ShotModel::Stone, 3.5f, 44.0f, 0.6f), on_ground(ShotModel::Crate, 8.0f, 29.0f, 0.0f)});
   frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);
   return input;

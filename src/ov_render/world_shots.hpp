@@ -39,8 +39,9 @@ inline constexpr std::array<float, 2> kFramePondHi{-8.0f, 32.0f};
 inline constexpr float kFramePondBed = -2.0f;
 
 // The scene "frame", 320 × 240: the valley drawn by the whole frame (`ov_render::frame`): the ground with the
-// pond and its water, the rock face, the house and the far land, the sky, then bloom, the grade and the
-// anti-aliasing into the offscreen output, as presented. Waits for the GPU and gives the frame input drawn.
+// pond and its water, the rock face, the house, crates and a stone block, the far land, the sky, then bloom,
+// the grade and the anti-aliasing into the offscreen output, as presented. Waits for the GPU and gives the
+// frame input drawn.
 FrameInput draw_frame_scene(Renderer& renderer);
 
 }  // namespace ov_render::shots

@@ -25,10 +25,10 @@ RendererReport renderer_report(const ov_render::Renderer& renderer) {
   report.dlss = (offered.bits & ov_render::vendor::kDlssSuperResolution) != 0;
   report.xess = (offered.bits & ov_render::vendor::kXess) != 0;
   report.dlss_framegen = (offered.bits & ov_render::vendor::kDlssFrameGeneration) != 0;
-  // The add-on that would make DLSS frames is DLSS's own: its reason is the super resolution's.
+  // Without a reason of its own, DLSS frame generation reads the super resolution's (its add-on is the same).
   report.dlss_reason = offered.dlss_reason;
   report.xess_reason = offered.xess_reason;
-  report.dlss_framegen_reason = offered.dlss_reason;
+  report.dlss_framegen_reason = offered.framegen_reason.empty() ? offered.dlss_reason : offered.framegen_reason;
   report.vendor_thread = vendor.has_context();
   report.upscaler_error = renderer.chain.vendor.status;
   report.gpu_vendor = renderer.adapter.info().vendor;

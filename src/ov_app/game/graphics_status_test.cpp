@@ -4,6 +4,7 @@
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_render/overlay/quads.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_vendor/services.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -155,6 +156,31 @@ TEST(MirrorStatus, RewritesTheDynamicScaleTextOnlyWhenItsPercentChanges) {
   report.dynamic_scale = std::numeric_limits<float>::quiet_NaN();
   mirror_status(status, report, std::nullopt);
   EXPECT_EQ(status.dynamic_text, "now at 50 %");
+}
+
+// The program's renderer, built on the vendor add-ons: every vendor feature is unavailable with the text its
+// refusal left, and on the vendors' own cards the settings are shown those texts.
+TEST(GraphicsStatusOfTheProgram, EveryVendorFeatureReadsUnavailableWithItsText) {
+  auto made = ov_render::renderer_new_offscreen(64, 64, ov_vendor::construction());
+  ASSERT_TRUE(made.has_value()) << made.error();
+  RendererReport report = renderer_report(**made);
+  EXPECT_FALSE(report.dlss);
+  EXPECT_FALSE(report.xess);
+  EXPECT_FALSE(report.dlss_framegen);
+  EXPECT_FALSE(report.vendor_thread);
+  const char* const kNoStreamline = "Streamline didn\u2019t start: sl.interposer.dll not found";
+  EXPECT_EQ(report.dlss_reason, kNoStreamline);
+  EXPECT_EQ(report.dlss_framegen_reason, kNoStreamline);
+  EXPECT_EQ(report.xess_reason, "XeSS: libxess.dll not found");
+
+  report.gpu_vendor = kNvidia;
+  GraphicsStatus status;
+  mirror_status(status, report, std::nullopt);
+  EXPECT_EQ(status.upscalers, (std::array<bool, 4>{true, false, false, false}));
+  EXPECT_EQ(status.dlss_reason, kNoStreamline);
+  EXPECT_EQ(status.dlss_framegen_reason, kNoStreamline);
+  EXPECT_EQ(status.xess_reason, "XeSS: libxess.dll not found");
+  EXPECT_EQ(status.framegen, (std::array<bool, 9>{true, true, false, false, false, false, false, false, false}));
 }
 
 class GraphicsStatusFrame : public testing::SyncFrameGame {};

@@ -1,9 +1,13 @@
 #include "ov_render/framegen/state.hpp"
 
 #include "ov_base/log.hpp"
+#include "ov_gpu/raw.hpp"
 #include "ov_render/framegen/passes.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <expected>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -43,7 +47,11 @@ std::string_view mode_name(std::uint8_t mode) {
 
 std::uint32_t made_frames_of(std::uint8_t mode) { return mode < 3 ? mode + 1u : 1u; }
 
-FramegenState::~FramegenState() { stop_worker(*this); }
+FramegenState::~FramegenState() {
+  stop_worker(*this);
+  // A DLSS state switches the vendor's generation off and frees its resources.
+  if (vendor != nullptr && vendor_camera_state != 2) vendor::switch_off(*vendor);
+}
 
 void stop_worker(FramegenState& state) {
   if (!state.messages) return;
@@ -80,6 +88,69 @@ void set_mode(Modes& modes, ModeHost& host, std::uint8_t mode) {
   start(modes, host, mode);
 }
 
+namespace {
+
+// The vendor's set-up of a DLSS mode: Streamline running, its two feature functions, the options.
+std::expected<void, std::string> start_vendor(vendor::VendorFrameGeneration& v, std::uint8_t mode) {
+  if (!v.running()) return std::unexpected(std::string("Streamline isn't running"));
+  for (const std::string_view name : {std::string_view("slDLSSGSetOptions"), std::string_view("slDLSSGGetState")}) {
+    const vendor::Resolved r = v.resolve(name);
+    if (r.code != 0) return std::unexpected(vendor::call_error(name, r.code));
+    if (!r.present) return std::unexpected(fmt::format("{}: null", name));
+  }
+  std::lock_guard lock(v.lock());
+  if (const std::int32_t c = v.set_options(vendor::kFrameGenerationViewport, vendor_options(mode)); c != 0) {
+    return std::unexpected(vendor::call_error("slDLSSGSetOptions", c));
+  }
+  return {};
+}
+
+// One DLSS frame's vendor calls; the error text of the first that fails.
+std::expected<void, std::string> vendor_frame(FramegenState& s, bool reset_request, std::uint64_t latency_id,
+                                              const VendorCamera* camera) {
+  if (!ov_gpu::raw_device(s.device)) return std::unexpected(std::string("DLSS needs Vulkan"));
+  s.vendor_frames += 1;
+  const auto index = static_cast<std::uint32_t>(latency_id != 0 ? latency_id : s.vendor_frames);
+  const VendorCamera none{.view_proj = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  const VendorCamera& c = camera != nullptr ? *camera : none;
+  const Mat4 previous = s.vendor_camera_state == 1 && !reset_request ? s.previous_view_proj : c.view_proj;
+  s.previous_view_proj = c.view_proj;
+  s.vendor_camera_state = 1;
+  const vendor::FramegenConstants constants =
+      vendor::framegen_constants(c.view_proj, previous, c.position, c.jitter, reset_request);
+  const Size render = s.inputs.render, display = s.inputs.display;
+  const std::array<vendor::FramegenTag, 4> tags = {{
+      {0, 0, {0, 0, render.width, render.height}},
+      {1, 0, {0, 0, render.width, render.height}},
+      {2, 1, {0, 0, display.width, display.height}},
+      {23, 1, {0, 0, display.width, display.height}},
+  }};
+  std::lock_guard lock(s.vendor->lock());
+  if (const std::int32_t r = s.vendor->new_frame_token(index); r != 0) {
+    return std::unexpected(vendor::call_error("slGetNewFrameToken", r));
+  }
+  if (const std::int32_t r = s.vendor->set_constants(constants, vendor::kFrameGenerationViewport); r != 0) {
+    return std::unexpected(vendor::call_error("slSetConstants", r));
+  }
+  if (const std::int32_t r = s.vendor->set_tags(vendor::kFrameGenerationViewport, tags, true); r != 0) {
+    return std::unexpected(vendor::call_error("DLSS frame generation's tags", r));
+  }
+  return {};
+}
+
+}  // namespace
+
+vendor::FramegenOptions vendor_options(std::uint8_t mode) {
+  switch (mode) {
+    case 3: return {.mode = 1, .frames_to_generate = 1};
+    case 4: return {.mode = 1, .frames_to_generate = 2};
+    case 5: return {.mode = 1, .frames_to_generate = 3};
+    case 6: return {.mode = 1, .frames_to_generate = 5};
+    case 7: return {.mode = 3, .frames_to_generate = 1};
+    default: return {};
+  }
+}
+
 void start(Modes& modes, ModeHost& host, std::uint8_t mode) {
   if (mode == kModeOff) {
     modes.running.reset();
@@ -94,11 +165,6 @@ void start(Modes& modes, ModeHost& host, std::uint8_t mode) {
     s->pipelines = pipelines(host.device, format != ov_gpu::TextureFormat::Undefined ? format
                                                                                      : ov_gpu::TextureFormat::Rgba8Unorm);
   } else {
-    if (mode >= 3) {
-      // The vendor's frame generation needs its add-on, which does not run here.
-      ov_base::log(ov_base::LogLevel::Warn, kTarget, "framegen: {}: Streamline isn't running; ours instead",
-                   mode_name(mode));
-    }
     s->messages = std::make_shared<Channel<FrameMessage>>(kFrameChannelCapacity);
     s->replies = std::make_shared<Channel<std::shared_ptr<const FramegenPipelines>>>();
     s->share = std::make_shared<SurfaceShare>();
@@ -130,6 +196,16 @@ void start(Modes& modes, ModeHost& host, std::uint8_t mode) {
   }
   s->vendor_camera_state = 2;
   s->effective = 0;
+  if (host.surface && mode >= 3 && mode <= 7) {
+    if (auto set_up = start_vendor(*host.vendor, mode); set_up) {
+      ov_base::log(ov_base::LogLevel::Info, "ov_vendor::sl_dlssg", "framegen: {} (Streamline)", mode_name(mode));
+      s->vendor = host.vendor;
+      s->vendor_camera_state = 0;
+      s->effective = mode;
+    } else {
+      ov_base::log(ov_base::LogLevel::Warn, kTarget, "framegen: {}: {}; ours instead", mode_name(mode), set_up.error());
+    }
+  }
   modes.running.reset();
   s->requested = mode;
   s->started = std::chrono::steady_clock::now();
@@ -206,7 +282,7 @@ bool take_frame(FramegenState& state, std::chrono::steady_clock::time_point now)
 }
 
 void frame(FramegenState& state, ov_gpu::CommandEncoder& encoder, bool reset_request,
-           std::chrono::steady_clock::time_point instant, std::uint64_t latency_id) {
+           std::chrono::steady_clock::time_point instant, std::uint64_t latency_id, const VendorCamera* camera) {
   if (!state.pipelines || !state.resources || state.pending.nanoseconds == kWakeNanoseconds) return;
   const FramegenResources& r = *state.resources;
   const bool sizes_changed = r.sizes.display != state.inputs.display || r.sizes.render != state.inputs.render;
@@ -216,6 +292,18 @@ void frame(FramegenState& state, ov_gpu::CommandEncoder& encoder, bool reset_req
   state.pending.nanoseconds = at.nanoseconds;
   state.pending.latency_id = latency_id;
   state.reset_pending = false;
+  if (state.vendor_camera_state != 2 && state.vendor != nullptr) {
+    if (auto done = vendor_frame(state, reset_request, latency_id, camera); !done) {
+      ov_base::log(ov_base::LogLevel::Warn, kTarget, "framegen: {}: {}; ours from now on", mode_name(state.effective),
+                   done.error());
+      vendor::switch_off(*state.vendor);
+      state.vendor = nullptr;
+      state.vendor_camera_state = 2;
+      state.effective = 0;
+      state.reset_pending = true;
+    }
+    return;
+  }
   record_prepare(encoder, r, state.pending.slot);
   if (!state.messages) {
     luma_pyramid(encoder, r, state.pending.slot);

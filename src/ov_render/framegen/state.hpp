@@ -6,8 +6,9 @@
 //
 // Mode bytes: 0..2 the own generation ("Ombrevel 2x", "3x", "4x"; byte b makes b + 1 frames per real frame),
 // 3..7 the vendor's ("DLSS 2x" .. "DLSS Dynamic"), 255 off; 254 in the pending slot means no request. The
-// vendor's frame generation runs only where its add-on runs (never here): a vendor request starts the own
-// generation with a warning, its effective mode 0.
+// vendor's frame generation runs only where its add-on runs (`vendor::VendorFrameGeneration`; never here): a
+// vendor request it cannot set up, or one that fails in a frame, goes on with the own generation with a
+// warning, its effective mode 0.
 #pragma once
 
 #include "ov_gpu/device.hpp"
@@ -15,6 +16,7 @@
 #include "ov_render/framegen/resources.hpp"
 #include "ov_render/framegen/worker.hpp"
 #include "ov_render/output.hpp"
+#include "ov_render/vendor_framegen.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -34,6 +36,17 @@ inline constexpr std::uint8_t kNoRequest = 254;
 std::string_view mode_name(std::uint8_t mode);
 // Made frames per real frame of an own mode byte (byte + 1); 1 for the vendor's.
 std::uint32_t made_frames_of(std::uint8_t mode);
+
+// The vendor's options for a DLSS mode byte (3..7): mode value 1 with 1, 2, 3, 5 frames to generate, or 3
+// (dynamic) with 1.
+vendor::FramegenOptions vendor_options(std::uint8_t mode);
+
+// The frame's camera as the vendor's constants take it (world frames only).
+struct VendorCamera {
+  Mat4 view_proj{};
+  std::array<float, 3> position{};
+  std::array<float, 2> jitter{};
+};
 
 // What the resources are made from: the renderer's scene depth and velocity and the two sizes.
 struct Inputs {
@@ -66,7 +79,10 @@ struct FramegenState {
   std::shared_ptr<SurfaceShare> share;
   std::optional<std::thread> thread;                  // none when the thread could not be made
   std::shared_ptr<std::atomic<bool>> thread_running;  // cleared by the thread as it ends
-  std::uint8_t vendor_camera_state = 2;               // 2: no vendor generation
+  std::uint8_t vendor_camera_state = 2;               // 0 no previous camera, 1 stored, 2 no vendor generation
+  vendor::VendorFrameGeneration* vendor = nullptr;    // the vendor's table while its generation runs
+  Mat4 previous_view_proj{};
+  std::uint32_t vendor_frames = 0;
   std::uint8_t requested = 0, effective = 0;
   std::chrono::steady_clock::time_point started{};
   PendingFrame pending;
@@ -102,6 +118,8 @@ struct ModeHost {
   std::function<std::optional<std::thread>(std::function<void()>)> spawn{};
   // Configures the window surface for the renderer itself (frame generation off).
   std::function<void()> configure_for_renderer{};
+  // The vendor's frame generation a DLSS mode asks; borrowed for the process.
+  vendor::VendorFrameGeneration* vendor = &vendor::stand_in_frame_generation();
 };
 
 struct Modes {
@@ -131,9 +149,12 @@ void stop_worker(FramegenState& state);
 // frame number and slot (number mod 3) become the pending frame; false while the worker is busy.
 bool take_frame(FramegenState& state, std::chrono::steady_clock::time_point now);
 // After the frame's interface is recorded: the history reset (asked, pending after new resources, or a size
-// changed since the resources), the prepare pass, and without a worker the luma pyramid and the bookkeeping.
+// changed since the resources); then in a DLSS state the vendor's frame token, constants and tags (a failure
+// switches it off with a warning and the own generation takes over from the next frame), else the prepare
+// pass and without a worker the luma pyramid and the bookkeeping. Interface-only frames give no camera.
 void frame(FramegenState& state, ov_gpu::CommandEncoder& encoder, bool reset_request,
-           std::chrono::steady_clock::time_point instant, std::uint64_t latency_id);
+           std::chrono::steady_clock::time_point instant, std::uint64_t latency_id,
+           const VendorCamera* camera = nullptr);
 // Sends the pending frame to the worker (blocking while 4 wait); without a worker, or when it is gone, the
 // frame counts as handled at once.
 void hand_over(FramegenState& state);

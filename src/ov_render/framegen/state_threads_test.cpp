@@ -4,6 +4,7 @@
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/framegen/offscreen.hpp"
 #include "ov_render/framegen/shots.hpp"
+#include "ov_render/testing/fake_framegen.hpp"
 #include "ov_render/testing/picture_surface.hpp"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,13 +81,13 @@ class FramegenModes : public ::testing::Test {
     while (!poll_ready(*modes_.running)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // One frame through the state: slot, prepare, hand-over.
-  bool render_frame(bool reset = false) {
+  bool render_frame(bool reset = false, const VendorCamera* camera = nullptr) {
     FramegenState& s = *modes_.running;
     if (!take_frame(s, std::chrono::steady_clock::now())) return false;
     load_frame(gpu_->device, gpu_->queue, *s.resources, targets_, s.pending.slot,
                shot_frame(kModesSide, kModesSide, static_cast<std::int32_t>(s.pending.frame % 2), true));
     ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("frame");
-    frame(s, encoder, reset, std::chrono::steady_clock::now(), 0);
+    frame(s, encoder, reset, std::chrono::steady_clock::now(), 0, camera);
     gpu_->queue.submit({encoder.finish()});
     hand_over(s);
     return true;
@@ -194,6 +196,116 @@ TEST_F(FramegenModes, AVendorRequestRunsTheOwnGenerationWithAWarning) {
   EXPECT_EQ(modes_.running->vendor_camera_state, 2);
   EXPECT_THAT(log_.lines(),
               ElementsAre("ov_render::framegen framegen: DLSS 3x: Streamline isn't running; ours instead"));
+}
+
+TEST_F(FramegenModes, AVendorModeThatCannotBeSetUpRunsTheOwnGenerationNamingTheFailedCall) {
+  windowed();
+  const struct {
+    const char* name;
+    std::uint8_t mode;
+    std::function<void(testing::FakeFrameGeneration&)> script;
+    std::vector<std::string> calls;
+    const char* warning;
+  } cases[] = {
+      {"the state function missing", 3, [](testing::FakeFrameGeneration& f) { f.resolved["slDLSSGGetState"] = {0, false}; },
+       {"resolve slDLSSGSetOptions", "resolve slDLSSGGetState"},
+       "ov_render::framegen framegen: DLSS 2x: slDLSSGGetState: null; ours instead"},
+      {"the options lookup refused", 5, [](testing::FakeFrameGeneration& f) { f.resolved["slDLSSGSetOptions"] = {31, false}; },
+       {"resolve slDLSSGSetOptions"},
+       "ov_render::framegen framegen: DLSS 4x: slDLSSGSetOptions: feature missing (31); ours instead"},
+      {"the options refused", 7, [](testing::FakeFrameGeneration& f) { f.failures.push_back({"options", 1, 32}); },
+       {"resolve slDLSSGSetOptions", "resolve slDLSSGGetState", "options 3 1"},
+       "ov_render::framegen framegen: DLSS Dynamic: slDLSSGSetOptions: feature not supported (32); ours instead"},
+  };
+  for (const auto& c : cases) {
+    testing::FakeFrameGeneration fake;
+    c.script(fake);
+    host_.vendor = &fake;
+    const std::size_t warned = log_.lines().size();
+    set_mode(modes_, host_, c.mode);
+    ASSERT_NE(modes_.running, nullptr) << c.name;
+    EXPECT_EQ(modes_.running->effective, 0) << c.name;
+    EXPECT_EQ(modes_.running->vendor_camera_state, 2) << c.name;
+    EXPECT_EQ(fake.calls, c.calls) << c.name;
+    ASSERT_EQ(log_.lines().size(), warned + 1) << c.name;
+    EXPECT_EQ(log_.lines().back(), c.warning) << c.name;
+    // Released without a vendor part: nothing is switched off.
+    modes_.running.reset();
+    EXPECT_EQ(fake.calls, c.calls) << c.name;
+  }
+}
+
+TEST_F(FramegenModes, AVendorModeTagsEachFrameAndAFailureHandsTheFrameToTheOwnGeneration) {
+  windowed();
+  testing::FakeFrameGeneration fake;
+  fake.failures.push_back({"token", 3, 9});  // the third frame's token fails
+  host_.vendor = &fake;
+  set_mode(modes_, host_, 4);
+  FramegenState& s = *modes_.running;
+  EXPECT_EQ(s.effective, 4);
+  EXPECT_EQ(s.vendor_camera_state, 0);
+  EXPECT_THAT(fake.calls, ElementsAre("resolve slDLSSGSetOptions", "resolve slDLSSGGetState", "options 1 2"));
+  EXPECT_THAT(log_.lines(), IsEmpty());
+  wait_ready();
+
+  VendorCamera first{.view_proj = {}, .position = {1, 2, 3}, .jitter = {0.5f, -0.25f}};
+  first.view_proj[0] = 1.0f;
+  VendorCamera second = first;
+  second.view_proj[0] = 2.0f;
+  const auto until_taken = [&](bool reset, const VendorCamera* camera) {
+    for (int tries = 0; tries < 5000; ++tries) {
+      if (render_frame(reset, camera)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  fake.calls.clear();
+  ASSERT_TRUE(until_taken(false, &first));
+  ASSERT_TRUE(until_taken(false, &second));
+  EXPECT_THAT(fake.calls, ElementsAre("token 1", "constants", "tags 4", "token 2", "constants", "tags 4"));
+  ASSERT_EQ(fake.constants.size(), 2u);
+  // The first vendor frame is its own previous camera; the second takes the first's.
+  EXPECT_EQ(fake.constants[0].previous_clip_from_world, first.view_proj);
+  EXPECT_EQ(fake.constants[1].clip_from_world, second.view_proj);
+  EXPECT_EQ(fake.constants[1].previous_clip_from_world, first.view_proj);
+  EXPECT_EQ(fake.constants[1].camera_position, first.position);
+  EXPECT_EQ(fake.constants[1].jitter, first.jitter);
+  ASSERT_EQ(fake.tags.size(), 2u);
+  EXPECT_THAT(fake.tags[0], ElementsAre(vendor::FramegenTag{0, 0, {0, 0, kModesSide, kModesSide}},
+                                        vendor::FramegenTag{1, 0, {0, 0, kModesSide, kModesSide}},
+                                        vendor::FramegenTag{2, 1, {0, 0, kModesSide, kModesSide}},
+                                        vendor::FramegenTag{23, 1, {0, 0, kModesSide, kModesSide}}));
+  EXPECT_EQ(s.vendor_camera_state, 1);
+
+  // Frame 3: the token fails. The frame is handed over without the vendor's flag, generation is switched off,
+  // and the next frame starts the own generation's history afresh; the worker goes on.
+  fake.calls.clear();
+  ASSERT_TRUE(until_taken(true, &second));
+  EXPECT_THAT(fake.calls, ElementsAre("token 3", "options 0 1", "free 1000"));
+  EXPECT_THAT(log_.lines(), ElementsAre("ov_render::framegen framegen: DLSS 3x: slGetNewFrameToken: Vulkan API error "
+                                        "(9); ours from now on"));
+  EXPECT_EQ(s.vendor_camera_state, 2);
+  EXPECT_EQ(s.effective, 0);
+  EXPECT_EQ(s.requested, 4);
+  EXPECT_TRUE(s.reset_pending);
+  EXPECT_TRUE(s.thread_running->load());
+  fake.calls.clear();
+  ASSERT_TRUE(until_taken(false, &second));
+  EXPECT_FALSE(s.reset_pending);
+  EXPECT_THAT(fake.calls, IsEmpty());  // the own generation's frames call nothing of the vendor's
+  modes_.running.reset();
+  EXPECT_THAT(fake.calls, IsEmpty());  // already switched off
+}
+
+TEST_F(FramegenModes, ReleasingAVendorStateSwitchesItsGenerationOff) {
+  windowed();
+  testing::FakeFrameGeneration fake;
+  host_.vendor = &fake;
+  set_mode(modes_, host_, 6);
+  EXPECT_EQ(modes_.running->effective, 6);
+  fake.calls.clear();
+  modes_.running.reset();
+  EXPECT_THAT(fake.calls, ElementsAre("options 0 1", "free 1000"));
 }
 
 TEST_F(FramegenModes, AThreadThatCannotBeMadeLeavesFrameGenerationInactiveWithOneWarning) {

@@ -155,6 +155,11 @@ struct PacerHost {
 // made through the hooks while the new context is installed.
 void start(std::shared_ptr<LatencyPacer>& slot, const PacerHost& host, LatencyVendor vendor, WakeCallback wake);
 
+// The settings' low-latency line for the renderer's pacer: by its kind "Low latency: NVIDIA Reflex", "Low
+// latency: AMD Anti-Lag 2" or "Low latency: Ombrevel's own pacing" (a pacer fallen back paces by its own);
+// none without a pacer or for one without the GPU's clock, which only wakes each frame at once.
+std::optional<std::string> low_latency_text(const LatencyPacer* pacer);
+
 // Drops `pacer` on a thread of its own ("ov-latency-drop"): its threads are stopped and joined there.
 void retire(std::shared_ptr<LatencyPacer> pacer);
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace ov_vendor::latency::pacer {
@@ -20,6 +23,30 @@ void put_in_flight(PacerShared& s, std::uint64_t head, std::initializer_list<std
     s.in_flight[(head + s.count) & (kRing - 1)] = n;
     s.frames[n & (kRing - 1)] = FrameTimes{n, 0, 0, submit, submit, n};
     ++s.count;
+  }
+}
+
+TEST(LowLatencyText, NamesTheKindOfAPacerOnTheGpusClock) {
+  EXPECT_EQ(low_latency_text(nullptr), std::nullopt);
+  const struct {
+    Backend backend;
+    bool context, fallen_back;
+    std::optional<std::string> text;
+  } cases[] = {
+      {Backend::NvLowLatency, true, false, "Low latency: NVIDIA Reflex"},
+      {Backend::Reflex, true, false, "Low latency: NVIDIA Reflex"},
+      {Backend::AntiLag, true, false, "Low latency: AMD Anti-Lag 2"},
+      {Backend::OwnPacing, true, false, "Low latency: Ombrevel's own pacing"},
+      {Backend::AntiLag, true, true, "Low latency: Ombrevel's own pacing"},
+      {Backend::OwnPacing, false, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto shared = std::make_shared<PacerShared>();
+    shared->backend = c.backend;
+    shared->fallen_back.store(c.fallen_back);
+    if (c.context) shared->context = std::make_shared<hooks::LatencyContext>();
+    const LatencyPacer pacer(shared, {});
+    EXPECT_EQ(low_latency_text(&pacer), c.text) << static_cast<int>(c.backend) << " " << c.fallen_back;
   }
 }
 

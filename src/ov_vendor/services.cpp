@@ -1,0 +1,136 @@
+#include "ov_vendor/services.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_gpu/raw.hpp"
+#include "ov_render/device.hpp"
+#include "ov_vendor/availability.hpp"
+#include "ov_vendor/latency/hooks.hpp"
+#include "ov_vendor/reasons.hpp"
+
+#include <utility>
+#include <variant>
+
+namespace ov_vendor {
+namespace {
+
+// The hooks' guard returns its lock to the outermost enter; it is held until the matching leave, which may
+// come in another function of the same thread.
+thread_local std::optional<std::unique_lock<std::mutex>> held_guard;
+thread_local std::uint32_t guard_depth = 0;
+
+// The vendor upscalers of one renderer build, as the renderer's upscaler configuration reads them.
+class BuildUpscalers final : public ov_render::vendor::VendorUpscalers {
+ public:
+  explicit BuildUpscalers(VendorUpscalerState state) : state_(std::move(state)) {}
+  // The settled bits with a reason for each family that is not available: the stored text, else for XeSS
+  // "XeSS isn't available on this graphics card or driver".
+  ov_render::vendor::Availability availability() const override;
+  // A vendor context exists only when a vendor library started, which it never does here.
+  bool has_context() const override { return state_.available != 0; }
+  // Without a vendor context a creation is dropped unanswered and a release drops its object here.
+  void send(ov_render::vendor::Command command) override;
+  std::vector<ov_render::vendor::Answer> poll_answers() override { return {}; }
+
+ private:
+  VendorUpscalerState state_;
+};
+
+ov_render::vendor::Availability BuildUpscalers::availability() const {
+  ov_render::vendor::Availability a;
+  a.bits = static_cast<std::uint8_t>(state_.available & 0x7u);
+  if ((a.bits & ov_render::vendor::kDlssSuperResolution) == 0) a.dlss_reason = state_.dlss_text.value_or("");
+  if ((a.bits & ov_render::vendor::kXess) == 0) {
+    a.xess_reason = state_.xess_text.value_or("XeSS isn't available on this graphics card or driver");
+  }
+  if ((a.bits & ov_render::vendor::kDlssFrameGeneration) == 0) a.framegen_reason = state_.framegen_text.value_or("");
+  a.starting = false;
+  return a;
+}
+
+void BuildUpscalers::send(ov_render::vendor::Command command) {
+  // No vendor thread without a context: the object of a release ends here, on the sending thread.
+  (void)std::move(command);
+}
+
+}  // namespace
+
+Services::Services() = default;
+Services::~Services() = default;
+
+void Services::guard_enter() {
+  std::optional<std::unique_lock<std::mutex>> lock = latency::hooks::guard_enter();
+  if (guard_depth++ == 0) held_guard = std::move(lock);
+}
+
+void Services::guard_leave() {
+  if (guard_depth == 0) ov_base::fatal("vendor: the latency hooks' guard left more often than entered");
+  latency::hooks::guard_leave();
+  if (--guard_depth == 0) held_guard.reset();
+}
+
+std::vector<ov_render::vendor::VulkanHook*> Services::vulkan_hooks() {
+  std::lock_guard lock(mutex_);
+  if (!requests_) requests_ = std::make_unique<ExtensionRequests>(extension_requests());
+  std::vector<ov_render::vendor::VulkanHook*> hooks;
+  for (const std::unique_ptr<ov_render::vendor::VulkanHook>& r : requests_->requests) hooks.push_back(r.get());
+  return hooks;
+}
+
+std::expected<std::string, std::string> Services::streamline_start() {
+  auto started = streamline::start();
+  if (!started) return std::unexpected(std::move(started.error()));
+  return (*started)->path;
+}
+
+void Services::note_unavailable(ov_render::vendor::FeatureKind kind, std::string text) {
+  set_unavailable(kind == ov_render::vendor::FeatureKind::DlssFrameGeneration ? VendorFeature::DlssFrameGeneration
+                                                                               : VendorFeature::Dlss,
+                  std::move(text));
+}
+
+ov_render::vendor::VendorUpscalers* Services::settle_upscalers(const ov_gpu::Adapter& adapter,
+                                                               const ov_gpu::Device& device,
+                                                               const ov_gpu::Queue& queue) {
+  std::lock_guard lock(mutex_);
+  // A build made without the Vulkan road never asked for the requesters: its cells stay 0 and false.
+  const ExtensionRequests requests = requests_ ? std::move(*requests_) : extension_requests();
+  requests_.reset();
+  SupportInputs in;
+  in.latency_outcome = requests.latency_outcome;
+  in.xess_ready = requests.xess_ready;
+  in.device = device;
+  in.queue = queue;
+  in.adapter_vendor = adapter.info().vendor;
+  if (const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(device)) in.physical = raw->physical;
+  VendorUpscalerState state = vendor_support(in);
+  // The builds outlive their renderers: they keep no reference that would hold the device open.
+  state.device = {};
+  state.queue = {};
+  builds_.push_back(std::make_unique<BuildUpscalers>(std::move(state)));
+  return builds_.back().get();
+}
+
+std::size_t Services::builds() const {
+  std::lock_guard lock(mutex_);
+  return builds_.size();
+}
+
+Services& services() {
+  static Services made;
+  return made;
+}
+
+ov_render::Construction construction() {
+  ov_render::Construction c;
+  c.instance = [] {
+    return ov_render::device::create_instance(services(), []() -> std::expected<ov_gpu::vk::Entry, std::string> {
+      std::optional<ov_gpu::vk::Entry> entry = latency::hooks::load_entry(kVulkanLibrary);
+      if (!entry) return std::unexpected(std::string("no Vulkan loader"));
+      return std::move(*entry);
+    });
+  };
+  c.vendor = &services();
+  return c;
+}
+
+}  // namespace ov_vendor
