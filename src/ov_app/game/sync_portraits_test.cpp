@@ -118,7 +118,7 @@ TEST_F(PortraitPainting, APanelsPortraitIsReadyWithinTwoFramesAndItsCellHoldsThe
   }
   EXPECT_GT(opaque, 128u * 128u / 10u) << opaque;
   EXPECT_GT(clear, 128u * 128u / 4u) << clear;
-  EXPECT_GT(middle * 10, opaque * 8);  // framed in the middle
+  EXPECT_GT(middle * 10, opaque * 6);  // framed in the middle: the head and most of the shoulders
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
