@@ -105,33 +105,6 @@ BodyLooks body_looks(const std::array<std::uint8_t, 18>& looks) {
   return {looks[0], looks[1], looks[2], looks[3], looks[4]};
 }
 
-std::unique_ptr<KnightFigure> make_knight(const Figures& figures, std::uint32_t id,
-                                          const std::array<std::uint8_t, 18>& looks) {
-  auto k = std::make_unique<KnightFigure>();
-  k->params = figure_params_from_looks(body_looks(looks));
-  k->anim = ov_anim::player::PlayerFigure::make(k->params.shape, k->params.motion, k->params.shape.height,
-                                                0.37f * static_cast<float>(id), figures.knight_settings);
-  k->kit_fit = fit_to_reference(k->anim.rig, k->params);
-  k->body_fit = dress_figure(k->anim.rig, k->params);
-  k->body.model = k->params.slighter_flag != 0 ? "body/woman_dressed" : "body/man_dressed";
-  k->body_key = body_key(body_looks(looks));
-  return k;
-}
-
-void dress_knight(KnightFigure& k, const std::array<std::uint8_t, 18>& looks, std::uint32_t gear) {
-  if (k.dressed_valid && k.dressed == looks && k.dressed_gear == gear) return;
-  k.dressed = looks;
-  k.dressed_gear = gear;
-  k.dressed_valid = true;
-  k.skin = skin_tone(looks[5]);
-  k.hair = hair_colour(looks[10]);
-  k.dress = ov_assets::figures::knight::dress_knight({looks}, knight_gear(gear), looks[0]);
-  k.paint = ov_assets::figures::tint_from_colour(k.skin, k.hair);
-  k.hair_parts = ov_assets::figures::dressed::hair_parts(looks[6], looks[9], looks[11]);
-  k.gear_tints = ov_anim::viewmodel::tints(static_cast<std::uint8_t>((gear >> 4) & 3u));
-  ++k.dressings;
-}
-
 void build_part(KnightPart& part, const ov_anim::Rig& rig, const models::ModelRegistry* registry) {
   if (part.built || registry == nullptr) return;
   const std::vector<std::string>* names = models::model_joint_names(*registry, part.model);
@@ -215,7 +188,7 @@ void knight_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFra
     }
   }
   if (it == figures.figures.end()) {
-    it = figures.figures.emplace(v.id, FigureEntry{v.id, make_knight(figures, v.id, looks), true}).first;
+    it = figures.figures.emplace(v.id, FigureEntry{v.id, make_knight(figures.knight_settings, v.id, looks), true}).first;
   }
   it->second.seen = true;
   KnightFigure& k = *std::get<std::unique_ptr<KnightFigure>>(it->second.figure);
@@ -455,6 +428,34 @@ void beast_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFram
 }
 
 }  // namespace
+
+std::unique_ptr<KnightFigure> make_knight(const ov_anim::player::Settings& settings, std::uint32_t id,
+                                          const std::array<std::uint8_t, 18>& looks) {
+  auto k = std::make_unique<KnightFigure>();
+  k->params = figure_params_from_looks(body_looks(looks));
+  k->anim = ov_anim::player::PlayerFigure::make(k->params.shape, k->params.motion, k->params.shape.height,
+                                                0.37f * static_cast<float>(id), settings);
+  k->kit_fit = fit_to_reference(k->anim.rig, k->params);
+  k->body_fit = dress_figure(k->anim.rig, k->params);
+  k->body.model = k->params.slighter_flag != 0 ? "body/woman_dressed" : "body/man_dressed";
+  k->body_key = body_key(body_looks(looks));
+  return k;
+}
+
+void dress_knight(KnightFigure& k, const std::array<std::uint8_t, 18>& looks, std::uint32_t gear) {
+  if (k.dressed_valid && k.dressed == looks && k.dressed_gear == gear) return;
+  k.dressed = looks;
+  k.dressed_gear = gear;
+  k.dressed_valid = true;
+  k.skin = skin_tone(looks[5]);
+  k.hair = hair_colour(looks[10]);
+  k.dress = ov_assets::figures::knight::dress_knight({looks}, knight_gear(gear), looks[0]);
+  k.paint = ov_assets::figures::tint_from_colour(k.skin, k.hair);
+  k.hair_parts = ov_assets::figures::dressed::hair_parts(looks[6], looks[9], looks[11]);
+  k.gear_tints = ov_anim::viewmodel::tints(static_cast<std::uint8_t>((gear >> 4) & 3u));
+  ++k.dressings;
+}
+
 
 std::optional<BeastRigKind> beast_rig_of(std::uint8_t kind_code) {
   switch (kind_code) {

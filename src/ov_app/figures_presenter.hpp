@@ -113,6 +113,15 @@ struct KnightFigure {
   bool riding = false;
 };
 
+// A knight's figure for 18 looks bytes (the helmet flag, then the 17 fields), at rest: its body, its animation
+// standing (`settings` the animation's tuning, `id` × 0.37 its clock's start) and its fits, not yet dressed.
+std::unique_ptr<KnightFigure> make_knight(const ov_anim::player::Settings& settings, std::uint32_t id,
+                                          const std::array<std::uint8_t, 18>& looks);
+
+// Dresses `k` for its looks and gear code: skin, hair, the kit's paint, hair parts and gear tints; nothing when
+// it is dressed for these already.
+void dress_knight(KnightFigure& k, const std::array<std::uint8_t, 18>& looks, std::uint32_t gear);
+
 // The skeleton's 13 bones: body, hips, spine, head, jaw, shoulders, elbows, thighs and knees (left before
 // right), x to the side, y up, z forward.
 const ov_anim::Rig& skeleton_rig();

@@ -18,6 +18,7 @@
 #include "ov_render/rain_passes.hpp"
 #include "ov_render/rays_pass.hpp"
 #include "ov_render/sky_pass.hpp"
+#include "ov_render/studio_and_overlay.hpp"
 #include "ov_render/upscaler.hpp"
 #include "ov_render/water_frame.hpp"
 #include "ov_render/world.hpp"
@@ -254,7 +255,9 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Steps 43 and 44: bloom and grade, then the output path.
   post::record_chain(renderer, encoder, input, main_view);
   upscaler::record_output_path(renderer, encoder, target, &input);
-  // Steps 46 to 48: a frame-generation slot takes its interface apart and prepares the generation.
+  // Steps 46 to 48: the portraits into their overlay layers; a frame-generation slot takes its interface apart
+  // and prepares the generation.
+  studio::studio_and_overlay(renderer, encoder);
   record_clear_interface(renderer, encoder, target);
   const std::size_t quads = overlay::record_overlay(renderer, encoder, overlay_target(target));
   const auto [render_w, render_h] = renderer.render_size;
@@ -332,6 +335,7 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
 
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("interface frame");
   record_clear(renderer, encoder, target);
+  studio::studio_and_overlay(renderer, encoder);
   record_clear_interface(renderer, encoder, target);
   overlay::record_overlay(renderer, encoder, overlay_target(target));
   // An interface frame is never made into pictures with the one before.

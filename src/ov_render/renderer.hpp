@@ -31,6 +31,7 @@
 #include "ov_render/shadow_plan.hpp"
 #include "ov_render/sky_pass.hpp"
 #include "ov_render/studio.hpp"
+#include "ov_render/studio_and_overlay.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/trails.hpp"
 #include "ov_render/upscale_chain.hpp"
@@ -43,6 +44,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -162,6 +164,10 @@ struct Renderer {
   figures::Figures figures;
   studio::Studio studio;
   studio::FigureLists studio_figures;
+  // The portraits waiting for the studio passes, oldest first, and the passes' objects, made on the first
+  // portrait (`studio_and_overlay.hpp`).
+  std::deque<studio::StudioRecord> studio_records;
+  std::optional<studio::StudioPasses> studio_passes;
   hiz::CullDecision cull;
   const void* hiz_depth = nullptr;  // the depth texture the pyramid was built over
   // The post chain's pipelines, made on first use for the output's sRGB format (`post/chain.hpp`).

@@ -69,7 +69,7 @@ StudioTargets make_studio(const ov_gpu::Device& device) {
                                      1,
                                      ov_gpu::TextureFormat::Rgba16Float,
                                      TextureUsage::RenderAttachment | TextureUsage::TextureBinding |
-                                         TextureUsage::CopyDst});
+                                         TextureUsage::CopyDst | TextureUsage::CopySrc});
   s.picture_view = s.picture.create_view();
   s.depth = device.create_texture({"studio depth", {kStudioSide, kStudioSide, 1}, 1, 1,
                                    ov_gpu::TextureFormat::Depth32Float, TextureUsage::RenderAttachment});

@@ -23,7 +23,7 @@ inline constexpr std::uint64_t kResolveBytes = 64;
 std::string_view studio_shader_text();
 
 struct StudioTargets {
-  ov_gpu::Texture picture;  // "studio picture": Rgba16Float, premultiplied colour
+  ov_gpu::Texture picture;  // "studio picture": Rgba16Float, premultiplied colour; copies may read it
   ov_gpu::TextureView picture_view;
   ov_gpu::Texture depth;    // "studio depth": Depth32Float
   ov_gpu::TextureView depth_view;

@@ -12,7 +12,8 @@
 // drawn the same way; "wild" (there too) one wild animal of each kind, from a stag to a songbird, posed by the
 // same presenter's wild animals; "carts" (there too) a horse team and an ox team walking, placed by the carts
 // presenter; "people" (there too) seven townsfolk at their acts and the trader waving, stepped by the people
-// presenter;
+// presenter; "portraits" (there too) the knight creator at 640 × 480 through the interface frame, its figure's
+// portrait painted by the frame sync's portrait step through the studio passes (`ov_app/testing/portrait_scene.hpp`);
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them, and "dusk-weather" the shafts, a mist bank, the bolt and rain under
 // the "sky" scene's dusk clouds (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
@@ -41,6 +42,7 @@
 #include "ov_app/testing/effects_scene.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
+#include "ov_app/testing/portrait_scene.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
@@ -118,7 +120,10 @@ float air_time([[maybe_unused]] std::string_view scene) {
 
 int run(const char* scene, const char* png_path) {
   const float air = air_time(scene);
-  const auto [width, height] = air >= 0.0f ? std::pair<std::uint32_t, std::uint32_t>{128, 96} : ov_render::shots::scene_size(scene);
+  const bool portraits = std::string_view(scene) == "portraits";
+  const auto [width, height] = air >= 0.0f  ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
+                               : portraits ? std::pair<std::uint32_t, std::uint32_t>{640, 480}
+                                           : ov_render::shots::scene_size(scene);
   auto renderer = ov_render::renderer_new_offscreen(width, height);
   if (!renderer) {
     std::fprintf(stderr, "render_shots: %s\n", renderer.error().c_str());
@@ -128,6 +133,19 @@ int run(const char* scene, const char* png_path) {
   if (std::string_view(scene) == "framegen") return framegen_shot(r, png_path);
   if (std::string_view(scene) == "temporal") return temporal_png(r, png_path);
 #ifdef OV_WATER_SHOT
+  if (portraits) {
+    ov_ecs::World play_world;
+    if (ov_app::testing::draw_creator_portrait(r, play_world, ov_app::testing::portrait_scene_looks()) == 0) {
+      std::fprintf(stderr, "render_shots: the portrait was not painted\n");
+      return 2;
+    }
+    const std::vector<std::uint8_t> shown = ov_render::shots::read_output_rgb(r);
+    if (shown.empty() || !ov_tools::write_png(png_path, width, height, 3, shown)) {
+      std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
+      return 2;
+    }
+    return 0;
+  }
   // The scenes drawn through the game's own paths.
   const bool kit = std::string_view(scene) == "kit";
   const bool effects = std::string_view(scene) == "effects";
@@ -190,7 +208,7 @@ int run(const char* scene, const char* png_path) {
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
     names += ", water, wakes, kit, effects, figures, animals, wild, carts, people, weather, mist, dusk-weather, cliffs, "
-             "ledges, town, dusk";
+             "ledges, town, dusk, portraits";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());

@@ -13,6 +13,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_render/figures.hpp"
+#include "ov_app/game/sync_portraits.hpp"
 #include "ov_render/figures_sheet.hpp"
 
 #include <algorithm>
@@ -91,6 +92,8 @@ ov_anim::Rig beast_stand_in_rig(std::uint8_t kind) {
   }
   return ov_anim::Rig(defs);
 }
+
+ov_assets::model::Model knight_stand_in_model() { return figures::mannequin_model(stand_in_rigs().knight); }
 
 ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::uint32_t sheet) {
   const StandInRigs& rigs = stand_in_rigs();
@@ -466,7 +469,9 @@ ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float headi
           ov_render::figures::Row{s, 0.0f, c, 0.0f}, ov_render::figures::Row{shown.x, shown.y, shown.z, 1.0f}};
 }
 
-void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+namespace {
+
+void sync_world_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // Last frame's figures go first, whatever this frame finds; a frame without resources never held any.
   if (const auto* presented = play_world.get_resource<figures::Figures>(); presented != nullptr && presented->hold != 0) {
     return;  // last frame's lists stand
@@ -561,6 +566,8 @@ void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   push_people(play_world, renderer);
 }
 
+}  // namespace
+
 std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   auto* town = play_world.get_resource_mut<TownFigures>();
   if (town == nullptr) return 0;
@@ -592,6 +599,11 @@ std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer
     push(folk.trader->member, folk.trader->dress, folk.trader->heading, static_cast<std::uint32_t>(people::kTraderSeed));
   }
   return pushed;
+}
+
+void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  sync_world_figures(play_world, renderer);
+  paint_portraits(play_world, renderer);
 }
 
 }  // namespace ov_app::game

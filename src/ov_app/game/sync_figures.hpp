@@ -82,6 +82,8 @@ ov_anim::Rig beast_stand_in_rig(std::uint8_t kind = 15);
 // kind's rig and needs no presenter.
 ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::uint32_t sheet);
 ov_assets::model::Model farm_stand_in_model(std::uint8_t kind);
+// The knight's stand-in (`kKnightSheet`), which portraits are drawn through as well.
+ov_assets::model::Model knight_stand_in_model();
 // A wild animal's stand-in: one box or two a part slot of its species, joint k slot k at its rest place, look
 // part 0 its coat and 1 its second colour (ears, wings, antlers, tail).
 ov_anim::Rig wild_stand_in_rig(std::uint8_t kind);
@@ -119,6 +121,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
 // `TownFigures`), uploading the mannequin sheet first when this figure frame lacks it; returns how many.
 std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
+// The step: the world's figures (unless the presenter holds them), then the portraits (sync_portraits.hpp).
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 }  // namespace ov_app::game

@@ -4,6 +4,7 @@
 #include "ov_app/game/graphics_status.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/sync_hud.hpp"
+#include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/play/commands.hpp"
@@ -161,6 +162,16 @@ void show_menu(Frame& f, float width, float height) {
     fill_sound_view(f.game, view);
     settings.view = &view;
     settings.changes = &changes;
+  }
+  // The front end's pictures of knights come from the play world's portrait cache, painted by the frame sync.
+  ui::portrait::PortraitState& portraits = game::portrait_state(f.game.play_world);
+  m.pages->portrait_cache = &portraits;
+  if (!m.pages->portraits) {
+    m.pages->portraits = [&portraits](const ov_rules::looks::Looks& looks) {
+      ui::portrait::PortraitDesc desc;
+      desc.appearance = looks;
+      return ui::portrait::portrait_of(portraits, desc);
+    };
   }
   menus::MenuFrame out = menus::menus_frame(m, in, {width / scale, height / scale}, ov_platform::now_ms(), settings);
   if (changes.play) write_settings(f.game, *changes.play);

@@ -49,7 +49,8 @@ bool in_flight(const account::Account& a, account::RequestKind kind) {
 void knight_page(Pages& p, front_end::PageFrame& f, double now_ms) {
   // The name field takes the keys on entry.
   const ui::screens::creator::CreatorResult r =
-      ui::screens::creator::creator_screen(p.creator, f.tree, f.input, f.size, f.account, now_ms, f.entered && !p.touch);
+      ui::screens::creator::creator_screen(p.creator, f.tree, f.input, f.size, f.account, now_ms, f.entered && !p.touch,
+                                           p.portrait_cache);
   if (r.hear) {
     f.action = front_end::action(MenuTag::HearVoice);
     f.action.looks = *r.hear;

@@ -16,6 +16,7 @@
 #include "ov_app/account/play.hpp"
 #include "ov_app/account/play_new_world.hpp"
 #include "ov_app/online/pass.hpp"
+#include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/screens/boards/screen.hpp"
 #include "ov_app/ui/screens/creator/creator.hpp"
 #include "ov_app/ui/screens/front_end/front_end.hpp"
@@ -44,6 +45,7 @@ class Pages final : public front_end::PageHost {
   account::MembersPage members;
   ui::screens::boards::BoardsScreen boards;
   account::PortraitLookup portraits;  // empty: no portraits
+  ui::portrait::PortraitState* portrait_cache = nullptr;  // the play world's, set by the play flow; none: no pictures
   account::LocalSaves local;
   account::SiteLinks links;
   ui::screens::creator::CreatorState creator;  // the knight creator (new knight, or a knight's looks)

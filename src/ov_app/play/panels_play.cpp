@@ -1,6 +1,7 @@
 #include "ov_app/play/panels_play.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/play/commands.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_app/play/sim_host.hpp"
@@ -19,6 +20,7 @@ namespace panels = ui::screens::panels;
 void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::input::InputFrame* input,
                   std::array<float, 2> window, float pixel_scale) {
   panels::PanelState& state = game.play.hud.panels;
+  state.portraits = &game::portrait_state(game.play_world);
   if (state.stack.empty() || input == nullptr || game.play.mode != AppMode::Play || !(pixel_scale > 0.0f)) return;
   const ov_ecs::World& world = host.sim.world;
   const std::uint32_t player = host.player;

@@ -6,6 +6,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_render/output.hpp"
+#include "ov_render/overlay/pass.hpp"
 
 #include <cstddef>
 
@@ -14,6 +15,9 @@ struct Renderer;
 }
 
 namespace ov_render::overlay {
+
+// The renderer's overlay state, made (or made anew) for the linear form of the output format.
+OverlayState& renderer_overlay(Renderer& renderer);
 
 // Records "overlay" (within its timing scope) when quads are queued; gives the number of quads drawn.
 std::size_t record_overlay(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameTarget& target);

@@ -1,0 +1,45 @@
+#include "ov_app/testing/portrait_scene.hpp"
+
+#include "ov_app/account/state.hpp"
+#include "ov_app/game/sync_portraits.hpp"
+#include "ov_app/ui/screens/creator/creator.hpp"
+#include "ov_app/ui/transition.hpp"
+#include "ov_render/frame.hpp"
+
+namespace ov_app::testing {
+
+ov_rules::looks::Looks portrait_scene_looks() {
+  ov_rules::looks::Looks looks;
+  looks.fields[ov_rules::looks::kHeight] = 4;
+  looks.fields[ov_rules::looks::kSkin] = 2;
+  looks.fields[ov_rules::looks::kHairColour] = 1;
+  looks.fields[ov_rules::looks::kMainColour] = 1;
+  looks.fields[ov_rules::looks::kSecondColour] = 6;
+  return looks;
+}
+
+std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                  const ov_rules::looks::Looks& looks, std::size_t frames) {
+  ui::screens::creator::CreatorState state;
+  ui::screens::creator::reset_new(state, 0);
+  state.name = "Aude of the Marsh";
+  state.looks = looks;
+  state.history.assign(1, looks);
+  account::Account account = account::start_account(std::nullopt, std::nullopt, account::Api{});
+  ui::portrait::PortraitState& cache = game::portrait_state(play_world);
+  ui::tree::UiTree tree;
+  const ov_platform::input::InputFrame quiet{};
+  const auto [w, h] = renderer.display_size();
+  std::size_t shown = 0;
+  for (std::size_t frame = 1; frame <= frames; ++frame) {
+    ui::screens::creator::creator_screen(state, tree, ui::UiInput{quiet, 1.0f, 0.016f},
+                                         {static_cast<float>(w), static_cast<float>(h)}, account, 0.0, false, &cache);
+    if (shown == 0 && ui::portrait::portrait_of(cache, ui::screens::creator::figure_portrait(state))) shown = frame;
+    game::paint_portraits(play_world, renderer);
+    ui::transition::draw_transition(tree, renderer.overlay_quads, 1.0f);
+    ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
+  }
+  return shown;
+}
+
+}  // namespace ov_app::testing
