@@ -100,7 +100,7 @@ TEST(SettingsFilesTest, AppliedChangesStoreAndMark) {
   loud.levels.master = 1.4f;
   loud.switches = {1, 0, 2};
   c.pending.audio = loud;
-  c.pending.graphics = play::controls::GraphicsRequest{.kind = 4};
+  c.pending.graphics = play::controls::GraphicsRequest{.kind = play::controls::kRedetectRequest};
   play::settings::PlaySettings s;
   s.hud_scale = 9;
   c.pending.settings = s;
