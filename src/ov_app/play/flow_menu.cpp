@@ -6,6 +6,8 @@
 #include "ov_app/online/pass.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_app/play/flow_crash.hpp"
+#include "ov_app/play/saves_profile.hpp"
+#include "ov_audio/voices.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/screens/front_end/front_end.hpp"
@@ -16,6 +18,7 @@ namespace ov_app::play::flow {
 namespace {
 
 constexpr float kLoudest = 1.5f;
+constexpr std::uint8_t kVoiceLineSound = 148;  // the sound bank's spoken line
 
 MemberVoice& voice_of(PartyChoices& party, std::uint32_t id, bool muted) {
   const auto found = std::find_if(party.voices.begin(), party.voices.end(),
@@ -41,6 +44,21 @@ void copy_join_link(GameState& game) {
   const std::string link =
       online::game::join_link(online::game::servers_in_use(game.online).service, game.online.panel.code);
   game.online.panel.link_copied = game.clipboard.set(link) ? 1 : 0;
+}
+
+// The knight creator's "Hear it": one strike shout in the voice the looks give, heard flat, as the player
+// hears his own knight. Nothing without a sound output.
+void hear_voice(GameState& game, const ov_rules::looks::Looks& looks) {
+  std::optional<ov_audio::mixer_client::MixerClient>& sender = game.sound.sender;
+  if (!sender || !sender->enabled) return;
+  constexpr float kShoutGain = 0.8f * 0.56f;  // the player's own voice at the strike's gain
+  const ov_audio::voices::VoiceParams p = ov_audio::voices::voice_params(saves::voice_code(looks));
+  ov_audio::ring::PlayCommand c;
+  c.law = {2.0f, 60.0f, 1.3f, 0};
+  c.gain = kShoutGain;
+  c.reverb_send = 0.08f;
+  c.params = {1.0f, 0.0f, 1.0f, p.pitch, p.scale_one, p.scale_two, p.amount, p.scale_three};
+  sender->send(kVoiceLineSound, c);
 }
 
 void resume(GameState& game, FrameOutcome& outcome, bool touch_began) {
@@ -110,6 +128,7 @@ void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& ou
       game.play.local_pause = false;
       resume(game, outcome, touch_began);
       break;
+    case 12: hear_voice(game, action.looks); break;
     case 16: send_online(game, ov_net::codec::Number9{action.member}); break;   // kick
     case 17: send_online(game, ov_net::codec::Number10{action.member}); break;  // vote a member out
     case 18: send_online(game, ov_net::codec::Byte11{action.byte}); break;      // vote yes or no
