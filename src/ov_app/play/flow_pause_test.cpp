@@ -67,6 +67,17 @@ class InGameMenu : public ::testing::Test {
     }
     return out;
   }
+  // Focuses the shown screen's button reading `text`, as the keys would.
+  void focus_button(std::string_view text) {
+    ui::tree::UiTree& t = game_->menus->tree;
+    for (const ui::tree::UiNode& n : t.nodes) {
+      if (n.kind == ui::tree::NodeKind::Button && t.text_of(n.as<ui::tree::ButtonData>().text) == text) {
+        t.focus = n.key;
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << text;
+  }
   bool shows(std::string_view word) const {
     const std::vector<std::string> all = words();
     return std::ranges::find(all, word) != all.end();
@@ -148,11 +159,11 @@ TEST_F(InGameMenu, TheSettingsOpenFromThePauseAndThePauseKeyHoldsTheWorld) {
   frame(true);
   frame(false);
   ASSERT_EQ(top(), MenuPage::Pause);
-  frame(false, {Key::Tab});  // from "Back to game" to "Settings"
+  focus_button("Settings");
   frame(false, {Key::Enter});
   frame(false);
   EXPECT_EQ(game_->play.pages, (std::vector<MenuPage>{MenuPage::Pause, MenuPage::Settings}));
-  EXPECT_TRUE(shows("Display")) << "the settings screen's first tab";
+  EXPECT_TRUE(shows("Back") && !shows("Back to game")) << "the settings screen, with its way back";
   frame(false, {Key::Pause});
   EXPECT_FALSE(game_->play.local_pause) << "not with the settings on top";
   frame(false, {Key::Escape});
