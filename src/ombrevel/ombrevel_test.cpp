@@ -285,6 +285,7 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   spec.log_line = "menu screen: SignIn:";
   spec.window_wait_tenths = 900;
   const fs::path shot = home_ / "play.png";
+  const fs::path pause_shot = home_ / "pause.png";
   // In play the "Loading…" curtain covers the frame and fades out, which under the sanitizers on a loaded
   // software GPU takes many slow frames: a shot every two seconds, up to a minute, until three in a row are more
   // than the curtain's few kilobytes and within 2% of each other's size (the fade brightens every frame; three,
@@ -299,7 +300,14 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
               "    size=$(stat -c %s " + shot_path + " 2>/dev/null || echo 0)\n"
               "    near \"$size\" \"$second\" && near \"$size\" \"$first\" && break\n"
               "    first=$second second=$size\n"
-              "  done\n";
+              "  done\n"
+              // Escape frees the pointer and opens the pause page over the game; shot once it has shown a
+              // few frames (its cross-fade ends).
+              "  keys Escape\n"
+              "  for i in $(seq 1 600); do grep -qF 'screen: Play Some(Pause)' " + quoted((state_folder() / "ombrevel.log").string()) +
+              " 2>/dev/null && break; sleep 0.1; done\n"
+              "  sleep 6\n"
+              "  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + quoted(pause_shot.string()) + " >/dev/null 2>&1\n";
   const RunResult result = run(spec);
   EXPECT_TRUE(result.window) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;
@@ -359,6 +367,35 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   EXPECT_GT(stamina, 700u) << "the stamina bar's pixels";
   EXPECT_NE(log.find("mark: world ready"), std::string::npos) << log;
   EXPECT_NE(log.find("mark: in game"), std::string::npos) << log;
+
+  // Escape in play: the pause page with its buttons, drawn over the game in place of the HUD.
+  EXPECT_NE(log.find("screen: Play Some(Pause)"), std::string::npos) << log;
+  EXPECT_NE(log.find("menu screen: Pause: Menu | Back to game | Settings | Main menu | Quit"), std::string::npos) << log;
+  const std::string paused_png = read_file(pause_shot);
+  const auto paused = ov_assets::image::decode_png(
+      std::span(reinterpret_cast<const std::uint8_t*>(paused_png.data()), paused_png.size()));
+  ASSERT_TRUE(paused.has_value()) << paused.error();
+  ASSERT_EQ(paused->width, decoded->width);
+  ASSERT_EQ(paused->height, decoded->height);
+  const std::span<const std::uint8_t> after = paused->pixels.bytes();
+  std::size_t bars = 0, changed = 0, middle = 0;
+  for (std::size_t y = 0; y < paused->height; ++y) {
+    for (std::size_t x = 0; x < paused->width; ++x) {
+      const std::size_t at = 4 * (y * paused->width + x);
+      if (y >= paused->height * 3 / 4 && x < paused->width / 2) {
+        const std::uint8_t* p = after.data() + at;
+        bars += std::abs(p[0] - 216) <= 12 && std::abs(p[1] - 72) <= 12 && std::abs(p[2] - 58) <= 12 ? 1 : 0;
+      }
+      // The middle third, where the page's panel and buttons stand.
+      if (x < paused->width / 3 || x >= paused->width * 2 / 3 || y < paused->height / 3 || y >= paused->height * 2 / 3) continue;
+      ++middle;
+      const int d = std::max({std::abs(after[at] - pixels[at]), std::abs(after[at + 1] - pixels[at + 1]),
+                              std::abs(after[at + 2] - pixels[at + 2])});
+      changed += d > 24 ? 1 : 0;
+    }
+  }
+  EXPECT_LT(bars, 100u) << "the HUD's health bar is hidden under the page";
+  EXPECT_GT(changed, middle / 5) << "of " << middle << " pixels in the middle, the page changed";
 }
 
 TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {

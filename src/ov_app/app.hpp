@@ -31,6 +31,7 @@
 #include "ov_ecs/world.hpp"
 #include "ov_platform/audio.hpp"
 #include "ov_platform/audio/devices.hpp"
+#include "ov_platform/clipboard.hpp"
 #include "ov_platform/crash.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_platform/input/display.hpp"
@@ -145,6 +146,8 @@ struct GameState {
   ov_platform::input::text::TextInputRequest play_text;
   // The front-end menus with the account client; none until the start-up makes them (tests may go without).
   std::shared_ptr<play::menus::Menus> menus;
+  // The clipboard the menus copy a game's join link to; its worker starts with the first copy.
+  ov_platform::clipboard::Clipboard clipboard;
   // Written by the shell.
   ov_platform::input::InputFrame input;
   bool input_gathered = false;  // `input` holds this frame's input (the window has an input record)

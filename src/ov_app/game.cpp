@@ -3,6 +3,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/game/loading.hpp"
+#include "ov_app/game/play_result.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/graves.hpp"
 #include "ov_app/interiors.hpp"
@@ -120,6 +121,7 @@ void update(GameState& game, double dt) {
       play::flow::run(game, dt, game.input_gathered ? &game.input : nullptr, game.logical_size[0],
                       game.logical_size[1]);
   hand_off(game, outcome);
+  apply_play_result(game.graphics, outcome);
   voice::voice_frame(game, dt);
   if (game.ui_pictures) {
     world.resource_mut<ov_world::settle::Pending>().add(ui::pictures::pictures_frame(*game.ui_pictures));
@@ -180,6 +182,9 @@ void set_up_game(GameState& game) {
   loading::restart_loading(game.loading, true);
   game.play.camera = {};
   game.play.frame_events.clear();
+  // The new view world loads, then shows the menus.
+  game.play.mode = play::AppMode::Loading;
+  game.play.play_after_loading = false;
 }
 
 CameraPose camera_pose(const GameState& game) {

@@ -134,6 +134,11 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
       ++enters;
     }
     update(game_, 1.0 / 60.0);
+    // The shell captures the pointer when asked, as play begins; without it the pause page would open.
+    if (game_.capture_request != CaptureRequest::Nothing) {
+      game_.input.grabbed = game_.capture_request == CaptureRequest::Capture;
+      game_.capture_request = CaptureRequest::Nothing;
+    }
     const auto& now = game_.play_world.resource<play::sim_host::SimHost>();
     if (!settled && game_.play_world.resource<play::feed::FeedState>().built && !now.settle) {
       settled = *ov_sim::find_entity(now.sim.world, now.player)->get<ov_sim::components::Body>();

@@ -100,7 +100,7 @@ TEST(SettingsFilesTest, AppliedChangesStoreAndMark) {
   loud.levels.master = 1.4f;
   loud.switches = {1, 0, 2};
   c.pending.audio = loud;
-  c.pending.graphics = play::controls::GraphicsRequest{.kind = 4};
+  c.pending.graphics = play::controls::GraphicsRequest{.kind = play::controls::kRedetectRequest};
   play::settings::PlaySettings s;
   s.hud_scale = 9;
   c.pending.settings = s;
@@ -184,8 +184,11 @@ TEST(SettingsFilesTest, TheScreensLevelsReachTheMixAndAreWrittenOnceTheyStandSti
   play::flow::fill_sound_view(game, view);
   EXPECT_EQ(view.ambience, 0.75f);
 
+  play::flow::settings_files(game, outcome, true, false, false);
+  EXPECT_TRUE(game.sound.pending_writes.empty()) << "nor a change made this moment";
   game.play.play_clock += play::flow::kAudioSaveDelay;
   play::flow::apply_settings_changes(game, outcome);
+  play::flow::settings_files(game, outcome, true, false, false);
   EXPECT_FALSE(game.controls.marks.audio);
   ASSERT_TRUE(ov_platform::testing::eventually([&] {
     blob::retain_pending_blobs(game.sound.pending_writes);
@@ -194,6 +197,53 @@ TEST(SettingsFilesTest, TheScreensLevelsReachTheMixAndAreWrittenOnceTheyStandSti
   EXPECT_EQ(read_file(files.folder / "audio.txt"), ov_audio::settings::to_text(game.sound.settings));
   files.finish_writes();
   EXPECT_NE(read_file(files.folder / "keys.txt").find("\njump - -\n"), std::string::npos);
+}
+
+// The settings page's changes while the pointer drags a slider: nothing is written while it is held, the
+// play settings and the mix in the frame it is let go, and the graphics mark goes to the game step then; on
+// another page a change is written at once.
+TEST(SettingsFilesTest, ADragIsWrittenOnceWhenThePointerLetsGo) {
+  Files files;
+  files.take_reads();
+  GameState& game = *files.game;
+  game.sound.settings_storage = game.settings_files.storage;
+  namespace screen = ui::screens::settings;
+  screen::SettingsChanges changes;
+  play::settings::PlaySettings wide = game.settings;
+  wide.fov = 90;
+  changes.play = wide;
+  changes.levels = screen::Levels{{0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, false};
+  changes.upscaler = 0;
+  play::flow::take_screen_changes(game, changes);
+  play::flow::FrameOutcome outcome;
+  play::flow::apply_settings_changes(game, outcome);
+  EXPECT_EQ(game.settings.fov, 90.0) << "in force at once";
+  for (int held = 0; held < 3; ++held) {
+    game.play.play_clock += 1.0;
+    play::flow::settings_files(game, outcome, true, true, false);
+  }
+  EXPECT_TRUE(game.settings_files.writes.empty() && game.sound.pending_writes.empty()) << "held: nothing written";
+  EXPECT_EQ(outcome.graphics_changed, 0);
+  play::flow::settings_files(game, outcome, true, false, true);
+  EXPECT_EQ(outcome.graphics_changed, 1);
+  EXPECT_FALSE(game.controls.marks.settings || game.controls.marks.audio || game.controls.marks.graphics);
+  files.finish_writes();
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    blob::retain_pending_blobs(game.sound.pending_writes);
+    return game.sound.pending_writes.empty();
+  }));
+  EXPECT_TRUE(read_file(files.folder / "settings.txt").starts_with("fov 90\n"));
+  EXPECT_EQ(read_file(files.folder / "audio.txt"), ov_audio::settings::to_text(game.sound.settings));
+
+  wide.fov = 100;
+  changes = {};
+  changes.play = wide;
+  play::flow::take_screen_changes(game, changes);
+  play::flow::FrameOutcome next;
+  play::flow::apply_settings_changes(game, next);
+  play::flow::settings_files(game, next, false, false, false);
+  files.finish_writes();
+  EXPECT_TRUE(read_file(files.folder / "settings.txt").starts_with("fov 100\n")) << "another page: at once";
 }
 
 }  // namespace

@@ -204,7 +204,8 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
   load_ui_pictures(game, renderer);
   load_map_pictures(game, renderer);
   play::PlayState& play = game.play;
-  if (play.mode == play::AppMode::Menu && game.menus && game.menus->drawn) {
+  // The menus, and the in-game menu's page over the game.
+  if ((play.mode == play::AppMode::Menu || play.menu_shown) && game.menus && game.menus->drawn) {
     const auto [mw, mh] = renderer.display_size();
     const float scale = hud_pixel_scale({static_cast<float>(mw), static_cast<float>(mh)}, game.logical_size,
                                         game.settings.hud_scale);

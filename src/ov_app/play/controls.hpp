@@ -14,6 +14,7 @@
 #include "ov_app/play/tick_input.hpp"
 #include "ov_app/play/touch_input.hpp"
 #include "ov_app/play/wheel.hpp"
+#include "ov_app/quality.hpp"
 #include "ov_audio/settings.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_sim/resources.hpp"
@@ -39,11 +40,15 @@ struct AudioChange {
   friend bool operator==(const AudioChange&, const AudioChange&) = default;
 };
 
-// A graphics request of the settings screen, passed to the game step.
+// A graphics request of the settings screen, passed to the game step: knobs set one by one, a preset chosen,
+// or the presets measured on this machine.
+inline constexpr std::uint8_t kCustomRequest = 0;
+inline constexpr std::uint8_t kPresetRequest = 2;
+inline constexpr std::uint8_t kRedetectRequest = 4;
 struct GraphicsRequest {
-  std::array<std::uint8_t, 72> options{};
-  std::uint8_t kind = 0;  // 4: measure the graphics presets on this machine
-  std::array<std::uint8_t, 3> bytes{};
+  std::uint8_t kind = kCustomRequest;
+  quality::QualityKnobs knobs{};  // custom
+  std::uint8_t level = 0;         // preset: 0 low .. 3 ultra
 };
 
 // The settings screen's outcome, waiting for the flow to apply it; each field empty means no change.
@@ -51,6 +56,7 @@ struct PendingChanges {
   std::optional<settings::PlaySettings> settings;
   std::optional<input_map::KeyMap> key_map;
   std::optional<AudioChange> audio;  // the volumes, mute and switches
+  std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> devices;  // input, output
   std::optional<std::pair<float, std::uint8_t>> voice;  // level and mode
   std::optional<GraphicsRequest> graphics;
   bool watch_audio_devices = false;

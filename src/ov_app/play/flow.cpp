@@ -73,8 +73,25 @@ bool run_ended(const SimHost& host) {
   return run != nullptr && run->outcome.has_value();
 }
 
+// Whether Escape went down this frame with nothing over the game to close: the pointer was not captured (a
+// captured pointer's Escape only frees it, and the shell keeps the key), so the key itself gives up the focus.
+bool escape_in_play(const Frame& f) {
+  if (f.input == nullptr || f.play.mode != AppMode::Play || !f.play.pages.empty()) return false;
+  const PlayScreens& screens = f.game.screens;
+  if (screens.map.open || screens.items.open || screens.sheet.open || f.game.controls.chat.open ||
+      !f.play.hud.panels.stack.empty()) {
+    return false;
+  }
+  const auto escape = ov_platform::input::keys::code(ov_platform::input::keys::Key::Escape);
+  return std::ranges::find(f.input->keys_pressed, escape) != f.input->keys_pressed.end();
+}
+
 // The play focus and the controls pause timer.
 void play_focus(Frame& f) {
+  if (escape_in_play(f)) {
+    f.play.resume_pending = false;
+    f.play.controls_pause_timer = 0.0;
+  }
   const bool captured = f.input != nullptr && f.input->grabbed;
   if (captured) {
     f.play.controls_pause_timer = 0.0;
@@ -85,7 +102,29 @@ void play_focus(Frame& f) {
     f.play.controls_pause_timer = std::max(f.play.controls_pause_timer - f.dt, 0.0);
   }
   f.focus = f.input != nullptr && !f.suppressed && f.play.mode == AppMode::Play &&
-            (captured || f.play.resume_pending || f.play.controls_pause_timer > 0.0);
+            (captured || f.play.resume_pending || f.game.controls.chat.open || f.play.controls_pause_timer > 0.0);
+}
+
+// The pause key: while playing, a press with no menu page or the pause page on top flips the local pause;
+// online the session may refuse the pause, and the player reads why.
+void pause_key(Frame& f) {
+  if (f.play.mode != AppMode::Play || f.suppressed || f.input == nullptr) return;
+  if (!f.play.pages.empty() && f.play.pages.back() != MenuPage::Pause) return;
+  if (!action_input::went_down(*f.input, f.game.key_map, input_map::Action::Pause)) return;
+  if (f.play.local_pause) {
+    f.play.local_pause = false;
+    return;
+  }
+  const auto* party = f.game.play_world.get_resource<party::Party>();
+  if (!f.game.online.state || party == nullptr) {
+    f.play.local_pause = true;
+    return;
+  }
+  if (const std::optional<std::string> reason = party::host_pause_notice(*party, f.host.player)) {
+    f.play.hud.feed.push(fmt::format("Can\u2019t pause: {}", *reason), 0);
+  } else {
+    f.play.local_pause = true;
+  }
 }
 
 // The hold flag: the local pause, cleared under another hold (not playing, or the loading screen).
@@ -131,18 +170,40 @@ void start_joined_game(GameState& game, const account::Api& api, const menus::fr
   ov_base::log(ov_base::LogLevel::Info, kLogTarget, "joining game {}", join.code);
 }
 
-// The front-end menus while the menu mode shows them: their frame, the flow's page stack following their
-// screen (the title is `Main`), then the game "Play" chose or the action they ask for. A state without menus
-// (a test's) starts a local game on the menus' second frame.
-void show_menu(Frame& f, float width, float height) {
-  if (f.play.mode != AppMode::Menu) return;
-  ++f.play.menu_frames;
-  if (!f.game.menus) {
-    if (f.play.menu_frames == 2) start_local_game(f.game);
-    return;
+// Whether a touch began this frame.
+bool touch_began(const Frame& f) {
+  if (f.input == nullptr) return false;
+  return std::ranges::any_of(f.input->touches, [](const ov_platform::input::TouchReport& t) {
+    return t.phase == ov_platform::input::TouchPhase::Started;
+  });
+}
+
+// The flow's page stack follows the front end's screens.
+void mirror_pages(Frame& f) {
+  f.play.pages.clear();
+  if (!f.game.menus) return;
+  for (const menus::front_end::ScreenEntry& e : f.game.menus->front.stack) {
+    f.play.pages.push_back(static_cast<MenuPage>(e.screen));
   }
+}
+
+// One frame of the front-end menus over the flow's page stack: the title and its pages in the menu mode, the
+// pause or run end page in play. The stack follows the front end's screens afterwards; then the game "Play"
+// chose, or the action they ask for, is carried out. A state without menus (a test's) starts a local game on
+// the menus' second frame, and in play keeps its page without drawing it.
+void show_menu(Frame& f, float width, float height) {
+  if (f.play.mode == AppMode::Menu) {
+    ++f.play.menu_frames;
+    if (!f.game.menus) {
+      if (f.play.menu_frames == 2) start_local_game(f.game);
+      return;
+    }
+  }
+  if (!f.game.menus) return;
   menus::Menus& m = *f.game.menus;
   menu_host(f.game, m.host);
+  m.host.input_mode = static_cast<std::uint8_t>(f.device);
+  m.front.pause_view.world_paused = f.play.local_pause;
   if (const auto* party = f.game.play_world.get_resource<party::Party>()) {
     pause_party::fill_pause_party(m.front.pause, f.game.online, *party, f.game.party_choices, &f.host.sim.world);
   }
@@ -150,16 +211,13 @@ void show_menu(Frame& f, float width, float height) {
   const ov_platform::input::InputFrame none;
   const float scale = game::hud_pixel_scale({width, height}, f.game.logical_size, f.game.settings.hud_scale);
   const ui::UiInput in{f.input != nullptr ? *f.input : none, scale, static_cast<float>(f.dt)};
-  // The settings screen reads the records in use and hands back its changes, which are stored here.
+  // The settings screen reads the records in use and hands back its changes, which are queued here.
   menus::front_end::SettingsContext settings;
   settings.device = f.device;
   ui::screens::settings::SettingsView view;
   ui::screens::settings::SettingsChanges changes;
   if (menus::top_screen(m) == menus::front_end::FrontScreen::Settings) {
-    view.play = f.game.settings;
-    view.keys = f.game.key_map;
-    view.graphics = game::graphics_view(f.game.graphics);
-    fill_sound_view(f.game, view);
+    fill_settings_view(f.game, view);
     settings.view = &view;
     settings.changes = &changes;
   }
@@ -174,11 +232,9 @@ void show_menu(Frame& f, float width, float height) {
     };
   }
   menus::MenuFrame out = menus::menus_frame(m, in, {width / scale, height / scale}, ov_platform::now_ms(), settings);
-  if (changes.play) write_settings(f.game, *changes.play);
   take_screen_changes(f.game, changes);
   ui::hand_text_input(m.tree, f.game.menu_text);
-  f.play.pages.assign(1, MenuPage::Main);
-  if (menus::top_screen(m) == menus::front_end::FrontScreen::Settings) f.play.pages.push_back(MenuPage::Settings);
+  mirror_pages(f);
   if (out.start) {
     const account::GameChoice& choice = m.pages->choice;
     if (f.game.online.host_worlds && !choice.world_id.empty()) {
@@ -202,8 +258,33 @@ void show_menu(Frame& f, float width, float height) {
   const menus::front_end::MenuAction& a = out.action;
   run_menu_action(f.game,
                   MenuAction{.tag = static_cast<std::uint8_t>(a.tag), .member = a.player, .percent = a.volume,
-                             .byte = a.flag},
-                  f.outcome, false);
+                             .byte = a.flag, .looks = a.looks},
+                  f.outcome, touch_began(f));
+}
+
+// The in-game page: the run end once the run has ended, else the pause page while the player's controls do
+// not drive the knight (the pointer was freed, or the pad's menu button asked). It is shown while nothing else
+// covers the game; when nothing is wanted, or something covers the game, the menu closes.
+void in_game_page(Frame& f, float width, float height) {
+  const PlayScreens& screens = f.game.screens;
+  std::optional<MenuPage> wanted;
+  if (run_ended(f.host)) {
+    wanted = MenuPage::RunEnd;
+    if (f.game.menus) {
+      const ov_sim::run::Run& run = f.host.sim.world.resource<ov_sim::run::Run>();
+      f.game.menus->front.run = run_summary(run);
+    }
+  } else if (!f.controls) {
+    wanted = MenuPage::Pause;
+  }
+  const bool shown = wanted && f.input != nullptr && !f.suppressed && f.play.hud.panels.stack.empty() &&
+                     !screens.map.open && !screens.sheet.open && !screens.items.open;
+  if (!shown) {
+    if (!f.play.pages.empty()) close_menu(f.game);
+    return;
+  }
+  if (f.play.pages.empty()) open_menu_page(f.game, *wanted);
+  show_menu(f, width, height);
 }
 
 void screen_log(Frame& f) {
@@ -240,10 +321,7 @@ void crash_stage(Frame& f) {
 
 void screens(Frame& f, float width, float height) {
   if (f.game.update_slot) update_step(f.game, f.game.update, *f.game.update_slot);
-  show_menu(f, width, height);
-  f.play.menu_shown = !f.play.pages.empty();
-  crash_stage(f);
-  screen_log(f);
+  // The controls flag first: the in-game page is wanted while it is clear.
   f.controls = false;
   if (f.play.mode == AppMode::Play && !run_ended(f.host)) {
     const bool viewed = f.input != nullptr && !f.suppressed &&
@@ -251,8 +329,48 @@ void screens(Frame& f, float width, float height) {
     f.controls = f.focus || viewed;
   }
   if (f.suppressed) f.controls = false;
+  if (f.play.mode == AppMode::Menu && !f.game.update.busy) {
+    show_menu(f, width, height);
+  } else if (f.play.mode == AppMode::Play) {
+    in_game_page(f, width, height);
+  }
+  f.play.menu_shown = !f.play.pages.empty();
+  crash_stage(f);
+  screen_log(f);
   f.play.last_controls = f.controls;
   f.menu_holds = f.play.mode != AppMode::Play || run_ended(f.host) || f.suppressed;
+}
+
+// The pad's menu button (and the touch pause button) open and close the in-game menu: with the controls on
+// they give them up, with the controls off they take them back until the pad or touch is used.
+void menu_presses(Frame& f) {
+  if (f.play.mode != AppMode::Play || f.suppressed || f.game.screens.map.open) return;
+  const bool captured = f.input != nullptr && f.input->grabbed;
+  if (f.game.controls.presses.pad_menu) {
+    if (f.controls) {
+      f.play.resume_pending = false;
+      f.controls = captured;
+    } else {
+      f.play.resume_pending = true;
+      f.controls = true;
+    }
+  }
+  if (f.game.controls.touch_presses.pause) {
+    f.play.resume_pending = false;
+    f.controls = captured;
+  }
+  f.play.last_controls = f.controls;
+}
+
+// The settings files, held back while the settings page's pointer holds a control.
+void save_settings(Frame& f) {
+  const bool on_settings = !f.play.pages.empty() && f.play.pages.back() == MenuPage::Settings;
+  const bool pressed = on_settings && f.game.menus && f.game.menus->tree.press.has_value();
+  const bool released = f.input != nullptr && ((f.input->buttons_released & 1u) != 0 ||
+                                               std::ranges::any_of(f.input->touches, [](const auto& t) {
+                                                 return t.phase == ov_platform::input::TouchPhase::Ended;
+                                               }));
+  settings_files(f.game, f.outcome, on_settings, pressed, released);
 }
 
 // The presentation fields from the player's view, and whether the player has one.
@@ -406,7 +524,7 @@ void start_up(Frame& f) {
   if (f.play.mode != AppMode::Loading) return;
   if (f.play.play_after_loading) {
     f.play.mode = AppMode::Play;
-    f.play.pages.clear();
+    close_menu(f.game);
     if (f.device != InputDevice::KeyboardMouse) {
       f.play.resume_pending = true;
     } else {
@@ -417,7 +535,14 @@ void start_up(Frame& f) {
   }
   f.play.mode = AppMode::Menu;
   f.play.menu_frames = 0;
-  f.play.pages.assign(1, MenuPage::Main);
+  // The title alone; the menus' first start has it already, with what its first frame is to offer.
+  const bool title_alone = f.game.menus && f.game.menus->front.stack.size() == 1 &&
+                           f.game.menus->front.stack[0].screen == menus::front_end::FrontScreen::Main;
+  if (title_alone) {
+    f.play.pages.assign(1, MenuPage::Main);
+  } else {
+    open_menu_page(f.game, MenuPage::Main);
+  }
   f.play.resume_pending = false;
 }
 
@@ -514,10 +639,13 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   profile_stage(f);
   f.suppressed = game.loading.flags.loading_shown;
   play_focus(f);
+  pause_key(f);
   hold(f);
   screens(f, width, height);
   apply_settings_changes(game, f.outcome);
+  save_settings(f);
   player_controls(f, width, height);
+  menu_presses(f);
   map_pictures(f, width, height);
   screen_openings(f);
   play.frame_events.clear();

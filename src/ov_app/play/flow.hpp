@@ -9,10 +9,10 @@
 #pragma once
 
 #include "ov_app/play/state.hpp"
+#include "ov_app/quality.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_sim/resources.hpp"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,9 +29,9 @@ inline constexpr std::string_view kLogTarget = "ov_app::play::flow";
 // The flow's answer to the game step for one frame.
 struct FrameOutcome {
   std::uint32_t ticks = 0;  // simulation ticks run this frame
-  std::array<std::uint8_t, 72> graphics_options{};  // of a graphics request
-  std::uint8_t request = 0xff;  // the graphics request's kind; 0xff none
-  std::array<std::uint8_t, 3> request_bytes{};
+  std::uint8_t request = 0xff;  // the graphics request's kind (`controls::kCustomRequest` ..); 0xff none
+  quality::QualityKnobs knobs{};  // of a custom request
+  std::uint8_t level = 0;         // of a preset request
   std::uint8_t upscaler = 0xff;  // 0xff no change
   std::uint8_t framegen = 0xff;  // 0xff no change
   std::uint8_t capture = 2;      // 2 no change, 0 release the pointer, 1 capture it

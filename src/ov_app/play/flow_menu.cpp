@@ -1,7 +1,16 @@
 #include "ov_app/play/flow_menu.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/online/game.hpp"
+#include "ov_app/online/join.hpp"
+#include "ov_app/online/pass.hpp"
+#include "ov_net/codec/messages.hpp"
 #include "ov_app/play/flow_crash.hpp"
+#include "ov_app/play/saves_profile.hpp"
+#include "ov_audio/voices.hpp"
+#include "ov_app/play/menus.hpp"
+#include "ov_app/ui/input.hpp"
+#include "ov_app/ui/screens/front_end/front_end.hpp"
 
 #include <algorithm>
 
@@ -9,6 +18,7 @@ namespace ov_app::play::flow {
 namespace {
 
 constexpr float kLoudest = 1.5f;
+constexpr std::uint8_t kVoiceLineSound = 148;  // the sound bank's spoken line
 
 MemberVoice& voice_of(PartyChoices& party, std::uint32_t id, bool muted) {
   const auto found = std::find_if(party.voices.begin(), party.voices.end(),
@@ -17,9 +27,43 @@ MemberVoice& voice_of(PartyChoices& party, std::uint32_t id, bool muted) {
   return party.voices.emplace_back(MemberVoice{.id = id, .volume = 1.0f, .muted = muted});
 }
 
-void close_menu(GameState& game, FrameOutcome& outcome, bool touch_began) {
+// A message to the game host, when an online game runs and its link is open; else nothing.
+void send_online(GameState& game, const ov_net::codec::ClientMessage& message) {
+  online::game::OnlineState* online = game.online.state.get();
+  if (online == nullptr || !online->session.link) return;
+  online::session::Session& s = online->session;
+  s.out.clear();
+  ov_net::codec::encode_message(message, s.out);
+  s.link->send(online::Lane::Reliable, s.out);
+}
+
+// The join link of the running online game on the clipboard; the pause page then says it was copied.
+void copy_join_link(GameState& game) {
+  online::game::OnlineState* online = game.online.state.get();
+  if (online == nullptr || !online->session.link || game.online.panel.code.empty()) return;
+  const std::string link =
+      online::game::join_link(online::game::servers_in_use(game.online).service, game.online.panel.code);
+  game.online.panel.link_copied = game.clipboard.set(link) ? 1 : 0;
+}
+
+// The knight creator's "Hear it": one strike shout in the voice the looks give, heard flat, as the player
+// hears his own knight. Nothing without a sound output.
+void hear_voice(GameState& game, const ov_rules::looks::Looks& looks) {
+  std::optional<ov_audio::mixer_client::MixerClient>& sender = game.sound.sender;
+  if (!sender || !sender->enabled) return;
+  constexpr float kShoutGain = 0.8f * 0.56f;  // the player's own voice at the strike's gain
+  const ov_audio::voices::VoiceParams p = ov_audio::voices::voice_params(saves::voice_code(looks));
+  ov_audio::ring::PlayCommand c;
+  c.law = {2.0f, 60.0f, 1.3f, 0};
+  c.gain = kShoutGain;
+  c.reverb_send = 0.08f;
+  c.params = {1.0f, 0.0f, 1.0f, p.pitch, p.scale_one, p.scale_two, p.amount, p.scale_three};
+  sender->send(kVoiceLineSound, c);
+}
+
+void resume(GameState& game, FrameOutcome& outcome, bool touch_began) {
   PlayState& play = game.play;
-  play.pages.clear();
+  close_menu(game);
   const auto device = game.input_gathered ? game.input.last_device : ov_platform::input::InputDevice::KeyboardMouse;
   if (touch_began || device != ov_platform::input::InputDevice::KeyboardMouse) {
     play.resume_pending = true;
@@ -37,17 +81,71 @@ void send_crash(GameState& game) {
 
 }  // namespace
 
+void open_menu_page(GameState& game, MenuPage page) {
+  game.play.pages.assign(1, page);
+  game.play.pointer_captured = false;
+  if (!game.menus) return;
+  menus::Menus& m = *game.menus;
+  m.front.stack.clear();
+  ui::screens::front_end::apply_nav(m.front, m.tree,
+                                    ui::screens::front_end::Nav::push(static_cast<ui::screens::front_end::FrontScreen>(page)));
+}
+
+void close_menu(GameState& game) {
+  game.play.pages.clear();
+  game.online.voice.mic_test = false;  // the settings' microphone test ends with the menu
+  if (!game.menus) return;
+  menus::Menus& m = *game.menus;
+  m.front.stack.clear();
+  m.front.screen_changed = false;
+  ui::reset_interaction(m.tree);
+  m.tree.hover.reset();
+  m.drawn = false;
+}
+
+ui::screens::front_end::RunSummary run_summary(const ov_sim::run::Run& run) {
+  ui::screens::front_end::RunSummary summary;
+  summary.won = run.outcome == ov_sim::run::Outcome::Victory;
+  if (run.last_result) {
+    summary.wave = run.last_result->wave;
+    summary.kills = run.last_result->kills;
+    summary.seconds = run.last_result->time;
+  } else {
+    summary.kills = run.kills;
+    summary.seconds = run.time;
+  }
+  return summary;
+}
+
 void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& outcome, bool touch_began) {
   PartyChoices& party = game.party_choices;
   switch (action.tag) {
     case 1:
-    case 11:  // resume: offline only the closing
-      close_menu(game, outcome, touch_began);
+      resume(game, outcome, touch_began);
+      break;
+    case 11:  // the world resumes with the game
+      send_online(game, ov_net::codec::Empty6{});
+      game.play.local_pause = false;
+      resume(game, outcome, touch_began);
+      break;
+    case 12: hear_voice(game, action.looks); break;
+    case 16: send_online(game, ov_net::codec::Number9{action.member}); break;   // kick
+    case 17: send_online(game, ov_net::codec::Number10{action.member}); break;  // vote a member out
+    case 18: send_online(game, ov_net::codec::Byte11{action.byte}); break;      // vote yes or no
+    case 19: send_online(game, ov_net::codec::Byte14{action.byte}); break;      // listed among the public games
+    case 20: send_online(game, ov_net::codec::Empty12{}); break;                // end the game for everyone
+    case 21: copy_join_link(game); break;
+    case 2:  // back to the title: a fresh view world behind it
+      online::game::leave_online(game);
+      close_menu(game);
+      game.set_up_requested = true;
       break;
     case 3:
+      online::game::leave_online(game);
       game.quit_requested = true;
       break;
     case 4:
+      online::game::leave_online(game);
       game.quit_requested = true;
       game.restart_into_update = true;
       break;

@@ -10,6 +10,9 @@
 #include "ov_app/play/flow.hpp"
 #include "ov_app/update/native.hpp"
 #include "ov_app/update/progress.hpp"
+#include "ov_app/ui/screens/front_end/state.hpp"
+#include "ov_rules/looks.hpp"
+#include "ov_sim/run.hpp"
 
 #include <cstdint>
 #include <string>
@@ -22,7 +25,8 @@ struct MenuAction {
   std::uint8_t tag = 0;
   std::uint32_t member = 0;   // 8, 9, 10: a member id; 16, 17: a number
   std::uint16_t percent = 0;  // 10: the voice volume in percent
-  std::uint8_t byte = 0;      // 18, 19
+  std::uint8_t byte = 0;      // 18, 19: a vote, the listed switch
+  ov_rules::looks::Looks looks{};  // 12: the knight whose voice is heard
 };
 
 // The menu's choices about the party's members: the first id list (toggled by tag 8) and each member's
@@ -40,6 +44,18 @@ struct PartyChoices {
 
 // Carries out `action`. `touch_began` tells whether a touch began this frame.
 void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& outcome, bool touch_began);
+
+// Opens the menu on `page` alone: the page stack (the flow's and the front end's) holds only it, the menus'
+// interface input starts afresh (focus, presses, scroll, text editing) and the page counts as just entered, so
+// the key that opened it does not also act on it. Opening the in-game menu gives up the pointer: the resume
+// action captures it again.
+void open_menu_page(GameState& game, MenuPage page);
+
+// Closes the menu: the page stacks emptied, the menus' interface input reset.
+void close_menu(GameState& game);
+
+// The run end page's figures from a run whose end is decided.
+ui::screens::front_end::RunSummary run_summary(const ov_sim::run::Run& run);
 
 // The play flow's share of the updater.
 struct UpdateFields {

@@ -1,8 +1,14 @@
 #include "ov_app/play/flow_menu.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/play/saves_profile.hpp"
+#include "ov_audio/mixer.hpp"
+#include "ov_audio/ring.hpp"
+#include "ov_audio/voices.hpp"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ov_app::play::flow {
 namespace {
@@ -55,6 +61,26 @@ TEST(MenuActions, DismissingTheCrashReportRemovesItsFile) {
   EXPECT_FALSE(game.crash.has_value());
   EXPECT_EQ(removed, 1);
   run_menu_action(game, {.tag = 6}, outcome, false);  // nothing left to send
+}
+
+// The knight creator's "Hear it": one spoken line in the looks' voice, only with a sound output.
+TEST(MenuActions, HearingTheKnightsVoiceQueuesOneLineInItsVoice) {
+  GameState game;
+  FrameOutcome outcome;
+  ov_rules::looks::Looks looks;
+  looks.fields[ov_rules::looks::kVoice] = 5;
+  run_menu_action(game, {.tag = 12, .looks = looks}, outcome, false);  // no output yet: nothing
+  const auto ring = std::make_shared<ov_audio::ring::CommandRing>();
+  game.sound.sender.emplace(ring, std::make_shared<ov_audio::mixer::MixerShared>());
+  game.sound.sender->enabled = true;
+  run_menu_action(game, {.tag = 12, .looks = looks}, outcome, false);
+  ASSERT_EQ(ring->size(), 1u);
+  const ov_audio::ring::PlayCommand line = *ring->pop();
+  EXPECT_EQ(line.cue, 148);
+  EXPECT_EQ(line.params[3], ov_audio::voices::voice_params(saves::voice_code(looks)).pitch);
+  looks.fields[ov_rules::looks::kVoice] = 1;
+  run_menu_action(game, {.tag = 12, .looks = looks}, outcome, false);
+  EXPECT_NE(ring->pop()->params[3], line.params[3]) << "another voice, another pitch";
 }
 
 TEST(UpdateStatus, ProgressWhileDownloadingAndOneExitOnceReady) {

@@ -4,6 +4,7 @@
 #include "ov_app/account/play_new_world.hpp"
 #include "ov_app/account/rules.hpp"
 #include "ov_app/online/game.hpp"
+#include "ov_app/play/state.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit_form.hpp"
 #include "ov_app/ui/screens/new_game/build.hpp"
@@ -164,14 +165,9 @@ void boards_page(Pages& p, front_end::PageFrame& f, double now_ms) {
   if (leave) f.nav = Nav::back();
 }
 
-std::string_view screen_name(FrontScreen s) {
-  static constexpr std::array<std::string_view, 23> kNames = {
-      "Main", "Play", "NewKnight", "Looks", "NewWorld", "WavesOnline", "RunEnd", "Pause", "Settings", "SignIn",
-      "SignUp", "Forgot", "Reset", "Link", "Account", "ChangeEmail", "ChangePassword", "DeleteAccount", "Offer",
-      "Members", "Games", "Game", "Boards"};
-  const auto index = static_cast<std::size_t>(s);
-  return index < kNames.size() ? kNames[index] : std::string_view("?");
-}
+// The flow's pages are the front end's screens, in the same order.
+static_assert(static_cast<std::size_t>(FrontScreen::Boards) + 1 == kMenuPageCount);
+std::string_view screen_name(FrontScreen s) { return page_name(static_cast<MenuPage>(s)); }
 
 // The screen's headings and buttons, in order: its words a person reads first. Fields, labels and paragraphs
 // stay out, so that nothing typed (an address, a password) reaches the log.

@@ -11,6 +11,8 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/view/entity_view.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -22,8 +24,12 @@ namespace ov_app::play {
 // The application's mode while a game world exists.
 enum class AppMode : std::uint8_t { Loading, Menu, Play };
 
-// A page of the front-end menu or the in-game menu. The menus bring the rest of the pages.
-enum class MenuPage : std::uint8_t { Main, Settings, Pause, RunEnd };
+// A page of the front-end menu or the in-game menu, in the front end's order of its screens.
+enum class MenuPage : std::uint8_t {
+  Main, Play, NewKnight, Looks, NewWorld, WavesOnline, RunEnd, Pause, Settings, SignIn, SignUp, Forgot, Reset,
+  Link, Account, ChangeEmail, ChangePassword, DeleteAccount, Offer, Members, Games, Game, Boards,
+};
+inline constexpr std::size_t kMenuPageCount = 23;
 
 inline std::string_view mode_name(AppMode mode) {
   switch (mode) {
@@ -34,13 +40,13 @@ inline std::string_view mode_name(AppMode mode) {
   ov_base::fatal("no such value {}", static_cast<int>(mode));
 }
 inline std::string_view page_name(MenuPage page) {
-  switch (page) {
-    case MenuPage::Main: return "Main";
-    case MenuPage::Settings: return "Settings";
-    case MenuPage::Pause: return "Pause";
-    case MenuPage::RunEnd: return "RunEnd";
-  }
-  ov_base::fatal("no such value {}", static_cast<int>(page));
+  static constexpr std::array<std::string_view, kMenuPageCount> kNames = {
+      "Main", "Play", "NewKnight", "Looks", "NewWorld", "WavesOnline", "RunEnd", "Pause", "Settings", "SignIn",
+      "SignUp", "Forgot", "Reset", "Link", "Account", "ChangeEmail", "ChangePassword", "DeleteAccount", "Offer",
+      "Members", "Games", "Game", "Boards"};
+  const auto at = static_cast<std::size_t>(page);
+  if (at >= kNames.size()) ov_base::fatal("no such value {}", static_cast<int>(page));
+  return kNames[at];
 }
 
 // The flow's state kept from frame to frame.

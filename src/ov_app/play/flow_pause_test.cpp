@@ -1,0 +1,201 @@
+// The in-game menu through the play flow's frame: what each press in play shows, with the front end's pages
+// drawn into the menus' tree.
+#include "ov_app/play/flow.hpp"
+
+#include "ov_app/app.hpp"
+#include "ov_app/game.hpp"
+#include "ov_app/play/flow_menu.hpp"
+#include "ov_app/play/menus.hpp"
+#include "ov_app/play_world.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_app::play::flow {
+namespace {
+
+using ov_platform::input::keys::code;
+using ov_platform::input::keys::Key;
+
+// The sample world's view world, in play with the pointer captured, and the menus over an account.
+class InGameMenu : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ov_world::testing::write_sample_world(data_->path()); }
+  static void TearDownTestSuite() { data_.reset(); }
+
+  void SetUp() override {
+    build_play_world(*game_, data_->path().string());
+    game::set_up_game(*game_);
+    game_->menus = std::make_shared<menus::Menus>(menus::start_menus(account::Account{}, "https://ombrevel.invalid"));
+    game_->logical_size = {1280.0f, 720.0f};
+    game_->input_gathered = true;
+    game_->loading.flags.loading_shown = false;
+    game_->play.mode = AppMode::Play;
+    game_->play.pages.clear();
+    game_->menus->front.stack.clear();
+    game_->input.grabbed = true;
+  }
+
+  // One frame with the pointer `grabbed` (as the shell leaves it) and `down` pressed this frame.
+  FrameOutcome frame(bool grabbed, std::vector<Key> down = {}) {
+    ov_platform::input::InputFrame& in = game_->input;
+    in.grabbed = grabbed;
+    in.keys_pressed.clear();
+    for (const Key k : down) in.keys_pressed.push_back(code(k));
+    in.keys_held = in.keys_pressed;
+    return run(*game_, 1.0 / 60.0, &in, 1280.0f, 720.0f);
+  }
+
+  std::optional<MenuPage> top() const {
+    return game_->play.pages.empty() ? std::nullopt : std::optional(game_->play.pages.back());
+  }
+  // The shown screen's headings and buttons.
+  std::vector<std::string> words() const {
+    std::vector<std::string> out;
+    const ui::tree::UiTree& t = game_->menus->tree;
+    for (const ui::tree::UiNode& n : t.nodes) {
+      if (n.kind == ui::tree::NodeKind::Heading) out.emplace_back(t.text_of(n.as<ui::tree::HeadingData>().text));
+      if (n.kind == ui::tree::NodeKind::Button) out.emplace_back(t.text_of(n.as<ui::tree::ButtonData>().text));
+    }
+    return out;
+  }
+  // Focuses the shown screen's button reading `text`, as the keys would.
+  void focus_button(std::string_view text) {
+    ui::tree::UiTree& t = game_->menus->tree;
+    for (const ui::tree::UiNode& n : t.nodes) {
+      if (n.kind == ui::tree::NodeKind::Button && t.text_of(n.as<ui::tree::ButtonData>().text) == text) {
+        t.focus = n.key;
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << text;
+  }
+  bool shows(std::string_view word) const {
+    const std::vector<std::string> all = words();
+    return std::ranges::find(all, word) != all.end();
+  }
+
+  static inline std::unique_ptr<ov_platform::testing::ScratchDir> data_ = std::make_unique<ov_platform::testing::ScratchDir>();
+  std::unique_ptr<GameState> game_ = std::make_unique<GameState>();
+};
+
+// A keyboard player: Escape frees the captured pointer (the shell keeps the key), the pause page opens and gives
+// the pointer up, a second Escape (now reaching the game) goes back to the game and asks for the pointer again.
+TEST_F(InGameMenu, EscapeOpensThePausePageAndASecondEscapeResumes) {
+  ov_platform::testing::CapturingLogger logger(ov_base::LogLevelFilter::Info);
+  struct Step {
+    const char* what;
+    bool grabbed;
+    std::vector<Key> down;
+    std::optional<MenuPage> shown;
+    std::uint8_t capture;  // the frame's pointer request
+  };
+  const std::vector<Step> steps = {
+      {"playing", true, {}, std::nullopt, 2},
+      {"Escape frees the pointer", false, {}, MenuPage::Pause, 0},
+      {"the page stays", false, {}, MenuPage::Pause, 2},
+      {"Escape on the page", false, {Key::Escape}, std::nullopt, 1},
+      {"the pointer captured again", true, {}, std::nullopt, 2},
+  };
+  frame(true);
+  for (const Step& s : steps) {
+    const FrameOutcome out = frame(s.grabbed, s.down);
+    EXPECT_EQ(top(), s.shown) << s.what;
+    EXPECT_EQ(out.capture, s.capture) << s.what;
+    EXPECT_EQ(game_->play.menu_shown, s.shown.has_value()) << s.what;
+    if (s.shown == MenuPage::Pause) {
+      EXPECT_TRUE(shows("Menu") && shows("Back to game") && shows("Settings") && shows("Main menu")) << s.what;
+    }
+  }
+  const std::vector<std::string> lines = logger.records();
+  const auto logged = [&](std::string_view line) {
+    return std::ranges::count_if(lines, [&](const std::string& l) { return l.find(line) != std::string::npos; });
+  };
+  EXPECT_EQ(logged("screen: Play Some(Pause)"), 1) << "logged once, on the change";
+  EXPECT_GE(logged("screen: Play None"), 1);
+  EXPECT_EQ(logged("menu screen: Pause: Menu | Back to game | Settings | Main menu | Quit"), 1);
+}
+
+// The Escape that reaches the game (its pointer was not captured) opens the page, and is not taken again by
+// the page it opened; the pad's menu button opens and closes it.
+TEST_F(InGameMenu, TheOpeningEscapeIsDroppedAndThePadsMenuButtonOpensAndCloses) {
+  game_->play.resume_pending = true;  // a pad player: the controls hold without the pointer
+  frame(false);
+  ASSERT_FALSE(top());
+  frame(false, {Key::Escape});
+  EXPECT_EQ(top(), MenuPage::Pause);
+  frame(false);
+  EXPECT_EQ(top(), MenuPage::Pause) << "the opening Escape did not close it";
+
+  game_->play.resume_pending = true;
+  frame(false);
+  ASSERT_FALSE(top());
+  ov_platform::input::pads_native::PadState pad;
+  pad.pressed = 1u << 9;
+  game_->input.pad_state = pad;
+  frame(false);
+  game_->input.pad_state->pressed = 0;
+  frame(false);
+  EXPECT_EQ(top(), MenuPage::Pause) << "the menu button gave the controls up";
+  game_->input.pad_state->pressed = 1u << 9;
+  frame(false);
+  game_->input.pad_state->pressed = 0;
+  frame(false);
+  EXPECT_FALSE(top()) << "and took them back";
+}
+
+// From the pause page the settings open over it and Escape returns to it; the pause key holds the world still
+// with the pause page on top, not from the settings.
+TEST_F(InGameMenu, TheSettingsOpenFromThePauseAndThePauseKeyHoldsTheWorld) {
+  ov_platform::testing::CapturingLogger logger(ov_base::LogLevelFilter::Info);
+  frame(true);
+  frame(false);
+  ASSERT_EQ(top(), MenuPage::Pause);
+  focus_button("Settings");
+  frame(false, {Key::Enter});
+  frame(false);
+  EXPECT_EQ(game_->play.pages, (std::vector<MenuPage>{MenuPage::Pause, MenuPage::Settings}));
+  EXPECT_TRUE(shows("Back") && !shows("Back to game")) << "the settings screen, with its way back";
+  frame(false, {Key::Pause});
+  EXPECT_FALSE(game_->play.local_pause) << "not with the settings on top";
+  frame(false, {Key::Escape});
+  frame(false);
+  EXPECT_EQ(top(), MenuPage::Pause);
+  frame(false, {Key::Pause});
+  EXPECT_TRUE(game_->play.local_pause);
+  EXPECT_TRUE(game_->play.held_world) << "held in the same frame";
+  frame(false);
+  EXPECT_TRUE(shows("Resume the world"));
+  frame(false, {Key::Pause});
+  EXPECT_FALSE(game_->play.local_pause);
+  const std::vector<std::string> lines = logger.records();
+  EXPECT_NE(std::ranges::find_if(lines, [](const std::string& l) { return l.find("screen: Play Some(Settings)") != l.npos; }),
+            lines.end());
+}
+
+// "Main menu" leaves the game: a fresh view world is asked for, which loads and then shows the title.
+TEST_F(InGameMenu, MainMenuLeavesTheGameForTheTitle) {
+  FrameOutcome outcome;
+  run_menu_action(*game_, {.tag = 2}, outcome, false);
+  EXPECT_TRUE(game_->set_up_requested);
+  EXPECT_FALSE(top());
+  game::set_up_game(*game_);
+  EXPECT_EQ(game_->play.mode, AppMode::Loading);
+  game_->loading.flags.loading_shown = false;
+  frame(false);
+  EXPECT_EQ(game_->play.mode, AppMode::Menu);
+  EXPECT_EQ(top(), MenuPage::Main);
+  ASSERT_EQ(game_->menus->front.stack.size(), 1u);
+  EXPECT_EQ(game_->menus->front.stack[0].screen, menus::front_end::FrontScreen::Main);
+}
+
+}  // namespace
+}  // namespace ov_app::play::flow
