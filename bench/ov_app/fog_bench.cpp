@@ -4,8 +4,9 @@
 // bilinear sampling of the same grid into the same picture (one grey byte per pixel spread to four), with no
 // noise and no rim: `render_fog` should stay within 3× of it.
 //
-// `BM_DrawMap` draws a map with 200 places (icons, names, circles, fog, pictures); `BM_ReplayPushes` pushes the
-// same quads again one by one through the overlay's `push_quad`: `draw_map` should stay within 1.5× of it.
+// `BM_DrawMap` draws a map with 200 places (its header and side trees, icons, names, circles, fog, pictures);
+// `BM_ReplayPushes` pushes the same quads again one by one through the overlay's `push_quad`: `draw_map` should
+// stay within 1.5× of it.
 #include "ov_app/ui/screens/map/draw.hpp"
 #include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_app/ui/screens/map/interaction.hpp"

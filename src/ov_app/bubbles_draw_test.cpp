@@ -179,6 +179,13 @@ TEST(SegmentCylinderEntryTest, EntersWhereTheSegmentMeetsTheCylinder) {
       {"ending short of it", {0, 1, 0}, {0, 0, 3}, 0, 3, 1.0},
       {"straight up, no horizontal run", {0, 1, 5}, {0, 5, 0}, 0, 3, 1.0},
       {"starting inside: the shrunk cylinder is left at once", {0, 1, 5.5}, {0, 0, 10}, 0, 3, 1.0},
+      // A solid whose top lies below its base (as some world data has) holds no height: nothing is hidden by
+      // it, whether the line runs level or falls by a float's rounding, which before turned its empty slab
+      // into the span from top to base.
+      {"an empty slab, level", {0, 1.68, 0}, {0, 0, 10}, 20.1, 1.18, 1.0},
+      {"an empty slab, falling by 2.4e-8", {0, 1.68, 0}, {0, -2.4e-8, 10}, 20.1, 1.18, 1.0},
+      {"an empty slab, falling steeply", {0, 15, 0}, {0, -10, 10}, 20.1, 1.18, 1.0},
+      {"a level line a rounding above a true solid's base", {0, 1.0 + 2.4e-8, 0}, {0, -2.4e-8, 10}, 1.0, 3, 0.4},
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(segment_cylinder_entry(c.o, c.d, 0.0, 5.0, 1.0, c.bottom, c.top), c.entry, 1e-9) << c.name;

@@ -43,6 +43,9 @@ std::array<float, 2> to_screen(const ViewFrame& frame, Projected p) {
 
 double segment_cylinder_entry(const std::array<double, 3>& o, const std::array<double, 3>& d, double cx, double cz,
                               double r, double bottom, double top) {
+  // A cylinder whose top is below its bottom (or not a number) holds no height and hides nothing; without
+  // this the slab test below would take the span from top to bottom.
+  if (!(bottom <= top)) return 1.0;
   const double ox = o[0] - cx;
   const double oz = o[2] - cz;
   const double m = ox * ox + oz * oz;

@@ -43,7 +43,8 @@ std::array<float, 2> to_screen(const ViewFrame& frame, Projected p);
 // The parameter (0 to 1 along `d` from `o`) at which the segment enters the vertical cylinder of centre
 // (`cx`, `cz`), radius `r`, from `bottom` to `top`; 1 when it does not enter it. A segment that starts inside
 // the cylinder is tested against a cylinder shrunk to pass just inside the start (radius² 0.98 × its distance²),
-// so that a camera inside a solid is not blinded by it.
+// so that a camera inside a solid is not blinded by it. A cylinder whose top is below its bottom is never
+// entered, whatever the segment's slope.
 double segment_cylinder_entry(const std::array<double, 3>& o, const std::array<double, 3>& d, double cx, double cz,
                               double r, double bottom, double top);
 

@@ -125,7 +125,7 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest,
                          // Of the settings pages only three: each shot costs half a minute in CI.
                          ::testing::Values("kit", "fade", "banner", "hud", "hud-touch", "hud-small", "wheel", "message",
-                                           "fallen", "law", "cell", "map", "map-edge",
+                                           "fallen", "law", "cell", "frame", "map", "map-edge",
                                            "settings-display", "settings-input", "settings-short", "barber",
                                            "items", "chat-open"),
                          [](const ::testing::TestParamInfo<std::string>& info) {

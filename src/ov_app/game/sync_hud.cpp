@@ -16,7 +16,6 @@
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/panels_play.hpp"
 #include "ov_app/play/sim_host.hpp"
-#include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/ui/screens/map/draw.hpp"
 #include "ov_app/ui/screens/map/fog.hpp"
@@ -203,20 +202,26 @@ void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::u
 void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::FrameInput& frame_input) {
   load_ui_pictures(game, renderer);
   load_map_pictures(game, renderer);
+  const auto [width, height] = renderer.display_size();
+  draw_hud_frame(game, renderer.overlay_quads, {width, height}, frame_input);
+}
+
+void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std::array<std::uint32_t, 2> display,
+                    const ov_render::FrameInput& frame_input) {
   play::PlayState& play = game.play;
   // The menus, and the in-game menu's page over the game.
   if ((play.mode == play::AppMode::Menu || play.menu_shown) && game.menus && game.menus->drawn) {
-    const auto [mw, mh] = renderer.display_size();
+    const auto [mw, mh] = display;
     const float scale = hud_pixel_scale({static_cast<float>(mw), static_cast<float>(mh)}, game.logical_size,
                                         game.settings.hud_scale);
     // The menus' root backdrop under the screen, cross-faded from the screen before while a change runs.
-    ui::transition::draw_transition(game.menus->tree, renderer.overlay_quads, scale);
+    ui::transition::draw_transition(game.menus->tree, overlay, scale);
     return;
   }
   if (play.mode != play::AppMode::Play || play.player_absent || play.menu_shown) return;
   ov_ecs::World& world = game.play_world;
   if (world.get_resource<play::sim_host::SimHost>() == nullptr) return;
-  const auto [sw, sh] = renderer.display_size();
+  const auto [sw, sh] = display;
   const std::array<float, 2> surface = {static_cast<float>(sw), static_cast<float>(sh)};
   if (!(surface[0] > 0.0f) || !(surface[1] > 0.0f)) return;
   if (world.get_resource<HudStepState>() == nullptr) world.insert_resource(HudStepState{});
@@ -243,7 +248,7 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
   bubbles::draw_bubbles(world.resource_mut<bubbles::Bubbles>(),
                         {.view = view, .pixel_scale = scales.p, .width = scales.width, .left_out = left_out},
                         heads, *sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
-                        renderer.overlay_quads, step.bubbles);
+                        overlay, step.bubbles);
   // 4: the name tags.
   play::hud::HudState& hud = play.hud;
   play::hud::tags::gather_tags(hud.tags, {host.views, host.player, sim}, world.resource<party::Party>(),
@@ -292,21 +297,17 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
   frame.curtain = play::hud::curtain_of(hud.caption);
   // 7: the HUD, the screens over the game and the pause's overlays, unless a curtain covers them; then the
   // curtain, the map and the phone hint.
-  play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = renderer.overlay_quads, .pixel_scale = scales.p},
+  play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = overlay, .pixel_scale = scales.p},
                         scales.width, scales.height};
   if (!frame.curtain || !(frame.curtain->alpha >= play::hud::kCurtainCovers)) {
     play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch, scales.e);
-    play::panels_play::draw_panels(game, renderer.overlay_quads, scales.p);
+    play::panels_play::draw_panels(game, overlay, scales.p);
     if (frame.mode != 1) play::hud::draw_pause_banner(ctx, hud.pause, play::hud::pause_banner(ctx, hud.pause));
     if (frame.paused) play::hud::draw_pause_word(ctx);
   }
   if (frame.curtain) play::hud::draw_curtain(ctx, *frame.curtain);
-  if (game.screens.map.open) {
-    // The header's panels under the map, the side lists and tools over it.
-    ui::draw::draw_tree(game.screens.map.header_tree, renderer.overlay_quads, scales.p);
-    ui::screens::map::draw::draw_map(game.screens.map, renderer.overlay_quads, scales.p);
-    ui::draw::draw_tree(game.screens.map.side_tree, renderer.overlay_quads, scales.p);
-  }
+  // The map with its header under it and its side lists and tools over it.
+  ui::screens::map::draw::draw_map(game.screens.map, overlay, scales.p);
   if (hud.phone_hint) play::hud::draw_phone_hint(ctx, hud.phone_clock);
 }
 

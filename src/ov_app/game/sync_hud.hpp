@@ -46,4 +46,9 @@ void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::u
 // frame input (the view-projection, the eye and the render origin).
 void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::FrameInput& frame);
 
+// The frame's interface drawn onto `overlay` for a display of `display` pixels, without the pictures'
+// uploads: what `sync_hud` draws (a screenshot tool photographs it).
+void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std::array<std::uint32_t, 2> display,
+                    const ov_render::FrameInput& frame);
+
 }  // namespace ov_app::game

@@ -17,6 +17,7 @@
 #include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_app/ui/transition.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
+#include "ov_app/testing/talking_town.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
@@ -61,17 +62,7 @@ class SyncHudGame : public ::testing::Test {
   }
 
   void SetUp() override {
-    build_play_world(game_, (data_.path() / "no such folder").string());
-    set_up_game(game_);
-    game_.play_world.resource_mut<ov_world::MenusOnly>().value = false;
-    game_.play.mode = play::AppMode::Play;
-    game_.play_world.insert_resource(testing::sample_town_game(10));
-    ASSERT_FALSE(game_.play_world.resource<play::sim_host::SimHost>().current.entities.empty());
-    const auto& knight = game_.play_world.resource<play::sim_host::SimHost>().current.entities.front().pos;
-    input_.camera.origin = {knight[0], knight[1], knight[2]};
-    input_.camera.eye = {0.0f, 1.6f, 0.0f};
-    input_.camera.view_proj = ov_render::shots::look_at_perspective({0.0f, 1.6f, 0.0f}, {0.0f, 1.6f, -5.0f}, 1.0f,
-                                                                    320.0f / 180.0f);
+    testing::start_town_game(game_, input_, (data_.path() / "no such folder").string(), 320.0f / 180.0f);
   }
   // One frame step, its overlay calls recorded.
   void step() {
@@ -166,41 +157,8 @@ TEST_F(SyncHudGame, TheFrameCarriesTheSimulationsTickAndTheKnightsVitals) {
 // The sample town with another knight 4 m ahead who speaks and two wolves beyond him: the frame holds the
 // bubble, then the tags and plates, then the HUD, then the map and the phone hint, in the step's order.
 TEST_F(SyncHudGame, TheFrameDrawsTheBubbleTheTagThePlatesTheHudAndTheMapInOrder) {
-  auto& host = game_.play_world.resource_mut<play::sim_host::SimHost>();
-  ov_ecs::World& sim = host.sim.world;
-  const auto knight = host.current.entities.front().pos;
-  // A direction from the knight along which the town leaves the sight line clear, and the camera turned to it.
-  const std::array<double, 3> eye = {knight[0], knight[1] + 1.6, knight[2]};
-  std::array<double, 2> dir = {0.0, -1.0};
-  bubbles::SightScratch sight;
-  for (int k = 0; k < 16; ++k) {
-    const double a = k * 3.14159265358979 / 8;
-    const std::array<double, 2> d = {std::sin(a), -std::cos(a)};
-    const std::array<double, 3> head = {knight[0] + 4 * d[0], knight[1] + 1.55, knight[2] + 4 * d[1]};
-    const std::array<double, 3> far = {knight[0] + 9 * d[0], knight[1] + 1.0, knight[2] + 9 * d[1]};
-    if (bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
-                                eye, head, sight) >= bubbles::kClearSight &&
-        bubbles::sight_fraction(*sim.resource<ov_sim::ground::Ground>(), sim.resource<ov_sim::ground::OpenDoors>(),
-                                eye, far, sight) >= bubbles::kClearSight) {
-      dir = d;
-      break;
-    }
-  }
-  input_.camera.view_proj = ov_render::shots::look_at_perspective(
-      {0.0f, 1.6f, 0.0f}, {static_cast<float>(5 * dir[0]), 1.6f, static_cast<float>(5 * dir[1])}, 1.0f, 320.0f / 180.0f);
-  const auto add_being = [&](std::uint32_t id, std::uint8_t kind, double ahead, double side) {
-    return testing::spawn_seen_being(host, id, kind,
-                                     {knight[0] + ahead * dir[0] - side * dir[1], knight[1],
-                                      knight[2] + ahead * dir[1] + side * dir[0]});
-  };
-  add_being(900001, 0, 4.0, 0.0);
-  for (std::uint32_t i = 0; i < 2; ++i) {
-    const ov_ecs::Entity wolf = add_being(900002 + i, 5, 8.0, i == 0 ? -1.5 : 1.5);
-    sim.insert(wolf, ov_sim::fighting::Foe{});
-  }
+  testing::stage_meeting(game_, input_, 320.0f / 180.0f);
   auto& bubbles = game_.play_world.resource_mut<bubbles::Bubbles>();
-  bubbles.push(1, 900001, "Well met", false);
-  bubbles.dt = 0.1f;
   for (int i = 0; i < 4; ++i) {  // the bubble fades in by its age and its sight line
     bubbles.age(0.1f);
     step();

@@ -2,6 +2,7 @@
 
 #include "ov_app/ui/screens/map/interaction.hpp"
 #include "ov_app/ui/screens/map/model.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
@@ -79,6 +80,30 @@ std::vector<sm::model::PostingView> postings_of(const ov_ecs::World& sim, std::u
 
 }  // namespace
 
+sm::model::MapWorld map_world(const sm::MapScreen& map, const ov_ecs::World& sim, std::uint32_t player,
+                              std::vector<sm::model::NamedPoint>& locales) {
+  const auto& realm_data = sim.resource<ov_sim::world_data::Realm>();
+  if (!realm_data) ov_base::fatal("the map's world read without a realm");
+  const ov_realm::Realm& realm = *realm_data.realm;
+  const auto& found = sim.resource<ov_sim::world_data::Found>();
+  locales.clear();
+  locales.reserve(realm.named_points.size());
+  for (const ov_realm::NamedPoint& p : realm.named_points) locales.push_back({p.x, p.z, std::string(realm.text(p.name))});
+  sm::model::MapWorld world;
+  world.realm_name = map.realm_name;
+  world.waystones = map.waystones;
+  world.locales = locales;
+  if (realm.level_grid) world.level_at = [&realm](double x, double z) { return ov_realm::level_at(realm, x, z); };
+  world.explored = {found.side, found.cell, found.origin, found.explored};
+  world.found_waystones = found.found;
+  world.rumoured_sites = found.rumoured;
+  if (const auto being = sim.get_resource<ov_sim::ids::Ids>() != nullptr ? ov_sim::find_entity(sim, player) : std::nullopt) {
+    if (const auto* body = being->get<ov_sim::components::Body>()) world.player = std::array<double, 2>{body->x, body->z};
+  }
+  world.postings = postings_of(sim, player);
+  return world;
+}
+
 bool open_map(sm::MapScreen& map, MapSource& source, const ov_ecs::World& sim, std::uint32_t player, double yaw,
               std::uint8_t device) {
   // The player and his own horse when he is not riding it.
@@ -118,19 +143,7 @@ bool open_map(sm::MapScreen& map, MapSource& source, const ov_ecs::World& sim, s
 
   const auto& found = sim.resource<ov_sim::world_data::Found>();
   std::vector<sm::model::NamedPoint> locales;
-  locales.reserve(realm.named_points.size());
-  for (const ov_realm::NamedPoint& p : realm.named_points) locales.push_back({p.x, p.z, std::string(realm.text(p.name))});
-  sm::model::MapWorld world;
-  world.realm_name = map.realm_name;
-  world.waystones = map.waystones;
-  world.locales = locales;
-  if (realm.level_grid) world.level_at = [&realm](double x, double z) { return ov_realm::level_at(realm, x, z); };
-  world.explored = {found.side, found.cell, found.origin, found.explored};
-  world.found_waystones = found.found;
-  world.rumoured_sites = found.rumoured;
-  world.player = at;
-  world.postings = postings_of(sim, player);
-  map.model = sm::model::build_model(map.places, world);
+  map.model = sm::model::build_model(map.places, map_world(map, sim, player, locales));
 
   map.sacks.clear();
   for (const auto& sack : ov_sim::systems::items::death::death_report(sim, player).sacks) {

@@ -1,10 +1,20 @@
 #include "ov_app/testing/map_shot.hpp"
 
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/map_opening.hpp"
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/map_pictures.hpp"
 #include "ov_app/ui/screens/map/draw.hpp"
+#include "ov_app/ui/screens/map/interaction.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_platform/input.hpp"
+#include "ov_realm/testing/sample_realm.hpp"
 #include "ov_render/overlay/atlas.hpp"
+#include "ov_sim/world_data.hpp"
 
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,80 +25,54 @@ namespace {
 
 namespace sm = ov_app::ui::screens::map;
 
-constexpr std::uint32_t kFogSide = 64;  // 64 m cells over the 4096 m square
-
-// Explored: the western half and a round clearing around the shrine.
-std::vector<std::uint8_t> explored_cells() {
-  std::vector<std::uint8_t> cells(std::size_t{kFogSide} * kFogSide, 0);
-  for (std::uint32_t y = 0; y < kFogSide; ++y) {
-    for (std::uint32_t x = 0; x < kFogSide; ++x) {
-      const double dx = x - 44.0, dy = y - 40.0;
-      cells[x + y * kFogSide] = (x < 34 || dx * dx + dy * dy < 30) ? 1 : 0;
-    }
-  }
-  return cells;
-}
-
-std::vector<std::uint8_t> as_bits(const std::vector<std::uint8_t>& cells) {
-  std::vector<std::uint8_t> bits((cells.size() + 7) / 8, 0);
-  for (std::size_t k = 0; k < cells.size(); ++k) {
-    if (cells[k] != 0) bits[k / 8] |= static_cast<std::uint8_t>(1u << (k % 8));
-  }
-  return bits;
-}
-
 }  // namespace
 
 sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t height) {
+  // The sample world's game: its realm, the knight beside his horse.
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+  ov_sim::WorldOptions options;
+  options.horses = true;
+  play::sim_host::SimHost host = play::feed::feed_local_game(realm, options);
+  ov_ecs::World& sim = host.sim.world;
+  // Explored: a band down the middle and a round clearing in the east; the waystone found, the landmark in
+  // the unexplored west heard of.
+  auto& found = sim.resource_mut<ov_sim::world_data::Found>();
+  const std::uint64_t side = found.side;
+  for (std::uint64_t y = 0; y < side; ++y) {
+    for (std::uint64_t x = 0; x < side; ++x) {
+      const double u = static_cast<double>(x) / static_cast<double>(side), v = static_cast<double>(y) / static_cast<double>(side);
+      const bool band = u >= 0.25 && u < 0.6;
+      if (!band && (u - 0.7) * (u - 0.7) + (v - 0.6) * (v - 0.6) >= 0.01) continue;
+      const std::uint64_t k = x + y * side;
+      found.explored[k / 8] |= static_cast<std::uint8_t>(1u << (k % 8));
+    }
+  }
+  found.recent.assign(1, ov_sim::world_data::kRecentOverflow);
+  found.found = {0};
+  found.rumoured = {0};
+
   sm::MapScreen map;
-  map.open = true;
-  map.area_origin = {16, 16};
-  map.area_size = {static_cast<float>(width) - 32, static_cast<float>(height) - 32};
   map.zoom = 0.2;
-  map.centre = {2048, 2048};
-  map.clock = 0.4f;
-  map.realm = sm::MapRealm{0, 64};
-  map.realm_name = "Sample Vale";
-
-  const std::vector<sm::model::NamedPoint> waystones = {{1600, 1850, "Old Stone"}, {3000, 1200, "Greywater"}};
-  const std::vector<sm::model::Site> sites = {
-      {1500, 1700, "Ashford", "a market town on the ford", "town", 0},
-      {1100, 2350, "Kingsbridge", "", "city", 0},
-      {1600, 1850, "Old Stone", "", "waystone", 0},
-      {3000, 1200, "Greywater", "", "waystone", 0},
-      {2816, 2560, "Saint Aud", "", "shrine", 0},
-      {900, 1200, "Wolf Den", "", "camp", 2},
-      {3300, 2900, "Hollow Cave", "", "cave", 0},
-      {3400, 1500, "Tall Rock", "", "landmark", 0},
-      {700, 2800, "Millbrook", "", "village", 0},
-  };
-  map.places = sm::model::build_places(sites, waystones);
-
-  map.fog.side = kFogSide;
-  map.fog.cells = explored_cells();
-  map.fog.shown = sm::fog::FogWindow{0, 0, kFogSide};
-  const std::vector<std::uint8_t> bits = as_bits(map.fog.cells);
-  const std::vector<sm::model::NamedPoint> locales = {{1300, 1950, "Brookside"}};
-  const std::vector<sm::model::Area> areas = {{{{400, 400}, {1800, 400}, {1800, 1400}, {400, 1400}}, "The Low Wold"}};
-  const std::vector<std::uint32_t> found = {0};
-  const std::vector<std::uint32_t> rumoured = {7, 6};
-  const MapPicturesSource source = sample_map_source();
-
-  sm::model::MapWorld world;
-  world.realm_name = map.realm_name;
-  world.waystones = waystones;
-  world.locales = locales;
-  world.areas = areas;
-  world.level_at = [](double x, double) { return static_cast<std::uint32_t>(1 + x / 200); };
-  world.explored = {kFogSide, 64, 0, bits};
-  world.found_waystones = found;
-  world.rumoured_sites = rumoured;
-  const std::array<double, 2> player = edge ? std::array<double, 2>{2300, 4000} : std::array<double, 2>{1640, 1880};
-  world.player = player;
+  play::map_opening::MapSource source;
+  if (!play::map_opening::open_map(map, source, sim, host.player, 0.6, 0)) {
+    ov_base::fatal("the sample world's map did not open");
+  }
+  // The knight and his horse in the middle of the explored band, away from the world's corner where the
+  // sample town lies under the side lists.
+  if (!map.player || !map.horse) ov_base::fatal("the sample world's knight has no horse");
+  const double shift_x = 1500 - map.player->x, shift_z = 1500 - map.player->z;
+  map.player->x += shift_x;
+  map.player->z += shift_z;
+  (*map.horse)[0] += shift_x;
+  (*map.horse)[1] += shift_z;
+  // The party's work, as the board's postings would give it: a delivery under way and a bounty done.
+  std::vector<sm::model::NamedPoint> locales;
+  sm::model::MapWorld world = play::map_opening::map_world(map, sim, host.player, locales);
+  world.player = std::array<double, 2>{map.player->x, map.player->z};
   sm::model::PostingView grain;
   grain.title = "Sacks of grain";
-  grain.x = 2450;
-  grain.z = 2150;
+  grain.x = 2900;
+  grain.z = 2300;
   grain.radius = 220;
   grain.id = 4101;
   grain.level = 3;
@@ -97,43 +81,33 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
   wolves.title = "Wolves";
   wolves.bounty = true;
   wolves.stage = sm::model::kDoneStage;
-  wolves.paying_place = "Ashford";
+  wolves.paying_place = "Tall Rock";
   wolves.id = 77;
   world.postings = {grain, wolves};
   map.model = sm::model::build_model(map.places, world);
-  map.player = sm::MapPlayer{player[0], player[1], 0.6};
-  map.horse = std::array<double, 2>{1480, 1760};
-  map.sacks = {{1750, 2150, false}};
+  map.sacks = {{1800, 1950, false}};
 
+  // The sample world's pictures, the top tile in slot 0; the fog picture shown over the whole grid.
+  const MapPicturesSource pictures = sample_map_source();
   map.tiles.loaded = true;
-  map.tiles.origin = source.origin;
-  map.tiles.size = source.size;
-  map.tiles.mpp = source.mpp;
-  map.tiles.levels = source.levels;
-  map.tiles.slots[0].key = sm::tiles::Key{source.levels - 1, 0, 0};
-  sm::tiles::plan_tiles(map.tiles,
-                        {.area_x = map.area_origin[0], .area_y = map.area_origin[1], .area_w = map.area_size[0],
-                         .area_h = map.area_size[1], .centre_x = map.centre[0], .centre_z = map.centre[1],
-                         .zoom = map.zoom, .device_scale = 1},
-                        map.tile_draws);
+  map.tiles.origin = pictures.origin;
+  map.tiles.size = pictures.size;
+  map.tiles.mpp = pictures.mpp;
+  map.tiles.levels = pictures.levels;
+  map.tiles.slots[0].key = sm::tiles::Key{pictures.levels - 1, 0, 0};
+  map.fog.shown = sm::fog::FogWindow{0, 0, static_cast<std::uint32_t>(map.fog.side)};
 
-  const float text_scale = map.text_scale;
-  const std::uint8_t font = map.font;
-  auto measure = [&](std::string_view text, float size) {
-    return ov_render::overlay::text_width(font, size * text_scale, text).first;
-  };
-  sm::math::MarkInput in;
-  in.places = &map.places;
-  in.place_found = map.model.place_found;
-  in.found = map.model.found;
-  in.here_waystone = map.model.here_waystone;
-  in.hovered_place = map.hovered_place;
-  const sm::math::View view = sm::view_of(map);
-  const sm::math::Point p = sm::math::screen_point(view, player[0], player[1]);
-  in.player = p;
-  in.spot_labels = &map.model.spot_labels;
-  in.view = view;
-  map.marks = sm::math::place_marks(in, measure);
+  // One frame lays the trees out, places the marks and plans the tiles; at the edge the view looks away
+  // west of the knight, close in, so the arrow stands on the right edge.
+  const std::array<float, 2> screen = {static_cast<float>(width), static_cast<float>(height)};
+  const ov_platform::input::InputFrame nothing;
+  if (edge) {
+    map.zoom = 1.5;
+    map.following = false;
+    map.centre = {600, 1500};
+  }
+  sm::map_screen(map, {.input = &nothing, .screen_size = screen, .dt = 0.016f});
+  map.clock = 0.4f;
   return map;
 }
 
@@ -148,8 +122,8 @@ UiShot map_shot(bool edge, std::uint32_t width, std::uint32_t height) {
                          sm::fog::render_fog({map.fog.cells, map.fog.side, {0, 0, map.fog.side}})});
   sm::draw::draw_map(map, shot.quads, 1);
 
-  // Outside the world: the bare parchment.
-  shot.fills.push_back({"parchment", 40, height / 2, {214, 196, 152}});
+  // Outside the world, left of it: the bare parchment.
+  if (!edge) shot.fills.push_back({"parchment", 40, height / 2, {214, 196, 152}});
   // The player's dot, or the arrow's disc at the edge.
   const sm::math::Point p = sm::math::screen_point(sm::view_of(map), map.player->x, map.player->z);
   if (!edge) {
@@ -169,6 +143,14 @@ UiShot map_shot(bool edge, std::uint32_t width, std::uint32_t height) {
     if (place.kind != "town" && place.kind != "village") continue;
     const float w = ov_render::overlay::text_width(map.font, 14 * map.text_scale, place.name).first;
     shot.texts.push_back({place.name, {mark.x, mark.y - 8.4f, w, 16.8f}, {244, 232, 200}});
+  }
+  // The realm's name and status in the header, and of the side lists what the word reader reads steadily over
+  // the map: "Heard of" and its entry beside the bare parchment at the edge, the done bounty's line over the
+  // explored band (the small gold "Work" title it misses on both).
+  if (edge) {
+    shot.words = {map.realm_name, "Heard of", "Tall Rock"};
+  } else {
+    shot.words = {map.realm_name, "places found", "Wolves"};
   }
   return shot;
 }

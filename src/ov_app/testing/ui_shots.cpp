@@ -7,6 +7,7 @@
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_app/testing/map_shot.hpp"
 #include "ov_app/testing/panel_shots.hpp"
+#include "ov_app/testing/talking_town.hpp"
 
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/input.hpp"
@@ -582,7 +583,7 @@ UiShot front_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
 std::vector<std::string_view> ui_shot_names() {
   std::vector<std::string_view> names = {
       "kit",           "fade",           "banner",         "hud",           "fallen",          "law", "cell",
-      "hud-touch",     "hud-small",      "wheel",          "message",
+      "hud-touch",     "hud-small",      "wheel",          "message",        "frame",
       "map",           "map-edge",       "settings-display", "settings-sound", "settings-input",
       "settings-controls", "settings-access", "settings-gameplay", "settings-short",
       "title", "title-in", "pause", "run-end", "games", "join",
@@ -619,6 +620,7 @@ UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height)
     return front_shot(name, width, height);
   }
   if (name == "map" || name == "map-edge") return map_shot(name == "map-edge", width, height);
+  if (name == "frame") return meeting_shot(width, height);
   for (const std::string_view panel : panel_shot_names()) {
     if (name == panel) return panel_shot(name, width, height);
   }

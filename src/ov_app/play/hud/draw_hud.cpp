@@ -749,7 +749,8 @@ void draw_hud(HudCtx& ctx, const HudState& hud, const HudFrame& frame, std::arra
     draw_skill_rows(ctx, hud, frame, scratch);
     draw_feed(ctx, hud, frame, scratch);
     if (hud.status.law) {
-      law::draw_law(ctx, {*hud.status.law, frame.choice_labels, frame.tick, frame.input_kind}, frame.touch);
+      law::draw_law(ctx, {*hud.status.law, frame.choice_labels, frame.tick, frame.input_kind}, frame.touch,
+                    scratch.law);
     }
     draw_party(ctx, hud, frame);
   }

@@ -1,6 +1,8 @@
 #include "ov_app/play/hud/draw_hud.hpp"
 
 #include "ov_app/game/sync_hud.hpp"
+#include "ov_app/testing/hud_fixture.hpp"
+#include "ov_base/testing/counting_new.hpp"
 
 #include "ov_render/overlay/atlas.hpp"
 #include "ov_rules/items.hpp"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_app::play::hud {
@@ -550,6 +553,28 @@ TEST(HudBuild, InfoLinesAndVoice) {
   EXPECT_TRUE(sheet.panels(atlas_ids::kBar).empty());
   EXPECT_TRUE(sheet.texts("Hidden").empty());
   EXPECT_EQ(sheet.texts("Second").size(), 1u);
+}
+
+// Once warm, a frame of the fullest HUD, of the law display (watched, wanted, hunted, seen, the dialog) and of
+// the sleeping cell formats its texts into the kept scratch: no allocation.
+TEST(HudBuild, AWarmFrameAllocatesNothing) {
+  for (const std::string_view name : {"full", "law", "cell", "hud-touch"}) {
+    HudState hud;
+    HudFrame frame;
+    HudScratch scratch;
+    ov_app::testing::hud_fixture(name, hud, frame);
+    ov_render::overlay::QuadList list;
+    const auto draw = [&] {
+      list.reset();
+      HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = list, .pixel_scale = 1}, 1280, 720};
+      draw_hud(ctx, hud, frame, {1280, 720}, scratch);
+    };
+    for (int i = 0; i < 3; ++i) draw();
+    const std::size_t before = ov_base::testing::allocations();
+    draw();
+    EXPECT_EQ(ov_base::testing::allocations() - before, 0u) << name;
+    EXPECT_GT(list.quads.size(), 10u) << name;
+  }
 }
 
 TEST(HudPromptRows, ActionPromptPieces) {

@@ -4,6 +4,7 @@
 // the HUD build (draw_hud.hpp) and the overlays after it (pause.hpp) only read it.
 #pragma once
 
+#include "ov_app/play/hud/law.hpp"
 #include "ov_app/play/hud/pause.hpp"
 #include "ov_app/play/hud/rows.hpp"
 #include "ov_app/play/hud_layout.hpp"
@@ -105,6 +106,7 @@ struct HudScratch {
   std::vector<PromptPiece> pieces;
   std::string text;
   std::string second;
+  law::LawScratch law;
 };
 
 }  // namespace ov_app::play::hud

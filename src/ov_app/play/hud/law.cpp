@@ -89,34 +89,43 @@ KeyGlyph hint_glyph(const HudInput& input) {
 }
 
 // 12: the cell's lines, or the sleeping notice.
-void draw_cell(HudCtx& ctx, const HudInput& input) {
+void draw_cell(HudCtx& ctx, const HudInput& input, LawScratch& scratch) {
   const LawView& v = input.view;
   const float W = ctx.width, H = ctx.height;
   if (v.cell_asleep) {
     solid(ctx, 0, 0, W, H, rgba(0x000000E6));
     const float Z = std::clamp(0.026f * W, 20.0f, 32.0f);
     centred(ctx, W / 2, H / 2 - Z, Z, kHint, "Asleep on the straw\u2026");
-    const std::string label = fmt::format(" \u00b7 {} left \u00b7 or move to wake", cell_time(v.cell_hours_left, true));
+    std::string& label = scratch.line;
+    label.assign(" \u00b7 ");
+    cell_time(v.cell_hours_left, true, label);
+    label.append(" left \u00b7 or move to wake");
     draw_key_hint(ctx, W / 2, H / 2 - Z + 1.2f * Z + 8, std::clamp(0.014f * W, 13.0f, 17.0f), hint_glyph(input), label);
     return;
   }
   const std::string& town = *v.cell_label;
-  std::string title, subtitle;
+  std::string& title = scratch.line;
+  std::string& subtitle = scratch.second;
+  title.clear();
+  subtitle.clear();
   bool hint = false;
   if (v.cell_escort) {
-    title = fmt::format("To the cell, {}", town);
-    subtitle = v.cell_escort->empty() ? std::string("Walk into the cell.")
-                                      : fmt::format("Follow {} of the watch, and walk in.", *v.cell_escort);
+    fmt::format_to(std::back_inserter(title), "To the cell, {}", town);
+    if (v.cell_escort->empty()) {
+      subtitle.assign("Walk into the cell.");
+    } else {
+      fmt::format_to(std::back_inserter(subtitle), "Follow {} of the watch, and walk in.", *v.cell_escort);
+    }
   } else {
-    title = fmt::format("The cell, {}", town);
+    fmt::format_to(std::back_inserter(title), "The cell, {}", town);
     if (v.cell_door_open) {
-      subtitle = "The door stands open.";
+      subtitle.assign("The door stands open.");
     } else if (v.cell_hours_left > 0) {
-      subtitle = fmt::format("{} of {} behind the bars.", cell_time(v.cell_hours_left, false),
-                             ov_base::format_f64(v.cell_sentence_hours));
+      cell_time(v.cell_hours_left, false, subtitle);
+      fmt::format_to(std::back_inserter(subtitle), " of {} behind the bars.", ov_base::format_f64(v.cell_sentence_hours));
       hint = true;
     } else {
-      subtitle = "Your time is served. The watch is coming to let you out.";
+      subtitle.assign("Your time is served. The watch is coming to let you out.");
     }
   }
   const float T = std::clamp(0.03f * W, 22.0f, 38.0f), U = std::clamp(0.016f * W, 14.0f, 20.0f);
@@ -131,15 +140,18 @@ void draw_cell(HudCtx& ctx, const HudInput& input) {
 }
 
 // 13: the choice dialog.
-void draw_dialog(HudCtx& ctx, const HudInput& input, const ChoiceLayout& layout) {
+void draw_dialog(HudCtx& ctx, const HudInput& input, const ChoiceLayout& layout, LawScratch& scratch) {
   const LawView& v = input.view;
   const float p = ctx.ui.pixel_scale;
   const auto [px, py, pw, ph] = layout.panel;
   box(ctx, px, py, pw, ph, rgba(0x140E0ADB), rgba(0x6A5030FF), rnd(2 * p));
-  const std::string title = fmt::format("{} of the watch", *v.demand_by);
+  std::string& title = scratch.line;
+  title.assign(*v.demand_by);
+  title.append(" of the watch");
   hud_text(ctx, px + 16, py + 12, 15.6f, 13, kDim, 2, kBlack, title);
+  choice_prompt(v, scratch.prompt);
   feed::draw_wrapped_left(ctx, px + 16, layout.wrap_width, py + 31.6f, 18, 21.6f, 4, kPale, {0, 0, 1, kBlack},
-                          choice_prompt(v));
+                          scratch.prompt);
   static constexpr std::uint8_t kPad[4] = {10, 13, 11, 12};
   for (std::size_t i = 0; i < 4; ++i) {
     const auto [bx, by, bw, bh] = layout.buttons[i];
@@ -152,7 +164,8 @@ void draw_dialog(HudCtx& ctx, const HudInput& input, const ChoiceLayout& layout)
                                                    : KeyGlyph{KeyGlyph::Kind::Key, input.keys[i], 0};
       x += draw_key_glyph(ctx, x, top, 18, glyph) + 6;
     }
-    hud_text(ctx, x, top, 18, 15, with_alpha(kPale, a), 1, kBlack, choice_label(i, v.demand_fine));
+    choice_label(i, v.demand_fine, scratch.label);
+    hud_text(ctx, x, top, 18, 15, with_alpha(kPale, a), 1, kBlack, scratch.label);
   }
   const double remaining = std::max(static_cast<double>(v.demand_until - input.tick) / 30.0, 0.0);
   const auto fraction = static_cast<float>(std::min(remaining / 25.0, 1.0));
@@ -161,51 +174,82 @@ void draw_dialog(HudCtx& ctx, const HudInput& input, const ChoiceLayout& layout)
 
 }  // namespace
 
-std::string standing_text(const LawView& view) {
-  if (!view.here_name) return {};
+void standing_text(const LawView& view, std::string& out) {
+  out.clear();
+  if (!view.here_name) return;
   const double standing = view.here_standing, factor = view.price_factor;
   const bool prices = factor >= 1.05;
-  if (standing == 0 && !prices) return {};
-  std::string out =
-      fmt::format("{}: standing {}{}", *view.here_name, standing > 0 ? "+" : "", ov_base::format_f64(standing));
+  if (standing == 0 && !prices) return;
+  fmt::format_to(std::back_inserter(out), "{}: standing {}{}", *view.here_name, standing > 0 ? "+" : "",
+                 ov_base::format_f64(standing));
   if (prices) {
-    std::string number = fmt::format("{:.2f}", std::min(factor, 1e9));
-    while (!number.empty() && number.back() == '0') number.pop_back();
-    while (!number.empty() && number.back() == '.') number.pop_back();
-    fmt::format_to(std::back_inserter(out), " \u00b7 prices \u00d7{}", number);
+    out.append(" \u00b7 prices \u00d7");
+    const std::size_t number = out.size();
+    fmt::format_to(std::back_inserter(out), "{:.2f}", std::min(factor, 1e9));
+    while (out.size() > number && out.back() == '0') out.pop_back();
+    while (out.size() > number && out.back() == '.') out.pop_back();
   }
+}
+
+std::string standing_text(const LawView& view) {
+  std::string out;
+  standing_text(view, out);
   return out;
 }
 
-std::string choice_prompt(const LawView& view) {
+void choice_prompt(const LawView& view, std::string& out) {
+  out.clear();
   const std::uint32_t stolen = count(view.demand_stolen);
-  std::string clause;
-  if (stolen == 1) clause = ", and 1 stolen thing back";
-  if (stolen > 1) clause = fmt::format(", and {} stolen things back", stolen);
-  return fmt::format("You owe {} gold to {}{}.", view.demand_fine, view.demand_town_name, clause);
+  fmt::format_to(std::back_inserter(out), "You owe {} gold to {}", view.demand_fine, view.demand_town_name);
+  if (stolen == 1) out.append(", and 1 stolen thing back");
+  if (stolen > 1) fmt::format_to(std::back_inserter(out), ", and {} stolen things back", stolen);
+  out.push_back('.');
 }
 
-std::string choice_label(std::size_t index, std::uint32_t fine) {
+std::string choice_prompt(const LawView& view) {
+  std::string out;
+  choice_prompt(view, out);
+  return out;
+}
+
+void choice_label(std::size_t index, std::uint32_t fine, std::string& out) {
+  out.clear();
   switch (index) {
     case 0:
-      return fmt::format("Pay {} gold", fine);
+      fmt::format_to(std::back_inserter(out), "Pay {} gold", fine);
+      return;
     case 1:
-      return "Go to the cell";
+      out.assign("Go to the cell");
+      return;
     case 2:
-      return "Run";
+      out.assign("Run");
+      return;
     case 3:
-      return "Fight";
+      out.assign("Fight");
+      return;
     default:
       ov_base::fatal("a law choice beyond the four");
   }
 }
 
+std::string choice_label(std::size_t index, std::uint32_t fine) {
+  std::string out;
+  choice_label(index, fine, out);
+  return out;
+}
+
 ChoiceLayout choice_layout(const HudCtx& ctx, const LawView& view, bool touch) {
+  LawScratch scratch;
+  return choice_layout(ctx, view, touch, scratch);
+}
+
+ChoiceLayout choice_layout(const HudCtx& ctx, const LawView& view, bool touch, LawScratch& scratch) {
   ChoiceLayout out;
   if (!view.demand_by) return out;
   out.present = true;
   const float W = ctx.width, H = ctx.height;
-  const std::string prompt = choice_prompt(view);
+  std::string& prompt = scratch.prompt;
+  choice_prompt(view, prompt);
   const float tw = width_of(ctx, 18, prompt);
   const float h = touch ? W - 276 : W - 56;
   const float o = touch ? std::max(h, 340.0f) : 460.0f;
@@ -228,8 +272,10 @@ ChoiceLayout choice_layout(const HudCtx& ctx, const LawView& view, bool touch) {
     const float bottom = x < band_right && band_left < x + PW ? limit : H;
     const float quarter = (out.wrap_width - 18) / 4;
     bool fits = true;
-    for (std::size_t i = 0; i < 4 && fits; ++i)
-      fits = width_of(ctx, 15, choice_label(i, view.demand_fine)) + 16 <= quarter;
+    for (std::size_t i = 0; i < 4 && fits; ++i) {
+      choice_label(i, view.demand_fine, scratch.label);
+      fits = width_of(ctx, 15, scratch.label) + 16 <= quarter;
+    }
     columns = bottom - 8 - 143 >= M + 87 || !fits ? 2 : 4;
     const float rows = columns == 2 ? 2.0f : 1.0f;
     const float PH = rows * 30 + (rows - 1) * 6 + M + 8 + 3 + 10;
@@ -246,24 +292,39 @@ ChoiceLayout choice_layout(const HudCtx& ctx, const LawView& view, bool touch) {
   return out;
 }
 
-std::string cell_time(double hours_left, bool sleeping) {
+void cell_time(double hours_left, bool sleeping, std::string& out) {
   if (std::isnan(hours_left)) hours_left = 0;
   const double n = std::ceil(hours_left);
-  if (sleeping ? n < 1 : hours_left < 1) return "less than an hour";
+  if (sleeping ? n < 1 : hours_left < 1) {
+    out.append("less than an hour");
+    return;
+  }
   const auto whole = static_cast<std::uint32_t>(std::clamp(n, 0.0, 4294967295.0));
-  return fmt::format("{} {}", whole, whole == 1 ? "hour" : "hours");
+  fmt::format_to(std::back_inserter(out), "{} {}", whole, whole == 1 ? "hour" : "hours");
+}
+
+std::string cell_time(double hours_left, bool sleeping) {
+  std::string out;
+  cell_time(hours_left, sleeping, out);
+  return out;
 }
 
 void draw_law(HudCtx& ctx, const HudInput& input, bool touch) {
+  LawScratch scratch;
+  draw_law(ctx, input, touch, scratch);
+}
+
+void draw_law(HudCtx& ctx, const HudInput& input, bool touch, LawScratch& scratch) {
   const LawView& v = input.view;
   const float W = ctx.width, H = ctx.height;
   const bool cell = v.cell_label.has_value();
   const bool dialog = v.demand_by.has_value();
   // 1, 2: the standing text; whether a touch dialog rises high enough to hide the status line.
-  const std::string standing = standing_text(v);
+  standing_text(v, scratch.standing);
+  const std::string& standing = scratch.standing;
   bool high = false;
   if (touch) {
-    const ChoiceLayout layout = choice_layout(ctx, v, true);
+    const ChoiceLayout layout = choice_layout(ctx, v, true, scratch);
     high = layout.present && layout.panel[1] < 143;
   }
   // 3: the status line; in a cell there is none.
@@ -312,8 +373,13 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch) {
   if (wanted) {
     const float f = touch ? 13.0f : std::clamp(0.014f * W, 13.0f, 17.0f);
     for (const auto& town : v.wanted) {
-      const std::string first = fmt::format("Wanted in {} \u00b7 ", town.name);
-      const std::string second = fmt::format("{} gold", ov_base::format_f64(town.bounty));
+      std::string& first = scratch.line;
+      std::string& second = scratch.second;
+      first.assign("Wanted in ");
+      first.append(town.name);
+      first.append(" \u00b7 ");
+      second.clear();
+      fmt::format_to(std::back_inserter(second), "{} gold", ov_base::format_f64(town.bounty));
       run_centred(ctx, cx, y, 1.2f * f, f, {{first, kRed}, {second, kGold}});
       y += 1.2f * f;
     }
@@ -322,9 +388,12 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch) {
   // 7: the chest notice.
   if (chest && v.kept_town_name) {
     const std::uint32_t things = count(v.kept_things), gold = count(v.kept_gold);
-    const std::string clause = gold != 0 ? fmt::format(", {} gold", gold) : std::string();
-    const std::string text = fmt::format("The watch in {} keeps your things in its chest ({} {}{})", *v.kept_town_name,
-                                         things, things == 1 ? "thing" : "things", clause);
+    std::string& text = scratch.line;
+    text.clear();
+    fmt::format_to(std::back_inserter(text), "The watch in {} keeps your things in its chest ({} {}",
+                   *v.kept_town_name, things, things == 1 ? "thing" : "things");
+    if (gold != 0) fmt::format_to(std::back_inserter(text), ", {} gold", gold);
+    text.push_back(')');
     const float f = touch ? 13.0f : std::clamp(0.013f * W, 12.0f, 15.0f);
     const float top = touch ? y : cell ? 96.0f : std::max(y, 96.0f);
     centred(ctx, cx, top, f, rgba(0xC8B890FF), text);
@@ -335,15 +404,23 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch) {
     const float small = touch ? 13.0f : std::clamp(0.013f * W, 12.0f, 15.0f);
     const float big = touch ? 15.0f : std::clamp(0.018f * W, 15.0f, 22.0f);
     const float top = touch ? y : std::max(y, 150.0f);
+    std::string& first = scratch.line;
     if (v.hunt_yielded) {
-      centred(ctx, cx, top, big, kRed, fmt::format("You yield to the watch of {}", *v.hunt_town_name));
+      first.assign("You yield to the watch of ");
+      first.append(*v.hunt_town_name);
+      centred(ctx, cx, top, big, kRed, first);
     } else {
-      centred(ctx, cx, top, big, kRed,
-              fmt::format("{} \u00b7 {}", v.hunt_fighting ? "Fighting the watch" : "The watch is after you",
-                          *v.hunt_town_name));
-      std::string second = v.hunt_seen_now
-                               ? fmt::format("{} {} you in sight", v.hunt_seers, v.hunt_seers == 1 ? "has" : "have")
-                               : std::string("Out of their sight");
+      first.assign(v.hunt_fighting ? "Fighting the watch" : "The watch is after you");
+      first.append(" \u00b7 ");
+      first.append(*v.hunt_town_name);
+      centred(ctx, cx, top, big, kRed, first);
+      std::string& second = scratch.second;
+      second.clear();
+      if (v.hunt_seen_now) {
+        fmt::format_to(std::back_inserter(second), "{} {} you in sight", v.hunt_seers, v.hunt_seers == 1 ? "has" : "have");
+      } else {
+        second.assign("Out of their sight");
+      }
       if (v.hunt_fighting) {
         second += input.input_kind == 1   ? " \u00b7 X (sheathe) to yield"
                   : input.input_kind == 2 ? " \u00b7 tap here to yield"
@@ -365,7 +442,9 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch) {
   }
   // 10: the body to search.
   if (!cell && v.body_name) {
-    const std::string name = fmt::format("The body of {}", *v.body_name);
+    std::string& name = scratch.line;
+    name.assign("The body of ");
+    name.append(*v.body_name);
     if (v.body_flag) {
       run_centred(ctx, W / 2, 0.6f * H, 16.8f, 14, {{name, kDim}});
     } else {
@@ -383,8 +462,8 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch) {
     solid(ctx, W / 2 - 90, top + 15.6f + 4, static_cast<float>(progress) * 180, 5, kAccent);
   }
   // 12, 13: the cell and the dialog.
-  if (cell) draw_cell(ctx, input);
-  if (dialog) draw_dialog(ctx, input, choice_layout(ctx, v, touch));
+  if (cell) draw_cell(ctx, input, scratch);
+  if (dialog) draw_dialog(ctx, input, choice_layout(ctx, v, touch, scratch), scratch);
 }
 
 }  // namespace ov_app::play::hud::law

@@ -36,14 +36,22 @@ struct HudInput {
   std::uint8_t input_kind = 0;             // 0 keyboard and mouse, 1 gamepad, 2 touch
 };
 
+// The texts the display formats each frame, kept so that a warm frame reuses their storage.
+struct LawScratch {
+  std::string standing, prompt, label, line, second;
+};
+
 // The standing text, "Harrowgate: standing +2 · prices ×1.1"; empty without a town, or with standing 0 and
-// prices under ×1.05.
+// prices under ×1.05. The forms with `out` write the text there, in place of what it held.
 std::string standing_text(const LawView& view);
+void standing_text(const LawView& view, std::string& out);
 
 // The choice dialog's texts: "You owe 25 gold to Harrowgate, and 3 stolen things back." and the four labels
 // "Pay {} gold", "Go to the cell", "Run", "Fight" (an index above 3 stops the program).
 std::string choice_prompt(const LawView& view);
+void choice_prompt(const LawView& view, std::string& out);
 std::string choice_label(std::size_t index, std::uint32_t fine);
+void choice_label(std::size_t index, std::uint32_t fine, std::string& out);
 
 // Where the choice dialog lies (units); not present without a dialog.
 struct ChoiceLayout {
@@ -54,11 +62,15 @@ struct ChoiceLayout {
   float wrap_width = 0;     // the panel's width − 32
 };
 ChoiceLayout choice_layout(const HudCtx& ctx, const LawView& view, bool touch);
+ChoiceLayout choice_layout(const HudCtx& ctx, const LawView& view, bool touch, LawScratch& scratch);
 
-// The cell's time text: "less than an hour", "1 hour", "2 hours"; `sleeping` rounds up first.
+// The cell's time text: "less than an hour", "1 hour", "2 hours"; `sleeping` rounds up first. The form with
+// `out` appends it.
 std::string cell_time(double hours_left, bool sleeping);
+void cell_time(double hours_left, bool sleeping, std::string& out);
 
 // Draws the law display; `touch` while the touch controls are shown.
 void draw_law(HudCtx& ctx, const HudInput& input, bool touch);
+void draw_law(HudCtx& ctx, const HudInput& input, bool touch, LawScratch& scratch);
 
 }  // namespace ov_app::play::hud::law

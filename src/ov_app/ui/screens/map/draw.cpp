@@ -28,6 +28,7 @@ constexpr std::uint32_t kWhite = rgba(0xFFFFFFFF);
 
 constexpr std::size_t kHorseSprite = 20;
 constexpr std::size_t kChevronUp = 24, kChevronDown = 25, kChevronLeft = 26, kChevronRight = 27;
+constexpr std::size_t kMarkerSprite = 32;
 
 float nearest(float v) { return static_cast<float>(ov_base::round_half_away(static_cast<double>(v))); }
 
@@ -130,6 +131,18 @@ void scale_bar(const MapScreen& map, overlay::QuadList& list, Texts& t, float s)
   t.at(x + length + 8 + advance, y + 2.5f - 7.8f, 15.6f, 13, kInk, st, bar.unit);
 }
 
+// The side tree over the map, and with a realm the marker on its centre button: gold while the view follows
+// the player.
+void draw_side(const MapScreen& map, overlay::QuadList& list, float s) {
+  ui::draw::draw_tree(map.side_tree, list, s);
+  if (!map.realm) return;
+  const std::optional<std::uint32_t> button = map.side_tree.find(map.centre_button);
+  if (!button) return;
+  const auto& rect = map.side_tree.node(*button).rect;
+  overlay::push_sprite(list, kMarkerSprite, (rect[0] + rect[2] / 2) * s, (rect[1] + rect[3] / 2) * s,
+                       0.55f * rect[3] * s, map.following ? rgba(0xF0C060FF) : rgba(0xE8DCC0FF));
+}
+
 }  // namespace
 
 std::array<float, 4> icon_rect(std::uint32_t n) {
@@ -182,6 +195,7 @@ void sketch_ring(overlay::QuadList& list, float s, float cx, float cy, float rad
 
 void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
   if (!map.open) return;
+  ui::draw::draw_tree(map.header_tree, list, s);
   const math::View view = view_of(map);
   auto at = [&](double x, double z) {
     const math::Point p = math::screen_point(view, x, z);
@@ -228,6 +242,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
 
   if (!map.realm) {
     list.clip = old_clip;
+    draw_side(map, list, s);
     return;
   }
   Texts texts{{.text_scale = map.text_scale, .font = map.font, .overlay = list, .pixel_scale = s}, s};
@@ -368,6 +383,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
 
   scale_bar(map, list, texts, s);
   list.clip = old_clip;
+  draw_side(map, list, s);
 }
 
 }  // namespace ov_app::ui::screens::map::draw

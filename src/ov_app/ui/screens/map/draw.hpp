@@ -4,7 +4,8 @@
 // and of postings, the place icons with their rings, the names and spot labels, the sacks, the horse, the
 // player's marker (or an arrow at the area's edge pointing to it), the compass and the scale bar. Everything
 // is laid out in interface units and handed to the overlay times the pixel scale `s`; drawing only appends
-// quads and keeps no state. The map's two interface trees are drawn by their host around this.
+// quads and keeps no state. The map's header tree is drawn first, under the map, and its side tree last, over
+// it, with the marker icon on the side tree's centre button (gold while the view follows the player).
 //
 // Overlay layers: 1 and 2 the map picture pages (the icon sheet in the first cell of page 1), 3 the fog.
 #pragma once

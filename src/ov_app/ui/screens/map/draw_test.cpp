@@ -1,11 +1,14 @@
 #include "ov_app/ui/screens/map/draw.hpp"
 
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/screens/map/interaction.hpp"
+#include "ov_platform/input.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -153,6 +156,45 @@ TEST(MapDraw, SketchedRingsKeepTheirWobble) {
     EXPECT_GT(r, 40 * 0.9f);
     EXPECT_LT(r, 40 * 1.12f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The header tree draws under the map and the side tree over it, with the marker on its centre button: gold
+// while the view follows the player, cream once it does not, and none without a realm.
+TEST(MapDraw, TheHeaderUnderTheMapTheSideTreeOverItWithTheCentreMarker) {
+  mp::MapScreen map = open_map();
+  map.realm = mp::MapRealm{0, 32};
+  map.realm_name = "The Vale";
+  const ov_platform::input::InputFrame nothing;
+  mp::map_screen(map, {.input = &nothing, .screen_size = {1024, 640}, .dt = 0.016f});
+  const std::optional<std::uint32_t> button = map.side_tree.find(map.centre_button);
+  ASSERT_TRUE(button.has_value());
+  const auto& rect = map.side_tree.node(*button).rect;
+  const auto is_marker = [&](const ov::OverlayQuad& q) {
+    return q.kind == static_cast<std::uint32_t>(ov::QuadKind::Text) &&
+           std::abs(q.rect[0] + q.rect[2] / 2 - (rect[0] + rect[2] / 2)) < 0.01f &&
+           std::abs(q.rect[1] + q.rect[3] / 2 - (rect[1] + rect[3] / 2)) < 0.01f && q.rect[2] > 0.55f * rect[3];
+  };
+  for (const bool following : {true, false}) {
+    map.following = following;
+    ov::QuadList list;
+    md::draw_map(map, list, 1);
+    const auto background = std::ranges::find_if(list.quads, [&](const ov::OverlayQuad& q) {
+      return q.color == rgba(0xD6C498FF) && q.clip[0] == map.area_origin[0] && q.clip[1] == map.area_origin[1];
+    });
+    ASSERT_NE(background, list.quads.end());
+    EXPECT_GT(background - list.quads.begin(), 0) << "the header's panels come first";
+    ASSERT_TRUE(is_marker(list.quads.back()));
+    EXPECT_EQ(list.quads.back().color, following ? rgba(0xF0C060FF) : rgba(0xE8DCC0FF));
+    EXPECT_EQ(list.quads.back().clip, ov::kNoClip);
+  }
+  map.realm.reset();
+  ov::QuadList list;
+  md::draw_map(map, list, 1);
+  EXPECT_TRUE(std::ranges::none_of(list.quads, is_marker));
 }
 
 }  // namespace
