@@ -14,5 +14,8 @@ FrameInput models_input(std::uint32_t width, std::uint32_t height);
 // Fills the renderer's model table with the scene's models and instances and draws two frames (the second
 // with the shadow maps of the first's plan settled). Waits for the GPU.
 void draw_models_scene(Renderer& renderer);
+// The same with another frame input (`models_input` changed: lamps, the eye) and every instance's outdoor share
+// `outdoor` (0: deep under cover, lit by the light the player carries).
+void draw_models_scene(Renderer& renderer, const FrameInput& input, float outdoor);
 
 }  // namespace ov_render::shots
