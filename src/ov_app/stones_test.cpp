@@ -245,7 +245,7 @@ TEST(StoneFoam, TheCollarRadiusFollowsWhereTheWaterCutsTheStone) {
   };
   // Bottom = ground − 0.15, top = water + height; the middle of the two is where the stone is widest.
   const Case cases[] = {
-      {"no height: bottom and top at the water", foam_stone(0, 0, 0.5, 1.0, 1.15, 0.0), clamp},
+      {"no height: bottom and top at one level", foam_stone(0, 0, 0.5, 1.0, 1.0, -0.15), clamp},
       {"middle: widest", foam_stone(0, 0, 0.5, 1.0, 0.15, 1.0), 1.05 / 2.6},
       {"top at the water, size 2", foam_stone(0, 0, 2.0, 1.0, 0.5, 0.0), clamp},
       {"water over the top", foam_stone(0, 0, 0.3, 1.0, 0.5, -0.4), clamp},

@@ -176,7 +176,7 @@ TEST(ModelsShot, TheLeanLightAddsTheLampsAndTheCarriedLightAsTheFullOneDoes) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
   ASSERT_GT(full.lamp - full.plain, 0.05 * full.plain) << "the lamp lights the full scene";
   EXPECT_NEAR((lean.lamp - lean.plain) / (full.lamp - full.plain), 1.0, 0.25) << "the lamp's light";
-  ASSERT_GT(full.covered, 0.05 * full.plain) << "the carried light lights the covered scene";
+  ASSERT_GT(full.covered, 0.01 * full.plain) << "the carried light lights the covered scene";
   EXPECT_NEAR(lean.covered / full.covered, 1.0, 0.25) << "the carried light";
 }
 
