@@ -7,6 +7,9 @@
 // - `horizon::rect_beyond` over 2000 boxes beside a plain loop of its distance and slope tests against one
 //   sector, target at most 1.5 times;
 // - `cliffs::draw` of 200 chunks beside the same commands recorded straight through `ov_gpu`, at most 1.3 times;
+// - `walls::draw` of 200 chunks (wall range, three tagged pieces of which two are shown, flat triangles) and
+//   `cover::draw` of 600 items (4 kinds, 200 chunks, sorted by kind) beside the same commands recorded
+//   straight through `ov_gpu`, at most 1.3 times each;
 // - `horizon::update` with a moving eye (a whole field of 256 × 128 queries), for the note.
 // Recording is timed up to the encoder's finish; nothing is submitted. The machine is shared: compare with
 // --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
@@ -20,13 +23,17 @@
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/view_planes.hpp"
+#include "ov_render/walls.hpp"
+#include "ov_render/walls_draw.hpp"
 #include "ov_render/world.hpp"
+#include "ov_render/pictures.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -350,6 +357,145 @@ void BM_RawCliffRecording(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_RawCliffRecording)->Unit(benchmark::kMicrosecond);
+
+// 200 walls chunks of 600 wall, 90 piece and 60 flat vertices, drawn by `walls::draw` beside the same
+// commands straight through `ov_gpu`.
+struct WallDrawing {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(64, 64);
+  WallDrawing() {
+    shots::ensure_world(*renderer);
+    world::WorldPasses& w = renderer->world.passes();
+    walls::WallsMesh mesh;
+    mesh.walls.resize(600);
+    mesh.flat.resize(60);
+    mesh.pieces.resize(90);
+    mesh.piece_ranges = {{3, 0, 30}, {7, 30, 60}, {12, 60, 90}};
+    for (std::uint64_t k = 0; k < 200; ++k) {
+      walls::set_chunk(w.walls, renderer->device, k * 7919, 1, mesh,
+                       {64.0f * static_cast<float>(k % 20), 0.0f, 64.0f * static_cast<float>(k / 20)}, {0.0f, 0.0f});
+      w.wall_draws.main_keys.push_back(k * 7919);
+    }
+    w.wall_draws.shown = {3, 12};
+  }
+};
+
+WallDrawing& wall_drawing() {
+  static WallDrawing& d = *new WallDrawing();
+  return d;
+}
+
+void BM_WallsDraw(benchmark::State& state) {
+  WallDrawing& d = wall_drawing();
+  const world::WorldPasses& w = d.renderer->world.passes();
+  std::uint64_t draws = 0;
+  bench::record_each(state, *d.renderer, [&](ov_gpu::RenderPass& pass) {
+    draws = walls::draw(w.walls, w.wall_draws, pass, *w.wall_draws.kit, *w.wall_draws.main, false).draws;
+  });
+  state.counters["draws"] = static_cast<double>(draws);
+}
+BENCHMARK(BM_WallsDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_RawWallsRecording(benchmark::State& state) {
+  WallDrawing& d = wall_drawing();
+  const world::WorldPasses& w = d.renderer->world.passes();
+  std::vector<const walls::WallsChunk*> chunks;
+  for (const std::uint64_t key : w.wall_draws.main_keys) chunks.push_back(&w.walls.chunks.at(key));
+  bench::record_each(state, *d.renderer, [&](ov_gpu::RenderPass& pass) {
+    pass.set_pipeline(*w.wall_draws.main);
+    pass.set_bind_group(2, *w.wall_draws.kit);
+    for (const walls::WallsChunk* c : chunks) {
+      pass.set_bind_group(1, c->group);
+      pass.set_vertex_buffer(0, c->main);
+      pass.draw(c->wall_range.end - c->wall_range.first, 1, c->wall_range.first, 0);
+      for (const walls::Piece& piece : c->pieces) {
+        if (piece.tag == 3 || piece.tag == 12) pass.draw(piece.end - piece.first, 1, piece.first, 0);
+      }
+      pass.set_vertex_buffer(0, c->flat);
+      pass.draw(c->flat_count, 1, 0, 0);
+    }
+  });
+}
+BENCHMARK(BM_RawWallsRecording)->Unit(benchmark::kMicrosecond);
+
+// 4 cover kinds of 12 vertices a variant and 200 chunks of three runs each, whose 600 items `cover::draw`
+// records beside the same commands straight through `ov_gpu`.
+struct CoverDrawing {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(64, 64);
+  CoverDrawing() {
+    shots::ensure_world(*renderer, {.terrain = true, .cover = true});
+    cover::CoverPass& pass = renderer->world.passes().cover;
+    const std::vector<cover::Vert> verts(12);
+    for (int k = 0; k < 4; ++k) {
+      cover::Kind block;
+      block.size = {1, 1, 12, 0.5f};
+      block.band0 = {0, 0, 5000, 6000};
+      block.look = {1, 0, 0, 0};
+      block.keep = {1, 0, 0, 0};
+      pass.kinds.push_back(cover::make_kind(pass, renderer->device, renderer->queue, block, false, {verts, 12, {}},
+                                            one_texel(255, 255, 255, 255, true)));
+    }
+    const std::vector<cover::Inst> plants(300);
+    for (std::uint64_t k = 0; k < 200; ++k) {
+      std::vector<cover::Run> runs{{0, static_cast<std::uint16_t>(k % 4), 100},
+                                   {100, static_cast<std::uint16_t>((k + 1) % 4), 200},
+                                   {200, static_cast<std::uint16_t>((k + 2) % 4), 300}};
+      cover::set_chunk(pass, k * 7919,
+                       cover::make_chunk(pass, renderer->device, renderer->queue,
+                                         {64.0f * static_cast<float>(k % 20), 0.0f, 64.0f * static_cast<float>(k / 20)},
+                                         plants, std::move(runs), 0.0f, 2.0f));
+    }
+    pass.items.clear();
+    for (const auto& [key, chunk] : pass.chunks) {
+      for (const cover::Run& r : chunk.runs) pass.items.push_back({key, 0, r.first, r.kind, r.end});
+    }
+    std::sort(pass.items.begin(), pass.items.end(), [](const cover::DrawItem& a, const cover::DrawItem& b) {
+      return std::tie(a.kind, a.chunk, a.first) < std::tie(b.kind, b.chunk, b.first);
+    });
+    pass.item_count = pass.items.size();
+  }
+};
+
+CoverDrawing& cover_drawing() {
+  static CoverDrawing& d = *new CoverDrawing();
+  return d;
+}
+
+void BM_CoverDraw(benchmark::State& state) {
+  CoverDrawing& d = cover_drawing();
+  const cover::CoverPass& c = d.renderer->world.passes().cover;
+  bench::record_each(state, *d.renderer, [&](ov_gpu::RenderPass& pass) { cover::draw(pass, c, *c.main, c.wind_group); });
+  state.counters["items"] = static_cast<double>(c.items.size());
+}
+BENCHMARK(BM_CoverDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_RawCoverRecording(benchmark::State& state) {
+  CoverDrawing& d = cover_drawing();
+  const cover::CoverPass& c = d.renderer->world.passes().cover;
+  struct Item {
+    const cover::CoverKind* kind;
+    const cover::CoverChunk* chunk;
+    std::uint32_t first, end;
+  };
+  std::vector<Item> items;
+  for (const cover::DrawItem& i : c.items) items.push_back({&c.kinds[i.kind], &c.chunks.at(i.chunk), i.first, i.end});
+  bench::record_each(state, *d.renderer, [&](ov_gpu::RenderPass& pass) {
+    pass.set_pipeline(*c.main);
+    pass.set_bind_group(3, c.wind_group);
+    const cover::CoverKind* kind = nullptr;
+    const cover::CoverChunk* chunk = nullptr;
+    for (const Item& i : items) {
+      if (i.kind != kind) pass.set_bind_group(1, i.kind->group);
+      if (i.chunk != chunk) {
+        pass.set_bind_group(2, i.chunk->group);
+        pass.set_vertex_buffer(0, i.chunk->instances);
+      }
+      kind = i.kind;
+      chunk = i.chunk;
+      pass.draw(i.kind->vertices_per_variant, i.end - i.first, 0, i.first);
+    }
+  });
+}
+BENCHMARK(BM_RawCoverRecording)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -41,8 +42,10 @@ bool clearing_near(std::span<const ov_world::cover::clearing::ClearSpot> clears,
 }  // namespace
 
 std::uint8_t yaw_byte(float yaw) {
-  double f = std::fmod(static_cast<double>(yaw) / kTurn, 1.0);
-  if (f != f) f = 0.0;
+  // The fraction of the turns, as fmod(q, 1) gives it (exactly: q less its whole part); from 2^52 on every
+  // double is whole, and an infinite or NaN share reads as 0.
+  const double q = static_cast<double>(yaw) / kTurn;
+  double f = q < 4503599627370496.0 && q > -4503599627370496.0 ? q - static_cast<double>(static_cast<std::int64_t>(q)) : 0.0;
   if (f < 0.0) f += 1.0;
   return static_cast<std::uint8_t>(std::min(255.0, std::floor(f * 256.0)));
 }

@@ -7,6 +7,8 @@
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_render/models/groups.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_render/world/passes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -288,12 +290,72 @@ void sync_stones(ov_ecs::World& play_world, ov_render::models::ModelState* model
     ov_render::models::set_instance_group(models->groups, models->table, stream_stone_key(coord.i, coord.j), offset,
                                           instances, 0);
     state.shown[coord] = {mask, origin.moves};
+    state.foam_due = true;
   }
   std::erase_if(state.shown, [&](const auto& entry) {
     if (state.seen.contains(entry.first)) return false;
     ov_render::models::remove_instance_group(models->groups, stream_stone_key(entry.first.i, entry.first.j));
+    state.foam_due = true;
     return true;
   });
+}
+
+float stone_collar_radius(const ov_world::stream_stones::StoneRecord& stone) {
+  const double bottom = stone.ground - 0.15;
+  const double top = stone.water + stone.height;
+  const double hs = (top - bottom) / 2.0;
+  const double cy = bottom + hs;
+  const double t = hs > 0.0 ? (stone.water - cy) / hs : 1.0;
+  const double cut = std::sqrt(std::max(1.0 - t * t, 0.05));
+  const double q = 2.6 * stone.size;
+  return q > 0.0 ? static_cast<float>(1.05 * stone.size * cut / q) : 0.0f;
+}
+
+StoneFoam stone_foam_mesh(const StoneState& state, const std::array<double, 3>& origin) {
+  StoneFoam foam;
+  for (const auto& [coord, shown] : state.shown) {
+    const auto found = state.built.find(coord);
+    if (found == state.built.end()) continue;
+    const BuiltStones& built = found->second.first;
+    for (std::uint32_t cell = 0; cell < 16; ++cell) {
+      if ((shown.first & (1u << cell)) == 0) continue;
+      for (const ov_world::stream_stones::StoneRecord& stone : built.blocks[cell]) {
+        const double q = 2.6 * stone.size;
+        const double dx = std::cos(stone.yaw), dz = std::sin(stone.yaw);
+        const double cx = stone.x, cy = stone.water + 0.012, cz = stone.z;
+        const float r = stone_collar_radius(stone);
+        const ov_render::Vec4 mid{static_cast<float>(cx - origin[0]), static_cast<float>(cy - origin[1]),
+                                  static_cast<float>(cz - origin[2]), 0.0f};
+        const auto first = static_cast<std::uint32_t>(foam.vertices.size());
+        constexpr std::array<std::array<double, 2>, 4> kCorners{{{-1.0, -1.0}, {2.0, -1.0}, {2.0, 1.0}, {-1.0, 1.0}}};
+        for (const auto& [a, b] : kCorners) {
+          // a along the flow (dx, dz), b across it (−dz, dx).
+          const double x = cx + q * (a * dx - b * dz);
+          const double z = cz + q * (a * dz + b * dx);
+          ov_render::falls::FallVertex v;
+          v.pos = {static_cast<float>(x - origin[0]), mid[1], static_cast<float>(z - origin[2]), 0.0f};
+          v.fall = {static_cast<float>(a), static_cast<float>(b), r, 3.0f};
+          v.wide = {static_cast<float>(stone.flow), static_cast<float>(stone.pick), 0.0f, 0.0f};
+          v.mid = mid;
+          foam.vertices.push_back(v);
+        }
+        for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) foam.indices.push_back(first + k);
+      }
+    }
+  }
+  return foam;
+}
+
+void sync_stone_foam(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  StoneState* state = play_world.get_resource_mut<StoneState>();
+  if (state == nullptr || !renderer.world.ready()) return;
+  ov_render::world::WorldPasses& passes = renderer.world.passes();
+  const ov_render::Vec3 colour = passes.water.look.foam;
+  passes.falls.pending.foam = {colour[0], colour[1], colour[2], 0.0f};
+  if (!state->foam_due) return;
+  const StoneFoam foam = stone_foam_mesh(*state, game::resource_render_origin(play_world).origin);
+  ov_render::falls::upload_mesh(passes.falls.foam, renderer.device, renderer.queue, foam.vertices, foam.indices);
+  state->foam_due = false;
 }
 
 }  // namespace ov_app::stones

@@ -3,13 +3,15 @@
 // threads, nearest chunk first, at most 2 × workers at once), stores each result under its chunk while the
 // chunk keeps the content it was built from, and asks the model registry once for the stone model
 // ("rock/stream"). It draws nothing: the frame sync's water step (`sync_stones`) turns `StoneState::built`
-// into model instances, one group per chunk of the 16 m cells within 48 m of the focus.
+// into model instances, one group per chunk of the 16 m cells within 48 m of the focus, and a foam collar
+// where each shown stone cuts the water (`sync_stone_foam`, drawn by the falls pass after the water).
 #pragma once
 
 #include "ov_app/focus.hpp"
 #include "ov_app/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
+#include "ov_render/falls.hpp"
 #include "ov_render/models/instances.hpp"
 #include "ov_render/models/prepare.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -77,6 +79,7 @@ struct StoneState {
   std::vector<StonePart> parts;
   std::set<ov_world::ChunkCoord> seen;
   std::map<ov_world::ChunkCoord, std::pair<std::uint32_t, std::uint32_t>> shown;
+  bool foam_due = false;  // a group was set or removed since the foam collars were last built
   // Where jobs run and how many processors the machine has (asked each pass); tests set both.
   std::function<void(std::move_only_function<void()>)> start_job = ov_platform::jobs::spawn;
   std::function<unsigned()> processors;
@@ -111,6 +114,26 @@ std::optional<ov_render::models::ModelInstance> stream_stone_instance(const ov_w
 // chunk's near cells as one group, set again when its cells or the render origin change, removed once it has
 // none near. Nothing without the focus or the renderer's model state.
 void sync_stones(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+
+// The foam collars of the shown stones (chunks in key order, cells of their masks in bit order, stones in list
+// order), relative to `origin`: per stone a quad of half size 2.6 size on the water 12 mm over its surface,
+// reaching from one half size upstream to two downstream (`fall` = corner (a, b), the stone's radius where the
+// water cuts it in quad units, kind 3; `wide` = flow speed and pick; `mid` = the water point), indices
+// (0, 1, 2) and (0, 2, 3) of each.
+struct StoneFoam {
+  std::vector<ov_render::falls::FallVertex> vertices;
+  std::vector<std::uint32_t> indices;
+};
+StoneFoam stone_foam_mesh(const StoneState& state, const std::array<double, 3>& origin);
+
+// A stone's collar radius in quad units: 1.05 size √max(1 − ((water − middle) / half height)², 0.05) over the
+// quad's half size 2.6 size; a water line at or beyond the stone's top or bottom gives 1.05 √0.05 / 2.6.
+float stone_collar_radius(const ov_world::stream_stones::StoneRecord& stone);
+
+// After `sync_stones`, in the same water step: the falls block's foam colour from the water's look (the one the
+// water step wrote last frame), and, when a stone group was set or removed, the collars uploaded into the falls
+// pass's foam mesh (empty when no stone is shown). Nothing without `StoneState` or the world passes.
+void sync_stone_foam(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 void update_stones(ov_ecs::ResMut<StoneState> state, ov_ecs::Res<ov_world::settle::Pending> pending,
                    ov_ecs::Res<ov_world::regions::RegionMapSet> regions,

@@ -3,7 +3,11 @@
 #include "ov_app/testing/held_world.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
+#include "ov_render/frame_view.hpp"
 #include "ov_render/models/groups.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
 
@@ -11,6 +15,7 @@
 
 #include <cmath>
 #include <deque>
+#include <numbers>
 
 namespace ov_app::stones {
 namespace {
@@ -221,6 +226,168 @@ TEST(StreamStoneGroups, OneGroupAChunkNearTheFocusSetAgainOnlyOnChange) {
   w.world.resource_mut<StoneState>().built.clear();
   w.sync();
   EXPECT_NE(w.group(3, 0), nullptr);
+}
+
+
+// A stone of the foam tests: its water line `water`, its bed `ground`, its top `height` over the water.
+ov_world::stream_stones::StoneRecord foam_stone(double x, double z, double size, double water, double ground,
+                                                double height, double yaw = 0.0) {
+  return {.x = x, .z = z, .water = water, .size = size, .height = height, .ground = ground, .yaw = yaw, .flow = 0.8,
+          .pick = 0.25};
+}
+
+TEST(StoneFoam, TheCollarRadiusFollowsWhereTheWaterCutsTheStone) {
+  const double clamp = 1.05 * std::sqrt(0.05) / 2.6;  // 0.0903
+  struct Case {
+    const char* name;
+    ov_world::stream_stones::StoneRecord stone;
+    double radius;
+  };
+  // Bottom = ground − 0.15, top = water + height; the middle of the two is where the stone is widest.
+  const Case cases[] = {
+      {"no height: bottom and top at one level", foam_stone(0, 0, 0.5, 1.0, 1.0, -0.15), clamp},
+      {"middle: widest", foam_stone(0, 0, 0.5, 1.0, 0.15, 1.0), 1.05 / 2.6},
+      {"top at the water, size 2", foam_stone(0, 0, 2.0, 1.0, 0.5, 0.0), clamp},
+      {"water over the top", foam_stone(0, 0, 0.3, 1.0, 0.5, -0.4), clamp},
+      {"water under the bed", foam_stone(0, 0, 0.3, 0.0, 1.0, 2.0), clamp},
+      // Half way between the middle (0.5) and the top (1.5): 1.05 √0.75 / 2.6.
+      {"half way up", foam_stone(0, 0, 0.7, 1.0, -0.35, 0.5), 1.05 * std::sqrt(0.75) / 2.6},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(stone_collar_radius(c.stone), c.radius, 1e-6) << c.name;
+  EXPECT_NEAR(clamp, 0.0903, 5e-5);
+  EXPECT_EQ(stone_collar_radius(foam_stone(0, 0, 0.0, 1.0, 0.5, 0.1)), 0.0f) << "a stone of no size";
+}
+
+TEST(StoneFoam, OneQuadAStoneOfTheShownCellsAlongItsFlowOnTheWater) {
+  StoneState state;
+  BuiltStones a, b;
+  a.blocks[0] = {foam_stone(10.0, 20.0, 1.0, 2.0, 1.0, 0.5), foam_stone(12.0, 20.0, 0.5, 2.0, 1.0, 0.2,
+                                                                           std::numbers::pi / 2.0)};
+  a.blocks[1] = {foam_stone(30.0, 5.0, 1.0, 2.0, 1.0, 0.5)};  // its cell is not shown
+  b.blocks[3] = {foam_stone(-50.0, 60.0, 0.4, 3.0, 2.5, 0.1)};
+  state.built[{0, 0}] = {std::move(a), nullptr};
+  state.built[{-1, 0}] = {std::move(b), nullptr};
+  state.shown[{0, 0}] = {1u << 0, 0};
+  state.shown[{-1, 0}] = {1u << 3, 0};
+  const StoneFoam foam = stone_foam_mesh(state, {10.0, 1.0, -20.0});
+  ASSERT_EQ(foam.vertices.size(), 12u);
+  ASSERT_EQ(foam.indices.size(), 18u);
+  const auto near = [](const ov_render::Vec4& a, const ov_render::Vec4& b) {
+    for (int k = 0; k < 4; ++k) {
+      if (std::abs(a[k] - b[k]) > 1e-5f) return false;
+    }
+    return true;
+  };
+  // Chunk (−1, 0) comes first in key order.
+  EXPECT_TRUE(near(foam.vertices[0].mid, {-60.0f, 2.012f, 80.0f, 0.0f}));
+  EXPECT_EQ(std::vector<std::uint32_t>(foam.indices.begin() + 6, foam.indices.begin() + 12),
+            (std::vector<std::uint32_t>{4, 5, 6, 4, 6, 7}));
+  // The first stone of (0, 0), flowing along +x: q = 2.6, corners from one half size upstream to two down.
+  const ov_render::falls::FallVertex* v = &foam.vertices[4];
+  const float y = 1.012f;
+  EXPECT_TRUE(near(v[0].pos, {-2.6f, y, 37.4f, 0.0f}));
+  EXPECT_NEAR(v[1].pos[0], 5.2f, 1e-5f);
+  EXPECT_NEAR(v[2].pos[2], 42.6f, 1e-5f);
+  EXPECT_NEAR(v[3].pos[0], -2.6f, 1e-5f);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(v[k].fall[3], 3.0f) << "a foam collar";
+    EXPECT_EQ(v[k].wide, (ov_render::Vec4{0.8f, 0.25f, 0.0f, 0.0f})) << "flow speed and pick";
+    EXPECT_TRUE(near(v[k].mid, {0.0f, y, 40.0f, 0.0f}));
+  }
+  EXPECT_EQ((std::array{v[0].fall[0], v[0].fall[1], v[1].fall[0], v[2].fall[1]}), (std::array{-1.0f, -1.0f, 2.0f, 1.0f}));
+  EXPECT_FLOAT_EQ(v[0].fall[2], stone_collar_radius(foam_stone(10.0, 20.0, 1.0, 2.0, 1.0, 0.5)));
+  // The second flows along +z: downstream corner (2, −1) lies at z + 2q, x + q.
+  EXPECT_NEAR(foam.vertices[9].pos[0], 2.0f + 1.3f, 1e-5f);
+  EXPECT_NEAR(foam.vertices[9].pos[2], 40.0f + 2.6f, 1e-5f);
+
+  state.shown.clear();
+  EXPECT_TRUE(stone_foam_mesh(state, {0.0, 0.0, 0.0}).vertices.empty());
+}
+
+TEST(StoneFoam, DueWhenAGroupIsSetOrRemovedAndNotOnAQuietFrame) {
+  StoneGroupsWorld w;
+  w.add({0, 0}, 5, 3);
+  const models::PartBounds box{-0.5f, -0.25f, -0.5f, 0.5f, 0.25f, 0.5f};
+  ov_app::testing::load_now(w.world.resource_mut<models::ModelRegistry>(),
+                            ov_assets::baked_model_path(kStoneModel).path, ov_app::testing::contents_of(1, {}, {box}));
+  const auto due = [&] {
+    const bool was = w.world.resource<StoneState>().foam_due;
+    w.world.resource_mut<StoneState>().foam_due = false;
+    return was;
+  };
+  w.sync();
+  EXPECT_TRUE(due()) << "a group set";
+  w.sync();
+  EXPECT_FALSE(due()) << "nothing changed";
+  w.world.resource_mut<ov_world::origin::RenderOrigin>().moves += 1;
+  w.sync();
+  EXPECT_TRUE(due()) << "an origin move sets the group again";
+  w.world.get_mut<ov_world::WorldPos>(w.focus)->x = 500.0;
+  w.sync();
+  EXPECT_TRUE(due()) << "a group removed";
+  EXPECT_TRUE(stone_foam_mesh(w.world.resource<StoneState>(), {0.0, 0.0, 0.0}).vertices.empty());
+}
+
+// The collars through the game's step into the falls pass of an offscreen renderer on lavapipe, seen from
+// above: foam rings the stone's water line, in the water's foam colour, and nothing shows on the stone itself
+// or outside its quad.
+TEST(StoneFoamPicture, TheStepUploadsTheCollarsAndTheFoamRingsTheStone) {
+  constexpr std::uint32_t kSide = 64;
+  std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(kSide, kSide);
+  ov_render::shots::ensure_world(*renderer, {.falls = true});
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  StoneState state;
+  // A stone 1 m across at the origin, its widest at the water line, the water running along +x.
+  state.built[{0, 0}].first.blocks[0] = {foam_stone(0.0, 0.0, 1.0, 0.0, -1.0, 0.85)};
+  state.shown[{0, 0}] = {1u, 0};
+  state.foam_due = true;
+  world.insert_resource(std::move(state));
+  ov_render::world::WorldPasses& passes = renderer->world.passes();
+  passes.water.look.foam = {0.6f, 0.7f, 0.8f};
+  sync_stone_foam(world, *renderer);
+  EXPECT_FALSE(world.resource<StoneState>().foam_due);
+  EXPECT_EQ(passes.falls.foam.index_count, 6u);
+  EXPECT_EQ(passes.falls.pending.foam, (ov_render::Vec4{0.6f, 0.7f, 0.8f, 0.0f}));
+
+  namespace shots = ov_render::shots;
+  // From 9 m above the middle of the quad (x = 1.3), looking down with a 0.1 m lean to keep the view defined;
+  // the view of one radian spans 2 · 9 tan 0.5 = 9.8 m, so a metre is about 6.5 pixels.
+  const ov_render::Vec3 eye{1.3f, 9.0f, 0.1f}, target{1.3f, 0.0f, 0.0f};
+  ov_render::FrameInput in = shots::ground_input(kSide, kSide, eye, target);
+  in.camera.view_proj = shots::look_at_perspective(eye, target, 1.0f, 1.0f);
+  ov_render::write_frame_views(*renderer, in, nullptr);
+  ov_gpu::CommandEncoder encoder = renderer->device.create_command_encoder("stone foam test");
+  ov_render::begin_scene_pass(*renderer, "clear", encoder, renderer->hdr_scene_view,
+                              {.clear = true, .clear_color = {0, 0, 0, 0}})
+      .end();
+  EXPECT_TRUE(ov_render::falls::record_foam(passes.falls, *renderer, encoder));
+  renderer->queue.submit({encoder.finish()});
+  const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*renderer, renderer->hdr_scene);
+  ASSERT_EQ(picture.size(), std::size_t{kSide} * kSide);
+  // World (x, z) of a pixel centre on the water (a top-down view: x to the right, z downward).
+  const float metre = static_cast<float>(kSide) / (18.0f * std::tan(0.5f));
+  std::size_t ring = 0, on_stone = 0, outside = 0;
+  float bluest = 0.0f;
+  for (std::uint32_t py = 0; py < kSide; ++py) {
+    for (std::uint32_t px = 0; px < kSide; ++px) {
+      const auto& t = picture[std::size_t{py} * kSide + px];
+      const bool lit = t[0] + t[1] + t[2] > 1e-3f;
+      const float x = eye[0] + (static_cast<float>(px) + 0.5f - 0.5f * kSide) / metre;
+      const float z = (static_cast<float>(py) + 0.5f - 0.5f * kSide) / metre;
+      const float d = std::hypot(x, z);
+      const bool in_quad = x > -2.6f && x < 5.2f && std::abs(z) < 2.6f;
+      if (!in_quad && (std::abs(z) > 2.9f || x < -2.9f || x > 5.5f)) outside += lit ? 1 : 0;
+      if (d < 0.5f) on_stone += lit ? 1 : 0;
+      if (d > 1.1f && d < 1.6f && x < 0.5f) ring += lit ? 1 : 0;
+      if (lit) bluest = std::max(bluest, t[2] / std::max(t[0], 1e-6f));
+    }
+  }
+  EXPECT_EQ(outside, 0u) << "nothing beyond the quad";
+  EXPECT_EQ(on_stone, 0u) << "no foam on the stone";
+  EXPECT_GE(ring, 6u) << "foam at the stone's upstream rim";
+  EXPECT_NEAR(bluest, 0.8f / 0.6f, 0.1f) << "the water's foam colour";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace

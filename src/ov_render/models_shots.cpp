@@ -80,6 +80,11 @@ FrameInput models_input(std::uint32_t width, std::uint32_t height) {
 }
 
 void draw_models_scene(Renderer& renderer) {
+  const auto [w, h] = renderer.render_size;
+  draw_models_scene(renderer, models_input(w, h), 1.0f);
+}
+
+void draw_models_scene(Renderer& renderer, const FrameInput& input, float outdoor) {
   models::Models& m = renderer_models(renderer);
   const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
   const std::array<std::uint8_t, 4> flat{128, 128, 255, 255};
@@ -94,13 +99,12 @@ void draw_models_scene(Renderer& renderer) {
   stone.params[3] = 1.0f;  // the stone look
   m.state.table = {box_slot(renderer, {8.0f, 0.05f, 8.0f}, ground), box_slot(renderer, {0.6f, 0.6f, 0.6f}, cube),
                    box_slot(renderer, {0.9f, 0.35f, 0.6f}, stone)};
-  const std::vector<models::ModelInstance> instances = {
+  std::vector<models::ModelInstance> instances = {
       placed(0, {0.0f, -0.1f, 0.0f}, 0.0f), placed(1, {-2.0f, 0.0f, 0.5f}, 0.3f),
       placed(1, {0.2f, 0.0f, -1.5f}, 0.0f), placed(1, {2.2f, 0.0f, 1.0f}, -0.4f), placed(2, {0.0f, 0.0f, 2.0f}, 0.8f)};
+  for (models::ModelInstance& instance : instances) instance.outdoor_share = outdoor;
   models::set_instance_group(m.state.groups, m.state.table, 1, {}, instances, 0);
   renderer.model_instance_changes += 1;
-  const auto [w, h] = renderer.render_size;
-  const FrameInput input = models_input(w, h);
   frame(renderer, input);
   frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);

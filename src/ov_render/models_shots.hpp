@@ -17,6 +17,9 @@ FrameInput models_input(std::uint32_t width, std::uint32_t height);
 // Fills the renderer's model table with the scene's models and instances and draws two frames (the second
 // with the shadow maps of the first's plan settled). Waits for the GPU.
 void draw_models_scene(Renderer& renderer);
+// The same with another frame input (`models_input` changed: lamps, the eye) and every instance's outdoor share
+// `outdoor` (0: deep under cover, lit by the light the player carries).
+void draw_models_scene(Renderer& renderer, const FrameInput& input, float outdoor);
 
 // The models other scenes place: a wooden crate (1.6 m a side) or a dressed stone block (2.4 × 1 × 1.6 m),
 // standing on `at` and turned by `yaw` radians about the vertical.

@@ -138,5 +138,47 @@ TEST(ModelsShot, TheLeanLightDrawsTheFullOnesPixelsInColoursCloseToIt) {
   expect_cube_shadow(lean, kSide);
 }
 
+// The lamps and the light the player carries under cover reach the lean light as the full one: over the
+// pixels both draw, a lamp by the middle cube adds about as much light on either path, and with every
+// instance deep under cover (outdoor share 0, no sun, sky or lamp) the carried light from the eye lights the
+// scene about as much on either.
+TEST(ModelsShot, TheLeanLightAddsTheLampsAndTheCarriedLightAsTheFullOneDoes) {
+  constexpr std::uint32_t kSide = 96;
+  auto r = ov_render::testing::offscreen_renderer(kSide, kSide);
+  const FrameInput plain = models_input(kSide, kSide);
+  FrameInput lamp = plain;
+  lamp.light.lamps[0] = {0.6f, 1.8f, -0.4f, 7.0f};
+  lamp.light.lamp_colors[0] = {6.0f, 3.5f, 1.5f, 0.0f};
+  struct Sums {
+    double plain = 0, lamp = 0, covered = 0;
+  };
+  const auto sums = [&](terrain::GroundDetail detail) {
+    r->models.emplace(models::create_models(r->device, r->queue, r->frame_view_layout, r->stones.layout,
+                                            r->shadow_caster_view_layout, ov_gpu::TextureFormat::Rgba16Float, detail));
+    const auto draw = [&](const FrameInput& in, float outdoor) {
+      draw_models_scene(*r, in, outdoor);
+      return read_rgba16f(*r, r->hdr_scene);
+    };
+    const std::vector<std::array<float, 4>> a = draw(plain, 1.0f), b = draw(lamp, 1.0f), c = draw(plain, 0.0f);
+    Sums out;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i][0] + a[i][1] + a[i][2] <= 0.0f) continue;
+      for (std::size_t k = 0; k < 3; ++k) {
+        out.plain += a[i][k];
+        out.lamp += b[i][k];
+        out.covered += c[i][k];
+      }
+    }
+    return out;
+  };
+  const Sums full = sums(terrain::GroundDetail::Full);
+  const Sums lean = sums(terrain::GroundDetail::Flat);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+  ASSERT_GT(full.lamp - full.plain, 0.05 * full.plain) << "the lamp lights the full scene";
+  EXPECT_NEAR((lean.lamp - lean.plain) / (full.lamp - full.plain), 1.0, 0.25) << "the lamp's light";
+  ASSERT_GT(full.covered, 0.01 * full.plain) << "the carried light lights the covered scene";
+  EXPECT_NEAR(lean.covered / full.covered, 1.0, 0.25) << "the carried light";
+}
+
 }  // namespace
 }  // namespace ov_render::shots::models_shots_test

@@ -23,7 +23,11 @@
 // "air-0.73" and "air-0.98" (there too) the sample world's sky at those times of day, its atmosphere from the air
 // system, at 128 × 96 (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these); "town" and "dusk"
 // (there too) the sample chunk (0, 0) with its walls, kit pieces and oaks by day and at dusk with its lamps and
-// windows lit (`ov_app/testing/town_scene.hpp`). "framegen" is the frame
+// windows lit (`ov_app/testing/town_scene.hpp`); "meadow" (there too) at 128 × 128 that chunk's ground cover grown by the
+// cover presenter's job and handed over by the frame sync's cover step (`ov_app/testing/meadow_scene.hpp`);
+// "horizon" (there too) at 256 × 128 the sample world's far land built by the far meshes presenter and handed
+// over by the frame sync's far step (`ov_app/testing/horizon_scene.hpp`).
+// "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
 // halfway and the next real picture side by side; "temporal" at 384 × 96 the own temporal upscaler's first and
 // eighth frames of an analytic picture at half the display's size beside that picture's supersampled reference.
@@ -41,7 +45,9 @@
 #include "ov_app/testing/cliff_scene.hpp"
 #include "ov_app/testing/effects_scene.hpp"
 #include "ov_app/testing/figures_scene.hpp"
+#include "ov_app/testing/horizon_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
+#include "ov_app/testing/meadow_scene.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/stream_water.hpp"
@@ -123,7 +129,9 @@ int run(const char* scene, const char* png_path) {
   const bool portraits = std::string_view(scene) == "portraits";
   const auto [width, height] = air >= 0.0f  ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
                                : portraits ? std::pair<std::uint32_t, std::uint32_t>{640, 480}
-                                           : ov_render::shots::scene_size(scene);
+                               : std::string_view(scene) == "horizon" ? std::pair<std::uint32_t, std::uint32_t>{256, 128}
+                               : std::string_view(scene) == "meadow"  ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
+                                                                      : ov_render::shots::scene_size(scene);
   auto renderer = ov_render::renderer_new_offscreen(width, height);
   if (!renderer) {
     std::fprintf(stderr, "render_shots: %s\n", renderer.error().c_str());
@@ -162,13 +170,19 @@ int run(const char* scene, const char* png_path) {
   const bool ledges = std::string_view(scene) == "ledges";
   const bool town = std::string_view(scene) == "town";
   const bool town_dusk = std::string_view(scene) == "dusk";
+  const bool meadow = std::string_view(scene) == "meadow";
+  const bool horizon = std::string_view(scene) == "horizon";
   const bool game_scene = kit || effects || figures || animals || wild || carts || folk || rain || mist || dusk ||
-                          wakes || rock || ledges || town || town_dusk || air >= 0.0f ||
+                          wakes || rock || ledges || town || town_dusk || meadow || horizon || air >= 0.0f ||
                           std::string_view(scene) == "water";
   if (air >= 0.0f) {
     ov_app::testing::draw_sample_sky(r, air);
   } else if (town || town_dusk) {
     ov_app::testing::draw_sample_town(r, town ? ov_app::testing::TownHour::Day : ov_app::testing::TownHour::Dusk);
+  } else if (meadow) {
+    ov_app::testing::draw_sample_meadow(r);
+  } else if (horizon) {
+    ov_app::testing::draw_sample_horizon(r);
   } else if (rock) {
     ov_app::testing::draw_cliff_scene(r, true, true, true);
   } else if (ledges) {
@@ -208,7 +222,7 @@ int run(const char* scene, const char* png_path) {
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
     names += ", water, wakes, kit, effects, figures, animals, wild, carts, people, weather, mist, dusk-weather, cliffs, "
-             "ledges, town, dusk, portraits";
+             "ledges, town, dusk, portraits, meadow, horizon";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());

@@ -103,11 +103,13 @@ void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
   ov_render::models::Models* models = renderer_models(world, renderer);
   cliffs::sync_cliffs(world, models != nullptr ? &models->state : nullptr);
 }
-// The stones lying in the streams near the focus, in the water step once the world passes are in.
+// The stones lying in the streams near the focus and their foam collars, in the water step once the world
+// passes are in.
 void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer) {
   if (world.get_resource<stones::StoneState>() == nullptr) return;
   ov_render::models::Models* models = renderer_models(world, renderer);
   stones::sync_stones(world, models != nullptr ? &models->state : nullptr);
+  stones::sync_stone_foam(world, renderer);
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
   game::sync_models(world, renderer, renderer_models(world, renderer));

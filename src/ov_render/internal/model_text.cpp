@@ -118,8 +118,8 @@ vec3 facing_eye(vec3 n, vec3 p) { return dot(n, view.eye.xyz - p) < 0.0 ? -n : n
 #ifdef OV_FLAT_MODELS
 // The lean look of a software rasteriser, where the full light of every tree layer made a frame about three
 // times dearer: one filtered tap of the cascade the point falls in (no blocker search, soft filter or cascade
-// blend) under the land's shadow, the sun wrapped over the normal, the sky and ground fill (no lamps, rim,
-// screen occlusion or wet sheen), the cave glow and the air.
+// blend) under the land's shadow, the sun wrapped over the normal, the sky and ground fill and the lamps (no
+// rim, screen occlusion or wet sheen), the cave glow, the light the player carries under cover, and the air.
 float flat_shadow(vec3 p, vec3 n) {
   float land = terrain_sun(p);
   float dist = distance(p, view.eye.xyz);
@@ -136,8 +136,8 @@ vec3 flat_lit(vec3 albedo, vec3 n, vec3 p, float leaf) {
   float wrapped = mix(ov_wrap(nl), clamp(0.5 + 0.5 * nl, 0.0, 1.0), leaf);
   float shadow = mix(flat_shadow(p, n), 1.0, 0.3 * leaf);
   vec3 sun = view.sun_color.rgb * sun_reach(p) * (wrapped * shadow);
-  vec3 c = albedo * INV_PI * (sun + sky_fill(n) + terrain_fill(n)) * v_cave.x +
-           albedo * vec3(0.32, 1.0, 0.78) * 3.2 * INV_PI * abs(v_cave.y);
+  vec3 c = albedo * INV_PI * (sun + sky_fill(n) + terrain_fill(n) + lamp_light(p, n)) * v_cave.x +
+           albedo * vec3(0.32, 1.0, 0.78) * 3.2 * INV_PI * abs(v_cave.y) + carried_light(albedo, n, p, 1.0 - v_cave.x);
   return mix(c, world_air(c, p), v_cave.x);
 }
 #endif

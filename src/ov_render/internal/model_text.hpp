@@ -13,7 +13,7 @@
 //
 // A text that starts with `kFlatModelsDefine` (a software rasteriser's, `terrain::GroundDetail::Flat`) lights
 // the shaded entries the lean way: the same texels, discards and snow, the sun over the normal shaded by the
-// land alone, the sky and ground fill, the cave glow and the air.
+// land alone, the sky and ground fill, the lamps, the cave glow, the carried light and the air.
 #pragma once
 
 #include <string_view>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ov_world::cover::clearing {
 namespace {
@@ -15,6 +16,8 @@ constexpr double kMarkMargin = 3.2;  // metres around a spot whose chunks a chan
 constexpr double kHalfWidth = 0.55;
 constexpr double kBehind = -0.2;
 constexpr double kAhead = 2.2;
+// Beyond this distance from a spot no point is within the reach of its footprint: hypot(2.2, 0.55) + 0.4 = 2.67.
+constexpr double kFarthest = 2.7;
 
 std::int32_t chunk_of(double v) { return ov_base::saturating_cast<std::int32_t>(std::floor(v / 64.0)); }
 
@@ -57,15 +60,20 @@ bool keeps_plant(std::span<const ClearSpot> spots, std::int32_t chunk_i, std::in
                  const CoverPlant& plant) {
   const double px = static_cast<double>(plant.x) + 64.0 * chunk_i;
   const double pz = static_cast<double>(plant.z) + 64.0 * chunk_j;
-  std::uint32_t k = (rounded(64.0 * px) * 0x27D4EB2Du) ^ (rounded(64.0 * pz) * 0x165667B1u) ^
-                    (((static_cast<std::uint32_t>(plant.draw_kind) * 31u) ^ 0x6Au) * 0x9E3779B1u);
-  k = mix(k);
-  const auto r = static_cast<float>(static_cast<double>(k) / 4294967296.0);
+  // The plant's own random, made only once a spot reaches it.
+  std::optional<float> r;
+  const auto random = [&] {
+    std::uint32_t k = (rounded(64.0 * px) * 0x27D4EB2Du) ^ (rounded(64.0 * pz) * 0x165667B1u) ^
+                      (((static_cast<std::uint32_t>(plant.draw_kind) * 31u) ^ 0x6Au) * 0x9E3779B1u);
+    return static_cast<float>(static_cast<double>(mix(k)) / 4294967296.0);
+  };
   const bool tall = plant.height > 0.3f;
   const double m = tall ? 0.6 : 0.9;
   for (const ClearSpot& spot : spots) {
-    const double c = ov_base::cos(spot.heading), s = ov_base::sin(spot.heading);
     const double dx = px - spot.x, dz = pz - spot.z;
+    // Beyond the footprint's farthest corner (2.27 m from the spot) and the reach, with a margin: not touched.
+    if (dx * dx + dz * dz >= kFarthest * kFarthest) continue;
+    const double c = ov_base::cos(spot.heading), s = ov_base::sin(spot.heading);
     const double across = dx * c - dz * s;
     const double along = dz * c + dx * s;
     const double a = std::max(std::fabs(across) - kHalfWidth, 0.0);
@@ -77,7 +85,8 @@ bool keeps_plant(std::span<const ClearSpot> spots, std::int32_t chunk_i, std::in
     if (spot.age < 3) return false;
     const double grown = (spot.age - 2) * 0.125;
     const double f = tall ? grown : d / kReach * 0.6 + 0.4;
-    if (f * grown * m > r) continue;
+    if (!r) r = random();
+    if (f * grown * m > *r) continue;
     return false;
   }
   return true;
