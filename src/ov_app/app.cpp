@@ -206,8 +206,10 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
   // A local stand-in's game host (scripts/play's), trusted as its account service is.
   if (const char* socket = std::getenv(online::game::kGameSocketVariable)) {
     const char* games = std::getenv(play::menus::kGamesUrlVariable);
+    const char* transport = std::getenv(online::game::kGameTransportVariable);
     game.online.servers = online::game::stand_in_servers(
-        socket, games == nullptr ? std::nullopt : std::optional<std::string_view>(games));
+        socket, games == nullptr ? std::nullopt : std::optional<std::string_view>(games),
+        transport == nullptr ? std::nullopt : std::optional<std::string_view>(transport));
     const char* root = std::getenv(account::kServiceRootVariable);
     game.online.open_link = online::game::platform_links(
         account::service_tls_settings(root == nullptr ? std::nullopt : std::optional<std::string_view>(root)));

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -62,6 +63,7 @@ struct PeerSetup {
   std::string service;     // the account service's base
   std::string games;       // its games API
   std::string socket;      // the game host's WebSocket
+  std::string transport;   // its WebTransport address, for the player who links over it; empty: the WebSocket
   std::string code;        // the game to join
   std::filesystem::path dir;
 };
@@ -96,6 +98,8 @@ struct Talker {
   std::unique_ptr<GameState> game = std::make_unique<GameState>();
   std::uint64_t talk_from = 0;  // the output frame at which this player started to talk
   bool talking = false;
+  // The output frame at which the other's first voice frame was filed: where the other's speech can begin.
+  std::optional<std::uint64_t> hear_from;
   std::optional<std::chrono::steady_clock::time_point> last_frame;
 
   Talker(const PeerSetup& at, const std::string& root_pem, const std::string& email) {
@@ -121,7 +125,8 @@ struct Talker {
         if (auto signed_in = account::decode_signed_in(*response)) slot.api.token = signed_in->token;
       }
     }
-    slot.servers = online::game::stand_in_servers(at.socket, at.games);
+    slot.servers = online::game::stand_in_servers(
+        at.socket, at.games, at.transport.empty() ? std::nullopt : std::optional<std::string_view>(at.transport));
     slot.open_link = online::game::platform_links([&] {
       ov_platform::net::TlsSettings tls;
       tls.extra_roots_pem = root_pem;
@@ -183,6 +188,9 @@ struct Talker {
     }
     game->controls.presses.talk_held = talking;
     voice_frame(*game, dt);
+    if (!hear_from && std::ranges::any_of(game->online.voice.chat.slots, &SpeakerSlot::in_use)) {
+      hear_from = game->sound.ends.shared->clock.load();
+    }
   }
 };
 
@@ -197,10 +205,12 @@ bool run(std::initializer_list<Talker*> players, const std::function<bool()>& do
   return false;
 }
 
-// What a player's loudspeaker played from half a second before it started to talk: the left channel.
-std::vector<float> heard(const std::filesystem::path& out, std::uint64_t talk_from) {
+// What a player's loudspeaker played from a tenth of a second before the other's first voice frame was filed
+// (none filed: from the start): the left channel.
+std::vector<float> heard(const std::filesystem::path& out, std::optional<std::uint64_t> hear_from) {
   std::vector<float> left = ov_platform::testing::read_raw_f32(out, 2, 0);
-  const std::size_t from = std::min<std::size_t>(left.size(), talk_from > kOutRate / 2 ? talk_from - kOutRate / 2 : 0);
+  const std::uint64_t at = hear_from.value_or(0);
+  const std::size_t from = std::min<std::size_t>(left.size(), at > kOutRate / 10 ? at - kOutRate / 10 : 0);
   return {left.begin() + static_cast<std::ptrdiff_t>(from), left.end()};
 }
 
@@ -214,7 +224,7 @@ void play_peer(const std::filesystem::path& dir) {
   online::game::start_join(*peer.game, "knight-b", online::game::target::Code{setup->first.code});
   ASSERT_TRUE(run({&peer}, [&] { return peer.together(); }, 20.0)) << peer.game->online.notice.value_or("not joined");
   run({&peer}, [] { return false; }, kTalkSeconds);
-  std::ofstream(dir / "peer_done.txt") << peer.talk_from << '\n';
+  std::ofstream(dir / "peer_done.txt") << peer.hear_from.value_or(0) << '\n';
 }
 
 std::optional<pid_t> spawn_peer(const std::filesystem::path& dir) {
@@ -258,7 +268,8 @@ TEST(VoiceProcesses, TwoPlayersInTwoProcessesHearEachOtherThroughTheDiskDriver) 
                                     service.add_game(code, listing);
                                   },
                                   .unlisted = [&](const std::string& code) { service.remove_game(code); }}};
-  PeerSetup setup{service.base(), service.games_base(), live.ws_url(), "", dir.path()};
+  // The host links over WebTransport (its voice goes out as datagrams), the second player over the WebSocket.
+  PeerSetup setup{service.base(), service.games_base(), live.ws_url(), live.wt_url(), "", dir.path()};
 
   use_disk_audio(dir.path() / "host_mic.raw", dir.path() / "host_out.raw");
   Talker host(setup, ca.root_pem(), "host@example.test");
@@ -282,23 +293,38 @@ TEST(VoiceProcesses, TwoPlayersInTwoProcessesHearEachOtherThroughTheDiskDriver) 
   // The host keeps listening as long as the peer did after it came in.
   const auto done_at = std::chrono::steady_clock::now();
   run({&host}, [&] { return std::chrono::steady_clock::now() - done_at > std::chrono::seconds(1); }, 2.0);
-  const std::uint64_t host_from = host.talk_from;
+  const std::optional<std::uint64_t> host_from = host.hear_from;
   host.game->audio_out.reset();  // the driver's file is whole once the output thread is gone
 
   std::uint64_t peer_from = 0;
   std::ifstream(dir.path() / "peer_done.txt") >> peer_from;
   const std::vector<float> at_host = heard(dir.path() / "host_out.raw", host_from);
-  const std::vector<float> at_peer = heard(dir.path() / "peer_out.raw", peer_from);
+  const std::vector<float> at_peer = heard(dir.path() / "peer_out.raw", peer_from == 0 ? std::nullopt : std::optional(peer_from));
   ASSERT_GT(at_host.size(), kOutRate * 2);
   ASSERT_GT(at_peer.size(), kOutRate * 2);
-  // Each hears the other's speech, most of it in the voice's band. How well a voice keeps its shape through
-  // the whole path is measured where the clocks are the test's own (the voice probe's test and the network
-  // table): here two processes' disk drivers keep time by sleeping, and on a loaded machine they drift apart.
+  // Each hears the other's speech, most of it in the voice's band.
   const auto seconds = [](const std::vector<float>& x) { return static_cast<double>(x.size()) / kOutRate; };
   EXPECT_GT(ov_platform::testing::mean_square(at_host, kOutRate, 0.0, seconds(at_host)), 1e-4);
   EXPECT_GT(ov_platform::testing::mean_square(at_peer, kOutRate, 0.0, seconds(at_peer)), 1e-4);
   EXPECT_GE(ov_platform::testing::band_share(at_host, kOutRate, 300.0, 3400.0), 0.5);
   EXPECT_GE(ov_platform::testing::band_share(at_peer, kOutRate, 300.0, 3400.0), 0.5);
+  // And each hears the other's voice keep its shape. Two processes' disk drivers keep time by sleeping: on a
+  // loaded machine a speaker's microphone falls behind now and then, the listener's jitter buffer runs dry and
+  // starts again, and the rest of the speech plays some tens of milliseconds later. So the speech is matched
+  // window by window, each half second at its own lag; the sum of the lag's jumps tells how far the timing
+  // moved.
+  const auto shape_at_host = ov_platform::testing::windowed_envelope_fit(peer_speech, kMicRate, at_host, kOutRate);
+  const auto shape_at_peer = ov_platform::testing::windowed_envelope_fit(host_speech, kMicRate, at_peer, kOutRate);
+  RecordProperty("shape_at_host", std::to_string(shape_at_host.correlation));
+  RecordProperty("shape_at_peer", std::to_string(shape_at_peer.correlation));
+  RecordProperty("moved_ms_at_host", std::to_string(shape_at_host.moved_ms));
+  RecordProperty("moved_ms_at_peer", std::to_string(shape_at_peer.moved_ms));
+  EXPECT_GE(shape_at_host.windows, 6U);
+  EXPECT_GE(shape_at_peer.windows, 6U);
+  // 0.81 to 0.92 on a machine of eight loaded builds, with 20 to 340 ms of jumps; once, with 1.2 s of them,
+  // 0.64.
+  EXPECT_GE(shape_at_host.correlation, 0.6) << "moved " << shape_at_host.moved_ms << " ms";
+  EXPECT_GE(shape_at_peer.correlation, 0.6) << "moved " << shape_at_peer.moved_ms << " ms";
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 // sessions in <folder>/state.json, written (temp file and rename) after every change and once more at the end.
 // The root certificate that signs the service's certificates is written to <folder>/root.pem for clients to
 // trust. The first line on standard output is the account service's address, the second the game service's
-// web API, the third the game host's WebSocket:
+// web API, the third the game host's WebTransport address and the fourth its WebSocket:
 //
 //   account https://127.0.0.1:40123/api/player
 //   games https://127.0.0.1:40123/engine/api
+//   transport https://127.0.0.1:40127/engine/wt
 //   game wss://127.0.0.1:40125/engine/ws
 //
 // The game host runs the games players host (their worlds, Waves games) and join by code. Its Welcome names the
@@ -148,7 +149,9 @@ int main(int argc, char** argv) {
   ov_app::testing::LiveHost host(ca.localhost(), std::move(host_options));
   std::signal(SIGINT, ask_stop);
   std::signal(SIGTERM, ask_stop);
-  fmt::print("account {}\ngames {}\ngame {}\n", service.base(), service.games_base(), host.ws_url());
+  // The "game" line last: scripts/play reads the lines once it is there.
+  fmt::print("account {}\ngames {}\ntransport {}\ngame {}\n", service.base(), service.games_base(), host.wt_url(),
+             host.ws_url());
   std::fflush(stdout);
 
   std::uint64_t saved_at = service.changes();

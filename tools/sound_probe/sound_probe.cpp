@@ -11,8 +11,13 @@
 // starts at or after it.
 // sound_probe --scape <wav>: 30 s of the soundscape through the mixer without a device: a rainy night in a
 // forest, with a lightning strike 150 m away at 10 s (its crack comes 150 / 343 s later).
+// sound_probe --walk <wav>: a knight's four-second walk through the sample town as the game hears it (its feet
+// through the footstep cues, the town through the sound presenter), rendered without a device.
 #include "ov_app/sound.hpp"
 #include "ov_app/sound_steps.hpp"
+#ifdef OV_SOUND_WALK
+#include "ov_app/testing/sound_walk.hpp"
+#endif
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/mixer_client.hpp"
@@ -191,10 +196,27 @@ int probe_scape(const std::filesystem::path& wav) {
   return 0;
 }
 
+#ifdef OV_SOUND_WALK
+// The sample town's walk, as its test hears it.
+int probe_walk(const std::filesystem::path& wav) {
+  const ov_app::testing::WalkSound walk = ov_app::testing::walk_sample_town(4.0);
+  if (!ov_tools::write_wav(wav, walk.stereo, ov_app::testing::kWalkRate)) {
+    std::fprintf(stderr, "sound_probe: %s can't be written\n", wav.c_str());
+    return 1;
+  }
+  std::printf("%s: %.1f m walked, %zu feet put down, %zu voices started, %u requests dropped\n", wav.c_str(),
+              walk.walked, walk.steps.size(), walk.started.size(), walk.dropped);
+  return 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--scape") return probe_scape(argv[2]);
+#ifdef OV_SOUND_WALK
+  if (argc == 3 && std::string_view(argv[1]) == "--walk") return probe_walk(argv[2]);
+#endif
   if (argc == 4 && std::string_view(argv[1]) == "--events") return probe_events(argv[2], argv[3]);
   if (argc == 4 && std::string_view(argv[1]) == "--cue") {
     const int cue = std::atoi(argv[2]);
@@ -206,7 +228,7 @@ int main(int argc, char** argv) {
   }
   if (argc != 2) {
     std::fprintf(stderr, "usage: sound_probe <wav> | sound_probe --cue N <wav> | sound_probe --scape <wav> | "
-                 "sound_probe --events <script> <wav>\n");
+                 "sound_probe --events <script> <wav> | sound_probe --walk <wav>\n");
     return 2;
   }
   const std::filesystem::path wav = argv[1];

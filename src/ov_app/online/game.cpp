@@ -2,6 +2,7 @@
 
 #include "ov_app/play/sim_host.hpp"
 #include "ov_base/overloaded.hpp"
+#include "ov_platform/net/wt.hpp"
 
 #include <fmt/format.h>
 
@@ -83,7 +84,11 @@ LinkOpener platform_links(ov_platform::net::TlsSettings tls) {
   return [tls = std::move(tls)](const GameServers& servers) {
     ov_platform::net::LinkSettings settings;
     settings.tls = tls;
-    if (servers.transport.empty()) settings.start_wt = ov_platform::net::no_webtransport();
+    // Both transports trust the same roots (the WebTransport attempt has settings of its own).
+    ov_platform::net::wt::WtSettings wt;
+    wt.tls = tls;
+    settings.start_wt = servers.transport.empty() ? ov_platform::net::no_webtransport()
+                                                  : ov_platform::net::wt::webtransport(std::move(wt));
     return wrap_link(ov_platform::net::Link::open(servers.transport, servers.hashes, servers.socket, settings));
   };
 }

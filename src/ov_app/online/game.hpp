@@ -63,7 +63,7 @@ struct OnlineState {
 // Opens the link for an attempt; the game's starts WebTransport and falls back to the WebSocket.
 using LinkOpener = std::function<std::unique_ptr<GameLink>(const GameServers& servers)>;
 LinkOpener platform_links();
-// The same, checking the WebSocket's certificate with `tls` (a stand-in's root among the usual ones); servers
+// The same, checking both transports' certificates with `tls` (a stand-in's root among the usual ones); servers
 // without a WebTransport address go to the WebSocket at once.
 LinkOpener platform_links(ov_platform::net::TlsSettings tls);
 

@@ -69,12 +69,15 @@ struct StandIn {
   }
 };
 
+// How a player's link reaches the host: WebTransport first (falling back as in the game), or the WebSocket alone.
+enum class Route : std::uint8_t { WebTransport, WebSocket };
+
 // A player's game: until the Welcome a local stand-in, then the replica of the host's options around the knight
 // the Welcome gave, as the play feed builds it.
 struct Player {
   std::unique_ptr<GameState> game = std::make_unique<GameState>();
 
-  Player(StandIn& stand_in, const std::string& email) {
+  Player(StandIn& stand_in, const std::string& email, Route over = Route::WebSocket) {
     ov_ecs::World& world = game->play_world;
     ov_sim::Simulation local = ov_sim::new_simulation({.seed = 11, .options = {}});
     ov_sim::ground::insert_ground(local.world, ov_sim::PlainWorld{});
@@ -85,7 +88,8 @@ struct Player {
         ov_platform::assets::Assets::start(std::filesystem::temp_directory_path().string())));
     OnlineSlot& slot = game->online;
     slot.api = stand_in.sign_up(email);
-    slot.servers = stand_in_servers(stand_in.host.ws_url(), stand_in.service.games_base());
+    slot.servers = stand_in_servers(stand_in.host.ws_url(), stand_in.service.games_base(),
+                                    over == Route::WebTransport ? std::optional(stand_in.host.wt_url()) : std::nullopt);
     slot.open_link = platform_links([] {
       ov_platform::net::TlsSettings tls;
       tls.extra_roots_pem = stand_in_ca().root_pem();
@@ -130,6 +134,8 @@ struct Player {
     return std::nullopt;
   }
   std::uint32_t own_id() { return online() && online()->welcome ? online()->welcome->player : 0; }
+  // The link's transport: 0 WebTransport, 1 WebSocket, 2 not open yet.
+  int link_kind() { return online() && online()->session.link ? online()->session.link->kind() : 2; }
 };
 
 // Runs both players' frames, paced to the wall clock (the host ticks on it), until `done`, at most `seconds`.
@@ -150,15 +156,17 @@ std::optional<std::string> end_of(Player& p) {
   return p.game->online.notice;
 }
 
+// Aude plays over WebTransport, Bertrand over the WebSocket, in one game.
 TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove) {
   StandIn stand_in;
-  Player aude(stand_in, "aude@example.test");
-  Player bertrand(stand_in, "bertrand@example.test");
+  Player aude(stand_in, "aude@example.test", Route::WebTransport);
+  Player bertrand(stand_in, "bertrand@example.test", Route::WebSocket);
 
   start_join(*aude.game, "knight-a", target::World{.id = "w1", .name = "Home"});
   ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.seen(aude.own_id()); }))
       << aude.game->online.notice.value_or("no welcome");
   const std::string code = aude.online()->welcome->game;
+  EXPECT_EQ(aude.link_kind(), 0) << "Aude's link fell back to the WebSocket";
   EXPECT_TRUE(ov_net::code::is_valid(code)) << code;
   EXPECT_EQ(aude.game->online.panel.code, code);
   EXPECT_EQ(aude.game->online.panel.is_host, 1);
@@ -189,6 +197,7 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
            bertrand.seen(aude.own_id()) && aude.seen(bertrand.own_id());
   })) << bertrand.game->online.notice.value_or("not joined");
   EXPECT_EQ(bertrand.online()->welcome->game, code);
+  EXPECT_EQ(bertrand.link_kind(), 1);
   EXPECT_NE(bertrand.own_id(), aude.own_id());
   EXPECT_EQ(bertrand.game->online.panel.is_host, 0);
   EXPECT_EQ(bertrand.party().members[0].name, "Knight");
@@ -244,9 +253,10 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   EXPECT_TRUE(run_players({}, [&] { return stand_in.host.games() == 0; })) << "the game outlived its last member";
 }
 
+// Over WebTransport, whose host closes the session once the refusal before it was taken.
 TEST(LiveHost, ACodeNoGameHasAndAPassTheServiceNeverGaveAreRefused) {
   StandIn stand_in;
-  Player aude(stand_in, "aude@example.test");
+  Player aude(stand_in, "aude@example.test", Route::WebTransport);
   start_join(*aude.game, "knight-a", target::Code{"ZZZZZZ"});
   EXPECT_EQ(end_of(aude), "There’s no game with that code running.");
 

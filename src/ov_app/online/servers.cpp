@@ -19,10 +19,11 @@ GameServers default_servers(std::string_view host) {
 }
 
 std::optional<GameServers> stand_in_servers(std::optional<std::string_view> socket,
-                                            std::optional<std::string_view> service) {
+                                            std::optional<std::string_view> service,
+                                            std::optional<std::string_view> transport) {
   if (!socket || socket->empty()) return std::nullopt;
   GameServers servers = default_servers(default_game_host());
-  servers.transport.clear();
+  servers.transport = transport ? std::string(*transport) : std::string();
   servers.socket = std::string(*socket);
   if (service && !service->empty()) servers.service = std::string(*service);
   return servers;

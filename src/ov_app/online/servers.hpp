@@ -25,18 +25,20 @@ GameServers default_servers(std::string_view host);
 // The host name of the built-in game service.
 std::string_view default_game_host();
 
-// The environment variable naming the WebSocket address of a local stand-in's game host (scripts/play sets it
-// to tools/local_service's); the stand-in has no WebTransport host.
+// The environment variables naming the WebSocket and WebTransport addresses of a local stand-in's game host
+// (scripts/play sets them to tools/local_service's).
 inline constexpr const char* kGameSocketVariable = "OV_GAME_SOCKET";
+inline constexpr const char* kGameTransportVariable = "OV_GAME_TRANSPORT";
 
 // The environment variable that, set to 1, has "Play" open the account's worlds on the game host (scripts/play
 // --online sets it).
 inline constexpr const char* kHostWorldsVariable = "OV_HOST_WORLDS";
 
-// The override for a stand-in whose game host listens at the WebSocket address `socket`, with the web API at
-// `service` (none: the built-in one): no WebTransport address, so the link goes to the WebSocket at once.
-// None without a socket address.
+// The override for a stand-in whose game host listens at the WebSocket address `socket` and, when given, the
+// WebTransport address `transport` (none: the link goes to the WebSocket at once), with the web API at
+// `service` (none: the built-in one). None without a socket address.
 std::optional<GameServers> stand_in_servers(std::optional<std::string_view> socket,
-                                            std::optional<std::string_view> service);
+                                            std::optional<std::string_view> service,
+                                            std::optional<std::string_view> transport = std::nullopt);
 
 }  // namespace ov_app::online::game

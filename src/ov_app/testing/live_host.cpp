@@ -39,6 +39,8 @@ namespace codec = ov_net::codec;
 using ov_net::frame::Lane;
 using ov_platform::testing::TestServer;
 using ov_platform::testing::WsPeer;
+using ov_platform::testing::WtPeer;
+using ov_platform::testing::WtTestServer;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -68,6 +70,63 @@ std::vector<std::uint8_t> framed(Lane lane, const codec::ServerMessage& message)
   ov_net::testing::encode_server_message(message, out);
   return out;
 }
+
+// A member's connection, whichever transport carries it: each message with its lane byte in front, as the
+// WebSocket carries them.
+class HostPeer {
+ public:
+  virtual ~HostPeer() = default;
+  // The next message, or nothing once the client closed or the connection ended.
+  virtual std::optional<std::vector<std::uint8_t>> read() = 0;
+  virtual bool readable(std::chrono::milliseconds wait) = 0;
+  virtual void send(const std::vector<std::uint8_t>& frame) = 0;
+  virtual void close(std::uint16_t code, const std::string& reason) = 0;
+  // The reason the client closed with, once it has.
+  virtual std::optional<std::string> close_reason() const = 0;
+};
+
+class WsHostPeer final : public HostPeer {
+ public:
+  explicit WsHostPeer(WsPeer& peer) : peer_(peer) {}
+  std::optional<std::vector<std::uint8_t>> read() override { return peer_.read(); }
+  bool readable(std::chrono::milliseconds wait) override { return peer_.readable(wait); }
+  void send(const std::vector<std::uint8_t>& frame) override { peer_.send(frame); }
+  void close(std::uint16_t code, const std::string& reason) override { peer_.close(code, reason); }
+  std::optional<std::string> close_reason() const override {
+    const auto close = peer_.client_close();
+    return close ? std::optional(close->second) : std::nullopt;
+  }
+
+ private:
+  WsPeer& peer_;
+};
+
+// Over WebTransport the reliable lane is the session's stream and the latest lane its datagrams.
+class WtHostPeer final : public HostPeer {
+ public:
+  explicit WtHostPeer(WtPeer& peer) : peer_(peer) {}
+  std::optional<std::vector<std::uint8_t>> read() override {
+    std::optional<WtPeer::Message> message = peer_.read();
+    if (!message) return std::nullopt;
+    std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(message->lane)};
+    frame.insert(frame.end(), message->bytes.begin(), message->bytes.end());
+    return frame;
+  }
+  bool readable(std::chrono::milliseconds wait) override { return peer_.readable(wait); }
+  void send(const std::vector<std::uint8_t>& frame) override {
+    if (frame.empty()) return;
+    peer_.send(frame[0] == static_cast<std::uint8_t>(Lane::Latest) ? Lane::Latest : Lane::Reliable,
+               std::vector<std::uint8_t>(frame.begin() + 1, frame.end()));
+  }
+  void close(std::uint16_t code, const std::string& reason) override { peer_.close(code, reason); }
+  std::optional<std::string> close_reason() const override {
+    const auto close = peer_.client_close();
+    return close ? std::optional(close->second) : std::nullopt;
+  }
+
+ private:
+  WtPeer& peer_;
+};
 
 }  // namespace
 
@@ -320,7 +379,7 @@ struct LiveHost::Shared {
   }
 
   // A client message of a seated member.
-  void hear(Seat seat, const codec::ClientMessage& message, WsPeer& peer, std::uint32_t& pongs, bool& leave) {
+  void hear(Seat seat, const codec::ClientMessage& message, HostPeer& peer, std::uint32_t& pongs, bool& leave) {
     if (const auto* ping = std::get_if<codec::Ping>(&message)) {
       if (pongs++ < kMaxPings) peer.send(framed(Lane::Latest, codec::Pong{ping->number}));
       return;
@@ -371,7 +430,7 @@ struct LiveHost::Shared {
     return std::exchange(seat.member->outbox, {});
   }
 
-  void serve(WsPeer& peer) {
+  void serve(HostPeer& peer) {
     std::optional<std::vector<std::uint8_t>> first = peer.read();
     if (!first || first->size() < 2) return;
     const codec::Decoded<codec::ClientMessage> hello =
@@ -402,8 +461,7 @@ struct LiveHost::Shared {
         std::optional<std::vector<std::uint8_t>> message = peer.read();
         if (!message) {
           // A client that closes as it leaves ("left") gives up its seat even when its Leave did not come first.
-          const auto close = peer.client_close();
-          if (close && close->second == "left") leave = true;
+          if (peer.close_reason() == "left") leave = true;
           open = false;
           break;
         }
@@ -420,7 +478,15 @@ struct LiveHost::Shared {
 
 LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) : shared_(std::make_shared<Shared>()) {
   shared_->options = std::move(options);
-  ws_ = std::make_unique<TestServer>(cert, TestServer::Options::wss([shared = shared_](WsPeer& peer) { shared->serve(peer); }));
+  ws_ = std::make_unique<TestServer>(cert, TestServer::Options::wss([shared = shared_](WsPeer& peer) {
+    WsHostPeer host_peer(peer);
+    shared->serve(host_peer);
+  }));
+  wt_ = std::make_unique<WtTestServer>(WtTestServer::Options{
+      .cert = cert, .address = ov_platform::testing::Loopback::V4, .serve = [shared = shared_](WtPeer& peer) {
+        WtHostPeer host_peer(peer);
+        shared->serve(host_peer);
+      }});
   ticker_ = std::thread([shared = shared_] {
     const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ov_sim::kTickSeconds));
     Clock::time_point next = Clock::now();
@@ -437,9 +503,11 @@ LiveHost::~LiveHost() {
   shared_->stopping = true;
   if (ticker_.joinable()) ticker_.join();
   ws_.reset();
+  wt_.reset();
 }
 
 std::string LiveHost::ws_url() const { return ws_->wss_url("/engine/ws"); }
+std::string LiveHost::wt_url() const { return wt_->url(); }
 
 std::size_t LiveHost::games() const {
   std::lock_guard lock(shared_->mutex);

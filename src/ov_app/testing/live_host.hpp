@@ -1,5 +1,5 @@
 // This file defines `LiveHost`, the local stand-in's game host: the far end of an online game that players on
-// this machine host and join over the WebSocket (on IPv4's loopback only). Unlike the scripted `GameHost` of
+// this machine host and join over WebTransport or the WebSocket (both on IPv4's loopback only). Unlike the scripted `GameHost` of
 // the session tests it keeps games running: a pass for a world or a Waves game opens a new game with a fresh
 // code, a pass for a code joins that game, and every game runs its own host simulation at the tick rate, takes
 // its members' inputs and sends each of them the snapshots of the world around their knight, the roster, the
@@ -7,7 +7,7 @@
 //
 //   LiveHost host(ca.localhost(), {.take_pass = [&](std::string_view p) { return service.take_pass(p); },
 //                                  .listed = ..., .unlisted = ...});
-//   servers.socket = host.ws_url();
+//   servers.transport = host.wt_url();  servers.socket = host.ws_url();
 //
 // Each member's knight is driven by its input records, one a tick in the order they were given, so a swing,
 // a command or a word to a townsman is carried out once however the messages bunch up. A game ends when its last
@@ -18,6 +18,7 @@
 #include "ov_app/testing/account_service.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 #include "ov_platform/testing/test_server.hpp"
+#include "ov_platform/testing/wt_test_server.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_world/chunk_data.hpp"
 
@@ -62,8 +63,9 @@ class LiveHost {
   LiveHost(const LiveHost&) = delete;
   LiveHost& operator=(const LiveHost&) = delete;
 
-  // "wss://127.0.0.1:{port}/engine/ws".
+  // "wss://127.0.0.1:{port}/engine/ws" and "https://127.0.0.1:{port}/engine/wt".
   std::string ws_url() const;
+  std::string wt_url() const;
   // Games running, and members in them.
   std::size_t games() const;
   std::size_t members() const;
@@ -73,6 +75,7 @@ class LiveHost {
  private:
   std::shared_ptr<Shared> shared_;
   std::unique_ptr<ov_platform::testing::TestServer> ws_;
+  std::unique_ptr<ov_platform::testing::WtTestServer> wt_;
   std::thread ticker_;
 };
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace ov_platform::net::wt {
@@ -650,6 +651,71 @@ TEST(WebTransportLink, FallsBackToTheWebSocketWhenWebTransportIsDown) {
   EXPECT_GE(Clock::now() - start, std::chrono::seconds(3));
   ASSERT_TRUE(testing::eventually([&] { return (event = link.poll()).has_value(); }));
   EXPECT_EQ(*event, (LinkEvent{LinkEvent::Message{Delivery::Reliable, {5}}}));
+}
+
+// A serving server runs each session on its own thread: two clients at once, each answered on its own lanes
+// with what it sent, each seeing its own close; the server reads the client's close too.
+TEST(WebTransportSession, AServingServerAnswersEachSessionOnItsOwnThread) {
+  std::mutex mutex;
+  std::vector<std::pair<std::uint64_t, std::string>> client_closes;
+  WtTestServer::Options options{.cert = wt_ca().localhost(), .address = Loopback::V4, .serve = [&](testing::WtPeer& peer) {
+    while (auto message = peer.read()) {
+      if (message->bytes == Bytes{0xC1}) {
+        peer.send(Delivery::Reliable, {0xC2});  // sent before the close, so read before it
+        peer.close(4005, "bye");
+        break;
+      }
+      peer.send(message->lane, message->bytes);
+    }
+    while (peer.read()) {
+    }
+    std::lock_guard lock(mutex);
+    if (const auto close = peer.client_close()) client_closes.push_back(*close);
+  }};
+  WtTestServer server(std::move(options));
+  auto first = open_to(server.url());
+  auto second = open_to(server.url());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->send(Delivery::Reliable, {1, 1});
+  second->send(Delivery::Reliable, {2, 2});
+  second->send(Delivery::Latest, {2, 3});
+  const auto receive = [](WtLink& link, std::size_t count) {
+    std::vector<std::pair<Delivery, Bytes>> got;
+    while (got.size() < count) {
+      const auto event = next_event(link);
+      if (!event) break;
+      const auto* received = std::get_if<TransportEvent::Received>(&event->value);
+      if (received == nullptr) {
+        ADD_FAILURE() << describe(*event);
+        break;
+      }
+      got.emplace_back(received->lane, received->bytes);
+    }
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  EXPECT_EQ(receive(*first, 1), (std::vector<std::pair<Delivery, Bytes>>{{Delivery::Reliable, {1, 1}}}));
+  EXPECT_EQ(receive(*second, 2),
+            (std::vector<std::pair<Delivery, Bytes>>{{Delivery::Latest, {2, 3}}, {Delivery::Reliable, {2, 2}}}));
+
+  // The server's close comes after what it sent before it.
+  first->send(Delivery::Reliable, {0xC1});
+  EXPECT_EQ(receive(*first, 1), (std::vector<std::pair<Delivery, Bytes>>{{Delivery::Reliable, {0xC2}}}));
+  const Ended end = ended(*first);
+  EXPECT_EQ(end.error, std::nullopt);
+  EXPECT_EQ(end.code, 4005);
+  EXPECT_EQ(end.reason, "bye");
+
+  // The client's close reaches the serving thread.
+  second->close(4001, "left");
+  EXPECT_EQ(ended(*second).code, 4001);
+  ov_platform::testing::eventually([&] {
+    std::lock_guard lock(mutex);
+    return client_closes.size() == 1;
+  });
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(client_closes, (std::vector<std::pair<std::uint64_t, std::string>>{{4001, "left"}}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace ov_platform::testing {
 
@@ -102,6 +103,82 @@ double envelope_correlation(std::span<const float> a, std::uint32_t rate_a, std:
     best = std::max(best, pearson(ea, shifted));
   }
   return best;
+}
+
+WindowedFit windowed_envelope_fit(std::span<const float> a, std::uint32_t rate_a, std::span<const float> b,
+                                  std::uint32_t rate_b, int window_ms, int step_ms, int max_lag_ms, int max_jump_ms) {
+  const std::vector<float> ea = envelope(a, rate_a);
+  const std::vector<float> eb = envelope(b, rate_b);
+  const auto width = static_cast<std::size_t>(std::max(window_ms / 10, 2));
+  const auto step = static_cast<std::size_t>(std::max(step_ms / 10, 1));
+  const auto lags = static_cast<std::size_t>(max_lag_ms / 10 + 1);
+  const int max_jump = max_jump_ms / 10;
+  // A jump of the lag costs this much correlation per 10 ms, so that a window without clear shape does not
+  // move the path.
+  constexpr double kJumpCost = 0.01;
+  const auto loudness = [&](std::size_t at) {
+    double e = 0.0;
+    for (std::size_t k = at; k < at + width; ++k) e += static_cast<double>(ea[k]) * ea[k];
+    return std::sqrt(e / static_cast<double>(width));
+  };
+  double loudest = 0.0;
+  for (std::size_t at = 0; at + width <= ea.size(); at += step) loudest = std::max(loudest, loudness(at));
+  // The loud windows, each with its correlation at every lag the second signal reaches.
+  struct Window {
+    double weight = 0.0;
+    std::vector<double> r;  // by lag; below -1 where the second signal ends first
+  };
+  std::vector<Window> windows;
+  for (std::size_t at = 0; at + width <= ea.size() && loudest > 0.0; at += step) {
+    const double weight = loudness(at);
+    if (weight < 0.1 * loudest) continue;
+    Window w{weight / loudest, std::vector<double>(lags, -2.0)};
+    for (std::size_t l = 0; l < lags && at + l + width <= eb.size(); ++l) {
+      w.r[l] = pearson(std::span<const float>(ea).subspan(at, width), std::span<const float>(eb).subspan(at + l, width));
+    }
+    if (w.r[0] < -1.0) break;  // the second signal ended
+    windows.push_back(std::move(w));
+  }
+  WindowedFit fit;
+  if (windows.empty()) return fit;
+  // The path of lags with the best loudness-weighted correlation less its jumps' cost.
+  constexpr double kNone = -1e18;
+  std::vector<std::vector<double>> score(windows.size(), std::vector<double>(lags, kNone));
+  std::vector<std::vector<int>> from(windows.size(), std::vector<int>(lags, -1));
+  for (std::size_t l = 0; l < lags; ++l) {
+    if (windows[0].r[l] >= -1.0) score[0][l] = windows[0].weight * windows[0].r[l];
+  }
+  for (std::size_t i = 1; i < windows.size(); ++i) {
+    for (std::size_t l = 0; l < lags; ++l) {
+      if (windows[i].r[l] < -1.0) continue;
+      const int lo = std::max(0, static_cast<int>(l) - max_jump);
+      const int hi = std::min(static_cast<int>(lags) - 1, static_cast<int>(l) + max_jump);
+      for (int p = lo; p <= hi; ++p) {
+        if (score[i - 1][p] == kNone) continue;
+        const double s = score[i - 1][p] - kJumpCost * std::abs(p - static_cast<int>(l)) + windows[i].weight * windows[i].r[l];
+        if (s > score[i][l]) {
+          score[i][l] = s;
+          from[i][l] = p;
+        }
+      }
+    }
+  }
+  const auto last = std::ranges::max_element(score.back());
+  if (*last == kNone) return fit;
+  std::vector<int> path(windows.size());
+  path.back() = static_cast<int>(last - score.back().begin());
+  for (std::size_t i = windows.size() - 1; i > 0; --i) path[i - 1] = from[i][static_cast<std::size_t>(path[i])];
+  double weights = 0.0;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    fit.correlation += windows[i].weight * windows[i].r[static_cast<std::size_t>(path[i])];
+    weights += windows[i].weight;
+    if (i > 0) fit.moved_ms += 10.0 * std::abs(path[i] - path[i - 1]);
+  }
+  fit.correlation /= weights;
+  fit.first_lag_ms = 10.0 * path.front();
+  fit.last_lag_ms = 10.0 * path.back();
+  fit.windows = windows.size();
+  return fit;
 }
 
 double band_share(std::span<const float> x, std::uint32_t rate, double low, double high) {

@@ -9,6 +9,7 @@
 // word).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -31,6 +32,22 @@ std::vector<float> envelope(std::span<const float> x, std::uint32_t rate);
 // behind the first) that fits best.
 double envelope_correlation(std::span<const float> a, std::uint32_t rate_a, std::span<const float> b,
                             std::uint32_t rate_b, int max_lag_ms = 400);
+
+// How well the second signal keeps the shape of the first when its timeline may also jump (a receiver whose
+// jitter buffer ran dry and started again plays the rest later): the first signal's 10 ms envelope in windows of
+// `window_ms` every `step_ms`, each matched to the second's at its own lag: the first window with speech at any
+// lag up to `max_lag_ms`, each later one within `max_jump_ms` of the lag before. Windows quieter than a tenth of
+// the first signal's loudest window carry no shape and are skipped.
+struct WindowedFit {
+  double correlation = 0.0;      // the windows' correlations weighted by their loudness
+  double first_lag_ms = 0.0;
+  double last_lag_ms = 0.0;
+  double moved_ms = 0.0;         // the sum of the lag's changes, either way: how far the timeline jumped
+  std::size_t windows = 0;
+};
+WindowedFit windowed_envelope_fit(std::span<const float> a, std::uint32_t rate_a, std::span<const float> b,
+                                  std::uint32_t rate_b, int window_ms = 500, int step_ms = 250, int max_lag_ms = 1500,
+                                  int max_jump_ms = 200);
 
 // The share of the signal's energy between `low` and `high` Hz.
 double band_share(std::span<const float> x, std::uint32_t rate, double low, double high);

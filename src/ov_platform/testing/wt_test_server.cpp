@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <thread>
 
 namespace ov_platform::testing {
 
@@ -23,6 +24,83 @@ namespace quic = ::ov_platform::net::wt::quic;
 namespace h3 = ::ov_platform::net::wt::h3;
 namespace qpack = ::ov_platform::net::wt::qpack;
 using Bytes = std::vector<std::uint8_t>;
+using ov_net::frame::Lane;
+
+// What passes between a served session's thread and the server's: the messages in, the sends and the close out.
+struct WtPeer::Impl {
+  explicit Impl(std::shared_ptr<::ov_platform::net::wt::Wakeup> w) : wakeup(std::move(w)) {}
+  const std::shared_ptr<::ov_platform::net::wt::Wakeup> wakeup;
+  mutable std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<Message> inbox;       // guarded by mutex
+  std::deque<Message> outbox;      // guarded by mutex
+  std::optional<std::pair<std::uint64_t, std::string>> close;         // asked by the serving thread
+  std::optional<std::pair<std::uint64_t, std::string>> client_close;  // guarded by mutex
+  bool ended = false;              // guarded by mutex
+  bool served = false;             // the serving function returned; guarded by mutex
+
+  // A client that sends faster than its session is served: its datagrams past this many are dropped, and a
+  // reliable message past it ends the session.
+  static constexpr std::size_t kInboxLimit = 4096;
+
+  // On the server's thread: a message arrived; false when the session must end for it.
+  bool deliver(Lane lane, Bytes bytes) {
+    {
+      std::lock_guard lock(mutex);
+      if (ended) return true;
+      if (inbox.size() >= kInboxLimit) return lane == Lane::Latest;
+      inbox.push_back({lane, std::move(bytes)});
+    }
+    arrived.notify_all();
+    return true;
+  }
+  void end(std::optional<std::pair<std::uint64_t, std::string>> by_client) {
+    {
+      std::lock_guard lock(mutex);
+      if (ended) return;
+      ended = true;
+      client_close = std::move(by_client);
+    }
+    arrived.notify_all();
+  }
+};
+
+std::optional<WtPeer::Message> WtPeer::read() {
+  std::unique_lock lock(impl_.mutex);
+  impl_.arrived.wait(lock, [&] { return impl_.ended || !impl_.inbox.empty(); });
+  if (impl_.inbox.empty()) return std::nullopt;
+  Message message = std::move(impl_.inbox.front());
+  impl_.inbox.pop_front();
+  return message;
+}
+
+bool WtPeer::readable(std::chrono::milliseconds wait) {
+  std::unique_lock lock(impl_.mutex);
+  return impl_.arrived.wait_for(lock, wait, [&] { return impl_.ended || !impl_.inbox.empty(); });
+}
+
+void WtPeer::send(Lane lane, const std::vector<std::uint8_t>& bytes) {
+  {
+    std::lock_guard lock(impl_.mutex);
+    if (impl_.ended || impl_.close) return;
+    impl_.outbox.push_back({lane, bytes});
+  }
+  impl_.wakeup->wake();
+}
+
+void WtPeer::close(std::uint64_t code, const std::string& reason) {
+  {
+    std::lock_guard lock(impl_.mutex);
+    if (impl_.ended || impl_.close) return;
+    impl_.close = std::pair{code, reason};
+  }
+  impl_.wakeup->wake();
+}
+
+std::optional<std::pair<std::uint64_t, std::string>> WtPeer::client_close() const {
+  std::lock_guard lock(impl_.mutex);
+  return impl_.client_close;
+}
 
 struct WtTestServer::State {
   explicit State(Options o, quic::UdpSocket s, std::shared_ptr<::ov_platform::net::wt::Wakeup> w)
@@ -45,6 +123,8 @@ struct WtTestServer::State {
   std::vector<Bytes> datagrams;                     // guarded by mutex
   std::optional<std::pair<std::uint64_t, std::string>> client_close;  // guarded by mutex
   bool opened = false;                              // guarded by mutex
+  // The serving threads and their sessions' exchanges, on the server's thread only.
+  std::vector<std::pair<std::thread, std::shared_ptr<WtPeer::Impl>>> served;
 
   void run();
 };
@@ -65,6 +145,65 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   }
   quic::Connection& conn() { return *conn_; }
   bool open() const { return wt_stream_.has_value() && !conn_->closure(); }
+  // The served session's exchange, once it opened (serving hosts only).
+  const std::shared_ptr<WtPeer::Impl>& peer() const { return peer_; }
+
+  // A serving host's work of one round: the session's thread started once it opened, its sends and close
+  // passed on, and its end told.
+  void serve() {
+    if (!state_.options.serve) return;
+    if (peer_ && !started_) {
+      started_ = true;
+      std::thread thread([peer = peer_, serve = state_.options.serve] {
+        WtPeer handle(*peer);
+        serve(handle);
+        handle.close(0, "");
+        std::lock_guard lock(peer->mutex);
+        peer->served = true;
+      });
+      state_.served.emplace_back(std::move(thread), peer_);
+    }
+    if (!peer_) return;
+    if (conn_->closure()) {
+      const auto& closure = *conn_->closure();
+      peer_->end(closure.kind == quic::Closure::Kind::PeerApplication
+                     ? std::optional(std::pair{closure.code, closure.reason})
+                     : std::nullopt);
+      return;
+    }
+    std::deque<WtPeer::Message> out;
+    std::optional<std::pair<std::uint64_t, std::string>> close;
+    {
+      std::lock_guard lock(peer_->mutex);
+      out.swap(peer_->outbox);
+      close = peer_->close;
+    }
+    for (WtPeer::Message& m : out) {
+      if (m.lane == Lane::Latest) {
+        send_datagram(m.bytes);
+      } else {
+        send_message(m.bytes);
+      }
+    }
+    if (!close) return;
+    // As a client closes: what was sent, our end of the stream, and the close once the client has all of it
+    // (or a second has passed), so a refusal sent just before its close is read.
+    if (!closing_by_) {
+      finish();
+      closing_by_ = quic::now_ns() + 1'000'000'000;
+    }
+    if (conn_->send_done(*wt_stream_) || quic::now_ns() >= *closing_by_) {
+      this->close(close->first, close->second);
+      peer_->end(std::nullopt);
+    }
+  }
+  // Whether a serving host may forget this connection: it ended, and its thread is done with it.
+  bool finished() const {
+    if (!conn_->closure()) return false;
+    if (!peer_) return true;
+    std::lock_guard lock(peer_->mutex);
+    return peer_->served;
+  }
 
   // Work that may not run inside ngtcp2's callbacks.
   void service() {
@@ -101,6 +240,7 @@ class ServerConn final : public quic::Handler, public WtServerSession {
       if (!session_id_ || **session != *session_id_) return fail(0x101);
       bidi.kind = Bidi::Kind::Wt;
       wt_stream_ = stream;
+      if (state_.options.serve) peer_ = std::make_shared<WtPeer::Impl>(state_.wakeup);
       if (!state_.options.grant_window) conn_->hold_window(stream);
       {
         std::lock_guard lock(state_.mutex);
@@ -117,7 +257,11 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   void on_datagram(std::span<const std::uint8_t> data) override {
     const auto datagram = h3::read_datagram(data);
     if (!datagram || !session_id_ || datagram->session_id != *session_id_) return;
-    const Bytes payload(datagram->payload.begin(), datagram->payload.end());
+    Bytes payload(datagram->payload.begin(), datagram->payload.end());
+    if (state_.options.serve) {
+      if (peer_) peer_->deliver(Lane::Latest, std::move(payload));
+      return;
+    }
     {
       std::lock_guard lock(state_.mutex);
       state_.datagrams.push_back(payload);
@@ -177,7 +321,11 @@ class ServerConn final : public quic::Handler, public WtServerSession {
     for (;;) {
       const auto frame = reader_.next();
       if (!frame || !*frame) return;
-      const Bytes message((*frame)->begin(), (*frame)->end());
+      Bytes message((*frame)->begin(), (*frame)->end());
+      if (state_.options.serve) {
+        if (!peer_ || !peer_->deliver(Lane::Reliable, std::move(message))) fail(0x10c);
+        continue;
+      }
       {
         std::lock_guard lock(state_.mutex);
         state_.messages.push_back(message);
@@ -197,6 +345,9 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   qpack::Encoder encoder_;
   qpack::Decoder decoder_;
   std::optional<std::pair<std::uint64_t, std::string>> failure_;
+  std::shared_ptr<WtPeer::Impl> peer_;
+  bool started_ = false;                     // the serving thread runs
+  std::optional<std::uint64_t> closing_by_;  // a served close waits for the client's acknowledgements until then
 };
 
 }  // namespace
@@ -215,7 +366,12 @@ void WtTestServer::State::run() {
     std::deque<std::shared_ptr<Action>> todo;
     {
       std::lock_guard lock(mutex);
-      if (stop) return;
+      if (stop) {
+        for (auto& [from, c] : conns) {
+          if (c->peer()) c->peer()->end(std::nullopt);
+        }
+        return;
+      }
     }
     while (const auto got = socket.receive(packet)) {
       {
@@ -236,6 +392,7 @@ void WtTestServer::State::run() {
     for (auto& [from, c] : conns) {
       if (c->conn().expiry() <= quic::now_ns()) c->conn().handle_expiry();
       c->service();
+      c->serve();
       if (c->open()) session = c.get();
     }
     if (session != nullptr) {
@@ -259,6 +416,19 @@ void WtTestServer::State::run() {
         std::lock_guard lock(mutex);
         if (!client_close) client_close = std::pair{closure->code, closure->reason};
       }
+      if (closure) c->serve();  // tells a served session's thread at once
+    }
+    // A serving host keeps no ended connections (a client's next link comes from a new port).
+    if (options.serve) {
+      std::erase_if(conns, [](const auto& entry) { return entry.second->finished(); });
+      std::erase_if(served, [](auto& entry) {
+        {
+          std::lock_guard lock(entry.second->mutex);
+          if (!entry.second->served) return false;
+        }
+        entry.first.join();
+        return true;
+      });
     }
   }
 }
@@ -281,6 +451,7 @@ WtTestServer::~WtTestServer() {
   }
   state_->wakeup->wake();
   thread_.join();
+  for (auto& [served, peer] : state_->served) served.join();
 }
 
 std::string WtTestServer::url() const {

@@ -11,11 +11,20 @@
 //
 // Scripts that break the protocol (a bad frame, a reset stream) run through `act` on the server's thread.
 // A silent server reads every packet and answers none.
+//
+// A host that serves many clients at once gives `serve` instead: every session that opens runs it on a
+// thread of its own with a `WtPeer`, as the WebSocket server runs its scripts.
+//
+//   WtTestServer server({.cert = ca.localhost(), .serve = [](WtPeer& peer) {
+//     while (auto message = peer.read()) peer.send(message->lane, message->bytes);
+//   }});
 #pragma once
 
+#include "ov_net/frame.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 #include "ov_platform/testing/test_server.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +56,31 @@ class WtServerSession {
   virtual std::uint64_t unsent() const = 0;
 };
 
+// The far end of one WebTransport session of a serving host. Every call blocks its session's thread only.
+class WtPeer {
+ public:
+  struct Message {
+    ov_net::frame::Lane lane = ov_net::frame::Lane::Reliable;  // a frame of the reliable stream, or a datagram
+    std::vector<std::uint8_t> bytes;
+  };
+  struct Impl;
+  explicit WtPeer(Impl& impl) : impl_(impl) {}
+
+  // The next message, or nothing once the session ended (the client closed it, it timed out, the server ends).
+  std::optional<Message> read();
+  // Whether a message or the session's end waits (at most `wait` spent waiting for one).
+  bool readable(std::chrono::milliseconds wait);
+  // Sends one message: framed on the reliable stream, or as one datagram on `Latest`.
+  void send(ov_net::frame::Lane lane, const std::vector<std::uint8_t>& bytes);
+  // Closes the session with an application code and reason; later sends are dropped.
+  void close(std::uint64_t code, const std::string& reason);
+  // The application close the client sent, once the session ended with one.
+  std::optional<std::pair<std::uint64_t, std::string>> client_close() const;
+
+ private:
+  Impl& impl_;
+};
+
 class WtTestServer {
  public:
   struct Options {
@@ -57,6 +91,8 @@ class WtTestServer {
     // worth and no more (a stalled server that still answers keep-alives).
     bool grant_window = true;
     Loopback address = Loopback::V6;  // the one address it listens on
+    // Serves each session on its own thread (echo, `act` and the records below are then unused).
+    std::function<void(WtPeer&)> serve = nullptr;
   };
 
   explicit WtTestServer(Options options);
