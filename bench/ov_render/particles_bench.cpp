@@ -1,8 +1,9 @@
 // One frame of the GPU particles on lavapipe at 1280 × 1024, submitted and waited for: the step, then the
 // weighted-blend draw and its blend over the scene (`Full`), beside the software rasteriser's flat draw
 // straight onto the scene (`Flat`). Each frame starts a glow, sparks, smoke and flames over the "light"
-// scene, so that about two thousand particles live. The flat draw is the one a processor adapter runs;
-// the aim is that it costs a fraction of the full one, its particles the same.
+// scene, so that about two thousand particles live, steady after the three seconds of frames drawn before
+// the timing. The flat draw is the one a processor adapter runs; the aim is that it costs a fraction of the
+// full one, its particles the same.
 // The machine is shared: compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include "ov_render/particles/system.hpp"
 #include "ov_render/renderer.hpp"
@@ -62,7 +63,7 @@ void BM_ParticleFrame(benchmark::State& state) {
   r->queue.write_buffer(system.emitters, 0, std::as_bytes(std::span(system.emitter_table)));
   const std::array<float, 3> eye = {view.eye[0], view.eye[1], view.eye[2]};
   const bool flat = detail == terrain::GroundDetail::Flat;
-  for (auto _ : state) {
+  const auto frame = [&] {
     for (std::uint32_t k = 0; k < 4; ++k) {
       const float x = -1.5f + static_cast<float>(k);
       particles::queue_burst(system, k, k == 1 ? 30 : 8, {x, 0.2f, 0.3f * static_cast<float>(k), 0}, {0, 1, 0, 1},
@@ -118,7 +119,10 @@ void BM_ParticleFrame(benchmark::State& state) {
     }
     r->queue.submit({encoder.finish()});
     device.poll(ov_gpu::PollType::Wait);
-  }
+  };
+  // Three seconds of frames first, so that the pipelines are warm and as many particles die as are born.
+  for (int k = 0; k < 90; ++k) frame();
+  for (auto _ : state) frame();
 }
 // The frame waits for the GPU, so that its processor time is a sliver of its wall time: the iterations are
 // chosen by the wall clock, else a run takes minutes.

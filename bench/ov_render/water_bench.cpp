@@ -3,14 +3,29 @@
 //                                        the same tests (the chunk box and each patch square against the five
 //                                        planes, the importance, the four corners projected) against
 //                                        `plan_mirror`: the ratio should stay at or below 1.5
+// The water's recording on lavapipe:
+//   BM_RawWaterRecording / BM_WaterRecording   100 chunks of a stream-side lake around an eye 2 m up, the
+//                                        nearest drawn finely: the same commands straight through `ov_gpu`
+//                                        (the visible list, the draws and the block made before the timing)
+//                                        against `record_water`, which culls, merges the ranges and records
+//                                        them; timed up to the encoder's finish, the submission and the wait
+//                                        left out: the ratio should stay at or below 1.3
+// The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+#include "ov_render/frame_view.hpp"
 #include "ov_render/mirror.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_render/view_planes.hpp"
+#include "ov_render/water_pass.hpp"
+#include "ov_render/world/record.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,5 +112,141 @@ void BM_MirrorPlan(benchmark::State& state) {
   state.counters["candidates"] = static_cast<double>(scratch.size());
 }
 BENCHMARK(BM_MirrorPlan);
+
+// A 65-point sheet of water, 1 m apart, 0.5 m over its bed, rippled so that its blocks differ in height.
+ov_render::water::WaterMesh sheet(int c) {
+  ov_render::water::WaterGridInput in;
+  in.side = 65;
+  in.step = 1.0f;
+  for (int r = 0; r < 65; ++r) {
+    for (int k = 0; k < 65; ++k) {
+      const float h = 0.02f * static_cast<float>((r * 7 + k * 3 + c) % 11);
+      in.surface.push_back(h);
+      in.ground.push_back(h - 0.5f);
+    }
+  }
+  in.filled = ov_render::water::fill_holes(in.side, in.step, in.surface);
+  in.slopes = ov_render::water::slopes(in.side, in.step, in.surface, in.filled);
+  return *ov_render::water::build_grid(in);
+}
+
+struct WaterGpu {
+  std::unique_ptr<ov_render::Renderer> r = ov_render::testing::offscreen_renderer(256, 144);
+  ov_render::water::WaterPass pass = ov_render::water::water_pass(r->device, r->frame_view_layout, r->sky.layout);
+  ov_render::world::WorldTargets targets;
+  ov_render::water::WaterFrame frame;
+  WaterGpu() {
+    ov_render::world::size_targets(targets, r->device, {256, 144}, 0.5f, 0.5f);
+    // 10 × 10 chunks with the eye over the corner of the middle four, looking north and a little down.
+    for (int c = 0; c < 100; ++c) {
+      const ov_render::water::WaterMesh mesh = sheet(c);
+      ov_render::water::set_chunk(pass.state, r->device, static_cast<std::uint64_t>(c), 1, &mesh,
+                                  {-320.0f + 64.0f * static_cast<float>(c % 10), 0.0f,
+                                   -320.0f + 64.0f * static_cast<float>(c / 10)},
+                                  64.0f, false);
+    }
+    ov_render::FrameInput in;
+    in.camera.eye = {0.0f, 2.0f, 0.0f};
+    in.camera.view_proj = ov_render::shots::look_at_perspective(in.camera.eye, {0.0f, 1.7f, -1.0f}, 1.4f, 256.0f / 144.0f);
+    in.camera.width = 256;
+    in.camera.height = 144;
+    const ov_render::View view = ov_render::write_frame_views(*r, in, nullptr);
+    frame.view_proj = view.view_proj;
+    frame.eye = in.camera.eye;
+    frame.width = 256;
+    frame.height = 144;
+    frame.scene = &r->hdr_scene;
+    frame.scene_view = r->hdr_scene_view;
+    frame.depth_view = r->depth_view;
+    frame.velocity_view = r->velocity_view;
+    frame.view_group = r->views.frame_view_group;
+    frame.sky_group = r->sky.group;
+    frame.below = &targets.water_below;
+    frame.below_view = targets.water_below_view;
+    frame.mirror_view = targets.water_mirror_view;
+    frame.mirror_depth_view = targets.water_mirror_depth_view;
+    // One frame first: the group is made on it.
+    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("bench");
+    ov_render::water::record_water(pass, r->device, r->queue, encoder, frame);
+    r->queue.submit({encoder.finish()});
+    r->device.poll(ov_gpu::PollType::Wait);
+  }
+};
+
+WaterGpu& water_gpu() {
+  static WaterGpu g;
+  return g;
+}
+
+// Submits the recorded work and waits for it outside the timing, so staged queue writes never pile up.
+void settle(benchmark::State& state, WaterGpu& g, ov_gpu::CommandBuffer commands) {
+  state.PauseTiming();
+  g.r->queue.submit({std::move(commands)});
+  g.r->device.poll(ov_gpu::PollType::Wait);
+  ov_render::timing::take_frame_counts();
+  state.ResumeTiming();
+}
+
+void BM_WaterRecording(benchmark::State& state) {
+  WaterGpu& g = water_gpu();
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
+    ov_render::water::record_water(g.pass, g.r->device, g.r->queue, encoder, g.frame);
+    settle(state, g, encoder.finish());
+  }
+  state.counters["chunks"] = static_cast<double>(g.pass.visible.size());
+  state.counters["draws"] = static_cast<double>(g.pass.draws);
+}
+BENCHMARK(BM_WaterRecording)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_RawWaterRecording(benchmark::State& state) {
+  namespace water = ov_render::water;
+  WaterGpu& g = water_gpu();
+  const std::vector<std::uint64_t> visible = water::visible_chunks(g.pass.state, g.frame.view_proj);
+  std::vector<std::pair<const water::WaterChunk*, water::ChunkDraws>> draws;
+  for (const std::uint64_t key : visible) {
+    const water::WaterChunk& chunk = g.pass.state.chunks.at(key);
+    draws.emplace_back(&chunk, water::chunk_draws(chunk, g.frame.eye));
+  }
+  const water::WaterBlock block = water::water_block(g.pass, {g.frame.width, g.frame.height, nullptr});
+  std::uint64_t count = 0;
+  for (auto _ : state) {
+    ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
+    g.r->queue.write_buffer(g.pass.water, 0, std::as_bytes(std::span(&block, 1)));
+    encoder.copy_texture_to_texture({*g.frame.scene}, {*g.frame.below}, {256, 144, 1});
+    ov_gpu::RenderPass rp = encoder.begin_render_pass(
+        {.label = "water",
+         .color_attachments = {{g.frame.scene_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {}},
+                               {g.frame.velocity_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {}}},
+         .depth_stencil_attachment = ov_gpu::RenderPassDepthStencilAttachment{.view = g.frame.depth_view,
+                                                                              .depth_read_only = true}});
+    rp.set_viewport(0.0f, 0.0f, 256.0f, 144.0f, 0.0f, 1.0f);
+    rp.set_bind_group(0, g.frame.view_group);
+    rp.set_bind_group(2, g.frame.sky_group);
+    rp.set_bind_group(3, g.pass.group);
+    count = 0;
+    for (const auto& [chunk, d] : draws) {
+      rp.set_bind_group(1, chunk->group);
+      if (!d.coarse.empty()) {
+        rp.set_pipeline(g.pass.main);
+        rp.set_vertex_buffer(0, chunk->vertices);
+        rp.set_index_buffer(chunk->indices, ov_gpu::IndexFormat::Uint16);
+        for (const water::DrawRange& r : d.coarse) rp.draw_indexed((r.end - r.first) * 6, 1, r.first * 6, 0, 0);
+      }
+      if (!d.fine.empty()) {
+        rp.set_pipeline(g.pass.fine);
+        rp.set_vertex_buffer(0, g.pass.cell_mesh);
+        rp.set_vertex_buffer(1, chunk->fine);
+        for (const water::DrawRange& r : d.fine) rp.draw(water::kCellVertices, r.end - r.first, 0, r.first);
+      }
+      count += d.coarse.size() + d.fine.size();
+    }
+    rp.end();
+    settle(state, g, encoder.finish());
+  }
+  state.counters["chunks"] = static_cast<double>(visible.size());
+  state.counters["draws"] = static_cast<double>(count);
+}
+BENCHMARK(BM_RawWaterRecording)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 }  // namespace

@@ -60,6 +60,15 @@ constexpr std::array<float, 88> kCaveLook{
     1.0f, 0.25f, 0.0f, 0.4f, 0.25f, 0.08f, 0.1f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.2f, 0.0f, 0.0f,
     0.42f, 1.0f, 0.88f};
 
+// The look in the glow of a grove's glowcaps, blended in near each glow spot.
+constexpr std::array<float, 88> kGroveLook{
+    1.0f,  0.0f,  1.0f,   0.0f,  0.1f,   0.92f, 1.0f,  0.96f, 1.0f,  1.0f,   1.0f,   1.0f,  1.25f, 1.0f, 0.86f,
+    0.62f, 1.45f, 1.0f,   1.0f,  1.0f,   0.64f, 0.72f, 1.0f,  1.0f,  0.012f, 0.3f,   0.35f, 0.8f,  0.5f, 1.0f,
+    0.84f, 0.6f,  0.5f,   0.5f,  0.88f,  0.8f,  0.66f, 0.0f,  1.0f,  0.98f,  0.84f,  0.82f, 1.0f,  1.0f, 1.0f,
+    0.0f,  0.066f, 0.155f, 0.036f, 1.3f, 1.0f,  0.74f, 0.06f, 0.22f, 0.62f,  0.5f,   0.3f,  0.45f, 1.0f, 0.0f,
+    0.004f, 0.065f, 0.14f, 0.05f, 0.34f, 0.3f,  1.0f,  1.0f,  0.15f, 0.27f,  0.48f,  0.2f,  0.3f,  0.22f, 1.0f,
+    0.0f,  0.5f,  1.0f,   0.0f,  1.0f,   1.0f,  1.0f,  0.2f,  0.0f,  0.0f,   0.42f,  1.0f,  0.88f};
+
 }  // namespace
 
 void init_air_resources(ov_ecs::World& play_world) {
@@ -142,6 +151,18 @@ void apply_overrides(Air& air, float cave, std::optional<float> interiors_factor
   air.tail.fog_density = air.tail.under_water_fog[3];
 }
 
+float grove_glow(const places::Places& found, double x, double z) {
+  float g = 0.0f;
+  if (!found.glow) return g;
+  for (const auto& cell : *found.glow) {
+    for (const places::GroveGlowSpot& spot : cell.second) {
+      const double d = std::hypot(x - spot.x, z - spot.z) / std::max(static_cast<double>(spot.glow[3]), 1.0);
+      if (d < 1.0) g = std::max(g, static_cast<float>(std::min((1.0 - d) / 0.4, 1.0)));
+    }
+  }
+  return g;
+}
+
 void update_air(ov_ecs::World& world) {
   const auto focus = sync_scratch::focus_position(world);
   if (!focus) return;
@@ -167,6 +188,16 @@ void update_air(ov_ecs::World& world) {
     in.snow_height = static_cast<float>(regions->snow.line_at(x, z) - 150.0);
     in.region_height = static_cast<float>(regions->altitude_scale);
     in.seed = regions->seed;
+  }
+
+  // The glow of the groves near the view.
+  if (const auto* found = world.get_resource<places::Places>()) {
+    const float g = grove_glow(*found, x, z);
+    if (g > 0.0f) {
+      const ov_world::regions::RegionLook grove_look{kGroveLook};
+      const std::array<ov_world::regions::LookWeight, 2> entries{{{in.look, 1.0f - g}, {grove_look, g}}};
+      in.look = ov_world::regions::blend_looks(entries);
+    }
   }
 
   // Tree cover over the nine chunks around.

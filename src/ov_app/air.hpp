@@ -5,6 +5,7 @@
 // drift), eases it, computes the atmosphere and applies the cave, interior and under-water overrides.
 #pragma once
 
+#include "ov_app/places.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/sky/compute.hpp"
 #include "ov_world/cave_light.hpp"
@@ -65,6 +66,10 @@ float tree_cover_factor(std::size_t n);
 // Whether chunk-local placement position (px, pz) of the chunk with corner (cx, cz) lies in the tree
 // square of view (x, z): x0 <= px < x0 + 24 with x0 = floor(x / 8) × 8 − 8, and alike along z.
 bool in_tree_square(double x, double z, double px, double pz);
+
+// The glow of the groves at (x, z), 0 to 1: over every glow spot, with d its distance over its radius (the
+// spot's fourth glow value, at least 1 m), the largest min((1 − d) / 0.4, 1) of the spots with d < 1.
+float grove_glow(const places::Places& found, double x, double z);
 
 // One easing step of the place values towards `now` over `dt` seconds (a jump when `snap` or the first).
 void ease_place(PlaceEase& ease, const PlaceEase& now, double dt, bool snap);

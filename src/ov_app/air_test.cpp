@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 
 namespace ov_app::air {
@@ -169,6 +170,53 @@ TEST(UpdateAir, ComputesTheAtmosphereAtTheFocus) {
     EXPECT_FALSE(w.world.resource<Air>().under_water.has_value());
     EXPECT_EQ(w.world.resource<Air>().sky[ov_render::sky::row(offsetof(ov_render::View, mist_shape))][0], 2.0f);
   }
+}
+
+// Glow spots at (10, 10) with radius 4 and at (40, 10) with radius 0.5 (counted as 1).
+places::Places glowing_groves() {
+  places::Places p;
+  places::GlowMap map;
+  places::GroveGlowSpot wide;
+  wide.x = 10.0;
+  wide.z = 10.0;
+  wide.glow = {0.0f, 1.0f, 0.0f, 4.0f};
+  places::GroveGlowSpot small = wide;
+  small.x = 40.0;
+  small.glow[3] = 0.5f;
+  map[{0, 0}] = {wide, small};
+  p.glow = std::make_shared<const places::GlowMap>(std::move(map));
+  return p;
+}
+
+TEST(GroveGlow, RisesOverTheOuterFourTenthsOfASpotAndTakesTheLargest) {
+  const places::Places p = glowing_groves();
+  const struct {
+    double x, z;
+    float g;
+  } cases[] = {
+      {10.0, 10.0, 1.0f},   {12.4, 10.0, 1.0f},  // d at most 0.6: full
+      {13.0, 10.0, 0.625f},                      // d = 0.75: (1 − 0.75) / 0.4
+      {14.0, 10.0, 0.0f},   {20.0, 10.0, 0.0f},  // d = 1 and beyond: none
+      {40.5, 10.0, 1.0f},                        // radius 0.5 counts as 1: d = 0.5
+      {40.9, 10.0, 0.25f},                       // d = 0.9
+      {41.0, 10.0, 0.0f},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(grove_glow(p, c.x, c.z), c.g, 1e-6f) << c.x;
+  EXPECT_EQ(grove_glow(places::Places{}, 10.0, 10.0), 0.0f) << "no spots";
+}
+
+TEST(UpdateAir, AGrovesGlowBlendsItsLookIn) {
+  // Value 28 of the look is passed on unchanged (the fourth kept value): 0.45 in the default look, 0.5 in the
+  // grove's.
+  const auto kept_28 = [](double x) {
+    AirWorld w({x, 30.0, 10.0});
+    w.world.insert_resource(glowing_groves());
+    update_air(w.world);
+    return w.world.resource<Air>().tail.look_kept[3];
+  };
+  EXPECT_FLOAT_EQ(kept_28(30.0), 0.45f) << "away from the spots";
+  EXPECT_FLOAT_EQ(kept_28(10.0), 0.5f) << "in the middle of a spot";
+  EXPECT_FLOAT_EQ(kept_28(13.0), 0.45f * 0.375f + 0.5f * 0.625f);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include "ov_base/utf8.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <utility>
 
 namespace ov_app::water {
@@ -64,8 +64,13 @@ std::vector<River> parse_rivers(std::string_view text) {
 }
 
 std::vector<std::array<float, 2>> flow_field(const std::vector<float>& levels) {
-  std::vector<std::array<float, 2>> flow(levels.size(), {0.0f, 0.0f});
-  const auto has = [&](int r, int c) { return r >= 0 && c >= 0 && r < kWork && c < kWork && !std::isnan(levels[at(r, c)]); };
+  // Wet points on a grid with a dry frame one point wide, so that neighbours need no bounds tests.
+  constexpr int kFramed = kWork + 2;
+  std::array<std::uint8_t, static_cast<std::size_t>(kFramed) * kFramed> wet{};
+  for (int r = 0; r < kWork; ++r) {
+    for (int c = 0; c < kWork; ++c) wet[static_cast<std::size_t>(r + 1) * kFramed + c + 1] = !std::isnan(levels[at(r, c)]);
+  }
+  const auto has = [&wet](int r, int c) { return wet[static_cast<std::size_t>(r + 1) * kFramed + c + 1] != 0; };
   const auto difference = [&](int r, int c, int dr, int dc) {
     const float h = levels[at(r, c)];
     const bool next = has(r + dr, c + dc);
@@ -75,30 +80,35 @@ std::vector<std::array<float, 2>> flow_field(const std::vector<float>& levels) {
     if (before) return h - levels[at(r - dr, c - dc)];
     return 0.0f;
   };
+  std::vector<std::array<float, 2>> flow(levels.size(), {0.0f, 0.0f});
   for (int r = 0; r < kWork; ++r) {
     for (int c = 0; c < kWork; ++c) {
       if (has(r, c)) flow[at(r, c)] = {-difference(r, c, 0, 1), -difference(r, c, 1, 0)};
     }
   }
+  std::vector<std::array<float, 2>> next(flow.size(), {0.0f, 0.0f});
   for (int pass = 0; pass < 3; ++pass) {
-    std::vector<std::array<float, 2>> next(flow.size(), {0.0f, 0.0f});
     for (int r = 0; r < kWork; ++r) {
       for (int c = 0; c < kWork; ++c) {
-        if (!has(r, c)) continue;
+        if (!has(r, c)) {
+          next[at(r, c)] = {0.0f, 0.0f};
+          continue;
+        }
         float sx = 0.0f, sz = 0.0f;
         int count = 0;
         for (int dr = -1; dr <= 1; ++dr) {
           for (int dc = -1; dc <= 1; ++dc) {
             if (!has(r + dr, c + dc)) continue;
-            sx += flow[at(r + dr, c + dc)][0];
-            sz += flow[at(r + dr, c + dc)][1];
+            const std::array<float, 2>& f = flow[at(r + dr, c + dc)];
+            sx += f[0];
+            sz += f[1];
             ++count;
           }
         }
         next[at(r, c)] = {sx / static_cast<float>(count), sz / static_cast<float>(count)};
       }
     }
-    flow = std::move(next);
+    flow.swap(next);
   }
   for (std::array<float, 2>& f : flow) {
     const float m = std::hypot(f[0], f[1]);
@@ -174,28 +184,30 @@ std::optional<ov_render::water::WaterMesh> chunk_water_mesh(const WaterJob& job)
   if (self.water.size() != kCount || std::all_of(self.water.begin(), self.water.end(), [](float h) { return std::isnan(h); })) {
     return std::nullopt;
   }
-  // The slots' records, held for the job's length by the slots themselves.
-  std::map<std::pair<std::int32_t, std::int32_t>, const ov_world::chunk_data::ChunkData*> chunks;
+  // The slots' records, held for the job's length by the slots themselves: the chunk and its eight
+  // neighbours, the first slot of a coordinate holding it; a neighbour's water of the wrong size adds nothing.
+  std::array<const std::vector<float>*, 9> around{};
   for (const auto& slot : job.slots) {
     if (!slot) continue;
     const ov_world::chunk_data::ChunkData* data = slot->data<ov_world::chunk_data::ChunkData>().get();
-    chunks.emplace(std::pair{data->coord.i, data->coord.j}, data);
+    const std::int64_t di = std::int64_t{data->coord.i} - self.coord.i;
+    const std::int64_t dj = std::int64_t{data->coord.j} - self.coord.j;
+    if (di < -1 || di > 1 || dj < -1 || dj > 1) continue;
+    const auto k = static_cast<std::size_t>((dj + 1) * 3 + di + 1);
+    if (around[k] == nullptr) around[k] = &data->water;
   }
   // 1. Levels over the working grid; the chunk's own values win on the shared edges.
   std::vector<float> levels(static_cast<std::size_t>(kWork) * kWork, std::numeric_limits<float>::quiet_NaN());
-  const std::int64_t x0 = 64 * std::int64_t{self.coord.i} - kBorder;
-  const std::int64_t z0 = 64 * std::int64_t{self.coord.j} - kBorder;
   for (int r = 0; r < kWork; ++r) {
+    const int z = r - kBorder;  // chunk-local
+    const int dj = z < 0 ? -1 : z >= 64 ? 1 : 0;
+    const auto lz = static_cast<std::size_t>(z - 64 * dj);
     for (int c = 0; c < kWork; ++c) {
-      const std::int64_t x = x0 + c;
-      const std::int64_t z = z0 + r;
-      const std::int64_t ci = x >= 0 ? x / 64 : -((-x + 63) / 64);
-      const std::int64_t cj = z >= 0 ? z / 64 : -((-z + 63) / 64);
-      const auto found = chunks.find({static_cast<std::int32_t>(ci), static_cast<std::int32_t>(cj)});
-      if (found == chunks.end() || found->second->water.size() != kCount) continue;
-      const std::size_t lx = static_cast<std::size_t>(x - ci * 64);
-      const std::size_t lz = static_cast<std::size_t>(z - cj * 64);
-      levels[at(r, c)] = found->second->water[lz * kPoints + lx];
+      const int x = c - kBorder;
+      const int di = x < 0 ? -1 : x >= 64 ? 1 : 0;
+      const std::vector<float>* water = around[static_cast<std::size_t>((dj + 1) * 3 + di + 1)];
+      if (water == nullptr || water->size() != kCount) continue;
+      levels[at(r, c)] = (*water)[lz * kPoints + static_cast<std::size_t>(x - 64 * di)];
     }
   }
   for (int z = 0; z < kPoints; ++z) {
@@ -215,12 +227,15 @@ std::optional<ov_render::water::WaterMesh> chunk_water_mesh(const WaterJob& job)
   in.ground = self.heights.size() == kCount ? self.heights : std::vector<float>(kCount, -1.0e9f);
   in.beds = self.ground_a;
   in.along = along;
-  for (int z = 0; z < kPoints; ++z) {
-    for (int x = 0; x < kPoints; ++x) {
-      const std::size_t w = at(z + kBorder, x + kBorder);
-      in.filled.push_back(extended[w]);
-      in.slopes.push_back(slopes[w]);
-      in.flows.push_back(flow[w]);
+  in.filled.resize(kCount);
+  in.slopes.resize(kCount);
+  in.flows.resize(kCount);
+  for (std::size_t z = 0, k = 0; z < static_cast<std::size_t>(kPoints); ++z) {
+    const std::size_t row = at(static_cast<int>(z) + kBorder, kBorder);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(kPoints); ++x, ++k) {
+      in.filled[k] = extended[row + x];
+      in.slopes[k] = slopes[row + x];
+      in.flows[k] = flow[row + x];
     }
   }
   return ov_render::water::build_grid(in);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace ov_app::water {
@@ -95,6 +96,7 @@ void add_trees(std::vector<ov_render::Vec4>& texels, std::vector<float>& density
       }
     }
     const double base = double{use.shape.crown} * h;
+    const double reach = r * r * (1.0 + 1e-9);
     const double lo_x = std::max(0.0, std::floor(x - r - static_cast<double>(x0)));
     const double hi_x = std::min(static_cast<double>(kSide - 1), std::floor(x + r - static_cast<double>(x0)));
     const double lo_z = std::max(0.0, std::floor(z - r - static_cast<double>(z0)));
@@ -103,7 +105,10 @@ void add_trees(std::vector<ov_render::Vec4>& texels, std::vector<float>& density
       for (double tx = lo_x; tx <= hi_x; tx += 1.0) {
         const double dx = static_cast<double>(x0) + tx + 0.5 - x;
         const double dz = static_cast<double>(z0) + tz + 0.5 - z;
-        const double d = std::sqrt(dx * dx + dz * dz) / r;
+        const double q = dx * dx + dz * dz;
+        // Plainly outside the disc (by far more than the rounding of the test below): no root to take.
+        if (q > reach) continue;
+        const double d = std::sqrt(q) / r;
         if (!(d <= 1.0)) continue;
         const double rise = use.shape.kind == kBroadleafOrBush ? std::sqrt(1.0 - d * d) : 1.0 - d;
         const double top = y + base + (h - base) * rise;
@@ -200,14 +205,26 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   };
   const std::vector<Tap> across = taps(x0, gx0);
   const std::vector<Tap> down = taps(z0, gz0);
+  // Along each row the sample mixes two across-interpolated lines of cells, the same for every row of a band
+  // of cells: they are made once a band.
+  std::vector<float> low_line(kMapSide), high_line(kMapSide);
+  std::int64_t band = std::numeric_limits<std::int64_t>::min();
   for (std::int64_t tz = 0; tz < kSide; ++tz) {
     const Tap& v = down[static_cast<std::size_t>(tz)];
-    for (std::int64_t tx = 0; tx < kSide; ++tx) {
-      const Tap& u = across[static_cast<std::size_t>(tx)];
-      const float low = cell(u.cell, v.cell) + (cell(u.cell + 1, v.cell) - cell(u.cell, v.cell)) * u.fraction;
-      const float high =
-          cell(u.cell, v.cell + 1) + (cell(u.cell + 1, v.cell + 1) - cell(u.cell, v.cell + 1)) * u.fraction;
-      map.texels[static_cast<std::size_t>(tz * kSide + tx)][2] += kDensityShare * (low + (high - low) * v.fraction);
+    if (v.cell != band) {
+      band = v.cell;
+      for (std::int64_t tx = 0; tx < kSide; ++tx) {
+        const Tap& u = across[static_cast<std::size_t>(tx)];
+        low_line[static_cast<std::size_t>(tx)] =
+            cell(u.cell, v.cell) + (cell(u.cell + 1, v.cell) - cell(u.cell, v.cell)) * u.fraction;
+        high_line[static_cast<std::size_t>(tx)] =
+            cell(u.cell, v.cell + 1) + (cell(u.cell + 1, v.cell + 1) - cell(u.cell, v.cell + 1)) * u.fraction;
+      }
+    }
+    ov_render::Vec4* row = map.texels.data() + tz * kSide;
+    for (std::size_t tx = 0; tx < kMapSide; ++tx) {
+      const float low = low_line[tx], high = high_line[tx];
+      row[tx][2] += kDensityShare * (low + (high - low) * v.fraction);
     }
   }
   return map;

@@ -159,6 +159,34 @@ TEST(ReflectionMap, ATreeAcrossTheMapsEdgeIsDrawnWhereItLiesInside) {
   EXPECT_EQ(texel(map, 0.5, 10.5)[0], -1000.0f) << "no ground of its own";
 }
 
+// A busy window: 3 × 3 chunks of sloped ground across the map's corner, each with forty trees of every class
+// (giants too), some standing on each other's texels. The map's bytes are pinned: a faster build must keep
+// every texel.
+TEST(ReflectionMap, ABusyWindowKeepsItsBytes) {
+  ReflectionMapJob job{{}, tree_table(), 30.25, -20.5};
+  for (std::int32_t j = -4; j <= -2; ++j) {
+    for (std::int32_t i = -4; i <= -2; ++i) {
+      ChunkData d = ground_chunk({i, j});
+      for (std::size_t k = 0; k < d.heights.size(); ++k) {
+        d.heights[k] = 0.01f * static_cast<float>(k % 65) - 0.02f * static_cast<float>(k / 65) + 0.3f * i;
+      }
+      d.model_names = {"oak/tree", "spruce", "giant/oak", "shrubs/hazel", "birch/tree"};
+      for (int k = 0; k < 40; ++k) {
+        Placement p = tree_at(static_cast<std::uint16_t>(k % 5), static_cast<float>((k * 13 + i) % 64) + 0.25f,
+                              1.0f + 0.1f * static_cast<float>(k), static_cast<float>((k * 29 - j) % 64) + 0.75f);
+        p.scale = {1.0f + 0.05f * static_cast<float>(k % 4), 1.0f, 1.0f};
+        d.placements.push_back(p);
+      }
+      job.slots.push_back(content(std::move(d)));
+    }
+  }
+  job.slots.push_back(nullptr);
+  const std::vector<std::uint8_t> bytes = encode_reflection_map(build_reflection_map(job));
+  std::uint64_t h = 14695981039346656037ull;
+  for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  EXPECT_EQ(h, 9343430432109309182u);
+}
+
 TEST(ReflectionMapLane, EncodesTheJobAndRoundTripsTheMap) {
   const auto a = content(ground_chunk({0, 0}));
   const ReflectionMapJob job{{a, nullptr, a}, tree_table(), 1.5, -2.5};

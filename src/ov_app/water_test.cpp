@@ -4,6 +4,7 @@
 
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/testing/sample_world.hpp"
+#include "ov_world/testing/stream_chunks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace ov_app::water {
@@ -136,6 +138,28 @@ TEST(ChunkWater, ALakeIsStillWithNoRiverDistanceAndADryChunkHasNoMesh) {
   std::vector<float> levels(static_cast<std::size_t>(kWork) * kWork, kNaN);
   levels[static_cast<std::size_t>(40) * kWork + 40] = 3.0f;
   for (const auto& f : flow_field(levels)) ASSERT_EQ(f, (std::array<float, 2>{0.0f, 0.0f}));
+}
+
+// The sample stream's middle chunk with its eight neighbours, one of them missing, and the sample river: the
+// mesh's bytes are pinned, so that a faster job keeps every vertex.
+TEST(ChunkWater, TheSampleStreamsMeshKeepsItsBytes) {
+  WaterJob job;
+  job.rivers = ov_platform::LaneAttachment::make(
+      std::make_shared<const RiverList>(parse_rivers("3 32 -70 21 3 30 60 19.5 2.5 36 200 13 3")));
+  for (int k = 0; k < 9; ++k) {
+    if (k == 2) continue;
+    job.slots[k] = ov_platform::LaneAttachment::make(std::make_shared<const ov_world::chunk_data::ChunkData>(
+        ov_world::testing::stream_chunk_data({-1 + k % 3, -1 + k / 3})));
+  }
+  const auto mesh = chunk_water_mesh(job);
+  ASSERT_TRUE(mesh);
+  std::uint64_t h = 14695981039346656037ull;
+  const auto add = [&h](std::span<const std::byte> bytes) {
+    for (const std::byte b : bytes) h = (h ^ static_cast<std::uint8_t>(b)) * 1099511628211ull;
+  };
+  add(std::as_bytes(std::span(mesh->vertices)));
+  add(std::as_bytes(std::span(mesh->indices)));
+  EXPECT_EQ(h, 584020434913156349u) << mesh->vertices.size() << " vertices";
 }
 
 TEST(ChunkWater, RiverDistancesExtrapolatePastTheEndAndTheFirstRiverWinsATie) {

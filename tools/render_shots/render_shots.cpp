@@ -21,7 +21,9 @@
 // cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`), and "ledges" the
 // largest ledge bush from a few metres above; "air-0.23", "air-0.47",
 // "air-0.73" and "air-0.98" (there too) the sample world's sky at those times of day, its atmosphere from the air
-// system, at 128 × 96 (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these); "town" and "dusk"
+// system, at 128 × 96 (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these); "world-0.23" to
+// "world-0.98" (there too) the sample town under that atmosphere, at 128 × 96 (`sample_world_sky.hpp`, goldens
+// too); "town" and "dusk"
 // (there too) the sample chunk (0, 0) with its walls, kit pieces and oaks by day and at dusk with its lamps and
 // windows lit (`ov_app/testing/town_scene.hpp`); "meadow" (there too) at 128 × 128 that chunk's ground cover grown by the
 // cover presenter's job and handed over by the frame sync's cover step (`ov_app/testing/meadow_scene.hpp`);
@@ -50,6 +52,7 @@
 #include "ov_app/testing/meadow_scene.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_app/testing/sample_sky.hpp"
+#include "ov_app/testing/sample_world_sky.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_app/testing/weather_scene.hpp"
@@ -124,10 +127,21 @@ float air_time([[maybe_unused]] std::string_view scene) {
   return -1.0f;
 }
 
+// The time of day of a "world-T" scene, or a negative value for another name.
+float world_time([[maybe_unused]] std::string_view scene) {
+#ifdef OV_WATER_SHOT
+  for (const float t : ov_app::testing::kSampleSkyTimes) {
+    if (scene == ov_app::testing::sample_world_scene(t)) return t;
+  }
+#endif
+  return -1.0f;
+}
+
 int run(const char* scene, const char* png_path) {
   const float air = air_time(scene);
   const bool portraits = std::string_view(scene) == "portraits";
-  const auto [width, height] = air >= 0.0f  ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
+  const float world = world_time(scene);
+  const auto [width, height] = air >= 0.0f || world >= 0.0f ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
                                : portraits ? std::pair<std::uint32_t, std::uint32_t>{640, 480}
                                : std::string_view(scene) == "horizon" ? std::pair<std::uint32_t, std::uint32_t>{256, 128}
                                : std::string_view(scene) == "meadow"  ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
@@ -174,8 +188,11 @@ int run(const char* scene, const char* png_path) {
   const bool horizon = std::string_view(scene) == "horizon";
   const bool game_scene = kit || effects || figures || animals || wild || carts || folk || rain || mist || dusk ||
                           wakes || rock || ledges || town || town_dusk || meadow || horizon || air >= 0.0f ||
+                          world >= 0.0f ||
                           std::string_view(scene) == "water";
-  if (air >= 0.0f) {
+  if (world >= 0.0f) {
+    ov_app::testing::draw_sample_world(r, world);
+  } else if (air >= 0.0f) {
     ov_app::testing::draw_sample_sky(r, air);
   } else if (town || town_dusk) {
     ov_app::testing::draw_sample_town(r, town ? ov_app::testing::TownHour::Day : ov_app::testing::TownHour::Dusk);
@@ -224,6 +241,7 @@ int run(const char* scene, const char* png_path) {
     names += ", water, wakes, kit, effects, figures, animals, wild, carts, people, weather, mist, dusk-weather, cliffs, "
              "ledges, town, dusk, portraits, meadow, horizon";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
+    for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);
 #endif
     std::fprintf(stderr, "render_shots: no scene \"%s\" (scenes: %s)\n", scene, names.c_str());
     return 1;

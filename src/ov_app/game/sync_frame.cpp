@@ -22,6 +22,7 @@
 #include "ov_app/game/sync_cliffs.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
+#include "ov_app/game/sync_pools.hpp"
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_app/game/sync_walls.hpp"
 #include "ov_app/game/sync_water.hpp"
@@ -138,6 +139,7 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
     sync_walls(world, renderer);
     game::sync_far_buildings(world, renderer);
     game::sync_ground_textures(world, renderer);
+    game::sync_pools(world, renderer);
   }
 }
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {

@@ -1,0 +1,64 @@
+#include "ov_app/game/sync_pools.hpp"
+
+#include "ov_app/air.hpp"
+#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/sync_scratch.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ov_app::game {
+
+std::vector<ov_render::pools::PoolInstance> pool_records(const places::Places& places, const ov_world::WorldPos& focus,
+                                                          const ov_world::origin::RenderOrigin& origin) {
+  std::vector<ov_render::pools::PoolInstance> records;
+  const double fi = std::floor(focus.x / 64.0), fj = std::floor(focus.z / 64.0);
+  // A focus beyond the chunk coordinates finds no chunk.
+  if (!(std::abs(fi) < 2.0e9 && std::abs(fj) < 2.0e9)) return records;
+  const auto ci = static_cast<std::int32_t>(fi), cj = static_cast<std::int32_t>(fj);
+  for (std::int32_t j = cj - 1; j <= cj + 1; ++j) {
+    for (std::int32_t i = ci - 1; i <= ci + 1; ++i) {
+      const std::vector<places::GroveGlowSpot>* spots = places.spots_in({i, j});
+      if (spots == nullptr) continue;
+      for (const places::GroveGlowSpot& s : *spots) {
+        if (!(std::hypot(s.x - focus.x, s.z - focus.z) <= kPoolReach)) continue;
+        records.push_back({.at = {static_cast<float>(s.x - origin.origin[0]),
+                                  static_cast<float>(double{s.y + kPoolLift} - origin.origin[1]),
+                                  static_cast<float>(s.z - origin.origin[2]), s.glow[3]},
+                           .normal = {s.glow[0], s.glow[1], s.glow[2], 0.0f}});
+      }
+    }
+  }
+  return records;
+}
+
+float pool_glow(const ov_render::sky::Air& air) { return std::clamp(1.0f - air.tail.day, 0.0f, 1.0f); }
+
+void sync_pools(ov_ecs::World& play_world, ov_render::pools::PoolsPass& pass, const ov_gpu::Device& device,
+                const ov_gpu::Queue& queue) {
+  const auto* air = play_world.get_resource<air::Air>();
+  const auto* places = play_world.get_resource<places::Places>();
+  if (air == nullptr || places == nullptr) return;
+  pass.glow = pool_glow(*air);
+  const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
+  if (!focus) return;
+  const ov_world::origin::RenderOrigin& origin = resource_render_origin(play_world);
+  if (!places->loaded()) return;
+  if (play_world.get_resource<PoolsCache>() == nullptr) play_world.insert_resource(PoolsCache{});
+  PoolsCache& cache = play_world.resource_mut<PoolsCache>();
+  if (cache.focus && cache.origin_moves == origin.moves &&
+      std::hypot(focus->x - cache.focus->x, focus->y - cache.focus->y, focus->z - cache.focus->z) < kPoolRebuild) {
+    return;
+  }
+  const std::vector<ov_render::pools::PoolInstance> records = pool_records(*places, *focus, origin);
+  ov_render::pools::set_pools(pass, device, queue, records, pass.glow);
+  cache = {*focus, origin.moves};
+}
+
+void sync_pools(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  // World passes built without their pools part draw none.
+  if (renderer.world.passes().pools.pipeline.impl() == nullptr) return;
+  sync_pools(play_world, renderer.world.passes().pools, renderer.device, renderer.queue);
+}
+
+}  // namespace ov_app::game
