@@ -6,8 +6,8 @@
 // buffer and the playback thread's decoder into a voice chat stream, and the mixer renders that stream
 // unplaced, 800 frames each 1/60 s game frame. The mixer's 48 000 Hz stereo output is written as out.wav.
 //
-// It prints what the network did. The network is the same every run;
-// the capture runs in real time, so a loaded machine can drop microphone blocks.
+// It prints what the network did. The network is the same every run. The capture counts its frames, not the
+// wall clock: it takes the frames of the speech and 0.6 s after, so a loaded machine slows it, never shortens it.
 #include "ov_app/voice/jitter.hpp"
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -105,17 +106,24 @@ bool write_microphone(const std::filesystem::path& path, const Mono& in) {
   return static_cast<bool>(out);
 }
 
-// Every frame the capture codes while the speech plays and 0.6 s after.
+// The frames the capture codes for the speech and 0.6 s after (the disk microphone reads silence past the
+// file's end). A device that opens late or a thread held up on a loaded machine only delays them; the wall
+// clock bounds the wait at four times the length and ten seconds more.
 std::vector<pv::VoiceFrame> capture(double seconds) {
   pv::VoiceIn in = pv::VoiceIn::start(std::nullopt);
   in.control().mode.store(static_cast<std::uint8_t>(pv::CaptureMode::Always));
+  const double frame_seconds = static_cast<double>(pv::kFrame) / 48000.0;  // coded at 48 000 Hz
+  const auto wanted = static_cast<std::size_t>(std::ceil((seconds + 0.6) / frame_seconds));
   std::vector<pv::VoiceFrame> frames;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds + 0.6);
-  while (std::chrono::steady_clock::now() < until) {
-    while (std::optional<pv::VoiceFrame> f = in.next_frame()) frames.push_back(std::move(*f));
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(4.0 * (seconds + 0.6) + 10.0);
+  while (frames.size() < wanted && std::chrono::steady_clock::now() < limit) {
+    while (frames.size() < wanted) {
+      std::optional<pv::VoiceFrame> f = in.next_frame();
+      if (!f) break;
+      frames.push_back(std::move(*f));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  while (std::optional<pv::VoiceFrame> f = in.next_frame()) frames.push_back(std::move(*f));
   if (in.control().status.load() != static_cast<std::uint8_t>(pv::CaptureStatus::Running)) frames.clear();
   return frames;
 }

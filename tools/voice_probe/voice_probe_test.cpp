@@ -90,7 +90,7 @@ TEST(VoiceProbe, SpeechComesBackAsLongAndShapedAsItWent) {
   EXPECT_EQ(heard->rate, 48000U);
   EXPECT_EQ(heard->channels, 2);
   // The speech, 0.6 s of capture after it and 0.5 s of play-out: never shorter than the speech, at most about
-  // a second and a quarter longer (the capture may lose blocks on a loaded machine, never gain them).
+  // a second and a quarter longer.
   const double in_seconds = static_cast<double>(speech.size()) / 22050.0;
   const double out_seconds = static_cast<double>(heard->left.size()) / 48000.0;
   EXPECT_GE(out_seconds, in_seconds);
