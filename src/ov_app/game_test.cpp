@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <cmath>
 #include <optional>
@@ -263,14 +264,21 @@ TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresent
   auto& host = game_.play_world.resource_mut<play::sim_host::SimHost>();
   ov_sim::find_entity_mut(host.sim.world, host.player)->insert(ov_sim::save::Wake{});
   game_.play_world.resource_mut<play::feed::FeedState>().menus_only = false;
-  update(game_, 1.0 / 60.0);
-  ASSERT_FALSE(game_.play_world.resource<ov_world::MenusOnly>().value);
-  EXPECT_FALSE(game_.play_world.resource<BodyModels>().requested) << "asleep: no people work";
-  for (const TimingSpan& span : game_.spans) {
-    if (span.name == "figures" || span.name == "people" || span.name == "animals") {
-      EXPECT_LT(span.ms, 5.0) << span.name;
+  // The quickest of three frames: a thread put off the core on a loaded machine lengthens one frame's span.
+  std::map<std::string, double> quickest;
+  for (int frame = 0; frame < 3; ++frame) {
+    update(game_, 1.0 / 60.0);
+    ASSERT_FALSE(game_.play_world.resource<ov_world::MenusOnly>().value);
+    EXPECT_FALSE(game_.play_world.resource<BodyModels>().requested) << "asleep: no people work";
+    for (const TimingSpan& span : game_.spans) {
+      if (span.name == "figures" || span.name == "people" || span.name == "animals") {
+        const auto [at, fresh] = quickest.try_emplace(std::string(span.name), span.ms);
+        if (!fresh) at->second = std::min(at->second, span.ms);
+      }
     }
   }
+  EXPECT_EQ(quickest.size(), 3u);
+  for (const auto& [name, ms] : quickest) EXPECT_LT(ms, 5.0) << name;
 }
 
 TEST_F(SampleWorldGame, TheSpansComeInTheirOrderAndAHeldGameStopsTheClock) {

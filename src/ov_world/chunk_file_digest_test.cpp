@@ -67,9 +67,9 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x1caed6a846d7f720},
-      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0x92503635d969a89b},
-      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0x2da33e3e4b9639ba},
+      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0xcdaada4926553bae},
+      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0x6e6dcd2a8c237f2d},
+      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0x41c3380ed15a614c},
       {"colliders without shapes",
        with_plain_colliders(testing::typical_chunk({0, 1})),
        {0, 1},

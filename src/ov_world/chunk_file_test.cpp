@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -333,6 +334,19 @@ TEST(ChunkFile, ReadsEverySectionOfATypicalChunk) {
   EXPECT_EQ(d.kit_draws->frames.size(), 4u);
   ASSERT_TRUE(d.solids);
   EXPECT_GE(d.solids->colliders.size(), 300u);
+  // The colliders that stand above the ground are the trunks and posts of placements: the sample world has
+  // no obstacle a player cannot see.
+  std::size_t standing = 0;
+  for (const auto& c : d.solids->colliders) {
+    if (!(c.top > c.base)) continue;
+    ++standing;
+    const double x = c.x - 64.0 * 3, z = c.z + 64.0 * 2;
+    const bool at_placement = std::ranges::any_of(d.placements, [&](const auto& p) {
+      return std::abs(p.position[0] - x) < 0.01 && std::abs(p.position[2] - z) < 0.01;
+    });
+    EXPECT_TRUE(at_placement) << "collider " << c.id << " at " << c.x << ", " << c.z;
+  }
+  EXPECT_GE(standing, 150u);
   EXPECT_EQ(d.solids->grid.offsets.size(),
             static_cast<std::size_t>(d.solids->grid.width) * static_cast<std::size_t>(d.solids->grid.height) + 1);
   const auto& props = d.solids->props;

@@ -471,6 +471,11 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   for (int m = 0; f.model_names.size() < 24; ++m) f.model_names.push_back("tree/oak-" + std::to_string(m));
   f.placements.resize(f.model_names.size());
   std::size_t placements = 0;
+  // What stands on the ground and blocks the way: a tree's trunk, a yard's post or wall end.
+  struct Stand {
+    double x = 0, z = 0, ground = 0, radius = 0, height = 0;
+  };
+  std::vector<Stand> stands;
   for (std::size_t n = 0; n < 300; ++n) {
     const std::size_t m = n % f.model_names.size();
     FilePlacement p;
@@ -496,6 +501,9 @@ ChunkFile typical_chunk(ChunkCoord coord) {
     if (!kit && p.x < (32 + 40) * 512 && p.z < (32 + 40) * 512) continue;
     f.placements[m].push_back(p);
     ++placements;
+    const double local_x = p.x / 512.0 - 32.0, local_z = p.z / 512.0 - 32.0;
+    const double size = p.scale_base / 4096.0;
+    stands.push_back(kit ? Stand{local_x, local_z, ground, 0.25, 1.2} : Stand{local_x, local_z, ground, 0.3 * size, 8.0 * size});
   }
 
   std::vector<std::array<std::uint8_t, 3>> tints(placements);
@@ -546,24 +554,41 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   f.sections.emplace_back(7, ov_buildings::testing::write_draws(draws));
 
   std::vector<FileCollider> colliders;
+  std::size_t plain = 0;
   for (std::size_t n = 0; n < 300; ++n) {
     if (n % 4 == 3) {
+      // A shaped obstacle is centred on a placement too (the shapes' tops are heights over the sea, so most
+      // of them lie under this chunk's ground and block nothing).
+      const Stand& stand = stands[(stands.size() / 2 + n) % stands.size()];
       ShapedCollider s;
       s.shape = rnd.next(6);
-      s.x = static_cast<std::int32_t>(rnd.next(64 * 4096));
-      s.z = static_cast<std::int32_t>(rnd.next(64 * 4096));
+      static_cast<void>(rnd.next(64 * 4096));
+      static_cast<void>(rnd.next(64 * 4096));
+      s.x = static_cast<std::int32_t>(std::lround(stand.x * 4096.0));
+      s.z = static_cast<std::int32_t>(std::lround(stand.z * 4096.0));
       s.scale = 4096 + rnd.next(4096);
       colliders.push_back(s);
     } else {
+      // The plain colliders are the trunks and posts of the placements above, each standing from the
+      // ground to its top; every fifth is unbounded, as a baked world marks a tall trunk.
+      const Stand& stand = stands[plain++ % stands.size()];
+      static_cast<void>(rnd.next(64 * 256));  // places and sizes once drawn here: the props after them keep theirs
+      static_cast<void>(rnd.next(64 * 256));
+      static_cast<void>(rnd.next(512));
       PlainCollider p;
-      p.x = static_cast<std::int32_t>(rnd.next(64 * 256));
-      p.z = static_cast<std::int32_t>(rnd.next(64 * 256));
-      p.r = 64 + rnd.next(512);
-      p.t = n % 5 == 0 ? 0 : 1 + rnd.next(2048);
+      p.x = static_cast<std::int32_t>(std::lround(stand.x * 256.0));
+      p.z = static_cast<std::int32_t>(std::lround(stand.z * 256.0));
+      p.r = static_cast<std::uint64_t>(std::lround(stand.radius * 256.0));
+      if (n % 5 == 0) {
+        p.t = 0;
+      } else {
+        static_cast<void>(rnd.next(2048));
+        p.t = static_cast<std::uint64_t>(std::lround((stand.ground + stand.height) * 256.0)) + 1;
+      }
       p.flags =
           rnd.next(3) | (rnd.next(3) << 2) | (n % 7 == 0 ? (1u << 7) : 0) | (n % 11 == 0 ? (1u << 8) | (1u << 9) : 0);
       p.link = static_cast<std::uint32_t>(n);
-      p.base = 4000;
+      p.base = static_cast<std::int32_t>(std::lround((stand.ground - 0.1) * 256.0));
       p.edge_a = 23170;
       p.edge_b = -23170;
       p.edge_length = 8192;
