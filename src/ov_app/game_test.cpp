@@ -262,11 +262,11 @@ TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
 
 TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresenting) {
   auto& host = game_.play_world.resource_mut<play::sim_host::SimHost>();
-  ov_sim::find_entity_mut(host.sim.world, host.player)->insert(ov_sim::save::Wake{});
   game_.play_world.resource_mut<play::feed::FeedState>().menus_only = false;
   // The quickest of three frames: a thread put off the core on a loaded machine lengthens one frame's span.
   std::map<std::string, double> quickest;
   for (int frame = 0; frame < 3; ++frame) {
+    ov_sim::find_entity_mut(host.sim.world, host.player)->insert(ov_sim::save::Wake{});
     update(game_, 1.0 / 60.0);
     ASSERT_FALSE(game_.play_world.resource<ov_world::MenusOnly>().value);
     EXPECT_FALSE(game_.play_world.resource<BodyModels>().requested) << "asleep: no people work";
