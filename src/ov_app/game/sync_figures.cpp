@@ -124,22 +124,26 @@ ov_assets::model::Model beast_stand_in_model(std::uint8_t kind, float across) {
     if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-6f) continue;
     boxes.push_back({from, to, across, across, *parent, figures::kShirt});
   }
-  // The ears and the tail reach on as far again; a lower leg runs from its knee down its own axis by its
-  // length to the foot. A knee stands bent at rest, so carrying on along the thigh would cross the legs.
-  for (std::size_t i = 3; i <= 5; ++i) {
+  // The ears reach on as far again. The head runs ahead from its joint along its own −z to the mouth, the
+  // tail hangs from its root down its own −y, and a lower leg runs from its knee down its own −y by its
+  // length to the foot: each along its bone's axis at rest, since carrying on the line from the parent
+  // would cross a bent knee's legs and raise the tail as a pole over the back.
+  const auto along = [&](std::size_t bone, int column, float length) {
+    const ov_anim::Mat4& m = rest[bone];
+    const ov_anim::Vec3 from = rig.rest[bone];
+    const auto c = static_cast<std::size_t>(4 * column);
+    const ov_anim::Vec3 to{from.x - m[c] * length, from.y - m[c + 1] * length, from.z - m[c + 2] * length};
+    boxes.push_back({from, to, across, across, static_cast<std::uint16_t>(bone), figures::kShirt});
+  };
+  for (std::size_t i = 3; i <= 4; ++i) {
     const ov_anim::Vec3 from = rig.rest[i];
     const ov_anim::Vec3 d = from - rig.rest[*rig.bones[i].parent];
     if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-6f) continue;
     boxes.push_back({from, from + d, across, across, static_cast<std::uint16_t>(i), figures::kShirt});
   }
-  for (std::size_t leg = 0; leg < 4; ++leg) {
-    const std::size_t i = 10 + leg;
-    const float lower = leg < 2 ? p.fore_lower : p.hind_lower;
-    const ov_anim::Mat4& m = rest[i];
-    const ov_anim::Vec3 knee = rig.rest[i];
-    const ov_anim::Vec3 foot{knee.x - m[4] * lower, knee.y - m[5] * lower, knee.z - m[6] * lower};
-    boxes.push_back({knee, foot, across, across, static_cast<std::uint16_t>(i), figures::kShirt});
-  }
+  along(2, 2, p.head_length);
+  along(5, 1, 0.5f * (p.fore_upper + p.fore_lower));
+  for (std::size_t leg = 0; leg < 4; ++leg) along(10 + leg, 1, leg < 2 ? p.fore_lower : p.hind_lower);
   return figures::box_model(rig, boxes);
 }
 

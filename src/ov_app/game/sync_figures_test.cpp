@@ -111,6 +111,18 @@ TEST(SyncFigures, TheBeastStandInsReachTheGroundAndEveryBoneDrivesABox) {
     const ov_anim::beast::Proportions& p = ov_anim::beast::proportions(kind);
     const float across = 0.42f * p.half_width;
     const auto& mesh = model.meshes[0];
+    // The hind half (behind the trunk's joint, +z) of a beast rises no more than a box's width over the back:
+    // the tail hangs from its root rather than standing over the croup as a pole.
+    const ov_anim::Rig rig = beast_stand_in_rig(kind);
+    const float back = std::max(rig.rest[0].y, rig.rest[5].y);
+    float high = -1e9f;
+    for (const auto& v : mesh.positions) {
+      if (v[2] > rig.rest[0].z) high = std::max(high, v[1]);
+    }
+    const bool bird = kind == 8 || kind == 14;  // the hen and the chick carry their tails raised
+    if (!bird) {
+      EXPECT_LE(high, back + 1.5f * across) << int{kind};
+    }
     for (std::size_t leg = 0; leg < 4; ++leg) {
       const std::uint16_t bone = static_cast<std::uint16_t>(10 + leg);
       ov_anim::Vec3 low{0.0f, 1e9f, 0.0f};
