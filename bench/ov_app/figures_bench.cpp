@@ -2,9 +2,12 @@
 // the dummy): the cost a figure with 10 and with 200 beings (items per second; the aim: the per-figure cost at
 // 200 within 1.2× of that at 10), counted allocations of a warm frame (allocs_per_frame; the aim: none); the
 // knights' bone rows as the frame sync makes them (`ov_anim::palette::matrices` over the gear rig) beside a
-// plain fill of as many matrices (items are bones; the aim: within 3×). The first run prints the digest of the
+// plain fill of as many matrices (items are bones; the aim: within 3×), and beside a fill of each bone's matrix
+// from its pose. The first run prints the digest of the
 // feed's 600 frames, as the presenter's test prints it in the Debug build: the two must match.
+#include "ov_anim/math.hpp"
 #include "ov_anim/palette.hpp"
+#include "ov_anim/pose.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/testing/figures_feed.hpp"
 #include "ov_base/testing/digest.hpp"
@@ -115,5 +118,32 @@ void BM_PlainMatrixFill(benchmark::State& state) {
   state.SetItemsProcessed(rows);
 }
 BENCHMARK(BM_PlainMatrixFill);
+
+// A second floor, for the reading: each bone's matrix written from its whole pose, its rotation, scale and
+// position (`rotation_scale_translation`), which every skinning matrix needs at the least; the bone rows add
+// the rest offset taken off.
+void BM_PoseMatrixFill(benchmark::State& state) {
+  figures::Figures f = figures::new_figures();
+  testing::FigureFeed feed(200);
+  for (int frame = 0; frame < 60; ++frame) feed.step(f, frame);
+  const std::vector<const figures::KnightFigure*> knights = knights_of(f);
+  std::size_t bones = 0;
+  for (const auto* k : knights) bones = std::max(bones, k->anim.rig.bones.size());
+  std::vector<ov_anim::Mat4> palette(bones);
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    for (const auto* k : knights) {
+      const std::size_t n = k->anim.rig.bones.size();
+      const ov_anim::ModelPose& pose = k->anim.model;
+      for (std::size_t b = 0; b < n; ++b) {
+        palette[b] = ov_anim::rotation_scale_translation(pose.rotations[b], pose.scales[b], pose.positions[b]);
+      }
+      benchmark::DoNotOptimize(palette.data());
+      rows += static_cast<std::int64_t>(n);
+    }
+  }
+  state.SetItemsProcessed(rows);
+}
+BENCHMARK(BM_PoseMatrixFill);
 
 }  // namespace

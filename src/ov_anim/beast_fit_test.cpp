@@ -63,21 +63,28 @@ TEST(BeastFit, BetweenJointsTurnHalfWayAboutTheirPivot) {
   std::get<Between>(fit.bindings[0]).pivot = pivot;
   BeastBones bones;
   bones.fill(kIdentityMatrix);
-  const Mat4 a = rotation_scale_translation(quat_from_axis_angle({0, 1, 0}, 0.3f), 1.0f, {2, 0, 1});
   std::vector<Mat4> out(1);
+  // Turns on both sides of 120°, where the trace of the turn changes sign and the half turn is found another
+  // way, about plain and slanted axes, for bones at scale 1 and scaled as a beast's are.
   struct Case {
+    Vec3 axis;
     float turn;
-    float half;
+    float scale;
   };
-  for (const Case c : {Case{0.0f, 0.0f}, Case{ov_base::kPi / 2.0, ov_base::kPi / 4.0}, Case{1.0f, 0.5f}}) {
+  const Vec3 slant = normalize_or_zero(Vec3{0.3f, -0.8f, 0.5f});
+  for (const Case c : {Case{{1, 0, 0}, 0.0f, 1.0f}, Case{{1, 0, 0}, ov_base::kPi / 2.0, 1.0f},
+                       Case{{1, 0, 0}, 1.0f, 1.0f}, Case{slant, 2.0f, 1.0f}, Case{slant, 2.05f, 0.6f},
+                       Case{slant, 2.15f, 0.6f}, Case{{0, 0, 1}, 2.2f, 1.0f}, Case{slant, 3.0f, 1.3f},
+                       Case{slant, -1.2f, 1.3f}}) {
+    const Mat4 a = rotation_scale_translation(quat_from_axis_angle({0, 1, 0}, 0.3f), c.scale, {2, 0, 1});
     bones[0] = a;
-    bones[1] = multiply(a, rotation_scale_translation(quat_from_axis_angle({1, 0, 0}, c.turn), 1.0f, {}));
+    bones[1] = multiply(a, rotation_scale_translation(quat_from_axis_angle(c.axis, c.turn), 1.0f, {}));
     pose(fit, bones, {}, out, 1);
-    const Mat4 expected =
-        multiply(a, multiply(multiply(translation(pivot),
-                                      rotation_scale_translation(quat_from_axis_angle({1, 0, 0}, c.half), 1.0f, {})),
-                             translation(-pivot)));
-    expect_matrix(out[0], expected, 2e-5f);
+    const Mat4 expected = multiply(
+        a, multiply(multiply(translation(pivot),
+                             rotation_scale_translation(quat_from_axis_angle(c.axis, c.turn / 2.0f), 1.0f, {})),
+                    translation(-pivot)));
+    expect_matrix(out[0], expected, 2e-5f * c.scale * 4.0f);
     if (c.turn == 0.0f) {
       expect_matrix(out[0], a, 1e-6f);
     }

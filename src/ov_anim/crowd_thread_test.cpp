@@ -123,15 +123,19 @@ TEST(CrowdThreads, TheCallersThreadAndTheJobThreadsGiveEqualPalettesEveryFrame) 
   EXPECT_NE(alone.front(), alone.back());
 }
 
+// On the caller's thread alone and split over the job threads: the pool's queue and its split records are
+// used again from frame to frame, not made anew.
 TEST(CrowdThreads, AWarmedUpFrameAllocatesNothing) {
-  Script script;
-  for (int t = 0; t < 120; ++t) script.frame(t, on_caller);
-  // Past the origin shift and every activity and layer once: the lists have their room.
-  for (int t = 120; t < 200; ++t) {
-    script.inputs(t);
-    const std::size_t before = ov_base::testing::allocations();
-    script.step(t, on_caller);
-    ASSERT_EQ(ov_base::testing::allocations() - before, 0u) << "frame " << t;
+  for (SplitPlan (*split)(const Crowd&) : {on_caller, in_parts}) {
+    Script script;
+    for (int t = 0; t < 120; ++t) script.frame(t, split);
+    // Past the origin shift and every activity and layer once: the lists have their room.
+    for (int t = 120; t < 200; ++t) {
+      script.inputs(t);
+      const std::size_t before = ov_base::testing::allocations();
+      script.step(t, split);
+      ASSERT_EQ(ov_base::testing::allocations() - before, 0u) << "frame " << t << (split == on_caller ? "" : ", split");
+    }
   }
 }
 

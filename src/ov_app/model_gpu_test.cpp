@@ -1,4 +1,5 @@
 #include "ov_app/model_gpu.hpp"
+#include "ov_app/figures_presenter.hpp"
 
 #include "ov_app/model_chunks.hpp"
 #include "ov_app/model_loading.hpp"
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +92,17 @@ Model parsed_sample(std::string_view name) {
 
 TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
   const std::vector<std::string> names = ov_assets::testing::sample_model_names();
-  ASSERT_EQ(names.size(), 6u + ov_assets::testing::kSampleOaks);
+  ASSERT_EQ(names.size(), 12u + ov_assets::testing::kSampleOaks);
+  // The held gear's pieces, one variant each, as the view model's parts name them by bit: the hand's 29 (up
+  // to the bow hand's 27 and 28), the bow's seven as its draw places them, the staff's pole and head.
+  const std::map<std::string, std::uint64_t> gear_pieces{{"gear/hand", 29}, {"gear/sword", 1}, {"gear/shield", 1},
+                                                         {"gear/bow", 7},   {"gear/arrow", 1}, {"gear/staff", 2}};
+  // Every gear model the figures presenter asks for is in the sample world but the dummy's.
+  for (const std::string_view wanted : figures::kFigureModels) {
+    if (!wanted.starts_with("gear/") || wanted == "gear/dummy") continue;
+    EXPECT_TRUE(gear_pieces.contains(std::string(wanted))) << wanted;
+    EXPECT_NE(std::find(names.begin(), names.end(), std::string(wanted)), names.end()) << wanted;
+  }
   for (const std::string& name : names) {
     auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
     ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
@@ -108,6 +120,15 @@ TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
       EXPECT_EQ(model.variant_count, 7u) << "crosses, headstones and boards for the three marker styles";
     } else if (name == "burial/mound") {
       EXPECT_EQ(model.variant_count, 4u);
+    } else if (const auto gear = gear_pieces.find(name); gear != gear_pieces.end()) {
+      EXPECT_EQ(model.variant_count, gear->second) << name;
+      EXPECT_TRUE(parsed->trunks.empty()) << name;
+      // Held in the hand: the grip at the origin, nothing longer than a staff.
+      for (const auto& mesh : model.meshes) {
+        for (const auto& p : mesh.positions) {
+          EXPECT_LE(std::max({std::abs(p[0]), std::abs(p[1]), std::abs(p[2])}), 1.15f) << name;
+        }
+      }
     } else {
       ASSERT_EQ(model.variant_count, 1u) << name;
       ASSERT_EQ(parsed->trunks.size(), 1u) << name;

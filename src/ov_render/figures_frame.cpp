@@ -45,10 +45,22 @@ std::array<Plane, 5> unit_view_planes(const Matrix& m) {
   return planes;
 }
 
+// a × b, both affine in columns.
+Columns compose(const Columns& a, const Columns& b) {
+  Columns out{};
+  for (std::size_t c = 0; c < 4; ++c) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      out[c][i] = a[0][i] * b[c][0] + a[1][i] * b[c][1] + a[2][i] * b[c][2] + a[3][i] * b[c][3];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void clear_figures(FigureFrame& frame) {
   frame.instances.clear();
+  frame.view_model_items.clear();
   frame.palette.resize(2);
   frame.palette[0] = Row{};
   frame.palette[1] = kHeldLightColour;
@@ -107,6 +119,17 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   f.scale = scale;
   frame.instances.push_back(f);
   return static_cast<std::uint32_t>(frame.instances.size() - 1);
+}
+
+std::uint32_t push_view_model_item(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts,
+                                   const Columns& transform, const FigureLook* look) {
+  ViewModelItem item;
+  item.transform = transform;
+  item.parts = parts;
+  item.sheet = sheet;
+  std::tie(item.look_start, item.look_word) = push_palette_points(frame, look);
+  frame.view_model_items.push_back(item);
+  return static_cast<std::uint32_t>(frame.view_model_items.size() - 1);
 }
 
 LevelChoice choose_level(std::span<const float> distances, float draw_distance, float d) {
@@ -207,6 +230,58 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
       }
       if (draw_a) add(*a, level.t);
       if (draw_b) add(*b, level.t > 0.0f ? -level.t : 0.0f);
+    }
+  }
+
+  // The held light: ahead of, below and beside the view model's frame (its position and axes), range 2 m.
+  if (frame.palette.size() >= 2) {
+    const Columns& v = frame.view_model_frame;
+    Row light{};
+    for (std::size_t i = 0; i < 3; ++i) light[i] = v[3][i] + 0.1f * v[0][i] + 0.25f * v[1][i] + 0.2f * v[2][i];
+    light[3] = 2.0f;
+    frame.palette[0] = light;
+    frame.palette[1] = kHeldLightColour;
+  }
+  // The view model's pieces: placed into render space by its frame, never culled, at the finest level; a
+  // mirrored piece (its axes turning the other way) goes to the kind whose triangles wind the other way.
+  std::swap(frame.view_model_now, frame.view_model_before);
+  frame.view_model_now.clear();
+  for (const ViewModelItem& item : frame.view_model_items) {
+    const std::uint64_t key = figure_key(item.parts, kHeldFlags, item.sheet);
+    const std::uint32_t n = frame.occurrences[key]++;
+    const std::uint64_t identity = (key ^ n) * 0x9e3779b97f4a7c15ull;
+    const Columns w = compose(frame.view_model_frame, item.transform);
+    frame.view_model_now[identity] = w;
+    const auto found = frame.sheets.find(item.sheet);
+    if (found == frame.sheets.end()) continue;
+    const SheetShape& sheet = found->second;
+    const Row& x = w[0];
+    const Row& y = w[1];
+    const Row& z = w[2];
+    const float turning = (y[1] * z[2] - y[2] * z[1]) * x[0] + (y[2] * z[0] - y[0] * z[2]) * x[1] +
+                          (y[0] * z[1] - y[1] * z[0]) * x[2];
+    const std::uint8_t kind = turning < 0.0f ? 3 : 2;
+    GpuFigure now;
+    now.rows = rows_of(w);
+    now.bone_start = kNone;
+    now.look_start = item.look_start;
+    now.look_word = item.look_word;
+    now.flags = kHeldFlags;
+    GpuBefore before;
+    const auto seen = frame.view_model_before.find(identity);
+    if (seen != frame.view_model_before.end()) {
+      Columns previous = seen->second;
+      for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
+      before.rows = rows_of(previous);
+      before.bone_start = kNone;
+    } else {
+      before.rows = now.rows;
+      before.bone_start = kPaletteSame;
+    }
+    const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
+    for (std::size_t k = 0; k < part_count; ++k) {
+      if (((item.parts >> k) & 1u) == 0 || sheet.parts[k].empty()) continue;
+      frame.batches[{kind, item.sheet, sheet.parts[k][0]}].emplace_back(now, before);
     }
   }
 

@@ -142,8 +142,30 @@ struct FigureStats {
   friend bool operator==(const FigureStats&, const FigureStats&) = default;
 };
 
+// One rigid piece of the first-person view model, which the frame sync writes: its transform in camera space,
+// the parts it shows, its sheet and its look rows. Never culled, always drawn at the sheet's finest level, by
+// the held light.
+struct ViewModelItem {
+  Columns transform{};
+  std::uint64_t parts = 0;
+  std::uint32_t sheet = 0;
+  std::uint32_t look_start = kNone;
+  std::uint32_t look_word = 0;
+};
+
+inline constexpr Columns kIdentityColumns{Row{1.0f, 0.0f, 0.0f, 0.0f}, Row{0.0f, 1.0f, 0.0f, 0.0f},
+                                          Row{0.0f, 0.0f, 1.0f, 0.0f}, Row{0.0f, 0.0f, 0.0f, 1.0f}};
+// The flags word of a view-model piece: held (bit 31), no motion key.
+inline constexpr std::uint32_t kHeldFlags = 0x80000000u;
+
 struct FigureFrame {
   std::optional<std::array<double, 3>> last_origin;
+  // The view model: the frame that carries its items from camera space into render space, the items, and
+  // each item's world transform by identity this frame and last.
+  Columns view_model_frame = kIdentityColumns;
+  std::vector<ViewModelItem> view_model_items;
+  std::unordered_map<std::uint64_t, Columns> view_model_now;
+  std::unordered_map<std::uint64_t, Columns> view_model_before;
   std::map<std::uint32_t, SheetShape> sheets;
   std::unordered_map<std::uint64_t, MotionEntry> motion_now;
   std::unordered_map<std::uint64_t, MotionEntry> motion_before;
@@ -159,8 +181,13 @@ struct FigureFrame {
   std::vector<GpuBefore> gpu_before;
 };
 
-// The frame sync's cut at the frame start: no figures, the palette back to the two held-light rows.
+// The frame sync's cut at the frame start: no figures and no view-model items, the palette back to the two
+// held-light rows.
 void clear_figures(FigureFrame& frame);
+
+// Appends a view-model piece with its look (none: no look rows) and returns its index.
+std::uint32_t push_view_model_item(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts,
+                                   const Columns& transform, const FigureLook* look);
 
 // Appends a look's rows; (kNone, 0) without one.
 std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, const FigureLook* look);

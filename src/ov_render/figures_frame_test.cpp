@@ -152,6 +152,65 @@ TEST(FigureFrame, PlanningMatchesRanksAcrossFramesAndFadesTheFarBand) {
   EXPECT_EQ(frame.stats.palette_bytes, 32u);
 }
 
+// The view model's pieces: carried into render space by the view-model frame, never culled, always at the
+// finest level, held (bone start none, flags bit 31), a mirrored piece under kind 3; the held light in row 0
+// follows the frame; a piece's motion is matched by its rank, the origin shift taken off.
+TEST(FigureFrame, ViewModelPiecesAreHeldUnculledAtTheFinestLevelAndMirroredOnesWindTheOtherWay) {
+  FigureFrame frame;
+  frame.sheets[4] = one_part_sheet(0, {22.0f}, 2);
+  frame.sheets[4].parts.push_back({1});  // a second part, its only level primitive 1
+  const PlanView view = view_along_minus_z();
+  // The camera 2 m up at x 3, turned a quarter about y (its −z looking along −x).
+  Columns camera{Row{0, 0, -1, 0}, Row{0, 1, 0, 0}, Row{1, 0, 0, 0}, Row{3, 2, 0, 1}};
+  frame.view_model_frame = camera;
+  // A piece 0.4 m ahead of the camera lands at (2.6, 1.8, −0.1), outside the planning view's frustum: it is
+  // drawn all the same, at its sheet's finest level.
+  const Columns ahead{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0.1f, -0.2f, -0.4f, 1}};
+  Columns mirrored = ahead;
+  mirrored[0] = {-1, 0, 0, 0};
+  FigureLook look;
+  look.tints = {{0.5f, 0.5f, 0.5f}};
+  push_view_model_item(frame, 4, 0b11, ahead, &look);
+  push_view_model_item(frame, 4, 0b01, mirrored, nullptr);
+  push_view_model_item(frame, 9, 0b01, ahead, nullptr);  // no such sheet: planned, not drawn
+  EXPECT_EQ(plan_figures(frame, view), 0u) << "pieces do not count as visible figures";
+  const std::vector<FigureDraw> expected{{4, 0, 2, 0, 1}, {4, 1, 2, 1, 2}, {4, 0, 3, 2, 3}};
+  EXPECT_EQ(frame.draws, expected);
+  ASSERT_EQ(frame.gpu_now.size(), 3u);
+  // World rows: the camera's turn times the piece, x row (0, 0, 1 | 3 − 0.4), y row (0, 1, 0 | 1.8), z row
+  // (−1, 0, 0 | −0.1).
+  const std::array<float, 12> rows{0, 0, 1, 2.6f, 0, 1, 0, 1.8f, -1, 0, 0, -0.1f};
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_NEAR(frame.gpu_now[0].rows[i], rows[i], 1e-6f) << i;
+  EXPECT_EQ(frame.gpu_now[0].bone_start, kNone);
+  EXPECT_EQ(frame.gpu_now[0].look_start, 2u);
+  EXPECT_EQ(frame.gpu_now[0].look_word, 1u);
+  EXPECT_EQ(frame.gpu_now[0].flags, kHeldFlags);
+  EXPECT_EQ(frame.gpu_now[2].look_start, kNone);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(frame.gpu_before[i].bone_start, kPaletteSame) << "first seen: no motion";
+    EXPECT_EQ(frame.gpu_before[i].rows, frame.gpu_now[i].rows);
+  }
+  // The held light: the frame's position plus 0.1 x + 0.25 y + 0.2 z, range 2; the colour row after it.
+  EXPECT_NEAR(frame.palette[0][0], 3.0f + 0.2f, 1e-6f);
+  EXPECT_NEAR(frame.palette[0][1], 2.0f + 0.25f, 1e-6f);
+  EXPECT_NEAR(frame.palette[0][2], -0.1f, 1e-6f);
+  EXPECT_EQ(frame.palette[0][3], 2.0f);
+  EXPECT_EQ(frame.palette[1], kHeldLightColour);
+  // Next frame, the render origin 1 m along x and the camera with it: last frame's place less the shift.
+  clear_figures(frame);
+  EXPECT_TRUE(frame.view_model_items.empty());
+  camera[3] = {2, 2, 0, 1};
+  frame.view_model_frame = camera;
+  push_view_model_item(frame, 4, 0b01, ahead, nullptr);
+  PlanView shifted = view;
+  shifted.origin = {1.0, 0.0, 0.0};
+  plan_figures(frame, shifted);
+  ASSERT_EQ(frame.gpu_before.size(), 1u);
+  EXPECT_EQ(frame.gpu_before[0].bone_start, kNone);
+  EXPECT_NEAR(frame.gpu_before[0].rows[3], 1.6f, 1e-6f);
+  EXPECT_NEAR(frame.gpu_now[0].rows[3], 1.6f, 1e-6f) << "the piece stood still in the world";
+}
+
 TEST(FigureSheet, WeightsPartWordsNormalsAndDistances) {
   EXPECT_EQ(quantise_weights({0.5f, 0.25f, 0.25f, 0.0f}), (std::array<std::uint16_t, 4>{32767, 16384, 16384, 0}));
   EXPECT_EQ(quantise_weights({0.0f, 0.0f, 0.0f, 0.0f}), (std::array<std::uint16_t, 4>{0, 0, 0, 0}));

@@ -30,7 +30,6 @@ namespace {
 struct StandInRigs {
   ov_anim::Rig knight = ov_anim::gear_stow_rig(
       figures::figure_params_from_looks({0, 0, 0, 1, 4}).shape);
-  ov_anim::Rig wolf = beast_stand_in_rig();
   std::vector<std::uint16_t> all = std::vector<std::uint16_t>(64);
   StandInRigs() { std::iota(all.begin(), all.end(), std::uint16_t{0}); }
 };
@@ -103,7 +102,7 @@ ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::u
     case kHorseSheet:
       return figures::stick_model(presented.horse_rig->rig, 0.1f);
     case kWolfSheet:
-      return figures::stick_model(rigs.wolf, 0.08f);
+      return beast_stand_in_model(15, 0.08f);
     case kSkeletonSheet:
       return figures::stick_model(figures::skeleton_rig(), 0.05f);
     default:
@@ -111,10 +110,46 @@ ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::u
   }
 }
 
+ov_assets::model::Model beast_stand_in_model(std::uint8_t kind, float across) {
+  const ov_anim::Rig rig = beast_stand_in_rig(kind);
+  const ov_anim::beast::BeastBones rest = ov_anim::beast::Beast::rest_pose(kind);
+  const ov_anim::beast::Proportions& p = ov_anim::beast::proportions(kind);
+  std::vector<figures::PartBox> boxes;
+  // A box from each bone's parent joint to its own, driven by the parent.
+  for (std::size_t i = 0; i < rig.bones.size(); ++i) {
+    const auto parent = rig.bones[i].parent;
+    if (!parent) continue;
+    const ov_anim::Vec3 from = rig.rest[*parent], to = rig.rest[i];
+    const ov_anim::Vec3 d = to - from;
+    if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-6f) continue;
+    boxes.push_back({from, to, across, across, *parent, figures::kShirt});
+  }
+  // The ears reach on as far again. The head runs ahead from its joint along its own −z to the mouth, the
+  // tail hangs from its root down its own −y, and a lower leg runs from its knee down its own −y by its
+  // length to the foot: each along its bone's axis at rest, since carrying on the line from the parent
+  // would cross a bent knee's legs and raise the tail as a pole over the back.
+  const auto along = [&](std::size_t bone, int column, float length) {
+    const ov_anim::Mat4& m = rest[bone];
+    const ov_anim::Vec3 from = rig.rest[bone];
+    const auto c = static_cast<std::size_t>(4 * column);
+    const ov_anim::Vec3 to{from.x - m[c] * length, from.y - m[c + 1] * length, from.z - m[c + 2] * length};
+    boxes.push_back({from, to, across, across, static_cast<std::uint16_t>(bone), figures::kShirt});
+  };
+  for (std::size_t i = 3; i <= 4; ++i) {
+    const ov_anim::Vec3 from = rig.rest[i];
+    const ov_anim::Vec3 d = from - rig.rest[*rig.bones[i].parent];
+    if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-6f) continue;
+    boxes.push_back({from, from + d, across, across, static_cast<std::uint16_t>(i), figures::kShirt});
+  }
+  along(2, 2, p.head_length);
+  along(5, 1, 0.5f * (p.fore_upper + p.fore_lower));
+  for (std::size_t leg = 0; leg < 4; ++leg) along(10 + leg, 1, leg < 2 ? p.fore_lower : p.hind_lower);
+  return figures::box_model(rig, boxes);
+}
+
 ov_assets::model::Model farm_stand_in_model(std::uint8_t kind) {
   // Boxes about two fifths of the trunk's half width across: a hen's are 3 cm, an ox's 11.
-  const float across = 0.42f * ov_anim::beast::proportions(kind).half_width;
-  return figures::stick_model(beast_stand_in_rig(kind), across);
+  return beast_stand_in_model(kind, 0.42f * ov_anim::beast::proportions(kind).half_width);
 }
 
 std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer) {

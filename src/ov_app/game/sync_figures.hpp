@@ -82,6 +82,9 @@ ov_anim::Rig beast_stand_in_rig(std::uint8_t kind = 15);
 // kind's rig and needs no presenter.
 ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::uint32_t sheet);
 ov_assets::model::Model farm_stand_in_model(std::uint8_t kind);
+// The box figure of a beast of `kind` on `beast_stand_in_rig`, boxes `across` half wide: each bone from its
+// parent's joint, the ears and tail on past their joints, and each lower leg from its knee to its rest foot.
+ov_assets::model::Model beast_stand_in_model(std::uint8_t kind, float across);
 // The knight's stand-in (`kKnightSheet`), which portraits are drawn through as well.
 ov_assets::model::Model knight_stand_in_model();
 // A wild animal's stand-in: one box or two a part slot of its species, joint k slot k at its rest place, look

@@ -102,6 +102,41 @@ TEST(SyncFigures, TheBeastStandInsReachTheGroundAndEveryBoneDrivesABox) {
     for (const auto& j : *model.meshes[0].joints) driven.at(j[0]) = 1;
     for (std::size_t b = 0; b < driven.size(); ++b) EXPECT_EQ(driven[b], 1) << int{kind} << " bone " << b;
   }
+  // Each lower leg's box hangs from its knee to its foot: on the ground, under its own hip and on its own
+  // side of the body. Carrying a bent leg on along its thigh splayed the feet of the big beasts a quarter to
+  // two fifths of a metre out fore and aft.
+  for (std::uint8_t kind = 0; kind <= 16; ++kind) {
+    const ov_assets::model::Model model = farm_stand_in_model(kind);
+    const ov_anim::beast::BeastBones rest = ov_anim::beast::Beast::rest_pose(kind);
+    const ov_anim::beast::Proportions& p = ov_anim::beast::proportions(kind);
+    const float across = 0.42f * p.half_width;
+    const auto& mesh = model.meshes[0];
+    // The hind half (behind the trunk's joint, +z) of a beast rises no more than a box's width over the back:
+    // the tail hangs from its root rather than standing over the croup as a pole.
+    const ov_anim::Rig rig = beast_stand_in_rig(kind);
+    const float back = std::max(rig.rest[0].y, rig.rest[5].y);
+    float high = -1e9f;
+    for (const auto& v : mesh.positions) {
+      if (v[2] > rig.rest[0].z) high = std::max(high, v[1]);
+    }
+    const bool bird = kind == 8 || kind == 14;  // the hen and the chick carry their tails raised
+    if (!bird) {
+      EXPECT_LE(high, back + 1.5f * across) << int{kind};
+    }
+    for (std::size_t leg = 0; leg < 4; ++leg) {
+      const std::uint16_t bone = static_cast<std::uint16_t>(10 + leg);
+      ov_anim::Vec3 low{0.0f, 1e9f, 0.0f};
+      for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
+        if ((*mesh.joints)[v][0] != bone || mesh.positions[v][1] >= low.y) continue;
+        low = {mesh.positions[v][0], mesh.positions[v][1], mesh.positions[v][2]};
+      }
+      ASSERT_LT(low.y, 1e8f) << int{kind} << " leg " << leg;
+      const ov_anim::Mat4& hip = rest[6 + leg];
+      EXPECT_NEAR(low.y, 0.0f, 1.5f * across) << int{kind} << " leg " << leg;
+      EXPECT_NEAR(low.z, hip[14], across + 0.02f) << int{kind} << " leg " << leg;
+      EXPECT_NEAR(low.x, hip[12], 1.5f * across) << int{kind} << " leg " << leg;
+    }
+  }
   const ov_anim::horse_rig::HorseRig horse = ov_anim::horse_rig::HorseRig::make();
   const ov_assets::model::Model stick = figures::stick_model(horse.rig, 0.1f);
   EXPECT_LT(lowest(stick), -0.1f) << "the rest hooves reach below their joints";

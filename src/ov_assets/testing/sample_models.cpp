@@ -217,11 +217,109 @@ std::vector<std::uint8_t> grave_mound() {
   return variant_model(variants, std::nullopt);
 }
 
+// The held gear, each piece a variant (the part a figure shows by its bit), in its holder's frame: the grip
+// at the origin and the long axis along +y.
+constexpr Rgba kSteel{0.72f, 0.74f, 0.78f, 1.0f};
+constexpr Rgba kCloth{0.8f, 0.8f, 0.8f, 1.0f};  // tinted by the wearer's colours
+
+// A box from `from` to `to` (corners).
+void span_box(Shape& shape, P3 from, P3 to, Rgba colour) {
+  shape.box({(from[0] + to[0]) / 2, (from[1] + to[1]) / 2, (from[2] + to[2]) / 2},
+            {std::abs(to[0] - from[0]) / 2, std::abs(to[1] - from[1]) / 2, std::abs(to[2] - from[2]) / 2}, colour);
+}
+
+// The first-person hand, 29 pieces in the hand's frame (x across the palm, fingertips toward −y, the wrist
+// toward +y, z through the palm): the covered hand's palm, four fingers and thumb (0 to 5), the bare hand's
+// (6 to 11), the strap (12), the plated hand's six (13 to 18), three cuffs (19 to 21), four sleeves (22 to
+// 25), the alternate grip's piece (26) and the bow hand's two (27, 28).
+std::vector<std::uint8_t> gear_hand() {
+  std::vector<Shape> pieces(29);
+  const auto hand = [&](std::size_t first, float fat, Rgba colour) {
+    span_box(pieces[first], {-0.042f * fat, -0.035f, -0.014f * fat}, {0.042f * fat, 0.055f, 0.014f * fat}, colour);
+    for (std::size_t f = 0; f < 4; ++f) {
+      const float x = -0.03f + 0.02f * static_cast<float>(f);
+      const float tip = -0.1f + 0.008f * static_cast<float>(f == 0 || f == 3);
+      span_box(pieces[first + 1 + f], {x - 0.009f * fat, tip, -0.009f * fat}, {x + 0.009f * fat, -0.035f, 0.009f * fat},
+               colour);
+    }
+    span_box(pieces[first + 5], {0.04f, -0.045f, -0.01f * fat}, {0.065f * fat, 0.02f, 0.01f * fat}, colour);
+  };
+  hand(0, 1.0f, kCloth);
+  hand(6, 0.95f, {0.86f, 0.7f, 0.6f, 1.0f});
+  span_box(pieces[12], {-0.045f, 0.02f, -0.016f}, {0.045f, 0.035f, 0.016f}, kTimber);
+  hand(13, 1.12f, kSteel);
+  for (std::size_t c = 0; c < 3; ++c) {
+    const float r = 0.04f + 0.004f * static_cast<float>(c);
+    span_box(pieces[19 + c], {-r, 0.055f, -r * 0.6f}, {r, 0.1f, r * 0.6f}, c == 1 ? kSteel : kCloth);
+  }
+  for (std::size_t t = 0; t < 4; ++t) {
+    const float r = 0.036f + 0.003f * static_cast<float>(t);
+    span_box(pieces[22 + t], {-r, 0.1f, -r * 0.7f}, {r, 0.34f, r * 0.7f}, kCloth);
+  }
+  span_box(pieces[26], {-0.012f, -0.07f, -0.03f}, {0.012f, 0.0f, 0.03f}, kTimber);
+  span_box(pieces[27], {-0.03f, -0.09f, -0.012f}, {0.03f, -0.03f, 0.012f}, kCloth);
+  span_box(pieces[28], {0.035f, -0.06f, -0.01f}, {0.06f, 0.0f, 0.01f}, kCloth);
+  return variant_model(pieces, std::nullopt);
+}
+
+// The sword: grip below the origin, the guard across it, the blade 0.8 m up +y.
+std::vector<std::uint8_t> gear_sword() {
+  Shape sword;
+  span_box(sword, {-0.015f, -0.11f, -0.015f}, {0.015f, 0.0f, 0.015f}, kTimber);
+  span_box(sword, {-0.09f, 0.0f, -0.02f}, {0.09f, 0.03f, 0.02f}, kSteel);
+  span_box(sword, {-0.025f, 0.03f, -0.006f}, {0.025f, 0.83f, 0.006f}, kSteel);
+  return variant_model({sword}, std::nullopt);
+}
+
+// The shield: a board 0.5 by 0.6 m in the x-y plane, its face toward +z, and a boss.
+std::vector<std::uint8_t> gear_shield() {
+  Shape shield;
+  span_box(shield, {-0.25f, -0.3f, -0.012f}, {0.25f, 0.3f, 0.012f}, kTimber);
+  span_box(shield, {-0.06f, -0.06f, 0.012f}, {0.06f, 0.06f, 0.045f}, kSteel);
+  return variant_model({shield}, std::nullopt);
+}
+
+// The bow's seven pieces in the bow's frame, as its draw places them: the riser about the origin, each limb's
+// two segments from their joints (the upper toward +y, the lower toward −y), and the two string halves, a
+// unit long about their middle along y, stretched from limb tip to nock.
+std::vector<std::uint8_t> gear_bow() {
+  std::vector<Shape> pieces(7);
+  span_box(pieces[0], {-0.014f, -0.05f, -0.014f}, {0.014f, 0.05f, 0.014f}, kTimber);
+  for (int limb = 0; limb < 2; ++limb) {
+    const float s = limb == 0 ? 1.0f : -1.0f;
+    span_box(pieces[1 + 2 * limb], {-0.01f, std::min(0.0f, 0.185f * s), -0.009f},
+             {0.01f, std::max(0.0f, 0.185f * s), 0.009f}, kTimber);
+    span_box(pieces[2 + 2 * limb], {-0.008f, std::min(0.0f, 0.17f * s), -0.007f},
+             {0.008f, std::max(0.0f, 0.17f * s), 0.007f}, kTimber);
+    span_box(pieces[5 + limb], {-0.0015f, -0.5f, -0.0015f}, {0.0015f, 0.5f, 0.0015f}, kCloth);
+  }
+  return variant_model(pieces, std::nullopt);
+}
+
+// The arrow: a shaft 0.7 m up +y from its nock, a steel head and the fletching.
+std::vector<std::uint8_t> gear_arrow() {
+  Shape arrow;
+  span_box(arrow, {-0.004f, 0.0f, -0.004f}, {0.004f, 0.66f, 0.004f}, kTimber);
+  span_box(arrow, {-0.012f, 0.66f, -0.003f}, {0.012f, 0.72f, 0.003f}, kSteel);
+  span_box(arrow, {-0.015f, 0.02f, -0.001f}, {0.015f, 0.12f, 0.001f}, kCloth);
+  return variant_model({arrow}, std::nullopt);
+}
+
+// The staff: the pole (piece 0) from 0.7 m below the hand to 1 m above it, and its glowing head (piece 1).
+std::vector<std::uint8_t> gear_staff() {
+  std::vector<Shape> pieces(2);
+  pieces[0].prism(6, 0.018f, 0, 0, -0.7f, 1.0f, kTimber, 0.0f, true);
+  span_box(pieces[1], {-0.045f, 1.0f, -0.045f}, {0.045f, 1.12f, 0.045f}, {0.55f, 0.8f, 1.0f, 1.0f});
+  return variant_model(pieces, std::nullopt);
+}
+
 }  // namespace
 
 std::vector<std::string> sample_model_names() {
   std::vector<std::string> names = {"town/kit",    "groundcover/glowcapSmall", "groundcover/glowcapTall",
-                                    "meadow/bush", "burial/marker",            "burial/mound"};
+                                    "meadow/bush", "burial/marker",            "burial/mound",
+                                    "gear/hand",   "gear/sword",               "gear/shield",
+                                    "gear/bow",    "gear/arrow",               "gear/staff"};
   for (int k = 0; k < kSampleOaks; ++k) names.push_back(fmt::format("tree/oak-{}", k));
   return names;
 }
@@ -233,6 +331,12 @@ std::vector<std::uint8_t> sample_model(std::string_view name) {
   if (name == "meadow/bush") return bush();
   if (name == "burial/marker") return grave_marker();
   if (name == "burial/mound") return grave_mound();
+  if (name == "gear/hand") return gear_hand();
+  if (name == "gear/sword") return gear_sword();
+  if (name == "gear/shield") return gear_shield();
+  if (name == "gear/bow") return gear_bow();
+  if (name == "gear/arrow") return gear_arrow();
+  if (name == "gear/staff") return gear_staff();
   for (int k = 0; k < kSampleOaks; ++k) {
     if (name == fmt::format("tree/oak-{}", k)) return oak(k);
   }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace ov_platform::internal {
 namespace {
@@ -41,6 +42,50 @@ void run_share(Split& split) {
 
 }  // namespace
 
+void JobRing::grow() {
+  std::vector<Job> larger(std::max<std::size_t>(16, 2 * slots_.size()));
+  for (std::size_t i = 0; i < count_; ++i) larger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+  slots_ = std::move(larger);
+  head_ = 0;
+}
+
+void JobRing::push_front(Job job) {
+  if (count_ == slots_.size()) grow();
+  head_ = (head_ + slots_.size() - 1) % slots_.size();
+  slots_[head_] = std::move(job);
+  ++count_;
+}
+
+void JobRing::push_back(Job job) {
+  if (count_ == slots_.size()) grow();
+  slots_[(head_ + count_) % slots_.size()] = std::move(job);
+  ++count_;
+}
+
+Job JobRing::pop_front() {
+  // Taken out and the slot left empty, so a finished task's captures or a split's record are let go here.
+  Job job = std::exchange(slots_[head_], Job{});
+  head_ = (head_ + 1) % slots_.size();
+  --count_;
+  return job;
+}
+
+std::uint64_t JobRing::remove_shares(const Split* split) {
+  std::size_t kept = 0;
+  const std::size_t size = slots_.size();
+  for (std::size_t i = 0; i < count_; ++i) {
+    Job& job = slots_[(head_ + i) % size];
+    const auto* share = std::get_if<std::shared_ptr<Split>>(&job);
+    if (share != nullptr && share->get() == split) continue;
+    if (kept != i) slots_[(head_ + kept) % size] = std::move(job);
+    ++kept;
+  }
+  for (std::size_t i = kept; i < count_; ++i) slots_[(head_ + i) % size] = Job{};
+  const std::uint64_t removed = count_ - kept;
+  count_ = kept;
+  return removed;
+}
+
 JobPool::JobPool(unsigned threads) : threads_(threads), shared_(std::make_shared<Shared>()) {
   for (unsigned i = 0; i < threads; ++i) {
     auto started = start_thread("job-" + std::to_string(i), [shared = shared_] { job_loop(shared); });
@@ -63,8 +108,7 @@ void JobPool::job_loop(std::shared_ptr<Shared> shared) {
       std::unique_lock lock(shared->mutex);
       shared->wake.wait(lock, [&] { return !shared->queue.empty() || shared->stopping; });
       if (shared->stopping) return;
-      job = std::move(shared->queue.front());
-      shared->queue.pop_front();
+      job = shared->queue.pop_front();
     }
     if (auto* task = std::get_if<std::move_only_function<void()>>(&job)) {
       try {
@@ -73,7 +117,10 @@ void JobPool::job_loop(std::shared_ptr<Shared> shared) {
         fail_job(std::current_exception());
       }
     } else {
-      run_share(*std::get<std::shared_ptr<Split>>(job));
+      Split& split = *std::get<std::shared_ptr<Split>>(job);
+      run_share(split);
+      // The share's last touch of the record: once every share has returned, its caller may use it again.
+      split.shares.fetch_sub(1, std::memory_order_release);
     }
   }
 }
@@ -81,7 +128,7 @@ void JobPool::job_loop(std::shared_ptr<Shared> shared) {
 void JobPool::spawn(std::move_only_function<void()> task) {
   {
     std::lock_guard lock(shared_->mutex);
-    shared_->queue.emplace_back(std::move(task));
+    shared_->queue.push_back(std::move(task));
   }
   shared_->wake.notify_one();
 }
@@ -96,19 +143,40 @@ void JobPool::split(std::uint64_t n, PartRef part) {
     }
     return;
   }
-  auto split = std::make_shared<Split>();
+  // This thread's last record, unless that split is still running here (a part that splits again).
+  thread_local std::shared_ptr<Split> kept;
+  if (!kept || kept->shares.load(std::memory_order_acquire) != 0) kept = std::make_shared<Split>();
+  const std::shared_ptr<Split> split = kept;
   split->part = part;
   split->count = n;
+  split->next.store(0, std::memory_order_relaxed);
+  split->done.store(0, std::memory_order_relaxed);
   const std::uint64_t shares = std::min<std::uint64_t>(threads_, n - 1);
+  split->shares.store(shares + 1, std::memory_order_relaxed);  // the shares and this call
   {
     std::lock_guard lock(shared_->mutex);
-    for (std::uint64_t i = 0; i < shares; ++i) shared_->queue.emplace_front(split);
+    for (std::uint64_t i = 0; i < shares; ++i) shared_->queue.push_front(split);
   }
   for (std::uint64_t i = 0; i < shares; ++i) shared_->wake.notify_one();
 
   run_share(*split);
   // Spin briefly, then yield between checks; never sleep on the condition variable.
   for (unsigned checks = 0; split->done.load() < n; ++checks) {
+    if (checks < 64) {
+      __builtin_ia32_pause();
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  // Every part has run: the shares no job thread took are taken back, and those it took are waited for, which
+  // only have to find that no index is left.
+  std::uint64_t untaken = 0;
+  {
+    std::lock_guard lock(shared_->mutex);
+    untaken = shared_->queue.remove_shares(split.get());
+  }
+  split->shares.fetch_sub(untaken + 1, std::memory_order_relaxed);
+  for (unsigned checks = 0; split->shares.load(std::memory_order_acquire) != 0; ++checks) {
     if (checks < 64) {
       __builtin_ia32_pause();
     } else {

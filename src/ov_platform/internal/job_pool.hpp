@@ -6,22 +6,43 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <variant>
+#include <vector>
 
 namespace ov_platform::internal {
 
-// The shared record of one split call, held by the caller and by its shares.
+// The shared record of one split call, held by the caller and by its shares. A split returns only once no
+// share holds its record any more (shares still waiting are taken back out of the queue), so a calling
+// thread keeps its last record and uses it again: a steady run of splits allocates nothing.
 struct Split {
   PartRef part;  // borrowed from the caller for the duration of the call
   std::uint64_t count = 0;
   std::atomic<std::uint64_t> next{0};  // the next part index to hand out
   std::atomic<std::uint64_t> done{0};  // parts that have returned
+  std::atomic<std::uint64_t> shares{0};  // shares queued and not yet returned from their run
 };
 
 using Job = std::variant<std::move_only_function<void()>, std::shared_ptr<Split>>;
+
+// The job queue: a ring that only grows, so that queueing and taking jobs allocate nothing once it has room
+// (a deque takes and frees a block every few jobs at its front).
+class JobRing {
+ public:
+  bool empty() const { return count_ == 0; }
+  void push_front(Job job);
+  void push_back(Job job);
+  Job pop_front();
+  // Takes out every share of `split` still waiting, keeping the others' order; returns how many.
+  std::uint64_t remove_shares(const Split* split);
+
+ private:
+  void grow();
+  std::vector<Job> slots_;
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
 
 // A queue of jobs and the threads that run them. The program's pool lives until the process ends; pools
 // made by tests stop their threads when destroyed (queued jobs are then dropped).
@@ -42,7 +63,7 @@ class JobPool {
   struct Shared {
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<Job> queue;  // guarded by mutex
+    JobRing queue;          // guarded by mutex
     bool stopping = false;  // guarded by mutex
   };
   static void job_loop(std::shared_ptr<Shared> shared);
