@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -239,12 +240,108 @@ std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint6
 
 namespace {
 
-// Reads the sections of `body` into `realm`. With `inflating`, the body is still being inflated on another
-// thread: a section is read while its bytes arrive, each read waiting for its own, and `short_body` is set,
-// ending the reading, when the inflate finished before reaching them (its own outcome is then the error to
-// give).
-ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
-                              bool& short_body, Realm& realm) {
+// A failure of section 8's reading, as the reading in order gives it: none, with `short_body` set, when the
+// inflate stopped short (its own failure is the one to give), else the failure behind the section's tag.
+ov_base::Status nets_failed(ov_base::Status failed, const ov_platform::inflate::Progress* inflating,
+                            std::uint64_t body_size, bool& short_body) {
+  if (inflating != nullptr && inflating->wait_for(body_size) < body_size) {
+    short_body = true;
+    return {};
+  }
+  return fail(fmt::format("section 8: {}", failed.error()));
+}
+
+// Section 8 at or above this size is read on threads of its own (`internal::NetsReading`), in batches of
+// about `kNetsBatchBytes`.
+constexpr std::uint64_t kParallelNetsBytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t kNetsBatchBytes = std::uint64_t{128} << 10;
+
+// The threads that read a large section 8: up to three, leaving the inflate and the reading in order theirs.
+unsigned nets_workers() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return std::clamp(processors > 2 ? processors - 2 : 1u, 1u, 3u);
+}
+
+// A large section 8, found and started by a thread of its own as soon as its frame is out, so that its
+// graphs are read while the sections before it are still being read in order.
+class NetsAhead {
+ public:
+  NetsAhead(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating)
+      : finder_([this, body, inflating] { find(body, inflating); }) {}
+  NetsAhead(const NetsAhead&) = delete;
+  NetsAhead& operator=(const NetsAhead&) = delete;
+  ~NetsAhead() {
+    if (finder_.joinable()) finder_.join();
+  }
+
+  // Whether the section 8 whose payload starts at `start` is being read here; waits for the finder to
+  // decide, which it does once that frame's head is out.
+  bool reads(std::uint64_t start) {
+    state_.wait(kLooking, std::memory_order_acquire);
+    return state_.load(std::memory_order_acquire) == kFound && start_ == start;
+  }
+
+  // Waits for the reading. Its outcome, with `left` the payload's bytes past the last graph; the graphs
+  // are then in `nets`.
+  ov_base::Status finish(std::uint64_t& left) {
+    finder_.join();
+    if (state_.load(std::memory_order_acquire) != kFound) return {};
+    OV_CHECK(started_);
+    std::uint64_t end = 0;
+    OV_CHECK(reading_.finish(end));
+    left = size_ - end;
+    return {};
+  }
+
+  std::vector<RealmNet> nets;
+
+ private:
+  static constexpr int kLooking = 0;
+  static constexpr int kFound = 1;
+  static constexpr int kNone = 2;
+  static constexpr std::uint64_t kFrameHead = 11;  // a tag byte and a varint of at most ten bytes
+
+  // Walks the frames as the reading in order does, waiting for each head, to the first section 8; stops
+  // early at anything the reading in order refuses.
+  void find(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating) {
+    read::Cursor frame(body, 0);
+    while (frame.left() > 0) {
+      const std::uint64_t head = std::min<std::uint64_t>(frame.position() + kFrameHead, body.size());
+      if (inflating != nullptr && inflating->wait_for(head) < head) break;
+      const auto tag = frame.u8();
+      if (!tag) break;
+      const auto length = frame.varint();
+      if (!length || *length > frame.left()) break;
+      const std::uint64_t start = frame.position();
+      const auto payload = frame.take(*length);
+      if (!payload) break;
+      if (*tag != 8) continue;
+      if (*length < kParallelNetsBytes) break;
+      // Section 8 holds no names, so its cursor needs no string count.
+      read::Cursor c = inflating == nullptr ? read::Cursor(*payload, 0) : read::Cursor(*payload, 0, inflating, start);
+      start_ = start;
+      size_ = *length;
+      state_.store(kFound, std::memory_order_release);
+      state_.notify_all();
+      started_ = reading_.start(c, nets, nets_workers(), kNetsBatchBytes);
+      return;
+    }
+    state_.store(kNone, std::memory_order_release);
+    state_.notify_all();
+  }
+
+  internal::NetsReading reading_;
+  ov_base::Status started_;
+  std::uint64_t start_ = 0;
+  std::uint64_t size_ = 0;
+  std::atomic<int> state_{kLooking};
+  std::thread finder_;  // last: it starts once the others are made
+};
+
+// The frames of the body in order, each section read by its reader; a large section 8 that `ahead` reads
+// is passed over, and `passed_ahead` set.
+ov_base::Status read_frames(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
+                            bool& short_body, Realm& realm, NetsAhead* ahead, bool& passed_ahead) {
   auto have = [&](std::uint64_t end) {
     if (inflating == nullptr) return true;
     end = std::min<std::uint64_t>(end, body.size());
@@ -266,6 +363,11 @@ ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platf
     if (seen[tag]) return fail(fmt::format("section {} twice", tag));
     seen[tag] = true;
     if (tag < 1 || tag > 23) continue;
+    if (tag == 8 && ahead != nullptr && ahead->reads(start)) {
+      // Its outcome, count included, is taken after the sections that follow it (`read_sections`).
+      passed_ahead = true;
+      continue;
+    }
     read::Cursor c = inflating == nullptr ? read::Cursor(payload, realm.strings.size())
                                           : read::Cursor(payload, realm.strings.size(), inflating, start);
     if (auto done = internal::read_section(tag, c, realm); !done) {
@@ -279,6 +381,30 @@ ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platf
     if (c.left() > 0) return fail(fmt::format("section {}: {} bytes left over", tag, c.left()));
   }
   return {};
+}
+
+// Reads the sections of `body` into `realm`. With `inflating`, the body is still being inflated on another
+// thread: a section is read while its bytes arrive, each read waiting for its own, and `short_body` is set,
+// ending the reading, when the inflate finished before reaching them (its own outcome is then the error to
+// give).
+ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
+                              bool& short_body, Realm& realm) {
+  bool passed = false;
+  if (body.size() < kParallelNetsBytes) return read_frames(body, inflating, short_body, realm, nullptr, passed);
+  NetsAhead ahead(body, inflating);
+  ov_base::Status later = read_frames(body, inflating, short_body, realm, &ahead, passed);
+  std::uint64_t left = 0;
+  ov_base::Status nets = ahead.finish(left);
+  // A reading in order that stopped before section 8 gives its own outcome.
+  if (!passed) return later;
+  // Section 8 comes before every section read after it: its failure is the outcome.
+  if (!nets) {
+    OV_CHECK(nets_failed(std::move(nets), inflating, body.size(), short_body));
+    return {};
+  }
+  realm.nets = std::move(ahead.nets);
+  if (left > 0) return fail(fmt::format("section 8: {} bytes left over", left));
+  return later;
 }
 
 std::unexpected<std::string> wrong_size(std::uint64_t produced, std::uint32_t declared) {

@@ -1,10 +1,13 @@
 #include "ov_realm/decode.hpp"
 
+#include "ov_realm/internal/sections.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -293,6 +296,63 @@ TEST(DecodeRealm, RefusesBrokenLargeBodiesWithTheirTexts) {
       {"largest section cut in half", with_largest([](Bytes& payload) { payload.resize(payload.size() / 2); }),
        "section 8: truncated at byte 722431"},
   });
+}
+
+// The walk graphs' section read on several threads must give what reading it in order gives, graphs and
+// error texts alike, wherever a payload breaks: the first graph in list order that fails decides, and a
+// graph whose end the skimming finds differently from the reading must not pass unnoticed.
+TEST(NetsReading, GivesWhatTheReadingInOrderGives) {
+  const Realm realm = testing::large_realm({.places = 40, .buildings_per_place = 1, .persons = 10, .seed = 5});
+  Bytes nets;
+  for (const Section& s : testing::realm_sections(realm)) {
+    if (s.tag == 8) nets = s.payload;
+  }
+  ASSERT_GT(nets.size(), 100'000u);
+  struct Variant {
+    std::string name;
+    Bytes payload;
+  };
+  std::vector<Variant> variants = {{"whole", nets}};
+  for (int k = 1; k <= 6; ++k) {
+    const std::size_t at = nets.size() * static_cast<std::size_t>(k) / 7;
+    for (const std::uint8_t value : {std::uint8_t{0xFF}, std::uint8_t{0x80}, std::uint8_t{0x00}, std::uint8_t{0x7F}}) {
+      Bytes changed = nets;
+      changed[at] = value;
+      variants.push_back({fmt::format("byte {} set to {}", at, value), std::move(changed)});
+    }
+    Bytes cut = nets;
+    cut.resize(at);
+    variants.push_back({fmt::format("cut at {}", at), std::move(cut)});
+  }
+  // A run of continuation bytes makes a varint too long; the count of graphs too large for the payload.
+  Bytes too_long = nets;
+  std::fill_n(too_long.begin() + static_cast<std::ptrdiff_t>(nets.size() / 2), 12, std::uint8_t{0x81});
+  variants.push_back({"a varint of twelve bytes", std::move(too_long)});
+  Bytes more = nets;
+  more.insert(more.end(), {1, 2, 3});
+  variants.push_back({"bytes after the graphs", std::move(more)});
+  variants.push_back({"count too large", bytes_of({0xFF, 0xFF, 0x03, 0, 0, 0, 0})});
+
+  for (const Variant& v : variants) {
+    read::Cursor in_order(v.payload, 0);
+    Realm expected;
+    const auto want = internal::read_nets(in_order, expected);
+    for (const std::uint64_t batch_bytes : {std::uint64_t{1}, std::uint64_t{5000}}) {
+      read::Cursor c(v.payload, 0);
+      std::vector<RealmNet> got;
+      internal::NetsReading reading;
+      auto outcome = reading.start(c, got, 2, batch_bytes);
+      std::uint64_t end = 0;
+      if (outcome) outcome = reading.finish(end);
+      ASSERT_EQ(outcome.has_value(), want.has_value()) << v.name << ": " << (want ? outcome.error() : want.error());
+      if (!want) {
+        EXPECT_EQ(outcome.error(), want.error()) << v.name;
+        continue;
+      }
+      EXPECT_EQ(end, in_order.position()) << v.name;
+      EXPECT_TRUE(got == expected.nets) << v.name;
+    }
+  }
 }
 
 TEST(DecodeRealm, ReadsSectionEdgeCases) {
