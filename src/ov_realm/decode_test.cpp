@@ -298,6 +298,68 @@ TEST(DecodeRealm, RefusesBrokenLargeBodiesWithTheirTexts) {
   });
 }
 
+// The interiors and the walk graphs of a large body are read on threads of their own while the other
+// sections are read in order: the outcome must still be the first failure in file order, with the text
+// that section's reader gives.
+TEST(DecodeRealm, SectionsReadAheadGiveTheOutcomeOfTheReadingInOrder) {
+  const Realm large = testing::large_realm({.places = 400, .buildings_per_place = 1, .persons = 500, .seed = 7});
+  const std::vector<Section> sections = testing::realm_sections(large);
+  const auto index_of = [&](std::uint8_t tag) {
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      if (sections[k].tag == tag) return k;
+    }
+    return sections.size();
+  };
+  const std::size_t places = index_of(3), interiors = index_of(5), nets = index_of(8), spots = index_of(10);
+  ASSERT_LT(spots, sections.size());
+  ASSERT_GT(sections[interiors].payload.size(), 1u << 20);
+  ASSERT_GT(sections[nets].payload.size(), 1u << 20);
+
+  const auto cut = [](Bytes payload) {
+    payload.resize(payload.size() / 2);
+    return payload;
+  };
+  // What the section's reader says of a payload, read alone and in full.
+  const auto reader_says = [&](std::size_t k, const Bytes& payload) {
+    read::Cursor c(payload, large.strings.size());
+    Realm scratch;
+    const auto done = internal::read_section(sections[k].tag, c, scratch);
+    if (!done) return fmt::format("section {}: {}", sections[k].tag, done.error());
+    return fmt::format("section {}: {} bytes left over", sections[k].tag, c.left());
+  };
+  struct Change {
+    std::string name;
+    std::vector<std::size_t> cut;  // the sections cut in half
+    std::size_t says;              // the section whose text is the outcome
+  };
+  const std::vector<Change> changes = {
+      {"interiors cut", {interiors}, interiors},
+      {"walk graphs cut", {nets}, nets},
+      {"both cut: the interiors come first", {interiors, nets}, interiors},
+      {"places and walk graphs cut: the places come first", {places, nets}, places},
+      {"walk graphs and spots cut: the walk graphs come first", {nets, spots}, nets},
+  };
+  for (const Change& change : changes) {
+    std::vector<Section> changed = sections;
+    for (const std::size_t k : change.cut) changed[k].payload = cut(changed[k].payload);
+    EXPECT_EQ(error_of(file_of(changed)), reader_says(change.says, changed[change.says].payload)) << change.name;
+  }
+  std::vector<Section> over = sections;
+  over[interiors].payload.push_back(0);
+  EXPECT_EQ(error_of(file_of(over)), "section 5: 1 bytes left over");
+
+  // Whole, both come out as their readers read them alone.
+  Realm alone;
+  for (const std::size_t k : {interiors, nets}) {
+    read::Cursor c(sections[k].payload, large.strings.size());
+    ASSERT_TRUE(internal::read_section(sections[k].tag, c, alone).has_value());
+  }
+  const auto realm = decode::decode_realm(file_of(sections));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  EXPECT_TRUE(realm->interiors == alone.interiors);
+  EXPECT_TRUE(realm->nets == alone.nets);
+}
+
 // The walk graphs' section read on several threads must give what reading it in order gives, graphs and
 // error texts alike, wherever a payload breaks: the first graph in list order that fails decides, and a
 // graph whose end the skimming finds differently from the reading must not pass unnoticed.
