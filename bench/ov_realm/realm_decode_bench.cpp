@@ -52,9 +52,13 @@ const LargeFile& large_file() {
     using namespace ov_realm::testing;
     const ov_realm::Realm realm =
         large_realm({.places = 3000, .buildings_per_place = 2, .persons = 20000, .seed = 1});
-    const auto body = realm_body(realm_sections(realm));
+    const std::vector<Section> sections = realm_sections(realm);
+    const auto body = realm_body(sections);
     LargeFile out{realm_file(body), stored_file(body), body.size()};
-    std::fprintf(stderr, "realm: %zu bytes inflated, %zu bytes in the file\n", out.body_size, out.file.size());
+    std::fprintf(stderr, "realm: %zu bytes inflated, %zu bytes in the file; sections in file order (tag: kB):",
+                 out.body_size, out.file.size());
+    for (const Section& s : sections) std::fprintf(stderr, " %u: %zu", s.tag, s.payload.size() / 1000);
+    std::fprintf(stderr, "\n");
     return out;
   }();
   return large;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -239,12 +240,149 @@ std::expected<Adjacency, std::string> read_adjacency(read::Cursor& c, std::uint6
 
 namespace {
 
-// Reads the sections of `body` into `realm`. With `inflating`, the body is still being inflated on another
-// thread: a section is read while its bytes arrive, each read waiting for its own, and `short_body` is set,
-// ending the reading, when the inflate finished before reaching them (its own outcome is then the error to
-// give).
-ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
-                              bool& short_body, Realm& realm) {
+// Sections 5 and 8 at or above this size are read on threads of their own (`SectionsAhead`); section 8's
+// graphs in batches of about `kNetsBatchBytes`.
+constexpr std::uint64_t kParallelNetsBytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t kNetsBatchBytes = std::uint64_t{128} << 10;
+
+// The threads that read a large section 8: up to three, leaving the inflate and the reading in order theirs.
+unsigned nets_workers() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return std::clamp(processors > 2 ? processors - 2 : 1u, 1u, 3u);
+}
+
+// The large sections read on threads of their own, each found as soon as its frame is out, so that they
+// are read while the sections before them are still being read in order: section 5 (the interiors) on one
+// thread, section 8 (the walk graphs) on several (`internal::NetsReading`).
+class SectionsAhead {
+ public:
+  SectionsAhead(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating)
+      : body_(body), inflating_(inflating), finder_([this] { find(); }) {}
+  SectionsAhead(const SectionsAhead&) = delete;
+  SectionsAhead& operator=(const SectionsAhead&) = delete;
+  ~SectionsAhead() {
+    if (finder_.joinable()) finder_.join();
+  }
+
+  // Whether the section `tag` whose payload starts at `start` is read here; waits for the finder to walk
+  // past that frame's head.
+  bool reads(std::uint8_t tag, std::uint64_t start) {
+    for (std::uint64_t walked = walked_.load(std::memory_order_acquire); walked <= start;
+         walked = walked_.load(std::memory_order_acquire)) {
+      walked_.wait(walked, std::memory_order_acquire);
+    }
+    const Ahead* ahead = of(tag);
+    return ahead != nullptr && ahead->found && ahead->start == start;
+  }
+
+  // Waits for every reading. Then, for each section read here, in file order: its outcome, and the bytes
+  // of its payload left unread.
+  struct Outcome {
+    std::uint8_t tag;
+    std::uint64_t start;
+    ov_base::Status status;
+    std::uint64_t left;
+  };
+  std::vector<Outcome> finish() {
+    finder_.join();
+    if (interiors_reader_.joinable()) interiors_reader_.join();
+    std::vector<Outcome> out;
+    if (interiors_.found) out.push_back({5, interiors_.start, std::move(interiors_status_), interiors_left_});
+    if (nets_.found) {
+      Outcome o{8, nets_.start, std::move(nets_started_), 0};
+      if (nets_reading_started_) {
+        std::uint64_t end = 0;
+        auto done = nets_reading_.finish(end);
+        if (o.status) o.status = std::move(done);
+        o.left = nets_.size - end;
+      }
+      out.push_back(std::move(o));
+    }
+    if (out.size() == 2 && out[1].start < out[0].start) std::swap(out[0], out[1]);
+    return out;
+  }
+
+  // The sections' contents, moved into the record once read.
+  Realm read;
+
+ private:
+  struct Ahead {
+    bool found = false;
+    std::uint64_t start = 0;
+    std::uint64_t size = 0;
+  };
+  static constexpr std::uint64_t kFrameHead = 11;  // a tag byte and a varint of at most ten bytes
+  static constexpr std::uint64_t kDone = ~std::uint64_t{0};
+
+  Ahead* of(std::uint8_t tag) { return tag == 5 ? &interiors_ : tag == 8 ? &nets_ : nullptr; }
+
+  read::Cursor cursor(std::span<const std::uint8_t> payload, std::uint64_t strings, std::uint64_t start) const {
+    return inflating_ == nullptr ? read::Cursor(payload, strings) : read::Cursor(payload, strings, inflating_, start);
+  }
+
+  // Walks the frames as the reading in order does, waiting for each head, until both sections are found;
+  // stops early at anything the reading in order refuses. `walked_` tells how far it has decided.
+  void find() {
+    std::uint64_t strings = 0;  // the strings a section may name: those of a string table before it
+    read::Cursor frame(body_, 0);
+    while (frame.left() > 0 && !(interiors_.found && nets_.found)) {
+      const std::uint64_t head = std::min<std::uint64_t>(frame.position() + kFrameHead, body_.size());
+      if (inflating_ != nullptr && inflating_->wait_for(head) < head) break;
+      const auto tag = frame.u8();
+      if (!tag) break;
+      const auto length = frame.varint();
+      if (!length || *length > frame.left()) break;
+      const std::uint64_t start = frame.position();
+      const auto payload = frame.take(*length);
+      if (!payload) break;
+      if (*tag == 1) {
+        // A table that reads gives as many strings as its count says; one that fails ends the reading
+        // in order there, and nothing read here counts.
+        read::Cursor c = cursor(*payload, 0, start);
+        strings = c.count(1).value_or(0);
+      }
+      Ahead* ahead = of(*tag);
+      const bool take = ahead != nullptr && !ahead->found && *length >= kParallelNetsBytes;
+      if (take) *ahead = {true, start, *length};
+      // Decided up to here: the reading in order need not wait for the readings started below.
+      walked_.store(frame.position(), std::memory_order_release);
+      walked_.notify_all();
+      if (take) {
+        if (*tag == 5) {
+          interiors_reader_ = std::thread([this, c = cursor(*payload, strings, start)]() mutable {
+            interiors_status_ = internal::read_section(5, c, read);
+            interiors_left_ = c.left();
+          });
+        } else {
+          // Section 8 holds no names.
+          read::Cursor c = cursor(*payload, 0, start);
+          nets_started_ = nets_reading_.start(c, read.nets, nets_workers(), kNetsBatchBytes);
+          nets_reading_started_ = nets_started_.has_value();
+        }
+      }
+    }
+    walked_.store(kDone, std::memory_order_release);
+    walked_.notify_all();
+  }
+
+  std::span<const std::uint8_t> body_;
+  const ov_platform::inflate::Progress* inflating_;
+  Ahead interiors_;
+  ov_base::Status interiors_status_;
+  std::uint64_t interiors_left_ = 0;
+  std::thread interiors_reader_;
+  Ahead nets_;
+  internal::NetsReading nets_reading_;
+  ov_base::Status nets_started_;
+  bool nets_reading_started_ = false;
+  std::atomic<std::uint64_t> walked_{0};
+  std::thread finder_;  // last: it starts once the others are made
+};
+
+// The frames of the body in order, each section read by its reader; a section that `ahead` reads is
+// passed over, and `passed` gets the start of its payload.
+ov_base::Status read_frames(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
+                            bool& short_body, Realm& realm, SectionsAhead* ahead, std::vector<std::uint64_t>& passed) {
   auto have = [&](std::uint64_t end) {
     if (inflating == nullptr) return true;
     end = std::min<std::uint64_t>(end, body.size());
@@ -266,6 +404,11 @@ ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platf
     if (seen[tag]) return fail(fmt::format("section {} twice", tag));
     seen[tag] = true;
     if (tag < 1 || tag > 23) continue;
+    if ((tag == 5 || tag == 8) && ahead != nullptr && ahead->reads(tag, start)) {
+      // Its outcome is taken after the sections that follow it (`read_sections`).
+      passed.push_back(start);
+      continue;
+    }
     read::Cursor c = inflating == nullptr ? read::Cursor(payload, realm.strings.size())
                                           : read::Cursor(payload, realm.strings.size(), inflating, start);
     if (auto done = internal::read_section(tag, c, realm); !done) {
@@ -279,6 +422,35 @@ ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platf
     if (c.left() > 0) return fail(fmt::format("section {}: {} bytes left over", tag, c.left()));
   }
   return {};
+}
+
+// Reads the sections of `body` into `realm`. With `inflating`, the body is still being inflated on another
+// thread: a section is read while its bytes arrive, each read waiting for its own, and `short_body` is set,
+// ending the reading, when the inflate finished before reaching them (its own outcome is then the error to
+// give).
+ov_base::Status read_sections(std::span<const std::uint8_t> body, const ov_platform::inflate::Progress* inflating,
+                              bool& short_body, Realm& realm) {
+  std::vector<std::uint64_t> passed;
+  if (body.size() < kParallelNetsBytes) return read_frames(body, inflating, short_body, realm, nullptr, passed);
+  SectionsAhead ahead(body, inflating);
+  ov_base::Status later = read_frames(body, inflating, short_body, realm, &ahead, passed);
+  // The sections read ahead that the reading in order passed over come before every section it read after
+  // them, so the first of them to fail, in file order, gives the outcome. Those it never reached count for
+  // nothing.
+  for (SectionsAhead::Outcome& o : ahead.finish()) {
+    if (std::find(passed.begin(), passed.end(), o.start) == passed.end()) continue;
+    if (!o.status) {
+      if (inflating != nullptr && inflating->wait_for(body.size()) < body.size()) {
+        short_body = true;
+        return {};
+      }
+      return fail(fmt::format("section {}: {}", o.tag, o.status.error()));
+    }
+    if (o.left > 0) return fail(fmt::format("section {}: {} bytes left over", o.tag, o.left));
+    if (o.tag == 5) realm.interiors = std::move(ahead.read.interiors);
+    if (o.tag == 8) realm.nets = std::move(ahead.read.nets);
+  }
+  return later;
 }
 
 std::unexpected<std::string> wrong_size(std::uint64_t produced, std::uint32_t declared) {

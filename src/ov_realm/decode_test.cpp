@@ -1,10 +1,13 @@
 #include "ov_realm/decode.hpp"
 
+#include "ov_realm/internal/sections.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -293,6 +296,125 @@ TEST(DecodeRealm, RefusesBrokenLargeBodiesWithTheirTexts) {
       {"largest section cut in half", with_largest([](Bytes& payload) { payload.resize(payload.size() / 2); }),
        "section 8: truncated at byte 722431"},
   });
+}
+
+// The interiors and the walk graphs of a large body are read on threads of their own while the other
+// sections are read in order: the outcome must still be the first failure in file order, with the text
+// that section's reader gives.
+TEST(DecodeRealm, SectionsReadAheadGiveTheOutcomeOfTheReadingInOrder) {
+  const Realm large = testing::large_realm({.places = 400, .buildings_per_place = 1, .persons = 500, .seed = 7});
+  const std::vector<Section> sections = testing::realm_sections(large);
+  const auto index_of = [&](std::uint8_t tag) {
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      if (sections[k].tag == tag) return k;
+    }
+    return sections.size();
+  };
+  const std::size_t places = index_of(3), interiors = index_of(5), nets = index_of(8), spots = index_of(10);
+  ASSERT_LT(spots, sections.size());
+  ASSERT_GT(sections[interiors].payload.size(), 1u << 20);
+  ASSERT_GT(sections[nets].payload.size(), 1u << 20);
+
+  const auto cut = [](Bytes payload) {
+    payload.resize(payload.size() / 2);
+    return payload;
+  };
+  // What the section's reader says of a payload, read alone and in full.
+  const auto reader_says = [&](std::size_t k, const Bytes& payload) {
+    read::Cursor c(payload, large.strings.size());
+    Realm scratch;
+    const auto done = internal::read_section(sections[k].tag, c, scratch);
+    if (!done) return fmt::format("section {}: {}", sections[k].tag, done.error());
+    return fmt::format("section {}: {} bytes left over", sections[k].tag, c.left());
+  };
+  struct Change {
+    std::string name;
+    std::vector<std::size_t> cut;  // the sections cut in half
+    std::size_t says;              // the section whose text is the outcome
+  };
+  const std::vector<Change> changes = {
+      {"interiors cut", {interiors}, interiors},
+      {"walk graphs cut", {nets}, nets},
+      {"both cut: the interiors come first", {interiors, nets}, interiors},
+      {"places and walk graphs cut: the places come first", {places, nets}, places},
+      {"walk graphs and spots cut: the walk graphs come first", {nets, spots}, nets},
+  };
+  for (const Change& change : changes) {
+    std::vector<Section> changed = sections;
+    for (const std::size_t k : change.cut) changed[k].payload = cut(changed[k].payload);
+    EXPECT_EQ(error_of(file_of(changed)), reader_says(change.says, changed[change.says].payload)) << change.name;
+  }
+  std::vector<Section> over = sections;
+  over[interiors].payload.push_back(0);
+  EXPECT_EQ(error_of(file_of(over)), "section 5: 1 bytes left over");
+
+  // Whole, both come out as their readers read them alone.
+  Realm alone;
+  for (const std::size_t k : {interiors, nets}) {
+    read::Cursor c(sections[k].payload, large.strings.size());
+    ASSERT_TRUE(internal::read_section(sections[k].tag, c, alone).has_value());
+  }
+  const auto realm = decode::decode_realm(file_of(sections));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  EXPECT_TRUE(realm->interiors == alone.interiors);
+  EXPECT_TRUE(realm->nets == alone.nets);
+}
+
+// The walk graphs' section read on several threads must give what reading it in order gives, graphs and
+// error texts alike, wherever a payload breaks: the first graph in list order that fails decides, and a
+// graph whose end the skimming finds differently from the reading must not pass unnoticed.
+TEST(NetsReading, GivesWhatTheReadingInOrderGives) {
+  const Realm realm = testing::large_realm({.places = 40, .buildings_per_place = 1, .persons = 10, .seed = 5});
+  Bytes nets;
+  for (const Section& s : testing::realm_sections(realm)) {
+    if (s.tag == 8) nets = s.payload;
+  }
+  ASSERT_GT(nets.size(), 100'000u);
+  struct Variant {
+    std::string name;
+    Bytes payload;
+  };
+  std::vector<Variant> variants = {{"whole", nets}};
+  for (int k = 1; k <= 6; ++k) {
+    const std::size_t at = nets.size() * static_cast<std::size_t>(k) / 7;
+    for (const std::uint8_t value : {std::uint8_t{0xFF}, std::uint8_t{0x80}, std::uint8_t{0x00}, std::uint8_t{0x7F}}) {
+      Bytes changed = nets;
+      changed[at] = value;
+      variants.push_back({fmt::format("byte {} set to {}", at, value), std::move(changed)});
+    }
+    Bytes cut = nets;
+    cut.resize(at);
+    variants.push_back({fmt::format("cut at {}", at), std::move(cut)});
+  }
+  // A run of continuation bytes makes a varint too long; the count of graphs too large for the payload.
+  Bytes too_long = nets;
+  std::fill_n(too_long.begin() + static_cast<std::ptrdiff_t>(nets.size() / 2), 12, std::uint8_t{0x81});
+  variants.push_back({"a varint of twelve bytes", std::move(too_long)});
+  Bytes more = nets;
+  more.insert(more.end(), {1, 2, 3});
+  variants.push_back({"bytes after the graphs", std::move(more)});
+  variants.push_back({"count too large", bytes_of({0xFF, 0xFF, 0x03, 0, 0, 0, 0})});
+
+  for (const Variant& v : variants) {
+    read::Cursor in_order(v.payload, 0);
+    Realm expected;
+    const auto want = internal::read_nets(in_order, expected);
+    for (const std::uint64_t batch_bytes : {std::uint64_t{1}, std::uint64_t{5000}}) {
+      read::Cursor c(v.payload, 0);
+      std::vector<RealmNet> got;
+      internal::NetsReading reading;
+      auto outcome = reading.start(c, got, 2, batch_bytes);
+      std::uint64_t end = 0;
+      if (outcome) outcome = reading.finish(end);
+      ASSERT_EQ(outcome.has_value(), want.has_value()) << v.name << ": " << (want ? outcome.error() : want.error());
+      if (!want) {
+        EXPECT_EQ(outcome.error(), want.error()) << v.name;
+        continue;
+      }
+      EXPECT_EQ(end, in_order.position()) << v.name;
+      EXPECT_TRUE(got == expected.nets) << v.name;
+    }
+  }
 }
 
 TEST(DecodeRealm, ReadsSectionEdgeCases) {

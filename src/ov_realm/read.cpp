@@ -60,6 +60,26 @@ bool Cursor::wait_for(std::uint64_t n) {
   return ready_ - pos_ >= n;
 }
 
+bool Cursor::skip_varints(std::uint64_t n) {
+  while (n > 0) {
+    if (ready_ - pos_ < 8) have(std::min<std::uint64_t>(8, left()));
+    // Eight bytes at a time: each byte below 0x80 ends a varint.
+    while (n > 0 && ready_ - pos_ >= 8) {
+      const std::uint8_t* const at = bytes_.data() + pos_;
+      const std::uint64_t skipped = skip_varints_in_word(at, n);
+      pos_ += skipped;
+      if (skipped < 8) return true;
+    }
+    if (n == 0) return true;
+    if (pos_ >= ready_ && !have(1)) return false;
+    const std::uint64_t stop = ready_;
+    while (n > 0 && pos_ < stop) {
+      if (bytes_[pos_++] < 0x80) --n;
+    }
+  }
+  return true;
+}
+
 Result<std::uint64_t> Cursor::varint_long() {
   // Waits for the varint's bytes up to the tenth or the payload's end. Past the payload's end, or past the
   // bytes out when the inflate stopped short, the varint is cut off.

@@ -7,6 +7,8 @@
 #include "ov_base/bytes.hpp"
 #include "ov_realm/realm.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -21,6 +23,22 @@ namespace ov_realm::read {
 
 template <class T>
 using Result = std::expected<T, std::string>;
+
+// Moves past up to `n` varints in the eight bytes at `at` (all readable), looking only at where each ends
+// (a byte below 0x80), and takes those ended from `n`: returns the bytes passed, which are all eight unless
+// the n-th ended within them.
+inline std::uint64_t skip_varints_in_word(const std::uint8_t* at, std::uint64_t& n) {
+  std::uint64_t ends = ~ov_base::load_u64le(at) & 0x8080808080808080ull;
+  // The ends' count: one bit in each byte's top bit, summed into the top byte.
+  const std::uint64_t found = ((ends >> 7) * 0x0101010101010101ull) >> 56;
+  if (found < n) {
+    n -= found;
+    return 8;
+  }
+  for (std::uint64_t k = 1; k < n; ++k) ends &= ends - 1;
+  n = 0;
+  return static_cast<std::uint64_t>(std::countr_zero(ends) >> 3) + 1;
+}
 
 // A cursor over one section payload, with the number of strings a `name` may refer to. The readers of the
 // forms that fill most of a file are defined here, so that a section reader's loop compiles to straight
@@ -237,6 +255,24 @@ class Cursor {
   // reads that checked them.
   std::span<const std::uint8_t> read_since(const Cursor& earlier) const {
     return bytes_.subspan(earlier.pos_, pos_ - earlier.pos_);
+  }
+
+  // Moves past `n` varints, looking only at where each ends (a byte below 0x80): their values and lengths
+  // are not checked. False when the payload, or the bytes the inflate gave, end first. For finding where
+  // records end ahead of reading them.
+  bool skip_varints(std::uint64_t n);
+
+  // The payload's bytes out so far, from its start: all of them once the whole payload is out.
+  std::span<const std::uint8_t> out() const { return bytes_.first(ready_); }
+  // Waits until `n` bytes past the position are out; fewer when the payload, or the inflate, ends first.
+  void wait_ahead(std::uint64_t n) { have(std::min(n, left())); }
+
+  // Moves the reading position to `position`, with the payload's bytes before `out` known to be out
+  // (position <= out <= size()): a cursor copied from one at the payload's start then reads a record that
+  // another reading found there.
+  void skip_to(std::uint64_t position, std::uint64_t out) {
+    pos_ = position;
+    ready_ = std::max(ready_, out);
   }
 
   // The error text "truncated at byte {position}".

@@ -250,6 +250,44 @@ TEST(RealmCursor, ReadsALongPathTheSameAsValueByValue) {
 // A payload still being inflated is read only as far as its bytes are out. Here the inflate has finished:
 // in full, or short of the payload's end, when the reads that need the missing bytes fail even though the
 // payload's size says they are there.
+// Skipping varints must stop where reading them value by value stops, across the eight-byte words it
+// looks at, and fail where the payload ends first.
+TEST(RealmCursor, SkipsVarintsToWhereReadingThemEnds) {
+  std::vector<std::uint8_t> bytes;
+  for (int k = 0; k < 40; ++k) {
+    // Lengths 1 to 12: the longest are past what a varint may take, and still end at their last byte.
+    for (int b = 0; b < k % 12; ++b) bytes.push_back(0x80 | static_cast<std::uint8_t>(k));
+    bytes.push_back(static_cast<std::uint8_t>(k));
+  }
+  std::vector<std::uint64_t> ends = {0};
+  for (std::uint64_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] < 0x80) ends.push_back(at + 1);
+  }
+  for (std::uint64_t from = 0; from < 5; ++from) {
+    for (std::uint64_t n = 0; from + n < ends.size(); ++n) {
+      Cursor c = over(bytes);
+      c.skip_to(ends[from], 0);
+      ASSERT_TRUE(c.skip_varints(n)) << from << " " << n;
+      EXPECT_EQ(c.position(), ends[from + n]) << from << " " << n;
+    }
+  }
+  Cursor all = over(bytes);
+  EXPECT_FALSE(all.skip_varints(ends.size()));
+  // A last varint cut off by the payload's end is not passed.
+  const std::vector<std::uint8_t> cut = {0x01, 0x80, 0x80};
+  Cursor c = over(cut);
+  EXPECT_TRUE(c.skip_varints(1));
+  EXPECT_FALSE(c.skip_varints(1));
+  // On a payload still arriving it goes only as far as the inflate gave.
+  ov_platform::inflate::Progress progress;
+  progress.publish(ends[3]);
+  progress.finish();
+  Cursor arriving(bytes, 0, &progress, 0);
+  EXPECT_TRUE(arriving.skip_varints(3));
+  EXPECT_EQ(arriving.position(), ends[3]);
+  EXPECT_FALSE(arriving.skip_varints(1));
+}
+
 TEST(RealmCursor, ReadsAnArrivingPayloadOnlyAsFarAsItIsOut) {
   // Two bytes before the payload, then varints 5 and 300, an u16 0x1234 and a string of three bytes.
   const std::vector<std::uint8_t> body = {9, 9, 5, 0xAC, 0x02, 0x34, 0x12, 'a', 'b', 'c'};

@@ -251,15 +251,17 @@ Status read_header(Cursor& c, Realm& realm) {
   return {};
 }
 
+Status read_net(Cursor& c, RealmNet& net) {
+  OV_TRY(net.nodes, c.path());
+  OV_CHECK(decode::read_adjacency_into(c, net.nodes.size(), 0, net.offsets, net.neighbours, nullptr));
+  OV_TRY(net.lines, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
+  OV_TRY(net.value_a, c.u32());
+  OV_TRY(net.value_b, c.u32());
+  return {};
+}
+
 Status read_nets(Cursor& c, Realm& realm) {
-  OV_TRY(realm.nets, read_list<RealmNet>(c, 4, [&](RealmNet& net) -> Status {
-           OV_TRY(net.nodes, c.path());
-           OV_CHECK(decode::read_adjacency_into(c, net.nodes.size(), 0, net.offsets, net.neighbours, nullptr));
-           OV_TRY(net.lines, read_list<Path>(c, 1, [&](Path& p) { return read_path_into(c, p); }));
-           OV_TRY(net.value_a, c.u32());
-           OV_TRY(net.value_b, c.u32());
-           return {};
-         }));
+  OV_TRY(realm.nets, read_list<RealmNet>(c, 4, [&](RealmNet& net) { return read_net(c, net); }));
   return {};
 }
 

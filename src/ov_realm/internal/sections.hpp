@@ -7,6 +7,7 @@
 #include "ov_realm/realm.hpp"
 
 #include <cstdint>
+#include <memory>
 
 namespace ov_realm::internal {
 
@@ -38,6 +39,34 @@ Status read_section_20(read::Cursor& c, Realm& realm);      // tag 20
 Status read_sites(read::Cursor& c, Realm& realm);           // tag 21
 Status read_places_trade(read::Cursor& c, Realm& realm);    // tag 22
 Status read_named_points(read::Cursor& c, Realm& realm);    // tag 23
+
+// One graph of section 8, as `read_nets` reads each.
+Status read_net(read::Cursor& c, RealmNet& net);
+
+// Reads section 8 as `read_nets` does, with the same outcome and the same error text, on more threads:
+// the calling thread finds where each graph ends (its counts read and checked, its other varints only
+// skipped), and hands the graphs found, in batches of about `batch_bytes`, to `workers` threads of the
+// reading's own, which read them into their places. A graph whose end cannot be found that way, and those
+// after it, are read on the calling thread. The calling thread is free once the ends are found: the graphs
+// are all read, and the outcome known, after `finish`.
+class NetsReading {
+ public:
+  NetsReading();
+  NetsReading(const NetsReading&) = delete;
+  NetsReading& operator=(const NetsReading&) = delete;
+  ~NetsReading();
+
+  // Reads the list's count from `c` and starts the reading into `nets`, which must outlive it; `c` is left
+  // past the graphs found. A failed count is the outcome at once.
+  Status start(read::Cursor& c, std::vector<RealmNet>& nets, unsigned workers, std::uint64_t batch_bytes);
+  // Waits for the workers. The section's outcome as `read_nets` gives it; `end` is then the position the
+  // reading stopped at, past the last graph on success.
+  Status finish(std::uint64_t& end);
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+};
 
 // Reads `count` elements with `read_one` into a new list; the first failing element fails the list.
 template <class T, class F>
