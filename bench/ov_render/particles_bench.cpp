@@ -4,15 +4,24 @@
 // scene, so that about two thousand particles live, steady after the three seconds of frames drawn before
 // the timing. The flat draw is the one a processor adapter runs; the aim is that it costs a fraction of the
 // full one, its particles the same.
+// `BM_GameFrameParticles` draws the same bursts through the game's whole frame (`ov_render::frame`, the
+// frame sync's bursts in `particle_frame`) and reads the frame graph's GPU timestamps: the counters
+// `particles_ms` (the step, the draw and the blend passes together) and `frame_ms` (every timed pass of the
+// frame) are the means of the frames read back.
 // The machine is shared: compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+#include "ov_render/frame.hpp"
+#include "ov_render/frame_particles.hpp"
 #include "ov_render/particles/system.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/timing.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace {
@@ -132,5 +141,55 @@ BENCHMARK(BM_ParticleFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3.0);
+
+void BM_GameFrameParticles(benchmark::State& state) {
+  auto r = make_renderer();
+  if (!r->timer) {
+    state.SkipWithError("no timestamp queries on this adapter");
+    return;
+  }
+  const FrameInput input = shots::light_input(kWidth, kHeight, shots::Look::Lit);
+  FrameParticles& parts = r->particle_frame;
+  parts.kinds = {
+      emitter(particles::KIND_GLOW, 0, {3, 2, 0.8f, 1}, {0.15f, 0.2f, -1, -1}, {0.8f, 1.2f, 0, 1}),
+      emitter(particles::KIND_SPARK, particles::FLAG_UP_ABS, {4, 2.2f, 0.6f, 1}, {0.02f, 0.03f, 0.01f, 0.01f},
+              {0.6f, 0.9f, -9.8f, 0.8f}),
+      emitter(particles::KIND_PUFF, particles::FLAG_DRIFTS, {0.4f, 0.4f, 0.42f, 0.5f}, {0.25f, 0.35f, 0.6f, 0.9f},
+              {1.5f, 2.5f, 0.3f, 1.5f}),
+      emitter(particles::KIND_FLAME, 0, {1, 0.7f, 0.3f, 0.9f}, {0.18f, 0.22f, 0.08f, 0.1f}, {0.5f, 0.8f, 1, 0.5f})};
+  double particles_ms = 0.0, frame_ms = 0.0;
+  std::uint64_t read = 0, last = 0;
+  const auto frame = [&](bool count) {
+    particle_recording::ParticleState& st = parts.state;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      const std::uint32_t n = k == 1 ? 30 : 8;
+      const float x = -1.5f + static_cast<float>(k);
+      const particles::Burst burst{{x, 0.2f, 0.3f * static_cast<float>(k), 0}, {0, 1, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1},
+                                   {k, parts.ring, n, st.emit_count}};
+      st.bursts.push_back(std::bit_cast<particle_recording::Burst>(burst));
+      parts.ring = (parts.ring + n) % particles::kCapacity;
+      st.emit_count += n;
+    }
+    st.step_time += 1.0f / 30.0f;
+    st.clock += 1.0 / 30.0;
+    st.life_end = st.clock + 3.0;
+    ov_render::frame(*r, input);
+    r->device.poll(ov_gpu::PollType::Wait);
+    const std::optional<timing::TimingResult>& latest = r->timer->latest();
+    if (!count || !latest || latest->frame == last) return;
+    last = latest->frame;
+    ++read;
+    frame_ms += latest->total_ms;
+    for (const timing::TimingSpan& span : latest->spans) {
+      if (span.name.starts_with("particles")) particles_ms += span.ms;
+    }
+  };
+  for (int k = 0; k < 90; ++k) frame(false);
+  for (auto _ : state) frame(true);
+  state.counters["particles_ms"] = read > 0 ? particles_ms / static_cast<double>(read) : -1.0;
+  state.counters["frame_ms"] = read > 0 ? frame_ms / static_cast<double>(read) : -1.0;
+  state.counters["gpu_frames"] = static_cast<double>(read);
+}
+BENCHMARK(BM_GameFrameParticles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace

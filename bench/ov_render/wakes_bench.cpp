@@ -3,8 +3,11 @@
 // `window` metres that is all water 1 m deep.
 //   BM_WakeFrame/128/4   the default window at the most steps a frame
 //   BM_WakeFrame/32/1    the software adapter's window and step: the aim is a small share of a frame
+// Each frame is also timed on the GPU with the renderer's timestamp queries (the "wakes" pass the frame graph
+// records): the counter `gpu_ms` is the mean of the frames read back, `gpu_frames` how many were.
 // The machine is shared: compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include "ov_render/renderer.hpp"
+#include "ov_render/timing.hpp"
 #include "ov_render/wakes.hpp"
 
 #include <benchmark/benchmark.h>
@@ -35,13 +38,39 @@ void BM_WakeFrame(benchmark::State& bench) {
     state.splats.push_back({.pos = {at, window - at}, .radius = 0.6f, .press = 0.05f, .vel = {1.0f, 0.0f},
                             .drag = 2.0f, .foam = 0.5f});
   }
+  timing::GpuTimer* timer = r.timer ? &*r.timer : nullptr;
+  double gpu_ms = 0.0;
+  std::uint64_t gpu_frames = 0, last_read = 0;
+  const auto take_reading = [&] {
+    if (timer == nullptr) return;
+    timer->begin_frame(r.device);  // reads the finished frames
+    const std::optional<timing::TimingResult>& latest = timer->latest();
+    if (!latest || latest->frame == last_read) return;
+    last_read = latest->frame;
+    for (const timing::TimingSpan& span : latest->spans) {
+      if (span.name == "wakes") {
+        gpu_ms += span.ms;
+        ++gpu_frames;
+      }
+    }
+  };
   for (auto _ : bench) {
     state.steps = steps;
+    take_reading();
     ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("wakes bench");
-    wakes::record(state, *gpu, r.queue, encoder, nullptr);
+    wakes::record(state, *gpu, r.queue, encoder, timer);
+    if (timer != nullptr) timer->finish_frame(encoder);
     r.queue.submit({encoder.finish()});
     r.device.poll(ov_gpu::PollType::Wait);
   }
+  take_reading();
+  if (timer != nullptr) {
+    ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("wakes bench end");
+    timer->finish_frame(encoder);
+    r.queue.submit({encoder.finish()});
+  }
+  bench.counters["gpu_ms"] = gpu_frames > 0 ? gpu_ms / static_cast<double>(gpu_frames) : -1.0;
+  bench.counters["gpu_frames"] = static_cast<double>(gpu_frames);
 }
 // The frame waits for the GPU: the iterations are chosen by the wall clock.
 BENCHMARK(BM_WakeFrame)

@@ -10,9 +10,18 @@
 //                                        against `record_water`, which culls, merges the ranges and records
 //                                        them; timed up to the encoder's finish, the submission and the wait
 //                                        left out: the ratio should stay at or below 1.3
+// The water mirror's GPU cost on the machine's adapter (lavapipe where there is no other):
+//   BM_MirrorFrame/1 and /0               the "mirror" scene (a box in a still pond) through the whole frame at
+//                                        960 × 540 with the mirror on and off, waited for: the counters
+//                                        `mirror_ms` (the mirror's passes) and `frame_ms` (every timed pass)
+//                                        are the means of the GPU timestamps read back
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_render/frame_view.hpp"
+#include "ov_render/frame.hpp"
 #include "ov_render/mirror.hpp"
+#include "ov_render/mirror_shots.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_render/timing.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/view_planes.hpp"
@@ -24,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -248,5 +258,37 @@ void BM_RawWaterRecording(benchmark::State& state) {
   state.counters["draws"] = static_cast<double>(count);
 }
 BENCHMARK(BM_RawWaterRecording)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_MirrorFrame(benchmark::State& state) {
+  auto made = ov_render::renderer_new_offscreen(960, 540, ov_render::Construction{});
+  if (!made || !(*made)->timer) {
+    state.SkipWithError("no adapter with timestamp queries");
+    return;
+  }
+  ov_render::Renderer& r = **made;
+  ov_render::shots::add_mirror_scene(r);
+  r.mirror.enabled = state.range(0) != 0;
+  const ov_render::FrameInput input = ov_render::shots::mirror_input(960, 540);
+  double mirror_ms = 0.0, frame_ms = 0.0;
+  std::uint64_t read = 0, last = 0;
+  const auto one = [&](bool count) {
+    ov_render::frame(r, input);
+    r.device.poll(ov_gpu::PollType::Wait);
+    const std::optional<ov_render::timing::TimingResult>& latest = r.timer->latest();
+    if (!count || !latest || latest->frame == last) return;
+    last = latest->frame;
+    ++read;
+    frame_ms += latest->total_ms;
+    for (const ov_render::timing::TimingSpan& span : latest->spans) {
+      if (span.name.starts_with("mirror")) mirror_ms += span.ms;
+    }
+  };
+  for (int k = 0; k < 5; ++k) one(false);
+  for (auto _ : state) one(true);
+  state.counters["mirror_ms"] = read > 0 ? mirror_ms / static_cast<double>(read) : -1.0;
+  state.counters["frame_ms"] = read > 0 ? frame_ms / static_cast<double>(read) : -1.0;
+  state.counters["gpu_frames"] = static_cast<double>(read);
+}
+BENCHMARK(BM_MirrorFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

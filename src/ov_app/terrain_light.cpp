@@ -61,6 +61,32 @@ float LandGrid::height_at(double x, double z) const {
   return a + (b - a) * tz;
 }
 
+namespace {
+
+// One line of the shadow sweep: each point from the bilinear mix of its two neighbours on the line upstream
+// (`up_heights`, `up_shadow`), `Stride` points apart in the lists (0: `stride`).
+template <std::size_t Stride>
+void sweep_line(const float* __restrict up_heights, const float* __restrict up_shadow, float* __restrict line,
+                std::size_t stride, std::size_t small, float s, float w) {
+  const std::size_t step = Stride == 0 ? stride : Stride;
+  const std::size_t last = small >= 2 ? small - 2 : 0;
+  const auto top = static_cast<float>(small - 1);
+  for (std::size_t j = 0; j < small; ++j) {
+    const float b = static_cast<float>(j) + s;
+    if (!(b >= 0.0f) || b > top) continue;
+    const std::size_t lo = std::min(static_cast<std::size_t>(b), last);  // b is not negative: truncation floors
+    const std::size_t hi = std::min(lo + 1, small - 1);
+    const float f = b - static_cast<float>(lo);
+    const float h0 = up_heights[lo * step], h1 = up_heights[hi * step];
+    const float t0 = up_shadow[lo * step], t1 = up_shadow[hi * step];
+    const float h = h0 + (h1 - h0) * f;
+    const float t = t0 + (t1 - t0) * f;
+    line[j * step] = (std::isnan(t) ? h : std::max(h, t)) - w;
+  }
+}
+
+}  // namespace
+
 std::vector<float> shadow_heights(const LandGrid& grid, const std::array<float, 3>& d) {
   const std::size_t nx = grid.nx, nz = grid.nz;
   std::vector<float> out(nx * nz, kUnshaded);
@@ -73,22 +99,17 @@ std::vector<float> shadow_heights(const LandGrid& grid, const std::array<float, 
   if (!(std::fabs(a) >= 1e-6f) || !(d[1] > 0.0f)) return out;
   const float s = m / std::fabs(a);
   const float w = grid.cell * d[1] / std::fabs(a);
-  const auto index = [&](std::size_t line, std::size_t minor) { return along_x ? minor * nx + line : line * nx + minor; };
-  for (std::size_t i = 0; i < big; ++i) {
+  const float* heights = grid.heights.data();
+  float* shadow = out.data();
+  // The first line on the light side has nothing upstream. A line is a column of the grid when sweeping along
+  // x (its points nx apart), a row when sweeping along z.
+  for (std::size_t i = 1; i < big; ++i) {
     const std::size_t line = a > 0.0f ? big - 1 - i : i;
-    if (i == 0) continue;  // the first line on the light side: nothing upstream
     const std::size_t up = a > 0.0f ? line + 1 : line - 1;
-    for (std::size_t j = 0; j < small; ++j) {
-      const float b = static_cast<float>(j) + s;
-      if (!(b >= 0.0f) || b > static_cast<float>(small - 1)) continue;
-      const std::size_t lo = std::min(static_cast<std::size_t>(std::floor(b)), small >= 2 ? small - 2 : 0);
-      const std::size_t hi = std::min(lo + 1, small - 1);
-      const float f = b - static_cast<float>(lo);
-      const float h0 = grid.heights[index(up, lo)], h1 = grid.heights[index(up, hi)];
-      const float t0 = out[index(up, lo)], t1 = out[index(up, hi)];
-      const float h = h0 + (h1 - h0) * f;
-      const float t = t0 + (t1 - t0) * f;
-      out[index(line, j)] = (std::isnan(t) ? h : std::max(h, t)) - w;
+    if (along_x) {
+      sweep_line<0>(heights + up, shadow + up, shadow + line, nx, small, s, w);
+    } else {
+      sweep_line<1>(heights + up * nx, shadow + up * nx, shadow + line * nx, 1, small, s, w);
     }
   }
   return out;

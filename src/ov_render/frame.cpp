@@ -163,6 +163,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
     frame_view(renderer);
   }
   renderer.view_state.wake = wakes::view_wake(renderer.wake, input.camera.origin);
+  renderer.view_state.trail = view_trail(renderer.trail_window, input.camera.origin);
   const View main_view = write_frame_views(renderer, input, plan ? &*plan : nullptr);
   if (world_ready) {
     update_horizon(renderer, {main_view.eye[0], main_view.eye[1], main_view.eye[2]});

@@ -138,6 +138,21 @@ TEST(Frame, AWorldlessFrameRecordsItsSpansInOrderAndPresents) {
   EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
 }
 
+// The frame gives the view the trail window's value for the frame's render origin: the ground reads no
+// footprints before the trails are placed, and the origin's remainders once they are.
+TEST(Frame, TheMainViewTakesTheTrailWindowsValueForTheFramesOrigin) {
+  Fixture f = make_renderer();
+  FrameInput input;
+  input.camera.origin = {-1.0, 0.0, 100.0};
+  frame(*f.renderer, input);
+  EXPECT_EQ(f.renderer->view_state.trail[3], 0.0f);
+  f.renderer->trail_window.follow(10.0, 10.0, 0.0f, true);
+  frame(*f.renderer, input);
+  f.renderer->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(f.renderer->view_state.trail, (Vec4{47.0f, 4.0f, 1.0f / 48.0f, 1.0f}));
+  EXPECT_EQ(f.renderer->health->gpu_errors.load(), 0u);
+}
+
 TEST(Frame, ASkippedAcquireChangesNoCounterAndKeepsTheLastStatistics) {
   Fixture f = make_renderer();
   frame(*f.renderer, FrameInput{});

@@ -11,6 +11,7 @@
 #include "ov_render/particle_shots.hpp"
 #include "ov_render/post/chain.hpp"
 #include "ov_render/sky_shots.hpp"
+#include "ov_render/snow_shots.hpp"
 #include "ov_render/shader.hpp"
 #include "ov_render/shadow.hpp"
 #include "ov_render/temporal/shots.hpp"
@@ -319,7 +320,7 @@ std::vector<std::uint8_t> read_output_rgb(Renderer& renderer) {
 }
 
 std::vector<std::string_view> scene_names() {
-  return {"light", "lod", "terrain", "overlay", "particles", "particles-flat", "models", "post", "sky", "world", "cover", "temporal", "vendor-blit", "frame", "mirror", "falls"};
+  return {"light", "lod", "terrain", "overlay", "particles", "particles-flat", "models", "post", "sky", "world", "cover", "temporal", "vendor-blit", "frame", "mirror", "falls", "snow"};
 }
 
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name) {
@@ -385,6 +386,10 @@ bool draw_scene(Renderer& renderer, std::string_view name) {
   }
   if (name == "mirror") {
     draw_mirror_scene(renderer);
+    return true;
+  }
+  if (name == "snow") {
+    draw_snow_scene(renderer);
     return true;
   }
   if (name == "falls") {

@@ -14,6 +14,7 @@
 //   "world": a valley of ground chunks amid far tiles of hills and snowy mountains (`world_shots.hpp`).
 //   "mirror": a tall box standing in a still pond, reflected through the water mirror (`mirror_shots.hpp`).
 //   "falls": a waterfall with its billows, a far ribbon, a foam collar and glowing pools (`falls_shots.hpp`).
+//   "snow": footprints, hoof prints and cart ruts pressed into a snowfield through the trail path (`snow_shots.hpp`).
 #pragma once
 
 #include "ov_render/frame_input.hpp"

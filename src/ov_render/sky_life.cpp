@@ -34,28 +34,34 @@ std::uint32_t life_map_seed(float y, float z) {
   return ov_base::saturating_cast<std::uint32_t>(z) << 16 | ov_base::saturating_cast<std::uint32_t>(y);
 }
 
-LifeCycle life_cycle(std::int32_t x, std::int32_t z, std::uint32_t seed, double clock) {
-  const auto ux = static_cast<std::uint32_t>(x);
-  const auto uz = static_cast<std::uint32_t>(z);
-  const std::uint32_t s1 = (seed ^ 0x51F1u) * 0x9E3779B1u;
-  const std::uint32_t s2 = (seed ^ 0x51F2u) * 0x9E3779B1u;
-  const std::uint32_t s3 = (seed ^ 0x51F3u) * 0x9E3779B1u;
+namespace {
+
+// The three stream seeds of a map seed, the same for every cell.
+struct LifeSeeds {
+  std::uint32_t s1, s2, s3;
+};
+
+LifeSeeds life_seeds(std::uint32_t seed) {
+  return {(seed ^ 0x51F1u) * 0x9E3779B1u, (seed ^ 0x51F2u) * 0x9E3779B1u, (seed ^ 0x51F3u) * 0x9E3779B1u};
+}
+
+// A cell's cycle at a finite clock.
+LifeCycle cycle_of(std::uint32_t ux, std::uint32_t uz, const LifeSeeds& seeds, double clock) {
   const std::uint32_t base = (ux * 0x27D4EB2Du) ^ (uz * 0x165667B1u);
   LifeCycle out;
-  out.period = 300.0 + 360.0 * life_unit(base ^ s1);
-  out.offset = life_unit(base ^ s2);
-  const double phase = out.offset + (std::isfinite(clock) ? clock : 0.0) / out.period;
+  out.period = 300.0 + 360.0 * life_unit(base ^ seeds.s1);
+  out.offset = life_unit(base ^ seeds.s2);
+  const double phase = out.offset + clock / out.period;
   out.cycle = std::floor(phase);
   out.f = phase - out.cycle;
   // The cycle wraps as the shader's integer does.
   const auto k = static_cast<std::uint32_t>(ov_base::saturating_cast<std::int64_t>(out.cycle));
-  const double r = life_unit(((uz - 104729u * k) * 0x165667B1u) ^ ((ux * 0x27D4EB2Du + 592893187u * k) ^ s3));
+  const double r = life_unit(((uz - 104729u * k) * 0x165667B1u) ^ ((ux * 0x27D4EB2Du + 592893187u * k) ^ seeds.s3));
   out.amplitude = r < 0.25 ? 0.0 : 0.45 + (r - 0.25) * 0.55 / 0.75;
   return out;
 }
 
-std::array<std::uint8_t, 2> life_texel(std::int32_t x, std::int32_t z, std::uint32_t seed, double clock) {
-  const LifeCycle c = life_cycle(x, z, seed, clock);
+std::array<std::uint8_t, 2> texel_of(const LifeCycle& c) {
   const double a = c.amplitude;
   const double f = c.f;
   const double life = 255.0 * a * life_smooth(f / 0.38) * (1.0 - life_smooth((f - 0.62) / 0.38));
@@ -63,23 +69,36 @@ std::array<std::uint8_t, 2> life_texel(std::int32_t x, std::int32_t z, std::uint
   return {life_byte(life), life_byte(growth)};
 }
 
+double finite_clock(double clock) { return std::isfinite(clock) ? clock : 0.0; }
+
+}  // namespace
+
+LifeCycle life_cycle(std::int32_t x, std::int32_t z, std::uint32_t seed, double clock) {
+  return cycle_of(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(z), life_seeds(seed), finite_clock(clock));
+}
+
+std::array<std::uint8_t, 2> life_texel(std::int32_t x, std::int32_t z, std::uint32_t seed, double clock) {
+  return texel_of(life_cycle(x, z, seed, clock));
+}
+
 std::int32_t life_centre(double q) { return ov_base::saturating_cast<std::int32_t>(std::floor(q / kLifeCellSize)); }
 
 void life_map(const Vec4& drift, const Vec4& life, double eye_x, double eye_z, LifeMap& map) {
   const std::int32_t x0 = life_centre(eye_x + static_cast<double>(drift[0]) - static_cast<double>(drift[2]));
   const std::int32_t z0 = life_centre(eye_z + static_cast<double>(drift[1]) - static_cast<double>(drift[3]));
-  const std::uint32_t seed = life_map_seed(life[1], life[2]);
-  const double clock = life[0];
+  const LifeSeeds seeds = life_seeds(life_map_seed(life[1], life[2]));
+  const double clock = finite_clock(life[0]);
   for (std::int64_t z = std::int64_t{z0} - 32; z < std::int64_t{z0} + 32; ++z) {
+    // Cells past the 32-bit range wrap as the shader's integers do.
+    const auto uz = static_cast<std::uint32_t>(z);
+    std::uint8_t* row = map.data() + 4 * std::size_t{life_wrap(z)} * kLifeMapSize;
     for (std::int64_t x = std::int64_t{x0} - 32; x < std::int64_t{x0} + 32; ++x) {
-      // Cells past the 32-bit range wrap as the shader's integers do.
-      const auto texel = life_texel(static_cast<std::int32_t>(static_cast<std::uint32_t>(x)),
-                                    static_cast<std::int32_t>(static_cast<std::uint32_t>(z)), seed, clock);
-      const std::size_t at = 4 * (std::size_t{life_wrap(z)} * kLifeMapSize + life_wrap(x));
-      map[at] = texel[0];
-      map[at + 1] = texel[1];
-      map[at + 2] = 0;
-      map[at + 3] = 0;
+      const auto texel = texel_of(cycle_of(static_cast<std::uint32_t>(x), uz, seeds, clock));
+      std::uint8_t* at = row + 4 * std::size_t{life_wrap(x)};
+      at[0] = texel[0];
+      at[1] = texel[1];
+      at[2] = 0;
+      at[3] = 0;
     }
   }
 }

@@ -23,11 +23,12 @@ bool TrailWindow::append(const TrailQuad& quad) {
   return true;
 }
 
-void TrailWindow::follow(double x, double z, float fade, bool active) {
+void TrailWindow::follow(double x, double z, float fade, bool on) {
   quads.clear();
   strips = 0;
   faded = 0;
-  if (!active) {
+  active = on;
+  if (!on) {
     if (marked) {
       marked = false;
       reset = true;
@@ -60,6 +61,19 @@ void TrailWindow::follow(double x, double z, float fade, bool active) {
       faded = 1;
     }
   }
+}
+
+Vec4 view_trail(const TrailWindow& window, const std::array<double, 3>& render_origin) {
+  constexpr float kScale = static_cast<float>(1.0 / kTrailSpan);
+  if (!window.placed || !window.active) return {0.0f, 0.0f, kScale, 0.0f};
+  // The remainder of a finite origin; fmod keeps the sign of its first operand.
+  const auto rest = [](double v) {
+    if (!std::isfinite(v)) return 0.0f;
+    const double r = std::fmod(v, kTrailSpan);
+    const double up = r < 0.0 ? r + kTrailSpan : r;
+    return static_cast<float>(up >= kTrailSpan ? 0.0 : up);
+  };
+  return {rest(render_origin[0]), rest(render_origin[2]), kScale, 1.0f};
 }
 
 void TrailWindow::clear_strip(double start, double width, TrailAxis axis) {

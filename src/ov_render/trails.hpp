@@ -56,13 +56,14 @@ struct TrailWindow {
   float fade_store = 0.0f;  // fade owed, below 1/255
   bool marked = false;      // the picture holds marks
   bool reset = true;        // the picture must be cleared whole first
+  bool active = false;      // the last `follow` had trails on
 
   TrailWindow() { quads.reserve(kTrailQuads); }
 
   // Moves the square to the focus (snapped to 4 m, the focus 24 to 28 m from its low edges), clearing the
   // bands that enter it, and adds the fade owed. An inactive frame asks for one whole clear when the picture
   // holds marks. A focus that is not finite leaves the square where it was.
-  void follow(double x, double z, float fade, bool active);
+  void follow(double x, double z, float fade, bool on);
   // Appends the records that reset a band of the picture to 0: `start` and `width` in metres along `axis`.
   void clear_strip(double start, double width, TrailAxis axis);
   // Appends one footprint, with its copies across the picture's edges; nothing outside the square.
@@ -71,6 +72,11 @@ struct TrailWindow {
  private:
   bool append(const TrailQuad& quad);
 };
+
+// The view's `trail` value: (origin x mod 48, origin z mod 48, 1/48, 1) for the render origin, both
+// remainders non-negative, while the window is placed and its last frame had trails on; else
+// (0, 0, 1/48, 0), which the shaders read as no trails.
+Vec4 view_trail(const TrailWindow& window, const std::array<double, 3>& render_origin);
 
 // What the "snow trails" pass records this frame: nothing, or a pass (clearing the picture first when
 // `clear`) drawing the three runs of records with their own blending.

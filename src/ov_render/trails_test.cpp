@@ -47,6 +47,37 @@ TEST(TrailWindow, MovesClearTheBandsThatEnterTheSquare) {
   }
 }
 
+// The shaders find a world point's texel from the render-space point plus the view's (x, z), so those are the
+// render origin's remainders, never negative, and the trails are off until a frame with trails placed them.
+TEST(TrailWindow, TheViewValueCarriesTheOriginsRemaindersWhileTrailsAreOn) {
+  const float s = static_cast<float>(1.0 / 48.0);
+  const Vec4 off{0.0f, 0.0f, s, 0.0f};
+  TrailWindow fresh;
+  EXPECT_EQ(view_trail(fresh, {100.0, 0.0, 100.0}), off);
+  struct Case {
+    std::array<double, 3> origin;
+    Vec4 expected;
+  };
+  for (const Case& c : {Case{{100.0, 7.0, 50.0}, {4.0f, 2.0f, s, 1.0f}},
+                        Case{{-1.0, 0.0, -50.0}, {47.0f, 46.0f, s, 1.0f}},  // -1 is 47 past -48
+                        Case{{-96.0, 0.0, 96.0}, {0.0f, 0.0f, s, 1.0f}},
+                        Case{{-1e-17, 0.0, 48e6 + 0.5}, {0.0f, 0.5f, s, 1.0f}},  // a remainder of 48 is 0
+                        Case{{std::nan(""), 0.0, 3.0}, {0.0f, 3.0f, s, 1.0f}}}) {
+    TrailWindow w;
+    w.follow(0.0, 0.0, 0.0f, true);
+    const Vec4 v = view_trail(w, c.origin);
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(v[k], c.expected[k]) << c.origin[0] << " " << k;
+    EXPECT_GE(v[0], 0.0f);
+    EXPECT_LT(v[0], 48.0f);
+  }
+  // A frame without trails turns them off, and the next with trails on again.
+  TrailWindow w = marked_window();
+  w.follow(100.0, 100.0, 0.0f, false);
+  EXPECT_EQ(view_trail(w, {1.0, 0.0, 2.0}), off);
+  w.follow(100.0, 100.0, 0.0f, true);
+  EXPECT_EQ(view_trail(w, {1.0, 0.0, 2.0}), (Vec4{1.0f, 2.0f, s, 1.0f}));
+}
+
 TEST(TrailWindow, FocusSnapsToFourMetres) {
   for (const auto& [x, origin] : std::vector<std::pair<double, double>>{{24.0, 0.0}, {27.9, 0.0}, {28.0, 4.0}, {-1.0, -28.0}}) {
     TrailWindow w;
