@@ -321,10 +321,12 @@ TEST(VoiceProcesses, TwoPlayersInTwoProcessesHearEachOtherThroughTheDiskDriver) 
   RecordProperty("moved_ms_at_peer", std::to_string(shape_at_peer.moved_ms));
   EXPECT_GE(shape_at_host.windows, 6U);
   EXPECT_GE(shape_at_peer.windows, 6U);
-  // 0.81 to 0.92 on a machine of eight loaded builds, with 20 to 340 ms of jumps; once, with 1.2 s of them,
-  // 0.64.
-  EXPECT_GE(shape_at_host.correlation, 0.6) << "moved " << shape_at_host.moved_ms << " ms";
-  EXPECT_GE(shape_at_peer.correlation, 0.6) << "moved " << shape_at_peer.moved_ms << " ms";
+  // 0.78 to 0.93 on a machine of eight loaded builds, with 20 to 340 ms of jumps; once, with 1.2 s of them,
+  // 0.64. While the timeline moved by less than 0.4 s the voice path itself is held to 0.7; past that the
+  // drivers' sleeping clocks decide, and the floor is 0.6.
+  const auto floor_of = [](const ov_platform::testing::WindowedFit& fit) { return fit.moved_ms < 400.0 ? 0.7 : 0.6; };
+  EXPECT_GE(shape_at_host.correlation, floor_of(shape_at_host)) << "moved " << shape_at_host.moved_ms << " ms";
+  EXPECT_GE(shape_at_peer.correlation, floor_of(shape_at_peer)) << "moved " << shape_at_peer.moved_ms << " ms";
 }
 
 }  // namespace
