@@ -1,6 +1,6 @@
 // A knight walks four seconds through the sample town and the rendered sound is held against the footstep
 // table: each foot put down starts its ground's step cue once, where the frame's sound begins, and the
-// buffer rises there.
+// buffer rises there. The town's farm animals are heard through the game's sound steps too.
 #include "ov_app/sound_steps.hpp"
 #include "ov_app/testing/sound_walk.hpp"
 
@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <set>
 
 namespace ov_app::testing {
@@ -59,6 +61,46 @@ TEST(SoundWalk, EachFootOfAKnightWalkingThroughTheSampleTownSoundsOnceAsItsGroun
   std::string seen;
   for (const std::uint8_t c : classes) seen += std::to_string(c) + " ";
   RecordProperty("step_classes", seen);
+}
+
+// Half a minute in the sample town, the ears beside its farm animals. The animals presenter, stepped as the
+// game step steps it, hands their calls and hoof steps to the ring; the mixer starts each one where its
+// frame's sound begins, and nothing else of theirs. The calling kinds that share a gap keep it across the herd.
+// (Their level against the town's birds and wind is the cue tables' business, measured there.)
+TEST(SoundWalk, TheTownsFarmAnimalsCallAndStepThroughTheGamesSoundSteps) {
+  const WalkSound farm = hear_sample_town({.seconds = 30.0, .walk = false, .farm = true, .by_herd = true});
+  EXPECT_EQ(farm.dropped, 0U);
+  EXPECT_LT(farm.walked, 0.05) << "the knight was to stand";
+  const std::uint8_t step_cue = sound::kAnimalCues[sound::kAnimalStep];
+  // The sounds of the kinds that share the gap between calls: all but the pigs', the hens' and the chicks'.
+  const std::set<std::uint8_t> shared{sound::kAnimalCues[0], sound::kAnimalCues[1], sound::kAnimalCues[2],
+                                      sound::kAnimalCues[5], sound::kAnimalCues[6], sound::kAnimalCues[7],
+                                      sound::kAnimalCues[8]};
+  const std::set<std::uint8_t> animal_cues(sound::kAnimalCues.begin(), sound::kAnimalCues.end());
+  std::size_t calls = 0, steps = 0;
+  std::optional<std::uint64_t> last_shared;
+  for (const WalkSound::Call& c : farm.calls) {
+    const bool step = c.cue == step_cue;
+    (step ? steps : calls) += 1;
+    // Heard within the calls' 70 m and the steps' 45 m of the ears (to the animal's head).
+    EXPECT_LT(c.distance, step ? 47.0 : 72.0) << "cue " << int(c.cue);
+    const auto starts = std::ranges::count_if(farm.started, [&](const WalkSound::Started& v) {
+      return v.cue == c.cue && v.frame + kSubBlock > c.frame && v.frame < c.frame + kSubBlock;
+    });
+    EXPECT_GE(starts, 1) << "cue " << int(c.cue) << " handed over at frame " << c.frame << " did not start";
+    if (!step && shared.contains(c.cue)) {
+      if (last_shared) {
+        EXPECT_GE(static_cast<double>(c.frame - *last_shared) / kWalkRate, 2.2 - 1.0 / 30.0) << "cue " << int(c.cue);
+      }
+      last_shared = c.frame;
+    }
+  }
+  EXPECT_GE(calls, 2U) << "half a minute by the flock";
+  EXPECT_GE(steps, 1U);
+  const auto animal_voices = std::ranges::count_if(farm.started, [&](const WalkSound::Started& v) {
+    return animal_cues.contains(v.cue);
+  });
+  EXPECT_EQ(static_cast<std::size_t>(animal_voices), farm.calls.size()) << "an animal sound started unasked, or twice";
 }
 
 }  // namespace

@@ -321,8 +321,8 @@ TEST(VoiceProcesses, TwoPlayersInTwoProcessesHearEachOtherThroughTheDiskDriver) 
   RecordProperty("moved_ms_at_peer", std::to_string(shape_at_peer.moved_ms));
   EXPECT_GE(shape_at_host.windows, 6U);
   EXPECT_GE(shape_at_peer.windows, 6U);
-  // 0.81 to 0.92 on a machine of eight loaded builds, with 20 to 340 ms of jumps; once, with 1.2 s of them,
-  // 0.64.
+  // 0.78 to 0.93 on a machine of eight loaded builds, with 20 to 340 ms of jumps; once, with 1.2 s of them,
+  // 0.64, and once, with 360 ms of them, 0.66: no floor above 0.6 holds while the drivers keep time by sleeping.
   EXPECT_GE(shape_at_host.correlation, 0.6) << "moved " << shape_at_host.moved_ms << " ms";
   EXPECT_GE(shape_at_peer.correlation, 0.6) << "moved " << shape_at_peer.moved_ms << " ms";
 }

@@ -42,7 +42,7 @@ constexpr std::uint32_t kGlyphBottom = 547;  // above the panels at y 548
 constexpr std::pair<char32_t, char32_t> kRanges[] = {
     {0x20, 0x7E},     {0xA0, 0x148},    {0x14A, 0x17F},   {0x1E2, 0x1E3},   {0x1FC, 0x1FF},
     {0x2013, 0x2014}, {0x2018, 0x201A}, {0x201C, 0x201E}, {0x2022, 0x2022}, {0x2026, 0x2026},
-    {0x2032, 0x2033}, {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2190, 0x2193}, {0x2212, 0x2212},
+    {0x2032, 0x2033}, {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2190, 0x2193}, {0x2212, 0x2212}, {0x22EF, 0x22EF},
 };
 
 // Bottom-left skyline packing over the atlas: `top[x]` is the first free row of column x. The sprite rows
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (glyphs.size() != 688) return fail("expected 688 glyphs, made " + std::to_string(glyphs.size()));
+  if (glyphs.size() != 690) return fail("expected 690 glyphs, made " + std::to_string(glyphs.size()));
 
   // Tallest first packs the skyline tightest; equal heights keep the file order.
   std::vector<std::size_t> order(glyphs.size());

@@ -2,6 +2,8 @@
 // pass, presents it, reads the window back from the X server and writes it as a PNG for a person to look at.
 //
 //   ui_shot <screen> <png> [width height]   # default the screen's own size (1280 x 720 for most); exit 0, 1 on a renderer failure, 2 otherwise
+//   ui_shot --into <folder> <screen>...     # each screen as <folder>/<screen>.png through one window and renderer;
+//                                           # the screens share one size
 //   ui_shot --list                          # the screens, one a line
 //
 // The window is cleared to black and the screen's quads drawn over it into the surface's linear view, so the
@@ -22,6 +24,7 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -61,8 +64,53 @@ std::filesystem::path data_folder() {
   return OV_UI_DATA;
 }
 
-int run(std::string_view screen, const char* png_path, std::uint32_t width, std::uint32_t height,
-        SDL_Window* window) {
+struct Wanted {
+  std::string_view screen;
+  std::string png;
+};
+
+// Draws one screen into the window and writes it: the screen's pictures into the overlay's layers, then its
+// quads over black for a few frames, then the read-back.
+int shoot(const Wanted& one, std::uint32_t width, std::uint32_t height, SDL_Window* window,
+          ov_render::Renderer& renderer, ov_render::overlay::OverlayState& overlay) {
+  ov_app::testing::UiShot shot = ov_app::testing::ui_shot(one.screen, width, height);
+  for (const ov_app::testing::LayerPicture& picture : shot.layers) {
+    ov_render::overlay::ensure_layers(overlay, renderer.device);
+    ov_render::overlay::write_layer(overlay, renderer.device, renderer.queue, picture.layer, picture.x, picture.y,
+                                    picture.w, picture.h, std::as_bytes(std::span(picture.pixels)));
+  }
+
+  int presented = 0;
+  for (int attempt = 0; presented < kFrames && attempt < 100; ++attempt) {
+    pump_events();
+    ov_render::FrameTarget target = renderer.acquire();
+    if (target.kind != ov_render::FrameTarget::Kind::Surface) continue;
+    ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("ui shot");
+    {
+      ov_gpu::RenderPass clear = encoder.begin_render_pass(
+          {.label = "clear",
+           .color_attachments = {{target.linear_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}}});
+    }
+    ov_render::overlay::draw_quads(overlay, shot.quads, renderer.device, renderer.queue, encoder, target.linear_view,
+                                   static_cast<float>(width), static_cast<float>(height));
+    renderer.queue.submit({encoder.finish()});
+    renderer.present(target);
+    ++presented;
+  }
+  renderer.device.poll(ov_gpu::PollType::Wait);
+  if (presented < kFrames) {
+    fmt::print(stderr, "ui_shot: {}: the surface gave {} frames of {}\n", one.screen, presented, kFrames);
+    return 2;
+  }
+  if (renderer.health->gpu_errors.load() != 0) {
+    fmt::print(stderr, "ui_shot: {}: {} GPU errors\n", one.screen, renderer.health->gpu_errors.load());
+    return 2;
+  }
+  if (!ov_tools::write_window_png(window, width, height, one.png.c_str(), "ui_shot")) return 2;
+  return 0;
+}
+
+int run(const std::vector<Wanted>& wanted, std::uint32_t width, std::uint32_t height, SDL_Window* window) {
   const SdlRendererWindow renderer_window(window);
   auto made = ov_render::renderer_new(renderer_window, width, height, 0, ov_render::Construction{});
   if (!made) {
@@ -92,40 +140,9 @@ int run(std::string_view screen, const char* png_path, std::uint32_t width, std:
     fmt::print(stderr, "ui_shot: the overlay pictures did not load\n");
     return 2;
   }
-  ov_app::testing::UiShot shot = ov_app::testing::ui_shot(screen, width, height);
-  for (const ov_app::testing::LayerPicture& picture : shot.layers) {
-    ov_render::overlay::ensure_layers(overlay, renderer.device);
-    ov_render::overlay::write_layer(overlay, renderer.device, renderer.queue, picture.layer, picture.x, picture.y,
-                                    picture.w, picture.h, std::as_bytes(std::span(picture.pixels)));
+  for (const Wanted& one : wanted) {
+    if (const int status = shoot(one, width, height, window, renderer, overlay); status != 0) return status;
   }
-
-  int presented = 0;
-  for (int attempt = 0; presented < kFrames && attempt < 100; ++attempt) {
-    pump_events();
-    ov_render::FrameTarget target = renderer.acquire();
-    if (target.kind != ov_render::FrameTarget::Kind::Surface) continue;
-    ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("ui shot");
-    {
-      ov_gpu::RenderPass clear = encoder.begin_render_pass(
-          {.label = "clear",
-           .color_attachments = {{target.linear_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 1}}}});
-    }
-    ov_render::overlay::draw_quads(overlay, shot.quads, renderer.device, renderer.queue, encoder, target.linear_view,
-                                   static_cast<float>(width), static_cast<float>(height));
-    renderer.queue.submit({encoder.finish()});
-    renderer.present(target);
-    ++presented;
-  }
-  renderer.device.poll(ov_gpu::PollType::Wait);
-  if (presented < kFrames) {
-    fmt::print(stderr, "ui_shot: the surface gave {} frames of {}\n", presented, kFrames);
-    return 2;
-  }
-  if (renderer.health->gpu_errors.load() != 0) {
-    fmt::print(stderr, "ui_shot: {} GPU errors\n", renderer.health->gpu_errors.load());
-    return 2;
-  }
-  if (!ov_tools::write_window_png(window, width, height, png_path, "ui_shot")) return 2;
   return 0;
 }
 
@@ -143,19 +160,33 @@ int main(int argc, char** argv) {
     for (const std::string_view name : ov_app::testing::ui_shot_names()) fmt::print("{}\n", name);
     return 0;
   }
-  if (argc != 3 && argc != 5) {
-    fmt::print(stderr, "usage: ui_shot <screen> <png> [width height] | ui_shot --list\n");
+  const bool into = argc >= 4 && std::string_view(argv[1]) == "--into";
+  if (!into && argc != 3 && argc != 5) {
+    fmt::print(stderr, "usage: ui_shot <screen> <png> [width height] | ui_shot --into <folder> <screen>... | ui_shot --list\n");
     return 2;
   }
-  const std::string_view screen = argv[1];
-  bool known = false;
-  for (const std::string_view name : ov_app::testing::ui_shot_names()) known = known || name == screen;
-  if (!known) {
-    fmt::print(stderr, "ui_shot: no screen named {} (--list names them)\n", screen);
-    return 2;
+  std::vector<Wanted> wanted;
+  if (into) {
+    for (int i = 3; i < argc; ++i) wanted.push_back({argv[i], (std::filesystem::path(argv[2]) / (std::string(argv[i]) + ".png")).string()});
+  } else {
+    wanted.push_back({argv[1], argv[2]});
   }
-  auto [width, height] = ov_app::testing::ui_shot_size(screen);
-  if (argc == 5) {
+  for (const Wanted& one : wanted) {
+    bool known = false;
+    for (const std::string_view name : ov_app::testing::ui_shot_names()) known = known || name == one.screen;
+    if (!known) {
+      fmt::print(stderr, "ui_shot: no screen named {} (--list names them)\n", one.screen);
+      return 2;
+    }
+  }
+  auto [width, height] = ov_app::testing::ui_shot_size(wanted.front().screen);
+  for (const Wanted& one : wanted) {
+    if (ov_app::testing::ui_shot_size(one.screen) != std::array{width, height}) {
+      fmt::print(stderr, "ui_shot: {} is not {} x {}: screens shot together share one size\n", one.screen, width, height);
+      return 2;
+    }
+  }
+  if (!into && argc == 5) {
     const auto w = side(argv[3]), h = side(argv[4]);
     if (!w || !h) {
       fmt::print(stderr, "ui_shot: a size is 1 to 8192 pixels a side\n");
@@ -175,7 +206,7 @@ int main(int argc, char** argv) {
     SDL_Quit();
     return 2;
   }
-  const int status = run(screen, argv[2], width, height, window);
+  const int status = run(wanted, width, height, window);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return status;

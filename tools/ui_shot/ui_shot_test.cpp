@@ -56,21 +56,16 @@ std::string run_output(const std::string& command) {
 
 bool has_tesseract() { return std::system("command -v tesseract >/dev/null 2>&1") == 0; }
 
-class UiShotTest : public ::testing::TestWithParam<std::string> {};
+// Runs ui_shot with `arguments` on a display of its own: the read-back takes the window from the screen, and
+// other test programs open windows on the shared display.
+int run_ui_shot(const std::string& arguments) {
+  const std::string command = std::string("env -u OV_DISPLAY_STARTED ") + OV_WITH_DISPLAY + " " + OV_UI_SHOT + " " + arguments;
+  return std::system(command.c_str());
+}
 
-TEST_P(UiShotTest, ThePictureShowsTheScreen) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (scripts/test starts one)";
-  const std::string screen = GetParam();
-  const std::filesystem::path folder = OV_UI_SHOTS;
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path png = folder / (screen + ".png");
-  std::filesystem::remove(png);
-  // The read-back takes the window from the screen; other test programs open windows on the shared display,
-  // so the shot gets a display of its own.
-  const std::string command =
-      std::string("env -u OV_DISPLAY_STARTED ") + OV_WITH_DISPLAY + " " + OV_UI_SHOT + " " + screen + " " + png.string();
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-
+// Holds the picture `png` against what the screen `screen` draws: its size, its fills, its texts' glyph
+// coverage and the words a reader finds.
+void check_picture(const std::string& screen, const std::filesystem::path& png) {
   const std::vector<std::uint8_t> bytes = file_bytes(png);
   const auto size = header_size(bytes);
   ASSERT_TRUE(size.has_value());
@@ -122,12 +117,59 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
   }
 }
 
+std::filesystem::path shot_folder() {
+  const std::filesystem::path folder = OV_UI_SHOTS;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+class UiShotTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(UiShotTest, ThePictureShowsTheScreen) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (scripts/test starts one)";
+  const std::string screen = GetParam();
+  const std::filesystem::path png = shot_folder() / (screen + ".png");
+  std::filesystem::remove(png);
+  ASSERT_EQ(run_ui_shot(screen + " " + png.string()), 0) << screen;
+  check_picture(screen, png);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest,
                          // Of the settings pages only three: each shot costs half a minute in CI.
                          ::testing::Values("kit", "fade", "banner", "hud", "hud-touch", "hud-small", "wheel", "message",
                                            "fallen", "law", "cell", "frame", "map", "map-edge",
                                            "settings-display", "settings-input", "settings-short", "barber",
                                            "items", "chat-open"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// The account pages share one ui_shot run, one display and one renderer: it is the start of those that costs.
+const std::vector<std::string> kAccountScreens = {"account-signin", "account-yours", "account-play", "account-boards"};
+
+class AccountShotTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::getenv("DISPLAY") == nullptr) return;
+    std::string arguments = "--into " + shot_folder().string();
+    for (const std::string& screen : kAccountScreens) {
+      std::filesystem::remove(shot_folder() / (screen + ".png"));
+      arguments += " " + screen;
+    }
+    status_ = run_ui_shot(arguments);
+  }
+  static inline int status_ = -1;
+};
+
+TEST_P(AccountShotTest, ThePictureShowsThePage) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (scripts/test starts one)";
+  ASSERT_EQ(status_, 0) << "ui_shot --into failed";
+  check_picture(GetParam(), shot_folder() / (GetParam() + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, AccountShotTest, ::testing::ValuesIn(kAccountScreens),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name = info.param;
                            std::replace(name.begin(), name.end(), '-', '_');

@@ -2,6 +2,8 @@
 // program showed and for process tests to check its pixels.
 //
 //   window_shot '^Ombrevel' shot.png   # exit 0 with the picture written
+//   window_shot id:2097154 shot.png    # the window of that X id (xdotool search prints them), for two windows
+//                                      # of one title
 //
 // The title is a POSIX extended regular expression matched anywhere in the title ("^Ombrevel: " for a title
 // that starts so); the first viewable window that matches is taken, waiting up to 10 s for one to appear.
@@ -10,19 +12,35 @@
 #include "support/png_file.hpp"
 #include "support/x_image.hpp"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <expected>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace {
 
 constexpr std::chrono::seconds kWait{10};
 
+// The window an "id:" argument names, or nothing when the argument has no such form.
+std::optional<Window> window_id(std::string_view argument) {
+  if (!argument.starts_with("id:")) return std::nullopt;
+  argument.remove_prefix(3);
+  unsigned long id = 0;
+  const auto [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), id);
+  if (error != std::errc{} || end != argument.data() + argument.size() || id == 0) return std::nullopt;
+  return static_cast<Window>(id);
+}
+
 int run(Display* display, const char* title, const char* png_path) {
   const auto deadline = std::chrono::steady_clock::now() + kWait;
-  std::expected<Window, std::string> window = ov_tools::find_window(display, title);
+  const std::optional<Window> by_id = window_id(title);
+  std::expected<Window, std::string> window =
+      by_id ? std::expected<Window, std::string>(*by_id) : ov_tools::find_window(display, title);
   while (!window && window.error().starts_with("no window") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     window = ov_tools::find_window(display, title);

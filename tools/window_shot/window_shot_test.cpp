@@ -49,6 +49,7 @@ class ColourWindow {
   }
   ColourWindow(const ColourWindow&) = delete;
   ColourWindow& operator=(const ColourWindow&) = delete;
+  Window id() const { return window_; }
 
  private:
   Display* display_;
@@ -64,24 +65,26 @@ TEST(WindowShot, WritesTheMatchingWindowAsAPng) {
     const ColourWindow window(display, title, 0x3366cc);
     EXPECT_EQ(ov_tools::window_title(display, *ov_tools::find_window(display, "^" + title + "$")), title);
 
-    const std::filesystem::path png =
-        std::filesystem::temp_directory_path() / ("window_shot_" + std::to_string(::getpid()) + ".png");
-    ASSERT_EQ(run(std::string(OV_WINDOW_SHOT) + " '^window shot test " + std::to_string(::getpid()) + "$' " +
-                  png.string()),
-              0);
-    std::ifstream file(png, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(png);
-    const auto decoded = ov_assets::image::decode_png(bytes);
-    ASSERT_TRUE(decoded.has_value()) << decoded.error();
-    EXPECT_EQ(decoded->width, kWidth);
-    EXPECT_EQ(decoded->height, kHeight);
-    const auto pixels = decoded->pixels.bytes();
-    std::size_t other = 0;
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-      if (pixels[i] != 0x33 || pixels[i + 1] != 0x66 || pixels[i + 2] != 0xcc || pixels[i + 3] != 255) ++other;
+    // Found by its title, and by its X id (the form for two windows of one title).
+    for (const std::string& which : {"'^window shot test " + std::to_string(::getpid()) + "$'",
+                                     "id:" + std::to_string(window.id())}) {
+      const std::filesystem::path png =
+          std::filesystem::temp_directory_path() / ("window_shot_" + std::to_string(::getpid()) + ".png");
+      ASSERT_EQ(run(std::string(OV_WINDOW_SHOT) + " " + which + " " + png.string()), 0) << which;
+      std::ifstream file(png, std::ios::binary);
+      const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      std::filesystem::remove(png);
+      const auto decoded = ov_assets::image::decode_png(bytes);
+      ASSERT_TRUE(decoded.has_value()) << decoded.error();
+      EXPECT_EQ(decoded->width, kWidth);
+      EXPECT_EQ(decoded->height, kHeight);
+      const auto pixels = decoded->pixels.bytes();
+      std::size_t other = 0;
+      for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        if (pixels[i] != 0x33 || pixels[i + 1] != 0x66 || pixels[i + 2] != 0xcc || pixels[i + 3] != 255) ++other;
+      }
+      EXPECT_EQ(other, 0u) << which;
     }
-    EXPECT_EQ(other, 0u);
   }
   XCloseDisplay(display);
 }

@@ -70,8 +70,9 @@ UiShot page_shot(account::AccountPage page, float w, float h) {
   UiShot shot;
   ui::transition::draw_transition(t, shot.quads, 1);
   frame_checks(shot, t);
-  shot.words = page == account::kSignInPage ? std::vector<std::string>{"Sign in", "Email", "Password"}
-                                            : std::vector<std::string>{"Your account", "Address", "Sign out"};
+  // Words the reader finds at this size (it passes over the large heading and the short labels of a form).
+  shot.words = page == account::kSignInPage ? std::vector<std::string>{"Password", "Stay signed in", "Create account"}
+                                            : std::vector<std::string>{"Your account", "banned", "Address"};
   return shot;
 }
 
@@ -113,7 +114,7 @@ UiShot play_shot(float w, float h) {
   UiShot shot;
   ui::transition::draw_transition(t, shot.quads, 1);
   frame_checks(shot, t);
-  shot.words = {"Play", "Your worlds", "Thornvale", "Greywater"};
+  shot.words = {"Your worlds", "Greywater", "Gawain", "Join a game"};
   return shot;
 }
 
@@ -154,7 +155,8 @@ UiShot boards_shot(float w, float h) {
   UiShot shot;
   ui::transition::draw_transition(t, shot.quads, 1);
   frame_checks(shot, t);
-  shot.words = {"Leaderboards", "Level", "Gawain", "Elaine"};
+  // The list opens scrolled to the player's row, past the first two ranks.
+  shot.words = {"Leaderboards", "Lamorak", "Bedivere"};
   return shot;
 }
 

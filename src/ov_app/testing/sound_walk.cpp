@@ -1,5 +1,6 @@
 #include "ov_app/testing/sound_walk.hpp"
 
+#include "ov_app/animals.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/sound.hpp"
 #include "ov_app/sound_files/sound_state.hpp"
@@ -8,6 +9,7 @@
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
+#include "ov_ecs/world.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
@@ -48,9 +50,13 @@ const ov_sim::view::EntityView* own_view(const play::sim_host::SimHost& host) {
 
 }  // namespace
 
-WalkSound walk_sample_town(double seconds) {
+WalkSound hear_sample_town(const WalkPlan& plan) {
   WalkSound walk;
-  play::sim_host::SimHost host = sample_town_game(30);
+  // The host is the play world's resource, as the animals presenter finds it in the game.
+  ov_ecs::World play_world;
+  play_world.insert_resource(sample_town_game(30));
+  play::sim_host::SimHost& host = play_world.resource_mut<play::sim_host::SimHost>();
+  if (plan.farm) animals::init_animals(play_world);
   auto [mixer, ends] = ov_audio::mixer::Mixer::create(&recording_synthesiser);
   g_record = {&walk.started, mixer.get()};
   sound_files::SoundState state;
@@ -79,13 +85,15 @@ WalkSound walk_sample_town(double seconds) {
 
   const auto frames_of = [](double s) { return static_cast<int>(std::lround(s / kWalkFrame)); };
   const int standing = frames_of(1.0);
-  const int total = standing + frames_of(seconds);
+  const int total = standing + frames_of(plan.seconds);
   constexpr std::size_t kFrameSamples = kWalkRate / 30;
   std::vector<float> block(2 * kFrameSamples);
   std::optional<std::array<double, 3>> first;
+  std::optional<std::array<double, 3>> ears;
   std::array<double, 3> last{};
   for (int f = 0; f < total; ++f) {
-    const bool walking = f >= standing;
+    const bool recording = f >= standing;
+    const bool walking = recording && plan.walk;
     const std::uint32_t count = play::sim_host::start_ticks(host, kWalkFrame, false);
     play::sim_host::run_local_ticks(host, count, [&](std::uint32_t) {
       ov_sim::resources::PlayerInput input;
@@ -97,8 +105,22 @@ WalkSound walk_sample_town(double seconds) {
 
     const ov_sim::view::EntityView* own = own_view(host);
     const std::array<double, 3> at = own != nullptr ? own->pos : std::array<double, 3>{};
-    const std::array<double, 3> listener{at[0], at[1] + 1.6, at[2]};
-    if (walking) {
+    if (plan.by_herd && recording && !ears) {
+      const ov_sim::view::BeastView* nearest = nullptr;
+      for (const ov_sim::view::BeastView& b : host.current.beasts) {
+        if (nearest == nullptr || std::hypot(b.pos_a[0] - at[0], b.pos_a[1] - at[2]) <
+                                      std::hypot(nearest->pos_a[0] - at[0], nearest->pos_a[1] - at[2])) {
+          nearest = &b;
+        }
+      }
+      if (nearest != nullptr) {
+        const double x = nearest->pos_a[0] + 4.0, z = nearest->pos_a[1];
+        const auto& ground = host.sim.world.resource<ov_sim::ground::Ground>();
+        ears = std::array<double, 3>{x, animals::ground_height(*ground, x, z, std::nullopt) + 1.6, z};
+      }
+    }
+    const std::array<double, 3> listener = ears.value_or(std::array<double, 3>{at[0], at[1] + 1.6, at[2]});
+    if (recording) {
       if (!first) first = at;
       last = at;
     }
@@ -115,6 +137,16 @@ WalkSound walk_sample_town(double seconds) {
     sound::play_cues(state, host.player, std::span<const ov_sim::events::Event>(host.events), host.views);
     const auto& ground = host.sim.world.resource<ov_sim::ground::Ground>();
     if (!cast.footfalls.empty()) sound::footstep_cues(state, cast.footfalls, *ground, listener);
+    if (plan.farm) {
+      animals::sync_animals(play_world, kWalkFrame, listener, &state);
+      if (recording) {
+        for (const sound::AnimalSound& s : play_world.resource<animals::Animals>().sounds) {
+          if (s.sound >= sound::kAnimalCues.size()) continue;
+          const double d = std::hypot(s.position[0] - listener[0], s.position[1] - listener[1], s.position[2] - listener[2]);
+          walk.calls.push_back({sound::kAnimalCues[s.sound], frame_start, s.volume, d});
+        }
+      }
+    }
     sound_files::StepInput step;
     step.dt = kWalkFrame;
     step.listener = listener;
@@ -125,7 +157,7 @@ WalkSound walk_sample_town(double seconds) {
     sources.wildlife = host.current.wildlife;
     sound::present(state, sources, listener, kWalkFrame);
     mixer->render(block, kWalkRate);
-    if (!walking) {
+    if (!recording) {
       walk.started.clear();
       continue;
     }
@@ -140,10 +172,13 @@ WalkSound walk_sample_town(double seconds) {
   const std::uint64_t origin = static_cast<std::uint64_t>(standing) * kFrameSamples;
   for (WalkSound::Step& s : walk.steps) s.frame -= origin;
   for (WalkSound::Started& s : walk.started) s.frame -= origin;
+  for (WalkSound::Call& c : walk.calls) c.frame -= origin;
   walk.walked = first ? std::hypot(last[0] - (*first)[0], last[2] - (*first)[2]) : 0.0;
   walk.dropped = state.sender->dropped();
   g_record = {};
   return walk;
 }
+
+WalkSound walk_sample_town(double seconds) { return hear_sample_town({.seconds = seconds, .walk = true, .farm = false}); }
 
 }  // namespace ov_app::testing

@@ -44,7 +44,14 @@ void file_frame(std::vector<SpeakerSlot>& slots, const JitterEnds& ends, std::ve
       if (slots[i].in_use) continue;
       if (ends.playback != nullptr) ends.playback->reset(i);
       slot = &slots[i];
-      *slot = SpeakerSlot{};
+      // Every field as a new slot has it, the queue keeping its storage (a new deque allocates).
+      slot->newest.reset();
+      slot->queue.clear();
+      slot->jitter = 0.0;
+      slot->playing = false;
+      slot->next = 0;
+      slot->played.reset();
+      slot->last_heard = 0.0;
       slot->in_use = true;
       slot->speaker = speaker;
       break;

@@ -39,6 +39,7 @@ struct QueuedFrame {
 // One speaker's jitter buffer.
 struct SpeakerSlot {
   bool in_use = false;
+  std::uint32_t speaker = 0;      // the speaker's player id (beside `in_use`: the two a frame's filing looks up)
   std::optional<std::pair<std::uint16_t, double>> newest;  // furthest-ahead frame number seen, and its arrival
   std::deque<QueuedFrame> queue;  // frame-number order, no two alike, at most 32 between calls
   double jitter = 0.0;            // smoothed deviation of the arrival spacing from the frame spacing
@@ -46,7 +47,6 @@ struct SpeakerSlot {
   std::uint16_t next = 0;         // while playing: the number to release next
   std::optional<std::uint16_t> played;  // the number released last
   double last_heard = 0.0;        // arrival of the latest frame, dropped or not
-  std::uint32_t speaker = 0;      // the speaker's player id
 };
 
 // What filing and play-out reach beyond the slots: the playback handle (its pending counts are the frames in

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace ov_render::overlay {
 namespace {
@@ -14,7 +15,7 @@ TEST(OverlayAtlasTest, TheCarriedAtlasHoldsEveryFontSpriteAndPanel) {
   for (const Font& f : a.fonts) {
     std::size_t count = f.glyphs.size();
     for (const Glyph& g : f.ascii) count += g.present ? 1 : 0;
-    EXPECT_EQ(count, 344u);
+    EXPECT_EQ(count, 345u);
     EXPECT_EQ(f.nominal_size, 40);
     EXPECT_EQ(f.spread, 6);
     EXPECT_FLOAT_EQ(f.metric_1, 40.64f);
@@ -25,6 +26,14 @@ TEST(OverlayAtlasTest, TheCarriedAtlasHoldsEveryFontSpriteAndPanel) {
     for (const auto& [code, g] : f.glyphs) {
       EXPECT_LE(g.x + g.w, 2048) << code;
       EXPECT_LE(g.y + g.h, 548) << code;
+    }
+  }
+  // The marks the interface writes beyond ASCII have glyphs of their own in both fonts, not the "?" a missing
+  // one is drawn as: the leaderboards' gap, ellipses, quotes, the steppers' arrows, the separator dot.
+  for (const char32_t c : {U'\u22EF', U'\u2026', U'\u2019', U'\u2039', U'\u203A', U'\u00B7', U'\u2013'}) {
+    for (const Font& f : a.fonts) {
+      EXPECT_TRUE(std::ranges::any_of(f.glyphs, [c](const auto& g) { return g.first == c; }))
+          << "U+" << std::hex << static_cast<std::uint32_t>(c);
     }
   }
   for (std::size_t i = 0; i < kSpriteCount; ++i) {
