@@ -181,6 +181,27 @@ TEST_F(InGameMenu, TheSettingsOpenFromThePauseAndThePauseKeyHoldsTheWorld) {
             lines.end());
 }
 
+// The settings' microphone test lasts only while the Settings page is on top: the first menu frame with the
+// pause page back on top ends it, and so does closing the menu from the pause page.
+TEST_F(InGameMenu, TheMicrophoneTestEndsOnceTheSettingsAreLeft) {
+  frame(true);
+  frame(false);
+  ASSERT_EQ(top(), MenuPage::Pause);
+  focus_button("Settings");
+  frame(false, {Key::Enter});
+  frame(false);
+  ASSERT_EQ(top(), MenuPage::Settings);
+  frame(false, {Key::Escape});
+  ASSERT_EQ(top(), MenuPage::Pause);
+  game_->online.voice.mic_test = true;  // as a test started on the page would leave it
+  frame(false);
+  EXPECT_FALSE(game_->online.voice.mic_test) << "the pause page on top";
+
+  game_->online.voice.mic_test = true;
+  close_menu(*game_);
+  EXPECT_FALSE(game_->online.voice.mic_test) << "the menu closed";
+}
+
 // "Main menu" leaves the game: a fresh view world is asked for, which loads and then shows the title.
 TEST_F(InGameMenu, MainMenuLeavesTheGameForTheTitle) {
   FrameOutcome outcome;
