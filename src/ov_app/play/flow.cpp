@@ -661,7 +661,19 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   notices::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
   const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
   panels_play::panels_frame(game, host, input, {width, height}, hud_scale);
+  const bool items_were_open = game.screens.items.open;
   items_play::items_frame(game, host, input, {width, height}, hud_scale);
+  if (items_were_open && !game.screens.items.open) {
+    // Closed by its own controls, after this frame's pointer step: the game takes the controls back at once,
+    // or the free pointer would read as the controls given up and open the pause page.
+    if (f.device == InputDevice::KeyboardMouse) {
+      play.pointer_captured = true;
+      play.last_capture_sent = 1;
+      f.outcome.capture = 1;
+    } else {
+      play.resume_pending = true;
+    }
+  }
   if (!play.player_absent) camera_stage(f);
   sound_stage(f);
   play.frame_events.clear();
