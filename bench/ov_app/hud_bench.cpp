@@ -45,6 +45,7 @@ void BM_ReplayFloor(benchmark::State& state) {
   draw::set_recording(&recording);
   full.draw();
   draw::set_recording(nullptr);
+  const std::size_t drawn = full.list.quads.size();
   for (int i = 0; i < 3; ++i) {
     full.list.reset();
     draw::replay(recording, full.list);
@@ -55,6 +56,7 @@ void BM_ReplayFloor(benchmark::State& state) {
     draw::replay(recording, full.list);
     benchmark::DoNotOptimize(full.list.quads.data());
   }
+  if (full.list.quads.size() != drawn) state.SkipWithError("the recording does not hold every quad drawn");
   report(state, ov_bench::allocations() - before, full.list.quads.size());
 }
 BENCHMARK(BM_ReplayFloor);

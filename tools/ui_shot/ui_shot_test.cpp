@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -134,20 +135,34 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
   check_picture(screen, png);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest,
-                         // Of the settings pages only three: each shot costs half a minute in CI.
-                         ::testing::Values("kit", "fade", "banner", "hud", "hud-touch", "hud-small", "wheel", "message",
-                                           "fallen", "law", "cell", "frame", "map", "map-edge",
-                                           "settings-display", "settings-input", "settings-short", "barber",
-                                           "items", "chat-open"),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+// The screens CI photographs: of the settings pages only three, each shot costing half a minute there.
+const std::vector<std::string> kCheckedInCi = {"kit",  "fade",  "banner", "hud",  "hud-touch", "hud-small",
+                                               "wheel", "message", "fallen", "law", "cell", "frame", "map",
+                                               "map-edge", "settings-display", "settings-input",
+                                               "settings-short", "barber", "items", "chat-open"};
 
 // The account pages share one ui_shot run, one display and one renderer: it is the start of those that costs.
 const std::vector<std::string> kAccountScreens = {"account-signin", "account-yours", "account-play", "account-boards"};
+
+// Every other screen ui_shot knows, checked the same way on demand (--gtest_also_run_disabled_tests).
+std::vector<std::string> other_screens() {
+  std::vector<std::string> out;
+  for (const std::string_view name : ov_app::testing::ui_shot_names()) {
+    const bool checked = std::find(kCheckedInCi.begin(), kCheckedInCi.end(), name) != kCheckedInCi.end() ||
+                         std::find(kAccountScreens.begin(), kAccountScreens.end(), name) != kAccountScreens.end();
+    if (!checked) out.emplace_back(name);
+  }
+  return out;
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name = info.param;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, UiShotTest, ::testing::ValuesIn(kCheckedInCi), test_name);
+INSTANTIATE_TEST_SUITE_P(DISABLED_OtherScreens, UiShotTest, ::testing::ValuesIn(other_screens()), test_name);
 
 class AccountShotTest : public ::testing::TestWithParam<std::string> {
  protected:
@@ -169,11 +184,6 @@ TEST_P(AccountShotTest, ThePictureShowsThePage) {
   check_picture(GetParam(), shot_folder() / (GetParam() + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, AccountShotTest, ::testing::ValuesIn(kAccountScreens),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pages, AccountShotTest, ::testing::ValuesIn(kAccountScreens), test_name);
 
 }  // namespace

@@ -61,7 +61,6 @@ struct PendingChanges {
   std::optional<GraphicsRequest> graphics;
   bool watch_audio_devices = false;
   bool runtime_download_page = false;
-  std::optional<std::uint8_t> settings_page;
   std::optional<bool> dynamic;
   std::optional<bool> health_regen;
   std::optional<std::uint8_t> online_setting;
@@ -95,7 +94,6 @@ struct Controls {
   bool settings_changed_in_play = false;  // the camera switches changed the live settings this frame
   float voice_level = 1.0f;
   std::uint8_t voice_mode = 0;
-  std::uint8_t settings_page = 0;
   PendingChanges pending;
   SaveMarks marks;
   std::vector<std::string> feed;  // HUD feed lines of this frame

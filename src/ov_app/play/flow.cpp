@@ -20,6 +20,7 @@
 #include "ov_app/play/settings_changes.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_app/play/notices_frame.hpp"
+#include "ov_app/play/items_play.hpp"
 #include "ov_app/play/panels_play.hpp"
 #include "ov_app/play/pause_party.hpp"
 #include "ov_app/play/saves.hpp"
@@ -551,7 +552,8 @@ void pointer_capture(Frame& f) {
   if (f.play.mode == AppMode::Play && f.device != InputDevice::Touch) {
     wanted = f.play.pointer_captured || f.controls ? 1 : 0;
     if (!f.play.menu_shown) wanted = 1;
-    if (f.game.screens.map.open) wanted = 0;  // the map is panned and picked with the pointer
+    // The map is panned and picked with the pointer, the items screen's places clicked.
+    if (f.game.screens.map.open || f.game.screens.items.open) wanted = 0;
   }
   if (f.play.last_capture_sent == 2 || f.play.last_capture_sent != wanted || f.outcome.capture == 1) {
     f.play.last_capture_sent = wanted;
@@ -657,8 +659,21 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   pointer_capture(f);
   feel_events(f);
   notices::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
-  panels_play::panels_frame(game, host, input, {width, height},
-                            game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale));
+  const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
+  panels_play::panels_frame(game, host, input, {width, height}, hud_scale);
+  const bool items_were_open = game.screens.items.open;
+  items_play::items_frame(game, host, input, {width, height}, hud_scale);
+  if (items_were_open && !game.screens.items.open) {
+    // Closed by its own controls, after this frame's pointer step: the game takes the controls back at once,
+    // or the free pointer would read as the controls given up and open the pause page.
+    if (f.device == InputDevice::KeyboardMouse) {
+      play.pointer_captured = true;
+      play.last_capture_sent = 1;
+      f.outcome.capture = 1;
+    } else {
+      play.resume_pending = true;
+    }
+  }
   if (!play.player_absent) camera_stage(f);
   sound_stage(f);
   play.frame_events.clear();

@@ -181,6 +181,50 @@ TEST_F(InGameMenu, TheSettingsOpenFromThePauseAndThePauseKeyHoldsTheWorld) {
             lines.end());
 }
 
+// The settings' microphone test lasts only while the Settings page is on top: the first menu frame with the
+// pause page back on top ends it, and so does closing the menu from the pause page.
+TEST_F(InGameMenu, TheMicrophoneTestEndsOnceTheSettingsAreLeft) {
+  frame(true);
+  frame(false);
+  ASSERT_EQ(top(), MenuPage::Pause);
+  focus_button("Settings");
+  frame(false, {Key::Enter});
+  frame(false);
+  ASSERT_EQ(top(), MenuPage::Settings);
+  frame(false, {Key::Escape});
+  ASSERT_EQ(top(), MenuPage::Pause);
+  game_->online.voice.mic_test = true;  // as a test started on the page would leave it
+  frame(false);
+  EXPECT_FALSE(game_->online.voice.mic_test) << "the pause page on top";
+
+  game_->online.voice.mic_test = true;
+  close_menu(*game_);
+  EXPECT_FALSE(game_->online.voice.mic_test) << "the menu closed";
+}
+
+// The inventory key opens the items screen over the game: its tree is built in the same frame and the
+// pointer is let go; Escape closes it without opening the pause page, and the key opens it again.
+TEST_F(InGameMenu, TheInventoryKeyOpensTheItemsScreenAndEscapeClosesIt) {
+  frame(true);
+  const FrameOutcome opened = frame(true, {Key::Tab});
+  ASSERT_TRUE(game_->screens.items.open);
+  EXPECT_EQ(opened.capture, 0) << "the pointer is let go while the screen is open";
+  const ui::tree::UiTree& t = game_->screens.items.view.tree;
+  const bool titled = std::ranges::any_of(t.nodes, [&](const ui::tree::UiNode& n) {
+    return n.kind == ui::tree::NodeKind::Heading && t.text_of(n.as<ui::tree::HeadingData>().text) == "Inventory";
+  });
+  EXPECT_TRUE(titled);
+  EXPECT_FALSE(game_->screens.items.view.slot_keys.empty());
+  frame(false);
+  const FrameOutcome closed = frame(false, {Key::Escape});
+  EXPECT_FALSE(game_->screens.items.open);
+  EXPECT_EQ(closed.capture, 1) << "the pointer is asked for again";
+  frame(true);
+  EXPECT_FALSE(top()) << "the Escape that closed the screen opens no pause page";
+  frame(true, {Key::Tab});
+  EXPECT_TRUE(game_->screens.items.open);
+}
+
 // "Main menu" leaves the game: a fresh view world is asked for, which loads and then shows the title.
 TEST_F(InGameMenu, MainMenuLeavesTheGameForTheTitle) {
   FrameOutcome outcome;

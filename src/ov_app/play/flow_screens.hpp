@@ -9,6 +9,7 @@
 
 #include "ov_app/play/flow.hpp"
 #include "ov_app/play/map_opening.hpp"
+#include "ov_app/ui/screens/items.hpp"
 #include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_app/ui/screens/map/screen.hpp"
 #include "ov_app/ui/screens/map/tiles_frame.hpp"
@@ -29,6 +30,7 @@ struct ItemsScreen {
   float scroll = 0.0f;
   bool popup = false;
   std::string hint{};
+  ui::screens::items::ItemsState view{};  // the screen's copy of the belongings, its texts and trees
 };
 
 struct SheetScreen {

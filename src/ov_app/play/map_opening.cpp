@@ -81,18 +81,29 @@ std::vector<sm::model::PostingView> postings_of(const ov_ecs::World& sim, std::u
 }  // namespace
 
 sm::model::MapWorld map_world(const sm::MapScreen& map, const ov_ecs::World& sim, std::uint32_t player,
-                              std::vector<sm::model::NamedPoint>& locales) {
+                              RealmNames& names) {
   const auto& realm_data = sim.resource<ov_sim::world_data::Realm>();
   if (!realm_data) ov_base::fatal("the map's world read without a realm");
   const ov_realm::Realm& realm = *realm_data.realm;
   const auto& found = sim.resource<ov_sim::world_data::Found>();
-  locales.clear();
-  locales.reserve(realm.named_points.size());
-  for (const ov_realm::NamedPoint& p : realm.named_points) locales.push_back({p.x, p.z, std::string(realm.text(p.name))});
+  names.locales.clear();
+  names.locales.reserve(realm.named_points.size());
+  for (const ov_realm::NamedPoint& p : realm.named_points) {
+    names.locales.push_back({p.x, p.z, std::string(realm.text(p.name))});
+  }
+  names.areas.clear();
+  names.areas.reserve(realm.waters.size());
+  for (const ov_realm::Water& water : realm.waters) {
+    sm::model::Area& area = names.areas.emplace_back();
+    area.name = std::string(realm.text(water.name));
+    area.outline.reserve(water.outline.size());
+    for (const ov_realm::Point& p : water.outline) area.outline.push_back({p.x, p.z});
+  }
   sm::model::MapWorld world;
   world.realm_name = map.realm_name;
   world.waystones = map.waystones;
-  world.locales = locales;
+  world.locales = names.locales;
+  world.areas = names.areas;
   if (realm.level_grid) world.level_at = [&realm](double x, double z) { return ov_realm::level_at(realm, x, z); };
   world.explored = {found.side, found.cell, found.origin, found.explored};
   world.found_waystones = found.found;
@@ -142,8 +153,8 @@ bool open_map(sm::MapScreen& map, MapSource& source, const ov_ecs::World& sim, s
   }
 
   const auto& found = sim.resource<ov_sim::world_data::Found>();
-  std::vector<sm::model::NamedPoint> locales;
-  map.model = sm::model::build_model(map.places, map_world(map, sim, player, locales));
+  RealmNames names;
+  map.model = sm::model::build_model(map.places, map_world(map, sim, player, names));
 
   map.sacks.clear();
   for (const auto& sack : ov_sim::systems::items::death::death_report(sim, player).sacks) {

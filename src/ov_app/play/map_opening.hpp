@@ -20,14 +20,20 @@ struct MapSource {
   std::shared_ptr<const ov_realm::Realm> realm;
 };
 
+// The realm's named spots and named areas as the map's model reads them. The realm keeps no list of named
+// regions; its named waters (lakes and ponds, each an outline with a name) are the areas the map labels.
+struct RealmNames {
+  std::vector<ui::screens::map::model::NamedPoint> locales;
+  std::vector<ui::screens::map::model::Area> areas;
+};
+
 // What the map's model reads of the simulation for player `player` beside the places `map` holds: the realm's
-// name, waystones and named spots (written into `locales`, which must outlive the answer), its level query,
-// the explored cells, the waystones found and the sites heard of, the player's position and the party's
-// taken postings. The answer points into `map`, `locales` and the simulation. A simulation without a realm
-// stops the program.
+// name, waystones, named spots and named areas (written into `names`, which must outlive the answer), its
+// level query, the explored cells, the waystones found and the sites heard of, the player's position and the
+// party's taken postings. The answer points into `map`, `names` and the simulation. A simulation without a
+// realm stops the program.
 ui::screens::map::model::MapWorld map_world(const ui::screens::map::MapScreen& map, const ov_ecs::World& sim,
-                                            std::uint32_t player,
-                                            std::vector<ui::screens::map::model::NamedPoint>& locales);
+                                            std::uint32_t player, RealmNames& names);
 
 // Opens the map for simulation player `player` looking along `yaw` (radians) on input device `device`
 // (0 keyboard and mouse, 1 pad, 2 touch). False, with nothing changed but the player and horse marks, when

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace ov_app::play::map_opening {
 namespace {
@@ -56,6 +60,40 @@ TEST(MapOpening, OpensOverTheSampleGameWithItsPlacesPlayerHorseAndFog) {
   const ov_platform::input::InputFrame nothing;
   sm::map_screen(map, {.input = &nothing, .screen_size = {1024, 640}, .dt = 0.016f});
   EXPECT_TRUE(map.open);
+}
+
+// The realm's named waters are the map's named areas: each is labelled at the mean of its outline once that
+// point's cell is explored, after the named spots; a water without a name or without an outline is not.
+TEST(MapOpening, NamedWatersAreLabelledAsAreasOnceExplored) {
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+  ASSERT_EQ(realm->text(realm->waters[0].name), "Lake");
+  sim_host::SimHost host = feed::feed_local_game(realm, {});
+  auto& found = host.sim.world.resource_mut<ov_sim::world_data::Found>();
+  ASSERT_GT(found.side, 0u);
+  const auto labels_named = [](const sm::MapScreen& map, std::string_view name) {
+    std::vector<sm::math::MapLabel> out;
+    for (const sm::math::MapLabel& label : map.model.spot_labels) {
+      if (label.name == name) out.push_back(label);
+    }
+    return out;
+  };
+
+  std::fill(found.explored.begin(), found.explored.end(), std::uint8_t{0});
+  sm::MapScreen map;
+  MapSource source;
+  ASSERT_TRUE(open_map(map, source, host.sim.world, host.player, 0, 0));
+  EXPECT_TRUE(labels_named(map, "Lake").empty());  // unexplored
+
+  std::fill(found.explored.begin(), found.explored.end(), std::uint8_t{0xff});
+  map.open = false;
+  ASSERT_TRUE(open_map(map, source, host.sim.world, host.player, 0, 0));
+  const std::vector<sm::math::MapLabel> lake = labels_named(map, "Lake");
+  ASSERT_EQ(lake.size(), 1u);
+  EXPECT_DOUBLE_EQ(lake[0].x, 100.0 / 3);
+  EXPECT_DOUBLE_EQ(lake[0].z, 50.0 / 3);
+  EXPECT_FALSE(lake[0].has_danger);
+  EXPECT_EQ(map.model.spot_labels.back().name, "Lake");  // areas follow the named spots
+  EXPECT_EQ(map.model.spot_labels.size(), 2u);  // "Ashford" and the lake; the unnamed spot and water give none
 }
 
 TEST(MapOpening, AWorldWithoutARealmDoesNotOpen) {

@@ -81,7 +81,6 @@ void apply_settings_changes(GameState& game, FrameOutcome& outcome) {
     marks.changed_at = now;
   }
   if (changes.online_setting) send_pause_rule(game, *changes.online_setting);
-  if (changes.settings_page) c.settings_page = *changes.settings_page;
   if (changes.health_regen) {
     auto& host = game.play_world.resource_mut<sim_host::SimHost>();
     host.sim.world.resource_mut<ov_sim::WorldOptions>().healthRegen = *changes.health_regen;

@@ -66,8 +66,8 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
   (*map.horse)[0] += shift_x;
   (*map.horse)[1] += shift_z;
   // The party's work, as the board's postings would give it: a delivery under way and a bounty done.
-  std::vector<sm::model::NamedPoint> locales;
-  sm::model::MapWorld world = play::map_opening::map_world(map, sim, host.player, locales);
+  play::map_opening::RealmNames names;
+  sm::model::MapWorld world = play::map_opening::map_world(map, sim, host.player, names);
   world.player = std::array<double, 2>{map.player->x, map.player->z};
   sm::model::PostingView grain;
   grain.title = "Sacks of grain";

@@ -202,7 +202,7 @@ void sample_panels(panels::PanelState& s, std::string_view name) {
   s.title = "Maud of the Copper Pot";
   s.choices = {0, 1, 2, 4, 8, 7};
   s.lines = {{std::nullopt, "What's the news?", true, false},
-             {std::pair<std::uint32_t, std::uint32_t>{20, 31}, "They say wolves took the Old Mill road again.", false,
+             {std::pair<std::uint32_t, std::uint32_t>{21, 33}, "They say wolves took the Old Mill road again.", false,
               false}};
   s.shop = inn_shop();
   s.barber = panels::BarberPrices{6, 4, 5, 12};

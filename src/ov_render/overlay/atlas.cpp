@@ -7,6 +7,7 @@
 //   panel NAME X Y W H L T R B  a panel of the 9 names (others ignored), with its borders
 // A number that does not parse, or a recognised line too short for its form, stops the program.
 #include "ov_render/overlay/atlas.hpp"
+#include "ov_render/overlay/advance.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
@@ -167,10 +168,9 @@ const Atlas& atlas() {
   return parsed;
 }
 
-std::pair<float, float> text_width(const Atlas& a, std::uint8_t font, float size, std::string_view text) {
+float advance_sum(const Atlas& a, std::uint8_t font, std::string_view text, float from) {
   const Font& f = a.fonts[font == 1 ? 1 : 0];
-  const float scale = size / f.nominal_size;
-  float sum = 0;
+  float sum = from;
   std::size_t i = 0;
   while (i < text.size()) {
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -192,7 +192,12 @@ std::pair<float, float> text_width(const Atlas& a, std::uint8_t font, float size
     }
     if (const Glyph* g = f.lookup(c)) sum += g->advance;
   }
-  return {sum * scale, scale};
+  return sum;
+}
+
+std::pair<float, float> text_width(const Atlas& a, std::uint8_t font, float size, std::string_view text) {
+  const float scale = size / a.fonts[font == 1 ? 1 : 0].nominal_size;
+  return {advance_sum(a, font, text) * scale, scale};
 }
 
 std::pair<float, float> text_width(std::uint8_t font, float size, std::string_view text) {

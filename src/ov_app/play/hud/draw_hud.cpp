@@ -10,7 +10,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <numbers>
@@ -36,6 +38,13 @@ template <class... Args>
 void format_into(std::string& out, fmt::format_string<Args...> format, Args&&... args) {
   out.clear();
   fmt::format_to(std::back_inserter(out), format, std::forward<Args>(args)...);
+}
+
+// A whole number in decimal into `out`, in place: the HUD's many counts need no formatting machinery.
+void number_into(std::string& out, std::uint64_t value) {
+  std::array<char, 20> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.assign(digits.data(), written.ptr);
 }
 
 // A number that is no number draws as 0.
@@ -268,13 +277,13 @@ void draw_action_bar(HudCtx& ctx, const HudFrame& frame, HudScratch& scratch) {
       kinds::sprite(ctx.ui.overlay, sprite, (x + q / 2) * p, (y + q / 2) * p, k * icon * p,
                     slot_icon_colour(slot, selected, frame.sheathed, frame.stamina));
       if (!frame.touch) {
-        format_into(scratch.text, "{}", static_cast<unsigned>(slot.key) + 1);
+        number_into(scratch.text, static_cast<unsigned>(slot.key) + 1);
         const float size = k * label;
         text_at(ctx, x + g * k + 4, y + g * k + 1, size, selected ? col(255, 230, 168, 204) : col(232, 220, 192, 112),
                 0, 0, scratch.text);
       }
       if (slot.cost > 0) {
-        format_into(scratch.text, "{}", static_cast<std::int64_t>(std::round(std::min(slot.cost, 1e9))));
+        number_into(scratch.text, static_cast<std::uint64_t>(std::round(std::min(slot.cost, 1e9))));
         const float size = (label - 1) * k;
         const overlay::Font& font = ctx.ui.overlay.atlas_tables().fonts[ctx.ui.font == 1 ? 1 : 0];
         const float descent = font.metric_2 * size * ctx.ui.text_scale / font.nominal_size;
@@ -287,7 +296,7 @@ void draw_action_bar(HudCtx& ctx, const HudFrame& frame, HudScratch& scratch) {
   if (frame.coins) {
     const Snapped at = snap(p, 24, H - 118, 22, 22);
     ui::draw::draw_item_icon(ctx.ui.overlay, 0, {at.x, at.y, at.w, at.h}, 1);
-    format_into(scratch.text, "{}", *frame.coins);
+    number_into(scratch.text, *frame.coins);
     hud_text(ctx, 52, H - 118 + (22 - 21.6f) / 2, 21.6f, 18, col(242, 210, 122), 2, kBlack, scratch.text);
   }
   if (!frame.touch) {
@@ -303,7 +312,7 @@ void draw_action_bar(HudCtx& ctx, const HudFrame& frame, HudScratch& scratch) {
     hud_text(ctx, x + 7, y + 4, 14.4f, 12, col(232, 220, 192, alpha(std::min(1.0f, 0.64f * f))), 0, 0,
              frame.quick_label);
     if (held && frame.quick_count >= 2) {
-      format_into(scratch.text, "{}", frame.quick_count);
+      number_into(scratch.text, frame.quick_count);
       const float w = width_of(ctx, 12, scratch.text);
       hud_text(ctx, x + 46 - w, y + 52 - 3 - 14.4f, 14.4f, 12, col(255, 230, 168), 2, kBlack, scratch.text);
     }
@@ -335,7 +344,7 @@ void draw_skill_rows(HudCtx& ctx, const HudState& hud, const HudFrame& frame, Hu
     const float top = y + 2 + a;
     const std::string_view name = kSkills[bar.skill < 4 ? bar.skill : 0];
     const float nw = text_at(ctx, x + 2 + b, top, n, col(232, 220, 192, ea), 1, col(0, 0, 0, ea), name);
-    format_into(scratch.text, "{}", bar.level);
+    number_into(scratch.text, bar.level);
     text_at(ctx, x + 2 + b + nw + 6, top, n, col(255, 230, 168, ea), 1, col(0, 0, 0, ea), scratch.text);
     scratch.text = gain_text(bar.gained);
     const float gw = width_of(ctx, n - 1, scratch.text);
@@ -577,7 +586,7 @@ void draw_wheel(HudCtx& ctx, const Wheel& wheel, HudScratch& scratch) {
     const std::string_view label = wheel_label(wheel.kind, i);
     centred_at(ctx, ix, iy - 0.6f * size, size, text, 1, kBlack, label);
     if (wheel.input_kind == 0) {
-      format_into(scratch.text, "{}", i + 1);
+      number_into(scratch.text, i + 1);
       const float dw = std::max(13.2f, width_of(ctx, 11, scratch.text) + 4);
       box_px(ctx, snap(p, bx + 3, by + 2, dw, 13.2f), col(240, 192, 96, am));
       hud_text(ctx, bx + 3 + (dw - width_of(ctx, 11, scratch.text)) / 2, by + 2, 13.2f, 11, col(26, 20, 16, am), 0, 0,

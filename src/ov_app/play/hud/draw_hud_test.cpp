@@ -577,6 +577,27 @@ TEST(HudBuild, AWarmFrameAllocatesNothing) {
   }
 }
 
+// Every quad of a HUD goes through the drawing layer, so a recording of a drawing replays to the very same
+// quads: the frame's words are read back from such recordings, and a push that bypassed the layer (a plate's
+// bar, a tag's speaking disc) would go missing there.
+TEST(HudBuild, ARecordedHudReplaysToTheSameQuads) {
+  for (const std::string_view name : {"full", "law", "cell", "hud-touch", "fallen", "wheel", "message"}) {
+    HudSheet sheet;
+    ov_app::testing::hud_fixture(name, sheet.hud, sheet.frame);
+    sheet.draw();
+    ov_render::overlay::QuadList again;
+    ui::draw::replay(sheet.recording, again);
+    ASSERT_EQ(again.quads.size(), sheet.list.quads.size()) << name;
+    for (std::size_t i = 0; i < again.quads.size(); ++i) {
+      const OverlayQuad& a = again.quads[i];
+      const OverlayQuad& b = sheet.list.quads[i];
+      const bool same = a.rect == b.rect && a.uv == b.uv && a.color == b.color && a.color2 == b.color2 &&
+                        a.kind == b.kind && a.a == b.a && a.b == b.b && a.layer == b.layer && a.clip == b.clip;
+      ASSERT_TRUE(same) << name << ": quad " << i << " of kind " << b.kind;
+    }
+  }
+}
+
 TEST(HudPromptRows, ActionPromptPieces) {
   using P = PromptPiece::Kind;
   using K = ActionPrompt::Kind;

@@ -2,6 +2,7 @@
 
 #include "ov_app/ui/draw_kinds.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/overlay/advance.hpp"
 #include "ov_render/overlay/atlas.hpp"
 #include "ov_rules/items.hpp"
 
@@ -48,25 +49,32 @@ std::uint32_t piece_colour(const PromptPiece& piece) {
 
 std::string_view door_word(bool hatch) { return hatch ? "the hatch" : "the door"; }
 
-// Lines of the wrap as byte ranges, handed to `visit(start, end)`; the same rule for the count and the drawing.
-template <typename Measure, typename Visit>
-void wrap_lines(std::string_view text, float max_width, const Measure& measure, const Visit& visit) {
+// Lines of the wrap as byte ranges with the advance sums of their glyphs, handed to `visit(start, end, sum)`;
+// the same rule for the count and the drawing. `sum(piece, from)` goes on measuring from a sum and `scale`
+// turns a sum into units. A line grows word by word, measured on from the sum of the line so far: the same
+// sum, bit for bit, as measuring the whole line again for each word.
+template <typename Sum, typename Visit>
+void wrap_lines(std::string_view text, float max_width, float scale, const Sum& sum, const Visit& visit) {
   std::size_t line_start = 0, last_end = 0;
+  float line_sum = 0;  // of text[line_start, last_end)
   bool holds_word = false;
   std::size_t word_start = 0;
   while (true) {
     const std::size_t space = text.find(' ', word_start);
     const std::size_t word_end = space == std::string_view::npos ? text.size() : space;
-    if (holds_word && measure(text.substr(line_start, word_end - line_start)) > max_width) {
-      visit(line_start, last_end);
+    float longer = sum(text.substr(last_end, word_end - last_end), line_sum);
+    if (holds_word && longer * scale > max_width) {
+      visit(line_start, last_end, line_sum);
       line_start = word_start;
+      longer = sum(text.substr(word_start, word_end - word_start), 0.0f);
     }
+    line_sum = longer;
     last_end = word_end;
     holds_word = true;
     if (space == std::string_view::npos) break;
     word_start = space + 1;
   }
-  visit(line_start, text.size());
+  visit(line_start, text.size(), line_sum);
 }
 
 }  // namespace
@@ -278,10 +286,13 @@ void draw_action_prompt(HudCtx& ctx, std::span<const PromptPiece> pieces, bool t
 namespace ov_app::play::hud::feed {
 
 std::uint64_t wrapped_line_count(std::string_view text, std::uint8_t font, float max_width, float f, float s) {
+  const overlay::Atlas& tables = overlay::atlas();
+  const float scale = s * f / tables.fonts[font == 1 ? 1 : 0].nominal_size;
   std::uint64_t lines = 0;
   wrap_lines(
-      text, max_width, [&](std::string_view piece) { return overlay::text_width(font, s * f, piece).first; },
-      [&](std::size_t, std::size_t) { ++lines; });
+      text, max_width, scale,
+      [&](std::string_view piece, float from) { return overlay::advance_sum(tables, font, piece, from); },
+      [&](std::size_t, std::size_t, float) { ++lines; });
   return std::max<std::uint64_t>(lines, 1);
 }
 
@@ -306,13 +317,15 @@ float draw_wrapped(HudCtx& ctx, float cx, float max_width, float top, float f, s
   const std::uint8_t font = ctx.ui.font;
   const float size = f * ctx.ui.text_scale;
   const overlay::TextStyle drawn = wrap_text_style(font, style);
+  const float scale = size / tables.fonts[font == 1 ? 1 : 0].nominal_size;
   int k = 0;
   wrap_lines(
-      text, max_width, [&](std::string_view piece) { return overlay::text_width(tables, font, size, piece).first; },
-      [&](std::size_t start, std::size_t end) {
+      text, max_width, scale,
+      [&](std::string_view piece, float from) { return overlay::advance_sum(tables, font, piece, from); },
+      [&](std::size_t start, std::size_t end, float sum) {
         if (k >= 6) return;
         const std::string_view line = text.substr(start, end - start);
-        const float w = overlay::text_width(tables, font, size, line).first;
+        const float w = sum * scale;
         const float y = ui::draw::baseline(ctx.ui, font, top + static_cast<float>(k) * 1.2f * f, 1.2f * f, f);
         ui::draw::draw_text_at(ctx.ui, cx - w / 2, y, f, colour, drawn, line);
         ++k;
@@ -327,10 +340,12 @@ void draw_wrapped_left(HudCtx& ctx, float x, float max_width, float top, float f
   const std::uint8_t font = ctx.ui.font;
   const float size = f * ctx.ui.text_scale;
   const overlay::TextStyle drawn = wrap_text_style(font, style);
+  const float scale = size / tables.fonts[font == 1 ? 1 : 0].nominal_size;
   std::size_t k = 0;
   wrap_lines(
-      text, max_width, [&](std::string_view piece) { return overlay::text_width(tables, font, size, piece).first; },
-      [&](std::size_t start, std::size_t end) {
+      text, max_width, scale,
+      [&](std::string_view piece, float from) { return overlay::advance_sum(tables, font, piece, from); },
+      [&](std::size_t start, std::size_t end, float) {
         if (k >= most) return;
         const float y = ui::draw::baseline(ctx.ui, font, top + static_cast<float>(k) * line, line, f);
         ui::draw::draw_text_at(ctx.ui, x, y, f, colour, drawn, text.substr(start, end - start));

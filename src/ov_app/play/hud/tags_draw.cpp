@@ -1,16 +1,16 @@
 #include "ov_app/play/hud/tags_draw.hpp"
 
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/draw_kinds.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/sorting.hpp"
 #include "ov_render/overlay/quads.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_app::play::hud {
@@ -25,11 +25,21 @@ std::uint32_t alpha_of_fraction(double f) {
 }
 float tag_round(float v) { return ov_base::round_half_away(v); }
 
+// A solid quad over a rectangle in pixels, pushed through the drawing layer (so a recording holds it too).
+void rect_px(HudCtx& ctx, float x, float y, float w, float h, std::uint32_t c) {
+  overlay::OverlayQuad q;
+  q.rect = {x, y, w, h};
+  q.color = c;
+  q.color2 = c;
+  q.kind = static_cast<std::uint32_t>(overlay::QuadKind::Box);
+  ui::draw::kinds::quad(ctx.ui.overlay, q, (c >> 24) != 0);
+}
+
 // A snapped solid quad over a rectangle in units.
 void tag_solid(HudCtx& ctx, float x, float y, float w, float h, std::uint32_t c) {
   if ((c >> 24) == 0) return;
   const float p = ctx.ui.pixel_scale;
-  overlay::push_rect(ctx.ui.overlay, tag_round(x * p), tag_round(y * p), std::max(tag_round(w * p), 1.0f), std::max(tag_round(h * p), 1.0f), c);
+  rect_px(ctx, tag_round(x * p), tag_round(y * p), std::max(tag_round(w * p), 1.0f), std::max(tag_round(h * p), 1.0f), c);
 }
 
 // Text with its left end at `x` in a line box of `line` from `top`, outlined 1 pixel-unit in black.
@@ -45,6 +55,11 @@ float outlined(HudCtx& ctx, float x, float top, float line, float size, std::uin
 
 struct Box {
   float x = 0, y = 0, w = 0, h = 0;
+};
+
+// A tag's measured texts, kept from placing it to drawing it: name, state suffix and title widths.
+struct TagWidths {
+  float name = 0, suffix = 0, title = 0;
 };
 
 }  // namespace
@@ -87,7 +102,9 @@ void draw_plates(HudCtx& ctx, std::span<const FoePlate> plates, std::uint32_t pl
     const bool hurt = plate.health > 0.0 && plate.health < plate.max_health - 0.01;
     const float x = plate.x / p, y = plate.y / p;
     const float top = hurt ? y - n - 6.0f : y - n;
-    const std::string label = fmt::format("Lv {}", plate.level);
+    std::array<char, 16> digits{'L', 'v', ' '};
+    const auto written = std::to_chars(digits.data() + 3, digits.data() + digits.size(), plate.level);
+    const std::string_view label(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
     const float w = ui::draw::text_width(ctx.ui, ctx.ui.font, n, label);
     outlined(ctx, x - w / 2.0f, top, n, n, colour(plate_level_colour(plate.level, player_level), a), a, label);
     if (!hurt) continue;
@@ -97,7 +114,7 @@ void draw_plates(HudCtx& ctx, std::span<const FoePlate> plates, std::uint32_t pl
     if (a == 0) continue;
     const double share = ov_base::clamp(plate.health / plate.max_health, 0.0, 1.0);
     const float fill = std::max(1.0f, tag_round(static_cast<float>(share) * bar * p));
-    overlay::push_rect(ctx.ui.overlay, tag_round(bx * p), tag_round(by * p), fill, std::max(tag_round(4.0f * p), 1.0f), colour(0xD8433A, a));
+    rect_px(ctx, tag_round(bx * p), tag_round(by * p), fill, std::max(tag_round(4.0f * p), 1.0f), colour(0xD8433A, a));
   }
 }
 
@@ -106,6 +123,7 @@ void draw_tags(HudCtx& ctx, const tags::NameTags& tags) {
   const std::size_t first = tags.count - shown;
   std::array<Box, tags::kDrawnTags> boxes{};
   std::array<Box, tags::kDrawnTags> placed{};
+  std::array<TagWidths, tags::kDrawnTags> widths{};
   std::size_t placed_count = 0;
   const float p = ctx.ui.pixel_scale;
   for (std::size_t k = shown; k-- > 0;) {
@@ -115,6 +133,7 @@ void draw_tags(HudCtx& ctx, const tags::NameTags& tags) {
     const float wn = ui::draw::text_width(ctx.ui, ctx.ui.font, s, tag.name);
     const float ws = ui::draw::text_width(ctx.ui, ctx.ui.font, s, tag_state_suffix(tag.state));
     const float w2 = tag.title ? ui::draw::text_width(ctx.ui, ctx.ui.font, 12.0f, *tag.title) : 0.0f;
+    widths[k] = {wn, ws, w2};
     const float h2 = tag.title ? 14.4f : 0.0f;
     const bool with_bar = hurt && tag.progress > 0.0f;
     Box b;
@@ -148,14 +167,11 @@ void draw_tags(HudCtx& ctx, const tags::NameTags& tags) {
     const float cx = b.x + b.w / 2.0f;
     float y = b.y;
     if (tag.title) {
-      const float w2 = ui::draw::text_width(ctx.ui, ctx.ui.font, 12.0f, *tag.title);
-      outlined(ctx, cx - w2 / 2.0f, y, 14.4f, 12.0f, colour(0xC8B890, a), a, *tag.title);
+      outlined(ctx, cx - widths[k].title / 2.0f, y, 14.4f, 12.0f, colour(0xC8B890, a), a, *tag.title);
       y += 14.4f;
     }
     const std::string_view suffix = tag_state_suffix(tag.state);
-    const float wn = ui::draw::text_width(ctx.ui, ctx.ui.font, s, tag.name);
-    const float ws = ui::draw::text_width(ctx.ui, ctx.ui.font, s, suffix);
-    const float nx = cx - (wn + ws) / 2.0f;
+    const float nx = cx - (widths[k].name + widths[k].suffix) / 2.0f;
     const std::uint32_t fill = colour(hurt ? 0xFF7A5A : 0xE8DCC0, a);
     const float advance = outlined(ctx, nx, y, 1.2f * s, s, fill, a, tag.name);
     if (!suffix.empty()) outlined(ctx, nx + advance, y, 1.2f * s, s, fill, a, suffix);
@@ -168,16 +184,15 @@ void draw_tags(HudCtx& ctx, const tags::NameTags& tags) {
       disc.color = colour(0x000000, alpha_of_fraction(0.55 * tag.visibility));
       disc.color2 = disc.color;
       disc.kind = static_cast<std::uint32_t>(overlay::QuadKind::Circle);
-      overlay::push_quad(ctx.ui.overlay, disc, (disc.color >> 24) != 0);
-      overlay::push_sprite(ctx.ui.overlay, 38, mx, my, 0.35f * s * p, colour(0xF0C060, a));
+      ui::draw::kinds::quad(ctx.ui.overlay, disc, (disc.color >> 24) != 0);
+      ui::draw::kinds::sprite(ctx.ui.overlay, 38, mx, my, 0.35f * s * p, colour(0xF0C060, a));
     }
     if (hurt && tag.progress > 0.0f) {
       const float bx = cx - 30.0f, by = y + 1.2f * s + 2.0f;
       tag_solid(ctx, bx, by, 60.0f, 5.0f, colour(0x000000, alpha_of_fraction(0.6 * tag.visibility)));
       if (a != 0) {
         const float fill_w = std::max(1.0f, tag_round(tag.progress * 60.0f * p));
-        overlay::push_rect(ctx.ui.overlay, tag_round(bx * p), tag_round(by * p), fill_w, std::max(tag_round(5.0f * p), 1.0f),
-                           colour(0x7AD06A, a));
+        rect_px(ctx, tag_round(bx * p), tag_round(by * p), fill_w, std::max(tag_round(5.0f * p), 1.0f), colour(0x7AD06A, a));
       }
     }
   }

@@ -183,13 +183,28 @@ void sketch_ring(overlay::QuadList& list, float s, float cx, float cy, float rad
     }
     return a;
   }();
+  if ((colour >> 24) == 0) return;  // no dot would show
   const auto fs = static_cast<float>(seed);
   const float sa = std::sin(fs), ca = std::cos(fs), sb = std::sin(2.3f * fs), cb = std::cos(2.3f * fs);
+  // A ring well inside the clip: every dot shows (a dot's centre lies at most 1.11 radii out), so the dots go
+  // straight into the list, each as `push` would make it; the ring's one test stands for the dots' own. A ring
+  // near an edge, or placed from values that are no numbers, takes the dots' tests one by one.
+  const float reach = (std::abs(radius) * 1.12f + 1.3f) * s + 1.0f;  // pixels from the centre past any dot
+  const float px = cx * s, py = cy * s;
+  const std::array<float, 4>& clip = list.clip;
+  const bool inside = s > 0 && s < 1e6f && px - reach > clip[0] && px + reach < clip[2] && py - reach > clip[1] &&
+                      py + reach < clip[3];
   for (int i = 0; i < 88; ++i) {
     const float u = 1 + 0.05f * (angles.s3[i] * ca + angles.c3[i] * sa) + 0.03f * (angles.s7[i] * cb + angles.c7[i] * sb) +
                     (i >= 44 ? 0.03f : 0.0f);
     const float x = cx + radius * u * angles.c1[i], y = cy + radius * u * angles.s1[i];
-    push(list, overlay::QuadKind::Circle, {x * s - 1.3f * s, y * s - 1.3f * s, 2.6f * s, 2.6f * s}, colour, 0, 0);
+    const Rect dot{x * s - 1.3f * s, y * s - 1.3f * s, 2.6f * s, 2.6f * s};
+    if (inside) {
+      list.quads.push_back({{dot.x, dot.y, dot.w, dot.h}, {}, colour, 0,
+                            static_cast<std::uint32_t>(overlay::QuadKind::Circle), 0, 0, 0, clip});
+    } else {
+      push(list, overlay::QuadKind::Circle, dot, colour, 0, 0);
+    }
   }
 }
 

@@ -158,6 +158,41 @@ TEST(MapDraw, SketchedRingsKeepTheirWobble) {
   }
 }
 
+// A ring well inside the clip keeps all its dots, each with the clip it was drawn under; a ring across the
+// clip's edge keeps exactly the dots whose own rectangles reach inside it.
+TEST(MapDraw, ARingKeepsTheDotsItsClipShows) {
+  ov::QuadList open;
+  md::sketch_ring(open, 1.5f, 100, 100, 40, 7, rgba(0x782814D9));
+  ASSERT_EQ(open.quads.size(), 88u);
+  const struct {
+    const char* what;
+    std::array<float, 4> clip;
+  } cases[] = {{"inside", {0, 0, 1000, 1000}}, {"across the right edge", {0, 0, 150, 1000}},
+               {"across the top edge", {-50, 160, 400, 400}}, {"outside", {400, 400, 800, 800}}};
+  for (const auto& c : cases) {
+    ov::QuadList list;
+    list.clip = c.clip;
+    md::sketch_ring(list, 1.5f, 100, 100, 40, 7, rgba(0x782814D9));
+    std::vector<std::array<float, 4>> expected;
+    for (const auto& q : open.quads) {
+      const auto& r = q.rect;
+      if (r[0] < c.clip[2] && r[1] < c.clip[3] && r[0] + r[2] > c.clip[0] && r[1] + r[3] > c.clip[1]) {
+        expected.push_back(r);
+      }
+    }
+    ASSERT_EQ(list.quads.size(), expected.size()) << c.what;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      EXPECT_EQ(list.quads[k].rect, expected[k]) << c.what << " dot " << k;
+      EXPECT_EQ(list.quads[k].clip, c.clip) << c.what;
+      EXPECT_EQ(list.quads[k].kind, static_cast<std::uint32_t>(ov::QuadKind::Circle));
+      EXPECT_EQ(list.quads[k].color, open.quads[k].color);
+    }
+  }
+  ov::QuadList clear;
+  md::sketch_ring(clear, 1.5f, 100, 100, 40, 7, rgba(0x78281400));
+  EXPECT_TRUE(clear.quads.empty()) << "a ring with no alpha";
+}
+
 }  // namespace
 
 namespace {
