@@ -10,12 +10,20 @@ namespace ov_render::walls {
 
 namespace {
 
+// Both conversions give what clamping, scaling in float, rounding half away from zero and saturating would
+// (NaN gives 0), without the general helpers' checks: the scaled value is held below 2^16 and widened to
+// double, where adding the half is exact, so truncation rounds it as `round_half_away` does.
 std::int8_t snorm8(float v) {
-  return ov_base::saturating_cast<std::int8_t>(ov_base::round_half_away(ov_base::clamp(v, -1.0f, 1.0f) * 127.0f));
+  if (!(v == v)) return 0;
+  const float c = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+  const double scaled = static_cast<double>(c * 127.0f);
+  return static_cast<std::int8_t>(static_cast<int>(scaled + std::copysign(0.5, scaled)));
 }
 
 std::uint16_t unorm16(float v) {
-  return ov_base::saturating_cast<std::uint16_t>(ov_base::round_half_away(ov_base::clamp(v, 0.0f, 1.0f) * 65535.0f));
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 65535;
+  return static_cast<std::uint16_t>(static_cast<int>(static_cast<double>(v * 65535.0f) + 0.5));
 }
 
 constexpr float kFlatGrey = 0.15f;  // stored colour of a flat vertex without one: 0.6 grey once × 4
