@@ -93,16 +93,17 @@ struct Sampler {
     return rise / (static_cast<float>(span) * static_cast<float>(map.spacing));
   }
 
-  // The vertex of sample (c, r) at `position`, its normal from the neighbours `step` samples away (clamped
-  // onto the map's edge).
-  [[gnu::always_inline]] FarVertex vertex(std::uint64_t c, std::uint64_t r, std::uint64_t step, float x, float z) const {
+  // Writes the vertex of sample (c, r) at `position` into `v`, its normal from the neighbours `step` samples
+  // away (clamped onto the map's edge). Each field is stored in place: a vertex made on the stack and copied
+  // out was read back in wider pieces than it was written, a stall on every vertex.
+  [[gnu::always_inline]] void put_vertex(FarVertex& v, std::uint64_t c, std::uint64_t r, std::uint64_t step, float x,
+                                         float z) const {
     const std::uint64_t left = c >= step ? c - step : 0, right = std::min(c + step, width() - 1);
     const std::uint64_t up = r >= step ? r - step : 0, down = std::min(r + step, height() - 1);
     const float gx = right == left ? 0.0f : gradient(surface(right, r) - surface(left, r), right - left, step);
     const float gz = down == up ? 0.0f : gradient(surface(c, down) - surface(c, up), down - up, step);
     const float len = std::sqrt(gx * gx + 1.0f + gz * gz);
     const std::uint64_t i = r * map.columns + c;
-    FarVertex v{};
     v.position[0] = x;
     v.position[1] = surface(c, r);
     v.position[2] = z;
@@ -115,7 +116,6 @@ struct Sampler {
     v.colour[2] = map.colours[i][2];
     v.colour[3] = has_water || i < map.water.size() ? map.water[i] : 0;
     v.snow_line = has_snow_line || i < map.snow_line.size() ? map.snow_line[i] : kNoSnowLine;
-    return v;
   }
 };
 
@@ -161,8 +161,9 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
   for (std::uint32_t r = 0; r < n; ++r) {
     for (std::uint32_t c = 0; c < n; ++c) {
-      const FarVertex& v = out.emplace_back(sampler.vertex(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e, e,
-                                                           static_cast<float>(c) * cell, static_cast<float>(r) * cell));
+      FarVertex& v = out.emplace_back();
+      sampler.put_vertex(v, ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e, e, static_cast<float>(c) * cell,
+                         static_cast<float>(r) * cell);
       take_min(low, v.position[1]);
       take_max(high, v.position[1]);
     }
@@ -213,10 +214,10 @@ std::optional<FarMesh> build_beyond(const FarMeshRequest& request) {
   float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
   for (std::uint64_t r = 0; r < v; ++r) {
     for (std::uint64_t c = 0; c < n; ++c) {
-      const FarVertex vertex = sampler.vertex(c, r, 1, static_cast<float>(c) * s, static_cast<float>(r) * s);
+      FarVertex& vertex = mesh.vertices.emplace_back();
+      sampler.put_vertex(vertex, c, r, 1, static_cast<float>(c) * s, static_cast<float>(r) * s);
       take_min(low, vertex.position[1]);
       take_max(high, vertex.position[1]);
-      mesh.vertices.push_back(vertex);
     }
   }
   for (std::uint64_t r = 0; r + 1 < v; ++r) {
