@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -105,17 +106,22 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // Records of this frame's chunks: when they are all the table holds, no chunk left and the alive keys are
   // not needed (a steady frame touches no set).
   std::size_t kept = 0;
+  ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
+  // The chunks come in the order of their entity ids while nothing spawns, the order the records are kept
+  // in: the record after the last one found is tried before a search.
+  auto next = pass.chunks.end();
   sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
       play_world, [&](const ChunkQuery& chunks, ov_ecs::World&) {
         chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk,
                         const terrain::TerrainMesh& mesh) {
           const std::uint64_t key = entity.to_bits();
-          ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
           const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
                                       static_cast<float>(0.0 - origin[1]),
                                       static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
-          const auto found = pass.chunks.find(key);
+          const auto found = next != pass.chunks.end() && next->first == key ? next : pass.chunks.find(key);
+          next = pass.chunks.end();
           if (found != pass.chunks.end() && found->second.mesh_version == mesh.version) {
+            next = std::next(found);
             ov_render::terrain::TerrainChunk& record = found->second;
             ++kept;
             if (record.offset == place) return;
@@ -136,7 +142,6 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
           ++kept;
         });
       });
-  ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
   if (pass.chunks.size() != kept) {
     // Some chunk left: the keys seen this frame, then every record without one goes.
     sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
