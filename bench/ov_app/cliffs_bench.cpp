@@ -7,7 +7,7 @@
 //   BM_LedgeInstances / BM_PlainLedgeLoop          the ledge bushes' model instances against a plain loop
 //                                                  writing as many turned and scaled instances: at most 1.5
 //   BM_NearCliffJobs/1, BM_NearCliffJobs/8         the near cliff job over 9 and 289 chunks of the cliff
-//                                                  chunk's ground (each with its neighbours, at the level the
+//                                                  chunk's ground (each with its eight neighbours, at the level the
 //                                                  presenter gives its distance; /near: every chunk at the
 //                                                  near level), run on the calling thread: the time per chunk
 //                                                  ("per_chunk_ms") at 289 should stay within 1.2 times that at 9
@@ -160,15 +160,18 @@ BENCHMARK(BM_LedgeInstances);
 void near_cliff_jobs(benchmark::State& state, bool near) {
   const auto rings = static_cast<std::int32_t>(state.range(0));
   const double chunks = (2.0 * rings + 1) * (2.0 * rings + 1);
+  // One ring more of ground than of jobs: every job has its eight neighbours, as in play, so that the outer
+  // jobs of the small block do not read their own rims where the large block's read a neighbour.
   std::map<ov_world::ChunkCoord, std::shared_ptr<const ov_platform::LaneAttachment>> contents;
-  for (std::int32_t j = -rings; j <= rings; ++j) {
-    for (std::int32_t i = -rings; i <= rings; ++i) {
+  for (std::int32_t j = -rings - 1; j <= rings + 1; ++j) {
+    for (std::int32_t i = -rings - 1; i <= rings + 1; ++i) {
       contents[{i, j}] = ov_world::chunk_data::ChunkContent::make(ov_world::testing::cliff_chunk_data({i, j})).attachment;
     }
   }
   const auto falls = ov_platform::LaneAttachment::make(std::make_shared<const ov_app::falls::FallList>());
   std::vector<ov_app::cliffs::CliffJob> jobs;
   for (const auto& [coord, content] : contents) {
+    if (std::max(std::abs(coord.i), std::abs(coord.j)) > rings) continue;
     ov_app::cliffs::CliffJob job;
     job.falls = falls;
     job.half_world = 2048.0;
