@@ -56,7 +56,9 @@ void vertices_from(std::span<const SourceVertex> source, std::size_t count, std:
   target.reserve(target.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
     const SourceVertex& s = source[i];
-    WallsVertex v;
+    // Written in place: a vertex made on the stack and copied in was read back in wider pieces than it was
+    // written, a stall on every vertex.
+    WallsVertex& v = target.emplace_back();
     v.position = s.position;
     v.uv = s.uv;
     v.normal = {snorm8(s.normal[0]), snorm8(s.normal[1]), snorm8(s.normal[2]), 0};
@@ -67,7 +69,6 @@ void vertices_from(std::span<const SourceVertex> source, std::size_t count, std:
       const std::size_t at = 3 * static_cast<std::size_t>(s.building);
       v.layer = {s.layer, hours[at], hours[at + 1], hours[at + 2]};
     }
-    target.push_back(v);
   }
 }
 
