@@ -9,8 +9,9 @@
 //   BM_NearCliffJobs/1, BM_NearCliffJobs/8         the near cliff job over 9 and 289 chunks of the cliff
 //                                                  chunk's ground (each with its eight neighbours, at the level the
 //                                                  presenter gives its distance; /near: every chunk at the
-//                                                  near level), run on the calling thread: the time per chunk
-//                                                  ("per_chunk_ms") at 289 should stay within 1.2 times that at 9
+//                                                  near level), run on the calling thread: the processor time
+//                                                  per chunk ("cpu_per_chunk_ms"; "per_chunk_ms" is the wall
+//                                                  time) at 289 should stay within 1.2 times that at 9
 #include "ov_app/cliff_ledges.hpp"
 #include "ov_app/cliffs.hpp"
 #include "ov_app/cliffs_near.hpp"
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -187,6 +189,7 @@ void near_cliff_jobs(benchmark::State& state, bool near) {
   std::size_t vertices = 0;
   for (auto _ : state) {
     const auto began = std::chrono::steady_clock::now();
+    const std::clock_t began_cpu = std::clock();
     vertices = 0;
     for (const ov_app::cliffs::CliffJob& job : jobs) {
       const ov_app::cliffs::NearCliffResult result = ov_app::cliffs::build_cliff_mesh(job);
@@ -195,6 +198,9 @@ void near_cliff_jobs(benchmark::State& state, bool near) {
     }
     state.counters["per_chunk_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / chunks;
+    // The processor time alone: on a loaded machine the wall time of the large block takes the waits too.
+    state.counters["cpu_per_chunk_ms"] =
+        1000.0 * static_cast<double>(std::clock() - began_cpu) / CLOCKS_PER_SEC / chunks;
   }
   if (vertices == 0) state.SkipWithError("no chunk got cliffs");
   state.counters["vertices_per_chunk"] = static_cast<double>(vertices) / chunks;
