@@ -7,10 +7,11 @@
 //   BM_LedgeInstances / BM_PlainLedgeLoop          the ledge bushes' model instances against a plain loop
 //                                                  writing as many turned and scaled instances: at most 1.5
 //   BM_NearCliffJobs/1, BM_NearCliffJobs/8         the near cliff job over 9 and 289 chunks of the cliff
-//                                                  chunk's ground (each with its neighbours, at the level the
+//                                                  chunk's ground (each with its eight neighbours, at the level the
 //                                                  presenter gives its distance; /near: every chunk at the
-//                                                  near level), run on the calling thread: the time per chunk
-//                                                  ("per_chunk_ms") at 289 should stay within 1.2 times that at 9
+//                                                  near level), run on the calling thread: the processor time
+//                                                  per chunk ("cpu_per_chunk_ms"; "per_chunk_ms" is the wall
+//                                                  time) at 289 should stay within 1.2 times that at 9
 #include "ov_app/cliff_ledges.hpp"
 #include "ov_app/cliffs.hpp"
 #include "ov_app/cliffs_near.hpp"
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -160,15 +162,18 @@ BENCHMARK(BM_LedgeInstances);
 void near_cliff_jobs(benchmark::State& state, bool near) {
   const auto rings = static_cast<std::int32_t>(state.range(0));
   const double chunks = (2.0 * rings + 1) * (2.0 * rings + 1);
+  // One ring more of ground than of jobs: every job has its eight neighbours, as in play, so that the outer
+  // jobs of the small block do not read their own rims where the large block's read a neighbour.
   std::map<ov_world::ChunkCoord, std::shared_ptr<const ov_platform::LaneAttachment>> contents;
-  for (std::int32_t j = -rings; j <= rings; ++j) {
-    for (std::int32_t i = -rings; i <= rings; ++i) {
+  for (std::int32_t j = -rings - 1; j <= rings + 1; ++j) {
+    for (std::int32_t i = -rings - 1; i <= rings + 1; ++i) {
       contents[{i, j}] = ov_world::chunk_data::ChunkContent::make(ov_world::testing::cliff_chunk_data({i, j})).attachment;
     }
   }
   const auto falls = ov_platform::LaneAttachment::make(std::make_shared<const ov_app::falls::FallList>());
   std::vector<ov_app::cliffs::CliffJob> jobs;
   for (const auto& [coord, content] : contents) {
+    if (std::max(std::abs(coord.i), std::abs(coord.j)) > rings) continue;
     ov_app::cliffs::CliffJob job;
     job.falls = falls;
     job.half_world = 2048.0;
@@ -184,6 +189,7 @@ void near_cliff_jobs(benchmark::State& state, bool near) {
   std::size_t vertices = 0;
   for (auto _ : state) {
     const auto began = std::chrono::steady_clock::now();
+    const std::clock_t began_cpu = std::clock();
     vertices = 0;
     for (const ov_app::cliffs::CliffJob& job : jobs) {
       const ov_app::cliffs::NearCliffResult result = ov_app::cliffs::build_cliff_mesh(job);
@@ -192,6 +198,9 @@ void near_cliff_jobs(benchmark::State& state, bool near) {
     }
     state.counters["per_chunk_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / chunks;
+    // The processor time alone: on a loaded machine the wall time of the large block takes the waits too.
+    state.counters["cpu_per_chunk_ms"] =
+        1000.0 * static_cast<double>(std::clock() - began_cpu) / CLOCKS_PER_SEC / chunks;
   }
   if (vertices == 0) state.SkipWithError("no chunk got cliffs");
   state.counters["vertices_per_chunk"] = static_cast<double>(vertices) / chunks;

@@ -1,7 +1,8 @@
 // The cost of recording model draws and of building the main view's cull lists, each beside a floor measured
 // in the same run: `draw_opaque` of 1,000 items (10 models, 4 materials each) beside the same commands
 // recorded straight through the GPU layer (at most 1.3 times), and `build_cull_lists` with its upload beside a
-// plain loop filling the same records and writing them (at most 1.5 times). Both record into a fresh
+// plain loop filling the same records (the 1,000 model draws' and the 500 card draws') and writing them (at
+// most 1.5 times). Both record into a fresh
 // encoder and pass an iteration. `draw_cards` of 500 card records (50 a model) is timed on its own. The machine is shared: compare with --benchmark_repetitions=10
 // --benchmark_enable_random_interleaving=true.
 #include "ov_render/models/draws.hpp"
@@ -144,6 +145,9 @@ void BM_PlainCullRecords(benchmark::State& bench) {
   std::vector<hiz::DrawMeta> draws;
   std::vector<hiz::ChunkMeta> chunks;
   std::vector<hiz::DrawArgs> args;
+  std::vector<hiz::DrawMeta> card_draws;
+  std::vector<hiz::ChunkMeta> card_chunks;
+  std::vector<hiz::DrawArgs> card_args;
   const ov_gpu::Buffer target = s.r->device.create_buffer(
       {"plain", kItems * 32, ov_gpu::BufferUsage::Storage | ov_gpu::BufferUsage::CopyDst});
   for (auto _ : bench) {
@@ -158,9 +162,24 @@ void BM_PlainCullRecords(benchmark::State& bench) {
       args.push_back({mesh.index_count, 0, mesh.first_index, static_cast<std::uint32_t>(mesh.base_vertex), 0});
       chunks.push_back({index, 0});
     }
+    // The card list the same way: one record and one argument block a card draw.
+    card_draws.clear();
+    card_chunks.clear();
+    card_args.clear();
+    for (const models::ImpostorDraw& record : s.models.state.impostor_draws) {
+      const models::Impostor& impostor = *s.models.state.table[record.model_slot].impostors[record.part];
+      const auto index = static_cast<std::uint32_t>(card_draws.size());
+      card_draws.push_back({record.first, record.end - record.first, index, 0,
+                            {impostor.radius, impostor.bottom, impostor.top, 0}});
+      card_args.push_back({6, 0, 0, 0, 0});
+      card_chunks.push_back({index, 0});
+    }
     s.r->queue.write_buffer(target, 0, std::as_bytes(std::span(draws)));
     s.r->queue.write_buffer(target, 0, std::as_bytes(std::span(chunks)));
     s.r->queue.write_buffer(target, 0, std::as_bytes(std::span(args)));
+    s.r->queue.write_buffer(target, 0, std::as_bytes(std::span(card_draws)));
+    s.r->queue.write_buffer(target, 0, std::as_bytes(std::span(card_chunks)));
+    s.r->queue.write_buffer(target, 0, std::as_bytes(std::span(card_args)));
     s.r->device.poll();
   }
   bench.SetItemsProcessed(bench.iterations() * kItems);

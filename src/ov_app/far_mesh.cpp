@@ -10,9 +10,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace ov_app::far {
 namespace {
@@ -93,31 +99,68 @@ struct Sampler {
     return rise / (static_cast<float>(span) * static_cast<float>(map.spacing));
   }
 
-  // The vertex of sample (c, r) at `position`, its normal from the neighbours `step` samples away (clamped
-  // onto the map's edge).
-  [[gnu::always_inline]] FarVertex vertex(std::uint64_t c, std::uint64_t r, std::uint64_t step, float x, float z) const {
+  // The surface gradients at sample (c, r) from the neighbours `step` samples away (clamped onto the map's
+  // edge).
+  [[gnu::always_inline]] std::array<float, 2> gradients(std::uint64_t c, std::uint64_t r, std::uint64_t step) const {
     const std::uint64_t left = c >= step ? c - step : 0, right = std::min(c + step, width() - 1);
     const std::uint64_t up = r >= step ? r - step : 0, down = std::min(r + step, height() - 1);
     const float gx = right == left ? 0.0f : gradient(surface(right, r) - surface(left, r), right - left, step);
     const float gz = down == up ? 0.0f : gradient(surface(c, down) - surface(c, up), down - up, step);
-    const float len = std::sqrt(gx * gx + 1.0f + gz * gz);
+    return {gx, gz};
+  }
+
+  // Writes the vertex of sample (c, r) at `position` into `v`, with the normal's components `n`. Each field is
+  // stored in place: a vertex made on the stack and copied out was read back in wider pieces than it was
+  // written, a stall on every vertex.
+  [[gnu::always_inline]] void put_vertex(FarVertex& v, std::uint64_t c, std::uint64_t r, float x, float z,
+                                         const std::array<float, 3>& n) const {
     const std::uint64_t i = r * map.columns + c;
-    FarVertex v{};
     v.position[0] = x;
     v.position[1] = surface(c, r);
     v.position[2] = z;
-    v.normal[0] = pack_normal(-gx / len);
-    v.normal[1] = pack_normal(1.0f / len);
-    v.normal[2] = pack_normal(-gz / len);
+    v.normal[0] = pack_normal(n[0]);
+    v.normal[1] = pack_normal(n[1]);
+    v.normal[2] = pack_normal(n[2]);
     v.normal[3] = 0;
     v.colour[0] = map.colours[i][0];
     v.colour[1] = map.colours[i][1];
     v.colour[2] = map.colours[i][2];
     v.colour[3] = has_water || i < map.water.size() ? map.water[i] : 0;
     v.snow_line = has_snow_line || i < map.snow_line.size() ? map.snow_line[i] : kNoSnowLine;
-    return v;
+  }
+
+  // The vertex of sample (c, r) at `position`, its normal from the neighbours `step` samples away.
+  void put_vertex(FarVertex& v, std::uint64_t c, std::uint64_t r, std::uint64_t step, float x, float z) const {
+    const auto [gx, gz] = gradients(c, r, step);
+    const float len = std::sqrt(gx * gx + 1.0f + gz * gz);
+    put_vertex(v, c, r, x, z, {-gx / len, 1.0f / len, -gz / len});
   }
 };
+
+// The unit normals (-gx, 1, -gz) / |(gx, 1, gz)| of `count` samples, each component as the float division of
+// its own. Four lanes at a time where the processor has them: the lanes take the same correctly rounded square
+// roots and quotients as one sample alone, so the bytes do not depend on the path.
+void unit_normals(const float* gx, const float* gz, std::size_t count, float* nx, float* ny, float* nz) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  for (; k + 4 <= count; k += 4) {
+    const __m128 x = _mm_loadu_ps(gx + k);
+    const __m128 z = _mm_loadu_ps(gz + k);
+    const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), one), _mm_mul_ps(z, z)));
+    _mm_storeu_ps(nx + k, _mm_div_ps(_mm_xor_ps(x, sign), len));
+    _mm_storeu_ps(ny + k, _mm_div_ps(one, len));
+    _mm_storeu_ps(nz + k, _mm_div_ps(_mm_xor_ps(z, sign), len));
+  }
+#endif
+  for (; k < count; ++k) {
+    const float len = std::sqrt(gx[k] * gx[k] + 1.0f + gz[k] * gz[k]);
+    nx[k] = -gx[k] / len;
+    ny[k] = 1.0f / len;
+    nz[k] = -gz[k] / len;
+  }
+}
 
 void take_min(float& low, float y) {
   if (!std::isnan(y)) low = std::min(low, y);
@@ -159,10 +202,25 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   mesh.vertices.reserve(std::size_t{n} * (n + 2 * lines.size()));
   std::vector<FarVertex>& out = mesh.vertices;
   float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
+  // A row at a time: its gradients, then its normals together, then its vertices.
+  std::vector<float> row(5 * std::size_t{n});
+  float* const gx = row.data();
+  float* const gz = gx + n;
+  float* const nx = gz + n;
+  float* const ny = nx + n;
+  float* const nz = ny + n;
   for (std::uint32_t r = 0; r < n; ++r) {
+    const std::uint64_t sr = uz + std::uint64_t{r} * e;
     for (std::uint32_t c = 0; c < n; ++c) {
-      const FarVertex& v = out.emplace_back(sampler.vertex(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e, e,
-                                                           static_cast<float>(c) * cell, static_cast<float>(r) * cell));
+      const auto [x, z] = sampler.gradients(ux + std::uint64_t{c} * e, sr, e);
+      gx[c] = x;
+      gz[c] = z;
+    }
+    unit_normals(gx, gz, n, nx, ny, nz);
+    for (std::uint32_t c = 0; c < n; ++c) {
+      FarVertex& v = out.emplace_back();
+      sampler.put_vertex(v, ux + std::uint64_t{c} * e, sr, static_cast<float>(c) * cell, static_cast<float>(r) * cell,
+                         {nx[c], ny[c], nz[c]});
       take_min(low, v.position[1]);
       take_max(high, v.position[1]);
     }
@@ -213,10 +271,10 @@ std::optional<FarMesh> build_beyond(const FarMeshRequest& request) {
   float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
   for (std::uint64_t r = 0; r < v; ++r) {
     for (std::uint64_t c = 0; c < n; ++c) {
-      const FarVertex vertex = sampler.vertex(c, r, 1, static_cast<float>(c) * s, static_cast<float>(r) * s);
+      FarVertex& vertex = mesh.vertices.emplace_back();
+      sampler.put_vertex(vertex, c, r, 1, static_cast<float>(c) * s, static_cast<float>(r) * s);
       take_min(low, vertex.position[1]);
       take_max(high, vertex.position[1]);
-      mesh.vertices.push_back(vertex);
     }
   }
   for (std::uint64_t r = 0; r + 1 < v; ++r) {

@@ -2,6 +2,7 @@
 
 #include "ov_assets/paths.hpp"
 #include "ov_base/log.hpp"
+#include "ov_render/models/seed_pick.hpp"
 
 #include <algorithm>
 
@@ -125,18 +126,18 @@ std::vector<TableModel> model_table(const ModelRegistry& registry, std::span<con
 void append_placement_instances(std::vector<ov_render::models::ModelInstance>& out,
                                 std::span<const ov_world::chunk_data::Placement> placements,
                                 std::span<const TableModel> table, const ov_world::cave_light::CaveLight* cave_light) {
+  out.reserve(out.size() + placements.size());
   for (const ov_world::chunk_data::Placement& placement : placements) {
     if (placement.model >= table.size()) continue;
     const TableModel& model = table[placement.model];
     if (model.entry == nullptr) continue;
     // An empty variant text ("name#") names a part like any other; only a missing "#" picks by the seed.
+    const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(model.entry->variant_count, 0xFFFF'FFFFu));
     const ov_render::models::PickedVariant part =
-        model.named ? *model.named
-                    : ov_render::models::pick_variant(
-                          static_cast<std::uint32_t>(std::min<std::uint64_t>(model.entry->variant_count, 0xFFFF'FFFFu)),
-                          model.entry->part_names,
-                          model.variant ? std::optional<std::string_view>(*model.variant) : std::nullopt,
-                          placement.variation);
+        model.named     ? *model.named
+        : model.variant ? ov_render::models::pick_variant(count, model.entry->part_names, *model.variant,
+                                                          placement.variation)
+                        : ov_render::models::pick_by_seed(count, placement.variation);
     if (!part.fits) continue;
     ov_render::models::ModelInstance instance;
     const auto axes = quaternion_axes(placement.rotation);

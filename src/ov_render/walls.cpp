@@ -10,12 +10,20 @@ namespace ov_render::walls {
 
 namespace {
 
+// Both conversions give what clamping, scaling in float, rounding half away from zero and saturating would
+// (NaN gives 0), without the general helpers' checks: the scaled value is held below 2^16 and widened to
+// double, where adding the half is exact, so truncation rounds it as `round_half_away` does.
 std::int8_t snorm8(float v) {
-  return ov_base::saturating_cast<std::int8_t>(ov_base::round_half_away(ov_base::clamp(v, -1.0f, 1.0f) * 127.0f));
+  if (!(v == v)) return 0;
+  const float c = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+  const double scaled = static_cast<double>(c * 127.0f);
+  return static_cast<std::int8_t>(static_cast<int>(scaled + std::copysign(0.5, scaled)));
 }
 
 std::uint16_t unorm16(float v) {
-  return ov_base::saturating_cast<std::uint16_t>(ov_base::round_half_away(ov_base::clamp(v, 0.0f, 1.0f) * 65535.0f));
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 65535;
+  return static_cast<std::uint16_t>(static_cast<int>(static_cast<double>(v * 65535.0f) + 0.5));
 }
 
 constexpr float kFlatGrey = 0.15f;  // stored colour of a flat vertex without one: 0.6 grey once × 4
@@ -48,7 +56,9 @@ void vertices_from(std::span<const SourceVertex> source, std::size_t count, std:
   target.reserve(target.size() + count);
   for (std::size_t i = 0; i < count; ++i) {
     const SourceVertex& s = source[i];
-    WallsVertex v;
+    // Written in place: a vertex made on the stack and copied in was read back in wider pieces than it was
+    // written, a stall on every vertex.
+    WallsVertex& v = target.emplace_back();
     v.position = s.position;
     v.uv = s.uv;
     v.normal = {snorm8(s.normal[0]), snorm8(s.normal[1]), snorm8(s.normal[2]), 0};
@@ -59,7 +69,6 @@ void vertices_from(std::span<const SourceVertex> source, std::size_t count, std:
       const std::size_t at = 3 * static_cast<std::size_t>(s.building);
       v.layer = {s.layer, hours[at], hours[at + 1], hours[at + 2]};
     }
-    target.push_back(v);
   }
 }
 

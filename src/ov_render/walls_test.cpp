@@ -1,11 +1,13 @@
 #include "ov_render/walls.hpp"
 
+#include "ov_base/numeric.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/timing.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -35,6 +37,57 @@ TEST(WallsVertices, SourceVerticesArePackedWithTheirBuildingsHours) {
   EXPECT_EQ(out[0].layer, (std::array<std::uint8_t, 4>{7, 40, 50, 60}));
   EXPECT_EQ(out[1].layer, (std::array<std::uint8_t, 4>{7, 255, 255, 255}));
   EXPECT_EQ(out[1].color[3], 0);  // glow −3 clamps to 0
+}
+
+// The packed normal and colour bytes against the plain formulas (clamp, scale in float, round half away from
+// zero, saturate; NaN gives 0), over the values on both sides of every rounding half and a spread of others.
+TEST(WallsVertices, PackedBytesFollowThePlainRoundingEverywhere) {
+  const auto snorm = [](float v) {
+    return ov_base::saturating_cast<std::int8_t>(ov_base::round_half_away(ov_base::clamp(v, -1.0f, 1.0f) * 127.0f));
+  };
+  const auto unorm = [](float v) {
+    return ov_base::saturating_cast<std::uint16_t>(ov_base::round_half_away(ov_base::clamp(v, 0.0f, 1.0f) * 65535.0f));
+  };
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 4.0f, 1e30f, -1e30f,
+                               std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min()};
+  const auto around = [&](float v) {
+    float lo = v, hi = v;
+    for (int k = 0; k < 3; ++k) {
+      lo = std::nextafter(lo, -1e9f);
+      hi = std::nextafter(hi, 1e9f);
+      values.insert(values.end(), {lo, hi});
+    }
+    values.push_back(v);
+  };
+  for (int k = -128; k <= 128; ++k) around((static_cast<float>(k) + 0.5f) / 127.0f);
+  for (int k = 0; k < 65536; k += 7) around((static_cast<float>(k) + 0.5f) / 65535.0f);
+  std::uint32_t bits = 12345;
+  for (int k = 0; k < 20000; ++k) {
+    bits = bits * 1664525u + 1013904223u;
+    values.push_back(std::ldexp(static_cast<float>(bits >> 8) / 16777216.0f, static_cast<int>(bits % 5) - 3) *
+                     ((bits & 1) != 0 ? -1.0f : 1.0f));
+  }
+  std::vector<SourceVertex> source(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const float v = values[i];
+    source[i].normal = {v, -v, v * 0.5f};
+    source[i].color = {v, 4.0f * v, -v, v};
+  }
+  std::vector<WallsVertex> out;
+  vertices_from(source, source.size(), {}, 0, out);
+  ASSERT_EQ(out.size(), values.size());
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const SourceVertex& s = source[i];
+    const std::array<std::int8_t, 4> normal{snorm(s.normal[0]), snorm(s.normal[1]), snorm(s.normal[2]), 0};
+    const std::array<std::uint16_t, 4> colour{unorm(s.color[0] / 4.0f), unorm(s.color[1] / 4.0f),
+                                              unorm(s.color[2] / 4.0f), unorm((s.color[3] + 2.0f) / 4.0f)};
+    if (out[i].normal != normal || out[i].color != colour) {
+      if (++wrong <= 5) ADD_FAILURE() << "value " << values[i] << " packs differently";
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(WallsVertices, FaceNormalsFlatShadeEachTriangle) {

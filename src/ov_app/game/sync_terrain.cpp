@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace ov_app::game {
@@ -25,6 +26,24 @@ float height_of(const ov_world::ground::GroundVertex& vertex) {
 }
 
 using ChunkQuery = ov_ecs::Query<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>;
+
+// Resource of the play world: what the last terrain step left in the pass, chunk by chunk in the order the
+// query gave them, with the pass, its version and the render origin at the end of that step. While the pass
+// is the same one, its version and the origin unchanged and it holds as many records, a chunk whose entry of
+// the same turn matches (key, mesh version, chunk coordinate, so also its place) needs nothing, and the table
+// is not searched.
+struct TerrainSeen {
+  struct Entry {
+    std::uint64_t key = 0;
+    std::uint32_t mesh_version = 0;
+    ov_world::ChunkCoord coord{};
+  };
+  const void* pass = nullptr;
+  std::uint64_t version = 0;
+  std::array<double, 3> origin{};
+  std::vector<Entry> entries;
+  std::vector<Entry> fresh;  // this step's, storage kept
+};
 
 // Builds every buffer of the chunk's record from its mesh.
 void build_record(ov_render::terrain::TerrainPass& pass, const ov_render::Renderer& renderer, std::uint64_t key,
@@ -105,12 +124,35 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // Records of this frame's chunks: when they are all the table holds, no chunk left and the alive keys are
   // not needed (a steady frame touches no set).
   std::size_t kept = 0;
+  ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
+  TerrainSeen seen = std::move(play_world.init_resource<TerrainSeen>());
+  const bool seen_valid = seen.pass == &pass && seen.version == pass.version && seen.origin == origin &&
+                          seen.entries.size() == pass.chunks.size();
+  seen.fresh.clear();
+  std::size_t turn = 0;
+  // While every chunk so far matched its entry, this step's entries are the last step's first `turn`: they
+  // are copied out only at the first chunk that does not match.
+  bool all_matched = seen_valid;
+  const auto diverge = [&](std::size_t at) {
+    if (!all_matched) return;
+    all_matched = false;
+    seen.fresh.assign(seen.entries.begin(), seen.entries.begin() + static_cast<std::ptrdiff_t>(at));
+  };
   sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
       play_world, [&](const ChunkQuery& chunks, ov_ecs::World&) {
         chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk,
                         const terrain::TerrainMesh& mesh) {
           const std::uint64_t key = entity.to_bits();
-          ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
+          const std::size_t at = turn++;
+          if (seen_valid && at < seen.entries.size()) {
+            const TerrainSeen::Entry& entry = seen.entries[at];
+            if (entry.key == key && entry.mesh_version == mesh.version && entry.coord == chunk.coord) {
+              ++kept;
+              if (!all_matched) seen.fresh.push_back(entry);
+              return;
+            }
+          }
+          diverge(at);
           const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
                                       static_cast<float>(0.0 - origin[1]),
                                       static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
@@ -118,6 +160,7 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
           if (found != pass.chunks.end() && found->second.mesh_version == mesh.version) {
             ov_render::terrain::TerrainChunk& record = found->second;
             ++kept;
+            seen.fresh.push_back({key, mesh.version, chunk.coord});
             if (record.offset == place) return;
             const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
             ov_render::timing::write_buffer(renderer.queue, record.place, 0, std::as_bytes(std::span(bytes)));
@@ -133,10 +176,10 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
             return;
           }
           build_record(pass, renderer, key, *mesh.mesh, mesh.version, place);
+          seen.fresh.push_back({key, mesh.version, chunk.coord});
           ++kept;
         });
       });
-  ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
   if (pass.chunks.size() != kept) {
     // Some chunk left: the keys seen this frame, then every record without one goes.
     sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
@@ -155,6 +198,15 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     }
     sync_scratch::put_alive_keys(play_world, std::move(alive));
   }
+  if (all_matched) {
+    seen.entries.resize(std::min(turn, seen.entries.size()));
+  } else {
+    std::swap(seen.entries, seen.fresh);
+  }
+  seen.pass = &pass;
+  seen.version = pass.version;
+  seen.origin = origin;
+  play_world.init_resource<TerrainSeen>() = std::move(seen);
   if (!play_world.contains_resource<
           sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>>()) {
     ov_base::fatal("Resource must exist");

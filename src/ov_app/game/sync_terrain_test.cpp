@@ -161,6 +161,41 @@ TEST_F(SyncTerrain, AnOriginMovedByAChunkRewritesEachPlaceOnceAndRebuildsNothing
   EXPECT_EQ(step().queue_writes, 0u) << "the moved places are kept";
 }
 
+// A steady step compares each chunk with what the last step left instead of searching the table: a chunk
+// that changed its coordinate, a record taken from the table by another hand, and one replaced in it must
+// still be noticed.
+TEST_F(SyncTerrain, StepsAfterASteadyOneStillSeeMovedChunksAndRecordsChangedBehindThem) {
+  const ov_ecs::Entity a = chunk(0, 0);
+  const ov_ecs::Entity b = chunk(1, 0);
+  step();
+  ASSERT_EQ(step().queue_writes, 0u);
+
+  ov_world::streaming::Chunk moved;
+  moved.coord = {3, 2};
+  world_.insert(a, std::move(moved));
+  ov_render::timing::FrameCounts counts = step();
+  EXPECT_EQ(counts.queue_writes, 1u);
+  EXPECT_EQ(counts.queue_write_bytes, 16u);
+  EXPECT_EQ(pass().chunks.at(a.to_bits()).offset, (ov_render::Vec3{192.0f, 0.0f, 128.0f}));
+
+  pass().chunks.erase(b.to_bits());
+  counts = step();
+  ASSERT_TRUE(pass().chunks.contains(b.to_bits())) << "the record taken away is built again";
+  EXPECT_GT(counts.queue_write_bytes, ov_render::terrain::kChunkVertexBytes);
+
+  const std::shared_ptr<const GroundMesh> other = mesh();
+  ov_render::terrain::ChunkMesh replaced;
+  replaced.vertices = std::span(reinterpret_cast<const std::uint8_t*>(other->vertices.data()),
+                                ov_render::terrain::kChunkVertexBytes);
+  replaced.offset = {5.0f, 5.0f, 5.0f};
+  ov_render::terrain::upload_chunk(pass(), renderer_->device, renderer_->queue, b.to_bits(), replaced);
+  step();
+  EXPECT_EQ(pass().chunks.at(b.to_bits()).mesh_version, 1u) << "a record replaced by another hand is rebuilt";
+  EXPECT_EQ(pass().chunks.at(b.to_bits()).offset, (ov_render::Vec3{64.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(step().queue_writes, 0u);
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
 TEST_F(SyncTerrain, ANewVersionRebuildsAndAWrongVertexCountDropsTheRecord) {
   const ov_ecs::Entity a = chunk(0, 0, 1);
   const ov_ecs::Entity b = chunk(1, 0, 1);

@@ -13,6 +13,7 @@ namespace ov_app::lights {
 namespace {
 
 constexpr std::size_t kSlots = 8;
+constexpr double kRangeSquaredPast = kLampRange * kLampRange * (1.0 + 1e-9);
 
 std::int32_t cell_of(double metres) { return ov_base::saturating_cast<std::int32_t>(std::floor(metres / 64.0)); }
 
@@ -75,7 +76,11 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
         if (cell == set.lamp_cells.end()) continue;
         for (const std::uint32_t index : cell->second) {
           const Lamp& lamp = set.lamps[index];
-          const double d = std::hypot(lamp.x - px, lamp.z - pz);
+          const double dx = lamp.x - px, dz = lamp.z - pz;
+          // A lamp whose squared distance lies clearly past the range's square is past it by `hypot` too (the
+          // sum's rounding is far below the margin); only the rest pay for the exact distance.
+          if (dx * dx + dz * dz > kRangeSquaredPast) continue;
+          const double d = std::hypot(dx, dz);
           if (!(d < kLampRange)) continue;
           if (lamp.flame) {
             candidates.emplace_back(0.7 * d, index);
@@ -92,7 +97,8 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
   }
   std::sort(candidates.begin(), candidates.end(), &key_less);
 
-  LightBlock block;
+  LightBlock& block = set.block;
+  block = LightBlock{};
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     const Lamp& lamp = set.lamps[candidates[k].second];
     double reach = 9.0;
@@ -116,7 +122,6 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
   block.hour = static_cast<float>(hour);
   block.lamp_level = static_cast<float>(lamp_level);
   candidates.clear();
-  set.block = block;
 }
 
 bool take_fire_places(LightSet& set, const sound_places::SoundPlacesFiles* sounds) {

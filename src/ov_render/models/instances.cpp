@@ -2,14 +2,13 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
+#include "ov_render/models/seed_pick.hpp"
 
 #include <cmath>
 
 namespace ov_render::models {
 
 namespace {
-
-constexpr std::uint32_t kSeedSalt = 0x9E3779B9u;
 
 float axis_length(const Vec4& column) {
   return std::sqrt(column[0] * column[0] + column[1] * column[1] + column[2] * column[2]);
@@ -41,7 +40,7 @@ std::optional<std::uint64_t> numbered_variant(std::string_view name) {
 }  // namespace
 
 float seed_random(std::uint32_t seed) {
-  return static_cast<float>(ov_base::murmur3_fmix32(seed ^ kSeedSalt) >> 8) * 0x1p-24f;
+  return static_cast<float>(ov_base::murmur3_fmix32(seed ^ kVariantSeedSalt) >> 8) * 0x1p-24f;
 }
 
 RenderInstance to_render_instance(const ModelInstance& instance) {
@@ -77,8 +76,7 @@ PickedVariant pick_variant(std::uint32_t count, std::span<const std::string> nam
     }
     return {};
   }
-  if (count == 0) return {};
-  return picked(ov_base::murmur3_fmix32(seed ^ kSeedSalt) % count);
+  return pick_by_seed(count, seed);
 }
 
 }  // namespace ov_render::models
