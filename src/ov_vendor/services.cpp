@@ -30,6 +30,7 @@ class BuildUpscalers final : public ov_render::vendor::VendorUpscalers {
   // Without a vendor context a creation is dropped unanswered and a release drops its object here.
   void send(ov_render::vendor::Command command) override;
   std::vector<ov_render::vendor::Answer> poll_answers() override { return {}; }
+  latency::pacer::LatencyVendor latency_vendor() const { return state_.latency_vendor; }
 
  private:
   VendorUpscalerState state_;
@@ -118,6 +119,11 @@ std::size_t Services::builds() const {
 Services& services() {
   static Services made;
   return made;
+}
+
+latency::pacer::LatencyVendor latency_vendor(const ov_render::vendor::VendorUpscalers* build) {
+  const auto* settled = dynamic_cast<const BuildUpscalers*>(build);
+  return settled != nullptr ? settled->latency_vendor() : latency::pacer::LatencyVendor::Neither;
 }
 
 ov_render::Construction construction() {

@@ -11,6 +11,7 @@
 #include "ov_render/renderer.hpp"
 #include "ov_render/vendor_services.hpp"
 #include "ov_render/vendor_upscalers.hpp"
+#include "ov_vendor/latency/pacer.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -56,6 +57,10 @@ class Services final : public ov_render::vendor::VendorServices {
 
 // The process's services.
 Services& services();
+
+// The latency mechanism a renderer's build settled (its chain's vendor upscalers): `Neither` for a build not
+// settled by these services.
+latency::pacer::LatencyVendor latency_vendor(const ov_render::vendor::VendorUpscalers* build);
 
 // The Vulkan library this platform's renderers are built on.
 inline constexpr std::string_view kVulkanLibrary = "libvulkan.so.1";
