@@ -62,6 +62,11 @@ Services& services();
 // settled by these services.
 latency::pacer::LatencyVendor latency_vendor(const ov_render::vendor::VendorUpscalers* build);
 
+// Starts the pacer of a renderer (`latency::pacer::start` into `slot`): with the mechanism its build settled,
+// or the program's own pacing when `own` is set. A renderer drawing offscreen gets none.
+void start_pacer(std::shared_ptr<latency::pacer::LatencyPacer>& slot, const ov_render::Renderer& renderer, bool own,
+                 latency::pacer::WakeCallback wake);
+
 // The Vulkan library this platform's renderers are built on.
 inline constexpr std::string_view kVulkanLibrary = "libvulkan.so.1";
 
