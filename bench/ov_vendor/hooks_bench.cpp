@@ -3,6 +3,8 @@
 //   timeline) against the same submissions through the loader's own vkQueueSubmit. Target: within 1.1 times.
 //   Two forms: the GPU layer's own (a command buffer and its timeline's signal, `LayerSubmissions`), where
 //   the pacer's signal joins the batch's, and an empty batch (`Submissions`), where it is all the work there is.
+//   `PlainLayerSubmissionsWithASecondSignal` hands the driver the batch the hook makes, without the hook: the
+//   hook's own cost is the hooked time over it; the rest is the driver's for the second signal.
 // - `marker` (RenderSubmitEnd) plus `frame_done` of an own-pacing pacer against one write of a frame's times
 //   into a 64-entry ring under a lock. Target: within 2 times. Each of the two calls also wakes one of the
 //   pacer's threads, which the ring write does not: `LockedRingWriteAndTwoWakes` is the write with those
@@ -76,43 +78,54 @@ void BM_HookedSubmissions(benchmark::State& state) {
 }
 
 // Submissions as the GPU layer makes them: one recorded command buffer and a signal of the layer's own
-// timeline with the next value in the batch's chain.
-void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state) {
+// timeline with the next value in the batch's chain. With `second_signal` the batch also signals another
+// timeline, as the hook makes it: what the driver is then given, without the hook.
+void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state, bool second_signal = false) {
   Gpu& g = gpu();
   const ov_gpu::vk::DeviceFns& fns = g.raw.fns;
-  VkCommandPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+  VkCommandPoolCreateInfo pool_info{};
+  pool_info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
   pool_info.queueFamilyIndex = g.raw.queue_family;
   VkCommandPool pool = VK_NULL_HANDLE;
   if (fns.CreateCommandPool(g.raw.device, &pool_info, nullptr, &pool) != VK_SUCCESS) std::abort();
-  VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+  VkCommandBufferAllocateInfo alloc{};
+  alloc.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
   alloc.commandPool = pool;
   alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   alloc.commandBufferCount = 1;
   VkCommandBuffer commands = VK_NULL_HANDLE;
   if (fns.AllocateCommandBuffers(g.raw.device, &alloc, &commands) != VK_SUCCESS) std::abort();
-  VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  VkCommandBufferBeginInfo begin{};
+  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
   begin.flags = VK_COMMAND_BUFFER_USAGE_SIMULTANEOUS_USE_BIT;
   (void)fns.BeginCommandBuffer(commands, &begin);
   (void)fns.EndCommandBuffer(commands);
-  VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+  VkSemaphoreTypeCreateInfo type{};
+  type.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO;
   type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
-  VkSemaphoreCreateInfo semaphore_info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+  VkSemaphoreCreateInfo semaphore_info{};
+  semaphore_info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
   semaphore_info.pNext = &type;
-  VkSemaphore timeline = VK_NULL_HANDLE;
-  if (fns.CreateSemaphore(g.raw.device, &semaphore_info, nullptr, &timeline) != VK_SUCCESS) std::abort();
-  std::uint64_t value = 0;
-  VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
-  values.signalSemaphoreValueCount = 1;
-  values.pSignalSemaphoreValues = &value;
-  VkSubmitInfo info{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  std::array<VkSemaphore, 2> timelines{};
+  for (VkSemaphore& t : timelines) {
+    if (fns.CreateSemaphore(g.raw.device, &semaphore_info, nullptr, &t) != VK_SUCCESS) std::abort();
+  }
+  std::array<std::uint64_t, 2> value{};
+  VkTimelineSemaphoreSubmitInfo values{};
+  values.sType = VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO;
+  values.signalSemaphoreValueCount = second_signal ? 2 : 1;
+  values.pSignalSemaphoreValues = value.data();
+  VkSubmitInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
   info.pNext = &values;
   info.commandBufferCount = 1;
   info.pCommandBuffers = &commands;
-  info.signalSemaphoreCount = 1;
-  info.pSignalSemaphores = &timeline;
+  info.signalSemaphoreCount = second_signal ? 2 : 1;
+  info.pSignalSemaphores = timelines.data();
   for (auto _ : state) {
     for (int i = 0; i < kSubmissions; ++i) {
-      ++value;
+      ++value[0];
+      ++value[1];
       if (submit(g.raw.queue, 1, &info, VK_NULL_HANDLE) != VK_SUCCESS) std::abort();
     }
     state.PauseTiming();
@@ -120,11 +133,15 @@ void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state) {
     state.ResumeTiming();
   }
   (void)fns.QueueWaitIdle(g.raw.queue);
-  fns.DestroySemaphore(g.raw.device, timeline, nullptr);
+  for (VkSemaphore t : timelines) fns.DestroySemaphore(g.raw.device, t, nullptr);
   fns.DestroyCommandPool(g.raw.device, pool, nullptr);
 }
 
 void BM_PlainLayerSubmissions(benchmark::State& state) { submit_layer_form(gpu().plain_submit, state); }
+
+void BM_PlainLayerSubmissionsWithASecondSignal(benchmark::State& state) {
+  submit_layer_form(gpu().plain_submit, state, true);
+}
 
 void BM_HookedLayerSubmissions(benchmark::State& state) {
   std::shared_ptr<pacer::LatencyPacer> slot;
@@ -215,6 +232,7 @@ void BM_MarkerAndFrameDone(benchmark::State& state) {
 BENCHMARK(BM_PlainSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookedSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLayerSubmissions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLayerSubmissionsWithASecondSignal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookedLayerSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LockedRingWrite);
 BENCHMARK(BM_LockedRingWriteAndTwoWakes);
