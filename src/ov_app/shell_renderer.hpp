@@ -63,6 +63,18 @@ class ShellRenderer {
   virtual std::optional<std::uint64_t> pacer_frame_done() = 0;
 };
 
+// The pacer as a renderer's frame functions reach it: their markers (submitted, present start and end) for
+// the current low-latency frame.
+struct PacerLatencyHook final : ov_render::LatencyHook {
+  std::shared_ptr<ov_vendor::latency::pacer::LatencyPacer> pacer;
+  std::uint64_t frame = 0;
+  std::uint64_t frame_id() const override { return frame; }
+  void marker(std::uint64_t frame_id, std::uint32_t marker) override;
+};
+
+// The settings' low-latency line of a renderer whose pacer is in (`low_latency_text`); none without one.
+std::optional<std::string> low_latency_line(const ov_render::Renderer& renderer);
+
 class GpuRenderer final : public ShellRenderer {
  public:
   explicit GpuRenderer(std::unique_ptr<ov_render::Renderer> renderer) : renderer_(std::move(renderer)) {}
@@ -92,16 +104,8 @@ class GpuRenderer final : public ShellRenderer {
   GpuRenderer& operator=(const GpuRenderer&) = delete;
 
  private:
-  // The renderer's frame functions send their markers (submitted, present start and end) through this.
-  struct PacerHook final : ov_render::LatencyHook {
-    std::shared_ptr<ov_vendor::latency::pacer::LatencyPacer> pacer;
-    std::uint64_t frame = 0;
-    std::uint64_t frame_id() const override { return frame; }
-    void marker(std::uint64_t frame_id, std::uint32_t marker) override;
-  };
-
   std::unique_ptr<ov_render::Renderer> renderer_;
-  PacerHook hook_;
+  PacerLatencyHook hook_;
 };
 
 // Builds a renderer for the window on the calling thread (the window's), to completion, and posts the
