@@ -2,7 +2,8 @@
 // passes installed), without the renderer's frame call:
 //   BM_SyncSteps   the frame start and the ten steps, each with its record, and the frame input
 //   BM_Floor       ten clock reads with ten span appends and one copy of the knob record
-// The ratio BM_SyncSteps / BM_Floor should stay at or below 3.
+// The ratio BM_SyncSteps / BM_Floor should stay at or below 3. BM_SyncSteps also gives each step's share in
+// ns a frame (its counters; the first step's holds the frame start).
 #include "ov_app/app.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/quality.hpp"
@@ -16,7 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <array>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -44,12 +47,19 @@ void BM_SyncSteps(benchmark::State& state) {
   ov_app::game::SpanList spans;
   spans.spans.reserve(32);
   ov_app::game::SyncInput input;
+  // Each step's own time over the run (the first also holds the frame start), to show where a frame goes.
+  std::array<double, ov_app::game::kStepNames.size()> step_ms{};
   for (auto _ : state) {
     spans.spans.clear();
     spans.mark = std::chrono::steady_clock::now();
     ov_app::game::sync_steps(s.game, *s.renderer, spans, input);
+    for (std::size_t i = 0; i < spans.spans.size() && i < step_ms.size(); ++i) step_ms[i] += spans.spans[i].ms;
     benchmark::DoNotOptimize(spans.spans.data());
     benchmark::DoNotOptimize(&input);
+  }
+  for (std::size_t i = 0; i < step_ms.size(); ++i) {
+    state.counters[std::string(ov_app::game::kStepNames[i])] =
+        benchmark::Counter(step_ms[i] * 1e6 / static_cast<double>(state.iterations()));  // ns a frame
   }
 }
 BENCHMARK(BM_SyncSteps);

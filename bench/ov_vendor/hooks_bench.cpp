@@ -1,8 +1,14 @@
 // The latency hooks and the pacer's per-frame calls on lavapipe, each beside its floor:
-// - 10,000 single-batch submissions through the hooked vkQueueSubmit (each followed by the pacer's timeline
-//   signal) against the same submissions through the loader's own vkQueueSubmit. Target: within 1.1 times.
+// - 10,000 single-batch submissions through the hooked vkQueueSubmit (each also signalling the pacer's
+//   timeline) against the same submissions through the loader's own vkQueueSubmit. Target: within 1.1 times.
+//   Two forms: the GPU layer's own (a command buffer and its timeline's signal, `LayerSubmissions`), where
+//   the pacer's signal joins the batch's, and an empty batch (`Submissions`), where it is all the work there is.
+//   `PlainLayerSubmissionsWithASecondSignal` hands the driver the batch the hook makes, without the hook: the
+//   hook's own cost is the hooked time over it; the rest is the driver's for the second signal.
 // - `marker` (RenderSubmitEnd) plus `frame_done` of an own-pacing pacer against one write of a frame's times
-//   into a 64-entry ring under a lock. Target: within 2 times.
+//   into a 64-entry ring under a lock. Target: within 2 times. Each of the two calls also wakes one of the
+//   pacer's threads, which the ring write does not: `LockedRingWriteAndTwoWakes` is the write with those
+//   two wakes, the floor of what the calls must do.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/raw.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
@@ -14,9 +20,12 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -68,6 +77,79 @@ void BM_HookedSubmissions(benchmark::State& state) {
   slot.reset();
 }
 
+// Submissions as the GPU layer makes them: one recorded command buffer and a signal of the layer's own
+// timeline with the next value in the batch's chain. With `second_signal` the batch also signals another
+// timeline, as the hook makes it: what the driver is then given, without the hook.
+void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state, bool second_signal = false) {
+  Gpu& g = gpu();
+  const ov_gpu::vk::DeviceFns& fns = g.raw.fns;
+  VkCommandPoolCreateInfo pool_info{};
+  pool_info.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+  pool_info.queueFamilyIndex = g.raw.queue_family;
+  VkCommandPool pool = VK_NULL_HANDLE;
+  if (fns.CreateCommandPool(g.raw.device, &pool_info, nullptr, &pool) != VK_SUCCESS) std::abort();
+  VkCommandBufferAllocateInfo alloc{};
+  alloc.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+  alloc.commandPool = pool;
+  alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  alloc.commandBufferCount = 1;
+  VkCommandBuffer commands = VK_NULL_HANDLE;
+  if (fns.AllocateCommandBuffers(g.raw.device, &alloc, &commands) != VK_SUCCESS) std::abort();
+  VkCommandBufferBeginInfo begin{};
+  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+  begin.flags = VK_COMMAND_BUFFER_USAGE_SIMULTANEOUS_USE_BIT;
+  (void)fns.BeginCommandBuffer(commands, &begin);
+  (void)fns.EndCommandBuffer(commands);
+  VkSemaphoreTypeCreateInfo type{};
+  type.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO;
+  type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+  VkSemaphoreCreateInfo semaphore_info{};
+  semaphore_info.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+  semaphore_info.pNext = &type;
+  std::array<VkSemaphore, 2> timelines{};
+  for (VkSemaphore& t : timelines) {
+    if (fns.CreateSemaphore(g.raw.device, &semaphore_info, nullptr, &t) != VK_SUCCESS) std::abort();
+  }
+  std::array<std::uint64_t, 2> value{};
+  VkTimelineSemaphoreSubmitInfo values{};
+  values.sType = VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO;
+  values.signalSemaphoreValueCount = second_signal ? 2 : 1;
+  values.pSignalSemaphoreValues = value.data();
+  VkSubmitInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+  info.pNext = &values;
+  info.commandBufferCount = 1;
+  info.pCommandBuffers = &commands;
+  info.signalSemaphoreCount = second_signal ? 2 : 1;
+  info.pSignalSemaphores = timelines.data();
+  for (auto _ : state) {
+    for (int i = 0; i < kSubmissions; ++i) {
+      ++value[0];
+      ++value[1];
+      if (submit(g.raw.queue, 1, &info, VK_NULL_HANDLE) != VK_SUCCESS) std::abort();
+    }
+    state.PauseTiming();
+    (void)fns.QueueWaitIdle(g.raw.queue);
+    state.ResumeTiming();
+  }
+  (void)fns.QueueWaitIdle(g.raw.queue);
+  for (VkSemaphore t : timelines) fns.DestroySemaphore(g.raw.device, t, nullptr);
+  fns.DestroyCommandPool(g.raw.device, pool, nullptr);
+}
+
+void BM_PlainLayerSubmissions(benchmark::State& state) { submit_layer_form(gpu().plain_submit, state); }
+
+void BM_PlainLayerSubmissionsWithASecondSignal(benchmark::State& state) {
+  submit_layer_form(gpu().plain_submit, state, true);
+}
+
+void BM_HookedLayerSubmissions(benchmark::State& state) {
+  std::shared_ptr<pacer::LatencyPacer> slot;
+  pacer::start(slot, {gpu().lavapipe.device, false, false}, pacer::LatencyVendor::Neither, [](std::uint64_t) {});
+  submit_layer_form(gpu().raw.fns.QueueSubmit, state);
+  slot.reset();
+}
+
 void BM_LockedRingWrite(benchmark::State& state) {
   std::mutex mutex;
   std::array<pacer::FrameTimes, 64> ring{};
@@ -78,6 +160,60 @@ void BM_LockedRingWrite(benchmark::State& state) {
     t = pacer::FrameTimes{frame, frame, frame, frame, frame, frame};
     ++frame;
     benchmark::DoNotOptimize(ring);
+  }
+}
+
+// The same ring write, then the two hand-overs the pacer's calls make: a notification of a thread asleep on a
+// condition variable after each write, the thread taking the value under the lock and going back to sleep
+// (as "ov-latency-gpu" does after `RenderSubmitEnd` and "ov-latency-wake" after `frame_done`).
+void BM_LockedRingWriteAndTwoWakes(benchmark::State& state) {
+  struct Sleeper {
+    std::mutex mutex;
+    std::condition_variable signal;
+    std::uint64_t posted = 0;  // guarded by mutex
+    std::uint64_t taken = 0;   // guarded by mutex
+    bool stop = false;         // guarded by mutex
+    std::thread thread;
+    Sleeper() {
+      thread = std::thread([this] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+          signal.wait(lock, [&] { return stop || posted != taken; });
+          if (stop) return;
+          taken = posted;
+        }
+      });
+    }
+    ~Sleeper() {
+      {
+        std::lock_guard lock(mutex);
+        stop = true;
+      }
+      signal.notify_all();
+      thread.join();
+    }
+    void post(std::uint64_t value) {
+      {
+        std::lock_guard lock(mutex);
+        posted = value;
+      }
+      signal.notify_all();
+    }
+  };
+  Sleeper gpu_thread;
+  Sleeper wake_thread;
+  std::mutex mutex;
+  std::array<pacer::FrameTimes, 64> ring{};
+  std::uint64_t frame = 1;
+  for (auto _ : state) {
+    {
+      std::lock_guard lock(mutex);
+      ring[frame & 63] = pacer::FrameTimes{frame, frame, frame, frame, frame, frame};
+      benchmark::DoNotOptimize(ring);
+    }
+    gpu_thread.post(frame);
+    wake_thread.post(frame);
+    ++frame;
   }
 }
 
@@ -95,7 +231,11 @@ void BM_MarkerAndFrameDone(benchmark::State& state) {
 
 BENCHMARK(BM_PlainSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookedSubmissions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLayerSubmissions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLayerSubmissionsWithASecondSignal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookedLayerSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LockedRingWrite);
+BENCHMARK(BM_LockedRingWriteAndTwoWakes);
 BENCHMARK(BM_MarkerAndFrameDone);
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <expected>
 #include <memory>
+#include <optional>
+#include <string>
 #include <span>
 #include <utility>
 
@@ -82,6 +84,12 @@ void resumed(App& app, ActiveLoop& loop) {
   app.build_renderer(*app.window, app.width, app.height, app.adapter_attempt, *app.proxy);
 }
 
+// The pacer's wake for frame n: the loop's `PacerWake` with n, posted from the pacer's thread; dropped once
+// the loop has ended.
+ov_vendor::latency::pacer::WakeCallback pacer_wake(const std::shared_ptr<LoopProxy>& proxy) {
+  return [proxy](std::uint64_t frame) { proxy->post(PacerWake{frame}); };
+}
+
 void renderer_built(App& app, RendererBuilt& built, ActiveLoop& loop) {
   if (!built.outcome) {
     ov_base::log(LogLevel::Error, kLogTarget, "renderer: {}", built.outcome.error());
@@ -93,6 +101,7 @@ void renderer_built(App& app, RendererBuilt& built, ActiveLoop& loop) {
   ov_platform::log_with_uptime("renderer ready");
   std::unique_ptr<ShellRenderer> renderer = std::move(*built.outcome);
   renderer->resize(app.width, app.height);
+  renderer->start_pacer(false, pacer_wake(app.proxy));
   app.wake_deadline.reset();
   app.renderer.reset();  // the old one goes before the new one takes the device
   app.renderer = std::move(renderer);
@@ -120,8 +129,15 @@ void new_events(App& app, const NewEvents& event, ActiveLoop& loop) {
   if (event.cause != StartCause::ResumeTimeReached) return;
   if (app.wake_deadline) {
     if (app.now() < *app.wake_deadline) return;
-    // The pacer's wake never came. No vendor pacer runs on this platform, so there is none to retire.
+    // The pacer's wake never came: the program's own pacing takes over for the rest of the run.
     app.wake_deadline.reset();
+    if (app.renderer) {
+      if (const std::optional<std::string> name = app.renderer->take_pacer()) {
+        ov_base::log(LogLevel::Warn, "ov_render::pacing",
+                     "low latency: {}'s wake never came: our own pacing for the rest of the session", *name);
+        app.renderer->start_pacer(true, pacer_wake(app.proxy));
+      }
+    }
   }
   loop.wait();
   if (app.window) app.window->request_redraw();

@@ -1,11 +1,15 @@
 #include "ov_app/app.hpp"
 #include "ov_app/testing/fake_shell.hpp"
+#include "ov_app/testing/recorded_log.hpp"
 #include "ov_app/upkeep.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -241,6 +245,93 @@ TEST(AppEvents, AStalePacerWakeIsIgnoredAndARedrawWaitsForAPendingWake) {
   shell.send(AppEvent{PacerWake{5}});
   EXPECT_FALSE(shell.app.wake_deadline.has_value());
   EXPECT_EQ(shell.loop.redraws, redraws + 1);  // no limit: the next frame at once
+}
+
+TEST(AppPacing, ADrawnFrameReportsItsPointsAndTheNextOneStartsAtThePacersWake) {
+  using Marker = ov_vendor::latency::pacer::LatencyMarker;
+  FakeShell shell;
+  shell.gpu(0).paces = true;
+  shell.deliver();
+  fakes::FakeGpu& gpu = shell.gpu(0);
+  EXPECT_EQ(gpu.pacer_starts, (std::vector<bool>{false}));  // the device's own mechanism
+  const int redraws = shell.loop.redraws;
+  shell.redraw();
+  EXPECT_EQ(gpu.markers, (std::vector<std::pair<std::uint64_t, Marker>>{{1, Marker::SimulationStart},
+                                                                        {1, Marker::InputSample},
+                                                                        {1, Marker::SimulationEnd},
+                                                                        {1, Marker::RenderSubmitStart}}));
+  EXPECT_EQ(gpu.frames_done, (std::vector<std::uint64_t>{1}));
+  // The loop waits for the wake of frame 2, at most 2 s; no frame is asked for meanwhile.
+  EXPECT_EQ(shell.app.awaited_generation, 2u);
+  ASSERT_TRUE(shell.app.wake_deadline.has_value());
+  EXPECT_EQ(*shell.app.wake_deadline, shell.clock + std::chrono::seconds(2));
+  EXPECT_EQ(shell.loop.until, shell.app.wake_deadline);
+  EXPECT_EQ(shell.loop.redraws, redraws);
+  gpu.wake(2);  // from the pacer's thread
+  shell.deliver();
+  EXPECT_FALSE(shell.app.wake_deadline.has_value());
+  EXPECT_EQ(shell.loop.redraws, redraws + 1);
+  shell.redraw();
+  EXPECT_EQ(gpu.frames_done, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(gpu.markers.back(), (std::pair<std::uint64_t, Marker>{2, Marker::RenderSubmitStart}));
+}
+
+TEST(AppPacing, AFrameSkippedByTheLimitIsNotPaced) {
+  FakeShell shell;
+  shell.gpu(0).paces = true;
+  shell.deliver();
+  shell.app.game.settings.fps_limit = 10;
+  for (std::uint64_t frame = 1; frame <= 2; ++frame) {  // the limit is in force from the second frame
+    shell.redraw(1.0);
+    shell.gpu(0).wake(frame + 1);
+    shell.deliver();
+  }
+  shell.redraw(1.0);  // well before the limit's deadline
+  EXPECT_EQ(shell.gpu(0).frames_done, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_EQ(shell.gpu(0).markers.size(), 8u);
+  EXPECT_FALSE(shell.app.wake_deadline.has_value());
+}
+
+TEST(AppPacing, AWakeThatNeverComesHandsThePacingToTheProgramEachTime) {
+  testing::RecordedLog log;
+  FakeShell shell;
+  shell.gpu(0).paces = true;
+  shell.deliver();
+  fakes::FakeGpu& gpu = shell.gpu(0);
+  shell.redraw();
+  // Before the deadline the loop keeps waiting.
+  shell.clock += std::chrono::milliseconds(1999);
+  shell.send(NewEvents{StartCause::ResumeTimeReached});
+  EXPECT_TRUE(shell.app.wake_deadline.has_value());
+  EXPECT_EQ(gpu.pacers_taken, 0);
+  const int redraws = shell.loop.redraws;
+  shell.clock += std::chrono::milliseconds(1);
+  shell.send(NewEvents{StartCause::ResumeTimeReached});
+  EXPECT_FALSE(shell.app.wake_deadline.has_value());
+  EXPECT_EQ(gpu.pacers_taken, 1);
+  EXPECT_EQ(gpu.pacer_starts, (std::vector<bool>{false, true}));
+  EXPECT_EQ(shell.loop.redraws, redraws + 1);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "low latency: NVIDIA Reflex's wake never came: our own pacing for the rest of the session"}));
+  // A late wake for the old frame changes nothing; the program's own pacer is replaced the same way.
+  shell.send(AppEvent{PacerWake{2}});
+  EXPECT_EQ(shell.loop.redraws, redraws + 1);
+  shell.redraw();
+  shell.clock += std::chrono::seconds(2);
+  shell.send(NewEvents{StartCause::ResumeTimeReached});
+  EXPECT_EQ(gpu.pacer_starts, (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(log.count_containing("low latency: Ombrevel's wake never came"), 1u);
+}
+
+TEST(AppPacing, ARendererWithoutAPacerSchedulesItsOwnFrames) {
+  FakeShell shell;
+  shell.deliver();
+  EXPECT_TRUE(shell.gpu(0).pacer_starts.empty());
+  const int redraws = shell.loop.redraws;
+  shell.redraw();
+  EXPECT_FALSE(shell.app.wake_deadline.has_value());
+  EXPECT_EQ(shell.loop.redraws, redraws + 1);
+  EXPECT_TRUE(shell.gpu(0).markers.empty());
 }
 
 TEST(AppEvents, TheEndOfATimedWaitAsksForAFrame) {

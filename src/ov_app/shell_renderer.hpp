@@ -1,11 +1,12 @@
 // This file defines the renderer as the window handlers drive it, `ShellRenderer`: its health (a finished
-// frame, the lost-device report, the stall test), its frames and its size, behind an interface so that the
+// frame, the lost-device report, the stall test), its frames, its size and its low-latency pacer, behind an interface so that the
 // handlers' recovery rules run over fakes in tests. `GpuRenderer` is the real one over `ov_render::Renderer`,
 // and `create_renderer_blocking` builds it for a window and posts the outcome to the event loop.
 #pragma once
 
 #include "ov_render/renderer.hpp"
 #include "ov_render/window.hpp"
+#include "ov_vendor/latency/pacer.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -45,7 +46,34 @@ class ShellRenderer {
   virtual void interface_frame() = 0;
   // The real renderer, for frame code that reaches past the interface; none in fakes.
   virtual ov_render::Renderer* gpu() { return nullptr; }
+
+  // Low-latency pacing. Sets up the renderer's pacer, replacing the one it holds: the mechanism its device
+  // settled, or the program's own pacing when `own` is set. `wake` posts the loop's wake for a frame number
+  // from any thread. A renderer drawing offscreen gets none.
+  virtual void start_pacer(bool own, ov_vendor::latency::pacer::WakeCallback wake) = 0;
+  // Takes the pacer out for the rest of the run (its threads end off this thread) and gives the name of its
+  // mechanism ("NVIDIA Reflex", "AMD Anti-Lag 2" or "Ombrevel"); none without a pacer.
+  virtual std::optional<std::string> take_pacer() = 0;
+  // Starts the next low-latency frame: its number goes up by 1, wrapping to 0.
+  virtual void begin_latency_frame() = 0;
+  // Reports a point of the current frame to the pacer: nothing without one, or for frame 0.
+  virtual void latency_marker(ov_vendor::latency::pacer::LatencyMarker marker) = 0;
+  // Ends the current frame with the pacer; the number of the frame it will wake the loop for, none without
+  // a pacer (the shell then schedules the next frame itself).
+  virtual std::optional<std::uint64_t> pacer_frame_done() = 0;
 };
+
+// The pacer as a renderer's frame functions reach it: their markers (submitted, present start and end) for
+// the current low-latency frame.
+struct PacerLatencyHook final : ov_render::LatencyHook {
+  std::shared_ptr<ov_vendor::latency::pacer::LatencyPacer> pacer;
+  std::uint64_t frame = 0;
+  std::uint64_t frame_id() const override { return frame; }
+  void marker(std::uint64_t frame_id, std::uint32_t marker) override;
+};
+
+// The settings' low-latency line of a renderer whose pacer is in (`low_latency_text`); none without one.
+std::optional<std::string> low_latency_line(const ov_render::Renderer& renderer);
 
 class GpuRenderer final : public ShellRenderer {
  public:
@@ -66,8 +94,18 @@ class GpuRenderer final : public ShellRenderer {
   void interface_frame() override;
   ov_render::Renderer* gpu() override { return renderer_.get(); }
 
+  void start_pacer(bool own, ov_vendor::latency::pacer::WakeCallback wake) override;
+  std::optional<std::string> take_pacer() override;
+  void begin_latency_frame() override { ++hook_.frame; }
+  void latency_marker(ov_vendor::latency::pacer::LatencyMarker marker) override;
+  std::optional<std::uint64_t> pacer_frame_done() override;
+  ~GpuRenderer() override;
+  GpuRenderer(const GpuRenderer&) = delete;
+  GpuRenderer& operator=(const GpuRenderer&) = delete;
+
  private:
   std::unique_ptr<ov_render::Renderer> renderer_;
+  PacerLatencyHook hook_;
 };
 
 // Builds a renderer for the window on the calling thread (the window's), to completion, and posts the

@@ -123,6 +123,7 @@ void renderer_upkeep(App& app, double dt_s) {
   if (!app.renderer) return;
   if (handle_lost_device(app)) return;
   bool stalled = app.renderer->frames_stalled();
+  app.renderer->latency_marker(ov_vendor::latency::pacer::LatencyMarker::RenderSubmitStart);
   if (!stalled) {
     if (app.renderer->frame_completed()) {
       frame(app.game, *app.renderer);

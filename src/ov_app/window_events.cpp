@@ -7,6 +7,9 @@
 #include "ov_app/upkeep.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
 
 namespace ov_app {
 namespace {
@@ -16,6 +19,9 @@ using ov_platform::input::display::WindowMode;
 double current_cap(const App& app) {
   return background_cap(app.game.hidden, app.game.run_state, app.game.menu_open, app.game.focused);
 }
+
+// How long the loop waits for the pacer's wake before its own pacing takes over.
+constexpr auto kPacerWakeLimit = std::chrono::seconds(2);
 
 // No frame generation runs on this platform: one displayed frame per rendered frame.
 constexpr double kFramegenFactor = 1.0;
@@ -36,8 +42,10 @@ void apply_hidden_rule(App& app) {
 }
 
 // Ends the frame early or at its end: a waiting no-renderer reason ends the loop with the message box, a
-// quit request ends it plainly, else the next frame is scheduled.
-void end_of_frame(App& app, ActiveLoop& loop) {
+// quit request ends it plainly, else the next frame is scheduled. A drawn frame (`paced`) goes to the
+// renderer's low-latency pacer, whose wake then starts the next one; 2 s without it and the loop's wait ends
+// (`on_event` then takes the pacer out).
+void end_of_frame(App& app, ActiveLoop& loop, bool paced) {
   if (app.no_renderer_reason) {
     const std::string reason = std::move(*app.no_renderer_reason);
     app.no_renderer_reason.reset();
@@ -50,7 +58,14 @@ void end_of_frame(App& app, ActiveLoop& loop) {
     loop.exit();
     return;
   }
-  // No vendor low-latency pacer runs on this platform, so the program paces every frame itself.
+  if (paced && app.renderer) {
+    if (const std::optional<std::uint64_t> next = app.renderer->pacer_frame_done()) {
+      app.awaited_generation = *next;
+      app.wake_deadline = app.now() + kPacerWakeLimit;
+      loop.wait_until(*app.wake_deadline);
+      return;
+    }
+  }
   schedule_next_frame(app, loop);
 }
 
@@ -78,8 +93,13 @@ void redraw(App& app, ActiveLoop& loop) {
   const double now = app.ms_since_reference();
   smooth_interval(app.pacing, now);
   if (limit_frame(app.pacing, now) == LimitStep::Skip) {
-    end_of_frame(app, loop);
+    end_of_frame(app, loop, false);
     return;
+  }
+  using ov_vendor::latency::pacer::LatencyMarker;
+  if (app.renderer) {
+    app.renderer->begin_latency_frame();
+    app.renderer->latency_marker(LatencyMarker::SimulationStart);
   }
 
   const auto instant = app.now();
@@ -87,6 +107,7 @@ void redraw(App& app, ActiveLoop& loop) {
   app.previous_frame = instant;
 
   if (app.input) app.game.input = app.input->frame();
+  if (app.renderer) app.renderer->latency_marker(LatencyMarker::InputSample);
   if (app.window) {
     const double scale = app.window->scale_factor();
     app.game.logical_size = {static_cast<float>(app.width / scale), static_cast<float>(app.height / scale)};
@@ -96,6 +117,7 @@ void redraw(App& app, ActiveLoop& loop) {
     app.game.input_gathered = app.input != nullptr;
     game::update(app.game, std::min(dt, 0.1));
   }
+  if (app.renderer) app.renderer->latency_marker(LatencyMarker::SimulationEnd);
 
   if (app.game.capture_request != CaptureRequest::Nothing) {
     if (app.input) app.input->apply_grab_request(app.game.capture_request == CaptureRequest::Capture);
@@ -123,7 +145,7 @@ void redraw(App& app, ActiveLoop& loop) {
     }
   }
   renderer_upkeep(app, dt);
-  end_of_frame(app, loop);
+  end_of_frame(app, loop, true);
 }
 
 void input_event(App& app, const WindowEvent& event) {

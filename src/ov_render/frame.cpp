@@ -275,6 +275,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("water to post");
   if (renderer.timer) renderer.timer->finish_frame(encoder);
   submit(renderer.queue, {encoder.finish()});
+  send_marker(renderer.latency_hook, kMarkerSubmitted);
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
   hand_over_frame(renderer, target);
   clear_studio_lists(renderer);
@@ -343,6 +344,7 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
   record_frame_generation(renderer, encoder, target, true, start);
   if (renderer.timer) renderer.timer->finish_frame(encoder);
   submit(renderer.queue, {encoder.finish()});
+  send_marker(renderer.latency_hook, kMarkerSubmitted);
   track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
   hand_over_frame(renderer, target);
   clear_studio_lists(renderer);

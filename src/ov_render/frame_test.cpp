@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace ov_render {
 namespace {
@@ -204,6 +206,42 @@ TEST(InterfaceFrame, CountsTheFrameNumberOnlyAndRecordsNoSpans) {
   interface_frame(*f.renderer, InterfaceInput{});
   EXPECT_EQ(f.renderer->frame_number, 2u);
   EXPECT_EQ(f.surface->presents, 2);
+}
+
+// Records each marker with the surface's present count at the time, so the order against the present shows.
+struct MarkerLog final : LatencyHook {
+  const OffscreenSurface* surface = nullptr;
+  std::uint64_t id = 7;
+  std::vector<std::pair<std::uint32_t, int>> marks;  // (marker, presents so far)
+  std::uint64_t frame_id() const override { return id; }
+  void marker(std::uint64_t frame_id, std::uint32_t marker) override {
+    EXPECT_EQ(frame_id, id);
+    marks.emplace_back(marker, surface->presents);
+  }
+};
+
+TEST(Frame, WorldAndInterfaceFramesMarkTheirSubmissionAndPresentForThePacer) {
+  Fixture f = make_renderer();
+  MarkerLog log;
+  log.surface = f.surface;
+  f.renderer->latency_hook = &log;
+  using Marks = std::vector<std::pair<std::uint32_t, int>>;
+  frame(*f.renderer, FrameInput{});
+  EXPECT_EQ(log.marks, (Marks{{4u, 0}, {5u, 0}, {6u, 1}}));
+  log.marks.clear();
+  interface_frame(*f.renderer, InterfaceInput{});
+  EXPECT_EQ(log.marks, (Marks{{4u, 1}, {5u, 1}, {6u, 2}}));
+  // A skipped acquire submits nothing and marks nothing; frame 0 of the pacer marks nothing either.
+  log.marks.clear();
+  f.surface->skip = true;
+  frame(*f.renderer, FrameInput{});
+  interface_frame(*f.renderer, InterfaceInput{});
+  f.surface->skip = false;
+  log.id = 0;
+  frame(*f.renderer, FrameInput{});
+  EXPECT_TRUE(log.marks.empty());
+  f.renderer->latency_hook = nullptr;
+  f.renderer->device.poll(ov_gpu::PollType::Wait);
 }
 
 TEST(Frame, AWorldlessFrameCoversTheMainViewWithTheGradedBlackScene) {

@@ -10,11 +10,6 @@ namespace ov_render {
 
 namespace {
 
-// Latency markers around a frame's end: after the submission, before and after the present.
-constexpr std::uint32_t kMarkerSubmitted = 4;
-constexpr std::uint32_t kMarkerPresentStart = 5;
-constexpr std::uint32_t kMarkerPresentEnd = 6;
-
 bool configure_directly(const Output& output) { return !output.retiring && !output.offscreen; }
 
 // The reason a skipped frame is logged with; none for the statuses that reconfigure instead.

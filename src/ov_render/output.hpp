@@ -79,6 +79,12 @@ class LatencyHook {
   virtual void marker(std::uint64_t frame_id, std::uint32_t marker) = 0;
 };
 
+// The markers a renderer frame function sends: right after its queue submission, right before and right
+// after presenting.
+inline constexpr std::uint32_t kMarkerSubmitted = 4;
+inline constexpr std::uint32_t kMarkerPresentStart = 5;
+inline constexpr std::uint32_t kMarkerPresentEnd = 6;
+
 // Sends the marker when the hook is present with a frame identifier other than 0.
 void send_marker(LatencyHook* hook, std::uint32_t marker);
 

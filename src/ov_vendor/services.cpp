@@ -5,6 +5,7 @@
 #include "ov_render/device.hpp"
 #include "ov_vendor/availability.hpp"
 #include "ov_vendor/latency/hooks.hpp"
+#include "ov_vendor/latency/request.hpp"
 #include "ov_vendor/reasons.hpp"
 
 #include <utility>
@@ -30,6 +31,7 @@ class BuildUpscalers final : public ov_render::vendor::VendorUpscalers {
   // Without a vendor context a creation is dropped unanswered and a release drops its object here.
   void send(ov_render::vendor::Command command) override;
   std::vector<ov_render::vendor::Answer> poll_answers() override { return {}; }
+  latency::pacer::LatencyVendor latency_vendor() const { return state_.latency_vendor; }
 
  private:
   VendorUpscalerState state_;
@@ -118,6 +120,19 @@ std::size_t Services::builds() const {
 Services& services() {
   static Services made;
   return made;
+}
+
+latency::pacer::LatencyVendor latency_vendor(const ov_render::vendor::VendorUpscalers* build) {
+  const auto* settled = dynamic_cast<const BuildUpscalers*>(build);
+  return settled != nullptr ? settled->latency_vendor() : latency::pacer::LatencyVendor::Neither;
+}
+
+void start_pacer(std::shared_ptr<latency::pacer::LatencyPacer>& slot, const ov_render::Renderer& renderer, bool own,
+                 latency::pacer::WakeCallback wake) {
+  const latency::pacer::LatencyVendor vendor =
+      own ? latency::pacer::LatencyVendor::Neither : latency_vendor(renderer.chain.vendor_upscalers);
+  latency::pacer::start(slot, {renderer.device, renderer.output.offscreen.has_value(), latency::request::streamline_reflex()},
+                        vendor, std::move(wake));
 }
 
 ov_render::Construction construction() {

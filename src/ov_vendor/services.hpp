@@ -11,6 +11,7 @@
 #include "ov_render/renderer.hpp"
 #include "ov_render/vendor_services.hpp"
 #include "ov_render/vendor_upscalers.hpp"
+#include "ov_vendor/latency/pacer.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -56,6 +57,15 @@ class Services final : public ov_render::vendor::VendorServices {
 
 // The process's services.
 Services& services();
+
+// The latency mechanism a renderer's build settled (its chain's vendor upscalers): `Neither` for a build not
+// settled by these services.
+latency::pacer::LatencyVendor latency_vendor(const ov_render::vendor::VendorUpscalers* build);
+
+// Starts the pacer of a renderer (`latency::pacer::start` into `slot`): with the mechanism its build settled,
+// or the program's own pacing when `own` is set. A renderer drawing offscreen gets none.
+void start_pacer(std::shared_ptr<latency::pacer::LatencyPacer>& slot, const ov_render::Renderer& renderer, bool own,
+                 latency::pacer::WakeCallback wake);
 
 // The Vulkan library this platform's renderers are built on.
 inline constexpr std::string_view kVulkanLibrary = "libvulkan.so.1";

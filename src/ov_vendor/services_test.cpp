@@ -28,6 +28,9 @@ TEST(VendorServices, ARendererBuiltOnThemReadsEveryVendorFeatureUnavailableWithI
   EXPECT_EQ(offered.framegen_reason, "Streamline didn\u2019t start: sl.interposer.dll not found");
   EXPECT_EQ(offered.xess_reason, "XeSS: libxess.dll not found");
   EXPECT_EQ(unavailable_reason(VendorFeature::Xess), "XeSS: libxess.dll not found");
+  // Lavapipe has no latency extension: the build's pacer paces by its own, as does one not built here.
+  EXPECT_EQ(latency_vendor(renderer.chain.vendor_upscalers), latency::pacer::LatencyVendor::Neither);
+  EXPECT_EQ(latency_vendor(&ov_render::vendor::stand_in_upscalers()), latency::pacer::LatencyVendor::Neither);
 
   // Nothing goes to a vendor thread: no answer ever comes.
   renderer.chain.vendor_upscalers->send(ov_render::vendor::CreateCommand{7, ov_render::vendor::kXessIndex, {}});

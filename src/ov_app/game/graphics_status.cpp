@@ -1,5 +1,6 @@
 #include "ov_app/game/graphics_status.hpp"
 
+#include "ov_app/shell_renderer.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/framegen/state.hpp"
 
@@ -20,6 +21,7 @@ bool is_vendor_mode(quality::Framegen mode) { return static_cast<std::uint8_t>(m
 
 RendererReport renderer_report(const ov_render::Renderer& renderer) {
   RendererReport report;
+  report.latency_text = low_latency_line(renderer);
   const ov_render::vendor::VendorUpscalers& vendor = *renderer.chain.vendor_upscalers;
   const ov_render::vendor::Availability offered = vendor.availability();
   report.dlss = (offered.bits & ov_render::vendor::kDlssSuperResolution) != 0;

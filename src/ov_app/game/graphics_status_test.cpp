@@ -1,6 +1,7 @@
 #include "ov_app/game/graphics_status.hpp"
 
 #include "ov_app/game/sync_banner.hpp"
+#include "ov_app/shell_renderer.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_render/overlay/quads.hpp"
 #include "ov_render/shots.hpp"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -172,6 +174,17 @@ TEST(GraphicsStatusOfTheProgram, EveryVendorFeatureReadsUnavailableWithItsText) 
   EXPECT_EQ(report.dlss_reason, kNoStreamline);
   EXPECT_EQ(report.dlss_framegen_reason, kNoStreamline);
   EXPECT_EQ(report.xess_reason, "XeSS: libxess.dll not found");
+  // An offscreen renderer has no pacer; one whose pacer is in shows its line.
+  EXPECT_EQ(report.latency_text, std::nullopt);
+  {
+    auto shared = std::make_shared<ov_vendor::latency::pacer::PacerShared>();
+    shared->context = std::make_shared<ov_vendor::latency::hooks::LatencyContext>();
+    PacerLatencyHook hook;
+    hook.pacer = std::make_shared<ov_vendor::latency::pacer::LatencyPacer>(shared, ov_gpu::Device{});
+    (*made)->latency_hook = &hook;
+    EXPECT_EQ(renderer_report(**made).latency_text, "Low latency: Ombrevel's own pacing");
+    (*made)->latency_hook = nullptr;
+  }
 
   report.gpu_vendor = kNvidia;
   GraphicsStatus status;

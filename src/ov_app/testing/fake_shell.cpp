@@ -10,6 +10,30 @@ std::uint64_t FakeRenderer::frame_number() const {
   return static_cast<std::uint64_t>(gpu_->world_frames + gpu_->clear_frames);
 }
 
+void FakeRenderer::start_pacer(bool own, ov_vendor::latency::pacer::WakeCallback wake) {
+  if (!gpu_->paces) return;
+  gpu_->pacer_starts.push_back(own);
+  gpu_->wake = std::move(wake);
+  gpu_->pacer = true;
+}
+
+std::optional<std::string> FakeRenderer::take_pacer() {
+  if (!gpu_->pacer) return std::nullopt;
+  gpu_->pacer = false;
+  ++gpu_->pacers_taken;
+  return std::string(gpu_->pacer_starts.back() ? "Ombrevel" : "NVIDIA Reflex");
+}
+
+void FakeRenderer::latency_marker(ov_vendor::latency::pacer::LatencyMarker marker) {
+  if (gpu_->pacer && gpu_->latency_frame != 0) gpu_->markers.emplace_back(gpu_->latency_frame, marker);
+}
+
+std::optional<std::uint64_t> FakeRenderer::pacer_frame_done() {
+  if (!gpu_->pacer) return std::nullopt;
+  gpu_->frames_done.push_back(gpu_->latency_frame);
+  return gpu_->latency_frame + 1;
+}
+
 void FakeRenderer::resize(std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0) return;
   gpu_->width = width;

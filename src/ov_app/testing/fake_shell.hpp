@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov_app::fakes {
@@ -34,6 +35,19 @@ struct FakeGpu {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   bool dropped = false;
+
+  // The low-latency pacer. A fake draws offscreen and gets none unless the test sets `paces` before the
+  // build is delivered; a start without `own` stands for a device that settled NVIDIA's mechanism. Then:
+  // each start's `own` flag, the latest wake, whether a pacer is in, the pacers taken out, the current frame,
+  // and the markers and ended frames the pacer was given.
+  bool paces = false;
+  std::vector<bool> pacer_starts;
+  ov_vendor::latency::pacer::WakeCallback wake;
+  bool pacer = false;
+  int pacers_taken = 0;
+  std::uint64_t latency_frame = 0;
+  std::vector<std::pair<std::uint64_t, ov_vendor::latency::pacer::LatencyMarker>> markers;
+  std::vector<std::uint64_t> frames_done;
 };
 
 class FakeRenderer final : public ShellRenderer {
@@ -51,6 +65,11 @@ class FakeRenderer final : public ShellRenderer {
   void clear_frame() override { ++gpu_->clear_frames; }
   void world_frame() override { ++gpu_->world_frames; }
   void interface_frame() override { ++gpu_->interface_frames; }
+  void start_pacer(bool own, ov_vendor::latency::pacer::WakeCallback wake) override;
+  std::optional<std::string> take_pacer() override;
+  void begin_latency_frame() override { ++gpu_->latency_frame; }
+  void latency_marker(ov_vendor::latency::pacer::LatencyMarker marker) override;
+  std::optional<std::uint64_t> pacer_frame_done() override;
 
  private:
   std::shared_ptr<FakeGpu> gpu_;

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -149,6 +150,47 @@ VKAPI_ATTR void VKAPI_CALL hooked_destroy_swapchain(VkDevice device, VkSwapchain
   t.destroy_swapchain(device, swapchain, allocator);
 }
 
+// The pacer's timeline signal added to a batch's own signals: the signal operation waits for the same work
+// (everything earlier in submission order) as it would in a batch after it, and the driver handles one batch
+// instead of two. The batch's chain must leave room: either no timeline values in it (its semaphores are
+// binary, their values ignored) or the values at its head, as the GPU layer submits; and at most
+// `kMergedSignals` − 1 signals of its own. Otherwise the signal goes into a second batch.
+constexpr std::size_t kMergedSignals = 8;
+
+struct MergedSignal {
+  std::array<VkSemaphore, kMergedSignals> semaphores{};
+  std::array<std::uint64_t, kMergedSignals> values{};
+  VkTimelineSemaphoreSubmitInfo timeline{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
+};
+
+bool merge_signal(VkSubmitInfo& info, MergedSignal& merged, VkSemaphore semaphore, std::uint64_t value) {
+  const std::uint32_t own = info.signalSemaphoreCount;
+  if (own + 1 > kMergedSignals) return false;
+  const auto* head = static_cast<const VkBaseInStructure*>(info.pNext);
+  for (const VkBaseInStructure* s = head; s != nullptr; s = s->pNext) {
+    if (s->sType == VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO && s != head) return false;
+  }
+  if (head != nullptr && head->sType == VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO) {
+    const auto* values = reinterpret_cast<const VkTimelineSemaphoreSubmitInfo*>(head);
+    if (values->signalSemaphoreValueCount != own && values->signalSemaphoreValueCount != 0) return false;
+    merged.timeline = *values;
+    if (values->signalSemaphoreValueCount != 0) {
+      std::copy_n(values->pSignalSemaphoreValues, own, merged.values.begin());
+    }
+  } else {
+    merged.timeline.pNext = info.pNext;
+  }
+  std::copy_n(info.pSignalSemaphores, own, merged.semaphores.begin());
+  merged.semaphores[own] = semaphore;
+  merged.values[own] = value;
+  merged.timeline.signalSemaphoreValueCount = own + 1;
+  merged.timeline.pSignalSemaphoreValues = merged.values.data();
+  info.pNext = &merged.timeline;
+  info.signalSemaphoreCount = own + 1;
+  info.pSignalSemaphores = merged.semaphores.data();
+  return true;
+}
+
 VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t count, const VkSubmitInfo* submits,
                                                    VkFence fence) {
   const DeviceTable& t = device_table();
@@ -156,6 +198,20 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
   LatencyContext* c = slot.get();
   if (c == nullptr || c->queue != queue || count != 1) return t.queue_submit(queue, count, submits, fence);
   std::array<VkSubmitInfo, 2> infos{submits[0], VkSubmitInfo{}};
+  std::lock_guard submit(c->submit_lock);
+  const std::uint64_t next = c->signalled + 1;
+  MergedSignal merged;
+  VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
+  std::uint32_t batches = 1;
+  if (!merge_signal(infos[0], merged, c->timeline, next)) {
+    values.signalSemaphoreValueCount = 1;
+    values.pSignalSemaphoreValues = &next;
+    infos[1].sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    infos[1].pNext = &values;
+    infos[1].signalSemaphoreCount = 1;
+    infos[1].pSignalSemaphores = &c->timeline;
+    batches = 2;
+  }
   vk_vendor::LatencySubmissionPresentIdNV present_id{};
   const std::uint64_t frame = c->submit_present_id.load();
   if (frame != 0 && c->nv_latency) {
@@ -163,17 +219,8 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
     present_id.presentID = frame;
     infos[0].pNext = &present_id;
   }
-  std::lock_guard submit(c->submit_lock);
-  const std::uint64_t next = c->signalled + 1;
-  VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
-  values.signalSemaphoreValueCount = 1;
-  values.pSignalSemaphoreValues = &next;
-  infos[1].sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-  infos[1].pNext = &values;
-  infos[1].signalSemaphoreCount = 1;
-  infos[1].pSignalSemaphores = &c->timeline;
   if (c->stamp_request.exchange(false)) c->submit_stamp.store(pacer_now());
-  const VkResult r = t.queue_submit(queue, 2, infos.data(), fence);
+  const VkResult r = t.queue_submit(queue, batches, infos.data(), fence);
   if (r == VK_SUCCESS) {
     c->signalled = next;
     c->submitted.store(next);

@@ -5,6 +5,7 @@
 //   vkCreateDevice         ORs the thread's extra core features (`set_extra_core_features`) into the device's
 //   vkCreate/DestroySwapchainKHR  records the paced device's current swapchain (latency mode for NVIDIA's)
 //   vkQueueSubmit          a single-batch submission on the paced queue also signals the pacer's timeline
+//                          (among the batch's own signals, or in a batch after it when its chain has no room)
 //   vkQueuePresentKHR      carries the frame number as a present id for VK_NV_low_latency2
 //   vkGetDeviceProcAddr    hands out the hooks for the hooked names
 //

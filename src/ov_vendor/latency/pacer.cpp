@@ -218,6 +218,15 @@ std::uint32_t nv_marker_value(LatencyMarker marker) {
   ov_base::fatal("latency marker {}", static_cast<int>(marker));
 }
 
+const char* mode_name(LatencyVendor mode) {
+  switch (mode) {
+    case LatencyVendor::Nvidia: return "NVIDIA Reflex";
+    case LatencyVendor::Amd: return "AMD Anti-Lag 2";
+    case LatencyVendor::Neither: return "Ombrevel";
+  }
+  ov_base::fatal("latency mode {}", static_cast<int>(mode));
+}
+
 const char* backend_name(Backend backend) {
   switch (backend) {
     case Backend::NvLowLatency:

@@ -51,6 +51,9 @@ std::uint32_t nv_marker_value(LatencyMarker marker);
 enum class Backend : std::uint64_t { NvLowLatency = 0, Reflex = 1, AntiLag = 2, OwnPacing = 3 };
 // "NVIDIA Reflex", "AMD Anti-Lag 2" or "Ombrevel".
 const char* backend_name(Backend backend);
+// The same names by the mode a pacer reports: `Nvidia` "NVIDIA Reflex", `Amd` "AMD Anti-Lag 2", `Neither`
+// "Ombrevel".
+const char* mode_name(LatencyVendor mode);
 
 // One frame's statistics.
 struct FrameLatency {

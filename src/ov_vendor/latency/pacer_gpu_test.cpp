@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -276,6 +277,79 @@ TEST_F(PacerOnLavapipe, ASubmissionOfTwoBatchesPassesWithoutATimelineSignal) {
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(again->create_instance, first_create_instance_);
   (void)raw->fns.QueueWaitIdle(raw->queue);
+}
+
+TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemInASecondBatch) {
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
+  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
+  ASSERT_NE(context, nullptr);
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  const auto semaphore = [&](bool timeline) {
+    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+    type.semaphoreType = timeline ? VK_SEMAPHORE_TYPE_TIMELINE : VK_SEMAPHORE_TYPE_BINARY;
+    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    info.pNext = &type;
+    VkSemaphore made = VK_NULL_HANDLE;
+    EXPECT_EQ(raw->fns.CreateSemaphore(raw->device, &info, nullptr, &made), VK_SUCCESS);
+    return made;
+  };
+  const auto counter = [&](VkSemaphore s) {
+    std::uint64_t value = 0;
+    EXPECT_EQ(raw->fns.GetSemaphoreCounterValue(raw->device, s, &value), VK_SUCCESS);
+    return value;
+  };
+  const VkSemaphore own = semaphore(true);
+  const VkSemaphore binary = semaphore(false);
+  struct Case {
+    const char* shape;
+    bool protected_info_first;  // another record ahead of the timeline values: a second batch
+    bool with_binary;           // a binary signal beside the timeline one
+  };
+  std::uint64_t own_value = 0;
+  for (const Case& c : {Case{"the layer's form: timeline values at the head", false, false},
+                        Case{"a binary signal too", false, true},
+                        Case{"the values behind another record", true, false}}) {
+    SCOPED_TRACE(c.shape);
+    ++own_value;
+    const std::array<VkSemaphore, 2> signals{binary, own};
+    const std::array<std::uint64_t, 2> values{0, own_value};
+    VkTimelineSemaphoreSubmitInfo timeline{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
+    timeline.signalSemaphoreValueCount = c.with_binary ? 2 : 1;
+    timeline.pSignalSemaphoreValues = c.with_binary ? values.data() : values.data() + 1;
+    VkProtectedSubmitInfo unprotected{VK_STRUCTURE_TYPE_PROTECTED_SUBMIT_INFO};
+    unprotected.pNext = &timeline;
+    VkSubmitInfo info{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    info.pNext = c.protected_info_first ? static_cast<const void*>(&unprotected) : &timeline;
+    info.signalSemaphoreCount = c.with_binary ? 2 : 1;
+    info.pSignalSemaphores = c.with_binary ? signals.data() : signals.data() + 1;
+    const std::uint64_t before = context->submitted.load();
+    ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &info, VK_NULL_HANDLE), VK_SUCCESS);
+    ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+    EXPECT_EQ(context->submitted.load(), before + 1);
+    EXPECT_EQ(counter(context->timeline), before + 1);
+    EXPECT_EQ(counter(own), own_value);
+    if (c.with_binary) {  // the binary signal is consumed again
+      const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+      VkSubmitInfo wait{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+      wait.waitSemaphoreCount = 1;
+      wait.pWaitSemaphores = &binary;
+      wait.pWaitDstStageMask = &stage;
+      ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &wait, VK_NULL_HANDLE), VK_SUCCESS);
+      ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+    }
+  }
+  // A plain batch with no chain of its own.
+  VkSubmitInfo plain{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  const std::uint64_t before = context->submitted.load();
+  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &plain, VK_NULL_HANDLE), VK_SUCCESS);
+  ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+  EXPECT_EQ(counter(context->timeline), before + 1);
+  raw->fns.DestroySemaphore(raw->device, own, nullptr);
+  raw->fns.DestroySemaphore(raw->device, binary, nullptr);
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
 }
 
 }  // namespace

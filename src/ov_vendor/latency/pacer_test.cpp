@@ -28,17 +28,19 @@ void put_in_flight(PacerShared& s, std::uint64_t head, std::initializer_list<std
 
 TEST(LowLatencyText, NamesTheKindOfAPacerOnTheGpusClock) {
   EXPECT_EQ(low_latency_text(nullptr), std::nullopt);
+  // The mode's name is what the shell's line for a wake that never came shows.
   const struct {
     Backend backend;
     bool context, fallen_back;
     std::optional<std::string> text;
+    std::string mode;
   } cases[] = {
-      {Backend::NvLowLatency, true, false, "Low latency: NVIDIA Reflex"},
-      {Backend::Reflex, true, false, "Low latency: NVIDIA Reflex"},
-      {Backend::AntiLag, true, false, "Low latency: AMD Anti-Lag 2"},
-      {Backend::OwnPacing, true, false, "Low latency: Ombrevel's own pacing"},
-      {Backend::AntiLag, true, true, "Low latency: Ombrevel's own pacing"},
-      {Backend::OwnPacing, false, false, std::nullopt},
+      {Backend::NvLowLatency, true, false, "Low latency: NVIDIA Reflex", "NVIDIA Reflex"},
+      {Backend::Reflex, true, false, "Low latency: NVIDIA Reflex", "NVIDIA Reflex"},
+      {Backend::AntiLag, true, false, "Low latency: AMD Anti-Lag 2", "AMD Anti-Lag 2"},
+      {Backend::OwnPacing, true, false, "Low latency: Ombrevel's own pacing", "Ombrevel"},
+      {Backend::AntiLag, true, true, "Low latency: Ombrevel's own pacing", "Ombrevel"},
+      {Backend::OwnPacing, false, false, std::nullopt, "Ombrevel"},
   };
   for (const auto& c : cases) {
     auto shared = std::make_shared<PacerShared>();
@@ -47,6 +49,7 @@ TEST(LowLatencyText, NamesTheKindOfAPacerOnTheGpusClock) {
     if (c.context) shared->context = std::make_shared<hooks::LatencyContext>();
     const LatencyPacer pacer(shared, {});
     EXPECT_EQ(low_latency_text(&pacer), c.text) << static_cast<int>(c.backend) << " " << c.fallen_back;
+    EXPECT_EQ(mode_name(pacer.mode()), c.mode) << static_cast<int>(c.backend) << " " << c.fallen_back;
   }
 }
 
