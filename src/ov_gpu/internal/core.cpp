@@ -94,10 +94,16 @@ VkDeviceMemory DeviceCore::allocate(const VkMemoryRequirements& requirements, bo
 }
 
 std::pair<VkCommandPool, VkCommandBuffer> DeviceCore::begin_commands_locked() {
+  // Each pool holds one command buffer, kept across resets: a pool taken again is reset (a pool given back
+  // unsubmitted still holds its recording) and its buffer begun anew. Allocating a buffer at every take
+  // left each pool holding one more buffer a frame, which the driver kept for the pool's whole life.
   VkCommandPool pool = VK_NULL_HANDLE;
+  VkCommandBuffer commands = VK_NULL_HANDLE;
   if (!free_pools.empty()) {
     pool = free_pools.back();
     free_pools.pop_back();
+    commands = pool_buffers.at(pool);
+    fns.ResetCommandPool(device, pool, 0);
   } else {
     VkCommandPoolCreateInfo info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     info.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
@@ -105,15 +111,14 @@ std::pair<VkCommandPool, VkCommandBuffer> DeviceCore::begin_commands_locked() {
     if (fns.CreateCommandPool(device, &info, nullptr, &pool) != VK_SUCCESS) {
       ov_base::fatal("ov_gpu: vkCreateCommandPool failed");
     }
-  }
-  // Each pool holds one command buffer, kept across resets.
-  VkCommandBuffer commands = VK_NULL_HANDLE;
-  VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-  alloc.commandPool = pool;
-  alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-  alloc.commandBufferCount = 1;
-  if (fns.AllocateCommandBuffers(device, &alloc, &commands) != VK_SUCCESS) {
-    ov_base::fatal("ov_gpu: vkAllocateCommandBuffers failed");
+    VkCommandBufferAllocateInfo alloc{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+    alloc.commandPool = pool;
+    alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    alloc.commandBufferCount = 1;
+    if (fns.AllocateCommandBuffers(device, &alloc, &commands) != VK_SUCCESS) {
+      ov_base::fatal("ov_gpu: vkAllocateCommandBuffers failed");
+    }
+    pool_buffers.emplace(pool, commands);
   }
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;

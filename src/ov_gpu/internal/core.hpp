@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ov_gpu::internal {
@@ -100,6 +101,7 @@ struct DeviceCore {
   std::uint64_t completed = 0;
   std::deque<Submission> in_flight;
   std::vector<VkCommandPool> free_pools;
+  std::unordered_map<VkCommandPool, VkCommandBuffer> pool_buffers;  // each pool's one command buffer
   std::shared_ptr<EncoderState> staged;  // queue writes since the last submission; null when none
   std::vector<StagingBlock> staging_free;
   std::vector<StagingBlock> staging_used;  // filled since the last submission
