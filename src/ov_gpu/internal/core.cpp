@@ -94,16 +94,15 @@ VkDeviceMemory DeviceCore::allocate(const VkMemoryRequirements& requirements, bo
 }
 
 std::pair<VkCommandPool, VkCommandBuffer> DeviceCore::begin_commands_locked() {
-  // Each pool holds one command buffer, kept across resets: a pool taken again is reset (a pool given back
-  // unsubmitted still holds its recording) and its buffer begun anew. Allocating a buffer at every take
-  // left each pool holding one more buffer a frame, which the driver kept for the pool's whole life.
+  // Each pool holds one command buffer, kept across resets: every pool is given back reset, and a pool taken
+  // again begins its buffer anew. Allocating a buffer at every take left each pool holding one more buffer a
+  // frame, which the driver kept for the pool's whole life.
   VkCommandPool pool = VK_NULL_HANDLE;
   VkCommandBuffer commands = VK_NULL_HANDLE;
   if (!free_pools.empty()) {
     pool = free_pools.back();
     free_pools.pop_back();
     commands = pool_buffers.at(pool);
-    fns.ResetCommandPool(device, pool, 0);
   } else {
     VkCommandPoolCreateInfo info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     info.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
@@ -206,6 +205,7 @@ std::uint64_t DeviceCore::submit(std::vector<std::shared_ptr<CommandBufferImpl>>
         }
       }
       if (mapped) {
+        fns.ResetCommandPool(device, encoder->pool, 0);
         free_pools.push_back(std::exchange(encoder->pool, VK_NULL_HANDLE));
         continue;
       }
@@ -336,6 +336,7 @@ DeviceOwner::~DeviceOwner() {
   // Staged writes hold records that hold the core: drop them so the core can go.
   std::lock_guard lock(core->mutex);
   if (core->staged) {
+    core->fns.ResetCommandPool(core->device, core->staged->pool, 0);
     core->free_pools.push_back(std::exchange(core->staged->pool, VK_NULL_HANDLE));
     core->staged.reset();
   }
