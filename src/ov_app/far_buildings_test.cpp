@@ -264,7 +264,11 @@ TEST(FarBuildingsLoading, DecodesTheFileOnTheLaneOrWarnsOnceAndStopsWaiting) {
     if (c.bytes) write_file(dir.path(), *c.bytes);
     ov_app::testing::RecordedLog log(ov_base::LogLevel::Info);
     FarWorld w(ov_platform::assets::Assets::start(dir.path().string()));
-    EXPECT_EQ(w.frame(), 1u) << "the file is waited for";
+    // The first frame asks for the file and may already hold the answer (a missing file is answered at once);
+    // while it is waited for or decoded, the frame counts it as pending.
+    const std::uint32_t first = w.frame();
+    const bool waiting = std::holds_alternative<Requested>(w.far().state) || std::holds_alternative<Decoding>(w.far().state);
+    EXPECT_EQ(first, waiting ? 1u : 0u) << "the file is waited for";
     for (int k = 0; k < 1000 && std::holds_alternative<Requested>(w.far().state); ++k) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       w.frame();
