@@ -77,6 +77,55 @@ FigureTally record_figures_pass(Renderer& renderer, ov_gpu::CommandEncoder& enco
   return tally;
 }
 
+bool has_held_items(const Figures& figures) {
+  return std::any_of(figures.items.begin(), figures.items.end(),
+                     [](const FigureItem& i) { return i.layer == 2 || i.layer == 3; });
+}
+
+FigureTally draw_held(const Figures& figures, ov_gpu::RenderPass& pass) {
+  FigureTally tally;
+  if (!has_held_items(figures)) return tally;
+  pass.set_vertex_buffer(1, figures.instances);
+  timing::set_bind_group(pass, 2, figures.palettes[slot_of(figures)]);
+  const ov_gpu::RenderPipeline* bound = nullptr;
+  std::int32_t last_key = 0;
+  bool first = true;
+  for (const std::uint8_t layer : {std::uint8_t{2}, std::uint8_t{3}}) {
+    for (const FigureItem& item : figures.items) {
+      if (item.layer != layer) continue;
+      const FigureModel& model = model_of(figures, item.key);
+      const ov_gpu::RenderPipeline& pipeline = figures.pipelines.held[model.variant != 0 ? 2 : layer - 2];
+      if (bound != &pipeline) {
+        timing::set_pipeline(pass, pipeline);
+        tally.pipelines += 1;
+        bound = &pipeline;
+      }
+      if (first || item.key != last_key) {
+        timing::set_bind_group(pass, 1, model.material);
+        pass.set_vertex_buffer(0, model.vertices);
+        pass.set_index_buffer(model.indices, ov_gpu::IndexFormat::Uint32);
+        tally.model_binds += 1;
+        first = false;
+        last_key = item.key;
+      }
+      draw_part(pass, part_of(model, item.part), item, tally);
+    }
+  }
+  return tally;
+}
+
+FigureTally record_view_model(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  if (!has_held_items(renderer.figures)) return {};
+  ov_gpu::RenderPass pass =
+      begin_scene_pass(renderer, "viewmodel", encoder, renderer.hdr_scene_view, {.clear = false});
+  const auto [w, h] = renderer.display_size();
+  pass.set_viewport(0.0f, 0.0f, static_cast<float>(scene_side(w, renderer.render_scale, renderer.dynamic_scale)),
+                    static_cast<float>(scene_side(h, renderer.render_scale, renderer.dynamic_scale)), 0.9f, 1.0f);
+  const FigureTally tally = draw_held(renderer.figures, pass);
+  pass.end();
+  return tally;
+}
+
 FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::span<const std::uint8_t> filter) {
   if (filter.empty() || filter.size() > 2) ov_base::fatal("a figure motion filter of {} layers", filter.size());
   const auto matches = [&](const FigureItem& item) {

@@ -6,7 +6,8 @@
 // models by key, the instance buffers, the palette groups of the two frame slots and the pipelines. Items
 // come grouped by model, so a run of equal keys sets pipeline, material and buffers once.
 //
-// Layers: 0 the camera passes, 1 the near sun-shadow cascade only, 2 and 3 the first-person view model.
+// Layers: 0 the camera passes, 1 the near sun-shadow cascade only, 2 and 3 the first-person view model (drawn
+// in the pass "viewmodel" in front of the world, 3 for pieces whose transform mirrors them).
 //
 // `make_pipelines` makes the figure shader's pipelines and resources; each frame `prepare` plans the frame's
 // figures (figures_frame.hpp) and uploads the palette and the instances, leaving one item a batch. Tests may
@@ -58,7 +59,10 @@ struct FigureModel {
 struct FigurePipelines {
   std::array<ov_gpu::RenderPipeline, 2> depth;   // by variant
   std::array<ov_gpu::RenderPipeline, 2> opaque;  // by variant
-  ov_gpu::RenderPipeline velocity;               // "figures velocity"
+  // The view model's: layer 2 (back faces culled), layer 3 (mirrored: front faces culled), and both layers of
+  // a double-sided sheet; each writes depth and tests greater or equal.
+  std::array<ov_gpu::RenderPipeline, 3> held;
+  ov_gpu::RenderPipeline velocity;  // "figures velocity"
 };
 
 // What the figure shader's pipelines share: the layouts, the sheets' sampler and white texel, and the two
@@ -131,6 +135,17 @@ Figures& renderer_figures(Renderer& renderer);
 void prepare_figures(Renderer& renderer, const PlanView& view);
 void record_depth_figures(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 void record_figures_alone(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+
+// True when some item has layer 2 or 3 (the view model).
+bool has_held_items(const Figures& figures);
+
+// The view model's draws into an open pass whose group 0 is bound: the items of layer 2, then those of layer
+// 3, each with the held pipeline of its layer and sheet. Nothing without such items.
+FigureTally draw_held(const Figures& figures, ov_gpu::RenderPass& pass);
+
+// The pass "viewmodel" over the scene colour and depth, begun only when there are held items: its viewport
+// takes the depth range 0.9 to 1, so that under the reversed depth the held pieces lie in front of the world.
+FigureTally record_view_model(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 
 // The motion-vector draws of the items whose layer is one of `filter` (one or two layers).
 FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::span<const std::uint8_t> filter);

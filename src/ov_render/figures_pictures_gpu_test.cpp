@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -169,6 +170,67 @@ TEST_F(FigurePictures, TheTwoFadeDithersCoverEachPixelOnce) {
   EXPECT_EQ(both, 0u);
   EXPECT_EQ(either, full);
   EXPECT_NEAR(static_cast<double>(count(halves[0])) / static_cast<double>(full), 0.375, 0.06);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The view model drawn in its own pass over a world figure that stands nearer the camera than the held piece
+// really is: the held piece still shows whole, in front, and a mirrored piece (its triangles wound the other way)
+// shows as well, through the pipeline that culls the other faces.
+TEST_F(FigurePictures, HeldPiecesShowInFrontOfTheWorldMirroredOrNot) {
+  const FigureLook red{{{1, 1, 1}, {1.0f, 0.1f, 0.1f}, {1.0f, 0.1f, 0.1f}}, std::nullopt, {kNone, kNone, kNone, kNone},
+                       std::nullopt};
+  const FigureLook blue{{{1, 1, 1}, {0.1f, 0.1f, 1.0f}, {0.1f, 0.1f, 1.0f}}, std::nullopt, {kNone, kNone, kNone, kNone},
+                        std::nullopt};
+  // The world's strip 1.5 m from the eye; the held one, a third as large, 2 m ahead of the camera: behind it.
+  const Columns world{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 0, 1.5f, 1}};
+  const Columns camera{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 1, 3, 1}};
+  for (const float side : {1.0f, -1.0f}) {
+    SCOPED_TRACE(side > 0 ? "plain" : "mirrored");
+    clear_figures(r->figures.frame);
+    push_figure(r->figures.frame, 4, 1, world, {}, &red, 1);
+    r->figures.frame.view_model_frame = camera;
+    const Columns held{Row{0.3f * side, 0, 0, 0}, Row{0, 0.3f, 0, 0}, Row{0, 0, 0.3f, 0}, Row{0.05f, -0.35f, -2.0f, 1}};
+    push_view_model_item(r->figures.frame, 4, 1, held, &blue);
+    prepare(r->figures, r->device, r->queue, plan_view());
+    const std::vector<FigureDraw>& draws = r->figures.frame.draws;
+    const auto at = std::find_if(draws.begin(), draws.end(), [](const FigureDraw& d) { return d.kind >= 2; });
+    ASSERT_NE(at, draws.end());
+    EXPECT_EQ(at->kind, side > 0 ? 2 : 3);
+    const std::vector<std::uint8_t> want = ov_render::testing::figure_coverage(
+        *mesh, at->primitive, r->figures.frame.gpu_now.at(at->first), r->figures.frame.palette, FigureMaterialParams{},
+        plan_view().view_proj, kPictureSide, kPictureSide);
+    const std::vector<std::uint8_t> world_cover = twin(draws.front().kind == 0 ? draws.front().first : 0);
+
+    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("held pictures");
+    {
+      ov_gpu::RenderPass pass = begin_scene_pass(*r, "depth figures", encoder, r->hdr_scene_view,
+                                                 {.clear = true, .clear_color = {-1.0, -1.0, -1.0, 1.0}});
+      draw_camera(r->figures, pass, CameraPass::Depth);
+      pass.end();
+    }
+    record_figures_pass(*r, encoder, r->figures);
+    const FigureTally tally = record_view_model(*r, encoder);
+    submit(r->queue, {encoder.finish()});
+    EXPECT_EQ(tally.draws, 1u);
+    const std::vector<std::array<float, 4>> texels = shots::read_rgba16f(*r, r->hdr_scene);
+
+    std::size_t held_pixels = 0, held_blue = 0, world_only = 0, world_red = 0;
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+      const auto& t = texels[i];
+      if (want[i] != 0) {
+        held_pixels += 1;
+        held_blue += t[0] >= 0.0f && t[2] > 2.0f * t[0] ? 1 : 0;
+      } else if (world_cover[i] != 0) {
+        world_only += 1;
+        world_red += t[0] > 2.0f * t[2] ? 1 : 0;
+      }
+    }
+    EXPECT_GT(held_pixels, 400u);
+    // Every pixel of the held piece but a rim's worth shows the piece, over the nearer world strip.
+    EXPECT_GE(held_blue + 2 * kPictureSide / 4, held_pixels) << held_blue << " of " << held_pixels;
+    EXPECT_GT(world_only, 1500u);
+    EXPECT_GE(world_red + kPictureSide, world_only) << world_red << " of " << world_only;
+  }
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

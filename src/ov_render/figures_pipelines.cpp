@@ -79,6 +79,23 @@ ov_gpu::RenderPipeline figure_pipeline(const ov_gpu::Device& device, const ov_gp
   return device.create_render_pipeline(d);
 }
 
+// A view-model pipeline: colour and depth in one draw, depth written and tested greater or equal.
+ov_gpu::RenderPipeline held_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,
+                                     const ov_gpu::ShaderModule& module, ov_gpu::CullMode cull) {
+  ov_gpu::RenderPipelineDescriptor d;
+  d.label = "figures";
+  d.layout = layout;
+  d.module = module;
+  d.entry = "fs_main";
+  d.buffers = figure_buffers();
+  d.cull_mode = cull;
+  d.depth_stencil =
+      ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, true, ov_gpu::CompareFunction::GreaterEqual};
+  d.targets = {{.format = ov_gpu::TextureFormat::Rgba16Float, .write_mask = ov_gpu::ColorWrites::All}};
+  return device.create_render_pipeline(d);
+}
+
+
 std::uint64_t grown(std::uint64_t need) { return std::bit_ceil(std::max<std::uint64_t>(need, 1)); }
 
 }  // namespace
@@ -117,6 +134,9 @@ void make_pipelines(Figures& figures, const ov_gpu::Device& device, const ov_gpu
     figures.pipelines.depth[sided] = figure_pipeline(device, res.layout, module, true, sided == 1);
     figures.pipelines.opaque[sided] = figure_pipeline(device, res.layout, module, false, sided == 1);
   }
+  figures.pipelines.held = {held_pipeline(device, res.layout, module, ov_gpu::CullMode::Back),
+                            held_pipeline(device, res.layout, module, ov_gpu::CullMode::Front),
+                            held_pipeline(device, res.layout, module, ov_gpu::CullMode::None)};
   figures.resources = std::move(res);
   make_palette_groups(figures, device);
   figures.frame_slot = 0;

@@ -253,6 +253,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   if (world_ready) record_world_rays(renderer, encoder, input, plan.has_value());
   // Step 40.
   if (world_ready) record_world_cave_haze(renderer, encoder, input, main_view);
+  // Step 41: the first-person view model in front of the world.
+  figures::record_view_model(renderer, encoder);
   // Steps 43 and 44: bloom and grade, then the output path.
   post::record_chain(renderer, encoder, input, main_view);
   upscaler::record_output_path(renderer, encoder, target, &input);
