@@ -51,6 +51,14 @@ struct Divider {
     if (divisor > 0 && std::frexp(divisor, &e) == 0.5f && std::isnormal(1.0f / divisor)) inverse = 1.0f / divisor;
   }
   float operator()(float a) const { return inverse != 0 ? a * inverse : a / b; }
+  // Divides each of `count` values in place.
+  void apply(float* values, std::size_t count) const {
+    if (inverse != 0) {
+      for (std::size_t k = 0; k < count; ++k) values[k] *= inverse;
+    } else {
+      for (std::size_t k = 0; k < count; ++k) values[k] /= b;
+    }
+  }
 };
 
 // Reads a map's planes by sample; `canopy` adds the canopy plane where it reaches.
@@ -162,6 +170,55 @@ void unit_normals(const float* gx, const float* gz, std::size_t count, float* nx
   }
 }
 
+// `pack_normal` of `count` components. Eight at a time where the processor has the lanes: the same clamp (a
+// NaN passes through), the same product and half in double and the same truncation, whose low byte is kept
+// as the scalar cast keeps it.
+void pack_normals(const float* n, std::size_t count, std::int8_t* out) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128 top = _mm_set1_ps(1.0f), bottom = _mm_set1_ps(-1.0f);
+  const __m128d scale = _mm_set1_pd(127.0), half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  const auto round = [&](__m128d c) { return _mm_cvttpd_epi32(_mm_add_pd(c, _mm_or_pd(_mm_and_pd(c, sign), half))); };
+  const auto four = [&](const float* at) {
+    // min(1, x) keeps a NaN x as std::clamp does; so does max(−1, ·).
+    const __m128 t = _mm_max_ps(bottom, _mm_min_ps(top, _mm_loadu_ps(at)));
+    const __m128i a = round(_mm_mul_pd(_mm_cvtps_pd(t), scale));
+    const __m128i b = round(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), scale));
+    return _mm_and_si128(_mm_unpacklo_epi64(a, b), low_byte);
+  };
+  for (; k + 8 <= count; k += 8) {
+    const __m128i words = _mm_packs_epi32(four(n + k), four(n + k + 4));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
+  }
+#endif
+  for (; k < count; ++k) out[k] = pack_normal(n[k]);
+}
+
+// One grid row's working values: the gradients, the normals' components and their packed bytes.
+struct RowScratch {
+  explicit RowScratch(std::uint32_t n) : floats(5 * std::size_t{n}), bytes(3 * std::size_t{n}) {
+    gx = floats.data();
+    gz = gx + n;
+    nx = gz + n;
+    ny = nx + n;
+    nz = ny + n;
+    bx = bytes.data();
+    by = bx + n;
+    bz = by + n;
+  }
+  std::vector<float> floats;
+  std::vector<std::int8_t> bytes;
+  float* gx;
+  float* gz;
+  float* nx;
+  float* ny;
+  float* nz;
+  std::int8_t* bx;
+  std::int8_t* by;
+  std::int8_t* bz;
+};
+
 void take_min(float& low, float y) {
   if (!std::isnan(y)) low = std::min(low, y);
 }
@@ -202,27 +259,64 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   mesh.vertices.reserve(std::size_t{n} * (n + 2 * lines.size()));
   std::vector<FarVertex>& out = mesh.vertices;
   float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
-  // A row at a time: its gradients, then its normals together, then its vertices.
-  std::vector<float> row(5 * std::size_t{n});
-  float* const gx = row.data();
-  float* const gz = gx + n;
-  float* const nx = gz + n;
-  float* const ny = nx + n;
-  float* const nz = ny + n;
+  // A row at a time: its gradients, then its normals and their bytes together, then its vertices.
+  RowScratch row(n);
+  const std::uint64_t last_column = map.columns - 1, last_row = map.rows - 1;
+  const float* const cache = sampler.cache.data();
+  const std::uint64_t cw = sampler.cw;
+  // Columns whose neighbours lie `e` samples away on both sides, inside the map: their gradient divides by
+  // the full span.
+  std::uint32_t inner_first = 0;
+  while (inner_first < n && ux + std::uint64_t{inner_first} * e < e) ++inner_first;
+  std::uint32_t inner_end = inner_first;
+  while (inner_end < n && ux + std::uint64_t{inner_end} * e + e <= last_column) ++inner_end;
   for (std::uint32_t r = 0; r < n; ++r) {
     const std::uint64_t sr = uz + std::uint64_t{r} * e;
-    for (std::uint32_t c = 0; c < n; ++c) {
-      const auto [x, z] = sampler.gradients(ux + std::uint64_t{c} * e, sr, e);
-      gx[c] = x;
-      gz[c] = z;
+    const std::uint64_t up = sr >= e ? sr - e : 0, down = std::min(sr + e, last_row);
+    const float* const mid = cache + (sr - sampler.r0) * cw;
+    const float* const above = cache + (up - sampler.r0) * cw;
+    const float* const below = cache + (down - sampler.r0) * cw;
+    const std::uint64_t first = ux - sampler.c0;  // cache column of the window's first sample
+    for (std::uint32_t c = 0; c < n; ++c) row.gz[c] = below[first + std::uint64_t{c} * e] - above[first + std::uint64_t{c} * e];
+    if (down == up) {
+      std::fill_n(row.gz, n, 0.0f);
+    } else if (down - up == 2 * std::uint64_t{e}) {
+      sampler.across.apply(row.gz, n);
+    } else {
+      const float span = static_cast<float>(down - up) * static_cast<float>(map.spacing);
+      for (std::uint32_t c = 0; c < n; ++c) row.gz[c] /= span;
     }
-    unit_normals(gx, gz, n, nx, ny, nz);
+    for (std::uint32_t c = 0; c < inner_first; ++c) row.gx[c] = sampler.gradients(ux + std::uint64_t{c} * e, sr, e)[0];
+    for (std::uint32_t c = inner_first; c < inner_end; ++c) {
+      const std::uint64_t at = first + std::uint64_t{c} * e;
+      row.gx[c] = mid[at + e] - mid[at - e];
+    }
+    sampler.across.apply(row.gx + inner_first, inner_end - inner_first);
+    for (std::uint32_t c = inner_end; c < n; ++c) row.gx[c] = sampler.gradients(ux + std::uint64_t{c} * e, sr, e)[0];
+    unit_normals(row.gx, row.gz, n, row.nx, row.ny, row.nz);
+    pack_normals(row.nx, n, row.bx);
+    pack_normals(row.ny, n, row.by);
+    pack_normals(row.nz, n, row.bz);
+    const float z = static_cast<float>(r) * cell;
     for (std::uint32_t c = 0; c < n; ++c) {
+      const std::uint64_t sc = ux + std::uint64_t{c} * e;
+      const std::uint64_t i = sr * map.columns + sc;
       FarVertex& v = out.emplace_back();
-      sampler.put_vertex(v, ux + std::uint64_t{c} * e, sr, static_cast<float>(c) * cell, static_cast<float>(r) * cell,
-                         {nx[c], ny[c], nz[c]});
-      take_min(low, v.position[1]);
-      take_max(high, v.position[1]);
+      const float y = mid[first + std::uint64_t{c} * e];
+      v.position[0] = static_cast<float>(c) * cell;
+      v.position[1] = y;
+      v.position[2] = z;
+      v.normal[0] = row.bx[c];
+      v.normal[1] = row.by[c];
+      v.normal[2] = row.bz[c];
+      v.normal[3] = 0;
+      v.colour[0] = map.colours[i][0];
+      v.colour[1] = map.colours[i][1];
+      v.colour[2] = map.colours[i][2];
+      v.colour[3] = map.water[i];
+      v.snow_line = sampler.has_snow_line || i < map.snow_line.size() ? map.snow_line[i] : kNoSnowLine;
+      take_min(low, y);
+      take_max(high, y);
     }
   }
   for (const ov_render::far::SkirtLine& line : lines) {

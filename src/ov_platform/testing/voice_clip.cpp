@@ -24,7 +24,9 @@ std::vector<float> speech_clip(const std::filesystem::path& dir, const std::stri
   // The paths are the test's own scratch folder; the text goes through a file, never the command line.
   const std::string speak = fmt::format("espeak-ng -s 150 -w '{}' -f '{}' >/dev/null 2>&1", wav.string(), words.string());
   if (std::system(speak.c_str()) != 0) return {};
-  const std::string convert = fmt::format("sox '{}' -r {} -c 1 -b 16 -e signed-integer -t raw '{}' >/dev/null 2>&1",
+  // Without dither (-D): sox dithers its 16-bit output with noise drawn afresh each run, so the same words
+  // would come back as different samples and every measure taken of them would wander from run to run.
+  const std::string convert = fmt::format("sox -D '{}' -r {} -c 1 -b 16 -e signed-integer -t raw '{}' >/dev/null 2>&1",
                                           wav.string(), rate, raw.string());
   if (std::system(convert.c_str()) != 0) return {};
   std::ifstream in(raw, std::ios::binary);

@@ -18,7 +18,8 @@
 
 namespace ov_platform::testing {
 
-// Speaks `text` and returns it as mono floats at `rate` Hz; empty when either tool failed.
+// Speaks `text` and returns it as mono floats at `rate` Hz, the same samples on every run; empty when either
+// tool failed.
 std::vector<float> speech_clip(const std::filesystem::path& dir, const std::string& text, std::uint32_t rate);
 
 // Writes / reads raw signed 16-bit little-endian mono samples (SDL's disk driver files).
