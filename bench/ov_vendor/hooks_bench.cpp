@@ -2,7 +2,9 @@
 // - 10,000 single-batch submissions through the hooked vkQueueSubmit (each also signalling the pacer's
 //   timeline) against the same submissions through the loader's own vkQueueSubmit. Target: within 1.1 times.
 //   Two forms: the GPU layer's own (a command buffer and its timeline's signal, `LayerSubmissions`), where
-//   the pacer's signal joins the batch's, and an empty batch (`Submissions`), where it is all the work there is.
+//   the pacer waits for the layer's signal and adds none, and an empty batch (`Submissions`), where the
+//   pacer's signal is all the work there is. `HookedForeignTimelineSubmissions` is the layer's form with a
+//   timeline the hook does not know: the pacer's signal joins the batch's.
 //   `PlainLayerSubmissionsWithASecondSignal` hands the driver the batch the hook makes, without the hook: the
 //   hook's own cost is the hooked time over it; the rest is the driver's for the second signal.
 // - `marker` (RenderSubmitEnd) plus `frame_done` of an own-pacing pacer against one write of a frame's times
@@ -80,7 +82,10 @@ void BM_HookedSubmissions(benchmark::State& state) {
 // Submissions as the GPU layer makes them: one recorded command buffer and a signal of the layer's own
 // timeline with the next value in the batch's chain. With `second_signal` the batch also signals another
 // timeline, as the hook makes it: what the driver is then given, without the hook.
-void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state, bool second_signal = false) {
+// With `as_layer` the running pacer takes the batch's timeline as the GPU layer's own, as it takes the
+// device's (the layer's real timeline is not signalled here: its values are the layer's to count).
+void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state, bool second_signal = false,
+                       bool as_layer = false) {
   Gpu& g = gpu();
   const ov_gpu::vk::DeviceFns& fns = g.raw.fns;
   VkCommandPoolCreateInfo pool_info{};
@@ -110,6 +115,9 @@ void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state, bool s
   for (VkSemaphore& t : timelines) {
     if (fns.CreateSemaphore(g.raw.device, &semaphore_info, nullptr, &t) != VK_SUCCESS) std::abort();
   }
+  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
+  const VkSemaphore layer_before = context != nullptr ? context->layer_timeline : VK_NULL_HANDLE;
+  if (context != nullptr && as_layer) context->layer_timeline = timelines[0];
   std::array<std::uint64_t, 2> value{};
   VkTimelineSemaphoreSubmitInfo values{};
   values.sType = VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO;
@@ -133,6 +141,7 @@ void submit_layer_form(PFN_vkQueueSubmit submit, benchmark::State& state, bool s
     state.ResumeTiming();
   }
   (void)fns.QueueWaitIdle(g.raw.queue);
+  if (context != nullptr) context->layer_timeline = layer_before;
   for (VkSemaphore t : timelines) fns.DestroySemaphore(g.raw.device, t, nullptr);
   fns.DestroyCommandPool(g.raw.device, pool, nullptr);
 }
@@ -144,6 +153,14 @@ void BM_PlainLayerSubmissionsWithASecondSignal(benchmark::State& state) {
 }
 
 void BM_HookedLayerSubmissions(benchmark::State& state) {
+  std::shared_ptr<pacer::LatencyPacer> slot;
+  pacer::start(slot, {gpu().lavapipe.device, false, false}, pacer::LatencyVendor::Neither, [](std::uint64_t) {});
+  submit_layer_form(gpu().raw.fns.QueueSubmit, state, false, true);
+  slot.reset();
+}
+
+// The same batch with a timeline the hook does not know as the layer's: its signal joins the batch's.
+void BM_HookedForeignTimelineSubmissions(benchmark::State& state) {
   std::shared_ptr<pacer::LatencyPacer> slot;
   pacer::start(slot, {gpu().lavapipe.device, false, false}, pacer::LatencyVendor::Neither, [](std::uint64_t) {});
   submit_layer_form(gpu().raw.fns.QueueSubmit, state);
@@ -234,6 +251,7 @@ BENCHMARK(BM_HookedSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLayerSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLayerSubmissionsWithASecondSignal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookedLayerSubmissions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HookedForeignTimelineSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LockedRingWrite);
 BENCHMARK(BM_LockedRingWriteAndTwoWakes);
 BENCHMARK(BM_MarkerAndFrameDone);

@@ -20,6 +20,9 @@ struct RawDevice {
   std::uint32_t queue_family = 0;
   vk::InstanceFns instance_fns{};
   vk::DeviceFns fns{};
+  // The layer's own timeline: each of its submissions signals the next value of it (at the head of the
+  // batch's chain). Others may wait on it, never signal it.
+  VkSemaphore timeline = VK_NULL_HANDLE;
 };
 
 // The device's Vulkan objects; none for a device without a Vulkan back end (or an ended one).

@@ -30,11 +30,27 @@ void on_device_lost(DeviceHealth& health, ov_gpu::DeviceLostReason reason, const
   health.lost = true;
 }
 
-void install_health_handlers(const ov_gpu::Device& device, const std::shared_ptr<DeviceHealth>& health) {
+HealthHandlers& HealthHandlers::operator=(HealthHandlers&& other) noexcept {
+  if (this != &other) {
+    release();
+    device_ = std::move(other.device_);
+    held_ = std::exchange(other.held_, false);
+  }
+  return *this;
+}
+
+void HealthHandlers::release() noexcept {
+  if (!std::exchange(held_, false)) return;
+  device_.set_device_lost_handler({});
+  device_ = ov_gpu::Device{};
+}
+
+HealthHandlers install_health_handlers(const ov_gpu::Device& device, const std::shared_ptr<DeviceHealth>& health) {
   device.set_uncaptured_error_handler(
       [health](ov_gpu::ErrorType, const std::string& message) { on_gpu_error(*health, message); });
   device.set_device_lost_handler(
       [health](ov_gpu::DeviceLostReason reason, const std::string& message) { on_device_lost(*health, reason, message); });
+  return HealthHandlers(device);
 }
 
 void track_frame_done(DeviceHealth& health, const ov_gpu::Device& device, const ov_gpu::Queue& queue,

@@ -3,6 +3,8 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_render/testing/offscreen.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::SizeIs;
 using std::chrono::seconds;
 
@@ -77,7 +80,7 @@ TEST(Health, HandlersSeeTheGpuLayersErrorsAndItsDestruction) {
   ov_platform::testing::CapturingLogger logger;
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   auto health = std::make_shared<DeviceHealth>();
-  install_health_handlers(gpu.device, health);
+  const HealthHandlers handlers = install_health_handlers(gpu.device, health);
   gpu.device.create_buffer({"empty", 0, ov_gpu::BufferUsage::CopyDst});
   EXPECT_EQ(health->gpu_errors.load(), 1u);
   gpu.device.destroy();
@@ -85,6 +88,28 @@ TEST(Health, HandlersSeeTheGpuLayersErrorsAndItsDestruction) {
   ASSERT_THAT(logger.records(), SizeIs(2));
   EXPECT_THAT(logger.records()[0], HasSubstr("\"empty\""));
   EXPECT_THAT(logger.records()[1], HasSubstr("GPU device lost (Destroyed)"));
+}
+
+// The renderer's own end drops its device last: that is no loss, and nothing is logged.
+TEST(Health, TheHoldsEndTakesTheLostHandlerOffSoTheDevicesOwnEndSaysNothing) {
+  ov_platform::testing::CapturingLogger logger;
+  auto health = std::make_shared<DeviceHealth>();
+  {
+    ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+    HealthHandlers handlers = install_health_handlers(gpu.device, health);
+    HealthHandlers moved = std::move(handlers);  // the hold moves; only its last place takes the handler off
+  }
+  EXPECT_FALSE(health->lost.load());
+  EXPECT_THAT(logger.records(), SizeIs(0));
+}
+
+TEST(Health, ARenderersEndLogsNoLostDevice) {
+  ov_platform::testing::CapturingLogger logger;
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(16, 16);
+  const std::shared_ptr<DeviceHealth> health = renderer->health;
+  renderer.reset();
+  EXPECT_FALSE(health->lost.load());
+  for (const std::string& record : logger.records()) EXPECT_THAT(record, Not(HasSubstr("GPU device lost"))) << record;
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ std::string adapter_description(const ov_gpu::AdapterInfo& info) {
 // The resource groups, after the device and the output: render targets, layouts, views and shadows.
 void make_resources(Renderer& renderer) {
   renderer.health = std::make_shared<DeviceHealth>();
-  install_health_handlers(renderer.device, renderer.health);
+  renderer.health_handlers = install_health_handlers(renderer.device, renderer.health);
   renderer.chain = make_chain_state(renderer.device, renderer.queue);
   renderer.frame_view_layout = frame_view_layout(renderer.device);
   renderer.shadow_caster_view_layout = ov_render::shadow_caster_view_layout(renderer.device);

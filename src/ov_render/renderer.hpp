@@ -114,8 +114,10 @@ struct Renderer {
   // Quality: the knobs in use, clamped (`apply_quality`).
   RenderQuality quality;
 
-  // Device health, shared with the GPU layer's callbacks.
+  // Device health, shared with the GPU layer's callbacks; the hold on the lost handler goes before the
+  // device handle, so the renderer's own end of its device is no loss.
   std::shared_ptr<DeviceHealth> health;
+  HealthHandlers health_handlers;
 
   // Resource groups.
   ov_gpu::Texture depth;  // "depth": 32-bit float, at the render size

@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 
@@ -191,6 +192,22 @@ bool merge_signal(VkSubmitInfo& info, MergedSignal& merged, VkSemaphore semaphor
   return true;
 }
 
+// The value the batch signals on the GPU layer's own timeline, when it signals it with its values at the
+// head of its chain (the layer's form).
+std::optional<std::uint64_t> layer_signal(const VkSubmitInfo& info, VkSemaphore layer) {
+  if (layer == VK_NULL_HANDLE || info.pNext == nullptr) return std::nullopt;
+  const auto* head = static_cast<const VkBaseInStructure*>(info.pNext);
+  if (head->sType != VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO) return std::nullopt;
+  const auto* values = reinterpret_cast<const VkTimelineSemaphoreSubmitInfo*>(head);
+  if (values->signalSemaphoreValueCount != info.signalSemaphoreCount) return std::nullopt;
+  for (std::uint32_t i = 0; i < info.signalSemaphoreCount; ++i) {
+    if (info.pSignalSemaphores[i] == layer && values->pSignalSemaphoreValues[i] < kLayerPoint) {
+      return values->pSignalSemaphoreValues[i];
+    }
+  }
+  return std::nullopt;
+}
+
 VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t count, const VkSubmitInfo* submits,
                                                    VkFence fence) {
   const DeviceTable& t = device_table();
@@ -199,6 +216,20 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
   if (c == nullptr || c->queue != queue || count != 1) return t.queue_submit(queue, count, submits, fence);
   std::array<VkSubmitInfo, 2> infos{submits[0], VkSubmitInfo{}};
   std::lock_guard submit(c->submit_lock);
+  vk_vendor::LatencySubmissionPresentIdNV present_id{};
+  const std::uint64_t frame = c->submit_present_id.load();
+  // The layer's own timeline already marks where this batch ends: the batch goes as it is.
+  if (const std::optional<std::uint64_t> layer = layer_signal(infos[0], c->layer_timeline)) {
+    if (frame != 0 && c->nv_latency) {
+      present_id.pNext = infos[0].pNext;
+      present_id.presentID = frame;
+      infos[0].pNext = &present_id;
+    }
+    if (c->stamp_request.exchange(false)) c->submit_stamp.store(pacer_now());
+    const VkResult r = t.queue_submit(queue, 1, infos.data(), fence);
+    if (r == VK_SUCCESS) c->completion.store(kLayerPoint | *layer);
+    return r;
+  }
   const std::uint64_t next = c->signalled + 1;
   MergedSignal merged;
   VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
@@ -212,8 +243,6 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
     infos[1].pSignalSemaphores = &c->timeline;
     batches = 2;
   }
-  vk_vendor::LatencySubmissionPresentIdNV present_id{};
-  const std::uint64_t frame = c->submit_present_id.load();
   if (frame != 0 && c->nv_latency) {
     present_id.pNext = infos[0].pNext;
     present_id.presentID = frame;
@@ -224,6 +253,7 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
   if (r == VK_SUCCESS) {
     c->signalled = next;
     c->submitted.store(next);
+    c->completion.store(next);
   }
   return r;
 }

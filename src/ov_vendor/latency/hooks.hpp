@@ -5,7 +5,9 @@
 //   vkCreateDevice         ORs the thread's extra core features (`set_extra_core_features`) into the device's
 //   vkCreate/DestroySwapchainKHR  records the paced device's current swapchain (latency mode for NVIDIA's)
 //   vkQueueSubmit          a single-batch submission on the paced queue also signals the pacer's timeline
-//                          (among the batch's own signals, or in a batch after it when its chain has no room)
+//                          (among the batch's own signals, or in a batch after it when its chain has no room),
+//                          unless it signals the GPU layer's own timeline: then the pacer waits for that
+//                          value and the batch goes unchanged
 //   vkQueuePresentKHR      carries the frame number as a present id for VK_NV_low_latency2
 //   vkGetDeviceProcAddr    hands out the hooks for the hooked names
 //
@@ -37,7 +39,13 @@ struct LatencyContext {
   VkDevice device = VK_NULL_HANDLE;
   VkQueue queue = VK_NULL_HANDLE;
   VkSemaphore timeline = VK_NULL_HANDLE;
-  std::atomic<std::uint64_t> submitted{0};          // value of the last successful hooked submission
+  std::atomic<std::uint64_t> submitted{0};          // value of the pacer's timeline last signalled
+  // The GPU layer's own timeline (`ov_gpu::RawDevice::timeline`): a batch that signals it gets no signal of
+  // the pacer's, and the pacer waits for the layer's value instead.
+  VkSemaphore layer_timeline = VK_NULL_HANDLE;
+  // Where the last successful hooked submission ends: a value of the pacer's timeline, or with
+  // `kLayerPoint` set a value of the layer's (`completion_point`).
+  std::atomic<std::uint64_t> completion{0};
   std::atomic<std::uint64_t> submit_present_id{0};  // frame of the last RenderSubmitStart; 0 none
   std::atomic<std::uint64_t> present_id{0};         // frame for the next present; taken by the present hook
   std::atomic<std::uint64_t> swapchain{0};          // last swapchain created through the hook; 0 none
@@ -50,6 +58,17 @@ struct LatencyContext {
   LatencyContext(const LatencyContext&) = delete;
   ~LatencyContext();
 };
+
+// A completion point on the layer's timeline carries this bit; values of either timeline stay below it.
+inline constexpr std::uint64_t kLayerPoint = std::uint64_t{1} << 63;
+struct CompletionPoint {
+  VkSemaphore semaphore = VK_NULL_HANDLE;
+  std::uint64_t value = 0;
+};
+inline CompletionPoint completion_point(const LatencyContext& context, std::uint64_t point) {
+  if ((point & kLayerPoint) != 0) return {context.layer_timeline, point & ~kLayerPoint};
+  return {context.timeline, point};
+}
 
 // Opens the Vulkan library at `path` and returns the entry record with the hooked lookup first. The first
 // library's vkGetInstanceProcAddr stays the real one for the process; a later load resolves through it too.

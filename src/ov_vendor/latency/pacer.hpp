@@ -83,7 +83,7 @@ struct FrameTimes {
   std::uint64_t input_sample = 0;
   std::uint64_t submit = 0;
   std::uint64_t submit_end = 0;
-  std::uint64_t timeline_value = 0;
+  std::uint64_t timeline_value = 0;  // where its last submission ends (`hooks::completion_point`)
 };
 
 inline constexpr std::size_t kRing = 64;

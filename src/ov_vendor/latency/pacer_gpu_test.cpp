@@ -121,13 +121,18 @@ TEST_F(PacerOnLavapipe, OwnPacingWakesEachOfThreeHundredFramesAfterItsGpuWork) {
   for (std::uint64_t n = 2; n <= 301; ++n) expected.push_back(n);
   EXPECT_EQ(wakes.seen(), expected);
 
-  // Every frame's one submission went through the hook and signalled the pacer's timeline.
-  EXPECT_GE(context->submitted.load(), 300u);
-  std::uint64_t reached = 0;
+  // Every frame's one submission went through the hook: the GPU layer's batch signals the layer's own
+  // timeline, so the pacer waited for that value and signalled nothing of its own.
   const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
   ASSERT_TRUE(raw.has_value());
-  ASSERT_EQ(raw->fns.GetSemaphoreCounterValue(raw->device, context->timeline, &reached), VK_SUCCESS);
-  EXPECT_LE(reached, context->submitted.load());
+  EXPECT_EQ(context->layer_timeline, raw->timeline);
+  EXPECT_EQ(context->submitted.load(), 0u);
+  const std::uint64_t point = context->completion.load();
+  ASSERT_NE(point & hooks::kLayerPoint, 0u);
+  std::uint64_t reached = 0;
+  ASSERT_EQ(raw->fns.GetSemaphoreCounterValue(raw->device, raw->timeline, &reached), VK_SUCCESS);
+  EXPECT_GE(point & ~hooks::kLayerPoint, 300u);
+  EXPECT_LE(reached, point & ~hooks::kLayerPoint);
 
   // The last frame's completion is measured shortly after: own pacing may wake before the GPU is done.
   std::vector<FrameLatency> stats;
@@ -329,6 +334,7 @@ TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemIn
     ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &info, VK_NULL_HANDLE), VK_SUCCESS);
     ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
     EXPECT_EQ(context->submitted.load(), before + 1);
+    EXPECT_EQ(context->completion.load(), before + 1);  // the pacer waits on its own timeline
     EXPECT_EQ(counter(context->timeline), before + 1);
     EXPECT_EQ(counter(own), own_value);
     if (c.with_binary) {  // the binary signal is consumed again
