@@ -45,7 +45,7 @@ struct FieldScratch {
 void near_cave(FieldScratch& s) {
   const auto side = static_cast<std::size_t>(kSide);
   const std::vector<PointClass>& classes = s.classes;
-  s.along.assign(classes.size(), 0);
+  s.along.resize(classes.size());  // every cell is written below
   for (std::size_t r = 0; r < side; ++r) {
     std::uint16_t count = 0;
     // The window of row r over columns c − 3 … c + 3, slid one column at a time.
@@ -55,13 +55,18 @@ void near_cave(FieldScratch& s) {
       if (c >= 3) s.along[r * side + c - 3] = count;
     }
   }
-  s.near.assign(classes.size(), 0);
-  for (std::size_t c = 0; c < side; ++c) {
-    std::uint32_t count = 0;
-    for (std::size_t r = 0; r < side + 3; ++r) {
-      if (r < side) count += s.along[r * side + c];
-      if (r >= 7) count -= s.along[(r - 7) * side + c];
-      if (r >= 3) s.near[(r - 3) * side + c] = count > 0 ? 1 : 0;
+  // Down the columns, all columns at once: row r − 3 of `near` takes the counts of rows r − 6 … r.
+  s.near.resize(classes.size());
+  std::array<std::uint32_t, static_cast<std::size_t>(kSide)> count{};
+  for (std::size_t r = 0; r < side + 3; ++r) {
+    if (r < side) {
+      for (std::size_t c = 0; c < side; ++c) count[c] += s.along[r * side + c];
+    }
+    if (r >= 7) {
+      for (std::size_t c = 0; c < side; ++c) count[c] -= s.along[(r - 7) * side + c];
+    }
+    if (r >= 3) {
+      for (std::size_t c = 0; c < side; ++c) s.near[(r - 3) * side + c] = count[c] > 0 ? 1 : 0;
     }
   }
 }
@@ -79,9 +84,15 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
   std::vector<float>& ground = s.ground;
   std::vector<float>& floor = s.floor;
   std::vector<float>& roof = s.roof;
+  std::vector<PointClass>& classes = s.classes;
+  // Cells outside every chunk have no ground (and no cave). A cave chunk's cells are first marked open: only
+  // they hold a floor and a roof, and they are classed once every chunk has given its ground (a later chunk
+  // sharing the edge gives the ground its own value).
   ground.assign(kCells, kInfinity);
-  floor.assign(kCells, std::numeric_limits<float>::quiet_NaN());
-  roof.assign(kCells, std::numeric_limits<float>::quiet_NaN());
+  classes.assign(kCells, PointClass::None);
+  floor.resize(kCells);
+  roof.resize(kCells);
+  s.spill_top.resize(kCells);
   for (const FieldChunk& c : chunks) {
     if (c.data == nullptr || !whole(c.data->heights)) continue;
     const bool cave = c.data->cave && whole(c.data->cave->floor) && whole(c.data->cave->roof);
@@ -99,15 +110,14 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
         if (cave) {
           floor[cell] = c.data->cave->floor[v];
           roof[cell] = c.data->cave->roof[v];
+          classes[cell] = PointClass::Open;
         }
       }
     }
   }
-  std::vector<PointClass>& classes = s.classes;
-  classes.resize(kCells);
-  s.spill_top.resize(kCells);
   bool covered = false;
   for (std::size_t k = 0; k < kCells; ++k) {
+    if (classes[k] == PointClass::None) continue;
     // A cell without a cave floor is none (as `classify` says), found without the call.
     classes[k] = std::isnan(floor[k]) ? PointClass::None : ov_world::cave_light::classify(ground[k], floor[k], roof[k]);
     covered = covered || classes[k] == PointClass::Closed;
@@ -140,6 +150,7 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
         top0 = -kInfinity;
         for (std::int32_t l = std::max(r - 3, 0); l <= std::min(r + 3, kSide - 1); ++l) {
           const std::size_t row = static_cast<std::size_t>(l) * kSide;
+          if (s.along[row + static_cast<std::size_t>(c)] == 0) continue;  // no cave cell in this row's reach
           const std::int32_t step0 = (l - r + 3) * 7 + 3 - c;  // + m: the step to column m
           for (std::int32_t m = std::max(c - 3, 0); m <= std::min(c + 3, kSide - 1); ++m) {
             const std::size_t n = row + static_cast<std::size_t>(m);

@@ -52,25 +52,45 @@ std::vector<TreeUse> tree_uses(const ov_world::chunk_data::ChunkData& data, cons
   return uses;
 }
 
-void add_ground(std::vector<ov_render::Vec4>& texels, const ov_world::chunk_data::ChunkData& data, std::int64_t x0,
-                std::int64_t z0) {
-  if (data.heights.size() != ov_world::chunk_data::kGridCells) return;
-  const std::int64_t cx = std::int64_t{data.coord.i} * 64 - x0;
-  const std::int64_t cz = std::int64_t{data.coord.j} * 64 - z0;
-  for (std::int64_t tz = std::max<std::int64_t>(0, cz); tz < std::min(kSide, cz + 64); ++tz) {
-    for (std::int64_t tx = std::max<std::int64_t>(0, cx); tx < std::min(kSide, cx + 64); ++tx) {
-      const auto a = static_cast<std::size_t>(tx - cx);
-      const auto b = static_cast<std::size_t>(tz - cz);
-      const float* h = data.heights.data();
-      const float mean = (h[a + 65 * b] + h[a + 1 + 65 * b] + h[a + 65 * (b + 1)] + h[a + 1 + 65 * (b + 1)]) * 0.25f;
-      texels[static_cast<std::size_t>(tz * kSide + tx)] = {mean, mean, 0.0f, 0.0f};
-    }
+// The chunk whose ground each 64 m square of the map shows: the last slot with a whole height grid at that
+// square's coordinate. Squares run from chunk (i0, j0) on, `across` a row.
+struct GroundOwners {
+  std::int64_t i0 = 0, j0 = 0, across = 0;
+  std::vector<const ov_world::chunk_data::ChunkData*> chunks;
+};
+
+GroundOwners ground_owners(const ReflectionMapJob& job, std::int64_t x0, std::int64_t z0) {
+  const auto floor64 = [](std::int64_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); };
+  GroundOwners owners;
+  owners.i0 = floor64(x0);
+  owners.j0 = floor64(z0);
+  owners.across = floor64(x0 + kSide - 1) - owners.i0 + 1;
+  const std::int64_t down = floor64(z0 + kSide - 1) - owners.j0 + 1;
+  owners.chunks.assign(static_cast<std::size_t>(owners.across * down), nullptr);
+  for (const auto& slot : job.slots) {
+    if (!slot) continue;
+    const auto& data = *slot->data<ov_world::chunk_data::ChunkData>();
+    if (data.heights.size() != ov_world::chunk_data::kGridCells) continue;
+    const std::int64_t u = std::int64_t{data.coord.i} - owners.i0;
+    const std::int64_t v = std::int64_t{data.coord.j} - owners.j0;
+    if (u < 0 || u >= owners.across || v < 0 || v >= down) continue;
+    owners.chunks[static_cast<std::size_t>(v * owners.across + u)] = &data;
   }
+  return owners;
 }
 
-void add_trees(std::vector<ov_render::Vec4>& texels, std::vector<float>& density,
-               const ov_world::chunk_data::ChunkData& data, const TreeModelTable& table, std::int64_t x0,
-               std::int64_t z0, std::int64_t gx0, std::int64_t gz0) {
+// One tree's canopy as the map draws it: centred at (x, z) over its base y, radius r, height h, the crown
+// beginning `base` over y.
+struct Canopy {
+  double x, z, y, r, h, base;
+  std::uint8_t kind;
+  float shape;
+};
+
+// Gathers the trees of a chunk into `canopies` and counts them into the 8 m density cells.
+void gather_trees(std::vector<Canopy>& canopies, std::vector<float>& density,
+                  const ov_world::chunk_data::ChunkData& data, const TreeModelTable& table, std::int64_t gx0,
+                  std::int64_t gz0) {
   const std::vector<TreeUse> uses = tree_uses(data, table);
   for (const ov_world::chunk_data::Placement& p : data.placements) {
     if (p.model >= uses.size() || uses[p.model].model == nullptr) continue;
@@ -95,26 +115,35 @@ void add_trees(std::vector<ov_render::Vec4>& texels, std::vector<float>& density
         density[static_cast<std::size_t>(gz) * kCells + static_cast<std::size_t>(gx)] += use.giant ? 4.0f : 1.0f;
       }
     }
-    const double base = double{use.shape.crown} * h;
-    const double reach = r * r * (1.0 + 1e-9);
-    const double lo_x = std::max(0.0, std::floor(x - r - static_cast<double>(x0)));
-    const double hi_x = std::min(static_cast<double>(kSide - 1), std::floor(x + r - static_cast<double>(x0)));
-    const double lo_z = std::max(0.0, std::floor(z - r - static_cast<double>(z0)));
-    const double hi_z = std::min(static_cast<double>(kSide - 1), std::floor(z + r - static_cast<double>(z0)));
-    for (double tz = lo_z; tz <= hi_z; tz += 1.0) {
-      for (double tx = lo_x; tx <= hi_x; tx += 1.0) {
-        const double dx = static_cast<double>(x0) + tx + 0.5 - x;
-        const double dz = static_cast<double>(z0) + tz + 0.5 - z;
-        const double q = dx * dx + dz * dz;
-        // Plainly outside the disc (by far more than the rounding of the test below): no root to take.
-        if (q > reach) continue;
-        const double d = std::sqrt(q) / r;
-        if (!(d <= 1.0)) continue;
-        const double rise = use.shape.kind == kBroadleafOrBush ? std::sqrt(1.0 - d * d) : 1.0 - d;
-        const double top = y + base + (h - base) * rise;
-        ov_render::Vec4& t = texels[static_cast<std::size_t>(tz) * kMapSide + static_cast<std::size_t>(tx)];
-        if (top > double{t[1]}) t = {t[0], static_cast<float>(top), use.shape.shape, static_cast<float>(y + 0.9 * base)};
-      }
+    canopies.push_back({x, z, y, r, h, double{use.shape.crown} * h, use.shape.kind, use.shape.shape});
+  }
+}
+
+// Draws a canopy over the texels it covers where it stands higher than what they hold; `shade(tx, tz)` is
+// the density share a texel's class is raised by.
+template <typename Shade>
+void draw_canopy(std::vector<ov_render::Vec4>& texels, const Canopy& c, std::int64_t x0, std::int64_t z0,
+                 const Shade& shade) {
+  const double reach = c.r * c.r * (1.0 + 1e-9);
+  const double lo_x = std::max(0.0, std::floor(c.x - c.r - static_cast<double>(x0)));
+  const double hi_x = std::min(static_cast<double>(kSide - 1), std::floor(c.x + c.r - static_cast<double>(x0)));
+  const double lo_z = std::max(0.0, std::floor(c.z - c.r - static_cast<double>(z0)));
+  const double hi_z = std::min(static_cast<double>(kSide - 1), std::floor(c.z + c.r - static_cast<double>(z0)));
+  for (double tz = lo_z; tz <= hi_z; tz += 1.0) {
+    for (double tx = lo_x; tx <= hi_x; tx += 1.0) {
+      const double dx = static_cast<double>(x0) + tx + 0.5 - c.x;
+      const double dz = static_cast<double>(z0) + tz + 0.5 - c.z;
+      const double q = dx * dx + dz * dz;
+      // Plainly outside the disc (by far more than the rounding of the test below): no root to take.
+      if (q > reach) continue;
+      const double d = std::sqrt(q) / c.r;
+      if (!(d <= 1.0)) continue;
+      const double rise = c.kind == kBroadleafOrBush ? std::sqrt(1.0 - d * d) : 1.0 - d;
+      const double top = c.y + c.base + (c.h - c.base) * rise;
+      const auto ux = static_cast<std::size_t>(tx);
+      const auto uz = static_cast<std::size_t>(tz);
+      ov_render::Vec4& t = texels[uz * kMapSide + ux];
+      if (top > double{t[1]}) t = {t[0], static_cast<float>(top), c.shape + shade(ux, uz), static_cast<float>(c.y + 0.9 * c.base)};
     }
   }
 }
@@ -170,19 +199,16 @@ TreeModelTable tree_model_table(const models::ModelRegistry& registry) {
 ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   const auto x0 = static_cast<std::int64_t>(std::floor(job.centre_x - 256.0));
   const auto z0 = static_cast<std::int64_t>(std::floor(job.centre_z - 256.0));
-  ReflectionMap map{std::vector<ov_render::Vec4>(kMapSide * kMapSide, {kNoGround, kNoGround, 0.0f, 0.0f}), kMapSide,
-                    static_cast<double>(x0), static_cast<double>(z0)};
   const auto floor8 = [](std::int64_t v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); };
   const std::int64_t gx0 = floor8(x0) - 2;
   const std::int64_t gz0 = floor8(z0) - 2;
   static const TreeModelTable& none = *new TreeModelTable();
   const TreeModelTable& table = job.trees ? *job.trees->data<TreeModelTable>() : none;
-  for (const auto& slot : job.slots) {
-    if (slot) add_ground(map.texels, *slot->data<ov_world::chunk_data::ChunkData>(), x0, z0);
-  }
+  // The trees first: their density shades every texel, and their canopies are drawn over the finished ground.
+  std::vector<Canopy> canopies;
   std::vector<float> density(kCells * kCells, 0.0f);
   for (const auto& slot : job.slots) {
-    if (slot) add_trees(map.texels, density, *slot->data<ov_world::chunk_data::ChunkData>(), table, x0, z0, gx0, gz0);
+    if (slot) gather_trees(canopies, density, *slot->data<ov_world::chunk_data::ChunkData>(), table, gx0, gz0);
   }
   const std::vector<float> shelter = blurred(density);
   const auto cell = [&](std::int64_t u, std::int64_t v) {
@@ -205,28 +231,59 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   };
   const std::vector<Tap> across = taps(x0, gx0);
   const std::vector<Tap> down = taps(z0, gz0);
-  // Along each row the sample mixes two across-interpolated lines of cells, the same for every row of a band
-  // of cells: they are made once a band.
+  // The density mixed across at a column between the cell rows v and v + 1.
+  const auto line_at = [&](const Tap& u, std::int64_t v) {
+    return cell(u.cell, v) + (cell(u.cell + 1, v) - cell(u.cell, v)) * u.fraction;
+  };
+  const auto shade = [&](std::size_t tx, std::size_t tz) {
+    const Tap& u = across[tx];
+    const Tap& v = down[tz];
+    const float low = line_at(u, v.cell), high = line_at(u, v.cell + 1);
+    return kDensityShare * (low + (high - low) * v.fraction);
+  };
+
+  // Every texel is written once, row by row: its square metre's mean ground (or none) and its shade. Along
+  // each row the shade mixes two across-interpolated lines of cells, the same for every row of a band of
+  // cells: they are made once a band.
+  const GroundOwners owners = ground_owners(job, x0, z0);
+  ReflectionMap map{{}, kMapSide, static_cast<double>(x0), static_cast<double>(z0)};
+  std::vector<ov_render::Vec4>& texels = map.texels;
+  texels.reserve(kMapSide * kMapSide);
   std::vector<float> low_line(kMapSide), high_line(kMapSide);
   std::int64_t band = std::numeric_limits<std::int64_t>::min();
   for (std::int64_t tz = 0; tz < kSide; ++tz) {
     const Tap& v = down[static_cast<std::size_t>(tz)];
     if (v.cell != band) {
       band = v.cell;
-      for (std::int64_t tx = 0; tx < kSide; ++tx) {
-        const Tap& u = across[static_cast<std::size_t>(tx)];
-        low_line[static_cast<std::size_t>(tx)] =
-            cell(u.cell, v.cell) + (cell(u.cell + 1, v.cell) - cell(u.cell, v.cell)) * u.fraction;
-        high_line[static_cast<std::size_t>(tx)] =
-            cell(u.cell, v.cell + 1) + (cell(u.cell + 1, v.cell + 1) - cell(u.cell, v.cell + 1)) * u.fraction;
+      for (std::size_t tx = 0; tx < kMapSide; ++tx) {
+        low_line[tx] = line_at(across[tx], v.cell);
+        high_line[tx] = line_at(across[tx], v.cell + 1);
       }
     }
-    ov_render::Vec4* row = map.texels.data() + tz * kSide;
-    for (std::size_t tx = 0; tx < kMapSide; ++tx) {
-      const float low = low_line[tx], high = high_line[tx];
-      row[tx][2] += kDensityShare * (low + (high - low) * v.fraction);
+    const std::int64_t row_j = (z0 + tz - owners.j0 * 64) / 64;  // the owners' row, from 0
+    const std::int64_t b = z0 + tz - (owners.j0 + row_j) * 64;
+    std::size_t tx = 0;
+    for (std::int64_t u = 0; u < owners.across; ++u) {
+      const std::int64_t cx = (owners.i0 + u) * 64 - x0;
+      const auto end = static_cast<std::size_t>(std::min(kSide, cx + 64));
+      const ov_world::chunk_data::ChunkData* chunk = owners.chunks[static_cast<std::size_t>(row_j * owners.across + u)];
+      if (chunk == nullptr) {
+        for (; tx < end; ++tx) {
+          const float low = low_line[tx], high = high_line[tx];
+          texels.push_back({kNoGround, kNoGround, 0.0f + kDensityShare * (low + (high - low) * v.fraction), 0.0f});
+        }
+        continue;
+      }
+      const float* h = chunk->heights.data() + 65 * b;
+      for (; tx < end; ++tx) {
+        const auto a = static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
+        const float mean = (h[a] + h[a + 1] + h[a + 65] + h[a + 1 + 65]) * 0.25f;
+        const float low = low_line[tx], high = high_line[tx];
+        texels.push_back({mean, mean, 0.0f + kDensityShare * (low + (high - low) * v.fraction), 0.0f});
+      }
     }
   }
+  for (const Canopy& c : canopies) draw_canopy(texels, c, x0, z0, shade);
   return map;
 }
 
