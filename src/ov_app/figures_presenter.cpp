@@ -600,6 +600,7 @@ void step_figures(Figures& figures, const FigureFrameInput& in) {
   }
   if (const EntityView* own = view_of(in.views, in.player)) {
     step_view_model(figures.view_model, *own, in.events, in.dt, in.camera, in.yaw, in.pitch, in.view_flags);
+    place_view_model(figures.view_model, held_code(own->combat_b15), static_cast<float>(own->speed));
   }
   figures.footfall_count += figures.footfalls.size();
 }

@@ -17,6 +17,22 @@ void kick(std::array<float, 6>& k, std::size_t from, std::array<float, 3> values
   for (std::size_t i = 0; i < 3; ++i) k[from + i] = values[i];
 }
 
+using ov_anim::Mat4;
+using ov_anim::Quat;
+using ov_anim::Vec3;
+
+// A piece turned by `q` and set at `at`.
+Mat4 placed(Vec3 at, Quat q) { return ov_anim::rotation_scale_translation(q, 1.0f, at); }
+
+// The right hand's turn: fingers ahead (−z), the palm facing left, across the palm up (+y).
+Quat hand_turn() { return ov_anim::quat_from_axes({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}); }
+
+void add_hand(ViewModelState& state, const Mat4& hand, float side) {
+  state.hand_parts.clear();
+  ov_anim::viewmodel::update(state.hand_parts, hand, side, 0.0f, false, state.model.hands[0], 1.0f);
+  for (const ov_anim::viewmodel::PartInstance& p : state.hand_parts) state.pieces.push_back({p.matrix, p.part, p.tint, 0});
+}
+
 }  // namespace
 
 void view_model_events(ViewModelState& state, std::span<const ov_sim::events::Event> events, std::uint32_t player) {
@@ -76,6 +92,55 @@ void step_view_model(ViewModelState& state, const ov_sim::view::EntityView& play
   state.last_act = act;
   const bool lying = act == 11 || act == 12 || act == 13;
   state.shown = flags.player_hidden || flags.own_figure_mode != 0 || lying ? 0 : 1;
+}
+
+void place_view_model(ViewModelState& state, std::uint8_t held, float speed) {
+  state.pieces.clear();
+  if (state.shown == 0) return;
+  if (state.model.rebuilds == 0) ov_anim::viewmodel::rebuild_tints(state.model);
+  // The walk's bob and sway, lowered while sprinting; the kicks move the right side (0..2) and the left (3..5).
+  const float walk = std::clamp(speed / 4.0f, 0.0f, 1.0f);
+  const float phase = 2.0f * 3.14159265f * 1.7f * state.clock;
+  const Vec3 bob{0.008f * walk * ov_anim::cos_f32(0.5f * phase), -0.012f * walk * std::fabs(ov_anim::sin_f32(phase)) -
+                                                                      0.08f * state.sprint,
+                 0.0f};
+  const auto& k = state.kicks;
+  const Vec3 right = Vec3{0.23f, -0.27f, -0.42f} + bob + Vec3{k[0], k[1], k[2]};
+  const Vec3 left = Vec3{-0.27f, -0.28f, -0.46f} + bob + Vec3{k[3], k[4], k[5]};
+  const Quat turn = hand_turn();
+  const Mat4 right_hand = placed(right, turn);
+  if (held == 7) {
+    // The bow upright in the left hand, canted a little; the right hand at the string below the nock.
+    const Quat cant = ov_anim::quat_from_axis_angle({0.0f, 0.0f, 1.0f}, 0.2f);
+    const Vec3 grip = Vec3{-0.12f, -0.14f, -0.5f} + bob;
+    const Mat4 bow_place = placed(grip, cant);
+    ov_anim::viewmodel::Bow bow{};
+    ov_anim::viewmodel::matrices(bow, 0.0f, {0.0f, 0.0f, 0.03f});
+    for (std::size_t p = 0; p < bow.size(); ++p) {
+      state.pieces.push_back({ov_anim::multiply(bow_place, bow[p]), static_cast<std::uint8_t>(p), 0, 3});
+    }
+    add_hand(state, placed(grip + Vec3{0.0f, 0.06f, 0.02f}, turn), -1.0f);
+    add_hand(state, placed(Vec3{0.1f, -0.3f, -0.4f} + bob, turn), 1.0f);
+    return;
+  }
+  if (held < 6) {
+    // A staff upright in the right hand, leaning ahead: the pole (tint set 0) and its head (6).
+    const Quat lean = ov_anim::quat_from_axis_angle({1.0f, 0.0f, 0.0f}, -0.3f);
+    const Mat4 staff = placed(right + Vec3{0.0f, 0.0f, -0.05f}, lean);
+    state.pieces.push_back({staff, 0, 0, 5});
+    state.pieces.push_back({staff, 1, 6, 5});
+    add_hand(state, right_hand, 1.0f);
+    return;
+  }
+  // The sword in the right hand, its blade up, leaning ahead and in; the shield on the left arm, its face to the
+  // viewer, turned a little inward.
+  const Quat sword_turn = ov_anim::quat_from_axis_angle({0.0f, 0.0f, 1.0f}, 0.2f) *
+                          ov_anim::quat_from_axis_angle({1.0f, 0.0f, 0.0f}, -0.35f);
+  state.pieces.push_back({placed(right + Vec3{0.0f, 0.0f, -0.06f}, sword_turn), 0, 3, 1});
+  add_hand(state, right_hand, 1.0f);
+  add_hand(state, placed(left, turn), -1.0f);
+  const Quat shield_turn = ov_anim::quat_from_axis_angle({0.0f, 1.0f, 0.0f}, 0.35f);
+  state.pieces.push_back({placed(left + Vec3{-0.03f, 0.04f, -0.05f}, shield_turn), 0, 4, 2});
 }
 
 }  // namespace ov_app::figures

@@ -174,6 +174,8 @@ std::size_t upload_ready(ModelRegistry& registry, ModelTarget& target) {
     entry.load = Loaded{};
     if (taken.model) {
       upload_static_model(target, path, entry.slot, *taken.model, taken.textures);
+      // A presenter's model stays in memory for its figure sheet.
+      if (entry.wanted != 0) entry.load = Loaded{std::move(taken.model)};
     } else {
       upload_static_model(target, path, entry.slot, ov_assets::model::Model{}, taken.textures);
     }

@@ -134,6 +134,13 @@ std::optional<SlotJoints> model_slot_of(const ModelRegistry& registry, std::stri
   return SlotJoints{entry->slot, &entry->joint_names};
 }
 
+std::shared_ptr<const ov_assets::model::Model> loaded_model(const ModelRegistry& registry, std::string_view name) {
+  const ModelEntry* entry = find_entry(registry, ov_assets::baked_model_path(name).path);
+  if (entry == nullptr || entry->wanted == 0) return nullptr;
+  const auto* loaded = std::get_if<Loaded>(&entry->load);
+  return loaded != nullptr ? loaded->model : nullptr;
+}
+
 const std::vector<std::string>* model_joint_names(const ModelRegistry& registry, std::string_view name) {
   const ModelEntry* entry = find_entry(registry, ov_assets::baked_model_path(name).path);
   return entry != nullptr && finished(entry->load) ? &entry->joint_names : nullptr;

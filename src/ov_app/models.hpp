@@ -70,7 +70,11 @@ struct Ready {
   TextureSlots textures;
   std::shared_ptr<ov_assets::model::Model> model;  // null for entries installed without a parse
 };
-struct Loaded {};  // uploaded: the renderer holds the model at the entry's slot
+// Uploaded: the renderer holds the model at the entry's slot. A wanted entry keeps its parse, from which the
+// frame sync builds the figure sheets of the presenters' models.
+struct Loaded {
+  std::shared_ptr<const ov_assets::model::Model> model;
+};
 struct Failed {};  // read, parse or install failed; final while the entry exists
 using ModelLoad = std::variant<Requested, AwaitingTextures, Ready, Loaded, Failed>;
 
@@ -211,6 +215,9 @@ std::optional<SlotBounds> model_slot(const ModelRegistry& registry, std::string_
 // the load state after it; none for a part without trunk.
 std::shared_ptr<const ov_assets::trunk::TrunkOutline> model_trunk(const ModelRegistry& registry, std::string_view name,
                                                                   std::uint32_t seed);
+
+// A wanted, loaded model's parse, by name as `want_model` takes it; none before it is loaded.
+std::shared_ptr<const ov_assets::model::Model> loaded_model(const ModelRegistry& registry, std::string_view name);
 
 // A wanted, loaded model's slot and joint names, by name as `want_model` takes it.
 struct SlotJoints {

@@ -8,6 +8,7 @@
 // "effects" (there too) a fire burst and an ice shatter handed over by the effects presenter
 // (`ov_app/testing/effects_scene.hpp`); "figures" (there too) a knight, a skeleton, a wolf and a horse stepped by
 // the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`);
+// "viewmodel" (there too) that row seen in first person, the sword and shield held in front;
 // "animals" (there too) a sheep, a cow, a pig, a dog, a farm horse and a hen posed by the animals presenter and
 // drawn the same way; "wild" (there too) one wild animal of each kind, from a stag to a songbird, posed by the
 // same presenter's wild animals; "carts" (there too) a horse team and an ox team walking, placed by the carts
@@ -172,6 +173,7 @@ int run(const char* scene, const char* png_path) {
   const bool kit = std::string_view(scene) == "kit";
   const bool effects = std::string_view(scene) == "effects";
   const bool figures = std::string_view(scene) == "figures";
+  const bool held = std::string_view(scene) == "viewmodel";
   const bool animals = std::string_view(scene) == "animals";
   const bool wild = std::string_view(scene) == "wild";
   const bool carts = std::string_view(scene) == "carts";
@@ -186,7 +188,7 @@ int run(const char* scene, const char* png_path) {
   const bool town_dusk = std::string_view(scene) == "dusk";
   const bool meadow = std::string_view(scene) == "meadow";
   const bool horizon = std::string_view(scene) == "horizon";
-  const bool game_scene = kit || effects || figures || animals || wild || carts || folk || rain || mist || dusk ||
+  const bool game_scene = kit || effects || figures || held || animals || wild || carts || folk || rain || mist || dusk ||
                           wakes || rock || ledges || town || town_dusk || meadow || horizon || air >= 0.0f ||
                           world >= 0.0f ||
                           std::string_view(scene) == "water";
@@ -207,6 +209,9 @@ int run(const char* scene, const char* png_path) {
   } else if (figures) {
     ov_ecs::World play_world;
     ov_app::testing::draw_figures_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
+  } else if (held) {
+    ov_ecs::World play_world;
+    ov_app::testing::draw_view_model_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
   } else if (animals) {
     ov_ecs::World play_world;
     ov_app::testing::draw_animals_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
@@ -238,7 +243,7 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, animals, wild, carts, people, weather, mist, dusk-weather, cliffs, "
+    names += ", water, wakes, kit, effects, figures, viewmodel, animals, wild, carts, people, weather, mist, dusk-weather, cliffs, "
              "ledges, town, dusk, portraits, meadow, horizon";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);

@@ -410,6 +410,37 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
   return pushed;
 }
 
+std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  const auto* presented = play_world.get_resource<figures::Figures>();
+  if (presented == nullptr || presented->view_model.shown == 0 || presented->view_model.pieces.empty()) return 0;
+  const auto* registry = play_world.get_resource<models::ModelRegistry>();
+  if (registry == nullptr) return 0;
+  std::array<std::uint32_t, figures::kGearModels.size()> sheets{};
+  for (std::size_t g = 0; g < sheets.size(); ++g) {
+    const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, figures::kGearModels[g]);
+    if (!slot) return 0;
+    sheets[g] = slot->slot;
+  }
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  for (std::size_t g = 0; g < sheets.size(); ++g) {
+    if (drawn.frame.sheets.contains(sheets[g])) continue;
+    const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, figures::kGearModels[g]);
+    if (!model) return 0;
+    ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, sheets[g], *model, {});
+  }
+  const figures::ViewModelState& state = presented->view_model;
+  drawn.frame.view_model_frame = columns_of(state.root);
+  static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
+  for (const figures::ViewPiece& piece : state.pieces) {
+    const ov_anim::viewmodel::TintSet& tints = state.model.tint_sets[std::min<std::size_t>(piece.tint, 6)];
+    look.tints.assign(tints.begin(), tints.end());
+    ov_render::figures::push_view_model_item(drawn.frame, sheets[std::min<std::size_t>(piece.gear, 5)],
+                                             std::uint64_t{1} << (piece.part & 63u), columns_of(piece.transform),
+                                             &look);
+  }
+  return state.pieces.size();
+}
+
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->figures.empty()) return 0;
@@ -517,6 +548,7 @@ void sync_world_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer
     push_wild_animals(play_world, renderer);
     push_carts(play_world, renderer);
     push_presented_figures(play_world, renderer);
+    push_view_model(play_world, renderer);
   }
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   const auto* origin_record = play_world.get_resource<ov_world::origin::RenderOrigin>();

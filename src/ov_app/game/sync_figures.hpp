@@ -7,7 +7,7 @@
 //
 // While the presenter holds its figures (`Figures::hold`), the step changes nothing: last frame's lists stand.
 // The player's own knight is left out while hidden, and pushed for its shadow only (`shadow_only`) in first
-// person, where the view model stands in for it.
+// person, where the view model stands in for it: the hands and held gear, drawn in front of the world.
 //
 // Before the town, the animals presenter's farm and wild animals (animals.hpp, wild_animals.hpp) and the figures presenter's knights, skeletons, wolves, bears and horses (figures_presenter.hpp)
 // are pushed: each through its own model once the registry has it, else through a stand-in sheet made once (a
@@ -119,6 +119,11 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
 // bound to its loaded model through its skin, every other one through its kind's stand-in sheet, its parts
 // as the bones, tinted by its flinch and alert; returns how many.
 std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+// Pushes the first-person view model while the figures presenter shows it and all six gear models are loaded:
+// each gear model's sheet is built from its parse on first use, the view-model frame is the camera's pose,
+// and each piece goes in as a view-model item with its tint set as its look; returns how many pieces.
+std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // Pushes the people presenter's persons and trader whose crowd member is in a tier (none without
 // `TownFigures`), uploading the mannequin sheet first when this figure frame lacks it; returns how many.

@@ -3,6 +3,11 @@
 #include "ov_anim/horse_rig.hpp"
 #include "ov_app/animals.hpp"
 #include "ov_app/figures_people.hpp"
+#include "ov_app/figures_presenter.hpp"
+#include "ov_app/models.hpp"
+#include "ov_assets/paths.hpp"
+#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/trunk/trunk.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
@@ -256,6 +261,60 @@ TEST_F(SyncFiguresPicture, TheSampleTownsPersonsNearTheKnightAreDrawnDressedFrom
 ov_render::figures::Rgb rgb_of_packed(std::uint32_t packed) {
   return {static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
           static_cast<float>(packed & 0xFFu) / 255.0f};
+}
+
+// The first-person view model through the frame sync: nothing until all six gear models are loaded; then the
+// sword hand, the sword and the shield go in as held pieces (the left hand mirrored, so drawn as its own kind)
+// and the pass "viewmodel" draws them at the bottom corners of the view.
+TEST_F(SyncFiguresPicture, TheViewModelsHandsAndGearAreDrawnOnceTheSixGearModelsAreLoaded) {
+  ov_render::figures::renderer_figures(*r);
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.insert_resource(models::new_registry(std::nullopt));
+  figures::Figures presented = figures::new_figures();
+  presented.view_model.shown = 1;
+  presented.view_model.root = ov_anim::translation({0.0f, 1.0f, 0.0f});
+  figures::place_view_model(presented.view_model, 6, 0.0f);
+  const std::size_t pieces = presented.view_model.pieces.size();
+  ASSERT_GT(pieces, 10u);
+  world.insert_resource(std::move(presented));
+  auto& registry = world.resource_mut<models::ModelRegistry>();
+  for (const std::string_view name : figures::kGearModels) models::want_model(registry, name);
+  const auto load = [&](std::string_view name) {
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+    ASSERT_TRUE(parsed.has_value()) << name;
+    registry.entries.at(ov_assets::baked_model_path(name).path).load =
+        models::Loaded{std::make_shared<const ov_assets::model::Model>(std::move(parsed->model))};
+  };
+  for (std::size_t g = 0; g + 1 < figures::kGearModels.size(); ++g) load(figures::kGearModels[g]);
+  sync_figures(world, *r);
+  EXPECT_TRUE(r->figures.frame.view_model_items.empty()) << "five of the six gear models";
+  load(figures::kGearModels.back());
+  sync_figures(world, *r);
+  ASSERT_EQ(r->figures.frame.view_model_items.size(), pieces);
+
+  const std::vector<std::array<float, 4>> before = draw();
+  std::array<std::size_t, 2> kinds{};
+  for (const ov_render::figures::FigureDraw& d : r->figures.frame.draws) {
+    if (d.kind == 2 || d.kind == 3) kinds[d.kind - 2] += d.end - d.first;
+  }
+  EXPECT_GT(kinds[0], 0u) << "the right hand, the sword and the shield";
+  EXPECT_GE(kinds[1], 6u) << "the mirrored left hand";
+  ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("view model");
+  ov_render::figures::record_view_model(*r, encoder);
+  ov_render::submit(r->queue, {encoder.finish()});
+  const std::vector<std::array<float, 4>> after = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  // Held pieces where the scene was empty: the sword hand's quarter and the shield's, below the middle.
+  std::array<std::size_t, 2> drawn{};
+  for (std::uint32_t y = kSide / 2; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const std::size_t i = y * kSide + x;
+      if (before[i][0] < 0.0f && after[i][0] >= 0.0f) drawn[x < kSide / 2 ? 0 : 1] += 1;
+    }
+  }
+  EXPECT_GT(drawn[0], 300u) << "the shield";
+  EXPECT_GT(drawn[1], 100u) << "the sword and its hand";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirDressColours) {

@@ -3,6 +3,11 @@
 #include "ov_app/animals.hpp"
 #include "ov_app/carts.hpp"
 #include "ov_app/game/sync_figures.hpp"
+#include "ov_app/models.hpp"
+#include "ov_assets/paths.hpp"
+#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/trunk/trunk.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/shots.hpp"
@@ -66,6 +71,38 @@ ov_render::figures::PlanView draw_figures_scene(ov_render::Renderer& renderer, o
   play_world.insert_resource(present_scene_figures(8));
   return draw_pushed_figures(renderer, play_world, clear, {0.0f, 1.3f, 0.0f}, {0.0f, 0.8f, -kDepth}, 1.0f,
                              [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_presented_figures(world, r); });
+}
+
+ov_render::figures::PlanView draw_view_model_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                                   const std::array<double, 4>& clear) {
+  if (play_world.get_resource<figures::Figures>() != nullptr) play_world.remove_resource<figures::Figures>();
+  if (play_world.get_resource<models::ModelRegistry>() == nullptr) {
+    play_world.insert_resource(models::new_registry(std::nullopt));
+  }
+  auto& registry = play_world.resource_mut<models::ModelRegistry>();
+  for (const std::string_view name : figures::kGearModels) {
+    models::want_model(registry, name);
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+    if (!parsed) ov_base::fatal("the sample model {}: {}", name, parsed.error());
+    registry.entries.at(ov_assets::baked_model_path(name).path).load =
+        models::Loaded{std::make_shared<const ov_assets::model::Model>(std::move(parsed->model))};
+  }
+  // The camera at the knight's eyes, looking along −z and a little down, as the presenter's root takes it.
+  const std::array<float, 3> eye{0.0f, 1.6f, 0.0f};
+  const float pitch = -0.12f;
+  figures::Figures presented = present_scene_figures(8);
+  figures::ViewModelState& state = presented.view_model;
+  state.root = ov_anim::rotation_scale_translation({std::sin(0.5f * pitch), 0.0f, 0.0f, std::cos(0.5f * pitch)}, 1.0f,
+                                                   {eye[0], eye[1], eye[2]});
+  state.shown = 1;
+  figures::place_view_model(state, 6, 0.0f);
+  play_world.insert_resource(std::move(presented));
+  const std::array<float, 3> target{eye[0], eye[1] + kDepth * std::tan(pitch), eye[2] - kDepth};
+  return draw_pushed_figures(renderer, play_world, clear, eye, target, 1.3f,
+                             [](ov_ecs::World& world, ov_render::Renderer& r) {
+                               game::push_presented_figures(world, r);
+                               game::push_view_model(world, r);
+                             });
 }
 
 std::vector<ov_sim::view::BeastView> scene_animal_views() {
@@ -265,6 +302,7 @@ ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, 
     pass.end();
   }
   ov_render::figures::record_figures_pass(renderer, encoder, drawn);
+  ov_render::figures::record_view_model(renderer, encoder);
   ov_render::submit(renderer.queue, {encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
   return view;

@@ -75,8 +75,16 @@ inline constexpr std::array<std::uint8_t, 7> kScenePeopleActs{7, 3, 4, 5, 31, 0,
 ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                                const std::array<double, 4>& clear, int frames = 20);
 
+// The "viewmodel" scene: the figures scene's row as the player sees it in first person, with the sword and
+// shield held before the camera: the six sample gear models as a loaded registry holds them, the view model
+// placed by the figures presenter, pushed by the frame sync's `push_view_model` and drawn in the pass
+// "viewmodel" after the figures.
+ov_render::figures::PlanView draw_view_model_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                                                   const std::array<double, 4>& clear);
+
 // What the scenes share: writes the frame views for a camera at `eye` looking at `target` (vertical field of
-// view `fov`), cuts the figure lists, lets `push` fill them, plans and draws them over `clear`.
+// view `fov`), cuts the figure lists, lets `push` fill them, plans and draws them over `clear`, and the view
+// model's pieces, when `push` gave any, in front.
 ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                                  const std::array<double, 4>& clear, std::array<float, 3> eye,
                                                  std::array<float, 3> target, float fov,
