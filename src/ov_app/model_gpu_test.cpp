@@ -92,7 +92,7 @@ Model parsed_sample(std::string_view name) {
 
 TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
   const std::vector<std::string> names = ov_assets::testing::sample_model_names();
-  ASSERT_EQ(names.size(), 12u + ov_assets::testing::kSampleOaks);
+  ASSERT_EQ(names.size(), 17u + ov_assets::testing::kSampleOaks);
   // The held gear's pieces, one variant each, as the view model's parts name them by bit: the hand's 29 (up
   // to the bow hand's 27 and 28), the bow's seven as its draw places them, the staff's pole and head.
   const std::map<std::string, std::uint64_t> gear_pieces{{"gear/hand", 29}, {"gear/sword", 1}, {"gear/shield", 1},
@@ -113,13 +113,17 @@ TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
     } else if (name.starts_with("groundcover/")) {
       EXPECT_EQ(model.variant_count, 4u) << name;
       EXPECT_NE(model.meshes.at(0).attribute("_GLOW"), nullptr) << name;
-    } else if (name == "meadow/bush") {
+    } else if (name == "meadow/bush" || name == "menuscene/cover") {
       EXPECT_EQ(model.variant_count, 3u) << "the ledge bushes' three tufts";
       EXPECT_NE(model.meshes.at(0).attribute("_WIND"), nullptr);
     } else if (name == "burial/marker") {
       EXPECT_EQ(model.variant_count, 7u) << "crosses, headstones and boards for the three marker styles";
     } else if (name == "burial/mound") {
       EXPECT_EQ(model.variant_count, 4u);
+    } else if (name == "menuscene/stone" || name == "menuscene/wood" || name == "menuscene/ground") {
+      // The menus' scene places boulders of three sizes, one log stack and the ground plate under them all.
+      EXPECT_EQ(model.variant_count, name == "menuscene/stone" ? 3u : 1u) << name;
+      EXPECT_TRUE(parsed->trunks.empty()) << name;
     } else if (const auto gear = gear_pieces.find(name); gear != gear_pieces.end()) {
       EXPECT_EQ(model.variant_count, gear->second) << name;
       EXPECT_TRUE(parsed->trunks.empty()) << name;

@@ -313,13 +313,45 @@ std::vector<std::uint8_t> gear_staff() {
   return variant_model(pieces, std::nullopt);
 }
 
+// The menus' backdrop (the scene file places them): three boulders, a stack of logs, and a ground plate 60 m
+// square whose top is y 0; the scene's trees and cover are an oak and the ledge bush.
+std::vector<std::uint8_t> menu_stones() {
+  std::vector<Shape> variants(3);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float r = 0.35f + 0.15f * static_cast<float>(n);
+    const Rgba grey{kStone[0] - 0.04f * static_cast<float>(n), kStone[1] - 0.03f * static_cast<float>(n), kStone[2], 1.0f};
+    variants[n].prism(6 + static_cast<int>(n), r, 0, 0, -0.1f, 0.9f * r, grey, 0.0f, true);
+    variants[n].prism(5, 0.6f * r, 0.2f * r, 0.1f * r, 0.8f * r, 1.3f * r, grey, 0.0f, true);
+  }
+  return variant_model(variants, std::nullopt);
+}
+
+std::vector<std::uint8_t> menu_wood() {
+  Shape logs;
+  for (int row = 0; row < 3; ++row) {
+    for (int k = 0; k < 3 - row; ++k) {
+      const float x = -0.3f + 0.3f * static_cast<float>(k) + 0.15f * static_cast<float>(row);
+      logs.box({x, 0.13f + 0.25f * static_cast<float>(row), 0}, {0.12f, 0.12f, 0.9f}, k % 2 == 0 ? kBark : kTimber);
+    }
+  }
+  return variant_model({logs}, std::nullopt);
+}
+
+std::vector<std::uint8_t> menu_ground() {
+  Shape ground;
+  ground.box({0, -0.25f, 0}, {30.0f, 0.25f, 30.0f}, {0.24f, 0.3f, 0.15f, 1.0f});
+  return variant_model({ground}, std::nullopt);
+}
+
 }  // namespace
 
 std::vector<std::string> sample_model_names() {
   std::vector<std::string> names = {"town/kit",    "groundcover/glowcapSmall", "groundcover/glowcapTall",
                                     "meadow/bush", "burial/marker",            "burial/mound",
                                     "gear/hand",   "gear/sword",               "gear/shield",
-                                    "gear/bow",    "gear/arrow",               "gear/staff"};
+                                    "gear/bow",    "gear/arrow",               "gear/staff",
+                                    "menuscene/stone", "menuscene/tree",       "menuscene/wood",
+                                    "menuscene/cover", "menuscene/ground"};
   for (int k = 0; k < kSampleOaks; ++k) names.push_back(fmt::format("tree/oak-{}", k));
   return names;
 }
@@ -337,6 +369,11 @@ std::vector<std::uint8_t> sample_model(std::string_view name) {
   if (name == "gear/bow") return gear_bow();
   if (name == "gear/arrow") return gear_arrow();
   if (name == "gear/staff") return gear_staff();
+  if (name == "menuscene/stone") return menu_stones();
+  if (name == "menuscene/tree") return oak(3);
+  if (name == "menuscene/wood") return menu_wood();
+  if (name == "menuscene/cover") return bush();
+  if (name == "menuscene/ground") return menu_ground();
   for (int k = 0; k < kSampleOaks; ++k) {
     if (name == fmt::format("tree/oak-{}", k)) return oak(k);
   }

@@ -2,7 +2,8 @@
 // ("town/kit" with variants v0 to v10, "tree/oak-0" to "tree/oak-17" with wind weights) and the two glowcaps
 // ("groundcover/glowcapSmall", "groundcover/glowcapTall", four variants each), the ledge bush, the grave
 // markers and mounds, and the six held gear models ("gear/hand", "gear/sword", "gear/shield", "gear/bow",
-// "gear/arrow", "gear/staff", one variant a piece), written under "baked/".
+// "gear/arrow", "gear/staff", one variant a piece), and the five models of the menus' backdrop ("menuscene/stone",
+// "menuscene/tree", "menuscene/wood", "menuscene/cover", "menuscene/ground"), written under "baked/".
 //
 //   ov_assets::testing::write_sample_models(folder);   // folder/baked/town/kit.glb, ...
 //
