@@ -2,11 +2,9 @@
 
 #include "ov_app/far.hpp"
 #include "ov_app/game/sync_far.hpp"
-#include "ov_app/game/sync_view.hpp"
+#include "ov_app/testing/sample_scene.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame.hpp"
-#include "ov_render/shots.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/passes.hpp"
@@ -54,21 +52,6 @@ ov_world::far::FarMap horizon_far_map() {
   return map;
 }
 
-ov_render::FrameInput horizon_frame_input(ov_render::Renderer& renderer, float ground) {
-  const auto [width, height] = renderer.display_size();
-  ov_render::FrameInput in;
-  in.camera.width = width;
-  in.camera.height = height;
-  in.camera.eye = {static_cast<float>(kHorizonX), ground + 40.0f, static_cast<float>(kHorizonZ)};
-  in.camera.view_proj = ov_render::shots::look_at_perspective(
-      in.camera.eye, {static_cast<float>(kHorizonX) - 1000.0f, ground + 10.0f, static_cast<float>(kHorizonZ) + 150.0f}, 0.9f,
-      static_cast<float>(width) / static_cast<float>(height));
-  in.camera.projection = in.camera.view_proj;
-  in.camera.clock = 1.0f;
-  game::plain_daylight(in);
-  return in;
-}
-
 }  // namespace
 
 ov_render::FrameInput draw_sample_horizon(ov_render::Renderer& renderer, HorizonCounts* counts) {
@@ -112,10 +95,10 @@ ov_render::FrameInput draw_sample_horizon(ov_render::Renderer& renderer, Horizon
     counts->tiles = passes.far.tiles.size();
   }
 
-  const ov_render::FrameInput input = horizon_frame_input(renderer, ground);
-  ov_render::frame(renderer, input);
-  ov_render::frame(renderer, input);
-  renderer.device.poll(ov_gpu::PollType::Wait);
+  const ov_render::Vec3 eye{static_cast<float>(kHorizonX), ground + 40.0f, static_cast<float>(kHorizonZ)};
+  const ov_render::FrameInput input =
+      daylight_view(renderer, eye, {eye[0] - 1000.0f, ground + 10.0f, eye[2] + 150.0f}, 0.9f);
+  draw_twice(renderer, input);
   return input;
 }
 

@@ -4,29 +4,23 @@
 #include "ov_app/cover_grow.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_cover.hpp"
-#include "ov_app/game/sync_view.hpp"
 #include "ov_app/testing/sample_cover.hpp"
+#include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/textures/transcode.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame.hpp"
-#include "ov_render/shots.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/passes.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_data.hpp"
-#include "ov_world/chunk_file.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/regions.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,13 +30,6 @@ namespace ov_app::testing {
 namespace {
 
 constexpr ov_world::ChunkCoord kMeadowChunk{0, 0};
-
-ov_world::chunk_data::ChunkContent meadow_chunk() {
-  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-      ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(kMeadowChunk)), kMeadowChunk);
-  if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
-  return ov_world::chunk_data::ChunkContent::make(std::move(read.data));
-}
 
 // The sample regions file joined as the cover inputs join it (no cave glows, wood shade or snow line file).
 std::shared_ptr<const ov_platform::LaneAttachment> meadow_regions() {
@@ -66,41 +53,16 @@ cover::KindModel meadow_kind(std::uint16_t kind) {
   return out;
 }
 
-ov_render::FrameInput meadow_frame_input(ov_render::Renderer& renderer, float ground) {
-  const auto [width, height] = renderer.display_size();
-  ov_render::FrameInput in;
-  in.camera.width = width;
-  in.camera.height = height;
-  in.camera.eye = {60.0f, ground + 3.0f, 52.0f};
-  in.camera.view_proj = ov_render::shots::look_at_perspective(in.camera.eye, {38.0f, ground, 40.0f}, 1.0f,
-                                                              static_cast<float>(width) / static_cast<float>(height));
-  in.camera.projection = in.camera.view_proj;
-  in.camera.clock = 1.0f;
-  game::plain_daylight(in);
-  return in;
-}
-
 }  // namespace
 
 ov_render::FrameInput draw_sample_meadow(ov_render::Renderer& renderer, MeadowCounts* counts) {
   ov_render::shots::ensure_world(renderer, ov_render::world::WorldParts{.terrain = true, .cover = true});
-  const ov_world::chunk_data::ChunkContent content = meadow_chunk();
+  const ov_world::chunk_data::ChunkContent content = typical_content(kMeadowChunk);
   const std::shared_ptr<const ov_world::chunk_data::ChunkData> data = content.data();
 
-  // The ground: the chunk's heights at whole metres (held at the grid's edge for the normals beyond it).
+  // The ground: the chunk's heights at whole metres.
   ov_render::world::WorldPasses& passes = renderer.world.passes();
-  passes.terrain.chunks.clear();
-  const auto height_at = [&](float x, float z) {
-    const auto at = [](float v) {
-      return static_cast<std::size_t>(std::clamp(std::lround(v), 0L, static_cast<long>(ov_world::chunk_data::kGridSide - 1)));
-    };
-    return data->heights[at(z) * ov_world::chunk_data::kGridSide + at(x)];
-  };
-  ov_render::shots::add_ground(renderer, 0.0f, 0.0f, 1, 1, [&](float x, float z) {
-    ov_render::shots::GroundSample s = ov_render::shots::plain_grass();
-    s.height = height_at(x, z);
-    return s;
-  });
+  lay_chunk_ground(renderer, *data);
 
   // The cover presenter's side: the chunk's plants grown at near detail, every kind they name wanted with its
   // model ready, one chunk entity holding them.
@@ -138,10 +100,9 @@ ov_render::FrameInput draw_sample_meadow(ov_render::Renderer& renderer, MeadowCo
     }
   }
 
-  const ov_render::FrameInput input = meadow_frame_input(renderer, height_at(50.0f, 45.0f));
-  ov_render::frame(renderer, input);
-  ov_render::frame(renderer, input);
-  renderer.device.poll(ov_gpu::PollType::Wait);
+  const float ground = chunk_height_at(*data, 50.0f, 45.0f);
+  const ov_render::FrameInput input = daylight_view(renderer, {60.0f, ground + 3.0f, 52.0f}, {38.0f, ground, 40.0f}, 1.0f);
+  draw_twice(renderer, input);
   return input;
 }
 

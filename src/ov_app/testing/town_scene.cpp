@@ -13,6 +13,7 @@
 #include "ov_app/smoke.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/testing/sample_scene.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
@@ -20,19 +21,15 @@
 #include "ov_render/frame.hpp"
 #include "ov_render/frame_models.hpp"
 #include "ov_render/mat4.hpp"
-#include "ov_render/shots.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/passes.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_data.hpp"
-#include "ov_world/chunk_file.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -46,13 +43,6 @@ namespace ov_app::testing {
 namespace {
 
 constexpr ov_world::ChunkCoord kChunk{0, 0};
-
-ov_world::chunk_data::ChunkContent sample_chunk() {
-  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-      ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(kChunk)), kChunk);
-  if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
-  return ov_world::chunk_data::ChunkContent::make(std::move(read.data));
-}
 
 // The lamp selection's block at `hour`, over the sample lights file, with the focus amid the houses.
 lights::LightBlock town_lights(TownHour hour) {
@@ -101,16 +91,7 @@ models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkDat
 double town_time_of_day(TownHour hour) { return hour == TownHour::Day ? 0.3 : 0.49; }
 
 ov_render::FrameInput town_input(ov_render::Renderer& renderer, TownHour hour) {
-  const auto [width, height] = renderer.display_size();
-  ov_render::FrameInput in;
-  in.camera.width = width;
-  in.camera.height = height;
-  in.camera.eye = {20.0f, 24.5f, 1.0f};
-  in.camera.view_proj = ov_render::shots::look_at_perspective(in.camera.eye, {20.0f, 21.0f, 20.0f}, 1.0f,
-                                                              static_cast<float>(width) / static_cast<float>(height));
-  in.camera.projection = in.camera.view_proj;
-  in.camera.clock = 1.0f;
-  game::plain_daylight(in);
+  ov_render::FrameInput in = daylight_view(renderer, {20.0f, 24.5f, 1.0f}, {20.0f, 21.0f, 20.0f}, 1.0f);
   ov_render::FrameLight& light = in.light;
   light.sun_shadow_strength = 1.0f;
   if (hour == TownHour::Day) {
@@ -137,20 +118,11 @@ ov_render::FrameInput town_input(ov_render::Renderer& renderer, TownHour hour) {
 
 ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour hour) {
   ov_render::shots::ensure_world(renderer, ov_render::world::WorldParts{.terrain = true, .walls = true});
-  const ov_world::chunk_data::ChunkContent content = sample_chunk();
+  const ov_world::chunk_data::ChunkContent content = typical_content(kChunk);
   const std::shared_ptr<const ov_world::chunk_data::ChunkData> data = content.data();
 
-  // The ground: the chunk's heights at whole metres (held at the grid's edge for the normals beyond it).
-  ov_render::world::WorldPasses& passes = renderer.world.passes();
-  passes.terrain.chunks.clear();
-  ov_render::shots::add_ground(renderer, 0.0f, 0.0f, 1, 1, [&](float x, float z) {
-    const auto at = [](float v) {
-      return static_cast<std::size_t>(std::clamp(std::lround(v), 0L, static_cast<long>(ov_world::chunk_data::kGridSide - 1)));
-    };
-    ov_render::shots::GroundSample s = ov_render::shots::plain_grass();
-    s.height = data->heights[at(z) * ov_world::chunk_data::kGridSide + at(x)];
-    return s;
-  });
+  // The ground: the chunk's heights at whole metres.
+  lay_chunk_ground(renderer, *data);
 
   // The play world's side: the kit, one chunk entity holding the chunk's content and its built walls, the
   // models ready in the registry, and the resources the models step reads.
@@ -175,9 +147,7 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
   models::sync_models(world, target);
 
   const ov_render::FrameInput input = town_input(renderer, hour);
-  ov_render::frame(renderer, input);
-  ov_render::frame(renderer, input);
-  renderer.device.poll(ov_gpu::PollType::Wait);
+  draw_twice(renderer, input);
   return input;
 }
 

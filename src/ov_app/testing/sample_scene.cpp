@@ -1,0 +1,64 @@
+#include "ov_app/testing/sample_scene.hpp"
+
+#include "ov_app/game/sync_view.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_render/frame.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/world.hpp"
+#include "ov_render/world/passes.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace ov_app::testing {
+
+ov_world::chunk_data::ChunkContent typical_content(ov_world::ChunkCoord coord) {
+  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+      ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(coord)), coord);
+  if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
+  return ov_world::chunk_data::ChunkContent::make(std::move(read.data));
+}
+
+float chunk_height_at(const ov_world::chunk_data::ChunkData& data, float x, float z) {
+  const auto at = [](float v) {
+    return static_cast<std::size_t>(std::clamp(std::lround(v), 0L, static_cast<long>(ov_world::chunk_data::kGridSide - 1)));
+  };
+  return data.heights[at(z) * ov_world::chunk_data::kGridSide + at(x)];
+}
+
+void lay_chunk_ground(ov_render::Renderer& renderer, const ov_world::chunk_data::ChunkData& data) {
+  renderer.world.passes().terrain.chunks.clear();
+  ov_render::shots::add_ground(renderer, 0.0f, 0.0f, 1, 1, [&](float x, float z) {
+    ov_render::shots::GroundSample s = ov_render::shots::plain_grass();
+    s.height = chunk_height_at(data, x, z);
+    return s;
+  });
+}
+
+ov_render::FrameInput daylight_view(const ov_render::Renderer& renderer, const ov_render::Vec3& eye,
+                                    const ov_render::Vec3& target, float fov) {
+  const auto [width, height] = renderer.display_size();
+  ov_render::FrameInput in;
+  in.camera.width = width;
+  in.camera.height = height;
+  in.camera.eye = eye;
+  in.camera.view_proj = ov_render::shots::look_at_perspective(eye, target, fov,
+                                                              static_cast<float>(width) / static_cast<float>(height));
+  in.camera.projection = in.camera.view_proj;
+  in.camera.clock = 1.0f;
+  game::plain_daylight(in);
+  return in;
+}
+
+void draw_twice(ov_render::Renderer& renderer, const ov_render::FrameInput& input) {
+  ov_render::frame(renderer, input);
+  ov_render::frame(renderer, input);
+  renderer.device.poll(ov_gpu::PollType::Wait);
+}
+
+}  // namespace ov_app::testing

@@ -1,0 +1,39 @@
+// This file defines what the sample world's picture scenes (`town_scene.hpp`, `meadow_scene.hpp`,
+// `horizon_scene.hpp`) share: the typical chunk read back as the chunk loading leaves it, its ground laid into
+// the terrain pass, the daylight camera the scenes look through and the frames they draw.
+//
+//   const auto content = ov_app::testing::typical_content({0, 0});
+//   ov_app::testing::lay_chunk_ground(*r, *content.data());
+//   ov_app::testing::draw_twice(*r, ov_app::testing::daylight_view(*r, eye, target, 1.0f));
+//
+// The scenes' render origin is the world's zero, so render space is world space.
+#pragma once
+
+#include "ov_render/frame_input.hpp"
+#include "ov_render/renderer.hpp"
+#include "ov_world/chunk_content.hpp"
+#include "ov_world/chunk_coord.hpp"
+#include "ov_world/chunk_data.hpp"
+
+namespace ov_app::testing {
+
+// The sample world's typical chunk at `coord`, written and read back through the chunk file (a chunk that does
+// not read stops the program).
+ov_world::chunk_data::ChunkContent typical_content(ov_world::ChunkCoord coord);
+
+// The chunk's ground height at chunk metres (x, z): the nearest whole metre's sample, held at the grid's edge.
+float chunk_height_at(const ov_world::chunk_data::ChunkData& data, float x, float z);
+
+// Lays the chunk's ground, plain grass at `chunk_height_at`, as the terrain pass's only chunk at the world's
+// zero (the pass's other chunks are taken out).
+void lay_chunk_ground(ov_render::Renderer& renderer, const ov_world::chunk_data::ChunkData& data);
+
+// The frame input of a camera at `eye` looking towards `target` (vertical field of view `fov` radians) over the
+// renderer's whole display, under the plain daylight (`game::plain_daylight`).
+ov_render::FrameInput daylight_view(const ov_render::Renderer& renderer, const ov_render::Vec3& eye,
+                                    const ov_render::Vec3& target, float fov);
+
+// Draws `input` twice, so that the picture has its own frame as its history, and waits for the GPU.
+void draw_twice(ov_render::Renderer& renderer, const ov_render::FrameInput& input);
+
+}  // namespace ov_app::testing
