@@ -87,6 +87,13 @@ struct FarPass {
   std::map<std::uint64_t, FarTile> tiles;
   std::uint64_t version = 0;  // raised by the far presenters whenever tiles change
   std::vector<std::uint64_t> main_visible, mirror_visible;
+  // What the far presenter last wrote into the masks and the two places (none yet in a new pass), so that
+  // a frame that changes none of them writes nothing.
+  struct MaskWrites {
+    std::optional<std::array<std::uint8_t, 32 * 32>> near_chunks;
+    std::optional<std::array<std::uint8_t, 64 * 64>> fine_tiles;
+    std::optional<std::array<float, 4>> near_place, tiles_place;
+  } written;
 };
 
 // The layouts, masks (nothing masked until written), mask group and the shared index lists; the pipelines

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_set>
@@ -50,6 +51,25 @@ bool same_place(const ov_render::far::FarTile& tile, const std::array<float, 3>&
 void write_place(const ov_render::Renderer& renderer, const ov_render::far::FarTile& tile, float coarse) {
   const std::array<float, 4> bytes{tile.origin_x, tile.base_y, tile.origin_z, coarse};
   ov_render::timing::write_buffer(renderer.queue, tile.place, 0, std::as_bytes(std::span(bytes)));
+}
+
+// A mask's texels, written only when they differ from what was last written into it.
+template <std::size_t N>
+void write_mask(const ov_gpu::Queue& queue, const ov_gpu::Texture& texture,
+                std::optional<std::array<std::uint8_t, N>>& written, const std::array<std::uint8_t, N>& mask,
+                std::uint32_t side) {
+  if (written == mask) return;
+  ov_render::timing::write_texture(queue, {texture}, std::as_bytes(std::span(mask)), {0, side, side}, {side, side, 1});
+  written = mask;
+}
+
+// A mask's place in "far mask place", written only when it differs from what was last written there (a NaN
+// differs from everything, so it is written again).
+void write_mask_place(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, std::uint64_t offset,
+                      std::optional<std::array<float, 4>>& written, const std::array<float, 4>& place) {
+  if (written == place) return;
+  ov_render::timing::write_buffer(queue, buffer, offset, std::as_bytes(std::span(place)));
+  written = place;
 }
 
 ov_render::far::FarTile make_tile(const ov_render::Renderer& renderer, const ov_render::far::FarPass& pass,
@@ -170,11 +190,11 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
           if (di >= 0 && di < kNearSide && dj >= 0 && dj < kNearSide) near[static_cast<std::size_t>(dj * kNearSide + di)] = 255;
         });
       });
-  ov_render::timing::write_texture(renderer.queue, {pass.near_chunks}, std::as_bytes(std::span(near)),
-                                   {0, kNearSide, kNearSide}, {kNearSide, kNearSide, 1});
+  ov_render::far::FarPass::MaskWrites& written = pass.written;
+  write_mask(renderer.queue, pass.near_chunks, written.near_chunks, near, kNearSide);
   const std::array<float, 4> near_place{relative(64.0 * window.ci, origin[0]), relative(64.0 * window.cj, origin[2]),
                                         64.0f, static_cast<float>(kNearSide)};
-  ov_render::timing::write_buffer(renderer.queue, pass.mask_place, 0, std::as_bytes(std::span(near_place)));
+  write_mask_place(renderer.queue, pass.mask_place, 0, written.near_place, near_place);
 
   const far::FarMeshes* meshes = play_world.get_resource<far::FarMeshes>();
   if (meshes == nullptr) return;
@@ -185,8 +205,7 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
       const std::int64_t x = std::int64_t{a} + grid.margin, z = std::int64_t{b} + grid.margin;
       if (x >= 0 && x < kTileSide && z >= 0 && z < kTileSide) tiles[static_cast<std::size_t>(z * kTileSide + x)] = 255;
     }
-    ov_render::timing::write_texture(renderer.queue, {pass.fine_tiles}, std::as_bytes(std::span(tiles)),
-                                     {0, kTileSide, kTileSide}, {kTileSide, kTileSide, 1});
+    write_mask(renderer.queue, pass.fine_tiles, written.fine_tiles, tiles, kTileSide);
     // The corner in wrapping 32-bit arithmetic, as the tile files place it.
     const auto corner = [&](std::int32_t g) {
       return static_cast<std::int32_t>(static_cast<std::uint32_t>(g) - 1024u * static_cast<std::uint32_t>(grid.margin));
@@ -194,7 +213,7 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     const std::array<float, 4> tiles_place{relative(corner(grid.origin_x), origin[0]),
                                            relative(corner(grid.origin_z), origin[2]), 1024.0f,
                                            static_cast<float>(kTileSide)};
-    ov_render::timing::write_buffer(renderer.queue, pass.mask_place, 16, std::as_bytes(std::span(tiles_place)));
+    write_mask_place(renderer.queue, pass.mask_place, 16, written.tiles_place, tiles_place);
   }
 
   bool changed = false;

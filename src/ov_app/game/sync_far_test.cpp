@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -161,6 +162,37 @@ TEST_F(SyncFar, WritesTheMasksOfNearChunksAndDrawnTiles) {
   EXPECT_EQ(mask_place(), (std::array<float, 8>{-17 * 64, -15 * 64, 64, 32, 0 - 128.0f, 1024 + 64.0f, 1024, 64}));
 }
 
+// The masks and their places stay on the GPU between frames: a frame that changes none of them writes
+// nothing, and a changed one writes only what changed.
+TEST_F(SyncFar, AFrameWritesOnlyTheMasksAndPlacesThatChanged) {
+  world_.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{.x = 10, .z = 10});
+  meshes().grid = ov_world::far::FarGrid{0, 0, 6, 6, 1};
+  meshes().drawn_tiles = {{0, 0}};
+  near_chunk(0, 0);
+  step();
+  EXPECT_EQ(step().queue_writes, 0u);
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    std::uint32_t writes;
+  };
+  for (const Case& c : {Case{"a near chunk", [&] { near_chunk(1, 0); }, 1},
+                        Case{"a drawn tile", [&] { meshes().drawn_tiles.push_back({1, 1}); }, 1},
+                        Case{"the origin: both places", [&] {
+                               world_.resource_mut<ov_world::origin::RenderOrigin>().origin = {64, 0, 0};
+                             }, 2},
+                        Case{"the grid's corner: its place", [&] { meshes().grid->origin_x = 1024; }, 1}}) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    EXPECT_EQ(step().queue_writes, c.writes);
+    EXPECT_EQ(step().queue_writes, 0u);
+  }
+  const std::vector<std::byte> near = ov_render::testing::read_level(*renderer_, pass().near_chunks);
+  ASSERT_EQ(near.size(), 1024u);
+  EXPECT_EQ(near[16 * 32 + 16], std::byte{255});  // chunk (0, 0) in the window from (−16, −16)
+  EXPECT_EQ(near[16 * 32 + 17], std::byte{255});
+}
+
 TEST_F(SyncFar, ChangeCounterRisesOnlyOnChanges) {
   const FarKey tile = far::far_key(KeyClass::Fine, 0, 0), block = far::far_key(KeyClass::Coarse, 0, 0);
   const FarKey beyond = far::far_key(KeyClass::Beyond, 0, 0);
@@ -177,17 +209,19 @@ TEST_F(SyncFar, ChangeCounterRisesOnlyOnChanges) {
   EXPECT_FALSE(pass().tiles.at(tile).indices.valid());
   EXPECT_EQ(pass().tiles.at(tile).heights.samples.size(), 129u * 129u);
   EXPECT_EQ(pass().tiles.at(block).origin_x, 0.0f);
-  // A steady frame: the masks alone (two textures, two uniform writes), no counter.
+  // A frame whose tile grid changed: its mask and its place are written again (the near mask and its place
+  // are as they were), no counter.
   meshes().grid = ov_world::far::FarGrid{};
   const ov_render::timing::FrameCounts steady = step();
   EXPECT_EQ(pass().version, 1u);
-  EXPECT_EQ(steady.queue_writes, 4u);
+  EXPECT_EQ(steady.queue_writes, 2u);
 
-  // The origin moves: each record re-placed once, the counter raised once.
+  // The origin moves: both masks' places and each record re-placed once (the masks' texels are unchanged),
+  // the counter raised once.
   world_.resource_mut<ov_world::origin::RenderOrigin>().origin = {64, 0, 0};
   const ov_render::timing::FrameCounts moved = step();
   EXPECT_EQ(pass().version, 2u);
-  EXPECT_EQ(moved.queue_writes, 4u + 3u);
+  EXPECT_EQ(moved.queue_writes, 2u + 3u);
   EXPECT_EQ(pass().tiles.at(tile).origin_x, 960.0f);
   step();
   EXPECT_EQ(pass().version, 2u);
