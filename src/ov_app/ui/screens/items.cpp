@@ -133,12 +133,27 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
   }
   b.leave(saved_head, head);
 
+  // The body: the worn places, the pack and the spellbook side by side when the panel holds them; on a
+  // narrow window a column that does not fit goes onto a row of its own under the others, so that nothing is
+  // cut off at the panel's edge, and the rows scroll when they are taller than the window. The columns keep
+  // their keys either way.
   const std::uint64_t body_key = tree::named_key(b.key, "body");
-  const std::uint32_t body = b.push(body_key, NodeKind::Box, tree::box_style(Direction::Row, z.body, Align::Start));
+  const float inner = width - 32;
+  const std::array<float, 3> widths = {3 * (22 + z.slot) + 2 * z.grid,
+                                       static_cast<float>(z.columns) * z.slot + static_cast<float>(z.columns - 1) * z.grid,
+                                       z.book};
+  const bool side_by_side = widths[0] + widths[1] + widths[2] + 2 * z.body <= inner;
+  const std::uint32_t body =
+      b.push(body_key, side_by_side ? NodeKind::Box : NodeKind::Scroll,
+             tree::box_style(side_by_side ? Direction::Row : Direction::Column, z.body, Align::Start));
+  if (!side_by_side) {
+    // The rows under one another may be taller than the window: the body scrolls within what the head, the
+    // hint line and the panel's margins leave of it.
+    const float head = std::max(b.control_height, 32.0f);
+    b.last_node().height = SizeRule::fixed(std::max(root[1] - 16 - 2 * panel_style.pad_top - head - 17 - 16, 120.0f));
+  }
   const auto saved_body = b.enter(body, body_key);
-
-  // Worn places.
-  {
+  const auto worn_column = [&] {
     const std::uint64_t k = tree::named_key(b.key, "worn");
     const std::uint32_t column = b.push(k, NodeKind::Box, tree::box_style(Direction::Column, 4, Align::Start));
     const auto saved = b.enter(column, k);
@@ -156,9 +171,8 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
     }
     b.leave(saved_grid, g);
     b.leave(saved, column);
-  }
-  // The pack.
-  {
+  };
+  const auto bag_column = [&] {
     const std::uint64_t k = tree::named_key(b.key, "bag");
     const std::uint32_t column = b.push(k, NodeKind::Box, tree::box_style(Direction::Column, 4, Align::Start));
     const auto saved = b.enter(column, k);
@@ -177,9 +191,8 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
     }
     b.leave(saved_grid, g);
     b.leave(saved, column);
-  }
-  // The spellbook.
-  {
+  };
+  const auto book_column = [&] {
     const std::uint64_t k = tree::named_key(b.key, "book");
     const std::uint32_t column = b.push(k, NodeKind::Box, tree::box_style(Direction::Column, 4, Align::Start));
     const auto saved = b.enter(column, k);
@@ -203,6 +216,30 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
     }
     b.leave(saved_grid, g);
     b.leave(saved, column);
+  };
+  if (side_by_side) {
+    worn_column();
+    bag_column();
+    book_column();
+  } else {
+    // Rows filled in order while the next column fits beside the ones before it.
+    std::size_t row_index = 0;
+    std::size_t i = 0;
+    while (i < widths.size()) {
+      const std::uint64_t row_key = tree::index_key(tree::named_key(body_key, "row"), row_index++);
+      const std::uint32_t row = b.push(row_key, NodeKind::Box, tree::box_style(Direction::Row, z.body, Align::Start));
+      // Entered under the body's key, so the columns' keys are those of the side-by-side layout.
+      const auto saved_row = b.enter(row, body_key);
+      float used = 0;
+      do {
+        used += (used > 0 ? z.body : 0.0f) + widths[i];
+        if (i == 0) worn_column();
+        if (i == 1) bag_column();
+        if (i == 2) book_column();
+        ++i;
+      } while (i < widths.size() && used + z.body + widths[i] <= inner);
+      b.leave(saved_row, row);
+    }
   }
   b.leave(saved_body, body);
   // The details card goes under the three columns: the panel's width holds the columns alone, and the card

@@ -65,6 +65,48 @@ TEST(ItemsPanel, ThePanelWidthFollowsTheScreenAndTheBag) {
   }
 }
 
+// On a narrow window the three columns do not fit side by side: a column that does not fit goes under the
+// others, so every place of the worn gear, the pack and the spellbook lies across inside the panel, and the
+// panel inside the window (the rows scroll when they are taller than it).
+TEST(ItemsPanel, EveryPlaceLiesInsideThePanelOnANarrowWindow) {
+  const struct {
+    std::size_t places;
+    std::array<float, 2> root;
+    bool side_by_side;
+  } cases[] = {
+      {16, {480, 720}, false}, {20, {480, 720}, false}, {16, {480, 480}, false}, {16, {480, 400}, false}, {20, {360, 640}, false},
+      {16, {700, 720}, false}, {16, {1280, 720}, true},  {20, {1280, 720}, true},
+  };
+  for (const auto& c : cases) {
+    ItemsState s = with_book();
+    s.bag.assign(c.places, rules::ItemStack::empty());
+    model(s);
+    panel(s, c.root, kKeyboard);
+    layout::layout_tree(s.tree);
+    const std::string name = fmt::format("{} places at {} x {}", c.places, c.root[0], c.root[1]);
+    const auto& box = s.tree.node(*s.tree.find(tree::named_key(tree::kRootKey, "panel")));
+    const float left = box.rect[0] + 16;
+    const float right = box.rect[0] + box.rect[2] - 16;
+    EXPECT_GE(box.rect[0], 0.0f) << name;
+    EXPECT_LE(box.rect[0] + box.rect[2], c.root[0]) << name;
+    EXPECT_GE(box.rect[1], 0.0f) << name;
+    EXPECT_LE(box.rect[1] + box.rect[3], c.root[1]) << name;
+    ASSERT_EQ(s.slot_keys.size(), 9 + c.places + 1 + 4) << name;
+    for (const SlotKey& k : s.slot_keys) {
+      const auto& slot = s.tree.node(*s.tree.find(k.key));
+      EXPECT_GE(slot.rect[0], left) << name << " group " << int(k.group) << " place " << int(k.index);
+      EXPECT_LE(slot.rect[0] + slot.rect[2], right) << name << " group " << int(k.group) << " place " << int(k.index);
+    }
+    const std::uint64_t body = tree::named_key(tree::named_key(tree::kRootKey, "panel"), "body");
+    const tree::UiNode& body_node = s.tree.node(*s.tree.find(body));
+    EXPECT_EQ(body_node.kind, c.side_by_side ? tree::NodeKind::Box : tree::NodeKind::Scroll) << name;
+    EXPECT_EQ(body_node.as<tree::UiStyle>().direction, c.side_by_side ? tree::Direction::Row : tree::Direction::Column)
+        << name;
+    // The spellbook's column is found under its usual key whichever way the body is laid out.
+    EXPECT_TRUE(s.tree.find(tree::named_key(body, "book")).has_value()) << name;
+  }
+}
+
 TEST(ItemsPanel, TheSelectedSlotIsTheFocusAndSlotsAreRecorded) {
   ItemsState s = with_book();
   s.bag[3] = carried(rules::kBread, 3);
