@@ -438,8 +438,10 @@ TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
 TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfTheMenusInReadableLetters) {
   RunSpec spec = plain();
   const fs::path shot = home_ / "menu.png";
-  spec.then = menu_steps() + "  page ''\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + quoted(shot.string()) +
-              " >/dev/null 2>&1\n";
+  // A start signed out shows the title and then opens the sign-in page by itself: the picture is taken once that
+  // page has been shown for a second, so it is the page the log names last.
+  spec.then = menu_steps() + "  screen SignIn\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " +
+              quoted(shot.string()) + " >/dev/null 2>&1\n";
   const RunResult result = run(spec);
   ASSERT_TRUE(result.window) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;
@@ -457,9 +459,9 @@ TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfTheMenusInReadableLetters) {
                                  quoted(words.string()) + " 2>/dev/null";
   ASSERT_EQ(std::system(read_words.c_str()), 0) << read_words;
   const std::string text = read_file(words);
-  // The words of the first screen's log line: "menu screen: NAME: heading | button | ...".
+  // The words of the last screen's log line: "menu screen: NAME: heading | button | ...".
   const std::string log = read_file(state_folder() / "ombrevel.log");
-  const std::size_t at = log.find("menu screen: ");
+  const std::size_t at = log.rfind("menu screen: ");
   ASSERT_NE(at, std::string::npos) << log;
   const std::string line = log.substr(at, log.find('\n', at) - at);
   std::size_t from = line.find(": ", 13);
