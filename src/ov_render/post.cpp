@@ -78,16 +78,6 @@ float f(std::uint32_t v) { return static_cast<float>(v); }
 
 Size halved(Size s) { return {std::max((s.first + 1) / 2, 1u), std::max((s.second + 1) / 2, 1u)}; }
 
-// Writes one block when its bytes differ from the last written.
-template <std::size_t N>
-bool write_if_changed(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer,
-                      std::optional<std::array<std::byte, N>>& written, const std::array<std::byte, N>& bytes) {
-  if (written && *written == bytes) return false;
-  timing::write_buffer(queue, buffer, 0, bytes);
-  written = bytes;
-  return true;
-}
-
 }  // namespace
 
 Layouts make_layouts(const ov_gpu::Device& device) {
@@ -236,10 +226,11 @@ Uniforms make_uniforms(const ov_gpu::Device& device) {
 std::uint32_t write_uniforms(Uniforms& u, const ov_gpu::Queue& queue, const Look& look, const Haze& haze,
                              Size render, const PostTargets& targets) {
   std::uint32_t written = 0;
-  written += write_if_changed(queue, u.haze, u.haze_written, haze_bytes(haze));
-  written += write_if_changed(queue, u.post, u.post_written, post_bytes(look, render, targets));
+  written += timing::write_buffer_if_changed(queue, u.haze, 0, u.haze_written, haze_bytes(haze));
+  written += timing::write_buffer_if_changed(queue, u.post, 0, u.post_written, post_bytes(look, render, targets));
   for (std::uint32_t k = 0; k < kBloomUniforms; ++k) {
-    written += write_if_changed(queue, u.bloom[k], u.bloom_written[k], bloom_bytes(k, render, targets));
+    written +=
+        timing::write_buffer_if_changed(queue, u.bloom[k], 0, u.bloom_written[k], bloom_bytes(k, render, targets));
   }
   return written;
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,17 @@ FrameCounts take_frame_counts();
 // ahead of the next submission; a zero-length write is counted and then ignored).
 void write_buffer(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, std::uint64_t offset,
                   std::span<const std::byte> data);
+
+// Writes `value` at `offset` only when it differs from what was last written there (`written`, nothing at
+// first; a NaN differs from everything, so it is written again); whether it wrote.
+template <typename T, std::size_t N>
+bool write_buffer_if_changed(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, std::uint64_t offset,
+                             std::optional<std::array<T, N>>& written, const std::array<T, N>& value) {
+  if (written == value) return false;
+  write_buffer(queue, buffer, offset, std::as_bytes(std::span(value)));
+  written = value;
+  return true;
+}
 
 // One timestamp's record: the label of the pass or scope it begins (empty for one that only closes a
 // pass) and the labels of scopes noted inside the pass without timestamps of their own.

@@ -63,15 +63,6 @@ void write_mask(const ov_gpu::Queue& queue, const ov_gpu::Texture& texture,
   written = mask;
 }
 
-// A mask's place in "far mask place", written only when it differs from what was last written there (a NaN
-// differs from everything, so it is written again).
-void write_mask_place(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, std::uint64_t offset,
-                      std::optional<std::array<float, 4>>& written, const std::array<float, 4>& place) {
-  if (written == place) return;
-  ov_render::timing::write_buffer(queue, buffer, offset, std::as_bytes(std::span(place)));
-  written = place;
-}
-
 ov_render::far::FarTile make_tile(const ov_render::Renderer& renderer, const ov_render::far::FarPass& pass,
                                   const FarMesh& mesh, FarLevel level, const std::array<float, 3>& place) {
   const float coarse = level == FarLevel::Coarse ? 1.0f : 0.0f;
@@ -194,7 +185,7 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   write_mask(renderer.queue, pass.near_chunks, written.near_chunks, near, kNearSide);
   const std::array<float, 4> near_place{relative(64.0 * window.ci, origin[0]), relative(64.0 * window.cj, origin[2]),
                                         64.0f, static_cast<float>(kNearSide)};
-  write_mask_place(renderer.queue, pass.mask_place, 0, written.near_place, near_place);
+  ov_render::timing::write_buffer_if_changed(renderer.queue, pass.mask_place, 0, written.near_place, near_place);
 
   const far::FarMeshes* meshes = play_world.get_resource<far::FarMeshes>();
   if (meshes == nullptr) return;
@@ -213,7 +204,7 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     const std::array<float, 4> tiles_place{relative(corner(grid.origin_x), origin[0]),
                                            relative(corner(grid.origin_z), origin[2]), 1024.0f,
                                            static_cast<float>(kTileSide)};
-    write_mask_place(renderer.queue, pass.mask_place, 16, written.tiles_place, tiles_place);
+    ov_render::timing::write_buffer_if_changed(renderer.queue, pass.mask_place, 16, written.tiles_place, tiles_place);
   }
 
   bool changed = false;
