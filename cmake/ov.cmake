@@ -301,7 +301,8 @@ endfunction()
 #   with). They are part of the test program rather than of the testing library, so that benchmarks linking
 #   that library can bring their own.
 # - UNITY_SKIP: files, relative to the folder, that compile on their own in a unity build (OV_UNITY), because
-#   a name local to the file (in an anonymous namespace, or a macro) clashes with another file's.
+#   a name local to the file (in an anonymous namespace, or a macro) clashes with another file's, or because
+#   the file alone is given a definition (the checkout's path in ov_base's source_tree.cpp).
 # - HOT: library files, relative to the folder, that the tests spend most of their time in (the mixer's
 #   per-sample loops). In a Debug build they compile on their own at -O2, still with the sanitizers: at -O0
 #   every `std::array` subscript is a call, and one test of them took a minute. Floating-point results do not
@@ -367,7 +368,7 @@ function(ov_add_library name)
     if(NOT name STREQUAL "ov_base")
       target_link_libraries(${name}_testing PUBLIC ov_base_testing)
     endif()
-    if(OV_BUILD_TESTS)
+    if(OV_BUILD_TESTS OR OV_BUILD_BENCH)
       target_link_libraries(${name}_testing PUBLIC GTest::gtest GTest::gmock)
     endif()
   endif()

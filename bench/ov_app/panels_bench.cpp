@@ -1,7 +1,9 @@
-// One frame of the panel host over a shop of 40 goods (`BM_ShopFrame`: tree built, laid out and the input step
-// taken, the model kept since no refresh is due) should stay within 1.5× of the toolkit's layout and input step
-// alone over the very tree that frame built (`BM_ShopLayoutFloor`): the panel's own work, building the rows from
-// the kept model and reading the events, costs little beside the toolkit's.
+// One frame of the panel host over a shop of 40 goods (`BM_ShopFrame`: the tree taken from the copy kept of
+// its last build, since nothing it shows changed, laid out and the input step taken, the model kept since no
+// refresh is due) should stay within 1.5× of the toolkit's layout and input step alone over the very tree that
+// frame built (`BM_ShopLayoutFloor`): the panel's own work, starting from the kept tree and reading the events,
+// costs little beside the toolkit's. `BM_ShopFrameBuilt` is a frame that builds its tree from the kept model
+// (after a resize or a change of input method), for comparison.
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/screens/panels.hpp"
@@ -44,6 +46,25 @@ void BM_ShopFrame(benchmark::State& state) {
   if (s.model.rows.size() != 40) state.SkipWithError("not 40 rows");
 }
 BENCHMARK(BM_ShopFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ShopFrameBuilt(benchmark::State& state) {
+  panels::PanelState s = shop_of_40();
+  const ov_platform::input::InputFrame quiet{};
+  const ov_app::ui::UiInput input{quiet, 1.0f, 0.016f};
+  panels::run(s, 1, input, kSize, false);
+  const std::uint32_t builds = s.model_builds;
+  const std::uint32_t trees = s.tree_builds;
+  std::uint32_t frames = 0;
+  for (auto _ : state) {
+    s.kept.from.reset();
+    panels::run(s, 1, input, kSize, false);
+    benchmark::DoNotOptimize(s.tree.nodes.data());
+    ++frames;
+  }
+  if (s.model_builds != builds) state.SkipWithError("the model was rebuilt without a refresh");
+  if (s.tree_builds != trees + frames) state.SkipWithError("a frame did not build its tree");
+}
+BENCHMARK(BM_ShopFrameBuilt)->Unit(benchmark::kMicrosecond);
 
 void BM_ShopLayoutFloor(benchmark::State& state) {
   panels::PanelState s = shop_of_40();

@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,7 +50,19 @@ void BM_SyncSteps(benchmark::State& state) {
   ov_app::game::SyncInput input;
   // Each step's own time over the run (the first also holds the frame start), to show where a frame goes.
   std::array<double, ov_app::game::kStepNames.size()> step_ms{};
+  std::uint32_t since_submit = 0;
   for (auto _ : state) {
+    // The frame call submits the staged buffer writes and empties the overlay's quads; without that the
+    // writes and the loading banner's text piled up over the run, and their growth (fresh pages) was
+    // charged to the steps. Submitted off the clock every 64 frames, as the frame call would each frame.
+    if (++since_submit == 64) {
+      state.PauseTiming();
+      static_cast<void>(s.renderer->queue.submit({}));
+      static_cast<void>(s.renderer->device.poll(ov_gpu::PollType::Wait));
+      since_submit = 0;
+      state.ResumeTiming();
+    }
+    s.renderer->overlay_quads.reset();
     spans.spans.clear();
     spans.mark = std::chrono::steady_clock::now();
     ov_app::game::sync_steps(s.game, *s.renderer, spans, input);

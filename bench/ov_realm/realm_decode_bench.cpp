@@ -2,6 +2,7 @@
 // in inflated megabytes per second, beside zlib alone inflating the same body. Target: the decode within 1.5x
 // the inflate. The decoded record is freed outside the timing. `BM_DecodeStoredRealm` decodes the same body
 // kept in stored blocks, whose inflate is a copy: it shows what the section readers cost on their own.
+// Both decodes count `cpu_ms`, the processor time of all their threads a decode, and its page faults.
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
@@ -9,6 +10,7 @@
 #include "common/times_reporter.hpp"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -64,10 +66,31 @@ const LargeFile& large_file() {
   return large;
 }
 
+// The processor time of every thread of the process so far, finished ones included, in milliseconds, and
+// its minor page faults.
+struct Usage {
+  double cpu_ms = 0;
+  long faults = 0;
+};
+Usage process_usage() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt};
+}
+
 // Decodes `file` once an iteration; the record is freed with the timing paused, as the inflate beside it
-// keeps its buffer.
+// keeps its buffer. `cpu_ms` is the processor time of all the decode's threads a decode: on a machine of
+// few cores the decode's time cannot fall below it divided by the cores. `page_faults` counts the minor
+// faults a decode: the body and the record are fresh memory each time (the body alone is about 10,000
+// pages), and each fault's cost is part of that processor time.
 void decode_each(benchmark::State& state, const std::vector<std::uint8_t>& file, std::size_t body_size) {
+  double cpu_ms = 0;
+  long faults = 0;
   for (auto _ : state) {
+    const Usage before = process_usage();
     std::optional<std::expected<ov_realm::Realm, std::string>> realm(ov_realm::decode::decode_realm(file));
     if (!*realm) {
       state.SkipWithError((*realm).error().c_str());
@@ -75,10 +98,15 @@ void decode_each(benchmark::State& state, const std::vector<std::uint8_t>& file,
     }
     benchmark::DoNotOptimize((*realm)->places.data());
     state.PauseTiming();
+    const Usage after = process_usage();
+    cpu_ms += after.cpu_ms - before.cpu_ms;
+    faults += after.faults - before.faults;
     realm.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(body_size));
+  state.counters["cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
+  state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_DecodeRealm(benchmark::State& state) {

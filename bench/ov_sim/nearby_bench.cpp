@@ -1,8 +1,9 @@
 // The nearby index with 10,000 beings: the per-tick rebuild (through the schedule, as the tick runs it)
 // and lookups around a point at the radii the foe systems use. Target: the rebuild within 10 ns a being, in
-// both crowds.
+// both crowds, standing still and walking.
 #include "ov_base/random.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_sim/clock.hpp"
 #include "ov_sim/spatial.hpp"
 
 #include "common/times_reporter.hpp"
@@ -59,6 +60,29 @@ void BM_RebuildNearby(benchmark::State& state) {
 // Sides of 2 km (spread out) and 200 m (a crowded town: about 25 beings a cell).
 BENCHMARK(BM_RebuildNearby)->Arg(2000)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// The same rebuild with every being walking between ticks, as in play: each tick moves each body by its
+// velocity over one tick (1 m/s, 1/30 s), untimed, so some beings cross into other cells every tick; they
+// turn back every ten seconds, so the crowd keeps its place.
+void BM_RebuildNearbyWalking(benchmark::State& state) {
+  Crowd crowd(static_cast<double>(state.range(0)));
+  std::vector<components::Body*> bodies;
+  for (const auto& [id, entity] : crowd.world.resource<ids::Ids>().map) {
+    bodies.push_back(crowd.world.get_mut<components::Body>(entity));
+  }
+  std::uint64_t tick = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double way = (tick++ / 300) % 2 == 0 ? 1.0 : -1.0;
+    for (components::Body* body : bodies) body->x += way * body->vx * kTickSeconds;
+    state.ResumeTiming();
+    crowd.schedule.run(crowd.world);
+    benchmark::DoNotOptimize(crowd.world.resource<spatial::Nearby>().cells.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 10'000);
+  state.counters["beings"] = 10'000;
+}
+BENCHMARK(BM_RebuildNearbyWalking)->Arg(2000)->Arg(200)->Unit(benchmark::kMicrosecond);
+
 void BM_NearbyLookup(benchmark::State& state) {
   const double side = static_cast<double>(state.range(0));
   const double radius = static_cast<double>(state.range(1));
@@ -87,6 +111,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   bool met = reporter.per_item("BM_RebuildNearby/2000", 10'000, "ns a being", 10.0);
   met = reporter.per_item("BM_RebuildNearby/200", 10'000, "ns a being", 10.0) && met;
+  met = reporter.per_item("BM_RebuildNearbyWalking/2000", 10'000, "ns a being", 10.0) && met;
+  met = reporter.per_item("BM_RebuildNearbyWalking/200", 10'000, "ns a being", 10.0) && met;
   ov_bench::TimesReporter::verdict(met);
   benchmark::Shutdown();
   return 0;

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         crowd.set_activity(set, h, static_cast<std::uint16_t>(in.next<std::uint8_t>() % set.activity_set.activities.size()));
         break;
       case 3:
-        crowd.figure(h).animator.update(set, in.next<std::uint8_t>() % set.layer_requests.size());
+        crowd.figure(h).animator->update(set, in.next<std::uint8_t>() % set.layer_requests.size());
         break;
       case 4: {
         const Vec3 delta{value(in), value(in), value(in)};

@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t version = (data[0] & 2) ? 1 : 2;
     file = testing::wrap_body(version, requested, rest);
   }
-  check(chunk_file::read_chunk_file(std::move(file), requested), requested);
+  check(chunk_file::read_chunk_file(file, requested), requested);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "ov_anim/beast_fit.hpp"
 
 #include "ov_anim/quadruped_math.hpp"
+#include "ov_base/testing/digest.hpp"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,46 @@ TEST(BeastFit, ManyHalfWayJointsAmongRigidOnesEachGetTheirOwnMatrix) {
     pose(*fit_for(1, one), bones, origin, alone, 1);
     EXPECT_EQ(all[k], alone[0]) << k << " " << names[k];
   }
+}
+
+// Every kind walked, trotted and turned, skinned each frame against a moving origin through a model of the
+// whole skeleton and one of many half-way joints: the matrices' bits are pinned, so a faster way of making
+// them must give the same numbers (one ulp anywhere changes the digest).
+TEST(BeastFit, WalkingBeastsOfEveryKindSkinToThePinnedBits) {
+  const std::vector<std::string_view> whole = {"trunk",   "neckBase", "neck",    "headBase", "head",    "earL",
+                                               "earR",    "tail",     "upperFL", "upperFR",  "upperHL", "upperHR",
+                                               "lowerFL", "lowerFR",  "lowerHL", "lowerHR"};
+  const std::vector<std::string_view> halves = {"headBase", "neckBase", "trunk",    "headBase", "neckBase",
+                                                "neck",     "headBase", "neckBase", "head"};
+  ov_base::testing::Digest digest;
+  std::vector<Mat4> out(whole.size());
+  for (std::uint8_t kind = 0; kind <= 16; ++kind) {
+    const BeastFit fit_whole = *fit_for(kind, whole);
+    const BeastFit fit_halves = *fit_for(kind, halves);
+    Beast b(kind, 1.0f, 0.37f);
+    BeastInput in;
+    in.walk_speed = 0.85f;
+    in.trot_speed = 2.0f;
+    in.look_valid = 1;
+    in.look_x = 2.0f;
+    for (int i = 0; i < 40; ++i) {
+      in.speed = i < 20 ? 1.0f : 2.4f;
+      in.heading += 0.04f;
+      in.x -= sin_f32(in.heading) * in.speed / 30.0f;
+      in.z -= cos_f32(in.heading) * in.speed / 30.0f;
+      Beast::solve(b, 1.0f / 30.0f, in);
+      const Vec3 origin{in.x - 0.5f * static_cast<float>(i), 0.25f, in.z + 100.0f};
+      pose(fit_whole, b.bones, origin, out, out.size());
+      for (const Mat4& m : out) {
+        for (const float v : m) digest.number(v);
+      }
+      pose(fit_halves, b.bones, origin, out, halves.size());
+      for (std::size_t k = 0; k < halves.size(); ++k) {
+        for (const float v : out[k]) digest.number(v);
+      }
+    }
+  }
+  EXPECT_EQ(digest.value(), 9872269666251148980u);
 }
 
 TEST(BeastFit, FoesTakeTheirVariantSizeAndVariationFromTheirId) {

@@ -1,11 +1,13 @@
 #include "ov_anim/crowd.hpp"
 
+#include "ov_anim/internal/fetch_ahead.hpp"
 #include "ov_anim/stance.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/jobs.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -24,12 +26,32 @@ std::uint32_t band_of(float d, float reach) {
 }
 
 std::uint32_t sort_key(const CrowdFigure& f) {
-  const std::uint32_t clip = f.animator.track.playing ? f.animator.track.playing->clip : 0xFFFFu;
+  const std::uint32_t clip = f.animator->track.playing ? f.animator->track.playing->clip : 0xFFFFu;
   const std::uint32_t band = f.band == kOutOfSight ? 3u : f.band;
   return clip * 4u + band;
 }
 
 std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// The figure step reads an animator and many lists of its own, each in its own heap block: in a crowd larger
+// than the caches, each of them would be waited for in turn (see fetch_ahead.hpp). The largest are asked for
+// one figure ahead, while the figure before is stepped; the animator itself, whose fields say where the lists
+// lie, two figures ahead. Only figures of the same run are touched, so jobs on other runs are not raced.
+void fetch_animator(const CrowdFigure& f) { internal::fetch_ahead(f.animator.get(), sizeof(animator::Animator)); }
+
+void fetch_lists(const CrowdFigure& f) {
+  const animator::Animator& a = *f.animator;
+  internal::fetch_ahead<true>(a.pose);
+  internal::fetch_ahead<true>(a.model);
+  internal::fetch_ahead<true>(a.walk_pose);
+  internal::fetch_ahead<true>(a.scratch_pose);
+  internal::fetch_ahead(a.posture);
+  internal::fetch_ahead(a.rig.bones);
+  internal::fetch_ahead(a.rig.rest);
+  internal::fetch_ahead<true>(a.track.weights);
+  internal::fetch_ahead<true>(a.track.previous_weights);
+  internal::fetch_ahead<true>(f.palette);
+}
 
 }  // namespace
 
@@ -72,7 +94,7 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   if (handle >= handles.size()) ov_base::fatal("crowd handle {}", handle);
   handles[handle] = static_cast<std::uint32_t>(figures.size());
   CrowdFigure f;
-  f.animator = std::move(animator);
+  f.animator = std::make_unique<animator::Animator>(std::move(animator));
   f.move.position = position;
   f.move.heading = heading;
   f.palette.assign(bodies[body].joints.size(), kIdentityMatrix);
@@ -131,7 +153,7 @@ void Crowd::set_move(std::uint32_t handle, const CrowdMove& move) {
 }
 
 void Crowd::set_activity(const clip::ClipSet& set, std::uint32_t handle, std::uint16_t activity) {
-  animator::Animator& a = figure(handle).animator;
+  animator::Animator& a = *figure(handle).animator;
   if (a.activity == activity) return;
   const bool had = a.track.activity.has_value();
   a.activity = activity;
@@ -147,7 +169,7 @@ void Crowd::shift_origin(Vec3 delta) {
       f.lag.previous_x += delta.x;
       f.lag.previous_z += delta.z;
     }
-    f.animator.figure.shift_origin(delta);
+    f.animator->figure.shift_origin(delta);
   }
 }
 
@@ -221,7 +243,14 @@ void Crowd::plan(Vec3 viewer, float dt) {
 
 void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
                    std::span<CrowdFigure> figures) {
-  for (CrowdFigure& f : figures) {
+  const std::size_t n = figures.size();
+  if (n > 0) fetch_animator(figures[0]);
+  if (n > 1) fetch_animator(figures[1]);
+  if (n > 0 && figures[0].due != 0) fetch_lists(figures[0]);
+  for (std::size_t i = 0; i < n; ++i) {
+    CrowdFigure& f = figures[i];
+    if (i + 2 < n) fetch_animator(figures[i + 2]);
+    if (i + 1 < n && figures[i + 1].due != 0) fetch_lists(figures[i + 1]);
     if (f.due == 0) continue;
     if (f.band == kOutOfSight) ov_base::fatal("due figures are in sight");
     if (f.move.ground) {

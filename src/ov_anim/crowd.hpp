@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -65,7 +66,10 @@ struct Lag {
 };
 
 struct CrowdFigure {
-  animator::Animator animator;
+  // Set by `Crowd::add` and never empty after. Held apart from the record: the plan reorders the records
+  // whenever a figure's clip changes, nearly every frame in a large crowd, and a record that only points at its
+  // animator is a fraction of the size to move.
+  std::unique_ptr<animator::Animator> animator;
   std::optional<ClipOn> clip_on;
   CrowdMove move;
   std::vector<Mat4> palette;          // one matrix per joint of the body model

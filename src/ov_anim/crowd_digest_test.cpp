@@ -1,5 +1,7 @@
 #include "ov_anim/testing/crowd_digest.hpp"
 
+#include "ov_base/testing/source_tree.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,8 +13,9 @@ namespace ov_anim {
 namespace {
 
 TEST(CrowdDigest, TheScriptedCrowdMovesAsTheGoldenCopySays) {
-  std::ifstream in(OV_ANIM_CROWD_DIGESTS, std::ios::binary);
-  ASSERT_TRUE(in) << "cannot read " << OV_ANIM_CROWD_DIGESTS;
+  const auto golden_file = ov_base::testing::source_tree() / "src/ov_anim/testing/crowd_digests.txt";
+  std::ifstream in(golden_file, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read " << golden_file;
   std::ostringstream golden;
   golden << in.rdbuf();
   const std::string text = testing::crowd_digests();

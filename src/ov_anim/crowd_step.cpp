@@ -197,7 +197,7 @@ void layers(animator::Animator& a, const clip::ClipSet& set, float dt) {
 
 // Step 21: the body on a ladder, legs on the rungs, hands on the rails' rungs above.
 void climb(CrowdFigure& f, const clip::ClipSet& set) {
-  animator::Animator& a = f.animator;
+  animator::Animator& a = *f.animator;
   const auto& [base, h, slope, stand_off] = *f.move.ladder;
   const float rel = f.shown.y - base;
   const float rung = rung_of(h);
@@ -281,7 +281,7 @@ void skin_into(const animator::Animator& a, const look::Attention& lean, std::ar
 
 void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet& set,
                  std::span<const palette::SkinModel> bodies) {
-  animator::Animator& a = f.animator;
+  animator::Animator& a = *f.animator;
   // A step shorter than a microsecond counts as none: speeds divided by a subnormal time overflow.
   const float dt = f.since >= 1e-6f ? f.since : 0.0f;
   const bool near = f.band == 0;

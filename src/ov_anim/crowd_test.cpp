@@ -265,7 +265,7 @@ TEST(CrowdStep, ASnapPlantsTheFeetWhereTheFigureNowStands) {
     w.frame({0.5f, 0, 0}, 0.0f);  // a frame of no time leaves the feet where the shift put them
     for (int i = 0; i < 3; ++i) w.frame({0.5f, 0, 0});
     w.frame({0.5f, 0, 0}, kFrame, 1);
-    for (const feet::Foot& foot : w.f().animator.figure.feet.feet) {
+    for (const feet::Foot& foot : w.f().animator->figure.feet.feet) {
       EXPECT_LT(std::fabs(foot.position.x - 0.5f), 0.5f) << shift.x;
     }
     for (const Mat4& m : w.f().palette) {
@@ -281,16 +281,21 @@ TEST(CrowdStep, AFrameOfNoTimeMovesNoSpringGripOrLag) {
     w.crowd.bodies.push_back(w.crowd.bodies[0]);
     w.crowd.set_clip(0, ClipOn{1, std::nullopt});
     for (int i = 0; i <= 12; ++i) w.frame({0, 0, -1.4f * kFrame * static_cast<float>(i)});
-    const CrowdFigure before = w.f();
-    w.frame(before.move.position, no_time);
-    const animator::Animator& a = w.f().animator;
-    EXPECT_EQ(w.f().lag.lag, before.lag.lag);
-    EXPECT_EQ(w.f().shown, before.shown);
-    EXPECT_EQ(w.f().grips, before.grips);
-    EXPECT_EQ(a.walk_spring.x, before.animator.walk_spring.x);
-    EXPECT_EQ(a.lean_spring.x, before.animator.lean_spring.x);
-    EXPECT_EQ(a.bank_spring.x, before.animator.bank_spring.x);
-    EXPECT_EQ(a.clock, before.animator.clock);
+    const CrowdFigure& f = w.f();
+    const Lag lag = f.lag;
+    const Vec3 shown = f.shown;
+    const std::array<float, 2> grips = f.grips;
+    const Vec3 position = f.move.position;
+    const animator::Animator before = *f.animator;
+    w.frame(position, no_time);
+    const animator::Animator& a = *w.f().animator;
+    EXPECT_EQ(w.f().lag.lag, lag.lag);
+    EXPECT_EQ(w.f().shown, shown);
+    EXPECT_EQ(w.f().grips, grips);
+    EXPECT_EQ(a.walk_spring.x, before.walk_spring.x);
+    EXPECT_EQ(a.lean_spring.x, before.lean_spring.x);
+    EXPECT_EQ(a.bank_spring.x, before.bank_spring.x);
+    EXPECT_EQ(a.clock, before.clock);
     for (const Mat4& m : w.f().palette) {
       for (const float v : m) ASSERT_TRUE(std::isfinite(v)) << no_time;
     }
@@ -300,10 +305,10 @@ TEST(CrowdStep, AFrameOfNoTimeMovesNoSpringGripOrLag) {
 TEST(CrowdStep, AtFullWalkTheMainTrackIsNotStepped) {
   Walker w;
   for (int i = 0; i <= 120; ++i) w.frame({0, 0, -2.0f * kFrame * static_cast<float>(i)});
-  ASSERT_GE(w.f().animator.walk, 0.999f);
-  const float time = w.f().animator.track.playing->time;
+  ASSERT_GE(w.f().animator->walk, 0.999f);
+  const float time = w.f().animator->track.playing->time;
   w.frame({0, 0, -2.0f * kFrame * 121.0f});
-  EXPECT_EQ(w.f().animator.track.playing->time, time);
+  EXPECT_EQ(w.f().animator->track.playing->time, time);
 }
 
 TEST(CrowdStep, ARestingFigureKeepsItsEyesShut) {
@@ -311,10 +316,10 @@ TEST(CrowdStep, ARestingFigureKeepsItsEyesShut) {
   w.crowd.set_activity(people(), 0, 5);
   for (int i = 0; i < 5; ++i) w.frame({});
   const auto& set = people();
-  for (const std::uint64_t eye : set.look_bones->eyes) EXPECT_EQ(w.f().animator.pose.scales[eye], 0.02f);
+  for (const std::uint64_t eye : set.look_bones->eyes) EXPECT_EQ(w.f().animator->pose.scales[eye], 0.02f);
   Walker awake;
   for (int i = 0; i < 15; ++i) awake.frame({});  // between the first blink and a second one
-  for (const std::uint64_t eye : set.look_bones->eyes) EXPECT_NE(awake.f().animator.pose.scales[eye], 0.02f);
+  for (const std::uint64_t eye : set.look_bones->eyes) EXPECT_NE(awake.f().animator->pose.scales[eye], 0.02f);
 }
 
 TEST(CrowdStep, HandsApartCloseOnlyTheRightGripAndTogetherBoth) {
@@ -326,7 +331,7 @@ TEST(CrowdStep, HandsApartCloseOnlyTheRightGripAndTogetherBoth) {
     Walker w;
     w.crowd.bodies.push_back(w.crowd.bodies[0]);
     w.crowd.set_clip(0, ClipOn{1, std::nullopt});
-    animator::Animator& a = w.f().animator;
+    animator::Animator& a = *w.f().animator;
     // The right arm hung from the left hand, all its bones of no length, holds both hands at one point.
     if (c.together) {
       a.rig.bones[12].parent = 11;

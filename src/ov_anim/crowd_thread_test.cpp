@@ -37,7 +37,7 @@ std::uint64_t digest(const Crowd& crowd) {
     h = fnv(h, f.palette.data(), f.palette.size() * sizeof(Mat4));
     h = fnv(h, f.clip_on_palette.data(), f.clip_on_palette.size() * sizeof(Mat4));
     h = fnv(h, &f.shown, sizeof f.shown);
-    for (const std::string_view e : f.animator.events) h = fnv(h, e.data(), e.size());
+    for (const std::string_view e : f.animator->events) h = fnv(h, e.data(), e.size());
   }
   return h;
 }
@@ -87,7 +87,7 @@ struct Script {
       }
       crowd.set_move(h, move);
       if (t % 40 == static_cast<int>(h % 40)) crowd.set_activity(set, h, static_cast<std::uint16_t>((h + t / 40) % 8));
-      if (t % 60 == static_cast<int>(h % 60)) crowd.figure(h).animator.update(set, (h + t) % set.layer_requests.size());
+      if (t % 60 == static_cast<int>(h % 60)) crowd.figure(h).animator->update(set, (h + t) % set.layer_requests.size());
     }
   }
 

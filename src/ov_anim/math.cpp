@@ -13,8 +13,6 @@ Vec3 normalize_or_zero(Vec3 a) {
 float sin_f32(float radians) { return static_cast<float>(ov_base::sin(static_cast<double>(radians))); }
 float cos_f32(float radians) { return static_cast<float>(ov_base::cos(static_cast<double>(radians))); }
 
-
-
 Quat nlerp_shortest(Quat a, Quat b, float t) {
   const float s = dot(a, b) < 0.0f ? -t : t;
   const float k = 1.0f - t;
@@ -50,30 +48,6 @@ Quat quat_from_axis_angle(Vec3 axis, float radians) {
   const auto [s, c] = sin_cos_f32(radians * 0.5f);
   return {axis.x * s, axis.y * s, axis.z * s, c};
 }
-
-Quat quat_from_axes(Vec3 x, Vec3 y, Vec3 z) {
-  const float m00 = x.x, m10 = x.y, m20 = x.z;
-  const float m01 = y.x, m11 = y.y, m21 = y.z;
-  const float m02 = z.x, m12 = z.y, m22 = z.z;
-  const float trace = m00 + m11 + m22;
-  if (trace > 0.0f) {
-    const float s = std::sqrt(trace + 1.0f) * 2.0f;
-    return {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
-  }
-  if (m00 > m11 && m00 > m22) {
-    const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
-    return {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
-  }
-  if (m11 > m22) {
-    const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
-    return {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
-  }
-  const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
-  return {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
-}
-
-
-
 
 Mat4 translation(Vec3 t) { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1}; }
 

@@ -80,8 +80,29 @@ Quat quat_from_euler_xyz(float x, float y, float z);
 // A turn of `radians` about `axis` (unit length for a rotation).
 Quat quat_from_axis_angle(Vec3 axis, float radians);
 // The rotation whose matrix has the columns x, y, z (orthonormal, right-handed), by the trace method: w first
-// when the trace is positive, else from the largest diagonal term.
-Quat quat_from_axes(Vec3 x, Vec3 y, Vec3 z);
+// when the trace is positive, else from the largest diagonal term. Inline: the beasts' half-way joints and the
+// rigs' limbs call it per joint, where passing its three vectors and its result across a call cost more than
+// its arithmetic.
+inline Quat quat_from_axes(Vec3 x, Vec3 y, Vec3 z) {
+  const float m00 = x.x, m10 = x.y, m20 = x.z;
+  const float m01 = y.x, m11 = y.y, m21 = y.z;
+  const float m02 = z.x, m12 = z.y, m22 = z.z;
+  const float trace = m00 + m11 + m22;
+  if (trace > 0.0f) {
+    const float s = std::sqrt(trace + 1.0f) * 2.0f;
+    return {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+  }
+  if (m00 > m11 && m00 > m22) {
+    const float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+    return {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+  }
+  if (m11 > m22) {
+    const float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+    return {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+  }
+  const float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+  return {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+}
 
 // a · b: b acts first.
 inline Mat4 multiply(const Mat4& a, const Mat4& b) {

@@ -1,5 +1,7 @@
 #include "ov_anim/testing/pose_digest.hpp"
 
+#include "ov_base/testing/source_tree.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,8 +14,9 @@ namespace ov_anim {
 namespace {
 
 TEST(PoseDigest, TheCataloguesPoseAsTheGoldenCopySays) {
-  std::ifstream in(OV_ANIM_POSE_DIGESTS, std::ios::binary);
-  ASSERT_TRUE(in) << "cannot read " << OV_ANIM_POSE_DIGESTS;
+  const auto golden_file = ov_base::testing::source_tree() / "src/ov_anim/testing/pose_digests.txt";
+  std::ifstream in(golden_file, std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read " << golden_file;
   std::ostringstream golden;
   golden << in.rdbuf();
   // On a deliberate change to a clip: build tools/pose_digest, write the copy anew and review what moved.

@@ -170,7 +170,7 @@ TEST(CliffPictureGame, TheCliffChunkFromBelowMatchesItsKeptPicture) {
   testing::draw_cliff_scene(*r, true, true, true);
   const auto texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   const auto diff =
-      testing::kept_picture_difference(texels, kShotSide, kShotSide, std::filesystem::path(OV_APP_PICTURES) / "cliffs.png");
+      testing::kept_picture_difference(texels, kShotSide, kShotSide, testing::kept_pictures() / "cliffs.png");
   ASSERT_TRUE(diff.has_value()) << diff.error();
   EXPECT_LE(*diff, 2.0);
 }

@@ -104,13 +104,13 @@ TEST(EffectsPicture, TheFireAndIceShotMatchesItsKeptPicture) {
   testing::draw_effects_scene(*r, true);
   const auto texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   const auto diff =
-      testing::kept_picture_difference(texels, w, h, std::filesystem::path(OV_APP_PICTURES) / "effects.png");
+      testing::kept_picture_difference(texels, w, h, testing::kept_pictures() / "effects.png");
   ASSERT_TRUE(diff.has_value()) << diff.error();
   EXPECT_LE(*diff, 2.0);
   // The measure sees the bursts: the backdrop alone lies well off the kept picture.
   testing::draw_effects_scene(*r, false);
   const auto plain = testing::kept_picture_difference(ov_render::shots::read_rgba16f(*r, r->hdr_scene), w, h,
-                                                      std::filesystem::path(OV_APP_PICTURES) / "effects.png");
+                                                      testing::kept_pictures() / "effects.png");
   ASSERT_TRUE(plain.has_value());
   EXPECT_GT(*plain, 2.0) << "the backdrop alone";
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);

@@ -44,8 +44,8 @@ std::optional<std::array<double, 3>> person_head(const game::TownFigures& town, 
   const people::PersonRecord* record = people::find_person(town.people, index);
   if (record == nullptr) return std::nullopt;
   const ov_anim::crowd::CrowdFigure& figure = town.people.crowd.figure(record->member);
-  if (figure.animator.model.positions.empty()) return std::nullopt;
-  return posed_head(figure.animator.model, figure.shown, figure.move.heading, town.people.origin);
+  if (figure.animator->model.positions.empty()) return std::nullopt;
+  return posed_head(figure.animator->model, figure.shown, figure.move.heading, town.people.origin);
 }
 
 std::array<double, 3> view_head(const ov_sim::view::EntityView& view) {

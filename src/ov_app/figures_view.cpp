@@ -24,6 +24,18 @@ using ov_anim::Vec3;
 // A piece turned by `q` and set at `at`.
 Mat4 placed(Vec3 at, Quat q) { return ov_anim::rotation_scale_translation(q, 1.0f, at); }
 
+// How far ahead of the palm, along the hand's pose, a held grip lies: among the closed fingers.
+constexpr Vec3 kGrip{0.0f, 0.0f, -0.06f};
+// The shield's board before the left hand's fingers, which hold the grip behind it.
+constexpr Vec3 kShieldBoard{0.0f, 0.0f, -0.12f};
+// The gear models' own frames against a hand's pose: the shield's face (+z) turned a half turn about y to look
+// ahead, the bow's back (+x, its limbs' tips lean that way) a quarter turn to look ahead, its string toward
+// the eyes.
+constexpr Quat kShieldFaceAhead{0.0f, 1.0f, 0.0f, 0.0f};
+constexpr Quat kBowBackAhead{0.0f, 0.70710677f, 0.0f, 0.70710677f};
+// The bow's string at rest, a hand's breadth behind the grip in the bow's frame.
+constexpr Vec3 kBowNock{-0.14f, 0.0f, 0.0f};
+
 // The right hand's turn: fingers ahead (−z), the palm facing left, across the palm up (+y).
 Quat hand_turn() { return ov_anim::quat_from_axes({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}); }
 
@@ -101,46 +113,57 @@ void place_view_model(ViewModelState& state, std::uint8_t held, float speed) {
   // The walk's bob and sway, lowered while sprinting; the kicks move the right side (0..2) and the left (3..5).
   const float walk = std::clamp(speed / 4.0f, 0.0f, 1.0f);
   const float phase = 2.0f * 3.14159265f * 1.7f * state.clock;
-  const Vec3 bob{0.008f * walk * ov_anim::cos_f32(0.5f * phase), -0.012f * walk * std::fabs(ov_anim::sin_f32(phase)) -
-                                                                      0.08f * state.sprint,
-                 0.0f};
+  const Vec3 bob{0.008f * walk * ov_anim::cos_f32(0.5f * phase),
+                 -0.012f * walk * std::fabs(ov_anim::sin_f32(phase)) - 0.08f * state.sprint, 0.0f};
   const auto& k = state.kicks;
-  const Vec3 right = Vec3{0.23f, -0.27f, -0.42f} + bob + Vec3{k[0], k[1], k[2]};
-  const Vec3 left = Vec3{-0.27f, -0.28f, -0.46f} + bob + Vec3{k[3], k[4], k[5]};
+  const Vec3 right_kick{k[0], k[1], k[2]}, left_kick{k[3], k[4], k[5]};
   const Quat turn = hand_turn();
-  const Mat4 right_hand = placed(right, turn);
   if (held == 7) {
-    // The bow upright in the left hand, canted a little; the right hand at the string below the nock.
-    const Quat cant = ov_anim::quat_from_axis_angle({0.0f, 0.0f, 1.0f}, 0.2f);
-    const Vec3 grip = Vec3{-0.12f, -0.14f, -0.5f} + bob;
-    const Mat4 bow_place = placed(grip, cant);
+    // The bow where its rest pose holds it: right of the middle, upright and canted a little, its back ahead
+    // and its string toward the eyes; the left hand on the grip, the right one at the string below the nock.
+    const ViewPose& rest = kViewPoses[kBowRestPose];
+    const Vec3 at = rest.at + bob;
+    const Quat bow_turn = rest.turn * kBowBackAhead;
+    const Mat4 bow_place = placed(at, bow_turn);
     ov_anim::viewmodel::Bow bow{};
-    ov_anim::viewmodel::matrices(bow, 0.0f, {0.0f, 0.0f, 0.03f});
+    ov_anim::viewmodel::matrices(bow, 0.0f, kBowNock);
     for (std::size_t p = 0; p < bow.size(); ++p) {
       state.pieces.push_back({ov_anim::multiply(bow_place, bow[p]), static_cast<std::uint8_t>(p), 0, 3});
     }
-    add_hand(state, placed(grip + Vec3{0.0f, 0.06f, 0.02f}, turn), -1.0f);
-    add_hand(state, placed(Vec3{0.1f, -0.3f, -0.4f} + bob, turn), 1.0f);
+    // Each hand holds what it grips among its closed fingers: the riser, and the lower string a third of the
+    // way from the nock to the limb's tip.
+    const Vec3 behind = ov_anim::rotate(rest.turn, kGrip);
+    const Vec3 string = ov_anim::lerp(kBowNock, ov_anim::viewmodel::limb_tip(0.0f, false), 1.0f / 3.0f);
+    add_hand(state, placed(at - behind, rest.turn * turn), -1.0f);
+    add_hand(state, placed(at + ov_anim::rotate(bow_turn, string) - behind + right_kick, rest.turn * turn), 1.0f);
     return;
   }
   if (held < 6) {
-    // A staff upright in the right hand, leaning ahead: the pole (tint set 0) and its head (6).
-    const Quat lean = ov_anim::quat_from_axis_angle({1.0f, 0.0f, 0.0f}, -0.3f);
-    const Mat4 staff = placed(right + Vec3{0.0f, 0.0f, -0.05f}, lean);
+    // The staff where its rest pose holds it: the right hand low at the right, the staff leaning ahead and a
+    // little in, its head high right of the middle. The pole (tint set 0) and its head (6).
+    const ViewPose& rest = kViewPoses[kStaffRestPose];
+    const Vec3 hand = rest.at + bob + right_kick;
+    const Mat4 staff = placed(hand + ov_anim::rotate(rest.turn, kGrip), rest.turn);
     state.pieces.push_back({staff, 0, 0, 5});
     state.pieces.push_back({staff, 1, 6, 5});
-    add_hand(state, right_hand, 1.0f);
+    add_hand(state, placed(hand, rest.turn * turn), 1.0f);
     return;
   }
-  // The sword in the right hand, its blade up, leaning ahead and in; the shield on the left arm, its face to the
-  // viewer, turned a little inward.
-  const Quat sword_turn = ov_anim::quat_from_axis_angle({0.0f, 0.0f, 1.0f}, 0.2f) *
-                          ov_anim::quat_from_axis_angle({1.0f, 0.0f, 0.0f}, -0.35f);
-  state.pieces.push_back({placed(right + Vec3{0.0f, 0.0f, -0.06f}, sword_turn), 0, 3, 1});
-  add_hand(state, right_hand, 1.0f);
-  add_hand(state, placed(left, turn), -1.0f);
-  const Quat shield_turn = ov_anim::quat_from_axis_angle({0.0f, 1.0f, 0.0f}, 0.35f);
-  state.pieces.push_back({placed(left + Vec3{-0.03f, 0.04f, -0.05f}, shield_turn), 0, 4, 2});
+  // The sword hand at rest where its rest pose holds it: low at the right, the hand and the sword turned
+  // together so that the blade leans well ahead and a little in, its tip ending right of the middle below the
+  // upper third of the view (upright and a hand's breadth from the middle, the blade of 0.8 m reached the top
+  // middle, where the player aims). The shield arm at its rest pose, low at the left: the board turned out
+  // ahead and to the left, so that its back shows aslant in the lower-left corner (face on before the eyes, a
+  // board of half a metre took a quarter of the view up past its middle).
+  const ViewPose& sword = kViewPoses[kSwordRestPose];
+  const Vec3 sword_hand = sword.at + bob + right_kick;
+  state.pieces.push_back({placed(sword_hand + ov_anim::rotate(sword.turn, kGrip), sword.turn), 0, 3, 1});
+  add_hand(state, placed(sword_hand, sword.turn * turn), 1.0f);
+  const ViewPose& shield = kViewPoses[kShieldRestPose];
+  const Vec3 shield_hand = shield.at + bob + left_kick;
+  add_hand(state, placed(shield_hand, shield.turn * turn), -1.0f);
+  state.pieces.push_back(
+      {placed(shield_hand + ov_anim::rotate(shield.turn, kShieldBoard), shield.turn * kShieldFaceAhead), 0, 4, 2});
 }
 
 }  // namespace ov_app::figures

@@ -19,7 +19,8 @@
 // `place_view_model` then lays out the pieces the frame sync draws, each a rigid part of one of the six gear
 // models in camera space (x right, y up, looking down −z): the sword in the right hand and the shield on the
 // left (held code 6), the bow in the left hand with the right at its string (7), or a staff in the right hand
-// (0 to 5). The left hand is the right one mirrored. The pieces bob with the walk and take the kicks.
+// (0 to 5). Each item rests where its rest pose of the view model's key poses holds it. The left hand is the
+// right one mirrored. The pieces bob with the walk and take the kicks.
 // Main thread.
 #pragma once
 
@@ -29,6 +30,7 @@
 #include "ov_sim/view/entity_view.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -39,6 +41,53 @@ namespace ov_app::figures {
 // The gear models of the view model, by gear index.
 inline constexpr std::array<std::string_view, 6> kGearModels{"gear/hand", "gear/sword", "gear/shield",
                                                              "gear/bow",  "gear/arrow", "gear/staff"};
+
+// One key pose of the view model: a hand's turn and its place in camera space. A held piece turns with the
+// hand that holds it: the sword and the staff stand up along the pose's +y, the shield's face and the bow's
+// back look along its −z, away from the eyes.
+struct ViewPose {
+  ov_anim::Quat turn;
+  ov_anim::Vec3 at;
+};
+
+// The view model's key poses as it starts: 0 to 12 the sword hand's, 13 to 19 the shield arm's, 20 to 23 the
+// bow's and 24 to 27 the staff's.
+inline constexpr std::array<ViewPose, 28> kViewPoses{{
+    {{-0.360678f, 0.063771f, 0.162009f, 0.916296f}, {0.6f, -0.42f, -0.62f}},
+    {{-0.475596f, 0.19009f, 0.180989f, 0.839593f}, {0.46f, -0.55f, -0.55f}},
+    {{-0.533602f, 0.205383f, 0.205383f, 0.794295f}, {0.4f, -0.7f, -0.4f}},
+    {{-0.185311f, 0.241736f, 0.429341f, 0.850229f}, {0.66f, -0.7f, -0.5f}},
+    {{0.134561f, 0.0650004f, -0.430081f, 0.890336f}, {0.5f, -0.05f, -0.45f}},
+    {{-0.190379f, -0.226026f, 0.615445f, 0.730682f}, {0.1f, -0.25f, -0.7f}},
+    {{0.0840069f, 0.0539402f, 0.837267f, 0.537603f}, {-0.35f, -0.45f, -0.55f}},
+    {{0.121555f, 0.0869256f, 0.804282f, 0.575151f}, {-0.35f, -0.35f, -0.5f}},
+    {{-0.201438f, 0.216229f, -0.651194f, 0.699009f}, {0.08f, -0.2f, -0.72f}},
+    {{0.136606f, -0.0327643f, -0.508981f, 0.849237f}, {0.5f, -0.1f, -0.5f}},
+    {{0.342469f, 0.0171377f, -0.0469491f, 0.938199f}, {0.26f, 0.06f, -0.52f}},
+    {{-0.43483f, -0.010873f, -0.0225088f, 0.900166f}, {0.1f, -0.05f, -0.75f}},
+    {{-0.841471f, 0.0f, 0.0f, 0.540302f}, {0.02f, -0.5f, -0.6f}},  // −2 radians about x
+    {{0.0596989f, 0.362007f, 0.0837566f, 0.926484f}, {-0.5f, -0.48f, -0.6f}},
+    {{0.00435225f, 0.174054f, 0.0246156f, 0.984419f}, {-0.2f, -0.3f, -0.52f}},
+    {{0.109417f, 0.422819f, 0.112898f, 0.892472f}, {-0.6f, -0.6f, -0.5f}},
+    {{0.389959f, 0.393168f, 0.148016f, 0.819416f}, {-0.66f, -0.72f, -0.42f}},
+    {{0.260017f, 0.382257f, 0.0906335f, 0.882075f}, {-0.55f, -0.8f, -0.4f}},
+    {{0.371804f, 0.134528f, 0.005066f, 0.918498f}, {-0.22f, -0.62f, -0.48f}},
+    {{0.155787f, 0.436677f, 0.0870854f, 0.881737f}, {-0.5f, -0.55f, -0.52f}},
+    {{0.0205573f, 0.0331794f, -0.140179f, 0.989357f}, {0.19f, -0.23f, -0.6f}},
+    {{-0.227907f, 0.0091792f, -0.158527f, 0.960647f}, {0.24f, -0.36f, -0.47f}},
+    {{-0.436269f, -0.0204209f, -0.112898f, 0.892472f}, {0.22f, -0.7f, -0.45f}},
+    {{0.0f, 0.0f, -0.149438f, 0.988771f}, {0.0f, -0.17f, -0.72f}},
+    {{-0.188396f, 0.0132093f, 0.0686842f, 0.979599f}, {0.3f, -0.44f, -0.6f}},
+    {{-0.440941f, 0.0310065f, 0.2015f, 0.874075f}, {0.32f, -0.55f, -0.5f}},
+    {{-0.526618f, 0.0199092f, 0.117383f, 0.841724f}, {0.34f, -0.85f, -0.45f}},
+    {{-0.456515f, 0.0274238f, 0.0533256f, 0.887692f}, {0.2f, -0.4f, -0.66f}},
+}};
+
+// The rest pose of each held item, the poses the view model's preset slots start from.
+inline constexpr std::size_t kSwordRestPose = 0;
+inline constexpr std::size_t kShieldRestPose = 13;
+inline constexpr std::size_t kBowRestPose = 20;
+inline constexpr std::size_t kStaffRestPose = 24;
 
 // One rigid piece of the view model: its transform in camera space, the model part it shows (1 << part), its
 // tint set and its gear model.

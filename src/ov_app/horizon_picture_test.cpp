@@ -34,7 +34,7 @@ TEST(HorizonPicture, TheSampleFarLandMatchesItsKeptPictureAndFillsTheViewUnderTh
   EXPECT_GT(counts.drawn, 4u) << "fine tiles, coarse blocks and the beyond maps";
   EXPECT_EQ(counts.tiles, counts.drawn) << "one far record a drawn mesh";
   const auto diff =
-      kept_picture_difference(land, kWidth, kHeight, std::filesystem::path(OV_APP_PICTURES) / "horizon.png");
+      kept_picture_difference(land, kWidth, kHeight, kept_pictures() / "horizon.png");
   ASSERT_TRUE(diff.has_value()) << diff.error();
   EXPECT_LE(*diff, 2.0);
 

@@ -33,7 +33,7 @@ TEST(MeadowPicture, TheSampleChunksCoverMatchesItsKeptPictureAndStandsOverTheBar
   const std::vector<std::array<float, 4>> meadow = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
   EXPECT_GT(counts.grown, 1000u) << "the chunk grows its meadow";
   EXPECT_GT(counts.drawn, counts.grown / 2) << "most plants reach the pass (its stones are drawn as models)";
-  const auto diff = kept_picture_difference(meadow, kSide, kSide, std::filesystem::path(OV_APP_PICTURES) / "meadow.png");
+  const auto diff = kept_picture_difference(meadow, kSide, kSide, kept_pictures() / "meadow.png");
   ASSERT_TRUE(diff.has_value()) << diff.error();
   EXPECT_LE(*diff, 2.0);
 

@@ -1,3 +1,4 @@
+#include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_assets/image/png.hpp"
 #include "ov_render/mat4.hpp"
@@ -54,7 +55,7 @@ class SampleSkyPicture : public ::testing::Test {
 };
 
 std::vector<std::uint8_t> golden_rgb(float time_of_day) {
-  const std::string path = std::string(OV_APP_SAMPLE_SKY) + "/" + sample_sky_scene(time_of_day) + ".png";
+  const std::string path = (kept_sample_sky() / (sample_sky_scene(time_of_day) + ".png")).string();
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   auto image = ov_assets::image::decode_png(bytes);

@@ -52,7 +52,7 @@ class TownPicture : public ::testing::Test {
 
 // The mean difference of the colour channels between the picture (as the shot tool writes it) and the kept one.
 double mean_difference(const std::vector<std::array<float, 4>>& texels, const std::string& kept) {
-  const auto diff = kept_picture_difference(texels, kSide, kSide, std::filesystem::path(OV_APP_PICTURES) / kept);
+  const auto diff = kept_picture_difference(texels, kSide, kSide, kept_pictures() / kept);
   EXPECT_TRUE(diff.has_value()) << (diff ? "" : diff.error());
   return diff.value_or(255.0);
 }

@@ -185,9 +185,9 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   wake.active = wake.has_water;
 }
 
-void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean) {
-  std::optional<WakeInputs> taken = play_world.remove_resource<WakeInputs>();
-  if (!taken) ov_base::fatal("wakes: no WakeInputs in the play world");
+namespace {
+
+void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::Renderer& renderer, bool lean) {
   const auto& host = play_world.resource<play::sim_host::SimHost>();
   const double now = play_world.resource<game::Clock>().seconds;
   const auto& index = play_world.resource<ov_world::streaming::ChunkIndex>();
@@ -234,8 +234,17 @@ void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool l
   const auto* weather = play_world.get_resource<ov_world::sky::Weather>();
   frame.gust = gust_intensity(regions != nullptr ? regions->seed : 0, now, frame.focus[0], frame.focus[2],
                               weather != nullptr ? weather->storm : 0.0, &frame.wind);
-  step_wakes(*taken, frame, renderer.wake);
-  play_world.insert_resource(std::move(*taken));
+  step_wakes(inputs, frame, renderer.wake);
+}
+
+}  // namespace
+
+void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean) {
+  if (!play_world.contains_resource<WakeInputs>()) ov_base::fatal("wakes: no WakeInputs in the play world");
+  // Worked on in its place: the inputs are not moved out and back each frame.
+  play_world.resource_scope<WakeInputs>([&](ov_ecs::World& held, WakeInputs& inputs) {
+    sync_wakes_held(held, inputs, renderer, lean);
+  });
 }
 
 }  // namespace ov_app::wakes

@@ -46,7 +46,7 @@ TEST_P(WorldSkyPicture, MatchesItsKeptPictureAndTheGroundFollowsTheLight) {
   const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene);
   ASSERT_EQ(texels.size(), std::size_t{kW} * kH);
   const auto diff = kept_picture_difference(
-      texels, kW, kH, std::filesystem::path(OV_APP_SAMPLE_SKY) / (sample_world_scene(t) + ".png"));
+      texels, kW, kH, kept_sample_sky() / (sample_world_scene(t) + ".png"));
   ASSERT_TRUE(diff.has_value()) << (diff ? "" : diff.error());
   EXPECT_LE(*diff, 2.0);
 

@@ -24,7 +24,7 @@ using internal::DeviceCore;
 
 namespace {
 
-VkBufferUsageFlags vk_buffer_usage(BufferUsage usage) {
+VkBufferUsageFlags vk_buffer_usage(BufferUsage usage, bool uniforms_as_storage) {
   VkBufferUsageFlags out = 0;
   // Map usages copy through the buffer like copy usages do.
   if (any(usage & (BufferUsage::CopySrc | BufferUsage::MapWrite))) out |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
@@ -33,7 +33,9 @@ VkBufferUsageFlags vk_buffer_usage(BufferUsage usage) {
   }
   if (any(usage & BufferUsage::Index)) out |= VK_BUFFER_USAGE_INDEX_BUFFER_BIT;
   if (any(usage & BufferUsage::Vertex)) out |= VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
-  if (any(usage & BufferUsage::Uniform)) out |= VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+  if (any(usage & BufferUsage::Uniform)) {
+    out |= uniforms_as_storage ? VK_BUFFER_USAGE_STORAGE_BUFFER_BIT : VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+  }
   if (any(usage & BufferUsage::Storage)) out |= VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
   if (any(usage & BufferUsage::Indirect)) out |= VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT;
   // Queue writes and clears copy into every buffer.
@@ -68,10 +70,13 @@ VkPipelineStageFlags2 pipeline_stages(ShaderStage stages) {
   return out;
 }
 
-VkDescriptorType descriptor_type(const BindGroupLayoutEntry& e) {
+VkDescriptorType descriptor_type(const BindGroupLayoutEntry& e, bool uniforms_as_storage) {
   switch (e.type) {
     case BindingType::UniformBuffer:
-      return e.has_dynamic_offset ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+      if (!uniforms_as_storage) {
+        return e.has_dynamic_offset ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC : VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+      }
+      [[fallthrough]];
     case BindingType::StorageBuffer:
     case BindingType::ReadOnlyStorageBuffer:
       return e.has_dynamic_offset ? VK_DESCRIPTOR_TYPE_STORAGE_BUFFER_DYNAMIC : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
@@ -382,7 +387,7 @@ Buffer Device::create_buffer(const BufferDescriptor& d) const {
   b->usage = d.usage;
   VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
   info.size = d.size;
-  info.usage = vk_buffer_usage(d.usage);
+  info.usage = vk_buffer_usage(d.usage, c.uniforms_as_storage);
   info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
   VkBuffer buffer = VK_NULL_HANDLE;
   if (c.fns.CreateBuffer(c.device, &info, nullptr, &buffer) != VK_SUCCESS) {
@@ -587,7 +592,7 @@ BindGroupLayout Device::create_bind_group_layout(const BindGroupLayoutDescriptor
       return BindGroupLayout(std::move(l));
     }
     if (e.has_dynamic_offset) ++l->dynamic_count;
-    bindings.push_back({e.binding, descriptor_type(e), 1, vk_stages(e.visibility), nullptr});
+    bindings.push_back({e.binding, descriptor_type(e, c.uniforms_as_storage), 1, vk_stages(e.visibility), nullptr});
   }
   VkDescriptorSetLayoutCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
   info.bindingCount = static_cast<std::uint32_t>(bindings.size());
@@ -628,7 +633,7 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
     VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
     w.dstBinding = le.binding;
     w.descriptorCount = 1;
-    w.descriptorType = descriptor_type(le);
+    w.descriptorType = descriptor_type(le, c.uniforms_as_storage);
     sizes.push_back({w.descriptorType, 1});
     internal::BindingUse use;
     const VkPipelineStageFlags2 stages = pipeline_stages(le.visibility);
@@ -655,8 +660,8 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
       use.offset = entry->offset;
       use.size = size;
       use.dynamic = le.has_dynamic_offset;
-      use.access = {uniform ? stages : stages,
-                    uniform ? VK_ACCESS_2_UNIFORM_READ_BIT
+      use.access = {stages,
+                    uniform && !c.uniforms_as_storage ? VK_ACCESS_2_UNIFORM_READ_BIT
                     : le.type == BindingType::ReadOnlyStorageBuffer
                         ? VK_ACCESS_2_SHADER_STORAGE_READ_BIT
                         : VK_ACCESS_2_SHADER_STORAGE_READ_BIT | VK_ACCESS_2_SHADER_STORAGE_WRITE_BIT,
@@ -784,7 +789,9 @@ struct StageModule {
 std::expected<void, std::string> make_stage(DeviceCore& c, const ShaderModule& module, ShaderStage stage,
                                             std::string_view entry, StageModule& out) {
   if (!module.impl()) return std::unexpected(std::string("no shader module"));
-  auto spirv = internal::compile_stage(module.impl()->glsl, stage, entry);
+  auto spirv = c.uniforms_as_storage
+                   ? internal::compile_stage(internal::uniform_blocks_as_storage(module.impl()->glsl), stage, entry)
+                   : internal::compile_stage(module.impl()->glsl, stage, entry);
   if (!spirv) return std::unexpected(spirv.error());
   VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   info.codeSize = spirv->size() * 4;

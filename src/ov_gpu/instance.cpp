@@ -324,6 +324,11 @@ std::expected<Device, std::string> Adapter::request_device(const DeviceDescripto
   // ground picture's draws several times dearer; WebGPU lets the anisotropy used be clamped to what the
   // platform supports, and on a processor adapter that is 1.
   core->anisotropic = features.features.samplerAnisotropy == VK_TRUE && a.info.device_type != DeviceType::Cpu;
+  // The software rasteriser folds the values of a uniform block that a branch or a loop reads into a shader
+  // compiled afresh at every draw after a bind, and never frees those shaders: the game grew by about 130 MB a
+  // frame until it was ended, and most of a frame's time went into compiling. It folds nothing read from
+  // storage buffers, so on a processor adapter uniform blocks are storage blocks of the same layout.
+  core->uniforms_as_storage = a.info.device_type == DeviceType::Cpu;
   core->device_extensions.assign(extensions.begin(), extensions.end());
   fns.GetPhysicalDeviceMemoryProperties(a.physical, &core->memory);
   core->fns.GetDeviceQueue(device, a.queue_family, 0, &core->queue);

@@ -13,6 +13,11 @@ unsigned workers() { return workers_for(std::thread::hardware_concurrency()); }
 
 void spawn(std::move_only_function<void()> task) { internal::global_job_pool().spawn(std::move(task)); }
 
+bool stop(std::chrono::milliseconds limit) {
+  internal::JobPool* pool = internal::created_global_job_pool();
+  return pool == nullptr || pool->stop(limit);
+}
+
 namespace {
 thread_local double t_spent_ms = 0.0;
 constexpr double kFrameBudgetMs = 4.0;

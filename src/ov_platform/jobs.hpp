@@ -7,6 +7,7 @@
 // path (and so the crash capture), so a split never returns with parts missing.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <type_traits>
@@ -34,6 +35,12 @@ unsigned workers();
 
 // Queues `task` at the back of the job queue and wakes one idle job thread. The pool starts on first use.
 void spawn(std::move_only_function<void()> task);
+
+// Ends the program's pool for the end of a program: no queued job starts any more, and the call waits at
+// most `limit` for the jobs running to return; true when none is left running (or the pool never started).
+// A program whose static objects are destroyed after `main` calls it last, since a job still running might
+// read a table the exit destroys; spawned jobs are never started after it.
+bool stop(std::chrono::milliseconds limit);
 
 // True while the calling thread has spent less than 4.0 ms of its frame budget.
 bool frame_budget_left();

@@ -121,6 +121,38 @@ TEST(Jobs, OneThreadRunsTasksInOrderAndSplitSharesOvertakeWaitingTasks) {
   EXPECT_EQ(order, (std::vector<std::string>{"part 1", "task 0", "task 1", "task 2"}));
 }
 
+// A program's end stops its pool: a running job is waited for and the jobs still queued never start; a job
+// that outlives the limit makes the stop report it.
+TEST(Jobs, AStopWaitsForTheRunningJobsAndStartsNoQueuedOne) {
+  ov_platform::internal::JobPool pool(1);
+  std::atomic<bool> started{false};
+  std::atomic<bool> finished{false};
+  std::atomic<bool> queued_ran{false};
+  pool.spawn([&] {
+    started.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    finished.store(true);
+  });
+  pool.spawn([&] { queued_ran.store(true); });
+  ASSERT_TRUE(eventually([&] { return started.load(); }));
+  EXPECT_TRUE(pool.stop(std::chrono::seconds(30)));
+  EXPECT_TRUE(finished.load()) << "the stop returned before the running job";
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(queued_ran.load());
+
+  ov_platform::internal::JobPool stuck(1);
+  std::promise<void> release;
+  std::atomic<bool> held{false};
+  stuck.spawn([&held, gate = release.get_future().share()] {
+    held.store(true);
+    gate.wait();
+  });
+  ASSERT_TRUE(eventually([&] { return held.load(); }));
+  EXPECT_FALSE(stuck.stop(std::chrono::milliseconds(20)));
+  release.set_value();
+  EXPECT_TRUE(stuck.stop(std::chrono::seconds(30)));
+}
+
 TEST(Jobs, GlobalSpawnAndSplitUseTheProgramsPool) {
   std::atomic<int> ran{0};
   spawn([&] { ran.fetch_add(1); });

@@ -117,6 +117,22 @@ Result<Path> Cursor::path() {
     const std::uint8_t* at = bytes_.data() + pos_;
     const std::uint8_t* const out = bytes_.data() + ready_;
     while (left_to_read > 0 && out - at >= 16) {
+      // Most points fit in one word: both of their ends are found in one load, so the step to the next
+      // point waits on one load, not on two in a row.
+      const std::uint64_t word = ov_base::load_u64le(at);
+      const std::uint64_t ends = ~word & 0x8080808080808080ull;
+      const std::uint64_t later_ends = ends & (ends - 1);
+      if (later_ends != 0) [[likely]] {
+        const int x_end = std::countr_zero(ends);  // 8k + 7 for the last byte k of x
+        const int z_end = std::countr_zero(later_ends);
+        const int x_bits = x_end + 1;  // at most 56: z ends after it in the same word
+        const std::uint64_t dx = ov_base::pack_varint_groups(word & (~0ull >> (63 - x_end)));
+        const std::uint64_t dz = ov_base::pack_varint_groups((word >> x_bits) & (~0ull >> (63 - (z_end - x_bits))));
+        at += (z_end >> 3) + 1;
+        append(dx, dz);
+        --left_to_read;
+        continue;
+      }
       const ov_base::ShortVarint dx = ov_base::load_short_varint(at);
       if (dx.length == 0) [[unlikely]]
         break;

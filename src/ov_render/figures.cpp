@@ -37,6 +37,12 @@ void draw_part(ov_gpu::RenderPass& pass, const FigurePart& part, const FigureIte
 
 }  // namespace
 
+void bind_model(ov_gpu::RenderPass& pass, const FigureModel& model) {
+  pass.set_vertex_buffer(0, model.vertices);
+  if (model.colours.valid()) pass.set_vertex_buffer(2, model.colours);
+  pass.set_index_buffer(model.indices, ov_gpu::IndexFormat::Uint32);
+}
+
 bool has_camera_items(const Figures& figures) {
   return std::any_of(figures.items.begin(), figures.items.end(), [](const FigureItem& i) { return i.layer == 0; });
 }
@@ -56,8 +62,7 @@ FigureTally draw_camera(const Figures& figures, ov_gpu::RenderPass& pass, Camera
       timing::set_pipeline(pass, which == CameraPass::Depth ? figures.pipelines.depth[variant]
                                                             : figures.pipelines.opaque[variant]);
       timing::set_bind_group(pass, 1, model.material);
-      pass.set_vertex_buffer(0, model.vertices);
-      pass.set_index_buffer(model.indices, ov_gpu::IndexFormat::Uint32);
+      bind_model(pass, model);
       tally.pipelines += 1;
       tally.model_binds += 1;
       first = false;
@@ -102,8 +107,7 @@ FigureTally draw_held(const Figures& figures, ov_gpu::RenderPass& pass) {
       }
       if (first || item.key != last_key) {
         timing::set_bind_group(pass, 1, model.material);
-        pass.set_vertex_buffer(0, model.vertices);
-        pass.set_index_buffer(model.indices, ov_gpu::IndexFormat::Uint32);
+        bind_model(pass, model);
         tally.model_binds += 1;
         first = false;
         last_key = item.key;

@@ -47,10 +47,13 @@ struct FigurePart {
   std::int32_t base_vertex = 0;
 };
 
-// An uploaded figure model: 32-bit indices, its material group (group 1) and its pipeline variant (0 or 1).
+// An uploaded figure model: its vertices (slot 0) and their colours (slot 2, unorm8 RGBA a vertex), 32-bit
+// indices, its material group (group 1) and its pipeline variant (0 or 1). A model made for stand-in pipelines
+// that read no colours may leave `colours` unmade.
 struct FigureModel {
   std::vector<FigurePart> parts;
   ov_gpu::Buffer vertices;
+  ov_gpu::Buffer colours;
   ov_gpu::Buffer indices;
   ov_gpu::BindGroup material;
   std::uint8_t variant = 0;
@@ -115,6 +118,10 @@ struct FigureTally {
   std::uint32_t draws = 0;
   friend bool operator==(const FigureTally&, const FigureTally&) = default;
 };
+
+// Binds a model's vertices (slot 0), their colours (slot 2, when made) and its indices for the figure
+// pipelines' draws.
+void bind_model(ov_gpu::RenderPass& pass, const FigureModel& model);
 
 // True when some item has layer 0.
 bool has_camera_items(const Figures& figures);

@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace ov_render::figures {
@@ -262,6 +263,39 @@ TEST(FigureSheet, WeightsPartWordsNormalsAndDistances) {
   EXPECT_EQ(strip.shape.joints[1], (std::array<float, 3>{0, 1, 0}));
   EXPECT_NEAR(strip.shape.radius, 0.5f * std::sqrt(5.0f) * 1.25f + 0.5f, 1e-5f);
   EXPECT_EQ(strip.vertices[4 * 1 + 3].weights, (std::array<std::uint16_t, 4>{32768, 32767, 0, 0}));
+}
+
+// Vertex colours ride beside the 64-byte vertices, one unorm8 RGBA a vertex, clamped to [0, 1]; a primitive
+// without them gets white, so its material's colour shows as before.
+TEST(FigureSheet, VertexColoursAreKeptPerVertexAndWhiteWithoutThem) {
+  ov_assets::model::ModelMesh coloured;
+  coloured.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+  coloured.normals.assign(4, {0, 0, 1});
+  coloured.uvs.assign(4, {0, 0});
+  coloured.indices = {0, 1, 2, 2, 1, 3};
+  coloured.colours = std::vector<ov_assets::model::Vec4>{
+      {0.45f, 0.3f, 0.18f, 1.0f}, {1.5f, 0.5f, -1.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.25f}, {0.002f, 0.998f, 0.5f, 0.0f}};
+  ov_assets::model::ModelMesh plain = coloured;
+  plain.colours.reset();
+  ov_assets::model::Model model;
+  model.meshes = {coloured, plain};
+  model.parts = {{0}, {1}};
+  const SheetMesh sheet = build_sheet_mesh(model);
+  ASSERT_EQ(sheet.colours.size(), sheet.vertices.size());
+  const std::vector<SheetColour> want = {{115, 77, 46, 255}, {255, 128, 0, 255}, {0, 0, 255, 64}, {1, 254, 128, 0},
+                                         {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255},
+                                         {255, 255, 255, 255}};
+  EXPECT_EQ(sheet.colours, want);
+  // The vertices themselves are what they were without colours.
+  const SheetMesh bare = build_sheet_mesh([&] {
+    ov_assets::model::Model m = model;
+    m.meshes[0].colours.reset();
+    return m;
+  }());
+  ASSERT_EQ(bare.vertices.size(), sheet.vertices.size());
+  for (std::size_t i = 0; i < sheet.vertices.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&bare.vertices[i], &sheet.vertices[i], sizeof(SheetVertex)), 0) << i;
+  }
 }
 
 }  // namespace

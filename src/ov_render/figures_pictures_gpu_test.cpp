@@ -2,10 +2,12 @@
 
 #include "ov_render/figures_sheet.hpp"
 #include "ov_render/frame_view.hpp"
+#include "ov_render/mat4.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/prelude_twin.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,9 @@ namespace ov_render::figures {
 namespace {
 
 constexpr std::uint32_t kPictureSide = 128;
+constexpr std::uint32_t kColouredStrip = 5;
+constexpr std::array<float, 4> kLowerColour{0.8f, 0.25f, 0.1f, 1.0f};  // brick red
+constexpr std::array<float, 4> kUpperColour{0.15f, 0.35f, 0.9f, 1.0f};  // blue
 constexpr Columns kAtOrigin{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 0, 0, 1}};
 
 // The strip drawn by the figure pipelines on lavapipe, against the twin's coverage. One renderer and sheet for
@@ -28,18 +33,21 @@ class FigurePictures : public ::testing::Test {
     r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide).release();
     renderer_figures(*r);
     upload_sheet(r->figures, r->device, r->queue, 4, ov_render::testing::strip_model(), FigureMaterialParams{});
+    upload_sheet(r->figures, r->device, r->queue, kColouredStrip,
+                 ov_render::testing::coloured_strip_model(kLowerColour, kUpperColour), FigureMaterialParams{});
     mesh = new SheetMesh(build_sheet_mesh(ov_render::testing::strip_model()));
     FrameInput in = shots::light_input(kPictureSide, kPictureSide, shots::Look::Anchor);
     in.camera.eye = {0.0f, 1.0f, 3.0f};
     in.camera.view_proj = shots::look_at_perspective(in.camera.eye, {0.0f, 1.0f, 0.0f}, 1.0f, 1.0f);
     in.light.sun_dir = {0.0f, 0.6f, 0.8f};
     input = new FrameInput(in);
-    write_frame_views(*r, in, nullptr);
+    view = new View(write_frame_views(*r, in, nullptr));
   }
   static void TearDownTestSuite() {
     delete r;
     delete mesh;
     delete input;
+    delete view;
   }
 
   static PlanView plan_view() {
@@ -86,6 +94,7 @@ class FigurePictures : public ::testing::Test {
   static inline Renderer* r = nullptr;
   static inline SheetMesh* mesh = nullptr;
   static inline FrameInput* input = nullptr;
+  static inline View* view = nullptr;
 };
 
 Matrix bent(float angle) {
@@ -231,6 +240,58 @@ TEST_F(FigurePictures, HeldPiecesShowInFrontOfTheWorldMirroredOrNot) {
     EXPECT_GT(world_only, 1500u);
     EXPECT_GE(world_red + kPictureSide, world_only) << world_red << " of " << world_only;
   }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A strip whose halves carry two vertex colours under no material: each half shows its own colour, lit as
+// the twin lights the texel × material colour × vertex colour × tint, where a sheet that dropped the vertex
+// colours would draw both halves the same grey.
+TEST_F(FigurePictures, EachHalfShowsItsVertexColourLitAsTheTwinLightsIt) {
+  namespace twin = ov_render::testing::twin;
+  using ov_render::testing::glsl::vec3;
+  const SheetMesh coloured =
+      build_sheet_mesh(ov_render::testing::coloured_strip_model(kLowerColour, kUpperColour));
+  clear_figures(r->figures.frame);
+  push_figure(r->figures.frame, kColouredStrip, 1, kAtOrigin, {}, nullptr, 1);
+  const std::vector<std::array<float, 4>> texels = draw();
+  const GpuFigure& g = r->figures.frame.gpu_now.at(0);
+  const std::array<float, 3> tint =
+      ov_render::testing::figure_vertex(coloured.vertices[0], g, r->figures.frame.palette, {}).tint;
+
+  std::array<std::size_t, 2> seen{};
+  std::array<std::array<double, 3>, 2> mean{};
+  float worst = 0.0f;
+  for (std::uint32_t py = 0; py < kPictureSide; ++py) {
+    for (std::uint32_t px = 0; px < kPictureSide; ++px) {
+      // The pixel centre's ray met with the strip's plane z = 0.
+      const float nx = (static_cast<float>(px) + 0.5f) / kPictureSide * 2.0f - 1.0f;
+      const float ny = 1.0f - (static_cast<float>(py) + 0.5f) / kPictureSide * 2.0f;
+      const Vec4 a = mat4_apply(view->inv_view_proj, {nx, ny, 1.0f, 1.0f});
+      const Vec4 b = mat4_apply(view->inv_view_proj, {nx, ny, 0.5f, 1.0f});
+      const vec3 p{a[0] / a[3], a[1] / a[3], a[2] / a[3]}, q{b[0] / b[3], b[1] / b[3], b[2] / b[3]};
+      const vec3 at = p + (q - p) * (p.z / (p.z - q.z));
+      // Clear of the strip's rim and of the seam between the halves.
+      if (!(std::abs(at.x) < 0.45f && at.y > 0.05f && at.y < 1.95f && std::abs(at.y - 1.0f) > 0.05f)) continue;
+      const std::size_t half = at.y < 1.0f ? 0 : 1;
+      const SheetColour& c = coloured.colours[half == 0 ? 0 : 8];
+      const std::array<float, 4> base = ov_render::testing::figure_base_colour({1, 1, 1, 1}, {1, 1, 1, 1}, c);
+      const vec3 albedo{base[0] * tint[0], base[1] * tint[1], base[2] * tint[2]};
+      const vec3 want = twin::world_air(*view, twin::shade_solid(*view, {}, albedo, {0, 0, 1}, at, 1.0f, 1.0f, 1.0f), at);
+      const auto& got = texels[py * kPictureSide + px];
+      const std::array<float, 3> want_k{want.x, want.y, want.z};
+      for (std::size_t k = 0; k < 3; ++k) {
+        worst = std::max(worst, std::abs(got[k] - want_k[k]) / std::max(want_k[k], 0.005f));
+        mean[half][k] += got[k];
+      }
+      seen[half] += 1;
+    }
+  }
+  EXPECT_GT(seen[0], 1000u);
+  EXPECT_GT(seen[1], 1000u);
+  EXPECT_LT(worst, 3e-3f);
+  // Both colours show: the lower half red over blue, the upper blue over red.
+  EXPECT_GT(mean[0][0], 3.0 * mean[0][2]);
+  EXPECT_GT(mean[1][2], 3.0 * mean[1][0]);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

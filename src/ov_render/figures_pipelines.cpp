@@ -59,7 +59,9 @@ std::vector<ov_gpu::VertexBufferLayout> figure_buffers() {
            {{VertexFormat::Float32x4, 0, 6},
             {VertexFormat::Float32x4, 16, 7},
             {VertexFormat::Float32x4, 32, 8},
-            {VertexFormat::Uint32x4, 48, 9}}}};
+            {VertexFormat::Uint32x4, 48, 9}}},
+          // The sheet's vertex colours beside its vertices, at a location the lit stages leave free.
+          {4, ov_gpu::VertexStepMode::Vertex, {{VertexFormat::Unorm8x4, 0, 11}}}};
 }
 
 ov_gpu::RenderPipeline figure_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,

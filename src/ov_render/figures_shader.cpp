@@ -6,7 +6,8 @@ namespace {
 
 // The figure text after the prelude. Vertex stage: hiding by the look's shows row, skinning from the palette,
 // tints with the figure's variation, the animal coat, the coat of arms (its rows after the coat's when the
-// look has both), the fade word. Fragment stages: `fs_main` (lit), `fs_depth` (coverage only).
+// look has both), the fade word, the vertex colour. Fragment stages: `fs_main` (lit), `fs_depth` (coverage
+// only); both take the base colour as the sampled texture × the material's colour × the vertex colour.
 constexpr std::string_view kFigure = R"(
 layout(set = 1, binding = 0) uniform FigureMaterial {
   vec4 base_color;
@@ -40,6 +41,7 @@ layout(location = 7) in vec4 r1;
 layout(location = 8) in vec4 r2;
 layout(location = 9) in uvec4 data;
 layout(location = 10) in vec2 tab;
+layout(location = 11) in vec4 colour;  // the sheet's vertex colour, white without one
 layout(location = 15) in uvec2 marks;
 
 layout(location = 0) out vec4 v_world_u;
@@ -52,6 +54,7 @@ layout(location = 6) out vec4 v_body;    // model position, mark weight
 layout(location = 7) out vec2 v_tab;
 layout(location = 8) flat out vec4 v_fade;
 layout(location = 9) flat out uint v_bits;  // 1 cut, 2 held, 4 patched
+layout(location = 10) out vec4 v_colour;    // the vertex colour
 
 void main() {
   uint look_part = part & 0xFFFFu;
@@ -65,6 +68,7 @@ void main() {
   v_bits = 0u;
   v_world_u = vec4(0.0);
   v_normal_v = vec4(0.0);
+  v_colour = colour;
   if (data.y != FIGURE_NONE && look_part < 128u) {
     uvec4 shows = floatBitsToUint(figure_data[data.y]);
     if (((shows[look_part >> 5u] >> (look_part & 31u)) & 1u) == 0u) {
@@ -151,6 +155,7 @@ layout(location = 6) in vec4 v_body;
 layout(location = 7) in vec2 v_tab;
 layout(location = 8) flat in vec4 v_fade;
 layout(location = 9) flat in uint v_bits;
+layout(location = 10) in vec4 v_colour;
 layout(location = 0) out vec4 out_colour;
 
 // Which side of the arms field a point (u, v) in [0, 1]² lies on: 1 the second tint.
@@ -189,7 +194,7 @@ void main() {
   if ((v_bits & 1u) != 0u) discard;
   if (v_fade.w != 0.0 && !ov_fade_keeps(v_fade.w, ov_dither(gl_FragCoord.xy, v_fade.xyz))) discard;
   vec2 uv = vec2(v_world_u.w, v_normal_v.w);
-  vec4 colour = texture(sampler2D(base_tex, base_sampler), uv, ov_mip_bias()) * material.base_color;
+  vec4 colour = texture(sampler2D(base_tex, base_sampler), uv, ov_mip_bias()) * material.base_color * v_colour;
   if (colour.a < material.params.x) discard;
 #ifdef OV_ENTRY_fs_depth
   out_colour = vec4(0.0);

@@ -56,9 +56,16 @@ std::uint32_t pack_marks(const float* v) {
   return word;
 }
 
+std::uint8_t colour_byte(float v) {
+  return static_cast<std::uint8_t>(std::round(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255.0f));
+}
+
 void append_primitive(const ModelMesh& mesh, SheetMesh& out) {
   const std::size_t n = mesh.positions.size();
   if (mesh.uvs.size() < n) ov_base::fatal("index out of bounds: the len is {} but the index is {}", mesh.uvs.size(), n);
+  if (mesh.colours && mesh.colours->size() < n) {
+    ov_base::fatal("index out of bounds: the len is {} but the index is {}", mesh.colours->size(), n);
+  }
   const VertexAttribute* part = single(mesh, "_PART");
   const VertexAttribute* tone = part == nullptr ? single(mesh, "_TONE") : nullptr;
   const bool coat = tone != nullptr;
@@ -141,6 +148,12 @@ void append_primitive(const ModelMesh& mesh, SheetMesh& out) {
       }
     }
     out.vertices.push_back(v);
+    if (mesh.colours) {
+      const auto& c = (*mesh.colours)[i];
+      out.colours.push_back({colour_byte(c[0]), colour_byte(c[1]), colour_byte(c[2]), colour_byte(c[3])});
+    } else {
+      out.colours.push_back({255, 255, 255, 255});
+    }
   }
   out.primitives.push_back({static_cast<std::uint32_t>(out.indices.size()),
                             static_cast<std::uint32_t>(mesh.indices.size()), base_vertex});
@@ -227,6 +240,7 @@ void upload_sheet(Figures& figures, const ov_gpu::Device& device, const ov_gpu::
     return b;
   };
   drawn.vertices = make("figure vertices", std::as_bytes(std::span(mesh.vertices)), ov_gpu::BufferUsage::Vertex);
+  drawn.colours = make("figure colours", std::as_bytes(std::span(mesh.colours)), ov_gpu::BufferUsage::Vertex);
   drawn.indices = make("figure indices", std::as_bytes(std::span(mesh.indices)), ov_gpu::BufferUsage::Index);
 
   std::array<std::byte, 192> uniform{};

@@ -4,6 +4,12 @@
 // weights), the primitives' indices back to back and what planning reads (`SheetShape`); `upload_sheet` makes
 // the buffers, the material and its bind group and stores the sheet under its id, replacing an older one.
 //
+// Beside the 64-byte vertices a sheet keeps one colour a vertex (`SheetMesh::colours`, unorm8 RGBA in the
+// buffer "figure colours", vertex slot 2 of the figure pipelines): the model's linear COLOR_0, each component
+// clamped to [0, 1], or white for a primitive without vertex colours. The figure shader multiplies it into the
+// sampled base colour, as the model path does, so a model coloured by its vertices under one white material
+// shows its colours and one without them keeps its material's colour.
+//
 // Custom attributes read: "_PART" (look part; a primitive with it is in part mode), "_CELL" (charge cell, kept
 // + 1), "_TABU"/"_TABV" (arms field coordinates, −1 when absent), and in coat mode (a primitive with "_TONE"
 // but no "_PART") "_TONE", "_SHOW", "_MARKA"/"_MARKB" and "_ZONE".
@@ -47,8 +53,12 @@ struct SheetPrimitive {
   std::uint32_t base_vertex = 0;
 };
 
+// A vertex colour of the sheet: red, green, blue, alpha as unorm8.
+using SheetColour = std::array<std::uint8_t, 4>;
+
 struct SheetMesh {
   std::vector<SheetVertex> vertices;
+  std::vector<SheetColour> colours;  // one a vertex, in the vertices' order
   std::vector<std::uint32_t> indices;
   std::vector<SheetPrimitive> primitives;
   SheetShape shape;

@@ -76,6 +76,9 @@ void main() {
   float share = light / max(known, 0.001);
   light *= mix(1.0, view.sun_rays.y, share * share);
   light *= 1.0 - 0.5 * smoothstep(0.7 * reach, reach, len);
+  // The lit share of the reach, not lit metres: summed in metres the shafts added tens of times the sunlit
+  // ground's light wherever the air was lit, and a low sun in or near the view turned the picture white.
+  light /= reach;
   float c = dot(dir, view.sun_dir.xyz);
   float g = 0.6;
   float hg = (1.0 - g * g) / pow(max(1.0 + g * g - 2.0 * g * c, 1e-6), 1.5);

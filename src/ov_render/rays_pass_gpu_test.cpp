@@ -179,12 +179,13 @@ TEST_F(Shafts, TheMarchAddsLightOnlyWhereTheCascadesCover) {
           float light = f * f * len * 0.9f;  // lit throughout: the share is 1
           const float e = std::clamp((len - 0.7f * rays::kReach) / (0.3f * rays::kReach), 0.0f, 1.0f);
           light *= 1.0f - 0.5f * e * e * (3.0f - 2.0f * e);
+          light /= rays::kReach;  // the lit share of the reach
           const float c = (rx * 0.0f + ry * 0.6f - rz * 0.8f) / dist;
           const float hg = (1.0f - 0.36f) / std::pow(1.0f + 0.36f - 1.2f * c, 1.5f);
           want = light * (0.15f + 0.25f * hg + 0.2f * (1.0f - c * c)) * 0.8f;
           EXPECT_GT(want, 0.0f);
         }
-        EXPECT_NEAR(out[y * 8 + x][0], want, 2e-3f + 3e-3f * want) << (covered ? "covered " : "outside ") << x << ", " << y;
+        EXPECT_NEAR(out[y * 8 + x][0], want, 2e-4f + 3e-3f * want) << (covered ? "covered " : "outside ") << x << ", " << y;
       }
     }
   }

@@ -120,8 +120,7 @@ std::uint32_t draw_figures(const figures::Figures& drawn, const StudioPasses& p,
       const std::uint32_t variant = model.variant != 0 ? 1 : 0;
       timing::set_pipeline(pass, depth ? drawn.pipelines.depth[variant] : drawn.pipelines.opaque[variant]);
       timing::set_bind_group(pass, 1, model.material);
-      pass.set_vertex_buffer(0, model.vertices);
-      pass.set_index_buffer(model.indices, ov_gpu::IndexFormat::Uint32);
+      figures::bind_model(pass, model);
       const figures::FigurePart& part = model.parts[d.primitive];
       timing::draw_indexed(pass, part.first_index, part.first_index + part.index_count, part.base_vertex, d.first,
                            d.end);

@@ -201,6 +201,47 @@ std::uint64_t cell_key_in_loop(double x, double z) {
   return cell_key(x, z);
 }
 
+// Whether (a.key, a.entry) comes before (b.key, b.entry), with no branch on whether the keys are equal (in a
+// town most neighbours in the list share a cell).
+bool before(const NearbyCell& a, const NearbyCell& b) {
+  return (a.key < b.key) | ((a.key == b.key) & (a.entry < b.entry));
+}
+
+enum class Mended { kUnchanged, kMoved, kNot };
+
+// Fills `sorted` (as many cells as there are entries) from the last rebuild's order of entry indices
+// with this rebuild's keys, inserting each cell that comes before the one filed ahead of it where it
+// belongs, while that takes at most a few moves a being: `kUnchanged` when nothing had to move, `kMoved`
+// when mended. `kNot`, leaving `sorted` to be filled anew, when the last order is of another count of
+// entries or needs more moves than that (many beings that jumped far, where one sort is cheaper). The last
+// order is a permutation of the entry indices, so once in (key, entry) order it is the sorted list.
+Mended mend_last_order(std::vector<NearbyCell>& sorted, const std::uint64_t* keys, const std::vector<std::uint32_t>& last) {
+  const std::size_t n = sorted.size();
+  if (last.size() != n || n == 0) return Mended::kNot;
+  NearbyCell* const cells = sorted.data();
+  const std::uint32_t* const order = last.data();
+  const std::size_t budget = 4 * n;
+  std::size_t moves = 0;
+  cells[0] = {keys[order[0]], order[0]};
+  for (std::size_t j = 1; j < n; ++j) {
+    const NearbyCell cell{keys[order[j]], order[j]};
+    if (!before(cell, cells[j - 1])) [[likely]] {
+      cells[j] = cell;
+      continue;
+    }
+    // A being that moved to another cell moves within the list, past the beings between its old and new
+    // cells.
+    std::size_t k = j;
+    do {
+      cells[k] = cells[k - 1];
+      --k;
+      if (++moves > budget) return Mended::kNot;
+    } while (k > 0 && before(cell, cells[k - 1]));
+    cells[k] = cell;
+  }
+  return moves == 0 ? Mended::kUnchanged : Mended::kMoved;
+}
+
 }  // namespace
 
 void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, NearbyScratch& scratch) {
@@ -232,15 +273,12 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
   // held last tick writes nothing, where clearing and appending would fill each element twice.
   const std::size_t most = ids.map.size();
   if (nearby.entries.size() < most) nearby.entries.resize(most);
-  if (nearby.cells.size() < most) nearby.cells.resize(most);
+  if (scratch.keys.size() < most) scratch.keys.resize(most);
   NearbyEntry* const entries = nearby.entries.data();
-  NearbyCell* const cells = nearby.cells.data();
+  std::uint64_t* const keys = scratch.keys.data();
   if (scratch.players.size() < most) scratch.players.resize(most);
   std::uint32_t* const players = scratch.players.data();
   std::uint32_t player_count = 0;
-  // Spreads of the loop's own, whose address nothing takes, so they stay in registers.
-  AxisSpread loop_columns;
-  AxisSpread loop_rows;
   const NearbyScratch::Filed* const by_slot = scratch.by_slot.data();
   const std::size_t slots = scratch.by_slot.size();
   std::uint32_t index = 0;
@@ -261,21 +299,34 @@ void rebuild(Nearby& nearby, const ids::Ids& ids, const IndexedBeings& beings, N
     entry.kind = filed.kind;
     entry.active = filed.active;
     const std::uint64_t key = cell_key_in_loop(body.x, body.z);
-    cells[index] = {key, index};
-    loop_columns.add(static_cast<std::uint32_t>(key));
-    loop_rows.add(static_cast<std::uint32_t>(key >> 32));
+    keys[index] = key;
     players[player_count] = index;
     player_count += filed.kind == components::kKindPlayer ? 1 : 0;
     ++index;
   }
   nearby.entries.resize(index);
-  nearby.cells.resize(index);
   nearby.players.assign(players, players + player_count);
-  const AxisSpread columns = loop_columns;
-  const AxisSpread rows = loop_rows;
-  // (key, entry) is a total order, so any sort gives the same list. The cells were appended in entry
-  // order, so a stable sort by key alone gives it.
-  if (nearby.cells.size() >= 2) sort_by_key(nearby.cells, columns, rows, scratch);
+  // (key, entry) is a total order, so any sort gives the same list: the last order mended when it needs
+  // few moves, else a sort of the cells appended in entry order, where a stable sort by key alone gives it.
+  std::vector<NearbyCell>& sorted = nearby.cells;
+  sorted.resize(index);
+  const Mended mended = mend_last_order(sorted, keys, scratch.last_order);
+  if (mended == Mended::kUnchanged) return;
+  if (mended == Mended::kNot) {
+    // Spreads of the loop's own, whose address nothing takes, so they stay in registers.
+    AxisSpread loop_columns;
+    AxisSpread loop_rows;
+    for (std::uint32_t i = 0; i < index; ++i) {
+      sorted[i] = {keys[i], i};
+      loop_columns.add(static_cast<std::uint32_t>(keys[i]));
+      loop_rows.add(static_cast<std::uint32_t>(keys[i] >> 32));
+    }
+    const AxisSpread columns = loop_columns;
+    const AxisSpread rows = loop_rows;
+    if (sorted.size() >= 2) sort_by_key(sorted, columns, rows, scratch);
+  }
+  scratch.last_order.resize(index);
+  for (std::uint32_t j = 0; j < index; ++j) scratch.last_order[j] = sorted[j].entry;
 }
 
 void rebuild_nearby(ov_ecs::Res<ids::Ids> ids, ov_ecs::ResMut<Nearby> nearby, IndexedBeings beings,

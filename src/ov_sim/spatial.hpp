@@ -89,6 +89,10 @@ struct NearbyScratch {
   std::vector<std::uint32_t> order;  // entry indices between the two passes of the sort
   std::vector<NearbyCell> cells;
   std::vector<std::uint32_t> players;  // the players' entry indices, written in place before the copy out
+  std::vector<std::uint64_t> keys;     // per entry, the key of its cell
+  // The entry indices in the order the last rebuild sorted them: beings move little between ticks, so that
+  // order, given this tick's keys, is mostly sorted already and is checked and mended before sorting anew.
+  std::vector<std::uint32_t> last_order;
 };
 
 // The beings the nearby system indexes: kind and body, with combat and foe state when they have them.

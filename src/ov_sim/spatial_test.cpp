@@ -215,6 +215,60 @@ TEST(Nearby, SortsTheCellsOfCrowdedAndOfWidelySpreadWorlds) {
   }
 }
 
+// Tick after tick, the cells follow the beings as they move: a few steps within their cells, some across
+// cell edges, beings trading places or sharing one, everyone jumping far (more
+// moves than mending the last order is allowed), beings leaving and arriving (another count of entries).
+TEST(Nearby, EachTickFilesTheBeingsWhereTheyHaveMoved) {
+  struct Step {
+    std::string_view name;
+    double step;      // each moved being moves up to this far on each axis
+    int every;        // one being in `every` moves
+    int despawn;      // one being in `despawn` leaves (0: none)
+    std::uint32_t arrivals;
+  };
+  const Step steps[] = {{"still", 0.0, 1, 0, 0},          {"steps within cells", 0.05, 1, 0, 0},
+                        {"a few cross edges", 3.0, 40, 0, 0}, {"everyone crosses", 5.0, 1, 0, 0},
+                        {"everyone jumps far", 400.0, 1, 0, 0}, {"some leave", 0.5, 3, 25, 0},
+                        {"some arrive", 0.5, 3, 0, 30},     {"still again", 0.0, 1, 0, 0}};
+  for (const double spread : {30.0, 500.0}) {
+    NearbyWorld w;
+    ov_base::Mulberry32 rng(static_cast<std::uint32_t>(spread));
+    std::vector<ov_ecs::Entity> beings;
+    std::uint32_t next_id = 1;
+    auto arrive = [&] {
+      beings.push_back(w.spawn_with_id(next_id++, Kind{1}, at(rng.jitter(0.0, spread), rng.jitter(0.0, spread))));
+    };
+    for (int k = 0; k < 800; ++k) arrive();
+    expect_cells_sorted(w.rebuild());
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      SCOPED_TRACE(spread);
+      for (std::size_t k = 0; k < beings.size(); ++k) {
+        if (k % static_cast<std::size_t>(step.every) != 0) continue;
+        Body* body = w.world.get_mut<Body>(beings[k]);
+        if (body == nullptr) continue;
+        body->x += rng.jitter(0.0, step.step);
+        body->z += rng.jitter(0.0, step.step);
+      }
+      // Two beings trade places, and a third steps onto a fourth's spot (equal keys, the entries' order
+      // deciding).
+      Body* a = w.world.get_mut<Body>(beings[1]);
+      Body* b = w.world.get_mut<Body>(beings[2]);
+      if (a != nullptr && b != nullptr) std::swap(*a, *b);
+      Body* c = w.world.get_mut<Body>(beings[9]);
+      const Body* d = w.world.get<Body>(beings[3]);
+      if (c != nullptr && d != nullptr) *c = *d;
+      if (step.despawn > 0) {
+        for (std::size_t k = 5; k < beings.size(); k += static_cast<std::size_t>(step.despawn)) {
+          w.world.despawn(beings[k]);
+        }
+      }
+      for (std::uint32_t k = 0; k < step.arrivals; ++k) arrive();
+      expect_cells_sorted(w.rebuild());
+    }
+  }
+}
+
 // Coordinates around the edges of cells and around +-2^33 m, where cell numbers stop fitting 32 bits,
 // each paired with every other as (x, z): each being is filed under `cell_key` of its position.
 TEST(Nearby, FilesBeingsNearCellEdgesAndThe32BitLimitUnderTheirKeys) {

@@ -389,9 +389,7 @@ std::uint32_t placement_variation(ChunkCoord header, std::uint16_t x, std::uint1
                              (static_cast<std::uint32_t>(z) * 0x85EBCA77u));
 }
 
-chunk_data::ChunkRead read_chunk_file(std::vector<std::uint8_t> bytes, ChunkCoord requested) {
-  // The file's bytes are released when this function returns, whatever the path.
-  const std::vector<std::uint8_t> file = std::move(bytes);
+chunk_data::ChunkRead read_chunk_file(std::span<const std::uint8_t> file, ChunkCoord requested) {
   if (file.empty()) {
     chunk_data::ChunkRead read;
     read.data.coord = requested;
@@ -407,7 +405,7 @@ chunk_data::ChunkRead read_chunk_file(std::vector<std::uint8_t> bytes, ChunkCoor
   const auto body_size = load_le<std::uint32_t>(file.data() + 16);
   if (body_size > kMaxBodySize) return failed(requested, fmt::format("body of {} bytes: too large", body_size));
 
-  const std::span<const std::uint8_t> stream = std::span(file).subspan(kHeaderSize);
+  const std::span<const std::uint8_t> stream = file.subspan(kHeaderSize);
   std::optional<BodyBuffer> buffer;
   std::vector<std::uint8_t> grown;
   std::span<const std::uint8_t> body;

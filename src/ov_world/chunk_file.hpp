@@ -12,7 +12,7 @@
 #include "ov_world/chunk_data.hpp"
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace ov_world::chunk_file {
 
@@ -20,10 +20,11 @@ inline constexpr std::size_t kHeaderSize = 20;
 // The largest inflated body a chunk file may declare (16 MiB).
 inline constexpr std::uint32_t kMaxBodySize = 16u * 1024 * 1024;
 
-// Reads one chunk file for the chunk `requested`. The bytes are taken and released before it returns.
+// Reads one chunk file for the chunk `requested`. The bytes stay the caller's: nothing read refers to them
+// once it returns, so a caller may read bytes it keeps without copying them first.
 // A 0-byte file is an empty chunk without a problem. A file exported for another coordinate keeps its
 // content, set to the requested coordinate, with the problem "its file says it is ChunkCoord { … }".
-chunk_data::ChunkRead read_chunk_file(std::vector<std::uint8_t> bytes, ChunkCoord requested);
+chunk_data::ChunkRead read_chunk_file(std::span<const std::uint8_t> file, ChunkCoord requested);
 
 // The variation hash of a body placement: the chunk coordinate of the file's header and the raw u16 x and z
 // of the placement.

@@ -8,8 +8,7 @@
 namespace ov_world::chunk_file {
 namespace {
 
-// A job's work. The lane hands the job by reference, so the reader gets a copy of the bytes; the main
-// thread's own copy went into the job.
+// A job's work. The lane hands the job by reference, and the reader reads the job's bytes in place.
 chunk_data::ChunkRead decode(const chunk_decode_lane::ChunkDecodeJob& job) {
   return read_chunk_file(job.bytes, job.coord);
 }

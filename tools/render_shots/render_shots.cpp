@@ -15,6 +15,8 @@
 // presenter; "people" (there too) seven townsfolk at their acts and the trader waving, stepped by the people
 // presenter; "portraits" (there too) the knight creator at 640 × 480 through the interface frame, its figure's
 // portrait painted by the frame sync's portrait step through the studio passes (`ov_app/testing/portrait_scene.hpp`);
+// "sheet-figure" and "sheet-staff" (there too) the character sheet at 640 × 480 with its turning knight painted the
+// same way, holding sword and shield as the sheet opens, or turned the other way with his glowing staff;
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them, and "dusk-weather" the shafts, a mist bank, the bolt and rain under
 // the "sky" scene's dusk clouds (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
@@ -29,7 +31,10 @@
 // windows lit (`ov_app/testing/town_scene.hpp`); "meadow" (there too) at 128 × 128 that chunk's ground cover grown by the
 // cover presenter's job and handed over by the frame sync's cover step (`ov_app/testing/meadow_scene.hpp`);
 // "horizon" (there too) at 256 × 128 the sample world's far land built by the far meshes presenter and handed
-// over by the frame sync's far step (`ov_app/testing/horizon_scene.hpp`).
+// over by the frame sync's far step (`ov_app/testing/horizon_scene.hpp`); "townsfolk" (there too) at 384 × 256 the
+// sample town's game a second into play from the knight's eyes, its persons at home in the houses' row and about the
+// town on the game's own ground (`ov_app/testing/townsfolk_scene.hpp`), and "townsfolk-houses" the same with the
+// houses the chunks draw about them.
 // "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
 // halfway and the next real picture side by side; "temporal" at 384 × 96 the own temporal upscaler's first and
@@ -56,6 +61,7 @@
 #include "ov_app/testing/sample_world_sky.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
+#include "ov_app/testing/townsfolk_scene.hpp"
 #include "ov_app/testing/weather_scene.hpp"
 #endif
 
@@ -140,12 +146,15 @@ float world_time([[maybe_unused]] std::string_view scene) {
 
 int run(const char* scene, const char* png_path) {
   const float air = air_time(scene);
-  const bool portraits = std::string_view(scene) == "portraits";
+  const bool sheet_figure = std::string_view(scene) == "sheet-figure" || std::string_view(scene) == "sheet-staff";
+  const bool portraits = std::string_view(scene) == "portraits" || sheet_figure;
   const float world = world_time(scene);
   const auto [width, height] = air >= 0.0f || world >= 0.0f ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
                                : portraits ? std::pair<std::uint32_t, std::uint32_t>{640, 480}
                                : std::string_view(scene) == "horizon" ? std::pair<std::uint32_t, std::uint32_t>{256, 128}
                                : std::string_view(scene) == "meadow"  ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
+                               : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
+                                   ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
                                                                       : ov_render::shots::scene_size(scene);
   auto renderer = ov_render::renderer_new_offscreen(width, height);
   if (!renderer) {
@@ -158,7 +167,10 @@ int run(const char* scene, const char* png_path) {
 #ifdef OV_WATER_SHOT
   if (portraits) {
     ov_ecs::World play_world;
-    if (ov_app::testing::draw_creator_portrait(r, play_world, ov_app::testing::portrait_scene_looks()) == 0) {
+    const ov_rules::looks::Looks looks = ov_app::testing::portrait_scene_looks();
+    const bool staff = std::string_view(scene) == "sheet-staff";
+    if ((sheet_figure ? ov_app::testing::draw_sheet_figure(r, play_world, looks, staff ? 0.6f : -0.35f, staff)
+                      : ov_app::testing::draw_creator_portrait(r, play_world, looks)) == 0) {
       std::fprintf(stderr, "render_shots: the portrait was not painted\n");
       return 2;
     }
@@ -188,8 +200,11 @@ int run(const char* scene, const char* png_path) {
   const bool town_dusk = std::string_view(scene) == "dusk";
   const bool meadow = std::string_view(scene) == "meadow";
   const bool horizon = std::string_view(scene) == "horizon";
+  const bool townsfolk = std::string_view(scene) == "townsfolk";
+  const bool townsfolk_houses = std::string_view(scene) == "townsfolk-houses";
   const bool game_scene = kit || effects || figures || held || animals || wild || carts || folk || rain || mist || dusk ||
-                          wakes || rock || ledges || town || town_dusk || meadow || horizon || air >= 0.0f ||
+                          wakes || rock || ledges || town || town_dusk || meadow || horizon || townsfolk || townsfolk_houses ||
+                          air >= 0.0f ||
                           world >= 0.0f ||
                           std::string_view(scene) == "water";
   if (world >= 0.0f) {
@@ -202,6 +217,8 @@ int run(const char* scene, const char* png_path) {
     ov_app::testing::draw_sample_meadow(r);
   } else if (horizon) {
     ov_app::testing::draw_sample_horizon(r);
+  } else if (townsfolk || townsfolk_houses) {
+    ov_app::testing::draw_sample_townsfolk(r, true, townsfolk_houses);
   } else if (rock) {
     ov_app::testing::draw_cliff_scene(r, true, true, true);
   } else if (ledges) {
@@ -244,7 +261,7 @@ int run(const char* scene, const char* png_path) {
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
     names += ", water, wakes, kit, effects, figures, viewmodel, animals, wild, carts, people, weather, mist, dusk-weather, cliffs, "
-             "ledges, town, dusk, portraits, meadow, horizon";
+             "ledges, town, dusk, portraits, sheet-figure, sheet-staff, meadow, horizon, townsfolk";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);
 #endif

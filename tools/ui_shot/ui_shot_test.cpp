@@ -1,6 +1,7 @@
 // Photographs every interface screen with ui_shot on a display of its own and checks each picture: its size
 // (from the PNG header), the colours at the screen's known points, how much of each text rectangle its glyphs
-// cover, and the words tesseract reads off it. The pictures stay in build/ui_shots/ for a person to look at.
+// cover, and the words tesseract reads off it (or off a copy made for reading), and not the near words it
+// does not show. The pictures stay in build/ui_shots/ for a person to look at.
 #include "ov_app/testing/ui_shots.hpp"
 #include "ov_assets/image/png.hpp"
 
@@ -57,6 +58,87 @@ std::string run_output(const std::string& command) {
 
 bool has_tesseract() { return std::system("command -v tesseract >/dev/null 2>&1") == 0; }
 
+// What tesseract reads off a picture file with page segmentation mode `psm`. One thread: its OpenMP workers
+// spin while they wait, which on a machine busy with other tests cost many times the reading itself.
+std::string tesseract(const std::filesystem::path& picture, int psm) {
+  return run_output("OMP_THREAD_LIMIT=1 tesseract " + picture.string() + " stdout --psm " + std::to_string(psm) +
+                    " 2>/dev/null");
+}
+
+// The screens draw light words on dark panels and inside light-rimmed buttons, which tesseract reads badly
+// (nothing at all on some panels: its threshold falls between the black window and the panel's fill). The
+// copy a second reading takes is dark words on white, twice the size: each pixel's brightest channel,
+// stretched so that the panel and button fills (at most about 75) go black and the words (from about 150)
+// white, with the rims and bars (bright runs longer than any glyph's stroke at these sizes) taken out, then
+// swapped light for dark. Written as a PGM picture, which tesseract reads.
+void write_reading_copy(const Picture& p, const std::filesystem::path& pgm) {
+  constexpr int kLow = 50, kHigh = 180, kBright = 128;
+  constexpr std::uint32_t kLongAcross = 40, kLongDown = 24, kScale = 2;
+  const std::uint32_t w = p.width, h = p.height;
+  std::vector<std::uint8_t> grey(std::size_t{w} * h);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const auto c = p.at(x, y);
+      const int v = std::max({c[0], c[1], c[2]});
+      grey[std::size_t{y} * w + x] = static_cast<std::uint8_t>(std::clamp((v - kLow) * 255 / (kHigh - kLow), 0, 255));
+    }
+  }
+  std::vector<bool> rim(grey.size(), false);
+  const auto mark_runs = [&](std::uint32_t lines, std::uint32_t length, std::uint32_t longest, auto index) {
+    for (std::uint32_t line = 0; line < lines; ++line) {
+      std::uint32_t start = 0;
+      for (std::uint32_t at = 0; at <= length; ++at) {
+        const bool bright = at < length && grey[index(line, at)] >= kBright;
+        if (bright) continue;
+        if (at - start >= longest) {
+          for (std::uint32_t k = start; k < at; ++k) rim[index(line, k)] = true;
+        }
+        start = at + 1;
+      }
+    }
+  };
+  mark_runs(h, w, kLongAcross, [&](std::uint32_t y, std::uint32_t x) { return std::size_t{y} * w + x; });
+  mark_runs(w, h, kLongDown, [&](std::uint32_t x, std::uint32_t y) { return std::size_t{y} * w + x; });
+  std::string out = "P5\n" + std::to_string(w * kScale) + " " + std::to_string(h * kScale) + "\n255\n";
+  std::string row;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    row.clear();
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::size_t i = std::size_t{y} * w + x;
+      const char v = static_cast<char>(255 - (rim[i] ? 0 : grey[i]));
+      row.append(kScale, v);
+    }
+    for (std::uint32_t k = 0; k < kScale; ++k) out += row;
+  }
+  std::ofstream(pgm, std::ios::binary) << out;
+}
+
+// Words a screen does not show, though they are near ones it does: every reading of the picture must miss
+// them, so that the extra readings cannot pass a word that is not there.
+struct NotShown {
+  std::string_view screen, word;
+};
+constexpr NotShown kNotShown[] = {
+    {"items", "Drop none"}, {"talk", "Farewells"}, {"pause", "Back to town"}, {"waves", "Close game"},
+};
+
+// Everything read off the picture: tesseract over the picture itself and, when that misses one of `words`
+// (or `more` asks for them anyway), over the reading copy, as one page and as scattered text.
+std::string read_picture(const Picture& picture, const std::filesystem::path& png,
+                         const std::vector<std::string>& words, bool more) {
+  std::string read = tesseract(png, 3);
+  const bool all = std::all_of(words.begin(), words.end(),
+                               [&](const std::string& word) { return read.find(word) != std::string::npos; });
+  if (all && !more) return read;
+  std::filesystem::path copy = png;
+  copy.replace_extension(".reading.pgm");
+  write_reading_copy(picture, copy);
+  read += "\n-- the reading copy:\n" + tesseract(copy, 3);
+  read += "\n-- the reading copy as scattered text:\n" + tesseract(copy, 11);
+  std::filesystem::remove(copy);
+  return read;
+}
+
 // Runs ui_shot with `arguments` on a display of its own: the read-back takes the window from the screen, and
 // other test programs open windows on the shared display.
 int run_ui_shot(const std::string& arguments) {
@@ -110,11 +192,16 @@ void check_picture(const std::string& screen, const std::filesystem::path& png) 
     EXPECT_LE(share, 0.60) << screen << ": " << text.text;
   }
   if (!has_tesseract()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";
-  // One thread: its OpenMP workers spin while they wait, which on a machine busy with other tests cost many
-  // times the reading itself.
-  const std::string read = run_output("OMP_THREAD_LIMIT=1 tesseract " + png.string() + " stdout 2>/dev/null");
+  const bool decoys = std::any_of(std::begin(kNotShown), std::end(kNotShown),
+                                  [&](const NotShown& n) { return n.screen == screen; });
+  const std::string read = read_picture(picture, png, shot.words, decoys);
   for (const std::string& word : shot.words) {
     EXPECT_NE(read.find(word), std::string::npos) << screen << ": \"" << word << "\" not read in:\n" << read;
+  }
+  for (const NotShown& n : kNotShown) {
+    if (n.screen != screen) continue;
+    EXPECT_EQ(read.find(n.word), std::string::npos) << screen << ": \"" << n.word << "\", not shown, read in:\n"
+                                                    << read;
   }
 }
 
@@ -135,11 +222,13 @@ TEST_P(UiShotTest, ThePictureShowsTheScreen) {
   check_picture(screen, png);
 }
 
-// The screens CI photographs: of the settings pages only three, each shot costing half a minute there.
+// The screens CI photographs: of the settings pages only three, each shot costing half a minute there; of the
+// panels and the front end those whose words the picture itself gives, without the reading copy.
 const std::vector<std::string> kCheckedInCi = {"kit",  "fade",  "banner", "hud",  "hud-touch", "hud-small",
                                                "wheel", "message", "fallen", "law", "cell", "frame", "map",
                                                "map-edge", "settings-display", "settings-input",
-                                               "settings-short", "barber", "items", "chat-open"};
+                                               "settings-short", "barber", "items", "sheet", "chat-open",
+                                               "trader", "items-small", "chat-feed", "join"};
 
 // The account pages share one ui_shot run, one display and one renderer: it is the start of those that costs.
 const std::vector<std::string> kAccountScreens = {"account-signin", "account-yours", "account-play", "account-boards"};

@@ -62,7 +62,7 @@ std::string crowd_digests() {
       if (t % 50 == static_cast<int>(h % 50)) {
         crowd.set_activity(set, h, static_cast<std::uint16_t>(kind == 7 ? 7 : (h + t / 50) % 7));
       }
-      if (t % 70 == static_cast<int>(h % 70)) crowd.figure(h).animator.update(set, h % set.layer_requests.size());
+      if (t % 70 == static_cast<int>(h % 70)) crowd.figure(h).animator->update(set, h % set.layer_requests.size());
     }
     crowd.plan(Vec3{0, 1.6f, 0} + shift, 1.0f / 60.0f);
     crowd::run(crowd, &ground, set, crowd::SplitPlan{});

@@ -586,7 +586,8 @@ TEST_F(AccountPagesTest, ImportSendsOneCreationPerTickedItemWithinTheFreePlaces)
   EXPECT_EQ(worlds, 2u);
   EXPECT_EQ(d.screen.import_expected, 3u);
   EXPECT_EQ(d.screen.status, StatusLine::note("Bringing them…"));
-  d.frame();
+  // The click's last frame is laid out before any answer is polled; a frame more could already take all three
+  // answers and go to the play page on a fast machine, leaving nothing for `settle` to see.
   EXPECT_FALSE(d.enabled(kSlotKnightTick));
   EXPECT_EQ(d.settle(), (NavRequest{Action::Replace, kPlayPage}));
   EXPECT_EQ(d.account.offered, (std::vector<std::string>{d.account.account->id}));

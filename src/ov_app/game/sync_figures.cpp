@@ -54,12 +54,12 @@ ov_render::figures::Columns placed_at(ov_anim::Vec3 at) {
 // The motion key of a presenter figure: its id in the keys' upper half, apart from the townsfolk's.
 std::uint32_t presented_key(std::uint32_t id) { return 0x800000u | (id & 0x7FFFFFu); }
 
+}  // namespace
+
 ov_render::figures::Rgb rgb_of(std::uint32_t packed) {
   return {static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
           static_cast<float>(packed & 0xFFu) / 255.0f};
 }
-
-}  // namespace
 
 void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_render::figures::Rgb> tints) {
   constexpr std::uint32_t kTabardBase = 0xc4c0b8;  // the kit's authored tabard colour

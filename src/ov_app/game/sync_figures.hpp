@@ -94,6 +94,9 @@ ov_assets::model::Model wild_stand_in_model(std::uint8_t kind);
 // The coat and second colour of a wild kind's stand-in, linear RGB.
 std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind);
 
+// A tint of a stand-in from a packed 0xRRGGBB colour, each channel ÷ 255.
+ov_render::figures::Rgb rgb_of(std::uint32_t packed);
+
 // The four tints of a knight's stand-in (skin, shirt, trousers, shoes): its skin tone, its tabard as the kit
 // dresses it, its gear's armour metal and its hair colour.
 void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_render::figures::Rgb> tints);

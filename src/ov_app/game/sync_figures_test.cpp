@@ -265,7 +265,7 @@ ov_render::figures::Rgb rgb_of_packed(std::uint32_t packed) {
 
 // The first-person view model through the frame sync: nothing until all six gear models are loaded; then the
 // sword hand, the sword and the shield go in as held pieces (the left hand mirrored, so drawn as its own kind)
-// and the pass "viewmodel" draws them at the bottom corners of the view.
+// and the pass "viewmodel" draws them at the bottom corners of the view, each in its model's vertex colours.
 TEST_F(SyncFiguresPicture, TheViewModelsHandsAndGearAreDrawnOnceTheSixGearModelsAreLoaded) {
   ov_render::figures::renderer_figures(*r);
   ov_ecs::World world;
@@ -306,14 +306,22 @@ TEST_F(SyncFiguresPicture, TheViewModelsHandsAndGearAreDrawnOnceTheSixGearModels
   const std::vector<std::array<float, 4>> after = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   // Held pieces where the scene was empty: the sword hand's quarter and the shield's, below the middle.
   std::array<std::size_t, 2> drawn{};
+  std::array<std::array<double, 3>, 2> sum{};
   for (std::uint32_t y = kSide / 2; y < kSide; ++y) {
     for (std::uint32_t x = 0; x < kSide; ++x) {
       const std::size_t i = y * kSide + x;
-      if (before[i][0] < 0.0f && after[i][0] >= 0.0f) drawn[x < kSide / 2 ? 0 : 1] += 1;
+      if (!(before[i][0] < 0.0f && after[i][0] >= 0.0f)) continue;
+      const std::size_t side = x < kSide / 2 ? 0 : 1;
+      drawn[side] += 1;
+      for (std::size_t c = 0; c < 3; ++c) sum[side][c] += after[i][c];
     }
   }
   EXPECT_GT(drawn[0], 300u) << "the shield";
   EXPECT_GT(drawn[1], 100u) << "the sword and its hand";
+  // The sample gear carries its colours as vertex colours under one white material: the shield's board shows
+  // its timber (red about 2.5 times blue), where a sheet without them drew it the grey of the blade.
+  EXPECT_GT(sum[0][0], 2.0 * sum[0][2]) << "the shield's timber";
+  EXPECT_LT(sum[1][0], 1.5 * sum[1][2]) << "the blade's steel and the cloth hand";
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

@@ -15,6 +15,7 @@
 #include "ov_app/play/input_map.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/items_play.hpp"
+#include "ov_app/play/sheet_play.hpp"
 #include "ov_app/play/panels_play.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/ui/pictures.hpp"
@@ -304,6 +305,7 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
     play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch, scales.e);
     play::panels_play::draw_panels(game, overlay, scales.p);
     play::items_play::draw_items(game, overlay, scales.p);
+    play::sheet_play::draw_sheet(game, overlay, scales.p);
     if (frame.mode != 1) play::hud::draw_pause_banner(ctx, hud.pause, play::hud::pause_banner(ctx, hud.pause));
     if (frame.paused) play::hud::draw_pause_word(ctx);
   }

@@ -3,10 +3,12 @@
 #include "ov_anim/palette.hpp"
 #include "ov_anim/player.hpp"
 #include "ov_app/game/sync_figures.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/figures_sheet.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <numeric>
 
@@ -21,25 +23,41 @@ constexpr float kTargetDrop = 0.07f;
 constexpr std::array<float, 3> kEyeOffset{0.558581f, 0.10982441f, 1.250818f};
 constexpr float kPortraitFov = 0.5f;
 
-void settle(PosedFigure& posed) {
-  ov_anim::player::PlayerFigure& anim = posed.knight->anim;
-  const ov_anim::player::PlayerInput still{};
-  for (int i = 0; i < kSettleSteps; ++i) ov_anim::player::update(anim, kSettleStep, still, nullptr);
+// A large slot's camera: h = head height + 0.25, looked at level with h / 2 from d away, 0.05 rad above.
+constexpr float kLargeLift = 0.25f;
+constexpr float kLargeFill = 0.58f;
+constexpr float kTanQuarter = 0.24740396f;  // the distance that fits kLargeFill × h into half of a 0.5 rad view
+constexpr float kLargeRise = 0.05f;
+constexpr int kMostLiveSteps = 30;
+
+// The bone palette and the head point of a knight as its animation stands now.
+void pose_of(const ov_anim::player::PlayerFigure& anim, std::vector<ov_render::figures::Matrix>& palette,
+             std::array<float, 3>& head_point) {
   const std::size_t n = anim.rig.bones.size();
   std::vector<std::uint16_t> bones(n);
   std::iota(bones.begin(), bones.end(), std::uint16_t{0});
   std::vector<ov_anim::Mat4> out(n);
   ov_anim::palette::matrices(anim.rig.rest, anim.model, std::nullopt, bones, out);
-  posed.palette.assign(n, ov_render::figures::Matrix{});
-  for (std::size_t b = 0; b < n; ++b) std::copy(out[b].begin(), out[b].end(), posed.palette[b].begin());
+  palette.assign(n, ov_render::figures::Matrix{});
+  for (std::size_t b = 0; b < n; ++b) std::copy(out[b].begin(), out[b].end(), palette[b].begin());
   // The head point frames the camera; a rig without a head takes the body's height.
-  posed.head = {0.0f, 0.93f * anim.height, 0.0f};
+  head_point = {0.0f, 0.93f * anim.height, 0.0f};
   if (const std::optional<std::uint16_t> head = anim.rig.find("head");
       head && *head < anim.model.positions.size()) {
     const ov_anim::Vec3& p = anim.model.positions[*head];
-    posed.head = {p.x, p.y, p.z};
+    head_point = {p.x, p.y, p.z};
   }
 }
+
+void settle(PosedFigure& posed) {
+  ov_anim::player::PlayerFigure& anim = posed.knight->anim;
+  const ov_anim::player::PlayerInput still{};
+  for (int i = 0; i < kSettleSteps; ++i) ov_anim::player::update(anim, kSettleStep, still, nullptr);
+  pose_of(anim, posed.palette, posed.head);
+}
+
+// The grips' plain colours: the blade's steel, the shield's and the upright piece's wood.
+constexpr std::array<std::uint32_t, ui::portrait::kGrips> kGripColours{0xC8CCD2, 0xA0703C, 0x8A5A30};
 
 }  // namespace
 
@@ -80,19 +98,28 @@ PosedFigure& posed_figure(PosedFigures& cache, const ov_rules::looks::Looks& loo
   return *oldest;
 }
 
+// A dressed knight's body as a studio figure, posed by `palette` and placed by `place`.
+ov_render::studio::PortraitFigure knight_body(const figures::KnightFigure& knight,
+                                             const std::vector<ov_render::figures::Matrix>& palette,
+                                             const ov_render::figures::Columns& place) {
+  ov_render::studio::PortraitFigure body;
+  body.sheet = kKnightSheet;
+  body.parts = 1;
+  body.transform = place;
+  body.bones = palette;
+  ov_render::figures::FigureLook look;
+  look.tints.resize(4);
+  stand_in_knight_tints(knight, std::span(look.tints));
+  body.look = std::move(look);
+  return body;
+}
+
 ov_render::studio::StudioRecord portrait_record(PosedFigure& figure, const ov_rules::looks::Looks& looks,
                                                 std::size_t slot) {
   // The cell is dressed in its own looks, whichever portrait stood the figure up.
   figures::dress_knight(*figure.knight, looks_bytes(looks), 0);
-  ov_render::studio::PortraitFigure drawn;
-  drawn.sheet = kKnightSheet;
-  drawn.parts = 1;
-  drawn.transform = figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float>);
-  drawn.bones = figure.palette;
-  ov_render::figures::FigureLook look;
-  look.tints.resize(4);
-  stand_in_knight_tints(*figure.knight, std::span(look.tints));
-  drawn.look = std::move(look);
+  ov_render::studio::PortraitFigure drawn =
+      knight_body(*figure.knight, figure.palette, figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float>));
 
   ov_render::studio::StudioRecord r;
   const std::array<float, 4> uv = ui::portrait::cell_uv(slot);
@@ -111,6 +138,117 @@ ov_render::studio::StudioRecord portrait_record(PosedFigure& figure, const ov_ru
   return r;
 }
 
+std::uint32_t worn_gear_code(const std::array<std::uint8_t, 5>& worn) {
+  const auto tier = [&](std::size_t i) { return static_cast<std::uint32_t>(worn[i] & 3u); };
+  return tier(1) | tier(2) << 2 | tier(3) << 4 | tier(4) << 6 | tier(0) << 8;
+}
+
+std::vector<figures::PartBox> held_boxes(const ov_anim::Rig& rig, std::uint32_t grip) {
+  std::vector<figures::PartBox> boxes;
+  const auto joint = [&](std::string_view name) -> std::optional<std::uint16_t> {
+    const std::optional<std::uint16_t> at = rig.find(name);
+    if (!at || *at >= rig.rest.size()) return std::nullopt;
+    return at;
+  };
+  // The side a hand hangs on: +1 when its joint is at +x.
+  const auto side_of = [&](std::uint16_t bone) { return rig.rest[bone].x < 0.0f ? -1.0f : 1.0f; };
+  switch (grip) {
+    case ui::portrait::kGripBlade: {
+      const std::optional<std::uint16_t> hand = joint("handR");
+      if (!hand) break;
+      const std::optional<std::uint16_t> tip = joint("propR");
+      const ov_anim::Vec3 p = rig.rest[tip ? *tip : *hand];
+      const float side = side_of(*hand);
+      // Held low and out to the side, so that it shows from the front.
+      boxes.push_back({p, p + ov_anim::Vec3{0.26f * side, -0.62f, -0.12f}, 0.028f, 0.007f, *hand, 0});
+      boxes.push_back({p + ov_anim::Vec3{-0.09f, 0.0f, 0.0f}, p + ov_anim::Vec3{0.09f, 0.0f, 0.0f}, 0.018f, 0.018f, *hand, 0});
+      break;
+    }
+    case ui::portrait::kGripShield: {
+      const std::optional<std::uint16_t> arm = joint("shieldL");
+      if (!arm) break;
+      // A board before the forearm, facing forward (−z).
+      const ov_anim::Vec3 c = rig.rest[*arm] + ov_anim::Vec3{0.0f, 0.0f, -0.09f};
+      boxes.push_back({c + ov_anim::Vec3{0.0f, -0.27f, 0.0f}, c + ov_anim::Vec3{0.0f, 0.27f, 0.0f}, 0.21f, 0.016f,
+                       *arm, 0});
+      break;
+    }
+    case ui::portrait::kGripUpright: {
+      const std::optional<std::uint16_t> hand = joint("handL");
+      if (!hand) break;
+      const ov_anim::Vec3 p = rig.rest[*hand];
+      boxes.push_back({p + ov_anim::Vec3{0.0f, -0.5f, 0.0f}, p + ov_anim::Vec3{0.0f, 0.95f, 0.0f}, 0.022f, 0.022f,
+                       *hand, 0});
+      break;
+    }
+    default:
+      ov_base::fatal("grip {} of {}", grip, ui::portrait::kGrips);
+  }
+  return boxes;
+}
+
+ov_assets::model::Model held_model(const ov_anim::Rig& rig, std::uint32_t grip) {
+  return figures::box_model(rig, held_boxes(rig, grip));
+}
+
+std::uint32_t held_colour(const ui::portrait::HeldItem& item) {
+  if (item.colour) return *item.colour & 0xFFFFFFu;
+  return kGripColours[std::min<std::size_t>(item.grip, kGripColours.size() - 1)];
+}
+
+void animate_live(LiveFigure& live, const ui::portrait::LargeSlot& slot) {
+  const std::uint16_t key = posed_key(slot.looks);
+  const float time = std::max(slot.time, 0.0f);
+  if (!live.knight || live.key != key || live.own_time > time) {
+    const ov_anim::player::Settings settings{5.0f, 1.0f, 1.0f, 1.0f, 0.8f};
+    live.knight = figures::make_knight(settings, 0, looks_bytes(slot.looks));
+    live.key = key;
+    live.own_time = 0.0f;
+    live.built += 1;
+  }
+  const ov_anim::player::PlayerInput still{};
+  for (int i = 0; i < kMostLiveSteps && live.own_time + kSettleStep <= time; ++i) {
+    ov_anim::player::update(live.knight->anim, kSettleStep, still, nullptr);
+    live.own_time += kSettleStep;
+  }
+  live.own_time = std::max(live.own_time, time - kSettleStep);
+  pose_of(live.knight->anim, live.palette, live.head);
+}
+
+ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrait::LargeSlot& slot,
+                                             std::size_t index) {
+  figures::dress_knight(*live.knight, looks_bytes(slot.looks), worn_gear_code(slot.worn));
+  const ov_render::figures::Columns place = figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> + slot.yaw);
+  ov_render::studio::PortraitFigure body = knight_body(*live.knight, live.palette, place);
+
+  ov_render::studio::StudioRecord r;
+  r.x = static_cast<std::uint32_t>(index) * ui::portrait::kLargeSide;
+  r.y = 0;
+  r.width = ui::portrait::kLargeSide;
+  r.height = ui::portrait::kLargeSide;
+  r.layer = kPortraitLayer;
+  const float h = live.head[1] + kLargeLift;
+  r.target = {0.0f, h * 0.5f, 0.0f};
+  const float d = kLargeFill * h / kTanQuarter;
+  r.eye = {0.0f, r.target[1] + d * std::sin(kLargeRise), d * std::cos(kLargeRise)};
+  r.fov = kPortraitFov;
+  r.light_scale = 1.0f;
+  r.figures.push_back(std::move(body));
+  for (const ui::portrait::HeldItem& item : slot.held) {
+    if (item.grip >= ui::portrait::kGrips || held_boxes(live.knight->anim.rig, item.grip).empty()) continue;
+    ov_render::studio::PortraitFigure held;
+    held.sheet = kHeldSheet + item.grip;
+    held.parts = 1;
+    held.transform = place;
+    held.bones = live.palette;
+    ov_render::figures::FigureLook tint;
+    tint.tints.assign(4, rgb_of(held_colour(item)));
+    held.look = std::move(tint);
+    r.figures.push_back(std::move(held));
+  }
+  return r;
+}
+
 ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world) {
   return play_world.init_resource<ui::portrait::PortraitState>();
 }
@@ -119,10 +257,29 @@ std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::Renderer& rend
   ui::portrait::PortraitState& state = portrait_state(play_world);
   PortraitPainter& painter = play_world.init_resource<PortraitPainter>();
   const ui::portrait::PaintList list = ui::portrait::sync_portraits(state);
-  if (list.count == 0) return 0;
+  const bool large = std::find(list.large.begin(), list.large.end(), true) != list.large.end();
+  if (list.count == 0 && !large) return 0;
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   if (!drawn.frame.sheets.contains(kKnightSheet)) {
     ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, kKnightSheet, knight_stand_in_model(), {});
+  }
+  std::size_t queued = list.count;
+  for (std::size_t i = 0; i < ui::portrait::kLargeSlots; ++i) {
+    if (!list.large[i]) continue;
+    LiveFigure& live = painter.live[i];
+    const ui::portrait::LargeSlot& slot = state.large[i];
+    animate_live(live, slot);
+    for (const ui::portrait::HeldItem& item : slot.held) {
+      const std::uint32_t sheet = kHeldSheet + item.grip;
+      if (item.grip >= ui::portrait::kGrips || drawn.frame.sheets.contains(sheet)) continue;
+      const std::vector<figures::PartBox> boxes = held_boxes(live.knight->anim.rig, item.grip);
+      if (boxes.empty()) continue;
+      ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, sheet,
+                                       figures::box_model(live.knight->anim.rig, boxes), {});
+    }
+    renderer.studio_records.push_back(large_record(live, slot, i));
+    painter.queued += 1;
+    queued += 1;
   }
   for (std::size_t i = 0; i < list.count; ++i) {
     const std::size_t slot = list.slots[i];
@@ -131,7 +288,7 @@ std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::Renderer& rend
     renderer.studio_records.push_back(portrait_record(figure, looks, slot));
     painter.queued += 1;
   }
-  return list.count;
+  return queued;
 }
 
 }  // namespace ov_app::game

@@ -11,11 +11,19 @@
 // The world ships no body models yet, so portraits are drawn through the knight's stand-in figure, as knights
 // in the world are, tinted by the portrayed looks (skin, tabard, hair).
 //
+// A large slot (a screen's live, turning knight) is painted whole in the frame it asks, 512 × 512 at
+// x = slot × 512 of layer 0's upper half: it has a knight of its own (`LiveFigure`), whose standing animation
+// is stepped up to the slot's clock, dressed in the slot's looks and gear tiers, turned by the slot's yaw, and
+// holding the slot's items, each a stand-in sheet of boxes (`held_model`) skinned on the knight's bones.
+//
 // Main thread only, inside the frame sync.
 #pragma once
 
+#include "ov_anim/rig.hpp"
+#include "ov_app/figures_people.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/ui/portrait.hpp"
+#include "ov_assets/model/model.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/studio_and_overlay.hpp"
@@ -64,9 +72,47 @@ PosedFigure& posed_figure(PosedFigures& cache, const ov_rules::looks::Looks& loo
 ov_render::studio::StudioRecord portrait_record(PosedFigure& figure, const ov_rules::looks::Looks& looks,
                                                 std::size_t slot);
 
+// The stand-in sheets of held items, one a grip: kHeldSheet + grip.
+inline constexpr std::uint32_t kHeldSheet = 0xF1600040u;
+
+// The gear code the knight kit dresses by (`figures::knight_gear`) of a slot's worn look tiers (armour,
+// sword, shield, bow, staff; each 0 to 3).
+std::uint32_t worn_gear_code(const std::array<std::uint8_t, 5>& worn);
+
+// The boxes a held item of `grip` is drawn with on `rig` (the knight's), skinned to its hand: a blade with
+// its cross-guard from the right hand, pointing down and forward; a shield board on the left forearm; a
+// staff or bow upright in the left hand. Look part 0 is the item's colour. None when the rig lacks the bone.
+std::vector<figures::PartBox> held_boxes(const ov_anim::Rig& rig, std::uint32_t grip);
+ov_assets::model::Model held_model(const ov_anim::Rig& rig, std::uint32_t grip);
+
+// The colour a held item is drawn in: its glow, else the grip's plain steel or wood (0xRRGGBB).
+std::uint32_t held_colour(const ui::portrait::HeldItem& item);
+
+// A large slot's own knight, animated to the slot's clock.
+struct LiveFigure {
+  std::uint16_t key = 0;  // the body it was built for (`posed_key`)
+  std::unique_ptr<figures::KnightFigure> knight;
+  float own_time = 0.0f;  // seconds of animation stepped
+  std::vector<ov_render::figures::Matrix> palette;
+  std::array<float, 3> head{};
+  std::uint64_t built = 0;  // knights built for the slot since the start
+};
+
+// Brings `live` to `slot`: a knight built anew for another body or a clock that went back, then its standing
+// animation stepped by 1/30 s while the next step does not pass the slot's clock (at most 30 steps a frame),
+// then its bone palette and head point.
+void animate_live(LiveFigure& live, const ui::portrait::LargeSlot& slot);
+
+// The studio record that paints large slot `index` with `live` (animated to `slot`): the slot's rectangle of
+// layer 0; the knight turned by π + the slot's yaw and dressed in its looks and gear tiers; each held item
+// as a second figure on the same bones; the camera h = head height + 0.25 away, level with h / 2, a little
+// from above (h × 0.58 fills half the view's height).
+ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrait::LargeSlot& slot, std::size_t index);
+
 // What the play world keeps for portraits beside the cache the screens read.
 struct PortraitPainter {
   PosedFigures posed;
+  std::array<LiveFigure, ui::portrait::kLargeSlots> live;
   std::uint64_t queued = 0;  // records queued since the start
 };
 
@@ -74,8 +120,8 @@ struct PortraitPainter {
 ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world);
 
 // The portrait step: the cache's bookkeeping (`ui::portrait::sync_portraits`), then a studio record queued for
-// each cell it gives to paint, uploading the knight's stand-in sheet first when the renderer lacks it.
-// Returns how many cells were queued.
+// each cell and each large slot it gives to paint, uploading the knight's and the held items' stand-in sheets
+// first when the renderer lacks them. Returns how many records were queued.
 std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 }  // namespace ov_app::game

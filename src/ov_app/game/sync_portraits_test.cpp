@@ -3,19 +3,25 @@
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_render/figures.hpp"
+#include "ov_render/mat4.hpp"
 #include "ov_render/studio_and_overlay.hpp"
 #include "ov_render/testing/layer_readback.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace ov_app::game {
 namespace {
 
 using ov_rules::looks::Looks;
+
+// The live animation steps by 1/30 s and stays within a step of the slot's clock.
+constexpr float kSettleTolerance = 1.0f / 30.0f + 1e-4f;
 
 Looks looks_with(std::uint8_t height, std::uint8_t skin) {
   Looks l = testing::portrait_scene_looks();
@@ -74,6 +80,76 @@ TEST(PosedFigures, ACellsRecordFramesTheHeadInItsCellOfLayerZero) {
   EXPECT_EQ(r.figures[0].bones, dark.figures[0].bones);
 }
 
+TEST(LiveFigures, TheWornTiersMakeTheKitsGearCode) {
+  EXPECT_EQ(worn_gear_code({0, 0, 0, 0, 0}), 0u);
+  // Armour bits 8-9, sword 0-1, shield 2-3, bow 4-5, staff 6-7.
+  EXPECT_EQ(worn_gear_code({3, 1, 2, 0, 0}), (3u << 8) | 1u | (2u << 2));
+  EXPECT_EQ(worn_gear_code({0, 0, 0, 2, 3}), (2u << 4) | (3u << 6));
+  EXPECT_EQ(figures::knight_gear(worn_gear_code({2, 3, 1, 0, 1})).armour, 2);
+  EXPECT_EQ(figures::knight_gear(worn_gear_code({2, 3, 1, 0, 1})).staff, 1);
+}
+
+// A large slot's record: its half of layer 0's upper half, the camera as the slot's figure asks, the knight
+// turned by π + yaw, and one figure more for each held item on the knight's own bones.
+TEST(LiveFigures, ALargeSlotsRecordTurnsTheKnightAndHoldsHisItems) {
+  ui::portrait::LargeSlot slot;
+  slot.looks = looks_with(4, 2);
+  slot.yaw = 0.7f;
+  slot.time = 0.5f;
+  slot.held = {{.grip = ui::portrait::kGripBlade}, {.grip = ui::portrait::kGripShield, .colour = 0x102030}};
+  LiveFigure live;
+  animate_live(live, slot);
+  EXPECT_NEAR(live.own_time, 0.5f, kSettleTolerance);
+  const ov_render::studio::StudioRecord r = large_record(live, slot, 1);
+  EXPECT_EQ(r.x, 512u);
+  EXPECT_EQ(r.y, 0u);
+  EXPECT_EQ(r.width, 512u);
+  EXPECT_EQ(r.height, 512u);
+  EXPECT_EQ(r.layer, 0u);
+  const float h = live.head[1] + 0.25f;
+  const float d = 0.58f * h / 0.24740396f;
+  EXPECT_NEAR(r.target[1], h / 2, 1e-5f);
+  EXPECT_NEAR(r.eye[1] - r.target[1], d * std::sin(0.05f), 1e-4f);
+  EXPECT_NEAR(r.eye[2], d * std::cos(0.05f), 1e-4f);
+  EXPECT_EQ(r.fov, 0.5f);
+  ASSERT_EQ(r.figures.size(), 3u);
+  EXPECT_EQ(r.figures[0].sheet, kKnightSheet);
+  EXPECT_EQ(r.figures[1].sheet, kHeldSheet + ui::portrait::kGripBlade);
+  EXPECT_EQ(r.figures[2].sheet, kHeldSheet + ui::portrait::kGripShield);
+  EXPECT_EQ(r.figures[0].transform, figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> + 0.7f));
+  for (const auto& f : r.figures) {
+    EXPECT_EQ(f.transform, r.figures[0].transform);
+    EXPECT_EQ(f.bones, live.palette);
+  }
+  EXPECT_EQ(r.figures[1].look->tints[0], rgb_of(0xC8CCD2)) << "a plain blade is steel";
+  EXPECT_EQ(r.figures[2].look->tints[0], rgb_of(0x102030)) << "a held item's own colour";
+
+  // The clock stepped on plays the animation on; a clock gone back builds the knight anew.
+  slot.time = 0.9f;
+  animate_live(live, slot);
+  EXPECT_EQ(live.built, 1u);
+  EXPECT_NEAR(live.own_time, 0.9f, kSettleTolerance);
+  slot.time = 0.1f;
+  animate_live(live, slot);
+  EXPECT_EQ(live.built, 2u);
+  EXPECT_NEAR(live.own_time, 0.1f, kSettleTolerance);
+}
+
+TEST(LiveFigures, EachGripHasItsBoxesOnTheKnightsRig) {
+  LiveFigure live;
+  ui::portrait::LargeSlot slot;
+  slot.looks = looks_with(4, 0);
+  animate_live(live, slot);
+  const ov_anim::Rig& rig = live.knight->anim.rig;
+  for (std::uint32_t grip = 0; grip < ui::portrait::kGrips; ++grip) {
+    const std::vector<figures::PartBox> boxes = held_boxes(rig, grip);
+    ASSERT_FALSE(boxes.empty()) << grip;
+    EXPECT_FALSE(held_model(rig, grip).meshes.empty()) << grip;
+  }
+  EXPECT_EQ(held_boxes(rig, ui::portrait::kGripUpright)[0].bone, *rig.find("handL"));
+  EXPECT_EQ(held_boxes(rig, ui::portrait::kGripBlade)[0].bone, *rig.find("handR"));
+}
+
 // The portrait step against the studio on lavapipe: one renderer for the suite.
 class PortraitPainting : public ::testing::Test {
  protected:
@@ -126,6 +202,84 @@ TEST_F(PortraitPainting, TheCreatorShowsItsPaintedFigureOnTheThirdFrame) {
   ov_ecs::World world;
   EXPECT_EQ(testing::draw_creator_portrait(*r, world, testing::portrait_scene_looks(), 3), 3u);
   EXPECT_EQ(world.resource<PortraitPainter>().posed.built, 1u);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The sheet's turning knight with a glowing staff in his left hand, painted at two turns: the staff's pixels lie
+// along the staff as the twin poses it on the hand bone, turns it with the knight and projects it through the
+// slot's camera (its upper part may hide behind him), and its foot stands where the twin's does; turned the
+// other way the staff moves to the other side of him, and the two pictures differ.
+TEST_F(PortraitPainting, ALargeSlotShowsTheKnightAsItsTurnSays) {
+  constexpr std::uint32_t kGlow = 0x20FF40;  // no part of the knight is this green
+  using Point = std::array<float, 2>;
+  struct Painted {
+    Point foot{}, head{};  // the staff's ends as the twin projects them, slot pixels
+    Point lowest{};        // the lowest green pixel
+    float farthest = 0.0f;  // the largest distance of a green pixel from the twin's staff
+    std::size_t green = 0, opaque = 0;
+    std::vector<std::uint8_t> rgba;
+  };
+  const auto paint = [&](float yaw) {
+    ov_ecs::World world;
+    ui::portrait::PortraitState& cache = portrait_state(world);
+    ui::portrait::LargeSlot& slot = cache.large[0];
+    slot.present = true;
+    slot.redraw = true;
+    slot.looks = looks_with(4, 2);
+    slot.yaw = yaw;
+    slot.time = 0.2f;
+    slot.held = {{.grip = ui::portrait::kGripUpright, .colour = kGlow}};
+    EXPECT_EQ(paint_portraits(world, *r), 1u);
+    EXPECT_EQ(r->studio_records.size(), 1u);
+    // The twin: the staff's ends on its hand bone, posed, turned with the knight and projected.
+    LiveFigure& live = world.resource_mut<PortraitPainter>().live[0];
+    const ov_render::studio::StudioRecord& record = r->studio_records.front();
+    const figures::PartBox staff = held_boxes(live.knight->anim.rig, ui::portrait::kGripUpright)[0];
+    const auto& t = record.figures[0].transform;
+    const ov_render::Mat4 view_proj = ov_render::studio::studio_camera(record).view_proj;
+    const auto project = [&](const ov_anim::Vec3& v) {
+      const ov_render::Vec4 posed = ov_render::mat4_apply(live.palette[staff.bone], {v.x, v.y, v.z, 1.0f});
+      ov_render::Vec4 placed{0.0f, 0.0f, 0.0f, 1.0f};
+      for (std::size_t k = 0; k < 3; ++k) placed[k] = t[0][k] * posed[0] + t[1][k] * posed[1] + t[2][k] * posed[2] + t[3][k];
+      const ov_render::Vec4 clip = ov_render::mat4_apply(view_proj, placed);
+      return Point{(clip[0] / clip[3] * 0.5f + 0.5f) * 512.0f, (0.5f - clip[1] / clip[3] * 0.5f) * 512.0f};
+    };
+    Painted p;
+    p.foot = project(staff.from);
+    p.head = project(staff.to);
+    draw_studio();
+    p.rgba = ov_render::testing::read_layer_rgba(*r, 0, 0, 0, 512, 512);
+    const Point along{p.head[0] - p.foot[0], p.head[1] - p.foot[1]};
+    const float length2 = along[0] * along[0] + along[1] * along[1];
+    for (std::uint32_t y = 0; y < 512; ++y) {
+      for (std::uint32_t x = 0; x < 512; ++x) {
+        const std::uint8_t* px = &p.rgba[(std::size_t{y} * 512 + x) * 4];
+        if (px[3] < 128) continue;
+        p.opaque += 1;
+        if (!(px[1] > 2 * px[0] && px[1] > 2 * px[2] && px[1] > 60)) continue;
+        p.green += 1;
+        const Point at{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+        if (at[1] >= p.lowest[1]) p.lowest = at;
+        const float s = std::clamp(((at[0] - p.foot[0]) * along[0] + (at[1] - p.foot[1]) * along[1]) / length2, 0.0f, 1.0f);
+        p.farthest = std::max(p.farthest, std::hypot(at[0] - p.foot[0] - s * along[0], at[1] - p.foot[1] - s * along[1]));
+      }
+    }
+    return p;
+  };
+  const Painted left = paint(-0.6f);
+  const Painted right = paint(0.6f);
+  for (const Painted* p : {&left, &right}) {
+    EXPECT_GT(p->opaque, 512u * 512u / 20u) << "the knight stands in the picture";
+    EXPECT_GT(p->green, 300u) << "the staff shows";
+    EXPECT_LT(p->farthest, 10.0f) << "the staff is where the turned hand holds it";
+    EXPECT_NEAR(p->lowest[0], p->foot[0], 8.0f) << "its foot";
+    EXPECT_NEAR(p->lowest[1], p->foot[1], 8.0f) << "its foot";
+  }
+  EXPECT_GT(right.foot[0] - left.foot[0], 100.0f) << "turned to his left, his left hand comes round to the viewer's right";
+  EXPECT_GT(right.lowest[0] - left.lowest[0], 100.0f);
+  std::size_t differ = 0;
+  for (std::size_t i = 3; i < left.rgba.size(); i += 4) differ += (left.rgba[i] >= 128) != (right.rgba[i] >= 128) ? 1 : 0;
+  EXPECT_GT(differ, left.opaque / 20) << "the two turns show two outlines";
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

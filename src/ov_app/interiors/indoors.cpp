@@ -17,12 +17,13 @@ constexpr double kPi = 3.14159265358979323846;
 
 template <std::size_t N>
 bool differ(const std::array<ov_render::Vec4, N>& a, const std::array<ov_render::Vec4, N>& b) {
+  // Every number is compared without an early way out, so the loop runs as vector compares: a steady
+  // frame compares the whole block each time.
+  bool any = false;
   for (std::size_t i = 0; i < N; ++i) {
-    for (std::size_t k = 0; k < 4; ++k) {
-      if (!(a[i][k] == b[i][k])) return true;
-    }
+    for (std::size_t k = 0; k < 4; ++k) any |= !(a[i][k] == b[i][k]);
   }
-  return false;
+  return any;
 }
 
 }  // namespace

@@ -43,10 +43,10 @@ bool hand_shown(Interiors& state, ov_render::world::WorldRecord& passes) {
   return true;
 }
 
-void sync_interiors(ov_ecs::World& world, ov_render::Renderer& renderer) {
-  std::optional<Interiors> taken = world.remove_resource<Interiors>();
-  if (!taken) return;
-  Interiors& state = *taken;
+namespace {
+
+// One frame of the presenter over `state`, taken out of `world` for the call.
+void present(Interiors& state, ov_ecs::World& world, ov_render::Renderer& renderer) {
   const models::ModelRegistry& registry = world.resource<models::ModelRegistry>();
   const ov_world::origin::RenderOrigin origin = world.resource<ov_world::origin::RenderOrigin>();
 
@@ -71,8 +71,14 @@ void sync_interiors(ov_ecs::World& world, ov_render::Renderer& renderer) {
   build_indoor_block(state, in);
   hand_indoors(renderer.queue, renderer.views.indoors, state.indoor_block, state.last_indoors);
   hand_shelters(renderer.view_state.shelter, state.shelters);
+}
 
-  world.insert_resource(std::move(state));
+}  // namespace
+
+void sync_interiors(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  // Worked on in its place (the state with its two light blocks is not moved out and back each frame).
+  if (!world.contains_resource<Interiors>()) return;
+  world.resource_scope<Interiors>([&](ov_ecs::World& held, Interiors& state) { present(state, held, renderer); });
 }
 
 }  // namespace ov_app::interiors

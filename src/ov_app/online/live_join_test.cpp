@@ -4,28 +4,38 @@
 // gave is refused.
 #include "ov_app/app.hpp"
 #include "ov_app/bubbles.hpp"
+#include "ov_app/figures_presenter.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/play/saves.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_net/code.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
+#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace ov_app::online::game {
@@ -42,25 +52,45 @@ const TestCa& stand_in_ca() {
 }
 
 // The account service and the game host as local_service runs them: the host takes the service's passes and
-// lists its games on the service's games API.
+// lists its games on the service's games API. Its exploration games are played on a plain ground, or on a realm.
 struct StandIn {
   AccountService service{stand_in_ca()};
-  LiveHost host{stand_in_ca().localhost(),
-                {.exploration = {}, .waves = {},
-                 .take_pass = [this](std::string_view pass) { return service.take_pass(pass); },
-                 .listed = [this](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
-                 .unlisted = [this](const std::string& code) { service.remove_game(code); }}};
+  LiveHost host;
 
-  account::Api sign_up(const std::string& email) {
-    account::Api api{service.base(), std::nullopt,
-                     std::make_shared<ov_platform::net::WebClient>(
-                         ov_platform::net::WebClient::start(service.client_settings()))};
-    account::Pending<account::WebResult> pending = account::sign_up(api, email, "a long password", "en");
+  explicit StandIn(std::optional<ov_app::testing::HostWorld> exploration = std::nullopt)
+      : host(stand_in_ca().localhost(),
+             {.exploration = std::move(exploration), .waves = {},
+              .take_pass = [this](std::string_view pass) { return service.take_pass(pass); },
+              .listed = [this](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
+              .unlisted = [this](const std::string& code) { service.remove_game(code); }}) {}
+
+  // Waits for an answer of the service, at most 10 s.
+  static std::optional<account::WebResult> answer(account::Pending<account::WebResult> pending) {
     std::optional<account::WebResult> result;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(result = pending.take()) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    return result;
+  }
+
+  // A world of the signed-in account, made with `options` as the new-world form makes it.
+  static std::optional<account::WorldRecord> create_world(const account::Api& api, std::string_view name,
+                                                          const ov_sim::WorldOptions& options) {
+    std::optional<account::WebResult> result = answer(account::request_create_world(api, name, options));
+    if (!result) return std::nullopt;
+    auto response = account::take_response(std::move(*result));
+    if (!response) return std::nullopt;
+    auto world = account::decode_world(*response);
+    if (!world) return std::nullopt;
+    return std::move(*world);
+  }
+
+  account::Api sign_up(const std::string& email) {
+    account::Api api{service.base(), std::nullopt,
+                     std::make_shared<ov_platform::net::WebClient>(
+                         ov_platform::net::WebClient::start(service.client_settings()))};
+    std::optional<account::WebResult> result = answer(account::sign_up(api, email, "a long password", "en"));
     if (!result) return api;
     auto response = account::take_response(std::move(*result));
     if (!response) return api;
@@ -127,8 +157,9 @@ struct Player {
     if (online()) send_input(online()->session, input);
   }
 
+  // Where the knight `id` is shown: the displayed views the figures are drawn from, not only the replica.
   std::optional<std::array<double, 3>> seen(std::uint32_t id) {
-    for (const ov_sim::view::EntityView& v : sim().current.entities) {
+    for (const ov_sim::view::EntityView& v : sim().views) {
       if (v.id == id) return v.pos;
     }
     return std::nullopt;
@@ -220,7 +251,7 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   // Aude presses attack on one frame: the press travels in her record, the host's knight draws or swings,
   // and Bertrand sees her combat state leave where it was.
   const auto combat = [&]() -> std::optional<std::pair<std::uint8_t, std::uint8_t>> {
-    for (const ov_sim::view::EntityView& v : bertrand.sim().current.entities) {
+    for (const ov_sim::view::EntityView& v : bertrand.sim().views) {
       if (v.id == aude.own_id()) return std::pair(v.state, v.combat_b17);
     }
     return std::nullopt;
@@ -251,6 +282,60 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   leave_online(*aude.game);
   // The host drops the game once it has read both links closing, which a loaded machine may take seconds for.
   EXPECT_TRUE(run_players({}, [&] { return stand_in.host.games() == 0; })) << "the game outlived its last member";
+}
+
+// A world made on the service with its rules, then hosted online: the host plays it by those rules (the
+// Welcome carries them whole), and the player's own knight holds in hand what a local game of the same
+// options starts it with, in the shown views the first-person view draws from and in the replica the HUD
+// reads. A host that played every world by rules left at zero put a spell page in every knight's hand.
+TEST(LiveHost, AHostedWorldIsPlayedByItsRulesAndTheKnightHoldsWhatALocalGameGivesIt) {
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+  const ov_sim::WorldOptions base = play::saves::base_world_options();
+  struct Case {
+    const char* what;
+    ov_sim::WorldOptions options;
+    std::uint8_t hand;  // the local game's
+  };
+  ov_sim::WorldOptions no_sword = play::saves::preset_world_options(ov_sim::Preset::Hard);
+  no_sword.sword = false;
+  no_sword.horses = false;
+  no_sword.dayLength = ov_rules::options::DayLength::Long;
+  no_sword.kicks = ov_sim::Kicks::Vote;
+  ov_sim::WorldOptions magic_only = base;
+  magic_only.sword = magic_only.bow = false;
+  magic_only.chat = false;
+  magic_only.manaRegen = 150;
+  const std::array<Case, 3> cases{{{"the new world's options", base, ov_sim::fighting::kWeaponSword},
+                                   {"no sword, hard", no_sword, ov_sim::fighting::kWeaponBow},
+                                   {"magic only", magic_only, ov_sim::fighting::kWeaponFirstPage}}};
+  StandIn stand_in(ov_app::testing::HostWorld{.realm = realm, .chunks = {}, .version = {}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    play::sim_host::SimHost local = play::feed::feed_local_game(realm, c.options);
+    const auto* local_combat = ov_sim::find_entity(local.sim.world, local.player)->get<ov_sim::fighting::Combat>();
+    ASSERT_NE(local_combat, nullptr);
+    ASSERT_EQ(local_combat->weapon, c.hand);
+
+    Player aude(stand_in, fmt::format("aude{}@example.test", &c - cases.data()));
+    const std::optional<account::WorldRecord> world = stand_in.create_world(aude.game->online.api, "Home", c.options);
+    ASSERT_TRUE(world);
+    start_join(*aude.game, "knight-a", target::World{.id = world->id, .name = world->name});
+    const auto own_view = [&]() -> const ov_sim::view::EntityView* {
+      for (const ov_sim::view::EntityView& v : aude.sim().views) {
+        if (v.id == aude.own_id()) return &v;
+      }
+      return nullptr;
+    };
+    ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && own_view() != nullptr; }))
+        << aude.game->online.notice.value_or("no welcome");
+    EXPECT_EQ(world_options(aude.online()->welcome->options), c.options);
+    EXPECT_EQ(own_view()->combat_b15, c.hand);
+    EXPECT_EQ(figures::held_code(own_view()->combat_b15), figures::held_code(c.hand));
+    const auto* combat = ov_sim::find_entity(aude.sim().sim.world, aude.own_id())->get<ov_sim::fighting::Combat>();
+    ASSERT_NE(combat, nullptr);
+    EXPECT_EQ(combat->weapon, c.hand);
+    leave_online(*aude.game);
+  }
 }
 
 // Over WebTransport, whose host closes the session once the refusal before it was taken.

@@ -243,6 +243,9 @@ void tick_session(play::sim_host::SimHost& host, Session& session, double now) {
   if (applied) {
     host.catch_up->applied = false;
     ov_sim::view::client_view(host.sim.world, host.current);
+    // The displayed list is the replica's beings, not only the player's own: the others' records are then
+    // played out from the buffer, and a being the replica no longer holds is no longer shown.
+    host.views.assign(host.current.entities.begin(), host.current.entities.end());
     const std::uint32_t own = host.player;
     ov_sim::view::apply_own_records(host.previous.entities, host.current.entities, host.alpha, own,
                                     ridden_of(host.current.entities, own), host.views);

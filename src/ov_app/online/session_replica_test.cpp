@@ -32,15 +32,20 @@ namespace {
 namespace sim = ov_sim;
 
 struct PlayRun {
-  double worst = 0.0;                 // the largest distance between shown and host position, metres
-  std::size_t checked = 0;            // frames whose play-out time lay within the buffer
-  double behind_newest = 0.0;         // at the end: the newest snapshot's x minus the shown x
+  double worst = 0.0;          // the largest distance between shown and host position, metres
+  std::size_t checked = 0;     // frames whose play-out time lay within the buffer
+  double behind_newest = 0.0;  // at the end: the newest snapshot's x minus the shown x
   std::uint64_t applied = 0;
+  std::size_t missing = 0;              // frames after the first snapshot whose shown views lack the other knight
+  std::size_t left = 0;                 // frames whose replica no longer holds the other knight
+  std::size_t shown_after_leaving = 0;  // of those, the frames that still show it
   std::vector<event::Held> holds;
 };
 
 // `lateness(t)`: how many ticks the snapshot of tick t arrives late. `hold_at`: a hold is announced then.
-PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::uint32_t ticks, std::uint32_t hold_at = 0) {
+// `leave_at`: the other knight leaves the host's world after that tick.
+PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::uint32_t ticks,
+             std::uint32_t hold_at = 0, std::uint32_t leave_at = 0) {
   const sim::OptionsRecord record{.seed = 11, .options = {}};
   sim::Simulation host = sim::new_simulation(record);
   sim::ground::insert_ground(host.world, sim::PlainWorld{});
@@ -68,10 +73,13 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
     sim::resources::PlayerInput input{};
     input.player = own;
     sim::step(host, input);
-    // The other knight walks 0.05 m a tick along x: placed after the step, so nothing in the step undoes it.
-    const ov_ecs::Entity knight = host.world.resource<sim::ids::Ids>().map.at(other);
-    host.world.get_mut<sim::components::Body>(knight)->x = -6.0 + 0.05 * t;
-    host_x[t] = host.world.get<sim::components::Body>(knight)->x;
+    if (leave_at != 0 && t == leave_at + 1) sim::despawn_id(host.world, other);
+    if (leave_at == 0 || t <= leave_at) {
+      // The other knight walks 0.05 m a tick along x: placed after the step, so nothing in the step undoes it.
+      const ov_ecs::Entity knight = host.world.resource<sim::ids::Ids>().map.at(other);
+      host.world.get_mut<sim::components::Body>(knight)->x = -6.0 + 0.05 * t;
+      host_x[t] = host.world.get<sim::components::Body>(knight)->x;
+    }
     const std::uint32_t base = client.sim.world.resource<sim::net::replica::Replica>().last_tick;
     const codec::Bytes bytes = writer.write(host.world, base);
     for (codec::Part& part : ov_net::testing::split_into_parts(bytes, t, base, 0, 400)) {
@@ -90,15 +98,25 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
     for (const auto& e : session.events) {
       if (const auto* held = std::get_if<event::Held>(&e)) run.holds.push_back(*held);
     }
-    // The play flow's part: the frame's views from the replica, then the play-out.
-    client.views = client.current.entities;
+    // The play flow's part: the play-out of the views the session step left.
     behind::sample(client, now, client.views, own, 0);
 
     const behind::Behind& b = *client.catch_up;
     if (b.buffer.empty()) continue;
     const double target = behind::target_tick(b, now);
     const auto shown = std::ranges::find(client.views, other, &sim::view::EntityView::id);
-    if (shown == client.views.end()) continue;
+    if (leave_at != 0 && t > leave_at) {
+      const auto& held = client.current.entities;
+      if (std::ranges::find(held, other, &sim::view::EntityView::id) == held.end()) {
+        run.left += 1;
+        run.shown_after_leaving += shown != client.views.end() ? 1 : 0;
+      }
+      continue;
+    }
+    if (shown == client.views.end()) {
+      run.missing += 1;
+      continue;
+    }
     run.behind_newest = host_x.at(b.buffer.back().tick) - shown->pos[0];
     if (target < b.buffer.front().tick || target > b.buffer.back().tick) continue;
     const auto below = static_cast<std::uint32_t>(std::floor(target));
@@ -114,6 +132,7 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
 TEST(SessionReplica, OnTimeSnapshotsShowTheOtherKnightTwoTicksBehindTheNewest) {
   const PlayRun run = play([](std::uint32_t) { return 0U; }, 40, 20);
   EXPECT_EQ(run.applied, 40U);
+  EXPECT_EQ(run.missing, 0U);
   EXPECT_NEAR(run.behind_newest, 0.10, 0.001);
   EXPECT_GT(run.checked, 30U);
   EXPECT_LT(run.worst, 0.001);
@@ -126,8 +145,17 @@ TEST(SessionReplica, OnTimeSnapshotsShowTheOtherKnightTwoTicksBehindTheNewest) {
 TEST(SessionReplica, WithThreeTicksOfJitterTheKnightShowsAtTheHostsPositionsDelayedByThePlayOut) {
   const PlayRun run = play([](std::uint32_t t) { return (t * 7) % 4; }, 90);
   EXPECT_GT(run.applied, 40U);
+  EXPECT_EQ(run.missing, 0U);
   EXPECT_GT(run.checked, 40U);
   EXPECT_LT(run.worst, 0.001);
+}
+
+TEST(SessionReplica, AKnightThatLeftTheHostsWorldIsNoLongerShown) {
+  const PlayRun run = play([](std::uint32_t) { return 0U; }, 40, 0, 20);
+  EXPECT_EQ(run.missing, 0U);
+  EXPECT_GT(run.checked, 10U);
+  EXPECT_GT(run.left, 10U);
+  EXPECT_EQ(run.shown_after_leaving, 0U);
 }
 
 }  // namespace

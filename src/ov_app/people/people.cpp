@@ -55,7 +55,7 @@ std::uint32_t add_member(People& people, const Dress& dressed, std::int32_t seed
 // Starts gesture `gesture` (none: 255) on a member and fades every other held one out.
 void play_gesture(People& people, std::uint32_t member, std::uint8_t gesture) {
   const ov_anim::PeopleClips& clips = *people.clips;
-  ov_anim::animator::Animator& a = people.crowd.figure(member).animator;
+  ov_anim::animator::Animator& a = *people.crowd.figure(member).animator;
   for (std::uint8_t g = acts::kTalk; g <= acts::kRainHunch; ++g) {
     if (g == gesture) continue;
     for (ov_anim::animator::Layer& layer : a.layers) {

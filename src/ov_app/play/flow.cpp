@@ -5,6 +5,7 @@
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/game/sync_portraits.hpp"
+#include "ov_app/online/behind.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/play/commands.hpp"
@@ -25,6 +26,7 @@
 #include "ov_app/play/pause_party.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_profile.hpp"
+#include "ov_app/play/sheet_play.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play/tick_input.hpp"
 #include "ov_app/settings_files.hpp"
@@ -482,7 +484,10 @@ void screen_openings(Frame& f) {
     return input_map::action_label(f.game.key_map, InputDevice::KeyboardMouse, action);
   };
   if (was_open) {
-    close_screens(screens, gate);
+    // An open screen holds the controls, so its key reaches the frame only among the actions pressed.
+    const auto pressed = [&](input_map::Action action) { return (presses.actions & input_map::bit(action)) != 0; };
+    close_screens(screens,
+                  {.inventory = pressed(input_map::Action::Inventory), .sheet = pressed(input_map::Action::Sheet)});
   } else if (gate.map && !gate.blocked) {
     if (map_opening::open_map(screens.map, screens.map_source, f.host.sim.world, f.host.player, f.play.look_yaw,
                               static_cast<std::uint8_t>(f.device))) {
@@ -509,6 +514,10 @@ void tick_phase(Frame& f) {
       online::game::send_input(online->session, tick_record(f.game, f.host.player, f.controls));
       f.host.accumulator -= sim_host::kTickSeconds;
     }
+    // The other beings move on to this frame's play-out time between snapshots.
+    const auto own = std::ranges::find(f.host.views, f.host.player, &ov_sim::view::EntityView::id);
+    online::behind::sample(f.host, f.host.online_clock, f.host.views, f.host.player,
+                           own != f.host.views.end() ? own->partner : 0);
   } else {
     sim_host::run_local_ticks(f.host, count,
                               [&](std::uint32_t) { return tick_record(f.game, f.host.player, f.controls); });
@@ -552,8 +561,8 @@ void pointer_capture(Frame& f) {
   if (f.play.mode == AppMode::Play && f.device != InputDevice::Touch) {
     wanted = f.play.pointer_captured || f.controls ? 1 : 0;
     if (!f.play.menu_shown) wanted = 1;
-    // The map is panned and picked with the pointer, the items screen's places clicked.
-    if (f.game.screens.map.open || f.game.screens.items.open) wanted = 0;
+    // The map is panned and picked with the pointer, the items screen's places and the sheet's knight clicked.
+    if (f.game.screens.map.open || f.game.screens.items.open || f.game.screens.sheet.open) wanted = 0;
   }
   if (f.play.last_capture_sent == 2 || f.play.last_capture_sent != wanted || f.outcome.capture == 1) {
     f.play.last_capture_sent = wanted;
@@ -661,9 +670,10 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   notices::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
   const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
   panels_play::panels_frame(game, host, input, {width, height}, hud_scale);
-  const bool items_were_open = game.screens.items.open;
+  const bool screen_was_open = game.screens.items.open || game.screens.sheet.open;
   items_play::items_frame(game, host, input, {width, height}, hud_scale);
-  if (items_were_open && !game.screens.items.open) {
+  sheet_play::sheet_frame(game, host, input, {width, height}, hud_scale, dt);
+  if (screen_was_open && !game.screens.items.open && !game.screens.sheet.open) {
     // Closed by its own controls, after this frame's pointer step: the game takes the controls back at once,
     // or the free pointer would read as the controls given up and open the pause page.
     if (f.device == InputDevice::KeyboardMouse) {

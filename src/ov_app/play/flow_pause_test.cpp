@@ -203,7 +203,8 @@ TEST_F(InGameMenu, TheMicrophoneTestEndsOnceTheSettingsAreLeft) {
 }
 
 // The inventory key opens the items screen over the game: its tree is built in the same frame and the
-// pointer is let go; Escape closes it without opening the pause page, and the key opens it again.
+// pointer is let go; Escape closes it without opening the pause page, and the key opens it again and, pressed
+// once more, closes it.
 TEST_F(InGameMenu, TheInventoryKeyOpensTheItemsScreenAndEscapeClosesIt) {
   frame(true);
   const FrameOutcome opened = frame(true, {Key::Tab});
@@ -223,6 +224,46 @@ TEST_F(InGameMenu, TheInventoryKeyOpensTheItemsScreenAndEscapeClosesIt) {
   EXPECT_FALSE(top()) << "the Escape that closed the screen opens no pause page";
   frame(true, {Key::Tab});
   EXPECT_TRUE(game_->screens.items.open);
+  frame(false);
+  const FrameOutcome by_key = frame(false, {Key::Tab});
+  EXPECT_FALSE(game_->screens.items.open) << "the key that opened the screen closes it";
+  EXPECT_EQ(by_key.capture, 1) << "the pointer is asked for again";
+}
+
+// The sheet key opens the character sheet over the game with the knight's own rows, built in the same frame,
+// and lets the pointer go; Escape closes it without a pause page and asks for the pointer again; the key
+// opens it again and, pressed once more, closes it.
+TEST_F(InGameMenu, TheSheetKeyOpensTheCharacterSheetAndEscapeClosesIt) {
+  frame(true);
+  const FrameOutcome opened = frame(true, {Key::KeyK});
+  ASSERT_TRUE(game_->screens.sheet.open);
+  EXPECT_EQ(opened.capture, 0) << "the pointer is let go while the sheet is open";
+  const ui::tree::UiTree& t = game_->screens.sheet.tree;
+  const auto has = [&](std::string_view word) {
+    return std::ranges::any_of(t.nodes, [&](const ui::tree::UiNode& n) {
+      if (n.kind == ui::tree::NodeKind::Heading) return t.text_of(n.as<ui::tree::HeadingData>().text) == word;
+      if (n.kind == ui::tree::NodeKind::Label) return t.text_of(n.as<ui::tree::LabelData>().text) == word;
+      return false;
+    });
+  };
+  EXPECT_TRUE(has("Character"));
+  EXPECT_TRUE(has("Melee"));
+  EXPECT_TRUE(game_->screens.sheet.texts.seen) << "the texts come from the knight's gear";
+  EXPECT_TRUE(has(game_->screens.sheet.texts.skill_rows[0].amount_text));
+  frame(false);
+  const FrameOutcome closed = frame(false, {Key::Escape});
+  EXPECT_FALSE(game_->screens.sheet.open);
+  EXPECT_EQ(closed.capture, 1) << "the pointer is asked for again";
+  frame(true);
+  EXPECT_FALSE(top()) << "the Escape that closed the sheet opens no pause page";
+  frame(true, {Key::KeyK});
+  EXPECT_TRUE(game_->screens.sheet.open);
+  frame(false);
+  const FrameOutcome by_key = frame(false, {Key::KeyK});
+  EXPECT_FALSE(game_->screens.sheet.open);
+  EXPECT_EQ(by_key.capture, 1) << "the pointer is asked for again";
+  frame(true);
+  EXPECT_FALSE(top());
 }
 
 // "Main menu" leaves the game: a fresh view world is asked for, which loads and then shows the title.

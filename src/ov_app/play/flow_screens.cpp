@@ -28,7 +28,8 @@ void open_items_screen(ItemsScreen& items, std::string_view key_name, InputDevic
 }
 
 void open_sheet_screen(SheetScreen& sheet, std::string_view key_name, InputDevice device) {
-  sheet.drag = 0.0f;
+  sheet.dragging = false;
+  sheet.clock = 0.0f;
   sheet.open = true;
   sheet.figure_turn = -0.35f;
   switch (device) {

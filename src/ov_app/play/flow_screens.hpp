@@ -9,12 +9,18 @@
 
 #include "ov_app/play/flow.hpp"
 #include "ov_app/play/map_opening.hpp"
+#include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/screens/items.hpp"
 #include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_app/ui/screens/map/screen.hpp"
 #include "ov_app/ui/screens/map/tiles_frame.hpp"
+#include "ov_app/ui/screens/sheet/figure.hpp"
+#include "ov_app/ui/screens/sheet/texts.hpp"
+#include "ov_app/ui/tree.hpp"
 #include "ov_platform/input.hpp"
+#include "ov_rules/looks.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,11 +39,24 @@ struct ItemsScreen {
   ui::screens::items::ItemsState view{};  // the screen's copy of the belongings, its texts and trees
 };
 
+// The character sheet as the play flow keeps it (`sheet_play.hpp` runs it a frame at a time). The texts, the
+// looks last seen and the knight's look outlive the closing; the turn, the clock and the drag are set anew at
+// each opening.
 struct SheetScreen {
   bool open = false;
-  float figure_turn = 0.0f;  // radians
-  float drag = 0.0f;         // the interface's drag of the figure
+  float figure_turn = 0.0f;  // radians, the knight's turn from facing the viewer (the sheet's `yaw`)
+  float clock = 0.0f;        // seconds the sheet has been open
+  bool dragging = false;     // the knight is being turned by the pointer
+  std::array<float, 2> drag_from{};  // the pointer, in interface units, seen last while dragging
   std::string hint{};
+  ui::tree::UiTree tree{};
+  std::uint64_t close_key = 0, helmet_key = 0, picture_key = 0;  // as built last
+  bool show_helmet = false;
+  std::optional<ov_rules::looks::Looks> looks_seen{};  // the knight's looks as last read
+  ui::screens::sheet::FigureLook figure{};             // the turning knight: his looks, worn tiers, held items
+  std::optional<std::uint8_t> weapon_seen{};           // the selection his held items were made for
+  std::uint8_t figure_result = ui::screens::sheet::kFigureWaiting;  // what the picture showed last frame
+  ui::screens::sheet::SheetTexts texts{};
 };
 
 // The screens the play flow opens and closes.
@@ -55,7 +74,7 @@ struct PlayScreens {
 // Opens the items screen with its selection, scroll and popup reset and its hint for `device`.
 void open_items_screen(ItemsScreen& items, std::string_view key_name, ov_platform::input::InputDevice device);
 
-// Opens the character sheet with its interface reset and the figure turned to −0.35.
+// Opens the character sheet with its interface reset, no drag and the figure turned to −0.35.
 void open_sheet_screen(SheetScreen& sheet, std::string_view key_name, ov_platform::input::InputDevice device);
 
 // What decides whether a screen may open this frame.

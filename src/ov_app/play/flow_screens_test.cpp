@@ -26,11 +26,11 @@ TEST(ScreenOpenings, TheHintsFollowTheInputDevice) {
     open_items_screen(items, "Tab", c.device);
     EXPECT_TRUE(items.open && items.changed && !items.popup && !items.selected && items.scroll == 0.0f);
     EXPECT_EQ(items.hint, c.items);
-    SheetScreen sheet{.figure_turn = 2.0f, .drag = 5.0f};
+    SheetScreen sheet{.figure_turn = 2.0f, .dragging = true};
     open_sheet_screen(sheet, "K", c.device);
     EXPECT_TRUE(sheet.open);
     EXPECT_EQ(sheet.figure_turn, -0.35f);
-    EXPECT_EQ(sheet.drag, 0.0f);
+    EXPECT_FALSE(sheet.dragging);
     EXPECT_EQ(sheet.hint, c.sheet);
   }
   // With no key bound to the inventory action its name shows as an em dash.

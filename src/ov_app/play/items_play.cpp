@@ -244,10 +244,7 @@ void items_frame(GameState& game, sim_host::SimHost& host, const ov_platform::in
       refresh_view(screen.view, *gear, curve != nullptr ? &curve->thresholds : nullptr, costs);
     }
   }
-  const std::uint8_t method = game.controls.device == ov_platform::input::InputDevice::Gamepad ? items::kPad
-                              : game.controls.device == ov_platform::input::InputDevice::KeyboardMouse
-                                  ? items::kKeyboard
-                                  : items::kTouch;
+  const std::uint8_t method = items::method_of(game.controls.device);
   const std::array<float, 2> root = {window[0] / pixel_scale, window[1] / pixel_scale};
   const ItemsStep step = step_items(screen, ui::UiInput{*input, pixel_scale, 0.0f}, root, method);
   if (step.act) {

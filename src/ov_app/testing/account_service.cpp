@@ -64,6 +64,73 @@ std::string token_hash(std::string_view token) {
   return hex(std::span(out.data(), size));
 }
 
+// One rule's word read back into its enumeration, as `ov_net::codec::word` writes it.
+template <class E>
+bool read_word(const Json& rules, const char* key, E& out) {
+  if (!rules.contains(key) || !rules[key].is_string()) return false;
+  const std::string text = rules[key].get<std::string>();
+  for (std::uint8_t v = 0;; ++v) {
+    const std::string_view known = ov_net::codec::word(static_cast<E>(v));
+    if (known.empty()) return false;
+    if (known == text) {
+      out = static_cast<E>(v);
+      return true;
+    }
+  }
+}
+
+// The rules of a new-world body (its "rules" object, as the game writes it): every key there, or none.
+std::optional<ov_net::codec::WorldRules> read_rules(const Json& rules) {
+  namespace codec = ov_net::codec;
+  if (!rules.is_object()) return std::nullopt;
+  codec::WorldRules r;
+  const auto number = [&](const char* key, std::uint32_t& out) {
+    if (!rules.contains(key) || !rules[key].is_number_unsigned()) return false;
+    const std::uint64_t value = rules[key].get<std::uint64_t>();
+    if (value > 0xFFFFFFFFu) return false;
+    out = static_cast<std::uint32_t>(value);
+    return true;
+  };
+  const auto flag = [&](const Json& object, const char* key, std::uint32_t bit) {
+    if (!object.contains(key)) return false;
+    const Json& value = object[key];
+    bool on = false;
+    if (value.is_boolean()) {
+      on = value.get<bool>();
+    } else if (value.is_number_unsigned() && value.get<std::uint64_t>() <= 1) {
+      on = value.get<std::uint64_t>() == 1;  // the weapons are written 0 or 1
+    } else {
+      return false;
+    }
+    if (on) r.switches |= bit;
+    return true;
+  };
+  const bool words = read_word(rules, "type", r.type) && read_word(rules, "preset", r.preset) &&
+                     read_word(rules, "waveGrowth", r.wave_growth) && read_word(rules, "density", r.density) &&
+                     read_word(rules, "comeback", r.comeback) && read_word(rules, "respawn", r.respawn) &&
+                     read_word(rules, "afterDefeat", r.after_defeat) && read_word(rules, "joining", r.joining) &&
+                     read_word(rules, "kicks", r.kicks) && read_word(rules, "pausing", r.pausing) &&
+                     read_word(rules, "timeOfDay", r.time_of_day) && read_word(rules, "dayLength", r.day_length) &&
+                     read_word(rules, "weather", r.weather);
+  const bool numbers = number("enemyHealth", r.enemy_health) && number("enemyDamage", r.enemy_damage) &&
+                       number("maxAlive", r.max_alive) && number("firstWaveDelay", r.first_wave_delay) &&
+                       number("waveBreak", r.wave_break) && number("startWave", r.start_wave) &&
+                       number("endWave", r.end_wave) && number("bleedOut", r.bleed_out) &&
+                       number("reviveHealth", r.revive_health) && number("respawnWait", r.respawn_wait) &&
+                       number("manaRegen", r.mana_regen) && number("levelMin", r.level_min) &&
+                       number("levelMax", r.level_max);
+  const Json* weapons = rules.contains("weapons") && rules["weapons"].is_object() ? &rules["weapons"] : nullptr;
+  const bool switches =
+      flag(rules, "scaleWithPlayers", codec::kScaleWithPlayers) && flag(rules, "revives", codec::kRevives) &&
+      flag(rules, "friendlyFire", codec::kFriendlyFire) && flag(rules, "healthRegen", codec::kHealthRegen) &&
+      flag(rules, "horses", codec::kHorses) && flag(rules, "chat", codec::kChat) &&
+      flag(rules, "funMode", codec::kFunMode) && weapons != nullptr &&
+      flag(*weapons, "sword", codec::kWeaponSword) && flag(*weapons, "bow", codec::kWeaponBow) &&
+      flag(*weapons, "magic", codec::kWeaponMagic);
+  if (!words || !numbers || !switches) return std::nullopt;
+  return r;
+}
+
 struct StoredAccount {
   std::string id;
   std::string email;
@@ -244,6 +311,8 @@ struct AccountService::Store {
       Json world = {{"id", fresh("world-")}, {"name", text("name")}, {"code", "ABCDEF"}, {"map", "m"},
                     {"role", "owner"},       {"open", false},        {"savedAt", nullptr}, {"createdAt", "t"},
                     {"ownerKnight", nullptr}, {"memberCount", 0}};
+      // The rules stay with the world, for the game host to play it by (the world's readers skip the key).
+      if (body.is_object() && body.contains("rules")) world["rules"] = body["rules"];
       account->worlds.push_back(world);
       members[world["id"]] = Json::array();
       return json_reply(201, world);
@@ -331,6 +400,7 @@ struct AccountService::Store {
     for (const Json& world : account.worlds) {
       if (world.contains("id") && world["id"] == issued.world_id && world.contains("name") && world["name"].is_string()) {
         issued.world_name = world["name"].get<std::string>();
+        if (world.contains("rules")) issued.rules = stored::read_rules(world["rules"]);
       }
     }
     const std::string pass = "pass-" + random_hex(24);

@@ -18,6 +18,7 @@
 // the others the default, long enough for a TLS handshake on a loaded machine under the sanitizers.
 #pragma once
 
+#include "ov_net/codec/world_rules.hpp"
 #include "ov_platform/net/web.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 #include "ov_platform/testing/test_server.hpp"
@@ -75,7 +76,8 @@ class AccountService {
   void remove_game(const std::string& code);
 
   // What a pass was asked for: the account, the knight's name ("Knight" for a knight the account does not
-  // have), the target's kind ("world", "waves" or "code"), the world's id and name, and the code.
+  // have), the target's kind ("world", "waves" or "code"), the world's id and name, the code, and the rules
+  // the world was made with (none for a world the account does not have, or whose rules do not read).
   struct IssuedPass {
     std::string account;
     std::string knight;
@@ -83,6 +85,7 @@ class AccountService {
     std::string world_id;
     std::string world_name;
     std::string code;
+    std::optional<ov_net::codec::WorldRules> rules;
   };
   // The record of a pass the service gave and no game host has taken yet; a pass is taken once.
   std::optional<IssuedPass> take_pass(std::string_view pass);

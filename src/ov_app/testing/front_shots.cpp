@@ -7,6 +7,7 @@
 #include "ov_app/ui/screens/front_end/waves.hpp"
 #include "ov_app/ui/screens/new_game/build.hpp"
 #include "ov_app/ui/layout.hpp"
+#include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/transition.hpp"
 
 #include <algorithm>
@@ -38,11 +39,12 @@ UiShot members_shot(float w, float h) {
   }
   UiShot shot;
   ui::transition::draw_transition(t, shot.quads, 1);
+  shot.fills = panel_fills(t);
   shot.words = {"Members", "Thornvale", "Gareth", "Remove"};
   return shot;
 }
 
-// A form of setting rows in a framed column under its heading, as the front end shows it.
+// A form of setting rows in a framed panel under its heading, as the front end shows it.
 template <class Rows>
 UiShot form_shot(float w, float h, std::string_view title, Rows rows) {
   ui::tree::UiTree t;
@@ -57,6 +59,8 @@ UiShot form_shot(float w, float h, std::string_view title, Rows rows) {
   ui::tree::UiStyle column;
   column.spacing = 6;
   column.cross = ui::tree::Align::Stretch;
+  column.pad_left = column.pad_right = column.pad_top = column.pad_bottom = 12;
+  column.panel = 2;
   const std::uint64_t key = ui::tree::named_key(b.key, "form");
   const std::uint32_t box = b.push(key, ui::tree::NodeKind::Box, column);
   t.node(box).width = ui::tree::SizeRule::fixed(std::min(w - 32.0f, 640.0f));
@@ -66,6 +70,7 @@ UiShot form_shot(float w, float h, std::string_view title, Rows rows) {
   ui::layout::layout_tree(t);
   UiShot shot;
   ui::transition::draw_transition(t, shot.quads, 1);
+  shot.fills = panel_fills(t);
   return shot;
 }
 
@@ -82,7 +87,9 @@ UiShot waves_shot(float w, float h) {
   for (int i = 0; i < 2; ++i) fe::waves_screen(state, t, ui::UiInput{quiet, 1.0f, 0.016f}, {w, h});
   UiShot shot;
   ui::transition::draw_transition(t, shot.quads, 1);
-  shot.words = {"Waves", "World", "Weather", "Open game"};
+  shot.fills = panel_fills(t);
+  // The World tab's own label sits on a small framed tab the reader garbles; its rows show the tab is open.
+  shot.words = {"Waves", "Time of day", "Weather", "Open game"};
   return shot;
 }
 
@@ -100,6 +107,25 @@ UiShot new_world_shot(float w, float h) {
 }
 
 // The knight creator on its Arms step, with two colours too close to tell apart.
+// A stand-in painting of the creator's figure for its portrait cell (128 × 128): on the studio's clear ground,
+// a head, a tabard in the chosen blue with a navy half, and two legs.
+std::vector<std::uint8_t> creator_cell() {
+  constexpr std::uint32_t kSide = 128;
+  std::vector<std::uint8_t> px(std::size_t{kSide} * kSide * 4, 0);
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      std::array<std::uint8_t, 4> c = {0, 0, 0, 0};
+      const int dx = static_cast<int>(x) - 64, dy = static_cast<int>(y) - 26;
+      if (dx * dx + dy * dy <= 12 * 12) c = {220, 180, 140, 255};                                 // the head
+      if (x >= 46 && x < 82 && y >= 40 && y < 96) c = x < 64 ? std::array<std::uint8_t, 4>{50, 96, 200, 255}
+                                                              : std::array<std::uint8_t, 4>{30, 40, 90, 255};
+      if (((x >= 50 && x < 62) || (x >= 66 && x < 78)) && y >= 96 && y < 124) c = {70, 58, 46, 255};  // the legs
+      std::copy(c.begin(), c.end(), px.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * kSide + x) * 4));
+    }
+  }
+  return px;
+}
+
 UiShot creator_shot(float w, float h) {
   ui::screens::creator::CreatorState state;
   ui::screens::creator::reset_new(state, 0);
@@ -112,11 +138,19 @@ UiShot creator_shot(float w, float h) {
   account::Account acc = account::start_account(std::nullopt, std::nullopt, account::Api{});
   ui::tree::UiTree t;
   const ov_platform::input::InputFrame quiet{};
-  for (int i = 0; i < 2; ++i) {
-    ui::screens::creator::creator_screen(state, t, ui::UiInput{quiet, 1.0f, 0.016f}, {w, h}, acc, kFrontShotNow);
+  // The figure's portrait: asked on the first frame, painted by the frame sync, shown from the third.
+  ui::portrait::PortraitState portraits;
+  for (int i = 0; i < 3; ++i) {
+    ui::screens::creator::creator_screen(state, t, ui::UiInput{quiet, 1.0f, 0.016f}, {w, h}, acc, kFrontShotNow,
+                                         false, &portraits);
+    ui::portrait::sync_portraits(portraits);
   }
   UiShot shot;
   ui::transition::draw_transition(t, shot.quads, 1);
+  const auto cell = ui::portrait::cell_uv(0);
+  shot.layers.push_back({0, static_cast<std::uint32_t>(cell[0] * 1024.0f), static_cast<std::uint32_t>(cell[1] * 1024.0f),
+                         128, 128, creator_cell()});
+  shot.fills = panel_fills(t);
   shot.words = {"New knight", "Arms", "Emblem", "Make knight"};
   return shot;
 }

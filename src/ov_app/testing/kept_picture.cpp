@@ -1,6 +1,7 @@
 #include "ov_app/testing/kept_picture.hpp"
 
 #include "ov_assets/image/png.hpp"
+#include "ov_base/testing/source_tree.hpp"
 #include "ov_render/shots.hpp"
 
 #include <cstdlib>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace ov_app::testing {
+
+std::filesystem::path kept_pictures() { return ov_base::testing::source_tree() / "src/ov_app/testing/pictures"; }
+
+std::filesystem::path kept_sample_sky() { return ov_base::testing::source_tree() / "src/ov_app/testing/sample_sky"; }
 
 std::expected<double, std::string> kept_picture_difference(std::span<const std::array<float, 4>> texels, std::uint32_t width,
                                std::uint32_t height, const std::filesystem::path& kept) {

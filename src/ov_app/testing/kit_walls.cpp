@@ -46,8 +46,7 @@ walls::WallKit loaded_sample_kit() {
   return kit;
 }
 
-std::shared_ptr<const walls::WallMeshes> sample_walls() {
-  const ov_world::ChunkCoord coord{0, 0};
+std::shared_ptr<const walls::WallMeshes> sample_walls(ov_world::ChunkCoord coord) {
   auto data = ov_world::chunk_file::read_chunk_file(
                   ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(coord)), coord)
                   .data;

@@ -16,6 +16,7 @@
 #include "ov_app/walls/meshes.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
+#include "ov_world/chunk_coord.hpp"
 
 #include <memory>
 
@@ -25,8 +26,8 @@ namespace ov_app::testing {
 // Stops the program when it does not load.
 walls::WallKit loaded_sample_kit();
 
-// The walls of the sample world's typical chunk at (0, 0), lit by the sample lights file.
-std::shared_ptr<const walls::WallMeshes> sample_walls();
+// The walls of the sample world's typical chunk at `coord`, lit by the sample lights file.
+std::shared_ptr<const walls::WallMeshes> sample_walls(ov_world::ChunkCoord coord = {0, 0});
 
 // Loads the sample kit, hands it over with its layer textures (`painted`) or with the atlas alone, sets the
 // typical chunk's walls and draws them at the renderer's size. Gives the frame's input.

@@ -3,6 +3,7 @@
 #include "ov_app/online/game.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/play/saves.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
@@ -313,8 +314,15 @@ struct LiveHost::Shared {
       made->waves = pass->kind == "waves";
       made->name = !pass->world_name.empty() ? pass->world_name : made->waves ? "Waves" : "A world";
       made->world = made->waves ? options.waves : options.exploration;
-      // A Waves game is played with the set-up its first Hello carries.
-      codec::WorldRules rules = made->waves && hello.world ? hello.world->rules : codec::WorldRules{};
+      // A Waves game is played with the set-up its first Hello carries, a world by the rules it was made with;
+      // without either, by the options a new world starts with. (Rules left at zero would allow no weapon,
+      // horse or chat, and the knights would start with a spell page in hand.)
+      codec::WorldRules rules = online::game::world_rules(play::saves::base_world_options());
+      if (made->waves && hello.world) {
+        rules = hello.world->rules;
+      } else if (!made->waves && pass->rules) {
+        rules = *pass->rules;
+      }
       if (made->waves && hello.world && !hello.world->name.empty()) made->name = hello.world->name;
       rules.type = made->waves ? codec::GameType::Waves : codec::GameType::Exploration;
       made->rules = rules;

@@ -1,14 +1,17 @@
 #include "ov_app/testing/panel_shots.hpp"
 
+#include "ov_app/play/sheet_play.hpp"
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/screens/chat/chat_panel.hpp"
 #include "ov_app/ui/screens/items.hpp"
-#include "ov_app/ui/screens/sheet/columns.hpp"
 #include "ov_render/overlay/atlas.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ov_app::testing {
 namespace {
@@ -93,51 +96,76 @@ UiShot items_shot(std::uint32_t width, std::uint32_t height) {
   return shot;
 }
 
-// The character sheet's two columns in a panel, with three titles within reach.
-UiShot sheet_shot(std::uint32_t width, std::uint32_t height) {
-  namespace sheet = ui::screens::sheet;
-  UiShot shot;
-  ui::tree::UiTree t;
-  const bool small = height <= 480;
-  const float free = std::min(static_cast<float>(width) - 64.0f, 640.0f);
-  sheet::SheetColumns c = sheet::column_sizes(small, free);
-  c.skills = {{{"12", "340 \u00b7 612", 0.55f}, {"4", "20 \u00b7 205", 0.1f}, {"0", "0 \u00b7 18", 0.0f},
-               {"7", "900 \u00b7 1600", 1.3f}}};
-  c.attribute_values = {"19", "14", "14"};
-  c.attribute_effects = {"+6% melee damage and +12 health.", "+4% bow damage and a quicker draw.",
-                         "+3 mana and spells that bite harder."};
-  c.next_titles = {{"Blade of the Marsh", "Melee to level 14 \u00b7 210 xp to go"},
-                   {"Hedge witch", "Nature Magic to level 2 \u00b7 64 xp to go"},
-                   {"Bowman", "Ranged to level 6 \u00b7 400 xp to go"}};
-  const ov_platform::input::InputFrame quiet{};
-  for (int frame = 0; frame < 2; ++frame) {
-    ui::tree::UiStyle root;
-    root.cross = ui::tree::Align::Center;
-    root.justify = ui::tree::Justify::Center;
-    ui::tree::Builder b = t.begin({static_cast<float>(width), static_cast<float>(height)}, root);
-    ui::tree::UiStyle panel;
-    panel.pad_left = panel.pad_right = panel.pad_top = panel.pad_bottom = 16;
-    panel.spacing = 8;
-    panel.panel = 2;
-    panel.cross = ui::tree::Align::Stretch;
-    const std::uint64_t k = ui::tree::named_key(b.key, "sheet");
-    const std::uint32_t box = b.push(k, ui::tree::NodeKind::Box, panel);
-    const auto saved = b.enter(box, k);
-    b.push(ui::tree::tag_key(b.key, "title"), ui::tree::NodeKind::Heading,
-           ui::tree::HeadingData{24, b.tree->append_text("Sir Bertrand")});
-    ui::tree::UiStyle cols;
-    cols.direction = small ? ui::tree::Direction::Row : ui::tree::Direction::Column;
-    cols.spacing = small ? 18.0f : 4.0f;
-    cols.cross = small ? ui::tree::Align::Start : ui::tree::Align::Stretch;
-    sheet::columns(b, cols, c);
-    b.leave(saved, box);
-    ui::handle_input(t, ui::UiInput{quiet, 1.0f, 0.016f});
+// A 128-pixel stand-in of a painted portrait cell: a knight in a red tabard on a dark ground.
+// A stand-in painting of the sheet's turning knight for the large slot (512 × 512): a ground the colour of the
+// studio's clear backdrop under the panel, a head, a tabard, two legs and the steel sword he holds low in his
+// right hand (the viewer's left).
+std::vector<std::uint8_t> sheet_figure_picture() {
+  constexpr std::uint32_t kSide = 512;
+  std::vector<std::uint8_t> px(std::size_t{kSide} * kSide * 4);
+  for (std::uint32_t y = 0; y < kSide; ++y) {
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      std::array<std::uint8_t, 4> c = {40, 34, 28, 255};
+      const int dx = static_cast<int>(x) - 256, dy = static_cast<int>(y) - 92;
+      if (dx * dx + dy * dy <= 34 * 34) c = {220, 180, 140, 255};                                   // the head
+      if (x >= 200 && x < 306 && y >= 132 && y < 320) c = {150, 40, 40, 255};                       // the tabard
+      if (((x >= 212 && x < 248) || (x >= 262 && x < 298)) && y >= 320 && y < 470) c = {70, 58, 46, 255};
+      if (x >= 178 && x < 190 && y >= 280 && y < 470) c = {200, 204, 210, 255};                     // the sword
+      const std::size_t i = (std::size_t{y} * kSide + x) * 4;
+      std::copy(c.begin(), c.end(), px.begin() + static_cast<std::ptrdiff_t>(i));
+    }
   }
-  ui::draw::draw_tree(t, shot.quads, 1.0f);
-  const auto& panel = t.node(t.find(ui::tree::named_key(ui::tree::kRootKey, "sheet")).value());
+  return px;
+}
+
+// The character sheet as the play flow shows it: a knight of some standing in Melee and Ranged, with a
+// little magic, his turning figure painted (a stand-in picture in the sheet's large slot; `render_shots
+// sheet-figure` paints the real one), the helmet shown.
+UiShot sheet_shot(std::uint32_t width, std::uint32_t height) {
+  namespace sheet_play = play::sheet_play;
+  UiShot shot;
+  static const auto& curve = *new ov_rules::progress::ProgressTable(
+      ov_rules::progress::level_thresholds(ov_rules::progress::kDefaultProgressParams));
+  items::Gear gear;
+  gear.worn[0] = items::kSword1;
+  gear.experience = {900.0, 260.0, 30.0, 70.0};
+  ov_rules::looks::Looks looks;
+  looks.helmet = 1;
+  play::flow::SheetScreen screen;
+  play::flow::open_sheet_screen(screen, "K", ov_platform::input::InputDevice::KeyboardMouse);
+  sheet_play::refresh_sheet(screen,
+                            {.gear = &gear, .curve = &curve, .base_health = 100, .base_mana = 50, .looks = &looks});
+  ui::portrait::PortraitState portraits;
+  const ov_platform::input::InputFrame quiet{};
+  const std::array<float, 2> root = {static_cast<float>(width), static_cast<float>(height)};
+  // The first frame asks for the figure, the frame sync paints it, the next frames show it.
+  for (int frame = 0; frame < 3; ++frame) {
+    sheet_play::step_sheet(screen, ui::UiInput{quiet, 1.0f, 0.016f}, root, sheet_play::kKeyboard, &portraits);
+    ui::portrait::sync_portraits(portraits);
+  }
+  ui::draw::draw_tree(screen.tree, shot.quads, 1.0f);
+  const auto slot = ui::portrait::large_uv(ui::screens::sheet::kSheetSlot);
+  shot.layers.push_back({0, static_cast<std::uint32_t>(slot[0] * 1024.0f),
+                         static_cast<std::uint32_t>(slot[1] * 1024.0f), ui::portrait::kLargeSide,
+                         ui::portrait::kLargeSide, sheet_figure_picture()});
+  const ui::tree::UiTree& t = screen.tree;
+  const auto& panel = t.node(t.find(ui::tree::named_key(ui::tree::kRootKey, "panel")).value());
   shot.fills.push_back({"panel fill", static_cast<std::uint32_t>(panel.rect[0] + 6),
                         static_cast<std::uint32_t>(panel.rect[1] + 6), {0x1A, 0x14, 0x10}});
-  shot.words = {"Skills", "Attributes", "Melee", "Next title"};
+  // The knight's tabard in the middle of his picture, and the ground above his head.
+  const auto& picture = t.node(t.find(screen.picture_key).value());
+  shot.fills.push_back({"tabard",
+                        static_cast<std::uint32_t>(picture.rect[0] + picture.rect[2] / 2),
+                        static_cast<std::uint32_t>(picture.rect[1] + picture.rect[3] / 2),
+                        {150, 40, 40}});
+  shot.fills.push_back({"portrait ground",
+                        static_cast<std::uint32_t>(picture.rect[0] + 8),
+                        static_cast<std::uint32_t>(picture.rect[1] + 8),
+                        {40, 34, 28}});
+  // The reader takes the words of labels and paragraphs; those on the framed buttons ("Close", "Show helmet")
+  // it does not read reliably.
+  shot.words = {"Character", "Skills", "Attributes", "Melee", "Skills rise by use"};
+  if (!screen.texts.next_titles.empty()) shot.words.emplace_back("Next title");
   return shot;
 }
 
@@ -283,7 +311,8 @@ UiShot panel_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
   if (name == "talk") {
     shot.words = {"Maud", "Farewell", "news"};
   } else if (name == "shop-buy") {
-    shot.words = {"For sale", "Bread", "Take it", "Your strongbox"};
+    // The strongbox row is the list's last, below its fold at this size.
+    shot.words = {"For sale", "Bread", "Take it", "Health potion"};
   } else if (name == "shop-sell") {
     shot.words = {"What they give for one", "Bread"};
   } else if (name == "stash") {

@@ -1,8 +1,8 @@
 // This file defines the panel host's screenshots for `tools/ui_shot`: "talk", "shop-buy" (haggling under way),
 // "shop-sell", "stash", "board", "trader" and "barber", each a panel state filled with the views of a town's
 // inn-shop, its watch's board and a travelling trader, run for two frames and drawn at pixel scale 1 over black;
-// the items panel ("items", "items-small"), the character sheet's columns ("sheet") and the chat, open with a
-// line being typed ("chat-open") and closed as the feed of its newest lines ("chat-feed").
+// the items panel ("items", "items-small"), the character sheet as in play ("sheet", its portrait painted) and the
+// chat, open with a line being typed ("chat-open") and closed as the feed of its newest lines ("chat-feed").
 #pragma once
 
 #include "ov_app/testing/ui_shots.hpp"

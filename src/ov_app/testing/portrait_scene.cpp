@@ -2,9 +2,14 @@
 
 #include "ov_app/account/state.hpp"
 #include "ov_app/game/sync_portraits.hpp"
+#include "ov_app/play/flow_screens.hpp"
+#include "ov_app/play/sheet_play.hpp"
+#include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/screens/creator/creator.hpp"
 #include "ov_app/ui/transition.hpp"
 #include "ov_render/frame.hpp"
+#include "ov_rules/items.hpp"
+#include "ov_rules/progress.hpp"
 
 namespace ov_app::testing {
 
@@ -37,6 +42,39 @@ std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& 
     if (shown == 0 && ui::portrait::portrait_of(cache, ui::screens::creator::figure_portrait(state))) shown = frame;
     game::paint_portraits(play_world, renderer);
     ui::transition::draw_transition(tree, renderer.overlay_quads, 1.0f);
+    ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
+  }
+  return shown;
+}
+
+std::size_t draw_sheet_figure(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                              const ov_rules::looks::Looks& looks, float yaw, bool staff, std::size_t frames) {
+  namespace sheet_play = play::sheet_play;
+  namespace items = ov_rules::items;
+  static const auto& curve = *new ov_rules::progress::ProgressTable(
+      ov_rules::progress::level_thresholds(ov_rules::progress::kDefaultProgressParams));
+  items::Gear gear;
+  gear.worn[static_cast<std::size_t>(items::WornPlace::Sword)] = items::kSword2;
+  gear.worn[static_cast<std::size_t>(items::WornPlace::Shield)] = items::kShield1;
+  gear.worn[static_cast<std::size_t>(items::WornPlace::Staff)] = items::kFocus3;
+  gear.worn[static_cast<std::size_t>(items::WornPlace::Armour)] = items::kArmor2;
+  gear.experience = {900.0, 260.0, 30.0, 70.0};
+  play::flow::SheetScreen screen;
+  play::flow::open_sheet_screen(screen, "K", ov_platform::input::InputDevice::KeyboardMouse);
+  screen.figure_turn = yaw;
+  const std::optional<std::uint8_t> weapon = staff ? std::optional<std::uint8_t>(2) : std::optional<std::uint8_t>(0);
+  sheet_play::refresh_sheet(screen, {.gear = &gear, .curve = &curve, .base_health = 100, .base_mana = 50,
+                                     .looks = &looks, .weapon = weapon});
+  ui::portrait::PortraitState& cache = game::portrait_state(play_world);
+  const ov_platform::input::InputFrame quiet{};
+  const auto [w, h] = renderer.display_size();
+  std::size_t shown = 0;
+  for (std::size_t frame = 1; frame <= frames; ++frame) {
+    sheet_play::step_sheet(screen, ui::UiInput{quiet, 1.0f, 0.0f}, {static_cast<float>(w), static_cast<float>(h)},
+                           sheet_play::kKeyboard, &cache);
+    if (shown == 0 && screen.figure_result != ui::screens::sheet::kFigureWaiting) shown = frame;
+    game::paint_portraits(play_world, renderer);
+    ui::draw::draw_tree(screen.tree, renderer.overlay_quads, 1.0f);
     ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
   }
   return shown;

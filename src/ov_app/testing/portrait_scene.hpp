@@ -1,6 +1,6 @@
 // Test support: the knight creator drawn through the interface frame with its figure's portrait painted by the
 // frame sync's portrait step and the renderer's studio passes (`render_shots portraits`, the portrait picture
-// tests).
+// tests), and the character sheet the same way with its turning knight (`render_shots sheet-figure`).
 #pragma once
 
 #include "ov_ecs/world.hpp"
@@ -16,6 +16,13 @@ namespace ov_app::testing {
 // frame (1-based) whose tree held the painted portrait, 0 for none.
 std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                   const ov_rules::looks::Looks& looks, std::size_t frames = 3);
+
+// Draws `frames` interface frames of the open character sheet at the renderer's display size: a knight with
+// sword and shield (or, with `staff`, his glowing staff in hand) turned to `yaw` radians, each frame running the
+// portrait step after the sheet. Returns the first frame (1-based) whose tree showed the painted figure, 0 for
+// none.
+std::size_t draw_sheet_figure(ov_render::Renderer& renderer, ov_ecs::World& play_world,
+                              const ov_rules::looks::Looks& looks, float yaw, bool staff, std::size_t frames = 3);
 
 // The looks of the picture: a fair, dark-haired knight in red and gold.
 ov_rules::looks::Looks portrait_scene_looks();

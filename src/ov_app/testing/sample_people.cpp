@@ -1,18 +1,302 @@
 #include "ov_app/testing/sample_people.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_buildings/draws.hpp"
+#include "ov_buildings/testing/kit_fixtures.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_rules/testing/people_town.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/terrain.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/cliff_chunk.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov_app::testing {
 
+namespace {
+
+// The sample world's ground as the simulation reads it: the terrain map over the sample block's chunks,
+// each read from its file the first time a point over it is asked for. Outside the block no chunk is ever
+// loaded and the ground reads 0 there, as it does in play. (No building of the realm stands on the cliff
+// chunk the program's sample world puts at (2, 2), so the typical chunk is the ground under every one.)
+class SampleGround {
+ public:
+  double at(ov_realm::Point p) {
+    const ov_world::ChunkCoord c = ov_world::ChunkCoord::containing(p.x, p.z);
+    if (c.i >= ov_world::testing::kSampleFirst && c.i <= ov_world::testing::kSampleLast &&
+        c.j >= ov_world::testing::kSampleFirst && c.j <= ov_world::testing::kSampleLast && loaded_.insert({c.i, c.j}).second) {
+      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+      map_.insert_chunk(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+    return map_.height_at(p.x, p.z);
+  }
+
+ private:
+  ov_world::terrain::TerrainMap map_;
+  std::set<std::pair<std::int32_t, std::int32_t>> loaded_;
+};
+
+// A house the sample chunks draw, as the realm keeps a building: its middle (world metres), its turn (the
+// cosine and sine of the realm's building frame) and its size along its own x and z.
+struct DrawnHouse {
+  ov_realm::Point centre{};
+  double c = 1;
+  double s = 0;
+  ov_realm::Point size{};
+};
+
+// Every house the sample block's chunks draw, chunk by chunk (the cliff chunk the program's sample world puts
+// at (2, 2) draws none).
+std::vector<DrawnHouse> drawn_houses() {
+  const ov_buildings::testing::House house;
+  const double l = house.length, w = house.width;
+  std::vector<DrawnHouse> houses;
+  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+      const ov_world::ChunkCoord chunk{i, j};
+      if (chunk == ov_world::testing::kSampleCliffChunk) continue;
+      for (const ov_buildings::draws::Matrix& m : ov_world::testing::typical_house_frames()) {
+        // The house's middle through its frame; its own x axis in the world is (c, −s) as the realm turns a
+        // building, so c and s are the frame's first column on the ground.
+        const double x = m[0] * l / 2 + m[2] * w / 2 + m[3];
+        const double z = m[8] * l / 2 + m[10] * w / 2 + m[11];
+        const double along = std::hypot(m[0], m[8]);
+        houses.push_back({.centre = {chunk.origin_x() + x, chunk.origin_z() + z},
+                          .c = m[0] / along,
+                          .s = -m[8] / along,
+                          .size = {l * along, w * std::hypot(m[2], m[10])}});
+      }
+    }
+  }
+  return houses;
+}
+
+// Calls `f` on every spot of a place's layout.
+template <class F>
+void for_each_spot(ov_realm::PlaceSpots& spots, F&& f) {
+  const auto list = [&](std::vector<ov_realm::Spot>& v) {
+    for (ov_realm::Spot& s : v) f(s);
+  };
+  for (ov_realm::KeyedSpot& k : spots.keyed_1) f(k.spot);
+  for (ov_realm::KeyedSpotList& g : spots.groups_2) list(g.spots);
+  for (ov_realm::KeyedSpot& k : spots.keyed_3) f(k.spot);
+  list(spots.spots_4);
+  list(spots.spots_5);
+  for (std::vector<ov_realm::Spot>& v : spots.spot_sets_6) list(v);
+  list(spots.spots_7);
+  list(spots.spots_8);
+  list(spots.spots_9);
+  list(spots.spots_10);
+  list(spots.spots_11);
+  for (ov_realm::KeyedSpotList& g : spots.groups_12) list(g.spots);
+  for (ov_realm::KeyedSpotList& g : spots.groups_13) list(g.spots);
+  for (ov_realm::SpotCluster& c : spots.clusters_14) {
+    list(c.first);
+    list(c.second);
+    f(c.spot_a);
+    f(c.spot_b);
+  }
+  for (ov_realm::KeyedSpot& k : spots.keyed_16) f(k.spot);
+}
+
+// Fits an interior made for a larger house into a drawn one of `size`: its spots, fixtures, fires and walk
+// nodes are drawn in about the middle of their extent, along each axis as far as keeps them `kClear` inside
+// the walls (an axis that fits already is only centred). Heights and facings stay.
+void fit_interior(ov_realm::RealmInterior& inside, ov_realm::IndoorGraph& graph, ov_realm::Point size) {
+  constexpr double kClear = 0.5;
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  const auto grow = [&](double x, double z) {
+    lo[0] = std::min(lo[0], x), hi[0] = std::max(hi[0], x);
+    lo[1] = std::min(lo[1], z), hi[1] = std::max(hi[1], z);
+  };
+  for (const ov_realm::InteriorSpot& spot : inside.spots) {
+    grow(spot.at.x, spot.at.z);
+    grow(spot.point_b.x, spot.point_b.z);
+  }
+  for (const ov_realm::InteriorFixture& fixture : inside.fixtures) grow(fixture.at.x, fixture.at.z);
+  for (const ov_realm::InteriorFire& fire : inside.fires) grow(fire.at.x, fire.at.z);
+  for (const ov_realm::Point3& node : graph.nodes) grow(node.x, node.z);
+  if (lo[0] > hi[0]) return;
+  const double room[2] = {size.x / 2 - kClear, size.z / 2 - kClear};
+  double mid[2], k[2];
+  for (int a = 0; a < 2; ++a) {
+    mid[a] = (lo[a] + hi[a]) / 2;
+    const double half = (hi[a] - lo[a]) / 2;
+    k[a] = half > room[a] ? room[a] / half : 1.0;
+  }
+  const auto fit = [&](double& x, double& z) {
+    x = (x - mid[0]) * k[0];
+    z = (z - mid[1]) * k[1];
+  };
+  for (ov_realm::InteriorSpot& spot : inside.spots) {
+    fit(spot.at.x, spot.at.z);
+    fit(spot.point_b.x, spot.point_b.z);
+  }
+  for (ov_realm::InteriorFixture& fixture : inside.fixtures) fit(fixture.at.x, fixture.at.z);
+  for (ov_realm::InteriorFire& fire : inside.fires) fit(fire.at.x, fire.at.z);
+  for (ov_realm::Point3& node : graph.nodes) fit(node.x, node.z);
+}
+
+// How far out of a drawn house's walls the town's open-air spots and walk nodes keep, and how far out one
+// that lay inside or against them is put.
+constexpr double kOutside = 0.5;
+constexpr double kPutOut = 1.0;
+
+// Moves a point that lies in a drawn house, or within `kOutside` of its walls, out through the nearest wall
+// to `kPutOut` outside it.
+ov_realm::Point out_of_houses(ov_realm::Point p, const std::vector<DrawnHouse>& houses) {
+  for (const DrawnHouse& h : houses) {
+    const double dx = p.x - h.centre.x, dz = p.z - h.centre.z;
+    double lx = dx * h.c - dz * h.s, lz = dx * h.s + dz * h.c;  // the realm's building frame
+    const double ax = h.size.x / 2 + kOutside - std::abs(lx), az = h.size.z / 2 + kOutside - std::abs(lz);
+    if (ax <= 0 || az <= 0) continue;
+    if (ax < az) {
+      lx = std::copysign(h.size.x / 2 + kPutOut, lx);
+    } else {
+      lz = std::copysign(h.size.z / 2 + kPutOut, lz);
+    }
+    return {h.centre.x + lx * h.c + lz * h.s, h.centre.z + lz * h.c - lx * h.s};
+  }
+  return p;
+}
+
+// How far from a building's reference point the town's outdoor spots belong to it (its gathering spots,
+// posts, benches) and move with it.
+constexpr double kBelongs = 12.0;
+
+// Lays the town's buildings into the houses the sample chunks draw. The people's town was laid out on its
+// own, and over the sample world its houses stood between the drawn ones: the townsfolk slept and sat in the
+// open beside them. So each of the town's buildings, in order, takes the drawn house nearest its reference
+// point that no other has taken: its reference point is the house's middle, its turn the house's, its
+// footprint and rectangle the house's walls, and its interior is fitted inside them. Each household's door
+// is on its house's front wall (the two slots 3 m apart) and its yard spots keep their place before the
+// door; every other spot of the town within `kBelongs` of a building keeps its place against that building,
+// and none of them, nor a node of the town's walk graph, lies in a drawn house.
+void lay_into_houses(ov_realm::Realm& realm) {
+  const std::vector<DrawnHouse> houses = drawn_houses();
+  std::vector<bool> taken(houses.size(), false);
+  const ov_realm::RealmPlace& town = realm.places.at(ov_rules::testing::kTown);
+  const std::vector<ov_realm::RealmBuilding> before(realm.buildings.begin() + town.first_building,
+                                                    realm.buildings.begin() + town.first_building + town.building_count);
+  for (std::uint32_t b = 0; b < before.size(); ++b) {
+    const ov_realm::Point o = before[b].origin;
+    std::size_t best = houses.size();
+    for (std::size_t h = 0; h < houses.size(); ++h) {
+      if (taken[h]) continue;
+      const auto d = [&](std::size_t k) { return std::hypot(houses[k].centre.x - o.x, houses[k].centre.z - o.z); };
+      if (best == houses.size() || d(h) < d(best)) best = h;
+    }
+    if (best == houses.size()) ov_base::fatal("the sample chunks draw too few houses for the town");
+    taken[best] = true;
+    const DrawnHouse& house = houses[best];
+    ov_realm::RealmBuilding& building = realm.buildings[town.first_building + b];
+    building.origin = house.centre;
+    building.rot_cos = house.c;
+    building.rot_sin = house.s;
+    building.footprint_offset = {0, 0};
+    building.footprint_size = house.size;
+    if (town.first_building + b < realm.building_rects.size()) {
+      realm.building_rects[town.first_building + b] = {.a = -house.size.x / 2, .b = -house.size.z / 2,
+                                                       .c = house.size.x / 2, .d = house.size.z / 2};
+    }
+    if (building.interior) {
+      fit_interior(realm.interiors.at(*building.interior), realm.indoor_graphs.at(*building.interior), house.size);
+    }
+  }
+  const auto building_of = [&](ov_realm::Point p) {
+    std::optional<std::uint32_t> nearest;
+    double distance = kBelongs;
+    for (std::uint32_t b = 0; b < before.size(); ++b) {
+      const double d = std::hypot(p.x - before[b].origin.x, p.z - before[b].origin.z);
+      if (d <= distance) nearest = b, distance = d;
+    }
+    return nearest;
+  };
+  const auto moved = [&](std::uint32_t b, ov_realm::Point p) {
+    return realm.buildings[town.first_building + b].to_world(before[b].to_local(p));
+  };
+  if (ov_rules::testing::kTown >= realm.place_spots.size()) return;
+  ov_realm::PlaceSpots& spots = realm.place_spots[ov_rules::testing::kTown];
+  const ov_realm::PlaceSpots was = spots;
+  for_each_spot(spots, [&](ov_realm::Spot& spot) {
+    if (const auto b = building_of(spot.position)) spot.position = moved(*b, spot.position);
+  });
+  // What stood in the open may now lie in a drawn house (the houses stand elsewhere than the people's town
+  // had them): it is put out of doors, and so is every node of the town's walk graph.
+  for_each_spot(spots, [&](ov_realm::Spot& spot) { spot.position = out_of_houses(spot.position, houses); });
+  if (ov_rules::testing::kTown < realm.nets.size()) {
+    for (ov_realm::Point& node : realm.nets[ov_rules::testing::kTown].nodes) node = out_of_houses(node, houses);
+  }
+  for (std::size_t d = 0; d < spots.keyed_1.size(); ++d) {
+    ov_realm::KeyedSpot& door = spots.keyed_1[d];
+    const std::uint32_t b = door.key / 4, slot = door.key % 4;
+    if (b >= before.size()) continue;
+    const ov_realm::RealmBuilding& building = realm.buildings[town.first_building + b];
+    const ov_realm::Point at{(static_cast<double>(slot) - 0.5) * 3.0, -building.footprint_size.z / 2};
+    door.spot.position = building.to_world(at);
+    // Each yard spot keeps where it stood from its door, in the building's frame.
+    const ov_realm::Point from = before[b].to_local(was.keyed_1[d].spot.position);
+    for (std::size_t g = 0; g < spots.groups_2.size(); ++g) {
+      if (spots.groups_2[g].key != door.key) continue;
+      for (std::size_t k = 0; k < spots.groups_2[g].spots.size(); ++k) {
+        const ov_realm::Point to = before[b].to_local(was.groups_2[g].spots[k].position);
+        spots.groups_2[g].spots[k].position = building.to_world({at.x + to.x - from.x, at.z + to.z - from.z});
+      }
+    }
+  }
+}
+
+// A height as the realm file keeps it, in whole centimetres.
+double to_cm(double metres) { return std::round(metres * 100.0) / 100.0; }
+
+// Lays every building with an interior on the sample world's ground. The people's town was made for flat
+// ground at height 0: its buildings' floors (`base_height`) are at 0, and every bed, seat and work spot
+// stands 0.2 m over a level floor. Over the sample world's hills that floor lies some 20 m under the grass,
+// and the persons in their houses would be shown there. So each building's floor is the ground under its
+// reference point, and each spot, fixture and indoor node keeps its height over the ground under itself,
+// which is the house's own floor on the levelled ground of the sample's houses and follows the slope where
+// a house reaches into the hills.
+void lay_on_ground(ov_realm::Realm& realm) {
+  SampleGround ground;
+  for (ov_realm::RealmBuilding& building : realm.buildings) {
+    if (!building.interior) continue;
+    if (*building.interior >= realm.interiors.size() || *building.interior >= realm.indoor_graphs.size()) {
+      ov_base::fatal("the sample town's building has interior {} of {}", *building.interior, realm.interiors.size());
+    }
+    building.base_height = to_cm(ground.at(building.origin));
+    // The ground under a point of the building's frame, over its floor.
+    const auto rise = [&](double x, double z) {
+      return to_cm(ground.at(building.to_world({x, z})) - building.base_height);
+    };
+    ov_realm::RealmInterior& inside = realm.interiors[*building.interior];
+    for (ov_realm::InteriorSpot& spot : inside.spots) {
+      spot.at.y += rise(spot.at.x, spot.at.z);
+      spot.height_b += rise(spot.point_b.x, spot.point_b.z);
+    }
+    for (ov_realm::InteriorFixture& fixture : inside.fixtures) fixture.at.y += rise(fixture.at.x, fixture.at.z);
+    for (ov_realm::Point3& node : realm.indoor_graphs[*building.interior].nodes) node.y += rise(node.x, node.z);
+  }
+}
+
+}  // namespace
+
 ov_realm::Realm sample_people_realm() {
   ov_realm::Realm realm = *ov_rules::testing::town_realm();
+  lay_into_houses(realm);
+  lay_on_ground(realm);
   const auto text = [&](const char* s) {
     realm.strings.emplace_back(s);
     return static_cast<std::uint32_t>(realm.strings.size() - 1);

@@ -1,8 +1,12 @@
 // This file defines `sample_people_realm`, the realm the sample world is played with: the people's test town
 // (ov_rules/testing/people_town.hpp: the town "Konungsheim" round the world's zero, its village and hamlet,
 // with persons of most roles), which lies inside the sample block, under the sample realm's names, with the
-// knight starting among the town's houses and the horse beside him, and a flock of sheep grazing nearby; and
-// `write_sample_people`, which writes it as the sample world's realm file.
+// knight starting among the town's houses and the horse beside him, and a flock of sheep grazing nearby, its
+// buildings laid into the houses the sample chunks draw (each in the drawn house nearest where the people's
+// town has it, its interior fitted inside the walls, its households' doors on the house's front wall and
+// its yards before them) and on the sample world's ground (each floor at the ground under the building,
+// each bed, seat and work spot at its height over the ground under it); and `write_sample_people`, which
+// writes it as the sample world's realm file.
 //
 //   ov_world::testing::write_sample_world(dir.path());
 //   ov_app::testing::write_sample_people(dir.path());  // replaces "chunks/realm.bin"
@@ -14,9 +18,10 @@
 
 namespace ov_app::testing {
 
-// Where the knight starts: 12 m north of the houses' row, facing it (−Z).
-inline constexpr double kPeopleStartX = 2.0;
-inline constexpr double kPeopleStartZ = 85.0;
+// Where the knight starts: 13 m north of the houses' row (the drawn houses round z = 75), between two of its
+// houses, facing it (−Z).
+inline constexpr double kPeopleStartX = 20.0;
+inline constexpr double kPeopleStartZ = 88.0;
 // The middle of the sheep's pasture.
 inline constexpr double kSheepX = 30.0;
 inline constexpr double kSheepZ = 120.0;

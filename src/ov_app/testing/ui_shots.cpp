@@ -20,8 +20,11 @@
 #include "ov_render/overlay/atlas.hpp"
 #include "ov_rules/items.hpp"
 
+#include <array>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ov_app::testing {
 namespace {
@@ -412,7 +415,8 @@ UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t h
     view.proximity = 1;
     view.devices.inputs = {{"usb", "USB microphone"}};
     view.devices.input = "usb";
-    shot.words = {"Volume", "Microphone test", "Stop the test"};
+    // The page is scrolled down to the test: its first rows, "Volume" among them, are out of view.
+    shot.words = {"Proximity chat", "Microphone test", "Stop the test"};
   } else if (page == "input") {
     screen.tab = 2;
     shot.words = {"Key bindings", "Press a key"};
@@ -493,7 +497,8 @@ UiShot front_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
     front.stack.push_back({fe::FrontScreen::Main});
     host.crash = fe::CrashState::Consent;
     host.download = fe::DownloadOffer::Linux;
-    shot.words = {"Ombrevel", "Sign in", "Settings", "Send report"};
+    // The title's heavy shadow joins its last "l" ("Ombreve" is read); "title-in" reads it whole.
+    shot.words = {"Create account", "Sign in", "Settings", "Send report"};
   } else if (name == "title-in") {
     front.stack.push_back({fe::FrontScreen::Main});
     account.phase = account::AccountPhase::SignedIn;
@@ -575,6 +580,7 @@ UiShot front_shot(std::string_view name, std::uint32_t width, std::uint32_t heig
             settings);
   }
   ui::transition::draw_transition(t, shot.quads, 1);
+  shot.fills = panel_fills(t);
   return shot;
 }
 
@@ -598,6 +604,72 @@ std::array<std::uint32_t, 2> ui_shot_size(std::string_view name) {
   if (name == "hud-small") return {800, 450};
   if (name == "items-small") return {480, 400};
   return {1280, 720};
+}
+
+std::vector<FillCheck> panel_fills(const UiTree& t, std::size_t most) {
+  std::vector<FillCheck> out;
+  if (t.transition.active) return out;
+  const auto inside = [](const std::array<float, 4>& rect, float x, float y) {
+    return x >= rect[0] && x < rect[0] + rect[2] && y >= rect[1] && y < rect[1] + rect[3];
+  };
+  for (std::uint32_t i = 0; i < t.nodes.size() && out.size() < most; ++i) {
+    const UiNode& n = t.nodes[i];
+    if (n.rect[2] < 16 || n.rect[3] < 16) continue;
+    // Where the fill shows and its colour: inside a framed panel (style 2), the solid sheet (7) or the rimmed
+    // frame (1, whose inner box is #100D0A at alpha 240 over the backdrop, 10 units in past its two borders),
+    // or at the left end of a list entry at rest (#281E14, before its text and any item picture).
+    float x = 0, y = 0;
+    std::array<std::uint8_t, 3> rgb{};
+    if (n.kind == NodeKind::Box || n.kind == NodeKind::Scroll) {
+      const std::uint8_t style = n.as<ui::tree::UiStyle>().panel;
+      if (style != 1 && style != 2 && style != 7) continue;
+      const float in = style == 1 ? 10.5f : 6.5f;
+      x = std::floor(n.rect[0]) + in;
+      y = std::floor(n.rect[1]) + in;
+      rgb = style == 1 ? over(kBackdrop, {0x10, 0x0D, 0x0A}, 0xF0) : style == 2 ? kPanelFill : kBackdrop;
+    } else if (n.kind == NodeKind::Entry) {
+      const ui::tree::EntryRecord& e = t.entry(n.as<ui::tree::EntryData>().entry);
+      if (!n.enabled() || e.dimmed || e.item != items::kNoItem || t.hover == n.key) continue;
+      x = std::floor(n.rect[0]) + 4.5f;
+      y = std::floor(n.rect[1] + n.rect[3] / 2) + 0.5f;
+      rgb = {0x28, 0x1E, 0x14};
+    } else if (n.kind == NodeKind::Button) {
+      // A plain or primary button at rest, 4 units in past its 3-unit edge, before its centred label.
+      const std::uint8_t style = n.as<ui::tree::ButtonData>().style;
+      const bool busy = t.hover == n.key || t.press == n.key || (t.armed && t.armed->key == n.key) ||
+                        (t.flash && t.flash->key == n.key);
+      if (style > 2 || !n.enabled() || busy) continue;
+      x = std::floor(n.rect[0]) + 4.5f;
+      y = std::floor(n.rect[1]) + 4.5f;
+      rgb = style == 1 ? std::array<std::uint8_t, 3>{0x4A, 0x36, 0x18} : std::array<std::uint8_t, 3>{0x2A, 0x22, 0x18};
+    } else {
+      continue;
+    }
+    if (x < n.clip[0] || x >= n.clip[2] || y < n.clip[1] || y >= n.clip[3] || x >= t.size[0] || y >= t.size[1]) {
+      continue;
+    }
+    bool covered = false;
+    for (std::uint32_t j = i + 1; j < t.nodes.size() && !covered; ++j) {
+      const UiNode& m = t.nodes[j];
+      const bool plain =
+          ((m.kind == NodeKind::Box || m.kind == NodeKind::Scroll) && m.as<ui::tree::UiStyle>().panel == 0) ||
+          m.kind == NodeKind::Space;
+      // A scroll box draws its bar at its right edge; a plain box draws nothing of its own.
+      covered = !plain && inside(m.rect, x, y);
+      if (m.kind == NodeKind::Scroll && inside(m.rect, x, y) && x >= m.rect[0] + m.rect[2] - 14) covered = true;
+    }
+    // A focused node's ring is drawn 5 units around it.
+    if (t.keyboard_nav && t.focus) {
+      if (const auto f = t.find(*t.focus)) {
+        const auto& r = t.node(*f).rect;
+        covered = covered || inside({r[0] - 5, r[1] - 5, r[2] + 10, r[3] + 10}, x, y);
+      }
+    }
+    if (covered) continue;
+    out.push_back({std::string("panel ") + std::to_string(out.size()), static_cast<std::uint32_t>(x),
+                   static_cast<std::uint32_t>(y), rgb});
+  }
+  return out;
 }
 
 void build_kit(UiTree& t, float width, float height) {

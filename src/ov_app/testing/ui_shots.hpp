@@ -19,7 +19,7 @@
 // test running), "settings-input" (a key capture under way and a notice), "settings-controls" (a controller
 // first), "settings-access", "settings-gameplay" and "settings-short" (the Display page on an 800 × 480
 // screen), the panel host's "talk", "shop-buy", "shop-sell", "stash", "board", "trader" and "barber", the items
-// panel, the sheet's columns and the chat's "chat-open" and "chat-feed" (testing/panel_shots.hpp), and the front end's "title" (signed out, asking consent for the crash report),
+// panel, the character sheet and the chat's "chat-open" and "chat-feed" (testing/panel_shots.hpp), and the front end's "title" (signed out, asking consent for the crash report),
 // "title-in" (signed in, an update ready), "pause" (a party of four with a vote), "run-end", "games" (six public
 // games) and "join" (a game with a level range and a knight above it), and the account
 // screens "account-signin", "account-yours", "account-play" and "account-boards" (testing/account_shots.hpp).
@@ -76,6 +76,15 @@ std::array<std::uint32_t, 2> ui_shot_size(std::string_view name);
 
 // Builds screen `name` for a window of `width` × `height` pixels; an unknown name gives an empty shot.
 UiShot ui_shot(std::string_view name, std::uint32_t width, std::uint32_t height);
+
+// Fill checks inside the first `most` panels, list entries and buttons of a laid-out tree drawn at pixel scale 1 over
+// the backdrop: panels of backdrop style 1 (the rimmed frame, its inner box #100D0A at alpha 240, checked 10
+// units in), 2 (the framed panel, its inner fill #1A1410) and 7 (the solid sheet, #05060A), checked 6 units
+// inside their top left corners, list entries at rest (#281E14, 4 units in at half their height) and plain
+// (#2A2218) or primary (#4A3618) buttons at rest, neither hovered, pressed nor armed (4 units in). Each
+// point lies inside its node's clip where no node drawn after it (other than a plain box or a space) nor the
+// focus ring covers it. None while the tree cross-fades from another screen.
+std::vector<FillCheck> panel_fills(const ui::tree::UiTree& t, std::size_t most = 4);
 
 // The kit screen's tree, built and laid out for `width` × `height` with its interaction state set (what the
 // benchmark draws).

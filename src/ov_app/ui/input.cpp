@@ -371,6 +371,25 @@ void spatial_move(UiTree& t, std::uint32_t from, std::uint8_t dir) {
   if (best) focus_node(t, *best);
 }
 
+// Moves the focus `steps` places along the tree's focusable nodes, forwards or (`dir` -1) backwards, wrapping;
+// from no focus or one that is gone, the first step lands on the first focusable node.
+void tab_focus(UiTree& t, std::size_t steps, int dir) {
+  std::vector<std::uint32_t> order;
+  for (std::size_t i = 0; i < t.nodes.size(); ++i) {
+    if (can_focus(t.nodes[i])) order.push_back(static_cast<std::uint32_t>(i));
+  }
+  if (order.empty()) return;
+  const auto n = static_cast<std::ptrdiff_t>(order.size());
+  for (std::size_t step = 0; step < steps; ++step) {
+    std::size_t next = 0;
+    if (t.focus) {
+      const auto at = std::find_if(order.begin(), order.end(), [&](std::uint32_t i) { return t.node(i).key == *t.focus; });
+      if (at != order.end()) next = static_cast<std::size_t>((((at - order.begin()) + dir) % n + n) % n);
+    }
+    focus_node(t, order[next]);
+  }
+}
+
 void keys_step(UiTree& t, const UiInput& in, float dt) {
   const InputFrame& st = in.state;
   const std::uint32_t pad_pressed = st.pad_state ? st.pad_state->pressed : 0;
@@ -394,7 +413,10 @@ void keys_step(UiTree& t, const UiInput& in, float dt) {
     t.nav_timer = kRepeatFirst;
   }
   const int tab_dir = has(st.keys_held, Key::ShiftLeft) || has(st.keys_held, Key::ShiftRight) ? -1 : 1;
-  const bool tab = has(st.keys_pressed, Key::Tab);
+  // Every Tab of the frame moves the focus once: a slow frame may hold several presses.
+  const auto tabs = static_cast<std::size_t>(
+      std::ranges::count(st.keys_pressed, ov_platform::input::keys::code(Key::Tab)));
+  const bool tab = tabs > 0;
   const bool enter = has(st.keys_pressed, Key::Enter) || has(st.keys_pressed, Key::NumpadEnter);
   const bool activation = enter || (pad_pressed & kPadConfirm) != 0 ||
                           (!edits_focus(t) && has(st.keys_pressed, Key::Space));
@@ -421,29 +443,17 @@ void keys_step(UiTree& t, const UiInput& in, float dt) {
       if (can_focus(t.nodes[i])) first = static_cast<std::uint32_t>(i);
     }
     if (first) t.focus = t.node(*first).key;
-    if (!activation) return;
+    // The first Tab only takes the focus; further Tabs of the same frame move it on.
+    if (!activation) {
+      if (tabs > 1) tab_focus(t, tabs - 1, tab_dir);
+      return;
+    }
   }
   if (enter && edits_focus(t)) {
     raise(t, *t.focus, EventKind::EnterInField);
     return;
   }
-  if (tab) {
-    std::vector<std::uint32_t> order;
-    for (std::size_t i = 0; i < t.nodes.size(); ++i) {
-      if (can_focus(t.nodes[i])) order.push_back(static_cast<std::uint32_t>(i));
-    }
-    if (!order.empty()) {
-      std::size_t next = 0;
-      if (t.focus) {
-        const auto at = std::find_if(order.begin(), order.end(), [&](std::uint32_t i) { return t.node(i).key == *t.focus; });
-        if (at != order.end()) {
-          const auto n = static_cast<std::ptrdiff_t>(order.size());
-          next = static_cast<std::size_t>((((at - order.begin()) + tab_dir) % n + n) % n);
-        }
-      }
-      focus_node(t, order[next]);
-    }
-  }
+  if (tab) tab_focus(t, tabs, tab_dir);
   if (fired && t.focus) {
     if (const auto f = focusable_by_key(t, t.focus)) {
       const UiNode& n = t.node(*f);

@@ -233,6 +233,30 @@ TEST(UiInputTest, TabWrapsBothWays) {
   EXPECT_EQ(s.tree.focus, key_of("b"));
 }
 
+// A slow frame may hold several Tabs: each moves the focus once, the first from no focus only taking it, and
+// so the focus lands where as many Tabs over as many frames would have put it.
+TEST(UiInputTest, EveryTabOfOneFrameMovesTheFocus) {
+  const auto screen = [](Builder& b) {
+    for (const char* name : {"a", "b", "c", "d"}) b.confirm_button(name, name, "", 0);
+  };
+  const struct {
+    std::size_t tabs;
+    bool shift;
+    const char* from;  // nullptr: no focus yet
+    const char* lands;
+  } cases[] = {{2, false, nullptr, "b"}, {3, false, nullptr, "c"}, {2, false, "c", "a"},
+               {3, true, "b", "c"},     {1, false, nullptr, "a"}, {5, false, "a", "b"}};
+  for (const auto& c : cases) {
+    Screen s(screen);
+    s.step();
+    if (c.from != nullptr) s.tree.focus = key_of(c.from);
+    if (c.shift) s.frame.keys_held = {code(Key::ShiftLeft)};
+    for (std::size_t i = 0; i < c.tabs; ++i) s.frame.keys_pressed.push_back(code(Key::Tab));
+    s.step();
+    EXPECT_EQ(s.tree.focus, key_of(c.lands)) << c.tabs << " Tabs from " << (c.from ? c.from : "no focus");
+  }
+}
+
 TEST(UiInputTest, SpatialMovesOnAGrid) {
   // A 3 x 3 grid of swatches; from the centre every direction reaches its neighbour, and from a corner the
   // move outward finds nothing.

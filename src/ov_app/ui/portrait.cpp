@@ -27,6 +27,20 @@ std::array<float, 4> cell_uv(std::size_t index) {
   return {x / 1024.0f, y / 1024.0f, (x + 128.0f) / 1024.0f, (y + 128.0f) / 1024.0f};
 }
 
+std::array<float, 4> large_uv(std::size_t index) {
+  const float x = static_cast<float>(index * kLargeSide);
+  constexpr float side = static_cast<float>(kLargeSide);
+  return {x / 1024.0f, 0.0f, (x + side) / 1024.0f, side / 1024.0f};
+}
+
+void release_large(PortraitState& state, std::size_t index) {
+  LargeSlot& slot = state.large[index];
+  slot.present = false;
+  slot.redraw = false;
+  slot.painting = false;
+  slot.ready = false;
+}
+
 std::optional<std::array<float, 4>> portrait_of(PortraitState& state, const PortraitDesc& desc) {
   const std::uint64_t hash = portrait_hash(desc);
   std::optional<std::size_t> at;
@@ -69,6 +83,17 @@ PaintList sync_portraits(PortraitState& state) {
     if (slot.ready || slot.painting) continue;
     slot.painting = true;
     paint.slots[paint.count++] = i;
+  }
+  for (std::size_t i = 0; i < kLargeSlots; ++i) {
+    LargeSlot& slot = state.large[i];
+    if (slot.painting) {
+      slot.painting = false;
+      slot.ready = true;
+    }
+    if (!slot.present || !slot.redraw) continue;
+    slot.redraw = false;
+    slot.painting = true;
+    paint.large[i] = true;
   }
   ++state.frame;
   return paint;

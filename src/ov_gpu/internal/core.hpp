@@ -90,6 +90,9 @@ struct DeviceCore {
   float timestamp_period = 1.0f;
   // Whether samplers asking for anisotropy get it (see `Device::create_sampler`).
   bool anisotropic = false;
+  // Whether uniform buffers are bound as read-only storage buffers and their shaders' blocks declared so
+  // (see `create_device`).
+  bool uniforms_as_storage = false;
   VkSemaphore timeline = VK_NULL_HANDLE;
   std::vector<std::string> device_extensions;  // enabled at creation
 

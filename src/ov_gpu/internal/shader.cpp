@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_gpu::internal {
@@ -98,7 +99,70 @@ void keep_stage(const std::filesystem::path& file, std::string_view source, std:
   if (error) std::filesystem::remove(temporary, error);
 }
 
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 }  // namespace
+
+std::string uniform_blocks_as_storage(std::string_view glsl) {
+  constexpr std::string_view kUniform = "uniform";
+  std::string out;
+  out.reserve(glsl.size() + 256);
+  std::size_t i = 0;
+  while (i < glsl.size()) {
+    // Comments are copied as they are.
+    if (glsl.substr(i, 2) == "//" || glsl.substr(i, 2) == "/*") {
+      const bool line = glsl[i + 1] == '/';
+      const std::size_t close = glsl.find(line ? "\n" : "*/", i + 2);
+      const std::size_t end = close == std::string_view::npos ? glsl.size() : close + (line ? 0 : 2);
+      out.append(glsl.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    const std::size_t end = i + kUniform.size();
+    if (glsl.substr(i, kUniform.size()) != kUniform || (i > 0 && is_name_char(glsl[i - 1])) || end >= glsl.size() ||
+        !is_space(glsl[end])) {
+      out.push_back(glsl[i++]);
+      continue;
+    }
+    // A block: the word, its name, then its opening brace.
+    std::size_t at = end;
+    while (at < glsl.size() && is_space(glsl[at])) ++at;
+    const std::size_t name = at;
+    while (at < glsl.size() && is_name_char(glsl[at])) ++at;
+    while (at < glsl.size() && is_space(glsl[at])) ++at;
+    if (at == name || at == glsl.size() || glsl[at] != '{') {
+      out.push_back(glsl[i++]);
+      continue;
+    }
+    // Its layout qualifiers, already copied, if they come right before it.
+    std::size_t before = out.size();
+    while (before > 0 && is_space(out[before - 1])) --before;
+    std::size_t open = std::string::npos;
+    if (before > 0 && out[before - 1] == ')') {
+      const std::size_t paren = out.rfind('(', before - 1);
+      std::size_t word = paren;
+      while (word != std::string::npos && word > 0 && is_space(out[word - 1])) --word;
+      if (paren != std::string::npos && word >= 6 && std::string_view(out).substr(word - 6, 6) == "layout") {
+        open = paren;
+      }
+    }
+    if (open == std::string::npos) {
+      out.append("layout(std140) ");
+    } else {
+      const std::string_view qualifiers = std::string_view(out).substr(open + 1, before - 1 - (open + 1));
+      if (qualifiers.find("std140") == std::string_view::npos && qualifiers.find("std430") == std::string_view::npos) {
+        out.insert(open + 1, "std140, ");
+      }
+    }
+    out.append("readonly buffer");
+    i = end;
+  }
+  return out;
+}
 
 std::expected<std::vector<std::uint32_t>, std::string> compile_stage_kept(
     std::string_view glsl, ShaderStage stage, std::string_view entry,

@@ -22,6 +22,12 @@ namespace ov_gpu::internal {
 std::expected<std::vector<std::uint32_t>, std::string> compile_stage(std::string_view glsl, ShaderStage stage,
                                                                      std::string_view entry = {});
 
+// The text with each uniform block declared as a read-only storage block of the same std140 layout
+// (`layout(set = 0, binding = 1) uniform Frame {` becomes `layout(std140, set = 0, binding = 1) readonly
+// buffer Frame {`); everything else unchanged. A device that binds uniform buffers as storage buffers
+// compiles this text.
+std::string uniform_blocks_as_storage(std::string_view glsl);
+
 // The same without the process's own store: read from `folder` when it holds this stage's file, else
 // compiled and written there (nothing is read or written without a folder).
 std::expected<std::vector<std::uint32_t>, std::string> compile_stage_kept(

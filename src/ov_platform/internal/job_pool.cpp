@@ -109,6 +109,7 @@ void JobPool::job_loop(std::shared_ptr<Shared> shared) {
       shared->wake.wait(lock, [&] { return !shared->queue.empty() || shared->stopping; });
       if (shared->stopping) return;
       job = shared->queue.pop_front();
+      ++shared->running;
     }
     if (auto* task = std::get_if<std::move_only_function<void()>>(&job)) {
       try {
@@ -122,7 +123,24 @@ void JobPool::job_loop(std::shared_ptr<Shared> shared) {
       // The share's last touch of the record: once every share has returned, its caller may use it again.
       split.shares.fetch_sub(1, std::memory_order_release);
     }
+    // The job's captures go before it counts as returned: a task's destructors may read what a stop waits
+    // to keep alive.
+    job = Job{};
+    bool stopping = false;
+    {
+      std::lock_guard lock(shared->mutex);
+      --shared->running;
+      stopping = shared->stopping;
+    }
+    if (stopping) shared->returned.notify_all();
   }
+}
+
+bool JobPool::stop(std::chrono::milliseconds limit) {
+  std::unique_lock lock(shared_->mutex);
+  shared_->stopping = true;
+  shared_->wake.notify_all();
+  return shared_->returned.wait_for(lock, limit, [&] { return shared_->running == 0; });
 }
 
 void JobPool::spawn(std::move_only_function<void()> task) {
@@ -187,6 +205,7 @@ void JobPool::split(std::uint64_t n, PartRef part) {
 
 namespace {
 std::atomic<JobPool*> g_replacement{nullptr};
+std::atomic<JobPool*> g_created{nullptr};
 }  // namespace
 
 JobPool& global_job_pool() {
@@ -195,9 +214,15 @@ JobPool& global_job_pool() {
   }
   // Created once, even when several threads get here together; never destroyed, since job threads run for
   // the rest of the program.
-  static JobPool* pool = new JobPool(jobs::workers());
+  static JobPool* pool = [] {
+    auto* created = new JobPool(jobs::workers());
+    g_created.store(created, std::memory_order_release);
+    return created;
+  }();
   return *pool;
 }
+
+JobPool* created_global_job_pool() { return g_created.load(std::memory_order_acquire); }
 
 void replace_global_job_pool(JobPool* pool) { g_replacement.store(pool, std::memory_order_release); }
 

@@ -5,6 +5,7 @@
 #include "ov_platform/jobs.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -58,13 +59,18 @@ class JobPool {
   unsigned threads() const { return threads_; }
   void spawn(std::move_only_function<void()> task);
   void split(std::uint64_t n, PartRef part);
+  // Stops the threads: no queued job starts any more, and the call waits at most `limit` for the jobs
+  // running to return. True when none is left running.
+  bool stop(std::chrono::milliseconds limit);
 
  private:
   struct Shared {
     std::mutex mutex;
     std::condition_variable wake;
-    JobRing queue;          // guarded by mutex
-    bool stopping = false;  // guarded by mutex
+    std::condition_variable returned;  // notified when a job returns while stopping
+    JobRing queue;                     // guarded by mutex
+    unsigned running = 0;              // jobs taken and not yet returned; guarded by mutex
+    bool stopping = false;             // guarded by mutex
   };
   static void job_loop(std::shared_ptr<Shared> shared);
 
@@ -75,6 +81,8 @@ class JobPool {
 // The program's pool, created with `jobs::workers()` threads on first use and never destroyed; or the pool
 // put in its place by `replace_global_job_pool`.
 JobPool& global_job_pool();
+// The program's own pool, or null before its first use.
+JobPool* created_global_job_pool();
 
 // Puts `pool` (borrowed until the next call) in the place of the program's pool, or with null the program's
 // pool back. For tests that run the same work on pools of different sizes: call it on the thread that hands

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace ov_platform::net {
@@ -234,8 +236,10 @@ class SocketLinkTest : public ::testing::Test {
 // Everything a server script saw of one connection.
 struct Seen {
   std::mutex mutex;
+  std::condition_variable ended;
   std::vector<Bytes> messages;                                 // guarded by mutex
   std::optional<std::pair<std::uint16_t, std::string>> close;  // guarded by mutex
+  bool done = false;                                           // guarded by mutex
   void read_all(WsPeer& peer) {
     while (auto m = peer.read()) {
       std::lock_guard lock(mutex);
@@ -243,6 +247,15 @@ struct Seen {
     }
     std::lock_guard lock(mutex);
     close = peer.client_close();
+    done = true;
+    ended.notify_all();
+  }
+  // The server answers a close before its thread gets here, so the link can report the close first: a test
+  // reads what the server saw only once it has all been recorded.
+  std::unique_lock<std::mutex> after_reading() {
+    std::unique_lock lock(mutex);
+    ended.wait_for(lock, std::chrono::seconds(10), [&] { return done; });
+    return lock;
   }
 };
 
@@ -268,7 +281,7 @@ TEST_F(SocketLinkTest, ReplaysReliableMessagesInOrderBeforeLaterOnes) {
   events = run_until_closed(link);
   // The server's answer to the close carries the code alone, and the link reports the server's close.
   EXPECT_EQ(events.back(), closed(1000, ""));
-  std::lock_guard lock(seen.mutex);
+  const auto lock = seen.after_reading();
   const std::vector<Bytes> expected = {{1, 'a'}, {1, 'b'}, {1, 'c'}, {0, 'z'}};
   EXPECT_EQ(seen.messages, expected);
   EXPECT_EQ(seen.close, std::make_optional(std::make_pair(std::uint16_t{1000}, std::string("renew"))));
@@ -313,7 +326,7 @@ TEST_F(SocketLinkTest, ReceivedMessagesAreSplitOrCloseTheLink) {
     const auto events = run_until_closed(link);
     EXPECT_EQ(events, (std::vector<LinkEvent>{opened(Transport::WebSocket), closed(1000, "")})) << c.name;
     link.send(Delivery::Reliable, Bytes{1});  // dropped after a bad message
-    std::lock_guard lock(seen.mutex);
+    const auto lock = seen.after_reading();
     EXPECT_TRUE(seen.messages.empty()) << c.name;
     EXPECT_EQ(seen.close, std::make_optional(std::make_pair(std::uint16_t{1000}, std::string("bad frame")))) << c.name;
     const auto records = logger.records();
@@ -405,7 +418,7 @@ TEST_F(SocketLinkTest, OversizedSendsAreDroppedWithAWarning) {
                            "WARN ov_platform::net::link: net: a 20000 B message dropped (Reliable)"}) {
     EXPECT_NE(std::find(records.begin(), records.end(), line), records.end()) << line;
   }
-  std::lock_guard lock(seen.mutex);
+  const auto lock = seen.after_reading();
   ASSERT_EQ(seen.messages.size(), 2u);
   EXPECT_EQ(seen.messages[0].size(), kMaxLatestLen + 1);
   EXPECT_EQ(seen.messages[1].size(), kMaxReliableLen + 1);

@@ -63,6 +63,23 @@ ov_assets::model::Model strip_model() {
   return model;
 }
 
+ov_assets::model::Model coloured_strip_model(const std::array<float, 4>& lower, const std::array<float, 4>& upper) {
+  ov_assets::model::Model model = strip_model();
+  ov_assets::model::ModelMesh& mesh = model.meshes[0];
+  // Four vertices a quad: the first two quads are the lower half.
+  std::vector<ov_assets::model::Vec4> colours(mesh.positions.size(), upper);
+  std::fill(colours.begin(), colours.begin() + 8, lower);
+  mesh.colours = std::move(colours);
+  return model;
+}
+
+std::array<float, 4> figure_base_colour(const std::array<float, 4>& texel, const std::array<float, 4>& material,
+                                        const figures::SheetColour& vertex) {
+  std::array<float, 4> out{};
+  for (std::size_t k = 0; k < 4; ++k) out[k] = texel[k] * material[k] * (static_cast<float>(vertex[k]) / 255.0f);
+  return out;
+}
+
 TwinVertex figure_vertex(const figures::SheetVertex& v, const figures::GpuFigure& g, std::span<const Row> palette,
                          const figures::FigureMaterialParams& material) {
   TwinVertex out;

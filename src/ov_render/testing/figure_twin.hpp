@@ -1,6 +1,6 @@
 // This file defines the C++ twin of the figure shader's vertex stage (hiding by the shows row, skinning from
 // the palette, tints with the figure's variation, the coat of arms' field tints and charge cut, the fade
-// value) and a coverage twin: which pixel centres of a W × H target the triangles of one primitive of a
+// value), of the fragment stages' base colour (texel × material colour × vertex colour) and a coverage twin: which pixel centres of a W × H target the triangles of one primitive of a
 // figure cover, as a rasteriser samples them.
 #pragma once
 
@@ -19,6 +19,9 @@ namespace ov_render::testing {
 // shared half and half. Two joints rest at (0, 0, 0) and (0, 1, 0).
 ov_assets::model::Model strip_model();
 
+// The strip with vertex colours: its lower half (look part 1) `lower`, its upper half `upper` (linear RGBA).
+ov_assets::model::Model coloured_strip_model(const std::array<float, 4>& lower, const std::array<float, 4>& upper);
+
 struct TwinVertex {
   bool hidden = false;
   bool cut = false;
@@ -29,6 +32,11 @@ struct TwinVertex {
 
 TwinVertex figure_vertex(const figures::SheetVertex& v, const figures::GpuFigure& instance,
                          std::span<const figures::Row> palette, const figures::FigureMaterialParams& material);
+
+// The colour the fragment stages test against the alpha cutoff and `fs_main` lights (its rgb × the tint): the
+// base texture's texel × the material's base colour × the sheet's vertex colour, read as unorm8.
+std::array<float, 4> figure_base_colour(const std::array<float, 4>& texel, const std::array<float, 4>& material,
+                                        const figures::SheetColour& vertex);
 
 // One byte a pixel, row 0 at the top: 1 where a shown, uncut triangle of `primitive` covers the pixel centre.
 std::vector<std::uint8_t> figure_coverage(const figures::SheetMesh& mesh, std::uint32_t primitive,

@@ -6,8 +6,10 @@
 #include "ov_buildings/testing/kit_fixtures.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace ov_world::testing {
@@ -434,6 +436,15 @@ void add_house_pieces(ov_buildings::draws::KitDraws& draws, std::uint32_t frame)
 
 }  // namespace
 
+std::array<ov_buildings::draws::Matrix, 4> typical_house_frames() {
+  std::array<ov_buildings::draws::Matrix, 4> frames{};
+  for (std::size_t h = 0; h < frames.size(); ++h) {
+    frames[h] = ov_buildings::testing::translation(8.0f + 16.0f * static_cast<float>(h % 2), 20.0f,
+                                                   8.0f + 16.0f * static_cast<float>(h / 2));
+  }
+  return frames;
+}
+
 ChunkFile typical_chunk(ChunkCoord coord) {
   Counter rnd{static_cast<std::uint32_t>(coord.i) * 31u + static_cast<std::uint32_t>(coord.j)};
   ChunkFile f;
@@ -546,10 +557,9 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   f.sections.emplace_back(5, flags_section(flags));
 
   ov_buildings::draws::KitDraws draws;
-  for (int h = 0; h < 4; ++h) {
-    draws.frames.push_back(ov_buildings::testing::translation(8.0f + 16.0f * static_cast<float>(h % 2), 20.0f,
-                                                              8.0f + 16.0f * static_cast<float>(h / 2)));
-    add_house_pieces(draws, static_cast<std::uint32_t>(h));
+  for (const ov_buildings::draws::Matrix& frame : typical_house_frames()) {
+    draws.frames.push_back(frame);
+    add_house_pieces(draws, static_cast<std::uint32_t>(draws.frames.size() - 1));
   }
   f.sections.emplace_back(7, ov_buildings::testing::write_draws(draws));
 

@@ -5,6 +5,7 @@
 // `write_chunk_file` writes it with every section it lists.
 #pragma once
 
+#include "ov_buildings/draws.hpp"
 #include "ov_platform/testing/deflate.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_data.hpp"
@@ -150,5 +151,12 @@ std::vector<std::uint8_t> encode_shape_table(std::span<const shape_table::Shape>
 // placements (kit pieces among them), tints, flags, a cave layer, three meshes, a kit draw list of four
 // houses, 300 colliders (plain and shaped), 60 props of every kind and 6 insides.
 ChunkFile typical_chunk(ChunkCoord coord = {3, -2});
+
+// The frames of the four houses in the typical chunk's kit draw list, in its order. Each takes a house of
+// `ov_buildings::testing::House`'s default sizes (8 m along its x, 6 m along its z, its corner at its frame's
+// zero) to chunk-local metres, its floor at 20 m over the sea; its front, the wall at its own z = 0, faces −z
+// towards its yard, where the kit pieces stand. Whatever else lays out houses over typical chunks (the
+// sample realm's town) takes them from here, so that it puts them where the chunks draw them.
+std::array<ov_buildings::draws::Matrix, 4> typical_house_frames();
 
 }  // namespace ov_world::testing

@@ -352,4 +352,10 @@ std::optional<ItemAct> action(const ItemsState& s, std::uint8_t code, std::uint8
   return std::nullopt;
 }
 
+std::uint8_t method_of(ov_platform::input::InputDevice device) {
+  return device == ov_platform::input::InputDevice::Gamepad         ? kPad
+         : device == ov_platform::input::InputDevice::KeyboardMouse ? kKeyboard
+                                                                    : kTouch;
+}
+
 }  // namespace ov_app::ui::screens::items

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ov_app/ui/tree.hpp"
+#include "ov_platform/input.hpp"
 #include "ov_rules/items.hpp"
 
 #include <array>
@@ -104,6 +105,8 @@ struct ItemsState {
 inline constexpr std::uint8_t kKeyboard = 0;
 inline constexpr std::uint8_t kPad = 1;
 inline constexpr std::uint8_t kTouch = 2;
+// The method of the device the player uses.
+std::uint8_t method_of(ov_platform::input::InputDevice device);
 
 // Builds the panel's tree for a root of `root` and returns the selected slot's key (the default focus).
 std::uint64_t panel(ItemsState& state, std::array<float, 2> root, std::uint8_t method);

@@ -21,6 +21,7 @@
 #include "ov_sim/systems/postings/board_view.hpp"
 #include "ov_sim/view/shop_view.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -62,6 +63,27 @@ struct TalkEntry {
 struct RowButton {
   bool present = false;
   std::uint64_t key = 0;
+};
+
+// The generic panel's tree as it was built, before any input step touched it (sizes, places, a switch moved
+// by keys), and what it was built from. A frame whose model, kind, window size, input method and text measure
+// are those of the copy starts from the copy instead of building the same tree again: most frames a panel is
+// open change none of them.
+struct KeptTree {
+  // What a tree is built from.
+  struct From {
+    std::uint32_t model = 0;  // `model_builds` when built
+    PanelKind kind = 0;
+    std::array<float, 2> root{};
+    ov_platform::input::InputDevice device{};
+    float text_scale = 0;
+    std::uint8_t font = 0;
+    bool operator==(const From&) const = default;
+  };
+  std::optional<From> from;  // none: nothing kept
+  std::vector<tree::UiNode> nodes;
+  std::string text;
+  std::vector<tree::EntryRecord> entries;
 };
 
 struct PanelState {
@@ -111,6 +133,8 @@ struct PanelState {
   std::uint8_t closed = 0;  // 1 once the last panel closed, 0 when one opens on an empty stack
   std::uint8_t last_topic = kNoTopic;
   std::uint32_t model_builds = 0;  // how often the model was rebuilt
+  KeptTree kept;                   // the generic panel's tree as last built
+  std::uint32_t tree_builds = 0;   // how often the generic panel's tree was built rather than taken from `kept`
 
   std::optional<PanelKind> top() const {
     return stack.empty() ? std::nullopt : std::optional(stack.back());
@@ -134,8 +158,8 @@ void close_all(PanelState& state);
 // Replaces the model with the top panel's content, read from the views.
 void build_model(PanelState& state);
 
-// One frame of the panels, called while the stack is not empty: builds and lays out the tree, applies the
-// input and returns the player's input records (borrowed until the next call). `root` is the window size in
+// One frame of the panels, called while the stack is not empty: builds (or takes from `kept`) and lays out the
+// tree, applies the input and returns the player's input records (borrowed until the next call). `root` is the window size in
 // interface units; `interact_pressed` is the use key pressed this frame.
 std::span<const ov_sim::resources::PlayerInput> run(PanelState& state, std::uint32_t player, const UiInput& input,
                                                     std::array<float, 2> root, bool interact_pressed);

@@ -1,5 +1,6 @@
-// One frame of the panel host: the generic layout every panel but the barber shares, the default focus, the
-// row commands of clicks, digits and pad buttons, the switch, and the closing rules by kind.
+// One frame of the panel host: the generic layout every panel but the barber shares (built when what it shows
+// changed, else taken from the copy kept of its last build), the default focus, the row commands of clicks,
+// digits and pad buttons, the switch, and the closing rules by kind.
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/screens/panels.hpp"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <type_traits>
 
 namespace ov_app::ui::screens::panels {
 namespace {
@@ -252,8 +254,33 @@ void build_tree(PanelState& s, const UiInput& input, std::array<float, 2> root) 
   }
   b.control_height = 0;
   b.leave(saved_panel, panel);
-
   s.tree.default_focus = s.row_keys.empty() ? std::optional(s.back_key) : std::optional(s.row_keys.front());
+}
+
+// The copy is a plain copy of memory: nothing in a node or an entry owns storage.
+static_assert(std::is_trivially_copyable_v<tree::UiNode> && std::is_trivially_copyable_v<tree::EntryRecord>);
+
+// The frame's tree: the kept copy when it was built from what this frame shows, else built (and kept). The
+// frame's keys in the state are those of the copy's build, which no other path writes.
+void frame_tree(PanelState& s, const UiInput& input, std::array<float, 2> root) {
+  KeptTree& k = s.kept;
+  const KeptTree::From from{s.model_builds, s.top().value_or(kTalk), root, input.state.last_device,
+                            s.tree.text_scale, s.tree.font};
+  if (k.from == from) {
+    // What `UiTree::begin` and the build leave, without building.
+    s.tree.nodes = k.nodes;
+    s.tree.text = k.text;
+    s.tree.entries = k.entries;
+    s.tree.size = root;
+    s.tree.default_focus = s.row_keys.empty() ? std::optional(s.back_key) : std::optional(s.row_keys.front());
+  } else {
+    build_tree(s, input, root);
+    ++s.tree_builds;
+    k.from = from;
+    k.nodes = s.tree.nodes;
+    k.text = s.tree.text;
+    k.entries = s.tree.entries;
+  }
   if (s.focus_first_row) {
     s.focus_first_row = false;
     if (!s.row_keys.empty()) s.tree.focus = s.row_keys.front();
@@ -361,7 +388,7 @@ std::span<const PlayerInput> run(PanelState& s, std::uint32_t player, const UiIn
     }
     return s.commands;
   }
-  build_tree(s, input, root);
+  frame_tree(s, input, root);
   handle_input(s.tree, input);
 
   const auto& st = input.state;

@@ -1,7 +1,12 @@
 #include "ov_app/ui/screens/panels.hpp"
+#include "ov_app/ui/draw.hpp"
 #include "ov_platform/input/keys.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
 
 namespace ov_app::ui::screens::panels {
 namespace {
@@ -231,6 +236,103 @@ TEST(PanelRun, AnEmptyListFocusesBackAndTabFlipsTheSide) {
   h.frame();
   EXPECT_EQ(h.state.model_builds, builds + 1);  // rebuilt once, on the refresh
   EXPECT_EQ(h.state.model.list_heading, "What they give for one");
+}
+
+TEST(PanelRun, AFrameBuildsTheTreeOnlyWhenWhatItShowsChanged) {
+  struct Case {
+    std::string name;
+    std::function<void(Host&)> change;
+    std::uint32_t builds;
+  } cases[] = {
+      {"nothing", [](Host&) {}, 0},
+      {"the pointer over a row, a wheel turn", [](Host& h) {
+         const auto& r = h.node(h.state.row_keys[2]).rect;
+         h.input.pointer = ov_platform::input::Vec2{r[0] + 4, r[1] + 4};
+         h.input.wheel = -1;
+       }, 0},
+      {"the focus moved down", [](Host& h) { h.input.keys_pressed.push_back(static_cast<std::uint8_t>(Key::ArrowDown)); }, 0},
+      {"the window's size", [](Host& h) { h.root = {1024, 600}; }, 1},
+      {"a pad", [](Host& h) { h.input.last_device = ov_platform::input::InputDevice::Gamepad; }, 1},
+      {"the text scale", [](Host& h) { h.state.tree.text_scale = 1.25f; }, 1},
+      {"a refresh of the model", [](Host& h) { h.state.refresh = true; }, 1},
+      {"the other side", [](Host& h) { h.input.keys_pressed.push_back(static_cast<std::uint8_t>(Key::Tab)); }, 1},
+      {"the stash over the shop", [](Host& h) { open(h.state, kStash); }, 1},
+  };
+  for (const Case& c : cases) {
+    Host h;
+    h.state.stack = {kShop};
+    h.state.shop = twelve_goods();
+    h.frame();
+    h.frame();
+    ASSERT_EQ(h.state.tree_builds, 1u) << c.name;
+    c.change(h);
+    h.frame();  // the frame that reads the change (a switch or a stack change shows in the next)
+    h.frame();
+    h.frame();
+    EXPECT_EQ(h.state.tree_builds, 1u + c.builds) << c.name;
+  }
+}
+
+// Every frame of a run of inputs twice, from the same state: once as it is (taking its kept tree where it
+// can) and once with the kept tree dropped. Both must hand back the same records and draw the same quads.
+TEST(PanelRun, AFrameFromTheKeptTreeDrawsAndActsAsABuiltOne) {
+  Host h;
+  h.state.stack = {kTalk, kShop};
+  h.state.talking = 1;
+  h.state.partner = 4;
+  h.state.choices = {0, 1};
+  h.state.shop = twelve_goods();
+  h.state.gold = 5;
+  h.state.bag = {{.state = items::StackState::Loose, .count = 3, .kind = items::kBread}};
+  h.frame();
+  const auto at = [&](std::size_t row) {
+    const auto& r = h.node(h.state.row_keys[row]).rect;
+    return ov_platform::input::Vec2{r[0] + r[2] / 2, r[1] + r[3] / 2};
+  };
+  const auto key = [&](Key k) { h.input.keys_pressed.push_back(static_cast<std::uint8_t>(k)); };
+  const std::function<void()> steps[] = {
+      [] {},
+      [&] { h.input.pointer = at(1); },
+      [&] { h.input.wheel = -2; },
+      [&] { h.input.wheel = 0; key(Key::ArrowDown); },
+      [&] { key(Key::ArrowDown); },
+      [&] { key(Key::ArrowUp); },
+      [&] { h.input.buttons_pressed = h.input.buttons_held = ov_platform::input::kLeftButton; },
+      [&] { h.input.buttons_held = 0; h.input.buttons_released = ov_platform::input::kLeftButton; },
+      [&] { h.input.buttons_released = 0; key(Key::Digit3); },
+      [&] { key(Key::Tab); },
+      [] {},
+      [&] { h.input.pointer = at(0); },
+      [&] { h.input.last_device = ov_platform::input::InputDevice::Gamepad; },
+      [&] { h.input.last_device = ov_platform::input::InputDevice::KeyboardMouse; h.root = {640, 480}; },
+      [&] { key(Key::ArrowRight); },
+      [] {},
+      [&] { key(Key::Escape); },
+      [] {},
+  };
+  std::size_t step = 0;
+  for (const auto& change : steps) {
+    change();
+    PanelState fresh = h.state;
+    fresh.kept = {};
+    const auto want = run(fresh, kRunMe, UiInput{h.input, 1.0f, 0.016f}, h.root, false);
+    const std::vector<PlayerInput> wanted(want.begin(), want.end());
+    const auto got = h.frame();
+    EXPECT_EQ(got, wanted) << "step " << step;
+    EXPECT_EQ(h.state.tree.text, fresh.tree.text) << "step " << step;
+    EXPECT_EQ(h.state.tree.focus, fresh.tree.focus) << "step " << step;
+    EXPECT_EQ(h.state.stack, fresh.stack) << "step " << step;
+    ov_render::overlay::QuadList kept_quads, built_quads;
+    draw::draw_tree(h.state.tree, kept_quads, 1.0f);
+    draw::draw_tree(fresh.tree, built_quads, 1.0f);
+    ASSERT_EQ(kept_quads.quads.size(), built_quads.quads.size()) << "step " << step;
+    EXPECT_EQ(std::memcmp(kept_quads.quads.data(), built_quads.quads.data(),
+                          kept_quads.quads.size() * sizeof(ov_render::overlay::OverlayQuad)),
+              0)
+        << "step " << step;
+    ++step;
+  }
+  EXPECT_LT(h.state.tree_builds, step) << "every frame built its tree";
 }
 
 }  // namespace

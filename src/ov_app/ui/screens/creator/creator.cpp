@@ -251,8 +251,9 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size, portrait
   s.done_key = button(b, "done", s.mode == 0 ? "Make knight" : "Keep these looks", true, 1);
   b.leave(in_side, side_box);
   b.leave(in_body, body);
-  b.leave(in_creator, creator);
+  // The way back is the screen's own foot, inside its column like every other page's, not at the window's edge.
   s.back_key = back_footer(b, "Back");
+  b.leave(in_creator, creator);
   t.default_focus = s.name_key != 0 ? s.name_key : s.done_key;
 }
 

@@ -146,6 +146,25 @@ TEST(Creator, TheColourCheckTheSlighterFacesAndTheLowWindow) {
   EXPECT_EQ(swatch_columns(12, 50), 4U);
 }
 
+// The "Back" footer is the foot of the screen's column (960 wide on 1280, so from 160 on), as on every other
+// page: it stood at the window's left edge, outside the screen.
+TEST(Creator, TheBackButtonStandsInTheScreensColumn) {
+  CreatorRun r;
+  r.step();
+  r.step();
+  const tree::UiNode* back = r.find(NodeKind::Button, "Back");
+  const tree::UiNode* creator = r.by_key(tree::named_key(tree::kRootKey, "creator"));
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(creator, nullptr);
+  EXPECT_FLOAT_EQ(creator->rect[2], 960.0f);
+  constexpr float kSlack = 0.01f;  // the layout's sums of sizes
+  EXPECT_GE(back->rect[0] + kSlack, creator->rect[0]);
+  EXPECT_LE(back->rect[0] + back->rect[2], creator->rect[0] + creator->rect[2] + kSlack);
+  EXPECT_GE(back->rect[1] + kSlack, creator->rect[1]);
+  EXPECT_LE(back->rect[1] + back->rect[3], creator->rect[1] + creator->rect[3] + kSlack);
+  EXPECT_GE(back->rect[0], 160.0f);
+}
+
 const ov_platform::testing::TestCa& creator_ca() {
   static const ov_platform::testing::TestCa made;
   return made;

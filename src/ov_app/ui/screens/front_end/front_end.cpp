@@ -153,7 +153,8 @@ Result pause_page(FrontEnd& front, tree::UiTree& tree, const UiInput& input, std
     const std::uint64_t sk = tree::named_key(b.key, "side");
     const std::uint32_t side_box = b.push(sk, NodeKind::Box, col);
     const Builder::Saved in_side = b.enter(side_box, sk);
-    pause::players_panel(b, panel, side_width);
+    // Beside the buttons on a short screen the party scrolls within the window's height.
+    pause::players_panel(b, panel, side_width, std::max(h - 2 * frame.pad_top - 16, 96.0f));
     b.leave(in_side, side_box);
     tree.node(side_box).width = tree::SizeRule::fixed(side_width);
     col.cross = tree::Align::Center;

@@ -345,6 +345,75 @@ TEST(FrontEndPauseTest, AClickOutsideThePanelGoesBackToTheGame) {
   EXPECT_EQ(r.last.tag, MenuTag::Nothing);
 }
 
+// Every control of a player's entry lies inside the party panel, at every screen size the pause page lays out
+// (wide, the narrow panel of a short screen beside the buttons, a small window), for the host, who also has
+// "Kick", and for a guest who may vote players out; and so do the vote, the invite link and the host's own
+// controls.
+TEST(FrontEndPauseTest, EveryPlayersControlsStayInsideThePartyPanel) {
+  const std::array<float, 2> sizes[] = {{1280, 720}, {1920, 1080}, {1280, 480}, {800, 480}, {640, 360}, {500, 480}};
+  for (const std::array<float, 2>& size : sizes) {
+    for (const bool host : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << size[0] << " x " << size[1] << (host ? ", host" : ", guest"));
+      PauseRun r;
+      r.front.pause.players[1].name = "Sir Aldric of the Marsh";
+      r.front.pause.players[2].title = "the Bold";
+      r.front.pause.players[3].chat_hidden = true;  // "Unmute", wider than "Mute"
+      r.front.pause.is_host = host;
+      r.front.pause.vote_out_allowed = true;
+      r.size = size;
+      r.step();
+      const std::uint64_t side = named_key(named_key(r.pause_key(), "row"), "side");
+      std::optional<std::uint32_t> party = r.tree.find(named_key(r.pause_key(), "party"));
+      if (!party) party = r.tree.find(named_key(side, "party"));
+      ASSERT_TRUE(party.has_value());
+      const std::array<float, 4> box = r.tree.node(*party).rect;
+      EXPECT_GE(box[1], 0.0f) << "the panel stays inside the window";
+      EXPECT_LE(box[1] + box[3], size[1]) << "the panel stays inside the window";
+      for (std::size_t i = 1; i < r.front.pause.players.size(); ++i) {
+        const std::uint64_t keys[] = {r.front.pause.voice_keys[i].volume, r.front.pause.voice_keys[i].silence,
+                                      r.front.pause.mute_keys[i].key, r.front.pause.kick_keys[i].key};
+        for (const std::uint64_t key : keys) {
+          const std::optional<std::uint32_t> at = r.tree.find(key);
+          ASSERT_TRUE(at.has_value()) << "player " << i;
+          const std::array<float, 4> c = r.tree.node(*at).rect;
+          EXPECT_GE(c[0], box[0] + 12 - 0.01f) << "player " << i;
+          EXPECT_LE(c[0] + c[2], box[0] + box[2] - 12 + 0.01f) << "player " << i << ": sticks out past the panel";
+          EXPECT_GT(c[2], 0.0f) << "player " << i;
+        }
+        // The controls stand under the name's line, not over it.
+        const std::uint64_t row = named_key(tree::index_key(r.tree.node(*party).key, i), "row");
+        const std::optional<std::uint32_t> who = r.tree.find(named_key(row, "who"));
+        ASSERT_TRUE(who.has_value()) << "player " << i;
+        const std::array<float, 4> name_line = r.tree.node(*who).rect;
+        EXPECT_GE(r.tree.node(*r.tree.find(r.front.pause.voice_keys[i].volume)).rect[1], name_line[1] + name_line[3])
+            << "player " << i;
+      }
+      // So do the panel's own controls: the vote, the invite link and the host's listing and ending.
+      const std::pair<const char*, pause::ShownKey> own[] = {{"yes", r.front.pause.yes},
+                                                             {"no", r.front.pause.no},
+                                                             {"copy", r.front.pause.copy},
+                                                             {"listed", r.front.pause.listed},
+                                                             {"end", r.front.pause.end}};
+      for (const auto& [name, shown] : own) {
+        if (!shown.shown) continue;
+        const std::optional<std::uint32_t> at = r.tree.find(shown.key);
+        ASSERT_TRUE(at.has_value()) << name;
+        const std::array<float, 4> c = r.tree.node(*at).rect;
+        EXPECT_GE(c[0], box[0] + 12 - 0.01f) << name;
+        EXPECT_LE(c[0] + c[2], box[0] + box[2] - 12 + 0.01f) << name << ": sticks out past the panel";
+      }
+      EXPECT_TRUE(r.front.pause.copy.shown);
+      EXPECT_EQ(r.front.pause.end.shown, host);
+      // The volume slider stays a useful width beside the buttons where the panel has the room of a wide screen.
+      const float slider = r.tree.node(*r.tree.find(r.front.pause.voice_keys[1].volume)).rect[2];
+      EXPECT_LE(slider, 170.0f);
+      if (box[2] >= 432) {
+        EXPECT_GE(slider, 120.0f);
+      }
+    }
+  }
+}
+
 TEST(FrontEndPauseTest, APartyOnAShortScreenStandsBesideTheButtons) {
   struct Case {
     std::array<float, 2> size;

@@ -78,7 +78,9 @@ struct PauseButtons {
 };
 
 // Pushes the "party" panel under the builder's parent (see the file comment); `width` is the room it has.
-void players_panel(tree::Builder& b, PausePanel& panel, float width);
+// With `most_height` above 0 the panel is at most that tall and scrolls what does not fit (its rows leave room
+// for the scroll bar).
+void players_panel(tree::Builder& b, PausePanel& panel, float width, float most_height = 0);
 
 // Pushes the buttons and the hint; `input_mode` 2 is touch.
 PauseButtons buttons(tree::Builder& b, bool world_paused, bool quit_offered, std::uint8_t input_mode);

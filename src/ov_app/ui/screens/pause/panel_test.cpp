@@ -27,14 +27,19 @@ struct PanelBuild {
     players_panel(b, panel, width);
   }
   std::uint64_t row(std::size_t i) const { return named_key(tree::index_key(party, i), "row"); }
-  // The texts and names of the row's nodes, in order.
+  // The texts and names of the row's nodes, in order, through the lines it is made of.
   std::vector<std::string> row_texts(std::size_t i) const {
     std::vector<std::string> out;
-    const auto at = tree.find(row(i));
-    if (!at) return out;
-    for (std::uint32_t c = tree.node(*at).first_child; c != tree::kNone; c = tree.node(c).next_sibling) {
+    if (const auto at = tree.find(row(i))) texts_under(*at, out);
+    return out;
+  }
+  void texts_under(std::uint32_t at, std::vector<std::string>& out) const {
+    for (std::uint32_t c = tree.node(at).first_child; c != tree::kNone; c = tree.node(c).next_sibling) {
       const tree::UiNode& n = tree.node(c);
       switch (n.kind) {
+        case tree::NodeKind::Box:
+          texts_under(c, out);
+          break;
         case tree::NodeKind::Label: out.emplace_back(tree.text_of(n.as<tree::LabelData>().text)); break;
         case tree::NodeKind::Button: out.emplace_back(tree.text_of(n.as<tree::ButtonData>().text)); break;
         case tree::NodeKind::Slider:
@@ -44,7 +49,6 @@ struct PanelBuild {
         default: break;
       }
     }
-    return out;
   }
 };
 

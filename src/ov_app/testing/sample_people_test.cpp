@@ -1,0 +1,203 @@
+#include "ov_app/testing/sample_people.hpp"
+
+#include "ov_app/testing/sample_town_game.hpp"
+#include "ov_buildings/build_meshes.hpp"
+#include "ov_buildings/settle.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_rules/people/realm.hpp"
+#include "ov_rules/testing/people_town.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov_app::testing {
+namespace {
+
+// How far above the floor under them a person may be shown: a bed or a seat is 0.2 m over its floor, and
+// the realm keeps heights in whole centimetres.
+constexpr double kOverFloor = 0.25;
+
+// The ground plan of a house a chunk draws: the box its walls' feet span, world metres.
+struct DrawnFootprint {
+  double x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+
+  bool holds(double x, double z, double margin = 0.0) const {
+    return x >= x0 + margin && x <= x1 - margin && z >= z0 + margin && z <= z1 - margin;
+  }
+  // How far (x, z) lies from the nearest wall.
+  double from_walls(double x, double z) const {
+    const double dx = std::max({x0 - x, 0.0, x - x1}), dz = std::max({z0 - z, 0.0, z - z1});
+    if (dx > 0 || dz > 0) return std::hypot(dx, dz);
+    return std::min({x - x0, x1 - x, z - z0, z1 - z});
+  }
+};
+
+// Every house the sample block's chunks draw, from the walls they build: each chunk file read as the game
+// reads it, its kit draws settled and built as the walls presenter builds them, and the walls' feet (the
+// built points within half a metre of the house's floor) of each frame boxed.
+std::vector<DrawnFootprint> drawn_footprints() {
+  std::vector<DrawnFootprint> out;
+  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+      const ov_world::ChunkCoord c{i, j};
+      const ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+      EXPECT_TRUE(read.data.kit_draws) << "chunk " << i << ", " << j;
+      if (!read.data.kit_draws) continue;
+      const ov_buildings::draws::KitDraws& draws = *read.data.kit_draws;
+      const ov_buildings::settle::SettleSet settles = ov_buildings::settle::plan_settling(draws);
+      const auto built = ov_buildings::build::build_meshes(draws, settles.records);
+      for (std::uint32_t f = 0; f < draws.frames.size(); ++f) {
+        std::optional<DrawnFootprint> box;
+        for (const auto& v : built) {
+          if (v.frame != f || v.position[1] > draws.frames[f][7] + 0.5f) continue;
+          const double x = c.origin_x() + v.position[0], z = c.origin_z() + v.position[2];
+          if (!box) box = DrawnFootprint{x, z, x, z};
+          box->x0 = std::min(box->x0, x), box->x1 = std::max(box->x1, x);
+          box->z0 = std::min(box->z0, z), box->z1 = std::max(box->z1, z);
+        }
+        if (box) out.push_back(*box);
+      }
+    }
+  }
+  return out;
+}
+
+// Every building of the sample town stands in a house the chunks draw: its beds, seats and every other spot
+// inside it, as the people rules read them, lie within that house's walls, each household's door on its
+// walls, and its yard spots and everything else of the town in the open out of doors. (The people's town was
+// laid out on its own: its houses stood between the drawn ones, and the townsfolk slept and sat in the open.)
+TEST(SamplePeople, EveryBuildingOfTheTownStandsInAHouseTheChunksDraw) {
+  const std::vector<DrawnFootprint> houses = drawn_footprints();
+  ASSERT_EQ(houses.size(), 4u * 49u);
+  const auto realm = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  const ov_rules::people::realm::PeopleRealm view(std::make_shared<const ov_realm::Realm>(*realm));
+  const ov_rules::people::realm::PlaceSpots& town = view.place(ov_rules::testing::kTown);
+  const ov_realm::RealmPlace& place = realm->places[ov_rules::testing::kTown];
+  const auto house_at = [&](double x, double z) -> const DrawnFootprint* {
+    for (const DrawnFootprint& h : houses) {
+      if (h.holds(x, z)) return &h;
+    }
+    return nullptr;
+  };
+  std::size_t beds = 0, seats = 0, doors = 0, yards = 0;
+  for (std::uint32_t b = 0; b < place.building_count; ++b) {
+    const ov_realm::RealmBuilding& building = realm->buildings[place.first_building + b];
+    const DrawnFootprint* house = house_at(building.origin.x, building.origin.z);
+    ASSERT_NE(house, nullptr) << "building " << b << " at " << building.origin.x << ", " << building.origin.z;
+    if (b < town.building_spots.size() && town.building_spots[b]) {
+      for (const ov_rules::people::realm::IndoorSpot& s : *town.building_spots[b]) {
+        EXPECT_TRUE(house->holds(s.pos.x, s.pos.z, 0.2)) << "building " << b << ": spot at " << s.pos.x << ", " << s.pos.z;
+        beds += s.action == ov_rules::people::realm::kActSleep;
+        seats += s.action == ov_rules::people::realm::kActSit;
+      }
+    }
+    for (std::uint32_t slot = 0; slot < 2; ++slot) {
+      const auto key = static_cast<std::int32_t>(b * 4 + slot);
+      if (const auto door = town.home_spots.find(key); door != town.home_spots.end()) {
+        EXPECT_LE(house->from_walls(door->second.point.x, door->second.point.z), 0.15)
+            << "building " << b << ": door at " << door->second.point.x << ", " << door->second.point.z;
+        ++doors;
+      }
+      if (const auto yard = town.home_spot_lists.find(key); yard != town.home_spot_lists.end()) {
+        for (const auto& spot : yard->second) {
+          EXPECT_EQ(house_at(spot.point.x, spot.point.z), nullptr)
+              << "building " << b << ": yard spot at " << spot.point.x << ", " << spot.point.z;
+          ++yards;
+        }
+      }
+    }
+  }
+  // Nothing of the town that is out of doors lies in a drawn house: its open-air spots and its walk graph's
+  // nodes (the doors, on the walls, aside).
+  const ov_realm::PlaceSpots& open = realm->place_spots.at(ov_rules::testing::kTown);
+  std::vector<ov_realm::Point> outdoors;
+  for (const auto* list : {&open.spots_4, &open.spots_5, &open.spots_7, &open.spots_8, &open.spots_9, &open.spots_10,
+                           &open.spots_11}) {
+    for (const ov_realm::Spot& spot : *list) outdoors.push_back(spot.position);
+  }
+  for (const auto* groups : {&open.groups_2, &open.groups_12, &open.groups_13}) {
+    for (const ov_realm::KeyedSpotList& g : *groups) {
+      for (const ov_realm::Spot& spot : g.spots) outdoors.push_back(spot.position);
+    }
+  }
+  for (const ov_realm::SpotCluster& c : open.clusters_14) {
+    for (const auto* list : {&c.first, &c.second}) {
+      for (const ov_realm::Spot& spot : *list) outdoors.push_back(spot.position);
+    }
+    outdoors.push_back(c.spot_a.position);
+    outdoors.push_back(c.spot_b.position);
+  }
+  const std::size_t spots_outdoors = outdoors.size();
+  for (const ov_realm::Point& node : realm->nets.at(ov_rules::testing::kTown).nodes) outdoors.push_back(node);
+  for (std::size_t k = 0; k < outdoors.size(); ++k) {
+    const ov_realm::Point p = outdoors[k];
+    EXPECT_EQ(house_at(p.x, p.z), nullptr) << (k < spots_outdoors ? "open-air spot at " : "walk node at ") << p.x << ", " << p.z;
+  }
+  EXPECT_GE(outdoors.size(), 60u);
+
+  // The town's five houses have two households' beds and seats each, the inn its guests' beds.
+  EXPECT_GE(beds, 23u);
+  EXPECT_GE(seats, 66u);
+  EXPECT_EQ(doors, 18u);
+  EXPECT_EQ(yards, 36u);
+}
+
+// Every townsperson in play, asleep in bed, at table or out of doors, is shown on the floor or the ground
+// under them: none at the flat test town's floor height of 0, 20 m under the sample world's grass.
+TEST(SamplePeople, EveryTownspersonInPlayStandsOnTheFloorOrTheGroundUnderThem) {
+  play::sim_host::SimHost host = sample_town_game(30);
+  const ov_sim::ground::WorldAccess& world = *host.sim.world.resource<ov_sim::ground::Ground>();
+  ASSERT_GE(host.current.people.size(), 20u);
+  std::size_t indoors = 0;
+  for (const ov_sim::view::PersonView& p : host.current.people) {
+    const double floor = world.floor_height(p.x, p.z, p.y);
+    EXPECT_GE(p.y, floor - 0.01) << "person " << p.realm_index << " at " << p.x << ", " << p.z;
+    EXPECT_LE(p.y, floor + kOverFloor) << "person " << p.realm_index << " at " << p.x << ", " << p.z;
+    indoors += p.has_height;
+  }
+  // Most of the town is at home at this hour: the case the floors decide.
+  EXPECT_GE(indoors, 15u);
+}
+
+// Every spot inside the town's buildings, as the people rules read it from the realm file, lies in reach of
+// the sample world's ground under its approach point, whether its house stands on the levelled block or
+// reaches into the hills.
+TEST(SamplePeople, EverySpotInsideTheTownsBuildingsLiesOnTheSampleGround) {
+  const auto realm = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  const play::sim_host::SimHost host = sample_town_game(0);
+  const ov_sim::ground::WorldAccess& world = *host.sim.world.resource<ov_sim::ground::Ground>();
+  const ov_rules::people::realm::PeopleRealm view(std::make_shared<const ov_realm::Realm>(*realm));
+  std::size_t spots = 0;
+  for (std::uint32_t place = 0; place < realm->places.size(); ++place) {
+    for (const auto& building : view.place(place).building_spots) {
+      if (!building) continue;
+      for (const ov_rules::people::realm::IndoorSpot& s : *building) {
+        // Beds, seats and work spots are 0.2 m over their floor, the tables' own spots on it.
+        const double over = s.approach_y - world.height_at(s.approach.x, s.approach.z);
+        EXPECT_GE(over, -0.02) << "spot at " << s.approach.x << ", " << s.approach.z;
+        EXPECT_LE(over, 0.22) << "spot at " << s.approach.x << ", " << s.approach.z;
+        EXPECT_NEAR(s.pos.y, world.height_at(s.pos.x, s.pos.z), 0.02) << "spot at " << s.pos.x << ", " << s.pos.z;
+        ++spots;
+      }
+    }
+  }
+  EXPECT_GE(spots, 100u);
+}
+
+}  // namespace
+}  // namespace ov_app::testing
