@@ -70,6 +70,13 @@ endif()
 # is the one to show it.
 set(OV_UNITY_BATCH 32 CACHE STRING "Files in each unity source of an OV_UNITY build")
 
+# Sets `out` to a program's path inside the build folder, the same text in every checkout. A test that starts
+# one of the build's programs is given this and joins it to ov_base::testing::build_tree(), so that its object
+# does not depend on where the checkout is and the compile cache serves it to the next checkout.
+function(ov_program_in_build out target)
+  set(${out} "$<PATH:RELATIVE_PATH,$<TARGET_FILE:${target}>,${CMAKE_BINARY_DIR}>" PARENT_SCOPE)
+endfunction()
+
 # Turns on the unity build of one target, leaving out the files of `skip`. The unity sources are written here
 # rather than by CMake's UNITY_BUILD, which includes each file by its absolute path: these include it by its
 # path from the checkout, so that a unity source is the same text in every checkout and a fresh clone finds

@@ -3,6 +3,7 @@
 // as `assets`, with scratch data and state folders. A run is a shell script inside `scripts/with-display`
 // that starts the game, waits for its window, and ends it with SIGTERM; the test reads what it left behind.
 #include "ov_assets/image/png.hpp"
+#include "ov_base/testing/source_tree.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ov_base::testing::built_program;
 
 std::string read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -44,7 +46,7 @@ std::string quoted(const std::string& text) {
 }
 
 struct RunSpec {
-  fs::path executable = OV_OMBREVEL;
+  fs::path executable = built_program(OV_OMBREVEL);
   fs::path cwd;
   std::vector<std::string> env;    // NAME=value pairs for the game alone
   std::vector<std::string> unset;  // variables the game runs without
@@ -72,13 +74,13 @@ class GameProcess : public ::testing::Test {
     scratch_ = fs::temp_directory_path() / ("ombrevel_test_" + std::to_string(::getpid()));
     fs::remove_all(scratch_);
     fs::create_directories(scratch_ / "run");
-    const std::string make = std::string(OV_MAKE_SAMPLE_WORLD) + " " + quoted((scratch_ / "run" / "assets").string()) +
-                             " >/dev/null";
+    const std::string make =
+        built_program(OV_MAKE_SAMPLE_WORLD) + " " + quoted((scratch_ / "run" / "assets").string()) + " >/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     // One account service for the suite: each test that signs up takes an address of its own.
     const fs::path service = scratch_ / "service";
     fs::create_directories(service);
-    const std::string start = quoted(OV_LOCAL_SERVICE) + " " + quoted(service.string()) + " >" +
+    const std::string start = quoted(built_program(OV_LOCAL_SERVICE)) + " " + quoted(service.string()) + " >" +
                               quoted((scratch_ / "service.out").string()) + " 2>&1 & echo $! >" +
                               quoted((scratch_ / "service.pid").string());
     ASSERT_EQ(std::system(start.c_str()), 0) << start;
@@ -223,8 +225,8 @@ class GameProcess : public ::testing::Test {
     script += "if [ -n \"$found\" ]; then\n"
               "  xdotool getwindowname \"$found\" >" + quoted((out / "title").string()) + "\n";
     if (!spec.shot.empty()) {
-      script += "  " + std::string(OV_WINDOW_SHOT) + " " + quoted(spec.shot) + " " + quoted((out / "shot.png").string()) +
-                " >" + quoted((out / "shot.txt").string()) + " 2>&1\n";
+      script += "  " + built_program(OV_WINDOW_SHOT) + " " + quoted(spec.shot) + " " +
+                quoted((out / "shot.png").string()) + " >" + quoted((out / "shot.txt").string()) + " 2>&1\n";
     }
     script += spec.then;
     script += "fi\n";
@@ -238,8 +240,8 @@ class GameProcess : public ::testing::Test {
               "; kill -KILL $pid; fi\n"
               "wait $pid\necho $? >" + quoted((out / "status").string()) + "\n";
     std::ofstream(out / "run.sh") << script;
-    const std::string command = "env -u OV_DISPLAY_STARTED " + std::string(OV_WITH_DISPLAY) + " bash " +
-                                quoted((out / "run.sh").string());
+    const std::string command =
+        "env -u OV_DISPLAY_STARTED " + ov_base::testing::with_display() + " bash " + quoted((out / "run.sh").string());
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     RunResult result;
     result.title = trimmed(read_file(out / "title"));
@@ -299,18 +301,24 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
               "  first=0 second=0\n"
               "  for i in $(seq 1 30); do\n"
               "    sleep 2\n"
-              "    " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + shot_path + " >/dev/null 2>&1\n"
-              "    size=$(stat -c %s " + shot_path + " 2>/dev/null || echo 0)\n"
+              "    " +
+              built_program(OV_WINDOW_SHOT) + " '^Ombrevel' " + shot_path +
+              " >/dev/null 2>&1\n"
+              "    size=$(stat -c %s " +
+              shot_path +
+              " 2>/dev/null || echo 0)\n"
               "    near \"$size\" \"$second\" && near \"$size\" \"$first\" && break\n"
               "    first=$second second=$size\n"
               "  done\n"
               // Escape frees the pointer and opens the pause page over the game; shot once it has shown a
               // few frames (its cross-fade ends).
               "  keys Escape\n"
-              "  for i in $(seq 1 600); do grep -qF 'screen: Play Some(Pause)' " + quoted((state_folder() / "ombrevel.log").string()) +
+              "  for i in $(seq 1 600); do grep -qF 'screen: Play Some(Pause)' " +
+              quoted((state_folder() / "ombrevel.log").string()) +
               " 2>/dev/null && break; sleep 0.1; done\n"
               "  sleep 6\n"
-              "  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " + quoted(pause_shot.string()) + " >/dev/null 2>&1\n";
+              "  " +
+              built_program(OV_WINDOW_SHOT) + " '^Ombrevel' " + quoted(pause_shot.string()) + " >/dev/null 2>&1\n";
   const RunResult result = run(spec);
   EXPECT_TRUE(result.window) << result.output;
   EXPECT_EQ(result.status, 0) << result.output;
@@ -443,7 +451,7 @@ TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfTheMenusInReadableLetters) {
   const fs::path shot = home_ / "menu.png";
   // A start signed out shows the title and then opens the sign-in page by itself: the picture is taken once that
   // page has been shown for a second, so it is the page the log names last.
-  spec.then = menu_steps() + "  screen SignIn\n  " + std::string(OV_WINDOW_SHOT) + " '^Ombrevel' " +
+  spec.then = menu_steps() + "  screen SignIn\n  " + built_program(OV_WINDOW_SHOT) + " '^Ombrevel' " +
               quoted(shot.string()) + " >/dev/null 2>&1\n";
   const RunResult result = run(spec);
   ASSERT_TRUE(result.window) << result.output;
@@ -525,7 +533,7 @@ TEST_F(GameProcess, AnInstallWithoutTheVersionsManifestRunsTheFirstRunWindowAndL
   const fs::path root = home_ / "install";
   const fs::path folder = root / "versions" / "7";
   fs::create_directories(folder);
-  fs::copy_file(OV_OMBREVEL, folder / "ombrevel");
+  fs::copy_file(built_program(OV_OMBREVEL), folder / "ombrevel");
   fs::permissions(folder / "ombrevel", fs::perms::owner_all, fs::perm_options::add);
   std::ofstream(root / "current") << "7\n";
   RunSpec spec = plain();

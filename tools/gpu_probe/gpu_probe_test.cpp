@@ -1,4 +1,5 @@
 #include "ov_assets/image/png.hpp"
+#include "ov_base/testing/source_tree.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,8 @@ TEST(GpuProbe, WritesTheWindowWithItsFourQuadrants) {
   // The probe reads its window back from the screen, and a region another window covers reads back
   // undefined. Test programs running beside this one open windows at the same origin on the shared display,
   // so the probe gets a private display of its own.
-  const std::string command =
-      std::string("env -u OV_DISPLAY_STARTED ") + OV_WITH_DISPLAY + " " + OV_GPU_PROBE + " " + png.string();
+  const std::string command = "env -u OV_DISPLAY_STARTED " + ov_base::testing::with_display() + " " +
+                              ov_base::testing::built_program(OV_GPU_PROBE) + " " + png.string();
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::optional<Picture> picture = read_png(png);
   std::filesystem::remove(png);
@@ -82,7 +83,7 @@ TEST(GpuProbe, WithoutAVulkanDriverExitsWithTheConstructionsText) {
   const std::filesystem::path png = dir / ("gpu_probe_none_" + std::to_string(::getpid()) + ".png");
   const std::filesystem::path err = dir / ("gpu_probe_none_" + std::to_string(::getpid()) + ".txt");
   const std::string command = "VK_DRIVER_FILES=/nonexistent.json VK_ICD_FILENAMES=/nonexistent.json " +
-                              std::string(OV_GPU_PROBE) + " " + png.string() + " 2>" + err.string();
+                              ov_base::testing::built_program(OV_GPU_PROBE) + " " + png.string() + " 2>" + err.string();
   const int status = std::system(command.c_str());
   std::ifstream file(err);
   std::string text;

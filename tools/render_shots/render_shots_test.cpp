@@ -1,4 +1,5 @@
 #include "ov_assets/image/png.hpp"
+#include "ov_base/testing/source_tree.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_render/mat4.hpp"
 #include "ov_render/shots.hpp"
@@ -33,7 +34,8 @@ int run(const std::string& command) {
 std::expected<ov_assets::image::DecodedImage, std::string> written_shot(const std::string& scene) {
   const std::filesystem::path png =
       std::filesystem::temp_directory_path() / ("render_shots_" + scene + "_" + std::to_string(::getpid()) + ".png");
-  const int status = run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " " + scene + " " + png.string());
+  const int status =
+      run(kNoLeakCheck + ov_base::testing::built_program(OV_RENDER_SHOTS) + " " + scene + " " + png.string());
   if (status != 0) return std::unexpected("render_shots " + scene + " exited with " + std::to_string(status));
   std::ifstream file(png, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -149,8 +151,8 @@ TEST(RenderShots, TheWaterSceneShowsTheStreamDownTheMiddleBetweenGrassyBanks) {
 
 TEST(RenderShots, AnUnknownSceneAndABadCommandLineFail) {
   ov_gpu::testing::loader_lookup();
-  EXPECT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " nowhere /dev/null 2>/dev/null"), 1);
-  EXPECT_EQ(run(kNoLeakCheck + std::string(OV_RENDER_SHOTS) + " light 2>/dev/null"), 2);
+  EXPECT_EQ(run(kNoLeakCheck + ov_base::testing::built_program(OV_RENDER_SHOTS) + " nowhere /dev/null 2>/dev/null"), 1);
+  EXPECT_EQ(run(kNoLeakCheck + ov_base::testing::built_program(OV_RENDER_SHOTS) + " light 2>/dev/null"), 2);
 }
 
 }  // namespace

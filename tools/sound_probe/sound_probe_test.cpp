@@ -1,4 +1,5 @@
 #include "ov_audio/testing/fft.hpp"
+#include "ov_base/testing/source_tree.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ std::optional<Wav> read_wav(const std::filesystem::path& path) {
 TEST(SoundProbe, WritesASecondWithTheSpeakersToneOnTheRight) {
   const std::filesystem::path wav =
       std::filesystem::temp_directory_path() / ("sound_probe_" + std::to_string(::getpid()) + ".wav");
-  const std::string command = std::string(OV_SOUND_PROBE) + " " + wav.string() + " >/dev/null 2>&1";
+  const std::string command = ov_base::testing::built_program(OV_SOUND_PROBE) + " " + wav.string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::optional<Wav> w = read_wav(wav);
   std::filesystem::remove(wav);
@@ -87,8 +88,8 @@ std::optional<Wav> probe_cue(int cue) {
   const std::filesystem::path wav =
       std::filesystem::temp_directory_path() /
       ("sound_probe_cue_" + std::to_string(cue) + "_" + std::to_string(::getpid()) + ".wav");
-  const std::string command =
-      std::string(OV_SOUND_PROBE) + " --cue " + std::to_string(cue) + " " + wav.string() + " >/dev/null 2>&1";
+  const std::string command = ov_base::testing::built_program(OV_SOUND_PROBE) + " --cue " + std::to_string(cue) + " " +
+                              wav.string() + " >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return std::nullopt;
   std::optional<Wav> w = read_wav(wav);
   std::filesystem::remove(wav);
@@ -135,7 +136,8 @@ TEST(SoundProbe, RendersACueForItsLengthAndHalfASecond) {
 TEST(SoundProbe, TheScapesCrackComesAtTheSpeedOfSoundOverTheRain) {
   const std::filesystem::path wav =
       std::filesystem::temp_directory_path() / ("sound_probe_scape_" + std::to_string(::getpid()) + ".wav");
-  const std::string command = std::string(OV_SOUND_PROBE) + " --scape " + wav.string() + " >/dev/null 2>&1";
+  const std::string command =
+      ov_base::testing::built_program(OV_SOUND_PROBE) + " --scape " + wav.string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::optional<Wav> w = read_wav(wav);
   std::filesystem::remove(wav);
@@ -167,8 +169,8 @@ TEST(SoundProbe, ScriptedEventsSoundAtTheirTimes) {
   const std::filesystem::path script = std::filesystem::temp_directory_path() / ("sound_probe_events_" + id + ".txt");
   const std::filesystem::path wav = std::filesystem::temp_directory_path() / ("sound_probe_events_" + id + ".wav");
   std::ofstream(script) << "# time event\n1 hit\n3 step\n5 voice\n7 bells\n";
-  const std::string command =
-      std::string(OV_SOUND_PROBE) + " --events " + script.string() + " " + wav.string() + " >/dev/null 2>&1";
+  const std::string command = ov_base::testing::built_program(OV_SOUND_PROBE) + " --events " + script.string() + " " +
+                              wav.string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   const std::optional<Wav> w = read_wav(wav);
   std::filesystem::remove(wav);

@@ -4,6 +4,7 @@
 // does not show. The pictures stay in build/ui_shots/ for a person to look at.
 #include "ov_app/testing/ui_shots.hpp"
 #include "ov_assets/image/png.hpp"
+#include "ov_base/testing/source_tree.hpp"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,8 @@ std::string read_picture(const Picture& picture, const std::filesystem::path& pn
 // Runs ui_shot with `arguments` on a display of its own: the read-back takes the window from the screen, and
 // other test programs open windows on the shared display.
 int run_ui_shot(const std::string& arguments) {
-  const std::string command = std::string("env -u OV_DISPLAY_STARTED ") + OV_WITH_DISPLAY + " " + OV_UI_SHOT + " " + arguments;
+  const std::string command = "env -u OV_DISPLAY_STARTED " + ov_base::testing::with_display() + " " +
+                              ov_base::testing::built_program(OV_UI_SHOT) + " " + arguments;
   return std::system(command.c_str());
 }
 
@@ -206,7 +208,7 @@ void check_picture(const std::string& screen, const std::filesystem::path& png) 
 }
 
 std::filesystem::path shot_folder() {
-  const std::filesystem::path folder = OV_UI_SHOTS;
+  const std::filesystem::path folder = ov_base::testing::build_tree() / "ui_shots";
   std::filesystem::create_directories(folder);
   return folder;
 }

@@ -1,3 +1,4 @@
+#include "ov_base/testing/source_tree.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/voice_clip.hpp"
 
@@ -73,7 +74,8 @@ std::optional<Stereo> read_wav(const std::filesystem::path& path) {
 }
 
 int run_probe(const std::filesystem::path& in, const std::filesystem::path& out) {
-  const std::string command = std::string(OV_VOICE_PROBE) + " " + in.string() + " " + out.string() + " >/dev/null 2>&1";
+  const std::string command =
+      ov_base::testing::built_program(OV_VOICE_PROBE) + " " + in.string() + " " + out.string() + " >/dev/null 2>&1";
   return std::system(command.c_str());
 }
 

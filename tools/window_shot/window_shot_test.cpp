@@ -1,4 +1,5 @@
 #include "ov_assets/image/png.hpp"
+#include "ov_base/testing/source_tree.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(WindowShot, WritesTheMatchingWindowAsAPng) {
                                      "id:" + std::to_string(window.id())}) {
       const std::filesystem::path png =
           std::filesystem::temp_directory_path() / ("window_shot_" + std::to_string(::getpid()) + ".png");
-      ASSERT_EQ(run(std::string(OV_WINDOW_SHOT) + " " + which + " " + png.string()), 0) << which;
+      ASSERT_EQ(run(ov_base::testing::built_program(OV_WINDOW_SHOT) + " " + which + " " + png.string()), 0) << which;
       std::ifstream file(png, std::ios::binary);
       const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
       std::filesystem::remove(png);
@@ -91,8 +92,8 @@ TEST(WindowShot, WritesTheMatchingWindowAsAPng) {
 
 TEST(WindowShot, ABadPatternFailsAtOnce) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display (scripts/test starts one)";
-  EXPECT_EQ(run(std::string(OV_WINDOW_SHOT) + " '(unclosed' /dev/null 2>/dev/null"), 1);
-  EXPECT_EQ(run(std::string(OV_WINDOW_SHOT) + " only-one-argument 2>/dev/null"), 2);
+  EXPECT_EQ(run(ov_base::testing::built_program(OV_WINDOW_SHOT) + " '(unclosed' /dev/null 2>/dev/null"), 1);
+  EXPECT_EQ(run(ov_base::testing::built_program(OV_WINDOW_SHOT) + " only-one-argument 2>/dev/null"), 2);
 }
 
 }  // namespace
