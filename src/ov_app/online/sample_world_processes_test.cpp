@@ -303,7 +303,10 @@ TEST(SampleWorldProcesses, TwoGamesInTwoProcessesPlayTheSampleTownAndEachSeesThe
   }
   ASSERT_TRUE(ended) << "the second game's process did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second game's process failed: " << status;
-  EXPECT_TRUE(run(aude, [&] { return aude.party().members.size() == 1; }, 5.0)) << "the second knight is still in the roster";
+  // The host learns of the departure from the link's close, which a machine under load can take seconds to carry
+  // through the host's and this game's threads: the wait ends as soon as the roster shows it.
+  EXPECT_TRUE(run(aude, [&] { return aude.party().members.size() == 1; }, 15.0))
+      << "the second knight is still in the roster";
 }
 
 }  // namespace
