@@ -5,6 +5,7 @@
 #include "ov_app/play/commands.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/screens/sheet/columns.hpp"
 #include "ov_app/ui/screens/sheet/figure.hpp"
@@ -170,14 +171,7 @@ void build_tree(flow::SheetScreen& screen, std::array<float, 2> root, std::uint8
   tree::Builder b = screen.tree.begin(root, root_style);
   b.control_height = method == kTouch ? 44.0f : 0.0f;
 
-  UiStyle panel_style = tree::box_style(Direction::Column, small ? 4.0f : 8.0f, Align::Stretch);
-  panel_style.pad_left = panel_style.pad_right = z.margin_x;
-  panel_style.pad_top = panel_style.pad_bottom = z.margin_y;
-  panel_style.panel = 2;
-  const std::uint64_t panel_key = tree::named_key(b.key, "panel");
-  const std::uint32_t panel = b.push(panel_key, NodeKind::Box, panel_style);
-  b.last_node().width = SizeRule::fixed(width);
-  const auto in_panel = b.enter(panel, panel_key);
+  const ui::kit::OpenPanel panel = ui::kit::open_panel(b, width, small ? 4.0f : 8.0f, z.margin_x, z.margin_y);
 
   // The head: the word "Character" (the title itself on a compact sheet) and the close button.
   {
@@ -259,7 +253,7 @@ void build_tree(flow::SheetScreen& screen, std::array<float, 2> root, std::uint8
 
   if (!screen.hint.empty()) b.label(screen.hint, 13, 4);
   b.control_height = 0;
-  b.leave(in_panel, panel);
+  b.leave(panel.saved, panel.index);
   screen.tree.default_focus = screen.close_key;
 }
 

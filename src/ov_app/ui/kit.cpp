@@ -25,6 +25,19 @@ void label_end(tree::Builder& b, std::string_view text, float size, std::uint8_t
   b.push(tree::tag_key(b.key, "label"), tree::NodeKind::Label, tree::LabelData{tone, 2, range, size});
 }
 
+OpenPanel open_panel(tree::Builder& b, float width, float spacing, float pad_x, float pad_y) {
+  tree::UiStyle style = tree::box_style(tree::Direction::Column, spacing, tree::Align::Stretch);
+  style.pad_left = style.pad_right = pad_x;
+  style.pad_top = style.pad_bottom = pad_y;
+  style.panel = 2;
+  OpenPanel panel;
+  panel.key = tree::named_key(b.key, "panel");
+  panel.index = b.push(panel.key, tree::NodeKind::Box, style);
+  b.last_node().width = tree::SizeRule::fixed(width);
+  panel.saved = b.enter(panel.index, panel.key);
+  return panel;
+}
+
 std::string_view row_tag(SettingsRow row) { return kTags[row_index(row)]; }
 
 RowMetrics row_metrics(const tree::Builder& b) {

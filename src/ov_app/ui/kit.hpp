@@ -22,6 +22,16 @@ namespace ov_app::ui::kit {
 // A `Label` aligned right, keyed builder-made "label".
 void label_end(tree::Builder& b, std::string_view text, float size, std::uint8_t tone);
 
+// A screen's panel, entered: a column box named "panel" drawn as panel 2, `width` wide, its children
+// stretched across it `spacing` apart, padded `pad_x` at the sides and `pad_y` at top and bottom. The screen
+// builds the panel's contents, then `b.leave(panel.saved, panel.index)`.
+struct OpenPanel {
+  std::uint64_t key;
+  std::uint32_t index;
+  tree::Builder::Saved saved;
+};
+OpenPanel open_panel(tree::Builder& b, float width, float spacing, float pad_x, float pad_y);
+
 // The settings pages' row ids: 0 to 30 the Display page, 31 to 43 Sound, 44 to 51 Input, 52 to 58
 // Accessibility, 59 to 63 Gameplay.
 inline constexpr std::size_t kRowCount = 64;

@@ -1,5 +1,7 @@
 #include "ov_app/ui/screens/items.hpp"
 
+#include "ov_app/ui/kit.hpp"
+
 #include <algorithm>
 #include <string_view>
 
@@ -102,14 +104,8 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
 
   const float width = std::min(root[0] - 16,
                                z.book + 2 * z.grid + 3 * (22 + z.slot) + 2 * z.body + z.cell * z.columns + 32);
-  UiStyle panel_style = tree::box_style(Direction::Column, z.small ? 4.0f : 8.0f, Align::Stretch);
-  panel_style.pad_left = panel_style.pad_right = 16;
-  panel_style.pad_top = panel_style.pad_bottom = z.small ? 8.0f : 12.0f;
-  panel_style.panel = 2;
-  const std::uint64_t panel_key = tree::named_key(b.key, "panel");
-  const std::uint32_t panel_box = b.push(panel_key, NodeKind::Box, panel_style);
-  b.last_node().width = SizeRule::fixed(width);
-  const auto saved_panel = b.enter(panel_box, panel_key);
+  const float pad_y = z.small ? 8.0f : 12.0f;
+  const kit::OpenPanel box = kit::open_panel(b, width, z.small ? 4.0f : 8.0f, 16, pad_y);
 
   // The head.
   const std::uint64_t head_key = tree::named_key(b.key, "head");
@@ -150,7 +146,7 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
     // The rows under one another may be taller than the window: the body scrolls within what the head, the
     // hint line and the panel's margins leave of it.
     const float head = std::max(b.control_height, 32.0f);
-    b.last_node().height = SizeRule::fixed(std::max(root[1] - 16 - 2 * panel_style.pad_top - head - 17 - 16, 120.0f));
+    b.last_node().height = SizeRule::fixed(std::max(root[1] - 16 - 2 * pad_y - head - 17 - 16, 120.0f));
   }
   const auto saved_body = b.enter(body, body_key);
   const auto worn_column = [&] {
@@ -276,7 +272,7 @@ std::uint64_t panel(ItemsState& s, std::array<float, 2> root, std::uint8_t metho
     b.label(s.hint, 13, 4);
   }
   b.control_height = 0;
-  b.leave(saved_panel, panel_box);
+  b.leave(box.saved, box.index);
 
   const std::uint64_t focus = selected_key(s);
   s.tree.default_focus = focus == 0 ? std::nullopt : std::optional(focus);

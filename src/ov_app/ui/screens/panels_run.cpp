@@ -2,6 +2,7 @@
 // changed, else taken from the copy kept of its last build), the default focus, the row commands of clicks,
 // digits and pad buttons, the switch, and the closing rules by kind.
 #include "ov_app/ui/input.hpp"
+#include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/screens/panels.hpp"
 #include "ov_platform/input/keys.hpp"
@@ -98,16 +99,8 @@ void build_tree(PanelState& s, const UiInput& input, std::array<float, 2> root) 
   const float panel_w = std::clamp(w - 32.0f, 200.0f, 720.0f);
   const float text_w = panel_w - 32.0f;
   const float v = small ? 8.0f : 12.0f;
-  UiStyle panel_style;
-  panel_style.pad_left = panel_style.pad_right = 16;
-  panel_style.pad_top = panel_style.pad_bottom = v;
-  panel_style.spacing = 6;
-  panel_style.panel = 2;
-  panel_style.cross = Align::Stretch;
-  s.panel_key = tree::named_key(b.key, "panel");
-  const std::uint32_t panel = b.push(s.panel_key, NodeKind::Box, panel_style);
-  b.last_node().width = SizeRule::fixed(panel_w);
-  const auto saved_panel = b.enter(panel, s.panel_key);
+  const kit::OpenPanel panel = kit::open_panel(b, panel_w, 6, 16, v);
+  s.panel_key = panel.key;
   b.control_height = control;
 
   // The head.
@@ -253,7 +246,7 @@ void build_tree(PanelState& s, const UiInput& input, std::array<float, 2> root) 
     b.leave(saved, foot);
   }
   b.control_height = 0;
-  b.leave(saved_panel, panel);
+  b.leave(panel.saved, panel.index);
   s.tree.default_focus = s.row_keys.empty() ? std::optional(s.back_key) : std::optional(s.row_keys.front());
 }
 
