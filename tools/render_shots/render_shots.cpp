@@ -38,7 +38,8 @@
 // "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
 // halfway and the next real picture side by side; "temporal" at 384 × 96 the own temporal upscaler's first and
-// eighth frames of an analytic picture at half the display's size beside that picture's supersampled reference;
+// eighth frames of an analytic picture at half the display's size beside that picture's supersampled reference
+// (384 × 192 where the test libraries are built, the twins' run of the same frames below);
 // "temporal-passes" (where the test libraries are built) at 768 × 288 the upscaler's passes on the GPU above
 // their twins' run below, and there "vendor-blit" is the blit's output beside its twin's picture.
 //
@@ -49,6 +50,7 @@
 #include "ov_render/framegen/shots.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/temporal/jitter.hpp"
 #include "ov_render/temporal/shots.hpp"
 #include "support/png_file.hpp"
 #ifdef OV_TWIN_SHOTS
@@ -209,24 +211,61 @@ int vendor_blit_png(ov_render::Renderer& r, const char* png_path) {
 #endif
 
 // The scene "temporal" (`ov_render/temporal/shots.hpp`): its first and eighth frames through the own temporal
-// upscaler and its supersampled reference, side by side.
+// upscaler and its supersampled reference, side by side; where the twins are built, the twins' run of the same
+// two frames below them.
 int temporal_png(ov_render::Renderer& r, const char* png_path) {
-  const ov_render::temporal::TemporalShot shot = ov_render::temporal::temporal_shot(r);
   const auto [width, height] = r.display_size();
   const std::size_t row = std::size_t{width} * 3;
+#ifdef OV_TWIN_SHOTS
+  namespace twin = ov_render::testing::temporal_twin;
+  ov_render::testing::use_own_upscaler(r, 0.5f);
+  ov_render::temporal::PictureFeed feed(r);
+  twin::Run run(r.render_size, r.display_size());
+  ov_render::temporal::TemporalShot shot;
+  std::vector<std::uint8_t> twin_first, twin_last;
+  const auto bytes = [](const twin::Picture& p) {
+    std::vector<std::uint8_t> out;
+    out.reserve(p.texels.size() * 3);
+    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (const twin::vec4& t : p.texels) out.insert(out.end(), {byte(t.x), byte(t.y), byte(t.z)});
+    return out;
+  };
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    const auto [rw, rh] = r.render_size;
+    const ov_render::testing::GpuFrame f = ov_render::testing::drawn_frame(
+        r, feed, k,
+        ov_render::temporal::shaded_frame(ov_render::temporal::scene_at, rw, rh,
+                                          ov_render::temporal::jitter_pixels(k, r.view_state.jitter_phases)));
+    const std::vector<std::uint8_t> mine = bytes(run.frame(f.block, f.scene_depth, f.velocity, f.graded));
+    shot.last = f.output;
+    twin_last = mine;
+    if (k == 0) {
+      shot.first = f.output;
+      twin_first = mine;
+    }
+  }
+  shot.reference = ov_render::temporal::reference_picture(width, height, ov_render::temporal::scene_at);
+  const std::vector<const std::vector<std::uint8_t>*> rows[2] = {{&shot.first, &shot.last, &shot.reference},
+                                                                 {&twin_first, &twin_last, &shot.reference}};
+#else
+  const ov_render::temporal::TemporalShot shot = ov_render::temporal::temporal_shot(r);
+  const std::vector<const std::vector<std::uint8_t>*> rows[1] = {{&shot.first, &shot.last, &shot.reference}};
+#endif
   if (shot.first.size() != row * height || shot.last.size() != row * height) {
     std::fprintf(stderr, "render_shots: the picture could not be read back\n");
     return 2;
   }
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(row * 3 * height);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (const auto* picture : {&shot.first, &shot.last, &shot.reference}) {
-      rgb.insert(rgb.end(), picture->begin() + static_cast<std::ptrdiff_t>(y * row),
-                 picture->begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+  rgb.reserve(row * 3 * height * std::size(rows));
+  for (const auto& pictures : rows) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (const auto* picture : pictures) {
+        rgb.insert(rgb.end(), picture->begin() + static_cast<std::ptrdiff_t>(y * row),
+                   picture->begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+      }
     }
   }
-  if (!ov_tools::write_png(png_path, width * 3, height, 3, rgb)) {
+  if (!ov_tools::write_png(png_path, width * 3, height * static_cast<std::uint32_t>(std::size(rows)), 3, rgb)) {
     std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
     return 2;
   }

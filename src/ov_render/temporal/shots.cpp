@@ -86,24 +86,28 @@ PictureFeed::PictureFeed(Renderer& renderer) : r_(renderer) {
        .targets = {{ov_gpu::TextureFormat::Rgba16Float}}});
 }
 
-std::vector<std::uint8_t> PictureFeed::frame(std::uint32_t counter, bool cut, const Shade& shade,
-                                             std::array<float, 2> motion) {
-  const auto [w, h] = r_.render_size;
-  const auto j = jitter_pixels(counter, r_.view_state.jitter_phases);
+DrawnFrame shaded_frame(const Shade& shade, std::uint32_t w, std::uint32_t h, std::array<float, 2> jitter,
+                        std::array<float, 2> motion) {
   DrawnFrame drawn;
   const std::size_t pixels = std::size_t{w} * h;
   drawn.graded.reserve(pixels * 4);
   for (std::uint32_t y = 0; y < h; ++y) {
     for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint8_t b = encoded_byte(shade((static_cast<float>(x) + 0.5f - j[0]) / static_cast<float>(w),
-                                                (static_cast<float>(y) + 0.5f - j[1]) / static_cast<float>(h)));
+      const std::uint8_t b = encoded_byte(shade((static_cast<float>(x) + 0.5f - jitter[0]) / static_cast<float>(w),
+                                                (static_cast<float>(y) + 0.5f - jitter[1]) / static_cast<float>(h)));
       drawn.graded.insert(drawn.graded.end(), {b, b, b, 255});
     }
   }
   drawn.depth.assign(pixels, 0.01f);
   drawn.velocity.reserve(pixels * 4);
   for (std::size_t i = 0; i < pixels; ++i) drawn.velocity.insert(drawn.velocity.end(), {motion[0], motion[1], 0.0f, 0.0f});
-  return frame(counter, cut, drawn);
+  return drawn;
+}
+
+std::vector<std::uint8_t> PictureFeed::frame(std::uint32_t counter, bool cut, const Shade& shade,
+                                             std::array<float, 2> motion) {
+  const auto [w, h] = r_.render_size;
+  return frame(counter, cut, shaded_frame(shade, w, h, jitter_pixels(counter, r_.view_state.jitter_phases), motion));
 }
 
 std::vector<std::uint8_t> PictureFeed::frame(std::uint32_t counter, bool cut, const DrawnFrame& drawn) {

@@ -36,6 +36,10 @@ struct DrawnFrame {
   std::vector<float> velocity;
 };
 
+// `shade` (grey, alpha 1) at each pixel's jittered centre, the depth 0.01 and one motion everywhere.
+DrawnFrame shaded_frame(const Shade& shade, std::uint32_t width, std::uint32_t height, std::array<float, 2> jitter,
+                        std::array<float, 2> motion = {0.0f, 0.0f});
+
 // The passes' scene at frame `k` for a render size, each pixel sampled at its centre shifted by the jitter
 // (as a rasteriser would): `scene_at` tinted (warm left, cool right) with a light upright line one pixel wide
 // at x = 26, 10 m away, behind a checkered square of 8 × 8 pixels 2 m away, still in frames 0 to 3 and moving 3 pixels to the right a frame from frame 4, its

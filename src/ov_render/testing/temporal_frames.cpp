@@ -6,6 +6,7 @@
 #include "ov_render/upscaler.hpp"
 
 #include <cstring>
+#include <utility>
 
 namespace ov_render::testing {
 
@@ -66,6 +67,11 @@ void use_own_upscaler(Renderer& renderer, float render_scale) {
 }
 
 GpuFrame passes_frame(Renderer& r, temporal::PictureFeed& feed, std::uint32_t k) {
+  const auto [w, h] = r.render_size;
+  return drawn_frame(r, feed, k, temporal::passes_scene(k, w, h, temporal::jitter_pixels(k, r.view_state.jitter_phases)));
+}
+
+GpuFrame drawn_frame(Renderer& r, temporal::PictureFeed& feed, std::uint32_t k, temporal::DrawnFrame drawn) {
   const bool cut = k == 0;
   const std::uint32_t period = r.view_state.jitter_phases;
   const std::array<float, 2> jitter = temporal::jitter_pixels(k, period);
@@ -77,8 +83,7 @@ GpuFrame passes_frame(Renderer& r, temporal::PictureFeed& feed, std::uint32_t k)
                                                     .period = period, .history_reset = cut});
   GpuFrame f;
   f.block = temporal_twin::block_from(bytes);
-  const auto [w, h] = r.render_size;
-  f.drawn = temporal::passes_scene(k, w, h, jitter);
+  f.drawn = std::move(drawn);
   f.output = feed.frame(k, cut, f.drawn);
   const temporal::TemporalSet& s = *r.chain.temporal_set;
   f.scene_depth = level_f32(r, r.depth);

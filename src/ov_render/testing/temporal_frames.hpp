@@ -36,7 +36,9 @@ struct GpuFrame {
   std::vector<std::uint8_t> output;  // RGB as shown
 };
 
-// Draws frame `k` of the passes' scene (a cut when k is 0) and reads it back; waits for the GPU.
+// Draws frame `k` from `drawn` (a cut when k is 0) and reads it back; waits for the GPU.
+GpuFrame drawn_frame(Renderer& renderer, temporal::PictureFeed& feed, std::uint32_t k, temporal::DrawnFrame drawn);
+// The same for frame `k` of the passes' scene.
 GpuFrame passes_frame(Renderer& renderer, temporal::PictureFeed& feed, std::uint32_t k);
 
 }  // namespace ov_render::testing
