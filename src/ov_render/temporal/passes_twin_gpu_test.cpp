@@ -52,6 +52,58 @@ Worst worst(const Picture& gpu, const Picture& want, std::uint32_t w, std::uint3
   return out;
 }
 
+// Each pass of a frame fed the GPU's own inputs gives what the GPU wrote, over the frame's render size.
+void expect_passes_match(const testing::GpuFrame& f) {
+  const std::uint32_t rw = static_cast<std::uint32_t>(f.block.render.x), rh = static_cast<std::uint32_t>(f.block.render.y);
+  const twin::Block& t = f.block;
+  // reconstruct
+  const twin::Prepared p = twin::reconstruct(t, f.scene_depth, f.velocity, f.graded);
+  const Worst dilated = worst(f.dilated, p.dilated, rw, rh, 4, 3);
+  EXPECT_LE(dilated.most, 1e-3f) << "dilated " << dilated.where();
+  EXPECT_EQ(worst(f.depth, p.depth, rw, rh, 1).most, 0.0f) << "nearest depth";
+  const Worst luma = worst(f.luma[0], p.luma, rw, rh, 1);
+  EXPECT_LE(luma.most, 1e-3f) << "luma " << luma.where();
+  std::size_t words_off = 0;
+  for (std::size_t i = 0; i < std::size_t{rw} * rh; ++i) words_off += f.previous_depth[i] != p.previous_depth[i];
+  EXPECT_EQ(words_off, 0u) << "previous depth words";
+  // shading change
+  const std::array<Picture, 3> change = twin::shading_change(t, f.dilated, f.luma[0], f.luma[1]);
+  for (std::size_t level = 0; level < 3; ++level) {
+    const Worst c = worst(f.change[level], change[level], change[level].width, change[level].height, 2);
+    EXPECT_LE(c.most, 1e-3f) << "shading change level " << level << " " << c.where();
+  }
+  // reactivity
+  const twin::Reactive re = twin::reactivity(
+      t, {f.dilated, f.luma[0], f.depth, f.previous_depth, f.change, f.masks[1], f.luma_history[1]});
+  const Worst masks = worst(f.masks[0], re.masks, rw, rh, 4);
+  EXPECT_LE(masks.most, 1e-3f) << "masks " << masks.where();
+  const Worst lumas = worst(f.luma_history[0], re.luma_history, rw, rh, 4);
+  EXPECT_LE(lumas.most, 1e-3f) << "luma history " << lumas.where();
+  const Worst flicker = worst(f.flicker, re.flicker, rw, rh, 2);
+  EXPECT_LE(flicker.most, 1.01f / 255.0f) << "flicker " << flicker.where();
+  // accumulate
+  const Picture history = twin::accumulate(t, {f.dilated, f.graded, f.masks[0], f.flicker, f.history[1]});
+  const Worst colour = worst(f.history[0], history, kDisplayW, kDisplayH, 3);
+  EXPECT_LE(colour.most, 1.0f / 255.0f) << "history " << colour.where();
+  const Worst lock = worst(f.history[0], history, kDisplayW, kDisplayH, 4);
+  EXPECT_LE(lock.most, 1e-2f) << "history and lock " << lock.where();
+  // sharpen
+  const Picture shown = twin::sharpen(t, f.history[0]);
+  std::size_t off = 0;
+  int output_most = 0;
+  for (std::size_t i = 0; i < shown.texels.size(); ++i) {
+    const twin::vec4& c = shown.texels[i];
+    const float rgb[3] = {c.x, c.y, c.z};
+    for (std::size_t ch = 0; ch < 3; ++ch) {
+      const int want = static_cast<int>(std::lround(std::clamp(rgb[ch], 0.0f, 1.0f) * 255.0f));
+      const int d = std::abs(static_cast<int>(f.output[i * 3 + ch]) - want);
+      output_most = std::max(output_most, d);
+      off += d > 1;
+    }
+  }
+  EXPECT_EQ(off, 0u) << "output, largest difference " << output_most;
+}
+
 class TemporalPassTwins : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,57 +129,12 @@ TEST_F(TemporalPassTwins, EachPassGivesWhatItsTwinGivesOnTheSameInputs) {
   ASSERT_TRUE(r_->chain.temporal_set.has_value());
   const std::uint32_t rw = r_->render_size.first, rh = r_->render_size.second;
   ASSERT_EQ(rw, kDisplayW / 2);
+  ASSERT_EQ(r_->scene_size(), r_->render_size);
   float most_disoccluded = 0.0f, most_reactive = 0.0f, most_shading = 0.0f, most_lock = 0.0f, most_gathered = 0.0f;
   for (std::uint32_t k = 0; k < kFrames; ++k) {
     SCOPED_TRACE("frame " + std::to_string(k));
     const testing::GpuFrame f = testing::passes_frame(*r_, *feed_, k);
-    const twin::Block& t = f.block;
-    // reconstruct
-    const twin::Prepared p = twin::reconstruct(t, f.scene_depth, f.velocity, f.graded);
-    const Worst dilated = worst(f.dilated, p.dilated, rw, rh, 4, 3);
-    EXPECT_LE(dilated.most, 1e-3f) << "dilated " << dilated.where();
-    EXPECT_EQ(worst(f.depth, p.depth, rw, rh, 1).most, 0.0f) << "nearest depth";
-    const Worst luma = worst(f.luma[0], p.luma, rw, rh, 1);
-    EXPECT_LE(luma.most, 1e-3f) << "luma " << luma.where();
-    std::size_t words_off = 0;
-    for (std::size_t i = 0; i < std::size_t{rw} * rh; ++i) words_off += f.previous_depth[i] != p.previous_depth[i];
-    EXPECT_EQ(words_off, 0u) << "previous depth words";
-    // shading change
-    const std::array<Picture, 3> change = twin::shading_change(t, f.dilated, f.luma[0], f.luma[1]);
-    for (std::size_t level = 0; level < 3; ++level) {
-      const Worst c = worst(f.change[level], change[level], change[level].width, change[level].height, 2);
-      EXPECT_LE(c.most, 1e-3f) << "shading change level " << level << " " << c.where();
-    }
-    // reactivity
-    const twin::Reactive re = twin::reactivity(
-        t, {f.dilated, f.luma[0], f.depth, f.previous_depth, f.change, f.masks[1], f.luma_history[1]});
-    const Worst masks = worst(f.masks[0], re.masks, rw, rh, 4);
-    EXPECT_LE(masks.most, 1e-3f) << "masks " << masks.where();
-    const Worst lumas = worst(f.luma_history[0], re.luma_history, rw, rh, 4);
-    EXPECT_LE(lumas.most, 1e-3f) << "luma history " << lumas.where();
-    const Worst flicker = worst(f.flicker, re.flicker, rw, rh, 2);
-    EXPECT_LE(flicker.most, 1.01f / 255.0f) << "flicker " << flicker.where();
-    // accumulate
-    const Picture history = twin::accumulate(t, {f.dilated, f.graded, f.masks[0], f.flicker, f.history[1]});
-    const Worst colour = worst(f.history[0], history, kDisplayW, kDisplayH, 3);
-    EXPECT_LE(colour.most, 1.0f / 255.0f) << "history " << colour.where();
-    const Worst lock = worst(f.history[0], history, kDisplayW, kDisplayH, 4);
-    EXPECT_LE(lock.most, 1e-2f) << "history and lock " << lock.where();
-    // sharpen
-    const Picture shown = twin::sharpen(t, f.history[0]);
-    std::size_t off = 0;
-    int output_most = 0;
-    for (std::size_t i = 0; i < shown.texels.size(); ++i) {
-      const twin::vec4& c = shown.texels[i];
-      const float rgb[3] = {c.x, c.y, c.z};
-      for (std::size_t ch = 0; ch < 3; ++ch) {
-        const int want = static_cast<int>(std::lround(std::clamp(rgb[ch], 0.0f, 1.0f) * 255.0f));
-        const int d = std::abs(static_cast<int>(f.output[i * 3 + ch]) - want);
-        output_most = std::max(output_most, d);
-        off += d > 1;
-      }
-    }
-    EXPECT_EQ(off, 0u) << "output, largest difference " << output_most;
+    expect_passes_match(f);
     for (std::uint32_t y = 0; y < rh; ++y) {
       for (std::uint32_t x = 0; x < rw; ++x) {
         most_reactive = std::max(most_reactive, f.masks[0].at(x, y).x);
@@ -144,6 +151,20 @@ TEST_F(TemporalPassTwins, EachPassGivesWhatItsTwinGivesOnTheSameInputs) {
   EXPECT_GT(most_shading, 0.05f);
   EXPECT_GT(most_gathered, 0.9f);
   EXPECT_GT(most_lock, 0.1f);
+}
+
+// Under dynamic resolution the passes read the larger targets through "alloc" and the previous frame's smaller
+// picture through "prev": four frames at the allocated 32 × 24, four at 24 × 18 (the first of them reads the
+// larger previous size), then one back at the full size.
+TEST_F(TemporalPassTwins, EachPassGivesWhatItsTwinGivesAsTheDynamicSizeChanges) {
+  for (std::uint32_t k = 0; k < 9; ++k) {
+    SCOPED_TRACE("frame " + std::to_string(k));
+    r_->dynamic_scale = k >= 4 && k < 8 ? 0.375f : 1.0f;
+    const testing::GpuFrame f = testing::passes_frame(*r_, *feed_, k);
+    EXPECT_EQ(f.block.render.x, k >= 4 && k < 8 ? 24.0f : 32.0f);
+    EXPECT_EQ(f.block.alloc.x, 32.0f);
+    expect_passes_match(f);
+  }
 }
 
 // The passes chained on the CPU from the same inputs stay with the GPU over eight frames: the history within
