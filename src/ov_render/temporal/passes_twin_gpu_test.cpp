@@ -121,8 +121,7 @@ class TemporalPassTwins : public ::testing::Test {
 
 // Each pass fed the GPU's own inputs of the frame gives what the GPU wrote, frame by frame over the still and
 // the moving square. Tolerances: lumas, masks, the luma history and the shading change 1e-3 (f16 steps are
-// 2^−11 of the value, and the filtered reads of lavapipe weigh with 8 fractional bits: half a step of
-// 1/256 over a difference of at most 1 is 2e-3 in the worst case, far less where the masks are smooth); the
+// 2^−11 of the value, and a filtered read's weights on the GPU need not be the twin's exact f32 ones); the
 // flicker's 8-bit bytes one step; the history 1/255 (one 8-bit step of the output it becomes); the output
 // one level (the sharpen over the same history, rounded to 8 bits on both sides).
 TEST_F(TemporalPassTwins, EachPassGivesWhatItsTwinGivesOnTheSameInputs) {

@@ -236,18 +236,6 @@ vec3 clip_to_box(vec3 history, vec3 mean, vec3 half_size, float keep) {
   return mix(clipped, history, saturate(keep));
 }
 
-Picture stored_f16(Picture p) {
-  for (vec4& t : p.texels) t = f16(t);
-  return p;
-}
-Picture stored_unorm8(Picture p) {
-  for (vec4& t : p.texels) {
-    t = {post_twin::round_unorm8(t.x), post_twin::round_unorm8(t.y), post_twin::round_unorm8(t.z),
-         post_twin::round_unorm8(t.w)};
-  }
-  return p;
-}
-
 Prepared reconstruct(const Block& t, const Picture& scene_depth, const Picture& velocity, const Picture& colour) {
   constexpr std::array<Texel, 4> kQuads = {{{-1, -1}, {1, -1}, {-1, 1}, {1, 1}}};
   constexpr std::array<Texel, 4> kGather = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}};

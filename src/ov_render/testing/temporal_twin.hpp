@@ -6,9 +6,9 @@
 // cut, the Lanczos weight, the history's box clip).
 //
 // A pass twin reads the pictures the pass's bindings read and gives what it writes, so a GPU test can feed
-// each twin the GPU's own inputs of a frame and compare pass by pass; `Run` chains the passes over frames
-// with the paired targets of the GPU side, each stored value rounded to its target's format (f16 for the
-// Rgba16Float targets, 8 bits for the flicker), for the comparison after several frames.
+// each twin the GPU's own inputs of a frame and compare pass by pass. Each pass gives its values as its
+// targets store them (rounded to f16 for the Rgba16Float targets, to 8 bits for the flicker). `Run` chains the
+// passes over frames with the paired targets of the GPU side, for the comparison after several frames.
 //
 // Pictures are at the allocated size of their target; the passes walk the block's current render size.
 // Texel loads are clamped where the shader clamps them; filtered reads are `post_twin::sample_linear` (the
@@ -16,6 +16,7 @@
 //
 //   const Block b = block_from(temporal::frame_block(state, in));
 //   const Prepared p = reconstruct(b, depth, velocity, graded);
+//   const std::array<Picture, 3> change = shading_change(b, p.dilated, p.luma, luma_of_the_frame_before);
 #pragma once
 
 #include "ov_render/temporal/block.hpp"
@@ -124,10 +125,6 @@ Picture accumulate(const Block& t, const AccumulateInputs& in);
 
 // The sharpen: `rcas` of the history with the block's reduction (tune.x).
 Picture sharpen(const Block& t, const Picture& history);
-
-// Each texel's channels rounded as a target of that format stores them.
-Picture stored_f16(Picture p);
-Picture stored_unorm8(Picture p);
 
 // The passes chained over frames, holding the paired targets as the GPU side does (copy `parity` written,
 // the other read), each stored in its format.
