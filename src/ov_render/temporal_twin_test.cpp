@@ -106,5 +106,45 @@ TEST(TemporalTwin, TheFiveTapCatmullRomFollowsARampBetweenTexelCentresOfARow) {
   }
 }
 
+// A frame of 8 × 6 render pixels upscaled to 16 × 12: a ramp in colour, still, at 10 m, and a history of
+// another picture. `reset` and the motion decide whether the history may count.
+struct SmallFrame {
+  Block block;
+  Picture dilated{8, 6}, colour{8, 6}, masks{8, 6}, flicker{8, 6}, history{16, 12};
+  SmallFrame(bool reset, vec2 motion, float history_value) {
+    block = block_from(temporal::temporal_bytes({.render = {8, 6}, .display = {16, 12}, .allocated = {8, 6},
+                                                 .jitter = {0.25f, -0.125f}, .reset = reset, .near = 0.1f,
+                                                 .period = 32, .previous = temporal::Size{8, 6}}));
+    for (std::uint32_t y = 0; y < 6; ++y) {
+      for (std::uint32_t x = 0; x < 8; ++x) {
+        dilated.at(x, y) = {motion.x, motion.y, 0.0f, 10.0f};
+        colour.at(x, y) = {0.1f * static_cast<float>(x), 0.5f, 0.1f * static_cast<float>(y), 1.0f};
+        masks.at(x, y) = {0.0f, 0.0f, 0.0f, 1.0f};  // a settled history
+      }
+    }
+    for (auto& t : history.texels) t = {history_value, history_value, history_value, 0.0f};
+  }
+  Picture run() const { return accumulate(block, {dilated, colour, masks, flicker, history}); }
+};
+
+float largest_difference(const Picture& a, const Picture& b) {
+  float most = 0.0f;
+  for (std::size_t i = 0; i < a.texels.size(); ++i) {
+    most = std::max({most, std::fabs(a.texels[i].x - b.texels[i].x), std::fabs(a.texels[i].y - b.texels[i].y),
+                     std::fabs(a.texels[i].z - b.texels[i].z)});
+  }
+  return most;
+}
+
+TEST(TemporalTwin, AResetFrameAndAHistoryOffThePictureTakeTheCurrentSampleAlone) {
+  // The history's picture makes no difference where it may not count, and a difference where it may.
+  const float reset = largest_difference(SmallFrame(true, {0.0f, 0.0f}, 0.0f).run(), SmallFrame(true, {0.0f, 0.0f}, 1.0f).run());
+  const float off = largest_difference(SmallFrame(false, {2.0f, 0.0f}, 0.0f).run(), SmallFrame(false, {2.0f, 0.0f}, 1.0f).run());
+  const float kept = largest_difference(SmallFrame(false, {0.0f, 0.0f}, 0.0f).run(), SmallFrame(false, {0.0f, 0.0f}, 1.0f).run());
+  EXPECT_EQ(reset, 0.0f);
+  EXPECT_EQ(off, 0.0f);
+  EXPECT_GT(kept, 0.01f);
+}
+
 }  // namespace
 }  // namespace ov_render::testing::temporal_twin
