@@ -38,7 +38,10 @@
 // "framegen" is the frame
 // generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
 // halfway and the next real picture side by side; "temporal" at 384 × 96 the own temporal upscaler's first and
-// eighth frames of an analytic picture at half the display's size beside that picture's supersampled reference.
+// eighth frames of an analytic picture at half the display's size beside that picture's supersampled reference
+// (384 × 192 where the test libraries are built, the twins' run of the same frames below);
+// "temporal-passes" (where the test libraries are built) at 768 × 288 the upscaler's passes on the GPU above
+// their twins' run below, and there "vendor-blit" is the blit's output beside its twin's picture.
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -47,8 +50,14 @@
 #include "ov_render/framegen/shots.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/temporal/jitter.hpp"
 #include "ov_render/temporal/shots.hpp"
 #include "support/png_file.hpp"
+#ifdef OV_TWIN_SHOTS
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/temporal_frames.hpp"
+#include "ov_render/testing/temporal_twin.hpp"
+#endif
 #ifdef OV_WATER_SHOT
 #include "ov_app/testing/cliff_scene.hpp"
 #include "ov_app/testing/effects_scene.hpp"
@@ -65,6 +74,8 @@
 #include "ov_app/testing/weather_scene.hpp"
 #endif
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -99,25 +110,162 @@ int framegen_shot(ov_render::Renderer& r, const char* png_path) {
   return 0;
 }
 
+#ifdef OV_TWIN_SHOTS
+// The scene "temporal-passes" (`ov_render/testing/temporal_frames.hpp`): the eighth frame of the passes' scene,
+// the square moving, at 64 × 48 from a render size of 32 × 24. Top row the GPU's, bottom row the twins' run
+// over the same eight frames: this frame's luma, its masks (red disoccluded, green reactive × 4, blue
+// gathered history), the history and the output; each picture shown 3 × 3 pixels a texel, render-size ones
+// twice as large again.
+int temporal_passes_png(ov_render::Renderer& r, const char* png_path) {
+  namespace twin = ov_render::testing::temporal_twin;
+  constexpr std::uint32_t kScale = 3;
+  ov_render::testing::use_own_upscaler(r, 0.5f);
+  ov_render::temporal::PictureFeed feed(r);
+  twin::Run run(r.render_size, r.display_size());
+  ov_render::testing::GpuFrame f;
+  twin::Picture shown;
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    f = ov_render::testing::passes_frame(r, feed, k);
+    shown = run.frame(f.block, f.scene_depth, f.velocity, f.graded);
+  }
+  const auto [dw, dh] = r.display_size();
+  const auto [rw, rh] = r.render_size;
+  if (f.output.size() != std::size_t{dw} * dh * 3 || rw * 2 != dw || rh * 2 != dh) {
+    std::fprintf(stderr, "render_shots: the picture could not be read back\n");
+    return 2;
+  }
+  twin::Picture output(dw, dh);
+  for (std::size_t i = 0; i < output.texels.size(); ++i) {
+    output.texels[i] = {f.output[i * 3] / 255.0f, f.output[i * 3 + 1] / 255.0f, f.output[i * 3 + 2] / 255.0f, 1.0f};
+  }
+  const auto luma = [](const twin::vec4& v) { return twin::vec4{v.x, v.x, v.x, 1.0f}; };
+  const auto masks = [](const twin::vec4& v) { return twin::vec4{v.y, v.x * 4.0f, v.w, 1.0f}; };
+  const auto colour = [](const twin::vec4& v) { return v; };
+  struct Panel {
+    const twin::Picture* gpu;
+    const twin::Picture* twin;
+    twin::vec4 (*show)(const twin::vec4&);
+    std::uint32_t step;  // display pixels a texel
+  };
+  const Panel panels[] = {{&f.luma[0], &run.luma(), luma, 2},
+                          {&f.masks[0], &run.masks(), masks, 2},
+                          {&f.history[0], &run.history(), colour, 1},
+                          {&output, &shown, colour, 1}};
+  const std::uint32_t width = dw * kScale * 4, height = dh * kScale * 2;
+  std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+  const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const Panel& p = panels[x / (dw * kScale)];
+      const twin::Picture& picture = y < dh * kScale ? *p.gpu : *p.twin;
+      const std::uint32_t px = x % (dw * kScale) / kScale / p.step, py = y % (dh * kScale) / kScale / p.step;
+      const twin::vec4 v = p.show(picture.at(px, py));
+      const std::size_t i = (std::size_t{y} * width + x) * 3;
+      rgb[i] = byte(v.x);
+      rgb[i + 1] = byte(v.y);
+      rgb[i + 2] = byte(v.z);
+    }
+  }
+  if (!ov_tools::write_png(png_path, width, height, 3, rgb)) {
+    std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
+    return 2;
+  }
+  return 0;
+}
+// The scene "vendor-blit" where the twins are built: the blit's output beside its twin's sharpening of the same
+// vendor output ("graded" copied), 512 × 256.
+int vendor_blit_png(ov_render::Renderer& r, const char* png_path) {
+  namespace twin = ov_render::testing::temporal_twin;
+  ov_render::shots::draw_vendor_blit_scene(r, ov_render::shots::kVendorBlitSharpness);
+  const std::vector<std::uint8_t> shown = ov_render::shots::read_output_rgb(r);
+  const std::vector<std::byte> graded = ov_render::testing::read_level(r, r.chain.post->graded.texture);
+  const auto [w, h] = r.display_size();
+  if (shown.size() != std::size_t{w} * h * 3 || graded.size() != std::size_t{w} * h * 4) {
+    std::fprintf(stderr, "render_shots: the picture could not be read back\n");
+    return 2;
+  }
+  twin::Picture picture(w, h);
+  for (std::size_t i = 0; i < picture.texels.size(); ++i) {
+    const auto v = [&](std::size_t c) { return static_cast<float>(std::to_integer<int>(graded[i * 4 + c])) / 255.0f; };
+    picture.texels[i] = {v(0), v(1), v(2), v(3)};
+  }
+  const twin::Picture want = twin::rcas(picture, ov_render::shots::kVendorBlitSharpness);
+  const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t{w} * 2 * h * 3);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const std::size_t row = std::size_t{y} * w;
+    rgb.insert(rgb.end(), shown.begin() + static_cast<std::ptrdiff_t>(row * 3),
+               shown.begin() + static_cast<std::ptrdiff_t>((row + w) * 3));
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const twin::vec4& t = want.texels[row + x];
+      rgb.insert(rgb.end(), {byte(t.x), byte(t.y), byte(t.z)});
+    }
+  }
+  if (!ov_tools::write_png(png_path, w * 2, h, 3, rgb)) {
+    std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
+    return 2;
+  }
+  return 0;
+}
+#endif
+
 // The scene "temporal" (`ov_render/temporal/shots.hpp`): its first and eighth frames through the own temporal
-// upscaler and its supersampled reference, side by side.
+// upscaler and its supersampled reference, side by side; where the twins are built, the twins' run of the same
+// two frames below them.
 int temporal_png(ov_render::Renderer& r, const char* png_path) {
-  const ov_render::temporal::TemporalShot shot = ov_render::temporal::temporal_shot(r);
   const auto [width, height] = r.display_size();
   const std::size_t row = std::size_t{width} * 3;
+#ifdef OV_TWIN_SHOTS
+  namespace twin = ov_render::testing::temporal_twin;
+  ov_render::testing::use_own_upscaler(r, 0.5f);
+  ov_render::temporal::PictureFeed feed(r);
+  twin::Run run(r.render_size, r.display_size());
+  ov_render::temporal::TemporalShot shot;
+  std::vector<std::uint8_t> twin_first, twin_last;
+  const auto bytes = [](const twin::Picture& p) {
+    std::vector<std::uint8_t> out;
+    out.reserve(p.texels.size() * 3);
+    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (const twin::vec4& t : p.texels) out.insert(out.end(), {byte(t.x), byte(t.y), byte(t.z)});
+    return out;
+  };
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    const auto [rw, rh] = r.render_size;
+    const ov_render::testing::GpuFrame f = ov_render::testing::drawn_frame(
+        r, feed, k,
+        ov_render::temporal::shaded_frame(ov_render::temporal::scene_at, rw, rh,
+                                          ov_render::temporal::jitter_pixels(k, r.view_state.jitter_phases)));
+    const std::vector<std::uint8_t> mine = bytes(run.frame(f.block, f.scene_depth, f.velocity, f.graded));
+    shot.last = f.output;
+    twin_last = mine;
+    if (k == 0) {
+      shot.first = f.output;
+      twin_first = mine;
+    }
+  }
+  shot.reference = ov_render::temporal::reference_picture(width, height, ov_render::temporal::scene_at);
+  const std::vector<const std::vector<std::uint8_t>*> rows[2] = {{&shot.first, &shot.last, &shot.reference},
+                                                                 {&twin_first, &twin_last, &shot.reference}};
+#else
+  const ov_render::temporal::TemporalShot shot = ov_render::temporal::temporal_shot(r);
+  const std::vector<const std::vector<std::uint8_t>*> rows[1] = {{&shot.first, &shot.last, &shot.reference}};
+#endif
   if (shot.first.size() != row * height || shot.last.size() != row * height) {
     std::fprintf(stderr, "render_shots: the picture could not be read back\n");
     return 2;
   }
   std::vector<std::uint8_t> rgb;
-  rgb.reserve(row * 3 * height);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    for (const auto* picture : {&shot.first, &shot.last, &shot.reference}) {
-      rgb.insert(rgb.end(), picture->begin() + static_cast<std::ptrdiff_t>(y * row),
-                 picture->begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+  rgb.reserve(row * 3 * height * std::size(rows));
+  for (const auto& pictures : rows) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (const auto* picture : pictures) {
+        rgb.insert(rgb.end(), picture->begin() + static_cast<std::ptrdiff_t>(y * row),
+                   picture->begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+      }
     }
   }
-  if (!ov_tools::write_png(png_path, width * 3, height, 3, rgb)) {
+  if (!ov_tools::write_png(png_path, width * 3, height * static_cast<std::uint32_t>(std::size(rows)), 3, rgb)) {
     std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
     return 2;
   }
@@ -153,6 +301,7 @@ int run(const char* scene, const char* png_path) {
                                : portraits ? std::pair<std::uint32_t, std::uint32_t>{640, 480}
                                : std::string_view(scene) == "horizon" ? std::pair<std::uint32_t, std::uint32_t>{256, 128}
                                : std::string_view(scene) == "meadow"  ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
+                               : std::string_view(scene) == "temporal-passes" ? std::pair<std::uint32_t, std::uint32_t>{64, 48}
                                : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
                                    ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
                                                                       : ov_render::shots::scene_size(scene);
@@ -164,6 +313,10 @@ int run(const char* scene, const char* png_path) {
   ov_render::Renderer& r = **renderer;
   if (std::string_view(scene) == "framegen") return framegen_shot(r, png_path);
   if (std::string_view(scene) == "temporal") return temporal_png(r, png_path);
+#ifdef OV_TWIN_SHOTS
+  if (std::string_view(scene) == "temporal-passes") return temporal_passes_png(r, png_path);
+  if (std::string_view(scene) == "vendor-blit") return vendor_blit_png(r, png_path);
+#endif
 #ifdef OV_WATER_SHOT
   if (portraits) {
     ov_ecs::World play_world;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <expected>
@@ -95,6 +96,24 @@ TEST(RenderShots, TheLodSceneIsWrittenAt320By240) {
   const std::size_t at = (std::size_t{235} * 320 + 160) * 4;
   EXPECT_GT(int(picture[at + 1]), int(picture[at]) + 60);
   EXPECT_GT(int(picture[at + 1]), int(picture[at + 2]) + 60);
+}
+
+// The temporal upscaler's passes on the GPU (top row) and their twins' run (bottom row) look the same: every
+// byte within the output's tolerance of 4 (the sharpening's largest gain on a history 1/255 apart).
+TEST(RenderShots, TheTemporalPassesSceneShowsTheGpuAboveItsTwins) {
+  ov_gpu::testing::loader_lookup();
+  const auto decoded = written_shot("temporal-passes");
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_EQ(decoded->width, 768u);
+  ASSERT_EQ(decoded->height, 288u);
+  const auto picture = decoded->pixels.bytes();
+  const std::size_t half = std::size_t{768} * 144 * 4;
+  int most = 0;
+  for (std::size_t i = 0; i < half; ++i) {
+    if (i % 4 == 3) continue;
+    most = std::max(most, std::abs(int(picture[i]) - int(picture[i + half])));
+  }
+  EXPECT_LE(most, 4);
 }
 
 TEST(RenderShots, TheOverlayCardIsWrittenAt256By160) {

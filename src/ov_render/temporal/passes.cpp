@@ -63,6 +63,7 @@ const float LOCK_THRESHOLD = 1.0;
 const float LOCK_MAX = 2.0;
 const float LOCK_PRESENT = 0.02;
 const float THIN_LIKE = 0.9;
+const float BOX_FLOOR = 0.5 / 255.0;
 const float SMALLEST_NORMAL = 1.17549435e-38;
 
 float luma709(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
@@ -339,7 +340,8 @@ void main() {
   }
   gathered = mix(gathered, 0.0, shading);
   gathered = mix(gathered, min(ACCUMULATION_DISOCCLUDED, gathered), disoccluded);
-  if (round(gathered * 100.0) <= 1.0) gathered = 0.0;
+  // GLSL's round leaves halves to the driver; the cut rounds them to even (1.5 keeps the weight).
+  if (roundEven(gathered * 100.0) <= 1.0) gathered = 0.0;
   imageStore(mask_out, p, vec4(reactive, disoccluded, shading, gathered));
   float lock = lock_candidate(p);
   // Flicker from the luma history.
@@ -406,7 +408,7 @@ void main() {
   vec4 m = textureLod(sampler2D(mask, samp), cuv(uv_j), 0.0);
   float reactive = m.x, disoccluded = m.y, shading = m.z;
   float gathered = fresh ? 0.0 : m.w;
-  if (round(gathered * 100.0) <= 1.0) gathered = 0.0;
+  if (roundEven(gathered * 100.0) <= 1.0) gathered = 0.0;
   vec3 hist = vec3(0.0);
   float lock = 0.0;
   if (!fresh) {
@@ -466,7 +468,10 @@ void main() {
   // The history clipped to the box around this frame's colours.
   float box = max(max(clamp(speed / 20.0, 0.0, 1.0), 0.75 * clamp(1.0 - dist / NEAR_BOX_M, 0.0, 1.0)),
                   max(max(1.0 - gathered, sqrt(max(reactive, 0.0))), shading));
-  vec3 half_size = max(deviation * vec3(BOX_LUMA, 1.0, 1.0) * mix(BOX_STILL, BOX_MOVING, box), vec3(1e-7));
+  // A side of the box is never thinner than half a step of the 8-bit input: on a patch of one chroma the
+  // deviation there is 0, and the history's f16 noise would otherwise count as outside and be pulled to the
+  // neighbourhood's mean, blurring grey pictures.
+  vec3 half_size = max(deviation * vec3(BOX_LUMA, 1.0, 1.0) * mix(BOX_STILL, BOX_MOVING, box), vec3(BOX_FLOOR));
   vec3 from_mean = (hist - mean) / half_size;
   float reach = max(abs(from_mean.x), max(abs(from_mean.y), abs(from_mean.z)));
   if (reach > 1.0) {
@@ -631,7 +636,9 @@ std::optional<TemporalSet> make_set(const ov_gpu::Device& device, const Resource
   s.flicker = texture(device, specs[5]);
   s.shading_change = texture(device, specs[7]);
   s.previous_depth = device.create_buffer({"temporal previous depth", std::max<std::uint64_t>(specs[8].buffer_bytes, 4),
-                                           ov_gpu::BufferUsage::Storage | ov_gpu::BufferUsage::CopyDst});
+                                           // copy source: the passes' picture tests read the scatter back
+                                           ov_gpu::BufferUsage::Storage | ov_gpu::BufferUsage::CopyDst |
+                                               ov_gpu::BufferUsage::CopySrc});
   const ov_gpu::TextureView dilated = s.dilated.create_view();
   const ov_gpu::TextureView depth = s.depth.create_view();
   const ov_gpu::TextureView flicker = s.flicker.create_view();
