@@ -81,8 +81,9 @@ Usage process_usage() {
   return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt};
 }
 
-// Decodes `file` once an iteration; the record is freed with the timing paused, as the inflate beside it
-// keeps its buffer. `cpu_ms` is the processor time of all the decode's threads a decode: on a machine of
+// Decodes `file` once an iteration, handed over as the game's feed hands over the bytes the asset reader
+// read (the copy it decodes is made with the timing paused); the record is freed with the timing paused, as
+// the inflate beside it keeps its buffer. `cpu_ms` is the processor time of all the decode's threads a decode: on a machine of
 // few cores the decode's time cannot fall below it divided by the cores. `page_faults` counts the minor
 // faults a decode: the body and the record are fresh memory each time (the body alone is about 10,000
 // pages), and each fault's cost is part of that processor time.
@@ -90,8 +91,11 @@ void decode_each(benchmark::State& state, const std::vector<std::uint8_t>& file,
   double cpu_ms = 0;
   long faults = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::uint8_t> read = file;
+    state.ResumeTiming();
     const Usage before = process_usage();
-    std::optional<std::expected<ov_realm::Realm, std::string>> realm(ov_realm::decode::decode_realm(file));
+    std::optional<std::expected<ov_realm::Realm, std::string>> realm(ov_realm::decode::decode_realm(std::move(read)));
     if (!*realm) {
       state.SkipWithError((*realm).error().c_str());
       return;
