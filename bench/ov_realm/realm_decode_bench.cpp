@@ -81,17 +81,19 @@ Usage process_usage() {
   return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt};
 }
 
-// Decodes `file` once an iteration; the record is freed with the timing paused, as the inflate beside it
-// keeps its buffer. `cpu_ms` is the processor time of all the decode's threads a decode: on a machine of
+// Decodes `file` once an iteration, handed over as the game's feed hands over the bytes the asset reader
+// read (each copy it decodes is made with the timing paused); the record is freed with the timing paused, as
+// the inflate beside it keeps its buffer. `cpu_ms` is the processor time of all the decode's threads a decode: on a machine of
 // few cores the decode's time cannot fall below it divided by the cores. `page_faults` counts the minor
 // faults a decode: the body and the record are fresh memory each time (the body alone is about 10,000
 // pages), and each fault's cost is part of that processor time.
 void decode_each(benchmark::State& state, const std::vector<std::uint8_t>& file, std::size_t body_size) {
   double cpu_ms = 0;
   long faults = 0;
+  std::vector<std::uint8_t> read = file;
   for (auto _ : state) {
     const Usage before = process_usage();
-    std::optional<std::expected<ov_realm::Realm, std::string>> realm(ov_realm::decode::decode_realm(file));
+    std::optional<std::expected<ov_realm::Realm, std::string>> realm(ov_realm::decode::decode_realm(std::move(read)));
     if (!*realm) {
       state.SkipWithError((*realm).error().c_str());
       return;
@@ -101,6 +103,9 @@ void decode_each(benchmark::State& state, const std::vector<std::uint8_t>& file,
     const Usage after = process_usage();
     cpu_ms += after.cpu_ms - before.cpu_ms;
     faults += after.faults - before.faults;
+    // The next copy is made while the record still holds the last one, so the decode finds the heap as one
+    // of a borrowed file finds it: the last record's memory (its file's copy with it) free to take again.
+    read = file;
     realm.reset();
     state.ResumeTiming();
   }

@@ -13,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ov_realm::decode {
 
@@ -459,7 +461,15 @@ std::unexpected<std::string> wrong_size(std::uint64_t produced, std::uint32_t de
 
 }  // namespace
 
-std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file) {
+namespace {
+
+// `decode_realm` of `file`; with `owned`, the vector that holds `file`, which the record then keeps as its
+// copy of the file instead of making one.
+std::expected<Realm, std::string> decode(std::span<const std::uint8_t> file, std::vector<std::uint8_t>* owned) {
+  const auto keep_file = [&] {
+    return owned != nullptr ? std::make_shared<const std::vector<std::uint8_t>>(std::move(*owned))
+                            : std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+  };
   constexpr std::array<std::uint8_t, 4> kMagic = {'O', 'V', 'R', 'M'};
   if (file.size() < 16 || !std::equal(kMagic.begin(), kMagic.end(), file.begin())) {
     return fail("not a realm file (no OVRM)");
@@ -482,11 +492,11 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
     ov_platform::inflate::Progress progress;
     std::expected<std::uint64_t, std::string> inflated;
     {
-      // Once the body is out, the inflating thread also makes the realm's copy of the file, which the
-      // reading thread would otherwise make after its last section.
+      // Once the body is out, the inflating thread also makes the realm's copy of the file (when it has to
+      // copy), which the reading thread would otherwise make after its last section.
       std::jthread inflater([&] {
         inflated = ov_platform::inflate::inflate_raw_into(stream, body, &progress);
-        if (inflated) realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
+        if (inflated && owned == nullptr) realm.file_bytes = keep_file();
       });
       sections = read_sections(body, &progress, short_body, realm);
     }
@@ -504,10 +514,17 @@ std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> fil
 
   OV_CHECK(check_links(realm));
   build_place_lists(realm);
-  if (realm.file_bytes == nullptr) {
-    realm.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file.begin(), file.end());
-  }
+  if (realm.file_bytes == nullptr) realm.file_bytes = keep_file();
   return realm;
+}
+
+}  // namespace
+
+std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file) { return decode(file, nullptr); }
+
+std::expected<Realm, std::string> decode_realm(std::vector<std::uint8_t>&& file) {
+  std::vector<std::uint8_t> owned = std::move(file);
+  return decode(owned, &owned);
 }
 
 }  // namespace ov_realm::decode

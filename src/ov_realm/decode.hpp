@@ -23,6 +23,9 @@ inline constexpr std::uint64_t kMaxBodySize = 268435456;
 // callable from any thread. Starts one thread of its own for the length of the call, which inflates the
 // body while the calling thread reads the sections as their bytes come out; the result does not depend on it.
 std::expected<Realm, std::string> decode_realm(std::span<const std::uint8_t> file);
+// The same for a file the caller hands over: the record keeps it as its copy of the file (`file_bytes`), which
+// spares copying it (a large realm file is tens of megabytes). Whatever the outcome, `file` is left empty.
+std::expected<Realm, std::string> decode_realm(std::vector<std::uint8_t>&& file);
 
 // Checks every index between the record's lists that later code uses without a test. Returns the error
 // text of the first broken link. The record must come from the section readers (every section read).

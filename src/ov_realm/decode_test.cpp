@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ov_realm {
@@ -126,6 +127,29 @@ TEST(DecodeRealm, AcceptsTheSmallestFilesAndSkipsUnknownSections) {
   EXPECT_EQ(skipped->strings.size(), 2u);
   ASSERT_TRUE(skipped->file_bytes);
   EXPECT_EQ(*skipped->file_bytes, file);
+}
+
+// A file handed over becomes the record's copy of the file, and decodes as a borrowed one does, errors too.
+TEST(DecodeRealm, AFileHandedOverDecodesAsABorrowedOneAndIsKept) {
+  const Bytes file = testing::encode_realm(testing::sample_realm());
+  const auto borrowed = decode::decode_realm(file);
+  ASSERT_TRUE(borrowed.has_value()) << borrowed.error();
+  Bytes handed = file;
+  const std::uint8_t* bytes = handed.data();
+  const auto kept = decode::decode_realm(std::move(handed));
+  ASSERT_TRUE(kept.has_value()) << kept.error();
+  EXPECT_EQ(testing::realm_difference(*kept, *borrowed), "");
+  ASSERT_TRUE(kept->file_bytes);
+  EXPECT_EQ(*kept->file_bytes, file);
+  EXPECT_EQ(kept->file_bytes->data(), bytes);  // the same bytes, not a copy
+  EXPECT_TRUE(handed.empty());  // NOLINT(bugprone-use-after-move): the call promises to leave it empty
+
+  Bytes damaged = file;
+  damaged[8] ^= 1;  // the declared size
+  const auto refused = decode::decode_realm(damaged);
+  ASSERT_FALSE(refused.has_value());
+  Bytes handed_damaged = damaged;
+  EXPECT_EQ(decode::decode_realm(std::move(handed_damaged)).error(), refused.error());
 }
 
 TEST(DecodeRealm, ReadsBackARealmThatUsesEverySection) {

@@ -40,7 +40,8 @@ void take_reply(FeedState& state, ov_platform::assets::AssetReply& reply) {
     error = ov_platform::assets::to_string(reply.result.error());
   } else {
     (exploration ? state.exploration_hash : state.waves_hash) = hash_text(*reply.result);
-    std::expected<ov_realm::Realm, std::string> realm = ov_realm::decode::decode_realm(*reply.result);
+    // The reply's bytes become the realm's own copy of its file.
+    std::expected<ov_realm::Realm, std::string> realm = ov_realm::decode::decode_realm(std::move(*reply.result));
     if (realm) {
       (exploration ? state.exploration_realm : state.waves_realm) =
           std::make_shared<const ov_realm::Realm>(std::move(*realm));
