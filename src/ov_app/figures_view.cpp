@@ -1,7 +1,9 @@
 #include "ov_app/figures_view.hpp"
 
+#include "ov_app/figures.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
@@ -251,6 +253,30 @@ void view_model_events(ViewModelState& state, std::span<const ov_sim::events::Ev
       k[4] -= d;
     }
   }
+}
+
+ViewModelKey view_model_key(const std::array<std::uint8_t, 18>& looks) {
+  const auto palette = ov_rules::looks::arms_palette();
+  ViewModelKey key;
+  key.skin = skin_tone(looks[5]);
+  key.kit = palette[std::min<std::size_t>(looks[14], palette.size() - 1)].rgb;
+  key.form = looks[2];
+  key.build = looks[3];
+  key.kin = looks[1] == 1 || looks[1] == 2 ? looks[1] : 0;
+  return key;
+}
+
+void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>& looks) {
+  const ViewModelKey key = view_model_key(looks);
+  if (state.key == key) return;
+  state.key = key;
+  ov_anim::viewmodel::ViewModel& m = state.model;
+  m.skin = key.skin;
+  m.cloth = key.kit;
+  m.slight = key.form;
+  m.stoutness = key.build;
+  m.frame = key.kin;
+  ov_anim::viewmodel::rebuild_tints(m);
 }
 
 bool sprints(const ov_sim::view::EntityView& v) {

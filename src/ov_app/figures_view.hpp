@@ -2,7 +2,8 @@
 // own hands and gear when the camera looks through their eyes. Each frame `step_view_model` reads the player's
 // view and this frame's events: kicks from the player's own blows, guards, hurts and landings, a recoil from a
 // refused cast and a loosed arrow (with a shake), the sprint blend, the camera's root transform, and whether the
-// view model is shown at all. `ov_anim::viewmodel` builds the hand and gear parts from it.
+// view model is shown at all. `view_model_looks` makes the hands again from the player's looks when what they
+// are made from changes. `ov_anim::viewmodel` builds the hand and gear parts from it.
 //
 //   event (kind)            kick
 //   swing met a wall (4)    K0..K2 = 0.03 s, 0.04 s, 0.07 s; s = 1.2 with its code set, else 0.8
@@ -49,6 +50,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -146,9 +148,22 @@ struct ViewPiece {
   std::uint8_t gear = 0;
 };
 
+// What the view model's hands are made from, out of the player's looks: the skin tone's colour (looks byte 5),
+// the kit colour (the arms palette's by looks byte 14, past the sixteenth read as the sixteenth), form and
+// build (bytes 2 and 3), and the kin code of byte 1 (1 and 2 as they are, anything else 0).
+struct ViewModelKey {
+  std::uint32_t skin = 0;
+  std::uint32_t kit = 0;
+  std::uint8_t form = 0;
+  std::uint8_t build = 0;
+  std::uint8_t kin = 0;
+  friend bool operator==(const ViewModelKey&, const ViewModelKey&) = default;
+};
+
 // The view model's state between frames.
 struct ViewModelState {
   ov_anim::viewmodel::ViewModel model;  // the hands' looks and tint sets, built on the first placing
+  std::optional<ViewModelKey> key;      // what `model` was last made from; none before the player's looks came
   std::vector<ViewPiece> pieces;        // this frame's, in drawing order
   std::vector<ov_anim::viewmodel::PartInstance> hand_parts;  // scratch
   std::array<float, 6> kicks{};
@@ -179,6 +194,13 @@ struct ViewModelState {
 
 // The kicks of this frame's events that name `player`.
 void view_model_events(ViewModelState& state, std::span<const ov_sim::events::Event> events, std::uint32_t player);
+
+// The view model's key of the player's 18 looks bytes.
+ViewModelKey view_model_key(const std::array<std::uint8_t, 18>& looks);
+
+// Remakes the view model's hands and tints from the player's looks when their key differs from the one it
+// was made from (the first looks always make it).
+void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>& looks);
 
 // Whether the player sprints: gait byte 1 (the sprint flag), no act, faster than 6.0 m/s, and no guard.
 bool sprints(const ov_sim::view::EntityView& player);

@@ -1,9 +1,11 @@
 #include "ov_app/figures_view.hpp"
 
+#include "ov_app/figures.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/view_outline.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
@@ -78,6 +80,41 @@ TEST(ViewModel, HiddenOutsideThePlayerOrWhileLying) {
     EXPECT_EQ(s.shown, c.shown) << int{c.act};
     EXPECT_EQ(s.root[13], 2.0f);
   }
+}
+
+// The hands are made from the player's looks, and made again only when what they are made from changes: a kit
+// byte past the sixteenth colour reads as the sixteenth, the skin by its tone, the hands' frame by the kin.
+TEST(ViewModel, TheHandsAreRemadeOnlyWhenTheirLooksChange) {
+  ViewModelState s;
+  std::array<std::uint8_t, 18> looks{};
+  looks[1] = 2;
+  looks[2] = 1;
+  looks[3] = 2;
+  looks[5] = 3;
+  looks[14] = 20;
+  view_model_looks(s, looks);
+  const auto palette = ov_rules::looks::arms_palette();
+  EXPECT_EQ(s.model.cloth, palette[15].rgb);
+  EXPECT_EQ(s.model.skin, skin_tone(3));
+  EXPECT_EQ(s.model.frame, 2);
+  EXPECT_EQ(s.model.slight, 1);
+  EXPECT_EQ(s.model.stoutness, 2);
+  EXPECT_EQ(s.model.rebuilds, 1u);
+  const struct {
+    std::size_t byte;
+    std::uint8_t value;
+    std::uint32_t rebuilds;
+  } changes[] = {{14, 15, 1},  // the same sixteenth colour
+                 {7, 9, 1},    // a byte the hands do not read
+                 {1, 7, 2},    // no kin of its own: frame 0
+                 {5, 4, 3},   {14, 2, 4}};
+  for (const auto& c : changes) {
+    looks[c.byte] = c.value;
+    view_model_looks(s, looks);
+    EXPECT_EQ(s.model.rebuilds, c.rebuilds) << "byte " << c.byte << " at " << int{c.value};
+  }
+  EXPECT_EQ(s.model.frame, 0);
+  EXPECT_EQ(s.model.cloth, palette[2].rgb);
 }
 
 using ov_sim::fighting::ActState;
