@@ -3,6 +3,7 @@
 #include "ov_app/figures_people.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/testing/figures_scene.hpp"
+#include "ov_app/testing/view_outline.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/figures_sheet.hpp"
 #include "ov_render/shots.hpp"
@@ -370,6 +371,48 @@ TEST_F(FiguresPicture, TheOwnKnightIsHiddenShownOrShadowOnlyAndAHoldKeepsTheList
   presented.hold = 0;
   sync_figures(world, *r);
   EXPECT_TRUE(r->figures.frame.instances.empty());
+}
+
+// The held shots drawn on lavapipe through the frame sync and the pass "viewmodel": the pixels the view model
+// changes over the row drawn alone are the ones its pieces' triangles cover, seen through the scene's own view
+// (so the places the outline tests of `ViewModel` measure are the places drawn).
+TEST_F(FiguresPicture, TheHeldShotsChangeThePixelsTheirPiecesOutlinesCover) {
+  using testing::HeldShot;
+  for (const HeldShot shot : {HeldShot::SwordAndShield, HeldShot::MidSwing, HeldShot::BowDrawn, HeldShot::StaffCast}) {
+    SCOPED_TRACE(static_cast<int>(shot));
+    ov_ecs::World world;
+    testing::draw_view_model_scene(*r, world, {-1.0, -1.0, -1.0, 1.0}, shot, false);
+    const std::vector<std::array<float, 4>> alone = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+    const ov_render::figures::PlanView view = testing::draw_view_model_scene(*r, world, {-1.0, -1.0, -1.0, 1.0}, shot);
+    const std::vector<std::array<float, 4>> held = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+    ASSERT_EQ(alone.size(), held.size());
+    ASSERT_EQ(held.size(), std::size_t{kWide} * kHigh);
+
+    const figures::ViewModelState& state = world.resource<figures::Figures>().view_model;
+    const testing::Projection seen = testing::through(view.view_proj, state.root);
+    std::vector<std::uint8_t> want(held.size(), 0);
+    for (std::size_t g = 0; g < figures::kGearModels.size(); ++g) {
+      std::vector<figures::ViewPiece> of_gear;
+      for (const figures::ViewPiece& p : state.pieces) {
+        if (p.gear == g) of_gear.push_back(p);
+      }
+      if (of_gear.empty()) continue;
+      const std::vector<std::uint8_t> cells =
+          testing::covered_cells(of_gear, figures::kGearModels[g], seen, static_cast<int>(kWide), static_cast<int>(kHigh));
+      for (std::size_t p = 0; p < want.size(); ++p) want[p] |= cells[p];
+    }
+    std::size_t wanted = 0, changed = 0, differ = 0;
+    for (std::size_t p = 0; p < held.size(); ++p) {
+      bool moved = false;
+      for (std::size_t k = 0; k < 3; ++k) moved = moved || std::fabs(held[p][k] - alone[p][k]) > 1e-4f;
+      wanted += want[p];
+      changed += moved ? 1 : 0;
+      differ += (moved ? 1 : 0) != want[p] ? 1 : 0;
+    }
+    EXPECT_GT(wanted, std::size_t{kWide} * kHigh / 50) << "the held pieces show";
+    // An edge through a pixel's middle may fall either way.
+    EXPECT_LE(differ, wanted / 200 + 2) << wanted << " pixels outlined, " << changed << " changed";
+  }
 }
 
 }  // namespace

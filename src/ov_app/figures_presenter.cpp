@@ -599,6 +599,9 @@ void step_figures(Figures& figures, const FigureFrameInput& in) {
     hit_figure(it->second, attacker->pos, victim->pos, hit->marked);
   }
   if (const EntityView* own = view_of(in.views, in.player)) {
+    if (in.looks) {
+      if (const auto looks = in.looks(in.player)) view_model_looks(figures.view_model, *looks);
+    }
     step_view_model(figures.view_model, *own, in.events, in.dt, in.camera, in.yaw, in.pitch, in.view_flags);
     place_view_model(figures.view_model, held_code(own->combat_b15), static_cast<float>(own->speed));
   }

@@ -294,6 +294,32 @@ TEST(FiguresPresenter, RequestsTheModelsOnTheFirstPlayFrameOnly) {
 // The bone rows of a scripted 600-frame feed of every kind, digested after each frame: two presenters give the
 // same bytes, and the pinned value holds the Debug and the Release builds (the benchmark prints the same digest)
 // to them.
+// The player's own view carries its act to the view model: frames of a forehand's strike swing the sword far
+// from its rest place, and when the act is over the sword settles back to it.
+TEST(FiguresPresenter, ThePlayersActSwingsTheViewModelsSword) {
+  Presenter p;
+  EntityView own = being(1, ov_sim::components::kKindPlayer, 0.0);
+  own.state = 0;
+  const auto sword = [&]() -> ov_anim::Vec3 {
+    for (const ViewPiece& piece : p.figures.view_model.pieces) {
+      if (piece.gear == 1) return ov_anim::transform_point(piece.transform, {});
+    }
+    ADD_FAILURE() << "no sword among the view model's pieces";
+    return {};
+  };
+  p.frame({own});
+  const ov_anim::Vec3 rest = sword();
+  own.state = 2;  // the strike
+  own.act_time = {0.06, 0.12};
+  p.frame({own});
+  p.frame({own});
+  EXPECT_GT(ov_anim::length(sword() - rest), 0.2f);
+  own.state = 0;
+  own.act_time = {};
+  for (int f = 0; f < 30; ++f) p.frame({own});
+  EXPECT_LT(ov_anim::length(sword() - rest), 1e-3f);
+}
+
 TEST(FiguresPresenter, AScriptedFeedsBoneRowsAreTheSameEveryRunAndPinned) {
   const auto run = [] {
     Figures figures = new_figures();

@@ -2,7 +2,8 @@
 // own hands and gear when the camera looks through their eyes. Each frame `step_view_model` reads the player's
 // view and this frame's events: kicks from the player's own blows, guards, hurts and landings, a recoil from a
 // refused cast and a loosed arrow (with a shake), the sprint blend, the camera's root transform, and whether the
-// view model is shown at all. `ov_anim::viewmodel` builds the hand and gear parts from it.
+// view model is shown at all. `view_model_looks` makes the hands again from the player's looks when what they
+// are made from changes. `ov_anim::viewmodel` builds the hand and gear parts from it.
 //
 //   event (kind)            kick
 //   swing met a wall (4)    K0..K2 = 0.03 s, 0.04 s, 0.07 s; s = 1.2 with its code set, else 0.8
@@ -19,8 +20,25 @@
 // `place_view_model` then lays out the pieces the frame sync draws, each a rigid part of one of the six gear
 // models in camera space (x right, y up, looking down −z): the sword in the right hand and the shield on the
 // left (held code 6), the bow in the left hand with the right at its string (7), or a staff in the right hand
-// (0 to 5). Each item rests where its rest pose of the view model's key poses holds it. The left hand is the
-// right one mirrored. The pieces bob with the walk and take the kicks.
+// (0 to 5). Each item rests where its rest pose of the view model's key poses holds it, and the knight's acts
+// carry it through the others (`act_targets`): the held poses follow the act's targets, each act at its own
+// rate. The left hand is the right one mirrored. The pieces bob with the walk and take the kicks.
+//
+//   act (code)            sword (6)                       shield arm (6)     bow (7)              staff (0..5)
+//   none (0)              rest 0; 1 behind the guard      rest 13; guard 14  rest 20              rest 24
+//   wind-up (1)           start -> the style's key 0      -> 15, 19, 16      -                    -
+//   strike (2)            key 0 -> 1 -> 2, eased out      the style's        -                    -
+//   recover (3)           start -> rest, eased in-out     start -> rest      start -> rest        27 -> rest
+//   switch (4)            lowered to 2 and back           17                 22                   26
+//   bow draw (5)          -                               -                  raised to 23, drawn  -
+//   heavy charge (6)      10, drawn up by the charge      16                 -                    -
+//   cast (7)              -                               -                  -                    gathered to 25
+//   staggered (8)         knocked to 3 and back           17                 21                   25
+//   dodge (9)             3 and back                      18                 21                   26
+//   thrown (10)           3                               17                 21                   26
+//
+// Swing styles (the view's combo byte): 0 the forehand from the right (keys 4, 5, 6), 1 the backhand from the
+// left (7, 8, 9), 2 and the charged blow (3) the overhead chop (10, 11, 12).
 // Main thread.
 #pragma once
 
@@ -32,6 +50,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -89,6 +108,37 @@ inline constexpr std::size_t kShieldRestPose = 13;
 inline constexpr std::size_t kBowRestPose = 20;
 inline constexpr std::size_t kStaffRestPose = 24;
 
+// The act poses, by what they show (the table in the file comment says which act takes which).
+inline constexpr std::size_t kSwordGuarding = 1;  // lowered behind the raised shield
+inline constexpr std::size_t kSwordLowered = 2;   // on its way to or from the sheath
+inline constexpr std::size_t kSwordKnocked = 3;   // knocked aside, low at the right
+// Each swing style's three keys: drawn back, mid-swing, followed through.
+inline constexpr std::array<std::array<std::size_t, 3>, 3> kSwordSwings{{{4, 5, 6}, {7, 8, 9}, {10, 11, 12}}};
+inline constexpr std::size_t kShieldGuard = 14;  // raised before the eyes
+// The shield arm drawn aside for each swing style's balance.
+inline constexpr std::array<std::size_t, 3> kShieldSwings{15, 19, 16};
+inline constexpr std::size_t kShieldKnocked = 17;  // low, knocked or on the way to the back
+inline constexpr std::size_t kShieldDodge = 18;
+inline constexpr std::size_t kBowKnocked = 21;
+inline constexpr std::size_t kBowLowered = 22;
+inline constexpr std::size_t kBowAimed = 23;  // the arm out, the arrow toward the middle of the view
+inline constexpr std::size_t kStaffGather = 25;  // drawn back and low while a cast gathers
+inline constexpr std::size_t kStaffLowered = 26;
+inline constexpr std::size_t kStaffThrust = 27;  // pushed ahead and in as the spell goes
+
+// The seconds a bow takes to its full draw in the view: the simulation's full-draw time of a knight without
+// draw bonuses.
+inline constexpr float kFullDrawSeconds = 1.0f;
+// The seconds the bow takes to come up to its aim.
+inline constexpr float kBowRaiseSeconds = 0.3f;
+// The string's nock in the bow's frame at full draw: pulled back toward the eyes.
+inline constexpr ov_anim::Vec3 kBowFullNock{-0.4f, 0.0f, 0.0f};
+
+// The bow hand's own parts of the hand model, drawn at the hand on the riser: the thumb laid along the grip
+// while the bow rests, the fingers closed round it while the string is drawn.
+inline constexpr std::uint8_t kBowHandAtRest = 28;
+inline constexpr std::uint8_t kBowHandDrawing = 27;
+
 // One rigid piece of the view model: its transform in camera space, the model part it shows (1 << part), its
 // tint set and its gear model.
 struct ViewPiece {
@@ -98,23 +148,59 @@ struct ViewPiece {
   std::uint8_t gear = 0;
 };
 
+// What the view model's hands are made from, out of the player's looks: the skin tone's colour (looks byte 5),
+// the kit colour (the arms palette's by looks byte 14, past the sixteenth read as the sixteenth), form and
+// build (bytes 2 and 3), and the kin code of byte 1 (1 and 2 as they are, anything else 0).
+struct ViewModelKey {
+  std::uint32_t skin = 0;
+  std::uint32_t kit = 0;
+  std::uint8_t form = 0;
+  std::uint8_t build = 0;
+  std::uint8_t kin = 0;
+  friend bool operator==(const ViewModelKey&, const ViewModelKey&) = default;
+};
+
 // The view model's state between frames.
 struct ViewModelState {
   ov_anim::viewmodel::ViewModel model;  // the hands' looks and tint sets, built on the first placing
+  std::optional<ViewModelKey> key;      // what `model` was last made from; none before the player's looks came
   std::vector<ViewPiece> pieces;        // this frame's, in drawing order
   std::vector<ov_anim::viewmodel::PartInstance> hand_parts;  // scratch
   std::array<float, 6> kicks{};
   std::array<float, 4> recoil{};
   std::array<float, 5> shake{};
   float sprint = 0.0f;  // the sprint blend, 0..1
-  float clock = 0.0f;
+  float clock = 0.0f;   // seconds of view model time
+  float step = 0.0f;    // this frame's seconds, which the held poses follow by
   ov_anim::Mat4 root = ov_anim::kIdentityMatrix;  // the camera's pose relative to the render origin
-  std::uint8_t last_act = 0;
+  // The act as the player's view shows it this frame.
+  std::uint8_t last_act = 0;    // 0 for none, else the view's act code
+  std::uint8_t last_style = 0;  // the swing style 0..2
+  std::uint8_t guard = 0;       // 1 while the shield is raised (the first guard flag)
+  float act_time = 0.0f;        // seconds into the act
+  float act_length = 0.0f;      // the act's seconds; 0 for an act that runs until the player lets go
+  float progress = 0.0f;        // how far the act has got, 0..1 (`act_progress`)
+  // The held poses: the right hand's item (the sword, the bow, the staff) and the shield arm; where they
+  // stood as the act or its style began; and the held code they are for (kNotPosed before the first
+  // placing, which sets them at their targets).
+  std::array<ViewPose, 2> hands{};
+  std::array<ViewPose, 2> start{};
+  std::uint8_t posed = kNotPosed;
+  float draw = 0.0f;  // the bow's draw this frame, 0..1
   std::uint8_t shown = 0;
+
+  static constexpr std::uint8_t kNotPosed = 255;
 };
 
 // The kicks of this frame's events that name `player`.
 void view_model_events(ViewModelState& state, std::span<const ov_sim::events::Event> events, std::uint32_t player);
+
+// The view model's key of the player's 18 looks bytes.
+ViewModelKey view_model_key(const std::array<std::uint8_t, 18>& looks);
+
+// Remakes the view model's hands and tints from the player's looks when their key differs from the one it
+// was made from (the first looks always make it).
+void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>& looks);
 
 // Whether the player sprints: gait byte 1 (the sprint flag), no act, faster than 6.0 m/s, and no guard.
 bool sprints(const ov_sim::view::EntityView& player);
@@ -132,8 +218,25 @@ void step_view_model(ViewModelState& state, const ov_sim::view::EntityView& play
                      std::span<const ov_sim::events::Event> events, float dt, ov_anim::Vec3 camera, float yaw,
                      float pitch, const ViewModelFlags& flags);
 
+// How far the view's act has got, 0..1: the act time over the act's length. Acts without a length run until
+// the player lets go, and go by what they build up: the bow's draw by its time over `kFullDrawSeconds`, a
+// charge or a held cast by the view's charge value.
+float act_progress(const ov_sim::view::EntityView& player);
+
+// The poses the held item and the shield arm are carried to this frame for held code `held`, by the act,
+// style and progress the state holds, and the rate (per second) at which the held poses follow them.
+struct ActTargets {
+  std::array<ViewPose, 2> hands;
+  float rate = 0.0f;
+};
+ActTargets act_targets(const ViewModelState& state, std::uint8_t held);
+
+// The bow's draw for the act the state holds: the act's progress while the bow is drawn, else 0.
+float bow_draw(const ViewModelState& state, std::uint8_t held);
+
 // Lays out this frame's pieces for the held code (as the knight's animation takes it: 0..5 a staff, 6 sword and
-// shield, 7 the bow) at walking speed `speed` (m/s); none while the view model is not shown.
+// shield, 7 the bow) at walking speed `speed` (m/s), the held poses first following the act's targets; none
+// while the view model is not shown.
 void place_view_model(ViewModelState& state, std::uint8_t held, float speed);
 
 }  // namespace ov_app::figures

@@ -1,7 +1,12 @@
 #include "ov_app/figures_view.hpp"
 
+#include "ov_app/figures.hpp"
+#include "ov_app/testing/figures_scene.hpp"
+#include "ov_app/testing/view_outline.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
+#include "ov_rules/looks.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
 
@@ -77,90 +82,209 @@ TEST(ViewModel, HiddenOutsideThePlayerOrWhileLying) {
   }
 }
 
+// The hands are made from the player's looks, and made again only when what they are made from changes: a kit
+// byte past the sixteenth colour reads as the sixteenth, the skin by its tone, the hands' frame by the kin.
+TEST(ViewModel, TheHandsAreRemadeOnlyWhenTheirLooksChange) {
+  ViewModelState s;
+  std::array<std::uint8_t, 18> looks{};
+  looks[1] = 2;
+  looks[2] = 1;
+  looks[3] = 2;
+  looks[5] = 3;
+  looks[14] = 20;
+  view_model_looks(s, looks);
+  const auto palette = ov_rules::looks::arms_palette();
+  EXPECT_EQ(s.model.cloth, palette[15].rgb);
+  EXPECT_EQ(s.model.skin, skin_tone(3));
+  EXPECT_EQ(s.model.frame, 2);
+  EXPECT_EQ(s.model.slight, 1);
+  EXPECT_EQ(s.model.stoutness, 2);
+  EXPECT_EQ(s.model.rebuilds, 1u);
+  const struct {
+    std::size_t byte;
+    std::uint8_t value;
+    std::uint32_t rebuilds;
+  } changes[] = {{14, 15, 1},  // the same sixteenth colour
+                 {7, 9, 1},    // a byte the hands do not read
+                 {1, 7, 2},    // no kin of its own: frame 0
+                 {5, 4, 3},   {14, 2, 4}};
+  for (const auto& c : changes) {
+    looks[c.byte] = c.value;
+    view_model_looks(s, looks);
+    EXPECT_EQ(s.model.rebuilds, c.rebuilds) << "byte " << c.byte << " at " << int{c.value};
+  }
+  EXPECT_EQ(s.model.frame, 0);
+  EXPECT_EQ(s.model.cloth, palette[2].rgb);
+}
+
+using ov_sim::fighting::ActState;
+constexpr std::uint8_t act(ActState a) { return ov_sim::fighting::code(a); }
+
+TEST(ViewModel, ActProgressIsTheActTimeOverItsLengthOrWhatAnOpenActBuildsUp) {
+  const struct {
+    ActState act;
+    double time, length, value;
+    float progress;
+  } cases[] = {
+      {ActState::Strike, 0.03, 0.12, 0.0, 0.25f},  {ActState::Strike, 0.2, 0.12, 0.0, 1.0f},
+      {ActState::BowDraw, 0.4, 0.0, 0.0, 0.4f},    // the draw by its time over a full draw's second
+      {ActState::BowDraw, 2.5, 0.0, 0.0, 1.0f},    {ActState::Charge, 0.9, 0.0, 0.7, 0.7f},
+      {ActState::Cast, 3.0, 0.0, 1.3, 1.0f},       // a held cast by its charge
+      {ActState::Recover, 0.1, 0.0, 0.5, 0.0f},    // a timed act without a length has not begun
+  };
+  for (const auto& c : cases) {
+    ov_sim::view::EntityView v = own_view();
+    v.state = act(c.act);
+    v.act_time = {c.time, c.length};
+    v.act_value = c.value;
+    EXPECT_FLOAT_EQ(act_progress(v), c.progress) << int{v.state} << " at " << c.time;
+  }
+}
+
+// The act's target for one held pose, from a state whose poses stand at rest.
+ViewModelState in_act(std::uint8_t held, ActState a, std::uint8_t style, float progress, float time = 0.0f,
+                      float length = 0.5f, std::uint8_t guard = 0) {
+  ViewModelState s;
+  s.shown = 1;
+  place_view_model(s, held, 0.0f);
+  s.start = s.hands;
+  s.last_act = act(a);
+  s.last_style = style;
+  s.progress = progress;
+  s.act_time = time;
+  s.act_length = length;
+  s.guard = guard;
+  return s;
+}
+
+void expect_pose(const ViewPose& got, std::size_t want, const char* what) {
+  EXPECT_NEAR(ov_anim::length(got.at - kViewPoses[want].at), 0.0f, 1e-5f) << what << ": pose " << want;
+  EXPECT_NEAR(std::fabs(ov_anim::dot(got.turn, kViewPoses[want].turn)), 1.0f, 1e-5f) << what << ": pose " << want;
+}
+
+// Where each act carries the held item and the shield arm, at the act's telling moments. The strike's middle
+// key comes where its eased progress 1 − (1 − p)³ is one half.
+TEST(ViewModel, EachActCarriesTheHeldItemsThroughItsKeyPoses) {
+  const float halfway = 1.0f - std::cbrt(0.5f);
+  constexpr std::size_t kNone = 99;
+  const struct {
+    const char* what;
+    std::uint8_t held;
+    ActState act;
+    std::uint8_t style;
+    float progress, time, length;
+    std::uint8_t guard;
+    std::size_t item, arm;
+    float rate;
+  } cases[] = {
+      {"at rest", 6, ActState::Idle, 0, 0.0f, 0.0f, 0.0f, 0, kSwordRestPose, kShieldRestPose, 20.0f},
+      {"the shield raised", 6, ActState::Idle, 0, 0.0f, 0.0f, 0.0f, 1, kSwordGuarding, kShieldGuard, 20.0f},
+      {"forehand drawn back", 6, ActState::WindUp, 0, 1.0f, 0.15f, 0.15f, 0, 4, 15, 30.0f},
+      {"backhand drawn back", 6, ActState::WindUp, 1, 1.0f, 0.15f, 0.15f, 0, 7, 19, 30.0f},
+      {"chop drawn back", 6, ActState::WindUp, 2, 1.0f, 0.15f, 0.15f, 0, 10, 16, 30.0f},
+      {"forehand at its middle", 6, ActState::Strike, 0, halfway, 0.0f, 0.12f, 0, 5, 15, 45.0f},
+      {"forehand through", 6, ActState::Strike, 0, 1.0f, 0.12f, 0.12f, 0, 6, 15, 45.0f},
+      {"backhand at its middle", 6, ActState::Strike, 1, halfway, 0.0f, 0.12f, 0, 8, 19, 45.0f},
+      {"chop through", 6, ActState::Strike, 2, 1.0f, 0.12f, 0.12f, 0, 12, 16, 45.0f},
+      {"sword recovered", 6, ActState::Recover, 0, 1.0f, 0.25f, 0.25f, 0, kSwordRestPose, kShieldRestPose, 18.0f},
+      {"sword switching", 6, ActState::Switch, 0, 0.5f, 0.2f, 0.4f, 0, kSwordLowered, kShieldKnocked, 20.0f},
+      {"sword staggered", 6, ActState::Staggered, 0, 0.5f, 0.2f, 0.4f, 0, kSwordKnocked, kShieldKnocked, 30.0f},
+      {"sword dodging", 6, ActState::Dodge, 0, 0.5f, 0.2f, 0.4f, 0, kSwordKnocked, kShieldDodge, 20.0f},
+      {"sword thrown", 6, ActState::Thrown, 0, 0.1f, 0.2f, 2.0f, 0, kSwordKnocked, kShieldKnocked, 20.0f},
+      {"bow raised", 7, ActState::BowDraw, 0, 0.4f, 0.4f, 0.0f, 0, kBowAimed, kNone, 20.0f},
+      {"bow recovered", 7, ActState::Recover, 0, 1.0f, 0.3f, 0.3f, 0, kBowRestPose, kNone, 18.0f},
+      {"bow switching", 7, ActState::Switch, 0, 0.5f, 0.2f, 0.4f, 0, kBowLowered, kNone, 20.0f},
+      {"bow staggered", 7, ActState::Staggered, 0, 0.5f, 0.2f, 0.4f, 0, kBowKnocked, kNone, 30.0f},
+      {"staff gathered", 2, ActState::Cast, 0, 1.0f, 0.35f, 0.35f, 0, kStaffGather, kNone, 20.0f},
+      {"staff thrust", 2, ActState::Recover, 0, 0.0f, 0.0f, 0.4f, 0, kStaffThrust, kNone, 45.0f},
+      {"staff recovered", 2, ActState::Recover, 0, 1.0f, 0.4f, 0.4f, 0, kStaffRestPose, kNone, 45.0f},
+      {"staff switching", 5, ActState::Switch, 0, 0.5f, 0.2f, 0.4f, 0, kStaffLowered, kNone, 20.0f},
+      {"the shield stays down behind a cast", 6, ActState::Cast, 0, 1.0f, 0.35f, 0.35f, 1, kSwordRestPose,
+       kShieldRestPose, 20.0f},
+  };
+  for (const auto& c : cases) {
+    const ViewModelState s = in_act(c.held, c.act, c.style, c.progress, c.time, c.length, c.guard);
+    const ActTargets t = act_targets(s, c.held);
+    expect_pose(t.hands[0], c.item, c.what);
+    if (c.arm != kNone) expect_pose(t.hands[1], c.arm, c.what);
+    EXPECT_FLOAT_EQ(t.rate, c.rate) << c.what;
+  }
+}
+
+// The acts that start from where the held poses stood: a wind-up from the pose it began at, a recover from
+// where the swing ended; a charge draws the chop further up and right as it builds and trembles once full.
+TEST(ViewModel, ActsStartWhereTheHeldPosesStoodAndAFullChargeTrembles) {
+  ViewModelState s = in_act(6, ActState::WindUp, 0, 0.0f);
+  s.start = {kViewPoses[kSwordKnocked], kViewPoses[kShieldDodge]};
+  expect_pose(act_targets(s, 6).hands[0], kSwordKnocked, "a wind-up at its start");
+  expect_pose(act_targets(s, 6).hands[1], kShieldDodge, "a wind-up at its start");
+  s.last_act = act(ActState::Recover);
+  s.start = {kViewPoses[6], kViewPoses[15]};
+  expect_pose(act_targets(s, 6).hands[0], 6, "a recover at its start");
+  s.progress = 0.5f;
+  const ViewPose half = act_targets(s, 6).hands[0];
+  EXPECT_NEAR(ov_anim::length(half.at - ov_anim::lerp(kViewPoses[6].at, kViewPoses[0].at, 0.5f)), 0.0f, 1e-5f);
+
+  const ov_anim::Vec3 chop = kViewPoses[kSwordSwings[2][0]].at;
+  const struct {
+    float progress, clock;
+    ov_anim::Vec3 at;
+  } charges[] = {{0.0f, 0.3f, chop},
+                 {0.5f, 0.3f, chop + ov_anim::Vec3{0.03f, 0.045f, 0.0f}},
+                 {1.0f, 0.0f, chop + ov_anim::Vec3{0.06f, 0.09f, 0.0f}},
+                 {1.0f, 0.3f,
+                  chop + ov_anim::Vec3{0.06f + 0.004f * std::sin(47.0f * 0.3f), 0.09f + 0.003f * std::sin(61.0f * 0.3f),
+                                       0.0f}}};
+  for (const auto& c : charges) {
+    ViewModelState charging = in_act(6, ActState::Charge, 0, c.progress, 1.0f, 0.0f);
+    charging.clock = c.clock;
+    EXPECT_NEAR(ov_anim::length(act_targets(charging, 6).hands[0].at - c.at), 0.0f, 1e-5f)
+        << "charged " << c.progress << " at " << c.clock << " s";
+  }
+}
+
+// Frame by frame the held poses close on the act's targets by 1 − e^(−rate dt); a new act or a new swing of
+// the combo takes where they stand as its start, and a new held item starts at its own targets.
+TEST(ViewModel, TheHeldPosesFollowTheActAtItsRate) {
+  ViewModelState s;
+  ov_sim::view::EntityView v = own_view();
+  v.state = act(ActState::Idle);
+  step_view_model(s, v, {}, 1.0f / 60.0f, {}, 0.0f, 0.0f, {});
+  place_view_model(s, 6, 0.0f);
+  expect_pose(s.hands[0], kSwordRestPose, "the first placing");
+  v.state = act(ActState::Strike);
+  v.act_time = {0.12, 0.12};
+  v.combat_b4 = 3;  // the charged blow swings as the chop
+  step_view_model(s, v, {}, 1.0f / 30.0f, {}, 0.0f, 0.0f, {});
+  EXPECT_EQ(s.last_style, 2);
+  expect_pose(s.start[0], kSwordRestPose, "the strike's start");
+  place_view_model(s, 6, 0.0f);
+  const float f = 1.0f - std::exp(-45.0f / 30.0f);
+  EXPECT_NEAR(ov_anim::length(s.hands[0].at - ov_anim::lerp(kViewPoses[0].at, kViewPoses[12].at, f)), 0.0f, 1e-5f);
+  const ViewPose followed = s.hands[0];
+  v.combat_b4 = 0;
+  step_view_model(s, v, {}, 1.0f / 30.0f, {}, 0.0f, 0.0f, {});
+  EXPECT_EQ(s.start[0].at, followed.at) << "a new swing of the combo starts where the sword stands";
+  place_view_model(s, 7, 0.0f);
+  expect_pose(s.hands[0], kBowRestPose, "the bow taken up");
+}
+
 // Where pieces of the view model fall in a picture of the game's default view (75 degrees high, 16:9): the
 // outline of their model parts' points as the camera sees them, in the picture's -1..1 square, x right and y up.
-struct Outline {
-  double covered = 0.0;  // the share of the picture they cover
-  double middle = 0.0;   // the share they cover of the middle where the player aims (a square a tenth as high)
-  double right = -1.0;   // their rightmost, topmost and leftmost reach inside the picture
-  double top = -1.0;
-  double left = 1.0;
-  double beside = 1.0;  // their leftmost reach at the middle's height
-};
+using ov_app::testing::Outline;
+
+Outline outline_of(std::span<const ViewPiece> pieces, std::string_view model) {
+  const Outline o = ov_app::testing::outline_of(pieces, model);
+  EXPECT_EQ(o.near, 0u) << "points of " << model << " at or behind the eye";
+  EXPECT_EQ(o.missing, 0u) << "parts " << model << " does not have";
+  return o;
+}
 
 using Point = std::pair<double, double>;
 
-double cross(Point o, Point a, Point b) {
-  return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
-}
-
-// The convex hull of `points`, counter-clockwise, the first point not repeated.
-std::vector<Point> hull_of(std::vector<Point> points) {
-  std::ranges::sort(points);
-  std::vector<Point> hull(2 * points.size());
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0) --k;
-    hull[k++] = points[i];
-  }
-  for (std::size_t i = points.size() - 1, lower = k + 1; i > 0; --i) {
-    while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0.0) --k;
-    hull[k++] = points[i - 1];
-  }
-  hull.resize(k - 1);
-  return hull;
-}
-
-constexpr double kTanY = 0.76732698797896;  // tan(37.5 degrees)
-constexpr double kTanX = kTanY * 16.0 / 9.0;
-
-Point on_picture(ov_anim::Vec3 c) { return {c.x / -c.z / kTanX, c.y / -c.z / kTanY}; }
-
-Outline outline_of(std::span<const ViewPiece> pieces, std::string_view model) {
-  auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(model));
-  EXPECT_TRUE(parsed.has_value()) << model;
-  if (!parsed) return {};
-  // Every point lies before the eye, so each piece's outline is the convex hull of its projected points.
-  std::vector<std::vector<Point>> hulls;
-  for (const ViewPiece& piece : pieces) {
-    const auto& parts = parsed->model.parts;
-    EXPECT_LT(piece.part, parts.size()) << model;
-    if (piece.part >= parts.size() || parts[piece.part].empty()) continue;
-    std::vector<Point> points;
-    for (const auto& p : parsed->model.meshes[parts[piece.part].front()].positions) {
-      const ov_anim::Vec3 c = ov_anim::transform_point(piece.transform, {p[0], p[1], p[2]});
-      EXPECT_LT(c.z, -0.05f) << "a point of " << model << " at or behind the eye";
-      points.push_back(on_picture(c));
-    }
-    hulls.push_back(hull_of(std::move(points)));
-  }
-  // The picture sampled on a 320 by 180 grid.
-  Outline out;
-  constexpr int kColumns = 320, kRows = 180;
-  std::size_t inside = 0, middle = 0, in_middle = 0;
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
-      const Point at{-1.0 + (column + 0.5) * 2.0 / kColumns, -1.0 + (row + 0.5) * 2.0 / kRows};
-      const bool aimed = std::fabs(at.second) < 0.1 && std::fabs(at.first) < 0.1 * 9.0 / 16.0;
-      middle += aimed ? 1 : 0;
-      const bool in = std::ranges::any_of(hulls, [&](const std::vector<Point>& hull) {
-        for (std::size_t i = 0; i < hull.size(); ++i) {
-          if (cross(hull[i], hull[(i + 1) % hull.size()], at) < 0.0) return false;
-        }
-        return !hull.empty();
-      });
-      if (!in) continue;
-      ++inside;
-      in_middle += aimed ? 1 : 0;
-      out.right = std::max(out.right, at.first);
-      out.top = std::max(out.top, at.second);
-      out.left = std::min(out.left, at.first);
-      if (std::fabs(at.second) < 0.1) out.beside = std::min(out.beside, at.first);
-    }
-  }
-  out.covered = static_cast<double>(inside) / (kColumns * kRows);
-  out.middle = static_cast<double>(in_middle) / static_cast<double>(middle);
-  return out;
+Point on_picture(ov_anim::Vec3 c) {
+  const std::array<double, 2> p = ov_app::testing::game_view()(c);
+  return {p[0], p[1]};
 }
 
 // The pieces of gear model `gear`.
@@ -321,6 +445,113 @@ TEST(ViewModel, TheStaffAtRestRisesFromTheLowerRightClearOfTheMiddle) {
     ASSERT_EQ(palms.size(), 1u);
     EXPECT_NEAR(ov_anim::length(ov_anim::transform_point(staff[0].transform, {}) - palms[0]), 0.06f, 1e-4f);
   }
+}
+
+// The pieces of a held shot as the presenter steps and places it.
+ViewModelState shot(ov_app::testing::HeldShot which) {
+  ViewModelState s;
+  ov_app::testing::step_held_shot(s, which);
+  return s;
+}
+
+// The point `p` of piece `piece` on the picture.
+Point seen(const ViewPiece& piece, ov_anim::Vec3 p) { return on_picture(ov_anim::transform_point(piece.transform, p)); }
+
+// Halfway through the forehand the blade cuts across the middle of the view, down from the upper left to the
+// hand at the lower right: the tip, well left of the middle and above it, leads; the hand, which came in from
+// the right corner, stays right of the middle and low. (At rest the whole sword stays right of the middle.)
+TEST(ViewModel, MidSwingTheForehandCutsAcrossTheMiddle) {
+  const ViewModelState s = shot(ov_app::testing::HeldShot::MidSwing);
+  EXPECT_EQ(s.last_act, act(ActState::Strike));
+  const auto sword = std::ranges::find_if(s.pieces, [](const ViewPiece& p) { return p.gear == 1; });
+  ASSERT_NE(sword, s.pieces.end());
+  const Outline o = outline_of(std::span(&*sword, 1), "gear/sword");
+  const Point tip = seen(*sword, {0.0f, 0.83f, 0.0f});
+  const Point hilt = seen(*sword, {});
+  EXPECT_LT(tip.first, -0.2) << "the tip left of the middle";
+  EXPECT_GT(tip.second, 0.2) << "the tip above the middle";
+  EXPECT_GT(hilt.first, 0.1) << "the hand still right of the middle";
+  EXPECT_LT(hilt.second, -0.3) << "the hand low";
+  EXPECT_GT(o.middle, 0.3) << "the blade across the middle";
+  EXPECT_GT(o.covered, 0.01);
+  const ViewModelState rest = shot(ov_app::testing::HeldShot::SwordAndShield);
+  const auto at_rest = std::ranges::find_if(rest.pieces, [](const ViewPiece& p) { return p.gear == 1; });
+  ASSERT_NE(at_rest, rest.pieces.end());
+  EXPECT_GT(outline_of(std::span(&*at_rest, 1), "gear/sword").left, 0.05);
+}
+
+// Drawn most of the way, the bow is raised before the middle, its string pulled back toward the eyes with the
+// arrow on it: the arrow points at the middle from below, its head just under the aim; the limbs bend in
+// toward the archer; the draw hand holds the nock and the bow hand shows its closed fingers.
+TEST(ViewModel, TheBowDrawnAimsItsArrowAtTheMiddleFromBelow) {
+  const ViewModelState s = shot(ov_app::testing::HeldShot::BowDrawn);
+  EXPECT_NEAR(s.draw, 0.7f, 1e-4f);
+  const std::vector<ViewPiece> arrows = pieces_of(s, 4);
+  ASSERT_EQ(arrows.size(), 1u);
+  const Point head = seen(arrows[0], {0.0f, 0.72f, 0.0f});
+  const Point nock = seen(arrows[0], {});
+  EXPECT_LT(std::fabs(head.first), 0.12) << "the arrow's head at the middle";
+  EXPECT_LT(head.second, 0.0) << "below the aim";
+  EXPECT_GT(head.second, -0.3) << "just below the aim";
+  EXPECT_LT(nock.second, head.second) << "pointing up into the view";
+  const Outline arrow = outline_of(arrows, "gear/arrow");
+  EXPECT_GT(arrow.covered, 0.0005);
+  // The bow: its riser before the middle, both limb tips drawn in toward the eyes.
+  const std::vector<ViewPiece> bow = pieces_of(s, 3);
+  ASSERT_EQ(bow.size(), 7u);
+  const ov_anim::Vec3 riser = ov_anim::transform_point(bow[0].transform, {});
+  const Outline o = outline_of(bow, "gear/bow");
+  EXPECT_LT(o.left, 0.0) << "the bow reaches left of the middle";
+  EXPECT_GT(o.right, 0.0);
+  ViewModelState bow_rest;
+  bow_rest.shown = 1;
+  place_view_model(bow_rest, 7, 0.0f);
+  for (const bool upper : {true, false}) {
+    const ov_anim::Vec3 drawn_tip =
+        ov_anim::transform_point(bow[0].transform, ov_anim::viewmodel::limb_tip(s.draw, upper));
+    const ov_anim::Vec3 straight_tip =
+        ov_anim::transform_point(bow[0].transform, ov_anim::viewmodel::limb_tip(0.0f, upper));
+    EXPECT_GT(drawn_tip.z, straight_tip.z + 0.01f) << (upper ? "upper" : "lower") << " tip drawn in";
+  }
+  // The string's halves meet at the draw hand's fingers, pulled back toward the eyes from the riser.
+  const ov_anim::Vec3 meet = ov_anim::transform_point(bow[5].transform, {0.0f, 0.5f, 0.0f});
+  EXPECT_GT(meet.z, riser.z + 0.3f) << "the string drawn back";
+  const std::vector<ov_anim::Vec3> palms = palms_of(s);
+  ASSERT_EQ(palms.size(), 2u);
+  EXPECT_LT(ov_anim::length(palms[1] - meet), 0.08f) << "the draw hand at the nock";
+  const auto fingers = std::ranges::count_if(s.pieces, [](const ViewPiece& p) { return p.gear == 0 && p.part == kBowHandDrawing; });
+  EXPECT_EQ(fingers, 1);
+  EXPECT_EQ(std::ranges::count_if(bow_rest.pieces, [](const ViewPiece& p) { return p.gear == 0 && p.part == kBowHandAtRest; }), 1);
+  EXPECT_TRUE(pieces_of(bow_rest, 4).empty()) << "no arrow on the string at rest";
+}
+
+// As the spell goes the staff is thrust ahead from where the cast gathered it, its head pointing in at the
+// middle where the player aims: the head just above the middle, nearer it than at rest; the hand stays low at
+// the right.
+TEST(ViewModel, TheStaffThrustAheadAsTheSpellGoes) {
+  const ViewModelState s = shot(ov_app::testing::HeldShot::StaffCast);
+  EXPECT_EQ(s.last_act, act(ActState::Recover));
+  ViewModelState rest;
+  rest.shown = 1;
+  place_view_model(rest, 2, 0.0f);
+  const std::vector<ViewPiece> staff = pieces_of(s, 5), staff_rest = pieces_of(rest, 5);
+  ASSERT_EQ(staff.size(), 2u);
+  ASSERT_EQ(staff_rest.size(), 2u);
+  const Outline head = outline_of(std::span(&staff[1], 1), "gear/staff");
+  const Outline head_rest = outline_of(std::span(&staff_rest[1], 1), "gear/staff");
+  const Outline o = outline_of(staff, "gear/staff");
+  EXPECT_LT(head.left, head_rest.left - 0.03) << "the head nearer the middle";
+  EXPECT_LT(head.top, head_rest.top - 0.3) << "the head pointing in, lower than it stands at rest";
+  EXPECT_GT(head.top, 0.0) << "the head above the middle";
+  EXPECT_LT(head.left, 0.1) << "the head at the middle";
+  EXPECT_GT(o.covered, 0.005);
+  const std::vector<ov_anim::Vec3> palms = palms_of(s);
+  ASSERT_EQ(palms.size(), 1u);
+  EXPECT_GT(on_picture(palms[0]).first, 0.2) << "the hand at the right";
+  EXPECT_LT(on_picture(palms[0]).second, -0.4) << "the hand low";
+  const ov_anim::Vec3 grip = ov_anim::transform_point(staff[0].transform, {});
+  const ov_anim::Vec3 gathered = kViewPoses[kStaffGather].at + ov_anim::rotate(kViewPoses[kStaffGather].turn, {0.0f, 0.0f, -0.06f});
+  EXPECT_LT(grip.z, gathered.z - 0.1f) << "thrust ahead of where the cast gathered it";
 }
 
 }  // namespace

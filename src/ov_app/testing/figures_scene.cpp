@@ -13,6 +13,7 @@
 #include "ov_render/shots.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/empty_world.hpp"
+#include "ov_sim/fighting.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -73,8 +74,74 @@ ov_render::figures::PlanView draw_figures_scene(ov_render::Renderer& renderer, o
                              [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_presented_figures(world, r); });
 }
 
+std::uint8_t held_of(HeldShot shot) {
+  switch (shot) {
+    case HeldShot::SwordAndShield:
+    case HeldShot::MidSwing:
+      return ov_anim::player::kSwordAndShield;
+    case HeldShot::BowDrawn:
+      return ov_anim::player::kBow;
+    case HeldShot::StaffCast:
+      return 2;
+  }
+  ov_base::fatal("held shot {} has no held code", static_cast<int>(shot));
+}
+
+void step_held_shot(figures::ViewModelState& state, HeldShot shot) {
+  using ov_sim::fighting::ActState;
+  // One act of the shot: its code, its length as the simulation sets it (0 for an open act), the seconds
+  // played of it, and the combo byte.
+  struct Phase {
+    ActState act;
+    double length;
+    double played;
+    std::uint8_t combo;
+  };
+  std::vector<Phase> phases{{ActState::Idle, 0.0, 1.0 / 60.0, 0}};
+  switch (shot) {
+    case HeldShot::SwordAndShield:
+      break;
+    case HeldShot::MidSwing:
+      // The first swing of a combo: its wind-up, then two frames of its strike.
+      phases.push_back({ActState::WindUp, 0.15, 0.15, 0});
+      phases.push_back({ActState::Strike, 0.12, 2.0 / 60.0, 0});
+      break;
+    case HeldShot::BowDrawn:
+      phases.push_back({ActState::BowDraw, 0.0, 0.7, 0});
+      break;
+    case HeldShot::StaffCast:
+      // The cast gathers, then its recover begins with the spell gone.
+      phases.push_back({ActState::Cast, 0.35, 0.35, 0});
+      phases.push_back({ActState::Recover, 0.4, 3.0 / 60.0, 0});
+      break;
+  }
+  const ov_anim::Vec3 camera{state.root[12], state.root[13], state.root[14]};
+  const ov_anim::Mat4 root = state.root;
+  ov_sim::view::EntityView v;
+  v.id = 1;
+  v.kind = ov_sim::components::kKindPlayer;
+  v.combat_b15 = held_of(shot) == ov_anim::player::kBow ? ov_sim::fighting::kWeaponBow
+                 : held_of(shot) < 6                    ? ov_sim::fighting::kWeaponFirstPage
+                                                        : ov_sim::fighting::kWeaponSword;
+  constexpr double kFrame = 1.0 / 60.0;
+  for (const Phase& phase : phases) {
+    v.state = ov_sim::fighting::code(phase.act);
+    v.act_time = {0.0, phase.length};
+    v.combat_b4 = phase.combo;
+    for (double t = kFrame; t <= phase.played + 1e-9; t += kFrame) {
+      v.act_time[0] = t;
+      v.act_value = phase.length > 0.0 ? 0.0 : std::min(t, 1.0);
+      figures::step_view_model(state, v, {}, static_cast<float>(kFrame), camera, 0.0f, 0.0f, {});
+      figures::place_view_model(state, held_of(shot), 0.0f);
+    }
+  }
+  // The camera as it came in: the shot's own pitch stays.
+  state.root = root;
+}
+
 ov_render::figures::PlanView draw_view_model_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
-                                                   const std::array<double, 4>& clear) {
+                                                   const std::array<double, 4>& clear, HeldShot shot,
+                                                   bool pieces) {
   if (play_world.get_resource<figures::Figures>() != nullptr) play_world.remove_resource<figures::Figures>();
   if (play_world.get_resource<models::ModelRegistry>() == nullptr) {
     play_world.insert_resource(models::new_registry(std::nullopt));
@@ -94,8 +161,8 @@ ov_render::figures::PlanView draw_view_model_scene(ov_render::Renderer& renderer
   figures::ViewModelState& state = presented.view_model;
   state.root = ov_anim::rotation_scale_translation({std::sin(0.5f * pitch), 0.0f, 0.0f, std::cos(0.5f * pitch)}, 1.0f,
                                                    {eye[0], eye[1], eye[2]});
-  state.shown = 1;
-  figures::place_view_model(state, 6, 0.0f);
+  step_held_shot(state, shot);
+  if (!pieces) state.shown = 0;
   play_world.insert_resource(std::move(presented));
   const std::array<float, 3> target{eye[0], eye[1] + kDepth * std::tan(pitch), eye[2] - kDepth};
   return draw_pushed_figures(renderer, play_world, clear, eye, target, 1.3f,

@@ -75,12 +75,26 @@ inline constexpr std::array<std::uint8_t, 7> kScenePeopleActs{7, 3, 4, 5, 31, 0,
 ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                                const std::array<double, 4>& clear, int frames = 20);
 
-// The "viewmodel" scene: the figures scene's row as the player sees it in first person, with the sword and
-// shield held before the camera: the six sample gear models as a loaded registry holds them, the view model
-// placed by the figures presenter, pushed by the frame sync's `push_view_model` and drawn in the pass
-// "viewmodel" after the figures.
+// The moments of the held scenes: the sword and shield at rest, the sword's forehand halfway through its
+// strike, the bow drawn most of the way, and the staff thrust ahead as a spell goes.
+enum class HeldShot : std::uint8_t { SwordAndShield, MidSwing, BowDrawn, StaffCast };
+
+// The held code of a shot (as `figures::place_view_model` takes it).
+std::uint8_t held_of(HeldShot shot);
+
+// Steps `state` through the shot's acts to its moment as the figures presenter would, frame by frame at 60
+// frames a second (`figures::step_view_model` with the player's view of each frame), and places it with
+// `figures::place_view_model`. The camera is the state's root as it came in.
+void step_held_shot(figures::ViewModelState& state, HeldShot shot);
+
+// The "viewmodel" scenes: the figures scene's row as the player sees it in first person, with the shot's gear
+// held before the camera: the six sample gear models as a loaded registry holds them, the view model stepped
+// and placed by the figures presenter, pushed by the frame sync's `push_view_model` and drawn in the pass
+// "viewmodel" after the figures. With `pieces` false the view model is stepped the same but not shown, so the
+// picture holds the row alone.
 ov_render::figures::PlanView draw_view_model_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
-                                                   const std::array<double, 4>& clear);
+                                                   const std::array<double, 4>& clear,
+                                                   HeldShot shot = HeldShot::SwordAndShield, bool pieces = true);
 
 // What the scenes share: writes the frame views for a camera at `eye` looking at `target` (vertical field of
 // view `fov`), cuts the figure lists, lets `push` fill them, plans and draws them over `clear`, and the view
