@@ -27,8 +27,8 @@ std::uint32_t ledge_seed(double pick) {
   return static_cast<std::uint32_t>(v);
 }
 
-ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int32_t i, std::int32_t j,
-                                                const models::PartRef& part, std::uint32_t seed) {
+void put_ledge_instance(ov_render::models::ModelInstance& inst, const LedgeBush& bush, std::int32_t i,
+                        std::int32_t j, const models::PartRef& part, std::uint32_t seed) {
   const float theta = static_cast<float>(bush.yaw);
   const float k = static_cast<float>(bush.scale);
   // The turn from the half angle's sine and cosine, exact for the quarter turns.
@@ -36,7 +36,6 @@ ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int3
   const float c = std::cos(0.5f * theta);
   const float cos_t = 1.0f - 2.0f * s * s;
   const float sin_t = 2.0f * s * c;
-  ov_render::models::ModelInstance inst;
   inst.transform[0] = {k * cos_t, 0.0f, -k * sin_t, 0.0f};
   inst.transform[1] = {0.0f, k, 0.0f, 0.0f};
   inst.transform[2] = {k * sin_t, 0.0f, k * cos_t, 0.0f};
@@ -50,7 +49,6 @@ ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int3
   inst.flicker_amount = 0.0f;
   inst.part = part.part;
   inst.kit_surface = 0;
-  return inst;
 }
 
 void sync_cliffs(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
@@ -74,7 +72,7 @@ void sync_cliffs(ov_ecs::World& play_world, ov_render::models::ModelState* model
       for (const LedgeBush& bush : *meshes.ledges) {
         const std::uint32_t seed = ledge_seed(bush.pick);
         const auto part = models::model_part(registry, path, "", seed);
-        if (part) instances.push_back(ledge_instance(bush, chunk.coord.i, chunk.coord.j, *part, seed));
+        if (part) put_ledge_instance(instances.emplace_back(), bush, chunk.coord.i, chunk.coord.j, *part, seed);
       }
       const ov_render::Vec3 offset{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
                                    static_cast<float>(-origin.origin[1]),

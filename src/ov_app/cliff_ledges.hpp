@@ -36,10 +36,20 @@ std::uint64_t ledge_group_key(std::int32_t i, std::int32_t j);
 // The seed a bush's variant is chosen by: `pick` × 4294967295 clamped to the u32 range and truncated (NaN 0).
 std::uint32_t ledge_seed(double pick);
 
-// The bush's instance in chunk (i, j)'s group: turned by its yaw about the vertical, scaled evenly, its foot
-// from the chunk's corner; in the open, unlit, untinted.
-ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int32_t i, std::int32_t j,
-                                                const models::PartRef& part, std::uint32_t seed);
+// Writes the bush's instance in chunk (i, j)'s group into `into`, field by field: turned by its yaw about
+// the vertical, scaled evenly, its foot from the chunk's corner; in the open, unlit, untinted. The group's
+// list is written in place (`put_ledge_instance(list.emplace_back(), ...)`): an instance made apart and
+// copied in is read back in wider pieces than it was written, a stall on every bush.
+void put_ledge_instance(ov_render::models::ModelInstance& into, const LedgeBush& bush, std::int32_t i,
+                        std::int32_t j, const models::PartRef& part, std::uint32_t seed);
+
+// The same instance as a value.
+inline ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int32_t i, std::int32_t j,
+                                                       const models::PartRef& part, std::uint32_t seed) {
+  ov_render::models::ModelInstance inst;
+  put_ledge_instance(inst, bush, i, j, part, seed);
+  return inst;
+}
 
 // The frame sync's ledge step. Nothing while the bush model is not loaded or without the renderer's model
 // state; needs `LedgeGroups`, the model registry and the render origin in the play world.
