@@ -14,6 +14,7 @@
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_index.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,14 +35,41 @@ struct LedgeGroups {
 std::uint64_t ledge_group_key(std::int32_t i, std::int32_t j);
 
 // The seed a bush's variant is chosen by: `pick` × 4294967295 clamped to the u32 range and truncated (NaN 0).
-std::uint32_t ledge_seed(double pick);
+inline std::uint32_t ledge_seed(double pick) {
+  const double v = pick * 4294967295.0;
+  if (!(v > 0.0)) return 0;  // NaN and below
+  if (v >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(v);
+}
 
-// Writes the bush's instance in chunk (i, j)'s group into `into`, field by field: turned by its yaw about
+// Writes the bush's instance in chunk (i, j)'s group into `inst`, field by field: turned by its yaw about
 // the vertical, scaled evenly, its foot from the chunk's corner; in the open, unlit, untinted. The group's
 // list is written in place (`put_ledge_instance(list.emplace_back(), ...)`): an instance made apart and
-// copied in is read back in wider pieces than it was written, a stall on every bush.
-void put_ledge_instance(ov_render::models::ModelInstance& into, const LedgeBush& bush, std::int32_t i,
-                        std::int32_t j, const models::PartRef& part, std::uint32_t seed);
+// copied in is read back in wider pieces than it was written, a stall on every bush. Defined here so that
+// the group's loop inlines it and one bush's sine call overlaps the last one's stores.
+inline void put_ledge_instance(ov_render::models::ModelInstance& inst, const LedgeBush& bush, std::int32_t i,
+                               std::int32_t j, const models::PartRef& part, std::uint32_t seed) {
+  const float theta = static_cast<float>(bush.yaw);
+  const float k = static_cast<float>(bush.scale);
+  // The turn from the half angle's sine and cosine, exact for the quarter turns.
+  const float s = std::sin(0.5f * theta);
+  const float c = std::cos(0.5f * theta);
+  const float cos_t = 1.0f - 2.0f * s * s;
+  const float sin_t = 2.0f * s * c;
+  inst.transform[0] = {k * cos_t, 0.0f, -k * sin_t, 0.0f};
+  inst.transform[1] = {0.0f, k, 0.0f, 0.0f};
+  inst.transform[2] = {k * sin_t, 0.0f, k * cos_t, 0.0f};
+  inst.transform[3] = {static_cast<float>(bush.x - 64.0 * static_cast<double>(i)), static_cast<float>(bush.y),
+                       static_cast<float>(bush.z - 64.0 * static_cast<double>(j)), 1.0f};
+  inst.outdoor_share = 1.0f;
+  inst.cave_glow = 0.0f;
+  inst.model_slot = part.slot;
+  inst.seed = seed;
+  inst.tint = {1.0f, 1.0f, 1.0f};
+  inst.flicker_amount = 0.0f;
+  inst.part = part.part;
+  inst.kit_surface = 0;
+}
 
 // The same instance as a value.
 inline ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int32_t i, std::int32_t j,

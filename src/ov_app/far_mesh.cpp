@@ -258,12 +258,10 @@ static_assert(offsetof(FarVertex, normal) == 12 && offsetof(FarVertex, colour) =
   std::memcpy(at + 16, &tail, 8);
 }
 
-void take_min(float& low, float y) {
-  if (!std::isnan(y)) low = std::min(low, y);
-}
-void take_max(float& high, float y) {
-  if (!std::isnan(y)) high = std::max(high, y);
-}
+// The running extremes with NaN heights passed over (a NaN compares false). By value, so that the running
+// value stays in a register and not in memory that every vertex store might alias.
+float take_min(float low, float y) { return y < low ? y : low; }
+float take_max(float high, float y) { return high < y ? y : high; }
 
 std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   const FarTerrain& map = *request.map;
@@ -354,8 +352,8 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
       const std::uint32_t colour = byte_word(colours[i][0], colours[i][1], colours[i][2], water[i]);
       const float snow = has_snow_line || i < snow_count ? snow_line[i] : kNoSnowLine;
       store_vertex(row_out[c], static_cast<float>(c) * cell, y, z, normal, colour, snow);
-      take_min(low, y);
-      take_max(high, y);
+      low = take_min(low, y);
+      high = take_max(high, y);
     }
   }
   for (const ov_render::far::SkirtLine& line : lines) {
@@ -365,18 +363,28 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
     const auto grid_of = [&](std::uint32_t k) {
       return line.axis == 1 ? std::array<std::uint32_t, 2>{k, line.position} : std::array<std::uint32_t, 2>{line.position, k};
     };
+    // Copies first, then the changes in a pass of their own: a field changed right after its vertex was
+    // copied in waits for that copy's store.
+    const std::size_t tops = out.size();
+    out.resize(tops + 2 * std::size_t{n});
+    FarVertex* const top = out.data() + tops;
+    FarVertex* const bottom = top + n;
     for (std::uint32_t k = 0; k < n; ++k) {
       const auto [c, r] = grid_of(k);
-      FarVertex& top = out.emplace_back(out[std::size_t{r} * n + c]);
-      top.position[across] += offset;
+      std::memcpy(&top[k], &out[std::size_t{r} * n + c], sizeof(FarVertex));
     }
-    const std::size_t tops = out.size() - n;
+    for (std::uint32_t k = 0; k < n; ++k) top[k].position[across] += offset;
+    std::memcpy(bottom, top, n * sizeof(FarVertex));  // the hanging ones below the shifted tops
+    // The line's lowest first, in a value of the loop's own (the mesh's is kept in memory across the
+    // resize's call); the first of equal values wins either way, as in one running minimum.
+    float line_low = std::numeric_limits<float>::infinity();
     for (std::uint32_t k = 0; k < n; ++k) {
       const auto [c, r] = grid_of(k);
-      FarVertex& bottom = out.emplace_back(out[tops + k]);
-      bottom.position[1] = sampler.plain(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e) - shape.skirt_depth;
-      take_min(low, bottom.position[1]);
+      const float y = sampler.plain(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e) - shape.skirt_depth;
+      bottom[k].position[1] = y;
+      line_low = take_min(line_low, y);
     }
+    low = take_min(low, line_low);
   }
   mesh.min_height = low;
   mesh.max_height = high;
@@ -406,8 +414,8 @@ std::optional<FarMesh> build_beyond(const FarMeshRequest& request) {
     for (std::uint64_t c = 0; c < n; ++c) {
       FarVertex& vertex = mesh.vertices.emplace_back();
       sampler.put_vertex(vertex, c, r, 1, static_cast<float>(c) * s, static_cast<float>(r) * s);
-      take_min(low, vertex.position[1]);
-      take_max(high, vertex.position[1]);
+      low = take_min(low, vertex.position[1]);
+      high = take_max(high, vertex.position[1]);
     }
   }
   for (std::uint64_t r = 0; r + 1 < v; ++r) {
@@ -422,7 +430,7 @@ std::optional<FarMesh> build_beyond(const FarMeshRequest& request) {
     for (std::uint64_t k = 0; k < count; ++k) {
       FarVertex copy = mesh.vertices[edge(k)];
       copy.position[1] -= kBeyondSkirt;
-      take_min(low, copy.position[1]);
+      low = take_min(low, copy.position[1]);
       mesh.vertices.push_back(copy);
     }
     for (std::uint64_t k = 1; k < count; ++k) {

@@ -102,8 +102,9 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
 
   // The flicker's two sines of every lit lamp, side by side, taken together (`sin_each` pairs them).
   const std::size_t lit = candidates.size();
-  std::array<double, 2 * kSlots> angles{};
-  std::array<double, 2 * kSlots> sines{};
+  // Only the first 2 × `lit` of each are used: not cleared, which a frame would pay for.
+  std::array<double, 2 * kSlots> angles;
+  std::array<double, 2 * kSlots> sines;
   for (std::size_t k = 0; k < lit; ++k) {
     const Lamp& lamp = set.lamps[candidates[k].second];
     const double v = 0.37 * lamp.x + in.clock + 0.11 * lamp.z;
@@ -112,8 +113,12 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
   }
   ov_base::sin_each(std::span(angles).first(2 * lit), std::span(sines).first(2 * lit));
 
+  // Written field by field, the empty slots zeroed one by one: a whole new block costs three string stores.
   LightBlock& block = set.block;
-  block = LightBlock{};
+  for (std::size_t k = lit; k < kSlots; ++k) {
+    block.lamps[k] = {};
+    block.lamp_colors[k] = {};
+  }
   for (std::size_t k = 0; k < lit; ++k) {
     const Lamp& lamp = set.lamps[candidates[k].second];
     double reach = 9.0;
@@ -135,6 +140,8 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
   block.gloom = static_cast<float>(gloom);
   block.hour = static_cast<float>(hour);
   block.lamp_level = static_cast<float>(lamp_level);
+  block.off_factor = kOffFactor;
+  block.gloom_gain = kGloomGain;
   candidates.clear();
 }
 
