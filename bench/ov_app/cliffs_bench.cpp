@@ -148,7 +148,7 @@ void BM_LedgeInstances(benchmark::State& state) {
   for (auto _ : state) {
     out.clear();
     for (const ov_app::cliffs::LedgeBush& b : bushes) {
-      ov_app::cliffs::put_ledge_instance(out.emplace_back(), b, 2, 2, part, ov_app::cliffs::ledge_seed(b.pick));
+      out.push_back(ov_app::cliffs::ledge_instance(b, 2, 2, part, ov_app::cliffs::ledge_seed(b.pick)));
     }
     benchmark::DoNotOptimize(out.data());
   }

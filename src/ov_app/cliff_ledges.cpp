@@ -41,7 +41,7 @@ void sync_cliffs(ov_ecs::World& play_world, ov_render::models::ModelState* model
       for (const LedgeBush& bush : *meshes.ledges) {
         const std::uint32_t seed = ledge_seed(bush.pick);
         const auto part = models::model_part(registry, path, "", seed);
-        if (part) put_ledge_instance(instances.emplace_back(), bush, chunk.coord.i, chunk.coord.j, *part, seed);
+        if (part) instances.push_back(ledge_instance(bush, chunk.coord.i, chunk.coord.j, *part, seed));
       }
       const ov_render::Vec3 offset{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
                                    static_cast<float>(-origin.origin[1]),

@@ -42,13 +42,12 @@ inline std::uint32_t ledge_seed(double pick) {
   return static_cast<std::uint32_t>(v);
 }
 
-// Writes the bush's instance in chunk (i, j)'s group into `inst`, field by field: turned by its yaw about
-// the vertical, scaled evenly, its foot from the chunk's corner; in the open, unlit, untinted. The group's
-// list is written in place (`put_ledge_instance(list.emplace_back(), ...)`): an instance made apart and
-// copied in is read back in wider pieces than it was written, a stall on every bush. Defined here so that
-// the group's loop inlines it and one bush's sine call overlaps the last one's stores.
-inline void put_ledge_instance(ov_render::models::ModelInstance& inst, const LedgeBush& bush, std::int32_t i,
-                               std::int32_t j, const models::PartRef& part, std::uint32_t seed) {
+// The bush's instance in chunk (i, j)'s group: turned by its yaw about the vertical, scaled evenly, its foot
+// from the chunk's corner; in the open, unlit, untinted. Defined here so that the group's loop inlines it and
+// builds each instance straight into the list: returned from a call of its own, the instance went through
+// memory and its copy into the list read it back in wider pieces than it was written, a stall on every bush.
+inline ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int32_t i, std::int32_t j,
+                                                       const models::PartRef& part, std::uint32_t seed) {
   const float theta = static_cast<float>(bush.yaw);
   const float k = static_cast<float>(bush.scale);
   // The turn from the half angle's sine and cosine, exact for the quarter turns.
@@ -56,6 +55,7 @@ inline void put_ledge_instance(ov_render::models::ModelInstance& inst, const Led
   const float c = std::cos(0.5f * theta);
   const float cos_t = 1.0f - 2.0f * s * s;
   const float sin_t = 2.0f * s * c;
+  ov_render::models::ModelInstance inst;
   inst.transform[0] = {k * cos_t, 0.0f, -k * sin_t, 0.0f};
   inst.transform[1] = {0.0f, k, 0.0f, 0.0f};
   inst.transform[2] = {k * sin_t, 0.0f, k * cos_t, 0.0f};
@@ -69,13 +69,6 @@ inline void put_ledge_instance(ov_render::models::ModelInstance& inst, const Led
   inst.flicker_amount = 0.0f;
   inst.part = part.part;
   inst.kit_surface = 0;
-}
-
-// The same instance as a value.
-inline ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int32_t i, std::int32_t j,
-                                                       const models::PartRef& part, std::uint32_t seed) {
-  ov_render::models::ModelInstance inst;
-  put_ledge_instance(inst, bush, i, j, part, seed);
   return inst;
 }
 
