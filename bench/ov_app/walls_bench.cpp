@@ -3,6 +3,9 @@
 //   BM_PackWalls / BM_PlainWallFill   packing a built settlement's vertices (with lights and inner faces)
 //                                     against a plain fill of as many `WallVertex`: per vertex the ratio
 //                                     should stay at or below 3
+//   BM_PlainWallFillInPlace           the same fill with each vertex's fields stored straight into the list,
+//                                     as the packer stores them: the floor without the copy's stall (its
+//                                     ratio is a second reading of the same figure)
 //   BM_WallsJobs/1, BM_WallsJobs/8    the walls systems building 9 and 289 chunks (the jobs run on the
 //                                     calling thread); the time per chunk ("per_chunk_ms") at 289 should stay
 //                                     within 1.2× of that at 9
@@ -66,6 +69,27 @@ void BM_PlainWallFill(benchmark::State& state) {
                                                                                        benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainWallFill);
+
+void BM_PlainWallFillInPlace(benchmark::State& state) {
+  const std::size_t count = built_settlement().size();
+  std::vector<WallVertex> out;
+  out.reserve(2 * count);
+  std::uint16_t value = 0;
+  for (auto _ : state) {
+    out.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      ++value;
+      WallVertex& v = out.emplace_back();
+      v.position = {static_cast<float>(value), 1.0f, 2.0f};
+      v.color = {value, value, value, value};
+      v.layer = {static_cast<std::uint8_t>(value), 1, 2, 3};
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["per_vertex_ns"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                       benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainWallFillInPlace);
 
 void BM_PackWalls(benchmark::State& state) {
   const auto& built = built_settlement();

@@ -20,39 +20,6 @@ std::uint64_t ledge_group_key(std::int32_t i, std::int32_t j) {
   return (std::uint64_t{0xF6} << 56) | (low16(j) << 16) | low16(i);
 }
 
-std::uint32_t ledge_seed(double pick) {
-  const double v = pick * 4294967295.0;
-  if (!(v > 0.0)) return 0;  // NaN and below
-  if (v >= 4294967295.0) return 0xFFFFFFFFu;
-  return static_cast<std::uint32_t>(v);
-}
-
-ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, std::int32_t i, std::int32_t j,
-                                                const models::PartRef& part, std::uint32_t seed) {
-  const float theta = static_cast<float>(bush.yaw);
-  const float k = static_cast<float>(bush.scale);
-  // The turn from the half angle's sine and cosine, exact for the quarter turns.
-  const float s = std::sin(0.5f * theta);
-  const float c = std::cos(0.5f * theta);
-  const float cos_t = 1.0f - 2.0f * s * s;
-  const float sin_t = 2.0f * s * c;
-  ov_render::models::ModelInstance inst;
-  inst.transform[0] = {k * cos_t, 0.0f, -k * sin_t, 0.0f};
-  inst.transform[1] = {0.0f, k, 0.0f, 0.0f};
-  inst.transform[2] = {k * sin_t, 0.0f, k * cos_t, 0.0f};
-  inst.transform[3] = {static_cast<float>(bush.x - 64.0 * static_cast<double>(i)), static_cast<float>(bush.y),
-                       static_cast<float>(bush.z - 64.0 * static_cast<double>(j)), 1.0f};
-  inst.outdoor_share = 1.0f;
-  inst.cave_glow = 0.0f;
-  inst.model_slot = part.slot;
-  inst.seed = seed;
-  inst.tint = {1.0f, 1.0f, 1.0f};
-  inst.flicker_amount = 0.0f;
-  inst.part = part.part;
-  inst.kit_surface = 0;
-  return inst;
-}
-
 void sync_cliffs(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
   if (models == nullptr) return;
   const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);

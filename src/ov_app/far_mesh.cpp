@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -75,8 +77,16 @@ struct Sampler {
     cw = c_last - c_first + 1;
     cache.resize(cw * (r_last - r_first + 1));
     float* out = cache.data();
+    // `raw_surface` with the planes held in registers: the stores into the cache could otherwise be the map's
+    // own fields, read again for every sample.
+    const float* const heights = map.heights.data();
+    const float* const quarters = map.quarter_values.data();
+    const std::uint64_t quarter_count = canopy ? map.quarter_values.size() : 0;
     for (std::uint64_t r = r_first; r <= r_last; ++r) {
-      for (std::uint64_t c = c_first; c <= c_last; ++c) *out++ = raw_surface(c, r);
+      for (std::uint64_t c = c_first; c <= c_last; ++c) {
+        const std::uint64_t i = r * map.columns + c;
+        *out++ = heights[i] + (i < quarter_count ? quarters[i] : 0.0f);
+      }
     }
   }
 
@@ -219,12 +229,39 @@ struct RowScratch {
   std::int8_t* bz;
 };
 
-void take_min(float& low, float y) {
-  if (!std::isnan(y)) low = std::min(low, y);
+// Four bytes as the little-endian word they make in memory, `a` first.
+std::uint32_t byte_word(std::int8_t a, std::int8_t b, std::int8_t c, std::int8_t d) {
+  return static_cast<std::uint8_t>(a) | std::uint32_t{static_cast<std::uint8_t>(b)} << 8 |
+         std::uint32_t{static_cast<std::uint8_t>(c)} << 16 | std::uint32_t{static_cast<std::uint8_t>(d)} << 24;
 }
-void take_max(float& high, float y) {
-  if (!std::isnan(y)) high = std::max(high, y);
+std::uint32_t byte_word(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+  return a | std::uint32_t{b} << 8 | std::uint32_t{c} << 16 | std::uint32_t{d} << 24;
 }
+
+static_assert(offsetof(FarVertex, normal) == 12 && offsetof(FarVertex, colour) == 16 &&
+              offsetof(FarVertex, snow_line) == 20);
+
+// Stores a vertex in two pieces, its position with the normal's bytes (16 bytes) and the colour's bytes with
+// the snow line (8). Written a field at a time, each byte store might alias anything and the loop reloads
+// what it holds; made apart and copied in, the copy reads back in wider pieces than were written, a stall.
+[[gnu::always_inline]] inline void store_vertex(FarVertex& v, float x, float y, float z, std::uint32_t normal,
+                                                std::uint32_t colour, float snow) {
+  auto* const at = reinterpret_cast<unsigned char*>(&v);
+#if defined(__SSE2__)
+  _mm_storeu_ps(reinterpret_cast<float*>(at), _mm_setr_ps(x, y, z, std::bit_cast<float>(normal)));
+#else
+  const std::array<std::uint32_t, 4> head{std::bit_cast<std::uint32_t>(x), std::bit_cast<std::uint32_t>(y),
+                                          std::bit_cast<std::uint32_t>(z), normal};
+  std::memcpy(at, head.data(), 16);
+#endif
+  const std::uint64_t tail = colour | std::uint64_t{std::bit_cast<std::uint32_t>(snow)} << 32;
+  std::memcpy(at + 16, &tail, 8);
+}
+
+// The running extremes with NaN heights passed over (a NaN compares false). By value, so that the running
+// value stays in a register and not in memory that every vertex store might alias.
+float take_min(float low, float y) { return y < low ? y : low; }
+float take_max(float high, float y) { return high < y ? y : high; }
 
 std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   const FarTerrain& map = *request.map;
@@ -263,6 +300,12 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   RowScratch row(n);
   const std::uint64_t last_column = map.columns - 1, last_row = map.rows - 1;
   const float* const cache = sampler.cache.data();
+  // The planes the vertices copy, as plain pointers: held in registers across the vertex stores.
+  const std::array<std::uint8_t, 3>* const colours = map.colours.data();
+  const std::uint8_t* const water = map.water.data();
+  const float* const snow_line = map.snow_line.data();
+  const std::uint64_t snow_count = map.snow_line.size();
+  const bool has_snow_line = sampler.has_snow_line;
   const std::uint64_t cw = sampler.cw;
   // Columns whose neighbours lie `e` samples away on both sides, inside the map: their gradient divides by
   // the full span.
@@ -298,25 +341,19 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
     pack_normals(row.ny, n, row.by);
     pack_normals(row.nz, n, row.bz);
     const float z = static_cast<float>(r) * cell;
+    const std::size_t row_first = out.size();
+    out.resize(row_first + n);
+    FarVertex* const row_out = out.data() + row_first;
+    const std::uint64_t row_index = sr * map.columns + ux;
     for (std::uint32_t c = 0; c < n; ++c) {
-      const std::uint64_t sc = ux + std::uint64_t{c} * e;
-      const std::uint64_t i = sr * map.columns + sc;
-      FarVertex& v = out.emplace_back();
+      const std::uint64_t i = row_index + std::uint64_t{c} * e;
       const float y = mid[first + std::uint64_t{c} * e];
-      v.position[0] = static_cast<float>(c) * cell;
-      v.position[1] = y;
-      v.position[2] = z;
-      v.normal[0] = row.bx[c];
-      v.normal[1] = row.by[c];
-      v.normal[2] = row.bz[c];
-      v.normal[3] = 0;
-      v.colour[0] = map.colours[i][0];
-      v.colour[1] = map.colours[i][1];
-      v.colour[2] = map.colours[i][2];
-      v.colour[3] = map.water[i];
-      v.snow_line = sampler.has_snow_line || i < map.snow_line.size() ? map.snow_line[i] : kNoSnowLine;
-      take_min(low, y);
-      take_max(high, y);
+      const std::uint32_t normal = byte_word(row.bx[c], row.by[c], row.bz[c], 0);
+      const std::uint32_t colour = byte_word(colours[i][0], colours[i][1], colours[i][2], water[i]);
+      const float snow = has_snow_line || i < snow_count ? snow_line[i] : kNoSnowLine;
+      store_vertex(row_out[c], static_cast<float>(c) * cell, y, z, normal, colour, snow);
+      low = take_min(low, y);
+      high = take_max(high, y);
     }
   }
   for (const ov_render::far::SkirtLine& line : lines) {
@@ -326,18 +363,28 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
     const auto grid_of = [&](std::uint32_t k) {
       return line.axis == 1 ? std::array<std::uint32_t, 2>{k, line.position} : std::array<std::uint32_t, 2>{line.position, k};
     };
+    // Copies first, then the changes in a pass of their own: a field changed right after its vertex was
+    // copied in waits for that copy's store.
+    const std::size_t tops = out.size();
+    out.resize(tops + 2 * std::size_t{n});
+    FarVertex* const top = out.data() + tops;
+    FarVertex* const bottom = top + n;
     for (std::uint32_t k = 0; k < n; ++k) {
       const auto [c, r] = grid_of(k);
-      FarVertex& top = out.emplace_back(out[std::size_t{r} * n + c]);
-      top.position[across] += offset;
+      std::memcpy(&top[k], &out[std::size_t{r} * n + c], sizeof(FarVertex));
     }
-    const std::size_t tops = out.size() - n;
+    for (std::uint32_t k = 0; k < n; ++k) top[k].position[across] += offset;
+    std::memcpy(bottom, top, n * sizeof(FarVertex));  // the hanging ones below the shifted tops
+    // The line's lowest first, in a value of the loop's own (the mesh's is kept in memory across the
+    // resize's call); the first of equal values wins either way, as in one running minimum.
+    float line_low = std::numeric_limits<float>::infinity();
     for (std::uint32_t k = 0; k < n; ++k) {
       const auto [c, r] = grid_of(k);
-      FarVertex& bottom = out.emplace_back(out[tops + k]);
-      bottom.position[1] = sampler.plain(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e) - shape.skirt_depth;
-      take_min(low, bottom.position[1]);
+      const float y = sampler.plain(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e) - shape.skirt_depth;
+      bottom[k].position[1] = y;
+      line_low = take_min(line_low, y);
     }
+    low = take_min(low, line_low);
   }
   mesh.min_height = low;
   mesh.max_height = high;
@@ -367,8 +414,8 @@ std::optional<FarMesh> build_beyond(const FarMeshRequest& request) {
     for (std::uint64_t c = 0; c < n; ++c) {
       FarVertex& vertex = mesh.vertices.emplace_back();
       sampler.put_vertex(vertex, c, r, 1, static_cast<float>(c) * s, static_cast<float>(r) * s);
-      take_min(low, vertex.position[1]);
-      take_max(high, vertex.position[1]);
+      low = take_min(low, vertex.position[1]);
+      high = take_max(high, vertex.position[1]);
     }
   }
   for (std::uint64_t r = 0; r + 1 < v; ++r) {
@@ -383,7 +430,7 @@ std::optional<FarMesh> build_beyond(const FarMeshRequest& request) {
     for (std::uint64_t k = 0; k < count; ++k) {
       FarVertex copy = mesh.vertices[edge(k)];
       copy.position[1] -= kBeyondSkirt;
-      take_min(low, copy.position[1]);
+      low = take_min(low, copy.position[1]);
       mesh.vertices.push_back(copy);
     }
     for (std::uint64_t k = 1; k < count; ++k) {

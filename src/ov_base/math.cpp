@@ -1,9 +1,13 @@
 #include "ov_base/math.hpp"
 
+#include "ov_base/fatal.hpp"
+#include "ov_base/sines.hpp"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 // Every function here reduces its argument to a small interval exactly or in double-double arithmetic (a
 // value carried as an unevaluated sum hi + lo), evaluates a short Taylor series or fitted polynomial there
@@ -584,10 +588,37 @@ Reduced reduce_quadrant(double x) {
   return reduce_exactly(x);
 }
 
+// Two doubles side by side in one SSE register: the paired forms below take, lane by lane, exactly the
+// operations of their scalar forms, so each lane's result has the scalar bits.
+using D2 = double __attribute__((vector_size(16)));
+using I2 = std::int64_t __attribute__((vector_size(16)));
+struct Dd2 {
+  D2 hi;
+  D2 lo;
+};
+Dd2 two_sum(D2 a, D2 b) {
+  const D2 s = a + b;
+  const D2 bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+Dd2 split(D2 a) {
+  const D2 c = 134217729.0 * a;
+  const D2 hi = c - (c - a);
+  return {hi, a - hi};
+}
+Dd2 two_prod(D2 a, D2 b) {
+  const D2 p = a * b;
+  const Dd2 x = split(a);
+  const Dd2 y = split(b);
+  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
 // sin(r) for |r| <= about pi/4 as r + lo; Taylor series through r^17 (first omitted term below 2^-63).
-Dd sin_parts(Dd r) {
-  const double z = r.hi * r.hi;
-  const double s =
+// `P` is `Dd`, or `Dd2` for two angles at once (the same operations in each lane).
+template <class P>
+P sin_parts(P r) {
+  const auto z = r.hi * r.hi;
+  const auto s =
       z * (-0x1.5555555555555p-3 +
            z * (0x1.1111111111111p-7 +
                 z * (-0x1.a01a01a01a01ap-13 +
@@ -598,11 +629,12 @@ Dd sin_parts(Dd r) {
   return {r.hi, r.hi * s + (r.lo - 0.5 * z * r.lo)};
 }
 // cos(r) for |r| <= about pi/4 as w + lo; Taylor series through r^16 (first omitted term below 2^-58).
-Dd cos_parts(Dd r) {
-  const Dd z = two_prod(r.hi, r.hi);
-  const double half = 0.5 * z.hi;
-  const double w = 1.0 - half;
-  const double c =
+template <class P>
+P cos_parts(P r) {
+  const auto z = two_prod(r.hi, r.hi);
+  const auto half = 0.5 * z.hi;
+  const auto w = 1.0 - half;
+  const auto c =
       z.hi * z.hi *
       (0x1.5555555555555p-5 +
        z.hi * (-0x1.6c16c16c16c17p-10 +
@@ -1160,6 +1192,57 @@ SinCos sin_cos(double x) {
     case 3: return {-cv, sv};
   }
   return {kNaN, kNaN};
+}
+
+namespace {
+
+// The sines of x[0] and x[1] with both lanes at once, when both take `sin`'s plain path: 2^-26 <= |x| and
+// either |x| <= pi/4 or |x| < 2^20 with a remainder the three-part reduction kept (`reduce_quadrant`).
+// Both polynomials are evaluated in both lanes and the quadrant picks one, so no lane waits on a branch that
+// the angles make unpredictable. False, with `out` untouched, when a lane needs another path.
+bool sin_pair(const double* x, double* out) {
+  constexpr I2 kAbs = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
+  const D2 v = {x[0], x[1]};
+  const D2 ax = std::bit_cast<D2>(std::bit_cast<I2>(v) & kAbs);
+  // NaN fails both comparisons, infinity the second.
+  const auto plain = (ax >= 0x1p-26) & (ax < kMediumLimit);
+  if (!(plain[0] && plain[1])) return false;
+  const auto within = ax <= kPio4;
+  const D2 shift = {kRoundShift, kRoundShift};
+  const D2 shifted = v * kTwoOverPi + shift;
+  const I2 k = std::bit_cast<I2>(shifted) - std::bit_cast<I2>(shift);
+  const D2 kd = shifted - shift;
+  const D2 t1 = v - kd * kPio2Part1;
+  const Dd2 t2 = two_sum(t1, -(kd * kPio2Part2));
+  const Dd2 reduced = two_sum(t2.hi, t2.lo - kd * kPio2Part3);
+  const D2 remainder = std::bit_cast<D2>(std::bit_cast<I2>(reduced.hi) & kAbs);
+  const auto kept = within | (remainder > kCancelledRemainder);
+  if (!(kept[0] && kept[1])) return false;
+  const D2 zero = {0.0, 0.0};
+  const Dd2 r = {within ? v : reduced.hi, within ? zero : reduced.lo};
+  const I2 quadrant = within ? I2{0, 0} : (k & 3);
+  const Dd2 s = sin_parts(r);
+  const Dd2 c = cos_parts(r);
+  const D2 sv = s.hi + s.lo;
+  const D2 cv = c.hi + c.lo;
+  const D2 magnitude = (quadrant & 1) != 0 ? cv : sv;
+  const D2 result = (quadrant & 2) != 0 ? -magnitude : magnitude;
+  out[0] = result[0];
+  out[1] = result[1];
+  return true;
+}
+
+}  // namespace
+
+void sin_each(std::span<const double> x, std::span<double> out) {
+  if (out.size() != x.size()) fatal("sin_each: {} angles, {} places for their sines", x.size(), out.size());
+  std::size_t k = 0;
+  for (; k + 2 <= x.size(); k += 2) {
+    if (sin_pair(x.data() + k, out.data() + k)) continue;
+    out[k] = sin(x[k]);
+    out[k + 1] = sin(x[k + 1]);
+  }
+  if (k < x.size()) out[k] = sin(x[k]);
 }
 
 double tan(double x) {

@@ -1,6 +1,7 @@
 #include "ov_base/math.hpp"
 
 #include "ov_base/random.hpp"
+#include "ov_base/sines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -362,6 +364,39 @@ TEST(Math, SinCosGivesTheBitsOfSinAndCos) {
       EXPECT_TRUE(same(both.cos, cos(v))) << "cos " << v;
     }
   }
+}
+
+TEST(Math, SinEachGivesTheBitsOfSinForEveryPairing) {
+  // Each edge of the paired path beside an angle of every other kind, in both lanes: the short cut below
+  // 2^-26, pi/4 and the doubles either side, the medium limit 2^20, remainders cancelled near multiples of
+  // pi/2 (redone exactly), huge angles, infinities and NaN; then random angles of lamp-flicker sizes, where
+  // both lanes take the paired path, and odd counts.
+  const std::vector<double> edges = {0.0, -0.0, 0x1.fffffffffffffp-27, 0x1p-26, kMinSub, 0.5,
+                                     0x1.921fb54442d18p-1, 0x1.921fb54442d19p-1, kPio2, 2.0, kPi, 4.0,
+                                     0x1.921fb54442d18p+2, 0x1.5b2e1b6f6bd60p+19, 0x1.fffffffffffffp+19, 0x1p20,
+                                     1e6, 0x1.6ac5b262ca1ffp+849, kMax, kInfinity, kNaN};
+  std::vector<double> xs;
+  for (const double a : edges) {
+    for (const double b : edges) {
+      xs.insert(xs.end(), {a, b, -a, b, a, -b});
+    }
+  }
+  Mulberry32 rng(917);
+  for (int i = 0; i < 20000; ++i) xs.push_back(rng.jitter(0.0, 1.0) * std::ldexp(1.0, static_cast<int>(rng.next() * 22.0) - 2));
+  for (const std::size_t count : {xs.size(), xs.size() - 1, std::size_t{1}, std::size_t{0}}) {
+    const std::span<const double> in(xs.data(), count);
+    std::vector<double> out(count, 7.0);
+    sin_each(in, out);
+    for (std::size_t k = 0; k < count; ++k) {
+      ASSERT_TRUE(same(out[k], sin(in[k]))) << "sin " << in[k] << " at " << k << " of " << count;
+    }
+  }
+}
+
+TEST(MathDeathTest, SinEachStopsWhenTheResultsDoNotFit) {
+  const std::vector<double> xs = {1.0, 2.0, 3.0};
+  std::vector<double> out(2);
+  EXPECT_DEATH(sin_each(xs, out), "sin_each: 3 angles, 2 places for their sines");
 }
 
 TEST(Math, ResultsDoNotDependOnTheBuild) {

@@ -2,10 +2,13 @@
 
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_base/sines.hpp"
 #include "ov_world/chunk_coord.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -97,9 +100,26 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
   }
   std::sort(candidates.begin(), candidates.end(), &key_less);
 
+  // The flicker's two sines of every lit lamp, side by side, taken together (`sin_each` pairs them).
+  const std::size_t lit = candidates.size();
+  // Only the first 2 × `lit` of each are used: not cleared, which a frame would pay for.
+  std::array<double, 2 * kSlots> angles;
+  std::array<double, 2 * kSlots> sines;
+  for (std::size_t k = 0; k < lit; ++k) {
+    const Lamp& lamp = set.lamps[candidates[k].second];
+    const double v = 0.37 * lamp.x + in.clock + 0.11 * lamp.z;
+    angles[2 * k] = 11.3 * v;
+    angles[2 * k + 1] = 23.7 * v + 1.3;
+  }
+  ov_base::sin_each(std::span(angles).first(2 * lit), std::span(sines).first(2 * lit));
+
+  // Written field by field, the empty slots zeroed one by one: a whole new block costs three string stores.
   LightBlock& block = set.block;
-  block = LightBlock{};
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
+  for (std::size_t k = lit; k < kSlots; ++k) {
+    block.lamps[k] = {};
+    block.lamp_colors[k] = {};
+  }
+  for (std::size_t k = 0; k < lit; ++k) {
     const Lamp& lamp = set.lamps[candidates[k].second];
     double reach = 9.0;
     double power = 3.2 * lamp_level;
@@ -109,8 +129,7 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
       power = (0.45 + 0.55 * night) * static_cast<double>(set.flame_power);
       offset = 0.4;
     }
-    const double v = 0.37 * lamp.x + in.clock + 0.11 * lamp.z;
-    const double flicker = 0.86 + 0.09 * ov_base::sin(11.3 * v) + 0.05 * ov_base::sin(23.7 * v + 1.3);
+    const double flicker = 0.86 + 0.09 * sines[2 * k] + 0.05 * sines[2 * k + 1];
     const double intensity = power * flicker;
     block.lamps[k] = {static_cast<float>(lamp.x - in.origin[0]), static_cast<float>(lamp.y + offset - in.origin[1]),
                       static_cast<float>(lamp.z - in.origin[2]), static_cast<float>(reach)};
@@ -121,6 +140,8 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
   block.gloom = static_cast<float>(gloom);
   block.hour = static_cast<float>(hour);
   block.lamp_level = static_cast<float>(lamp_level);
+  block.off_factor = kOffFactor;
+  block.gloom_gain = kGloomGain;
   candidates.clear();
 }
 

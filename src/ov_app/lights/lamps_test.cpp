@@ -1,10 +1,14 @@
 #include "ov_app/lights/lamps.hpp"
 
 #include "ov_app/game/lights.hpp"
+#include "ov_base/math.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace ov_app::lights {
 namespace {
@@ -89,6 +93,48 @@ TEST(SelectLamps, PositionsAreRelativeToTheRenderOriginAndFollowTheFocus) {
   select_lamps_at(set, in);
   EXPECT_EQ(set.block.lamps[0], (std::array<float, 4>{-24.0f, 5.4f, 16.0f, 12.0f}));
   EXPECT_EQ(set.block.lamp_colors[1], (std::array<float, 4>{})) << "the lamp at the world origin is out of range";
+}
+
+TEST(SelectLamps, EverySlotFlickersByTheTwoSinesOfItsOwnLampAndTheClock) {
+  // Eight lamps and flames at places and clocks whose flicker angles fall in every quadrant, near the world
+  // origin and thousands of metres out: each slot's colour is the formula's, bit for bit, with `ov_base::sin`.
+  struct Case {
+    double clock;
+    std::array<double, 2> focus;
+  };
+  for (const Case c : {Case{0.0, {0, 0}}, Case{1.0, {0, 0}}, Case{12345.678, {0, 0}}, Case{3.7, {7000, -5200}},
+                       Case{86400.25, {-15000, 9000}}}) {
+    std::vector<Lamp> lamps;
+    for (int k = 0; k < 8; ++k) {
+      const double a = 0.7 * k;
+      lamps.push_back(Lamp{c.focus[0] + 6.0 * k * std::cos(a), 1.5 * k, c.focus[1] + 6.0 * k * std::sin(a), k % 3 == 0});
+    }
+    LightSet set = with_lamps(lamps);
+    LampInputs in = at_time(0.49);  // dusk: night between 0 and 1, so both kinds burn
+    in.focus = {c.focus[0], 0, c.focus[1]};
+    in.clock = c.clock;
+    select_lamps_at(set, in);
+    const double night = 1.0 - smooth01(2.0 * daylight(0.49) - 0.2);  // clear weather: the lamp level too
+    ASSERT_GT(night, 0.0);
+    ASSERT_LT(night, 1.0);
+    for (int k = 0; k < 8; ++k) {
+      // The slot's lamp, by its place (flames rank nearer, so slots and list order differ).
+      const auto found = std::find_if(lamps.begin(), lamps.end(), [&](const Lamp& l) {
+        return static_cast<float>(l.x) == set.block.lamps[k][0] && static_cast<float>(l.z) == set.block.lamps[k][2];
+      });
+      ASSERT_NE(found, lamps.end()) << "slot " << k;
+      const Lamp& lamp = *found;
+      ASSERT_EQ(set.block.lamps[k][1], static_cast<float>(lamp.y + (lamp.flame ? 0.4 : -0.2))) << k;
+      const double v = 0.37 * lamp.x + c.clock + 0.11 * lamp.z;
+      const double flicker = 0.86 + 0.09 * ov_base::sin(11.3 * v) + 0.05 * ov_base::sin(23.7 * v + 1.3);
+      const double power = lamp.flame ? (0.45 + 0.55 * night) * 11.0 : 3.2 * night;
+      const double intensity = power * flicker;
+      EXPECT_EQ(set.block.lamp_colors[k], (std::array<float, 4>{static_cast<float>(intensity),
+                                                                 static_cast<float>(0.323 * intensity),
+                                                                 static_cast<float>(0.0648 * intensity), 0.0f}))
+          << "slot " << k << " at clock " << c.clock;
+    }
+  }
 }
 
 TEST(SelectLamps, GloomLightsLampsByDay) {
