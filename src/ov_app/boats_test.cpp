@@ -1,5 +1,6 @@
 #include "ov_app/boats.hpp"
 
+#include "ov_assets/figures/folk_parts.hpp"
 #include "ov_base/math.hpp"
 #include "ov_world/waves.hpp"
 
@@ -7,6 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace ov_app::boats {
 namespace {
@@ -95,6 +99,130 @@ TEST(WaveBlock, PhasesStayInATurnAndAnOriginMoveChangesNoWaveAtAPoint) {
   }
   EXPECT_NEAR(sum_at({800.0, 0.0, -40.0}), want, 1e-4);
   EXPECT_NEAR(sum_at({780.0, 3.0, -60.0}), want, 1e-4);
+}
+
+// A view whose hull and oar are uploaded at slots 10 and 11, with three variants each.
+BoatsView uploaded_view() {
+  BoatsView view = new_boats_view(std::nullopt);
+  view.model_slots = {10u, 11u};
+  view.variant_counts = {3, 3};
+  return view;
+}
+
+ov_sim::view::BoatView boat(std::uint32_t index, std::uint32_t rower = 0) {
+  ov_sim::view::BoatView b;
+  b.index = index;
+  b.pos = {10.0 * index, 1.0, 0.0};
+  b.seats = {rower, 0};
+  b.phase = 0.4;
+  return b;
+}
+
+ov_sim::view::EntityView being(std::uint32_t id, std::uint8_t kind = 0) {
+  ov_sim::view::EntityView v;
+  v.id = id;
+  v.kind = kind;
+  return v;
+}
+
+TEST(BoatsLayout, IdsThreeSixAndNineShowIdZerosVariantAndTheOarsShareASeedOneAboveTheHulls) {
+  BoatsView view = uploaded_view();
+  const std::vector<ov_sim::view::BoatView> boats{boat(0), boat(3), boat(6), boat(9), boat(1)};
+  BoatFrameInput in;
+  in.boats = boats;
+  lay_out_boats(view, in);
+  const auto& m = view.draws.models;
+  ASSERT_EQ(m.size(), 15u);
+  EXPECT_EQ(view.draws.hulls.size(), 5u);
+  for (std::size_t b = 0; b < 5; ++b) {
+    EXPECT_EQ(m[3 * b].model_slot, 10u);
+    EXPECT_EQ(m[3 * b + 1].model_slot, 11u);
+    EXPECT_EQ(m[3 * b + 1].seed, m[3 * b].seed + 1u);
+    EXPECT_EQ(m[3 * b + 2].seed, m[3 * b + 1].seed) << "the two oars of a boat share one seed";
+  }
+  for (std::size_t b = 1; b < 4; ++b) {
+    EXPECT_EQ(m[3 * b].part, m[0].part);
+    EXPECT_EQ(m[3 * b + 1].part, m[1].part);
+  }
+  EXPECT_NE(m[12].part, m[0].part) << "id 1 another variant";
+  EXPECT_TRUE(view.draws.rowers.empty()) << "nobody rows";
+  // The hull list entry is the hull instance's transform.
+  EXPECT_EQ(view.draws.hulls[1][12], m[3].transform[3][0]);
+  EXPECT_EQ(view.draws.hulls[1][0], m[3].transform[0][0]);
+}
+
+TEST(BoatsLayout, AnEmptyBoatWithAnyStrokeTimeShowsItsOarsShipped) {
+  BoatsView view = uploaded_view();
+  std::vector<ov_sim::view::BoatView> boats{boat(2), boat(5, 7)};
+  boats[0].phase = 0.85;
+  boats[1].oars_idle = 1;
+  const std::vector<ov_sim::view::EntityView> views{being(7)};
+  BoatFrameInput in;
+  in.boats = boats;
+  in.views = views;
+  lay_out_boats(view, in);
+  for (std::size_t b = 0; b < 2; ++b) {
+    const auto oars = oar_places(boat_frame(boats[b], {0.0, 0.0, 0.0}), {kRestingOars[0], kRestingOars[1]});
+    for (std::size_t k = 0; k < 2; ++k) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        for (std::size_t e = 0; e < 3; ++e) EXPECT_EQ(view.draws.models[3 * b + 1 + k].transform[c][e], oars[k][c][e]);
+      }
+    }
+  }
+}
+
+TEST(BoatsLayout, RowersOfOneBodyShareTheStartUpRecordAndTheLocalPlayersIsRemembered) {
+  BoatsView view = uploaded_view();
+  const std::vector<ov_sim::view::BoatView> boats{boat(1, 7), boat(2, 8), boat(3, 9)};
+  const std::vector<ov_sim::view::EntityView> views{being(7), being(8), being(9)};
+  BoatFrameInput in;
+  in.boats = boats;
+  in.views = views;
+  in.player = 8;
+  in.looks = [](std::uint32_t id) -> std::optional<LooksBytes> {
+    if (id == 9) return std::nullopt;  // the default looks
+    LooksBytes looks = kRowerLooks;
+    looks[10] = static_cast<std::uint8_t>(id);  // another hair colour each
+    return looks;
+  };
+  lay_out_boats(view, in);
+  ASSERT_EQ(view.rowers.size(), 1u) << "all three have the default body";
+  EXPECT_EQ(view.rowers[0].body_key, 0x4100u);
+  EXPECT_EQ(view.rowers[0].dress.size(), 3u);
+  EXPECT_EQ(view.player_rower, std::optional<std::size_t>(0));
+  ASSERT_EQ(view.draws.rowers.size(), 3u);
+  for (const RowerDraw& d : view.draws.rowers) {
+    EXPECT_EQ(d.sheet, kRowerStandInSheet) << "neither the kit nor the man is loaded";
+    EXPECT_EQ(d.bone_count, 29u);
+  }
+  EXPECT_EQ(view.draws.rowers[1].seed, 8u);
+  // Laid out again, nothing new is made.
+  lay_out_boats(view, in);
+  EXPECT_EQ(view.rowers[0].dress.size(), 3u);
+  EXPECT_EQ(view.draws.rowers.size(), 3u);
+}
+
+TEST(BoatsLayout, ABeingThatIsNoKnightIsDrawnAsTheCrewFigureHeadlessForThePlayer) {
+  BoatsView view = uploaded_view();
+  const std::vector<std::string> parts(ov_assets::figures::kFolkParts.begin(), ov_assets::figures::kFolkParts.end());
+  const std::vector<std::string> joints{"hips", "spine", "head"};
+  const std::vector<ov_sim::view::BoatView> boats{boat(1, 3), boat(2, 4), boat(3, 50)};
+  const std::vector<ov_sim::view::EntityView> views{being(3, 2), being(4, 2)};
+  BoatFrameInput in;
+  in.boats = boats;
+  in.views = views;
+  in.player = 4;
+  lay_out_boats(view, in);
+  EXPECT_TRUE(view.draws.rowers.empty()) << "without a crew figure nobody is drawn at the oars";
+  view.crew = crew_figure(joints, parts);
+  ASSERT_TRUE(view.crew.has_value());
+  lay_out_boats(view, in);
+  ASSERT_EQ(view.draws.rowers.size(), 3u) << "the skeleton, the player and the unknown id 50";
+  EXPECT_EQ(view.draws.rowers[0].sheet, 0xB0A70002u);
+  EXPECT_EQ(view.draws.rowers[0].parts, view.crew->oarsman);
+  EXPECT_EQ(view.draws.rowers[1].parts, view.crew->headless);
+  EXPECT_EQ(view.draws.rowers[0].bone_count, 3u);
+  EXPECT_TRUE(view.draws.rowers[0].tints.empty()) << "no tint";
 }
 
 }  // namespace
