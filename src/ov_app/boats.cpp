@@ -1,9 +1,7 @@
 #include "ov_app/boats.hpp"
 
-#include "ov_anim/humanoid.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/skin.hpp"
-#include "ov_app/figures_people.hpp"
 #include "ov_app/model_gpu.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/textures/transcode.hpp"
@@ -100,9 +98,8 @@ BoatsView new_boats_view(std::optional<ov_platform::assets::Assets> reader) {
 
 bool models_in(const BoatsView& view) {
   if (view.models.slots.size() != kBoatModels.size()) return false;
-  return std::all_of(view.models.slots.begin(), view.models.slots.end(), [](const BoatModelSlot& slot) {
-    return std::holds_alternative<SlotTaken>(slot) || std::holds_alternative<SlotFailed>(slot);
-  });
+  return std::all_of(view.models.slots.begin(), view.models.slots.end(),
+                     [](const BoatModelSlot& slot) { return std::holds_alternative<SlotTaken>(slot); });
 }
 
 namespace {
@@ -126,28 +123,11 @@ ov_render::models::ModelInstance model_instance(const Columns& c, std::uint32_t 
   return m;
 }
 
-Rgb rgb_of(std::uint32_t packed) {
-  return {static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
-          static_cast<float>(packed & 0xFFu) / 255.0f};
-}
-
 std::vector<Rgb> paint_tints(const ov_assets::figures::FigurePaint& paint) {
   std::vector<Rgb> tints;
   tints.reserve(paint.tints.size());
   for (const ov_assets::figures::Tint& t : paint.tints) tints.push_back({t.r, t.g, t.b});
   return tints;
-}
-
-// The stand-in's four tints (skin, shirt, trousers, shoes): the skin tone, the kit's tabard over its authored
-// colour, a dark cloth, the hair colour. As the figures presenter paints its knight stand-in.
-std::vector<Rgb> stand_in_tints(const DressEntry& dress) {
-  constexpr std::uint32_t kTabardBase = 0xc4c0b8;
-  const Rgb base = rgb_of(kTabardBase);
-  const ov_assets::figures::Tint& tabard = dress.kit.tabard_tint;
-  return {rgb_of(dress.skin),
-          {std::min(base[0] * tabard.r, 1.0f), std::min(base[1] * tabard.g, 1.0f), std::min(base[2] * tabard.b, 1.0f)},
-          {0.3f, 0.3f, 0.33f},
-          rgb_of(dress.hair)};
 }
 
 void add_bones(BoatDraws& draws, RowerDraw& draw, std::span<const ov_anim::Mat4> bones) {
@@ -201,35 +181,18 @@ void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view
   const auto found = std::lower_bound(in.views.begin(), in.views.end(), id,
                                       [](const ov_sim::view::EntityView& v, std::uint32_t key) { return v.id < key; });
   const bool knight = found != in.views.end() && found->id == id && found->kind == 0;
-  if (knight && (knight_tag || !view.crew)) {
+  if (knight && knight_tag) {
     const std::optional<LooksBytes> own_looks = in.looks ? in.looks(id) : std::nullopt;
     const LooksBytes looks = own_looks.value_or(kRowerLooks);
     const std::size_t index = rower_record_for(view.rowers, looks);
     if (own) view.player_rower = index;
     RowerRecord& record = view.rowers[index];
-    const DressEntry& dress = record.dress[dress_entry_for(record, looks, found->looks_code)];
-    pose_rower(record, t, stowed_kind(found->combat_b15));
-    if (!knight_tag) {
-      // Neither the kit nor the plain man has come with the world: the rower on the figures presenter's
-      // knight stand-in, posed by its own record.
-      RowerDraw draw;
-      draw.sheet = kRowerStandInSheet;
-      draw.parts = 1;
-      draw.transform = place;
-      draw.tints = stand_in_tints(dress);
-      draw.seed = id;
-      std::vector<ov_anim::Mat4>& palette = record.knight_palette;
-      palette.resize(record.rig.bones.size());
-      std::vector<std::uint16_t> all(record.rig.bones.size());
-      for (std::size_t b = 0; b < all.size(); ++b) all[b] = static_cast<std::uint16_t>(b);
-      ov_anim::palette::matrices(record.rig.rest, record.solved, std::nullopt, all, palette);
-      add_bones(draws, draw, palette);
-      draws.rowers.push_back(std::move(draw));
-      return;
-    }
     const std::optional<models::SlotJoints> body =
         in.registry != nullptr ? models::model_slot_of(*in.registry, record.body_model) : std::nullopt;
-    if (!body || !record.knight_binding || !record.body_binding) return;
+    if (!body) return;  // its body model is not loaded yet
+    const DressEntry& dress = record.dress[dress_entry_for(record, looks, found->looks_code)];
+    if (!record.knight_binding || !record.body_binding) return;
+    pose_rower(record, t, stowed_kind(found->combat_b15));
     ov_anim::palette::matrices(record.rig.rest, record.solved, std::span<const ov_anim::Mat4>(record.reference_fit),
                                record.knight_binding->skin.joints, record.knight_palette);
     ov_anim::palette::skin(record.rig.rest, record.solved, std::span<const ov_anim::Mat4>(record.body_fit),
@@ -345,12 +308,6 @@ void hand_over(BoatsView& view, ov_render::Renderer& renderer) {
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   ov_render::figures::FigureLook look;
   for (const RowerDraw& draw : view.draws.rowers) {
-    if (draw.sheet == kRowerStandInSheet && !drawn.frame.sheets.contains(kRowerStandInSheet)) {
-      // The figures presenter's knight mannequin, made the same way when it has not made it yet.
-      const ov_anim::Rig rig = ov_anim::gear_stow_rig(figures::figure_params_from_looks(body_of(kRowerLooks)).shape);
-      ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, kRowerStandInSheet,
-                                       figures::mannequin_model(rig), {});
-    }
     look.tints = draw.tints;
     const std::span<const ov_render::figures::Matrix> bones(view.draws.bones.data() + draw.bones_start, draw.bone_count);
     ov_render::figures::push_figure(drawn.frame, draw.sheet, draw.parts, draw.transform, bones,

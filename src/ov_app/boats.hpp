@@ -8,7 +8,8 @@
 //     3 ready models uploaded: hull and oar into the model pass (and the hull's mask shape), the plain man
 //       into the figure pass as the crew figure's sheet
 //     4 mode 2: no boats this frame; mode 1: the renderer's figure lists emptied first
-//     5 until the hull, oar and man are all uploaded (or given up), no boats
+//     5 until the hull, oar and man are all uploaded, no boats (a model that failed to load leaves them out
+//       for the game: "no boats drawn")
 //     6 for every boat of the host's interpolated list: the hull and its two oars as one moving model group,
 //       its hull list entry, and its rower through the figure pass (boats_rowers.hpp)
 //
@@ -63,9 +64,6 @@ void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // The model pass's group of the hulls and oars, beside the presenters' props and graves.
 inline constexpr std::uint64_t kBoatsGroup = static_cast<std::uint64_t>(-75);
-// The stand-in sheet a rower is drawn on while neither the knight kit nor the plain man is loaded: the
-// figures presenter's knight mannequin (game/sync_figures.hpp).
-inline constexpr std::uint32_t kRowerStandInSheet = 0xF1600001u;
 
 // One figure of this frame's boats for the figure pass.
 struct RowerDraw {
@@ -105,7 +103,7 @@ struct BoatsView {
 // A fresh resource over `reader` (none: no files are read) holding the one rower record of the default looks.
 BoatsView new_boats_view(std::optional<ov_platform::assets::Assets> reader);
 
-// Whether every model slot is taken, or given up, so that boats may be drawn.
+// Whether every model slot is taken (uploaded), so that boats may be drawn.
 bool models_in(const BoatsView& view);
 
 // The looks of a being by simulation id, none without a looks record.

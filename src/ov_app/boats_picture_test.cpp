@@ -24,7 +24,8 @@ namespace {
 
 BoatsView ready_view() {
   BoatsView view = new_boats_view(std::nullopt);
-  view.models.slots = {SlotReady{testing::rowboat_model(), {}}, SlotReady{testing::oar_model(), {}}, SlotFailed{}};
+  view.models.slots = {SlotReady{testing::rowboat_model(), {}}, SlotReady{testing::oar_model(), {}},
+                       SlotReady{testing::man_model(), {}}};
   return view;
 }
 
@@ -68,7 +69,10 @@ TEST(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
 
   present_boats(view, *r, &registry, 0, in);
   EXPECT_EQ(mask.count, 2u);
-  EXPECT_EQ(drawn.frame.instances.size(), 1u) << "the rower on the stand-in: no kit and no man are loaded";
+  ASSERT_TRUE(view.crew.has_value()) << "the man's sheet made the crew figure";
+  EXPECT_EQ(drawn.frame.instances.size(), 1u) << "the rower as the crew figure: the knight kit is not loaded";
+  EXPECT_EQ(drawn.frame.instances[0].sheet, 0xB0A70002u);
+  EXPECT_TRUE(drawn.frame.sheets.contains(0xB0A70002u));
   ASSERT_TRUE(r->models->state.groups.map.contains(kBoatsGroup));
   EXPECT_EQ(r->models->state.groups.map.at(kBoatsGroup).instances.size(), 6u) << "a hull and two oars a boat";
 
@@ -83,7 +87,7 @@ TEST(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
-TEST(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreInOrGivenUp) {
+TEST(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
   auto r = ov_render::testing::offscreen_renderer(64, 64);
   ov_render::shots::ensure_world(*r);
   models::ModelRegistry registry = models::new_registry(std::nullopt);
@@ -95,9 +99,15 @@ TEST(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreInOrGivenUp) {
   present_boats(view, *r, &registry, 0, in);
   EXPECT_FALSE(models_in(view));
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
-  view.models.slots[2] = SlotFailed{};
+  view.models.slots[2] = SlotReady{testing::man_model(), {}};
   present_boats(view, *r, &registry, 0, in);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
+  // A model that failed keeps the boats away for good.
+  BoatsView failed = ready_view();
+  failed.models.slots[1] = SlotFailed{};
+  present_boats(failed, *r, &registry, 0, in);
+  present_boats(failed, *r, &registry, 0, in);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
 }
 
 constexpr std::uint32_t kWidth = 160, kHeight = 120;

@@ -1,6 +1,9 @@
 #include "ov_app/boats.hpp"
 
+#include "ov_app/figures_people.hpp"
+#include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/figures/folk_parts.hpp"
+#include "ov_assets/paths.hpp"
 #include "ov_base/math.hpp"
 #include "ov_world/waves.hpp"
 
@@ -8,8 +11,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_app::boats {
@@ -171,14 +177,33 @@ TEST(BoatsLayout, AnEmptyBoatWithAnyStrokeTimeShowsItsOarsShipped) {
   }
 }
 
+// A registry in which `names` are loaded, each a mannequin on the gear rig of the default body (its joints
+// the rig's bones, so that every rower record binds to it).
+models::ModelRegistry loaded_figures(std::initializer_list<std::string_view> names) {
+  models::ModelRegistry registry = models::new_registry(std::nullopt);
+  const ov_anim::Rig rig = ov_anim::gear_stow_rig(figures::figure_params_from_looks(body_of(kRowerLooks)).shape);
+  for (const std::string_view name : names) {
+    models::want_model(registry, name);
+    models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);
+    for (std::size_t b = 0; b < rig.bones.size(); ++b) {
+      entry.joint_names.push_back(rig.bones[b].name);
+      entry.joint_positions.push_back({rig.rest[b].x, rig.rest[b].y, rig.rest[b].z});
+    }
+    entry.load = models::Loaded{std::make_shared<const ov_assets::model::Model>(figures::mannequin_model(rig))};
+  }
+  return registry;
+}
+
 TEST(BoatsLayout, RowersOfOneBodyShareTheStartUpRecordAndTheLocalPlayersIsRemembered) {
   BoatsView view = uploaded_view();
   const std::vector<ov_sim::view::BoatView> boats{boat(1, 7), boat(2, 8), boat(3, 9)};
   const std::vector<ov_sim::view::EntityView> views{being(7), being(8), being(9)};
+  const models::ModelRegistry registry = loaded_figures({"knight/figure", "body/man_dressed"});
   BoatFrameInput in;
   in.boats = boats;
   in.views = views;
   in.player = 8;
+  in.registry = &registry;
   in.looks = [](std::uint32_t id) -> std::optional<LooksBytes> {
     if (id == 9) return std::nullopt;  // the default looks
     LooksBytes looks = kRowerLooks;
@@ -188,18 +213,47 @@ TEST(BoatsLayout, RowersOfOneBodyShareTheStartUpRecordAndTheLocalPlayersIsRememb
   lay_out_boats(view, in);
   ASSERT_EQ(view.rowers.size(), 1u) << "all three have the default body";
   EXPECT_EQ(view.rowers[0].body_key, 0x4100u);
+  EXPECT_TRUE(view.rowers[0].knight_binding && view.rowers[0].body_binding);
   EXPECT_EQ(view.rowers[0].dress.size(), 3u);
   EXPECT_EQ(view.player_rower, std::optional<std::size_t>(0));
-  ASSERT_EQ(view.draws.rowers.size(), 3u);
-  for (const RowerDraw& d : view.draws.rowers) {
-    EXPECT_EQ(d.sheet, kRowerStandInSheet) << "neither the kit nor the man is loaded";
-    EXPECT_EQ(d.bone_count, 29u);
+  ASSERT_EQ(view.draws.rowers.size(), 6u) << "each rower's dressed body, then the kit";
+  const std::uint32_t knight = models::model_slot_of(registry, "knight/figure")->slot;
+  const std::uint32_t body = models::model_slot_of(registry, "body/man_dressed")->slot;
+  for (std::size_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(view.draws.rowers[2 * r].sheet, body);
+    EXPECT_EQ(view.draws.rowers[2 * r + 1].sheet, knight);
+    EXPECT_EQ(view.draws.rowers[2 * r + 1].parts, std::uint64_t{1} << figures::sword_group());
+    EXPECT_EQ(view.draws.rowers[2 * r].seed, boats[r].seats[0]);
   }
-  EXPECT_EQ(view.draws.rowers[1].seed, 8u);
+  // The local player's body leaves its head out; the others show it.
+  const std::uint64_t head = std::uint64_t{1} << *ov_assets::figures::dressed::head_part();
+  EXPECT_EQ(view.draws.rowers[2].parts & head, 0u);
+  EXPECT_EQ(view.draws.rowers[0].parts, ov_assets::figures::dressed::hair_parts(kRowerLooks[6], kRowerLooks[9], kRowerLooks[11]));
   // Laid out again, nothing new is made.
   lay_out_boats(view, in);
   EXPECT_EQ(view.rowers[0].dress.size(), 3u);
-  EXPECT_EQ(view.draws.rowers.size(), 3u);
+  EXPECT_EQ(view.draws.rowers.size(), 6u);
+}
+
+TEST(BoatsLayout, ARowerWaitsForHisBodyModelAndAnotherBodyShapeGetsItsOwnRecord) {
+  BoatsView view = uploaded_view();
+  const std::vector<ov_sim::view::BoatView> boats{boat(1, 7)};
+  const std::vector<ov_sim::view::EntityView> views{being(7)};
+  const models::ModelRegistry registry = loaded_figures({"knight/figure"});
+  BoatFrameInput in;
+  in.boats = boats;
+  in.views = views;
+  in.registry = &registry;
+  in.looks = [](std::uint32_t) -> std::optional<LooksBytes> {
+    LooksBytes looks = kRowerLooks;
+    looks[3] = 2;  // a heavier build
+    return looks;
+  };
+  lay_out_boats(view, in);
+  EXPECT_TRUE(view.draws.rowers.empty()) << "the dressed body is not loaded";
+  ASSERT_EQ(view.rowers.size(), 2u);
+  EXPECT_EQ(view.rowers[1].body_key, 0x4200u);
+  EXPECT_TRUE(view.rowers[1].dress.empty()) << "not dressed before the body can be drawn";
 }
 
 TEST(BoatsLayout, ABeingThatIsNoKnightIsDrawnAsTheCrewFigureHeadlessForThePlayer) {

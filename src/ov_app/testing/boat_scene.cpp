@@ -1,5 +1,8 @@
 #include "ov_app/testing/boat_scene.hpp"
 
+#include "ov_anim/humanoid.hpp"
+#include "ov_app/figures.hpp"
+#include "ov_app/figures_people.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_render/figures.hpp"
@@ -113,6 +116,10 @@ ov_assets::model::Model oar_model() {
   return b.model("v0_lod0");
 }
 
+ov_assets::model::Model man_model() {
+  return figures::mannequin_model(ov_anim::Rig(ov_anim::humanoid_rig(figures::broader_reference_body())));
+}
+
 BoatShot draw_boat_scene(ov_render::Renderer& renderer, bool with_boats, double phase) {
   BoatShot shot;
   const float level = stream_level(kRowedAt[2]);
@@ -126,7 +133,8 @@ BoatShot draw_boat_scene(ov_render::Renderer& renderer, bool with_boats, double 
       return;
     }
     boats::BoatsView view = boats::new_boats_view(std::nullopt);
-    view.models.slots = {boats::SlotReady{rowboat_model(), {}}, boats::SlotReady{oar_model(), {}}, boats::SlotFailed{}};
+    view.models.slots = {boats::SlotReady{rowboat_model(), {}}, boats::SlotReady{oar_model(), {}},
+                         boats::SlotReady{man_model(), {}}};
     models::ModelRegistry registry = models::new_registry(std::nullopt);
     std::vector<ov_sim::view::BoatView> list(2);
     list[0].pos = {kRowedAt[0], static_cast<double>(stream_level(kRowedAt[2])) - kDraught, kRowedAt[2]};
