@@ -135,6 +135,8 @@ void present_boats(BoatsView& view, ov_render::Renderer& renderer, models::Model
 void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode);
 
 // The play world's system that loads the three boat models, holding the loading counter up meanwhile.
+// Names: also called `load_boats` and `update_boats`; its decode boxes stand where a "texture" lane was once
+// planned (boat_models.hpp).
 void load_boat_models(ov_ecs::ResMut<BoatsView> view, ov_ecs::Res<ov_world::settle::Pending> pending,
                       ov_ecs::Res<ov_world::MenusOnly> menus);
 

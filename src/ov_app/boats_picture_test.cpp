@@ -4,6 +4,9 @@
 // about the rowed boat's projected hull and take wood and figure colours, not the water's.
 #include "ov_app/boats.hpp"
 
+#include "ov_app/figures_presenter.hpp"
+#include "ov_app/game/sync_water.hpp"
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_render/figures.hpp"
@@ -12,11 +15,13 @@
 #include "ov_render/shots.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_world/origin.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace ov_app::boats {
@@ -108,6 +113,32 @@ TEST(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
   present_boats(failed, *r, &registry, 0, in);
   present_boats(failed, *r, &registry, 0, in);
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
+}
+
+TEST(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreHeld) {
+  auto r = ov_render::testing::offscreen_renderer(64, 64);
+  ov_render::shots::ensure_world(*r);
+  ov_ecs::World world;
+  world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+  auto& host = world.resource_mut<play::sim_host::SimHost>();
+  host.current.boats = two_boats();
+  host.previous.boats = host.current.boats;
+  host.alpha = 1.0;
+  world.insert_resource(ready_view());
+  world.insert_resource(models::new_registry(std::nullopt));
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  game::sync_water(world, *r, true);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
+  EXPECT_EQ(world.resource<BoatsView>().boats.size(), 2u) << "the host's boats, blended";
+  EXPECT_TRUE(world.resource<BoatsView>().group_set);
+
+  figures::Figures held = figures::new_figures();
+  held.hold = 1;
+  world.insert_resource(std::move(held));
+  game::sync_water(world, *r, true);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 0u) << "last frame's figure lists stand: no boat is pushed again";
+  r->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 constexpr std::uint32_t kWidth = 160, kHeight = 120;

@@ -146,10 +146,10 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_TRUE(std::holds_alternative<far_buildings::Unrequested>(far_buildings.state));
   EXPECT_EQ(far_buildings.decode_lane.name(), "far-buildings-decode");
   EXPECT_EQ(far_buildings.tile_lane.name(), "far-buildings");
-  EXPECT_EQ(game.play_schedule.system_count(), 50u)
+  EXPECT_EQ(game.play_schedule.system_count(), 51u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the cliffs' three, the middle cliffs, the far terrain's "
          "three, the far trees' two, the cover inputs, the cover's three, the walls' three, the far buildings' three, the lights' two, the interiors index, the ground textures, "
-         "the places, the water's five, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
+         "the places, the water's five, the boats' loading, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);
