@@ -3,6 +3,7 @@
 #include "ov_app/testing/ktx2_writer.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_assets/testing/glb_writer.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
 
 namespace ov_app::boats {
 namespace {
@@ -74,13 +77,16 @@ struct BoatModelsFixture : ::testing::Test {
 };
 
 TEST_F(BoatModelsFixture, NothingIsAskedInTheMenusNorBeforeARendererSaysWhatTexturesItTakes) {
-  write_file(dir.path() / "baked/boat/rowboat.glb", model_file("v0_lod0"));
-  EXPECT_EQ(load_boat_models_with(models, true, 3, &run_now, &fake_transcode), 0u);
+  for (const BoatModel& model : kBoatModels) {
+    write_file(dir.path() / ("baked/" + std::string(model.name) + ".glb"), model_file("v0_lod0"));
+  }
+  HeldJobs held;
+  EXPECT_EQ(load_boat_models_with(models, true, 3, held.start(), &fake_transcode), 0u);
   EXPECT_TRUE(models.slots.empty());
-  EXPECT_EQ(load_boat_models_with(models, false, 0, &run_now, &fake_transcode), 0u);
+  EXPECT_EQ(load_boat_models_with(models, false, 0, held.start(), &fake_transcode), 0u);
   EXPECT_TRUE(models.slots.empty());
-  // The first run after the renderer came asks for all three at once.
-  EXPECT_EQ(load_boat_models_with(models, false, 3, &run_now, &fake_transcode), 3u);
+  // The first run after the renderer came asks for all three at once; read or not, none is decoded yet.
+  EXPECT_EQ(load_boat_models_with(models, false, 3, held.start(), &fake_transcode), 3u);
   ASSERT_EQ(models.slots.size(), 3u);
   for (const BoatModelSlot& slot : models.slots) EXPECT_TRUE(loading(slot));
 }
@@ -144,6 +150,19 @@ TEST_F(BoatModelsFixture, PicturesAreTranscodedBeforeTheModelIsReadyAndAFailedOn
   EXPECT_TRUE(models.texture_jobs.empty());
   textures_held.jobs[0]();  // the failed picture's own job ends late: its key is gone, and it is dropped
   EXPECT_EQ(load_boat_models_with(models, false, 3, &run_now, &fake_transcode), 0u);
+}
+
+TEST_F(BoatModelsFixture, OnTheJobPoolAllThreeComeInAndTheCounterFallsToZero) {
+  write_file(dir.path() / "baked/boat/rowboat.glb", model_file("v0_lod0"));
+  write_file(dir.path() / "baked/boat/oar.glb", model_file("v0_lod0", 2));
+  write_file(dir.path() / "baked/people/man.glb", model_file("body"));
+  const JobStart on_pool = [](std::move_only_function<void()> job) { ov_platform::jobs::spawn(std::move(job)); };
+  EXPECT_TRUE(ov_platform::testing::eventually([&] {
+    return load_boat_models_with(models, false, 3, on_pool, &fake_transcode) == 0 && !models.slots.empty();
+  }));
+  for (const BoatModelSlot& slot : models.slots) EXPECT_TRUE(std::holds_alternative<SlotReady>(slot));
+  EXPECT_EQ(models.model_box.in_flight(), 0u);
+  EXPECT_EQ(models.texture_box.in_flight(), 0u);
 }
 
 TEST(DecodeBox, ResultsComeInFinishingOrderWithTheirKeysAndFailuresCarryTheirText) {
