@@ -87,6 +87,7 @@ void BoatDraws::clear() {
   hulls.clear();
   rowers.clear();
   bones.clear();
+  tints.clear();
 }
 
 BoatsView new_boats_view(std::optional<ov_platform::assets::Assets> reader) {
@@ -123,11 +124,10 @@ ov_render::models::ModelInstance model_instance(const Columns& c, std::uint32_t 
   return m;
 }
 
-std::vector<Rgb> paint_tints(const ov_assets::figures::FigurePaint& paint) {
-  std::vector<Rgb> tints;
-  tints.reserve(paint.tints.size());
-  for (const ov_assets::figures::Tint& t : paint.tints) tints.push_back({t.r, t.g, t.b});
-  return tints;
+void add_tints(BoatDraws& draws, RowerDraw& draw, const ov_assets::figures::FigurePaint& paint) {
+  draw.tints_start = draws.tints.size();
+  draw.tint_count = paint.tints.size();
+  for (const ov_assets::figures::Tint& t : paint.tints) draws.tints.push_back({t.r, t.g, t.b});
 }
 
 void add_bones(BoatDraws& draws, RowerDraw& draw, std::span<const ov_anim::Mat4> bones) {
@@ -138,6 +138,10 @@ void add_bones(BoatDraws& draws, RowerDraw& draw, std::span<const ov_anim::Mat4>
 
 // The bindings of every record, tried each frame until made (Part of the frame's set-up).
 void complete_bindings(BoatsView& view, const models::ModelRegistry& registry) {
+  if (std::all_of(view.rowers.begin(), view.rowers.end(),
+                  [](const RowerRecord& r) { return r.knight_binding && r.body_binding; })) {
+    return;
+  }
   const std::vector<std::string>* kit = models::model_joint_names(registry, "knight/figure");
   for (RowerRecord& r : view.rowers) {
     if (kit != nullptr && !r.knight_binding) {
@@ -187,8 +191,10 @@ void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view
     const std::size_t index = rower_record_for(view.rowers, looks);
     if (own) view.player_rower = index;
     RowerRecord& record = view.rowers[index];
-    const std::optional<models::SlotJoints> body =
-        in.registry != nullptr ? models::model_slot_of(*in.registry, record.body_model) : std::nullopt;
+    std::optional<std::uint32_t>& body = view.body_sheets[record.body_model == "body/woman_dressed" ? 1 : 0];
+    if (!body && in.registry != nullptr) {
+      if (const auto slot = models::model_slot_of(*in.registry, record.body_model)) body = slot->slot;
+    }
     if (!body) return;  // its body model is not loaded yet
     const DressEntry& dress = record.dress[dress_entry_for(record, looks, found->looks_code)];
     if (!record.knight_binding || !record.body_binding) return;
@@ -203,31 +209,35 @@ void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view
       if (!head) ov_base::fatal("the body has a head");
       body_parts &= ~(std::uint64_t{1} << *head);
     }
-    RowerDraw worn{body->slot, body_parts, place, 0, 0, paint_tints(dress.body_tint), id};
+    RowerDraw worn{*body, body_parts, place, 0, 0, 0, 0, id};
     add_bones(draws, worn, record.body_palette);
-    draws.rowers.push_back(std::move(worn));
-    RowerDraw kit{*knight_tag, std::uint64_t{1} << figures::sword_group(), place, 0, 0, paint_tints(dress.kit), id};
+    add_tints(draws, worn, dress.body_tint);
+    draws.rowers.push_back(worn);
+    RowerDraw kit{*knight_tag, std::uint64_t{1} << figures::sword_group(), place, 0, 0, 0, 0, id};
     add_bones(draws, kit, record.knight_palette);
-    draws.rowers.push_back(std::move(kit));
+    add_tints(draws, kit, dress.kit);
+    draws.rowers.push_back(kit);
     return;
   }
   if (!view.crew) return;
   CrewFigure& crew = *view.crew;
   pose_crew(crew, t);
-  RowerDraw draw{kBoatModels[kManModel].key, own ? crew.headless : crew.oarsman, place, 0, 0, {}, id};
+  RowerDraw draw{kBoatModels[kManModel].key, own ? crew.headless : crew.oarsman, place, 0, 0, 0, 0, id};
   add_bones(draws, draw, crew.palette);
-  draws.rowers.push_back(std::move(draw));
+  draws.rowers.push_back(draw);
 }
 
 }  // namespace
 
 void lay_out_boats(BoatsView& view, const BoatFrameInput& in) {
   view.draws.clear();
-  std::optional<std::uint32_t> knight_tag;
   if (in.registry != nullptr) {
     complete_bindings(view, *in.registry);
-    if (const auto slot = models::model_slot_of(*in.registry, "knight/figure")) knight_tag = slot->slot;
+    if (!view.kit_sheet) {
+      if (const auto slot = models::model_slot_of(*in.registry, "knight/figure")) view.kit_sheet = slot->slot;
+    }
   }
+  const std::optional<std::uint32_t> knight_tag = view.kit_sheet;
   for (const ov_sim::view::BoatView& boat : in.boats) {
     const std::uint32_t id = boat.index;
     const BoatFrame frame = boat_frame(boat, in.origin);
@@ -306,12 +316,13 @@ void hand_over(BoatsView& view, ov_render::Renderer& renderer) {
     }
   }
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
-  ov_render::figures::FigureLook look;
+  ov_render::figures::FigureLook& look = view.draws.look;
   for (const RowerDraw& draw : view.draws.rowers) {
-    look.tints = draw.tints;
+    const auto tints = std::span<const Rgb>(view.draws.tints).subspan(draw.tints_start, draw.tint_count);
+    look.tints.assign(tints.begin(), tints.end());
     const std::span<const ov_render::figures::Matrix> bones(view.draws.bones.data() + draw.bones_start, draw.bone_count);
     ov_render::figures::push_figure(drawn.frame, draw.sheet, draw.parts, draw.transform, bones,
-                                    draw.tints.empty() ? nullptr : &look, 0xB00000u | (draw.seed & 0xFFFFFu));
+                                    draw.tint_count == 0 ? nullptr : &look, 0xB00000u | (draw.seed & 0xFFFFFu));
   }
 }
 

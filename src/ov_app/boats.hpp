@@ -72,16 +72,19 @@ struct RowerDraw {
   ov_render::figures::Columns transform{};
   std::size_t bones_start = 0;  // into `BoatDraws::bones`
   std::size_t bone_count = 0;
-  std::vector<ov_render::figures::Rgb> tints;  // empty: no look
-  std::uint32_t seed = 0;                      // the rower's id
+  std::size_t tints_start = 0;  // into `BoatDraws::tints`
+  std::size_t tint_count = 0;   // 0: no look
+  std::uint32_t seed = 0;       // the rower's id
 };
 
-// What one frame of boats hands the renderer.
+// What one frame of boats hands the renderer; cleared, not freed, every frame.
 struct BoatDraws {
   std::vector<ov_render::models::ModelInstance> models;  // per boat its hull, then its two oars
   std::vector<ov_render::Mat4> hulls;                    // the hull list: one model matrix a boat
   std::vector<RowerDraw> rowers;
   std::vector<ov_render::figures::Matrix> bones;
+  std::vector<ov_render::figures::Rgb> tints;
+  ov_render::figures::FigureLook look;  // scratch of the hand-over
   void clear();
 };
 
@@ -95,6 +98,11 @@ struct BoatsView {
   std::optional<CrewFigure> crew;
   std::vector<RowerRecord> rowers;
   std::optional<std::size_t> player_rower;  // the local player's record, once seen at the oars
+  // The figure sheets of the knight kit and of the two dressed bodies (man, woman), once their models are in:
+  // wanted models keep their slots for the game, so they are looked up (a path built each time) only until
+  // found.
+  std::optional<std::uint32_t> kit_sheet;
+  std::array<std::optional<std::uint32_t>, 2> body_sheets;
   std::vector<ov_sim::view::BoatView> boats;  // this frame's, blended
   BoatDraws draws;
   bool group_set = false;  // the model pass holds `kBoatsGroup`

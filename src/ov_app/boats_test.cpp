@@ -5,6 +5,7 @@
 #include "ov_assets/figures/folk_parts.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_base/math.hpp"
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_world/waves.hpp"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,39 @@ TEST(BoatsLayout, RowersOfOneBodyShareTheStartUpRecordAndTheLocalPlayersIsRememb
   EXPECT_EQ(view.draws.rowers.size(), 6u);
 }
 
+TEST(BoatsLayout, ASteadyFrameAllocatesNothingAndTheSameBoatsLayOutAlike) {
+  const std::vector<std::string> parts(ov_assets::figures::kFolkParts.begin(), ov_assets::figures::kFolkParts.end());
+  const std::vector<ov_sim::view::BoatView> boats{boat(1, 7), boat(2, 8), boat(3), boat(4, 9)};
+  const std::vector<ov_sim::view::EntityView> views{being(7), being(8, 2)};
+  const models::ModelRegistry registry = loaded_figures({"knight/figure", "body/man_dressed"});
+  BoatFrameInput in;
+  in.boats = boats;
+  in.views = views;
+  in.player = 7;
+  in.registry = &registry;
+  const auto laid_out = [&] {
+    BoatsView view = uploaded_view();
+    view.crew = crew_figure(std::vector<std::string>{"hips", "spine", "head"}, parts);
+    lay_out_boats(view, in);
+    lay_out_boats(view, in);  // every record made, bound and dressed
+    const std::size_t before = ov_base::testing::allocations();
+    lay_out_boats(view, in);
+    EXPECT_EQ(ov_base::testing::allocations() - before, 0u);
+    return view;
+  };
+  const BoatsView a = laid_out(), b = laid_out();
+  ASSERT_EQ(a.draws.rowers.size(), 4u) << "the knight's body and kit, and the crew for the skeleton and id 9";
+  EXPECT_GT(a.draws.rowers[0].tint_count, 0u);
+  EXPECT_EQ(a.draws.bones, b.draws.bones);
+  EXPECT_EQ(a.draws.tints, b.draws.tints);
+  EXPECT_EQ(a.draws.hulls, b.draws.hulls);
+  ASSERT_EQ(a.draws.models.size(), b.draws.models.size());
+  for (std::size_t i = 0; i < a.draws.models.size(); ++i) {
+    EXPECT_EQ(a.draws.models[i].transform, b.draws.models[i].transform);
+    EXPECT_EQ(a.draws.models[i].seed, b.draws.models[i].seed);
+  }
+}
+
 TEST(BoatsLayout, ARowerWaitsForHisBodyModelAndAnotherBodyShapeGetsItsOwnRecord) {
   BoatsView view = uploaded_view();
   const std::vector<ov_sim::view::BoatView> boats{boat(1, 7)};
@@ -276,7 +310,7 @@ TEST(BoatsLayout, ABeingThatIsNoKnightIsDrawnAsTheCrewFigureHeadlessForThePlayer
   EXPECT_EQ(view.draws.rowers[0].parts, view.crew->oarsman);
   EXPECT_EQ(view.draws.rowers[1].parts, view.crew->headless);
   EXPECT_EQ(view.draws.rowers[0].bone_count, 3u);
-  EXPECT_TRUE(view.draws.rowers[0].tints.empty()) << "no tint";
+  EXPECT_EQ(view.draws.rowers[0].tint_count, 0u) << "no tint";
 }
 
 }  // namespace
