@@ -97,6 +97,13 @@ BoatsView new_boats_view(std::optional<ov_platform::assets::Assets> reader) {
   return view;
 }
 
+std::pair<ov_sim::view::Point3, ov_sim::view::Point3> eye_point(const ov_sim::view::BoatView& boat,
+                                                                const BoatsView& view) {
+  const std::size_t index = view.player_rower.value_or(0);
+  if (index >= view.rowers.size()) ov_base::fatal("the boats have the player's rower record");
+  return eye_point(boat, view.rowers[index]);
+}
+
 bool models_in(const BoatsView& view) {
   if (view.models.slots.size() != kBoatModels.size()) return false;
   return std::all_of(view.models.slots.begin(), view.models.slots.end(),

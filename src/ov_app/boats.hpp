@@ -47,6 +47,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace ov_app::boats {
@@ -107,6 +108,11 @@ struct BoatsView {
   BoatDraws draws;
   bool group_set = false;  // the model pass holds `kBoatsGroup`
 };
+
+// The local player's eye while rowing `boat`, and a point to look at (boats_rowers.hpp), on the player's rower
+// record; before the player was ever seen at the oars, on the record made at start-up (the default looks).
+std::pair<ov_sim::view::Point3, ov_sim::view::Point3> eye_point(const ov_sim::view::BoatView& boat,
+                                                                const BoatsView& view);
 
 // A fresh resource over `reader` (none: no files are read) holding the one rower record of the default looks.
 BoatsView new_boats_view(std::optional<ov_platform::assets::Assets> reader);

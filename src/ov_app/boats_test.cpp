@@ -269,6 +269,18 @@ TEST(BoatsLayout, ASteadyFrameAllocatesNothingAndTheSameBoatsLayOutAlike) {
   }
 }
 
+TEST(BoatsLayout, TheEyeIsReadOnThePlayersRecordOnceHeRowedAndOnTheStartUpOneBefore) {
+  BoatsView view = uploaded_view();
+  LooksBytes tall = kRowerLooks;
+  tall[4] = 7;
+  view.rowers.push_back(rower_figure(body_of(tall)));
+  const ov_sim::view::BoatView b = boat(1, 7);
+  EXPECT_EQ(eye_point(b, view).first, eye_point(b, view.rowers[0]).first);
+  view.player_rower = 1;
+  EXPECT_EQ(eye_point(b, view).first, eye_point(b, view.rowers[1]).first);
+  EXPECT_GT(eye_point(b, view).first.y, eye_point(b, view.rowers[0]).first.y) << "the taller body sits higher";
+}
+
 TEST(BoatsLayout, ARowerWaitsForHisBodyModelAndAnotherBodyShapeGetsItsOwnRecord) {
   BoatsView view = uploaded_view();
   const std::vector<ov_sim::view::BoatView> boats{boat(1, 7)};
