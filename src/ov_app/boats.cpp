@@ -1,12 +1,31 @@
 #include "ov_app/boats.hpp"
 
+#include "ov_anim/palette.hpp"
+#include "ov_anim/skin.hpp"
+#include "ov_app/model_gpu.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/textures/transcode.hpp"
+#include "ov_assets/figures/dressed.hpp"
+#include "ov_assets/paths.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
+#include "ov_ecs/schedule.hpp"
+#include "ov_platform/jobs.hpp"
+#include "ov_render/figures.hpp"
+#include "ov_render/figures_sheet.hpp"
+#include "ov_render/frame_models.hpp"
+#include "ov_render/hull_mask.hpp"
+#include "ov_render/models/groups.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/systems/barber.hpp"
+#include "ov_sim/view/interpolate.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/waves.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,6 +79,327 @@ void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
   const std::array<double, 3> at = origin != nullptr ? origin->origin : std::array<double, 3>{};
   ov_render::water::write_waves(renderer.world.passes().water, renderer.queue, wave_block(*waves, at, host->alpha));
+}
+
+
+void BoatDraws::clear() {
+  models.clear();
+  hulls.clear();
+  rowers.clear();
+  bones.clear();
+  tints.clear();
+}
+
+BoatsView new_boats_view(std::optional<ov_platform::assets::Assets> reader) {
+  BoatsView view;
+  view.models.reader = std::move(reader);
+  view.rowers.push_back(rower_figure(body_of(kRowerLooks)));
+  return view;
+}
+
+std::pair<ov_sim::view::Point3, ov_sim::view::Point3> eye_point(const ov_sim::view::BoatView& boat,
+                                                                const BoatsView& view) {
+  const std::size_t index = view.player_rower.value_or(0);
+  if (index >= view.rowers.size()) ov_base::fatal("the boats have the player's rower record");
+  return eye_point(boat, view.rowers[index]);
+}
+
+bool models_in(const BoatsView& view) {
+  if (view.models.slots.size() != kBoatModels.size()) return false;
+  return std::all_of(view.models.slots.begin(), view.models.slots.end(),
+                     [](const BoatModelSlot& slot) { return std::holds_alternative<SlotTaken>(slot); });
+}
+
+namespace {
+
+using ov_render::figures::Columns;
+using ov_render::figures::Rgb;
+
+ov_render::Mat4 matrix_of(const Columns& c) {
+  return {c[0][0], c[0][1], c[0][2], 0.0f, c[1][0], c[1][1], c[1][2], 0.0f,
+          c[2][0], c[2][1], c[2][2], 0.0f, c[3][0], c[3][1], c[3][2], 1.0f};
+}
+
+ov_render::models::ModelInstance model_instance(const Columns& c, std::uint32_t slot, std::uint64_t variants,
+                                                std::uint32_t variant, std::uint32_t seed) {
+  ov_render::models::ModelInstance m;
+  for (std::size_t k = 0; k < 4; ++k) m.transform[k] = {c[k][0], c[k][1], c[k][2], k == 3 ? 1.0f : 0.0f};
+  m.model_slot = slot;
+  m.seed = seed;
+  // A model with fewer variants than three shows its first.
+  m.part = static_cast<std::uint16_t>(variant < variants ? variant : 0);
+  return m;
+}
+
+void add_tints(BoatDraws& draws, RowerDraw& draw, const ov_assets::figures::FigurePaint& paint) {
+  draw.tints_start = draws.tints.size();
+  draw.tint_count = paint.tints.size();
+  for (const ov_assets::figures::Tint& t : paint.tints) draws.tints.push_back({t.r, t.g, t.b});
+}
+
+void add_bones(BoatDraws& draws, RowerDraw& draw, std::span<const ov_anim::Mat4> bones) {
+  draw.bones_start = draws.bones.size();
+  draw.bone_count = bones.size();
+  draws.bones.insert(draws.bones.end(), bones.begin(), bones.end());
+}
+
+// The bindings of every record, tried each frame until made (Part of the frame's set-up).
+void complete_bindings(BoatsView& view, const models::ModelRegistry& registry) {
+  if (std::all_of(view.rowers.begin(), view.rowers.end(),
+                  [](const RowerRecord& r) { return r.knight_binding && r.body_binding; })) {
+    return;
+  }
+  const std::vector<std::string>* kit = models::model_joint_names(registry, "knight/figure");
+  for (RowerRecord& r : view.rowers) {
+    if (kit != nullptr && !r.knight_binding) {
+      std::expected<figures::FigureBinding, std::string> bound = figures::build_figure(r.rig, *kit);
+      if (bound) {
+        r.knight_palette.assign(bound->skin.joints.size(), ov_anim::kIdentityMatrix);
+        r.knight_binding = std::move(*bound);
+      } else {
+        ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "{}: {}", "knight/figure", bound.error());
+      }
+    }
+    if (r.body_binding) continue;
+    const std::vector<std::string>* names = models::model_joint_names(registry, r.body_model);
+    const std::vector<std::array<float, 3>>* points = models::model_joint_points(registry, r.body_model);
+    if (names == nullptr || points == nullptr) continue;
+    std::expected<figures::FigureBinding, std::string> bound = figures::build_figure(r.rig, *names);
+    if (!bound) {
+      ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "{}: {}", r.body_model, bound.error());
+      continue;
+    }
+    std::vector<ov_anim::Vec3> at;
+    at.reserve(points->size());
+    for (const auto& p : *points) at.push_back({p[0], p[1], p[2]});
+    ov_anim::palette::side_frames(bound->skin.hands, at);
+    r.body_palette.assign(bound->skin.joints.size(), ov_anim::kIdentityMatrix);
+    r.body_binding = std::move(*bound);
+  }
+}
+
+// The rower of one boat.
+void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view::BoatView& boat,
+                   const BoatFrame& frame, std::optional<std::uint32_t> knight_tag) {
+  BoatDraws& draws = view.draws;
+  const std::uint32_t id = boat.seats[0];
+  const bool own = in.player != 0 && id == in.player;
+  const float t = boat.oars_idle != 0 ? kRestingStroke : static_cast<float>(boat.phase);
+  BoatFrame seat = frame;
+  for (std::size_t k = 0; k < 3; ++k) seat.position[k] += 0.2018f * frame.y[k] + 0.1f * frame.z[k];
+  const Columns place = seat.columns();
+
+  const auto found = std::lower_bound(in.views.begin(), in.views.end(), id,
+                                      [](const ov_sim::view::EntityView& v, std::uint32_t key) { return v.id < key; });
+  const bool knight = found != in.views.end() && found->id == id && found->kind == 0;
+  if (knight && knight_tag) {
+    const std::optional<LooksBytes> own_looks = in.looks ? in.looks(id) : std::nullopt;
+    const LooksBytes looks = own_looks.value_or(kRowerLooks);
+    const std::size_t index = rower_record_for(view.rowers, looks);
+    if (own) view.player_rower = index;
+    RowerRecord& record = view.rowers[index];
+    std::optional<std::uint32_t>& body = view.body_sheets[record.body_model == "body/woman_dressed" ? 1 : 0];
+    if (!body && in.registry != nullptr) {
+      if (const auto slot = models::model_slot_of(*in.registry, record.body_model)) body = slot->slot;
+    }
+    if (!body) return;  // its body model is not loaded yet
+    const DressEntry& dress = record.dress[dress_entry_for(record, looks, found->looks_code)];
+    if (!record.knight_binding || !record.body_binding) return;
+    pose_rower(record, t, stowed_kind(found->combat_b15));
+    ov_anim::palette::matrices(record.rig.rest, record.solved, std::span<const ov_anim::Mat4>(record.reference_fit),
+                               record.knight_binding->skin.joints, record.knight_palette);
+    ov_anim::palette::skin(record.rig.rest, record.solved, std::span<const ov_anim::Mat4>(record.body_fit),
+                           record.body_binding->skin, 0.0f, 0.0f, {0.0f, 0.0f}, record.body_palette);
+    std::uint64_t body_parts = ov_assets::figures::dressed::hair_parts(looks[6], looks[9], looks[11]);
+    if (own) {
+      const std::optional<std::size_t> head = ov_assets::figures::dressed::head_part();
+      if (!head) ov_base::fatal("the body has a head");
+      body_parts &= ~(std::uint64_t{1} << *head);
+    }
+    RowerDraw worn{*body, body_parts, place, 0, 0, 0, 0, id};
+    add_bones(draws, worn, record.body_palette);
+    add_tints(draws, worn, dress.body_tint);
+    draws.rowers.push_back(worn);
+    RowerDraw kit{*knight_tag, std::uint64_t{1} << figures::sword_group(), place, 0, 0, 0, 0, id};
+    add_bones(draws, kit, record.knight_palette);
+    add_tints(draws, kit, dress.kit);
+    draws.rowers.push_back(kit);
+    return;
+  }
+  if (!view.crew) return;
+  CrewFigure& crew = *view.crew;
+  pose_crew(crew, t);
+  RowerDraw draw{kBoatModels[kManModel].key, own ? crew.headless : crew.oarsman, place, 0, 0, 0, 0, id};
+  add_bones(draws, draw, crew.palette);
+  draws.rowers.push_back(draw);
+}
+
+}  // namespace
+
+void lay_out_boats(BoatsView& view, const BoatFrameInput& in) {
+  view.draws.clear();
+  if (in.registry != nullptr) {
+    complete_bindings(view, *in.registry);
+    if (!view.kit_sheet) {
+      if (const auto slot = models::model_slot_of(*in.registry, "knight/figure")) view.kit_sheet = slot->slot;
+    }
+  }
+  const std::optional<std::uint32_t> knight_tag = view.kit_sheet;
+  for (const ov_sim::view::BoatView& boat : in.boats) {
+    const std::uint32_t id = boat.index;
+    const BoatFrame frame = boat_frame(boat, in.origin);
+    const Columns hull = frame.columns();
+    const std::uint32_t variant = boat_variant(id);
+    if (view.model_slots[0]) {
+      view.draws.models.push_back(model_instance(hull, *view.model_slots[0], view.variant_counts[0], variant, hull_seed(id)));
+    }
+    view.draws.hulls.push_back(matrix_of(hull));
+    if (view.model_slots[1]) {
+      for (const Columns& oar : oar_places(frame, oar_turns(boat))) {
+        view.draws.models.push_back(model_instance(oar, *view.model_slots[1], view.variant_counts[1], variant, oar_seed(id)));
+      }
+    }
+    if (boat.seats[0] != 0) lay_out_rower(view, in, boat, frame, knight_tag);
+  }
+}
+
+namespace {
+
+// Uploads every ready slot: the hull and oar into the model pass (and the hull's mask shape), the man into the
+// figure pass as the crew's sheet.
+void upload_ready(BoatsView& view, models::ModelRegistry* registry, ov_render::Renderer& renderer) {
+  for (std::size_t i = 0; i < view.models.slots.size(); ++i) {
+    auto* ready = std::get_if<SlotReady>(&view.models.slots[i]);
+    if (ready == nullptr) continue;
+    SlotReady sheet = std::move(*ready);
+    view.models.slots[i] = SlotTaken{};
+    if (i == kManModel) {
+      ov_render::figures::upload_sheet(ov_render::figures::renderer_figures(renderer), renderer.device, renderer.queue,
+                                       kBoatModels[i].key, sheet.model, {});
+      if (sheet.model.skin) {
+        std::vector<std::string> joints, parts;
+        for (const ov_assets::model::ModelJoint& joint : sheet.model.skin->joints) joints.push_back(joint.name);
+        for (std::size_t p = sheet.model.variant_count; p < sheet.model.parts.size(); ++p) {
+          const std::vector<std::uint64_t>& meshes = sheet.model.parts[p];
+          parts.push_back(!meshes.empty() && meshes.front() < sheet.model.meshes.size()
+                              ? sheet.model.meshes[meshes.front()].name
+                              : std::string());
+        }
+        view.crew = crew_figure(joints, parts);
+      }
+      continue;
+    }
+    if (registry == nullptr) continue;  // nowhere to take a model slot from: this model is not drawn
+    const std::uint32_t slot = models::reserve_slot(*registry);
+    models::ModelTarget target{renderer.device, renderer.queue, ov_render::renderer_models(renderer),
+                               renderer.model_instance_changes, nullptr};
+    models::upload_static_model(target, ov_assets::baked_model_path(kBoatModels[i].name).path, slot, sheet.model,
+                                sheet.textures);
+    view.model_slots[i] = slot;
+    view.variant_counts[i] = sheet.model.variant_count;
+    if (i != kHullModel) continue;
+    view.hull_mask = hull_mask_shape(sheet.model);
+    ov_render::hull_mask::HullMaskPass& pass = renderer.world.passes().hull_mask;
+    const auto bytes = std::as_bytes(std::span(view.hull_mask));
+    pass.shape = renderer.device.create_buffer(
+        {"hull mask shape", std::max<std::uint64_t>(bytes.size(), 12), ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
+    if (!bytes.empty()) renderer.queue.write_buffer(pass.shape, 0, bytes);
+    pass.shape_vertices = static_cast<std::uint32_t>(view.hull_mask.size());
+  }
+}
+
+void hand_over(BoatsView& view, ov_render::Renderer& renderer) {
+  ov_render::hull_mask::HullMaskPass& pass = renderer.world.passes().hull_mask;
+  ov_render::hull_mask::set_hulls(pass, renderer.device, renderer.queue, view.draws.hulls,
+                                  static_cast<std::uint32_t>(view.draws.hulls.size()));
+  if (renderer.models) {
+    ov_render::models::ModelState& state = renderer.models->state;
+    if (!view.draws.models.empty()) {
+      ov_render::models::set_moving_group(state.groups, state.table, kBoatsGroup, {0.0f, 0.0f, 0.0f}, view.draws.models);
+      view.group_set = true;
+    } else if (view.group_set) {
+      ov_render::models::remove_moving_group(state.groups, kBoatsGroup);
+      view.group_set = false;
+    }
+  }
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::FigureLook& look = view.draws.look;
+  for (const RowerDraw& draw : view.draws.rowers) {
+    const auto tints = std::span<const Rgb>(view.draws.tints).subspan(draw.tints_start, draw.tint_count);
+    look.tints.assign(tints.begin(), tints.end());
+    const std::span<const ov_render::figures::Matrix> bones(view.draws.bones.data() + draw.bones_start, draw.bone_count);
+    ov_render::figures::push_figure(drawn.frame, draw.sheet, draw.parts, draw.transform, bones,
+                                    draw.tint_count == 0 ? nullptr : &look, 0xB00000u | (draw.seed & 0xFFFFFu));
+  }
+}
+
+void no_boats(BoatsView& view, ov_render::Renderer& renderer) {
+  view.draws.clear();
+  hand_over(view, renderer);
+}
+
+}  // namespace
+
+void present_boats(BoatsView& view, ov_render::Renderer& renderer, models::ModelRegistry* registry, std::uint8_t mode,
+                   const BoatFrameInput& in) {
+  if (renderer.world.installed == nullptr) {
+    ov_base::fatal("a pass of the world's read before it was made (Renderer::world_ready)");
+  }
+  upload_ready(view, registry, renderer);
+  if (mode == 1) ov_render::figures::clear_figures(ov_render::figures::renderer_figures(renderer).frame);
+  if (mode == 2 || !models_in(view)) {
+    no_boats(view, renderer);
+    return;
+  }
+  lay_out_boats(view, in);
+  hand_over(view, renderer);
+}
+
+void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode) {
+  sync_wave_block(play_world, renderer);
+  // Taken out for the rest of the step and put back whatever path it takes.
+  play_world.resource_scope<BoatsView>([&](ov_ecs::World& world, BoatsView& view) {
+    const auto& host = world.resource<play::sim_host::SimHost>();
+    const ov_ecs::World& sim = host.sim.world;
+    static_cast<void>(sim.resource<ov_sim::boating::WaterWaves>());
+    ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, view.boats);
+    const auto* origin = world.get_resource<ov_world::origin::RenderOrigin>();
+    const auto* ids = sim.get_resource<ov_sim::ids::Ids>();
+    auto* registry = world.get_resource_mut<models::ModelRegistry>();
+    BoatFrameInput in;
+    in.boats = view.boats;
+    in.views = host.views;
+    in.origin = origin != nullptr ? origin->origin : std::array<double, 3>{};
+    in.player = player;
+    in.registry = registry;
+    in.looks = [&](std::uint32_t id) -> std::optional<LooksBytes> {
+      if (ids == nullptr) return std::nullopt;
+      const auto it = ids->map.find(id);
+      if (it == ids->map.end()) return std::nullopt;
+      const auto* looks = sim.get<ov_sim::systems::barber::Looks>(it->second);
+      if (looks == nullptr) return std::nullopt;
+      LooksBytes out{};
+      out[0] = looks->helmet;
+      std::copy(looks->fields.begin(), looks->fields.end(), out.begin() + 1);
+      return out;
+    };
+    present_boats(view, renderer, registry, mode, in);
+  });
+}
+
+void load_boat_models(ov_ecs::ResMut<BoatsView> view, ov_ecs::Res<ov_world::settle::Pending> pending,
+                      ov_ecs::Res<ov_world::MenusOnly> menus) {
+  static const JobStart& on_pool = *new JobStart([](std::move_only_function<void()> job) {
+    ov_platform::jobs::spawn(std::move(job));
+  });
+  static const TextureBody& transcode = *new TextureBody(&textures::transcode_texture);
+  pending->add(load_boat_models_with(view->models, menus->value, ov_render::texture_compression_byte(), on_pool,
+                                     transcode));
+}
+
+void init_boats(ov_ecs::World& play_world, ov_ecs::Schedule& schedule, ov_platform::assets::Assets reader) {
+  play_world.insert_resource(new_boats_view(std::move(reader)));
+  schedule.add_systems(ov_ecs::system<load_boat_models>());
 }
 
 }  // namespace ov_app::boats

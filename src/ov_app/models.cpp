@@ -66,6 +66,8 @@ void want_model(ModelRegistry& registry, std::string_view name) {
   entry.wanted = 1;
 }
 
+std::uint32_t reserve_slot(ModelRegistry& registry) { return registry.next_slot++; }
+
 void release_named_ref(ModelRegistry& registry, std::string_view path) {
   if (registry.entries.empty()) return;
   ModelEntry* entry = find_mut(registry, path);

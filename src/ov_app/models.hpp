@@ -175,6 +175,10 @@ void request_model(ModelRegistry& registry, std::string_view path);
 // already, it is requested and marked kept and wanted, so it counts one use however often it is wanted.
 void want_model(ModelRegistry& registry, std::string_view name);
 
+// A renderer model slot for a model that a presenter loads and uploads itself (the boats' hull and oar): the
+// next slot, like an entry's never reused, so no entry ever shares it.
+std::uint32_t reserve_slot(ModelRegistry& registry);
+
 // One user fewer of `path`, not below 0; when the count is 0 afterwards the entry is stamped with the current
 // frame. An unknown path is ignored.
 void release_named_ref(ModelRegistry& registry, std::string_view path);

@@ -30,6 +30,7 @@
 #include "ov_app/models.hpp"
 #include "ov_app/places.hpp"
 #include "ov_app/sound_places.hpp"
+#include "ov_app/boats.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/paved.hpp"
@@ -211,6 +212,10 @@ void install_places(Build& b) {
 // chunk loading.
 void install_water(Build& b) { water::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
 
+// 20: the boats: their resource over its own reader with the rower of the default looks built in advance,
+// and their loading system, ordered against nothing.
+void init_boats(Build& b) { boats::init_boats(b.world(), b.game.play_schedule, b.open_asset_reader()); }
+
 // 21: the sky and weather: their resources with the start-up atmosphere and the land light, then the air
 // system and the land light's two, in that order.
 void init_sky(Build& b) {
@@ -260,9 +265,9 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's), 20 boats; and the shares still to come of 7 (figures, people clips, animals and
+// 1 the world itself (the game state's); and the shares still to come of 7 (figures, people clips, animals and
 // carts), 16 (effects) and 17 (ice).
-constexpr std::array<StepRow, 22> kSteps{{
+constexpr std::array<StepRow, 23> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
@@ -281,6 +286,7 @@ constexpr std::array<StepRow, 22> kSteps{{
     {{17, "cover clearings"}, &insert_cover_clears},
     {{18, "places"}, &install_places},
     {{19, "water"}, &install_water},
+    {{20, "boats"}, &init_boats},
     {{21, "sky and weather"}, &init_sky},
     {{22, "falls and paving"}, &install_falls_and_paving},
     {{23, "cave haze and mist"}, &install_cave_haze_and_mist},

@@ -3,6 +3,7 @@
 #include "ov_app/play_world.hpp"
 
 #include "ov_app/air.hpp"
+#include "ov_app/boats.hpp"
 #include "ov_app/far.hpp"
 #include "ov_app/far_buildings.hpp"
 #include "ov_app/far_trees.hpp"
@@ -62,7 +63,19 @@ void frame(GameState& game) {
 TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
-  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21, 22, 23, 24));
+  EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24));
+}
+
+TEST(BuildPlayWorld, GivesTheBoatsOneRowerOfTheDefaultLooksAndNoModelYet) {
+  ov_platform::testing::ScratchDir missing;
+  GameState game;
+  build_play_world(game, (missing.path() / "no such folder").string());
+  const auto& boats = game.play_world.resource<boats::BoatsView>();
+  ASSERT_EQ(boats.rowers.size(), 1u);
+  EXPECT_EQ(boats.rowers[0].body_key, 0x4100u);
+  EXPECT_TRUE(boats.models.slots.empty()) << "nothing is read before a renderer exists";
+  EXPECT_TRUE(boats.models.reader.has_value());
+  EXPECT_FALSE(boats.crew.has_value());
 }
 
 TEST(BuildPlayWorld, SetsUpTheMixerAndAsksForTheSoundBanksWithNoDecodeJobStarted) {
@@ -133,10 +146,10 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_TRUE(std::holds_alternative<far_buildings::Unrequested>(far_buildings.state));
   EXPECT_EQ(far_buildings.decode_lane.name(), "far-buildings-decode");
   EXPECT_EQ(far_buildings.tile_lane.name(), "far-buildings");
-  EXPECT_EQ(game.play_schedule.system_count(), 50u)
+  EXPECT_EQ(game.play_schedule.system_count(), 51u)
       << "the world streaming chain, the play feed, the terrain's two, the four model systems, the cliffs' three, the middle cliffs, the far terrain's "
          "three, the far trees' two, the cover inputs, the cover's three, the walls' three, the far buildings' three, the lights' two, the interiors index, the ground textures, "
-         "the places, the water's five, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
+         "the places, the water's five, the boats' loading, the air, the land light's two, the falls, the paving, the sound places, the stones, the cave haze and the mist";
   EXPECT_FALSE(world.resource<sound_places::SoundPlacesFiles>().loaded);
   EXPECT_TRUE(game.sound.sender.has_value());
   EXPECT_FALSE(world.resource<ov_world::regions::RegionMapSet>().loaded);

@@ -3,7 +3,9 @@
 #include "ov_app/boats.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/falls_mesh.hpp"
+#include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/sync_view.hpp"
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_app/wakes_sync.hpp"
 #include "ov_app/water_sync.hpp"
@@ -22,8 +24,17 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
     wakes::sync_wakes(play_world, renderer, software_adapter(renderer));
   }
   if (!ready) return;
-  // The waves the boats bob on, for the water shader: before anything of the boats or the water.
-  boats::sync_wave_block(play_world, renderer);
+  // The boats, whose first step is the waves they bob on, for the water shader: before anything of the water.
+  // The mode byte: while the figures presenter holds its figures (last frame's lists stand, the rowers
+  // among them) no boat is pushed again.
+  const auto* host = play_world.get_resource<play::sim_host::SimHost>();
+  if (host != nullptr && play_world.contains_resource<boats::BoatsView>()) {
+    const auto* held = play_world.get_resource<figures::Figures>();
+    const std::uint8_t mode = held != nullptr && held->hold != 0 ? 2 : 0;
+    boats::sync_boats(play_world, renderer, host->player, mode);
+  } else {
+    boats::sync_wave_block(play_world, renderer);
+  }
   // The waterfalls first (their presenter's list comes with the play world).
   if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, renderer);
   if (play_world.get_resource<water::WaterJobs>() == nullptr) return;

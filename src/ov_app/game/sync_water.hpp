@@ -1,7 +1,8 @@
 // This file defines the frame sync's water step, "sync water": the wake window and its splats
 // (`wakes::sync_wakes`, lean on a software GPU) every frame of a play world, then, on a frame whose world passes
-// are ready, the waterfalls' wind and mesh (`falls::sync_falls`) and the chunk water surfaces into the
-// renderer (`water::sync_water`). The stream stones and the boats join the step with their presenters.
+// are ready, the boats with the water's wave block (`boats::sync_boats`; the wave block alone in a play world
+// without boats), the waterfalls' wind and mesh (`falls::sync_falls`) and the chunk water surfaces into the
+// renderer (`water::sync_water`). The stream stones follow in the frame sync.
 //
 // Main thread only.
 #pragma once

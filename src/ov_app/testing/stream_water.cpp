@@ -124,8 +124,11 @@ ov_render::FrameInput draw_stream_wakes(ov_render::Renderer& renderer) {
   return draw_stream_water(renderer, true);
 }
 
-ov_render::FrameInput draw_stream_water(ov_render::Renderer& renderer, bool wet,
-                                        const std::optional<ov_render::sky::Air>& air) {
+namespace {
+
+ov_render::FrameInput draw_stream(ov_render::Renderer& renderer, bool wet, const std::optional<ov_render::sky::Air>& air,
+                                  const std::optional<std::pair<std::array<float, 3>, std::array<float, 3>>>& camera,
+                                  const std::function<void(ov_ecs::World&, ov_render::Renderer&)>& present) {
   ov_render::shots::ensure_world(renderer);
   ov_render::world::WorldPasses& passes = renderer.world.passes();
   passes.terrain.chunks.clear();
@@ -148,14 +151,29 @@ ov_render::FrameInput draw_stream_water(ov_render::Renderer& renderer, bool wet,
     world.spawn(std::move(chunk), water::WaterBuilt{stream_mesh(), 1, 0b111'111'111});
   }
   water::sync_water(world, renderer);
+  if (present) present(world, renderer);
 
   const auto [width, height] = renderer.display_size();
   const float mid = stream_level(32.0);
-  const ov_render::FrameInput input = ov_render::shots::ground_input(
-      width, height, {32.0f, mid + 40.0f, 34.0f}, {32.0f, mid, 30.0f}, {0.4f, 0.8f, 0.45f});
+  const std::array<float, 3> eye = camera ? camera->first : std::array<float, 3>{32.0f, mid + 40.0f, 34.0f};
+  const std::array<float, 3> target = camera ? camera->second : std::array<float, 3>{32.0f, mid, 30.0f};
+  const ov_render::FrameInput input = ov_render::shots::ground_input(width, height, eye, target, {0.4f, 0.8f, 0.45f});
   ov_render::frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);
   return input;
+}
+
+}  // namespace
+
+ov_render::FrameInput draw_stream_water(ov_render::Renderer& renderer, bool wet,
+                                        const std::optional<ov_render::sky::Air>& air) {
+  return draw_stream(renderer, wet, air, std::nullopt, {});
+}
+
+ov_render::FrameInput draw_stream_water_with(
+    ov_render::Renderer& renderer, const std::array<float, 3>& eye, const std::array<float, 3>& target,
+    const std::function<void(ov_ecs::World&, ov_render::Renderer&)>& present) {
+  return draw_stream(renderer, true, std::nullopt, std::pair{eye, target}, present);
 }
 
 }  // namespace ov_app::testing

@@ -11,11 +11,14 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
+#include "ov_ecs/world.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/sky/compute.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
 
+#include <array>
+#include <functional>
 #include <optional>
 
 namespace ov_app::testing {
@@ -37,6 +40,13 @@ ov_render::sky::Air stream_air();
 // `air` (`stream_air()` when none). Gives the frame's input.
 ov_render::FrameInput draw_stream_water(ov_render::Renderer& renderer, bool wet,
                                         const std::optional<ov_render::sky::Air>& air = std::nullopt);
+
+// The same frame seen from `eye` towards `target` (render space), with `present` run on the scene's play world
+// and the renderer after the water is handed over and before the frame is drawn (the boats' scene puts its
+// boats on the stream there).
+ov_render::FrameInput draw_stream_water_with(
+    ov_render::Renderer& renderer, const std::array<float, 3>& eye, const std::array<float, 3>& target,
+    const std::function<void(ov_ecs::World&, ov_render::Renderer&)>& present);
 
 // The stream scene with wakes ("wakes"): for 2 s a wader walking down the stream's middle, a boat rowed down
 // it at 3 m/s (their splats made by `wakes::body_wake` and `wakes::boat_wake`) and a splash, stepped in the

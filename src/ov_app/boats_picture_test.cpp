@@ -1,0 +1,209 @@
+// The boats on lavapipe through the presenter's whole hand-over: models uploaded into the model and figure
+// passes, the hull mask, the rower pushed to the figure pass, and a frame of the stream with a rowed boat and
+// a resting one. The picture is read against the same stream without boats: the pixels the boats change lie
+// about the rowed boat's projected hull and take wood and figure colours, not the water's.
+#include "ov_app/boats.hpp"
+
+#include "ov_app/figures_presenter.hpp"
+#include "ov_app/game/sync_water.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/boat_scene.hpp"
+#include "ov_app/testing/stream_water.hpp"
+#include "ov_render/figures.hpp"
+#include "ov_render/hull_mask.hpp"
+#include "ov_render/mat4.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_world/origin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace ov_app::boats {
+namespace {
+
+BoatsView ready_view() {
+  BoatsView view = new_boats_view(std::nullopt);
+  view.models.slots = {SlotReady{testing::rowboat_model(), {}}, SlotReady{testing::oar_model(), {}},
+                       SlotReady{testing::man_model(), {}}};
+  return view;
+}
+
+std::vector<ov_sim::view::BoatView> two_boats() {
+  std::vector<ov_sim::view::BoatView> list(2);
+  list[0].index = 3;
+  list[0].seats = {7, 0};
+  list[0].phase = 0.4;
+  list[1].index = 4;
+  list[1].pos = {5.0, 0.0, 0.0};
+  return list;
+}
+
+TEST(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
+  auto r = ov_render::testing::offscreen_renderer(64, 64);
+  ov_render::shots::ensure_world(*r);
+  models::ModelRegistry registry = models::new_registry(std::nullopt);
+  BoatsView view = ready_view();
+  const std::vector<ov_sim::view::BoatView> boats = two_boats();
+  std::vector<ov_sim::view::EntityView> views(1);
+  views[0].id = 7;
+  BoatFrameInput in;
+  in.boats = boats;
+  in.views = views;
+  in.registry = &registry;
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(*r);
+  ov_render::figures::clear_figures(drawn.frame);
+
+  present_boats(view, *r, &registry, 2, in);
+  EXPECT_TRUE(models_in(view)) << "the ready models were taken";
+  EXPECT_TRUE(view.model_slots[0] && view.model_slots[1]);
+  EXPECT_NE(*view.model_slots[0], *view.model_slots[1]);
+  EXPECT_EQ(registry.next_slot, 2u) << "both slots come from the registry's count";
+  const ov_render::hull_mask::HullMaskPass& mask = r->world.passes().hull_mask;
+  EXPECT_EQ(mask.shape_vertices, view.hull_mask.size());
+  EXPECT_GT(mask.shape_vertices, 0u);
+  EXPECT_EQ(mask.count, 0u);
+  EXPECT_TRUE(drawn.frame.instances.empty());
+  ASSERT_TRUE(r->models.has_value());
+  EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
+
+  present_boats(view, *r, &registry, 0, in);
+  EXPECT_EQ(mask.count, 2u);
+  ASSERT_TRUE(view.crew.has_value()) << "the man's sheet made the crew figure";
+  EXPECT_EQ(drawn.frame.instances.size(), 1u) << "the rower as the crew figure: the knight kit is not loaded";
+  EXPECT_EQ(drawn.frame.instances[0].sheet, 0xB0A70002u);
+  EXPECT_TRUE(drawn.frame.sheets.contains(0xB0A70002u));
+  ASSERT_TRUE(r->models->state.groups.map.contains(kBoatsGroup));
+  EXPECT_EQ(r->models->state.groups.map.at(kBoatsGroup).instances.size(), 6u) << "a hull and two oars a boat";
+
+  // Mode 1 empties the figure lists first; an empty boat list leaves the hull count 0 and no group.
+  present_boats(view, *r, &registry, 1, in);
+  EXPECT_EQ(drawn.frame.instances.size(), 1u);
+  in.boats = {};
+  present_boats(view, *r, &registry, 0, in);
+  EXPECT_EQ(mask.count, 0u);
+  EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
+  r->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+TEST(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
+  auto r = ov_render::testing::offscreen_renderer(64, 64);
+  ov_render::shots::ensure_world(*r);
+  models::ModelRegistry registry = models::new_registry(std::nullopt);
+  BoatsView view = ready_view();
+  view.models.slots[2] = SlotDecoding{0};
+  const std::vector<ov_sim::view::BoatView> boats = two_boats();
+  BoatFrameInput in;
+  in.boats = boats;
+  present_boats(view, *r, &registry, 0, in);
+  EXPECT_FALSE(models_in(view));
+  EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
+  view.models.slots[2] = SlotReady{testing::man_model(), {}};
+  present_boats(view, *r, &registry, 0, in);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
+  // A model that failed keeps the boats away for good.
+  BoatsView failed = ready_view();
+  failed.models.slots[1] = SlotFailed{};
+  present_boats(failed, *r, &registry, 0, in);
+  present_boats(failed, *r, &registry, 0, in);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
+}
+
+TEST(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreHeld) {
+  auto r = ov_render::testing::offscreen_renderer(64, 64);
+  ov_render::shots::ensure_world(*r);
+  ov_ecs::World world;
+  world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+  auto& host = world.resource_mut<play::sim_host::SimHost>();
+  host.current.boats = two_boats();
+  host.previous.boats = host.current.boats;
+  host.alpha = 1.0;
+  world.insert_resource(ready_view());
+  world.insert_resource(models::new_registry(std::nullopt));
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  game::sync_water(world, *r, true);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
+  EXPECT_EQ(world.resource<BoatsView>().boats.size(), 2u) << "the host's boats, blended";
+  EXPECT_TRUE(world.resource<BoatsView>().group_set);
+
+  figures::Figures held = figures::new_figures();
+  held.hold = 1;
+  world.insert_resource(std::move(held));
+  game::sync_water(world, *r, true);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 0u) << "last frame's figure lists stand: no boat is pushed again";
+  r->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+constexpr std::uint32_t kWidth = 160, kHeight = 120;
+
+std::array<float, 2> pixel_of(const ov_render::Mat4& view_proj, const std::array<double, 3>& p) {
+  const ov_render::Vec4 c = ov_render::mat4_apply(
+      view_proj, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 1.0f});
+  return {(c[0] / c[3] * 0.5f + 0.5f) * kWidth, (0.5f - c[1] / c[3] * 0.5f) * kHeight};
+}
+
+TEST(BoatsPicture, ARowedBoatOnTheStreamShowsInWoodWhereItsHullProjects) {
+  auto r = ov_render::testing::offscreen_renderer(kWidth, kHeight);
+  testing::draw_boat_scene(*r, false);
+  const auto water = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const testing::BoatShot shot = testing::draw_boat_scene(*r, true);
+  const auto boats = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  ASSERT_EQ(water.size(), boats.size());
+  EXPECT_EQ(shot.hulls, 2u);
+  EXPECT_EQ(shot.instances, 6u);
+  EXPECT_EQ(shot.figures, 1u);
+
+  std::size_t changed = 0;
+  std::array<double, 3> sum{};
+  std::array<float, 2> lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+  for (std::size_t i = 0; i < boats.size(); ++i) {
+    float d = 0.0f;
+    for (int k = 0; k < 3; ++k) d += std::fabs(boats[i][k] - water[i][k]);
+    if (d < 0.03f) continue;
+    ++changed;
+    for (int k = 0; k < 3; ++k) sum[k] += boats[i][k];
+    const auto x = static_cast<float>(i % kWidth), y = static_cast<float>(i / kWidth);
+    lo = {std::min(lo[0], x), std::min(lo[1], y)};
+    hi = {std::max(hi[0], x), std::max(hi[1], y)};
+  }
+  const double share = static_cast<double>(changed) / static_cast<double>(boats.size());
+  EXPECT_GT(share, 0.01) << "two boats, four oars and a rower cover more than a few pixels";
+  EXPECT_LT(share, 0.5) << "and leave most of the stream and its banks alone";
+  // Wood and skin: more red than blue, unlike the water they cover.
+  EXPECT_GT(sum[0], 1.2 * sum[2]);
+  // The rowed boat's centre projects inside the changed region.
+  const std::array<double, 3> centre{testing::kRowedAt[0], testing::stream_level(testing::kRowedAt[2]) + 0.2,
+                                     testing::kRowedAt[2]};
+  const std::array<float, 2> at = pixel_of(shot.input.camera.view_proj, centre);
+  EXPECT_GE(at[0], lo[0]);
+  EXPECT_LE(at[0], hi[0]);
+  EXPECT_GE(at[1], lo[1]);
+  EXPECT_LE(at[1], hi[1]);
+  r->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+TEST(BoatsPicture, TheOarsMoveWithTheStroke) {
+  auto r = ov_render::testing::offscreen_renderer(kWidth, kHeight);
+  testing::draw_boat_scene(*r, true, 0.0);
+  const auto catch_picture = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  testing::draw_boat_scene(*r, true, 1.1);
+  const auto release_picture = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < catch_picture.size(); ++i) {
+    float d = 0.0f;
+    for (int k = 0; k < 3; ++k) d += std::fabs(catch_picture[i][k] - release_picture[i][k]);
+    if (d >= 0.03f) ++changed;
+  }
+  EXPECT_GT(changed, 40u) << "blades, shafts and the rower's arms moved between the catch and the release";
+}
+
+}  // namespace
+}  // namespace ov_app::boats

@@ -1,0 +1,164 @@
+#include "ov_app/testing/boat_scene.hpp"
+
+#include "ov_anim/humanoid.hpp"
+#include "ov_app/figures.hpp"
+#include "ov_app/figures_people.hpp"
+#include "ov_app/models.hpp"
+#include "ov_app/testing/stream_water.hpp"
+#include "ov_render/figures.hpp"
+#include "ov_render/hull_mask.hpp"
+#include "ov_render/models/groups.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace ov_app::testing {
+
+namespace {
+
+using ov_assets::model::Vec3;
+using ov_assets::model::Vec4;
+
+// A mesh of flat-shaded triangles, each with its own three vertices and one colour.
+struct MeshBuilder {
+  ov_assets::model::ModelMesh mesh;
+  std::vector<Vec4> colours;
+
+  void triangle(Vec3 a, Vec3 b, Vec3 c, Vec4 colour) {
+    const Vec3 u{b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    Vec3 n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    n = l > 0.0f ? Vec3{n[0] / l, n[1] / l, n[2] / l} : Vec3{0.0f, 1.0f, 0.0f};
+    for (const Vec3& p : {a, b, c}) {
+      mesh.indices.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+      mesh.positions.push_back(p);
+      mesh.normals.push_back(n);
+      mesh.uvs.push_back({0.0f, 0.0f});
+      colours.push_back(colour);
+    }
+  }
+  void quad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec4 colour) {
+    triangle(a, b, c, colour);
+    triangle(a, c, d, colour);
+  }
+  // A box from `lo` to `hi`.
+  void box(Vec3 lo, Vec3 hi, Vec4 colour) {
+    const auto p = [&](int i) { return Vec3{i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2]}; };
+    quad(p(0), p(2), p(3), p(1), colour);  // -z
+    quad(p(4), p(5), p(7), p(6), colour);  // +z
+    quad(p(0), p(4), p(6), p(2), colour);  // -x
+    quad(p(1), p(3), p(7), p(5), colour);  // +x
+    quad(p(0), p(1), p(5), p(4), colour);  // -y
+    quad(p(2), p(6), p(7), p(3), colour);  // +y
+  }
+
+  ov_assets::model::Model model(std::string name) {
+    mesh.name = std::move(name);
+    mesh.colours = colours;
+    mesh.bounds_min = mesh.bounds_max = mesh.positions.front();
+    for (const Vec3& p : mesh.positions) {
+      for (int k = 0; k < 3; ++k) {
+        mesh.bounds_min[k] = std::min(mesh.bounds_min[k], p[k]);
+        mesh.bounds_max[k] = std::max(mesh.bounds_max[k], p[k]);
+      }
+    }
+    ov_assets::model::Model m;
+    ov_assets::model::ModelMaterial material;
+    material.double_sided = true;
+    m.materials.push_back(material);
+    mesh.material = 0;
+    m.meshes.push_back(std::move(mesh));
+    m.parts = {{0}};
+    m.variant_count = 1;
+    return m;
+  }
+};
+
+constexpr Vec4 kHullWood{0.42f, 0.25f, 0.12f, 1.0f};
+constexpr Vec4 kInnerWood{0.55f, 0.36f, 0.18f, 1.0f};
+constexpr Vec4 kOarWood{0.72f, 0.58f, 0.36f, 1.0f};
+
+}  // namespace
+
+ov_assets::model::Model rowboat_model() {
+  MeshBuilder b;
+  constexpr int kRings = 13, kArc = 5;
+  constexpr float kHalfLength = 1.8f, kBeam = 0.72f, kDepth = 0.45f;
+  // Ring r, arc point s (0 the keel, kArc − 1 the gunwale), side ±1.
+  const auto at = [&](int r, int s, float side) {
+    const float z = -kHalfLength + 2.0f * kHalfLength * static_cast<float>(r) / (kRings - 1);
+    const float w = kBeam * std::sqrt(std::max(0.0f, 1.0f - (z / 1.85f) * (z / 1.85f)));
+    const float a = 0.5f * std::numbers::pi_v<float> * static_cast<float>(s) / (kArc - 1);
+    return Vec3{side * w * std::sin(a), kDepth * (1.0f - std::cos(a)), z};
+  };
+  for (int r = 0; r + 1 < kRings; ++r) {
+    for (int s = 0; s + 1 < kArc; ++s) {
+      for (const float side : {-1.0f, 1.0f}) {
+        b.quad(at(r, s, side), at(r + 1, s, side), at(r + 1, s + 1, side), at(r, s + 1, side), kHullWood);
+      }
+    }
+  }
+  // Bow and stern boards, and the thwart the rower sits on.
+  for (const int r : {0, kRings - 1}) {
+    for (int s = 0; s + 1 < kArc; ++s) b.quad(at(r, s, -1.0f), at(r, s + 1, -1.0f), at(r, s + 1, 1.0f), at(r, s, 1.0f), kHullWood);
+  }
+  b.box({-0.62f, 0.28f, -0.04f}, {0.62f, 0.31f, 0.24f}, kInnerWood);
+  return b.model("v0_lod0");
+}
+
+ov_assets::model::Model oar_model() {
+  MeshBuilder b;
+  b.box({-0.55f, -0.025f, -0.025f}, {0.95f, 0.025f, 0.025f}, kOarWood);
+  b.box({0.95f, -0.08f, -0.012f}, {1.55f, 0.08f, 0.012f}, kOarWood);
+  return b.model("v0_lod0");
+}
+
+ov_assets::model::Model man_model() {
+  return figures::mannequin_model(ov_anim::Rig(ov_anim::humanoid_rig(figures::broader_reference_body())));
+}
+
+BoatShot draw_boat_scene(ov_render::Renderer& renderer, bool with_boats, double phase) {
+  BoatShot shot;
+  const float level = stream_level(kRowedAt[2]);
+  const std::array<float, 3> eye{36.0f, level + 2.6f, 34.5f};
+  const std::array<float, 3> target{32.3f, level + 0.2f, 28.2f};
+  shot.input = draw_stream_water_with(renderer, eye, target, [&](ov_ecs::World&, ov_render::Renderer& r) {
+    ov_render::figures::clear_figures(ov_render::figures::renderer_figures(r).frame);
+    if (!with_boats) {
+      if (r.models) ov_render::models::remove_moving_group(r.models->state.groups, boats::kBoatsGroup);
+      ov_render::hull_mask::set_hulls(r.world.passes().hull_mask, r.device, r.queue, {}, 0);
+      return;
+    }
+    boats::BoatsView view = boats::new_boats_view(std::nullopt);
+    view.models.slots = {boats::SlotReady{rowboat_model(), {}}, boats::SlotReady{oar_model(), {}},
+                         boats::SlotReady{man_model(), {}}};
+    models::ModelRegistry registry = models::new_registry(std::nullopt);
+    std::vector<ov_sim::view::BoatView> list(2);
+    list[0].pos = {kRowedAt[0], static_cast<double>(stream_level(kRowedAt[2])) - kDraught, kRowedAt[2]};
+    list[0].heading = 0.35;
+    list[0].seats = {kSceneRower, 0};
+    list[0].phase = phase;
+    list[0].index = kRowedBoat;
+    list[1].pos = {kRestingAt[0], static_cast<double>(stream_level(kRestingAt[2])) - kDraught, kRestingAt[2]};
+    list[1].heading = -0.6;
+    list[1].index = kRestingBoat;
+    std::vector<ov_sim::view::EntityView> views(1);
+    views[0].id = kSceneRower;
+    views[0].kind = 0;
+    views[0].looks_code = 0x155;
+    boats::BoatFrameInput in;
+    in.boats = list;
+    in.views = views;
+    in.registry = &registry;
+    boats::present_boats(view, r, &registry, 0, in);
+    shot.hulls = r.world.passes().hull_mask.count;
+    shot.figures = view.draws.rowers.size();
+    shot.instances = view.draws.models.size();
+  });
+  return shot;
+}
+
+}  // namespace ov_app::testing

@@ -1,0 +1,51 @@
+// This file defines the boats' scene for picture tests and `tools/render_shots` ("boats"): a rowboat on the
+// stream of the water scene (stream_water.hpp), rowed by a knight at the middle of the drive, beside a second
+// boat whose oars are shipped, both drawn by the boats presenter (`boats::present_boats`) from models built
+// here: an open wooden hull of 3.6 m with a thwart, an oar of 2.1 m whose blade lies about 1.3 m out from its
+// pivot, and the box mannequin as the plain man at the oars. The sample world has no boat or boat model, hence models of our own.
+//
+//   auto r = ov_render::testing::offscreen_renderer(256, 192);
+//   const BoatShot shot = ov_app::testing::draw_boat_scene(*r);   // r->hdr_scene holds the picture
+//
+// The render origin is the world's zero.
+#pragma once
+
+#include "ov_app/boats.hpp"
+#include "ov_assets/model/model.hpp"
+#include "ov_render/frame_input.hpp"
+#include "ov_render/renderer.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace ov_app::testing {
+
+// The hull: variant "v0_lod0", its inside open above a keel at y = 0 and its gunwale at y = 0.45, widest
+// (0.72 m to each side) amidships, the bow at +z. Vertex colours of oiled wood.
+ov_assets::model::Model rowboat_model();
+// The plain man: the box mannequin on the humanoid rig of the broader reference body, skinned joint for bone,
+// so that the crew figure binds to it.
+ov_assets::model::Model man_model();
+// The oar along +x from its handle (x = −0.55) past its pivot (x = 0) to its blade (0.95 to 1.55, 0.16 wide).
+ov_assets::model::Model oar_model();
+
+// The scene's two boats and the rower: boat 4 rowed by knight 7 at `phase` seconds of the stroke, boat 5
+// resting, nobody in it. Without the knight kit loaded the knight rows as the crew figure, the plain man.
+inline constexpr std::uint32_t kRowedBoat = 4, kRestingBoat = 5, kSceneRower = 7;
+inline constexpr std::array<double, 3> kRowedAt{31.2, 0.0, 30.0};  // y: the stream's level there
+inline constexpr std::array<double, 3> kRestingAt{33.4, 0.0, 25.5};
+// How far the hulls sit in the water: their keel this far below the surface.
+inline constexpr double kDraught = 0.15;
+
+// What the picture was drawn with.
+struct BoatShot {
+  ov_render::FrameInput input;
+  std::uint32_t hulls = 0;   // the renderer's hull count
+  std::size_t figures = 0;   // figures pushed by the boats
+  std::size_t instances = 0; // hull and oar instances
+};
+
+// Draws the scene: `with_boats` false draws the same stream without any boat.
+BoatShot draw_boat_scene(ov_render::Renderer& renderer, bool with_boats = true, double phase = 0.4);
+
+}  // namespace ov_app::testing
