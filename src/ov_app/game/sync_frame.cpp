@@ -372,7 +372,8 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_weather_near(world, renderer);
   fill_view(game, renderer, input);
   sync_hud(game, renderer, input.frame);
-  draw_loading_banner(game, renderer.display_size(), renderer.overlay_quads);
+  draw_loading_banner(game, renderer.display_size(), renderer.overlay_quads,
+                      &world.init_resource<ui::draw::BannerMemo>());
   span(9);
 }
 
