@@ -11,12 +11,12 @@ KeySet take_alive_keys(ov_ecs::World& world) {
 void put_alive_keys(ov_ecs::World& world, KeySet keys) { world.init_resource<AliveKeys>().keys = std::move(keys); }
 
 std::optional<ov_world::WorldPos> focus_position(ov_ecs::World& world) {
-  using Focus = ov_ecs::Query<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>>;
-  return with_held<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>>(
-      world, [](const Focus& focus, ov_ecs::World&) -> std::optional<ov_world::WorldPos> {
-        for (const auto& [pos] : focus) return pos;
-        return std::nullopt;
-      });
+  // Asked by most steps of every frame, so the held state is used where it lies rather than moved out and
+  // back as `with_held` does: nothing here reaches the world's resources while the query runs.
+  auto& held = world.init_resource<Held<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>>>();
+  if (!held.state) held.state.emplace(world);
+  for (const auto& [pos] : held.state->query(world)) return pos;
+  return std::nullopt;
 }
 
 }  // namespace ov_app::sync_scratch

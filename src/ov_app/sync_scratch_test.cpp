@@ -41,10 +41,15 @@ TEST(FocusPosition, NoneThenTheFirstStoredAndOneMadeLater) {
   EXPECT_FALSE(focus_position(world).has_value());
   world.spawn(ov_world::WorldPos{1, 2, 3}, Marker{});  // not a focus
   EXPECT_FALSE(focus_position(world).has_value());
-  world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{4, 5, 6});
+  const ov_ecs::Entity first = world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{4, 5, 6});
   world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{7, 8, 9});
   EXPECT_EQ(focus_position(world), (ov_world::WorldPos{4, 5, 6}));
   EXPECT_EQ(focus_position(world), (ov_world::WorldPos{4, 5, 6}));
+  // A focus that moved is read where it is now; one that lost its mark gives way to the next.
+  *world.get_mut<ov_world::WorldPos>(first) = {4, 5, 7};
+  EXPECT_EQ(focus_position(world), (ov_world::WorldPos{4, 5, 7}));
+  world.remove<ov_world::streaming::StreamFocus>(first);
+  EXPECT_EQ(focus_position(world), (ov_world::WorldPos{7, 8, 9}));
   ov_ecs::World other;
   other.spawn(ov_world::WorldPos{1, 1, 1});
   EXPECT_FALSE(focus_position(other).has_value());

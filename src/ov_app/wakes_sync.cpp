@@ -113,6 +113,22 @@ std::optional<ChunkGrids> chunk_grids(const ov_world::streaming::ChunkIndex& ind
   return ChunkGrids{data->heights, data->water};
 }
 
+namespace {
+
+// The frame's people (`seen`) become the last positions: sorted by id, then by place in the frame's list,
+// so that of one id the last listed stays.
+void remember_people(WakeInputs& inputs) {
+  std::sort(inputs.seen.begin(), inputs.seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  inputs.previous.clear();
+  for (std::size_t n = 0; n < inputs.seen.size(); ++n) {
+    const auto id = static_cast<std::uint32_t>(inputs.seen[n].first >> 32);
+    if (n + 1 < inputs.seen.size() && static_cast<std::uint32_t>(inputs.seen[n + 1].first >> 32) == id) continue;
+    inputs.previous.push_back({id, inputs.seen[n].second});
+  }
+}
+
+}  // namespace
+
 void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::WakeState& wake) {
   namespace rw = ov_render::wakes;
   const double fx = frame.focus[0], fz = frame.focus[2];
@@ -139,14 +155,16 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   inputs.splashes.insert(inputs.splashes.end(), frame.raised.begin(), frame.raised.end());
   for (const ov_sim::view::EntityView& body : frame.bodies) body_wake(body, frame.now, inputs.scratch);
   for (const BoatWakeInput& boat : frame.boats) boat_wake(boat, inputs.scratch);
-  std::unordered_map<std::uint32_t, std::array<double, 3>> seen;
-  seen.reserve(frame.people.size());
-  for (const PersonAt& person : frame.people) {
+  inputs.seen.clear();
+  for (std::size_t n = 0; n < frame.people.size(); ++n) {
+    const PersonAt& person = frame.people[n];
     std::array<double, 3> vel{};
-    if (const auto old = inputs.previous.find(person.id); dt > 0.0 && old != inputs.previous.end()) {
-      for (std::size_t k = 0; k < 3; ++k) vel[k] = (person.pos[k] - old->second[k]) / dt;
+    const auto old = std::lower_bound(inputs.previous.begin(), inputs.previous.end(), person.id,
+                                      [](const PersonAt& at, std::uint32_t id) { return at.id < id; });
+    if (dt > 0.0 && old != inputs.previous.end() && old->id == person.id) {
+      for (std::size_t k = 0; k < 3; ++k) vel[k] = (person.pos[k] - old->pos[k]) / dt;
     }
-    seen[person.id] = person.pos;
+    inputs.seen.emplace_back((std::uint64_t{person.id} << 32) | (n & 0xFFFFFFFFu), person.pos);
     const double dx = person.pos[0] - frame.focus[0], dy = person.pos[1] - frame.focus[1];
     const double dz = person.pos[2] - frame.focus[2];
     if (!(std::sqrt(dx * dx + dy * dy + dz * dz) <= static_cast<double>(wake.size))) continue;
@@ -160,7 +178,7 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
     view.footing_value = *depth;
     body_wake(view, frame.now, inputs.scratch);
   }
-  inputs.previous = std::move(seen);
+  remember_people(inputs);
   for (const Splash& splash : inputs.splashes) {
     if (splash.age < kSplashLife) inputs.scratch.push_back(splash_source(splash));
   }

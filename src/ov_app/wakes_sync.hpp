@@ -21,7 +21,7 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ov_app::wakes {
@@ -34,19 +34,23 @@ struct GroundKey {
   friend bool operator==(const GroundKey&, const GroundKey&) = default;
 };
 
+// A person of the view: its key and position.
+struct PersonAt {
+  std::uint32_t id = 0;
+  std::array<double, 3> pos{};
+};
+
 // Resource of the play world: the step's memory between frames.
 struct WakeInputs {
   std::optional<double> last_clock;
   std::optional<GroundKey> ground_key;
   std::vector<Splash> splashes;
   std::vector<WakeSource> scratch;  // this frame's splats, kept for its storage
-  std::unordered_map<std::uint32_t, std::array<double, 3>> previous;  // person id → last position
-};
-
-// A person of the view: its key and position.
-struct PersonAt {
-  std::uint32_t id = 0;
-  std::array<double, 3> pos{};
+  // The people's last positions, one per id in ascending id order (a person listed twice keeps the later
+  // place). Sorted lists rather than a map so that a frame allocates nothing once they have grown: `seen`
+  // gathers the frame's people, (id × 2^32 + place in the frame's list, position), and is swapped in.
+  std::vector<PersonAt> previous;
+  std::vector<std::pair<std::uint64_t, std::array<double, 3>>> seen;
 };
 
 // What one frame of the step reads.

@@ -186,6 +186,36 @@ TEST_F(WakesSync, PeopleWadeWithTheVelocityOfTheirLastPositions) {
   EXPECT_EQ(inputs_.previous.size(), 3u);
 }
 
+TEST_F(WakesSync, APersonListedTwiceKeepsTheLaterPlaceAndOneWhoLeftIsForgotten) {
+  frame_.focus = {32.0, 9.0, 32.0};
+  frame_.depth_at = [](double, double) -> std::optional<double> { return 0.5; };
+  std::vector<PersonAt> people{{9, {20.0, 9.5, 32.0}}, {5, {30.0, 9.5, 32.0}}, {5, {31.0, 9.5, 32.0}}};
+  frame_.people = people;
+  frame_.now = 1.0;
+  step_wakes(inputs_, frame_, wake_);
+  ASSERT_EQ(inputs_.previous.size(), 2u);
+  EXPECT_EQ(inputs_.previous[0].id, 5u);
+  EXPECT_EQ(inputs_.previous[0].pos[0], 31.0);
+  EXPECT_EQ(inputs_.previous[1].id, 9u);
+  upload(wake_);
+  // Person 9 has gone; person 5 walked 1 m in half a second from where it was listed last.
+  people = {{5, {32.0, 9.5, 32.0}}};
+  frame_.people = people;
+  frame_.now = 1.5;
+  step_wakes(inputs_, frame_, wake_);
+  ASSERT_EQ(wake_.splats.size(), 1u);
+  EXPECT_FLOAT_EQ(wake_.splats[0].vel[0], 2.0f);
+  ASSERT_EQ(inputs_.previous.size(), 1u);
+  EXPECT_EQ(inputs_.previous[0].id, 5u);
+  // Back a frame later, person 9 starts again at rest.
+  people = {{9, {24.0, 9.5, 32.0}}};
+  frame_.people = people;
+  frame_.now = 2.0;
+  step_wakes(inputs_, frame_, wake_);
+  ASSERT_EQ(wake_.splats.size(), 1u);
+  EXPECT_EQ(wake_.splats[0].vel, (std::array<float, 2>{0.0f, 0.0f}));
+}
+
 TEST(BoatInput, OarsAreInTheWaterOnlyWhileRowedWithinTheStroke) {
   ov_sim::view::BoatView boat;
   boat.pos = {5.0, 10.0, 5.0};

@@ -7,6 +7,14 @@ Availability StandInUpscalers::availability() const {
                       .framegen_reason = kNotOnLinux};
 }
 
+void StandInUpscalers::read_availability(Availability& into) const {
+  into.bits = 0;
+  into.dlss_reason = kNotOnLinux;
+  into.xess_reason = kNotOnLinux;
+  into.starting = false;
+  into.framegen_reason = kNotOnLinux;
+}
+
 void StandInUpscalers::send(Command command) {
   // Nothing here was made by a vendor library, so there is nothing of a vendor's to release: the objects go
   // with the command.

@@ -106,6 +106,9 @@ class VendorUpscalers {
  public:
   virtual ~VendorUpscalers() = default;
   virtual Availability availability() const = 0;
+  // The same into a record kept by the caller, whose texts keep their storage: the frame sync asks every
+  // frame.
+  virtual void read_availability(Availability& into) const { into = availability(); }
   // Whether the vendor context exists (the vendor library started); without it no creation is sent.
   virtual bool has_context() const = 0;
   // Sends one command to the vendor thread, starting the thread when it is not running.
@@ -120,6 +123,7 @@ inline constexpr const char* kNotOnLinux = "not available on Linux";
 class StandInUpscalers final : public VendorUpscalers {
  public:
   Availability availability() const override;
+  void read_availability(Availability& into) const override;
   bool has_context() const override { return false; }
   // There is no vendor thread: a release drops the object here, a creation is dropped unanswered.
   void send(Command command) override;

@@ -10,6 +10,7 @@
 #include "ov_render/view_planes.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstring>
@@ -178,8 +179,13 @@ void move_chunk(WaterPass& pass, const ov_gpu::Queue& queue, std::uint64_t key, 
   timing::write_buffer(queue, chunk.place, 0, std::as_bytes(std::span(block)));
 }
 
-void write_waves(WaterPass& pass, const ov_gpu::Queue& queue, const WavesBlock& waves) {
-  timing::write_buffer(queue, pass.waves, 0, std::as_bytes(std::span(&waves, 1)));
+bool write_waves(WaterPass& pass, const ov_gpu::Queue& queue, const WavesBlock& waves) {
+  // Compared as bytes (a block of floats has no padding): the same bits are the same block to the shader.
+  // A steady frame's block is found equal by memcmp first: the helper's compare goes byte by byte, which
+  // costs little only where the blocks differ early.
+  if (pass.waves_written && std::memcmp(pass.waves_written->data(), &waves, sizeof(WavesBlock)) == 0) return false;
+  return timing::write_buffer_if_changed(queue, pass.waves, 0, pass.waves_written,
+                                         std::bit_cast<std::array<std::byte, sizeof(WavesBlock)>>(waves));
 }
 
 bool set_reflection_map(WaterPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint32_t side,

@@ -19,7 +19,9 @@
 #include "ov_render/water.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -89,6 +91,9 @@ struct WaterPass {
   ov_gpu::Buffer cell_mesh;          // "water fine cell": 96 × vec2
   ov_gpu::Buffer water;              // "water": `WaterBlock`
   ov_gpu::Buffer waves;              // "water waves": `WavesBlock`
+  // The bytes `write_waves` last wrote into "water waves" (none in a new pass), so that a frame whose waves
+  // are the last frame's writes nothing.
+  std::optional<std::array<std::byte, sizeof(WavesBlock)>> waves_written;
   ov_gpu::Buffer wind_stand_in;      // a still wind, bound until the ground cover's is handed in
   ov_gpu::Buffer mask_stand_in;      // nothing masked, bound until the far tiles' mask is handed in
   ov_gpu::Texture mask_texture_stand_in;
@@ -121,7 +126,8 @@ WaterPass water_pass(const ov_gpu::Device& device, const ov_gpu::BindGroupLayout
 // equal to the stored one, does nothing.
 void move_chunk(WaterPass& pass, const ov_gpu::Queue& queue, std::uint64_t key, Vec3 place);
 
-void write_waves(WaterPass& pass, const ov_gpu::Queue& queue, const WavesBlock& waves);
+// Writes the waves block into "water waves" when its bytes differ from the last written; whether it wrote.
+bool write_waves(WaterPass& pass, const ov_gpu::Queue& queue, const WavesBlock& waves);
 
 // Hands over a reflection map of side × side texels with its world corner. A side of 0, above the device's
 // 2D limit, or texels that do not number side² keep the old map (false). A new side makes a new texture

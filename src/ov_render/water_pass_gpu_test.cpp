@@ -215,5 +215,44 @@ TEST_F(WaterPassGpu, FineCellsAndSprayOfAStreamNearTheEyeDraw) {
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 
+// The waves block reaches the GPU when it changes, and only then: an unchanged block is not written again,
+// and a wave train handed in afterwards shows on the water near the eye.
+TEST_F(WaterPassGpu, TheWavesBlockIsWrittenWhenItChangesAndOnlyThen) {
+  const water::WaterMesh mesh = flat_water(33, 1.0f);
+  water::set_chunk(pass_->state, r_->device, 3, 1, &mesh, {-16.0f, 0.0f, -28.0f}, 64.0f, false);
+  const View view = look({0.0f, 4.0f, 0.0f}, {0.0f, 0.0f, -10.0f});
+  water::WavesBlock calm{};
+  static_cast<void>(timing::take_frame_counts());
+  EXPECT_TRUE(water::write_waves(*pass_, r_->queue, calm)) << "a new pass holds nothing yet";
+  EXPECT_FALSE(water::write_waves(*pass_, r_->queue, calm));
+  EXPECT_EQ(timing::take_frame_counts().queue_writes, 1u);
+  ASSERT_TRUE(draw(view));
+  const auto still = shots::read_rgba16f(*r_, r_->hdr_scene);
+  static_cast<void>(timing::take_frame_counts());  // the drawing's own writes
+
+  // One train of 1.5 m waves along x, 4 m long; only its phase differs between the two blocks.
+  water::WavesBlock rolling = calm;
+  rolling.runs[0] = {1.0f, 0.0f, 1.5707964f, 0.0f};
+  rolling.shares = {1.0f, 0.0f, 0.0f, 0.0f};
+  rolling.misc = {1.5f, 0.0f, 0.0f, 0.0f};
+  EXPECT_TRUE(water::write_waves(*pass_, r_->queue, rolling));
+  water::WavesBlock later = rolling;
+  later.runs[0][3] = 1.0f;
+  EXPECT_TRUE(water::write_waves(*pass_, r_->queue, later)) << "a phase moved on";
+  EXPECT_FALSE(water::write_waves(*pass_, r_->queue, later));
+  EXPECT_EQ(timing::take_frame_counts().queue_writes, 2u);
+  ASSERT_TRUE(draw(view));
+  const auto waved = shots::read_rgba16f(*r_, r_->hdr_scene);
+  ASSERT_EQ(still.size(), waved.size());
+  int changed = 0;
+  for (std::size_t k = 0; k < still.size(); ++k) {
+    const float d = std::fabs(still[k][0] - waved[k][0]) + std::fabs(still[k][1] - waved[k][1]) +
+                    std::fabs(still[k][2] - waved[k][2]);
+    changed += d > 1e-3f ? 1 : 0;
+  }
+  EXPECT_GT(changed, 200) << "the waves are not on the GPU";
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
 }  // namespace
 }  // namespace ov_render

@@ -8,6 +8,9 @@
 #include "ov_vendor/latency/request.hpp"
 #include "ov_vendor/reasons.hpp"
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -26,6 +29,8 @@ class BuildUpscalers final : public ov_render::vendor::VendorUpscalers {
   // The settled bits with a reason for each family that is not available: the stored text, else for XeSS
   // "XeSS isn't available on this graphics card or driver".
   ov_render::vendor::Availability availability() const override;
+  // The same into the caller's record, whose texts keep their storage.
+  void read_availability(ov_render::vendor::Availability& into) const override;
   // A vendor context exists only when a vendor library started, which it never does here.
   bool has_context() const override { return state_.available != 0; }
   // Without a vendor context a creation is dropped unanswered and a release drops its object here.
@@ -39,14 +44,24 @@ class BuildUpscalers final : public ov_render::vendor::VendorUpscalers {
 
 ov_render::vendor::Availability BuildUpscalers::availability() const {
   ov_render::vendor::Availability a;
-  a.bits = static_cast<std::uint8_t>(state_.available & 0x7u);
-  if ((a.bits & ov_render::vendor::kDlssSuperResolution) == 0) a.dlss_reason = state_.dlss_text.value_or("");
-  if ((a.bits & ov_render::vendor::kXess) == 0) {
-    a.xess_reason = state_.xess_text.value_or("XeSS isn't available on this graphics card or driver");
-  }
-  if ((a.bits & ov_render::vendor::kDlssFrameGeneration) == 0) a.framegen_reason = state_.framegen_text.value_or("");
-  a.starting = false;
+  read_availability(a);
   return a;
+}
+
+void BuildUpscalers::read_availability(ov_render::vendor::Availability& a) const {
+  const auto text = [](const std::optional<std::string>& stored, std::string_view otherwise) {
+    return stored ? std::string_view(*stored) : otherwise;
+  };
+  a.bits = static_cast<std::uint8_t>(state_.available & 0x7u);
+  a.dlss_reason.clear();
+  a.xess_reason.clear();
+  a.framegen_reason.clear();
+  if ((a.bits & ov_render::vendor::kDlssSuperResolution) == 0) a.dlss_reason = text(state_.dlss_text, "");
+  if ((a.bits & ov_render::vendor::kXess) == 0) {
+    a.xess_reason = text(state_.xess_text, "XeSS isn't available on this graphics card or driver");
+  }
+  if ((a.bits & ov_render::vendor::kDlssFrameGeneration) == 0) a.framegen_reason = text(state_.framegen_text, "");
+  a.starting = false;
 }
 
 void BuildUpscalers::send(ov_render::vendor::Command command) {

@@ -5,7 +5,11 @@
 #include "ov_world/internal/weather_hash.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <numbers>
 
 namespace ov_world::wind {
@@ -45,9 +49,8 @@ double blended_draw(std::uint32_t seed_word, double u, std::uint32_t salt) {
   return a + (b - a) * s;
 }
 
-}  // namespace
-
-Gusts gusts_at(std::uint32_t seed, double t, double x, double z, double storm) {
+// The gusts worked out from scratch.
+Gusts fresh_gusts(std::uint32_t seed, double t, double x, double z, double storm) {
   const std::uint32_t direction_word = feature_salt(seed, kDirectionFeature);
   const double u = t / kDirectionEpoch;
   const double a = blended_draw(direction_word, u, 0);
@@ -84,6 +87,35 @@ Gusts gusts_at(std::uint32_t seed, double t, double x, double z, double storm) {
   if (storm > 0) steady = std::min(steady + 0.35 * storm, 0.9);
   g.steady = static_cast<float>(steady);
   return g;
+}
+
+}  // namespace
+
+Gusts gusts_at(std::uint32_t seed, double t, double x, double z, double storm) {
+  // The presenters of one frame (the falls, the wakes, the rain, the effects, the cover) ask about the same
+  // moment at a few places, one after another: the last few questions and their answers are kept, per thread
+  // so that no lock is wanted. The arguments are compared bit for bit (-0 and 0 are two questions), and a
+  // question with a NaN in it is always worked out afresh.
+  struct Asked {
+    std::uint32_t seed = 0;
+    std::array<std::uint64_t, 4> bits{};
+    bool held = false;
+    Gusts answer;
+  };
+  thread_local std::array<Asked, 4> kept;
+  thread_local std::size_t next = 0;
+  const std::array<std::uint64_t, 4> bits{std::bit_cast<std::uint64_t>(t), std::bit_cast<std::uint64_t>(x),
+                                          std::bit_cast<std::uint64_t>(z), std::bit_cast<std::uint64_t>(storm)};
+  for (const Asked& asked : kept) {
+    if (asked.held && asked.seed == seed && asked.bits == bits) return asked.answer;
+  }
+  Asked& slot = kept[next];
+  next = (next + 1) % kept.size();
+  slot.answer = fresh_gusts(seed, t, x, z, storm);
+  slot.seed = seed;
+  slot.bits = bits;
+  slot.held = !std::isnan(t) && !std::isnan(x) && !std::isnan(z) && !std::isnan(storm);
+  return slot.answer;
 }
 
 }  // namespace ov_world::wind

@@ -32,7 +32,7 @@ struct Gusts {
 };
 
 // The gusts for world `seed` at clock `t` (seconds) around reference position (x, z), with weather
-// storminess `storm` (0 to 1).
+// storminess `storm` (0 to 1). The last few answers are kept on each thread and given again for the same question.
 Gusts gusts_at(std::uint32_t seed, double t, double x, double z, double storm);
 
 }  // namespace ov_world::wind

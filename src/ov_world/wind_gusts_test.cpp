@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace ov_world::wind {
 namespace {
@@ -75,6 +77,42 @@ TEST(Gusts, DirectionTurnsSmoothlyAcrossTheTenMinuteEpoch) {
     const Gusts after = gusts_at(3, edge + 1e-6, 0, 0, 0);
     EXPECT_NEAR(before.direction[0], after.direction[0], 1e-5) << edge;
     EXPECT_NEAR(before.direction[1], after.direction[1], 1e-5) << edge;
+  }
+}
+
+// The kept answer stands only for its own question: each question follows one that differs from it in one
+// argument (or only in the sign of a zero) and gets another answer; asked again, in turn or twice running,
+// each gets its first answer back.
+TEST(Gusts, TheKeptAnswerIsGivenOnlyForTheSameQuestion) {
+  struct Question {
+    std::uint32_t seed;
+    double t, x, z, storm;
+  };
+  const std::vector<Question> questions{
+      {7, 1234.5, 10.0, -20.0, 0.0}, {8, 1234.5, 10.0, -20.0, 0.0},   {7, 1234.75, 10.0, -20.0, 0.0},
+      {7, 1234.5, 10.0, -20.0, 0.0}, {7, 1234.5, 1000.0, -20.0, 0.0}, {7, 1234.5, 10.0, -20.0, 0.0},
+      {7, 1234.5, 10.0, -2000.0, 0.0}, {7, 1234.5, 10.0, -20.0, 0.5}, {7, 0.0, 0.0, 0.0, 0.0},
+      {7, -0.0, 0.0, 0.0, 0.0},      {7, 0.0, 0.0, 0.0, 0.0},
+  };
+  std::vector<Gusts> first;
+  for (std::size_t k = 0; k < questions.size(); ++k) {
+    const Question& q = questions[k];
+    first.push_back(gusts_at(q.seed, q.t, q.x, q.z, q.storm));
+    if (k > 0) {
+      EXPECT_TRUE(first[k] != first[k - 1] || std::signbit(first[k].time) != std::signbit(first[k - 1].time)) << k;
+    }
+  }
+  EXPECT_TRUE(std::signbit(first[9].time)) << "-0 s gives a time of -0";
+  EXPECT_FALSE(std::signbit(first[10].time));
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t k = 0; k < questions.size(); ++k) {
+      const Question& q = questions[k];
+      for (int twice = 0; twice < 2; ++twice) {
+        const Gusts g = gusts_at(q.seed, q.t, q.x, q.z, q.storm);
+        EXPECT_EQ(g, first[k]) << k;
+        EXPECT_EQ(std::signbit(g.time), std::signbit(first[k].time)) << k;
+      }
+    }
   }
 }
 

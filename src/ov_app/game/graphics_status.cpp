@@ -21,9 +21,16 @@ bool is_vendor_mode(quality::Framegen mode) { return static_cast<std::uint8_t>(m
 
 RendererReport renderer_report(const ov_render::Renderer& renderer) {
   RendererReport report;
+  read_renderer_report(renderer, report);
+  return report;
+}
+
+void read_renderer_report(const ov_render::Renderer& renderer, RendererReport& into) {
+  RendererReport& report = into;
   report.latency_text = low_latency_line(renderer);
   const ov_render::vendor::VendorUpscalers& vendor = *renderer.chain.vendor_upscalers;
-  const ov_render::vendor::Availability offered = vendor.availability();
+  vendor.read_availability(report.offered);
+  const ov_render::vendor::Availability& offered = report.offered;
   report.dlss = (offered.bits & ov_render::vendor::kDlssSuperResolution) != 0;
   report.xess = (offered.bits & ov_render::vendor::kXess) != 0;
   report.dlss_framegen = (offered.bits & ov_render::vendor::kDlssFrameGeneration) != 0;
@@ -35,6 +42,11 @@ RendererReport renderer_report(const ov_render::Renderer& renderer) {
   report.upscaler_error = renderer.chain.vendor.status;
   report.gpu_vendor = renderer.adapter.info().vendor;
   report.pending = renderer.framegen.pending;
+  report.state_runs = false;
+  report.requested = 255;
+  report.effective = 255;
+  report.presents = 0;
+  report.smoothed_interval_ms = RendererReport{}.smoothed_interval_ms;
   if (const ov_render::framegen::FramegenState* running = renderer.framegen.running.get()) {
     report.state_runs = true;
     report.requested = running->requested;
@@ -45,7 +57,6 @@ RendererReport renderer_report(const ov_render::Renderer& renderer) {
   }
   report.world_ready = renderer.world.ready();
   report.dynamic_scale = renderer.dynamic_scale;
-  return report;
 }
 
 std::uint32_t shown_per_real_frame(std::uint8_t effective) {

@@ -11,6 +11,7 @@
 #include "ov_app/graphics.hpp"
 #include "ov_app/ui/screens/settings/view.hpp"
 #include "ov_render/renderer.hpp"
+#include "ov_render/vendor_upscalers.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -41,11 +42,16 @@ struct RendererReport {
   std::optional<std::string> latency_text;
   bool world_ready = false;
   float dynamic_scale = 1.0f;
+  ov_render::vendor::Availability offered;  // the vendor add-ons' answer the texts above were taken from
 };
 
 // The report of a renderer: the vendor add-ons' availability (none of them runs on this platform), its
 // frame-generation modes and its worker's statistics (read under their lock), the world and the scale.
 RendererReport renderer_report(const ov_render::Renderer& renderer);
+
+// The same into a report kept from frame to frame (the frame sync keeps one in the play world), whose texts
+// keep their storage.
+void read_renderer_report(const ov_render::Renderer& renderer, RendererReport& into);
 
 // Frames shown per real frame for a frame-rate text of an effective mode byte: own modes 1 (each present is
 // counted), DLSS 2x 2, 3x 3, 4x 4, 6x 6, DLSS dynamic 0 (unknown).

@@ -4,6 +4,7 @@
 #include "ov_app/shell_renderer.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_render/overlay/quads.hpp"
+#include "ov_render/testing/fake_vendor.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_vendor/services.hpp"
 
@@ -194,6 +195,55 @@ TEST(GraphicsStatusOfTheProgram, EveryVendorFeatureReadsUnavailableWithItsText) 
   EXPECT_EQ(status.dlss_framegen_reason, kNoStreamline);
   EXPECT_EQ(status.xess_reason, "XeSS: libxess.dll not found");
   EXPECT_EQ(status.framegen, (std::array<bool, 9>{true, true, false, false, false, false, false, false, false}));
+}
+
+// A report kept from frame to frame reads what changed since the last frame as a fresh report does: the
+// vendors' bits and texts, the pacer's line, the world and the scale, and loses what went away.
+TEST(GraphicsStatusOfTheProgram, AKeptReportReadsEachChangeAsAFreshOne) {
+  auto made = ov_render::renderer_new_offscreen(64, 64, ov_vendor::construction());
+  ASSERT_TRUE(made.has_value()) << made.error();
+  ov_render::Renderer& renderer = **made;
+  ov_render::testing::FakeVendor fake;
+  renderer.chain.vendor_upscalers = &fake;
+  const auto same = [](const RendererReport& a, const RendererReport& b) {
+    return a.dlss == b.dlss && a.xess == b.xess && a.dlss_framegen == b.dlss_framegen &&
+           a.dlss_reason == b.dlss_reason && a.xess_reason == b.xess_reason &&
+           a.dlss_framegen_reason == b.dlss_framegen_reason && a.vendor_thread == b.vendor_thread &&
+           a.upscaler_error == b.upscaler_error && a.gpu_vendor == b.gpu_vendor && a.pending == b.pending &&
+           a.state_runs == b.state_runs && a.requested == b.requested && a.effective == b.effective &&
+           a.presents == b.presents && a.latency_text == b.latency_text && a.world_ready == b.world_ready &&
+           a.dynamic_scale == b.dynamic_scale;
+  };
+  RendererReport kept;
+  fake.set_availability({.bits = 0, .dlss_reason = "DLSS wants a newer driver than this one", .xess_reason = "no XeSS here",
+                         .starting = false, .framegen_reason = ""});
+  read_renderer_report(renderer, kept);
+  EXPECT_TRUE(same(kept, renderer_report(renderer)));
+  EXPECT_EQ(kept.dlss_framegen_reason, "DLSS wants a newer driver than this one") << "the super resolution's reason";
+
+  fake.set_availability({.bits = ov_render::vendor::kDlssSuperResolution | ov_render::vendor::kXess,
+                         .dlss_reason = "", .xess_reason = "", .starting = false,
+                         .framegen_reason = "frame generation wants a 40-series card"});
+  renderer.dynamic_scale = 0.75f;
+  auto shared = std::make_shared<ov_vendor::latency::pacer::PacerShared>();
+  shared->context = std::make_shared<ov_vendor::latency::hooks::LatencyContext>();
+  PacerLatencyHook hook;
+  hook.pacer = std::make_shared<ov_vendor::latency::pacer::LatencyPacer>(shared, ov_gpu::Device{});
+  renderer.latency_hook = &hook;
+  read_renderer_report(renderer, kept);
+  EXPECT_TRUE(same(kept, renderer_report(renderer)));
+  EXPECT_TRUE(kept.dlss);
+  EXPECT_TRUE(kept.xess);
+  EXPECT_EQ(kept.dlss_reason, "");
+  EXPECT_EQ(kept.dlss_framegen_reason, "frame generation wants a 40-series card");
+  EXPECT_EQ(kept.latency_text, "Low latency: Ombrevel's own pacing");
+  EXPECT_EQ(kept.dynamic_scale, 0.75f);
+
+  renderer.latency_hook = nullptr;
+  read_renderer_report(renderer, kept);
+  EXPECT_TRUE(same(kept, renderer_report(renderer)));
+  EXPECT_EQ(kept.latency_text, std::nullopt) << "the pacer went";
+  renderer.chain.vendor_upscalers = &ov_render::vendor::stand_in_upscalers();
 }
 
 class GraphicsStatusFrame : public testing::SyncFrameGame {};

@@ -14,7 +14,7 @@ bool loading_banner_shown(const GameState& game) {
 }
 
 bool draw_loading_banner(const GameState& game, std::pair<std::uint32_t, std::uint32_t> target,
-                         ov_render::overlay::QuadList& list) {
+                         ov_render::overlay::QuadList& list, ui::draw::BannerMemo* memo) {
   if (!loading_banner_shown(game)) return false;
   const auto width = static_cast<float>(target.first), height = static_cast<float>(target.second);
   if (!(width > 0.0f) || !(height > 0.0f)) return false;
@@ -30,7 +30,11 @@ bool draw_loading_banner(const GameState& game, std::pair<std::uint32_t, std::ui
                                                       : std::string_view(game.play.hud.caption.text);
   const std::optional<float> progress =
       loading.hud_loading != 0 ? std::optional<float>(loading.hud_progress) : std::nullopt;
-  ui::draw::draw_title_banner(list, frame, text, progress);
+  if (memo != nullptr) {
+    ui::draw::draw_title_banner(list, frame, text, progress, *memo);
+  } else {
+    ui::draw::draw_title_banner(list, frame, text, progress);
+  }
   return true;
 }
 

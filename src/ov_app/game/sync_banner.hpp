@@ -7,6 +7,7 @@
 // s = min(window width / 1280, window height / 720) above 1; its layout size is the target over that.
 #pragma once
 
+#include "ov_app/ui/draw_banner.hpp"
 #include "ov_render/overlay/quads.hpp"
 
 #include <cstdint>
@@ -21,8 +22,9 @@ namespace ov_app::game {
 // Whether the banner shows this frame: a game is loading and its loading view is shown.
 bool loading_banner_shown(const GameState& game);
 
-// Appends the banner to `list` for a target of `target` pixels when it shows; true when it drew.
+// Appends the banner to `list` for a target of `target` pixels when it shows; true when it drew. With a
+// `memo` (the frame sync keeps one in the play world) an unchanged banner is copied from the last frame's.
 bool draw_loading_banner(const GameState& game, std::pair<std::uint32_t, std::uint32_t> target,
-                         ov_render::overlay::QuadList& list);
+                         ov_render::overlay::QuadList& list, ui::draw::BannerMemo* memo = nullptr);
 
 }  // namespace ov_app::game

@@ -343,7 +343,9 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   choose_upscaler(game.graphics, VendorUpscalers{});
   knobs_to_renderer(game, renderer);
   rate_to_renderer(game, renderer);
-  mirror_status(game.graphics.status, renderer_report(renderer), game.graphics.refresh_hz);
+  RendererReport& report = world.init_resource<RendererReport>();
+  read_renderer_report(renderer, report);
+  mirror_status(game.graphics.status, report, game.graphics.refresh_hz);
   game.loading.flags.passes = ready ? 1 : 0;
   const auto span = [&](std::size_t step) { record_span(spans, kStepNames[step], std::chrono::steady_clock::now()); };
 
@@ -372,7 +374,8 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_weather_near(world, renderer);
   fill_view(game, renderer, input);
   sync_hud(game, renderer, input.frame);
-  draw_loading_banner(game, renderer.display_size(), renderer.overlay_quads);
+  draw_loading_banner(game, renderer.display_size(), renderer.overlay_quads,
+                      &world.init_resource<ui::draw::BannerMemo>());
   span(9);
 }
 

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <type_traits>
 
 namespace ov_app::interiors {
 namespace {
@@ -24,6 +27,28 @@ bool differ(const std::array<ov_render::Vec4, N>& a, const std::array<ov_render:
     for (std::size_t k = 0; k < 4; ++k) any |= !(a[i][k] == b[i][k]);
   }
   return any;
+}
+
+// Whether two blocks hold the same bits with no NaN among them, which makes them the same by value. Read as
+// 32-bit words with integer compares, which the compiler runs as vector code (the float compares of
+// `differ` it does not).
+bool same_bits_without_nan(const ov_render::Indoors& a, const ov_render::Indoors& b) {
+  constexpr std::size_t kWords = sizeof(ov_render::Indoors) / 4;
+  static_assert(sizeof(ov_render::Indoors) % 4 == 0);
+  const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+  std::uint32_t apart = 0;
+  std::uint32_t nan = 0;
+  for (std::size_t i = 0; i < kWords; ++i) {
+    std::uint32_t wa = 0, wb = 0;
+    std::memcpy(&wa, pa + 4 * i, 4);
+    std::memcpy(&wb, pb + 4 * i, 4);
+    apart |= wa ^ wb;
+    // Exponent all ones with a fraction: a NaN (the counts and indices never come near such values, and a
+    // word that looks like one only sends the blocks to the compare by value).
+    nan |= static_cast<std::uint32_t>((wa & 0x7FFFFFFFu) > 0x7F800000u);
+  }
+  return apart == 0 && nan == 0;
 }
 
 }  // namespace
@@ -97,13 +122,20 @@ void hand_shelters(ov_render::View& view, std::span<const ShelterBox> shelters) 
 }
 
 void hand_shelters(std::array<ov_render::Vec4, 65>& rows, std::span<const ShelterBox> shelters) {
-  ov_render::View view;
-  hand_shelters(view, shelters);
-  rows[0] = view.shelter_n;
-  std::copy(view.shelter.begin(), view.shelter.end(), rows.begin() + 1);
+  // The rows as `hand_shelters` above fills the view's (the count, then the boxes), written in place.
+  const std::size_t count = std::min(shelters.size(), kMostShelters);
+  static_assert(2 * kMostShelters + 1 == std::tuple_size_v<std::remove_reference_t<decltype(rows)>>);
+  rows.fill({});
+  rows[0] = {static_cast<float>(count), 0.0f, 0.0f, 0.0f};
+  for (std::size_t i = 0; i < count; ++i) {
+    rows[1 + 2 * i] = shelters[i][0];
+    rows[2 + 2 * i] = shelters[i][1];
+  }
 }
 
 bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
+  // A steady frame builds the block it handed last: found by its bits, the rest number by number.
+  if (same_bits_without_nan(a, b)) return false;
   if (a.count != b.count || a.index != b.index) return true;
   const std::array<ov_render::Vec4, 2> a_light{a.day, a.dim};
   const std::array<ov_render::Vec4, 2> b_light{b.day, b.dim};

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace ov_app::interiors {
@@ -85,6 +88,25 @@ TEST(IndoorLight, AtMostThirtyTwoSheltersAreHandedOver) {
   EXPECT_EQ(view.shelter[6], (ov_render::Vec4{})) << "earlier boxes cleared";
 }
 
+// The rows the main view copies hold what the view's own fields get, for none, a few and more than fit,
+// each over the rows of a longer list before it.
+TEST(IndoorLight, TheViewRowsHoldTheSheltersAsTheViewDoes) {
+  std::vector<ShelterBox> boxes(40);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    boxes[i][0] = {static_cast<float>(i + 1), 1, 2, 3};
+    boxes[i][1] = {4, 5, 6, static_cast<float>(i + 100)};
+  }
+  std::array<ov_render::Vec4, 65> rows;
+  rows.fill({7, 7, 7, 7});
+  ov_render::View view;
+  for (const std::size_t n : {std::size_t{40}, std::size_t{3}, std::size_t{0}, std::size_t{32}}) {
+    hand_shelters(rows, std::span(boxes).first(n));
+    hand_shelters(view, std::span(boxes).first(n));
+    EXPECT_EQ(rows[0], view.shelter_n) << n;
+    for (std::size_t k = 0; k < view.shelter.size(); ++k) EXPECT_EQ(rows[1 + k], view.shelter[k]) << n << " " << k;
+  }
+}
+
 TEST(IndoorLight, BlocksDifferNumberByNumberAndANanAlwaysDiffers) {
   ov_render::Indoors a;
   ov_render::Indoors b;
@@ -100,6 +122,14 @@ TEST(IndoorLight, BlocksDifferNumberByNumberAndANanAlwaysDiffers) {
   ov_render::Indoors negative;
   negative.day[0] = -0.0f;
   EXPECT_FALSE(blocks_differ(z, negative)) << "by value";
+  // Copies of a filled block are the same, and stay so until one number in the last row changes.
+  ov_render::Indoors filled;
+  filled.count = {3, 1, 0, 2};
+  for (std::size_t i = 0; i < filled.room.size(); ++i) filled.room[i] = {static_cast<float>(i), -1.5f, 2.0f, 0.25f};
+  ov_render::Indoors copy = filled;
+  EXPECT_FALSE(blocks_differ(filled, copy));
+  copy.flame_col[31][3] = 1e-30f;
+  EXPECT_TRUE(blocks_differ(filled, copy));
 }
 
 TEST(IndoorLightGpu, IdenticalFramesWriteTheBufferOnce) {

@@ -4,6 +4,9 @@
 #include "ov_base/numeric.hpp"
 #include "ov_render/overlay/atlas.hpp"
 
+#include <cstddef>
+#include <cstring>
+
 namespace ov_app::ui::draw {
 namespace {
 
@@ -55,6 +58,31 @@ void draw_title_banner(overlay::QuadList& list, const BannerFrame& f, std::strin
   style.shadow_color = rgba(0x3A1E10FF);
   overlay::push_text(list, x * f.scale, y * f.scale, size * f.scale, rgba(0xF0C060FF), style, kTitle);
   draw_overlay_text(list, f, caption, progress, 1.0f);
+}
+
+void draw_title_banner(overlay::QuadList& list, const BannerFrame& f, std::string_view caption,
+                       std::optional<float> progress, BannerMemo& memo) {
+  // Floats compared by value: a NaN anywhere is never the same, and that banner is drawn afresh.
+  const bool same = memo.held && memo.frame.text_factor == f.text_factor && memo.frame.caption_font == f.caption_font &&
+                    memo.frame.scale == f.scale && memo.frame.width == f.width && memo.frame.height == f.height &&
+                    memo.caption == caption && memo.progress == progress && memo.tables == &list.atlas_tables() &&
+                    memo.clip == list.clip;
+  if (same) {
+    // One block copy (the quads are plain records): an element-wise insert cost more than the copy.
+    const std::size_t at = list.quads.size();
+    list.quads.resize(at + memo.quads.size());
+    std::memcpy(list.quads.data() + at, memo.quads.data(), memo.quads.size() * sizeof(overlay::OverlayQuad));
+    return;
+  }
+  const std::size_t first = list.quads.size();
+  draw_title_banner(list, f, caption, progress);
+  memo.quads.assign(list.quads.begin() + static_cast<std::ptrdiff_t>(first), list.quads.end());
+  memo.frame = f;
+  memo.caption.assign(caption);
+  memo.progress = progress;
+  memo.tables = &list.atlas_tables();
+  memo.clip = list.clip;
+  memo.held = true;
 }
 
 void draw_overlay_text(overlay::QuadList& list, const BannerFrame& f, std::string_view caption,

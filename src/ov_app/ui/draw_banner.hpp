@@ -6,9 +6,12 @@
 
 #include "ov_render/overlay/quads.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov_app::ui::draw {
 
@@ -27,6 +30,23 @@ float title_size(float width, float height);
 // The backdrop, the title with its shadow, then the caption (and bar) at full opacity.
 void draw_title_banner(ov_render::overlay::QuadList& list, const BannerFrame& frame, std::string_view caption,
                        std::optional<float> progress);
+
+// The quads of the last banner drawn through it and what they were drawn from. The loading screen asks for
+// the same banner frame after frame; its text is laid out again only when something it depends on changed
+// (the frame, the caption, the progress, the list's atlas tables or clip rectangle).
+struct BannerMemo {
+  BannerFrame frame;
+  std::string caption;
+  std::optional<float> progress;
+  const ov_render::overlay::Atlas* tables = nullptr;
+  std::array<float, 4> clip{};
+  bool held = false;
+  std::vector<ov_render::overlay::OverlayQuad> quads;
+};
+
+// The same banner, copied from `memo` when it was drawn for the same inputs, else drawn and kept there.
+void draw_title_banner(ov_render::overlay::QuadList& list, const BannerFrame& frame, std::string_view caption,
+                       std::optional<float> progress, BannerMemo& memo);
 
 // The progress bar (when given; held within 0..1) and the caption (when not empty) at `opacity`; nothing at
 // an opacity of 0 or less.

@@ -2,10 +2,16 @@
 
 #include "ov_app/ui/draw.hpp"
 #include "ov_render/overlay/atlas.hpp"
+#include "ov_render/overlay/card.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace ov_app::ui::draw {
 namespace {
@@ -95,6 +101,58 @@ TEST(TitleBanner, OverlayTextCases) {
   ASSERT_EQ(caption.quads.size(), 4u) << "two letters and their shadows";
   EXPECT_FLOAT_EQ(caption.quads[0].rect[0] - caption.quads[2].rect[0], 2) << "rnd(0.98 × 2)";
   EXPECT_EQ(caption.quads[2].color, rgba(0xB8A888FF));
+}
+
+// A banner kept in a memo is the banner drawn afresh: after each change of one input (the frame, the caption,
+// the progress, the clip rectangle, the atlas tables) and when nothing changed, on a list that already holds
+// quads of its own.
+TEST(TitleBanner, AKeptBannerIsTheBannerDrawnAfresh) {
+  struct Step {
+    const char* name;
+    BannerFrame frame;
+    std::string caption;
+    std::optional<float> progress;
+    std::array<float, 4> clip;
+    bool card_tables;
+  };
+  const BannerFrame base = frame_of(1280, 720);
+  BannerFrame larger = base;
+  larger.scale = 2;
+  BannerFrame narrower = base;
+  narrower.width = 1000;
+  BannerFrame bigger_text = base;
+  bigger_text.text_factor = 1.25f;
+  BannerFrame other_font = base;
+  other_font.caption_font = 1;
+  const std::vector<Step> steps{
+      {"first", base, "Loading", 0.5f, overlay::kNoClip, false},
+      {"the same", base, "Loading", 0.5f, overlay::kNoClip, false},
+      {"another caption", base, "Loading the land", 0.5f, overlay::kNoClip, false},
+      {"more progress", base, "Loading the land", 0.75f, overlay::kNoClip, false},
+      {"no bar", base, "Loading the land", std::nullopt, overlay::kNoClip, false},
+      {"the same again", base, "Loading the land", std::nullopt, overlay::kNoClip, false},
+      {"a larger scale", larger, "Loading the land", std::nullopt, overlay::kNoClip, false},
+      {"a narrower screen", narrower, "Loading the land", std::nullopt, overlay::kNoClip, false},
+      {"bigger text", bigger_text, "Loading the land", std::nullopt, overlay::kNoClip, false},
+      {"another caption font", other_font, "Loading the land", std::nullopt, overlay::kNoClip, false},
+      {"a clip rectangle", other_font, "Loading the land", std::nullopt, {0, 0, 640, 400}, false},
+      {"other tables", other_font, "Loading the land", std::nullopt, {0, 0, 640, 400}, true},
+  };
+  BannerMemo memo;
+  for (const Step& step : steps) {
+    overlay::QuadList fresh, kept;
+    for (overlay::QuadList* list : {&fresh, &kept}) {
+      list->clip = step.clip;
+      if (step.card_tables) list->tables = &overlay::card_atlas();
+      overlay::push_rect(*list, 1, 2, 3, 4, rgba(0x102030FF));
+    }
+    draw_title_banner(fresh, step.frame, step.caption, step.progress);
+    draw_title_banner(kept, step.frame, step.caption, step.progress, memo);
+    ASSERT_EQ(kept.quads.size(), fresh.quads.size()) << step.name;
+    for (std::size_t k = 0; k < fresh.quads.size(); ++k) {
+      EXPECT_EQ(std::memcmp(&kept.quads[k], &fresh.quads[k], sizeof(overlay::OverlayQuad)), 0) << step.name << " " << k;
+    }
+  }
 }
 
 }  // namespace
