@@ -13,6 +13,7 @@
 #include "ov_app/testing/sample_menu_scene.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #endif
+#include "support/beside_program.hpp"
 
 #include <fmt/format.h>
 
@@ -25,7 +26,7 @@ namespace {
 // The baked interface pictures into the folder's ui/; one missing is a warning (the program draws no text).
 void copy_ui_pictures(const std::filesystem::path& folder) {
 #ifdef OV_UI_DATA
-  const std::filesystem::path from = std::filesystem::path(OV_UI_DATA) / "ui";
+  const std::filesystem::path from = ov_tools::beside_program(OV_UI_DATA) / "ui";
   std::error_code error;
   std::filesystem::create_directories(folder / "ui", error);
   if (error) {

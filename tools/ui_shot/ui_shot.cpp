@@ -16,6 +16,7 @@
 #include "ov_render/overlay/atlas.hpp"
 #include "ov_render/overlay/pass.hpp"
 #include "ov_render/renderer.hpp"
+#include "support/beside_program.hpp"
 #include "support/sdl_window.hpp"
 #include "support/window_png.hpp"
 
@@ -61,7 +62,7 @@ std::span<const std::byte> as_bytes(const ov_assets::image::DecodedImage& image)
 
 std::filesystem::path data_folder() {
   if (const char* env = std::getenv("OV_UI_DATA"); env != nullptr && *env != '\0') return env;
-  return OV_UI_DATA;
+  return ov_tools::beside_program(OV_UI_DATA);
 }
 
 struct Wanted {
