@@ -104,6 +104,25 @@ std::pair<ov_sim::view::Point3, ov_sim::view::Point3> eye_point(const ov_sim::vi
   return eye_point(boat, view.rowers[index]);
 }
 
+std::size_t take_player_rower(BoatsView& view, const LooksBytes& looks) {
+  const std::size_t index = rower_record_for(view.rowers, looks);
+  view.player_rower = index;
+  return index;
+}
+
+std::optional<LooksBytes> looks_of(const ov_ecs::World& sim, std::uint32_t id) {
+  const auto* ids = sim.get_resource<ov_sim::ids::Ids>();
+  if (ids == nullptr) return std::nullopt;
+  const auto it = ids->map.find(id);
+  if (it == ids->map.end()) return std::nullopt;
+  const auto* looks = sim.get<ov_sim::systems::barber::Looks>(it->second);
+  if (looks == nullptr) return std::nullopt;
+  LooksBytes out{};
+  out[0] = looks->helmet;
+  std::copy(looks->fields.begin(), looks->fields.end(), out.begin() + 1);
+  return out;
+}
+
 bool models_in(const BoatsView& view) {
   if (view.models.slots.size() != kBoatModels.size()) return false;
   return std::all_of(view.models.slots.begin(), view.models.slots.end(),
@@ -195,8 +214,7 @@ void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view
   if (knight && knight_tag) {
     const std::optional<LooksBytes> own_looks = in.looks ? in.looks(id) : std::nullopt;
     const LooksBytes looks = own_looks.value_or(kRowerLooks);
-    const std::size_t index = rower_record_for(view.rowers, looks);
-    if (own) view.player_rower = index;
+    const std::size_t index = own ? take_player_rower(view, looks) : rower_record_for(view.rowers, looks);
     RowerRecord& record = view.rowers[index];
     std::optional<std::uint32_t>& body = view.body_sheets[record.body_model == "body/woman_dressed" ? 1 : 0];
     if (!body && in.registry != nullptr) {
@@ -364,7 +382,6 @@ void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::u
     static_cast<void>(sim.resource<ov_sim::boating::WaterWaves>());
     ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, view.boats);
     const auto* origin = world.get_resource<ov_world::origin::RenderOrigin>();
-    const auto* ids = sim.get_resource<ov_sim::ids::Ids>();
     auto* registry = world.get_resource_mut<models::ModelRegistry>();
     BoatFrameInput in;
     in.boats = view.boats;
@@ -372,17 +389,7 @@ void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::u
     in.origin = origin != nullptr ? origin->origin : std::array<double, 3>{};
     in.player = player;
     in.registry = registry;
-    in.looks = [&](std::uint32_t id) -> std::optional<LooksBytes> {
-      if (ids == nullptr) return std::nullopt;
-      const auto it = ids->map.find(id);
-      if (it == ids->map.end()) return std::nullopt;
-      const auto* looks = sim.get<ov_sim::systems::barber::Looks>(it->second);
-      if (looks == nullptr) return std::nullopt;
-      LooksBytes out{};
-      out[0] = looks->helmet;
-      std::copy(looks->fields.begin(), looks->fields.end(), out.begin() + 1);
-      return out;
-    };
+    in.looks = [&](std::uint32_t id) { return looks_of(sim, id); };
     present_boats(view, renderer, registry, mode, in);
   });
 }

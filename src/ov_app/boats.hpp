@@ -114,11 +114,21 @@ struct BoatsView {
 std::pair<ov_sim::view::Point3, ov_sim::view::Point3> eye_point(const ov_sim::view::BoatView& boat,
                                                                 const BoatsView& view);
 
+// The index of the local player's rower record for his `looks` (the first record of their body key, made
+// when there is none), remembered as the player's. The boats presenter does this when it finds him at the
+// oars; the camera does it too, so that his eye rides his own body from the first frame at the oars, also
+// while the boat models are not in.
+std::size_t take_player_rower(BoatsView& view, const LooksBytes& looks);
+
 // A fresh resource over `reader` (none: no files are read) holding the one rower record of the default looks.
 BoatsView new_boats_view(std::optional<ov_platform::assets::Assets> reader);
 
 // Whether every model slot is taken (uploaded), so that boats may be drawn.
 bool models_in(const BoatsView& view);
+
+// The looks record of the simulation's being `id` as bytes (the helmet flag, then the 17 fields); none
+// without an id table, such a being or a looks record.
+std::optional<LooksBytes> looks_of(const ov_ecs::World& sim, std::uint32_t id);
 
 // The looks of a being by simulation id, none without a looks record.
 using RowerLooks = std::function<std::optional<LooksBytes>(std::uint32_t)>;

@@ -45,6 +45,36 @@ bool solid_at(const ov_sim::ground::WorldAccess& world, const Vec3& p, double ra
   return world.in_ground(p[0], p[1] - radius, p[2]) || world.in_ground(p[0], p[1] + radius, p[2]);
 }
 
+Vec3 lerp(const Vec3& a, const Vec3& b, double w) {
+  return {a[0] + (b[0] - a[0]) * w, a[1] + (b[1] - a[1]) * w, a[2] + (b[2] - a[2]) * w};
+}
+
+// The seat's eye as shown, eased from the one shown when the seat's kind last changed.
+Vec3 shown_seat_eye(const CameraState& camera) {
+  return camera.seat_fade >= 1.0 ? camera.seat.eye : lerp(camera.seat_from, camera.seat.eye, smoothstep(camera.seat_fade));
+}
+
+// Moves the seat blend and the seat's eye on by `dt` and returns the seat's eye to show. A seat taken from on
+// foot starts at its own eye (the blend brings it in); a seat whose kind changes while the eye is on or near
+// it eases from the eye shown a moment ago.
+Vec3 ease_seat(CameraState& camera, const std::optional<BoatSeat>& seat, double dt) {
+  const double step = dt / kSeatEase;
+  if (seat) {
+    if (camera.seat_blend <= 0.0) {
+      camera.seat_fade = 1.0;
+    } else if (seat->kind != camera.seat.kind) {
+      camera.seat_from = shown_seat_eye(camera);
+      camera.seat_fade = 0.0;
+    }
+    camera.seat = *seat;
+    camera.seat_blend = std::min(camera.seat_blend + step, 1.0);
+  } else {
+    camera.seat_blend = std::max(camera.seat_blend - step, 0.0);
+  }
+  camera.seat_fade = std::min(camera.seat_fade + step, 1.0);
+  return shown_seat_eye(camera);
+}
+
 }  // namespace
 
 std::optional<FeltEvent> felt_event(const ov_sim::events::Event& event) {
@@ -238,8 +268,11 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
   ShakeValues& s = camera.shake;
   m.time += dt;
   const double t = m.time;
+  const Vec3 seat_eye = ease_seat(camera, view.seat, dt);
+  const double seated = smoothstep(camera.seat_blend);
   // Walking bob.
-  const bool walking = !view.riding && view.on_ground && view.controls && !view.in_water && !view.staggering;
+  const bool walking = !view.riding && !view.seat && view.on_ground && view.controls && !view.in_water &&
+                       !view.staggering;
   const double bob_target = walking ? std::min(view.speed / camera.bob_speed, 1.5) : 0.0;
   m.bob_amp += (bob_target - m.bob_amp) * std::min(10.0 * dt, 1.0);
   if (bob_target > 0.05) {
@@ -267,11 +300,21 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
   const double sn = ov_base::sin(m.bob_phase);
   const double cs = ov_base::cos(m.bob_phase);
   const double strength = s.shake * s.shake * view.camera_shake;
-  double eye = view.riding ? camera.ride_eye : camera.stand_eye + (camera.crouch_eye - camera.stand_eye) * m.crouch;
-  eye += amp * (0.06 + 0.04 * m.lean) * std::fabs(sn) + m.dip_offset;
+  const double foot_eye =
+      view.riding ? camera.ride_eye : camera.stand_eye + (camera.crouch_eye - camera.stand_eye) * m.crouch;
+  double eye = foot_eye + amp * (0.06 + 0.04 * m.lean) * std::fabs(sn) + m.dip_offset;
   double roll = amp * 0.012 * cs * m.lean +
                 strength * 0.06 * (0.6 * ov_base::sin(29.0 * t + 4.0) + 0.4 * ov_base::sin(66.7 * t + 6.8));
   double pitch_add = 0.0;
+  // The boat's tilt, seen along the look; eased in and out with the seat.
+  if (seated > 0.0) {
+    const double motion = view.view_bob ? 1.0 : 0.3;
+    const double d = look_yaw - camera.seat.heading;
+    const double c = ov_base::cos(d);
+    const double n = ov_base::sin(d);
+    roll += seated * motion * (c * camera.seat.tilt_x - n * camera.seat.tilt_z);
+    pitch_add += seated * motion * (c * camera.seat.tilt_z + n * camera.seat.tilt_x);
+  }
   m.water += ((view.in_water ? 1.0 : 0.0) - m.water) * std::min(4.0 * dt, 1.0);
   if (m.water > 0.001) {
     eye += m.water * 0.05 * ov_base::sin(1.6 * t);
@@ -295,6 +338,12 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
     pitch_add -= 0.25 * f;
   }
   eye_point[1] += eye;
+  // Seated, the seat's eye stands in for the height on foot; the bob, spring and blends stay on top of it.
+  if (seated > 0.0) {
+    eye_point[0] += seated * seat_eye[0];
+    eye_point[1] += seated * (seat_eye[1] - foot_eye);
+    eye_point[2] += seated * seat_eye[2];
+  }
   const double yaw = look_yaw + strength * 0.05 * (0.6 * ov_base::sin(41.0 * t + 2.0) + 0.4 * ov_base::sin(94.3 * t + 3.4));
   const double pitch = look_pitch + strength * 0.05 * (0.6 * ov_base::sin(37.0 * t) + 0.4 * ov_base::sin(85.1 * t)) +
                        0.06 * s.lift + pitch_add;

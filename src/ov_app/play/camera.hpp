@@ -2,7 +2,12 @@
 // rumble request, the shake, the landing dip, the lift and the fall on death), the boom behind the shoulder
 // and its obstacle sweep (`sweep_free_fraction`, `boom_length`), and the view motion that turns the player's
 // view into the pose the frame sync reads (`move_camera`: bob, lean, landing spring, shake, crouch, water,
-// stagger, the fall on death, then first or third person).
+// stagger, the fall on death, the seat of a boat, then first or third person).
+//
+// In a boat the eye is the seat's (`BoatSeat`): 0.8 m above a passenger, the rower's own eye at the oars (the
+// boats presenter's `eye_point`, which leans with the stroke), and the boat's tilt rolls and pitches the view.
+// Sitting down, standing up and a change of the seat's eye (taking or leaving the oars) ease over
+// `kSeatEase` seconds, so the eye never jumps against the body.
 //
 // The world is asked through `SweepContext`: the simulation's world access for solids and solid ground, the
 // doors that stand open, and a scratch list the caller keeps so a sweep allocates nothing once it has grown.
@@ -102,6 +107,22 @@ struct ViewMotion {
   double stagger = 0.0;
 };
 
+// The seat of a player sitting in a boat, as the camera stage reads it off the player's boat each frame.
+struct BoatSeat {
+  double heading = 0.0;  // the boat's heading, the way the seat faces (along (-sin h, -cos h))
+  double tilt_x = 0.0;   // the boat's roll, radians, left side up positive
+  double tilt_z = 0.0;   // the boat's pitch, radians, bow up positive
+  // The eye relative to the player's position: the rower's eye (`boats::eye_point`) less that position at the
+  // oars, 0.8 m straight up in the passenger's seat.
+  Vec3 eye{0.0, 0.8, 0.0};
+  // Which eye that is: 0 the passenger's, 1 the rower's while rowing, 2 the rower's with the oars shipped. A
+  // change eases from the eye shown to the new one.
+  std::uint8_t kind = 0;
+};
+
+// Seconds the eye takes to move onto a seat, off it, or from one seat's eye to another's.
+inline constexpr double kSeatEase = 0.4;
+
 // The pose the frame sync reads.
 struct CameraPose {
   Vec3 pos{};
@@ -119,6 +140,10 @@ struct CameraState {
   double boom = 0.0;      // the smoothed boom length, metres
   bool third_person = false;
   CameraPose pose;
+  double seat_blend = 0.0;  // 0 on foot .. 1 seated: how far the eye has moved onto the seat's, linear in time
+  BoatSeat seat;            // the last seat seen, kept while the eye eases off it
+  Vec3 seat_from{};         // the seat's eye shown when the seat's kind last changed
+  double seat_fade = 1.0;   // 0..1: how far the eye has gone from `seat_from` to `seat.eye`, linear in time
   std::vector<Obstacle> obstacles;  // the sweep's rows, kept between frames
   std::vector<ov_sim::ground::Solid> scratch;
   // Tuning.
@@ -139,6 +164,7 @@ struct ViewInput {
   bool in_water = false;
   bool staggering = false;
   bool controls = false;  // controls reach the player
+  std::optional<BoatSeat> seat = std::nullopt;  // while the player sits in a boat
   // Settings.
   bool view_bob = true;
   double camera_shake = 1.0;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ov_app::play {
 namespace {
@@ -122,6 +124,91 @@ TEST(MoveCamera, AFrameOfNoTimeMovesNothingAndNoShakeSettingRemovesTheShake) {
   EXPECT_EQ(camera.pose.pitch, still.pitch);
   EXPECT_EQ(camera.pose.roll, still.roll);
   EXPECT_EQ(camera.pose.pos, (Vec3{1.0, 2.0 + camera.stand_eye, 3.0}));
+}
+
+TEST(MoveCamera, ASeatTiltsTheViewAsTheBoatLeansSeenAlongTheLook) {
+  struct Case {
+    const char* name;
+    double look_yaw;  // less the seat's heading of 0.5
+    bool view_bob;
+    double roll;
+    double pitch;  // added to the look pitch
+  };
+  const double x = 0.1;  // the boat's roll
+  const double z = 0.2;  // its pitch
+  const Case cases[] = {
+      {"along the boat", 0.0, true, x, z},
+      {"a quarter turn left", ov_base::kPi / 2, true, -z, x},
+      {"back over the stern", ov_base::kPi, true, -x, -z},
+      {"along the boat, bob off: three tenths", 0.0, false, 0.3 * x, 0.3 * z},
+  };
+  for (const Case& c : cases) {
+    CameraState camera;
+    ViewInput view{.pos = {5.0, 1.0, 5.0}, .controls = true, .view_bob = c.view_bob};
+    view.seat = BoatSeat{.heading = 0.5, .tilt_x = x, .tilt_z = z};
+    for (int k = 0; k < 30; ++k) move_camera(camera, view, 0.5 + c.look_yaw, 0.25, 1.0 / 60.0, nullptr);
+    EXPECT_NEAR(camera.pose.roll, c.roll, 1e-12) << c.name;
+    EXPECT_NEAR(camera.pose.pitch, 0.25 + c.pitch, 1e-12) << c.name;
+    EXPECT_NEAR(camera.pose.pos[1], 1.8, 1e-12) << c.name << ": 0.8 m over the seat";
+    EXPECT_EQ(camera.motion.bob_amp, 0.0) << c.name;
+  }
+}
+
+TEST(MoveCamera, NoBobInABoatEvenWhenTheBoatSpeedsAlong) {
+  CameraState camera;
+  ViewInput view{.pos = {0.0, 0.0, 0.0}, .speed = 3.0, .controls = true};
+  view.seat = BoatSeat{};
+  for (int k = 0; k < 60; ++k) move_camera(camera, view, 0.0, 0.0, 1.0 / 60.0, nullptr);
+  EXPECT_EQ(camera.motion.bob_amp, 0.0);
+  EXPECT_EQ(camera.motion.bob_phase, 0.0);
+  EXPECT_FALSE(camera.motion.step);
+}
+
+// The eye against the body: sitting down, taking the oars, shipping them, standing up. Each change eases over
+// kSeatEase, so no frame moves the eye by more than the change times the smoothstep's steepest slope (1.5)
+// over the frame's share of the ease; once eased the eye is the seat's own.
+TEST(MoveCamera, TheEyeNeverJumpsWhenThePlayerSitsTakesOrLeavesTheOarsOrStandsUp) {
+  constexpr double dt = 1.0 / 60.0;
+  const Vec3 pos{2.0, 1.0, -3.0};
+  BoatSeat passenger{.heading = 0.0, .tilt_x = 0.0, .tilt_z = 0.0};
+  BoatSeat rowing = passenger;
+  rowing.eye = {0.05, 0.71, 0.22};
+  rowing.kind = 1;
+  BoatSeat shipped = passenger;
+  shipped.eye = {-0.02, 0.83, -0.18};
+  shipped.kind = 2;
+  struct Stage {
+    const char* name;
+    std::optional<BoatSeat> seat;
+    Vec3 settled;  // the eye against the body once eased
+  };
+  const Stage stages[] = {
+      {"sitting down at the oars", rowing, rowing.eye},
+      {"shipping the oars", shipped, shipped.eye},
+      {"taking them again", rowing, rowing.eye},
+      {"standing up", std::nullopt, {0.0, 1.62, 0.0}},
+      {"sitting down as a passenger", passenger, passenger.eye},
+  };
+  CameraState camera;
+  ViewInput view{.pos = pos, .controls = true};
+  for (int k = 0; k < 30; ++k) move_camera(camera, view, 0.0, 0.0, dt, nullptr);
+  Vec3 last = camera.pose.pos;
+  for (const Stage& s : stages) {
+    Vec3 from{last[0] - pos[0], last[1] - pos[1], last[2] - pos[2]};
+    const double change = std::hypot(s.settled[0] - from[0], s.settled[1] - from[1], s.settled[2] - from[2]);
+    ASSERT_GT(change, 0.1) << s.name << ": a change worth easing";
+    view.seat = s.seat;
+    double largest = 0.0;
+    for (int k = 0; k < 40; ++k) {
+      move_camera(camera, view, 0.0, 0.0, dt, nullptr);
+      const Vec3& p = camera.pose.pos;
+      largest = std::max(largest, std::hypot(p[0] - last[0], p[1] - last[1], p[2] - last[2]));
+      last = p;
+    }
+    EXPECT_LE(largest, change * 1.5 * dt / kSeatEase + 1e-9) << s.name;
+    EXPECT_GT(largest, 0.0) << s.name;
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(last[c], pos[c] + s.settled[c], 1e-12) << s.name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ov_app/online/behind.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/join.hpp"
+#include "ov_app/play/boat_seat.hpp"
 #include "ov_app/play/commands.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/feed.hpp"
@@ -41,6 +42,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/run.hpp"
+#include "ov_sim/view/interpolate.hpp"
 
 #include <fmt/format.h>
 
@@ -591,6 +593,13 @@ void camera_stage(Frame& f) {
   view.crouching = me.combat_b20 != 0;
   view.in_water = me.footing_value > 0.0;
   view.controls = f.controls;
+  if (me.aboard == 1) {
+    // The boats blended as the presenters will show them this frame.
+    ov_sim::view::interpolate_boat_views(f.host.previous.boats, f.host.current.boats, f.host.alpha,
+                                         f.host.body_views);
+    view.seat = boat_seat(me, f.host.body_views, f.game.play_world.get_resource_mut<boats::BoatsView>(),
+                          boats::looks_of(f.host.sim.world, me.id));
+  }
   view.view_bob = f.game.live_settings.view_bob;
   view.camera_shake = f.game.live_settings.camera_shake;
   view.camera_distance = f.game.live_settings.camera_distance;
