@@ -213,13 +213,22 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
   const DeviceTable& t = device_table();
   std::shared_lock lock(slot_lock);
   LatencyContext* c = slot.get();
-  if (c == nullptr || c->queue != queue || count != 1) return t.queue_submit(queue, count, submits, fence);
+  if (c == nullptr || c->queue != queue || count != 1) {
+    if (c != nullptr && c->queue == queue && count > 1) c->uncovered.store(true);
+    return t.queue_submit(queue, count, submits, fence);
+  }
   std::array<VkSubmitInfo, 2> infos{submits[0], VkSubmitInfo{}};
   std::lock_guard submit(c->submit_lock);
   vk_vendor::LatencySubmissionPresentIdNV present_id{};
   const std::uint64_t frame = c->submit_present_id.load();
-  // The layer's own timeline already marks where this batch ends: the batch goes as it is.
-  if (const std::optional<std::uint64_t> layer = layer_signal(infos[0], c->layer_timeline)) {
+  // The layer's own timeline already marks where this batch ends: the batch goes as it is. So does a batch
+  // that waits for, runs and signals nothing, once the last point covers the queue's work: a signal operation
+  // waits for everything earlier in submission order, so that point is where this batch ends too, and the
+  // driver is spared a signal (on lavapipe about the cost of the submission itself).
+  const std::optional<std::uint64_t> layer = layer_signal(infos[0], c->layer_timeline);
+  const bool idle = infos[0].waitSemaphoreCount == 0 && infos[0].commandBufferCount == 0 &&
+                    infos[0].signalSemaphoreCount == 0;
+  if (layer || (idle && !c->uncovered.load())) {
     if (frame != 0 && c->nv_latency) {
       present_id.pNext = infos[0].pNext;
       present_id.presentID = frame;
@@ -227,7 +236,10 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
     }
     if (c->stamp_request.exchange(false)) c->submit_stamp.store(pacer_now());
     const VkResult r = t.queue_submit(queue, 1, infos.data(), fence);
-    if (r == VK_SUCCESS) c->completion.store(kLayerPoint | *layer);
+    if (r == VK_SUCCESS && layer) {
+      c->completion.store(kLayerPoint | *layer);
+      c->uncovered.store(false);
+    }
     return r;
   }
   const std::uint64_t next = c->signalled + 1;
@@ -254,6 +266,7 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
     c->signalled = next;
     c->submitted.store(next);
     c->completion.store(next);
+    c->uncovered.store(false);
   }
   return r;
 }

@@ -284,6 +284,48 @@ TEST_F(PacerOnLavapipe, ASubmissionOfTwoBatchesPassesWithoutATimelineSignal) {
   (void)raw->fns.QueueWaitIdle(raw->queue);
 }
 
+TEST_F(PacerOnLavapipe, ABatchWithNothingToDoGoesUnsignalledOnceTheLastPointCoversTheQueue) {
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
+  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
+  ASSERT_NE(context, nullptr);
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  const std::array<VkSubmitInfo, 2> empty{VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO},
+                                          VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}};
+  enum class Before { Nothing, TwoBatches, LayersForm };
+  struct Case {
+    const char* name;
+    Before before;
+    bool signalled;  // the empty batch signals the pacer's timeline
+  };
+  // In order: each case follows the ones above it on the same queue.
+  const Case cases[] = {
+      {"the first after the start: the work before the pacer is not covered", Before::Nothing, true},
+      {"then covered", Before::Nothing, false},
+      {"again", Before::Nothing, false},
+      {"after two batches that passed unsignalled", Before::TwoBatches, true},
+      {"after the layer's own form of batch", Before::LayersForm, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before == Before::TwoBatches) {
+      ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 2, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
+    } else if (c.before == Before::LayersForm) {
+      submit_frame();
+      ASSERT_NE(context->completion.load() & hooks::kLayerPoint, 0u);
+    }
+    const std::uint64_t submitted = context->submitted.load();
+    const std::uint64_t point = context->completion.load();
+    ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
+    EXPECT_EQ(context->submitted.load(), submitted + (c.signalled ? 1 : 0));
+    EXPECT_EQ(context->completion.load(), c.signalled ? submitted + 1 : point);
+  }
+  ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
 TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemInASecondBatch) {
   Wakes wakes;
   std::shared_ptr<LatencyPacer> slot;
@@ -347,12 +389,21 @@ TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemIn
       ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
     }
   }
-  // A plain batch with no chain of its own.
+  // A plain batch with no chain of its own (its binary signal consumed again).
   VkSubmitInfo plain{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  plain.signalSemaphoreCount = 1;
+  plain.pSignalSemaphores = &binary;
   const std::uint64_t before = context->submitted.load();
   ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &plain, VK_NULL_HANDLE), VK_SUCCESS);
   ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
   EXPECT_EQ(counter(context->timeline), before + 1);
+  const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  VkSubmitInfo consume{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  consume.waitSemaphoreCount = 1;
+  consume.pWaitSemaphores = &binary;
+  consume.pWaitDstStageMask = &stage;
+  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &consume, VK_NULL_HANDLE), VK_SUCCESS);
+  ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
   raw->fns.DestroySemaphore(raw->device, own, nullptr);
   raw->fns.DestroySemaphore(raw->device, binary, nullptr);
   EXPECT_THAT(gpu_->errors(), IsEmpty());
