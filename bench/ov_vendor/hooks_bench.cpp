@@ -3,8 +3,8 @@
 //   timeline) against the same submissions through the loader's own vkQueueSubmit. Target: within 1.1 times.
 //   Two forms: the GPU layer's own (a command buffer and its timeline's signal, `LayerSubmissions`), where
 //   the pacer waits for the layer's signal and adds none, and an empty batch (`Submissions`), which after the
-//   first goes unchanged too (the last point covers the queue). `HookedForeignTimelineSubmissions` is the layer's form with a
-//   timeline the hook does not know: the pacer's signal joins the batch's.
+//   first goes unchanged too (the last point covers the queue). `HookedForeignTimelineSubmissions` is the
+//   layer's form with a timeline the hook does not know: the pacer's signal joins the batch's.
 //   `PlainLayerSubmissionsWithASecondSignal` hands the driver the batch the hook makes, without the hook: the
 //   hook's own cost is the hooked time over it; the rest is the driver's for the second signal.
 // - `marker` (RenderSubmitEnd) plus `frame_done` of an own-pacing pacer against one write of a frame's times
