@@ -37,10 +37,17 @@ struct Wakes {
       {
         std::lock_guard lock(mutex);
         frames.push_back(n);
+        threads.push_back(std::this_thread::get_id());
       }
       arrived.notify_all();
     };
   }
+  // The threads the wakes were posted from, in order.
+  std::vector<std::thread::id> posters() {
+    std::lock_guard lock(mutex);
+    return threads;
+  }
+  std::vector<std::thread::id> threads;  // guarded by mutex
   // Waits up to 2 s (the shell's own limit) for the wake of frame `n`.
   bool wait_for(std::uint64_t n) {
     std::unique_lock lock(mutex);
@@ -155,6 +162,56 @@ TEST_F(PacerOnLavapipe, OwnPacingWakesEachOfThreeHundredFramesAfterItsGpuWork) {
   slot.reset();
   EXPECT_EQ(hooks::current(), nullptr);
   EXPECT_EQ(live_threads(), 0);
+}
+
+TEST_F(PacerOnLavapipe, ADueFrameIsWokenByFrameDoneItselfAndALaterOneByTheWakeThread) {
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  struct Case {
+    const char* name;
+    double gpu_estimate;         // µs
+    std::uint64_t completion;    // the frame's point on the pacer's timeline: 1 is never reached here
+    bool woken_by_frame_done;
+  };
+  const Case cases[] = {
+      {"nothing ahead: due at once", 0.0, 0, true},
+      {"30 ms of GPU work ahead", 30'000.0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wakes wakes;
+    auto shared = std::make_shared<PacerShared>();
+    shared->wake = wakes.callback();
+    auto context = std::make_shared<hooks::LatencyContext>();
+    context->fns = raw->fns;
+    context->device = raw->device;
+    context->queue = raw->queue;
+    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    info.pNext = &type;
+    ASSERT_EQ(raw->fns.CreateSemaphore(raw->device, &info, nullptr, &context->timeline), VK_SUCCESS);
+    context->completion.store(c.completion);
+    shared->context = context;
+    shared->gpu_estimate = c.gpu_estimate;
+    LatencyPacer pacer(shared, gpu_->device);
+    ASSERT_EQ(pacer.start_threads(), 2);
+    // Once the wake thread waits for its first request.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      {
+        std::lock_guard lock(shared->mutex);
+        if (shared->wake_idle) break;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), until);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    run_frame(pacer, 1, false);
+    EXPECT_EQ(wakes.seen().size(), c.woken_by_frame_done ? 1u : 0u) << "woken before frame_done returned";
+    ASSERT_TRUE(wakes.wait_for(2));
+    ASSERT_EQ(wakes.posters().size(), 1u);
+    EXPECT_EQ(wakes.posters()[0] == std::this_thread::get_id(), c.woken_by_frame_done);
+  }
 }
 
 TEST_F(PacerOnLavapipe, AnOffscreenHostGetsNoPacer) {
