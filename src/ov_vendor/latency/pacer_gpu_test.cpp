@@ -94,6 +94,40 @@ class PacerOnLavapipe : public ::testing::Test {
     pacer.frame_done(n);
   }
 
+  // An own-pacing state on lavapipe whose frames end at `completion` of a fresh timeline of the pacer's (1 and
+  // above are never reached), with a GPU estimate of `gpu_estimate` µs; its threads not started yet.
+  static std::shared_ptr<PacerShared> own_pacing_state(Wakes& wakes, std::uint64_t completion, double gpu_estimate) {
+    const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+    EXPECT_TRUE(raw.has_value());
+    auto shared = std::make_shared<PacerShared>();
+    shared->wake = wakes.callback();
+    auto context = std::make_shared<hooks::LatencyContext>();
+    context->fns = raw->fns;
+    context->device = raw->device;
+    context->queue = raw->queue;
+    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    info.pNext = &type;
+    EXPECT_EQ(raw->fns.CreateSemaphore(raw->device, &info, nullptr, &context->timeline), VK_SUCCESS);
+    context->completion.store(completion);
+    shared->context = std::move(context);
+    shared->gpu_estimate = gpu_estimate;
+    return shared;
+  }
+  // Waits up to 2 s until the wake thread waits for a request (or, with `pacing`, in own pacing's wait).
+  static bool wake_thread_idle(PacerShared& shared, bool pacing = false) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      {
+        std::lock_guard lock(shared.mutex);
+        if (pacing ? shared.pacing_wait : shared.wake_idle) return true;
+      }
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   static ov_gpu::testing::Lavapipe* gpu_;
   static ov_gpu::Buffer* buffer_;
   static PFN_vkCreateInstance first_create_instance_;
@@ -165,8 +199,6 @@ TEST_F(PacerOnLavapipe, OwnPacingWakesEachOfThreeHundredFramesAfterItsGpuWork) {
 }
 
 TEST_F(PacerOnLavapipe, ADueFrameIsWokenByFrameDoneItselfAndALaterOneByTheWakeThread) {
-  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
-  ASSERT_TRUE(raw.has_value());
   struct Case {
     const char* name;
     double gpu_estimate;         // µs
@@ -180,38 +212,57 @@ TEST_F(PacerOnLavapipe, ADueFrameIsWokenByFrameDoneItselfAndALaterOneByTheWakeTh
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Wakes wakes;
-    auto shared = std::make_shared<PacerShared>();
-    shared->wake = wakes.callback();
-    auto context = std::make_shared<hooks::LatencyContext>();
-    context->fns = raw->fns;
-    context->device = raw->device;
-    context->queue = raw->queue;
-    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
-    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
-    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
-    info.pNext = &type;
-    ASSERT_EQ(raw->fns.CreateSemaphore(raw->device, &info, nullptr, &context->timeline), VK_SUCCESS);
-    context->completion.store(c.completion);
-    shared->context = context;
-    shared->gpu_estimate = c.gpu_estimate;
+    const std::shared_ptr<PacerShared> shared = own_pacing_state(wakes, c.completion, c.gpu_estimate);
     LatencyPacer pacer(shared, gpu_->device);
     ASSERT_EQ(pacer.start_threads(), 2);
-    // Once the wake thread waits for its first request.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-      {
-        std::lock_guard lock(shared->mutex);
-        if (shared->wake_idle) break;
-      }
-      ASSERT_LT(std::chrono::steady_clock::now(), until);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(wake_thread_idle(*shared));
     run_frame(pacer, 1, false);
     EXPECT_EQ(wakes.seen().size(), c.woken_by_frame_done ? 1u : 0u) << "woken before frame_done returned";
     ASSERT_TRUE(wakes.wait_for(2));
     ASSERT_EQ(wakes.posters().size(), 1u);
     EXPECT_EQ(wakes.posters()[0] == std::this_thread::get_id(), c.woken_by_frame_done);
   }
+}
+
+TEST_F(PacerOnLavapipe, ARequestNotYetTakenIsReplacedAndOnlyTheNewestFrameIsWoken) {
+  // Frame 1's GPU work is 30 ms ahead: the wake thread is in own pacing for it while frames 2 and 3 end.
+  Wakes wakes;
+  const std::shared_ptr<PacerShared> shared = own_pacing_state(wakes, 1, 30'000.0);
+  LatencyPacer pacer(shared, gpu_->device);
+  ASSERT_EQ(pacer.start_threads(), 2);
+  ASSERT_TRUE(wake_thread_idle(*shared));
+  run_frame(pacer, 1, false);
+  ASSERT_TRUE(wake_thread_idle(*shared, true)) << "frame 1's request taken";
+  pacer.frame_done(2);
+  pacer.frame_done(3);
+  ASSERT_TRUE(wakes.wait_for(4));
+  EXPECT_THAT(wakes.seen(), ElementsAre(2u, 4u));
+}
+
+TEST_F(PacerOnLavapipe, MoreThanSixtyFourFramesInFlightDropTheOldest) {
+  Wakes wakes;
+  const std::shared_ptr<PacerShared> shared = own_pacing_state(wakes, 1, 0.0);
+  LatencyPacer pacer(shared, gpu_->device);
+  ASSERT_EQ(pacer.start_threads(), 2);
+  for (std::uint64_t n = 1; n <= 65; ++n) pacer.marker(n, LatencyMarker::RenderSubmitEnd);
+  std::lock_guard lock(shared->mutex);
+  EXPECT_EQ(shared->count, kRing);
+  EXPECT_EQ(shared->in_flight[shared->head], 2u);
+  EXPECT_EQ(shared->in_flight[(shared->head + kRing - 1) & (kRing - 1)], 65u);
+  EXPECT_EQ(shared->stats_count, 0u) << "none of them ended";
+}
+
+TEST_F(PacerOnLavapipe, WithoutAContextMarkersRecordNothingAndFrameDoneWakesBeforeItReturns) {
+  Wakes wakes;
+  auto shared = std::make_shared<PacerShared>();
+  shared->wake = wakes.callback();
+  LatencyPacer pacer(shared, gpu_->device);
+  run_frame(pacer, 7, false);
+  EXPECT_THAT(wakes.seen(), ElementsAre(8u));
+  EXPECT_EQ(wakes.posters()[0], std::this_thread::get_id());
+  std::lock_guard lock(shared->mutex);
+  EXPECT_EQ(shared->frames[7].frame, 0u);
+  EXPECT_EQ(shared->count, 0u);
 }
 
 TEST_F(PacerOnLavapipe, AnOffscreenHostGetsNoPacer) {
