@@ -10,7 +10,8 @@
 // - `marker` (RenderSubmitEnd) plus `frame_done` of an own-pacing pacer against one write of a frame's times
 //   into a 64-entry ring under a lock. Target: within 2 times. Each of the two calls also wakes one of the
 //   pacer's threads, which the ring write does not: `LockedRingWriteAndTwoWakes` is the write with those
-//   two wakes, the floor of what the calls must do.
+//   two wakes, the floor of what the calls must do. `PacerTime` is one read of the pacer's clock, which
+//   `RenderSubmitEnd` must make (its submit-end time) and own pacing's look at the prediction another.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/raw.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
@@ -234,6 +235,10 @@ void BM_LockedRingWriteAndTwoWakes(benchmark::State& state) {
   }
 }
 
+void BM_PacerTime(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(hooks::pacer_now());
+}
+
 void BM_MarkerAndFrameDone(benchmark::State& state) {
   std::shared_ptr<pacer::LatencyPacer> slot;
   pacer::start(slot, {gpu().lavapipe.device, false, false}, pacer::LatencyVendor::Neither, [](std::uint64_t) {});
@@ -254,6 +259,7 @@ BENCHMARK(BM_HookedLayerSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookedForeignTimelineSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LockedRingWrite);
 BENCHMARK(BM_LockedRingWriteAndTwoWakes);
+BENCHMARK(BM_PacerTime);
 BENCHMARK(BM_MarkerAndFrameDone);
 
 }  // namespace
