@@ -2,15 +2,16 @@
 // - 10,000 single-batch submissions through the hooked vkQueueSubmit (each also signalling the pacer's
 //   timeline) against the same submissions through the loader's own vkQueueSubmit. Target: within 1.1 times.
 //   Two forms: the GPU layer's own (a command buffer and its timeline's signal, `LayerSubmissions`), where
-//   the pacer waits for the layer's signal and adds none, and an empty batch (`Submissions`), where the
-//   pacer's signal is all the work there is. `HookedForeignTimelineSubmissions` is the layer's form with a
-//   timeline the hook does not know: the pacer's signal joins the batch's.
+//   the pacer waits for the layer's signal and adds none, and an empty batch (`Submissions`), which after the
+//   first goes unchanged too (the last point covers the queue). `HookedForeignTimelineSubmissions` is the
+//   layer's form with a timeline the hook does not know: the pacer's signal joins the batch's.
 //   `PlainLayerSubmissionsWithASecondSignal` hands the driver the batch the hook makes, without the hook: the
 //   hook's own cost is the hooked time over it; the rest is the driver's for the second signal.
 // - `marker` (RenderSubmitEnd) plus `frame_done` of an own-pacing pacer against one write of a frame's times
 //   into a 64-entry ring under a lock. Target: within 2 times. Each of the two calls also wakes one of the
 //   pacer's threads, which the ring write does not: `LockedRingWriteAndTwoWakes` is the write with those
-//   two wakes, the floor of what the calls must do.
+//   two wakes, the floor of what the calls must do. `PacerTime` is one read of the pacer's clock, which
+//   `RenderSubmitEnd` must make (its submit-end time) and own pacing's look at the prediction another.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/raw.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
@@ -234,6 +235,10 @@ void BM_LockedRingWriteAndTwoWakes(benchmark::State& state) {
   }
 }
 
+void BM_PacerTime(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(hooks::pacer_now());
+}
+
 void BM_MarkerAndFrameDone(benchmark::State& state) {
   std::shared_ptr<pacer::LatencyPacer> slot;
   pacer::start(slot, {gpu().lavapipe.device, false, false}, pacer::LatencyVendor::Neither, [](std::uint64_t) {});
@@ -254,6 +259,7 @@ BENCHMARK(BM_HookedLayerSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HookedForeignTimelineSubmissions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LockedRingWrite);
 BENCHMARK(BM_LockedRingWriteAndTwoWakes);
+BENCHMARK(BM_PacerTime);
 BENCHMARK(BM_MarkerAndFrameDone);
 
 }  // namespace

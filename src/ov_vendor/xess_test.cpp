@@ -1,10 +1,13 @@
 #include "ov_vendor/xess.hpp"
 
+#include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_vendor/testing/fake_vulkan.hpp"
 #include "ov_vendor/testing/recorded_log.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace ov_vendor::xess {
 namespace {
@@ -171,6 +174,102 @@ TEST(XessQualityTest, CandidatesGoByDistanceInSinglePrecision) {
                                             Q::UltraQuality, Q::UltraQualityPlus, Q::Aa));
   EXPECT_THAT(candidates(0.6f), ElementsAre(Q::Quality, Q::UltraQuality, Q::Balanced, Q::Performance,
                                             Q::UltraQualityPlus, Q::UltraPerformance, Q::Aa));
+}
+
+// What the scripted creation calls answer, and what they were asked.
+struct CreationScript {
+  XessResult optimal_driver = 0;
+  std::map<std::uint32_t, std::pair<Resolution, Resolution>> bounds;  // by quality value: minimum, maximum
+  std::vector<std::uint32_t> asked;                                   // quality values, in order
+  int contexts = 0;                                                   // made and not destroyed
+};
+CreationScript* creation = nullptr;
+
+XessResult create_context(VkInstance, VkPhysicalDevice, VkDevice, Context* context) {
+  ++creation->contexts;
+  *context = creation;
+  return 0;
+}
+XessResult destroy_context(Context) {
+  --creation->contexts;
+  return 0;
+}
+XessResult optimal_driver(Context) { return creation->optimal_driver; }
+XessResult optimal_input(Context, const Resolution*, std::uint32_t quality, Resolution* optimal, Resolution* minimum,
+                         Resolution* maximum) {
+  creation->asked.push_back(quality);
+  const auto found = creation->bounds.find(quality);
+  if (found == creation->bounds.end()) return -4;  // invalid argument
+  *minimum = found->second.first;
+  *maximum = found->second.second;
+  *optimal = *maximum;
+  return 0;
+}
+XessResult logging(Context, std::uint32_t, void (*)(const char*, std::uint32_t)) { return 0; }
+XessResult pipelines(Context, VkPipelineCache, bool, std::uint32_t) { return 0; }
+XessResult init(Context, const void*) { return 0; }
+XessResult velocity_scale(Context, float, float) { return 0; }
+
+TEST(XessCreateTest, TheQualityFollowsTheScaleAndADriverWarningDoesNotStopTheCreation) {
+  ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+  XessApi api;
+  api.version = {2, 0, 1};
+  api.create_context = &create_context;
+  api.destroy_context = &destroy_context;
+  api.is_optimal_driver = &optimal_driver;
+  api.get_optimal_input_resolution = &optimal_input;
+  api.set_logging_callback = &logging;
+  api.build_pipelines = &pipelines;
+  api.init = &init;
+  api.set_velocity_scale = &velocity_scale;
+  const Table table = api;
+  // The first inputs are refused here (the targets' Vulkan images are the GPU layer's own): every creation
+  // that got that far ends with that text, its context destroyed.
+  const std::string refused = "XeSS: a target isn't a Vulkan image";
+  struct Case {
+    const char* name;
+    std::uint32_t render_width, render_height;
+    std::map<std::uint32_t, std::pair<Resolution, Resolution>> bounds;
+    XessResult optimal_driver;
+    std::vector<std::uint32_t> asked;
+    std::string error;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"equal sizes: native anti-aliasing without asking", 1920, 1080, {}, 0, {}, refused, false},
+      {"equal widths, other heights: r is 1, the others asked", 1920, 540, {{105, {{1920, 540}, {1920, 540}}}}, 0,
+       {105}, refused, false},
+      {"half scale: balanced first, then performance accepted", 960, 540, {{101, {{800, 450}, {1000, 600}}}}, 0,
+       {102, 101}, refused, false},
+      {"no quality takes a quarter", 480, 270, {}, 0, {100, 101, 102, 103, 104, 105},
+       "XeSS can't take a render scale of 25 %", false},
+      {"a driver it does not want", 1920, 1080, {}, 1, {}, refused, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreationScript script;
+    script.bounds = c.bounds;
+    script.optimal_driver = c.optimal_driver;
+    creation = &script;
+    testing::RecordedLog log(ov_base::LogLevel::Warn);
+    CreateRequest request;
+    request.device = std::pair{gpu.device, gpu.queue};
+    request.inputs.render_width = c.render_width;
+    request.inputs.render_height = c.render_height;
+    request.inputs.output_width = 1920;
+    request.inputs.output_height = 1080;
+    const CreateResult made = create(std::move(request), table);
+    ASSERT_TRUE(std::holds_alternative<std::string>(made));
+    EXPECT_EQ(std::get<std::string>(made), c.error);
+    EXPECT_EQ(script.asked, c.asked);
+    EXPECT_EQ(script.contexts, 0);
+    if (c.warned) {
+      EXPECT_THAT(log.lines(), ElementsAre("vendor: XeSS: the driver isn't the one it wants (an update may help)"));
+    } else {
+      EXPECT_THAT(log.lines(), IsEmpty());
+    }
+    creation = nullptr;
+  }
 }
 
 TEST(XessCreateTest, RefusesWithoutADeviceOrALibrary) {

@@ -208,28 +208,50 @@ std::optional<std::uint64_t> layer_signal(const VkSubmitInfo& info, VkSemaphore 
   return std::nullopt;
 }
 
+// The first submission after `RenderSubmitStart` stamps its time; a plain load first spares the others a
+// locked exchange.
+void take_stamp_request(LatencyContext& c) {
+  if (c.stamp_request.load(std::memory_order_relaxed) && c.stamp_request.exchange(false)) {
+    c.submit_stamp.store(pacer_now());
+  }
+}
+
 VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t count, const VkSubmitInfo* submits,
                                                    VkFence fence) {
   const DeviceTable& t = device_table();
   std::shared_lock lock(slot_lock);
   LatencyContext* c = slot.get();
-  if (c == nullptr || c->queue != queue || count != 1) return t.queue_submit(queue, count, submits, fence);
+  if (c == nullptr || c->queue != queue || count != 1) {
+    if (c != nullptr && c->queue == queue && count > 1) c->uncovered.store(true);
+    return t.queue_submit(queue, count, submits, fence);
+  }
   std::array<VkSubmitInfo, 2> infos{submits[0], VkSubmitInfo{}};
-  std::lock_guard submit(c->submit_lock);
   vk_vendor::LatencySubmissionPresentIdNV present_id{};
   const std::uint64_t frame = c->submit_present_id.load();
-  // The layer's own timeline already marks where this batch ends: the batch goes as it is.
-  if (const std::optional<std::uint64_t> layer = layer_signal(infos[0], c->layer_timeline)) {
+  // The layer's own timeline already marks where this batch ends: the batch goes as it is. So does a batch
+  // that waits for, runs and signals nothing, once the last point covers the queue's work: a signal operation
+  // waits for everything earlier in submission order, so that point is where this batch ends too, and the
+  // driver is spared a signal (on lavapipe about the cost of the submission itself). Neither takes the submit
+  // lock: it guards the pacer's signalled value, which they leave (the queue itself is the caller's to keep to
+  // one thread at a time).
+  const std::optional<std::uint64_t> layer = layer_signal(infos[0], c->layer_timeline);
+  const bool idle = infos[0].waitSemaphoreCount == 0 && infos[0].commandBufferCount == 0 &&
+                    infos[0].signalSemaphoreCount == 0;
+  if (layer || (idle && !c->uncovered.load())) {
     if (frame != 0 && c->nv_latency) {
       present_id.pNext = infos[0].pNext;
       present_id.presentID = frame;
       infos[0].pNext = &present_id;
     }
-    if (c->stamp_request.exchange(false)) c->submit_stamp.store(pacer_now());
+    take_stamp_request(*c);
     const VkResult r = t.queue_submit(queue, 1, infos.data(), fence);
-    if (r == VK_SUCCESS) c->completion.store(kLayerPoint | *layer);
+    if (r == VK_SUCCESS && layer) {
+      c->completion.store(kLayerPoint | *layer);
+      c->uncovered.store(false);
+    }
     return r;
   }
+  std::lock_guard submit(c->submit_lock);
   const std::uint64_t next = c->signalled + 1;
   MergedSignal merged;
   VkTimelineSemaphoreSubmitInfo values{VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO};
@@ -248,12 +270,13 @@ VKAPI_ATTR VkResult VKAPI_CALL hooked_queue_submit(VkQueue queue, std::uint32_t 
     present_id.presentID = frame;
     infos[0].pNext = &present_id;
   }
-  if (c->stamp_request.exchange(false)) c->submit_stamp.store(pacer_now());
+  take_stamp_request(*c);
   const VkResult r = t.queue_submit(queue, batches, infos.data(), fence);
   if (r == VK_SUCCESS) {
     c->signalled = next;
     c->submitted.store(next);
     c->completion.store(next);
+    c->uncovered.store(false);
   }
   return r;
 }

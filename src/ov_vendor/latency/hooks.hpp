@@ -7,7 +7,8 @@
 //   vkQueueSubmit          a single-batch submission on the paced queue also signals the pacer's timeline
 //                          (among the batch's own signals, or in a batch after it when its chain has no room),
 //                          unless it signals the GPU layer's own timeline: then the pacer waits for that
-//                          value and the batch goes unchanged
+//                          value and the batch goes unchanged; so does a batch with nothing to wait for, run
+//                          or signal while the last point already covers the queue's work
 //   vkQueuePresentKHR      carries the frame number as a present id for VK_NV_low_latency2
 //   vkGetDeviceProcAddr    hands out the hooks for the hooked names
 //
@@ -46,6 +47,10 @@ struct LatencyContext {
   // Where the last successful hooked submission ends: a value of the pacer's timeline, or with
   // `kLayerPoint` set a value of the layer's (`completion_point`).
   std::atomic<std::uint64_t> completion{0};
+  // Queue work that `completion` may not cover: set by a submission on the queue that passes without a
+  // signal (two batches or more), cleared by each hooked submission that sets `completion`. A batch with no
+  // work of its own goes unchanged while this is clear. Set at first: work from before the context.
+  std::atomic<bool> uncovered{true};
   std::atomic<std::uint64_t> submit_present_id{0};  // frame of the last RenderSubmitStart; 0 none
   std::atomic<std::uint64_t> present_id{0};         // frame for the next present; taken by the present hook
   std::atomic<std::uint64_t> swapchain{0};          // last swapchain created through the hook; 0 none

@@ -116,8 +116,11 @@ void gpu_thread(const std::shared_ptr<PacerShared>& s) {
     }
     s->last_completed = n;
     s->last_completion = done;
+    // Only own pacing's wait depends on completions: a wake thread waiting for a request would wake to
+    // nothing, and take the lock from the next marker or `frame_done`.
+    const bool pacing = s->pacing_wait;
     lock.unlock();
-    s->progress_signal.notify_all();
+    if (pacing) s->progress_signal.notify_all();
     lock.lock();
   }
 }
@@ -138,6 +141,12 @@ std::uint64_t own_pacing_wake_at(const PacerShared& s, std::uint64_t f, std::uin
 
 namespace {
 
+// Own pacing's first look for frame f, with the state lock held: whether it would wake at once.
+bool due_now(const PacerShared& s, std::uint64_t f) {
+  const std::uint64_t now = hooks::pacer_now();
+  return now >= own_pacing_wake_at(s, f, now + kOwnPacingLimit);
+}
+
 // Own pacing for request frame f; false when the thread is to end without waking.
 bool own_pacing(PacerShared& s, std::uint64_t f) {
   const std::uint64_t deadline = hooks::pacer_now() + kOwnPacingLimit;
@@ -148,7 +157,9 @@ bool own_pacing(PacerShared& s, std::uint64_t f) {
     const std::uint64_t now = hooks::pacer_now();
     if (now >= wake_at) return true;
     const std::uint64_t wait_ms = (wake_at - now + 999) / 1000;
+    s.pacing_wait = true;
     s.progress_signal.wait_for(lock, std::chrono::milliseconds(wait_ms));
+    s.pacing_wait = false;
     if (s.stop) return false;
   }
 }
@@ -160,7 +171,9 @@ void wake_thread(const std::shared_ptr<PacerShared>& s) {
     std::uint64_t value = 0;
     {
       std::unique_lock lock(s->mutex);
+      s->wake_idle = true;
       s->progress_signal.wait(lock, [&] { return s->stop || s->request_kind != 2; });
+      s->wake_idle = false;
       if (s->stop) return;
       f = s->request_frame;
       kind = std::exchange(s->request_kind, 2);
@@ -401,8 +414,20 @@ void LatencyPacer::frame_done(std::uint64_t frame) {
       }
     }
   }
+  // A frame that is due already is woken here when the wake thread has nothing in hand: the wake it would
+  // post at once after its own pacing's first look, without a hand-over to another thread. Only for the
+  // wakes that wait for nothing but the prediction: own pacing, and NVIDIA's request without a sleep.
+  const bool fallen_back = s.fallen_back.load();
+  const bool own = fallen_back || s.backend == Backend::OwnPacing;
+  const bool at_once = !fallen_back && s.backend == Backend::NvLowLatency && kind == 0;
   {
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
+    // A request still pending (posted, not yet taken) is replaced as ever: its wake must not come after ours.
+    if (s.wake_idle && s.request_kind == 2 && !s.stop && (at_once || (own && due_now(s, frame)))) {
+      lock.unlock();
+      s.wake(frame + 1);
+      return;
+    }
     s.request_frame = frame;
     s.request_kind = kind;
     s.request_value = value;

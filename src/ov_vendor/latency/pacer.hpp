@@ -98,7 +98,7 @@ struct PacerShared {
   vk_vendor::AntiLagUpdateAMD anti_lag = nullptr;      // AntiLag
   WakeCallback wake;
 
-  std::mutex mutex;  // the state lock: guards the fields down to `stop`
+  std::mutex mutex;  // the state lock: guards the fields down to `pacing_wait`
   std::uint64_t request_frame = 0;
   std::uint64_t request_kind = 2;  // 0 wake when due, 1 wait for the sleep semaphore, 2 none pending
   std::uint64_t request_value = 0;
@@ -113,6 +113,10 @@ struct PacerShared {
   double cpu_estimate = 0.0;  // µs
   std::uint64_t stats_count = 0;
   bool stop = false;
+  // Where the wake thread waits: for a request with none pending (`frame_done` may then wake a due frame
+  // itself), or in own pacing's timed wait (the only wait a GPU completion changes).
+  bool wake_idle = false;
+  bool pacing_wait = false;
   std::condition_variable submitted_signal;  // waited on by the GPU thread
   std::condition_variable progress_signal;   // waited on by the wake thread
   std::mutex timings_lock;  // serialises `latency_stats`' timing reads

@@ -37,10 +37,17 @@ struct Wakes {
       {
         std::lock_guard lock(mutex);
         frames.push_back(n);
+        threads.push_back(std::this_thread::get_id());
       }
       arrived.notify_all();
     };
   }
+  // The threads the wakes were posted from, in order.
+  std::vector<std::thread::id> posters() {
+    std::lock_guard lock(mutex);
+    return threads;
+  }
+  std::vector<std::thread::id> threads;  // guarded by mutex
   // Waits up to 2 s (the shell's own limit) for the wake of frame `n`.
   bool wait_for(std::uint64_t n) {
     std::unique_lock lock(mutex);
@@ -85,6 +92,40 @@ class PacerOnLavapipe : public ::testing::Test {
     pacer.marker(n, LatencyMarker::PresentStart);
     pacer.marker(n, LatencyMarker::PresentEnd);
     pacer.frame_done(n);
+  }
+
+  // An own-pacing state on lavapipe whose frames end at `completion` of a fresh timeline of the pacer's (1 and
+  // above are never reached), with a GPU estimate of `gpu_estimate` µs; its threads not started yet.
+  static std::shared_ptr<PacerShared> own_pacing_state(Wakes& wakes, std::uint64_t completion, double gpu_estimate) {
+    const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+    EXPECT_TRUE(raw.has_value());
+    auto shared = std::make_shared<PacerShared>();
+    shared->wake = wakes.callback();
+    auto context = std::make_shared<hooks::LatencyContext>();
+    context->fns = raw->fns;
+    context->device = raw->device;
+    context->queue = raw->queue;
+    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
+    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
+    info.pNext = &type;
+    EXPECT_EQ(raw->fns.CreateSemaphore(raw->device, &info, nullptr, &context->timeline), VK_SUCCESS);
+    context->completion.store(completion);
+    shared->context = std::move(context);
+    shared->gpu_estimate = gpu_estimate;
+    return shared;
+  }
+  // Waits up to 2 s until the wake thread waits for a request (or, with `pacing`, in own pacing's wait).
+  static bool wake_thread_idle(PacerShared& shared, bool pacing = false) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      {
+        std::lock_guard lock(shared.mutex);
+        if (pacing ? shared.pacing_wait : shared.wake_idle) return true;
+      }
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   static ov_gpu::testing::Lavapipe* gpu_;
@@ -155,6 +196,73 @@ TEST_F(PacerOnLavapipe, OwnPacingWakesEachOfThreeHundredFramesAfterItsGpuWork) {
   slot.reset();
   EXPECT_EQ(hooks::current(), nullptr);
   EXPECT_EQ(live_threads(), 0);
+}
+
+TEST_F(PacerOnLavapipe, ADueFrameIsWokenByFrameDoneItselfAndALaterOneByTheWakeThread) {
+  struct Case {
+    const char* name;
+    double gpu_estimate;         // µs
+    std::uint64_t completion;    // the frame's point on the pacer's timeline: 1 is never reached here
+    bool woken_by_frame_done;
+  };
+  const Case cases[] = {
+      {"nothing ahead: due at once", 0.0, 0, true},
+      {"30 ms of GPU work ahead", 30'000.0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Wakes wakes;
+    const std::shared_ptr<PacerShared> shared = own_pacing_state(wakes, c.completion, c.gpu_estimate);
+    LatencyPacer pacer(shared, gpu_->device);
+    ASSERT_EQ(pacer.start_threads(), 2);
+    ASSERT_TRUE(wake_thread_idle(*shared));
+    run_frame(pacer, 1, false);
+    EXPECT_EQ(wakes.seen().size(), c.woken_by_frame_done ? 1u : 0u) << "woken before frame_done returned";
+    ASSERT_TRUE(wakes.wait_for(2));
+    ASSERT_EQ(wakes.posters().size(), 1u);
+    EXPECT_EQ(wakes.posters()[0] == std::this_thread::get_id(), c.woken_by_frame_done);
+  }
+}
+
+TEST_F(PacerOnLavapipe, ARequestNotYetTakenIsReplacedAndOnlyTheNewestFrameIsWoken) {
+  // Frame 1's GPU work is 30 ms ahead: the wake thread is in own pacing for it while frames 2 and 3 end.
+  Wakes wakes;
+  const std::shared_ptr<PacerShared> shared = own_pacing_state(wakes, 1, 30'000.0);
+  LatencyPacer pacer(shared, gpu_->device);
+  ASSERT_EQ(pacer.start_threads(), 2);
+  ASSERT_TRUE(wake_thread_idle(*shared));
+  run_frame(pacer, 1, false);
+  ASSERT_TRUE(wake_thread_idle(*shared, true)) << "frame 1's request taken";
+  pacer.frame_done(2);
+  pacer.frame_done(3);
+  ASSERT_TRUE(wakes.wait_for(4));
+  EXPECT_THAT(wakes.seen(), ElementsAre(2u, 4u));
+}
+
+TEST_F(PacerOnLavapipe, MoreThanSixtyFourFramesInFlightDropTheOldest) {
+  Wakes wakes;
+  const std::shared_ptr<PacerShared> shared = own_pacing_state(wakes, 1, 0.0);
+  LatencyPacer pacer(shared, gpu_->device);
+  ASSERT_EQ(pacer.start_threads(), 2);
+  for (std::uint64_t n = 1; n <= 65; ++n) pacer.marker(n, LatencyMarker::RenderSubmitEnd);
+  std::lock_guard lock(shared->mutex);
+  EXPECT_EQ(shared->count, kRing);
+  EXPECT_EQ(shared->in_flight[shared->head], 2u);
+  EXPECT_EQ(shared->in_flight[(shared->head + kRing - 1) & (kRing - 1)], 65u);
+  EXPECT_EQ(shared->stats_count, 0u) << "none of them ended";
+}
+
+TEST_F(PacerOnLavapipe, WithoutAContextMarkersRecordNothingAndFrameDoneWakesBeforeItReturns) {
+  Wakes wakes;
+  auto shared = std::make_shared<PacerShared>();
+  shared->wake = wakes.callback();
+  LatencyPacer pacer(shared, gpu_->device);
+  run_frame(pacer, 7, false);
+  EXPECT_THAT(wakes.seen(), ElementsAre(8u));
+  EXPECT_EQ(wakes.posters()[0], std::this_thread::get_id());
+  std::lock_guard lock(shared->mutex);
+  EXPECT_EQ(shared->frames[7].frame, 0u);
+  EXPECT_EQ(shared->count, 0u);
 }
 
 TEST_F(PacerOnLavapipe, AnOffscreenHostGetsNoPacer) {
@@ -284,6 +392,48 @@ TEST_F(PacerOnLavapipe, ASubmissionOfTwoBatchesPassesWithoutATimelineSignal) {
   (void)raw->fns.QueueWaitIdle(raw->queue);
 }
 
+TEST_F(PacerOnLavapipe, ABatchWithNothingToDoGoesUnsignalledOnceTheLastPointCoversTheQueue) {
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
+  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
+  ASSERT_NE(context, nullptr);
+  const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
+  ASSERT_TRUE(raw.has_value());
+  const std::array<VkSubmitInfo, 2> empty{VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO},
+                                          VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}};
+  enum class Before { Nothing, TwoBatches, LayersForm };
+  struct Case {
+    const char* name;
+    Before before;
+    bool signalled;  // the empty batch signals the pacer's timeline
+  };
+  // In order: each case follows the ones above it on the same queue.
+  const Case cases[] = {
+      {"the first after the start: the work before the pacer is not covered", Before::Nothing, true},
+      {"then covered", Before::Nothing, false},
+      {"again", Before::Nothing, false},
+      {"after two batches that passed unsignalled", Before::TwoBatches, true},
+      {"after the layer's own form of batch", Before::LayersForm, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before == Before::TwoBatches) {
+      ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 2, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
+    } else if (c.before == Before::LayersForm) {
+      submit_frame();
+      ASSERT_NE(context->completion.load() & hooks::kLayerPoint, 0u);
+    }
+    const std::uint64_t submitted = context->submitted.load();
+    const std::uint64_t point = context->completion.load();
+    ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
+    EXPECT_EQ(context->submitted.load(), submitted + (c.signalled ? 1 : 0));
+    EXPECT_EQ(context->completion.load(), c.signalled ? submitted + 1 : point);
+  }
+  ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
 TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemInASecondBatch) {
   Wakes wakes;
   std::shared_ptr<LatencyPacer> slot;
@@ -347,12 +497,21 @@ TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemIn
       ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
     }
   }
-  // A plain batch with no chain of its own.
+  // A plain batch with no chain of its own (its binary signal consumed again).
   VkSubmitInfo plain{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  plain.signalSemaphoreCount = 1;
+  plain.pSignalSemaphores = &binary;
   const std::uint64_t before = context->submitted.load();
   ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &plain, VK_NULL_HANDLE), VK_SUCCESS);
   ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
   EXPECT_EQ(counter(context->timeline), before + 1);
+  const VkPipelineStageFlags stage = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  VkSubmitInfo consume{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  consume.waitSemaphoreCount = 1;
+  consume.pWaitSemaphores = &binary;
+  consume.pWaitDstStageMask = &stage;
+  ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, &consume, VK_NULL_HANDLE), VK_SUCCESS);
+  ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
   raw->fns.DestroySemaphore(raw->device, own, nullptr);
   raw->fns.DestroySemaphore(raw->device, binary, nullptr);
   EXPECT_THAT(gpu_->errors(), IsEmpty());
