@@ -355,6 +355,45 @@ TEST_F(FramegenPasses, AMadeFrameWithoutConsecutiveFramesIsTheNearerRealPicture)
   }
 }
 
+// Three made frames a real frame: each has its own uniform, picture, colour pyramid and groups, so that made
+// frame 2 reads its own position even when made frame 0's is written after it.
+TEST_F(FramegenPasses, EachOfThreeMadeFramesReadsItsOwnUniformIntoItsOwnPicture) {
+  constexpr std::uint32_t kW = 48, kH = 32;
+  const ShotTargets targets = shot_targets(gpu_->device, kW, kH);
+  const auto r = make(kW, kH, &targets, 3);
+  ASSERT_EQ(r->made_frames, 3u);
+  EXPECT_EQ(r->frame_uniforms.size(), 3u);
+  EXPECT_EQ(r->made.size(), 3u);
+  EXPECT_EQ(r->colour_pyramids.size(), 3u);
+  EXPECT_EQ(r->colour_pyramid_groups.size(), 3u);
+  for (const SlotGroups& g : r->slot_groups) EXPECT_EQ(g.made.size(), 3u);
+  load_frame(gpu_->device, gpu_->queue, *r, targets, 2, shot_frame(kW, kH, 0, false));
+  load_frame(gpu_->device, gpu_->queue, *r, targets, 0, shot_frame(kW, kH, 1, false));
+  // No consecutive frames: each made picture is the real one nearer its own position.
+  write_frame_uniform(gpu_->queue, *r, 2, 0.25f, 0.1f, 0.7673270f, 0);
+  write_frame_uniform(gpu_->queue, *r, 0, 0.75f, 0.1f, 0.7673270f, 0);
+  write_frame_uniform(gpu_->queue, *r, 1, 0.5f, 0.1f, 0.7673270f, 0);
+  ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("made");
+  luma_pyramid(encoder, *r, 2);
+  luma_pyramid(encoder, *r, 0);
+  record_flow(encoder, *r, 0);
+  for (std::uint32_t k = 0; k < 3; ++k) made_frame(encoder, *r, 0, k);
+  gpu_->queue.submit({encoder.finish()});
+  for (const auto& [k, nearer] : {std::pair{0u, 1}, std::pair{1u, 1}, std::pair{2u, 0}}) {
+    const auto made = as<std::uint16_t>(read_level(gpu_->device, gpu_->queue, r->made[k]));
+    ASSERT_EQ(made.size(), std::size_t{kW} * kH * 4);
+    const ShotFrame want = shot_frame(kW, kH, nearer, false);
+    int worst = 0;
+    for (std::size_t p = 0; p < std::size_t{kW} * kH; ++p) {
+      for (int c = 0; c < 3; ++c) {
+        const int got = static_cast<int>(std::lround(shots::half_to_float(made[p * 4 + c]) * 255.0f));
+        worst = std::max(worst, std::abs(got - int{want.picture[p * 4 + c]}));
+      }
+    }
+    EXPECT_EQ(worst, 0) << "made frame " << k;
+  }
+}
+
 // A real frame whose whole ground is shifted by (dx, dy) pixels at one depth, with no motion at all: the game
 // claims nothing moved while the optical flow sees the shift.
 ShotFrame still_ground(std::uint32_t w, std::uint32_t h, std::int32_t dx, std::int32_t dy) {
