@@ -190,6 +190,71 @@ TEST_F(FramegenPasses, TheFlowOfAMovedPictureFindsTheMoveOnLevelsOneAndZero) {
   }
 }
 
+// A grey picture of two shades: light where `light(x, y)` says, moved by (dx, dy) pixels.
+template <typename Light>
+std::vector<std::uint8_t> two_shades(std::uint32_t side, std::int32_t dx, std::int32_t dy, Light light) {
+  std::vector<std::uint8_t> rgba(std::size_t{side} * side * 4);
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const std::uint8_t v = light(static_cast<std::int32_t>(x) - dx, static_cast<std::int32_t>(y) - dy) ? 204 : 51;
+      const std::size_t i = (std::size_t{y} * side + x) * 4;
+      rgba[i] = rgba[i + 1] = rgba[i + 2] = v;
+      rgba[i + 3] = 255;
+    }
+  }
+  return rgba;
+}
+
+// Patterns that repeat match equally well at several displacements: the least vertical one wins, then the
+// least horizontal one, then the one further up and to the left. Stripes two pixels wide and squares of two
+// pixels are flat from luma mip 2 on, so the search only has a choice on level 1, where both repeat every
+// second pixel.
+TEST_F(FramegenPasses, EqualMatchesTakeTheLeastVerticalThenHorizontalThenLeftmostDisplacement) {
+  constexpr std::uint32_t kSide = 128;
+  const auto r = make(kSide, kSide, nullptr);
+  const auto stripes = [](std::int32_t x, std::int32_t) { return ((x >> 1) & 1) == 0; };
+  const auto squares = [](std::int32_t x, std::int32_t y) { return (((x >> 1) + (y >> 1)) & 1) == 0; };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> previous, current;
+    Vector level1, level0;
+  };
+  const std::vector<Case> cases = {
+      // Moved 2 to the left: on level 1 the stripes match one to the right as well as one to the left.
+      {"stripes moved left", two_shades(kSide, 0, 0, stripes), two_shades(kSide, -2, 0, stripes), {-1, 0}, {-2, 0}},
+      {"stripes moved right", two_shades(kSide, 0, 0, stripes), two_shades(kSide, 2, 0, stripes), {-1, 0}, {-2, 0}},
+      // Moved 2 down: a step up or down matches as well as a step to either side, and no vertical step wins.
+      {"squares moved down", two_shades(kSide, 0, 0, squares), two_shades(kSide, 0, 2, squares), {-1, 0}, {-2, 0}},
+      {"squares moved left", two_shades(kSide, 0, 0, squares), two_shades(kSide, -2, 0, squares), {-1, 0}, {-2, 0}},
+  };
+  for (const Case& c : cases) {
+    write_picture(*r, 2, c.previous);
+    write_picture(*r, 0, c.current);
+    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("flow");
+    luma_pyramid(encoder, *r, 2);
+    luma_pyramid(encoder, *r, 0);
+    record_flow(encoder, *r, 0);
+    gpu_->queue.submit({encoder.finish()});
+    for (std::uint32_t level : {1u, 0u}) {
+      const Size size = r->sizes.flow[level];
+      const auto vectors = as<Vector>(read_level(gpu_->device, gpu_->queue, r->flow[level]));
+      ASSERT_EQ(vectors.size(), std::size_t{size.width} * size.height);
+      const std::uint32_t border = level == 1 ? 1 : 2;
+      const Vector want = level == 1 ? c.level1 : c.level0;
+      int wrong = 0;
+      for (std::uint32_t y = border; y + border < size.height; ++y) {
+        for (std::uint32_t x = border; x + border < size.width; ++x) {
+          const Vector v = vectors[std::size_t{y} * size.width + x];
+          if (!(v == want) && ++wrong <= 3) {
+            ADD_FAILURE() << c.what << ", level " << level << " at " << x << ", " << y << ": " << v.x << ", " << v.y;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0) << c.what << ", level " << level;
+    }
+  }
+}
+
 TEST_F(FramegenPasses, ThePrepareDilatesTheNearestMotionAndScattersDepthToThePreviousFrame) {
   constexpr std::uint32_t kW = 64, kH = 48;
   const ShotTargets targets = shot_targets(gpu_->device, kW, kH);
