@@ -29,7 +29,8 @@ PlanView view() {
   return v;
 }
 
-// n figures on a grid 8 to 40 m ahead, each with 24 bone matrices a little apart and its own look.
+// n figures on a grid 8 to 40 m ahead, each with 24 bone matrices a little apart and its own look. The rows
+// are 6 m wide, inside the view's 8.7 m at its nearest row, so that every figure is drawn.
 struct Scene {
   std::vector<Columns> places;
   std::vector<std::array<Matrix, kBones>> bones;
@@ -42,7 +43,7 @@ Scene scene(std::int64_t n) {
     const auto column = static_cast<float>(i % 100);
     const auto row = static_cast<float>(i / 100);
     s.places.push_back({Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0},
-                        Row{column * 0.2f - 10.0f, -1.0f, -8.0f - row * 0.3f, 1}});
+                        Row{column * 0.06f - 3.0f, -1.0f, -8.0f - row * 0.3f, 1}});
     std::array<Matrix, kBones> b{};
     for (std::size_t k = 0; k < kBones; ++k) {
       b[k] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.01f * static_cast<float>(k), 0.05f * static_cast<float>(k), 0, 1};

@@ -4,8 +4,8 @@
 // - `far::visible_tiles`, `cliffs::cull` and `cover::visible_items` of 2000 entries (with a ready horizon)
 //   each beside a plain loop of the same plane and horizon tests over a vector (for the far tiles also their
 //   nearest-first sort, `BM_PlainCullNearestFirst`), target at most 1.5 times;
-// - `horizon::rect_beyond` over 2000 boxes beside a plain loop of its distance and slope tests against one
-//   sector, target at most 1.5 times;
+// - `horizon::rect_beyond` over 2000 boxes beside a plain loop of the same distance, ring, corner-angle and
+//   sector tests (`BM_PlainRectSpanLoop`; `BM_PlainRectLoop` reads one sector only), target at most 1.5 times;
 // - `cliffs::draw` of 200 chunks beside the same commands recorded straight through `ov_gpu`, at most 1.3 times;
 // - `walls::draw` of 200 chunks (wall range, three tagged pieces of which two are shown, flat triangles) and
 //   `cover::draw` of 600 items (4 kinds, 200 chunks, sorted by kind) beside the same commands recorded
@@ -14,6 +14,7 @@
 // Recording is timed up to the encoder's finish; nothing is submitted. The machine is shared: compare with
 // --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "scene_bench.hpp"
+#include "ov_base/numeric.hpp"
 #include "ov_render/cliffs.hpp"
 #include "ov_render/cover.hpp"
 #include "ov_render/far.hpp"
@@ -32,8 +33,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -178,11 +181,13 @@ BENCHMARK(BM_CoverVisibility)->Unit(benchmark::kMicrosecond);
 void BM_RectBeyond(benchmark::State& state) {
   const std::vector<Box> boxes = grid_boxes();
   const horizon::Horizon& h = rising();
+  std::size_t hidden = 0;
   for (auto _ : state) {
-    std::size_t hidden = 0;
+    hidden = 0;
     for (const Box& b : boxes) hidden += horizon::rect_beyond(h, b.lo[0], b.lo[2], b.hi) ? 1 : 0;
     benchmark::DoNotOptimize(hidden);
   }
+  state.counters["hidden"] = static_cast<double>(hidden);
 }
 BENCHMARK(BM_RectBeyond)->Unit(benchmark::kMicrosecond);
 
@@ -207,6 +212,52 @@ void BM_PlainRectLoop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainRectLoop)->Unit(benchmark::kMicrosecond);
+
+// The tests `rect_beyond` makes, written plainly: the nearest and farthest distances, the ring below the
+// nearest one, the pseudo-angles of the four corners and every sector between the extreme ones read against
+// the box's slope. The floor the 1.5 times is read against (the loop above reads the first sector only).
+void BM_PlainRectSpanLoop(benchmark::State& state) {
+  const std::vector<Box> boxes = grid_boxes();
+  const horizon::Horizon& h = rising();
+  std::size_t hidden = 0;
+  for (auto _ : state) {
+    hidden = 0;
+    for (const Box& b : boxes) {
+      const float gx = std::max(std::max(b.lo[0] - h.eye[0], h.eye[0] - b.hi[0]), 0.0f);
+      const float gz = std::max(std::max(b.lo[2] - h.eye[2], h.eye[2] - b.hi[2]), 0.0f);
+      const float near = std::sqrt(gx * gx + gz * gz);
+      auto ring = static_cast<std::ptrdiff_t>(std::sqrt(near / horizon::kFieldReach) * 128.0f);
+      if (ring <= 0) continue;
+      ring = std::min<std::ptrdiff_t>(ring, 128) - 1;
+      while (ring >= 0 && !(h.boundaries[static_cast<std::size_t>(ring) + 1] <= near)) --ring;
+      if (ring < 0) continue;
+      const float fx = std::max(std::abs(b.lo[0] - h.eye[0]), std::abs(b.hi[0] - h.eye[0]));
+      const float fz = std::max(std::abs(b.lo[2] - h.eye[2]), std::abs(b.hi[2] - h.eye[2]));
+      const float far = std::sqrt(fx * fx + fz * fz);
+      const float p0 = horizon::pseudo_angle(b.lo[0] - h.eye[0], b.lo[2] - h.eye[2]);
+      float lo = 0.0f, hi = 0.0f;
+      for (const auto& [cx, cz] : {std::pair{b.hi[0], b.lo[2]}, std::pair{b.hi[0], b.hi[2]}, std::pair{b.lo[0], b.hi[2]}}) {
+        float d = horizon::pseudo_angle(cx - h.eye[0], cz - h.eye[2]) - p0;
+        d -= 4.0f * ov_base::round_half_away(d / 4.0f);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+      }
+      const auto first = static_cast<std::ptrdiff_t>(std::floor((lo + p0) * 64.0f));
+      const auto last = static_cast<std::ptrdiff_t>(std::floor((hi + p0) * 64.0f));
+      if (last - first > 48) continue;
+      const float rise = b.hi[1] + 0.25f - h.eye[1];
+      const float slope = rise / (rise < 0.0f ? far : near) + 0.001f;
+      bool above = true;
+      for (std::ptrdiff_t k = first; k <= last && above; ++k) {
+        above = h.rows[static_cast<std::size_t>(((k % 256) + 256) % 256)].slopes[static_cast<std::size_t>(ring)] > slope;
+      }
+      hidden += above ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(hidden);
+  }
+  state.counters["hidden"] = static_cast<double>(hidden);  // as many as `rect_beyond` hides
+}
+BENCHMARK(BM_PlainRectSpanLoop)->Unit(benchmark::kMicrosecond);
 
 void BM_HorizonField(benchmark::State& state) {
   // Near chunks over the 2 km square, rolling; far tiles of 129 × 129 samples 64 m apart around it.

@@ -190,6 +190,71 @@ TEST_F(FramegenPasses, TheFlowOfAMovedPictureFindsTheMoveOnLevelsOneAndZero) {
   }
 }
 
+// A grey picture of two shades: light where `light(x, y)` says, moved by (dx, dy) pixels.
+template <typename Light>
+std::vector<std::uint8_t> two_shades(std::uint32_t side, std::int32_t dx, std::int32_t dy, Light light) {
+  std::vector<std::uint8_t> rgba(std::size_t{side} * side * 4);
+  for (std::uint32_t y = 0; y < side; ++y) {
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const std::uint8_t v = light(static_cast<std::int32_t>(x) - dx, static_cast<std::int32_t>(y) - dy) ? 204 : 51;
+      const std::size_t i = (std::size_t{y} * side + x) * 4;
+      rgba[i] = rgba[i + 1] = rgba[i + 2] = v;
+      rgba[i + 3] = 255;
+    }
+  }
+  return rgba;
+}
+
+// Patterns that repeat match equally well at several displacements: the least vertical one wins, then the
+// least horizontal one, then the one further up and to the left. Stripes two pixels wide and squares of two
+// pixels are flat from luma mip 2 on, so the search only has a choice on level 1, where both repeat every
+// second pixel.
+TEST_F(FramegenPasses, EqualMatchesTakeTheLeastVerticalThenHorizontalThenLeftmostDisplacement) {
+  constexpr std::uint32_t kSide = 128;
+  const auto r = make(kSide, kSide, nullptr);
+  const auto stripes = [](std::int32_t x, std::int32_t) { return ((x >> 1) & 1) == 0; };
+  const auto squares = [](std::int32_t x, std::int32_t y) { return (((x >> 1) + (y >> 1)) & 1) == 0; };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> previous, current;
+    Vector level1, level0;
+  };
+  const std::vector<Case> cases = {
+      // Moved 2 to the left: on level 1 the stripes match one to the right as well as one to the left.
+      {"stripes moved left", two_shades(kSide, 0, 0, stripes), two_shades(kSide, -2, 0, stripes), {-1, 0}, {-2, 0}},
+      {"stripes moved right", two_shades(kSide, 0, 0, stripes), two_shades(kSide, 2, 0, stripes), {-1, 0}, {-2, 0}},
+      // Moved 2 down: a step up or down matches as well as a step to either side, and no vertical step wins.
+      {"squares moved down", two_shades(kSide, 0, 0, squares), two_shades(kSide, 0, 2, squares), {-1, 0}, {-2, 0}},
+      {"squares moved left", two_shades(kSide, 0, 0, squares), two_shades(kSide, -2, 0, squares), {-1, 0}, {-2, 0}},
+  };
+  for (const Case& c : cases) {
+    write_picture(*r, 2, c.previous);
+    write_picture(*r, 0, c.current);
+    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("flow");
+    luma_pyramid(encoder, *r, 2);
+    luma_pyramid(encoder, *r, 0);
+    record_flow(encoder, *r, 0);
+    gpu_->queue.submit({encoder.finish()});
+    for (std::uint32_t level : {1u, 0u}) {
+      const Size size = r->sizes.flow[level];
+      const auto vectors = as<Vector>(read_level(gpu_->device, gpu_->queue, r->flow[level]));
+      ASSERT_EQ(vectors.size(), std::size_t{size.width} * size.height);
+      const std::uint32_t border = level == 1 ? 1 : 2;
+      const Vector want = level == 1 ? c.level1 : c.level0;
+      int wrong = 0;
+      for (std::uint32_t y = border; y + border < size.height; ++y) {
+        for (std::uint32_t x = border; x + border < size.width; ++x) {
+          const Vector v = vectors[std::size_t{y} * size.width + x];
+          if (!(v == want) && ++wrong <= 3) {
+            ADD_FAILURE() << c.what << ", level " << level << " at " << x << ", " << y << ": " << v.x << ", " << v.y;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0) << c.what << ", level " << level;
+    }
+  }
+}
+
 TEST_F(FramegenPasses, ThePrepareDilatesTheNearestMotionAndScattersDepthToThePreviousFrame) {
   constexpr std::uint32_t kW = 64, kH = 48;
   const ShotTargets targets = shot_targets(gpu_->device, kW, kH);
@@ -353,6 +418,140 @@ TEST_F(FramegenPasses, AMadeFrameWithoutConsecutiveFramesIsTheNearerRealPicture)
     }
     EXPECT_LE(worst, 0) << "t " << t;
   }
+}
+
+// Three made frames a real frame: each has its own uniform, picture, colour pyramid and groups, so that made
+// frame 2 reads its own position even when made frame 0's is written after it.
+TEST_F(FramegenPasses, EachOfThreeMadeFramesReadsItsOwnUniformIntoItsOwnPicture) {
+  constexpr std::uint32_t kW = 48, kH = 32;
+  const ShotTargets targets = shot_targets(gpu_->device, kW, kH);
+  const auto r = make(kW, kH, &targets, 3);
+  ASSERT_EQ(r->made_frames, 3u);
+  EXPECT_EQ(r->frame_uniforms.size(), 3u);
+  EXPECT_EQ(r->made.size(), 3u);
+  EXPECT_EQ(r->colour_pyramids.size(), 3u);
+  EXPECT_EQ(r->colour_pyramid_groups.size(), 3u);
+  for (const SlotGroups& g : r->slot_groups) EXPECT_EQ(g.made.size(), 3u);
+  load_frame(gpu_->device, gpu_->queue, *r, targets, 2, shot_frame(kW, kH, 0, false));
+  load_frame(gpu_->device, gpu_->queue, *r, targets, 0, shot_frame(kW, kH, 1, false));
+  // No consecutive frames: each made picture is the real one nearer its own position.
+  write_frame_uniform(gpu_->queue, *r, 2, 0.25f, 0.1f, 0.7673270f, 0);
+  write_frame_uniform(gpu_->queue, *r, 0, 0.75f, 0.1f, 0.7673270f, 0);
+  write_frame_uniform(gpu_->queue, *r, 1, 0.5f, 0.1f, 0.7673270f, 0);
+  ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("made");
+  luma_pyramid(encoder, *r, 2);
+  luma_pyramid(encoder, *r, 0);
+  record_flow(encoder, *r, 0);
+  for (std::uint32_t k = 0; k < 3; ++k) made_frame(encoder, *r, 0, k);
+  gpu_->queue.submit({encoder.finish()});
+  for (const auto& [k, nearer] : {std::pair{0u, 1}, std::pair{1u, 1}, std::pair{2u, 0}}) {
+    const auto made = as<std::uint16_t>(read_level(gpu_->device, gpu_->queue, r->made[k]));
+    ASSERT_EQ(made.size(), std::size_t{kW} * kH * 4);
+    const ShotFrame want = shot_frame(kW, kH, nearer, false);
+    int worst = 0;
+    for (std::size_t p = 0; p < std::size_t{kW} * kH; ++p) {
+      for (int c = 0; c < 3; ++c) {
+        const int got = static_cast<int>(std::lround(shots::half_to_float(made[p * 4 + c]) * 255.0f));
+        worst = std::max(worst, std::abs(got - int{want.picture[p * 4 + c]}));
+      }
+    }
+    EXPECT_EQ(worst, 0) << "made frame " << k;
+  }
+}
+
+// A real frame whose whole ground is shifted by (dx, dy) pixels at one depth, with no motion at all: the game
+// claims nothing moved while the optical flow sees the shift.
+ShotFrame still_ground(std::uint32_t w, std::uint32_t h, std::int32_t dx, std::int32_t dy) {
+  const std::size_t pixels = std::size_t{w} * h;
+  return {.picture = picture_of(w, h, dx, dy),
+          .interface_layer = std::vector<std::uint8_t>(pixels * 4, 0),
+          .depth = std::vector<float>(pixels, kGroundDepth),
+          .velocity = std::vector<std::array<float, 4>>(pixels, {0.0f, 0.0f, 0.0f, 0.0f})};
+}
+
+using Rgb = std::array<float, 3>;
+
+Rgb mixed(const Rgb& a, const Rgb& b, float k) {
+  return {a[0] * (1 - k) + b[0] * k, a[1] * (1 - k) + b[1] * k, a[2] * (1 - k) + b[2] * k};
+}
+
+// The made frame's likeness of two colours: the dot product of both scaled by the longer one's length.
+float likeness(const Rgb& a, const Rgb& b) {
+  const float m = std::max(std::hypot(a[0], a[1], a[2]), std::hypot(b[0], b[1], b[2]));
+  if (m == 0.0f) return 1.0f;
+  return (a[0] / m) * (b[0] / m) + (a[1] / m) * (b[1] / m) + (a[2] / m) * (b[2] / m);
+}
+
+// A young run of frames trusts the game's vectors alone: however well the flow matches the two pictures, it
+// only starts to weigh in once ten consecutive frames have been interpolated.
+TEST_F(FramegenPasses, BelowTenConsecutiveFramesTheFlowNeverOutweighsTheGameVectors) {
+  constexpr std::uint32_t kSide = 128;
+  constexpr std::int32_t kDx = 6, kDy = -4;  // the flow finds (−6, 4): from the current picture to the previous
+  const ShotTargets targets = shot_targets(gpu_->device, kSide, kSide);
+  const auto r = make(kSide, kSide, &targets);
+  const ShotFrame previous = still_ground(kSide, kSide, 0, 0), current = still_ground(kSide, kSide, kDx, kDy);
+  load_frame(gpu_->device, gpu_->queue, *r, targets, 2, previous);
+  load_frame(gpu_->device, gpu_->queue, *r, targets, 0, current);
+  const auto colour = [&](const ShotFrame& f, std::int32_t x, std::int32_t y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4;
+    return Rgb{f.picture[i] / 255.0f, f.picture[i + 1] / 255.0f, f.picture[i + 2] / 255.0f};
+  };
+  const auto made_at = [&](std::uint32_t consecutive) {
+    write_frame_uniform(gpu_->queue, *r, 0, 0.5f, 0.1f, 0.7673270f, consecutive);
+    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("made");
+    luma_pyramid(encoder, *r, 2);
+    luma_pyramid(encoder, *r, 0);
+    record_flow(encoder, *r, 0);
+    made_frame(encoder, *r, 0, 0);
+    gpu_->queue.submit({encoder.finish()});
+    return as<std::uint16_t>(read_level(gpu_->device, gpu_->queue, r->made[0]));
+  };
+  const auto got = [](const std::vector<std::uint16_t>& made, std::int32_t x, std::int32_t y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4;
+    return Rgb{shots::half_to_float(made[i]), shots::half_to_float(made[i + 1]), shots::half_to_float(made[i + 2])};
+  };
+  const auto off = [](const Rgb& a, const Rgb& b) {
+    return std::max({std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1]), std::fabs(a[2] - b[2])});
+  };
+  constexpr float kTolerance = 2e-3f;  // half-float storage of the made picture
+
+  // With the game's vectors all zero and one depth, nothing is uncovered: the game's colour is the even blend
+  // of both pictures at the pixel, over the whole picture, and nothing is left to inpaint.
+  for (const std::uint32_t consecutive : {1u, 9u}) {
+    const std::vector<std::uint16_t> made = made_at(consecutive);
+    ASSERT_EQ(made.size(), std::size_t{kSide} * kSide * 4);
+    float worst = 0;
+    for (std::int32_t y = 0; y < static_cast<std::int32_t>(kSide); ++y) {
+      for (std::int32_t x = 0; x < static_cast<std::int32_t>(kSide); ++x) {
+        worst = std::max(worst, off(got(made, x, y), mixed(colour(previous, x, y), colour(current, x, y), 0.5f)));
+        EXPECT_EQ(shots::half_to_float(made[(static_cast<std::size_t>(y) * kSide + static_cast<std::size_t>(x)) * 4 + 3]),
+                  0.0f);
+      }
+    }
+    EXPECT_LE(worst, kTolerance) << consecutive << " consecutive frames";
+  }
+
+  // From the tenth frame on the flow's colour (both pictures at the shifted places, which agree) takes over as
+  // far as the two pictures at the pixel differ. Inside the borders the flow is the shift exactly.
+  const std::vector<std::uint16_t> made = made_at(10);
+  constexpr std::int32_t kMargin = 32;
+  float worst = 0;
+  std::size_t flow_shows = 0, counted = 0;
+  for (std::int32_t y = kMargin; y + kMargin < static_cast<std::int32_t>(kSide); ++y) {
+    for (std::int32_t x = kMargin; x + kMargin < static_cast<std::int32_t>(kSide); ++x) {
+      const Rgb pg = colour(previous, x, y), cg = colour(current, x, y);
+      const Rgb po = colour(previous, x + kDx / 2 - kDx, y + kDy / 2 - kDy), co = colour(current, x + kDx / 2, y + kDy / 2);
+      const Rgb game = mixed(pg, cg, 0.5f), flow = mixed(po, co, 0.5f);
+      const float bias = std::clamp(std::max(0.001f, likeness(pg, cg)) / std::max(0.001f, likeness(po, co)), 0.0f, 1.0f);
+      const Rgb want = mixed(flow, game, bias);
+      worst = std::max(worst, off(got(made, x, y), want));
+      flow_shows += off(want, game) > 4 * kTolerance ? 1 : 0;
+      ++counted;
+    }
+  }
+  EXPECT_LE(worst, kTolerance);
+  // The scene is one where the rule matters: the flow moves a good share of the pixels off the game's blend.
+  EXPECT_GT(flow_shows * 4, counted) << flow_shows << " of " << counted;
 }
 
 }  // namespace

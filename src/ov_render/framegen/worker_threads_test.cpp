@@ -1,12 +1,15 @@
 #include "ov_render/framegen/worker.hpp"
 
+#include "ov_gpu/surface.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_gpu/testing/x_window.hpp"
 #include "ov_render/framegen/shots.hpp"
 #include "ov_render/testing/picture_surface.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -48,20 +51,27 @@ class FramegenWorker : public ::testing::Test {
     gpu_->clear_errors();
   }
 
-  // Starts the worker and waits for its pipelines.
+  // Starts the worker on the picture surface and waits for its pipelines.
   void start(ov_gpu::PresentMode mode = ov_gpu::PresentMode::Immediate) {
+    start_on(surface_,
+             {.format = ov_gpu::TextureFormat::Rgba8UnormSrgb, .width = kWorkerSide, .height = kWorkerSide, .present_mode = mode},
+             ov_gpu::TextureFormat::Rgba8Unorm);
+  }
+
+  // Starts the worker on another surface, drawing through views of `format`, and waits for its pipelines.
+  void start_on(std::shared_ptr<OutputSurface> surface, const ov_gpu::SurfaceConfiguration& description,
+                ov_gpu::TextureFormat format) {
     WorkerContext c{.replies = replies_,
                     .messages = messages_,
-                    .description = {.format = ov_gpu::TextureFormat::Rgba8UnormSrgb, .width = kWorkerSide, .height = kWorkerSide,
-                                    .present_mode = mode},
+                    .description = description,
                     .device = gpu_->device,
                     .queue = gpu_->queue,
-                    .surface = surface_,
+                    .surface = std::move(surface),
                     .share = share_,
                     .handled = handled_,
                     .notifier = [this] { notified_.fetch_add(1); },
                     .stats = stats_,
-                    .format = ov_gpu::TextureFormat::Rgba8Unorm,
+                    .format = format,
                     .trace = [this](const PresentRecord& r) {
                       std::lock_guard lock(mutex_);
                       records_.push_back(r);
@@ -186,6 +196,87 @@ TEST_F(FramegenWorker, MadeFramesAreSpacedBySlotIntervals) {
     const double gap = std::chrono::duration<double>(all[from + k].at - all[from].at).count();
     EXPECT_GE(gap, static_cast<double>(k) * slot - 1e-4) << k;
   }
+}
+
+// A window's surface that counts what reaches it: configurations, and presents of an acquired picture.
+class CountedSurface final : public OutputSurface {
+ public:
+  explicit CountedSurface(std::unique_ptr<OutputSurface> surface) : surface_(std::move(surface)) {}
+  ov_gpu::SurfaceCapabilities capabilities(const ov_gpu::Adapter& adapter) const override {
+    return surface_->capabilities(adapter);
+  }
+  void configure(const ov_gpu::Device& device, const ov_gpu::SurfaceConfiguration& configuration) override {
+    surface_->configure(device, configuration);
+    configures.fetch_add(1);
+  }
+  ov_gpu::SurfaceTexture get_current_texture() override {
+    ov_gpu::SurfaceTexture texture = surface_->get_current_texture();
+    if (texture.status != ov_gpu::SurfaceStatus::Good) not_good.fetch_add(1);
+    return texture;
+  }
+  void present() override {
+    surface_->present();
+    presents.fetch_add(1);
+  }
+
+  std::atomic<int> configures{0}, presents{0}, not_good{0};
+
+ private:
+  std::unique_ptr<OutputSurface> surface_;
+};
+
+// On a window of the test display, presenting without waiting, the worker configures the surface it was
+// handed once asked to and puts every picture of a frame on it: n + 1 a real frame, the made ones first, each
+// after the one before by at least a slot interval.
+TEST_F(FramegenWorker, OnAWindowEachRealFrameReachesTheSurfaceNPlusOneTimes) {
+  if (!ov_gpu::testing::XWindow::display_available()) GTEST_SKIP() << "no X display (scripts/test starts one)";
+  // The window goes last: the driver still speaks to it while the swapchain is freed.
+  ov_gpu::testing::XWindow window(kWorkerSide, kWorkerSide);
+  auto surface = ov_gpu::Surface::create(gpu_->instance, window.target());
+  ASSERT_TRUE(surface) << surface.error();
+  auto counted = std::make_shared<CountedSurface>(gpu_output_surface(std::move(*surface)));
+  const ov_gpu::SurfaceCapabilities caps = counted->capabilities(gpu_->adapter);
+  ASSERT_FALSE(caps.formats.empty());
+  if (std::ranges::find(caps.present_modes, ov_gpu::PresentMode::Immediate) == caps.present_modes.end()) {
+    GTEST_SKIP() << "the display's surface cannot present immediately";
+  }
+  const ov_gpu::TextureFormat format = caps.formats.front();
+  const ov_gpu::SurfaceConfiguration description{.format = format,
+                                                 .width = kWorkerSide,
+                                                 .height = kWorkerSide,
+                                                 .present_mode = ov_gpu::PresentMode::Immediate,
+                                                 .view_formats = view_formats_of(format)};
+  publish_surface(*share_, description);
+  share_->configure_requested.store(1);
+  start_on(counted, description, ov_gpu::linear_form(format));
+  const auto r = make(2);
+  messages_->send(FrameMessage{});  // a wake: the worker takes the description and configures
+  while (share_->configured.load() != 1) std::this_thread::yield();
+  EXPECT_EQ(counted->configures.load(), 1);
+
+  frame(r, 1);
+  for (std::uint64_t f = 2; f <= 4; ++f) {
+    const std::size_t from = records().size();
+    frame(r, f);
+    const std::vector<PresentRecord> all = records();
+    EXPECT_EQ(shown(all, from), (std::vector<int>{0, 1, -1})) << "frame " << f;
+    double smoothed = 0;
+    {
+      std::lock_guard lock(stats_->mutex);
+      smoothed = stats_->smoothed_interval_ms;
+    }
+    const double slot = slot_interval_seconds(smoothed, 2);
+    for (std::size_t k = from + 1; k < all.size(); ++k) {
+      EXPECT_GE(std::chrono::duration<double>(all[k].at - all[from].at).count(),
+                static_cast<double>(k - from) * slot - 1e-3)
+          << "frame " << f << ", present " << k - from;
+    }
+  }
+  stop();
+  EXPECT_EQ(counted->presents.load(), 12) << "every picture reached the window";
+  EXPECT_EQ(counted->not_good.load(), 0);
+  EXPECT_FALSE(share_->reconfigure_needed.load());
+  EXPECT_EQ(handled_->load(), 4u);
 }
 
 TEST_F(FramegenWorker, WakesConfigureOnlyWhenAskedAndAStopEndsTheWorkerWithoutPresenting) {
