@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -575,6 +577,22 @@ TEST(HudBuild, AWarmFrameAllocatesNothing) {
     draw();
     EXPECT_EQ(ov_base::testing::allocations() - before, 0u) << name;
     EXPECT_GT(list.quads.size(), 10u) << name;
+  }
+}
+
+// A skill row's gain with one decimal is written as {fmt}'s "{:.1f}" writes it, halves included: every
+// eighth from −40 to 10 (the exact ties among them), tenths and their neighbours, and −0.
+TEST(HudBuild, AGainIsWrittenWithOneDecimalAsTheFormatWouldWriteIt) {
+  std::vector<double> gains = {-0.0, 0.0, -0.04, -0.05, 9.94, 9.95, 9.96, 9.9999};
+  for (int k = -320; k < 80; ++k) {
+    gains.push_back(k / 8.0);
+    gains.push_back(std::nextafter(k / 10.0, 100.0));
+    gains.push_back(std::nextafter(k / 10.0, -100.0));
+    gains.push_back(k / 20.0);
+  }
+  for (const double g : gains) {
+    if (!(g < 10)) continue;
+    EXPECT_EQ(gain_text(g), fmt::format("+{:.1f}", g)) << g;
   }
 }
 
