@@ -550,11 +550,17 @@ void sync_world_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer
     push_presented_figures(play_world, renderer);
     push_view_model(play_world, renderer);
   }
+  if (present_townsfolk(play_world)) push_people(play_world, renderer);
+}
+
+}  // namespace
+
+bool present_townsfolk(ov_ecs::World& play_world) {
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   const auto* origin_record = play_world.get_resource<ov_world::origin::RenderOrigin>();
-  if (host == nullptr || origin_record == nullptr) return;
+  if (host == nullptr || origin_record == nullptr) return false;
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
-  if (!focus) return;
+  if (!focus) return false;
   if (play_world.get_resource<TownFigures>() == nullptr) {
     TownFigures fresh;
     // The clip set lives for the program: the presenter's handle owns nothing.
@@ -572,7 +578,7 @@ void sync_world_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer
     town.near.push_back(p);
     most = std::max(most, p.realm_index + 1);
   }
-  if (town.near.empty() && folk.persons.empty()) return;
+  if (town.near.empty() && folk.persons.empty()) return false;
 
   // The dress requests come from the day plans' people view; a world without one (a replica) dresses each
   // person from its index alone, as a grown person.
@@ -630,10 +636,8 @@ void sync_world_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer
                  town.views.size());
     town.logged = folk.persons.size();
   }
-  push_people(play_world, renderer);
+  return true;
 }
-
-}  // namespace
 
 std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   auto* town = play_world.get_resource_mut<TownFigures>();

@@ -128,6 +128,12 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
 // and each piece goes in as a view-model item with its tint set as its look; returns how many pieces.
 std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
+// Hands the town's persons within `kFigureReach` of the stream focus to the people presenter (`TownFigures`,
+// inserted on first use), which dresses, moves and poses them; nothing reaches the renderer, so that a tool
+// without one can pose the town too. False when there is nothing to present: no host, render origin or focus,
+// or no person near and none kept.
+bool present_townsfolk(ov_ecs::World& play_world);
+
 // Pushes the people presenter's persons and trader whose crowd member is in a tier (none without
 // `TownFigures`), uploading the mannequin sheet first when this figure frame lacks it; returns how many.
 std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer);

@@ -10,6 +10,7 @@
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/people/people.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/play/items_play.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
@@ -18,6 +19,7 @@
 #include "ov_app/ui/transition.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_app/testing/talking_town.hpp"
+#include "ov_app/testing/ui_shots.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
@@ -38,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -154,40 +157,64 @@ TEST_F(SyncHudGame, TheFrameCarriesTheSimulationsTickAndTheKnightsVitals) {
   EXPECT_FALSE(frame.curtain.has_value());
 }
 
-// The sample town with another knight 4 m ahead who speaks and two wolves beyond him: the frame holds the
-// bubble, then the tags and plates, then the HUD, then the map and the phone hint, in the step's order.
-TEST_F(SyncHudGame, TheFrameDrawsTheBubbleTheTagThePlatesTheHudAndTheMapInOrder) {
-  testing::stage_meeting(game_, input_, 320.0f / 180.0f);
-  auto& bubbles = game_.play_world.resource_mut<bubbles::Bubbles>();
-  for (int i = 0; i < 4; ++i) {  // the bubble fades in by its age and its sight line
-    bubbles.age(0.1f);
-    step();
-  }
-  const long bubble = at("Well met");
+// The sample town's persons posed about the knight, a few of them speaking, another knight 4 m ahead and two
+// wolves beyond him, at the size of the "frame" screenshot: the fourth frame holds the bubbles, then the tag
+// and the plates, then the HUD, then a screen over the game, then the map and the phone hint, in the step's
+// order. The words of this same frame are read off its picture by tools/ui_shot's test ("frame").
+TEST_F(SyncHudGame, TheFrameDrawsTheBubblesTheTagThePlatesTheHudTheScreensAndTheMapInOrder) {
+  const auto [width, height] = testing::ui_shot_size("frame");
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  const std::size_t speakers = testing::stage_meeting(game_, input_, aspect);
+  ASSERT_GE(speakers, 1u);
+  ov_render::overlay::QuadList quads;
+  const auto recorded = [&] {
+    recording_.clear();
+    ui::draw::set_recording(&recording_);
+    testing::step_meeting(game_, input_, quads, {width, height});
+    ui::draw::set_recording(nullptr);
+  };
+  for (int i = 1; i < testing::kMeetingFrames; ++i) testing::step_meeting(game_, input_, quads, {width, height});
+  recorded();
   const long tag = at("Knight");
-  float seen = -1.0f;
-  for (const auto& slot : bubbles.slots) {
-    if (slot.in_use()) seen = slot.visibility;
-  }
-  ASSERT_GE(bubble, 0) << "the spoken line; its visibility " << seen;
   ASSERT_GE(tag, 0) << "the other knight's tag";
-  EXPECT_LT(bubble, tag) << "bubbles under the tags";
+  const auto& bubbles = game_.play_world.resource<bubbles::Bubbles>();
+  for (std::size_t i = 0; i < speakers; ++i) {
+    float seen = -1.0f;
+    for (const auto& slot : bubbles.slots) {
+      if (slot.in_use() && slot.text == testing::kMeetingLines[i]) seen = slot.visibility;
+    }
+    const long line = at(testing::kMeetingLines[i]);
+    ASSERT_GE(line, 0) << "the spoken line \"" << testing::kMeetingLines[i] << "\"; its visibility " << seen;
+    EXPECT_LT(line, tag) << "bubbles under the tags";
+  }
   EXPECT_EQ(game_.play.hud.frame.plates.size(), 2u) << "the two wolves";
   EXPECT_EQ(game_.play.hud.tags.count, 1u);
-  long first_panel = -1;
-  for (std::size_t i = 0; i < recording_.calls.size() && first_panel < 0; ++i) {
-    if (recording_.calls[i].op == PushRecording::Op::Panel) first_panel = static_cast<long>(i);
-  }
-  EXPECT_GT(first_panel, tag) << "the HUD's bars after the tags";
-  // The map over the HUD, then the phone hint over everything.
-  const std::size_t without_map = recording_.calls.size();
+  const auto first = [&](PushRecording::Op op, long from) {
+    for (auto i = static_cast<std::size_t>(from); i < recording_.calls.size(); ++i) {
+      if (recording_.calls[i].op == op) return static_cast<long>(i);
+    }
+    return -1L;
+  };
+  const long hud = first(PushRecording::Op::Panel, 0);
+  EXPECT_GT(hud, tag) << "the HUD's bars after the tags";
+  const std::size_t hud_only = recording_.calls.size();
+
+  // The items screen over the game, then the map over it, then the phone hint over everything.
+  play::flow::ItemsScreen& items = game_.screens.items;
+  items.open = true;
+  play::items_play::refresh_view(items.view, ov_rules::items::Gear{}, nullptr, {});
+  const std::array<float, 2> root = {static_cast<float>(width), static_cast<float>(height)};
+  play::items_play::step_items(items, ui::UiInput{{}, 1.0f, 0.016f}, root, ui::screens::items::kKeyboard);
+  recorded();
+  const std::size_t with_screen = recording_.calls.size();
+  EXPECT_GT(with_screen, hud_only) << "the items screen";
   game_.screens.map.open = true;
   game_.play.hud.phone_hint = true;
-  step();
-  EXPECT_GT(recording_.calls.size(), without_map + 1);
-  EXPECT_GT(at("Turn your phone sideways to play"), first_panel);
-  EXPECT_EQ(at("Turn your phone sideways to play") + 1, static_cast<long>(recording_.calls.size()))
-      << "the hint's line is the frame's last call";
+  recorded();
+  EXPECT_GT(recording_.calls.size(), with_screen + 1) << "the map";
+  const long hint = at("Turn your phone sideways to play");
+  EXPECT_GT(hint, static_cast<long>(with_screen) - 1) << "the hint after the HUD and the screen";
+  EXPECT_EQ(hint + 1, static_cast<long>(recording_.calls.size())) << "the hint's line is the frame's last call";
 }
 
 // A townsperson speaks: once the figure step has posed the town's crowd, the bubble stands over the posed

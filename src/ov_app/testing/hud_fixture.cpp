@@ -108,6 +108,13 @@ void hud_fixture(std::string_view name, play::hud::HudState& hud, play::hud::Hud
   hud.status.camps_present = 1;
   hud.status.camps_cleared = 2;
   hud.status.enemies_killed = 9;
+  if (name == "hud-touch") {  // a waves run in place of the camps: wave 3 of 10, one foe left
+    hud.status.camps_present = 0;
+    hud.status.waves_phase = 0;
+    hud.waves.wave = 3;
+    hud.waves.total = 10;
+    hud.waves.foes_left = 1;
+  }
   hud.feed.danger_shown = true;
   hud.feed.danger_word = "wild";
   hud.feed.danger_level = 8;

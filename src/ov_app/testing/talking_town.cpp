@@ -4,7 +4,10 @@
 #include "ov_app/bubbles_draw.hpp"
 #include "ov_app/bubbles_sight.hpp"
 #include "ov_app/game.hpp"
+#include "ov_app/figure_head.hpp"
+#include "ov_app/game/sync_figures.hpp"
 #include "ov_app/game/sync_hud.hpp"
+#include "ov_app/people/people.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
@@ -14,12 +17,15 @@
 #include "ov_sim/ground.hpp"
 #include "ov_world/play_state.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ov_app::testing {
 
@@ -38,30 +44,77 @@ void start_town_game(GameState& game, ov_render::FrameInput& input, std::string_
       ov_render::shots::look_at_perspective({0.0f, 1.6f, 0.0f}, {0.0f, 1.6f, -5.0f}, 1.0f, aspect);
 }
 
-void stage_meeting(GameState& game, ov_render::FrameInput& input, float aspect, bool townsman_speaks) {
+namespace {
+
+// A person the camera sees from the knight's eye along one direction: where, how far.
+struct PersonInSight {
+  std::uint32_t person = 0;
+  double distance = 0.0;
+};
+
+// The camera's view from `eye` (render space: the knight's feet are the origin) along `dir`.
+std::array<float, 16> view_along(std::array<double, 2> dir, float aspect) {
+  return ov_render::shots::look_at_perspective(
+      {0.0f, 1.6f, 0.0f}, {static_cast<float>(5 * dir[0]), 1.6f, static_cast<float>(5 * dir[1])}, 1.0f, aspect);
+}
+
+}  // namespace
+
+std::size_t stage_meeting(GameState& game, ov_render::FrameInput& input, float aspect) {
   auto& host = game.play_world.resource_mut<play::sim_host::SimHost>();
   ov_ecs::World& sim = host.sim.world;
   const auto knight = host.current.entities.front().pos;
-  // A direction from the knight along which the town leaves the sight line clear to the speaker's head and
-  // beyond him, and the camera turned to it.
-  const std::array<double, 3> eye = {knight[0], knight[1] + 1.6, knight[2]};
-  std::array<double, 2> dir = {0.0, -1.0};
+  // The stream focus on the knight, as the camera follows him in play: the town's persons are posed about him.
+  *game.play_world.get_mut<ov_world::WorldPos>(game.camera) = {knight[0], knight[1], knight[2]};
+  for (int i = 0; i < 3; ++i) game::present_townsfolk(game.play_world);
+  const auto* town = game.play_world.get_resource<game::TownFigures>();
+  // Of the directions along which the town leaves the sight line clear to the knight's head 4 m ahead and to
+  // the wolves beyond him, the one that shows the most posed persons between 3 and 24 m, their heads well
+  // inside the screen with a clear line to them.
+  const std::array<double, 3> eye = {knight[0], knight[1] + double{1.6f}, knight[2]};
   bubbles::SightScratch sight;
   const auto& ground = *sim.resource<ov_sim::ground::Ground>();
   const auto& doors = sim.resource<ov_sim::ground::OpenDoors>();
+  std::array<double, 2> dir = {0.0, -1.0};
+  std::vector<PersonInSight> best, seen;
+  bool found = false;
   for (int k = 0; k < 16; ++k) {
     const double a = k * std::numbers::pi / 8;
     const std::array<double, 2> d = {std::sin(a), -std::cos(a)};
     const std::array<double, 3> head = {knight[0] + 4 * d[0], knight[1] + 1.55, knight[2] + 4 * d[1]};
     const std::array<double, 3> far = {knight[0] + 9 * d[0], knight[1] + 1.0, knight[2] + 9 * d[1]};
-    if (bubbles::sight_fraction(ground, doors, eye, head, sight) >= bubbles::kClearSight &&
-        bubbles::sight_fraction(ground, doors, eye, far, sight) >= bubbles::kClearSight) {
+    if (bubbles::sight_fraction(ground, doors, eye, head, sight) < bubbles::kClearSight ||
+        bubbles::sight_fraction(ground, doors, eye, far, sight) < bubbles::kClearSight) {
+      continue;
+    }
+    seen.clear();
+    if (town != nullptr) {
+      bubbles::ViewFrame view;
+      view.view_proj = view_along(d, aspect);
+      view.origin = {knight[0], knight[1], knight[2]};
+      view.camera = eye;
+      view.surface = {aspect, 1.0f};
+      for (const people::PersonRecord& record : town->people.persons) {
+        const std::optional<std::array<double, 3>> at = figures::person_head(*town, record.person);
+        if (!at) continue;
+        const double distance = bubbles::distance_between(eye, *at);
+        const auto projected = bubbles::project_anchor(view, *at);
+        const bool inside = projected && std::fabs(projected->x) <= 0.8f && std::fabs(projected->y) <= 0.8f;
+        if (distance < 3.0 || distance > 24.0 || !inside ||
+            bubbles::sight_fraction(ground, doors, eye, *at, sight) < bubbles::kClearSight) {
+          continue;
+        }
+        seen.push_back({record.person, distance});
+      }
+    }
+    if (!found || seen.size() > best.size()) {
       dir = d;
-      break;
+      best = seen;
+      found = true;
     }
   }
-  input.camera.view_proj = ov_render::shots::look_at_perspective(
-      {0.0f, 1.6f, 0.0f}, {static_cast<float>(5 * dir[0]), 1.6f, static_cast<float>(5 * dir[1])}, 1.0f, aspect);
+  if (best.empty()) ov_base::fatal("the sample town shows no person in sight of the knight");
+  input.camera.view_proj = view_along(dir, aspect);
   const auto add_being = [&](std::uint32_t id, std::uint8_t kind, double ahead, double side) {
     return spawn_seen_being(host, id, kind,
                             {knight[0] + ahead * dir[0] - side * dir[1], knight[1],
@@ -72,10 +125,23 @@ void stage_meeting(GameState& game, ov_render::FrameInput& input, float aspect, 
     const ov_ecs::Entity wolf = add_being(kMeetingWolves + i, 5, 8.0, i == 0 ? -1.5 : 1.5);
     sim.insert(wolf, ov_sim::fighting::Foe{});
   }
-  if (townsman_speaks) add_being(kMeetingTownsman, 1, 5.0, -1.2);
+  // The nearest speak: their lines in that order.
+  std::stable_sort(best.begin(), best.end(),
+                   [](const PersonInSight& a, const PersonInSight& b) { return a.distance < b.distance; });
+  const std::size_t speakers = std::min(best.size(), kMeetingLines.size());
   auto& bubbles = game.play_world.resource_mut<bubbles::Bubbles>();
-  bubbles.push(1, townsman_speaks ? kMeetingTownsman : kMeetingKnight, kMeetingLine, false);
+  for (std::size_t i = 0; i < speakers; ++i) {
+    bubbles.push(bubbles::kPersonSpeaker, best[i].person, kMeetingLines[i], false);
+  }
   bubbles.dt = 0.1f;
+  return speakers;
+}
+
+void step_meeting(GameState& game, const ov_render::FrameInput& input, ov_render::overlay::QuadList& quads,
+                  std::array<std::uint32_t, 2> display) {
+  game.play_world.resource_mut<bubbles::Bubbles>().age(0.1f);
+  quads.reset();
+  game::draw_hud_frame(game, quads, display, input);
 }
 
 UiShot meeting_shot(std::uint32_t width, std::uint32_t height) {
@@ -85,19 +151,14 @@ UiShot meeting_shot(std::uint32_t width, std::uint32_t height) {
   ov_render::FrameInput input;
   const std::filesystem::path none = std::filesystem::temp_directory_path() / "ombrevel-meeting-no-data";
   start_town_game(*game, input, none.string(), aspect);
-  stage_meeting(*game, input, aspect, true);
-  auto& bubbles = game->play_world.resource_mut<bubbles::Bubbles>();
-  for (int i = 0; i < 4; ++i) {  // the bubble fades in by its age and its sight line
-    bubbles.age(0.1f);
-    shot.quads.reset();
-    game::draw_hud_frame(*game, shot.quads, {width, height}, input);
-  }
+  stage_meeting(*game, input, aspect);
+  for (int i = 0; i < kMeetingFrames; ++i) step_meeting(*game, input, shot.quads, {width, height});
   // The knight's bars over the frame, as the HUD build lays them out at pixel scale 1 (64 units above the
   // bottom on a screen of more than 480).
   const std::uint32_t bar_top = height - 64;
   shot.fills.push_back({"health, top band", 40, bar_top + 4, {216, 72, 58}});
   shot.fills.push_back({"stamina", 40, bar_top + 30, {90, 168, 240}});
-  shot.words = {std::string(kMeetingLine), "Knight"};
+  shot.words = {std::string(kMeetingLines[0]), "Knight"};
   return shot;
 }
 

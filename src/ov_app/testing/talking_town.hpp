@@ -1,35 +1,46 @@
 // This file defines the talking town, a game in play over the sample town for the HUD frame's tests and
 // screenshots: `start_town_game` puts the sample town's game (ov_app/testing/sample_town_game.hpp) into a set
-// up game with the camera at the knight's eye looking down the street; `stage_meeting` then turns the camera
-// along a line the town leaves clear, sets another knight 4 m ahead on it saying "Well met" and two wolves
-// 8 m ahead either side of it. `meeting_shot` is the screenshot "frame": the HUD frame step's whole overlay
-// of the meeting four frames of 0.1 s in, the bubble faded in, with the spoken line and the tag as its words.
-// There a townsman 5 m ahead and 1.2 m to the left says the line, since a knight's own tag is drawn over
-// his bubble and the word reader would read neither.
+// up game with the camera at the knight's eye looking down the street; `stage_meeting` then poses the town's
+// persons through the people presenter, turns the camera along a line the town leaves clear and from which
+// the most posed persons can be seen, sets another knight 4 m ahead on it and two wolves 8 m ahead either side
+// of it, and has up to three of the persons in sight speak. `step_meeting` draws one frame of the HUD frame
+// step's whole overlay; the frame test records the fourth frame's overlay calls, and `meeting_shot` (the
+// screenshot "frame") is that same fourth frame, whose picture must show the nearest person's line and the
+// knight's tag. The knight himself says nothing: his tag is drawn over his bubble, and the word reader would
+// read neither.
 #pragma once
 
 #include "ov_app/app.hpp"
 #include "ov_app/testing/ui_shots.hpp"
 #include "ov_render/frame_input.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace ov_app::testing {
 
-// The speaker's and the wolves' simulation ids, and the spoken line.
+// The other knight's and the wolves' simulation ids, and the persons' lines, the nearest's first.
 inline constexpr std::uint32_t kMeetingKnight = 900001;
 inline constexpr std::uint32_t kMeetingWolves = 900002;  // and the next
-inline constexpr std::uint32_t kMeetingTownsman = 900004;
-inline constexpr std::string_view kMeetingLine = "Well met";
+inline constexpr std::array<std::string_view, 3> kMeetingLines = {"Well met", "Fresh bread", "Mind the cart"};
 
 // Builds `game`'s play world over `data_root` (a folder that need not exist), in play over the sample town
 // ten frames in, with `input`'s camera at the knight's eye for a display of `aspect` (width / height).
 void start_town_game(GameState& game, ov_render::FrameInput& input, std::string_view data_root, float aspect);
 
-// Stages the meeting in a game `start_town_game` made: the camera turned, the other knight and his line
-// (the townsman's when `townsman_speaks`), the two wolves (foes).
-void stage_meeting(GameState& game, ov_render::FrameInput& input, float aspect, bool townsman_speaks = false);
+// Stages the meeting in a game `start_town_game` made: the town posed about the knight, the camera turned,
+// the other knight, the two wolves (foes) and the persons' lines. Returns how many persons speak (1 to 3;
+// stops the program when none is in sight).
+std::size_t stage_meeting(GameState& game, ov_render::FrameInput& input, float aspect);
+
+// One frame of the staged meeting onto `quads` (emptied first) for a display of `display` pixels: the
+// bubbles aged by 0.1 s, then the HUD frame step's drawing. The bubbles fade in by their age and their sight
+// line: the fourth frame shows them whole.
+void step_meeting(GameState& game, const ov_render::FrameInput& input, ov_render::overlay::QuadList& quads,
+                  std::array<std::uint32_t, 2> display);
+inline constexpr int kMeetingFrames = 4;
 
 UiShot meeting_shot(std::uint32_t width, std::uint32_t height);
 

@@ -378,10 +378,14 @@ UiShot hud_shot(std::string_view name, std::uint32_t width, std::uint32_t height
   const float run = std::fmin(std::fmax(0.02f * w, 16.0f), 24.0f);
   const std::string_view camps = "Camps cleared 2 \u00b7 Enemies killed 9";
   const float run_cx = frame.touch && w <= 900 ? (w - 290) / 2 : w / 2;
-  text(camps, run_cx - ov_render::overlay::text_width(0, run, camps).first / 2, 16, run, {240, 192, 96});
+  // Played by touch the run line is a waves run's, in place of the camps'.
+  const std::string_view run_text = name == "hud-touch" ? "Wave 3 of 10 \u00b7 1 foe left" : camps;
+  text(run_text, run_cx - ov_render::overlay::text_width(0, run, run_text).first / 2, 16, run, {240, 192, 96});
   // On 450 units the headline and the region banner share their place, as the layout has them.
   if (name == "hud-small") {
     shot.words = {"Camps cleared", "Talk to Maud", "picked up a lantern"};
+  } else if (name == "hud-touch") {
+    shot.words = {"Wave 3 of 10", "Talk to Maud", "Harrowgate"};
   } else {
     shot.words = {"Camps cleared", "Talk to Maud", "Harrowgate"};
   }

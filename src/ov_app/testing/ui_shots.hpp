@@ -10,12 +10,12 @@
 // with selection and caret, a masked field, a scroll box with its bar, a tooltip, slots with icons, entries,
 // the pad glyphs 0 to 16), "fade" (a cross-fade half way, t = 0.5) and "banner" (the first-run window's title
 // banner with its progress bar), "hud" (the heads-up display with every piece of a normal frame), "hud-touch"
-// (the same laid out for touch, with the touch buttons and a held stick), "hud-small" (the same on 800 × 450),
+// (the same laid out for touch, with the touch buttons and a held stick, in a waves run), "hud-small" (the same on 800 × 450),
 // "fallen" (the HUD's fallen screen), "wheel" (the emote wheel on horseback, one chosen), "message" (the
 // showcase's message mode), "law" and "cell" (the HUD's records come from testing/hud_fixture.hpp), "map" and "map-edge" (the
 // map screen over the sample world's map pictures, half explored, with the player inside or outside the map;
-// testing/map_shot.hpp), "frame" (the HUD frame step's overlay over the sample town, another knight speaking and
-// two wolves; testing/talking_town.hpp), and the settings screen's pages "settings-display", "settings-sound" (a microphone
+// testing/map_shot.hpp), "frame" (the HUD frame step's overlay over the sample town, persons speaking, another
+// knight and two wolves: the frame test's frame; testing/talking_town.hpp), and the settings screen's pages "settings-display", "settings-sound" (a microphone
 // test running), "settings-input" (a key capture under way and a notice), "settings-controls" (a controller
 // first), "settings-access", "settings-gameplay" and "settings-short" (the Display page on an 800 × 480
 // screen), the panel host's "talk", "shop-buy", "shop-sell", "stash", "board", "trader" and "barber", the items

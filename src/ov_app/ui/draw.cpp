@@ -182,16 +182,6 @@ void draw_tooltip_at(const UiTree& t, UiDrawCtx& ctx, const UiNode& n) {
 
 }  // namespace
 
-float rnd(float v) { return ov_base::round_half_away(v); }
-
-std::uint32_t alpha_byte(float v) { return ov_base::saturating_cast<std::uint8_t>(rnd(v)); }
-
-PixelRect to_pixels(float s, const Rect& r) {
-  const float x0 = rnd(r[0] * s), y0 = rnd(r[1] * s);
-  const float x1 = rnd((r[0] + r[2]) * s), y1 = rnd((r[1] + r[3]) * s);
-  return {x0, y0, ov_base::max_num(x1 - x0, 1.0f), ov_base::max_num(y1 - y0, 1.0f)};
-}
-
 void push_solid(overlay::QuadList& list, float s, float x, float y, float w, float h, std::uint32_t colour) {
   if (alpha_of(colour) == 0) return;
   const PixelRect px = to_pixels(s, {x, y, w, h});
@@ -272,17 +262,6 @@ std::string_view text_slice(std::string_view buffer, std::uint32_t start, std::u
     ov_base::fatal("ui draw: a text range off a character boundary");
   }
   return buffer.substr(start, length);
-}
-
-float baseline(const UiDrawCtx& ctx, std::uint8_t font, float top, float line, float size) {
-  const overlay::Font& f = ctx.overlay.atlas_tables().fonts[font == 1 ? 1 : 0];
-  const float k = size * ctx.text_scale / f.nominal_size;
-  const float ascent = f.metric_1 * k, descent = f.metric_2 * k;
-  return top + (line - ascent - descent) / 2 + ascent;
-}
-
-float text_width(const UiDrawCtx& ctx, std::uint8_t font, float size, std::string_view text) {
-  return overlay::text_width(ctx.overlay.atlas_tables(), font, size * ctx.text_scale, text).first;
 }
 
 float draw_text_at(UiDrawCtx& ctx, float x, float y, float size, std::uint32_t colour,
@@ -419,18 +398,7 @@ void draw_tooltip(const UiTree& t, UiDrawCtx& ctx) {
 
 namespace kinds {
 
-std::uint32_t unit_alpha(float f) {
-  if (f != f) return 0;
-  return alpha_byte(ov_base::clamp(f, 0.0f, 1.0f) * 255.0f);
-}
-
 std::uint32_t faded(std::uint32_t rrggbb, float f) { return with_alpha(rgba(rrggbb << 8), unit_alpha(f)); }
-
-overlay::TextStyle plain(std::uint8_t font) {
-  overlay::TextStyle style;
-  style.font = font;
-  return style;
-}
 
 overlay::TextStyle shadowed(std::uint8_t font, float offset) {
   overlay::TextStyle style;

@@ -17,6 +17,8 @@
 #pragma once
 
 #include "ov_app/ui/tree.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_render/overlay/atlas.hpp"
 #include "ov_render/overlay/quads.hpp"
 
 #include <array>
@@ -36,10 +38,11 @@ constexpr std::uint32_t rgba(std::uint32_t rrggbbaa) {
          ((rrggbbaa & 0xFFu) << 24);
 }
 
-// rnd: halves away from zero.
-float rnd(float v);
+// rnd: halves away from zero. This and the small helpers below are defined here, inline: the HUD and the
+// screens call them for every quad and text line.
+inline float rnd(float v) { return ov_base::round_half_away(v); }
 // An alpha byte from a value on 0..255: rnd, held within 0..255; NaN gives 0.
-std::uint32_t alpha_byte(float v);
+inline std::uint32_t alpha_byte(float v) { return ov_base::saturating_cast<std::uint8_t>(rnd(v)); }
 // `colour` with its alpha byte replaced.
 constexpr std::uint32_t with_alpha(std::uint32_t colour, std::uint32_t alpha) {
   return (colour & 0x00FFFFFFu) | (alpha << 24);
@@ -62,7 +65,11 @@ using Rect = std::array<float, 4>;
 struct PixelRect {
   float x = 0, y = 0, w = 1, h = 1;
 };
-PixelRect to_pixels(float s, const Rect& r);
+inline PixelRect to_pixels(float s, const Rect& r) {
+  const float x0 = rnd(r[0] * s), y0 = rnd(r[1] * s);
+  const float x1 = rnd((r[0] + r[2]) * s), y1 = rnd((r[1] + r[3]) * s);
+  return {x0, y0, ov_base::max_num(x1 - x0, 1.0f), ov_base::max_num(y1 - y0, 1.0f)};
+}
 
 // Draws the whole tree without the root's own backdrop (a `Box` root draws only its children), then the
 // tooltip. An empty tree draws nothing.
@@ -87,9 +94,16 @@ std::string_view text_slice(std::string_view buffer, std::uint32_t start, std::u
 
 // Text nodes.
 // The baseline of a line box of height `line` starting at `top` for nominal size `size` (layout units).
-float baseline(const UiDrawCtx& ctx, std::uint8_t font, float top, float line, float size);
+inline float baseline(const UiDrawCtx& ctx, std::uint8_t font, float top, float line, float size) {
+  const overlay::Font& f = ctx.overlay.atlas_tables().fonts[font == 1 ? 1 : 0];
+  const float k = size * ctx.text_scale / f.nominal_size;
+  const float ascent = f.metric_1 * k, descent = f.metric_2 * k;
+  return top + (line - ascent - descent) / 2 + ascent;
+}
 // The width of `text` in layout units at `size` × text scale.
-float text_width(const UiDrawCtx& ctx, std::uint8_t font, float size, std::string_view text);
+inline float text_width(const UiDrawCtx& ctx, std::uint8_t font, float size, std::string_view text) {
+  return overlay::text_width(ctx.overlay.atlas_tables(), font, size * ctx.text_scale, text).first;
+}
 // The text with its left end at x and baseline at y (layout units); the style's outline is scaled and its
 // shadow capped at 0.07 × size, both into pixels. Returns the advance in pixels.
 float draw_text_at(UiDrawCtx& ctx, float x, float y, float size, std::uint32_t colour,

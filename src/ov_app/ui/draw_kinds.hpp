@@ -16,14 +16,21 @@ namespace ov_app::ui::draw::kinds {
 // The node alpha factor: 1 enabled, 0.55 disabled.
 inline float node_alpha(const tree::UiNode& n) { return n.enabled() ? 1.0f : 0.55f; }
 // rnd(clamp(f, 0, 1) × 255), NaN as 0.
-std::uint32_t unit_alpha(float f);
+inline std::uint32_t unit_alpha(float f) {
+  if (f != f) return 0;
+  return alpha_byte(ov_base::clamp(f, 0.0f, 1.0f) * 255.0f);
+}
 // `colour` (0xRRGGBB, opaque) at alpha rnd(clamp(f, 0, 1) × 255).
 std::uint32_t faded(std::uint32_t rrggbb, float f);
 // Whether an optional key holds `key`.
 inline bool holds(const std::optional<std::uint64_t>& k, std::uint64_t key) { return k.has_value() && *k == key; }
 inline bool holds(const std::optional<tree::TimedKey>& k, std::uint64_t key) { return k.has_value() && k->key == key; }
 // A text style without outline or shadow in `font`.
-overlay::TextStyle plain(std::uint8_t font);
+inline overlay::TextStyle plain(std::uint8_t font) {
+  overlay::TextStyle style;
+  style.font = font;
+  return style;
+}
 // A text style with a black shadow of `offset` (layout units, capped by draw_text_at) in `font`.
 overlay::TextStyle shadowed(std::uint8_t font, float offset);
 void draw_button(const tree::UiTree& t, UiDrawCtx& ctx, const tree::UiNode& n);

@@ -195,11 +195,6 @@ float advance_sum(const Atlas& a, std::uint8_t font, std::string_view text, floa
   return sum;
 }
 
-std::pair<float, float> text_width(const Atlas& a, std::uint8_t font, float size, std::string_view text) {
-  const float scale = size / a.fonts[font == 1 ? 1 : 0].nominal_size;
-  return {advance_sum(a, font, text) * scale, scale};
-}
-
 std::pair<float, float> text_width(std::uint8_t font, float size, std::string_view text) {
   return text_width(atlas(), font, size, text);
 }

@@ -4,6 +4,8 @@
 // advances (no kerning, no shaping), a missing character counting as the font's "?".
 #pragma once
 
+#include "ov_render/overlay/advance.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -67,8 +69,11 @@ std::string_view atlas_text();
 // The width of `text` (UTF-8; invalid bytes read as U+FFFD) in font 0 or 1 at `size` pixels, and the scale
 // size / nominal size it was measured at.
 std::pair<float, float> text_width(std::uint8_t font, float size, std::string_view text);
-// The same against a given atlas.
-std::pair<float, float> text_width(const Atlas& atlas, std::uint8_t font, float size, std::string_view text);
+// The same against a given atlas (inline: the interface measures every line it centres).
+inline std::pair<float, float> text_width(const Atlas& atlas, std::uint8_t font, float size, std::string_view text) {
+  const float scale = size / atlas.fonts[font == 1 ? 1 : 0].nominal_size;
+  return {advance_sum(atlas, font, text) * scale, scale};
+}
 
 // One item icon of items.png (1024 x 1024) as texture coordinates.
 struct ItemIcon {

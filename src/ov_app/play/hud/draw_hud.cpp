@@ -33,18 +33,10 @@ constexpr std::uint32_t col(std::uint32_t r, std::uint32_t g, std::uint32_t b, s
 std::uint32_t alpha(double f) { return kinds::unit_alpha(static_cast<float>(f)); }
 constexpr std::uint32_t kBlack = col(0, 0, 0);
 
-// Formats into `out` in place, keeping its storage, so that a warm frame does not allocate.
-template <class... Args>
-void format_into(std::string& out, fmt::format_string<Args...> format, Args&&... args) {
-  out.clear();
-  fmt::format_to(std::back_inserter(out), format, std::forward<Args>(args)...);
-}
-
-// A whole number in decimal into `out`, in place: the HUD's many counts need no formatting machinery.
+// A whole number in decimal into `out`, in place.
 void number_into(std::string& out, std::uint64_t value) {
-  std::array<char, 20> digits{};
-  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.assign(digits.data(), written.ptr);
+  out.clear();
+  append_number(out, value);
 }
 
 // A number that is no number draws as 0.
@@ -378,7 +370,9 @@ void draw_outcome(HudCtx& ctx, const WavesRun& run, HudScratch& scratch) {
   outcome_summary(run, scratch.text);
   centred_at(ctx, W / 2, top + 1.3f * S, s2, col(200, 184, 144), 2, kBlack, scratch.text);
   if (run.restart_pending) {
-    format_into(scratch.text, "A new run begins in {} s", whole_seconds_up(run.restart_countdown));
+    scratch.text.assign("A new run begins in ");
+    append_number(scratch.text, whole_seconds_up(run.restart_countdown));
+    scratch.text.append(" s");
     centred_at(ctx, W / 2, top + 1.3f * S + 1.5f * s2, s2, col(200, 184, 144), 2, kBlack, scratch.text);
   }
 }
@@ -398,8 +392,10 @@ void draw_feed(HudCtx& ctx, const HudState& hud, const HudFrame& frame, HudScrat
     if (hud.waves.outcome != 2) draw_outcome(ctx, hud.waves, scratch);
   }
   if (phase <= 2 && hud.status.camps_present != 0) {
-    format_into(scratch.text, "Camps cleared {} \u00b7 Enemies killed {}", hud.status.camps_cleared,
-                               hud.status.enemies_killed);
+    scratch.text.assign("Camps cleared ");
+    append_number(scratch.text, hud.status.camps_cleared);
+    scratch.text.append(" \u00b7 Enemies killed ");
+    append_number(scratch.text, hud.status.enemies_killed);
     centred_at(ctx, run_cx, run_top, run_size, col(240, 192, 96), 2, kBlack, scratch.text);
   }
   if (fd.danger_shown && !fd.danger_word.empty()) {
@@ -411,7 +407,9 @@ void draw_feed(HudCtx& ctx, const HudState& hud, const HudFrame& frame, HudScrat
     scratch.text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(scratch.text[0])));
     scratch.text += " country";
     std::string& second = scratch.second;
-    format_into(second, " \u00b7 foes here are about level {}, well above you", fd.danger_level);
+    second.assign(" \u00b7 foes here are about level ");
+    append_number(second, fd.danger_level);
+    second.append(", well above you");
     const float w1 = width_of(ctx, n, scratch.text), w2 = width_of(ctx, n, second);
     const auto& c = fd.danger_colour;
     const auto a1 = static_cast<std::uint32_t>(ov_base::saturating_cast<std::uint8_t>(rnd(c[3] * v)));
@@ -439,7 +437,9 @@ void draw_feed(HudCtx& ctx, const HudState& hud, const HudFrame& frame, HudScrat
     const std::uint32_t a = alpha((life - it->age) / fade);
     const std::uint32_t colour = important ? col(232, 216, 176, a) : col(232, 220, 192, a);
     if (it->count > 1) {
-      format_into(scratch.text, "{} \u00d7{}", it->text, it->count);
+      scratch.text.assign(it->text);
+      scratch.text.append(" \u00d7");
+      append_number(scratch.text, it->count);
     } else {
       scratch.text.assign(it->text);
     }
@@ -671,43 +671,78 @@ std::uint32_t slot_icon_colour(const ActionSlot& slot, bool selected, bool sheat
   return col(r, g, b, a);
 }
 
+namespace {
+
+// "+" and a whole number.
+std::string plus_whole(std::int64_t value) {
+  std::array<char, 24> text{};
+  text[0] = '+';
+  const auto written = std::to_chars(text.data() + 1, text.data() + text.size(), value);
+  return std::string(text.data(), written.ptr);
+}
+
+// "+" and `value` with one decimal: the exact value rounded, halves to even, as printf's "%.1f" (and {fmt}'s
+// "{:.1f}", the same bytes) rounds. Written without the formatting machinery: it was the dearest text of
+// the HUD's frame.
+std::string plus_one_decimal(double value) {
+  std::array<char, 32> text{};
+  text[0] = '+';
+  const auto written =
+      std::to_chars(text.data() + 1, text.data() + text.size(), value, std::chars_format::fixed, 1);
+  return std::string(text.data(), written.ptr);
+}
+
+}  // namespace
+
 std::string heal_text(double amount) {
   const double v = std::isfinite(amount) ? std::clamp(std::round(amount), -1e9, 1e9) : 0.0;
-  return fmt::format("+{}", static_cast<std::int64_t>(v));
+  return plus_whole(static_cast<std::int64_t>(v));
 }
 
 std::string gain_text(double gain) {
   if (!std::isfinite(gain)) gain = 0.0;
   gain = std::clamp(gain, -1e9, 1e9);
-  if (gain < 10) return fmt::format("+{:.1f}", gain);
-  return fmt::format("+{}", static_cast<std::int64_t>(std::round(gain)));
+  if (gain < 10) return plus_one_decimal(gain);
+  return plus_whole(static_cast<std::int64_t>(std::round(gain)));
 }
 
 void run_line(const WavesRun& run, std::uint8_t phase, std::string& out) {
-  out.clear();
+  out.assign("Wave ");
+  append_number(out, run.wave);
   if (run.total != 0) {
-    fmt::format_to(std::back_inserter(out), "Wave {} of {}", run.wave, run.total);
-  } else {
-    fmt::format_to(std::back_inserter(out), "Wave {}", run.wave);
+    out.append(" of ");
+    append_number(out, run.total);
   }
   if (phase == 0) {
-    fmt::format_to(std::back_inserter(out), " \u00b7 {} {} left", run.foes_left, run.foes_left == 1 ? "foe" : "foes");
+    out.append(" \u00b7 ");
+    append_number(out, run.foes_left);
+    out.append(run.foes_left == 1 ? " foe left" : " foes left");
     return;
   }
   const std::uint32_t c = whole_seconds_up(run.countdown);
   if (run.before_first) {
-    out.clear();
-    fmt::format_to(std::back_inserter(out), "First wave in {} s", c);
+    out.assign("First wave in ");
+    append_number(out, c);
+    out.append(" s");
     return;
   }
-  fmt::format_to(std::back_inserter(out), " cleared \u00b7 next in {} s", c);
+  out.append(" cleared \u00b7 next in ");
+  append_number(out, c);
+  out.append(" s");
 }
 
 void outcome_summary(const WavesRun& run, std::string& out) {
-  out.clear();
   const double t = std::isnan(run.run_time) ? 0.0 : run.run_time;
-  fmt::format_to(std::back_inserter(out), "Wave {} \u00b7 {} killed \u00b7 {}:{:02}", run.final_wave, run.killed,
-                 whole_seconds_down(t / 60), whole_seconds_down(std::fmod(t, 60.0)));
+  out.assign("Wave ");
+  append_number(out, run.final_wave);
+  out.append(" \u00b7 ");
+  append_number(out, run.killed);
+  out.append(" killed \u00b7 ");
+  append_number(out, whole_seconds_down(t / 60));
+  out.push_back(':');
+  const std::uint32_t seconds = whole_seconds_down(std::fmod(t, 60.0));
+  if (seconds < 10) out.push_back('0');  // two digits at least
+  append_number(out, seconds);
 }
 
 float wheel_diameter(float width, float height) { return std::min({0.86f * height, 0.86f * width, 400.0f}); }
@@ -741,8 +776,30 @@ std::string fallen_body(const std::optional<std::string>& pack) {
   return fmt::format("Your pack ({}) stays here in a sack, marked on your map. What you wear stays with you.", *pack);
 }
 
+namespace {
+
+// The carried atlas named on the list while the HUD draws (when the list names none), and the list's own
+// setting put back after: every text line of the HUD looks its font up in the list's atlas, and finding the
+// carried one is a call of its own each time.
+class AtlasNamed {
+ public:
+  explicit AtlasNamed(overlay::QuadList& list) : list_(list), kept_(list.tables) {
+    if (kept_ == nullptr) list_.tables = &overlay::atlas();
+  }
+  ~AtlasNamed() { list_.tables = kept_; }
+  AtlasNamed(const AtlasNamed&) = delete;
+  AtlasNamed& operator=(const AtlasNamed&) = delete;
+
+ private:
+  overlay::QuadList& list_;  // borrowed for the drawing
+  const overlay::Atlas* kept_;
+};
+
+}  // namespace
+
 void draw_hud(HudCtx& ctx, const HudState& hud, const HudFrame& frame, std::array<float, 2> screen,
               HudScratch& scratch, float touch_scale) {
+  const AtlasNamed named(ctx.ui.overlay);
   draw_vignette(ctx, hud, screen);
   if (frame.mode == 1) {
     draw_message(ctx, frame);

@@ -3,11 +3,14 @@
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_base/testing/counting_new.hpp"
+#include "ov_base/testing/digest.hpp"
 
 #include "ov_render/overlay/atlas.hpp"
 #include "ov_rules/items.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <cmath>
 #include <limits>
@@ -574,6 +577,72 @@ TEST(HudBuild, AWarmFrameAllocatesNothing) {
     draw();
     EXPECT_EQ(ov_base::testing::allocations() - before, 0u) << name;
     EXPECT_GT(list.quads.size(), 10u) << name;
+  }
+}
+
+// A skill row's gain with one decimal is written as {fmt}'s "{:.1f}" writes it, halves included: every
+// eighth from −40 to 10 (the exact ties among them), tenths and their neighbours, and −0.
+TEST(HudBuild, AGainIsWrittenWithOneDecimalAsTheFormatWouldWriteIt) {
+  std::vector<double> gains = {-0.0, 0.0, -0.04, -0.05, 9.94, 9.95, 9.96, 9.9999};
+  for (int k = -320; k < 80; ++k) {
+    gains.push_back(k / 8.0);
+    gains.push_back(std::nextafter(k / 10.0, 100.0));
+    gains.push_back(std::nextafter(k / 10.0, -100.0));
+    gains.push_back(k / 20.0);
+  }
+  for (const double g : gains) {
+    if (!(g < 10)) continue;
+    EXPECT_EQ(gain_text(g), fmt::format("+{:.1f}", g)) << g;
+  }
+}
+
+// Every fixture drawn at three scales gives the very quads it gave when these digests were taken, field by
+// field: work done to make the HUD build cheaper must not move a pixel, a colour or a clip.
+TEST(HudBuild, TheFixturesDrawThePinnedQuads) {
+  struct Case {
+    std::string_view fixture;
+    float width, height, p, text_scale;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {"full", 1280, 720, 1, 1, 172930796351108984u},
+      {"full", 1522.4f, 856.35f, 1.6817929f, 1, 13174904927453121295u},
+      {"full", 640, 400, 1, 1.25f, 16375002323690381772u},
+      {"hud", 1280, 720, 1, 1, 18283376578323884136u},
+      {"hud-touch", 1280, 720, 1, 1, 7149231169805234957u},
+      {"hud-touch", 900, 480, 1.5f, 1, 1378310425518661173u},
+      {"hud-small", 800, 450, 1, 1, 7792137424464393532u},
+      {"fallen", 1280, 720, 1.25f, 1, 12472419267129015596u},
+      {"law", 1280, 720, 1, 1, 14914667914854770064u},
+      {"law", 700, 600, 1.3f, 1.1f, 11883514264769124715u},
+      {"cell", 1280, 720, 1, 1, 14397432886865516426u},
+      {"wheel", 1280, 720, 1, 1, 2957301235150562411u},
+      {"wheel", 600, 400, 2, 1, 10753475155928410292u},
+      {"message", 1280, 720, 1, 1, 17684232402462073375u},
+  };
+  for (const Case& c : cases) {
+    HudState hud;
+    HudFrame frame;
+    HudScratch scratch;
+    ov_app::testing::hud_fixture(c.fixture, hud, frame, {c.width, c.height});
+    ov_render::overlay::QuadList list;
+    HudCtx ctx{{.text_scale = c.text_scale, .font = 0, .overlay = list, .pixel_scale = c.p}, c.width, c.height};
+    draw_hud(ctx, hud, frame, {c.width * c.p, c.height * c.p}, scratch, c.p);
+    ov_base::testing::Digest d;
+    d.word(list.quads.size());
+    for (const OverlayQuad& q : list.quads) {
+      for (const float v : q.rect) d.number(v);
+      for (const float v : q.uv) d.number(v);
+      d.word(q.color);
+      d.word(q.color2);
+      d.word(q.kind);
+      d.number(q.a);
+      d.number(q.b);
+      d.word(q.layer);
+      for (const float v : q.clip) d.number(v);
+    }
+    EXPECT_EQ(d.value(), c.digest) << c.fixture << " at " << c.width << " x " << c.height << ", p " << c.p
+                                   << ", text scale " << c.text_scale << " (" << list.quads.size() << " quads)";
   }
 }
 

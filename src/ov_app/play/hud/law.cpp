@@ -180,8 +180,9 @@ void standing_text(const LawView& view, std::string& out) {
   const double standing = view.here_standing, factor = view.price_factor;
   const bool prices = factor >= 1.05;
   if (standing == 0 && !prices) return;
-  fmt::format_to(std::back_inserter(out), "{}: standing {}{}", *view.here_name, standing > 0 ? "+" : "",
-                 ov_base::format_f64(standing));
+  out.assign(*view.here_name);
+  out.append(standing > 0 ? ": standing +" : ": standing ");
+  out.append(ov_base::format_f64(standing));
   if (prices) {
     out.append(" \u00b7 prices \u00d7");
     const std::size_t number = out.size();
@@ -198,11 +199,17 @@ std::string standing_text(const LawView& view) {
 }
 
 void choice_prompt(const LawView& view, std::string& out) {
-  out.clear();
   const std::uint32_t stolen = count(view.demand_stolen);
-  fmt::format_to(std::back_inserter(out), "You owe {} gold to {}", view.demand_fine, view.demand_town_name);
+  out.assign("You owe ");
+  append_number(out, view.demand_fine);
+  out.append(" gold to ");
+  out.append(view.demand_town_name);
   if (stolen == 1) out.append(", and 1 stolen thing back");
-  if (stolen > 1) fmt::format_to(std::back_inserter(out), ", and {} stolen things back", stolen);
+  if (stolen > 1) {
+    out.append(", and ");
+    append_number(out, stolen);
+    out.append(" stolen things back");
+  }
   out.push_back('.');
 }
 
@@ -216,7 +223,9 @@ void choice_label(std::size_t index, std::uint32_t fine, std::string& out) {
   out.clear();
   switch (index) {
     case 0:
-      fmt::format_to(std::back_inserter(out), "Pay {} gold", fine);
+      out.assign("Pay ");
+      append_number(out, fine);
+      out.append(" gold");
       return;
     case 1:
       out.assign("Go to the cell");
@@ -378,8 +387,8 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch, LawScratch& scratc
       first.assign("Wanted in ");
       first.append(town.name);
       first.append(" \u00b7 ");
-      second.clear();
-      fmt::format_to(std::back_inserter(second), "{} gold", ov_base::format_f64(town.bounty));
+      second.assign(ov_base::format_f64(town.bounty));
+      second.append(" gold");
       run_centred(ctx, cx, y, 1.2f * f, f, {{first, kRed}, {second, kGold}});
       y += 1.2f * f;
     }
@@ -389,10 +398,16 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch, LawScratch& scratc
   if (chest && v.kept_town_name) {
     const std::uint32_t things = count(v.kept_things), gold = count(v.kept_gold);
     std::string& text = scratch.line;
-    text.clear();
-    fmt::format_to(std::back_inserter(text), "The watch in {} keeps your things in its chest ({} {}",
-                   *v.kept_town_name, things, things == 1 ? "thing" : "things");
-    if (gold != 0) fmt::format_to(std::back_inserter(text), ", {} gold", gold);
+    text.assign("The watch in ");
+    text.append(*v.kept_town_name);
+    text.append(" keeps your things in its chest (");
+    append_number(text, things);
+    text.append(things == 1 ? " thing" : " things");
+    if (gold != 0) {
+      text.append(", ");
+      append_number(text, gold);
+      text.append(" gold");
+    }
     text.push_back(')');
     const float f = touch ? 13.0f : std::clamp(0.013f * W, 12.0f, 15.0f);
     const float top = touch ? y : cell ? 96.0f : std::max(y, 96.0f);
@@ -417,7 +432,8 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch, LawScratch& scratc
       std::string& second = scratch.second;
       second.clear();
       if (v.hunt_seen_now) {
-        fmt::format_to(std::back_inserter(second), "{} {} you in sight", v.hunt_seers, v.hunt_seers == 1 ? "has" : "have");
+        append_number(second, v.hunt_seers);
+        second.append(v.hunt_seers == 1 ? " has you in sight" : " have you in sight");
       } else {
         second.assign("Out of their sight");
       }

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 
 namespace ov_app::play::hud {
@@ -91,6 +93,12 @@ float hud_text(HudCtx& ctx, float x, float top, float line, float size, std::uin
   }
   const float y = ui::draw::baseline(ctx.ui, ctx.ui.font, top, line, size);
   return ui::draw::draw_text_at(ctx.ui, x, y, size, fill, style, text) / ctx.ui.pixel_scale;
+}
+
+void append_number(std::string& out, std::uint64_t value) {
+  std::array<char, 20> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), written.ptr);
 }
 
 float key_glyph_width(const HudCtx& ctx, const KeyGlyph& glyph, float h) {

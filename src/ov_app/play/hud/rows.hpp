@@ -95,6 +95,10 @@ void draw_action_prompt(HudCtx& ctx, std::span<const PromptPiece> pieces, bool t
 float hud_text(HudCtx& ctx, float x, float top, float line, float size, std::uint32_t fill, float shadow_most,
                std::uint32_t shadow, std::string_view text);
 
+// Appends the decimal digits of `value` to `out`: the HUD's counts are written every frame, and need none of
+// the formatting machinery.
+void append_number(std::string& out, std::uint64_t value);
+
 }  // namespace ov_app::play::hud
 
 namespace ov_app::play::hud::feed {
