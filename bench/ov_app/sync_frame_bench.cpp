@@ -30,6 +30,22 @@ struct Scene {
   std::unique_ptr<ov_render::Renderer> renderer;
 };
 
+// The first frames hand over what a steady frame does not (on lavapipe the water's and the figures' first
+// builds took about 0.8 s in all): run off the clock, else the benchmark's first run, charged with them, was a
+// single iteration and every repetition was cut as short (the second frame is already a steady one).
+void settle(Scene& s) {
+  ov_app::game::SpanList spans;
+  ov_app::game::SyncInput input;
+  for (int frame = 0; frame < 8; ++frame) {
+    s.renderer->overlay_quads.reset();
+    spans.spans.clear();
+    spans.mark = std::chrono::steady_clock::now();
+    ov_app::game::sync_steps(s.game, *s.renderer, spans, input);
+    static_cast<void>(s.renderer->queue.submit({}));
+    static_cast<void>(s.renderer->device.poll(ov_gpu::PollType::Wait));
+  }
+}
+
 Scene& scene() {
   static Scene* made = [] {
     auto* s = new Scene;
@@ -38,6 +54,7 @@ Scene& scene() {
     s->game.play_world.resource_mut<ov_world::MenusOnly>().value = false;
     s->renderer = ov_render::testing::offscreen_renderer(64, 64);
     ov_render::shots::ensure_world(*s->renderer);
+    settle(*s);
     return s;
   }();
   return *made;

@@ -24,6 +24,7 @@
 #include "ov_world/waves.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -46,17 +47,21 @@ ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves
     block.runs[i] = {static_cast<float>(run.dx), static_cast<float>(run.dz), static_cast<float>(run.k), stored};
     block.shares[i] = static_cast<float>(run.share);
   }
-  // The lakes nearest the origin: (squared distance to the rectangle, list position), ascending.
-  std::vector<std::pair<double, std::size_t>> near;
-  near.reserve(waves.bodies.size());
+  // The lakes nearest the origin: (squared distance to the rectangle, list position), ascending, the first
+  // kMostLakes of them as a sort of the whole list would give. Kept in place by insertion, so a frame makes
+  // no list of every lake.
+  std::array<std::pair<double, std::size_t>, kMostLakes> near;
+  std::size_t count = 0;
   for (std::size_t n = 0; n < waves.bodies.size(); ++n) {
     const ov_sim::boating::WaterBody& body = waves.bodies[n];
     const double dx = std::clamp(origin[0], body.min[0], std::max(body.min[0], body.max[0])) - origin[0];
     const double dz = std::clamp(origin[2], body.min[1], std::max(body.min[1], body.max[1])) - origin[2];
-    near.emplace_back(dx * dx + dz * dz, n);
+    const std::pair<double, std::size_t> entry{dx * dx + dz * dz, n};
+    if (count == kMostLakes && !(entry < near[count - 1])) continue;
+    std::size_t at = count == kMostLakes ? count - 1 : count++;
+    for (; at > 0 && entry < near[at - 1]; --at) near[at] = near[at - 1];
+    near[at] = entry;
   }
-  std::sort(near.begin(), near.end());
-  const std::size_t count = std::min(near.size(), kMostLakes);
   for (std::size_t slot = 0; slot < count; ++slot) {
     const std::size_t n = near[slot].second;
     const ov_sim::boating::WaterBody& body = waves.bodies[n];

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -70,6 +72,53 @@ TEST(WaveBlock, TheSixteenNearestLakesInDistanceThenListOrder) {
   EXPECT_FLOAT_EQ(block.lakes[3][1], 0.02f);
   EXPECT_EQ(block.lakes[4][0], 13.0f);
   EXPECT_EQ(block.lakes[31][1], static_cast<float>(0.16));  // lake 16; lake 0 is left out
+}
+
+TEST(WaveBlock, TheNearestLakesAreThoseASortOfAllWouldPick) {
+  // Many lakes, with ties (lakes holding the origin, and copies of one rectangle): the block holds the first
+  // sixteen of a sort by (squared distance, list position), in that order, for every count of lakes.
+  std::uint32_t h = 12345u;
+  const auto unit = [&h] {
+    h = h * 1664525u + 1013904223u;
+    return static_cast<double>(h >> 8) / 16777216.0;
+  };
+  for (const std::size_t lakes : {std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17}, std::size_t{90}}) {
+    ov_sim::boating::WaterWaves waves;
+    for (std::size_t n = 0; n < lakes; ++n) {
+      if (n % 7 == 3) {
+        waves.bodies.push_back(lake(-2.0, -2.0, 2.0, 2.0, 1.0));  // holds the origin: distance 0
+      } else if (n % 5 == 1) {
+        waves.bodies.push_back(lake(30.0, 30.0, 40.0, 40.0, 2.0));  // one rectangle many times
+      } else {
+        const double x = 400.0 * unit() - 200.0, z = 400.0 * unit() - 200.0;
+        waves.bodies.push_back(lake(x, z, x + 50.0 * unit(), z + 50.0 * unit(), unit()));
+      }
+      waves.heights.push_back(0.5 * static_cast<double>(n));
+    }
+    const std::array<double, 3> origin{0.5, 3.0, -0.25};
+    std::vector<std::pair<double, std::size_t>> all;
+    for (std::size_t n = 0; n < lakes; ++n) {
+      const ov_sim::boating::WaterBody& body = waves.bodies[n];
+      const double dx = std::clamp(origin[0], body.min[0], std::max(body.min[0], body.max[0])) - origin[0];
+      const double dz = std::clamp(origin[2], body.min[1], std::max(body.min[1], body.max[1])) - origin[2];
+      all.emplace_back(dx * dx + dz * dz, n);
+    }
+    std::sort(all.begin(), all.end());
+    const std::size_t before = ov_base::testing::allocations();
+    const ov_render::water::WavesBlock block = wave_block(waves, origin, 1.0);
+    EXPECT_EQ(ov_base::testing::allocations() - before, 0u) << "a frame's block makes no list";
+    const std::size_t count = std::min<std::size_t>(lakes, 16);
+    ASSERT_EQ(block.misc[1], static_cast<float>(count)) << lakes;
+    for (std::size_t slot = 0; slot < 16; ++slot) {
+      if (slot >= count) {
+        EXPECT_EQ(block.lakes[2 * slot + 1], (ov_render::Vec4{})) << lakes << " " << slot;
+        continue;
+      }
+      const std::size_t n = all[slot].second;
+      EXPECT_EQ(block.lakes[2 * slot + 1][1], static_cast<float>(0.5 * static_cast<double>(n))) << lakes << " " << slot;
+      EXPECT_EQ(block.lakes[2 * slot][0], static_cast<float>(waves.bodies[n].min[0] - origin[0])) << lakes << " " << slot;
+    }
+  }
 }
 
 TEST(WaveBlock, PhasesStayInATurnAndAnOriginMoveChangesNoWaveAtAPoint) {

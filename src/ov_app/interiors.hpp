@@ -87,6 +87,8 @@ struct Interiors {
   std::vector<ov_render::models::ModelInstance> scratch_instances;
   std::vector<std::uint32_t> handed_shown;
   std::vector<ShelterBox> shelters;
+  // Rows past its counts stay zero: `build_indoor_block` clears only the rows it counted last, and the block
+  // is compared with `last_indoors` by its counted rows alone. Written by `build_indoor_block` only.
   ov_render::Indoors indoor_block{};
   std::optional<ov_render::Indoors> last_indoors;
 };

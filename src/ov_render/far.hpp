@@ -88,11 +88,15 @@ struct FarPass {
   std::uint64_t version = 0;  // raised by the far presenters whenever tiles change
   std::vector<std::uint64_t> main_visible, mirror_visible;
   // What the far presenter last wrote into the masks and the two places (none yet in a new pass), so that
-  // a frame that changes none of them writes nothing.
+  // a frame that changes none of them writes nothing. A mask is kept as its marked texels (row-major indices,
+  // ascending, each once), every other texel being 0: a frame compares its few marks, not the whole mask.
   struct MaskWrites {
-    std::optional<std::array<std::uint8_t, 32 * 32>> near_chunks;
-    std::optional<std::array<std::uint8_t, 64 * 64>> fine_tiles;
+    std::optional<std::vector<std::uint16_t>> near_chunks;
+    std::optional<std::vector<std::uint16_t>> fine_tiles;
     std::optional<std::array<float, 4>> near_place, tiles_place;
+    // The far presenter's lists, kept for their storage: this frame's marked texels and drawn keys (sorted).
+    std::vector<std::uint16_t> marks;
+    std::vector<std::uint64_t> drawn;
   } written;
 };
 

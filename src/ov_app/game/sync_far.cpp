@@ -19,7 +19,7 @@
 #include <optional>
 #include <set>
 #include <span>
-#include <unordered_set>
+#include <vector>
 
 namespace ov_app::game {
 namespace {
@@ -53,14 +53,21 @@ void write_place(const ov_render::Renderer& renderer, const ov_render::far::FarT
   ov_render::timing::write_buffer(renderer.queue, tile.place, 0, std::as_bytes(std::span(bytes)));
 }
 
-// A mask's texels, written only when they differ from what was last written into it.
-template <std::size_t N>
+// A mask of `Side` × `Side` texels, 255 at `marks` (row-major indices below Side², in any order, repeats
+// allowed) and 0 elsewhere, written only when its marks differ from those last written into it (`written`,
+// ascending). `marks` is sorted in place; the mask itself is made only for a write.
+template <std::uint32_t Side>
 void write_mask(const ov_gpu::Queue& queue, const ov_gpu::Texture& texture,
-                std::optional<std::array<std::uint8_t, N>>& written, const std::array<std::uint8_t, N>& mask,
-                std::uint32_t side) {
-  if (written == mask) return;
-  ov_render::timing::write_texture(queue, {texture}, std::as_bytes(std::span(mask)), {0, side, side}, {side, side, 1});
-  written = mask;
+                std::optional<std::vector<std::uint16_t>>& written, std::vector<std::uint16_t>& marks) {
+  static_assert(Side * Side <= 65536);
+  std::sort(marks.begin(), marks.end());
+  marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+  if (written && *written == marks) return;
+  std::array<std::uint8_t, Side * Side> mask{};
+  for (const std::uint16_t k : marks) mask[k] = 255;
+  ov_render::timing::write_texture(queue, {texture}, std::as_bytes(std::span(mask)), {0, Side, Side}, {Side, Side, 1});
+  if (!written) written.emplace();
+  written->assign(marks.begin(), marks.end());
 }
 
 ov_render::far::FarTile make_tile(const ov_render::Renderer& renderer, const ov_render::far::FarPass& pass,
@@ -173,16 +180,19 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const NearWindow window = near_window(sync_scratch::focus_position(play_world));
   ov_render::far::FarPass& pass = renderer.world.passes().far;
 
-  std::array<std::uint8_t, kNearSide * kNearSide> near{};
+  ov_render::far::FarPass::MaskWrites& written = pass.written;
+  std::vector<std::uint16_t>& marks = written.marks;
+  marks.clear();
   sync_scratch::with_held<const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
       play_world, [&](const NearQuery& chunks, ov_ecs::World&) {
         chunks.each([&](const ov_world::streaming::Chunk& chunk, const terrain::TerrainMesh&) {
           const std::int64_t di = std::int64_t{chunk.coord.i} - window.ci, dj = std::int64_t{chunk.coord.j} - window.cj;
-          if (di >= 0 && di < kNearSide && dj >= 0 && dj < kNearSide) near[static_cast<std::size_t>(dj * kNearSide + di)] = 255;
+          if (di >= 0 && di < kNearSide && dj >= 0 && dj < kNearSide) {
+            marks.push_back(static_cast<std::uint16_t>(dj * kNearSide + di));
+          }
         });
       });
-  ov_render::far::FarPass::MaskWrites& written = pass.written;
-  write_mask(renderer.queue, pass.near_chunks, written.near_chunks, near, kNearSide);
+  write_mask<kNearSide>(renderer.queue, pass.near_chunks, written.near_chunks, marks);
   const std::array<float, 4> near_place{relative(64.0 * window.ci, origin[0]), relative(64.0 * window.cj, origin[2]),
                                         64.0f, static_cast<float>(kNearSide)};
   ov_render::timing::write_buffer_if_changed(renderer.queue, pass.mask_place, 0, written.near_place, near_place);
@@ -191,12 +201,12 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (meshes == nullptr) return;
   if (meshes->grid) {
     const ov_world::far::FarGrid& grid = *meshes->grid;
-    std::array<std::uint8_t, kTileSide * kTileSide> tiles{};
+    marks.clear();
     for (const auto& [a, b] : meshes->drawn_tiles) {
       const std::int64_t x = std::int64_t{a} + grid.margin, z = std::int64_t{b} + grid.margin;
-      if (x >= 0 && x < kTileSide && z >= 0 && z < kTileSide) tiles[static_cast<std::size_t>(z * kTileSide + x)] = 255;
+      if (x >= 0 && x < kTileSide && z >= 0 && z < kTileSide) marks.push_back(static_cast<std::uint16_t>(z * kTileSide + x));
     }
-    write_mask(renderer.queue, pass.fine_tiles, written.fine_tiles, tiles, kTileSide);
+    write_mask<kTileSide>(renderer.queue, pass.fine_tiles, written.fine_tiles, marks);
     // The corner in wrapping 32-bit arithmetic, as the tile files place it.
     const auto corner = [&](std::int32_t g) {
       return static_cast<std::int32_t>(static_cast<std::uint32_t>(g) - 1024u * static_cast<std::uint32_t>(grid.margin));
@@ -208,12 +218,12 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   }
 
   bool changed = false;
-  std::unordered_set<std::uint64_t> drawn;
-  drawn.reserve(meshes->drawn.size());
+  std::vector<std::uint64_t>& drawn = written.drawn;
+  drawn.clear();
   for (const far::FarKey key : meshes->drawn) {
     const auto found = meshes->built.find(key);
     if (found == meshes->built.end()) ov_base::fatal("no entry found for key");
-    drawn.insert(key);
+    drawn.push_back(key);
     const far::BuiltMesh& built = found->second;
     const std::array<float, 3> place{relative(built.x, origin[0]), relative(0.0, origin[1]), relative(built.z, origin[2])};
     const FarLevel level = far::key_level(key);
@@ -235,8 +245,9 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   }
   if (std::erase_if(pass.tiles, [&](const auto& e) { return !meshes->built.contains(e.first); }) > 0) changed = true;
   // The drawn set: records of built meshes not drawn this frame are kept, hidden.
+  std::sort(drawn.begin(), drawn.end());
   for (auto& [key, tile] : pass.tiles) {
-    const bool now = drawn.contains(key);
+    const bool now = std::binary_search(drawn.begin(), drawn.end(), key);
     if (tile.drawn != now) changed = true;
     tile.drawn = now;
   }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -107,10 +108,10 @@ class SyncFar : public testing::SyncSuite {
   }
   ov_render::far::FarPass& pass() { return renderer_->world.passes().far; }
   far::FarMeshes& meshes() { return world_.resource_mut<far::FarMeshes>(); }
-  void near_chunk(std::int32_t i, std::int32_t j) {
+  ov_ecs::Entity near_chunk(std::int32_t i, std::int32_t j) {
     ov_world::streaming::Chunk c;
     c.coord = {i, j};
-    world_.spawn(std::move(c), terrain::TerrainMesh{});
+    return world_.spawn(std::move(c), terrain::TerrainMesh{});
   }
   void build(FarKey key, FarMesh mesh, std::int32_t x, std::int32_t z, bool draw = true) {
     meshes().built.insert_or_assign(key, far::BuiltMesh{std::make_shared<const FarMesh>(std::move(mesh)), x, z});
@@ -168,7 +169,7 @@ TEST_F(SyncFar, AFrameWritesOnlyTheMasksAndPlacesThatChanged) {
   world_.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{.x = 10, .z = 10});
   meshes().grid = ov_world::far::FarGrid{0, 0, 6, 6, 1};
   meshes().drawn_tiles = {{0, 0}};
-  near_chunk(0, 0);
+  const ov_ecs::Entity first = near_chunk(0, 0);
   step();
   EXPECT_EQ(step().queue_writes, 0u);
   struct Case {
@@ -181,7 +182,12 @@ TEST_F(SyncFar, AFrameWritesOnlyTheMasksAndPlacesThatChanged) {
                         Case{"the origin: both places", [&] {
                                world_.resource_mut<ov_world::origin::RenderOrigin>().origin = {64, 0, 0};
                              }, 2},
-                        Case{"the grid's corner: its place", [&] { meshes().grid->origin_x = 1024; }, 1}}) {
+                        Case{"the grid's corner: its place", [&] { meshes().grid->origin_x = 1024; }, 1},
+                        Case{"the same tiles listed in another order, one twice: nothing",
+                             [&] { meshes().drawn_tiles = {{1, 1}, {0, 0}, {1, 1}}; }, 0},
+                        Case{"a tile no longer drawn", [&] { meshes().drawn_tiles = {{1, 1}}; }, 1},
+                        Case{"a near chunk gone", [&] { static_cast<void>(world_.despawn(first)); }, 1},
+                        Case{"chunk (0, 0) back as a new entity", [&] { near_chunk(0, 0); }, 1}}) {
     SCOPED_TRACE(c.change);
     c.make();
     EXPECT_EQ(step().queue_writes, c.writes);
@@ -191,6 +197,12 @@ TEST_F(SyncFar, AFrameWritesOnlyTheMasksAndPlacesThatChanged) {
   ASSERT_EQ(near.size(), 1024u);
   EXPECT_EQ(near[16 * 32 + 16], std::byte{255});  // chunk (0, 0) in the window from (−16, −16)
   EXPECT_EQ(near[16 * 32 + 17], std::byte{255});
+  EXPECT_EQ(std::count(near.begin(), near.end(), std::byte{255}), 2);
+  const std::vector<std::byte> tiles = ov_render::testing::read_level(*renderer_, pass().fine_tiles);
+  ASSERT_EQ(tiles.size(), 4096u);
+  EXPECT_EQ(tiles[2 * 64 + 2], std::byte{255}) << "tile (1, 1) past the margin of 1";
+  EXPECT_EQ(tiles[1 * 64 + 1], std::byte{0}) << "tile (0, 0) is no longer drawn";
+  EXPECT_EQ(std::count(tiles.begin(), tiles.end(), std::byte{255}), 1);
 }
 
 TEST_F(SyncFar, ChangeCounterRisesOnlyOnChanges) {

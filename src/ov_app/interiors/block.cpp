@@ -10,6 +10,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 
 namespace ov_app::interiors {
 namespace {
@@ -58,11 +59,34 @@ bool is_door(const ov_realm::Realm& realm, const ov_realm::InteriorOpening& open
   return realm.text(opening.label) != "none";
 }
 
+// Empties the rows the last build counted, which leaves the block as `{}`: every row past the counts is zero
+// already (the block starts so and each build writes only rows it counts). A steady frame then clears its few
+// rows, not the whole 4.6 KB block.
+void clear_counted(ov_render::Indoors& block) {
+  const auto clear = [](auto& rows, std::uint32_t n) {
+    std::fill_n(rows.begin(), std::min<std::size_t>(n, rows.size()), typename std::decay_t<decltype(rows)>::value_type{});
+  };
+  const ov_render::UVec4 count = block.count;
+  clear(block.place, count[0]);
+  clear(block.reach, count[0]);
+  clear(block.span, count[0]);
+  clear(block.index, count[0]);
+  clear(block.room, count[1]);
+  clear(block.room_y, count[1]);
+  clear(block.open_at, count[2]);
+  clear(block.open_dir, count[2]);
+  clear(block.flame_at, count[3]);
+  clear(block.flame_col, count[3]);
+  block.count = {};
+  block.day = {};
+  block.dim = {};
+}
+
 }  // namespace
 
 void build_indoor_block(Interiors& state, const BlockInputs& in) {
   ov_render::Indoors& block = state.indoor_block;
-  block = {};
+  clear_counted(block);
   const IndoorDay light = indoor_day(in.time_of_day, in.weather);
   block.day = light.day;
   block.dim = light.dim;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace ov_app::interiors {
 namespace {
@@ -70,6 +71,24 @@ struct BlockWorld : ::testing::Test {
     return state.indoor_block;
   }
 };
+
+TEST_F(BlockWorld, ABlockBuiltAfterALargerOneHoldsNothingOfIt) {
+  // The build clears only the rows it counted last time: a smaller block after a larger one must be the smaller
+  // one alone, byte for byte, with nothing of the larger past its counts.
+  const std::uint32_t first = building(0, 1);
+  const ov_render::Indoors alone = block();
+  building(1, 2);
+  state.door_openness[first * 64 + 2] = 1.0f;
+  EXPECT_EQ(block().count, (ov_render::UVec4{2, 2, 4, 6}));
+  state.near.pop_back();
+  state.door_openness.clear();
+  EXPECT_EQ(std::memcmp(&block(), &alone, sizeof(alone)), 0);
+  in.realm = nullptr;  // no realm: an empty block, day and dim aside
+  ov_render::Indoors empty{};
+  empty.day = block().day;
+  empty.dim = block().dim;
+  EXPECT_EQ(std::memcmp(&block(), &empty, sizeof(empty)), 0);
+}
 
 TEST_F(BlockWorld, ABuildingsRoomGrowsAndItsHeaderHoldsItsPlaceAndReach) {
   building(0);

@@ -144,9 +144,34 @@ bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
          differ(a.open_dir, b.open_dir) || differ(a.flame_at, b.flame_at) || differ(a.flame_col, b.flame_col);
 }
 
+bool counted_blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
+  if (a.count != b.count) return true;
+  // The first `n` rows of a list, by value with no early way out (as `differ`); a count past the list
+  // reads the whole list.
+  const auto rows_differ = [](const auto& x, const auto& y, std::uint32_t n) {
+    bool any = false;
+    for (std::size_t i = 0; i < std::min<std::size_t>(n, x.size()); ++i) {
+      for (std::size_t k = 0; k < 4; ++k) any |= !(x[i][k] == y[i][k]);
+    }
+    return any;
+  };
+  const std::uint32_t buildings = a.count[0], rooms = a.count[1], openings = a.count[2], flames = a.count[3];
+  const std::size_t indexed = std::min<std::size_t>(buildings, a.index.size());
+  if (!std::equal(a.index.begin(), a.index.begin() + static_cast<std::ptrdiff_t>(indexed), b.index.begin())) {
+    return true;
+  }
+  const std::array<ov_render::Vec4, 2> a_light{a.day, a.dim};
+  const std::array<ov_render::Vec4, 2> b_light{b.day, b.dim};
+  return rows_differ(a_light, b_light, 2) || rows_differ(a.place, b.place, buildings) ||
+         rows_differ(a.reach, b.reach, buildings) || rows_differ(a.span, b.span, buildings) ||
+         rows_differ(a.room, b.room, rooms) || rows_differ(a.room_y, b.room_y, rooms) ||
+         rows_differ(a.open_at, b.open_at, openings) || rows_differ(a.open_dir, b.open_dir, openings) ||
+         rows_differ(a.flame_at, b.flame_at, flames) || rows_differ(a.flame_col, b.flame_col, flames);
+}
+
 bool hand_indoors(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, const ov_render::Indoors& block,
                   std::optional<ov_render::Indoors>& last) {
-  if (last && !blocks_differ(block, *last)) return false;
+  if (last && !counted_blocks_differ(block, *last)) return false;
   std::array<std::byte, sizeof(ov_render::Indoors)> bytes;
   std::memcpy(bytes.data(), &block, sizeof(block));
   ov_render::timing::write_buffer(queue, buffer, 0, bytes);

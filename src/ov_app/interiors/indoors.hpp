@@ -63,8 +63,14 @@ void hand_shelters(std::array<ov_render::Vec4, 65>& rows, std::span<const Shelte
 // differs).
 bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b);
 
+// `blocks_differ` for two blocks whose rows past their counts are zero, as `build_indoor_block` leaves them:
+// the counts exactly, then only the counted rows of each list (a steady frame's few rows in place of the whole
+// 4.6 KB block twice over). Rows past the counts are not read, so for other blocks use `blocks_differ`.
+bool counted_blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b);
+
 // Writes `block` whole to `buffer` when it differs from `last` (or nothing was written yet) and keeps it as
-// `last`; returns whether it wrote.
+// `last`; returns whether it wrote. Both are built blocks (zero past their counts): compared by
+// `counted_blocks_differ`.
 bool hand_indoors(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, const ov_render::Indoors& block,
                   std::optional<ov_render::Indoors>& last);
 

@@ -132,6 +132,46 @@ TEST(IndoorLight, BlocksDifferNumberByNumberAndANanAlwaysDiffers) {
   EXPECT_TRUE(blocks_differ(filled, copy));
 }
 
+TEST(IndoorLight, CountedBlocksDifferAsBlocksDifferWhenTheRowsPastTheCountsAreZero) {
+  // A built block: two buildings, three rooms, one opening, two flames, nothing past the counts.
+  ov_render::Indoors built;
+  built.count = {2, 3, 1, 2};
+  built.day = {0.8f, 0.7f, 0.6f, 0.0f};
+  for (std::size_t i = 0; i < 2; ++i) {
+    built.place[i] = {1.0f + static_cast<float>(i), 2.0f, 0.5f, 0.5f};
+    built.index[i] = {static_cast<std::uint32_t>(i), 1, 0, 65536};
+    built.flame_at[i] = {3.0f, 4.0f, 5.0f, 6.0f};
+  }
+  for (std::size_t i = 0; i < 3; ++i) built.room[i] = {-2.0f, -1.0f, 2.0f, static_cast<float>(i)};
+  built.open_at[0] = {7.0f, 8.0f, 9.0f, 1.0f};
+  struct Case {
+    const char* name;
+    void (*change)(ov_render::Indoors&);
+  };
+  const Case cases[] = {
+      {"the same block", [](ov_render::Indoors&) {}},
+      {"a counted room moved", [](ov_render::Indoors& b) { b.room[2][3] = 2.5f; }},
+      {"the last counted flame's colour", [](ov_render::Indoors& b) { b.flame_col[1][2] = 1e-30f; }},
+      {"the day's light", [](ov_render::Indoors& b) { b.day[1] = 0.71f; }},
+      {"the dim light", [](ov_render::Indoors& b) { b.dim[3] = 1.0f; }},
+      {"a building's index", [](ov_render::Indoors& b) { b.index[1][3] = 2 * 65536; }},
+      {"a building's reach", [](ov_render::Indoors& b) { b.reach[1][2] = 4.0f; }},
+      {"one room less", [](ov_render::Indoors& b) { b.count[1] = 2; b.room[2] = {}; }},
+      {"an opening more", [](ov_render::Indoors& b) { b.count[2] = 2; b.open_dir[1] = {1.0f, 0.0f, 0.0f, 0.0f}; }},
+      {"a NaN in a counted row", [](ov_render::Indoors& b) { b.span[0][0] = std::numeric_limits<float>::quiet_NaN(); }},
+      {"a negative zero for a zero", [](ov_render::Indoors& b) { b.open_dir[0][0] = -0.0f; }},
+  };
+  for (const Case& c : cases) {
+    ov_render::Indoors changed = built;
+    c.change(changed);
+    EXPECT_EQ(counted_blocks_differ(built, changed), blocks_differ(built, changed)) << c.name;
+    EXPECT_EQ(counted_blocks_differ(changed, changed), blocks_differ(changed, changed)) << c.name;
+  }
+  ov_render::Indoors moved = built;
+  moved.room[2][3] = 2.5f;
+  EXPECT_TRUE(counted_blocks_differ(built, moved)) << "the case table compares something";
+}
+
 TEST(IndoorLightGpu, IdenticalFramesWriteTheBufferOnce) {
   auto renderer = ov_render::testing::offscreen_renderer(8, 8);
   std::optional<ov_render::Indoors> last;
@@ -148,6 +188,16 @@ TEST(IndoorLightGpu, IdenticalFramesWriteTheBufferOnce) {
   block.day[0] = 0.25f;
   EXPECT_TRUE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 1u) << "a changed block is written again";
+  // Only the counted rows are compared: a change in the second counted room is seen, and so is a room less.
+  block.room[1] = {1.0f, 2.0f, 3.0f, 4.0f};
+  EXPECT_TRUE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  EXPECT_FALSE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  block.count[1] = 1;
+  block.room[1] = {};
+  EXPECT_TRUE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 2u);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(std::memcmp(&*last, &block, sizeof(block)), 0) << "the block written is the one kept";
 }
 
 }  // namespace
