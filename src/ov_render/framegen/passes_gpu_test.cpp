@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace ov_render::framegen {
@@ -91,6 +92,11 @@ std::vector<std::uint8_t> picture_of(std::uint32_t w, std::uint32_t h, std::int3
   return rgba;
 }
 
+struct Vector {
+  std::int32_t x, y;
+  friend bool operator==(const Vector&, const Vector&) = default;
+};
+
 class FramegenPasses : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -128,6 +134,36 @@ class FramegenPasses : public ::testing::Test {
     const ov_gpu::Texture& t = l < mips ? s.luma : s.luma_tail[l - mips];
     return as<std::uint32_t>(read_level(gpu_->device, gpu_->queue, t, l < mips ? l : 0));
   }
+  // The flow from `previous` (slot 2) to `current` (slot 0): every vector inside the border of levels 1 and 0
+  // must be `level1` and `level0`; the first three that are not are reported.
+  static void expect_flow(const FramegenResources& r, const std::vector<std::uint8_t>& previous,
+                          const std::vector<std::uint8_t>& current, Vector level1, Vector level0,
+                          const std::string& what) {
+    write_picture(r, 2, previous);
+    write_picture(r, 0, current);
+    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("flow");
+    luma_pyramid(encoder, r, 2);
+    luma_pyramid(encoder, r, 0);
+    record_flow(encoder, r, 0);
+    gpu_->queue.submit({encoder.finish()});
+    for (std::uint32_t level : {1u, 0u}) {
+      const Size size = r.sizes.flow[level];
+      const auto vectors = as<Vector>(read_level(gpu_->device, gpu_->queue, r.flow[level]));
+      ASSERT_EQ(vectors.size(), std::size_t{size.width} * size.height);
+      const std::uint32_t border = level == 1 ? 1 : 2;
+      const Vector want = level == 1 ? level1 : level0;
+      int wrong = 0;
+      for (std::uint32_t y = border; y + border < size.height; ++y) {
+        for (std::uint32_t x = border; x + border < size.width; ++x) {
+          const Vector v = vectors[std::size_t{y} * size.width + x];
+          if (!(v == want) && ++wrong <= 3) {
+            ADD_FAILURE() << what << ", level " << level << " at " << x << ", " << y << ": " << v.x << ", " << v.y;
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0) << what << ", level " << level;
+    }
+  }
 
   static Lavapipe* gpu_;
   static std::shared_ptr<const FramegenPipelines> pipelines_;
@@ -151,11 +187,6 @@ TEST_F(FramegenPasses, TheLuminancePyramidPacksFourPixelsAWordOnEveryMip) {
   }
 }
 
-struct Vector {
-  std::int32_t x, y;
-  friend bool operator==(const Vector&, const Vector&) = default;
-};
-
 TEST_F(FramegenPasses, TheFlowOfAMovedPictureFindsTheMoveOnLevelsOneAndZero) {
   constexpr std::uint32_t kSide = 128;
   const auto r = make(kSide, kSide, nullptr);
@@ -166,27 +197,8 @@ TEST_F(FramegenPasses, TheFlowOfAMovedPictureFindsTheMoveOnLevelsOneAndZero) {
   // Vectors point from the current frame to the previous one; a flat picture ties everywhere and keeps the
   // zero start vector.
   for (const Case& c : {Case{6, -4, {-3, 2}, {-6, 4}}, Case{0, 0, {0, 0}, {0, 0}}}) {
-    write_picture(*r, 2, picture_of(kSide, kSide, 0, 0));
-    write_picture(*r, 0, picture_of(kSide, kSide, c.dx, c.dy));
-    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("flow");
-    luma_pyramid(encoder, *r, 2);
-    luma_pyramid(encoder, *r, 0);
-    record_flow(encoder, *r, 0);
-    gpu_->queue.submit({encoder.finish()});
-    for (std::uint32_t level : {1u, 0u}) {
-      const Size size = r->sizes.flow[level];
-      const auto vectors = as<Vector>(read_level(gpu_->device, gpu_->queue, r->flow[level]));
-      ASSERT_EQ(vectors.size(), std::size_t{size.width} * size.height);
-      const std::uint32_t border = level == 1 ? 1 : 2;
-      for (std::uint32_t y = border; y + border < size.height; ++y) {
-        for (std::uint32_t x = border; x + border < size.width; ++x) {
-          const Vector v = vectors[std::size_t{y} * size.width + x];
-          const Vector want = level == 1 ? c.level1 : c.level0;
-          EXPECT_EQ(v, want) << "move " << c.dx << ", " << c.dy << " level " << level << " at " << x << ", " << y
-                             << ": " << v.x << ", " << v.y;
-        }
-      }
-    }
+    expect_flow(*r, picture_of(kSide, kSide, 0, 0), picture_of(kSide, kSide, c.dx, c.dy), c.level1, c.level0,
+                "move " + std::to_string(c.dx) + ", " + std::to_string(c.dy));
   }
 }
 
@@ -227,32 +239,7 @@ TEST_F(FramegenPasses, EqualMatchesTakeTheLeastVerticalThenHorizontalThenLeftmos
       {"squares moved down", two_shades(kSide, 0, 0, squares), two_shades(kSide, 0, 2, squares), {-1, 0}, {-2, 0}},
       {"squares moved left", two_shades(kSide, 0, 0, squares), two_shades(kSide, -2, 0, squares), {-1, 0}, {-2, 0}},
   };
-  for (const Case& c : cases) {
-    write_picture(*r, 2, c.previous);
-    write_picture(*r, 0, c.current);
-    ov_gpu::CommandEncoder encoder = gpu_->device.create_command_encoder("flow");
-    luma_pyramid(encoder, *r, 2);
-    luma_pyramid(encoder, *r, 0);
-    record_flow(encoder, *r, 0);
-    gpu_->queue.submit({encoder.finish()});
-    for (std::uint32_t level : {1u, 0u}) {
-      const Size size = r->sizes.flow[level];
-      const auto vectors = as<Vector>(read_level(gpu_->device, gpu_->queue, r->flow[level]));
-      ASSERT_EQ(vectors.size(), std::size_t{size.width} * size.height);
-      const std::uint32_t border = level == 1 ? 1 : 2;
-      const Vector want = level == 1 ? c.level1 : c.level0;
-      int wrong = 0;
-      for (std::uint32_t y = border; y + border < size.height; ++y) {
-        for (std::uint32_t x = border; x + border < size.width; ++x) {
-          const Vector v = vectors[std::size_t{y} * size.width + x];
-          if (!(v == want) && ++wrong <= 3) {
-            ADD_FAILURE() << c.what << ", level " << level << " at " << x << ", " << y << ": " << v.x << ", " << v.y;
-          }
-        }
-      }
-      EXPECT_EQ(wrong, 0) << c.what << ", level " << level;
-    }
-  }
+  for (const Case& c : cases) expect_flow(*r, c.previous, c.current, c.level1, c.level0, c.what);
 }
 
 TEST_F(FramegenPasses, ThePrepareDilatesTheNearestMotionAndScattersDepthToThePreviousFrame) {
