@@ -25,11 +25,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // and leaves that integer in the low bits of the sum.
 constexpr double kRoundShift = 0x1.8p52;
 
-// A value hi + lo with |lo| at most about an ulp of hi.
-struct Dd {
-  double hi;
-  double lo;
+// A value hi + lo with |lo| at most about an ulp of hi; `T` is a double, or two doubles side by side (below).
+template <class T>
+struct DdOf {
+  T hi;
+  T lo;
 };
+using Dd = DdOf<double>;
 
 std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
@@ -44,10 +46,11 @@ Nearest nearest_integer(double x) {
   return {static_cast<std::int64_t>(bits_of(shifted) - bits_of(kRoundShift)), shifted - kRoundShift};
 }
 
-// s + e equals a + b exactly.
-Dd two_sum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
+// s + e equals a + b exactly (lane by lane for paired values, as every helper written for `T`).
+template <class T>
+DdOf<T> two_sum(T a, T b) {
+  const T s = a + b;
+  const T bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 // The same when |a| >= |b| or a is zero: three operations instead of six.
@@ -57,16 +60,18 @@ Dd fast_two_sum(double a, double b) {
 }
 // a split into a high half of 26 significant bits and the rest, so products of halves are exact.
 // Valid for |a| < 2^995.
-Dd split(double a) {
-  const double c = 134217729.0 * a;  // 2^27 + 1
-  const double hi = c - (c - a);
+template <class T>
+DdOf<T> split(T a) {
+  const T c = 134217729.0 * a;  // 2^27 + 1
+  const T hi = c - (c - a);
   return {hi, a - hi};
 }
 // p + e equals a * b exactly (Dekker's product: no fused multiply-add is available or wanted).
-Dd two_prod(double a, double b) {
-  const double p = a * b;
-  const Dd x = split(a);
-  const Dd y = split(b);
+template <class T>
+DdOf<T> two_prod(T a, T b) {
+  const T p = a * b;
+  const DdOf<T> x = split(a);
+  const DdOf<T> y = split(b);
   return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
 }
 // a - b for two double-double values, normalised.
@@ -592,26 +597,7 @@ Reduced reduce_quadrant(double x) {
 // operations of their scalar forms, so each lane's result has the scalar bits.
 using D2 = double __attribute__((vector_size(16)));
 using I2 = std::int64_t __attribute__((vector_size(16)));
-struct Dd2 {
-  D2 hi;
-  D2 lo;
-};
-Dd2 two_sum(D2 a, D2 b) {
-  const D2 s = a + b;
-  const D2 bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-Dd2 split(D2 a) {
-  const D2 c = 134217729.0 * a;
-  const D2 hi = c - (c - a);
-  return {hi, a - hi};
-}
-Dd2 two_prod(D2 a, D2 b) {
-  const D2 p = a * b;
-  const Dd2 x = split(a);
-  const Dd2 y = split(b);
-  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
-}
+using Dd2 = DdOf<D2>;
 
 // sin(r) for |r| <= about pi/4 as r + lo; Taylor series through r^17 (first omitted term below 2^-63).
 // `P` is `Dd`, or `Dd2` for two angles at once (the same operations in each lane).
