@@ -111,26 +111,29 @@ double door_turn(double v) {
   return 1.0 - (1.0 - v) * (1.0 - v) * (1.0 - v) + 0.06 * ov_base::sin(kPi * v);
 }
 
-void hand_shelters(ov_render::View& view, std::span<const ShelterBox> shelters) {
+namespace {
+
+// The shelters as the view holds them: their count in `count`'s first lane, then each box as two rows of
+// `boxes` (the rest zero), the first kMostShelters of them.
+void write_shelters(ov_render::Vec4& count_row, std::span<ov_render::Vec4, 2 * kMostShelters> boxes,
+                    std::span<const ShelterBox> shelters) {
   const std::size_t count = std::min(shelters.size(), kMostShelters);
-  view.shelter.fill({});
+  std::fill(boxes.begin(), boxes.end(), ov_render::Vec4{});
   for (std::size_t i = 0; i < count; ++i) {
-    view.shelter[2 * i] = shelters[i][0];
-    view.shelter[2 * i + 1] = shelters[i][1];
+    boxes[2 * i] = shelters[i][0];
+    boxes[2 * i + 1] = shelters[i][1];
   }
-  view.shelter_n = {static_cast<float>(count), 0.0f, 0.0f, 0.0f};
+  count_row = {static_cast<float>(count), 0.0f, 0.0f, 0.0f};
+}
+
+}  // namespace
+
+void hand_shelters(ov_render::View& view, std::span<const ShelterBox> shelters) {
+  write_shelters(view.shelter_n, view.shelter, shelters);
 }
 
 void hand_shelters(std::array<ov_render::Vec4, 65>& rows, std::span<const ShelterBox> shelters) {
-  // The rows as `hand_shelters` above fills the view's (the count, then the boxes), written in place.
-  const std::size_t count = std::min(shelters.size(), kMostShelters);
-  static_assert(2 * kMostShelters + 1 == std::tuple_size_v<std::remove_reference_t<decltype(rows)>>);
-  rows.fill({});
-  rows[0] = {static_cast<float>(count), 0.0f, 0.0f, 0.0f};
-  for (std::size_t i = 0; i < count; ++i) {
-    rows[1 + 2 * i] = shelters[i][0];
-    rows[2 + 2 * i] = shelters[i][1];
-  }
+  write_shelters(rows[0], std::span(rows).subspan<1>(), shelters);
 }
 
 bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
