@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <tuple>
-#include <type_traits>
 
 namespace ov_app::interiors {
 namespace {
@@ -18,37 +16,15 @@ namespace {
 constexpr std::array<std::string_view, 5> kFlameKinds{"oven", "forge", "stove", "hearth", "firePit"};
 constexpr double kPi = 3.14159265358979323846;
 
+// The first `n` rows of two lists differ by value (a count past the lists reads them whole). Every number is
+// compared without an early way out, so the loop runs as vector compares.
 template <std::size_t N>
-bool differ(const std::array<ov_render::Vec4, N>& a, const std::array<ov_render::Vec4, N>& b) {
-  // Every number is compared without an early way out, so the loop runs as vector compares: a steady
-  // frame compares the whole block each time.
+bool differ(const std::array<ov_render::Vec4, N>& a, const std::array<ov_render::Vec4, N>& b, std::size_t n = N) {
   bool any = false;
-  for (std::size_t i = 0; i < N; ++i) {
+  for (std::size_t i = 0; i < std::min(n, N); ++i) {
     for (std::size_t k = 0; k < 4; ++k) any |= !(a[i][k] == b[i][k]);
   }
   return any;
-}
-
-// Whether two blocks hold the same bits with no NaN among them, which makes them the same by value. Read as
-// 32-bit words with integer compares, which the compiler runs as vector code (the float compares of
-// `differ` it does not).
-bool same_bits_without_nan(const ov_render::Indoors& a, const ov_render::Indoors& b) {
-  constexpr std::size_t kWords = sizeof(ov_render::Indoors) / 4;
-  static_assert(sizeof(ov_render::Indoors) % 4 == 0);
-  const auto* pa = reinterpret_cast<const unsigned char*>(&a);
-  const auto* pb = reinterpret_cast<const unsigned char*>(&b);
-  std::uint32_t apart = 0;
-  std::uint32_t nan = 0;
-  for (std::size_t i = 0; i < kWords; ++i) {
-    std::uint32_t wa = 0, wb = 0;
-    std::memcpy(&wa, pa + 4 * i, 4);
-    std::memcpy(&wb, pb + 4 * i, 4);
-    apart |= wa ^ wb;
-    // Exponent all ones with a fraction: a NaN (the counts and indices never come near such values, and a
-    // word that looks like one only sends the blocks to the compare by value).
-    nan |= static_cast<std::uint32_t>((wa & 0x7FFFFFFFu) > 0x7F800000u);
-  }
-  return apart == 0 && nan == 0;
 }
 
 }  // namespace
@@ -137,8 +113,6 @@ void hand_shelters(std::array<ov_render::Vec4, 65>& rows, std::span<const Shelte
 }
 
 bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
-  // A steady frame builds the block it handed last: found by its bits, the rest number by number.
-  if (same_bits_without_nan(a, b)) return false;
   if (a.count != b.count || a.index != b.index) return true;
   const std::array<ov_render::Vec4, 2> a_light{a.day, a.dim};
   const std::array<ov_render::Vec4, 2> b_light{b.day, b.dim};
@@ -149,15 +123,6 @@ bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
 
 bool counted_blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
   if (a.count != b.count) return true;
-  // The first `n` rows of a list, by value with no early way out (as `differ`); a count past the list
-  // reads the whole list.
-  const auto rows_differ = [](const auto& x, const auto& y, std::uint32_t n) {
-    bool any = false;
-    for (std::size_t i = 0; i < std::min<std::size_t>(n, x.size()); ++i) {
-      for (std::size_t k = 0; k < 4; ++k) any |= !(x[i][k] == y[i][k]);
-    }
-    return any;
-  };
   const std::uint32_t buildings = a.count[0], rooms = a.count[1], openings = a.count[2], flames = a.count[3];
   const std::size_t indexed = std::min<std::size_t>(buildings, a.index.size());
   if (!std::equal(a.index.begin(), a.index.begin() + static_cast<std::ptrdiff_t>(indexed), b.index.begin())) {
@@ -165,11 +130,11 @@ bool counted_blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors
   }
   const std::array<ov_render::Vec4, 2> a_light{a.day, a.dim};
   const std::array<ov_render::Vec4, 2> b_light{b.day, b.dim};
-  return rows_differ(a_light, b_light, 2) || rows_differ(a.place, b.place, buildings) ||
-         rows_differ(a.reach, b.reach, buildings) || rows_differ(a.span, b.span, buildings) ||
-         rows_differ(a.room, b.room, rooms) || rows_differ(a.room_y, b.room_y, rooms) ||
-         rows_differ(a.open_at, b.open_at, openings) || rows_differ(a.open_dir, b.open_dir, openings) ||
-         rows_differ(a.flame_at, b.flame_at, flames) || rows_differ(a.flame_col, b.flame_col, flames);
+  return differ(a_light, b_light) || differ(a.place, b.place, buildings) ||
+         differ(a.reach, b.reach, buildings) || differ(a.span, b.span, buildings) ||
+         differ(a.room, b.room, rooms) || differ(a.room_y, b.room_y, rooms) ||
+         differ(a.open_at, b.open_at, openings) || differ(a.open_dir, b.open_dir, openings) ||
+         differ(a.flame_at, b.flame_at, flames) || differ(a.flame_col, b.flame_col, flames);
 }
 
 bool hand_indoors(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, const ov_render::Indoors& block,
