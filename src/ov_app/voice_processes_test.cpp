@@ -60,11 +60,11 @@ const char* const kPeerSpeech = "Bring the lantern and the rope, the cave below 
 
 // Where the second process finds the stand-in and its own files.
 struct PeerSetup {
-  std::string service;     // the account service's base
-  std::string games;       // its games API
-  std::string socket;      // the game host's WebSocket
-  std::string transport;   // its WebTransport address, for the player who links over it; empty: the WebSocket
-  std::string code;        // the game to join
+  std::string service;    // the account service's base
+  std::string games;      // its games API
+  std::string socket;     // the game host's WebSocket
+  std::string transport;  // its WebTransport address, for the player who links over it; empty: the WebSocket
+  std::string code;       // the game to join
   std::filesystem::path dir;
 };
 
@@ -109,8 +109,8 @@ struct Talker {
     world.insert_resource(play::sim_host::host_around(std::move(local), 0));
     world.insert_resource(party::Party{});
     world.insert_resource(bubbles::Bubbles{});
-    world.insert_resource(play::feed::FeedState(
-        ov_platform::assets::Assets::start(std::filesystem::temp_directory_path().string())));
+    world.insert_resource(
+        play::feed::FeedState(ov_platform::assets::Assets::start(std::filesystem::temp_directory_path().string())));
     online::game::OnlineSlot& slot = game->online;
     ov_platform::net::WebSettings web;
     web.tls.extra_roots_pem = root_pem;
@@ -222,8 +222,11 @@ void play_peer(const std::filesystem::path& dir) {
   Talker peer(setup->first, setup->second, "peer@example.test");
   ASSERT_TRUE(peer.game->audio_out);
   online::game::start_join(*peer.game, "knight-b", online::game::target::Code{setup->first.code});
-  ASSERT_TRUE(run({&peer}, [&] { return peer.together(); }, 20.0)) << peer.game->online.notice.value_or("not joined");
-  run({&peer}, [] { return false; }, kTalkSeconds);
+  ASSERT_TRUE(run(
+      {&peer}, [&] { return peer.together(); }, 20.0))
+      << peer.game->online.notice.value_or("not joined");
+  run(
+      {&peer}, [] { return false; }, kTalkSeconds);
   std::ofstream(dir / "peer_done.txt") << peer.hear_from.value_or(0) << '\n';
 }
 
@@ -261,13 +264,13 @@ TEST(VoiceProcesses, TwoPlayersInTwoProcessesHearEachOtherThroughTheDiskDriver) 
 
   const TestCa ca;
   ov_app::testing::AccountService service{ca};
-  ov_app::testing::LiveHost live{ca.localhost(),
-                                 {.exploration = {}, .waves = {},
-                                  .take_pass = [&](std::string_view pass) { return service.take_pass(pass); },
-                                  .listed = [&](const std::string& code, const std::string& listing) {
-                                    service.add_game(code, listing);
-                                  },
-                                  .unlisted = [&](const std::string& code) { service.remove_game(code); }}};
+  ov_app::testing::LiveHost live{
+      ca.localhost(),
+      {.exploration = {},
+       .waves = {},
+       .take_pass = [&](std::string_view pass) { return service.take_pass(pass); },
+       .listed = [&](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
+       .unlisted = [&](const std::string& code) { service.remove_game(code); }}};
   // The host links over WebTransport (its voice goes out as datagrams), the second player over the WebSocket.
   PeerSetup setup{service.base(), service.games_base(), live.ws_url(), live.wt_url(), "", dir.path()};
 
@@ -275,14 +278,17 @@ TEST(VoiceProcesses, TwoPlayersInTwoProcessesHearEachOtherThroughTheDiskDriver) 
   Talker host(setup, ca.root_pem(), "host@example.test");
   ASSERT_TRUE(host.game->audio_out);
   online::game::start_join(*host.game, "knight-a", online::game::target::World{.id = "w1", .name = "Home"});
-  ASSERT_TRUE(run({&host}, [&] { return host.own_id() != 0; }, 20.0)) << host.game->online.notice.value_or("no welcome");
+  ASSERT_TRUE(run(
+      {&host}, [&] { return host.own_id() != 0; }, 20.0))
+      << host.game->online.notice.value_or("no welcome");
   setup.code = host.online()->welcome->game;
   write_setup(setup, ca.root_pem());
 
   const std::optional<pid_t> child = spawn_peer(dir.path());
   ASSERT_TRUE(child);
   int status = 0;
-  const bool ended = run({&host}, [&] { return ::waitpid(*child, &status, WNOHANG) == *child; }, 60.0);
+  const bool ended = run(
+      {&host}, [&] { return ::waitpid(*child, &status, WNOHANG) == *child; }, 60.0);
   if (!ended) {
     ::kill(*child, SIGKILL);
     ::waitpid(*child, &status, 0);
@@ -292,14 +298,16 @@ TEST(VoiceProcesses, TwoPlayersInTwoProcessesHearEachOtherThroughTheDiskDriver) 
   ASSERT_TRUE(host.talking) << "the second player never came into the game";
   // The host keeps listening as long as the peer did after it came in.
   const auto done_at = std::chrono::steady_clock::now();
-  run({&host}, [&] { return std::chrono::steady_clock::now() - done_at > std::chrono::seconds(1); }, 2.0);
+  run(
+      {&host}, [&] { return std::chrono::steady_clock::now() - done_at > std::chrono::seconds(1); }, 2.0);
   const std::optional<std::uint64_t> host_from = host.hear_from;
   host.game->audio_out.reset();  // the driver's file is whole once the output thread is gone
 
   std::uint64_t peer_from = 0;
   std::ifstream(dir.path() / "peer_done.txt") >> peer_from;
   const std::vector<float> at_host = heard(dir.path() / "host_out.raw", host_from);
-  const std::vector<float> at_peer = heard(dir.path() / "peer_out.raw", peer_from == 0 ? std::nullopt : std::optional(peer_from));
+  const std::vector<float> at_peer =
+      heard(dir.path() / "peer_out.raw", peer_from == 0 ? std::nullopt : std::optional(peer_from));
   ASSERT_GT(at_host.size(), kOutRate * 2);
   ASSERT_GT(at_peer.size(), kOutRate * 2);
   // Each hears the other's speech, most of it in the voice's band.
@@ -321,10 +329,21 @@ TEST(VoiceProcesses, TwoPlayersInTwoProcessesHearEachOtherThroughTheDiskDriver) 
   RecordProperty("moved_ms_at_peer", std::to_string(shape_at_peer.moved_ms));
   EXPECT_GE(shape_at_host.windows, 6U);
   EXPECT_GE(shape_at_peer.windows, 6U);
-  // 0.78 to 0.93 on a machine of eight loaded builds, with 20 to 340 ms of jumps; once, with 1.2 s of them,
-  // 0.64, and once, with 360 ms of them, 0.66: no floor above 0.6 holds while the drivers keep time by sleeping.
-  EXPECT_GE(shape_at_host.correlation, 0.6) << "moved " << shape_at_host.moved_ms << " ms";
-  EXPECT_GE(shape_at_peer.correlation, 0.6) << "moved " << shape_at_peer.moved_ms << " ms";
+  // The loudness-weighted fit read 0.78 to 0.93 on a loaded machine, but 0.55 to 0.66 a few times on one loaded
+  // further, the windows across the timeline's jumps pulling it down. The middle window does not follow those:
+  // 0.77 to 0.95 with 24 busy loops beside the two processes. How far chance alone reaches, each window taking
+  // the lag that fits it best, is the fit of an unrelated voice (the listener's own speech against what he
+  // heard): 0.56 to 0.75, recorded beside it.
+  const auto chance_at_host = ov_platform::testing::windowed_envelope_fit(host_speech, kMicRate, at_host, kOutRate);
+  const auto chance_at_peer = ov_platform::testing::windowed_envelope_fit(peer_speech, kMicRate, at_peer, kOutRate);
+  RecordProperty("median_at_host", std::to_string(shape_at_host.median));
+  RecordProperty("median_at_peer", std::to_string(shape_at_peer.median));
+  RecordProperty("chance_at_host", std::to_string(chance_at_host.median));
+  RecordProperty("chance_at_peer", std::to_string(chance_at_peer.median));
+  EXPECT_GE(shape_at_host.median, 0.75) << "weighted " << shape_at_host.correlation << ", moved "
+                                        << shape_at_host.moved_ms << " ms";
+  EXPECT_GE(shape_at_peer.median, 0.75) << "weighted " << shape_at_peer.correlation << ", moved "
+                                        << shape_at_peer.moved_ms << " ms";
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ std::vector<float> speech_clip(const std::filesystem::path& dir, const std::stri
     out << text;
   }
   // The paths are the test's own scratch folder; the text goes through a file, never the command line.
-  const std::string speak = fmt::format("espeak-ng -s 150 -w '{}' -f '{}' >/dev/null 2>&1", wav.string(), words.string());
+  const std::string speak =
+      fmt::format("espeak-ng -s 150 -w '{}' -f '{}' >/dev/null 2>&1", wav.string(), words.string());
   if (std::system(speak.c_str()) != 0) return {};
   // Without dither (-D): sox dithers its 16-bit output with noise drawn afresh each run, so the same words
   // would come back as different samples and every measure taken of them would wander from run to run.
@@ -33,7 +34,8 @@ std::vector<float> speech_clip(const std::filesystem::path& dir, const std::stri
   std::vector<float> samples;
   char pair[2];
   while (in.read(pair, 2)) {
-    const auto v = static_cast<std::int16_t>(static_cast<std::uint8_t>(pair[0]) | (static_cast<std::uint8_t>(pair[1]) << 8));
+    const auto v =
+        static_cast<std::int16_t>(static_cast<std::uint8_t>(pair[0]) | (static_cast<std::uint8_t>(pair[1]) << 8));
     samples.push_back(static_cast<float>(v) / 32768.0f);
   }
   return samples;
@@ -136,7 +138,8 @@ WindowedFit windowed_envelope_fit(std::span<const float> a, std::uint32_t rate_a
     if (weight < 0.1 * loudest) continue;
     Window w{weight / loudest, std::vector<double>(lags, -2.0)};
     for (std::size_t l = 0; l < lags && at + l + width <= eb.size(); ++l) {
-      w.r[l] = pearson(std::span<const float>(ea).subspan(at, width), std::span<const float>(eb).subspan(at + l, width));
+      w.r[l] =
+          pearson(std::span<const float>(ea).subspan(at, width), std::span<const float>(eb).subspan(at + l, width));
     }
     if (w.r[0] < -1.0) break;  // the second signal ended
     windows.push_back(std::move(w));
@@ -157,7 +160,8 @@ WindowedFit windowed_envelope_fit(std::span<const float> a, std::uint32_t rate_a
       const int hi = std::min(static_cast<int>(lags) - 1, static_cast<int>(l) + max_jump);
       for (int p = lo; p <= hi; ++p) {
         if (score[i - 1][p] == kNone) continue;
-        const double s = score[i - 1][p] - kJumpCost * std::abs(p - static_cast<int>(l)) + windows[i].weight * windows[i].r[l];
+        const double s =
+            score[i - 1][p] - kJumpCost * std::abs(p - static_cast<int>(l)) + windows[i].weight * windows[i].r[l];
         if (s > score[i][l]) {
           score[i][l] = s;
           from[i][l] = p;
@@ -172,11 +176,16 @@ WindowedFit windowed_envelope_fit(std::span<const float> a, std::uint32_t rate_a
   for (std::size_t i = windows.size() - 1; i > 0; --i) path[i - 1] = from[i][static_cast<std::size_t>(path[i])];
   double weights = 0.0;
   for (std::size_t i = 0; i < windows.size(); ++i) {
-    fit.correlation += windows[i].weight * windows[i].r[static_cast<std::size_t>(path[i])];
+    fit.along.push_back(windows[i].r[static_cast<std::size_t>(path[i])]);
+    fit.correlation += windows[i].weight * fit.along.back();
     weights += windows[i].weight;
     if (i > 0) fit.moved_ms += 10.0 * std::abs(path[i] - path[i - 1]);
   }
   fit.correlation /= weights;
+  std::vector<double> sorted = fit.along;
+  std::ranges::sort(sorted);
+  const std::size_t mid = sorted.size() / 2;
+  fit.median = sorted.size() % 2 == 1 ? sorted[mid] : 0.5 * (sorted[mid - 1] + sorted[mid]);
   fit.first_lag_ms = 10.0 * path.front();
   fit.last_lag_ms = 10.0 * path.back();
   fit.windows = windows.size();

@@ -40,11 +40,15 @@ double envelope_correlation(std::span<const float> a, std::uint32_t rate_a, std:
 // lag up to `max_lag_ms`, each later one within `max_jump_ms` of the lag before. Windows quieter than a tenth of
 // the first signal's loudest window carry no shape and are skipped.
 struct WindowedFit {
-  double correlation = 0.0;      // the windows' correlations weighted by their loudness
+  double correlation = 0.0;  // the windows' correlations weighted by their loudness
+  // The middle of the windows' correlations: the few windows that straddle a jump of the timeline (part of
+  // them at one lag, part at the next) do not move it, a signal that lost its shape throughout does.
+  double median = 0.0;
   double first_lag_ms = 0.0;
   double last_lag_ms = 0.0;
-  double moved_ms = 0.0;         // the sum of the lag's changes, either way: how far the timeline jumped
+  double moved_ms = 0.0;  // the sum of the lag's changes, either way: how far the timeline jumped
   std::size_t windows = 0;
+  std::vector<double> along;  // each window's correlation at its lag on the path, in order
 };
 WindowedFit windowed_envelope_fit(std::span<const float> a, std::uint32_t rate_a, std::span<const float> b,
                                   std::uint32_t rate_b, int window_ms = 500, int step_ms = 250, int max_lag_ms = 1500,
