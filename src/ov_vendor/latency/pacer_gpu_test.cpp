@@ -5,6 +5,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/raw.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_gpu/testing/x_window.hpp"
 #include "ov_render/device.hpp"
 #include "ov_vendor/availability.hpp"
 #include "ov_vendor/latency/hooks.hpp"
@@ -51,8 +52,8 @@ struct Wakes {
   // Waits up to 2 s (the shell's own limit) for the wake of frame `n`.
   bool wait_for(std::uint64_t n) {
     std::unique_lock lock(mutex);
-    return arrived.wait_for(lock, std::chrono::seconds(2),
-                            [&] { return !frames.empty() && frames.back() >= n; }) && frames.back() == n;
+    return arrived.wait_for(lock, std::chrono::seconds(2), [&] { return !frames.empty() && frames.back() >= n; }) &&
+           frames.back() == n;
   }
   std::vector<std::uint64_t> seen() {
     std::lock_guard lock(mutex);
@@ -201,8 +202,8 @@ TEST_F(PacerOnLavapipe, OwnPacingWakesEachOfThreeHundredFramesAfterItsGpuWork) {
 TEST_F(PacerOnLavapipe, ADueFrameIsWokenByFrameDoneItselfAndALaterOneByTheWakeThread) {
   struct Case {
     const char* name;
-    double gpu_estimate;         // µs
-    std::uint64_t completion;    // the frame's point on the pacer's timeline: 1 is never reached here
+    double gpu_estimate;       // µs
+    std::uint64_t completion;  // the frame's point on the pacer's timeline: 1 is never reached here
     bool woken_by_frame_done;
   };
   const Case cases[] = {
@@ -281,10 +282,10 @@ TEST_F(PacerOnLavapipe, VendorsMissingOnTheDeviceFallToOwnPacing) {
     const char* warning;
     LatencyVendor mode;
   };
-  for (const Case& c : {Case{LatencyVendor::Amd, false, "low latency: no vkAntiLagUpdateAMD: our own pacing", LatencyVendor::Neither},
-                        Case{LatencyVendor::Nvidia, true,
-                             "low latency: Reflex (Streamline): Streamline isn't running: our own pacing",
-                             LatencyVendor::Neither}}) {
+  for (const Case& c :
+       {Case{LatencyVendor::Amd, false, "low latency: no vkAntiLagUpdateAMD: our own pacing", LatencyVendor::Neither},
+        Case{LatencyVendor::Nvidia, true, "low latency: Reflex (Streamline): Streamline isn't running: our own pacing",
+             LatencyVendor::Neither}}) {
     testing::RecordedLog log(ov_base::LogLevel::Info);
     Wakes wakes;
     std::shared_ptr<LatencyPacer> slot;
@@ -323,9 +324,8 @@ TEST_F(PacerOnLavapipe, WhenOneThreadDoesNotStartThePacerHasFallenBackAndWakesAt
   LatencyPacer pacer(shared, gpu_->device);
   EXPECT_EQ(pacer.start_threads(true), 1);
   EXPECT_EQ(pacer.mode(), LatencyVendor::Neither);
-  EXPECT_THAT(log.lines(),
-              ElementsAre("low latency: no ov-latency-wake thread (Resource temporarily unavailable)",
-                          "low latency: threads not started: our own pacing for the rest of the session"));
+  EXPECT_THAT(log.lines(), ElementsAre("low latency: no ov-latency-wake thread (Resource temporarily unavailable)",
+                                       "low latency: threads not started: our own pacing for the rest of the session"));
   pacer.frame_done(7);
   EXPECT_THAT(wakes.seen(), ElementsAre(8u));
 }
@@ -380,7 +380,8 @@ TEST_F(PacerOnLavapipe, ASubmissionOfTwoBatchesPassesWithoutATimelineSignal) {
   const std::optional<ov_gpu::RawDevice> raw = ov_gpu::raw_device(gpu_->device);
   ASSERT_TRUE(raw.has_value());
   const std::uint64_t before = context->submitted.load();
-  std::array<VkSubmitInfo, 2> empty{VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}, VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}};
+  std::array<VkSubmitInfo, 2> empty{VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO},
+                                    VkSubmitInfo{VK_STRUCTURE_TYPE_SUBMIT_INFO}};
   ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 2, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
   EXPECT_EQ(context->submitted.load(), before);
   ASSERT_EQ(raw->fns.QueueSubmit(raw->queue, 1, empty.data(), VK_NULL_HANDLE), VK_SUCCESS);
@@ -464,9 +465,9 @@ TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemIn
     bool with_binary;           // a binary signal beside the timeline one
   };
   std::uint64_t own_value = 0;
-  for (const Case& c : {Case{"the layer's form: timeline values at the head", false, false},
-                        Case{"a binary signal too", false, true},
-                        Case{"the values behind another record", true, false}}) {
+  for (const Case& c :
+       {Case{"the layer's form: timeline values at the head", false, false}, Case{"a binary signal too", false, true},
+        Case{"the values behind another record", true, false}}) {
     SCOPED_TRACE(c.shape);
     ++own_value;
     const std::array<VkSemaphore, 2> signals{binary, own};
@@ -514,6 +515,62 @@ TEST_F(PacerOnLavapipe, TheTimelineSignalJoinsTheBatchsOwnSignalsOrFollowsThemIn
   ASSERT_EQ(raw->fns.QueueWaitIdle(raw->queue), VK_SUCCESS);
   raw->fns.DestroySemaphore(raw->device, own, nullptr);
   raw->fns.DestroySemaphore(raw->device, binary, nullptr);
+  EXPECT_THAT(gpu_->errors(), IsEmpty());
+}
+
+// The swapchains made on the paced device through the hook: the last one made is the one recorded, each made
+// counts a generation, destroying another leaves the record and destroying the recorded one clears it. A
+// swapchain made before the pacer started is not seen.
+TEST_F(PacerOnLavapipe, TheLastSwapchainMadeIsRecordedAndOnlyItsOwnDestructionClearsIt) {
+  if (!ov_gpu::testing::XWindow::display_available()) GTEST_SKIP() << "no X display (scripts/test starts one)";
+  // The windows go last: the driver still speaks to them while the swapchains are freed.
+  ov_gpu::testing::XWindow window_a(64, 64);
+  ov_gpu::testing::XWindow window_b(96, 64);
+  ov_gpu::testing::XWindow window_c(64, 96);
+  auto surface = [&](const ov_gpu::testing::XWindow& window) {
+    auto made = ov_gpu::Surface::create(gpu_->instance, window.target());
+    EXPECT_TRUE(made) << made.error();
+    return made ? std::move(*made) : ov_gpu::Surface{};
+  };
+  const ov_gpu::Surface a = surface(window_a);
+  const ov_gpu::Surface b = surface(window_b);
+  const ov_gpu::Surface before = surface(window_c);
+  ASSERT_TRUE(a.valid() && b.valid() && before.valid());
+  const ov_gpu::SurfaceCapabilities caps = a.get_capabilities(gpu_->adapter);
+  ASSERT_FALSE(caps.formats.empty());
+  const auto configure = [&](const ov_gpu::Surface& s, std::uint32_t width, std::uint32_t height) {
+    s.configure(
+        gpu_->device,
+        {.format = caps.formats.front(), .width = width, .height = height, .present_mode = ov_gpu::PresentMode::Fifo});
+    ASSERT_TRUE(s.configuration().has_value());
+  };
+  configure(before, 64, 96);
+
+  Wakes wakes;
+  std::shared_ptr<LatencyPacer> slot;
+  start(slot, {gpu_->device, false, false}, LatencyVendor::Neither, wakes.callback());
+  const std::shared_ptr<hooks::LatencyContext> context = hooks::current();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->swapchain.load(), 0u) << "made before the pacer";
+  EXPECT_EQ(context->swapchain_generation.load(), 0u);
+
+  configure(a, 64, 64);
+  const std::uint64_t swapchain_a = context->swapchain.load();
+  EXPECT_NE(swapchain_a, 0u);
+  EXPECT_EQ(context->swapchain_generation.load(), 1u);
+  configure(b, 96, 64);
+  const std::uint64_t swapchain_b = context->swapchain.load();
+  EXPECT_NE(swapchain_b, 0u);
+  EXPECT_NE(swapchain_b, swapchain_a);
+  EXPECT_EQ(context->swapchain_generation.load(), 2u);
+
+  a.unconfigure();  // another swapchain than the recorded one
+  EXPECT_EQ(context->swapchain.load(), swapchain_b);
+  before.unconfigure();
+  EXPECT_EQ(context->swapchain.load(), swapchain_b);
+  b.unconfigure();  // the recorded one
+  EXPECT_EQ(context->swapchain.load(), 0u);
+  EXPECT_EQ(context->swapchain_generation.load(), 2u);
   EXPECT_THAT(gpu_->errors(), IsEmpty());
 }
 
