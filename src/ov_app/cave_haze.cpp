@@ -35,7 +35,7 @@ float own_top(float floor, float roof) { return ov_base::max_num(floor, roof) + 
 // would otherwise map and fault in a megabyte of fresh pages each time).
 struct FieldScratch {
   std::vector<float> ground, floor, roof;
-  std::vector<float> spill_top;      // per cave cell, the top it lends the open cells around it
+  std::vector<float> spill_top;  // per cave cell, the top it lends the open cells around it
   std::vector<PointClass> classes;
   std::vector<std::uint16_t> along;  // cave cells within 3 columns, per cell
   std::vector<std::uint8_t> near;    // 1 where a cave cell lies within 3 cells along both axes
@@ -93,11 +93,35 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
   floor.resize(kCells);
   roof.resize(kCells);
   s.spill_top.resize(kCells);
+  // A window on whole metres (as `window_corner` places it) takes each chunk's rows as runs of the grids; any
+  // other corner goes a vertex at a time, each to the cell its position falls in.
+  const bool on_metres = corner[0] == std::floor(corner[0]) && corner[1] == std::floor(corner[1]) &&
+                         std::abs(corner[0]) < 0x1p40 && std::abs(corner[1]) < 0x1p40;
   for (const FieldChunk& c : chunks) {
     if (c.data == nullptr || !whole(c.data->heights)) continue;
     const bool cave = c.data->cave && whole(c.data->cave->floor) && whole(c.data->cave->roof);
     const double col0 = 64.0 * static_cast<double>(c.i) - corner[0];
     const double row0 = 64.0 * static_cast<double>(c.j) - corner[1];
+    if (on_metres) {
+      // The vertices whose cells lie in the window: columns vx0 … vx1 − 1 of rows vz0 … vz1 − 1.
+      const auto first = [](double at) { return static_cast<std::size_t>(std::clamp(-at, 0.0, double{kGrid})); };
+      const auto end = [](double at) { return static_cast<std::size_t>(std::clamp(256.0 - at, 0.0, double{kGrid})); };
+      const std::size_t vx0 = first(col0), vx1 = end(col0), vz0 = first(row0), vz1 = end(row0);
+      if (vx0 >= vx1) continue;
+      const std::size_t run = vx1 - vx0;
+      for (std::size_t vz = vz0; vz < vz1; ++vz) {
+        const auto cell = static_cast<std::size_t>(row0 + static_cast<double>(vz)) * kSide +
+                          static_cast<std::size_t>(col0 + static_cast<double>(vx0));
+        const std::size_t v = vz * kGrid + vx0;
+        std::copy_n(c.data->heights.data() + v, run, ground.data() + cell);
+        if (cave) {
+          std::copy_n(c.data->cave->floor.data() + v, run, floor.data() + cell);
+          std::copy_n(c.data->cave->roof.data() + v, run, roof.data() + cell);
+          std::fill_n(classes.data() + cell, run, PointClass::Open);
+        }
+      }
+      continue;
+    }
     for (std::size_t vz = 0; vz < kGrid; ++vz) {
       const double row = row0 + static_cast<double>(vz);
       if (row < 0.0 || row > 255.0) continue;
@@ -135,34 +159,47 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
       half_step[static_cast<std::size_t>((dl + 3) * 7 + dk + 3)] = std::sqrt(fk * fk + fl * fl) * 0.5f;
     }
   }
+  // The grids through plain pointers: the scratch is the thread's own, and every access through it would
+  // read its vectors' places again after each store.
+  const PointClass* const cls = classes.data();
+  const float* const dist = distance.data();
+  const float* const spill = s.spill_top.data();
+  const float* const floors = floor.data();
+  const float* const roofs = roof.data();
+  const float* const grounds = ground.data();
+  const std::uint16_t* const along = s.along.data();
+  const std::uint8_t* const near = s.near.data();
+  HazeCell* const out = cells.data();
   bool any = false;
   for (std::int32_t r = 0; r < kSide; ++r) {
     for (std::int32_t c = 0; c < kSide; ++c) {
       const std::size_t k = static_cast<std::size_t>(r) * kSide + static_cast<std::size_t>(c);
       float d = kInfinity;
       float top0 = 0.0f;
-      if (classes[k] != PointClass::None) {
-        d = distance[k];
-        top0 = own_top(floor[k], roof[k]);
+      if (cls[k] != PointClass::None) {
+        d = dist[k];
+        top0 = own_top(floors[k], roofs[k]);
       } else {
         // Open ground within 3 cells of a cave takes the nearest way in and the highest top around.
-        if (s.near[k] == 0) continue;
+        if (near[k] == 0) continue;
         top0 = -kInfinity;
         for (std::int32_t l = std::max(r - 3, 0); l <= std::min(r + 3, kSide - 1); ++l) {
           const std::size_t row = static_cast<std::size_t>(l) * kSide;
-          if (s.along[row + static_cast<std::size_t>(c)] == 0) continue;  // no cave cell in this row's reach
-          const std::int32_t step0 = (l - r + 3) * 7 + 3 - c;  // + m: the step to column m
+          if (along[row + static_cast<std::size_t>(c)] == 0) continue;  // no cave cell in this row's reach
+          const std::int32_t step0 = (l - r + 3) * 7 + 3 - c;           // + m: the step to column m
           for (std::int32_t m = std::max(c - 3, 0); m <= std::min(c + 3, kSide - 1); ++m) {
             const std::size_t n = row + static_cast<std::size_t>(m);
-            if (classes[n] == PointClass::None) continue;
-            d = std::min(d, half_step[static_cast<std::size_t>(step0 + m)] + distance[n]);
-            top0 = std::max(top0, s.spill_top[n]);
+            if (cls[n] == PointClass::None) continue;
+            // As std::min and std::max choose, held in registers.
+            const float way = half_step[static_cast<std::size_t>(step0 + m)] + dist[n];
+            d = way < d ? way : d;
+            top0 = top0 < spill[n] ? spill[n] : top0;
           }
         }
       }
       const float light = ov_world::cave_light::light_from_distance(d);
-      const float top = ov_base::min_num(top0, ground[k] - 0.6f);
-      cells[k] = {light, top};
+      const float top = ov_base::min_num(top0, grounds[k] - 0.6f);
+      out[k] = {light, top};
       any = true;
     }
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -110,6 +112,47 @@ TEST(CaveHazeField, PlacesChunksByTheirCornersAndClipsTheWindow) {
   EXPECT_FLOAT_EQ(cell(cells, 6, 21).light, 1.0f) << "the mouth at world x −54";
 }
 
+// The bytes of the field over 5 × 5 chunks of uneven ground, every other one with a winding tunnel, for windows
+// whose edges cut through chunks: placed on whole metres, and off them.
+TEST(CaveHazeField, AWindowAcrossChunkEdgesKeepsItsBytes) {
+  std::vector<ChunkData> chunks;
+  for (std::int32_t j = -2; j <= 2; ++j) {
+    for (std::int32_t i = -2; i <= 2; ++i) {
+      const bool cave = (i + j) % 2 == 0;
+      ChunkData d =
+          cave_chunk(i, j,
+                     cave ? std::function<CavePoint(std::size_t, std::size_t)>([i, j](std::size_t x, std::size_t z) {
+                       const auto bend = static_cast<std::size_t>(20 + 8 * std::sin(0.2 * x + i));
+                       if (z < bend || z > bend + 3 || x < 4 || x > 60) return CavePoint{};
+                       const float floor = 4.0f + 0.05f * static_cast<float>(x + 3 * j);
+                       return CavePoint{floor, x == 4 ? 12.0f : floor + 2.0f + (z % 2 == 0 ? 0.5f : kNan)};
+                     })
+                          : std::function<CavePoint(std::size_t, std::size_t)>());
+      for (std::size_t v = 0; v < d.heights.size(); ++v) {
+        d.heights[v] = 10.0f + 0.3f * std::sin(0.11f * static_cast<float>(v % kHazeGrid + 64 * i)) +
+                       0.2f * std::cos(0.07f * static_cast<float>(v / kHazeGrid + 64 * j));
+      }
+      chunks.push_back(std::move(d));
+    }
+  }
+  std::vector<FieldChunk> field;
+  for (const ChunkData& d : chunks) field.push_back({d.coord.i, d.coord.j, &d});
+  const auto digest = [&](std::array<double, 2> corner, bool any) {
+    std::vector<HazeCell> cells(kCells);
+    EXPECT_EQ(build_field(corner, field, cells), any);
+    std::uint64_t h = 1469598103934665603u;
+    for (const HazeCell& c : cells) {
+      unsigned char bytes[sizeof(HazeCell)];
+      std::memcpy(bytes, &c, sizeof bytes);
+      for (const unsigned char b : bytes) h = (h ^ b) * 1099511628211u;
+    }
+    return h;
+  };
+  EXPECT_EQ(digest({-100.0, -37.0}, true), 0x68aaa818402feff7u);
+  EXPECT_EQ(digest({-100.5, -36.75}, true), 0xe7b19768d45afd99u);
+  EXPECT_EQ(digest({-37.0, -190.0}, true), 0xdcfb59c4ddff4ca4u);
+}
+
 TEST(WindowCorner, MovesOnlyPast48Metres) {
   const std::array<double, 2> kept{0.0, 0.0};  // centre (128, 128)
   EXPECT_EQ(window_corner(kept, 128.0 + 47.9, 128.0 - 47.9), kept);
@@ -138,7 +181,8 @@ struct HazeWorld {
   void run() { schedule.run(world); }
   ov_ecs::Entity chunk(ChunkData data) {
     const ov_world::ChunkCoord c = data.coord;
-    const ov_ecs::Entity e = world.spawn(ov_world::streaming::Chunk{.file = {}, .coord = c}, ChunkContent::make(std::move(data)));
+    const ov_ecs::Entity e =
+        world.spawn(ov_world::streaming::Chunk{.file = {}, .coord = c}, ChunkContent::make(std::move(data)));
     auto& index = world.resource_mut<ov_world::streaming::ChunkIndex>();
     index.chunks[c] = e;
     index.generation += 1;
@@ -161,7 +205,8 @@ TEST(UpdateCaveHaze, CollectsTheChunksUnderTheWindowAndRecomputesOnChange) {
   ASSERT_EQ(w.haze().origin, (std::array<double, 2>{0.0, 0.0}));
   std::vector<std::pair<std::int32_t, std::int32_t>> listed;
   for (const WindowChunk& c : w.haze().chunks) listed.emplace_back(c.i, c.j);
-  EXPECT_EQ(listed, (std::vector<std::pair<std::int32_t, std::int32_t>>{{-1, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {1, 1}}))
+  EXPECT_EQ(listed,
+            (std::vector<std::pair<std::int32_t, std::int32_t>>{{-1, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {1, 1}}))
       << "(−1, 0) touches the lower edge, (4, 0) the upper one";
   EXPECT_EQ(w.haze().version, 1u);
   EXPECT_TRUE(w.haze().any);
