@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ov_app::water {
 namespace {
@@ -22,6 +26,10 @@ namespace {
 constexpr std::int64_t kSide = static_cast<std::int64_t>(kMapSide);
 constexpr std::int64_t kCells = 69;  // the density grid's side, 8 m cells
 constexpr float kDensityShare = 0.45f;
+// The map is made in bands of rows: a band's texels (128 KiB) stay in the cache while its canopies are drawn.
+constexpr std::size_t kBandRows = 16;
+constexpr std::size_t kBands = kMapSide / kBandRows;
+static_assert(kMapSide % kBandRows == 0);
 
 bool one_of(std::string_view word, std::initializer_list<std::string_view> words) {
   return std::find(words.begin(), words.end(), word) != words.end();
@@ -119,20 +127,38 @@ void gather_trees(std::vector<Canopy>& canopies, std::vector<float>& density,
   }
 }
 
-// Draws a canopy over the texels it covers where it stands higher than what they hold; `shade(tx, tz)` is
-// the density share a texel's class is raised by.
-template <typename Shade>
-void draw_canopy(std::vector<ov_render::Vec4>& texels, const Canopy& c, std::int64_t x0, std::int64_t z0,
-                 const Shade& shade) {
+// The rows of the map a canopy covers, lo to hi (none when hi < lo, also for a canopy far off the map).
+struct CanopyRows {
+  double lo = 0.0, hi = -1.0;
+};
+
+CanopyRows canopy_rows(const Canopy& c, std::int64_t z0) {
+  return {std::max(0.0, std::floor(c.z - c.r - static_cast<double>(z0))),
+          std::min(static_cast<double>(kSide - 1), std::floor(c.z + c.r - static_cast<double>(z0)))};
+}
+
+// Draws a canopy over the texels it covers in the rows `from` to `to` where it stands higher than what they
+// hold; `shades` holds those rows' density shares (row tz − from at [(tz − from) × kMapSide]), which raise
+// a texel's class.
+void draw_canopy(std::vector<ov_render::Vec4>& texels, const Canopy& c, std::int64_t x0, std::int64_t z0, double from,
+                 double to, const float* shades) {
   const double reach = c.r * c.r * (1.0 + 1e-9);
   const double lo_x = std::max(0.0, std::floor(c.x - c.r - static_cast<double>(x0)));
   const double hi_x = std::min(static_cast<double>(kSide - 1), std::floor(c.x + c.r - static_cast<double>(x0)));
-  const double lo_z = std::max(0.0, std::floor(c.z - c.r - static_cast<double>(z0)));
-  const double hi_z = std::min(static_cast<double>(kSide - 1), std::floor(c.z + c.r - static_cast<double>(z0)));
+  const CanopyRows rows = canopy_rows(c, z0);
+  const double lo_z = std::max(rows.lo, from);
+  const double hi_z = std::min(rows.hi, to);
   for (double tz = lo_z; tz <= hi_z; tz += 1.0) {
-    for (double tx = lo_x; tx <= hi_x; tx += 1.0) {
+    const double dz = static_cast<double>(z0) + tz + 0.5 - c.z;
+    // Only the texels of the disc's chord on this row can pass the test below: a texel more off it, widened
+    // by one for the rounding, is skipped (the square's corners mispredicted the test's branch).
+    const double chord = std::sqrt(std::max(reach - dz * dz, 0.0));
+    const double row_lo = std::max(lo_x, std::floor(c.x - chord - static_cast<double>(x0) - 0.5) - 1.0);
+    const double row_hi = std::min(hi_x, std::floor(c.x + chord - static_cast<double>(x0) - 0.5) + 1.0);
+    const auto uz = static_cast<std::size_t>(tz);
+    const float* shade = shades + (uz - static_cast<std::size_t>(from)) * kMapSide;
+    for (double tx = row_lo; tx <= row_hi; tx += 1.0) {
       const double dx = static_cast<double>(x0) + tx + 0.5 - c.x;
-      const double dz = static_cast<double>(z0) + tz + 0.5 - c.z;
       const double q = dx * dx + dz * dz;
       // Plainly outside the disc (by far more than the rounding of the test below): no root to take.
       if (q > reach) continue;
@@ -141,9 +167,10 @@ void draw_canopy(std::vector<ov_render::Vec4>& texels, const Canopy& c, std::int
       const double rise = c.kind == kBroadleafOrBush ? std::sqrt(1.0 - d * d) : 1.0 - d;
       const double top = c.y + c.base + (c.h - c.base) * rise;
       const auto ux = static_cast<std::size_t>(tx);
-      const auto uz = static_cast<std::size_t>(tz);
       ov_render::Vec4& t = texels[uz * kMapSide + ux];
-      if (top > double{t[1]}) t = {t[0], static_cast<float>(top), c.shape + shade(ux, uz), static_cast<float>(c.y + 0.9 * c.base)};
+      if (top > double{t[1]}) {
+        t = {t[0], static_cast<float>(top), c.shape + shade[ux], static_cast<float>(c.y + 0.9 * c.base)};
+      }
     }
   }
 }
@@ -204,8 +231,13 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   const std::int64_t gz0 = floor8(z0) - 2;
   static const TreeModelTable& none = *new TreeModelTable();
   const TreeModelTable& table = job.trees ? *job.trees->data<TreeModelTable>() : none;
-  // The trees first: their density shades every texel, and their canopies are drawn over the finished ground.
+  // The trees first: their density shades every texel, and their canopies are drawn over the ground.
   std::vector<Canopy> canopies;
+  std::size_t placements = 0;
+  for (const auto& slot : job.slots) {
+    if (slot) placements += slot->data<ov_world::chunk_data::ChunkData>()->placements.size();
+  }
+  canopies.reserve(placements);
   std::vector<float> density(kCells * kCells, 0.0f);
   for (const auto& slot : job.slots) {
     if (slot) gather_trees(canopies, density, *slot->data<ov_world::chunk_data::ChunkData>(), table, gx0, gz0);
@@ -235,12 +267,31 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   const auto line_at = [&](const Tap& u, std::int64_t v) {
     return cell(u.cell, v) + (cell(u.cell + 1, v) - cell(u.cell, v)) * u.fraction;
   };
-  const auto shade = [&](std::size_t tx, std::size_t tz) {
-    const Tap& u = across[tx];
-    const Tap& v = down[tz];
-    const float low = line_at(u, v.cell), high = line_at(u, v.cell + 1);
-    return kDensityShare * (low + (high - low) * v.fraction);
-  };
+
+  // The canopies go over the ground a band of rows at a time, while the band's texels are still in the
+  // cache (drawn over the finished 4 MiB map, nearly every texel they read came from memory). Each band lists
+  // the canopies reaching into it in their own order, so that every texel meets the same canopies in the
+  // same order as over the finished map: where two stand equally high, the one drawn first stays.
+  std::vector<std::uint32_t> band_first(kBands + 1, 0);
+  std::vector<std::uint32_t> band_canopies;
+  {
+    const auto band_span = [&](const Canopy& c) -> std::pair<std::size_t, std::size_t> {
+      const CanopyRows rows = canopy_rows(c, z0);
+      if (!(rows.hi >= rows.lo)) return {1, 0};
+      return {static_cast<std::size_t>(rows.lo) / kBandRows, static_cast<std::size_t>(rows.hi) / kBandRows};
+    };
+    for (const Canopy& c : canopies) {
+      const auto [first, last] = band_span(c);
+      for (std::size_t k = first; k <= last; ++k) ++band_first[k + 1];
+    }
+    for (std::size_t k = 0; k < kBands; ++k) band_first[k + 1] += band_first[k];
+    band_canopies.resize(band_first[kBands]);
+    std::vector<std::uint32_t> filled(band_first.begin(), band_first.end() - 1);
+    for (std::size_t n = 0; n < canopies.size(); ++n) {
+      const auto [first, last] = band_span(canopies[n]);
+      for (std::size_t k = first; k <= last; ++k) band_canopies[filled[k]++] = static_cast<std::uint32_t>(n);
+    }
+  }
 
   // Every texel is written once, row by row: its square metre's mean ground (or none) and its shade. Along
   // each row the shade mixes two across-interpolated lines of cells, the same for every row of a band of
@@ -250,6 +301,8 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   std::vector<ov_render::Vec4>& texels = map.texels;
   texels.reserve(kMapSide * kMapSide);
   std::vector<float> low_line(kMapSide), high_line(kMapSide);
+  // The density shares of the band's rows, as the ground wrote them: the canopies raise their class by them.
+  std::vector<float> band_shades(kBandRows * kMapSide);
   std::int64_t band = std::numeric_limits<std::int64_t>::min();
   for (std::int64_t tz = 0; tz < kSide; ++tz) {
     const Tap& v = down[static_cast<std::size_t>(tz)];
@@ -260,6 +313,15 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
         high_line[tx] = line_at(across[tx], v.cell + 1);
       }
     }
+    // The row is grown in place (zeros first, while it is in the cache) and written through a plain pointer,
+    // so that the loops below keep their counters in registers.
+    texels.resize(texels.size() + kMapSide);
+    ov_render::Vec4* const row = texels.data() + static_cast<std::size_t>(tz) * kMapSide;
+    const float* const lows = low_line.data();
+    const float* const highs = high_line.data();
+    const float fraction = v.fraction;
+    float* const shades = band_shades.data() + (static_cast<std::size_t>(tz) % kBandRows) * kMapSide;
+    for (std::size_t x = 0; x < kMapSide; ++x) shades[x] = kDensityShare * (lows[x] + (highs[x] - lows[x]) * fraction);
     const std::int64_t row_j = (z0 + tz - owners.j0 * 64) / 64;  // the owners' row, from 0
     const std::int64_t b = z0 + tz - (owners.j0 + row_j) * 64;
     std::size_t tx = 0;
@@ -268,22 +330,25 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
       const auto end = static_cast<std::size_t>(std::min(kSide, cx + 64));
       const ov_world::chunk_data::ChunkData* chunk = owners.chunks[static_cast<std::size_t>(row_j * owners.across + u)];
       if (chunk == nullptr) {
-        for (; tx < end; ++tx) {
-          const float low = low_line[tx], high = high_line[tx];
-          texels.push_back({kNoGround, kNoGround, 0.0f + kDensityShare * (low + (high - low) * v.fraction), 0.0f});
-        }
+        for (; tx < end; ++tx) row[tx] = {kNoGround, kNoGround, 0.0f + shades[tx], 0.0f};
         continue;
       }
       const float* h = chunk->heights.data() + 65 * b;
       for (; tx < end; ++tx) {
         const auto a = static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
         const float mean = (h[a] + h[a + 1] + h[a + 65] + h[a + 1 + 65]) * 0.25f;
-        const float low = low_line[tx], high = high_line[tx];
-        texels.push_back({mean, mean, 0.0f + kDensityShare * (low + (high - low) * v.fraction), 0.0f});
+        row[tx] = {mean, mean, 0.0f + shades[tx], 0.0f};
+      }
+    }
+    const auto band_of_rows = static_cast<std::size_t>(tz) / kBandRows;
+    if (static_cast<std::size_t>(tz) % kBandRows == kBandRows - 1) {
+      const auto from = static_cast<double>(band_of_rows * kBandRows);
+      const double to = from + static_cast<double>(kBandRows - 1);
+      for (std::uint32_t k = band_first[band_of_rows]; k < band_first[band_of_rows + 1]; ++k) {
+        draw_canopy(texels, canopies[band_canopies[k]], x0, z0, from, to, band_shades.data());
       }
     }
   }
-  for (const Canopy& c : canopies) draw_canopy(texels, c, x0, z0, shade);
   return map;
 }
 

@@ -1,7 +1,12 @@
 // The stream's water on lavapipe through the whole path: the chunk water job's mesh, the frame sync's
 // `sync_water`, and a frame's world passes from above. The same frame is drawn with and without the water;
 // pixels it changes are water pixels, and they must lie over the stream's open water, nowhere over its banks,
-// and take the water look's colours rather than the stream bed's.
+// and take the water look's colours rather than the stream bed's. At noon the picture is held to the one kept
+// beside the scenes (the mean difference of the colour channels at most 2 of 255); a change that moves the
+// water's look on purpose writes it anew with the shot tool, and a person looks at it before it is kept:
+//
+//   build/test/tools/render_shots/render_shots water-noon src/ov_app/testing/pictures/water-noon.png
+#include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/stream_water.hpp"
 
 #include "ov_render/mat4.hpp"
@@ -116,6 +121,60 @@ TEST(WaterPicture, TheStreamsWaterCoversItsOpenCellsInTheWaterLooksColoursAndNot
                                          << ", bed " << bed_hue[0] << " " << bed_hue[1] << " " << bed_hue[2]
                                          << ", shallow " << shallow[0] << " " << shallow[1] << " " << shallow[2];
   EXPECT_GT(water_hue[1] + water_hue[2], bed_hue[1] + bed_hue[2]) << "greener and bluer than the bed";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The pixels of a kPictureSide picture that look onto the stream's open water, a metre and more inside
+// its wet edge.
+std::vector<std::size_t> open_water_pixels(const ov_render::Mat4& view_proj) {
+  const float open = static_cast<float>(testing::kSceneStream.width * 0.5) - 0.25f;
+  std::vector<std::size_t> pixels;
+  for (std::uint32_t y = 0; y < kPictureSide; ++y) {
+    for (std::uint32_t x = 0; x < kPictureSide; ++x) {
+      const auto at = on_stream_plane(view_proj, x + 0.5f, y + 0.5f);
+      if (at && std::fabs((*at)[0] - static_cast<float>(testing::kSceneStream.centre)) <= open - 1.0f) {
+        pixels.push_back(std::size_t{y} * kPictureSide + x);
+      }
+    }
+  }
+  return pixels;
+}
+
+TEST(WaterPicture, InTheStartUpLightTheStreamMirrorsTheDaysBlueSkyOverItsBed) {
+  // The start-up air as it is, its own water tints: the frame's light and sky are the same air's. Seen from
+  // above, a third of a metre of clear water shows its bed dimmed, under an eighth or so of the sky it
+  // mirrors; under the day's blue sky the stream reads blue where its bare bed is red above blue.
+  auto r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide);
+  testing::draw_stream_water(*r, false);
+  const auto dry = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const ov_render::FrameInput input = testing::draw_stream_water(*r, true);
+  const auto wet = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  ASSERT_EQ(wet.size(), std::size_t{kPictureSide} * kPictureSide);
+  const std::vector<std::size_t> open = open_water_pixels(input.camera.view_proj);
+  ASSERT_GT(open.size(), 200u);
+  std::array<double, 3> water{}, bed{};
+  for (const std::size_t k : open) {
+    for (int c = 0; c < 3; ++c) {
+      water[c] += wet[k][c];
+      bed[c] += dry[k][c];
+    }
+  }
+  EXPECT_GT(bed[0], bed[2]) << "the bare bed is red above blue";
+  EXPECT_GT(water[2], 1.3 * water[0]) << "the water is blue above red: " << water[0] << " " << water[1] << " "
+                                      << water[2];
+  EXPECT_GT(water[2], bed[2]) << "the sky's blue is added to the dimmed bed";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+TEST(WaterPicture, TheStreamAtNoonMatchesItsKeptPicture) {
+  constexpr std::uint32_t kSide = 128;  // the shot's size
+  auto r = ov_render::testing::offscreen_renderer(kSide, kSide);
+  testing::draw_stream_water(*r, true, testing::stream_air_at(testing::kStreamNoon));
+  const auto picture = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const auto diff =
+      testing::kept_picture_difference(picture, kSide, kSide, testing::kept_pictures() / "water-noon.png");
+  ASSERT_TRUE(diff.has_value()) << diff.error();
+  EXPECT_LE(*diff, 2.0);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

@@ -2,9 +2,10 @@
 // renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded;
 // for "post", the offscreen output as the post chain left it. "water" (where the test libraries are built) is
 // the sample stream from above, its water made and handed over by the game's own path
-// (`ov_app/testing/stream_water.hpp`), 256 × 256; "wakes" (there too) that stream with a wader's wake stepped in
-// the renderer's wake simulation; "kit" (there too) the sample town's four houses painted with
-// the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`);
+// (`ov_app/testing/stream_water.hpp`), 256 × 256, in the start-up light; "water-noon" (there too) the same at
+// 128 × 128 with the sun at its highest (the water picture test's golden); "wakes" (there too) that stream
+// with a wader's wake stepped in the renderer's wake simulation; "kit" (there too) the sample town's four
+// houses painted with the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`);
 // "effects" (there too) a fire burst and an ice shatter handed over by the effects presenter
 // (`ov_app/testing/effects_scene.hpp`); "figures" (there too) a knight, a skeleton, a wolf and a horse stepped by
 // the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`);
@@ -305,7 +306,8 @@ int run(const char* scene, const char* png_path) {
   const auto [width, height] = air >= 0.0f || world >= 0.0f ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
                                : portraits ? std::pair<std::uint32_t, std::uint32_t>{640, 480}
                                : std::string_view(scene) == "horizon" ? std::pair<std::uint32_t, std::uint32_t>{256, 128}
-                               : std::string_view(scene) == "meadow"  ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
+                               : std::string_view(scene) == "meadow" || std::string_view(scene) == "water-noon"
+                                   ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
                                : std::string_view(scene) == "temporal-passes" ? std::pair<std::uint32_t, std::uint32_t>{64, 48}
                                : std::string_view(scene) == "boats"   ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
                                : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
@@ -357,6 +359,7 @@ int run(const char* scene, const char* png_path) {
   const bool mist = std::string_view(scene) == "mist";
   const bool dusk = std::string_view(scene) == "dusk-weather";
   const bool wakes = std::string_view(scene) == "wakes";
+  const bool water_noon = std::string_view(scene) == "water-noon";
   const bool rock = std::string_view(scene) == "cliffs";
   const bool ledges = std::string_view(scene) == "ledges";
   const bool town = std::string_view(scene) == "town";
@@ -366,7 +369,7 @@ int run(const char* scene, const char* png_path) {
   const bool townsfolk = std::string_view(scene) == "townsfolk";
   const bool townsfolk_houses = std::string_view(scene) == "townsfolk-houses";
   const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || animals || wild || carts ||
-                          boats || folk || rain || mist || dusk ||
+                          boats || folk || rain || mist || dusk || water_noon ||
                           wakes || rock || ledges || town || town_dusk || meadow || horizon || townsfolk || townsfolk_houses ||
                           air >= 0.0f ||
                           world >= 0.0f ||
@@ -421,6 +424,8 @@ int run(const char* scene, const char* png_path) {
     ov_app::testing::draw_effects_scene(r, true);
   } else if (wakes) {
     ov_app::testing::draw_stream_wakes(r);
+  } else if (water_noon) {
+    ov_app::testing::draw_stream_water(r, true, ov_app::testing::stream_air_at(ov_app::testing::kStreamNoon));
   } else if (game_scene) {
     ov_app::testing::draw_stream_water(r, true);
   }
@@ -431,7 +436,8 @@ int run(const char* scene, const char* png_path) {
     std::string names;
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
-    names += ", water, wakes, kit, effects, figures, viewmodel, viewmodel-swing, viewmodel-bow, viewmodel-staff, animals, "
+    names += ", water, water-noon, wakes, kit, effects, figures, viewmodel, viewmodel-swing, viewmodel-bow, "
+             "viewmodel-staff, animals, "
              "wild, carts, boats, people, weather, mist, dusk-weather, cliffs, "
              "ledges, town, dusk, portraits, sheet-figure, sheet-staff, meadow, horizon, townsfolk";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);

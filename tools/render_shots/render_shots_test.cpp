@@ -157,14 +157,17 @@ TEST(RenderShots, TheWaterSceneShowsTheStreamDownTheMiddleBetweenGrassyBanks) {
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   ASSERT_EQ(decoded->width, 256u);
   ASSERT_EQ(decoded->height, 256u);
-  // Along the middle row: grass (green above red) on both banks, the stream (not so) in the middle.
+  // Along the middle row: grass (green above red and blue) on both banks, the stream in the middle blue above
+  // red, as it mirrors the day's sky (lit plainly, under no sky, it showed its sandy bed: red above blue).
   const auto picture = decoded->pixels.bytes();
-  const auto green_lead = [&](int x) {
-    const std::size_t at = (std::size_t{128} * 256 + static_cast<std::size_t>(x)) * 4;
-    return int(picture[at + 1]) - int(picture[at]);
+  const auto channel = [&](int x, int k) {
+    return int(picture[(std::size_t{128} * 256 + static_cast<std::size_t>(x)) * 4 + static_cast<std::size_t>(k)]);
   };
-  for (const int x : {20, 60, 196, 236}) EXPECT_GT(green_lead(x), 20) << "bank at " << x;
-  for (const int x : {124, 128, 132}) EXPECT_LT(green_lead(x), 10) << "stream at " << x;
+  for (const int x : {20, 60, 196, 236}) {
+    EXPECT_GT(channel(x, 1) - channel(x, 0), 12) << "bank at " << x;
+    EXPECT_GT(channel(x, 1) - channel(x, 2), 12) << "bank at " << x;
+  }
+  for (const int x : {124, 128, 132}) EXPECT_GT(channel(x, 2) - channel(x, 0), 20) << "stream at " << x;
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "ov_app/testing/stream_water.hpp"
 
 #include "ov_app/air.hpp"
+#include "ov_app/game/sync_view.hpp"
 #include "ov_app/wakes.hpp"
 #include "ov_app/wakes_sync.hpp"
 #include "ov_app/water.hpp"
@@ -57,6 +58,12 @@ float stream_ground(float x, float z) {
 }
 
 ov_render::sky::Air stream_air() { return ov_render::sky::compute(ov_render::sky::default_input()); }
+
+ov_render::sky::Air stream_air_at(float time_of_day) {
+  ov_render::sky::SkyInput in = ov_render::sky::default_input();
+  in.time_of_day = time_of_day;
+  return ov_render::sky::compute(in);
+}
 
 namespace {
 
@@ -157,7 +164,12 @@ ov_render::FrameInput draw_stream(ov_render::Renderer& renderer, bool wet, const
   const float mid = stream_level(32.0);
   const std::array<float, 3> eye = camera ? camera->first : std::array<float, 3>{32.0f, mid + 40.0f, 34.0f};
   const std::array<float, 3> target = camera ? camera->second : std::array<float, 3>{32.0f, mid, 30.0f};
-  const ov_render::FrameInput input = ov_render::shots::ground_input(width, height, eye, target, {0.4f, 0.8f, 0.45f});
+  // The frame is lit by the air the water look came from, handed over as the frame sync hands it (a plain
+  // light here gave the water a black sky to mirror, and the stream showed only its bed); the cloud layer is
+  // taken out as the frame sync takes it out on a software GPU.
+  ov_render::FrameInput input = ov_render::shots::ground_input(width, height, eye, target);
+  game::air_light(input, world.resource<ov_render::sky::Air>());
+  game::without_clouds(input);
   ov_render::frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);
   return input;

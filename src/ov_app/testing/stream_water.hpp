@@ -1,8 +1,9 @@
-// This file defines the stream water scene for picture tests and `tools/render_shots` ("water"): the sample
-// stream chunk (0, 0) of `ov_world::testing::stream_chunk_data`, its ground laid into the terrain pass, its
+// This file defines the stream water scene for picture tests and `tools/render_shots` ("water", "water-noon"):
+// the sample stream chunk (0, 0) of `ov_world::testing::stream_chunk_data`, its ground laid into the terrain pass, its
 // water surface made by the chunk water job (`run_water_job`, with its eight neighbours and a river along
 // the stream) and handed to the renderer's water pass by `water::sync_water`, then one whole frame drawn
-// from above the stream, looking almost straight down.
+// from above the stream, looking almost straight down. The frame is lit by the same atmosphere the water
+// look comes from (the frame sync's `game::air_light`), without the cloud layer.
 //
 //   auto r = ov_render::testing::offscreen_renderer(128, 128);
 //   const ov_render::FrameInput in = ov_app::testing::draw_stream_water(*r, true);
@@ -32,12 +33,17 @@ float stream_level(double z);
 // The scene's ground height at world (x, z): the stream chunks' heights, repeated every 64 m along x.
 float stream_ground(float x, float z);
 
-// The atmosphere the scene's water look comes from: the start-up air (`sky::default_input`).
+// The atmosphere the scene's water look and light come from: the start-up air (`sky::default_input`, the
+// time of day 0.3).
 ov_render::sky::Air stream_air();
 
+// The start-up air at another time of day (`kStreamNoon`: the sun at its highest).
+ov_render::sky::Air stream_air_at(float time_of_day);
+inline constexpr float kStreamNoon = 0.23f;
+
 // Lays the ground of chunk (0, 0), then (with `wet`) builds and syncs its water, or (without) leaves the
-// water pass without surfaces, and draws one frame at the renderer's size; the water's look comes from
-// `air` (`stream_air()` when none). Gives the frame's input.
+// water pass without surfaces, and draws one frame at the renderer's size; the water's look and the frame's
+// light come from `air` (`stream_air()` when none). Gives the frame's input.
 ov_render::FrameInput draw_stream_water(ov_render::Renderer& renderer, bool wet,
                                         const std::optional<ov_render::sky::Air>& air = std::nullopt);
 
