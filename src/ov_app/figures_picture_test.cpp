@@ -378,7 +378,8 @@ TEST_F(FiguresPicture, TheOwnKnightIsHiddenShownOrShadowOnlyAndAHoldKeepsTheList
 // (so the places the outline tests of `ViewModel` measure are the places drawn).
 TEST_F(FiguresPicture, TheHeldShotsChangeThePixelsTheirPiecesOutlinesCover) {
   using testing::HeldShot;
-  for (const HeldShot shot : {HeldShot::SwordAndShield, HeldShot::MidSwing, HeldShot::BowDrawn, HeldShot::StaffCast}) {
+  for (const HeldShot shot : {HeldShot::SwordAndShield, HeldShot::MidSwing, HeldShot::BowDrawn, HeldShot::StaffCast,
+                              HeldShot::Sheathed, HeldShot::Climbing, HeldShot::Turning}) {
     SCOPED_TRACE(static_cast<int>(shot));
     ov_ecs::World world;
     testing::draw_view_model_scene(*r, world, {-1.0, -1.0, -1.0, 1.0}, shot, false);
@@ -413,6 +414,81 @@ TEST_F(FiguresPicture, TheHeldShotsChangeThePixelsTheirPiecesOutlinesCover) {
     // An edge through a pixel's middle may fall either way.
     EXPECT_LE(differ, wanted / 200 + 2) << wanted << " pixels outlined, " << changed << " changed";
   }
+}
+
+// The view model's other states on lavapipe, each as the pixels it changes over the row drawn alone: sheathed,
+// only the two empty hands show, on both sides and low, where the sword reached up past the middle; on a
+// ladder's rungs the hands stand higher in the picture than the empty hands at rest; turning left, the sword
+// and shield stand further right; at the oars of a rowed boat nothing shows at all.
+TEST_F(FiguresPicture, SheathedClimbingTurningAndRowingChangeWhatTheViewModelShows) {
+  using testing::HeldShot;
+  struct Changed {
+    std::size_t count = 0;
+    std::size_t left = 0, right = 0;  // of them, left and right of the middle column
+    double row = 0.0, column = 0.0;   // their mean, pixels from the top left
+    std::uint32_t top = kHigh;        // the highest changed row
+    std::vector<std::uint8_t> mask;   // 1 where changed
+  };
+  // The sideways shift (pixels, −12 to 12) that lays `from`'s changed pixels best over `to`'s.
+  const auto shift_between = [](const Changed& from, const Changed& to) {
+    int best = 0;
+    std::size_t most = 0;
+    for (int dx = -12; dx <= 12; ++dx) {
+      std::size_t overlap = 0;
+      for (std::uint32_t y = 0; y < kHigh; ++y) {
+        for (std::uint32_t x = 0; x < kWide; ++x) {
+          const int moved = static_cast<int>(x) + dx;
+          if (moved < 0 || moved >= static_cast<int>(kWide)) continue;
+          overlap += from.mask[y * kWide + x] & to.mask[y * kWide + static_cast<std::uint32_t>(moved)];
+        }
+      }
+      if (overlap > most) {
+        most = overlap;
+        best = dx;
+      }
+    }
+    return best;
+  };
+  const auto changed_by = [&](HeldShot shot) {
+    ov_ecs::World world;
+    testing::draw_view_model_scene(*r, world, {-1.0, -1.0, -1.0, 1.0}, shot, false);
+    const std::vector<std::array<float, 4>> alone = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+    testing::draw_view_model_scene(*r, world, {-1.0, -1.0, -1.0, 1.0}, shot);
+    const std::vector<std::array<float, 4>> held = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+    Changed c;
+    c.mask.assign(held.size(), 0);
+    for (std::size_t p = 0; p < held.size(); ++p) {
+      bool moved = false;
+      for (std::size_t k = 0; k < 3; ++k) moved = moved || std::fabs(held[p][k] - alone[p][k]) > 1e-4f;
+      if (!moved) continue;
+      c.mask[p] = 1;
+      const std::size_t x = p % kWide, y = p / kWide;
+      c.top = std::min(c.top, static_cast<std::uint32_t>(y));
+      ++c.count;
+      (x < kWide / 2 ? c.left : c.right) += 1;
+      c.row += static_cast<double>(y);
+      c.column += static_cast<double>(x);
+    }
+    if (c.count > 0) {
+      c.row /= static_cast<double>(c.count);
+      c.column /= static_cast<double>(c.count);
+    }
+    return c;
+  };
+  const Changed rest = changed_by(HeldShot::SwordAndShield);
+  const Changed sheathed = changed_by(HeldShot::Sheathed);
+  const Changed climbing = changed_by(HeldShot::Climbing);
+  const Changed turning = changed_by(HeldShot::Turning);
+  const Changed rowing = changed_by(HeldShot::Aboard);
+  ASSERT_GT(rest.count, std::size_t{kWide} * kHigh / 50);
+  EXPECT_GT(sheathed.left, 20u) << "the left hand shows";
+  EXPECT_GT(sheathed.right, 20u) << "the right hand shows";
+  EXPECT_LT(rest.top, kHigh / 2) << "the sword reaches up past the middle";
+  EXPECT_GT(sheathed.top, kHigh * 3 / 4) << "no sword: only the hands, low at the sides";
+  EXPECT_GT(climbing.count, 40u);
+  EXPECT_LT(climbing.row, sheathed.row - 10.0) << "the hands up on the rungs";
+  EXPECT_GE(shift_between(rest, turning), 2) << "the pieces lag the turn to the left";
+  EXPECT_EQ(rowing.count, 0u);
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ void rebase(Figures& figures, const std::array<double, 3>& origin) {
     const Vec3 d{static_cast<float>(last[0] - origin[0]), static_cast<float>(last[1] - origin[1]),
                  static_cast<float>(last[2] - origin[2])};
     for (auto& [id, entry] : figures.figures) shift_figure(entry, d);
+    for (Vec3& anchor : figures.view_model.anchors) anchor = anchor + d;
   }
   figures.last_origin = origin;
 }
@@ -602,7 +603,9 @@ void step_figures(Figures& figures, const FigureFrameInput& in) {
     if (in.looks) {
       if (const auto looks = in.looks(in.player)) view_model_looks(figures.view_model, *looks);
     }
-    step_view_model(figures.view_model, *own, in.events, in.dt, in.camera, in.yaw, in.pitch, in.view_flags);
+    ViewModelFlags flags = in.view_flags;
+    flags.origin = in.origin;
+    step_view_model(figures.view_model, *own, in.events, in.dt, in.camera, in.yaw, in.pitch, flags);
     place_view_model(figures.view_model, held_code(own->combat_b15), static_cast<float>(own->speed));
   }
   figures.footfall_count += figures.footfalls.size();
@@ -635,7 +638,7 @@ void sync_figures(ov_ecs::World& world, double dt, const FigureFlags& flags, sou
                static_cast<float>(flags.camera[2] - in.origin[2])};
   in.yaw = flags.yaw;
   in.pitch = flags.pitch;
-  in.view_flags = {flags.player_hidden, flags.own_figure_mode};
+  in.view_flags = {flags.player_hidden, flags.own_figure_mode, host.current.boats};
   const ov_ecs::World& sim = host.sim.world;
   const auto* ids = sim.get_resource<ov_sim::ids::Ids>();
   in.looks = [&](std::uint32_t id) -> std::optional<std::array<std::uint8_t, 18>> {

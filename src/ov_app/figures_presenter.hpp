@@ -236,7 +236,7 @@ struct FigureFrameInput {
   ov_anim::Vec3 camera{};  // the camera relative to the render origin, for the view model
   float yaw = 0.0f;
   float pitch = 0.0f;
-  ViewModelFlags view_flags;
+  ViewModelFlags view_flags;  // its origin is taken from `origin`
 };
 
 // A new `Figures`, its horse rig built.

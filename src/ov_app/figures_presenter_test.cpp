@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -289,6 +290,29 @@ TEST(FiguresPresenter, RequestsTheModelsOnTheFirstPlayFrameOnly) {
   const Figures& figures = world.resource<Figures>();
   EXPECT_EQ(figures.player, world.resource<play::sim_host::SimHost>().player);
   EXPECT_EQ(figures.figures.size(), 1u) << "the knight";
+}
+
+// The figures step reads the host's boat views for the view model: the knight at the oars of a boat being rowed
+// sees no view model, and sees it again once the oars are shipped.
+TEST(FiguresPresenter, TheViewModelHidesAtTheOarsOfTheHostsRowedBoat) {
+  ov_ecs::World world;
+  world.insert_resource(ov_world::MenusOnly{true});
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  ov_sim::OptionsRecord record;
+  world.insert_resource(play::sim_host::new_sim_host(record, {0.0, 0.0, 0.0}, 0.0));
+  init_figures(world);
+  auto& host = world.resource_mut<play::sim_host::SimHost>();
+  const auto own = std::ranges::find(host.views, host.player, &EntityView::id);
+  ASSERT_NE(own, host.views.end());
+  own->aboard = 1;
+  own->aboard_id = 5;
+  host.current.boats.resize(1);
+  host.current.boats[0].index = 5;
+  for (const std::uint8_t idle : {0, 1}) {
+    world.resource_mut<play::sim_host::SimHost>().current.boats[0].oars_idle = idle;
+    sync_figures(world, 0.03, {}, nullptr, {});
+    EXPECT_EQ(world.resource<Figures>().view_model.shown, idle) << "oars idle " << int{idle};
+  }
 }
 
 // The bone rows of a scripted 600-frame feed of every kind, digested after each frame: two presenters give the

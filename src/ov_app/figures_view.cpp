@@ -1,5 +1,6 @@
 #include "ov_app/figures_view.hpp"
 
+#include "ov_anim/track.hpp"
 #include "ov_app/figures.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
@@ -46,9 +47,9 @@ constexpr Quat kArrowAlongBack{0.0f, 0.0f, -0.70710677f, 0.70710677f};
 // The right hand's turn: fingers ahead (−z), the palm facing left, across the palm up (+y).
 Quat hand_turn() { return ov_anim::quat_from_axes({0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}); }
 
-void add_hand(ViewModelState& state, const Mat4& hand, float side) {
+void add_hand(ViewModelState& state, const Mat4& hand, float side, float grip = 1.0f) {
   state.hand_parts.clear();
-  ov_anim::viewmodel::update(state.hand_parts, hand, side, 0.0f, false, state.model.hands[0], 1.0f);
+  ov_anim::viewmodel::update(state.hand_parts, hand, side, 0.0f, false, state.model.hands[0], grip);
   for (const ov_anim::viewmodel::PartInstance& p : state.hand_parts) state.pieces.push_back({p.matrix, p.part, p.tint, 0});
 }
 
@@ -56,6 +57,24 @@ void add_hand(ViewModelState& state, const Mat4& hand, float side) {
 Mat4 mirrored(Mat4 hand) {
   for (std::size_t r = 0; r < 3; ++r) hand[r] = -hand[r];
   return hand;
+}
+
+// `m` seen in a mirror across the camera's x = 0 plane: S · m · S with S = diag(−1, 1, 1, 1), again a turn and a
+// place. A right hand's transform reflected and handed to `ov_anim::viewmodel::update` as the left (side −1,
+// which mirrors its parts once more across the hand's own x) gives the right hand's mirror image.
+Mat4 reflected(Mat4 m) {
+  for (const std::size_t i : {1, 2, 3, 4, 8, 12}) m[i] = -m[i];
+  return m;
+}
+
+Vec3 mirrored_x(Vec3 v) { return {-v.x, v.y, v.z}; }
+
+// A point relative to the render origin in the camera's space, by the rigid root (its columns the camera's
+// axes, its last column the camera's place).
+Vec3 into_camera(const Mat4& root, Vec3 p) {
+  const Vec3 d{p.x - root[12], p.y - root[13], p.z - root[14]};
+  return {root[0] * d.x + root[1] * d.y + root[2] * d.z, root[4] * d.x + root[5] * d.y + root[6] * d.z,
+          root[8] * d.x + root[9] * d.y + root[10] * d.z};
 }
 
 float exp_f32(float x) { return static_cast<float>(ov_base::exp(static_cast<double>(x))); }
@@ -131,6 +150,32 @@ bool common_target(const ViewModelState& s, std::uint8_t held, bool left, ViewPo
   }
   rate = act == act_code(ActState::Staggered) ? 30.0f : 20.0f;
   return true;
+}
+
+// The two empty hands: each at `kEmptyHand` (the left at its mirror image), carried to its climbing anchor
+// by its weight and closing on it. Each hand is laid out in the right hand's frame, the left one mirrored
+// there and back.
+void place_empty_hands(ViewModelState& state, Vec3 bob, std::array<Vec3, 2> kicks) {
+  // Over a vault's or mantle's top the fingers reach over the edge; on rungs and holds they point up.
+  const bool over_top = state.climb == 0 || state.climb == 1;
+  const float tip = state.climb == ViewModelState::kNotClimbing ? 0.0f : over_top ? -0.6f : 1.0f;
+  const ViewPose reach_turn{ov_anim::quat_from_axis_angle({1.0f, 0.0f, 0.0f}, tip), {}};
+  const Quat turn = hand_turn();
+  for (std::size_t h = 0; h < 2; ++h) {
+    const bool left = h == 1;
+    const float w = std::clamp(state.anchor_weights[h], 0.0f, 1.0f);
+    Vec3 anchor = into_camera(state.root, state.anchors[h]);
+    Vec3 shift = bob + kicks[h];
+    if (left) {
+      anchor = mirrored_x(anchor);
+      shift = mirrored_x(shift);
+    }
+    const ViewPose held =
+        mix(kEmptyHand, {state.climb == ViewModelState::kNotClimbing ? kEmptyHand.turn : reach_turn.turn, anchor}, w);
+    const Mat4 hand = placed(held.at + shift, held.turn * turn);
+    const float grip = kEmptyGrip + (1.0f - kEmptyGrip) * w;
+    add_hand(state, left ? reflected(hand) : hand, left ? -1.0f : 1.0f, grip);
+  }
 }
 
 }  // namespace
@@ -279,6 +324,75 @@ void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>&
   ov_anim::viewmodel::rebuild_tints(m);
 }
 
+bool hidden_aboard(const ov_sim::view::EntityView& player, std::span<const ov_sim::view::BoatView> boats) {
+  if (player.aboard == 0) return false;
+  const auto boat = std::ranges::find(boats, player.aboard_id, &ov_sim::view::BoatView::index);
+  return boat != boats.end() && (boat->oars_idle & 1) == 0;
+}
+
+std::array<float, 2> turn_sway(float yaw_change, float pitch_change, float seconds) {
+  if (!(seconds > 0.0f)) return {0.0f, 0.0f};
+  // Degrees a second of each angle, a change taken the short way round.
+  const auto rate = [&](float change) {
+    const double turned = std::remainder(static_cast<double>(change), 2.0 * ov_base::kPi);
+    return turned * (180.0 / ov_base::kPi) / static_cast<double>(seconds);
+  };
+  const auto sway = [](double r) { return static_cast<float>(ov_base::clamp(0.0003 * r, -0.05, 0.05)); };
+  return {sway(rate(yaw_change)), sway(-rate(pitch_change))};
+}
+
+void climb_anchors(ViewModelState& state, const ov_sim::view::EntityView& v, ov_anim::Vec3 camera,
+                   const std::array<double, 3>& origin, float dt) {
+  const std::uint8_t climb = v.climb_state <= 3 ? v.climb_state : ViewModelState::kNotClimbing;
+  if (climb != ViewModelState::kNotClimbing && climb != state.climb) state.climb_start = v.pos[1];
+  state.climb = climb;
+  float target = 0.0f;
+  if (climb != ViewModelState::kNotClimbing) {
+    // The climb faces (−sin h, −cos h), as the client view writes its heading; its right is that turned a
+    // quarter clockwise seen from above.
+    const double dx = -ov_base::sin(v.climb_heading), dz = -ov_base::cos(v.climb_heading);
+    const double rx = -dz, rz = dx;
+    const double eye = static_cast<double>(camera.y) + origin[1];
+    const double climbed = v.pos[1] - state.climb_start;
+    std::array<double, 2> heights{v.climb_a, v.climb_a};  // right hand, left hand; world metres
+    std::array<double, 2> back{0.0, 0.0};                 // drawn back toward the climber
+    target = 1.0f;
+    if (climb == 0 || climb == 1) {
+      // The hands push on the top, and let go for the last stretch over it.
+      if (!(v.climb_progress < 0.8)) target = 0.0f;
+    } else if (climb == 2) {
+      // The ladder's rungs: the first foot's hand is the right, the second foot's the left.
+      const double bottom = v.climb_a - v.climb_b;
+      const ov_anim::RungCycle cycle =
+          ov_anim::step_cycle(static_cast<float>(v.pos[1] - bottom), static_cast<float>(v.climb_b), 0.44f, 1.78f);
+      heights = {bottom + static_cast<double>(cycle.limbs[3].first),
+                 bottom + static_cast<double>(cycle.limbs[2].first)};
+      back = {0.1 * static_cast<double>(cycle.limbs[3].second), 0.1 * static_cast<double>(cycle.limbs[2].second)};
+    } else {
+      // Hand over hand up the wall: holds 0.32 m apart from where the eyes were at the start, the hand that
+      // leads changing at each one.
+      const double over = std::floor(climbed / 0.32 + 0.5);
+      const double lead = eye - climbed + 0.32 * over + 0.15;
+      const bool right_leads = std::fmod(std::fabs(over), 2.0) == 0.0;
+      heights = right_leads ? std::array<double, 2>{lead, lead - 0.32} : std::array<double, 2>{lead - 0.32, lead};
+      if (v.climb_a != 0.0) {
+        for (double& h : heights) h = std::min(h, v.climb_a);  // not above the top of a wall that has one
+      }
+    }
+    for (std::size_t h = 0; h < 2; ++h) {
+      const double side = h == 0 ? 0.12 : -0.12;
+      const double y = ov_base::clamp(heights[h], eye - 0.7, eye + 0.15);
+      const double ahead = v.radius + 0.25 - back[h];
+      const double x = v.pos[0] + ahead * dx + side * rx;
+      const double z = v.pos[2] + ahead * dz + side * rz;
+      state.anchors[h] = {static_cast<float>(x - origin[0]), static_cast<float>(y - origin[1]),
+                          static_cast<float>(z - origin[2])};
+    }
+  }
+  const float f = follow(12.0f, dt);
+  for (float& w : state.anchor_weights) w += (target - w) * f;
+}
+
 bool sprints(const ov_sim::view::EntityView& v) {
   const bool no_act = v.state == ov_sim::view::kNoPart || v.state == 0;
   return v.combat_b21 == 1 && no_act && v.speed > 6.0 && v.combat_b9 == 0;
@@ -302,6 +416,14 @@ void step_view_model(ViewModelState& state, const ov_sim::view::EntityView& play
   const ov_anim::Quat qy{0.0f, ov_anim::sin_f32(hy), 0.0f, ov_anim::cos_f32(hy)};
   const ov_anim::Quat qp{ov_anim::sin_f32(hp), 0.0f, 0.0f, ov_anim::cos_f32(hp)};
   state.root = ov_anim::rotation_scale_translation(qy * qp, 1.0f, camera);
+  // The held pieces lag the camera's turn and settle back by e^(−10 dt) once it stops.
+  std::array<float, 2> sway{};
+  if (state.last_turn) sway = turn_sway(yaw - (*state.last_turn)[0], pitch - (*state.last_turn)[1], step);
+  state.last_turn = std::array<float, 2>{yaw, pitch};
+  const float settle = follow(10.0f, step);
+  for (std::size_t i = 0; i < 2; ++i) state.sway[i] += (sway[i] - state.sway[i]) * settle;
+  climb_anchors(state, player, camera, flags.origin, step);
+  state.sheathed = player.combat_b17 != 0 ? 1 : 0;
 
   const std::uint8_t act = player.state == ov_sim::view::kNoPart ? 0 : player.state;
   const std::uint8_t style = std::min<std::uint8_t>(player.combat_b4, 2);
@@ -314,7 +436,8 @@ void step_view_model(ViewModelState& state, const ov_sim::view::EntityView& play
   state.act_length = static_cast<float>(player.act_time[1]);
   state.progress = act_progress(player);
   const bool lying = act == 11 || act == 12 || act == 13;
-  state.shown = flags.player_hidden || flags.own_figure_mode != 0 || lying ? 0 : 1;
+  state.shown =
+      flags.player_hidden || flags.own_figure_mode != 0 || lying || hidden_aboard(player, flags.boats) ? 0 : 1;
 }
 
 void place_view_model(ViewModelState& state, std::uint8_t held, float speed) {
@@ -324,8 +447,8 @@ void place_view_model(ViewModelState& state, std::uint8_t held, float speed) {
   // The walk's bob and sway, lowered while sprinting; the kicks move the right side (0..2) and the left (3..5).
   const float walk = std::clamp(speed / 4.0f, 0.0f, 1.0f);
   const float phase = 2.0f * 3.14159265f * 1.7f * state.clock;
-  const Vec3 bob{0.008f * walk * ov_anim::cos_f32(0.5f * phase),
-                 -0.012f * walk * std::fabs(ov_anim::sin_f32(phase)) - 0.08f * state.sprint, 0.0f};
+  const Vec3 bob{0.008f * walk * ov_anim::cos_f32(0.5f * phase) + state.sway[0],
+                 -0.012f * walk * std::fabs(ov_anim::sin_f32(phase)) - 0.08f * state.sprint + state.sway[1], 0.0f};
   const auto& k = state.kicks;
   const Vec3 right_kick{k[0], k[1], k[2]}, left_kick{k[3], k[4], k[5]};
   const Quat turn = hand_turn();
@@ -340,6 +463,12 @@ void place_view_model(ViewModelState& state, std::uint8_t held, float speed) {
     for (std::size_t h = 0; h < 2; ++h) state.hands[h] = mix(state.hands[h], targets.hands[h], f);
   }
   state.draw = bow_draw(state, held);
+  const bool gripping =
+      state.climb != ViewModelState::kNotClimbing || std::max(state.anchor_weights[0], state.anchor_weights[1]) > 0.5f;
+  if (state.sheathed != 0 || gripping) {
+    place_empty_hands(state, bob, {right_kick, left_kick});
+    return;
+  }
   if (held == 7) {
     // The bow where its pose holds it (at rest right of the middle, upright and canted a little; aimed, before
     // the middle), its back ahead and its string toward the eyes; the left hand on the grip, the right one at

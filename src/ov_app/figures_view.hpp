@@ -45,6 +45,7 @@
 #include "ov_anim/math.hpp"
 #include "ov_anim/viewmodel.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/entity_view.hpp"
 
 #include <array>
@@ -134,6 +135,12 @@ inline constexpr float kBowRaiseSeconds = 0.3f;
 // The string's nock in the bow's frame at full draw: pulled back toward the eyes.
 inline constexpr ov_anim::Vec3 kBowFullNock{-0.4f, 0.0f, 0.0f};
 
+// The right hand empty, the gear sheathed: low at the right, the fingers ahead and a little down; the left hand
+// is its mirror image.
+inline constexpr ViewPose kEmptyHand{{-0.2588190f, 0.0f, 0.0f, 0.9659258f}, {0.34f, -0.36f, -0.58f}};
+// How far an empty hand closes (0 open, 1 a fist): loosely curled.
+inline constexpr float kEmptyGrip = 0.4f;
+
 // The bow hand's own parts of the hand model, drawn at the hand on the riser: the thumb laid along the grip
 // while the bow rests, the fingers closed round it while the string is drawn.
 inline constexpr std::uint8_t kBowHandAtRest = 28;
@@ -187,9 +194,21 @@ struct ViewModelState {
   std::array<ViewPose, 2> start{};
   std::uint8_t posed = kNotPosed;
   float draw = 0.0f;  // the bow's draw this frame, 0..1
+  std::uint8_t sheathed = 0;  // 1 while the gear is sheathed: the hands are empty
+  // Climbing: where each hand (right, then left) reaches, relative to the render origin (re-basing shifts
+  // them), and how far it holds there, 0..1 (the hands let go as the weights fall after the climb); the climb
+  // variant last seen (kNotClimbing for none) and the player's height as it began, world metres.
+  std::array<ov_anim::Vec3, 2> anchors{};
+  std::array<float, 2> anchor_weights{};
+  std::uint8_t climb = kNotClimbing;
+  double climb_start = 0.0;
+  // The sway of a turning camera, camera-space metres (x, y), and the yaw and pitch it was last seen at.
+  std::array<float, 2> sway{};
+  std::optional<std::array<float, 2>> last_turn;
   std::uint8_t shown = 0;
 
   static constexpr std::uint8_t kNotPosed = 255;
+  static constexpr std::uint8_t kNotClimbing = 255;
 };
 
 // The kicks of this frame's events that name `player`.
@@ -205,15 +224,38 @@ void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>&
 // Whether the player sprints: gait byte 1 (the sprint flag), no act, faster than 6.0 m/s, and no guard.
 bool sprints(const ov_sim::view::EntityView& player);
 
-// What hides the view model this frame.
+// What hides the view model this frame, and what places it beyond the player's own view.
 struct ViewModelFlags {
   bool player_hidden = false;
   std::uint8_t own_figure_mode = 0;  // nonzero: the camera is outside the player
+  // The host's boat views of this frame: aboard a boat whose oars are not shipped the view model is hidden.
+  std::span<const ov_sim::view::BoatView> boats{};
+  std::array<double, 3> origin{};  // the render origin, world metres: the climbing hands' anchors are kept from it
 };
 
+// Whether the player stands aboard a boat whose view (matched by the boat's index) has its oars out: the
+// rower's own arms are at the oars then, and the view model is hidden. A boat not among `boats` hides nothing.
+bool hidden_aboard(const ov_sim::view::EntityView& player, std::span<const ov_sim::view::BoatView> boats);
+
+// The sway of the held pieces for a camera turned by `yaw_change` and `pitch_change` (radians) over `seconds`:
+// the pieces lag the turn, right of their place as the view turns left (yaw rising) and below it as the view
+// looks up, by 0.0003 m for each degree a second, at most 0.05 m either way.
+std::array<float, 2> turn_sway(float yaw_change, float pitch_change, float seconds);
+
+// The climbing hands: for climb variants 0 to 3 the anchors each hand reaches for, relative to the render
+// origin, and the weights they follow at rate 12 toward 1 (0 once a vault or mantle is past 0.8 of its way,
+// and after the climb). The anchors lie 0.25 m ahead of the body's front (its radius) along the climb's
+// facing, and 0.12 m to each side (the rails of a ladder): on a vault's or mantle's top; on a ladder at the
+// rungs `ov_anim::step_cycle` gives the hands (offset 0.44, reach 1.78), drawn back by their lift; on a wall at
+// holds 0.32 m apart, the hands going over each other once for each 0.32 m climbed since the start. No anchor
+// lies above 0.15 m over the camera (`camera`, relative to the origin) nor more than 0.7 m below it, so the
+// hands stay in reach and in view.
+void climb_anchors(ViewModelState& state, const ov_sim::view::EntityView& player, ov_anim::Vec3 camera,
+                   const std::array<double, 3>& origin, float dt);
+
 // One frame: decay, this frame's events, the sprint blend, the root from the camera (`camera` relative to the
-// render origin, `yaw` and `pitch`), and the shown flag (off while hidden, outside the player, or in acts 11 to
-// 13).
+// render origin, `yaw` and `pitch`), the turning sway, the climbing hands, whether the gear is sheathed, and
+// the shown flag (off while hidden, outside the player, in acts 11 to 13, or aboard a rowed boat).
 void step_view_model(ViewModelState& state, const ov_sim::view::EntityView& player,
                      std::span<const ov_sim::events::Event> events, float dt, ov_anim::Vec3 camera, float yaw,
                      float pitch, const ViewModelFlags& flags);
@@ -236,7 +278,8 @@ float bow_draw(const ViewModelState& state, std::uint8_t held);
 
 // Lays out this frame's pieces for the held code (as the knight's animation takes it: 0..5 a staff, 6 sword and
 // shield, 7 the bow) at walking speed `speed` (m/s), the held poses first following the act's targets; none
-// while the view model is not shown.
+// while the view model is not shown. With the gear sheathed, or while the hands hold climbing anchors, only the
+// two empty hands are laid out: low at each side (`kEmptyHand` and its mirror), or on their anchors.
 void place_view_model(ViewModelState& state, std::uint8_t held, float speed);
 
 }  // namespace ov_app::figures

@@ -554,5 +554,262 @@ TEST(ViewModel, TheStaffThrustAheadAsTheSpellGoes) {
   EXPECT_LT(grip.z, gathered.z - 0.1f) << "thrust ahead of where the cast gathered it";
 }
 
+// Aboard a boat the view model hides only while that boat's view has its oars out (its first flag bit clear):
+// the rower's own arms are at the oars. Shipped oars, a boat not among the views, or being ashore hide nothing.
+TEST(ViewModel, HiddenAboardABoatWhoseOarsAreOut) {
+  std::vector<ov_sim::view::BoatView> boats(2);
+  boats[0].index = 4;
+  boats[0].oars_idle = 0;
+  boats[1].index = 7;
+  boats[1].oars_idle = 1;
+  const struct {
+    const char* name;
+    std::uint32_t aboard;
+    std::uint32_t boat;
+    std::uint8_t shown;
+  } cases[] = {{"ashore", 0, 4, 1}, {"oars out", 1, 4, 0}, {"oars shipped", 1, 7, 1}, {"a boat not listed", 1, 9, 1}};
+  for (const auto& c : cases) {
+    ViewModelState s;
+    ov_sim::view::EntityView v = own_view();
+    v.aboard = c.aboard;
+    v.aboard_id = c.boat;
+    step_view_model(s, v, {}, 0.016f, {}, 0.0f, 0.0f, {.boats = boats});
+    EXPECT_EQ(s.shown, c.shown) << c.name;
+    place_view_model(s, 6, 0.0f);
+    EXPECT_EQ(s.pieces.empty(), c.shown == 0) << c.name;
+  }
+}
+
+// The figures step hands the view model the boat views it is given: the player at a rowed boat's oars sees no
+// view model.
+TEST(ViewModel, TheFiguresStepHidesItAtTheOarsOfTheBoatViewsItIsGiven) {
+  for (const std::uint8_t idle : {0, 1}) {
+    Figures figures = new_figures();
+    ov_sim::view::EntityView v = own_view();
+    v.aboard = 1;
+    v.aboard_id = 2;
+    const std::vector<ov_sim::view::EntityView> views{v};
+    std::vector<ov_sim::view::BoatView> boats(1);
+    boats[0].index = 2;
+    boats[0].oars_idle = idle;
+    FigureFrameInput in;
+    in.views = views;
+    in.player = v.id;
+    in.dt = 1.0f / 60.0f;
+    in.view_flags.boats = boats;
+    step_figures(figures, in);
+    EXPECT_EQ(figures.view_model.shown, idle) << "oars idle " << int{idle};
+  }
+}
+
+// A turning camera sways the held pieces: 0.0003 m for each degree a second, at most 0.05 m, right as the view
+// turns left (yaw rising) and down as it looks up; a turn across the half turn goes the short way.
+TEST(ViewModel, TheHeldPiecesLagATurningCameraAndSettleBack) {
+  const float per_frame = 0.0003f * 0.01f * 180.0f / 3.14159265f * 60.0f;  // 0.01 rad in 1/60 s
+  const struct {
+    const char* name;
+    float yaw, pitch, seconds;
+    std::array<float, 2> sway;
+  } cases[] = {
+      {"a slow turn left", 0.01f, 0.0f, 1.0f / 60.0f, {per_frame, 0.0f}},
+      {"a slow turn right", -0.01f, 0.0f, 1.0f / 60.0f, {-per_frame, 0.0f}},
+      {"looking up", 0.0f, 0.01f, 1.0f / 60.0f, {0.0f, -per_frame}},
+      {"a quick turn, held at the limit", 0.1f, -0.1f, 1.0f / 60.0f, {0.05f, 0.05f}},
+      {"across the half turn", 0.01f - 2.0f * 3.14159265f, 0.0f, 1.0f / 60.0f, {per_frame, 0.0f}},
+      {"no time", 0.01f, 0.01f, 0.0f, {0.0f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    const std::array<float, 2> got = turn_sway(c.yaw, c.pitch, c.seconds);
+    EXPECT_NEAR(got[0], c.sway[0], 2e-5f) << c.name;
+    EXPECT_NEAR(got[1], c.sway[1], 2e-5f) << c.name;
+  }
+
+  constexpr float kDt = 1.0f / 60.0f;
+  ViewModelState s;
+  const ov_sim::view::EntityView v = own_view();
+  step_view_model(s, v, {}, kDt, {}, 0.0f, 0.0f, {});
+  EXPECT_EQ(s.sway[0], 0.0f) << "the first frame has no turn to lag";
+  step_view_model(s, v, {}, kDt, {}, 0.01f, 0.0f, {});
+  const float settle = std::exp(-10.0f * kDt);
+  EXPECT_NEAR(s.sway[0], per_frame * (1.0f - settle), 1e-6f);
+  // The sword is carried by the sway, against the same state without it.
+  ViewModelState still = s;
+  still.sway = {0.0f, 0.0f};
+  place_view_model(s, 6, 0.0f);
+  place_view_model(still, 6, 0.0f);
+  const ov_anim::Vec3 moved = ov_anim::transform_point(pieces_of(s, 1).front().transform, {}) -
+                              ov_anim::transform_point(pieces_of(still, 1).front().transform, {});
+  EXPECT_NEAR(moved.x, s.sway[0], 1e-6f);
+  EXPECT_NEAR(moved.y, 0.0f, 1e-6f);
+  const float swayed = s.sway[0];
+  step_view_model(s, v, {}, kDt, {}, 0.01f, 0.0f, {});
+  EXPECT_NEAR(s.sway[0], swayed * settle, 1e-6f) << "the turn stopped: it settles by e^(-10 dt)";
+}
+
+// With the gear sheathed the view model holds no gear, whatever is held: only the two empty hands, low at each
+// side, the left the right's mirror image. Drawn again, the gear comes back.
+TEST(ViewModel, SheathedGearLeavesTheTwoEmptyHandsMirrored) {
+  for (const std::uint8_t held : {0, 6, 7}) {
+    SCOPED_TRACE(int{held});
+    ViewModelState s;
+    ov_sim::view::EntityView v = own_view();
+    v.combat_b17 = 1;
+    step_view_model(s, v, {}, 0.016f, {}, 0.0f, 0.0f, {});
+    place_view_model(s, held, 0.0f);
+    ASSERT_FALSE(s.pieces.empty());
+    EXPECT_TRUE(std::all_of(s.pieces.begin(), s.pieces.end(), [](const ViewPiece& p) { return p.gear == 0; }));
+    const std::vector<ov_anim::Vec3> palms = palms_of(s);
+    ASSERT_EQ(palms.size(), 2u);
+    EXPECT_LT(ov_anim::length(palms[0] - kEmptyHand.at), 0.1f);
+    EXPECT_NEAR(palms[1].x, -palms[0].x, 1e-6f);
+    EXPECT_NEAR(palms[1].y, palms[0].y, 1e-6f);
+    EXPECT_NEAR(palms[1].z, palms[0].z, 1e-6f);
+    v.combat_b17 = 0;
+    step_view_model(s, v, {}, 0.016f, {}, 0.0f, 0.0f, {});
+    place_view_model(s, held, 0.0f);
+    EXPECT_TRUE(std::any_of(s.pieces.begin(), s.pieces.end(), [](const ViewPiece& p) { return p.gear != 0; }));
+  }
+}
+
+// A climber's view at height `climbed` over the ground where the climb began (the climb starts at 0), the eyes
+// 1.6 m over the feet.
+struct Climber {
+  ov_sim::view::EntityView view;
+  ov_anim::Vec3 camera;
+};
+Climber climber(std::uint8_t variant, double climbed, double heading = 0.0) {
+  ov_sim::view::EntityView v = own_view();
+  v.climb_state = variant;
+  v.climb_heading = heading;
+  v.pos = {0.0, climbed, 0.0};
+  v.radius = 0.4;
+  return {v, {0.0f, static_cast<float>(climbed) + 1.6f, 0.0f}};
+}
+
+// Up a wall the hands go over each other at each hold, 0.32 m apart from where the eyes were at the start: the
+// leading hand 0.15 m over them, the other a hold below, each 0.12 m to its side and 0.25 m ahead of the body
+// (0.4 m across); between holds a hand stays on its hold.
+TEST(ViewModel, UpAWallTheHandsGoHandOverHand) {
+  const struct {
+    double climbed;
+    float right, left;  // the anchors' heights, world metres
+  } cases[] = {
+      {0.0, 1.75f, 1.43f}, {0.1, 1.75f, 1.43f}, {0.32, 1.75f, 2.07f}, {0.45, 1.75f, 2.07f}, {0.64, 2.39f, 2.07f},
+  };
+  ViewModelState s;
+  for (const auto& c : cases) {
+    const Climber k = climber(3, c.climbed);
+    climb_anchors(s, k.view, k.camera, {}, 1.0f / 60.0f);
+    EXPECT_NEAR(s.anchors[0].y, c.right, 1e-5f) << c.climbed;
+    EXPECT_NEAR(s.anchors[1].y, c.left, 1e-5f) << c.climbed;
+    EXPECT_NEAR(s.anchors[0].x, 0.12f, 1e-6f);
+    EXPECT_NEAR(s.anchors[1].x, -0.12f, 1e-6f);
+    EXPECT_NEAR(s.anchors[0].z, -0.65f, 1e-6f);
+  }
+  // Facing −x, the right hand is toward −z.
+  ViewModelState turned;
+  const Climber k = climber(3, 0.0, 3.14159265 / 2.0);
+  climb_anchors(turned, k.view, k.camera, {}, 1.0f / 60.0f);
+  EXPECT_NEAR(turned.anchors[0].x, -0.65f, 1e-6f);
+  EXPECT_NEAR(turned.anchors[0].z, -0.12f, 1e-6f);
+  // Held long enough, the hands are on their holds and hold nothing else.
+  for (int f = 0; f < 60; ++f) climb_anchors(turned, k.view, k.camera, {}, 1.0f / 60.0f);
+  turned.root = ov_anim::rotation_scale_translation({}, 1.0f, k.camera);
+  turned.shown = 1;
+  place_view_model(turned, 6, 0.0f);
+  EXPECT_TRUE(std::all_of(turned.pieces.begin(), turned.pieces.end(), [](const ViewPiece& p) { return p.gear == 0; }));
+  const std::vector<ov_anim::Vec3> palms = palms_of(turned);
+  ASSERT_EQ(palms.size(), 2u);
+  for (std::size_t h = 0; h < 2; ++h) EXPECT_LT(ov_anim::length(palms[h] - (turned.anchors[h] - k.camera)), 0.1f) << h;
+}
+
+// On a ladder the hands take the rungs the step cycle gives them, one hand moving at a time (drawn back toward
+// the climber as it lifts), and rest on rungs 0.32 m apart; never above 0.15 m over the eyes nor 0.7 m below.
+TEST(ViewModel, OnALadderTheHandsTakeTheRungsOneAtATime) {
+  ViewModelState s;
+  // The ladder, twelve rungs of 0.32 m, from 0.8 m below where the climb began.
+  const double bottom = -0.8, length = 12 * 0.32;
+  std::array<int, 2> lifted{};
+  std::array<std::vector<float>, 2> rests;
+  for (int i = 0; i <= 80; ++i) {
+    Climber k = climber(2, 0.02 * i);
+    k.view.climb_a = bottom + length;
+    k.view.climb_b = length;
+    climb_anchors(s, k.view, k.camera, {}, 1.0f / 60.0f);
+    std::array<bool, 2> moving{};
+    for (std::size_t h = 0; h < 2; ++h) {
+      const ov_anim::Vec3 a = s.anchors[h];
+      EXPECT_LE(a.y, k.camera.y + 0.15f + 1e-5f);
+      EXPECT_GE(a.y, k.camera.y - 0.7f - 1e-5f);
+      EXPECT_LE(a.z, -0.55f) << "drawn back by at most a tenth of a metre";
+      moving[h] = a.z > -0.65f + 1e-5f;
+      lifted[h] += moving[h] ? 1 : 0;
+      const bool clamped =
+          std::fabs(a.y - (k.camera.y + 0.15f)) < 1e-4f || std::fabs(a.y - (k.camera.y - 0.7f)) < 1e-4f;
+      if (!moving[h] && !clamped) {
+        const double rungs = (a.y - bottom) / 0.32;
+        EXPECT_NEAR(rungs, std::round(rungs), 1e-3) << "hand " << h << " rests between rungs at " << i;
+        rests[h].push_back(a.y);
+      }
+    }
+    EXPECT_FALSE(moving[0] && moving[1]) << "both hands off their rungs at " << i;
+  }
+  for (std::size_t h = 0; h < 2; ++h) {
+    EXPECT_GT(lifted[h], 0) << h;
+    std::sort(rests[h].begin(), rests[h].end());
+    const auto distinct =
+        std::unique(rests[h].begin(), rests[h].end(), [](float a, float b) { return std::fabs(a - b) < 1e-4f; }) -
+        rests[h].begin();
+    EXPECT_GE(distinct, 2) << "hand " << h << " went rung to rung";
+  }
+}
+
+// The hands hold a vault's top until four fifths of the move, then let go, their weights following at rate 12;
+// after the climb they let go too, the anchors kept where they were (and shifted with the render origin).
+TEST(ViewModel, TheHandsLetGoPastAVaultsFourFifthsAndAfterTheClimb) {
+  constexpr float kDt = 1.0f / 30.0f;
+  const float f = 1.0f - std::exp(-12.0f * kDt);
+  ViewModelState s;
+  Climber k = climber(0, 0.0);
+  k.view.climb_a = 1.1;
+  k.view.climb_progress = 0.79;
+  climb_anchors(s, k.view, k.camera, {}, kDt);
+  EXPECT_NEAR(s.anchor_weights[0], f, 1e-6f);
+  EXPECT_NEAR(s.anchors[0].y, 1.1f, 1e-6f) << "on the top";
+  EXPECT_NEAR(s.anchors[1].y, 1.1f, 1e-6f);
+  k.view.climb_progress = 0.8;
+  climb_anchors(s, k.view, k.camera, {}, kDt);
+  EXPECT_NEAR(s.anchor_weights[1], f * (1.0f - f), 1e-6f);
+  // A top far below the eyes is reached at 0.7 m below them.
+  ViewModelState low;
+  k.view.climb_a = 0.3;
+  climb_anchors(low, k.view, k.camera, {}, kDt);
+  EXPECT_NEAR(low.anchors[0].y, 0.9f, 1e-6f);
+
+  // Through the figures step: the climb ends, the origin moves by (10, 0, -4): the anchors keep their world
+  // places.
+  Figures figures = new_figures();
+  k = climber(1, 0.0);
+  k.view.climb_a = 1.4;
+  std::vector<ov_sim::view::EntityView> views{k.view};
+  FigureFrameInput in;
+  in.views = views;
+  in.player = k.view.id;
+  in.dt = kDt;
+  in.camera = k.camera;
+  step_figures(figures, in);
+  const std::array<ov_anim::Vec3, 2> held = figures.view_model.anchors;
+  const float weight = figures.view_model.anchor_weights[0];
+  views[0].climb_state = ov_sim::view::kNoPart;
+  in.origin = {10.0, 0.0, -4.0};
+  in.camera = k.camera - ov_anim::Vec3{10.0f, 0.0f, -4.0f};
+  step_figures(figures, in);
+  for (std::size_t h = 0; h < 2; ++h) {
+    EXPECT_NEAR(figures.view_model.anchors[h].x, held[h].x - 10.0f, 1e-5f);
+    EXPECT_NEAR(figures.view_model.anchors[h].z, held[h].z + 4.0f, 1e-5f);
+  }
+  EXPECT_NEAR(figures.view_model.anchor_weights[0], weight * (1.0f - f), 1e-6f);
+}
+
 }  // namespace
 }  // namespace ov_app::figures

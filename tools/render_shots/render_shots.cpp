@@ -11,7 +11,9 @@
 // the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`);
 // "viewmodel" (there too) that row seen in first person, the sword and shield held in front, and
 // "viewmodel-swing", "viewmodel-bow" and "viewmodel-staff" the same with the sword halfway through a forehand,
-// the bow drawn with its arrow nocked, and the staff thrust ahead as a spell goes;
+// the bow drawn with its arrow nocked, and the staff thrust ahead as a spell goes; "viewmodel-sheathed",
+// "viewmodel-climb" and "viewmodel-turn" with the gear sheathed, the hands on a ladder's rungs, and the sword
+// and shield lagging a camera turning left;
 // "animals" (there too) a sheep, a cow, a pig, a dog, a farm horse and a hen posed by the animals presenter and
 // drawn the same way; "wild" (there too) one wild animal of each kind, from a stag to a songbird, posed by the
 // same presenter's wild animals; "carts" (there too) a horse team and an ox team walking, placed by the carts
@@ -350,6 +352,10 @@ int run(const char* scene, const char* png_path) {
   const bool swing = std::string_view(scene) == "viewmodel-swing";
   const bool bow = std::string_view(scene) == "viewmodel-bow";
   const bool staff_cast = std::string_view(scene) == "viewmodel-staff";
+  const bool sheathed = std::string_view(scene) == "viewmodel-sheathed";
+  const bool climbing = std::string_view(scene) == "viewmodel-climb";
+  const bool turning = std::string_view(scene) == "viewmodel-turn";
+  const bool held_more = sheathed || climbing || turning;
   const bool animals = std::string_view(scene) == "animals";
   const bool wild = std::string_view(scene) == "wild";
   const bool carts = std::string_view(scene) == "carts";
@@ -368,8 +374,8 @@ int run(const char* scene, const char* png_path) {
   const bool horizon = std::string_view(scene) == "horizon";
   const bool townsfolk = std::string_view(scene) == "townsfolk";
   const bool townsfolk_houses = std::string_view(scene) == "townsfolk-houses";
-  const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || animals || wild || carts ||
-                          boats || folk || rain || mist || dusk || water_noon ||
+  const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || held_more || animals ||
+                          wild || carts || boats || folk || rain || mist || dusk || water_noon ||
                           wakes || rock || ledges || town || town_dusk || meadow || horizon || townsfolk || townsfolk_houses ||
                           air >= 0.0f ||
                           world >= 0.0f ||
@@ -393,13 +399,16 @@ int run(const char* scene, const char* png_path) {
   } else if (figures) {
     ov_ecs::World play_world;
     ov_app::testing::draw_figures_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
-  } else if (held || swing || bow || staff_cast) {
+  } else if (held || swing || bow || staff_cast || held_more) {
     using ov_app::testing::HeldShot;
     ov_ecs::World play_world;
     ov_app::testing::draw_view_model_scene(r, play_world, {0.42, 0.5, 0.62, 1.0},
-                                           swing  ? HeldShot::MidSwing
-                                           : bow  ? HeldShot::BowDrawn
+                                           swing        ? HeldShot::MidSwing
+                                           : bow        ? HeldShot::BowDrawn
                                            : staff_cast ? HeldShot::StaffCast
+                                           : sheathed   ? HeldShot::Sheathed
+                                           : climbing   ? HeldShot::Climbing
+                                           : turning    ? HeldShot::Turning
                                                         : HeldShot::SwordAndShield);
   } else if (animals) {
     ov_ecs::World play_world;
@@ -437,9 +446,9 @@ int run(const char* scene, const char* png_path) {
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
     names += ", water, water-noon, wakes, kit, effects, figures, viewmodel, viewmodel-swing, viewmodel-bow, "
-             "viewmodel-staff, animals, "
-             "wild, carts, boats, people, weather, mist, dusk-weather, cliffs, "
-             "ledges, town, dusk, portraits, sheet-figure, sheet-staff, meadow, horizon, townsfolk";
+             "viewmodel-staff, viewmodel-sheathed, viewmodel-climb, viewmodel-turn, animals, wild, carts, boats, people, "
+             "weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, sheet-figure, sheet-staff, meadow, "
+             "horizon, townsfolk";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);
 #endif

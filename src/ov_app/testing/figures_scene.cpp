@@ -8,6 +8,7 @@
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/shots.hpp"
@@ -78,6 +79,10 @@ std::uint8_t held_of(HeldShot shot) {
   switch (shot) {
     case HeldShot::SwordAndShield:
     case HeldShot::MidSwing:
+    case HeldShot::Sheathed:
+    case HeldShot::Climbing:
+    case HeldShot::Turning:
+    case HeldShot::Aboard:
       return ov_anim::player::kSwordAndShield;
     case HeldShot::BowDrawn:
       return ov_anim::player::kBow;
@@ -100,6 +105,15 @@ void step_held_shot(figures::ViewModelState& state, HeldShot shot) {
   std::vector<Phase> phases{{ActState::Idle, 0.0, 1.0 / 60.0, 0}};
   switch (shot) {
     case HeldShot::SwordAndShield:
+    case HeldShot::Sheathed:
+    case HeldShot::Aboard:
+      break;
+    case HeldShot::Climbing:
+      // Long enough for the hands to take hold.
+      phases.push_back({ActState::Idle, 0.0, 0.5, 0});
+      break;
+    case HeldShot::Turning:
+      phases.push_back({ActState::Idle, 0.0, 0.25, 0});
       break;
     case HeldShot::MidSwing:
       // The first swing of a combo: its wind-up, then two frames of its strike.
@@ -117,12 +131,36 @@ void step_held_shot(figures::ViewModelState& state, HeldShot shot) {
   }
   const ov_anim::Vec3 camera{state.root[12], state.root[13], state.root[14]};
   const ov_anim::Mat4 root = state.root;
+  // The root's own pitch (a turn about x: its second column is (0, cos, sin)), so that what the view model
+  // places from the world (the climbing hands) is placed through the camera that draws it.
+  const auto pitch = static_cast<float>(ov_base::atan2(root[6], root[5]));
   ov_sim::view::EntityView v;
   v.id = 1;
   v.kind = ov_sim::components::kKindPlayer;
   v.combat_b15 = held_of(shot) == ov_anim::player::kBow ? ov_sim::fighting::kWeaponBow
                  : held_of(shot) < 6                    ? ov_sim::fighting::kWeaponFirstPage
                                                         : ov_sim::fighting::kWeaponSword;
+  // The shots beyond the acts: the gear sheathed; a ladder 4 m long straight ahead whose foot is 0.8 m below
+  // the player's feet, its rungs facing the eyes; the player at the oars of a boat being rowed.
+  if (shot == HeldShot::Sheathed) v.combat_b17 = 1;
+  if (shot == HeldShot::Climbing) {
+    v.climb_state = 2;
+    v.climb_heading = 0.0;  // facing −z
+    v.climb_a = 3.2;
+    v.climb_b = 4.0;
+    v.pos = {camera.x, camera.y - 1.6f, camera.z};
+    v.radius = 0.4;
+  }
+  std::vector<ov_sim::view::BoatView> boats;
+  if (shot == HeldShot::Aboard) {
+    v.aboard = 1;
+    v.aboard_id = 2;
+    boats.push_back({.seats = {1, 0}, .index = 2, .oars_idle = 0});
+  }
+  const figures::ViewModelFlags flags{.boats = boats};
+  // The turning shot's yaw rises by 2.5 radians a second; the others keep theirs.
+  float yaw = 0.0f;
+  const float turning = shot == HeldShot::Turning ? 2.5f : 0.0f;
   constexpr double kFrame = 1.0 / 60.0;
   for (const Phase& phase : phases) {
     v.state = ov_sim::fighting::code(phase.act);
@@ -131,7 +169,8 @@ void step_held_shot(figures::ViewModelState& state, HeldShot shot) {
     for (double t = kFrame; t <= phase.played + 1e-9; t += kFrame) {
       v.act_time[0] = t;
       v.act_value = phase.length > 0.0 ? 0.0 : std::min(t, 1.0);
-      figures::step_view_model(state, v, {}, static_cast<float>(kFrame), camera, 0.0f, 0.0f, {});
+      yaw += turning * static_cast<float>(kFrame);
+      figures::step_view_model(state, v, {}, static_cast<float>(kFrame), camera, yaw, pitch, flags);
       figures::place_view_model(state, held_of(shot), 0.0f);
     }
   }

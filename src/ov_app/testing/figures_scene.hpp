@@ -76,8 +76,19 @@ ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov
                                                const std::array<double, 4>& clear, int frames = 20);
 
 // The moments of the held scenes: the sword and shield at rest, the sword's forehand halfway through its
-// strike, the bow drawn most of the way, and the staff thrust ahead as a spell goes.
-enum class HeldShot : std::uint8_t { SwordAndShield, MidSwing, BowDrawn, StaffCast };
+// strike, the bow drawn most of the way, and the staff thrust ahead as a spell goes; the gear sheathed (the
+// empty hands alone), the hands on the rungs of a ladder ahead, the sword and shield lagging a camera turning
+// left at 2.5 radians a second, and the player at a boat's oars (nothing shown).
+enum class HeldShot : std::uint8_t {
+  SwordAndShield,
+  MidSwing,
+  BowDrawn,
+  StaffCast,
+  Sheathed,
+  Climbing,
+  Turning,
+  Aboard,
+};
 
 // The held code of a shot (as `figures::place_view_model` takes it).
 std::uint8_t held_of(HeldShot shot);
