@@ -326,8 +326,12 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
   std::size_t pushed = 0;
   for (const carts::CartEntry& entry : carts->entries) {
     if (!entry.palette_ready) continue;
-    // Motion keys: the team's id, and which of its four figures in bits 18 and 19.
-    const auto key = [&](std::uint32_t piece) { return 0x700000u | (piece << 18) | (entry.id & 0x3FFFFu); };
+    // Motion keys: (the team's number × 4) XOR 0xCA270000 for its beast, the next three for the cart body and
+    // its two wheels. The tag in the top half keeps them apart from the other figures' keys, which stay below
+    // 2^24; cutting the number to 18 bits under a 0x700000 tag let two teams 2^18 apart share their keys and
+    // let a team meet the wild animals' keys (0x600000 | id).
+    const std::uint32_t team = (entry.id * 4u) ^ 0xCA270000u;
+    const auto key = [&](std::uint32_t piece) { return team + piece; };
     if (entry.horse && carts->horse_rig) {
       ensure_sheet(renderer, kHorseSheet, [&] { return figures::stick_model(carts->horse_rig->rig, 0.1f); });
       const std::size_t n = carts->horse_rig->rig.bones.size();
