@@ -448,5 +448,43 @@ TEST_F(PresentersFeed, TheShardTheFrozenBlockAndTheShatterReachTheRenderersGroup
   EXPECT_EQ(last.ice_bursts, 30u);
 }
 
+
+// The same script on a second renderer hands over the same splats, bursts and crystals, frame by frame and
+// byte for byte: nothing of the run depends on more than its inputs.
+TEST_F(PresentersFeed, TheScriptPlayedAgainHandsOverTheSameBytes) {
+  const std::unique_ptr<ov_render::Renderer> other = ov_render::testing::offscreen_renderer(32, 32);
+  const std::vector<Seen> again = play_script(*other);
+  ASSERT_EQ(again.size(), frames->size());
+  for (std::size_t f = 0; f < again.size(); ++f) {
+    const Seen& a = (*frames)[f];
+    const Seen& b = again[f];
+    ASSERT_EQ(a.splats, b.splats) << "frame " << f;
+    ASSERT_EQ(a.window, b.window) << "frame " << f;
+    ASSERT_EQ(a.bursts.size(), b.bursts.size()) << "frame " << f;
+    for (std::size_t k = 0; k < a.bursts.size(); ++k) {
+      ASSERT_EQ(std::memcmp(&a.bursts[k], &b.bursts[k], sizeof(pt::Burst)), 0) << "frame " << f << " burst " << k;
+    }
+    ASSERT_EQ(a.shards, b.shards) << "frame " << f;
+    ASSERT_EQ(a.ice_bursts, b.ice_bursts) << "frame " << f;
+    ASSERT_EQ(a.body_ice, b.body_ice) << "frame " << f;
+    ASSERT_EQ(a.groups, b.groups) << "frame " << f;
+  }
+  const auto& groups = renderer->models->state.groups.map;
+  const auto& other_groups = other->models->state.groups.map;
+  for (const std::uint64_t key : {ice::kBurstGroup, ice::kBodyGroup}) {
+    ASSERT_EQ(groups.count(key), other_groups.count(key));
+    if (groups.count(key) == 0) continue;
+    const auto& x = groups.at(key).instances;
+    const auto& y = other_groups.at(key).instances;
+    ASSERT_EQ(x.size(), y.size());
+    for (std::size_t k = 0; k < x.size(); ++k) {
+      EXPECT_EQ(x[k].transform, y[k].transform) << k;
+      EXPECT_EQ(x[k].random, y[k].random) << k;
+      EXPECT_EQ(x[k].tint, y[k].tint) << k;
+      EXPECT_EQ(x[k].part, y[k].part) << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ov_app
