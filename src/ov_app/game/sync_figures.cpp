@@ -385,21 +385,11 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
         animal.kind == 1 && animal.skin_map && registry != nullptr
             ? models::model_slot_of(*registry, animals::wild_species(1).model)
             : std::nullopt;
-    if (deer) {
-      sheet = deer->slot;
-      palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
-    } else {
-      ensure_sheet(renderer, sheet, [&] { return wild_stand_in_model(static_cast<std::uint8_t>(sheet - kWildSheet)); });
-      // Each slot's transform about the animal's body, after its rest place (a translation) is taken off.
-      const std::array<ov_anim::Mat4, animals::kWildParts> rest = animals::rest_parts(animal.kind);
-      const std::size_t slots = animals::wild_layout(animal.kind).size();
-      bones.resize(slots);
-      for (std::size_t k = 0; k < slots; ++k) {
-        const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
-        bones[k] = ov_anim::multiply(ov_anim::multiply(back, animal.parts[k]), ov_anim::translation(-r));
-      }
-      palette = bones;
-    }
+    // A group's loaded model: every kind but the deer is a group of rigid members, member z part z of it.
+    const std::optional<models::SlotJoints> group =
+        animal.kind != 1 && registry != nullptr
+            ? models::model_slot_of(*registry, animals::wild_species(animal.kind).model)
+            : std::nullopt;
     std::array<ov_render::figures::Rgb, 2> colours = wild_colours(animal.kind);
     if (!animal.extra_points.empty()) {
       for (ov_render::figures::Rgb& c : colours) {
@@ -407,8 +397,35 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
       }
     }
     look.tints.assign(colours.begin(), colours.end());
-    ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(animal.placed), palette, &look,
-                                    0x600000u | (id & 0x1FFFFFu));
+    const std::uint32_t key = 0x600000u | (id & 0x1FFFFFu);
+    if (deer) {
+      sheet = deer->slot;
+      palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
+    } else {
+      // Each slot's transform, after its rest place (a translation) is taken off: where the model's part, or
+      // the stand-in's bone, stands at rest goes where the slot is posed.
+      const std::array<ov_anim::Mat4, animals::kWildParts> rest = animals::rest_parts(animal.kind);
+      const std::size_t slots = animals::wild_layout(animal.kind).size();
+      const auto unrested = [&](std::size_t k, const ov_anim::Mat4& posed) {
+        const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
+        return ov_anim::multiply(posed, ov_anim::translation(-r));
+      };
+      if (group) {
+        // Rigid members placed in render space.
+        for (std::size_t z = 0; z < slots; ++z) {
+          ov_render::figures::push_figure(drawn.frame, group->slot, std::uint64_t{1} << z,
+                                          columns_of(unrested(z, animal.parts[z])), {}, &look, key);
+        }
+        ++pushed;
+        continue;
+      }
+      // The stand-in is placed at the animal: its bones about the animal's body.
+      ensure_sheet(renderer, sheet, [&] { return wild_stand_in_model(static_cast<std::uint8_t>(sheet - kWildSheet)); });
+      bones.resize(slots);
+      for (std::size_t k = 0; k < slots; ++k) bones[k] = unrested(k, ov_anim::multiply(back, animal.parts[k]));
+      palette = bones;
+    }
+    ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(animal.placed), palette, &look, key);
     ++pushed;
   }
   return pushed;

@@ -120,8 +120,9 @@ ov_assets::model::Model wheel_stand_in_model();
 std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // Pushes the animals presenter's visible wild animals, in id order (none without `animals::Animals`): a deer
-// bound to its loaded model through its skin, every other one through its kind's stand-in sheet, its parts
-// as the bones, tinted by its flinch and alert; returns how many.
+// bound to its loaded model through its skin; every other kind, once its model is loaded, as a group of rigid
+// members, part slot z drawn as part z of the model (parts 1 << z), else through its kind's stand-in sheet,
+// its parts as the bones; each tinted by its flinch and alert; returns how many animals.
 std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // Pushes the first-person view model while the figures presenter shows it and all six gear models are loaded:
