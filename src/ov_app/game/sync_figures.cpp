@@ -326,8 +326,12 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
   std::size_t pushed = 0;
   for (const carts::CartEntry& entry : carts->entries) {
     if (!entry.palette_ready) continue;
-    // Motion keys: the team's id, and which of its four figures in bits 18 and 19.
-    const auto key = [&](std::uint32_t piece) { return 0x700000u | (piece << 18) | (entry.id & 0x3FFFFu); };
+    // Motion keys: (the team's number × 4) XOR 0xCA270000 for its beast, the next three for the cart body and
+    // its two wheels. The tag in the top half keeps them apart from the other figures' keys, which stay below
+    // 2^24; cutting the number to 18 bits under a 0x700000 tag let two teams 2^18 apart share their keys and
+    // let a team meet the wild animals' keys (0x600000 | id).
+    const std::uint32_t team = (entry.id * 4u) ^ 0xCA270000u;
+    const auto key = [&](std::uint32_t piece) { return team + piece; };
     if (entry.horse && carts->horse_rig) {
       ensure_sheet(renderer, kHorseSheet, [&] { return figures::stick_model(carts->horse_rig->rig, 0.1f); });
       const std::size_t n = carts->horse_rig->rig.bones.size();
@@ -381,21 +385,11 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
         animal.kind == 1 && animal.skin_map && registry != nullptr
             ? models::model_slot_of(*registry, animals::wild_species(1).model)
             : std::nullopt;
-    if (deer) {
-      sheet = deer->slot;
-      palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
-    } else {
-      ensure_sheet(renderer, sheet, [&] { return wild_stand_in_model(static_cast<std::uint8_t>(sheet - kWildSheet)); });
-      // Each slot's transform about the animal's body, after its rest place (a translation) is taken off.
-      const std::array<ov_anim::Mat4, animals::kWildParts> rest = animals::rest_parts(animal.kind);
-      const std::size_t slots = animals::wild_layout(animal.kind).size();
-      bones.resize(slots);
-      for (std::size_t k = 0; k < slots; ++k) {
-        const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
-        bones[k] = ov_anim::multiply(ov_anim::multiply(back, animal.parts[k]), ov_anim::translation(-r));
-      }
-      palette = bones;
-    }
+    // A group's loaded model: every kind but the deer is a group of rigid members, member z part z of it.
+    const std::optional<models::SlotJoints> group =
+        animal.kind != 1 && registry != nullptr
+            ? models::model_slot_of(*registry, animals::wild_species(animal.kind).model)
+            : std::nullopt;
     std::array<ov_render::figures::Rgb, 2> colours = wild_colours(animal.kind);
     if (!animal.extra_points.empty()) {
       for (ov_render::figures::Rgb& c : colours) {
@@ -403,8 +397,35 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
       }
     }
     look.tints.assign(colours.begin(), colours.end());
-    ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(animal.placed), palette, &look,
-                                    0x600000u | (id & 0x1FFFFFu));
+    const std::uint32_t key = 0x600000u | (id & 0x1FFFFFu);
+    if (deer) {
+      sheet = deer->slot;
+      palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
+    } else {
+      // Each slot's transform, after its rest place (a translation) is taken off: where the model's part, or
+      // the stand-in's bone, stands at rest goes where the slot is posed.
+      const std::array<ov_anim::Mat4, animals::kWildParts> rest = animals::rest_parts(animal.kind);
+      const std::size_t slots = animals::wild_layout(animal.kind).size();
+      const auto unrested = [&](std::size_t k, const ov_anim::Mat4& posed) {
+        const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
+        return ov_anim::multiply(posed, ov_anim::translation(-r));
+      };
+      if (group) {
+        // Rigid members placed in render space.
+        for (std::size_t z = 0; z < slots; ++z) {
+          ov_render::figures::push_figure(drawn.frame, group->slot, std::uint64_t{1} << z,
+                                          columns_of(unrested(z, animal.parts[z])), {}, &look, key);
+        }
+        ++pushed;
+        continue;
+      }
+      // The stand-in is placed at the animal: its bones about the animal's body.
+      ensure_sheet(renderer, sheet, [&] { return wild_stand_in_model(static_cast<std::uint8_t>(sheet - kWildSheet)); });
+      bones.resize(slots);
+      for (std::size_t k = 0; k < slots; ++k) bones[k] = unrested(k, ov_anim::multiply(back, animal.parts[k]));
+      palette = bones;
+    }
+    ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(animal.placed), palette, &look, key);
     ++pushed;
   }
   return pushed;

@@ -115,12 +115,14 @@ ov_assets::model::Model wheel_stand_in_model();
 
 // Pushes the carts presenter's teams whose beast is posed (none without `carts::Carts`), in its entries'
 // order: the beast (a horse on the horse stand-in, an ox on the farm ox's), the cart body and its two wheels
-// through their stand-ins; returns how many figures.
+// through their stand-ins, with the motion keys (number × 4) XOR 0xCA270000 and the next three; returns how
+// many figures.
 std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // Pushes the animals presenter's visible wild animals, in id order (none without `animals::Animals`): a deer
-// bound to its loaded model through its skin, every other one through its kind's stand-in sheet, its parts
-// as the bones, tinted by its flinch and alert; returns how many.
+// bound to its loaded model through its skin; every other kind, once its model is loaded, as a group of rigid
+// members, part slot z drawn as part z of the model (parts 1 << z), else through its kind's stand-in sheet,
+// its parts as the bones; each tinted by its flinch and alert; returns how many animals.
 std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // Pushes the first-person view model while the figures presenter shows it and all six gear models are loaded:

@@ -1,7 +1,10 @@
 #include "ov_app/game/sync_figures.hpp"
 
+#include "ov_anim/beast.hpp"
 #include "ov_anim/horse_rig.hpp"
 #include "ov_app/animals.hpp"
+#include "ov_app/wild_animals.hpp"
+#include "ov_app/carts.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/models.hpp"
@@ -37,6 +40,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ov_app::game {
@@ -322,6 +326,112 @@ TEST_F(SyncFiguresPicture, TheViewModelsHandsAndGearAreDrawnOnceTheSixGearModels
   // its timber (red about 2.5 times blue), where a sheet without them drew it the grey of the blade.
   EXPECT_GT(sum[0][0], 2.0 * sum[0][2]) << "the shield's timber";
   EXPECT_LT(sum[1][0], 1.5 * sum[1][2]) << "the blade's steel and the cloth hand";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A person whose crowd figure has gone out of sight (its band 0xFF) is not drawn, though the presenter keeps
+// its record; the other person still is, under its own key.
+TEST_F(SyncFiguresPicture, APersonOutOfTheCrowdsSightIsNotDrawn) {
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});
+  play::sim_host::SimHost host(ov_sim::new_simulation({}));
+  const auto person = [](double x, double z, std::uint32_t index) {
+    ov_sim::view::PersonView v;
+    v.x = x;
+    v.z = z;
+    v.realm_index = index;
+    return v;
+  };
+  host.current.people = {person(-0.9, -5.0, 3), person(1.2, -6.5, 4)};
+  world.insert_resource(std::move(host));
+  for (int frame = 0; frame < 3; ++frame) sync_figures(world, *r);
+  ASSERT_EQ(r->figures.frame.instances.size(), 2u);
+  TownFigures& town = world.resource_mut<TownFigures>();
+  ASSERT_EQ(town.people.persons.size(), 2u);
+  const people::PersonRecord& gone = town.people.persons[0];
+  const people::PersonRecord& kept = town.people.persons[1];
+  town.people.crowd.figure(gone.member).band = ov_anim::crowd::kOutOfSight;
+  ov_render::figures::clear_figures(r->figures.frame);
+  EXPECT_EQ(push_people(world, *r), 1u);
+  ASSERT_EQ(r->figures.frame.instances.size(), 1u);
+  EXPECT_EQ(r->figures.frame.instances[0].motion_key, kept.person);
+  EXPECT_NE(kept.person, gone.person);
+}
+
+// A cart team numbered 5: its ox takes the motion key (5 × 4) XOR 0xCA270000, its cart body that key + 1 and
+// its wheels + 2 and + 3; a team numbered 2^18 higher keys apart from it.
+TEST_F(SyncFiguresPicture, ACartTeamsFourFiguresTakeTheMotionKeysOfItsNumber) {
+  ov_ecs::World world;
+  carts::Carts teams;
+  for (const std::uint32_t id : {5u, 5u + (1u << 18)}) {
+    carts::CartEntry entry;
+    entry.id = id;
+    entry.ox = std::make_unique<carts::OxState>();
+    entry.palette.assign(ov_anim::beast::kBeastBones, ov_anim::kIdentityMatrix);
+    entry.palette_ready = true;
+    teams.entries.push_back(std::move(entry));
+  }
+  world.insert_resource(std::move(teams));
+  ov_render::figures::clear_figures(ov_render::figures::renderer_figures(*r).frame);
+  EXPECT_EQ(push_carts(world, *r), 8u);
+  const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
+  ASSERT_EQ(drawn.size(), 8u);
+  constexpr std::uint32_t kKey = 0xCA270014u;
+  static_assert(kKey == ((5u * 4u) ^ 0xCA270000u));
+  const std::array<std::uint32_t, 4> sheets{kFarmSheet + 4, kCartSheet, kWheelSheet, kWheelSheet};
+  for (std::uint32_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(drawn[k].motion_key, kKey + k) << k;
+    EXPECT_EQ(drawn[k].sheet, sheets[k]) << k;
+    for (std::uint32_t m = 0; m < 4; ++m) EXPECT_NE(drawn[4 + m].motion_key, drawn[k].motion_key) << k << " " << m;
+  }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A rabbit once "wild/rabbit" is loaded: a group of seven rigid members, member z drawn as part z of the model
+// (members 0, 3 and 6 with the masks 1, 8 and 64), each where its part slot is posed; a songbird whose model
+// is not loaded is still one skinned stand-in figure.
+TEST_F(SyncFiguresPicture, AWildGroupsMembersAreRigidPartsOfItsLoadedModel) {
+  ov_ecs::World world;
+  world.insert_resource(models::new_registry(std::nullopt));
+  auto& registry = world.resource_mut<models::ModelRegistry>();
+  models::want_model(registry, "wild/rabbit");
+  const std::string path = ov_assets::baked_model_path("wild/rabbit").path;
+  const std::uint32_t slot = models::find_entry(registry, path)->slot;
+  models::ModelContents contents;
+  contents.variant_count = 1;
+  ASSERT_TRUE(models::install_model(registry, path, slot, contents));
+  ASSERT_TRUE(models::mark_loaded(registry, path, slot));
+  animals::Animals presented;
+  const ov_anim::Vec3 at{3.0f, 1.0f, -4.0f};
+  for (const std::uint8_t kind : {std::uint8_t{0}, std::uint8_t{2}}) {
+    animals::WildAnimal& a = presented.wild[10u + kind];
+    a.id = 10u + kind;
+    a.kind = kind;
+    a.visible = true;
+    a.placed = at;
+    // At rest, moved to `at`: each slot's rest place carried by the same translation.
+    const std::array<ov_anim::Mat4, animals::kWildParts> rest = animals::rest_parts(kind);
+    for (std::size_t k = 0; k < rest.size(); ++k) a.parts[k] = ov_anim::multiply(ov_anim::translation(at), rest[k]);
+  }
+  world.insert_resource(std::move(presented));
+  ov_render::figures::clear_figures(ov_render::figures::renderer_figures(*r).frame);
+  EXPECT_EQ(push_wild_animals(world, *r), 2u);
+  const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
+  ASSERT_EQ(drawn.size(), 7u + 1u);
+  for (std::size_t z = 0; z < 7; ++z) {
+    EXPECT_EQ(drawn[z].sheet, slot) << z;
+    EXPECT_EQ(drawn[z].parts, std::uint64_t{1} << z) << z;
+    EXPECT_EQ(drawn[z].bone_start, -1) << z;
+    EXPECT_EQ(drawn[z].motion_key, drawn[0].motion_key) << "the animal's key";
+    EXPECT_NE(drawn[z].look_start, ov_render::figures::kNone);
+    const std::array<float, 3> place{at.x, at.y, at.z};
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(drawn[z].transform[3][c], place[c], 1e-5f) << z;
+    EXPECT_NEAR(drawn[z].scale, 1.0f, 1e-6f);
+  }
+  EXPECT_EQ(drawn[0].parts | drawn[3].parts | drawn[6].parts, 1u | 8u | 64u);
+  EXPECT_EQ(drawn[7].sheet, kWildSheet + 2) << "the songbird's stand-in";
+  EXPECT_GE(drawn[7].bone_start, 0);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

@@ -207,9 +207,11 @@ void animate_live(LiveFigure& live, const ui::portrait::LargeSlot& slot) {
     live.built += 1;
   }
   const ov_anim::player::PlayerInput still{};
+  live.steps = 0;
   for (int i = 0; i < kMostLiveSteps && live.own_time + kSettleStep <= time; ++i) {
     ov_anim::player::update(live.knight->anim, kSettleStep, still, nullptr);
     live.own_time += kSettleStep;
+    live.steps += 1;
   }
   live.own_time = std::max(live.own_time, time - kSettleStep);
   pose_of(live.knight->anim, live.palette, live.head);

@@ -93,6 +93,7 @@ struct LiveFigure {
   std::uint16_t key = 0;  // the body it was built for (`posed_key`)
   std::unique_ptr<figures::KnightFigure> knight;
   float own_time = 0.0f;  // seconds of animation stepped
+  std::uint32_t steps = 0;  // the steps of 1/30 s the last `animate_live` took, at most 30
   std::vector<ov_render::figures::Matrix> palette;
   std::array<float, 3> head{};
   std::uint64_t built = 0;  // knights built for the slot since the start

@@ -135,6 +135,25 @@ TEST(LiveFigures, ALargeSlotsRecordTurnsTheKnightAndHoldsHisItems) {
   EXPECT_NEAR(live.own_time, 0.1f, kSettleTolerance);
 }
 
+// A slot whose clock jumps 2 s ahead plays 30 steps (1 s) of its animation in that frame and then keeps its own
+// time a step behind the slot's, so the next frame takes one step and not the second it left out.
+TEST(LiveFigures, AClockTwoSecondsAheadTakesThirtyStepsThenKeepsAStepBehind) {
+  ui::portrait::LargeSlot slot;
+  slot.looks = looks_with(4, 0);
+  LiveFigure live;
+  animate_live(live, slot);
+  EXPECT_EQ(live.steps, 0u);
+  slot.time = 2.0f;
+  animate_live(live, slot);
+  EXPECT_EQ(live.steps, 30u);
+  EXPECT_FLOAT_EQ(live.own_time, 2.0f - 1.0f / 30.0f);
+  slot.time = 2.02f;
+  animate_live(live, slot);
+  EXPECT_EQ(live.steps, 1u);
+  EXPECT_NEAR(live.own_time, 2.0f, 1e-5f);
+  EXPECT_EQ(live.built, 1u) << "the same knight throughout";
+}
+
 TEST(LiveFigures, EachGripHasItsBoxesOnTheKnightsRig) {
   LiveFigure live;
   ui::portrait::LargeSlot slot;
@@ -195,6 +214,31 @@ TEST_F(PortraitPainting, APanelsPortraitIsReadyWithinTwoFramesAndItsCellHoldsThe
   EXPECT_GT(opaque, 128u * 128u / 10u) << opaque;
   EXPECT_GT(clear, 128u * 128u / 4u) << clear;
   EXPECT_GT(middle * 10, opaque * 6);  // framed in the middle: the head and most of the shoulders
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// Three cells asked for in one frame: the step queues two of them that frame and the third the next.
+TEST_F(PortraitPainting, OfThreeWaitingCellsTwoArePaintedThisFrameAndTheThirdTheNext) {
+  ov_ecs::World world;
+  ui::portrait::PortraitState& cache = portrait_state(world);
+  std::vector<ui::portrait::PortraitDesc> asked(3);
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    asked[i].appearance = looks_with(4, i);
+    EXPECT_FALSE(ui::portrait::portrait_of(cache, asked[i]));
+  }
+  EXPECT_EQ(paint_portraits(world, *r), 2u);
+  ASSERT_EQ(r->studio_records.size(), 2u);
+  EXPECT_EQ(r->studio_records[0].x, 0u);
+  EXPECT_EQ(r->studio_records[1].x, 128u);
+  draw_studio();
+  for (const ui::portrait::PortraitDesc& desc : asked) ui::portrait::portrait_of(cache, desc);
+  EXPECT_EQ(paint_portraits(world, *r), 1u);
+  ASSERT_EQ(r->studio_records.size(), 1u);
+  EXPECT_EQ(r->studio_records[0].x, 256u);
+  draw_studio();
+  for (const ui::portrait::PortraitDesc& desc : asked) ui::portrait::portrait_of(cache, desc);
+  EXPECT_EQ(paint_portraits(world, *r), 0u);
+  for (const ui::portrait::PortraitDesc& desc : asked) EXPECT_TRUE(ui::portrait::portrait_of(cache, desc));
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
