@@ -172,6 +172,20 @@ TEST(CliffMesh, TheSampleCliffChunkGetsRockOnItsThreeKinds) {
   EXPECT_FALSE(build_cliff_mesh(flat));
 }
 
+TEST(CliffMesh, TheSampleCliffChunksMeshesKeepTheirBytes) {
+  // Pinned: the same bytes on every machine and build (a platform function that rounds by the processor
+  // would show here first, as would any change to the builder or the shading).
+  const struct {
+    std::uint8_t level;
+    std::uint64_t digest;
+  } cases[] = {{kNearLevel, 0x0a871eed19322031}, {0, 0xfccaa2b36bd61a55}, {2, 0xb488c9075fc01be6}, {4, 0x13ec823433827e5f}};
+  for (const auto& c : cases) {
+    const NearCliffResult result = build_cliff_mesh(cliff_job(c.level));
+    ASSERT_TRUE(result) << int{c.level};
+    EXPECT_EQ(mesh_digest(*result), c.digest) << "level " << int{c.level} << ": 0x" << std::hex << mesh_digest(*result);
+  }
+}
+
 TEST(CliffMesh, WaterfallsWithinNinetyMetresWetTheRock) {
   const auto with_fall = [](double x) {
     CliffJob job = cliff_job(0);

@@ -376,6 +376,26 @@ TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesAreTheSameOnOneAndEightJob
   EXPECT_EQ(runs[0], runs[1]);
 }
 
+TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesKeepTheirBytes) {
+  // Pinned, as the near meshes are: the same bytes on every machine and build.
+  const auto tile = attach(sample_cliff_tile());
+  const ov_world::ChunkCoord c = ov_world::testing::kSampleCliffChunk;
+  const struct {
+    std::uint8_t flags;
+    std::uint64_t digest;
+  } cases[] = {{0, 0x088fb6bca9263b2b}, {2, 0x06993875bb575bee}, {kBlock | 3, 0xa7f3a1ae75f41849}};
+  for (const auto& k : cases) {
+    MiddleCliffJob job;
+    job.tile = tile;
+    job.x = k.flags & kBlock ? 0 : c.i;
+    job.z = k.flags & kBlock ? 0 : c.j;
+    job.flags = k.flags;
+    job.half_world = 2048;
+    const std::uint64_t got = digest_of(build_middle_cliff_mesh(job));
+    EXPECT_EQ(got, k.digest) << "flags " << int{k.flags} << ": 0x" << std::hex << got;
+  }
+}
+
 // The system over a small world: the files in a scratch folder, the coarse far map loaded, one focus.
 struct MiddleWorld : ov_app::testing::LaneWorld {
   ov_platform::testing::ScratchDir dir;
