@@ -1,5 +1,6 @@
 #include "ov_app/cliffs.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/try.hpp"
 #include "ov_platform/wire/reader.hpp"
@@ -40,7 +41,8 @@ std::uint8_t encode_byte(double v) {
 
 std::uint8_t srgb_byte(float linear) {
   const double c = std::clamp(static_cast<double>(linear), 0.0, 1.0);
-  const double s = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+  // Our own power: glibc's takes other bits on a processor without FMA.
+  const double s = c <= 0.0031308 ? 12.92 * c : 1.055 * ov_base::pow(c, 1.0 / 2.4) - 0.055;
   return encode_byte(255.0 * s);
 }
 

@@ -325,9 +325,10 @@ void load_cliff_assets(ov_ecs::ResMut<CliffState> state, ov_ecs::ResMut<CliffTex
 }
 
 void install(ov_ecs::World& world, ov_ecs::Schedule& schedule, std::string_view root) {
+  // A state or ledge record an earlier step put in the world is kept, with its lane and what the renderer holds.
   if (world.get_resource<CliffState>() == nullptr) world.insert_resource(CliffState{});
+  if (world.get_resource<LedgeGroups>() == nullptr) world.insert_resource(LedgeGroups{});
   world.insert_resource(CliffTextures{textures::texture_loader(root, cliff_texture_files()), false});
-  world.insert_resource(LedgeGroups{});
   schedule.add_systems(ov_ecs::chain(ov_ecs::system<forget_changed_cliffs>(), ov_ecs::system<build_cliffs>())
                            .after(&ov_world::settle::count_pending));
   schedule.add_systems(ov_ecs::system<load_cliff_assets>());

@@ -174,9 +174,9 @@ void load_cliff_assets(ov_ecs::ResMut<CliffState> state, ov_ecs::ResMut<CliffTex
                        ov_ecs::Res<ov_world::settle::Pending> pending, ov_ecs::Res<ov_world::MenusOnly> menus_only,
                        ov_ecs::ResMut<models::ModelRegistry> registry);
 
-// Puts `CliffState` (unless the world holds one), `CliffTextures` over the data folder `root` and empty
-// `LedgeGroups` into the world and the systems into the schedule: the clean-up then the builds, after the
-// streaming's settle count; the assets' step alone.
+// Puts `CliffState` and empty `LedgeGroups` (each unless the world holds one) and a new `CliffTextures` over
+// the data folder `root` into the world, and the systems into the schedule: the clean-up then the builds,
+// after the streaming's settle count; the assets' step alone.
 void install(ov_ecs::World& world, ov_ecs::Schedule& schedule, std::string_view root);
 
 }  // namespace ov_app::cliffs

@@ -3,8 +3,10 @@
 // system over a small world (candidates, the neighbour wait, a rebuild on a new neighbour, an empty build).
 #include "ov_app/cliffs_near.hpp"
 
+#include "ov_app/cliff_ledges.hpp"
 #include "ov_app/testing/lane_world.hpp"
 #include "ov_base/testing/digest.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_world/testing/cliff_chunk.hpp"
 
@@ -170,6 +172,20 @@ TEST(CliffMesh, TheSampleCliffChunkGetsRockOnItsThreeKinds) {
   EXPECT_FALSE(build_cliff_mesh(flat));
 }
 
+TEST(CliffMesh, TheSampleCliffChunksMeshesKeepTheirBytes) {
+  // Pinned: the same bytes on every machine and build (a platform function that rounds by the processor
+  // would show here first, as would any change to the builder or the shading).
+  const struct {
+    std::uint8_t level;
+    std::uint64_t digest;
+  } cases[] = {{kNearLevel, 0x0a871eed19322031}, {0, 0xfccaa2b36bd61a55}, {2, 0xb488c9075fc01be6}, {4, 0x13ec823433827e5f}};
+  for (const auto& c : cases) {
+    const NearCliffResult result = build_cliff_mesh(cliff_job(c.level));
+    ASSERT_TRUE(result) << int{c.level};
+    EXPECT_EQ(mesh_digest(*result), c.digest) << "level " << int{c.level} << ": 0x" << std::hex << mesh_digest(*result);
+  }
+}
+
 TEST(CliffMesh, WaterfallsWithinNinetyMetresWetTheRock) {
   const auto with_fall = [](double x) {
     CliffJob job = cliff_job(0);
@@ -255,7 +271,8 @@ TEST(BuildCliffs, ANearChunkWaitsForAListedNeighbourThenBuilds) {
 
 TEST(BuildCliffs, CaveChunksIncompleteGridsAndNoFocusStartNothing) {
   CliffWorld w;
-  // The chunk's cave layer keeps it from the near cliffs for good.
+  // The chunk's cave layer keeps it from the near cliffs for good. Which of the content's optional layers
+  // does so is our reading, not yet confirmed: the cave layer, the first of them (`ChunkData::cave`).
   ChunkData cave = ov_world::testing::cliff_chunk_data();
   cave.cave.emplace();
   const ov_ecs::Entity with_cave = w.chunk(std::move(cave));
@@ -297,6 +314,25 @@ TEST(BuildCliffs, ChangedContentRebuildsAndStaleResultsAreDropped) {
   w.run();
   EXPECT_EQ(w.world.get<CliffMeshes>(cliff)->level, 1);
   EXPECT_EQ(w.world.get<CliffMeshes>(cliff)->version, 2u) << "the stale result was not counted";
+}
+
+TEST(InstallCliffs, KeepsTheStateAndTheLedgeGroupsAnEarlierStepPutInTheWorld) {
+  ov_platform::testing::ScratchDir data;
+  ov_ecs::World world;
+  ov_ecs::Schedule schedule("play");
+  CliffState held;
+  held.built = 7;
+  held.bush_requested = true;
+  world.insert_resource(std::move(held));
+  LedgeGroups groups;
+  groups.sent[{1, 2}] = {3, 4};
+  world.insert_resource(std::move(groups));
+  install(world, schedule, data.path().string());
+  EXPECT_EQ(world.resource<CliffState>().built, 7u);
+  EXPECT_TRUE(world.resource<CliffState>().bush_requested);
+  EXPECT_EQ(world.resource<LedgeGroups>().sent.size(), 1u) << "what the renderer holds stays known";
+  EXPECT_EQ(world.resource<CliffTextures>().loader.files.size(), 2u);
+  EXPECT_EQ(schedule.system_count(), 3u);
 }
 
 TEST(BuildCliffs, TheSameMeshesOnOneAndEightJobThreads) {

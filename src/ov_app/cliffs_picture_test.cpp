@@ -13,6 +13,7 @@
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +173,8 @@ TEST(CliffPictureGame, TheCliffChunkFromBelowMatchesItsKeptPicture) {
   const auto diff =
       testing::kept_picture_difference(texels, kShotSide, kShotSide, testing::kept_pictures() / "cliffs.png");
   ASSERT_TRUE(diff.has_value()) << diff.error();
+  // Kept in the test report (--gtest_output=xml), so that a drift shows before it reaches the limit.
+  RecordProperty("mean_channel_difference", fmt::format("{:.3f}", *diff));
   EXPECT_LE(*diff, 2.0);
 }
 

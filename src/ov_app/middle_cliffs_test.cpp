@@ -12,14 +12,17 @@
 #include "ov_world/testing/cliff_chunk.hpp"
 #include "ov_world/testing/far_writers.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -373,6 +376,26 @@ TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesAreTheSameOnOneAndEightJob
   EXPECT_EQ(runs[0], runs[1]);
 }
 
+TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesKeepTheirBytes) {
+  // Pinned, as the near meshes are: the same bytes on every machine and build.
+  const auto tile = attach(sample_cliff_tile());
+  const ov_world::ChunkCoord c = ov_world::testing::kSampleCliffChunk;
+  const struct {
+    std::uint8_t flags;
+    std::uint64_t digest;
+  } cases[] = {{0, 0x088fb6bca9263b2b}, {2, 0x06993875bb575bee}, {kBlock | 3, 0xa7f3a1ae75f41849}};
+  for (const auto& k : cases) {
+    MiddleCliffJob job;
+    job.tile = tile;
+    job.x = k.flags & kBlock ? 0 : c.i;
+    job.z = k.flags & kBlock ? 0 : c.j;
+    job.flags = k.flags;
+    job.half_world = 2048;
+    const std::uint64_t got = digest_of(build_middle_cliff_mesh(job));
+    EXPECT_EQ(got, k.digest) << "flags " << int{k.flags} << ": 0x" << std::hex << got;
+  }
+}
+
 // The system over a small world: the files in a scratch folder, the coarse far map loaded, one focus.
 struct MiddleWorld : ov_app::testing::LaneWorld {
   ov_platform::testing::ScratchDir dir;
@@ -496,6 +519,33 @@ TEST(MiddleCliffs, TilesAreReadFourAtMostAndTheSteepChunksGetMeshesThatGoWhenStr
   EXPECT_FALSE(w.state().built.contains({3, 8}));
   EXPECT_EQ(w.state().built.at({3, 9}).serial, kept);
   EXPECT_TRUE(w.queued.empty()) << "nothing rebuilt";
+}
+
+TEST(MiddleCliffs, NoMoreThanFourTilesAreReadAtOnceHoweverManyAreWanted) {
+  ov_app::testing::RecordedLog log(ov_base::LogLevel::Info);
+  MiddleWorld w;
+  // The 20 rings around chunk (1, 4) lie on tiles −2 … 1 by −1 … 1: all twelve listed, only (0, 0) written.
+  std::string index;
+  for (std::int32_t j = -1; j <= 1; ++j) {
+    for (std::int32_t i = -2; i <= 1; ++i) index += fmt::format("{} {}\n", i, j);
+  }
+  w.write("far/rock/index.txt", index);
+  ASSERT_TRUE(w.until([&] { return std::holds_alternative<IndexReady>(w.state().index); }));
+  const auto reading = [&] {
+    return std::count_if(w.state().tiles.begin(), w.state().tiles.end(),
+                         [](const auto& entry) { return std::holds_alternative<TileRequested>(entry.second); });
+  };
+  w.frame();
+  EXPECT_EQ(w.state().tiles.size(), 4u);
+  EXPECT_EQ(reading(), 4);
+  std::ptrdiff_t most = 0;
+  ASSERT_TRUE(w.until([&] {
+    most = std::max(most, reading());
+    return w.state().tiles.size() == 12 && reading() == 0;
+  }));
+  EXPECT_EQ(most, 4) << "the next tiles wait for a read to end";
+  EXPECT_TRUE(std::holds_alternative<TileLoaded>(w.state().tiles.at({0, 0})));
+  EXPECT_EQ(log.count_containing(": not found"), 11u) << "each missing tile once";
 }
 
 }  // namespace

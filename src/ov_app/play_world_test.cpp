@@ -4,11 +4,14 @@
 
 #include "ov_app/air.hpp"
 #include "ov_app/boats.hpp"
+#include "ov_app/cliff_ledges.hpp"
+#include "ov_app/cliffs_near.hpp"
 #include "ov_app/far.hpp"
 #include "ov_app/far_buildings.hpp"
 #include "ov_app/far_trees.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/lights.hpp"
+#include "ov_app/middle_cliffs.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/paved.hpp"
@@ -35,7 +38,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -178,6 +183,48 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(game.ui_pictures->atlas.file, PictureSlot::File::Requested);
   EXPECT_EQ(game.reference_size, (std::array<float, 2>{1280.0f, 720.0f}));
   EXPECT_EQ(game.graphics.current.knobs, quality::kHighKnobs);
+}
+
+TEST(BuildPlayWorld, GivesTheCliffsTheirStateLanesAndPicturesAndRunsTheirSystemsAfterTheStreamingCount) {
+  ov_platform::testing::ScratchDir missing;
+  GameState game;
+  build_play_world(game, (missing.path() / "no such folder").string());
+  ov_ecs::World& world = game.play_world;
+  const cliffs::CliffState& near = world.resource<cliffs::CliffState>();
+  EXPECT_EQ(near.lane.name(), "cliffs");
+  EXPECT_EQ(near.lane.encoder(), &cliffs::encode_cliff_job);
+  EXPECT_EQ(near.lane.decoder(), &cliffs::decode_cliff_result);
+  EXPECT_EQ(near.lane.in_flight(), 0u);
+  EXPECT_TRUE(near.pending.empty());
+  EXPECT_EQ(near.built, 0u);
+  EXPECT_TRUE(world.resource<cliffs::LedgeGroups>().sent.empty());
+  const cliffs::CliffTextures& pictures = world.resource<cliffs::CliffTextures>();
+  EXPECT_FALSE(pictures.uploaded);
+  EXPECT_EQ(pictures.loader.files, (std::vector<textures::TextureFile>{{"cliffs/cliff-paint.ktx2", 2},
+                                                                      {"cliffs/stone-maps.ktx2", 2}}));
+  EXPECT_TRUE(pictures.loader.reader.has_value());
+  const middle_cliffs::MiddleCliffState& middle = world.resource<middle_cliffs::MiddleCliffState>();
+  EXPECT_EQ(middle.lane.name(), "middle-cliffs");
+  EXPECT_EQ(middle.lane.decoder(), &cliffs::decode_middle_cliff_mesh);
+  EXPECT_TRUE(middle.reader.has_value()) << "a reader of its own";
+  EXPECT_TRUE(std::holds_alternative<middle_cliffs::IndexUnrequested>(middle.index));
+  EXPECT_TRUE(middle.built.empty());
+  EXPECT_TRUE(middle.tiles.empty());
+
+  // Every frame: the streaming's count, then the clean-up of changed chunks before their builds, so that a
+  // chunk with new content is built from it; the middle cliffs after the count too.
+  ASSERT_TRUE(game.play_schedule.initialize(world).has_value());
+  const std::vector<std::string> order = game.play_schedule.system_order();
+  const auto place = [&](std::string_view name) {
+    const auto found = std::find(order.begin(), order.end(), name);
+    EXPECT_NE(found, order.end()) << name;
+    return found - order.begin();
+  };
+  const auto counted = place("ov_world::settle::count_pending");
+  EXPECT_LT(counted, place("ov_app::cliffs::forget_changed_cliffs"));
+  EXPECT_LT(place("ov_app::cliffs::forget_changed_cliffs"), place("ov_app::cliffs::build_cliffs"));
+  EXPECT_LT(counted, place("ov_app::middle_cliffs::update_middle_cliffs"));
+  EXPECT_NE(std::find(order.begin(), order.end(), "ov_app::cliffs::load_cliff_assets"), order.end());
 }
 
 TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {

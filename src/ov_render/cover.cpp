@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <tuple>
+#include <utility>
 
 namespace ov_render::cover {
 
@@ -51,31 +51,47 @@ std::uint32_t distance_bucket(float d) {
   return static_cast<std::uint32_t>(scaled);
 }
 
-bool item_before(const DrawItem& a, const DrawItem& b) {
-  return std::tie(a.kind, a.bucket, a.chunk, a.first, a.end) < std::tie(b.kind, b.bucket, b.chunk, b.first, b.end);
+// The drawing order of items: kind, bucket, chunk key, first, end. Written out field by field so that it
+// inlines into the sort's loop (through `std::tie` it was a call of its own for every item).
+inline bool item_before(const DrawItem& a, const DrawItem& b) {
+  if (a.kind != b.kind) return a.kind < b.kind;
+  if (a.bucket != b.bucket) return a.bucket < b.bucket;
+  if (a.chunk != b.chunk) return a.chunk < b.chunk;
+  if (a.first != b.first) return a.first < b.first;
+  return a.end < b.end;
 }
 
-// Sorts items made in chunk-key order by kind, bucket, chunk key, first and end: a stable radix sort on
-// (kind, bucket), 8 bits a pass and only the bytes that differ, keeps the chunk-key order among equals;
-// then an insertion pass puts a chunk's runs of one kind in order of first and end (already so, unless the
-// chunk lists them otherwise).
-void order_items(std::vector<DrawItem>& items) {
+// The part of the drawing order the radix passes sort by.
+inline std::uint64_t radix_key(const DrawItem& i) { return (std::uint64_t{i.kind} << 32) | i.bucket; }
+
+// Sorts items into their drawing order (`item_before`). `differ` holds the bits in which the items' radix
+// keys differ (the OR of the keys XOR their AND, gathered while the items were made). A stable radix sort
+// on (kind, bucket), 8 bits a pass and only the bytes that differ, its counts for every pass taken in one
+// walk over the items; then an insertion pass orders the few items of equal kind and bucket by chunk key,
+// first and end (the walk meets the chunks in their order on the land, not by key).
+void order_items(std::vector<DrawItem>& items, std::uint64_t differ) {
   if (items.size() < 2) return;
   static thread_local std::vector<DrawItem> spare;
   spare.resize(items.size());
-  const auto key = [](const DrawItem& i) { return (std::uint64_t{i.kind} << 32) | i.bucket; };
-  std::uint64_t all_or = 0, all_and = ~std::uint64_t{0};
-  for (const DrawItem& i : items) {
-    all_or |= key(i);
-    all_and &= key(i);
+  constexpr unsigned kBytes = 6;  // kind (16 bits) and bucket (32 bits)
+  std::array<std::array<std::uint32_t, 256>, kBytes> counts;
+  std::array<unsigned, kBytes> passes{};
+  unsigned used = 0;
+  for (unsigned b = 0; b < kBytes; ++b) {
+    if (((differ >> (8 * b)) & 0xff) == 0) continue;
+    passes[used++] = b;
+    counts[b].fill(0);
   }
-  const std::uint64_t differ = all_or ^ all_and;
-  for (unsigned shift = 0; shift < 48; shift += 8) {
-    if (((differ >> shift) & 0xff) == 0) continue;
-    std::array<std::size_t, 257> start{};
-    for (const DrawItem& i : items) ++start[((key(i) >> shift) & 0xff) + 1];
-    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-    for (const DrawItem& i : items) spare[start[(key(i) >> shift) & 0xff]++] = i;
+  for (const DrawItem& i : items) {
+    const std::uint64_t k = radix_key(i);
+    for (unsigned p = 0; p < used; ++p) ++counts[passes[p]][(k >> (8 * passes[p])) & 0xff];
+  }
+  for (unsigned p = 0; p < used; ++p) {
+    const unsigned shift = 8 * passes[p];
+    std::array<std::uint32_t, 256>& start = counts[passes[p]];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& c : start) sum += std::exchange(c, sum);
+    for (const DrawItem& i : items) spare[start[(radix_key(i) >> shift) & 0xff]++] = i;
     items.swap(spare);
   }
   for (std::size_t i = 1; i < items.size(); ++i) {
@@ -104,7 +120,11 @@ void remove_chunk(CoverPass& pass, std::uint64_t key) {
 
 namespace {
 
-// The flat copy the per-frame walk reads: the map's nodes lie scattered, a vector does not.
+// The flat copy the per-frame walk reads: the map's nodes lie scattered, a vector does not. The boxes go in
+// rows across the land (z, then x, then key), whatever their keys: neighbours pass and fail the view planes
+// and the horizon together, so the walk's branches follow the land rather than the keys' order (keys that
+// do not follow the grid cost the walk about a seventh more). The items are sorted in full afterwards, so
+// the walk's order never shows in them.
 void index_chunks(CoverPass& pass) {
   pass.boxes.clear();
   pass.box_runs.clear();
@@ -117,6 +137,12 @@ void index_chunks(CoverPass& pass) {
                           first,
                           static_cast<std::uint32_t>(pass.box_runs.size())});
   }
+  // The total order of floats, so that a NaN corner sorts too.
+  std::sort(pass.boxes.begin(), pass.boxes.end(), [](const ChunkBox& a, const ChunkBox& b) {
+    if (const auto z = ov_base::total_cmp(a.lo[2], b.lo[2]); z != 0) return z < 0;
+    if (const auto x = ov_base::total_cmp(a.lo[0], b.lo[0]); x != 0) return x < 0;
+    return a.key < b.key;
+  });
   pass.boxes_stale = false;
 }
 
@@ -125,6 +151,8 @@ void index_chunks(CoverPass& pass) {
 void visible_items(CoverPass& pass, const Mat4& view_proj, Vec3 eye, const horizon::Horizon& horizon) {
   if (pass.boxes_stale || pass.boxes.size() != pass.chunks.size()) index_chunks(pass);
   pass.items.clear();
+  pass.instance_count = 0;
+  std::uint64_t keys_or = 0, keys_and = ~std::uint64_t{0};
   const std::array<Vec4, 5> planes = view_planes(view_proj);
   for (const ChunkBox& box : pass.boxes) {
     const Vec3& lo = box.lo;
@@ -141,15 +169,14 @@ void visible_items(CoverPass& pass, const Mat4& view_proj, Vec3 eye, const horiz
       if (run.kind >= pass.kinds.size()) continue;
       const CoverKind& kind = pass.kinds[run.kind];
       if (!kind.loaded || !(kind.written.band0[3] > d)) continue;
-      pass.items.push_back({box.key, bucket, run.first, run.kind, run.end});
+      const DrawItem& item = pass.items.emplace_back(DrawItem{box.key, bucket, run.first, run.kind, run.end});
+      keys_or |= radix_key(item);
+      keys_and &= radix_key(item);
+      if (item.end > item.first) pass.instance_count += item.end - item.first;
     }
   }
-  order_items(pass.items);
+  order_items(pass.items, keys_or ^ keys_and);
   pass.item_count = pass.items.size();
-  pass.instance_count = 0;
-  for (const DrawItem& item : pass.items) {
-    if (item.end > item.first) pass.instance_count += item.end - item.first;
-  }
 }
 
 std::array<Vec4, 8> pick_treaders(std::span<const Walker> walkers, Vec3 eye) {

@@ -123,7 +123,7 @@ struct CoverPass {
   // Changed through `set_chunk` and `remove_chunk`, which mark the flat copy below for a rebuild (a change
   // of the map's size made directly is seen too).
   std::map<std::uint64_t, CoverChunk> chunks;
-  std::vector<ChunkBox> boxes;  // the chunks' boxes in key order, remade from `chunks` when stale
+  std::vector<ChunkBox> boxes;  // the chunks' boxes in rows across the land, remade from `chunks` when stale
   std::vector<Run> box_runs;    // their runs, each chunk's in its order
   bool boxes_stale = true;
   std::vector<DrawItem> items;  // rebuilt every frame, in drawing order

@@ -1,9 +1,15 @@
 #include "ov_render/cover.hpp"
 
+#include "ov_render/horizon.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/view_planes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace ov_render::cover {
@@ -115,6 +121,75 @@ TEST(CoverVisibility, RunsOfAKindByFirstAndChangedChunksSeen) {
   expected = {{3, 0, 8, 0, 20}, {3, 0, 20, 0, 30}, {9, far_bucket, 1, 0, 2}, {3, 0, 0, 1, 8}};
   EXPECT_EQ(pass.items, expected);
   remove_chunk(pass, 77);  // an absent key is no error
+}
+
+// The items `visible_items` should give, made the plain way: every chunk in key order through the same
+// plane, horizon and reach tests, then sorted by kind, bucket, chunk key, first and end.
+std::vector<DrawItem> plain_items(const CoverPass& pass, const Mat4& view, Vec3 eye, const horizon::Horizon& h) {
+  const std::array<Vec4, 5> planes = view_planes(view);
+  std::vector<DrawItem> out;
+  for (const auto& [key, chunk] : pass.chunks) {
+    const Vec3 lo{chunk.offset[0], chunk.offset[1] + chunk.lowest, chunk.offset[2]};
+    const Vec3 hi{chunk.offset[0] + 64, chunk.offset[1] + chunk.highest, chunk.offset[2] + 64};
+    if (!box_in_planes(planes, lo, hi) || horizon::rect_beyond(h, lo[0], lo[2], hi)) continue;
+    const float gx = std::max(std::max(lo[0] - eye[0], eye[0] - hi[0]), 0.0f);
+    const float gz = std::max(std::max(lo[2] - eye[2], eye[2] - hi[2]), 0.0f);
+    const float d = std::sqrt(gx * gx + gz * gz);
+    for (const Run& r : chunk.runs) {
+      if (r.kind >= pass.kinds.size() || !pass.kinds[r.kind].loaded || !(pass.kinds[r.kind].written.band0[3] > d)) continue;
+      out.push_back({key, static_cast<std::uint32_t>(static_cast<double>(d) * 16.0), r.first, r.kind, r.end});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const DrawItem& a, const DrawItem& b) {
+    return std::tie(a.kind, a.bucket, a.chunk, a.first, a.end) < std::tie(b.kind, b.bucket, b.chunk, b.first, b.end);
+  });
+  return out;
+}
+
+TEST(CoverVisibility, ItemsComeInDrawingOrderWhateverTheChunksKeysAndPlaces) {
+  // The eye over the middle of chunk (0, 0): chunks mirrored across it lie exactly as far, so their items
+  // tie on the bucket and their keys, drawn at random, decide. Runs listed in any order, of three kinds (one
+  // not loaded), some out of reach.
+  const Vec3 eye{32, 3, 32};
+  const Mat4 view = shots::look_at_perspective(eye, {32, 0, -400}, 1.6f, 1.5f);
+  CoverPass pass;
+  pass.kinds = {loaded_kind(300), loaded_kind(180), CoverKind{}};
+  std::uint64_t key = 99;
+  for (int j = -8; j <= 8; ++j) {
+    for (int i = -8; i <= 8; ++i) {
+      key = key * 6364136223846793005ull + 1442695040888963407ull;
+      const auto first = static_cast<std::uint32_t>((key >> 40) % 50);
+      CoverChunk c = chunk_at(64.0f * static_cast<float>(i), 64.0f * static_cast<float>(j),
+                              {{first + 10, static_cast<std::uint16_t>(key % 3), first + 30}, {first, 0, first + 10},
+                               {first, 1, first + 4}});
+      c.highest = static_cast<float>((key >> 20) % 9);
+      set_chunk(pass, key >> 8, std::move(c));
+    }
+  }
+  horizon::Horizon rising;
+  rising.ready = true;
+  rising.eye = eye;
+  for (std::size_t s = 0; s < horizon::kDirections; ++s) {
+    for (std::size_t r = 0; r < horizon::kRings; ++r) rising.rows[s].slopes[r] = -0.02f + 0.0003f * static_cast<float>(r);
+  }
+  const horizon::Horizon not_ready;
+  for (const horizon::Horizon* h : std::array<const horizon::Horizon*, 2>{&rising, &not_ready}) {
+    visible_items(pass, view, eye, *h);
+    const std::vector<DrawItem> expected = plain_items(pass, view, eye, *h);
+    ASSERT_GT(expected.size(), 40u);
+    EXPECT_EQ(pass.items, expected);
+    EXPECT_EQ(pass.item_count, expected.size());
+    std::uint64_t instances = 0, ties = 0;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+      instances += expected[k].end - expected[k].first;
+      if (k > 0 && expected[k].kind == expected[k - 1].kind && expected[k].bucket == expected[k - 1].bucket &&
+          expected[k].chunk != expected[k - 1].chunk) {
+        ++ties;
+      }
+    }
+    EXPECT_EQ(pass.instance_count, instances);
+    EXPECT_GT(ties, 10u) << "mirrored chunks tie on the bucket";
+  }
 }
 
 TEST(CoverTreaders, EightNearestWithin24Metres) {
