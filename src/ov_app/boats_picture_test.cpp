@@ -161,14 +161,14 @@ TEST(BoatsPicture, ARowedBoatOnTheStreamShowsInWoodWhereItsHullProjects) {
   EXPECT_EQ(shot.figures, 1u);
 
   std::size_t changed = 0;
-  std::array<double, 3> sum{};
+  std::array<double, 3> gain{};  // the boats' picture less the water's
   std::array<float, 2> lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
   for (std::size_t i = 0; i < boats.size(); ++i) {
     float d = 0.0f;
     for (int k = 0; k < 3; ++k) d += std::fabs(boats[i][k] - water[i][k]);
     if (d < 0.03f) continue;
     ++changed;
-    for (int k = 0; k < 3; ++k) sum[k] += boats[i][k];
+    for (int k = 0; k < 3; ++k) gain[k] += boats[i][k] - water[i][k];
     const auto x = static_cast<float>(i % kWidth), y = static_cast<float>(i / kWidth);
     lo = {std::min(lo[0], x), std::min(lo[1], y)};
     hi = {std::max(hi[0], x), std::max(hi[1], y)};
@@ -176,8 +176,10 @@ TEST(BoatsPicture, ARowedBoatOnTheStreamShowsInWoodWhereItsHullProjects) {
   const double share = static_cast<double>(changed) / static_cast<double>(boats.size());
   EXPECT_GT(share, 0.01) << "two boats, four oars and a rower cover more than a few pixels";
   EXPECT_LT(share, 0.5) << "and leave most of the stream and its banks alone";
-  // Wood and skin: more red than blue, unlike the water they cover.
-  EXPECT_GT(sum[0], 1.2 * sum[2]);
+  // Wood and skin over water that mirrors the sky: where they change the picture they take away far more blue
+  // than red (0.14 a pixel here; the changed pixels also hold the water about the hulls, so their own sum stays
+  // bluish).
+  EXPECT_GT(gain[0] - gain[2], 0.05 * static_cast<double>(changed)) << "red " << gain[0] << ", blue " << gain[2];
   // The rowed boat's centre projects inside the changed region.
   const std::array<double, 3> centre{testing::kRowedAt[0], testing::stream_level(testing::kRowedAt[2]) + 0.2,
                                      testing::kRowedAt[2]};
