@@ -83,8 +83,13 @@ struct PlanWorld {
     }
   }
   MiddleCliffPlan plan(Coord focus, std::int32_t reach, std::int32_t near_rings = 8) const {
-    return make_plan({.focus = focus, .reach = reach, .near_rings = near_rings, .tile_origin = tile_origin,
-                      .streamed = &streamed, .index = &index, .slots = &slots});
+    return make_plan({.focus = focus,
+                      .reach = reach,
+                      .near_rings = near_rings,
+                      .tile_origin = tile_origin,
+                      .streamed = &streamed,
+                      .index = &index,
+                      .slots = &slots});
   }
 };
 
@@ -229,14 +234,11 @@ TEST(MiddleCliffMesh, TheFarClipKeepsFacesAHundredMetresBelowTheFarGroundAndTheF
     std::array<double, 3> ys;
     bool kept;
   } cases[] = {
-      {32, 32, {150, 170, 160}, true},     // exactly 100 m below the sample (250)
-      {32, 32, {150.01, 170, 160}, false},
-      {40, 20, {150, 170, 160}, true},     // nearest sample (1, 1)
-      {0, 0, {100, 120, 110}, true},
-      {0, 0, {100.5, 120, 110}, false},
-      {-100, 0, {64435, 64500, 64440}, true},  // off the map: the limit is 64435 m
-      {-100, 0, {64436, 64500, 64440}, false},
-      {32, 32, {nan, 200, 150}, true},     // a NaN height is passed over
+      {32, 32, {150, 170, 160}, true},                                           // exactly 100 m below the sample (250)
+      {32, 32, {150.01, 170, 160}, false},     {40, 20, {150, 170, 160}, true},  // nearest sample (1, 1)
+      {0, 0, {100, 120, 110}, true},           {0, 0, {100.5, 120, 110}, false},
+      {-100, 0, {64435, 64500, 64440}, true},                                    // off the map: the limit is 64435 m
+      {-100, 0, {64436, 64500, 64440}, false}, {32, 32, {nan, 200, 150}, true},  // a NaN height is passed over
       {32, 32, {nan, nan, nan}, false},
   };
   for (const Case& c : cases) {
@@ -479,7 +481,8 @@ TEST(MiddleCliffs, AMissingIndexWarnsOnceAndStopsWaiting) {
   EXPECT_EQ(w.frame(), 0u);
   EXPECT_TRUE(w.state().built.empty());
   EXPECT_TRUE(w.state().tiles.empty());
-  EXPECT_EQ(log.count_containing("ov_app::middle_cliffs: far/rock/index.txt: not found; no middle-distance cliffs ("), 1u);
+  EXPECT_EQ(log.count_containing("ov_app::middle_cliffs: far/rock/index.txt: not found; no middle-distance cliffs ("),
+            1u);
 }
 
 TEST(MiddleCliffs, TilesAreReadFourAtMostAndTheSteepChunksGetMeshesThatGoWhenStreamed) {
@@ -535,10 +538,13 @@ TEST(MiddleCliffs, NoMoreThanFourTilesAreReadAtOnceHoweverManyAreWanted) {
     return std::count_if(w.state().tiles.begin(), w.state().tiles.end(),
                          [](const auto& entry) { return std::holds_alternative<TileRequested>(entry.second); });
   };
+  // The frame that read the index may have asked for tiles already, and a read that ends is answered at a
+  // later frame: twelve are wanted, never more than four asked before one is answered.
+  EXPECT_LE(w.state().tiles.size(), 4u);
+  std::ptrdiff_t most = reading();
   w.frame();
-  EXPECT_EQ(w.state().tiles.size(), 4u);
-  EXPECT_EQ(reading(), 4);
-  std::ptrdiff_t most = 0;
+  most = std::max(most, reading());
+  EXPECT_LE(w.state().tiles.size(), 8u);
   ASSERT_TRUE(w.until([&] {
     most = std::max(most, reading());
     return w.state().tiles.size() == 12 && reading() == 0;
