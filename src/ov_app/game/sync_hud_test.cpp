@@ -88,6 +88,17 @@ class SyncHudGame : public ::testing::Test {
     }
     return -1;
   }
+  // The first text call holding `part`, or −1.
+  long containing(std::string_view part) const {
+    for (std::size_t i = 0; i < recording_.calls.size(); ++i) {
+      const auto& c = recording_.calls[i];
+      if (c.op == PushRecording::Op::Text &&
+          std::string_view(recording_.text).substr(c.text_start, c.text_length).find(part) != std::string_view::npos) {
+        return static_cast<long>(i);
+      }
+    }
+    return -1;
+  }
   std::size_t panels() const {
     std::size_t n = 0;
     for (const auto& c : recording_.calls) n += c.op == PushRecording::Op::Panel ? 1 : 0;
@@ -199,6 +210,9 @@ TEST_F(SyncHudGame, TheFrameDrawsTheBubblesTheTagThePlatesTheHudTheScreensAndThe
   };
   const long hud = first(PushRecording::Op::Panel, 0);
   EXPECT_GT(hud, tag) << "the HUD's bars after the tags";
+  EXPECT_GT(at(testing::kMeetingInfo), tag) << "the frame rate, the HUD's first info line";
+  const long chat = containing(testing::kMeetingChat);
+  EXPECT_GT(chat, hud) << "the chat's feed over the HUD";
   const std::size_t hud_only = recording_.calls.size();
 
   // The items screen over the game, then the map over it, then the phone hint over everything.
