@@ -112,6 +112,36 @@ TEST_F(Boom, AShortPathIsFreeAndAProbeStartingInTheGroundKeepsOnlyTheCylinders) 
   EXPECT_NEAR(within_reach({0.0, 0.0, 0.0}, {0.0, 0.0, 4.0}, 0.0, 2.0, 1.0, -1.0, 1.0), 0.25, 1e-12);
 }
 
+// A low wall all about the knight, 1.8 m out, blocks the showcase's boom at its pitch but not 0.35 rad lower
+// (higher behind him): the search lowers the pitch smoothly and the boom keeps its full length as the camera
+// circles; in third person the boom shortens and nothing is lowered.
+TEST_F(Boom, ALowWallAboutTheKnightLowersTheShowcasesPitchWhereTheThirdPersonBoomShortens) {
+  const double dt = 1.0 / 60.0;
+  for (int k = 0; k < 32; ++k) {
+    const double a = k * ov_base::kPi / 16;
+    world.add({.x = 1.8 * std::sin(a), .z = 1.8 * std::cos(a), .radius = 0.4, .base = -1.0, .top = 1.9});
+  }
+  ViewInput showcase{.controls = true, .health = 100.0, .view_bob = false, .camera_distance = 3.0};
+  start_showcase(camera, false);
+  for (int k = 0; k < 300; ++k) move_camera(camera, showcase, 0.0, 0.0, dt, &context);
+  ASSERT_EQ(camera.showcase.blend, 1.0);
+  EXPECT_NEAR(camera.lowering, 0.35, 1e-3);
+  EXPECT_NEAR(camera.pose.pitch, -0.22 - camera.lowering, 1e-12);
+  EXPECT_NEAR(camera.boom, 3.4, 0.01);
+  // One frame on: the lowering eases by 1 - e^(-3 dt) of what is left.
+  const double before = camera.lowering;
+  move_camera(camera, showcase, 0.0, 0.0, dt, &context);
+  EXPECT_NEAR(camera.lowering, before + (0.35 - before) * (1.0 - std::exp(-3.0 * dt)), 1e-12);
+
+  CameraState third;
+  const ViewInput behind{.controls = true, .health = 100.0, .view_bob = false, .camera_distance = 3.0,
+                         .third_person = true};
+  for (int k = 0; k < 300; ++k) move_camera(third, behind, 0.0, 0.3, dt, &context);
+  EXPECT_EQ(third.lowering, 0.0);
+  EXPECT_LT(third.boom, 2.0);
+  EXPECT_NEAR(third.pose.pitch, 0.3, 1e-12);
+}
+
 TEST(MoveCamera, AFrameOfNoTimeMovesNothingAndNoShakeSettingRemovesTheShake) {
   CameraState camera;
   ViewInput view{.pos = {1.0, 2.0, 3.0}};
