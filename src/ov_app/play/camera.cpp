@@ -1,5 +1,6 @@
 #include "ov_app/play/camera.hpp"
 
+#include "ov_app/bubbles_sight.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/collision.hpp"
@@ -183,37 +184,6 @@ void feel_event(const FeltEvent& e, std::uint32_t player, RumbleRequest& rumble,
   }
 }
 
-double within_reach(const Vec3& start, const Vec3& delta, double cx, double cz, double r, double lo, double hi) {
-  const double sx = start[0] - cx;
-  const double sz = start[2] - cz;
-  const double q = sx * sx + sz * sz;
-  double r2 = r * r;
-  const bool in_band = lo <= start[1] && start[1] <= hi;
-  if (q <= r2 && in_band) {
-    if (0.98 * q < 1e-6) return 1.0;
-    r2 = 0.98 * q;
-  }
-  const double a = delta[0] * delta[0] + delta[2] * delta[2];
-  if (a < 1e-12) return 1.0;
-  const double b = 2.0 * (sx * delta[0] + sz * delta[2]);
-  const double disc = b * b - 4.0 * a * (q - r2);
-  if (disc < 0.0) return 1.0;
-  const double root = std::sqrt(disc);
-  const double t_far = (root - b) / (2.0 * a);
-  const double t_near = (-b - root) / (2.0 * a);
-  if (t_far < 0.0 || t_near > 1.0) return 1.0;
-  const double dy = delta[1];
-  if (std::fabs(dy) < 1e-9) {
-    const double enter = std::max(t_near, 0.0);
-    return enter <= std::min(t_far, 1.0) && in_band ? enter : 1.0;
-  }
-  const double t_lo = (lo - start[1]) / dy;
-  const double t_hi = (hi - start[1]) / dy;
-  const double enter = std::max(std::max(t_near, 0.0), std::min(t_lo, t_hi));
-  const double leave = std::min(std::min(t_far, 1.0), std::max(t_lo, t_hi));
-  return enter <= leave ? enter : 1.0;
-}
-
 double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& to, double radius, double step,
                            std::vector<Obstacle>& obstacles) {
   const Vec3 delta = between(from, to);
@@ -230,7 +200,8 @@ double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& 
   }
   double best = 1.0;
   for (const Obstacle& o : obstacles) {
-    const double t = within_reach(from, delta, o.x, o.z, o.radius + radius, o.bottom - radius, o.top + radius);
+    const double t =
+        bubbles::segment_cylinder_entry(from, delta, o.x, o.z, o.radius + radius, o.bottom - radius, o.top + radius);
     best = ov_base::min_num(best, t);
   }
   const auto n = std::max<std::int64_t>(ov_base::saturating_cast<std::int64_t>(std::ceil(v / step)), 2);

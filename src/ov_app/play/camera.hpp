@@ -86,12 +86,9 @@ struct SweepContext {
   std::vector<ov_sim::ground::Solid>& scratch;
 };
 
-// Where the segment start + t·delta (t in 0..1) enters the upright cylinder around (cx, cz) of radius r
-// between heights lo and hi; 1 when it does not.
-double within_reach(const Vec3& start, const Vec3& delta, double cx, double cz, double r, double lo, double hi);
-
 // The share (0..1) of the path from `from` to `to` that a probe of `radius` travels freely: against the solids
-// near it (open doors left out) and, marched in steps of about `step`, against solid ground.
+// near it (open doors left out), each entered as the speech bubbles' sight line enters it
+// (`bubbles::segment_cylinder_entry`), and, marched in steps of about `step`, against solid ground.
 double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& to, double radius, double step,
                            std::vector<Obstacle>& obstacles);
 

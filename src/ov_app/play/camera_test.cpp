@@ -1,5 +1,6 @@
 #include "ov_app/play/camera.hpp"
 
+#include "ov_app/bubbles_sight.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/testing/solid_plain.hpp"
 
@@ -108,8 +109,8 @@ TEST_F(Boom, AShortPathIsFreeAndAProbeStartingInTheGroundKeepsOnlyTheCylinders) 
   std::vector<Obstacle> rows;
   EXPECT_EQ(sweep_free_fraction(context, {1.0, 1.0, 1.0}, {1.0, 1.0, 1.0}, 0.2, 0.25, rows), 1.0);
   EXPECT_EQ(sweep_free_fraction(context, {0.0, -2.0, 0.0}, {0.0, -2.0, 4.0}, 0.2, 0.25, rows), 1.0);
-  EXPECT_EQ(within_reach({0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, 5.0, 0.0, 1.0, -1.0, 1.0), 1.0) << "passes by";
-  EXPECT_NEAR(within_reach({0.0, 0.0, 0.0}, {0.0, 0.0, 4.0}, 0.0, 2.0, 1.0, -1.0, 1.0), 0.25, 1e-12);
+  EXPECT_EQ(bubbles::segment_cylinder_entry({0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, 5.0, 0.0, 1.0, -1.0, 1.0), 1.0) << "passes by";
+  EXPECT_NEAR(bubbles::segment_cylinder_entry({0.0, 0.0, 0.0}, {0.0, 0.0, 4.0}, 0.0, 2.0, 1.0, -1.0, 1.0), 0.25, 1e-12);
 }
 
 // A low wall all about the knight, 1.8 m out, blocks the showcase's boom at its pitch but not 0.35 rad lower
