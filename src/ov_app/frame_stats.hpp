@@ -42,6 +42,9 @@ struct FrameReport {
   std::optional<TimingResult> gpu;
   double game_ms = 0.0;   // the game step's processor time, milliseconds (written by the game step)
   double frame_ms = 0.0;  // the frame step's processor time, milliseconds
+  // The number of the frame the report describes: 1 for the first, +1 each drawn frame; 0 before any (no
+  // report yet). The HUD step counts each report once by it.
+  std::uint64_t stamp = 0;
   // The renderer's counts of the frame.
   std::uint64_t draws = 0;
   std::uint64_t triangles = 0;

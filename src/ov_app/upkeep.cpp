@@ -117,6 +117,7 @@ void frame(GameState& game, ShellRenderer& renderer) {
     report.counts = stats.counts;
   }
   report.frame_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  ++report.stamp;
 }
 
 void renderer_upkeep(App& app, double dt_s) {

@@ -68,10 +68,22 @@ bool refresh_key_labels(std::optional<KeyLabels>& labels, const input_map::KeyMa
   l.device = device;
   l.use = input_map::action_label(map, device, input_map::Action::Interact);
   l.quick = input_map::action_label(map, device, input_map::Action::UseItem);
+  l.showcase = input_map::action_label(map, device, input_map::Action::Showcase);
   constexpr std::array<input_map::Action, 4> kChoices = {input_map::Action::Weapon1, input_map::Action::Weapon2,
                                                          input_map::Action::Weapon3, input_map::Action::Weapon4};
   for (std::size_t i = 0; i < kChoices.size(); ++i) l.choices[i] = choice_label(map[kChoices[i]]);
   return true;
+}
+
+void showcase_message(play::hud::HudFrame& frame, double elapsed, bool touch, std::string_view key) {
+  frame.mode = 1;
+  frame.message_time = ov_base::clamp((3.5 - elapsed) / 1.2, 0.0, 1.0);
+  frame.message_text.clear();
+  if (touch) {
+    frame.message_text.append("Tap the screen to stop");
+  } else {
+    frame.message_text.append("Press ").append(key).append(" to stop");
+  }
 }
 
 double plate_height(const PlateHeights& heights, std::uint8_t kind) {

@@ -3,10 +3,11 @@
 //
 //   hud_scales        e, s, p, W × H and the menu scale m from the surface, the window and the HUD scale
 //   left_out_speaker  whose own bubbles are not drawn (0: every bubble)
-//   KeyLabels         the use, quick item and four choice labels, rebuilt only on a new key map or device
+//   KeyLabels         the use, quick item, showcase and four choice labels, rebuilt only on a new key map or device
 //   gather_plates     the foe plates: every living foe but the player placed over its head, by id
 //   action_prompt     the player's use target worded as the HUD's `ActionPrompt`
 //   fill_touch        the touch buttons and the stick, when the touch layout is in use
+//   showcase_message  the message mode while the showcase turn runs
 //
 // The step itself (game/sync_hud.hpp) calls them in its order. Main thread.
 #pragma once
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_app::game {
@@ -54,6 +56,7 @@ std::uint32_t left_out_speaker(std::optional<std::uint32_t> staged_subject, bool
 struct KeyLabels {
   std::string use;
   std::string quick;
+  std::string showcase;  // the showcase key's, for the message mode's line
   std::array<std::string, 4> choices;  // the first four weapon actions' keys, "—" when unbound
   play::input_map::KeyMap map;
   ov_platform::input::InputDevice device = ov_platform::input::InputDevice::KeyboardMouse;
@@ -106,6 +109,11 @@ void fill_touch(play::hud::HudFrame& frame, const play::hud_layout::TouchState& 
 // While the chat is open: no touch buttons, the stick not in use, no action prompt, and the HUD's reduced set
 // when played by touch.
 void chat_open(play::hud::HudFrame& frame, bool touch);
+
+// The message mode while the showcase turn runs, `elapsed` seconds after it began: mode 1, the line at full
+// strength until 2.3 s and gone at 3.5 s, "Tap the screen to stop" played by touch, else "Press {key} to stop".
+// The text is written into the frame's kept storage.
+void showcase_message(play::hud::HudFrame& frame, double elapsed, bool touch, std::string_view key);
 
 // What the frame step keeps between frames for its storage and caches: the bubbles' lists, the key labels, the
 // plates' query, the use target's cache and the knights' heads. A resource of the play world, made by the step's

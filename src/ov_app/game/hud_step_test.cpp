@@ -68,9 +68,11 @@ TEST(KeyLabelsTest, AreMadeAgainOnlyForANewKeyMapOrDevice) {
   EXPECT_EQ(labels->use, "F");
   EXPECT_NE(labels->use, keyboard_use);
 
+  EXPECT_EQ(labels->showcase, "O");
   ASSERT_TRUE(refresh_key_labels(labels, map, InputDevice::Gamepad));
   EXPECT_EQ(labels->use, "Y");
   EXPECT_EQ(labels->quick, "RB");
+  EXPECT_EQ(labels->showcase, "View + LB");
   ASSERT_TRUE(refresh_key_labels(labels, map, InputDevice::Touch));
   EXPECT_EQ(labels->use, "Use");
   EXPECT_EQ(labels->quick, "");
@@ -111,6 +113,30 @@ bubbles::ViewFrame step_view() {
   view.camera = {0.0, 1.6, 0.0};
   view.surface = {1280.0f, 720.0f};
   return view;
+}
+
+// The showcase's message: full until 2.3 s, half at 2.9 s, gone from 3.5 s; the key's label in the line, or
+// the tap on touch; the kept text rewritten, not added to.
+TEST(ShowcaseMessageTest, FadesFromTwoPointThreeToThreePointFiveSecondsAndNamesTheKey) {
+  struct Case {
+    double elapsed;
+    bool touch;
+    double time;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, false, 1.0, "Press O to stop"},     {2.3, false, 1.0, "Press O to stop"},
+      {2.9, false, 0.5, "Press O to stop"},     {3.5, false, 0.0, "Press O to stop"},
+      {60.0, false, 0.0, "Press O to stop"},    {1.0, true, 1.0, "Tap the screen to stop"},
+      {3.2, true, 0.25, "Tap the screen to stop"},
+  };
+  play::hud::HudFrame frame;
+  for (const Case& c : cases) {
+    showcase_message(frame, c.elapsed, c.touch, "O");
+    EXPECT_EQ(frame.mode, 1u) << c.elapsed;
+    EXPECT_NEAR(frame.message_time, c.time, 1e-12) << c.elapsed;
+    EXPECT_EQ(frame.message_text, c.text) << c.elapsed;
+  }
 }
 
 TEST(GatherPlatesTest, LivingFoesButThePlayerGetPlatesInIdOrder) {

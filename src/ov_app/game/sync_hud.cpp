@@ -18,6 +18,7 @@
 #include "ov_app/play/sheet_play.hpp"
 #include "ov_app/play/panels_play.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/ui/screens/map/draw.hpp"
 #include "ov_app/ui/screens/map/fog.hpp"
@@ -211,21 +212,21 @@ void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::F
 void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std::array<std::uint32_t, 2> display,
                     const ov_render::FrameInput& frame_input) {
   play::PlayState& play = game.play;
-  // The menus, and the in-game menu's page over the game.
-  if ((play.mode == play::AppMode::Menu || play.menu_shown) && game.menus && game.menus->drawn) {
-    const auto [mw, mh] = display;
-    const float scale = hud_pixel_scale({static_cast<float>(mw), static_cast<float>(mh)}, game.logical_size,
-                                        game.settings.hud_scale);
-    // The menus' root backdrop under the screen, cross-faded from the screen before while a change runs.
-    ui::transition::draw_transition(game.menus->tree, overlay, scale);
-    return;
-  }
-  if (play.mode != play::AppMode::Play || play.player_absent || play.menu_shown) return;
-  ov_ecs::World& world = game.play_world;
-  if (world.get_resource<play::sim_host::SimHost>() == nullptr) return;
   const auto [sw, sh] = display;
   const std::array<float, 2> surface = {static_cast<float>(sw), static_cast<float>(sh)};
-  if (!(surface[0] > 0.0f) || !(surface[1] > 0.0f)) return;
+  // The menus' root backdrop under the screen, cross-faded from the screen before while a change runs.
+  const bool menus_drawn = game.menus && game.menus->drawn;
+  const auto draw_menus = [&] {
+    const float scale = hud_pixel_scale(surface, game.logical_size, game.settings.hud_scale);
+    ui::transition::draw_transition(game.menus->tree, overlay, scale);
+  };
+  ov_ecs::World& world = game.play_world;
+  if (play.mode != play::AppMode::Play || play.player_absent ||
+      world.get_resource<play::sim_host::SimHost>() == nullptr || !(surface[0] > 0.0f) || !(surface[1] > 0.0f)) {
+    // The front end's menus, or the in-game menu where no game is played under it.
+    if ((play.mode == play::AppMode::Menu || play.menu_shown) && menus_drawn) draw_menus();
+    return;
+  }
   if (world.get_resource<HudStepState>() == nullptr) world.insert_resource(HudStepState{});
   HudStepState& step = world.resource_mut<HudStepState>();
   const auto& host = world.resource<play::sim_host::SimHost>();
@@ -255,10 +256,16 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
   play::hud::HudState& hud = play.hud;
   play::hud::tags::gather_tags(hud.tags, {host.views, host.player, sim}, world.resource<party::Party>(),
                                figure_heads, view);
-  // 5: the key labels.
+  // 5: the frame statistics, each frame report taken once.
+  if (game.report.stamp != 0 && game.report.stamp != hud.frame_stamp) {
+    hud.frame_stamp = game.report.stamp;
+    hud.frame_time_sum += game.report.frame_ms;
+    ++hud.frame_count;
+  }
+  // 6: the key labels.
   const auto device = game.input.last_device;
   if (refresh_key_labels(step.labels, game.key_map, device)) ++step.label_builds;
-  // 6: the frame record.
+  // 7: the frame record.
   play::hud::HudFrame& frame = hud.frame;
   frame.clear();
   fill_hud_frame(frame, sim, host.player);
@@ -297,12 +304,23 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
   if (hud.pause.second != hud.paused.sentence) hud.pause.second = hud.paused.sentence;
   hud.pause.may_resume = hud.paused.shown && hud.paused.not_host == 0;
   frame.curtain = play::hud::curtain_of(hud.caption);
-  // 7: the HUD, the screens over the game and the pause's overlays, unless a curtain covers them; then the
-  // curtain, the map and the phone hint.
+  frame.info_lines = game.settings.show_fps;
+  // While the showcase turn runs the HUD shows only how to stop it.
+  if (play.camera.showcase.on) showcase_message(frame, play.camera.showcase.time, touch, step.labels->showcase);
+  // 10: drawing. The in-game menu covers the game: it alone over the bubbles, then the phone hint.
   play::hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = overlay, .pixel_scale = scales.p},
                         scales.width, scales.height};
+  if (play.menu_shown) {
+    if (menus_drawn) draw_menus();
+    if (hud.phone_hint) play::hud::draw_phone_hint(ctx, hud.phone_clock);
+    return;
+  }
+  // The HUD, the chat, the screens over the game and the pause's overlays, unless a curtain covers them; then
+  // the curtain, the map and the phone hint.
   if (!frame.curtain || !(frame.curtain->alpha >= play::hud::kCurtainCovers)) {
     play::hud::draw_hud(ctx, hud, frame, surface, hud.scratch, scales.e);
+    const ui::screens::chat::ChatPanel& chat = game.controls.chat_panel;
+    if (frame.mode != 1 && chat.shown && !chat.tree.nodes.empty()) ui::draw::draw_tree(chat.tree, overlay, scales.p);
     play::panels_play::draw_panels(game, overlay, scales.p);
     play::items_play::draw_items(game, overlay, scales.p);
     play::sheet_play::draw_sheet(game, overlay, scales.p);

@@ -9,6 +9,8 @@
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/people/people.hpp"
+#include "ov_app/play/chat.hpp"
+#include "ov_app/play/controls.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/items_play.hpp"
 #include "ov_app/play/menus.hpp"
@@ -81,6 +83,17 @@ class SyncHudGame : public ::testing::Test {
       const auto& c = recording_.calls[i];
       if (c.op == PushRecording::Op::Text &&
           std::string_view(recording_.text).substr(c.text_start, c.text_length) == text) {
+        return static_cast<long>(i);
+      }
+    }
+    return -1;
+  }
+  // The first text call holding `part`, or −1.
+  long containing(std::string_view part) const {
+    for (std::size_t i = 0; i < recording_.calls.size(); ++i) {
+      const auto& c = recording_.calls[i];
+      if (c.op == PushRecording::Op::Text &&
+          std::string_view(recording_.text).substr(c.text_start, c.text_length).find(part) != std::string_view::npos) {
         return static_cast<long>(i);
       }
     }
@@ -197,6 +210,9 @@ TEST_F(SyncHudGame, TheFrameDrawsTheBubblesTheTagThePlatesTheHudTheScreensAndThe
   };
   const long hud = first(PushRecording::Op::Panel, 0);
   EXPECT_GT(hud, tag) << "the HUD's bars after the tags";
+  EXPECT_GT(at(testing::kMeetingInfo), tag) << "the frame rate, the HUD's first info line";
+  const long chat = containing(testing::kMeetingChat);
+  EXPECT_GT(chat, hud) << "the chat's feed over the HUD";
   const std::size_t hud_only = recording_.calls.size();
 
   // The items screen over the game, then the map over it, then the phone hint over everything.
@@ -311,6 +327,136 @@ TEST_F(SyncHudGame, TouchControlsFollowTheDeviceAndTheMap) {
   step();
   EXPECT_TRUE(game_.play.hud.frame.chat_on_touch);
   EXPECT_TRUE(game_.play.hud.frame.touch_buttons.empty());
+}
+
+// With the in-game menu over the game the bubbles, the tags and the frame record are still made first, the
+// bubbles drawn under the menu; nothing of the HUD is drawn, and the menu's own quads close the frame.
+TEST_F(SyncHudGame, WithTheInGameMenuShownTheBubblesAndTagsComeFirstAndOnlyTheMenuIsDrawnOverThem) {
+  const auto [width, height] = testing::ui_shot_size("frame");
+  const std::size_t speakers = testing::stage_meeting(game_, input_, static_cast<float>(width) / static_cast<float>(height));
+  ASSERT_GE(speakers, 1u);
+  ov_render::overlay::QuadList quads;
+  for (int i = 1; i < testing::kMeetingFrames; ++i) testing::step_meeting(game_, input_, quads, {width, height});
+  game_.menus = std::make_shared<play::menus::Menus>(play::menus::start_menus(account::Account{}, "https://x.invalid"));
+  game_.menus->drawn = true;
+  ui::tree::UiTree& tree = game_.menus->tree;
+  ui::tree::UiStyle style;
+  style.panel = 7;
+  ui::tree::Builder b = tree.begin({static_cast<float>(width), static_cast<float>(height)}, style);
+  tree.nodes[0].rect = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+  const std::uint32_t swatch = b.push(ui::tree::named_key(ui::tree::kRootKey, "swatch"), ui::tree::NodeKind::Swatch,
+                                      ui::tree::SwatchData{ui::draw::rgba(0xFF0000FF), false});
+  tree.nodes[swatch].rect = {40, 40, 80, 80};
+  // The menu alone, as the front end draws it.
+  game_.play.mode = play::AppMode::Menu;
+  ov_render::overlay::QuadList alone;
+  game::draw_hud_frame(game_, alone, {width, height}, input_);
+  game_.play.mode = play::AppMode::Play;
+  ASSERT_FALSE(alone.quads.empty());
+
+  game_.play.menu_shown = true;
+  game_.play.hud.tags.count = 0;
+  game_.play.hud.frame.clear();
+  recording_.clear();
+  ui::draw::set_recording(&recording_);
+  testing::step_meeting(game_, input_, quads, {width, height});
+  ui::draw::set_recording(nullptr);
+  for (std::size_t i = 0; i < speakers; ++i) {
+    EXPECT_GE(at(testing::kMeetingLines[i]), 0) << "the bubble \"" << testing::kMeetingLines[i] << "\" under the menu";
+  }
+  EXPECT_EQ(game_.play.hud.tags.count, 1u) << "the tags gathered";
+  EXPECT_LT(at("Knight"), 0) << "but drawn by the HUD only";
+  EXPECT_GT(game_.play.hud.frame.max_health, 0.0) << "the frame record filled";
+  EXPECT_EQ(panels(), 0u) << "no bars, slots or screens";
+  ASSERT_GT(quads.quads.size(), alone.quads.size());
+  const std::size_t from = quads.quads.size() - alone.quads.size();
+  for (std::size_t i = 0; i < alone.quads.size(); ++i) {
+    EXPECT_EQ(quads.quads[from + i].rect, alone.quads[i].rect) << i;
+    EXPECT_EQ(quads.quads[from + i].color, alone.quads[i].color) << i;
+  }
+  // The phone hint still over the menu.
+  game_.play.hud.phone_hint = true;
+  recording_.clear();
+  ui::draw::set_recording(&recording_);
+  testing::step_meeting(game_, input_, quads, {width, height});
+  ui::draw::set_recording(nullptr);
+  EXPECT_EQ(at("Turn your phone sideways to play") + 1, static_cast<long>(recording_.calls.size()));
+}
+
+// While the showcase turn runs the HUD is in message mode: only the vignette and "Press O to stop" (played by
+// touch, "Tap the screen to stop"), fading out from 2.3 s, and no pause banner.
+TEST_F(SyncHudGame, TheShowcaseTurnShowsOnlyHowToStopIt) {
+  play::hud::HudState& hud = game_.play.hud;
+  hud.paused.shown = true;
+  hud.paused.pauser = "Aude";
+  hud.paused.sentence = "The world is held still.";
+  step();
+  ASSERT_GT(panels(), 0u);
+  ASSERT_GE(at("Paused by "), 0);
+  play::Showcase& show = game_.play.camera.showcase;
+  show.on = true;
+  show.time = 2.9;
+  step();
+  EXPECT_EQ(hud.frame.mode, 1u);
+  EXPECT_NEAR(hud.frame.message_time, 0.5, 1e-12);
+  EXPECT_GE(at("Press O to stop"), 0);
+  EXPECT_EQ(panels(), 0u);
+  EXPECT_LT(at("Paused by "), 0);
+  game_.input.last_device = ov_platform::input::InputDevice::Touch;
+  step();
+  EXPECT_GE(at("Tap the screen to stop"), 0);
+  game_.input.last_device = ov_platform::input::InputDevice::KeyboardMouse;
+  show.on = false;
+  step();
+  EXPECT_EQ(hud.frame.mode, 0u);
+  EXPECT_LT(at("Press O to stop"), 0);
+  EXPECT_GT(panels(), 0u);
+}
+
+// The first info line shows while `showFps` is on; the frame statistics take each frame report once.
+TEST_F(SyncHudGame, TheInfoLineShowsWithShowFpsAndEachFrameReportIsCountedOnce) {
+  play::hud::HudState& hud = game_.play.hud;
+  hud.info_line1 = "60 fps \u00b7 16.7 ms";
+  step();
+  EXPECT_FALSE(hud.frame.info_lines);
+  EXPECT_LT(at(hud.info_line1), 0);
+  game_.settings.show_fps = true;
+  step();
+  EXPECT_TRUE(hud.frame.info_lines);
+  EXPECT_GE(at(hud.info_line1), 0);
+  EXPECT_EQ(hud.frame_count, 0u) << "no report yet";
+  game_.report.stamp = 7;
+  game_.report.frame_ms = 12.5;
+  step();
+  step();
+  EXPECT_EQ(hud.frame_count, 1u);
+  EXPECT_EQ(hud.frame_stamp, 7u);
+  EXPECT_EQ(hud.frame_time_sum, 12.5);
+  game_.report.stamp = 8;
+  game_.report.frame_ms = 4.0;
+  step();
+  EXPECT_EQ(hud.frame_count, 2u);
+  EXPECT_EQ(hud.frame_time_sum, 16.5);
+}
+
+// The chat panel the controls ran is drawn over the HUD: a young line of the log in its feed, after the HUD's
+// bars; in the showcase's message mode it is not drawn.
+TEST_F(SyncHudGame, TheChatIsDrawnOverTheHudButNotInMessageMode) {
+  play::chat::add_line(game_.controls.chat, {.text = "The gate is shut", .name = std::nullopt});
+  const play::controls::ControlsFrame controls{.dt = 0.016, .width = 320.0f, .height = 180.0f};
+  play::controls::controls_frame(game_, nullptr, controls);
+  step();
+  const long line = at("The gate is shut");
+  ASSERT_GE(line, 0);
+  long bars = -1;
+  for (std::size_t i = 0; i < recording_.calls.size() && bars < 0; ++i) {
+    if (recording_.calls[i].op == PushRecording::Op::Panel) bars = static_cast<long>(i);
+  }
+  EXPECT_LT(bars, line);
+  game_.play.camera.showcase.on = true;
+  play::controls::controls_frame(game_, nullptr, controls);
+  step();
+  EXPECT_LT(at("The gate is shut"), 0);
 }
 
 // The map's fog picture into overlay layer 3: a bare game (the HUD itself is not drawn outside play).

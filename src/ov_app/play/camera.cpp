@@ -1,5 +1,6 @@
 #include "ov_app/play/camera.hpp"
 
+#include "ov_app/bubbles_sight.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/collision.hpp"
@@ -183,37 +184,6 @@ void feel_event(const FeltEvent& e, std::uint32_t player, RumbleRequest& rumble,
   }
 }
 
-double within_reach(const Vec3& start, const Vec3& delta, double cx, double cz, double r, double lo, double hi) {
-  const double sx = start[0] - cx;
-  const double sz = start[2] - cz;
-  const double q = sx * sx + sz * sz;
-  double r2 = r * r;
-  const bool in_band = lo <= start[1] && start[1] <= hi;
-  if (q <= r2 && in_band) {
-    if (0.98 * q < 1e-6) return 1.0;
-    r2 = 0.98 * q;
-  }
-  const double a = delta[0] * delta[0] + delta[2] * delta[2];
-  if (a < 1e-12) return 1.0;
-  const double b = 2.0 * (sx * delta[0] + sz * delta[2]);
-  const double disc = b * b - 4.0 * a * (q - r2);
-  if (disc < 0.0) return 1.0;
-  const double root = std::sqrt(disc);
-  const double t_far = (root - b) / (2.0 * a);
-  const double t_near = (-b - root) / (2.0 * a);
-  if (t_far < 0.0 || t_near > 1.0) return 1.0;
-  const double dy = delta[1];
-  if (std::fabs(dy) < 1e-9) {
-    const double enter = std::max(t_near, 0.0);
-    return enter <= std::min(t_far, 1.0) && in_band ? enter : 1.0;
-  }
-  const double t_lo = (lo - start[1]) / dy;
-  const double t_hi = (hi - start[1]) / dy;
-  const double enter = std::max(std::max(t_near, 0.0), std::min(t_lo, t_hi));
-  const double leave = std::min(std::min(t_far, 1.0), std::max(t_lo, t_hi));
-  return enter <= leave ? enter : 1.0;
-}
-
 double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& to, double radius, double step,
                            std::vector<Obstacle>& obstacles) {
   const Vec3 delta = between(from, to);
@@ -230,7 +200,8 @@ double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& 
   }
   double best = 1.0;
   for (const Obstacle& o : obstacles) {
-    const double t = within_reach(from, delta, o.x, o.z, o.radius + radius, o.bottom - radius, o.top + radius);
+    const double t =
+        bubbles::segment_cylinder_entry(from, delta, o.x, o.z, o.radius + radius, o.bottom - radius, o.top + radius);
     best = ov_base::min_num(best, t);
   }
   const auto n = std::max<std::int64_t>(ov_base::saturating_cast<std::int64_t>(std::ceil(v / step)), 2);
@@ -260,6 +231,25 @@ double boom_length(const Vec3& pivot, double yaw, double pitch, double distance,
   const Vec3 dir{ov_base::sin(yaw) * ov_base::cos(pitch), -ov_base::sin(pitch), ov_base::cos(yaw) * ov_base::cos(pitch)};
   const Vec3 end = add(shoulder, scaled(dir, distance));
   return distance * sweep_free_fraction(context, shoulder, end, 0.2, 0.25, obstacles);
+}
+
+bool showcase_act(const ov_sim::resources::PlayerInput& r) {
+  return r.move_x != 0.0 || r.move_y != 0.0 || r.command != ov_sim::resources::kNoCommand || r.block || r.attack ||
+         r.attack_pressed || r.jump || r.dodge || r.interact_pressed || r.call_horse || r.sheathe || r.weapon_chosen;
+}
+
+void start_showcase(CameraState& camera, bool third_person) {
+  Showcase& show = camera.showcase;
+  show.on = true;
+  show.time = show.blend = show.yaw = 0.0;
+  show.act_seen = false;
+  if (!third_person) camera.boom = 0.0;
+}
+
+void end_showcase(CameraState& camera, bool third_person) {
+  camera.showcase.on = false;
+  camera.showcase.blend = 0.0;
+  if (!third_person) camera.boom = 0.0;
 }
 
 void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, double look_pitch, double dt,
@@ -347,14 +337,61 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
   const double yaw = look_yaw + strength * 0.05 * (0.6 * ov_base::sin(41.0 * t + 2.0) + 0.4 * ov_base::sin(94.3 * t + 3.4));
   const double pitch = look_pitch + strength * 0.05 * (0.6 * ov_base::sin(37.0 * t) + 0.4 * ov_base::sin(85.1 * t)) +
                        0.06 * s.lift + pitch_add;
-  // First or third person.
+  // The showcase ends on lost controls, the fall on death, a hit, or an act a tick carried; the act mark and
+  // the health are taken every frame, whether it runs or not.
+  Showcase& show = camera.showcase;
+  if (show.on && (!view.controls || s.death_fall >= 0.0 ||
+                  (show.last_health >= 0.0 && view.health < show.last_health - 1e-6) || show.act_seen)) {
+    end_showcase(camera, view.third_person);
+  }
+  show.act_seen = false;
+  show.last_health = view.health;
+  // First person, third person or the showcase turn.
   Vec3 position = eye_point;
+  double shown_yaw = yaw;
+  double shown_pitch = pitch;
   camera.third_person = false;
-  if (view.third_person) {
+  if (show.on || view.third_person) {
     const double want = view.camera_distance + (view.riding ? 1.6 : 0.0);
-    const double free = context != nullptr ? boom_length(eye_point, yaw, pitch, want, 1.0, *context, camera.obstacles)
-                                           : want;
-    const double target = std::isnan(want) ? free : std::min(free, want);
+    Vec3 pivot = eye_point;
+    double distance = want;
+    double side = 1.0;
+    double free = 0.0;
+    if (show.on) {
+      show.time += dt;
+      show.blend = smoothstep(std::min(show.time / 1.6, 1.0));
+      show.yaw += dt * show.blend * kShowcaseTurn;
+      const double b = show.blend;
+      pivot[1] += (view.pos[1] + (view.riding ? 2.1 : 1.15) - pivot[1]) * b;
+      shown_yaw = yaw + show.yaw;
+      shown_pitch = pitch + (-0.22 - pitch) * b;
+      distance = want + ((view.riding ? 5.6 : 3.4) - want) * b;
+      side = 1.0 - b;
+      // The pitch search: a boom too short at this pitch tries the camera lower, keeping the best.
+      const auto length = [&](double at) {
+        return context != nullptr ? boom_length(pivot, shown_yaw, at, distance, side, *context, camera.obstacles)
+                                  : distance;
+      };
+      double best = length(shown_pitch);
+      double target = 0.0;
+      const double enough = ov_base::min_num(distance, 2.0);
+      for (const double lower : {0.35, 0.7, 1.0}) {
+        if (best >= enough) break;
+        const double r = length(shown_pitch - lower);
+        if (r > best) {
+          best = r;
+          target = lower;
+        }
+      }
+      camera.lowering += (target - camera.lowering) * ease(dt, 3.0);
+      shown_pitch -= camera.lowering;
+      free = ov_base::min_num(best, length(shown_pitch));
+    } else {
+      camera.lowering = 0.0;
+      free = context != nullptr ? boom_length(pivot, yaw, pitch, distance, side, *context, camera.obstacles)
+                                : distance;
+    }
+    const double target = std::isnan(distance) ? free : std::min(free, distance);
     if (camera.boom > target) {
       camera.boom += (target - camera.boom) * ease(dt, 25.0);
       camera.boom = std::clamp(camera.boom, target, target + 0.08);
@@ -363,15 +400,16 @@ void move_camera(CameraState& camera, const ViewInput& view, double look_yaw, do
     }
     if (camera.boom >= 0.7) {
       camera.third_person = true;
-      const double k = std::min(0.5 * want, 1.0);
-      const Vec3 shoulder =
-          add(eye_point, {ov_base::cos(yaw) * 0.6 * k, 0.35 * k, -ov_base::sin(yaw) * 0.6 * k});
-      const Vec3 dir{ov_base::sin(yaw) * ov_base::cos(pitch), -ov_base::sin(pitch),
-                     ov_base::cos(yaw) * ov_base::cos(pitch)};
+      const double k = std::min(0.5 * distance, 1.0);
+      const double f = side * 0.6 * k;
+      const Vec3 shoulder = add(pivot, {ov_base::cos(shown_yaw) * f, 0.35 * k, -ov_base::sin(shown_yaw) * f});
+      const Vec3 dir{ov_base::sin(shown_yaw) * ov_base::cos(shown_pitch), -ov_base::sin(shown_pitch),
+                     ov_base::cos(shown_yaw) * ov_base::cos(shown_pitch)};
       position = add(shoulder, scaled(dir, camera.boom));
     }
   }
-  camera.pose = {position, yaw, pitch, roll, 6.0 * m.lean};
+  if (!show.on) camera.lowering = 0.0;
+  camera.pose = {position, shown_yaw, shown_pitch, roll, 6.0 * m.lean};
 }
 
 }  // namespace ov_app::play

@@ -2,7 +2,11 @@
 // rumble request, the shake, the landing dip, the lift and the fall on death), the boom behind the shoulder
 // and its obstacle sweep (`sweep_free_fraction`, `boom_length`), and the view motion that turns the player's
 // view into the pose the frame sync reads (`move_camera`: bob, lean, landing spring, shake, crouch, water,
-// stagger, the fall on death, the seat of a boat, then first or third person).
+// stagger, the fall on death, the seat of a boat, then first person, third person or the showcase turn).
+//
+// The showcase turn (`Showcase`) circles the camera about the knight at 15° a second until the player acts:
+// the camera presses start and end it (`start_showcase`, `end_showcase`), a tick that carries an act marks it
+// seen (`showcase_act`), and the camera stage ends it on that mark, a hit, the fall on death or lost controls.
 //
 // In a boat the eye is the seat's (`BoatSeat`): 0.8 m above a passenger, the rower's own eye at the oars (the
 // boats presenter's `eye_point`, which leans with the stroke), and the boat's tilt rolls and pitches the view.
@@ -13,8 +17,10 @@
 // doors that stand open, and a scratch list the caller keeps so a sweep allocates nothing once it has grown.
 #pragma once
 
+#include "ov_base/math.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/resources.hpp"
 
 #include <array>
 #include <cstdint>
@@ -80,12 +86,9 @@ struct SweepContext {
   std::vector<ov_sim::ground::Solid>& scratch;
 };
 
-// Where the segment start + t·delta (t in 0..1) enters the upright cylinder around (cx, cz) of radius r
-// between heights lo and hi; 1 when it does not.
-double within_reach(const Vec3& start, const Vec3& delta, double cx, double cz, double r, double lo, double hi);
-
 // The share (0..1) of the path from `from` to `to` that a probe of `radius` travels freely: against the solids
-// near it (open doors left out) and, marched in steps of about `step`, against solid ground.
+// near it (open doors left out), each entered as the speech bubbles' sight line enters it
+// (`bubbles::segment_cylinder_entry`), and, marched in steps of about `step`, against solid ground.
 double sweep_free_fraction(SweepContext& context, const Vec3& from, const Vec3& to, double radius, double step,
                            std::vector<Obstacle>& obstacles);
 
@@ -123,6 +126,23 @@ struct BoatSeat {
 // Seconds the eye takes to move onto a seat, off it, or from one seat's eye to another's.
 inline constexpr double kSeatEase = 0.4;
 
+// The showcase turn. While it runs the pivot rises, the boom swings out to its showcase length and turns
+// about the knight; in a low place the pitch search lowers the camera instead of shortening the boom.
+struct Showcase {
+  bool on = false;
+  double time = 0.0;   // seconds since it began
+  double blend = 0.0;  // 0..1: smoothstep of time / 1.6
+  double yaw = 0.0;    // radians turned about the knight so far
+  bool act_seen = false;  // a tick since the last camera stage carried an act that ends it
+  double last_health = -1.0;  // the player's health at the last camera stage; negative: none known
+};
+inline constexpr double kShowcaseTurn = ov_base::kPi / 12.0;  // radians a second at the full blend
+
+// Whether a tick's input record carries an act that ends a running showcase: movement on either axis, a
+// command, block, attack held or pressed, a jump, dodge, interact press, horse call, sheathe or weapon change.
+// Sprint, gallop, crouch, looking about, interact held and the HUD choice do not.
+bool showcase_act(const ov_sim::resources::PlayerInput& record);
+
 // The pose the frame sync reads.
 struct CameraPose {
   Vec3 pos{};
@@ -138,7 +158,9 @@ struct CameraState {
   ShakeValues shake;
   ViewMotion motion;
   double boom = 0.0;      // the smoothed boom length, metres
+  double lowering = 0.0;  // radians the showcase's pitch search has lowered the camera, smoothed
   bool third_person = false;
+  Showcase showcase;
   CameraPose pose;
   double seat_blend = 0.0;  // 0 on foot .. 1 seated: how far the eye has moved onto the seat's, linear in time
   BoatSeat seat;            // the last seat seen, kept while the eye eases off it
@@ -164,6 +186,7 @@ struct ViewInput {
   bool in_water = false;
   bool staggering = false;
   bool controls = false;  // controls reach the player
+  double health = -1.0;   // the player's health; negative: none known
   std::optional<BoatSeat> seat = std::nullopt;  // while the player sits in a boat
   // Settings.
   bool view_bob = true;
@@ -171,6 +194,11 @@ struct ViewInput {
   double camera_distance = 4.0;
   bool third_person = false;
 };
+
+// Starts the showcase turn from nothing turned; the boom grows again from 0 unless in third person.
+void start_showcase(CameraState& camera, bool third_person);
+// Ends the showcase turn: its blend back to 0, and the boom 0 unless in third person.
+void end_showcase(CameraState& camera, bool third_person);
 
 // Moves the camera for one frame that is not held and stores its pose. `context` is null when the
 // simulation has no world to sweep (the boom then stays at its full length).

@@ -1,5 +1,6 @@
 #include "ov_app/play/camera.hpp"
 
+#include "ov_app/bubbles_sight.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/testing/solid_plain.hpp"
 
@@ -108,8 +109,38 @@ TEST_F(Boom, AShortPathIsFreeAndAProbeStartingInTheGroundKeepsOnlyTheCylinders) 
   std::vector<Obstacle> rows;
   EXPECT_EQ(sweep_free_fraction(context, {1.0, 1.0, 1.0}, {1.0, 1.0, 1.0}, 0.2, 0.25, rows), 1.0);
   EXPECT_EQ(sweep_free_fraction(context, {0.0, -2.0, 0.0}, {0.0, -2.0, 4.0}, 0.2, 0.25, rows), 1.0);
-  EXPECT_EQ(within_reach({0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, 5.0, 0.0, 1.0, -1.0, 1.0), 1.0) << "passes by";
-  EXPECT_NEAR(within_reach({0.0, 0.0, 0.0}, {0.0, 0.0, 4.0}, 0.0, 2.0, 1.0, -1.0, 1.0), 0.25, 1e-12);
+  EXPECT_EQ(bubbles::segment_cylinder_entry({0.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, 5.0, 0.0, 1.0, -1.0, 1.0), 1.0) << "passes by";
+  EXPECT_NEAR(bubbles::segment_cylinder_entry({0.0, 0.0, 0.0}, {0.0, 0.0, 4.0}, 0.0, 2.0, 1.0, -1.0, 1.0), 0.25, 1e-12);
+}
+
+// A low wall all about the knight, 1.8 m out, blocks the showcase's boom at its pitch but not 0.35 rad lower
+// (higher behind him): the search lowers the pitch smoothly and the boom keeps its full length as the camera
+// circles; in third person the boom shortens and nothing is lowered.
+TEST_F(Boom, ALowWallAboutTheKnightLowersTheShowcasesPitchWhereTheThirdPersonBoomShortens) {
+  const double dt = 1.0 / 60.0;
+  for (int k = 0; k < 32; ++k) {
+    const double a = k * ov_base::kPi / 16;
+    world.add({.x = 1.8 * std::sin(a), .z = 1.8 * std::cos(a), .radius = 0.4, .base = -1.0, .top = 1.9});
+  }
+  ViewInput showcase{.controls = true, .health = 100.0, .view_bob = false, .camera_distance = 3.0};
+  start_showcase(camera, false);
+  for (int k = 0; k < 300; ++k) move_camera(camera, showcase, 0.0, 0.0, dt, &context);
+  ASSERT_EQ(camera.showcase.blend, 1.0);
+  EXPECT_NEAR(camera.lowering, 0.35, 1e-3);
+  EXPECT_NEAR(camera.pose.pitch, -0.22 - camera.lowering, 1e-12);
+  EXPECT_NEAR(camera.boom, 3.4, 0.01);
+  // One frame on: the lowering eases by 1 - e^(-3 dt) of what is left.
+  const double before = camera.lowering;
+  move_camera(camera, showcase, 0.0, 0.0, dt, &context);
+  EXPECT_NEAR(camera.lowering, before + (0.35 - before) * (1.0 - std::exp(-3.0 * dt)), 1e-12);
+
+  CameraState third;
+  const ViewInput behind{.controls = true, .health = 100.0, .view_bob = false, .camera_distance = 3.0,
+                         .third_person = true};
+  for (int k = 0; k < 300; ++k) move_camera(third, behind, 0.0, 0.3, dt, &context);
+  EXPECT_EQ(third.lowering, 0.0);
+  EXPECT_LT(third.boom, 2.0);
+  EXPECT_NEAR(third.pose.pitch, 0.3, 1e-12);
 }
 
 TEST(MoveCamera, AFrameOfNoTimeMovesNothingAndNoShakeSettingRemovesTheShake) {
@@ -208,6 +239,102 @@ TEST(MoveCamera, TheEyeNeverJumpsWhenThePlayerSitsTakesOrLeavesTheOarsOrStandsUp
     EXPECT_LE(largest, change * 1.5 * dt / kSeatEase + 1e-9) << s.name;
     EXPECT_GT(largest, 0.0) << s.name;
     for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(last[c], pos[c] + s.settled[c], 1e-12) << s.name;
+  }
+}
+
+// The showcase turn in first person on open ground: the boom grows from the eye to its showcase length, the
+// pivot rises to 1.15 m over the feet, the pitch comes to -0.22 and the camera circles at 15° a second.
+TEST(Showcase, TheCameraSwingsOutAndCirclesTheKnightAtFifteenDegreesASecond) {
+  const double dt = 1.0 / 60.0;
+  CameraState camera;
+  ViewInput view{.controls = true, .health = 100.0, .view_bob = false, .camera_distance = 3.0};
+  start_showcase(camera, false);
+  move_camera(camera, view, 0.3, 0.1, dt, nullptr);
+  EXPECT_FALSE(camera.third_person) << "the boom grows from 0";
+  for (int k = 1; k < 300; ++k) move_camera(camera, view, 0.3, 0.1, dt, nullptr);
+  const Showcase& show = camera.showcase;
+  ASSERT_TRUE(show.on);
+  EXPECT_NEAR(show.time, 5.0, 1e-9);
+  EXPECT_EQ(show.blend, 1.0);
+  // Turned by the blend's integral: full speed after 1.6 s, half the ramp's time before.
+  EXPECT_NEAR(show.yaw, kShowcaseTurn * (5.0 - 0.8), 0.01);
+  EXPECT_TRUE(camera.third_person);
+  EXPECT_NEAR(camera.pose.yaw, 0.3 + show.yaw, 1e-12);
+  EXPECT_NEAR(camera.pose.pitch, -0.22, 1e-12);
+  // Straight behind the pivot (no shoulder at the full blend), 3.4 m of boom beyond the shoulder's 0.35 m rise.
+  const Vec3& at = camera.pose.pos;
+  const double yaw = camera.pose.yaw;
+  const Vec3 dir{std::sin(yaw) * std::cos(-0.22), -std::sin(-0.22), std::cos(yaw) * std::cos(-0.22)};
+  const Vec3 shoulder{0.0, 1.15 + 0.35, 0.0};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(at[i], shoulder[i] + 3.4 * dir[i], 1e-3) << i;
+}
+
+// What ends a running showcase at the camera stage, and what does not; leaving it in first person drops the
+// boom at once.
+TEST(Showcase, LostControlsTheFallOnDeathAHitOrAnActEndItAndASlightChangeDoesNot) {
+  struct Case {
+    const char* name;
+    void (*change)(CameraState&, ViewInput&);
+    bool ends;
+  };
+  const Case cases[] = {
+      {"controls lost", [](CameraState&, ViewInput& v) { v.controls = false; }, true},
+      {"the fall on death", [](CameraState& c, ViewInput&) { c.shake.death_fall = 0.0; }, true},
+      {"a hit", [](CameraState&, ViewInput& v) { v.health = 99.0; }, true},
+      {"an act a tick carried", [](CameraState& c, ViewInput&) { c.showcase.act_seen = true; }, true},
+      {"health 1e-7 lower", [](CameraState&, ViewInput& v) { v.health = 100.0 - 1e-7; }, false},
+      {"healed", [](CameraState&, ViewInput& v) { v.health = 120.0; }, false},
+      {"nothing", [](CameraState&, ViewInput&) {}, false},
+  };
+  for (const Case& c : cases) {
+    CameraState camera;
+    ViewInput view{.controls = true, .health = 100.0, .camera_distance = 3.0};
+    start_showcase(camera, false);
+    for (int k = 0; k < 60; ++k) move_camera(camera, view, 0.0, 0.0, 1.0 / 60.0, nullptr);
+    ASSERT_GT(camera.boom, 0.7) << c.name;
+    c.change(camera, view);
+    move_camera(camera, view, 0.0, 0.0, 1.0 / 60.0, nullptr);
+    EXPECT_EQ(camera.showcase.on, !c.ends) << c.name;
+    EXPECT_FALSE(camera.showcase.act_seen) << c.name << ": the mark is taken every frame";
+    if (c.ends) {
+      EXPECT_EQ(camera.showcase.blend, 0.0) << c.name;
+      EXPECT_EQ(camera.boom, 0.0) << c.name;
+      EXPECT_FALSE(camera.third_person) << c.name;
+    }
+  }
+}
+
+TEST(Showcase, TheActsThatEndItAreMovementCommandsAndPressesNotLookingSprintOrCrouch) {
+  using ov_sim::resources::PlayerInput;
+  struct Case {
+    const char* name;
+    void (*set)(PlayerInput&);
+    bool act;
+  };
+  const Case cases[] = {
+      {"forward", [](PlayerInput& r) { r.move_y = 1.0; }, true},
+      {"sideways", [](PlayerInput& r) { r.move_x = -0.2; }, true},
+      {"a command", [](PlayerInput& r) { r.command = 3; }, true},
+      {"block", [](PlayerInput& r) { r.block = true; }, true},
+      {"attack held", [](PlayerInput& r) { r.attack = true; }, true},
+      {"attack pressed", [](PlayerInput& r) { r.attack_pressed = true; }, true},
+      {"jump", [](PlayerInput& r) { r.jump = true; }, true},
+      {"dodge", [](PlayerInput& r) { r.dodge = true; }, true},
+      {"interact pressed", [](PlayerInput& r) { r.interact_pressed = true; }, true},
+      {"call horse", [](PlayerInput& r) { r.call_horse = true; }, true},
+      {"sheathe", [](PlayerInput& r) { r.sheathe = true; }, true},
+      {"a weapon", [](PlayerInput& r) { r.weapon_chosen = true; }, true},
+      {"sprint", [](PlayerInput& r) { r.sprint = true; }, false},
+      {"gallop", [](PlayerInput& r) { r.gallop = true; }, false},
+      {"crouch", [](PlayerInput& r) { r.crouch = true; }, false},
+      {"looking about", [](PlayerInput& r) { r.yaw = 1.0; r.pitch = 0.3; }, false},
+      {"interact held", [](PlayerInput& r) { r.interact = true; }, false},
+      {"the HUD choice", [](PlayerInput& r) { r.quick = 2; }, false},
+  };
+  for (const Case& c : cases) {
+    PlayerInput record;
+    c.set(record);
+    EXPECT_EQ(showcase_act(record), c.act) << c.name;
   }
 }
 

@@ -1,12 +1,22 @@
 #include "ov_app/play/controls.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/bubbles.hpp"
+#include "ov_app/online/game.hpp"
+#include "ov_app/party.hpp"
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/sound_files/step.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_net/codec/messages.hpp"
+#include "ov_sim/options.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace ov_app::play::controls {
 namespace {
@@ -37,11 +47,109 @@ void clear_touches(hud_layout::TouchState& touch) {
   touch.movement = {0.0, 0.0};
 }
 
-void camera_switches(GameState& game, Controls& c) {
+// A player's line in the chat log: the name and text colours of a sender without a colour of their own.
+constexpr std::uint32_t kNameColour = 0xff60c0f0;
+constexpr std::uint32_t kTextColour = 0xffcce6f2;
+
+// Sends `message` to the game session over its link; nothing without a link.
+void send_to_session(GameState& game, const ov_net::codec::ClientMessage& message) {
+  online::game::OnlineState* online = game.online.state.get();
+  if (online == nullptr || !online->session.link) return;
+  online->session.out.clear();
+  ov_net::codec::encode_message(message, online->session.out);
+  online->session.link->send(ov_net::codec::lane_of(message), online->session.out);
+}
+
+const play::sim_host::SimHost* host_of(const GameState& game) {
+  return game.play_world.get_resource<play::sim_host::SimHost>();
+}
+
+// The phrase over the player's own knight, kind 1; nothing without the bubbles or a player.
+void own_bubble(GameState& game, std::string_view text) {
+  const play::sim_host::SimHost* host = host_of(game);
+  auto* bubbles = game.play_world.get_resource_mut<bubbles::Bubbles>();
+  if (host == nullptr || bubbles == nullptr) return;
+  bubbles->push(bubbles::kPlayerSpeaker, host->player, text, false);
+}
+
+// A typed line the chat panel sent: to the session online; offline over the knight and into the log under
+// the party entry's name and colour, or "You".
+void send_text(GameState& game, std::string text) {
+  if (game.online.state) {
+    send_to_session(game, ov_net::codec::Say{std::move(text)});
+    return;
+  }
+  own_bubble(game, text);
+  chat::ChatLine line;
+  line.name = "You";
+  line.name_colour = kNameColour;
+  line.text_colour = kTextColour;
+  const play::sim_host::SimHost* host = host_of(game);
+  const auto* party = game.play_world.get_resource<party::Party>();
+  if (host != nullptr && party != nullptr) {
+    if (const party::PartyMember* member = party->member(host->player)) {
+      line.name = member->name;
+      line.name_colour = member->name_colour.value_or(kNameColour);
+    }
+  }
+  line.text = std::move(text);
+  chat::add_line(game.controls.chat, std::move(line));
+}
+
+// What a frame of the chat panel asks for the chat's placement and its typing.
+ui::screens::chat::ChatOptions chat_options(const GameState& game, InputDevice device) {
+  ui::screens::chat::ChatOptions options;
+  options.method = static_cast<std::uint8_t>(device);
+  const std::size_t rows = game.play.hud.roster.count;
+  if (device == InputDevice::Touch && rows > 0) options.top = static_cast<float>(rows) * 33.8f + 12.0f;
+  if (const play::sim_host::SimHost* host = host_of(game)) {
+    if (const auto* world = host->sim.world.get_resource<ov_sim::WorldOptions>()) options.typing = world->chat;
+  }
+  return options;
+}
+
+// The chat panel's frame: with the frame's input while the chat was open and takes it, delivering what the
+// player sent; else without input, so that its feed is still drawn.
+void chat_panel_frame(GameState& game, Controls& c, const ov_platform::input::InputFrame* input,
+                      const ControlsFrame& frame, bool with_input) {
+  const float p = frame.pixel_scale > 0.0f ? frame.pixel_scale : 1.0f;
+  const std::array<float, 2> root = {frame.width / p, frame.height / p};
+  const ui::screens::chat::ChatOptions options = chat_options(game, c.device);
+  if (!with_input || input == nullptr) {
+    chat::run_chat_panel(c.chat, c.chat_panel, nullptr, root, options);
+    return;
+  }
+  const ui::UiInput ui_input{*input, p, static_cast<float>(frame.dt)};
+  ui::screens::chat::ChatResult result = chat::run_chat_panel(c.chat, c.chat_panel, &ui_input, root, options);
+  const bool sent = result.text.has_value() || result.quick.has_value();
+  if (result.text) send_text(game, std::move(*result.text));
+  if (result.quick) send_quick_message(game, *result.quick);
+  if (sent && !game.play.resume_pending) game.play.controls_pause_timer = 0.5;
+}
+
+// The camera presses: the view switch (which first ends a running showcase), then the showcase press, which
+// ends one or starts one while the controls reach the knight and he is not falling dead; a touch that begins
+// after the showcase's first 0.3 s ends it too.
+void camera_switches(GameState& game, Controls& c, bool controls) {
   LiveSettings& live = game.live_settings;
+  CameraState& camera = game.play.camera;
   if (c.presses.third_person || c.touch_presses.third_person) {
-    live.third_person = !live.third_person;
-    c.settings_changed_in_play = true;
+    if (camera.showcase.on) {
+      end_showcase(camera, live.third_person);
+    } else {
+      live.third_person = !live.third_person;
+      c.settings_changed_in_play = true;
+    }
+  }
+  if (c.presses.showcase || c.touch_presses.showcase) {
+    if (camera.showcase.on) {
+      end_showcase(camera, live.third_person);
+    } else if (controls && camera.shake.death_fall < 0.0) {
+      start_showcase(camera, live.third_person);
+    }
+  }
+  if (c.touch_presses.began && camera.showcase.on && camera.showcase.time > 0.3) {
+    end_showcase(camera, live.third_person);
   }
   for (std::int32_t n = c.presses.zoom_steps; n != 0; n -= n > 0 ? 1 : -1) {
     live.camera_distance =
@@ -92,6 +200,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   context.numbered_choices = c.wheel.open() || c.prompt.takes_numbers();
   context.wheel_steers = c.wheel.steers();
   context.third_person = game.live_settings.third_person;
+  context.showcase = game.play.camera.showcase.on;
   context.weapon_lock = c.weapon_lock;
   context.current_slot = c.current_slot;
   context.owned_slots = c.owned_slots;
@@ -123,12 +232,16 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   chat_frame.chat_press = c.presses.chat_pressed || c.touch_presses.chat;
   chat_frame.device = c.device;
   chat_frame.map = &game.key_map;
+  chat_frame.other_screen = frame.other_screen;
+  chat_frame.typed_chat = chat_options(game, c.device).typing;
+  if (const auto* party = game.play_world.get_resource<party::Party>()) chat_frame.party = !party->members.empty();
   if (chat::chat_step(c.chat, chat_frame) == chat::ChatChange::Opened) {
     c.wheel.phase = wheel::Phase::Closed;
     c.actions.pressed = 0;
     c.actions.weapon.changed = false;
     clear_touches(c.touch);
   }
+  chat_panel_frame(game, c, input, frame, chat_was_open && chat_frame.takes_input);
 
   wheel::WheelFrame wheel_frame;
   wheel_frame.closes = !reach || frame.dying || c.chat.open;
@@ -146,12 +259,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   const wheel::WheelOutcome picked = wheel::wheel_step(c.wheel, wheel_frame);
   if (picked.emote) c.requests.emote = picked.emote;
   if (picked.feed) c.feed.push_back(*picked.feed);
-  if (picked.quick_message) {
-    // Offline the phrase shows over the knight; in first person the feed repeats it.
-    if (auto line = chat::quick_message_feed(*picked.quick_message, !game.live_settings.third_person)) {
-      c.feed.push_back(std::move(*line));
-    }
-  }
+  if (picked.quick_message) send_quick_message(game, *picked.quick_message);
 
   if (reach && !frame.dying && input != nullptr) {
     prompt::PromptFrame prompt_frame;
@@ -169,7 +277,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
     if (const auto code = prompt::prompt_choice(c.prompt, prompt_frame)) c.requests.hud_choice = *code;
   }
 
-  if (!frame.held) camera_switches(game, c);
+  if (!frame.held) camera_switches(game, c, frame.controls);
   if (c.presses.mute) press_mute(game);
   game.play.look_yaw = c.actions.yaw;
   game.play.look_pitch = c.actions.pitch;
@@ -180,6 +288,28 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
     changed.third_person = game.live_settings.third_person;
     changed.camera_distance = game.live_settings.camera_distance;
     write_settings(game, changed);
+  }
+}
+
+void send_quick_message(GameState& game, std::uint8_t index) {
+  if (index >= chat::kQuickMessages.size()) return;
+  if (game.online.state) {
+    ov_net::codec::Quick quick{.index = index, .position = std::nullopt};
+    if (const play::sim_host::SimHost* host = host_of(game)) {
+      const auto& views = host->current.entities;  // ascending by id
+      const auto it = std::lower_bound(views.begin(), views.end(), host->player,
+                                       [](const ov_sim::view::EntityView& v, std::uint32_t id) { return v.id < id; });
+      if (it != views.end() && it->id == host->player) {
+        quick.position = ov_net::codec::F32Pair{static_cast<float>(it->pos[0]), static_cast<float>(it->pos[2])};
+      }
+    }
+    send_to_session(game, quick);
+    return;
+  }
+  own_bubble(game, chat::kQuickMessages[index]);
+  // In first person the knight's own bubble is not drawn: the feed repeats the phrase.
+  if (auto line = chat::quick_message_feed(index, !game.live_settings.third_person)) {
+    game.controls.feed.push_back(std::move(*line));
   }
 }
 

@@ -83,6 +83,7 @@ struct Controls {
   touch_input::TouchPresses touch_presses;
   wheel::WheelState wheel;
   chat::ChatState chat;
+  ui::screens::chat::ChatPanel chat_panel;  // run every frame; the HUD step draws its tree
   prompt::Prompt prompt;
   tick_input::TickRequests requests;
   input_map::KeyLookupCache key_lookup;  // of the game's key map
@@ -108,8 +109,10 @@ struct ControlsFrame {
   bool dying = false;      // the fall on death runs
   bool riding = false;
   bool first_person = true;
+  bool other_screen = false;  // another in-play screen is open (the chat key does not open the chat)
   float width = 1280.0f;   // the window, logical pixels
   float height = 720.0f;
+  float pixel_scale = 1.0f;  // the HUD's pixels per unit, at which the chat panel is laid out and drawn
 };
 
 // Runs the player's controls for one frame; `input` is null on a frame without input.
@@ -117,6 +120,10 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
 
 // The input record of the coming tick (consuming the presses), or the neutral record without controls.
 ov_sim::resources::PlayerInput take_tick_record(GameState& game, std::uint32_t player, bool controls);
+
+// Sends quick message `index` (0 to 7; any other sends nothing): to the session online, with the knight's x
+// and z when his body is in the views; offline over his own head, and in first person as a feed line too.
+void send_quick_message(GameState& game, std::uint8_t index);
 
 // Stores the mix and switches of `change` in the audio settings, hands the engine's shared mix its copy
 // (each volume limited to 0 to 1) and marks the audio settings for saving.

@@ -1,6 +1,7 @@
 #include "ov_app/play/controls.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/bubbles.hpp"
 #include "ov_app/play/flow.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
@@ -118,6 +119,68 @@ TEST(ControlsInPlayTest, TheThirdPersonKeyFlipsTheLiveSettingAndStoresIt) {
   EXPECT_EQ(play.game->controls.feed[0], "Sound off (N to turn it back on)");
   play.frame({Key::KeyN}, {});
   EXPECT_EQ(play.game->controls.feed[0], "Sound on");
+}
+
+// The showcase key starts the turn; looking about, sprint and crouch leave it running, a step ends it at
+// once; the view key ends a running one without switching the view.
+TEST(ControlsInPlayTest, TheShowcaseKeyCirclesTheCameraUntilTheKnightSteps) {
+  InPlay play;
+  const Showcase& show = play.game->play.camera.showcase;
+  play.frame({Key::KeyO}, {Key::KeyO});
+  ASSERT_TRUE(show.on);
+  for (int i = 0; i < 60; ++i) play.frame({}, {});
+  for (int i = 0; i < 20; ++i) play.frame({}, {Key::ShiftLeft, Key::KeyC});
+  ASSERT_TRUE(show.on) << "sprint and crouch alone";
+  EXPECT_GT(show.yaw, 0.05);
+  EXPECT_TRUE(play.game->play.camera.third_person) << "the boom is out";
+  for (int i = 0; i < 3 && show.on; ++i) play.frame({}, {Key::KeyW});
+  EXPECT_FALSE(show.on) << "a tick with a step";
+  EXPECT_EQ(show.blend, 0.0);
+  play.frame({Key::KeyO}, {Key::KeyO});
+  ASSERT_TRUE(show.on);
+  play.frame({Key::KeyP}, {Key::KeyP});
+  EXPECT_FALSE(show.on);
+  EXPECT_FALSE(play.game->live_settings.third_person) << "the view key only ended the showcase";
+}
+
+// The chat panel runs in every frame of play: its feed is built while the chat is closed, and a line sent from
+// the open panel offline goes over the knight's head and into the log as "You".
+TEST(ControlsInPlayTest, TheChatPanelRunsEveryFrameAndALineSentOfflineIsSpokenAndLogged) {
+  InPlay play;
+  Controls& c = play.game->controls;
+  chat::add_line(c.chat, {.text = "The gate is shut", .name = std::nullopt});
+  play.frame({}, {});
+  ASSERT_EQ(c.chat_panel.history.size(), 1u);
+  EXPECT_TRUE(c.chat_panel.shown) << "the feed's young line";
+  EXPECT_FALSE(c.chat_panel.tree.nodes.empty());
+  play.frame({Key::Enter}, {Key::Enter});
+  ASSERT_TRUE(c.chat.open);
+  EXPECT_TRUE(c.chat_panel.open);
+  c.chat_panel.typed_line = "Well met";
+  // Sent by the pad's send button (the keyboard's Enter goes through the focused text field).
+  auto& input = play.game->input;
+  input.last_device = ov_platform::input::InputDevice::Gamepad;
+  input.pad_state.emplace();
+  input.pad_state->pressed = 1u << 9;
+  play.frame({}, {});
+  input.pad_state.reset();
+  EXPECT_FALSE(c.chat.open) << "sent";
+  ASSERT_EQ(c.chat.log.size(), 2u);
+  EXPECT_EQ(c.chat.log.back().text, "Well met");
+  EXPECT_EQ(c.chat.log.back().name, "You");
+  EXPECT_GT(play.game->play.controls_pause_timer, 0.0) << "the view keeps the focus a moment";
+  const auto& host = play.game->play_world.resource<sim_host::SimHost>();
+  bool spoken = false;
+  for (const auto& slot : play.game->play_world.resource<bubbles::Bubbles>().slots) {
+    spoken = spoken || (slot.in_use() && slot.text == "Well met" && slot.speaker == host.player);
+  }
+  EXPECT_TRUE(spoken) << "over the knight";
+}
+
+// Played for a while at 60 frames a second, the frame-rate readout is the HUD's first info line.
+TEST(ControlsInPlayTest, TheFrameRateReadoutIsTheFirstInfoLine) {
+  InPlay play;
+  EXPECT_EQ(play.game->play.hud.info_line1, "60 fps \u00b7 16.7 ms");
 }
 
 }  // namespace

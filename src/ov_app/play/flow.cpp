@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -411,6 +412,8 @@ void player_controls(Frame& f, float width, float height) {
   frame.riding = f.play.riding;
   frame.width = width;
   frame.height = height;
+  frame.pixel_scale = game::hud_pixel_scale({width, height}, f.game.logical_size, f.game.settings.hud_scale);
+  frame.other_screen = f.game.screens.map.open || f.game.screens.items.open || f.game.screens.sheet.open;
   controls::controls_frame(f.game, f.input, frame);
 }
 
@@ -593,6 +596,7 @@ void camera_stage(Frame& f) {
   view.crouching = me.combat_b20 != 0;
   view.in_water = me.footing_value > 0.0;
   view.controls = f.controls;
+  view.health = me.health[0];
   if (me.aboard == 1) {
     // The boats blended as the presenters will show them this frame.
     ov_sim::view::interpolate_boat_views(f.host.previous.boats, f.host.current.boats, f.host.alpha,
@@ -615,6 +619,22 @@ void camera_stage(Frame& f) {
   }
 }
 
+// The frame-rate readout: one frame counted every frame, with frame generation's presents and the GPU time
+// of each new timing; its text is the HUD's first info line (shown while `showFps` is on).
+void frame_rate(Frame& f) {
+  const GraphicsStatus& status = f.game.graphics.status;
+  const settings::FramegenReport framegen{.on = status.framegen_runs,
+                                          .presented = status.presents.value_or(0),
+                                          .multiplier = status.shown_per_real};
+  std::optional<double> gpu_ms;
+  if (const auto& gpu = f.game.report.gpu; gpu && gpu->frame != f.play.fps_gpu_frame) {
+    gpu_ms = gpu->total_ms;
+    f.play.fps_gpu_frame = gpu->frame;
+  }
+  f.play.fps.frame(f.dt, framegen, gpu_ms);
+  f.play.hud.info_line1 = f.play.fps.text();
+}
+
 // The frame's sound: cues, the sound files step and the presenter, heard from the camera.
 void sound_stage(Frame& f) {
   const ov_sim::view::EntityView& me = f.play.shown_view;
@@ -630,7 +650,11 @@ std::string screen_line(AppMode mode, std::optional<MenuPage> top) {
 }
 
 ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls) {
-  return controls::take_tick_record(game, player, controls);
+  ov_sim::resources::PlayerInput record = controls::take_tick_record(game, player, controls);
+  // An act of the player's ends a running showcase at the next camera stage.
+  Showcase& show = game.play.camera.showcase;
+  if (show.on && showcase_act(record)) show.act_seen = true;
+  return record;
 }
 
 void start_local_game(GameState& game) {
@@ -694,6 +718,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
     }
   }
   if (!play.player_absent) camera_stage(f);
+  frame_rate(f);
   sound_stage(f);
   play.frame_events.clear();
   return f.outcome;

@@ -7,6 +7,7 @@
 
 #include "ov_app/play/camera.hpp"
 #include "ov_app/play/hud/hud_state.hpp"
+#include "ov_app/play/settings.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/view/entity_view.hpp"
@@ -84,6 +85,10 @@ struct PlayState {
   std::vector<ov_sim::events::Event> frame_events;  // this frame's tick and command events
 
   CameraState camera;
+  // The frame-rate readout, counted every frame; its text is the HUD's first info line. The GPU timing is
+  // sampled once per frame number it names (0: none sampled yet).
+  settings::FpsReadout fps;
+  std::uint64_t fps_gpu_frame = 0;
   hud::HudState hud;  // the HUD's records and the panels, filled after the ticks
 };
 

@@ -1,5 +1,6 @@
 #include "ov_app/testing/talking_town.hpp"
 
+#include "ov_app/app.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/bubbles_draw.hpp"
 #include "ov_app/bubbles_sight.hpp"
@@ -8,6 +9,7 @@
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/people/people.hpp"
+#include "ov_app/play/chat.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
@@ -134,12 +136,22 @@ std::size_t stage_meeting(GameState& game, ov_render::FrameInput& input, float a
     bubbles.push(bubbles::kPersonSpeaker, best[i].person, kMeetingLines[i], false);
   }
   bubbles.dt = 0.1f;
+  play::chat::add_line(game.controls.chat, {.text = std::string(kMeetingChat),
+                                            .name = std::string(kMeetingChatName),
+                                            .name_colour = 0xff60c0f0,
+                                            .text_colour = 0xffcce6f2});
+  game.settings.show_fps = true;
+  game.play.hud.info_line1 = kMeetingInfo;
   return speakers;
 }
 
 void step_meeting(GameState& game, const ov_render::FrameInput& input, ov_render::overlay::QuadList& quads,
                   std::array<std::uint32_t, 2> display) {
   game.play_world.resource_mut<bubbles::Bubbles>().age(0.1f);
+  const std::array<float, 2> surface = {static_cast<float>(display[0]), static_cast<float>(display[1])};
+  const float p = game::hud_pixel_scale(surface, game.logical_size, game.settings.hud_scale);
+  play::chat::run_chat_panel(game.controls.chat, game.controls.chat_panel, nullptr, {surface[0] / p, surface[1] / p},
+                             {});
   quads.reset();
   game::draw_hud_frame(game, quads, display, input);
 }
@@ -158,7 +170,7 @@ UiShot meeting_shot(std::uint32_t width, std::uint32_t height) {
   const std::uint32_t bar_top = height - 64;
   shot.fills.push_back({"health, top band", 40, bar_top + 4, {216, 72, 58}});
   shot.fills.push_back({"stamina", 40, bar_top + 30, {90, 168, 240}});
-  shot.words = {std::string(kMeetingLines[0]), "Knight"};
+  shot.words = {std::string(kMeetingLines[0]), "Knight", std::string(kMeetingChat)};
   return shot;
 }
 

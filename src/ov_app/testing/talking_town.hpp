@@ -3,11 +3,11 @@
 // up game with the camera at the knight's eye looking down the street; `stage_meeting` then poses the town's
 // persons through the people presenter, turns the camera along a line the town leaves clear and from which
 // the most posed persons can be seen, sets another knight 4 m ahead on it and two wolves 8 m ahead either side
-// of it, and has up to three of the persons in sight speak. `step_meeting` draws one frame of the HUD frame
-// step's whole overlay; the frame test records the fourth frame's overlay calls, and `meeting_shot` (the
-// screenshot "frame") is that same fourth frame, whose picture must show the nearest person's line and the
-// knight's tag. The knight himself says nothing: his tag is drawn over his bubble, and the word reader would
-// read neither.
+// of it, has up to three of the persons in sight speak, and puts a chat line and the frame rate over the HUD.
+// `step_meeting` draws one frame of the HUD frame step's whole overlay; the frame test records the fourth
+// frame's overlay calls, and `meeting_shot` (the screenshot "frame") is that same fourth frame, whose picture
+// must show the nearest person's line, the knight's tag and the chat line. The knight himself says nothing:
+// his tag is drawn over his bubble, and the word reader would read neither.
 #pragma once
 
 #include "ov_app/app.hpp"
@@ -25,6 +25,11 @@ namespace ov_app::testing {
 inline constexpr std::uint32_t kMeetingKnight = 900001;
 inline constexpr std::uint32_t kMeetingWolves = 900002;  // and the next
 inline constexpr std::array<std::string_view, 3> kMeetingLines = {"Well met", "Fresh bread", "Mind the cart"};
+// Over the HUD: a party member's chat line in the chat's feed ("Aude: The gate shuts at dusk") and the
+// frame-rate readout as the first info line (`showFps` on).
+inline constexpr std::string_view kMeetingChatName = "Aude";
+inline constexpr std::string_view kMeetingChat = "The gate shuts at dusk";
+inline constexpr std::string_view kMeetingInfo = "60 fps \u00b7 16.7 ms";
 
 // Builds `game`'s play world over `data_root` (a folder that need not exist), in play over the sample town
 // ten frames in, with `input`'s camera at the knight's eye for a display of `aspect` (width / height).
@@ -36,7 +41,8 @@ void start_town_game(GameState& game, ov_render::FrameInput& input, std::string_
 std::size_t stage_meeting(GameState& game, ov_render::FrameInput& input, float aspect);
 
 // One frame of the staged meeting onto `quads` (emptied first) for a display of `display` pixels: the
-// bubbles aged by 0.1 s, then the HUD frame step's drawing. The bubbles fade in by their age and their sight
+// bubbles aged by 0.1 s, the chat panel's feed built as the play flow builds it, then the HUD frame step's
+// drawing. The bubbles fade in by their age and their sight
 // line: the fourth frame shows them whole.
 void step_meeting(GameState& game, const ov_render::FrameInput& input, ov_render::overlay::QuadList& quads,
                   std::array<std::uint32_t, 2> display);

@@ -14,6 +14,7 @@
 #include "ov_app/play/hud/xp.hpp"
 #include "ov_app/ui/screens/panels.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,11 @@ struct HudState {
   std::string info_line2;
   std::string top_notice;
   bool voice_active = false;
+  // The frame statistics the frame step takes from each new frame report: the stamp of the last one taken,
+  // the sum of their frame times (milliseconds) and how many were taken.
+  std::uint64_t frame_stamp = 0;
+  double frame_time_sum = 0.0;
+  std::uint64_t frame_count = 0;
   // The overlays drawn after the HUD: the online pause banner's state (the frame step's copy of the pause
   // text) and the phone hint with its clock. The curtain notice is the travel caption (`caption`) at its fade.
   PauseState pause;
