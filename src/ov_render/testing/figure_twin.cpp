@@ -1,8 +1,12 @@
 #include "ov_render/testing/figure_twin.hpp"
 
+#include "ov_render/testing/glsl.hpp"
+#include "ov_render/testing/prelude_twin.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace ov_render::testing {
 
@@ -17,6 +21,31 @@ bool in_set(const std::array<std::uint32_t, 4>& set, std::uint32_t p) {
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 float dot4(const Row& a, const std::array<float, 4>& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
+
+// The vertex skinned by the palette rows at `start` (zero weights give zero rows).
+std::array<float, 4> skinned(const figures::SheetVertex& v, std::uint32_t start, std::span<const Row> palette) {
+  const std::array<float, 4> p{v.pos[0], v.pos[1], v.pos[2], 1.0f};
+  std::array<float, 4> w{};
+  float sum = 0.0f;
+  for (std::size_t k = 0; k < 4; ++k) {
+    w[k] = static_cast<float>(v.weights[k]) / 65535.0f;
+    sum += w[k];
+  }
+  std::array<Row, 3> s{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::uint32_t b = start + v.joints[k] * 3u;
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t c = 0; c < 4; ++c) s[i][c] += palette[b + i][c] * (w[k] / std::max(sum, 0.000001f));
+    }
+  }
+  return {dot4(s[0], p), dot4(s[1], p), dot4(s[2], p), 1.0f};
+}
+
+std::array<float, 3> through_rows(const std::array<float, 12>& rows, const std::array<float, 4>& p) {
+  std::array<float, 3> out{};
+  for (std::size_t i = 0; i < 3; ++i) out[i] = dot4(Row{rows[4 * i], rows[4 * i + 1], rows[4 * i + 2], rows[4 * i + 3]}, p);
+  return out;
+}
 
 }  // namespace
 
@@ -92,26 +121,8 @@ TwinVertex figure_vertex(const figures::SheetVertex& v, const figures::GpuFigure
     }
   }
   std::array<float, 4> p{v.pos[0], v.pos[1], v.pos[2], 1.0f};
-  if (g.bone_start != figures::kNone) {
-    std::array<float, 4> w{};
-    float sum = 0.0f;
-    for (std::size_t k = 0; k < 4; ++k) {
-      w[k] = static_cast<float>(v.weights[k]) / 65535.0f;
-      sum += w[k];
-    }
-    std::array<Row, 3> s{};
-    for (std::size_t k = 0; k < 4; ++k) {
-      const std::uint32_t b = g.bone_start + v.joints[k] * 3u;
-      for (std::size_t i = 0; i < 3; ++i) {
-        for (std::size_t c = 0; c < 4; ++c) s[i][c] += palette[b + i][c] * (w[k] / std::max(sum, 0.000001f));
-      }
-    }
-    p = {dot4(s[0], p), dot4(s[1], p), dot4(s[2], p), 1.0f};
-  }
-  for (std::size_t i = 0; i < 3; ++i) {
-    const Row r{g.rows[4 * i], g.rows[4 * i + 1], g.rows[4 * i + 2], g.rows[4 * i + 3]};
-    out.world[i] = dot4(r, p);
-  }
+  if (g.bone_start != figures::kNone) p = skinned(v, g.bone_start, palette);
+  out.world = through_rows(g.rows, p);
   const bool held = (g.flags & 0x80000000u) != 0;
   const float variation = held ? 1.0f : 0.96f + 0.08f * static_cast<float>(g.flags & 0xFFFFu) / 65535.0f;
   out.fade = static_cast<float>((g.flags >> 24) & 63u) / 64.0f * ((g.flags & 0x40000000u) != 0 ? -1.0f : 1.0f);
@@ -138,6 +149,81 @@ TwinVertex figure_vertex(const figures::SheetVertex& v, const figures::GpuFigure
     out.cut = true;
   }
   for (float& c : out.tint) c *= variation;
+  return out;
+}
+
+std::array<float, 3> figure_before(const figures::SheetVertex& v, const figures::GpuFigure& g,
+                                   const figures::GpuBefore& before, std::span<const Row> palette,
+                                   std::span<const Row> palette_before) {
+  std::array<float, 4> p{v.pos[0], v.pos[1], v.pos[2], 1.0f};
+  if (before.bone_start == figures::kPaletteSame) {
+    if (g.bone_start != figures::kNone) p = skinned(v, g.bone_start, palette);
+  } else if (before.bone_start != figures::kNone) {
+    p = skinned(v, before.bone_start, palette_before);
+  }
+  return through_rows(before.rows, p);
+}
+
+std::vector<std::array<float, 2>> figure_motion(const figures::SheetMesh& mesh, std::uint32_t primitive,
+                                                const figures::GpuFigure& g, const figures::GpuBefore& before,
+                                                std::span<const Row> palette, std::span<const Row> palette_before,
+                                                const View& view, std::uint32_t width, std::uint32_t height) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::array<float, 2>> out(std::size_t{width} * height, {nan, nan});
+  std::vector<std::uint8_t> seen(out.size(), 0);  // 1 covered, 2 covered by triangles that disagree
+  const figures::SheetPrimitive& prim = mesh.primitives.at(primitive);
+  const Mat4& m = view.view_proj;
+  for (std::uint32_t t = 0; t + 2 < prim.index_count; t += 3) {
+    std::array<std::array<float, 3>, 3> now{}, then{};
+    std::array<std::array<float, 2>, 3> px{};
+    std::array<float, 3> w{};
+    bool hidden = false;
+    for (std::uint32_t c = 0; c < 3; ++c) {
+      const figures::SheetVertex& v = mesh.vertices.at(prim.base_vertex + mesh.indices.at(prim.first_index + t + c));
+      const TwinVertex tv = figure_vertex(v, g, palette, {});
+      hidden = hidden || tv.hidden;
+      now[c] = tv.world;
+      then[c] = figure_before(v, g, before, palette, palette_before);
+      const std::array<float, 4> p{tv.world[0], tv.world[1], tv.world[2], 1.0f};
+      std::array<float, 4> clip{};
+      for (std::size_t r = 0; r < 4; ++r) clip[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+      w[c] = clip[3];
+      px[c] = {(clip[0] / clip[3] * 0.5f + 0.5f) * static_cast<float>(width),
+               (0.5f - clip[1] / clip[3] * 0.5f) * static_cast<float>(height)};
+    }
+    if (hidden) continue;
+    const auto edge = [](const std::array<float, 2>& a, const std::array<float, 2>& b, float x, float y) {
+      return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+    };
+    const float area = edge(px[0], px[1], px[2][0], px[2][1]);
+    if (area == 0.0f) continue;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
+        // Barycentric weights on the screen: corner c's is the edge opposite it over the whole.
+        const std::array<float, 3> l{edge(px[1], px[2], cx, cy) / area, edge(px[2], px[0], cx, cy) / area,
+                                     edge(px[0], px[1], cx, cy) / area};
+        if (l[0] < 0.0f || l[1] < 0.0f || l[2] < 0.0f) continue;
+        float sum = 0.0f;
+        for (std::size_t c = 0; c < 3; ++c) sum += l[c] / w[c];
+        glsl::vec3 a{}, b{};
+        for (std::size_t c = 0; c < 3; ++c) {
+          const float k = l[c] / w[c] / sum;
+          a = a + glsl::vec3{now[c][0] * k, now[c][1] * k, now[c][2] * k};
+          b = b + glsl::vec3{then[c][0] * k, then[c][1] * k, then[c][2] * k};
+        }
+        const glsl::vec2 motion = twin::ov_motion(view, a, b);
+        const std::size_t i = std::size_t{y} * width + x;
+        if (seen[i] == 0) {
+          out[i] = {motion.x, motion.y};
+          seen[i] = 1;
+        } else if (seen[i] == 1 && (std::abs(out[i][0] - motion.x) > 1e-5f || std::abs(out[i][1] - motion.y) > 1e-5f)) {
+          seen[i] = 2;
+          out[i] = {nan, nan};
+        }
+      }
+    }
+  }
   return out;
 }
 

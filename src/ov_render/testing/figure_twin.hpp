@@ -1,11 +1,12 @@
 // This file defines the C++ twin of the figure shader's vertex stage (hiding by the shows row, skinning from
 // the palette, tints with the figure's variation, the coat of arms' field tints and charge cut, the fade
-// value), of the fragment stages' base colour (texel × material colour × vertex colour) and a coverage twin: which pixel centres of a W × H target the triangles of one primitive of a
+// value), of the velocity stages (the previous position and the motion a pixel), of the fragment stages' base colour (texel × material colour × vertex colour) and a coverage twin: which pixel centres of a W × H target the triangles of one primitive of a
 // figure cover, as a rasteriser samples them.
 #pragma once
 
 #include "ov_render/figures_frame.hpp"
 #include "ov_render/figures_sheet.hpp"
+#include "ov_render/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>
@@ -37,6 +38,22 @@ TwinVertex figure_vertex(const figures::SheetVertex& v, const figures::GpuFigure
 // base texture's texel × the material's base colour × the sheet's vertex colour, read as unorm8.
 std::array<float, 4> figure_base_colour(const std::array<float, 4>& texel, const std::array<float, 4>& material,
                                         const figures::SheetColour& vertex);
+
+// The previous position `vs_velocity` gives a shown vertex: skinned by last frame's palette at the before
+// record's bone start (this frame's skinning for `kPaletteSame`, none for `kNone`), through the before rows.
+std::array<float, 3> figure_before(const figures::SheetVertex& v, const figures::GpuFigure& instance,
+                                   const figures::GpuBefore& before, std::span<const figures::Row> palette,
+                                   std::span<const figures::Row> palette_before);
+
+// What `fs_velocity` writes a pixel (row 0 at the top) where a shown triangle of `primitive` covers its centre:
+// the motion between the corners' positions now and before, each interpolated at the centre as the rasteriser
+// does (perspective-correct), through `ov_motion`; NaN where nothing covers it or where overlapping triangles
+// disagree by more than 1e-5.
+std::vector<std::array<float, 2>> figure_motion(const figures::SheetMesh& mesh, std::uint32_t primitive,
+                                                const figures::GpuFigure& instance, const figures::GpuBefore& before,
+                                                std::span<const figures::Row> palette,
+                                                std::span<const figures::Row> palette_before, const View& view,
+                                                std::uint32_t width, std::uint32_t height);
 
 // One byte a pixel, row 0 at the top: 1 where a shown, uncut triangle of `primitive` covers the pixel centre.
 std::vector<std::uint8_t> figure_coverage(const figures::SheetMesh& mesh, std::uint32_t primitive,
