@@ -102,6 +102,122 @@ ov_assets::model::Model coloured_strip_model(const std::array<float, 4>& lower, 
   return model;
 }
 
+namespace {
+
+// A square of n × n quads (rows from the top), each of its own four vertices; `each(mesh, cell, x, y)` runs per
+// vertex after it is added.
+template <class Each>
+ov_assets::model::Model square(std::uint32_t n, const Each& each) {
+  ov_assets::model::ModelMesh mesh;
+  const float side = 2.0f / static_cast<float>(n);
+  for (std::uint32_t j = 0; j < n; ++j) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const auto base = static_cast<std::uint32_t>(mesh.positions.size());
+      const float x0 = -1.0f + side * static_cast<float>(i), y1 = 1.0f - side * static_cast<float>(j);
+      const float x1 = x0 + side, y0 = y1 - side;
+      for (const auto& [x, y] : std::array<std::array<float, 2>, 4>{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}) {
+        mesh.positions.push_back({x, y, 0.0f});
+        mesh.normals.push_back({0.0f, 0.0f, 1.0f});
+        mesh.uvs.push_back({(x + 1.0f) * 0.5f, (1.0f - y) * 0.5f});
+        each(mesh, j * n + i, x, y);
+      }
+      for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) mesh.indices.push_back(base + k);
+    }
+  }
+  mesh.bounds_min = {-1.0f, -1.0f, 0.0f};
+  mesh.bounds_max = {1.0f, 1.0f, 0.0f};
+  ov_assets::model::Model model;
+  model.meshes.push_back(std::move(mesh));
+  model.parts = {{0}};
+  return model;
+}
+
+// The attributes in the model's order (sorted by name).
+void set_attributes(ov_assets::model::Model& model, std::vector<ov_assets::model::VertexAttribute> attributes) {
+  std::sort(attributes.begin(), attributes.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  model.meshes[0].attributes = std::move(attributes);
+}
+
+}  // namespace
+
+ov_assets::model::Model arms_field_model() {
+  std::vector<float> parts, us, vs;
+  ov_assets::model::Model model = square(1, [&](auto&, std::uint32_t, float x, float y) {
+    parts.push_back(1.0f);
+    us.push_back((x + 1.0f) * 0.5f);
+    vs.push_back((1.0f - y) * 0.5f);
+  });
+  set_attributes(model, {{"_PART", parts, 1}, {"_TABU", us, 1}, {"_TABV", vs, 1}});
+  return model;
+}
+
+ov_assets::model::Model charge_grid_model(std::uint32_t missing) {
+  std::vector<float> parts, cells;
+  ov_assets::model::Model model = square(9, [&](auto&, std::uint32_t cell, float, float) {
+    parts.push_back(2.0f);
+    cells.push_back(cell == missing ? -1.0f : static_cast<float>(cell));
+  });
+  set_attributes(model, {{"_CELL", cells, 1}, {"_PART", parts, 1}});
+  return model;
+}
+
+ov_assets::model::Model coat_square_model() {
+  std::vector<float> shows, tones, zones;
+  ov_assets::model::Model model = square(1, [&](auto&, std::uint32_t, float x, float) {
+    shows.push_back(1.0f);
+    tones.push_back(0.0f);
+    zones.push_back(x > 0.0f ? 1.0f : 0.0f);
+  });
+  set_attributes(model, {{"_SHOW", shows, 1}, {"_TONE", tones, 1}, {"_ZONE", zones, 1}});
+  return model;
+}
+
+float field_side(std::uint32_t division, float u, float v) {
+  switch (division) {
+    case 1: return u >= 0.5f ? 1.0f : 0.0f;
+    case 2: return v >= 0.5f ? 1.0f : 0.0f;
+    case 3: return (u < 0.5f) != (v < 0.5f) ? 1.0f : 0.0f;
+    case 4: return v > u ? 1.0f : 0.0f;
+    case 5: return v > 0.45f + std::abs(u - 0.5f) * 0.9f ? 1.0f : 0.0f;
+    case 6: return (u < 0.12f || u > 0.88f || v < 0.12f || v > 0.88f) ? 1.0f : 0.0f;
+    case 7: return (0.36f < v && v < 0.64f) ? 1.0f : 0.0f;
+    default: return 0.0f;
+  }
+}
+
+namespace {
+
+float coat_hash(glsl::vec3 p) {
+  const glsl::vec3 q{glsl::fract(p.x * 0.3183099f + 0.1f) * 17.0f, glsl::fract(p.y * 0.3183099f + 0.1f) * 17.0f,
+                     glsl::fract(p.z * 0.3183099f + 0.1f) * 17.0f};
+  return glsl::fract(q.x * q.y * q.z * (q.x + q.y + q.z));
+}
+
+float coat_noise(glsl::vec3 p) {
+  const glsl::vec3 i{std::floor(p.x), std::floor(p.y), std::floor(p.z)};
+  const glsl::vec3 f = p - i;
+  const glsl::vec3 w{f.x * f.x * (3.0f - 2.0f * f.x), f.y * f.y * (3.0f - 2.0f * f.y), f.z * f.z * (3.0f - 2.0f * f.z)};
+  const auto c = [&](float dx, float dy, float dz) { return coat_hash(i + glsl::vec3{dx, dy, dz}); };
+  using glsl::mix;
+  return mix(mix(mix(c(0, 0, 0), c(1, 0, 0), w.x), mix(c(0, 1, 0), c(1, 1, 0), w.x), w.y),
+             mix(mix(c(0, 0, 1), c(1, 0, 1), w.x), mix(c(0, 1, 1), c(1, 1, 1), w.x), w.y), w.z);
+}
+
+}  // namespace
+
+std::array<float, 3> coat_factor(const figures::FigureCoat& coat, const std::array<float, 3>& body, float mark_weight) {
+  float m = glsl::smoothstep(0.42f, 0.58f, mark_weight);
+  if ((coat.zones & 2u) != 0) {
+    const glsl::vec3 p{body[0] * 7.0f + coat.mark_seed * 37.0f, body[1] * 7.0f + coat.mark_seed * 11.0f, body[2] * 7.0f};
+    m = std::max(m, glsl::smoothstep(0.56f, 0.64f, coat_noise(p)));
+  }
+  std::array<float, 3> c{};
+  for (std::size_t k = 0; k < 3; ++k) c[k] = coat.colour[k] * (1.0f - m) + coat.mark[k] * m;
+  const float grey = c[0] * 0.299f + c[1] * 0.587f + c[2] * 0.114f;
+  for (float& k : c) k = (grey * (1.0f - 0.82f) + k * 0.82f) * 1.16f;
+  return c;
+}
+
 std::array<float, 4> figure_base_colour(const std::array<float, 4>& texel, const std::array<float, 4>& material,
                                         const figures::SheetColour& vertex) {
   std::array<float, 4> out{};

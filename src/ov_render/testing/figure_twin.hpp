@@ -23,6 +23,24 @@ ov_assets::model::Model strip_model();
 // The strip with vertex colours: its lower half (look part 1) `lower`, its upper half `upper` (linear RGBA).
 ov_assets::model::Model coloured_strip_model(const std::array<float, 4>& lower, const std::array<float, 4>& upper);
 
+// Squares 2 m on a side facing +z, centred on the origin, without skin, for the coat of arms and the coat:
+// `arms_field_model` one quad of look part 1 whose field coordinates run from 0 at the left to 1 at the right
+// ("_TABU") and from 0 at the top to 1 at the bottom ("_TABV"); `charge_grid_model` 9 × 9 quads of look part 2,
+// the quad in row j and column i (from the top left) of charge cell 9j + i, but `missing` without a cell (a
+// "_CELL" of −1, stored as code 0); `coat_square_model` one quad in coat mode (show group 0, so look part 1,
+// coat-toned) whose right edge carries mark zone a.x in full ("_ZONE" 1) and its left edge none.
+ov_assets::model::Model arms_field_model();
+ov_assets::model::Model charge_grid_model(std::uint32_t missing);
+ov_assets::model::Model coat_square_model();
+
+// Which side of the arms field the point (u, v) lies on (1: the second tint), for divisions 1 to 7.
+float field_side(std::uint32_t division, float u, float v);
+
+// The coat's factor `fs_main` multiplies into the albedo at a point of model position `body` and mark weight
+// `mark_weight`: the coat and mark colours mixed by the weight (and, patched, by the patch noise), greyed and
+// brightened.
+std::array<float, 3> coat_factor(const figures::FigureCoat& coat, const std::array<float, 3>& body, float mark_weight);
+
 struct TwinVertex {
   bool hidden = false;
   bool cut = false;
