@@ -194,12 +194,11 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     now.look_start = f.look_start;
     now.look_word = f.look_word;
     GpuBefore before;
-    const auto seen = frame.motion_before.find(identity);
-    if (seen != frame.motion_before.end()) {
-      Columns previous = seen->second.transform;
+    if (const MotionEntry* seen = frame.motion_before.find(identity)) {
+      Columns previous = seen->transform;
       for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
       before.rows = rows_of(previous);
-      before.bone_start = static_cast<std::uint32_t>(seen->second.bone_start);
+      before.bone_start = static_cast<std::uint32_t>(seen->bone_start);
     } else {
       before.rows = now.rows;
       before.bone_start = kPaletteSame;
@@ -268,9 +267,8 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     now.look_word = item.look_word;
     now.flags = kHeldFlags;
     GpuBefore before;
-    const auto seen = frame.view_model_before.find(identity);
-    if (seen != frame.view_model_before.end()) {
-      Columns previous = seen->second;
+    if (const Columns* seen = frame.view_model_before.find(identity)) {
+      Columns previous = *seen;
       for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
       before.rows = rows_of(previous);
       before.bone_start = kNone;
