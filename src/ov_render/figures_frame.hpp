@@ -168,10 +168,13 @@ struct FigureFrame {
   IdentityTable<Columns> view_model_now;
   IdentityTable<Columns> view_model_before;
   std::map<std::uint32_t, SheetShape> sheets;
-  // Motion records by identity this frame and last, and the figures seen so far this frame by key: refilled
-  // every frame, so kept in tables that keep their slots.
-  IdentityTable<MotionEntry> motion_now;
-  IdentityTable<MotionEntry> motion_before;
+  // Motion records this frame and last in planning order, each frame's found by identity through its table
+  // (identity → index), and the figures seen so far this frame by key: refilled every frame, so kept in tables
+  // that keep their slots. The tables' slots stay small (16 bytes), as a frame reads them in no order of theirs.
+  std::vector<MotionEntry> motion_rows_now;
+  std::vector<MotionEntry> motion_rows_before;
+  IdentityTable<std::uint32_t> motion_now;
+  IdentityTable<std::uint32_t> motion_before;
   IdentityTable<std::uint32_t> occurrences;
   std::map<BatchKey, std::vector<std::pair<GpuFigure, GpuBefore>>> batches;
   std::vector<BatchKey> sort_keys;
