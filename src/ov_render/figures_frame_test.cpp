@@ -1,5 +1,6 @@
 #include "ov_render/figures_frame.hpp"
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_render/figures_sheet.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"
@@ -370,6 +371,32 @@ TEST(FigureFrame, TheCrowdsBytesStayAsPlanned) {
     plan_figures(frame, view);
     EXPECT_EQ(pinned::digest_of(frame), want[step]) << "frame " << step << std::hex << ": 0x" << pinned::digest_of(frame);
   }
+}
+
+// Once its lists and tables have grown, a frame of the same crowd pushes and plans without allocating.
+TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {
+  FigureFrame frame;
+  frame.sheets[1] = one_part_sheet(4, {22.0f, 40.0f}, 3);
+  const PlanView view = view_along_minus_z();
+  FigureLook look;
+  look.tints = {{0.8f, 0.6f, 0.5f}, {0.3f, 0.3f, 0.6f}};
+  const std::array<Matrix, 4> bones{kIdentity, kIdentity, kIdentity, kIdentity};
+  const auto one_frame = [&] {
+    clear_figures(frame);
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+      Columns place = kPlace;
+      place[3] = {static_cast<float>(i % 40) * 0.5f - 10.0f, 0.0f, -5.0f - static_cast<float>(i / 40) * 0.8f, 1.0f};
+      push_figure(frame, 1, 1, place, bones, &look, i);
+    }
+    push_view_model_item(frame, 1, 1, kPlace, &look);
+    plan_figures(frame, view);
+  };
+  one_frame();
+  one_frame();
+  const std::size_t allocations = ov_base::testing::allocations();
+  one_frame();
+  EXPECT_EQ(ov_base::testing::allocations() - allocations, 0u);
+  EXPECT_GT(frame.gpu_now.size(), 1000u);
 }
 
 }  // namespace
