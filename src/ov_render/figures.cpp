@@ -6,6 +6,7 @@
 #include "ov_render/timing.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace ov_render::figures {
 
@@ -139,6 +140,7 @@ FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::s
   if (std::none_of(figures.items.begin(), figures.items.end(), matches)) return tally;
   timing::set_pipeline(pass, figures.pipelines.velocity);
   tally.pipelines += 1;
+  if (figures.no_material.impl()) timing::set_bind_group(pass, 1, figures.no_material);
   timing::set_bind_group(pass, 2, figures.palettes_motion[slot_of(figures)]);
   pass.set_vertex_buffer(1, figures.instances);
   pass.set_vertex_buffer(2, figures.instances_before);
@@ -156,6 +158,26 @@ FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::s
     }
     draw_part(pass, part_of(model, item.part), item, tally);
   }
+  return tally;
+}
+
+FigureTally record_velocity_held(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+  const Figures& figures = renderer.figures;
+  if (!figures.resources || !has_held_items(figures)) return {};
+  auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "velocity held");
+  ov_gpu::RenderPass pass = encoder.begin_render_pass(
+      {"velocity held",
+       {{renderer.velocity_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}},
+       ov_gpu::RenderPassDepthStencilAttachment{.view = renderer.depth_view, .depth_read_only = true},
+       writes});
+  // The viewport of "viewmodel", so that the equal test meets the depth the held pieces wrote there.
+  const auto [w, h] = renderer.display_size();
+  pass.set_viewport(0.0f, 0.0f, static_cast<float>(scene_side(w, renderer.render_scale, renderer.dynamic_scale)),
+                    static_cast<float>(scene_side(h, renderer.render_scale, renderer.dynamic_scale)), 0.9f, 1.0f);
+  timing::set_bind_group(pass, 0, renderer.views.frame_view_group);
+  constexpr std::array<std::uint8_t, 2> kHeld{2, 3};
+  const FigureTally tally = draw_motion(figures, pass, kHeld);
+  pass.end();
   return tally;
 }
 

@@ -1,6 +1,7 @@
 // This file defines the recording of figure draws (the skinned, animated meshes of people, beasts, horses
 // and held items): the camera draws of layer 0 into the depth prepass and into the pass "figures"
-// (`draw_camera`, `record_figures_pass`), and the motion-vector draws of chosen layers (`draw_motion`).
+// (`draw_camera`, `record_figures_pass`), and the motion-vector draws of chosen layers (`draw_motion`), the
+// view model's in their own pass "velocity held" (`record_velocity_held`).
 //
 // `Figures` holds what recording reads: the draw list the figure preparation writes, the uploaded figure
 // models by key, the instance buffers, the palette groups of the two frame slots and the pipelines. Items
@@ -73,7 +74,9 @@ struct FigurePipelines {
 struct FigureResources {
   ov_gpu::BindGroupLayout material_layout;
   ov_gpu::BindGroupLayout palette_layout;
+  ov_gpu::BindGroupLayout motion_layout;  // "figure palettes, now and before": this frame's at 0, last frame's at 1
   ov_gpu::PipelineLayout layout;
+  ov_gpu::PipelineLayout velocity_layout;  // "figures velocity": the view, an empty group 1, both palettes
   ov_gpu::Sampler sampler;
   ov_gpu::Texture white;
   ov_gpu::TextureView white_view;
@@ -89,6 +92,9 @@ struct Figures {
   ov_gpu::Buffer instances_before;  // "figure instances before", slot 2 of the velocity draws
   std::array<ov_gpu::BindGroup, 2> palettes;         // "figure palettes" by frame slot
   std::array<ov_gpu::BindGroup, 2> palettes_motion;  // "figure palettes, now and before"
+  // The velocity layout's empty group 1, bound by the motion draws when made (stand-in pipelines of tests that
+  // bind a group 1 of their own leave it unmade).
+  ov_gpu::BindGroup no_material;
   std::uint32_t frame_slot = 0;  // 0 or 1, alternating with each prepared frame
   FigurePipelines pipelines;
   FigureFrame frame;
@@ -156,5 +162,10 @@ FigureTally record_view_model(Renderer& renderer, ov_gpu::CommandEncoder& encode
 
 // The motion-vector draws of the items whose layer is one of `filter` (one or two layers).
 FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::span<const std::uint8_t> filter);
+
+// The pass "velocity held" after "viewmodel", begun only when there are held items and the figure pipelines are
+// made: the held pieces' motion over "velocity" (kept), on the depth they wrote (read only), in the same
+// viewport and depth range 0.9 to 1.
+FigureTally record_velocity_held(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 
 }  // namespace ov_render::figures

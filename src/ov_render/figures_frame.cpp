@@ -158,15 +158,33 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
   }
   frame.last_origin = view.origin;
   std::swap(frame.motion_now, frame.motion_before);
+  std::swap(frame.motion_rows_now, frame.motion_rows_before);
   frame.motion_now.clear();
+  frame.motion_rows_now.clear();
   frame.occurrences.clear();
 
   std::uint64_t visible = 0;
-  for (const FigureInstance& f : frame.instances) {
+  // The three tables are read in an order their slots do not follow: the slots of a figure a few places ahead
+  // are fetched while this one is planned (its identity taken as the first of its key, as nearly always).
+  constexpr std::size_t kAhead = 8;
+  const auto fetch_ahead = [&](std::size_t i) {
+    if (i >= frame.instances.size()) return;
+    const FigureInstance& g = frame.instances[i];
+    const std::uint64_t key = figure_key(g.parts, g.motion_key, g.sheet);
+    const std::uint64_t identity = key * 0x9e3779b97f4a7c15ull;
+    frame.occurrences.prefetch(key);
+    frame.motion_now.prefetch(identity);
+    frame.motion_before.prefetch(identity);
+  };
+  for (std::size_t i = 0; i < kAhead; ++i) fetch_ahead(i);
+  for (std::size_t index = 0; index < frame.instances.size(); ++index) {
+    fetch_ahead(index + kAhead);
+    const FigureInstance& f = frame.instances[index];
     const std::uint64_t key = figure_key(f.parts, f.motion_key, f.sheet);
     const std::uint32_t n = frame.occurrences[key]++;
     const std::uint64_t identity = (key ^ n) * 0x9e3779b97f4a7c15ull;
-    frame.motion_now[identity] = {f.transform, f.bone_start};
+    frame.motion_now[identity] = static_cast<std::uint32_t>(frame.motion_rows_now.size());
+    frame.motion_rows_now.push_back({f.transform, f.bone_start});
     const auto found = frame.sheets.find(f.sheet);
     if (found == frame.sheets.end()) continue;
     const SheetShape& sheet = found->second;
@@ -194,12 +212,12 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     now.look_start = f.look_start;
     now.look_word = f.look_word;
     GpuBefore before;
-    const auto seen = frame.motion_before.find(identity);
-    if (seen != frame.motion_before.end()) {
-      Columns previous = seen->second.transform;
+    if (const std::uint32_t* at = frame.motion_before.find(identity)) {
+      const MotionEntry& seen = frame.motion_rows_before[*at];
+      Columns previous = seen.transform;
       for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
       before.rows = rows_of(previous);
-      before.bone_start = static_cast<std::uint32_t>(seen->second.bone_start);
+      before.bone_start = static_cast<std::uint32_t>(seen.bone_start);
     } else {
       before.rows = now.rows;
       before.bone_start = kPaletteSame;
@@ -268,9 +286,8 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     now.look_word = item.look_word;
     now.flags = kHeldFlags;
     GpuBefore before;
-    const auto seen = frame.view_model_before.find(identity);
-    if (seen != frame.view_model_before.end()) {
-      Columns previous = seen->second;
+    if (const Columns* seen = frame.view_model_before.find(identity)) {
+      Columns previous = *seen;
       for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
       before.rows = rows_of(previous);
       before.bone_start = kNone;

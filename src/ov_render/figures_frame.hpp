@@ -14,12 +14,13 @@
 // coat rows when it has a coat, and four arms rows when it has arms, after the coat rows.
 #pragma once
 
+#include "ov_render/identity_table.hpp"
+
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace ov_render::figures {
@@ -164,12 +165,17 @@ struct FigureFrame {
   // each item's world transform by identity this frame and last.
   Columns view_model_frame = kIdentityColumns;
   std::vector<ViewModelItem> view_model_items;
-  std::unordered_map<std::uint64_t, Columns> view_model_now;
-  std::unordered_map<std::uint64_t, Columns> view_model_before;
+  IdentityTable<Columns> view_model_now;
+  IdentityTable<Columns> view_model_before;
   std::map<std::uint32_t, SheetShape> sheets;
-  std::unordered_map<std::uint64_t, MotionEntry> motion_now;
-  std::unordered_map<std::uint64_t, MotionEntry> motion_before;
-  std::unordered_map<std::uint64_t, std::uint32_t> occurrences;
+  // Motion records this frame and last in planning order, each frame's found by identity through its table
+  // (identity → index), and the figures seen so far this frame by key: refilled every frame, so kept in tables
+  // that keep their slots. The tables' slots stay small (16 bytes), as a frame reads them in no order of theirs.
+  std::vector<MotionEntry> motion_rows_now;
+  std::vector<MotionEntry> motion_rows_before;
+  IdentityTable<std::uint32_t> motion_now;
+  IdentityTable<std::uint32_t> motion_before;
+  IdentityTable<std::uint32_t> occurrences;
   std::map<BatchKey, std::vector<std::pair<GpuFigure, GpuBefore>>> batches;
   std::vector<BatchKey> sort_keys;
   FigureStats stats;

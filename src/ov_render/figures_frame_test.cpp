@@ -1,5 +1,6 @@
 #include "ov_render/figures_frame.hpp"
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_render/figures_sheet.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"
@@ -296,6 +297,106 @@ TEST(FigureSheet, VertexColoursAreKeptPerVertexAndWhiteWithoutThem) {
   for (std::size_t i = 0; i < sheet.vertices.size(); ++i) {
     EXPECT_EQ(std::memcmp(&bare.vertices[i], &sheet.vertices[i], sizeof(SheetVertex)), 0) << i;
   }
+}
+
+
+namespace pinned {
+
+// FNV-1a over bytes.
+struct Digest {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  void bytes(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+  }
+  template <class T>
+  void value(const T& v) {
+    bytes(&v, sizeof v);
+  }
+};
+
+std::uint64_t digest_of(const FigureFrame& frame) {
+  Digest d;
+  // The records have no padding (static_asserts beside them); the draws are written field by field.
+  d.bytes(frame.gpu_now.data(), frame.gpu_now.size() * sizeof(GpuFigure));
+  d.bytes(frame.gpu_before.data(), frame.gpu_before.size() * sizeof(GpuBefore));
+  d.bytes(frame.palette.data(), frame.palette.size() * sizeof(Row));
+  for (const FigureDraw& draw : frame.draws) {
+    d.value(draw.sheet);
+    d.value(draw.primitive);
+    d.value(draw.kind);
+    d.value(draw.first);
+    d.value(draw.end);
+  }
+  const FigureStats& s = frame.stats;
+  for (const std::uint64_t v : {s.pushed, s.visible, s.main_instances, s.main_batches, s.main_triangles,
+                                s.shadow_batches, s.shadow_instances, s.palette_bytes}) {
+    d.value(v);
+  }
+  return d.h;
+}
+
+}  // namespace pinned
+
+// Three frames of a crowd over every band (near, cross-fading, far, fading out, past the draw distance, behind
+// the eye), figures sharing keys, two sheets, bones and looks, view-model pieces and an origin shift: the bytes
+// planning leaves for the upload are pinned, so that a faster planning keeps them.
+TEST(FigureFrame, TheCrowdsBytesStayAsPlanned) {
+  FigureFrame frame;
+  frame.sheets[1] = one_part_sheet(4, {22.0f, 40.0f}, 3);
+  frame.sheets[1].parts.push_back({1});
+  frame.sheets[2] = one_part_sheet(0, {}, 1);
+  PlanView view = view_along_minus_z();
+  FigureLook look;
+  look.tints = {{0.8f, 0.6f, 0.5f}, {0.3f, 0.3f, 0.6f}};
+  const std::array<std::uint64_t, 3> want{0x3967539b378fb6d0ull, 0x8afde3a254dee2d9ull, 0xc858884c31d49204ull};
+  for (std::size_t step = 0; step < 3; ++step) {
+    clear_figures(frame);
+    const float t = static_cast<float>(step);
+    for (std::uint32_t i = 0; i < 400; ++i) {
+      const float fi = static_cast<float>(i);
+      Columns place = kPlace;
+      place[3] = {std::fmod(fi * 1.37f, 20.0f) - 10.0f + 0.1f * t, 0.0f, 8.0f - fi * 0.42f + 0.05f * t, 1.0f};
+      if (i % 7 == 0) place[0] = {0.5f, 0, 0, 0};
+      std::array<Matrix, 3> bones{kIdentity, kIdentity, kIdentity};
+      bones[1][12] = 0.01f * fi + t;
+      const std::uint32_t sheet = i % 5 == 0 ? 2 : 1;
+      push_figure(frame, sheet, i % 3 == 0 ? 3 : 1, place, sheet == 1 ? std::span<const Matrix>(bones) : std::span<const Matrix>{},
+                  i % 2 == 0 ? &look : nullptr, i / 2);
+    }
+    push_view_model_item(frame, 1, 1, kPlace, &look);
+    push_view_model_item(frame, 2, 1, {Row{-1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0.1f * t, 0, -1, 1}}, nullptr);
+    frame.view_model_frame[3] = {0.0f, 1.0f + 0.1f * t, 0.0f, 1.0f};
+    view.origin = {0.5 * step, 0.0, -0.25 * step};
+    plan_figures(frame, view);
+    EXPECT_EQ(pinned::digest_of(frame), want[step]) << "frame " << step << std::hex << ": 0x" << pinned::digest_of(frame);
+  }
+}
+
+// Once its lists and tables have grown, a frame of the same crowd pushes and plans without allocating.
+TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {
+  FigureFrame frame;
+  frame.sheets[1] = one_part_sheet(4, {22.0f, 40.0f}, 3);
+  const PlanView view = view_along_minus_z();
+  FigureLook look;
+  look.tints = {{0.8f, 0.6f, 0.5f}, {0.3f, 0.3f, 0.6f}};
+  const std::array<Matrix, 4> bones{kIdentity, kIdentity, kIdentity, kIdentity};
+  const auto one_frame = [&] {
+    clear_figures(frame);
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+      Columns place = kPlace;
+      place[3] = {static_cast<float>(i % 40) * 0.5f - 10.0f, 0.0f, -5.0f - static_cast<float>(i / 40) * 0.8f, 1.0f};
+      push_figure(frame, 1, 1, place, bones, &look, i);
+    }
+    push_view_model_item(frame, 1, 1, kPlace, &look);
+    plan_figures(frame, view);
+  };
+  one_frame();
+  one_frame();
+  const std::size_t allocations = ov_base::testing::allocations();
+  one_frame();
+  EXPECT_EQ(ov_base::testing::allocations() - allocations, 0u);
+  EXPECT_GT(frame.gpu_now.size(), 1000u);
 }
 
 }  // namespace

@@ -34,12 +34,18 @@ ov_gpu::Buffer instance_buffer(const ov_gpu::Device& device, const char* label, 
   return device.create_buffer({label, records * 64, ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
 }
 
+// Per palette buffer its "figure palettes" group, and the velocity's "now and before" group with that buffer
+// now and the other before: the buffer written this frame is bound at 0, last frame's at 1.
 void make_palette_groups(Figures& figures, const ov_gpu::Device& device) {
   const FigureResources& res = *figures.resources;
   for (std::size_t i = 0; i < 2; ++i) {
     ov_gpu::BindGroupDescriptor group{"figure palettes", res.palette_layout, {}};
     group.entries.push_back({.binding = 0, .buffer = res.palette_buffers[i]});
     figures.palettes[i] = device.create_bind_group(group);
+    ov_gpu::BindGroupDescriptor motion{"figure palettes, now and before", res.motion_layout, {}};
+    motion.entries.push_back({.binding = 0, .buffer = res.palette_buffers[i]});
+    motion.entries.push_back({.binding = 1, .buffer = res.palette_buffers[i ^ 1]});
+    figures.palettes_motion[i] = device.create_bind_group(motion);
   }
 }
 
@@ -81,6 +87,46 @@ ov_gpu::RenderPipeline figure_pipeline(const ov_gpu::Device& device, const ov_gp
   return device.create_render_pipeline(d);
 }
 
+// The motion vectors' buffers: the sheet vertices as far as `vs_velocity` reads them (position, joints,
+// weights, part word), the instances, and their before records at locations 11 to 14.
+std::vector<ov_gpu::VertexBufferLayout> velocity_buffers() {
+  return {{64,
+           ov_gpu::VertexStepMode::Vertex,
+           {{VertexFormat::Float32x3, 0, 0},
+            {VertexFormat::Uint16x4, 32, 3},
+            {VertexFormat::Unorm16x4, 40, 4},
+            {VertexFormat::Uint32, 48, 5}}},
+          {64,
+           ov_gpu::VertexStepMode::Instance,
+           {{VertexFormat::Float32x4, 0, 6},
+            {VertexFormat::Float32x4, 16, 7},
+            {VertexFormat::Float32x4, 32, 8},
+            {VertexFormat::Uint32x4, 48, 9}}},
+          {64,
+           ov_gpu::VertexStepMode::Instance,
+           {{VertexFormat::Float32x4, 0, 11},
+            {VertexFormat::Float32x4, 16, 12},
+            {VertexFormat::Float32x4, 32, 13},
+            {VertexFormat::Uint32, 48, 14}}}};
+}
+
+// "figures velocity": both sides, the motion into the RGBA16 float "velocity" on the depth the figure wrote
+// (equal, not written).
+ov_gpu::RenderPipeline velocity_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,
+                                         const ov_gpu::ShaderModule& module) {
+  ov_gpu::RenderPipelineDescriptor d;
+  d.label = "figures velocity";
+  d.layout = layout;
+  d.module = module;
+  d.entry = "fs_velocity";
+  d.buffers = velocity_buffers();
+  d.cull_mode = ov_gpu::CullMode::None;
+  d.depth_stencil =
+      ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, false, ov_gpu::CompareFunction::Equal};
+  d.targets = {{.format = ov_gpu::TextureFormat::Rgba16Float, .write_mask = ov_gpu::ColorWrites::All}};
+  return device.create_render_pipeline(d);
+}
+
 // A view-model pipeline: colour and depth in one draw, depth written and tested greater or equal.
 ov_gpu::RenderPipeline held_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,
                                      const ov_gpu::ShaderModule& module, ov_gpu::CullMode cull) {
@@ -115,6 +161,15 @@ void make_pipelines(Figures& figures, const ov_gpu::Device& device, const ov_gpu
   palettes.entries.push_back({.binding = 0, .visibility = both, .type = BindingType::ReadOnlyStorageBuffer});
   res.palette_layout = device.create_bind_group_layout(palettes);
   res.layout = device.create_pipeline_layout({"figures", {frame_view_layout, res.material_layout, res.palette_layout}});
+  ov_gpu::BindGroupLayoutDescriptor motion{"figure palettes, now and before", {}};
+  motion.entries.push_back({.binding = 0, .visibility = ShaderStage::Vertex, .type = BindingType::ReadOnlyStorageBuffer});
+  motion.entries.push_back({.binding = 1, .visibility = ShaderStage::Vertex, .type = BindingType::ReadOnlyStorageBuffer});
+  res.motion_layout = device.create_bind_group_layout(motion);
+  // The velocity reads no material: its group 1 is empty.
+  const ov_gpu::BindGroupLayout no_material = device.create_bind_group_layout({"figures velocity, no material", {}});
+  res.velocity_layout =
+      device.create_pipeline_layout({"figures velocity", {frame_view_layout, no_material, res.motion_layout}});
+  figures.no_material = device.create_bind_group({"figures velocity, no material", no_material, {}});
   res.sampler = picture_sampler(device, "figure sheets", anisotropy);
   res.white = device.create_texture({.label = "figure white",
                                      .size = {1, 1, 1},
@@ -139,6 +194,7 @@ void make_pipelines(Figures& figures, const ov_gpu::Device& device, const ov_gpu
   figures.pipelines.held = {held_pipeline(device, res.layout, module, ov_gpu::CullMode::Back),
                             held_pipeline(device, res.layout, module, ov_gpu::CullMode::Front),
                             held_pipeline(device, res.layout, module, ov_gpu::CullMode::None)};
+  figures.pipelines.velocity = velocity_pipeline(device, res.velocity_layout, module);
   figures.resources = std::move(res);
   make_palette_groups(figures, device);
   figures.frame_slot = 0;

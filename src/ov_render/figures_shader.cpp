@@ -8,7 +8,13 @@ namespace {
 // tints with the figure's variation, the animal coat, the coat of arms (its rows after the coat's when the
 // look has both), the fade word, the vertex colour. Fragment stages: `fs_main` (lit), `fs_depth` (coverage
 // only); both take the base colour as the sampled texture × the material's colour × the vertex colour.
+//
+// The velocity pipeline's text (`OV_ENTRY_fs_velocity`) has no material group and reads both palettes: its
+// vertex stage (`vs_velocity`) places the vertex as the others do, through the same functions, so that its
+// equal depth test meets the depth the figure wrote, and skins the previous position with last frame's
+// palette at the before record's bone start.
 constexpr std::string_view kFigure = R"(
+#ifndef OV_ENTRY_fs_velocity
 layout(set = 1, binding = 0) uniform FigureMaterial {
   vec4 base_color;
   vec4 params;
@@ -18,7 +24,11 @@ layout(set = 1, binding = 0) uniform FigureMaterial {
 } material;
 layout(set = 1, binding = 1) uniform texture2D base_tex;
 layout(set = 1, binding = 2) uniform sampler base_sampler;
+#endif
 layout(std430, set = 2, binding = 0) readonly buffer FigureData { vec4 figure_data[]; };
+#ifdef OV_ENTRY_fs_velocity
+layout(std430, set = 2, binding = 1) readonly buffer FigureDataBefore { vec4 prev_figure_data[]; };
+#endif
 
 const uint FIGURE_NONE = 0xFFFFFFFFu;
 const uint PALETTE_SAME = 0xFFFFFFFEu;
@@ -31,8 +41,6 @@ bool figure_in_set(uvec4 set, uint p) { return p < 128u && ((set[p >> 5u] >> (p 
 
 #ifdef OV_VERTEX
 layout(location = 0) in vec3 pos;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in vec2 uv;
 layout(location = 3) in uvec4 joints;
 layout(location = 4) in vec4 weights;
 layout(location = 5) in uint part;
@@ -40,6 +48,76 @@ layout(location = 6) in vec4 r0;
 layout(location = 7) in vec4 r1;
 layout(location = 8) in vec4 r2;
 layout(location = 9) in uvec4 data;
+
+// True when the figure has a look whose shows row clears this look part (look parts from 128 always show).
+bool figure_hidden(uint look_part) {
+  if (data.y == FIGURE_NONE || look_part >= 128u) return false;
+  uvec4 shows = floatBitsToUint(figure_data[data.y]);
+  return ((shows[look_part >> 5u] >> (look_part & 31u)) & 1u) == 0u;
+}
+
+// The weighted rows of the vertex's four bones from a palette at `start`; all zero for zero weights, which
+// collapses the vertex onto the figure's origin (the guard only keeps the division finite).
+#define FIGURE_SKIN_ROWS(NAME, DATA) \
+  void NAME(uint start, out vec4 s0, out vec4 s1, out vec4 s2) { \
+    vec4 w = weights / max(weights.x + weights.y + weights.z + weights.w, 0.000001); \
+    s0 = vec4(0.0); \
+    s1 = vec4(0.0); \
+    s2 = vec4(0.0); \
+    for (int k = 0; k < 4; ++k) { \
+      uint b = start + joints[k] * 3u; \
+      s0 += DATA[b] * w[k]; \
+      s1 += DATA[b + 1u] * w[k]; \
+      s2 += DATA[b + 2u] * w[k]; \
+    } \
+  }
+FIGURE_SKIN_ROWS(figure_skin_rows, figure_data)
+
+// A point through three rows of a 3 × 4 matrix.
+vec3 figure_apply(vec4 a, vec4 b, vec4 c, vec3 p) {
+  vec4 h = vec4(p, 1.0);
+  return vec3(dot(a, h), dot(b, h), dot(c, h));
+}
+
+#ifdef OV_ENTRY_fs_velocity
+FIGURE_SKIN_ROWS(figure_skin_rows_before, prev_figure_data)
+layout(location = 11) in vec4 q0;
+layout(location = 12) in vec4 q1;
+layout(location = 13) in vec4 q2;
+layout(location = 14) in uint prev_palette;
+layout(location = 0) out vec3 v_now;
+layout(location = 1) out vec3 v_before;
+
+void main() {
+  v_now = vec3(0.0);
+  v_before = vec3(0.0);
+  if (figure_hidden(part & 0xFFFFu)) {
+    gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
+    return;
+  }
+  vec3 p = pos;
+  vec4 s0, s1, s2;
+  if (data.x != FIGURE_NONE) {
+    figure_skin_rows(data.x, s0, s1, s2);
+    p = figure_apply(s0, s1, s2, pos);
+  }
+  vec3 world = figure_apply(r0, r1, r2, p);
+  gl_Position = view.view_proj * vec4(world, 1.0);
+  // Last frame's skinning: this frame's when the figure is new or its skinning is shared, none for a
+  // figure that was rigid then.
+  vec3 before = p;
+  if (prev_palette == FIGURE_NONE) {
+    before = pos;
+  } else if (prev_palette != PALETTE_SAME) {
+    figure_skin_rows_before(prev_palette, s0, s1, s2);
+    before = figure_apply(s0, s1, s2, pos);
+  }
+  v_now = world;
+  v_before = figure_apply(q0, q1, q2, before);
+}
+#else
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 uv;
 layout(location = 10) in vec2 tab;
 layout(location = 11) in vec4 colour;  // the sheet's vertex colour, white without one
 layout(location = 15) in uvec2 marks;
@@ -69,30 +147,19 @@ void main() {
   v_world_u = vec4(0.0);
   v_normal_v = vec4(0.0);
   v_colour = colour;
-  if (data.y != FIGURE_NONE && look_part < 128u) {
-    uvec4 shows = floatBitsToUint(figure_data[data.y]);
-    if (((shows[look_part >> 5u] >> (look_part & 31u)) & 1u) == 0u) {
-      gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
-      return;
-    }
+  if (figure_hidden(look_part)) {
+    gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
+    return;
   }
   vec3 p = pos;
   vec3 nrm = normal;
   if (data.x != FIGURE_NONE) {
-    vec4 w = weights / max(weights.x + weights.y + weights.z + weights.w, 0.000001);
-    vec4 s0 = vec4(0.0), s1 = vec4(0.0), s2 = vec4(0.0);
-    for (int k = 0; k < 4; ++k) {
-      uint b = data.x + joints[k] * 3u;
-      s0 += figure_data[b] * w[k];
-      s1 += figure_data[b + 1u] * w[k];
-      s2 += figure_data[b + 2u] * w[k];
-    }
-    vec4 q = vec4(pos, 1.0);
-    p = vec3(dot(s0, q), dot(s1, q), dot(s2, q));
+    vec4 s0, s1, s2;
+    figure_skin_rows(data.x, s0, s1, s2);
+    p = figure_apply(s0, s1, s2, pos);
     nrm = vec3(dot(s0.xyz, normal), dot(s1.xyz, normal), dot(s2.xyz, normal));
   }
-  vec4 h = vec4(p, 1.0);
-  vec3 world = vec3(dot(r0, h), dot(r1, h), dot(r2, h));
+  vec3 world = figure_apply(r0, r1, r2, p);
   gl_Position = view.view_proj * vec4(world, 1.0);
   v_world_u = vec4(world, uv.x);
   v_normal_v = vec4(dot(r0.xyz, nrm), dot(r1.xyz, nrm), dot(r2.xyz, nrm), uv.y);
@@ -143,8 +210,15 @@ void main() {
   v_tint.rgb = tint;
 }
 #endif
+#endif
 
 #ifdef OV_FRAGMENT
+#ifdef OV_ENTRY_fs_velocity
+layout(location = 0) in vec3 v_now;
+layout(location = 1) in vec3 v_before;
+layout(location = 0) out vec4 out_motion;
+void main() { out_motion = vec4(ov_motion(v_now, v_before), 0.0, 0.0); }
+#else
 layout(location = 0) in vec4 v_world_u;
 layout(location = 1) in vec4 v_normal_v;
 layout(location = 2) in vec4 v_tint;
@@ -248,6 +322,7 @@ void main() {
   out_colour = vec4(world_air(c, world), 1.0);
 #endif
 }
+#endif
 #endif
 )";
 

@@ -255,6 +255,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   if (world_ready) record_world_cave_haze(renderer, encoder, input, main_view);
   // Step 41: the first-person view model in front of the world.
   figures::record_view_model(renderer, encoder);
+  // Step 42: their motion over the velocity target.
+  figures::record_velocity_held(renderer, encoder);
   // Steps 43 and 44: bloom and grade, then the output path.
   post::record_chain(renderer, encoder, input, main_view);
   upscaler::record_output_path(renderer, encoder, target, &input);

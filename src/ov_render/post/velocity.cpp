@@ -1,9 +1,12 @@
 #include "ov_render/post/velocity.hpp"
 
 #include "ov_render/cover.hpp"
+#include "ov_render/figures.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/shader.hpp"
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace ov_render::post {
@@ -75,6 +78,11 @@ void record_velocity(Renderer& r, ov_gpu::CommandEncoder& encoder) {
   timing::set_bind_group(pass, 0, r.views.frame_view_group);
   timing::set_bind_group(pass, 1, r.chain.velocity_depth);
   timing::draw(pass, 0, 3, 0, 1);
+  // The figures' own motion (skinning and movement) over the camera's, on the depth they wrote.
+  if (r.figures.resources) {
+    constexpr std::array<std::uint8_t, 1> kCamera{0};
+    figures::draw_motion(r.figures, pass, kCamera);
+  }
   // The ground cover's own motion over the camera's, on its equal depth: wind moves the plants.
   if (r.world.ready() && r.world.passes().cover.velocity) {
     const cover::CoverPass& plants = r.world.passes().cover;

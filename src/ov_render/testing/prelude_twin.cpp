@@ -212,6 +212,19 @@ vec3 ov_air_apply(vec3 c, vec4 t) {
 
 vec3 world_air(const View& v, vec3 c, vec3 p) { return ov_air_apply(c, ov_air_terms(v, p)); }
 
+vec2 ov_motion(const View& v, vec3 now, vec3 before) {
+  const auto apply = [](const Mat4& m, vec3 p) {
+    return vec4{m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14], m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15]};
+  };
+  const vec4 c = apply(v.view_proj, now);
+  const vec4 q = apply(v.prev_view_proj, before);
+  if (c.w <= 0.00001f || q.w <= 0.00001f) return {};
+  const vec2 m{(q.x / q.w - (c.x / c.w - v.motion[0])) * 0.5f, (q.y / q.w - (c.y / c.w - v.motion[1])) * -0.5f};
+  constexpr float kLimit = 4.0f;
+  return std::abs(m.x) < kLimit && std::abs(m.y) < kLimit ? m : vec2{};
+}
+
 float ov_sheltered(const View& v, vec3 p) {
   const int n = static_cast<int>(clamp(v.shelter_n[0], 0.0f, 32.0f));
   for (int i = 0; i < n; ++i) {

@@ -38,6 +38,8 @@ vec4 ov_cloud_veil(const View& v, vec3 p, float d, vec3 dir);
 vec4 ov_air_terms(const View& v, vec3 p);
 vec3 ov_air_apply(vec3 c, vec4 t);
 vec3 world_air(const View& v, vec3 c, vec3 p);
+// The motion towards last frame's position, in texture-coordinate units (0 behind either eye or past the limit).
+vec2 ov_motion(const View& v, vec3 now, vec3 before);
 float ov_sheltered(const View& v, vec3 p);
 float ov_snow_falls(const View& v, float y);
 float ov_snow_lying(const View& v, float y);
