@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder(argv[1]);
-  ov_world::testing::write_sample_world(folder, {.cliff_chunk = true});
+  ov_world::testing::write_sample_world(folder, ov_world::testing::kProgramSampleWorld);
   ov_assets::testing::write_sample_models(folder);
 #if OV_SAMPLE_KIT
   ov_app::testing::write_sample_kit(folder);
