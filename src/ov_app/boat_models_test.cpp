@@ -1,5 +1,8 @@
 #include "ov_app/boat_models.hpp"
 
+#include "ov_app/boats_look.hpp"
+#include "ov_app/boats_rowers.hpp"
+#include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/ktx2_writer.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_assets/testing/glb_writer.hpp"
@@ -163,6 +166,29 @@ TEST_F(BoatModelsFixture, OnTheJobPoolAllThreeComeInAndTheCounterFallsToZero) {
   for (const BoatModelSlot& slot : models.slots) EXPECT_TRUE(std::holds_alternative<SlotReady>(slot));
   EXPECT_EQ(models.model_box.in_flight(), 0u);
   EXPECT_EQ(models.texture_box.in_flight(), 0u);
+}
+
+TEST_F(BoatModelsFixture, TheSampleWorldsThreeModelsLoadAndTheManBindsAsTheCrew) {
+  ov_app::testing::write_boat_models(dir.path());
+  ov_app::testing::RecordedLog log;
+  read_all();
+  EXPECT_EQ(load_boat_models_with(models, false, 3, &run_now, &fake_transcode), 0u);
+  ASSERT_EQ(models.slots.size(), 3u);
+  for (const BoatModelSlot& slot : models.slots) ASSERT_TRUE(std::holds_alternative<SlotReady>(slot));
+  EXPECT_EQ(log.count_containing("no boats drawn"), 0u);
+  const auto& hull = std::get<SlotReady>(models.slots[kHullModel]).model;
+  const auto& oar = std::get<SlotReady>(models.slots[kOarModel]).model;
+  EXPECT_EQ(hull.variant_count, 1u);
+  EXPECT_EQ(hull.meshes.at(0).indices.size(), ov_app::testing::rowboat_model().meshes[0].indices.size());
+  EXPECT_EQ(oar.meshes.at(0).bounds_max, ov_app::testing::oar_model().meshes[0].bounds_max);
+  // The hull's mask is made from the file's hull as from the scene's.
+  EXPECT_EQ(hull_mask_shape(hull).size(), hull_mask_shape(ov_app::testing::rowboat_model()).size());
+  const auto& man = std::get<SlotReady>(models.slots[kManModel]).model;
+  ASSERT_TRUE(man.skin.has_value());
+  std::vector<std::string> joints, parts;
+  for (const auto& joint : man.skin->joints) joints.push_back(joint.name);
+  for (std::size_t p = man.variant_count; p < man.parts.size(); ++p) parts.push_back(man.meshes[man.parts[p][0]].name);
+  EXPECT_TRUE(crew_figure(joints, parts).has_value());
 }
 
 TEST(DecodeBox, ResultsComeInFinishingOrderWithTheirKeysAndFailuresCarryTheirText) {

@@ -2,6 +2,8 @@
 
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_realm/decode.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/cave_glow.hpp"
 #include "ov_world/falls.hpp"
 #include "ov_world/far.hpp"
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +68,51 @@ TEST(SampleWorld, EveryFileItWritesReadsBackWithItsReader) {
   EXPECT_EQ(rock->origin, (std::array<std::int32_t, 2>{-16, -16}));
   EXPECT_EQ(std::count(rock->steep.begin(), rock->steep.end(), 1), 0);
   EXPECT_NEAR(far_rock::height_at(*rock, 512, 512), far->height_at(512, 512), 1.0);
+}
+
+// The pond's chunk against the typical chunk it is dug into: water over a bed that falls from the shore to
+// 1.5 m in the middle, every cell under the level inside the shore wet, the hills unchanged from 1.6 half
+// sizes out, and no tree in the water or on its bank.
+TEST(SampleWorld, ThePondHoldsWaterOverItsBedAndNoTreeStandsInIt) {
+  const testing::PondShape& pond = testing::kSamplePond;
+  const ChunkCoord c = testing::kSamplePondChunk;
+  const auto dug = chunk_file::read_chunk_file(testing::write_chunk_file(testing::pond_chunk(c)), c).data;
+  const auto plain = chunk_file::read_chunk_file(testing::write_chunk_file(testing::typical_chunk(c)), c).data;
+  const auto distance = [&](double x, double z) { return std::hypot((x - pond.x) / pond.half_x, (z - pond.z) / pond.half_z); };
+  constexpr std::size_t kSide = 65;
+  const auto cell = [&](double x, double z) { return static_cast<std::size_t>(z) * kSide + static_cast<std::size_t>(x); };
+  EXPECT_NEAR(dug.water[cell(pond.x, pond.z)], pond.level, 0.01);
+  EXPECT_NEAR(dug.heights[cell(pond.x, pond.z)], pond.level - 1.5, 0.01);
+  std::size_t wet = 0;
+  for (std::size_t z = 0; z < kSide; ++z) {
+    for (std::size_t x = 0; x < kSide; ++x) {
+      const std::size_t k = z * kSide + x;
+      const double d = distance(static_cast<double>(x), static_cast<double>(z));
+      if (d >= 1.6) {
+        EXPECT_EQ(dug.heights[k], plain.heights[k]) << x << ", " << z;
+        continue;
+      }
+      if (d < 1.0) {
+        ++wet;
+        EXPECT_NEAR(dug.water[k], pond.level, 0.01) << x << ", " << z;
+        EXPECT_LE(dug.heights[k], pond.level + 0.01) << x << ", " << z;
+        ASSERT_TRUE(dug.cave.has_value());
+        EXPECT_TRUE(std::isnan(dug.cave->floor[k])) << "no cave under the water: " << x << ", " << z;
+      } else {
+        EXPECT_GE(dug.heights[k], pond.level - 0.01) << "the bank is never under the water: " << x << ", " << z;
+      }
+    }
+  }
+  EXPECT_GE(wet, 100u);
+  std::size_t trees = 0, plain_trees = 0;
+  for (const chunk_data::Placement& p : dug.placements) {
+    if (!dug.model_names[p.model].starts_with("tree/")) continue;
+    ++trees;
+    EXPECT_GE(distance(p.position[0], p.position[2]), 1.35) << p.position[0] << ", " << p.position[2];
+  }
+  for (const chunk_data::Placement& p : plain.placements) plain_trees += plain.model_names[p.model].starts_with("tree/");
+  EXPECT_GT(trees, 0u);
+  EXPECT_LT(trees, plain_trees) << "the typical chunk has trees where the pond lies";
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 // drawn the same way; "wild" (there too) one wild animal of each kind, from a stag to a songbird, posed by the
 // same presenter's wild animals; "carts" (there too) a horse team and an ox team walking, placed by the carts
 // presenter; "boats" (there too) at 320 × 240 a knight rowing a boat down the stream beside a resting boat, laid
-// out by the boats presenter (`ov_app/testing/boat_scene.hpp`); "people" (there too) seven townsfolk at their
+// out by the boats presenter (`ov_app/testing/boat_scene.hpp`); "market" (there too) at 320 × 240 the sample
+// realm's market with a cart crossing it and the rowboat rowed on the pond beyond (`ov_app/testing/market_scene.hpp`);
+// "people" (there too) seven townsfolk at their
 // acts and the trader waving, stepped by the people
 // presenter; "portraits" (there too) the knight creator at 640 × 480 through the interface frame, its figure's
 // portrait painted by the frame sync's portrait step through the studio passes (`ov_app/testing/portrait_scene.hpp`);
@@ -72,6 +74,7 @@
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/horizon_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
+#include "ov_app/testing/market_scene.hpp"
 #include "ov_app/testing/meadow_scene.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_app/testing/sample_sky.hpp"
@@ -311,7 +314,8 @@ int run(const char* scene, const char* png_path) {
                                : std::string_view(scene) == "meadow" || std::string_view(scene) == "water-noon"
                                    ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
                                : std::string_view(scene) == "temporal-passes" ? std::pair<std::uint32_t, std::uint32_t>{64, 48}
-                               : std::string_view(scene) == "boats"   ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
+                               : std::string_view(scene) == "boats" || std::string_view(scene) == "market"
+                                   ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
                                : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
                                    ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
                                                                       : ov_render::shots::scene_size(scene);
@@ -360,6 +364,7 @@ int run(const char* scene, const char* png_path) {
   const bool wild = std::string_view(scene) == "wild";
   const bool carts = std::string_view(scene) == "carts";
   const bool boats = std::string_view(scene) == "boats";
+  const bool market = std::string_view(scene) == "market";
   const bool folk = std::string_view(scene) == "people";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
@@ -375,7 +380,7 @@ int run(const char* scene, const char* png_path) {
   const bool townsfolk = std::string_view(scene) == "townsfolk";
   const bool townsfolk_houses = std::string_view(scene) == "townsfolk-houses";
   const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || held_more || animals ||
-                          wild || carts || boats || folk || rain || mist || dusk || water_noon ||
+                          wild || carts || boats || market || folk || rain || mist || dusk || water_noon ||
                           wakes || rock || ledges || town || town_dusk || meadow || horizon || townsfolk || townsfolk_houses ||
                           air >= 0.0f ||
                           world >= 0.0f ||
@@ -421,6 +426,8 @@ int run(const char* scene, const char* png_path) {
     ov_app::testing::draw_carts_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
   } else if (boats) {
     ov_app::testing::draw_boat_scene(r);
+  } else if (market) {
+    ov_app::testing::draw_market_scene(r);
   } else if (folk) {
     ov_ecs::World play_world;
     ov_app::testing::draw_people_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
@@ -446,9 +453,9 @@ int run(const char* scene, const char* png_path) {
     for (std::string_view name : ov_render::shots::scene_names()) names += (names.empty() ? "" : ", ") + std::string(name);
 #ifdef OV_WATER_SHOT
     names += ", water, water-noon, wakes, kit, effects, figures, viewmodel, viewmodel-swing, viewmodel-bow, "
-             "viewmodel-staff, viewmodel-sheathed, viewmodel-climb, viewmodel-turn, animals, wild, carts, boats, people, "
-             "weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, sheet-figure, sheet-staff, meadow, "
-             "horizon, townsfolk";
+             "viewmodel-staff, viewmodel-sheathed, viewmodel-climb, viewmodel-turn, animals, wild, carts, boats, market, "
+             "people, weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, sheet-figure, sheet-staff, "
+             "meadow, horizon, townsfolk";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);
 #endif

@@ -1,12 +1,14 @@
 // make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) and the models its
 // chunks place (ov_assets/testing/sample_models.hpp) into the folder, and with the application's files the map
-// pictures (ov_app/testing/map_pictures.hpp) and the menus' backdrop scene (ov_app/testing/sample_menu_scene.hpp), so
-// that tests, benchmarks and the program have real files to stream.
+// pictures (ov_app/testing/map_pictures.hpp), the boats' three models (ov_app/testing/boat_scene.hpp) and the menus'
+// backdrop scene (ov_app/testing/sample_menu_scene.hpp), so that tests, benchmarks and the program have real
+// files to stream.
 // The interface pictures the build baked (ui/atlas.png with the fonts, ui/items.png) are copied in beside them:
 // without them the program's menus and HUD draw their boxes but no letters.
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_world/testing/sample_world.hpp"
 #if OV_SAMPLE_KIT
+#include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/map_pictures.hpp"
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_kit.hpp"
@@ -54,12 +56,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder(argv[1]);
-  ov_world::testing::write_sample_world(folder, {.cliff_chunk = true});
+  ov_world::testing::write_sample_world(folder, ov_world::testing::kProgramSampleWorld);
   ov_assets::testing::write_sample_models(folder);
 #if OV_SAMPLE_KIT
   ov_app::testing::write_sample_kit(folder);
   ov_app::testing::write_sample_cover(folder);
   ov_app::testing::write_sample_people(folder);
+  ov_app::testing::write_boat_models(folder);
   ov_app::testing::write_sample_menu_scene(folder);
   if (const auto map = ov_app::testing::write_sample_map(folder); !map) {
     // The game runs without map pictures (the map shows bare parchment): a warning, not a failure.

@@ -5,14 +5,18 @@
 #include "ov_app/figures_people.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/testing/stream_water.hpp"
+#include "ov_assets/testing/model_glb.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/hull_mask.hpp"
 #include "ov_render/models/groups.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ov_app::testing {
@@ -118,6 +122,19 @@ ov_assets::model::Model oar_model() {
 
 ov_assets::model::Model man_model() {
   return figures::mannequin_model(ov_anim::Rig(ov_anim::humanoid_rig(figures::broader_reference_body())));
+}
+
+void write_boat_models(const std::filesystem::path& folder) {
+  const std::array<ov_assets::model::Model, 3> models{rowboat_model(), oar_model(), man_model()};
+  static_assert(boats::kHullModel == 0 && boats::kOarModel == 1 && boats::kManModel == 2);
+  for (std::size_t k = 0; k < models.size(); ++k) {
+    const std::filesystem::path path = folder / "baked" / (std::string(boats::kBoatModels[k].name) + ".glb");
+    std::filesystem::create_directories(path.parent_path());
+    const std::vector<std::uint8_t> bytes = ov_assets::testing::model_glb(models[k]);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) ov_base::fatal("cannot write {}", path.string());
+  }
 }
 
 BoatShot draw_boat_scene(ov_render::Renderer& renderer, bool with_boats, double phase) {

@@ -2,7 +2,8 @@
 // stream of the water scene (stream_water.hpp), rowed by a knight at the middle of the drive, beside a second
 // boat whose oars are shipped, both drawn by the boats presenter (`boats::present_boats`) from models built
 // here: an open wooden hull of 3.6 m with a thwart, an oar of 2.1 m whose blade lies about 1.3 m out from its
-// pivot, and the box mannequin as the plain man at the oars. The sample world has no boat or boat model, hence models of our own.
+// pivot, and the box mannequin as the plain man at the oars. The same three models are the sample world's
+// boat models ("boat/rowboat", "boat/oar", "people/man"), which `write_boat_models` writes as its files.
 //
 //   auto r = ov_render::testing::offscreen_renderer(256, 192);
 //   const BoatShot shot = ov_app::testing::draw_boat_scene(*r);   // r->hdr_scene holds the picture
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 
 namespace ov_app::testing {
 
@@ -28,6 +30,10 @@ ov_assets::model::Model rowboat_model();
 ov_assets::model::Model man_model();
 // The oar along +x from its handle (x = −0.55) past its pivot (x = 0) to its blade (0.95 to 1.55, 0.16 wide).
 ov_assets::model::Model oar_model();
+
+// Writes the three models as the sample world's boat models, `folder`/baked/{name}.glb for each name of
+// `boats::kBoatModels`, creating folders; stops the program when a file cannot be written.
+void write_boat_models(const std::filesystem::path& folder);
 
 // The scene's two boats and the rower: boat 4 rowed by knight 7 at `phase` seconds of the stroke, boat 5
 // resting, nobody in it. Without the knight kit loaded the knight rows as the crew figure, the plain man.

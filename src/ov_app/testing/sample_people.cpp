@@ -1,6 +1,7 @@
 #include "ov_app/testing/sample_people.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
 #include "ov_buildings/draws.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,8 +31,7 @@ namespace {
 
 // The sample world's ground as the simulation reads it: the terrain map over the sample block's chunks,
 // each read from its file the first time a point over it is asked for. Outside the block no chunk is ever
-// loaded and the ground reads 0 there, as it does in play. (No building of the realm stands on the cliff
-// chunk the program's sample world puts at (2, 2), so the typical chunk is the ground under every one.)
+// loaded and the ground reads 0 there, as it does in play. Its chunks are the program's sample world's.
 class SampleGround {
  public:
   double at(ov_realm::Point p) {
@@ -38,7 +39,8 @@ class SampleGround {
     if (c.i >= ov_world::testing::kSampleFirst && c.i <= ov_world::testing::kSampleLast &&
         c.j >= ov_world::testing::kSampleFirst && c.j <= ov_world::testing::kSampleLast && loaded_.insert({c.i, c.j}).second) {
       ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+          ov_world::testing::write_chunk_file(
+              ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
       map_.insert_chunk(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }
     return map_.height_at(p.x, p.z);
@@ -330,6 +332,25 @@ ov_realm::Realm sample_people_realm() {
   sheep.span = 12;
   sheep.gather_point = {kSheepX, kSheepZ};
   realm.herds.push_back(sheep);
+  // The pond in the hills east of the market, and a rowboat moored at its west shore, its bow to the water.
+  const ov_world::testing::PondShape& pond = ov_world::testing::kSamplePond;
+  static_assert(kPondX == 64.0 * ov_world::testing::kSamplePondChunk.i + ov_world::testing::kSamplePond.x &&
+                kPondZ == 64.0 * ov_world::testing::kSamplePondChunk.j + ov_world::testing::kSamplePond.z);
+  ov_realm::Water water;
+  water.name = text("Marketmere");
+  water.level = pond.level;
+  for (int k = 0; k < 16; ++k) {
+    const double a = 2.0 * std::numbers::pi * k / 16.0;
+    water.outline.push_back({kPondX + pond.half_x * ov_base::cos(a), kPondZ + pond.half_z * ov_base::sin(a)});
+  }
+  realm.waters.push_back(std::move(water));
+  realm.landings.push_back({.kind = 0,
+                            .water = 0,
+                            .number = 0,
+                            .spot = {kMooringX, pond.level, kPondZ},
+                            .berth = {kMooringX, kPondZ},
+                            .dir_x = 1.0,
+                            .dir_z = 0.0});
   return realm;
 }
 

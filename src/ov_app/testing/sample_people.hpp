@@ -1,7 +1,8 @@
 // This file defines `sample_people_realm`, the realm the sample world is played with: the people's test town
 // (ov_rules/testing/people_town.hpp: the town "Konungsheim" round the world's zero, its village and hamlet,
 // with persons of most roles), which lies inside the sample block, under the sample realm's names, with the
-// knight starting among the town's houses and the horse beside him, and a flock of sheep grazing nearby, its
+// knight starting among the town's houses and the horse beside him, a flock of sheep grazing nearby and a
+// rowboat moored on the pond east of the market (the program's sample world digs it, `kSamplePond`), its
 // buildings laid into the houses the sample chunks draw (each in the drawn house nearest where the people's
 // town has it, its interior fitted inside the walls, its households' doors on the house's front wall and
 // its yards before them) and on the sample world's ground (each floor at the ground under the building,
@@ -25,6 +26,12 @@ inline constexpr double kPeopleStartZ = 88.0;
 // The middle of the sheep's pasture.
 inline constexpr double kSheepX = 30.0;
 inline constexpr double kSheepZ = 120.0;
+
+// The middle of the pond in world metres (chunk (0, −1) holds it), and where its boat is moored on the west
+// shore: the boat lies 1.97 m out from there, bow east.
+inline constexpr double kPondX = 50.0;
+inline constexpr double kPondZ = -10.0;
+inline constexpr double kMooringX = 43.6;
 
 ov_realm::Realm sample_people_realm();
 

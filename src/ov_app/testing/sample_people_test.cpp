@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -171,6 +173,30 @@ TEST(SamplePeople, EveryTownspersonInPlayStandsOnTheFloorOrTheGroundUnderThem) {
   }
   // Most of the town is at home at this hour: the case the floors decide.
   EXPECT_GE(indoors, 15u);
+}
+
+// The realm's one boat lies moored on the pond the program's sample world digs east of the market: afloat
+// at the pond's level, bow east, still there after three seconds of play, with water under its whole hull.
+TEST(SamplePeople, TheRowboatFloatsOnThePondEastOfTheMarket) {
+  play::sim_host::SimHost host = sample_town_game(90);
+  const ov_sim::ground::WorldAccess& world = *host.sim.world.resource<ov_sim::ground::Ground>();
+  ASSERT_EQ(host.current.boats.size(), 1u);
+  const ov_sim::view::BoatView& boat = host.current.boats[0];
+  const double level = ov_world::testing::kSamplePond.level;
+  EXPECT_NEAR(boat.pos[0], kMooringX + 1.9684, 0.3);
+  EXPECT_NEAR(boat.pos[2], kPondZ, 0.3);
+  EXPECT_NEAR(boat.pos[1], level, 0.3) << "afloat, the waves at most 0.3 m";
+  EXPECT_NEAR(boat.heading, -std::numbers::pi / 2, 0.1) << "facing +x, into the pond";
+  EXPECT_EQ(boat.seats, (std::array<std::uint32_t, 2>{0, 0}));
+  // Water over the ground under the bow, the middle and the stern (the hull is 3.6 m long).
+  for (const double along : {-1.8, 0.0, 1.8}) {
+    const double x = boat.pos[0] + along, z = boat.pos[2];
+    const std::optional<double> water = world.water_level_at(x, z);
+    ASSERT_TRUE(water.has_value()) << along;
+    EXPECT_TRUE(world.open_water(x, z)) << along;
+    EXPECT_NEAR(*water, level, 0.01) << along;
+    EXPECT_LT(world.height_at(x, z), level - 0.2) << along;
+  }
 }
 
 // Every spot inside the town's buildings, as the people rules read it from the realm file, lies in reach of

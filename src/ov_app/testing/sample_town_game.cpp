@@ -29,7 +29,8 @@ play::sim_host::SimHost sample_town_game(int frames) {
     for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
       const ov_world::ChunkCoord c{i, j};
       ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+          ov_world::testing::write_chunk_file(
+              ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
       ov_sim::add_chunk(host.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }
   }

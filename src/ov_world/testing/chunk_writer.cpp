@@ -445,7 +445,37 @@ std::array<ov_buildings::draws::Matrix, 4> typical_house_frames() {
   return frames;
 }
 
-ChunkFile typical_chunk(ChunkCoord coord) {
+namespace {
+
+// Where a point lies against the pond: 0 in its middle, 1 on its shore.
+double pond_distance(const PondShape& pond, double x, double z) {
+  const double u = (x - pond.x) / pond.half_x, v = (z - pond.z) / pond.half_z;
+  return std::sqrt(u * u + v * v);
+}
+
+// The ground at chunk-local (x, z) with the pond dug into `hills`: the bed inside the shore, then a bank that
+// blends back into the hills, never under the level (1.6 half sizes out the hills alone).
+double pond_ground(const PondShape& pond, double x, double z, double hills) {
+  const double d = pond_distance(pond, x, z);
+  const double bed = pond.level + 1.5 * (d * d - 1.0);
+  if (d < 1.0) return std::min(bed, hills);
+  if (d >= 1.6) return hills;
+  const double t = (d - 1.0) / 0.6;
+  const double s = t * t * (3.0 - 2.0 * t);
+  return std::max(pond.level + 0.15 * t, bed + (hills - bed) * s);
+}
+
+ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond);
+
+}  // namespace
+
+ChunkFile typical_chunk(ChunkCoord coord) { return chunk_with(coord, nullptr); }
+
+ChunkFile pond_chunk(ChunkCoord coord, const PondShape& pond) { return chunk_with(coord, &pond); }
+
+namespace {
+
+ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
   Counter rnd{static_cast<std::uint32_t>(coord.i) * 31u + static_cast<std::uint32_t>(coord.j)};
   ChunkFile f;
   f.coord = coord;
@@ -458,10 +488,11 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   // The ground's height at chunk-local (x, z): the grid holds it at whole metres. The houses' block (the
   // chunk's first 34 m each way) is levelled 0.3 m over their floor (20 m), so that their walls stand in the
   // ground, and the hills rise again over 6 m beyond it.
-  const auto ground_at = [](double x, double z) {
+  const auto ground_at = [pond](double x, double z) {
     const double a = std::clamp((std::max(x, z) - 34.0) / 6.0, 0.0, 1.0);
     const double hills = 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11);
-    return 20.0 + a * a * (3.0 - 2.0 * a) * hills + (1.0 - a) * 0.3;
+    const double ground = 20.0 + a * a * (3.0 - 2.0 * a) * hills + (1.0 - a) * 0.3;
+    return pond != nullptr ? pond_ground(*pond, x, z, ground) : ground;
   };
   for (std::size_t r = 0; r < kGridSide; ++r) {
     for (std::size_t c = 0; c < kGridSide; ++c) {
@@ -469,6 +500,10 @@ ChunkFile typical_chunk(ChunkCoord coord) {
       const double h = ground_at(static_cast<double>(c), static_cast<double>(r));
       heights[k] = static_cast<std::int32_t>(std::lround(h * 256.0));
       if (c < 12) water[k] = static_cast<std::int32_t>(19 * 256 + static_cast<std::int32_t>(r));
+      // The pond's water reaches a little past its shore, so that the surface meets the bank.
+      if (pond != nullptr && pond_distance(*pond, static_cast<double>(c), static_cast<double>(r)) < 1.2) {
+        water[k] = static_cast<std::int32_t>(std::lround(pond->level * 256.0));
+      }
       ground_a[k] = static_cast<std::uint8_t>((r / 8 + c / 8) % 18);
       ground_b[k] = static_cast<std::uint8_t>(rnd.next(9));
     }
@@ -510,6 +545,8 @@ ChunkFile typical_chunk(ChunkCoord coord) {
     p.dz = -static_cast<std::int32_t>(rnd.next(512));
     // The houses' block and its yards (the chunk's first 40 m each way) stand clear of trees.
     if (!kit && p.x < (32 + 40) * 512 && p.z < (32 + 40) * 512) continue;
+    // Nor does a tree stand in the pond or on its bank.
+    if (!kit && pond != nullptr && pond_distance(*pond, p.x / 512.0 - 32.0, p.z / 512.0 - 32.0) < 1.35) continue;
     f.placements[m].push_back(p);
     ++placements;
     const double local_x = p.x / 512.0 - 32.0, local_z = p.z / 512.0 - 32.0;
@@ -527,7 +564,11 @@ ChunkFile typical_chunk(ChunkCoord coord) {
 
   std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cave(kGridCells);
   for (std::size_t r = 40; r < 60; ++r) {
-    for (std::size_t c = 30; c < 50; ++c) cave[r * kGridSide + c] = std::pair{12 * 256 + static_cast<int>(c), 16 * 256};
+    for (std::size_t c = 30; c < 50; ++c) {
+      // No cave runs under the pond: the simulation takes water over a cave for no open water.
+      if (pond != nullptr && pond_distance(*pond, static_cast<double>(c), static_cast<double>(r)) < 1.6) continue;
+      cave[r * kGridSide + c] = std::pair{12 * 256 + static_cast<int>(c), 16 * 256};
+    }
   }
   f.sections.emplace_back(2, cave_section(cave));
 
@@ -641,5 +682,7 @@ ChunkFile typical_chunk(ChunkCoord coord) {
   f.sections.emplace_back(11, insides_section(insides));
   return f;
 }
+
+}  // namespace
 
 }  // namespace ov_world::testing

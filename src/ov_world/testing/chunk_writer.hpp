@@ -152,6 +152,25 @@ std::vector<std::uint8_t> encode_shape_table(std::span<const shape_table::Shape>
 // houses, 300 colliders (plain and shaped), 60 props of every kind and 6 insides.
 ChunkFile typical_chunk(ChunkCoord coord = {3, -2});
 
+// An oval pond of still water in a typical chunk's hills, in chunk-local metres: its middle, its half sizes
+// along x and z, and its level. Its bed falls from the shore to 1.5 m under the level in the middle; past the
+// shore the ground rises back to the hills by 1.6 times the half sizes.
+struct PondShape {
+  double x = 0, z = 0;
+  double half_x = 0, half_z = 0;
+  double level = 0;
+};
+// The sample world's pond: in chunk (0, −1), the hills just east of the town's market, 14 by 11 m, its level
+// at 21.2 m (the hills round it stand 21.6 to 24.7 m high).
+inline constexpr ChunkCoord kSamplePondChunk{0, -1};
+inline constexpr PondShape kSamplePond{50.0, 54.0, 7.0, 5.5, 21.2};
+
+// `typical_chunk` with `pond` dug into its ground and filled: its water cells hold the pond's level out to a
+// little past the shore, no tree stands in the pond or on its bank (the trees' draws are made as before, so
+// every other tree keeps its place), and the cave layer leaves out the cells under the pond and its bank (the
+// simulation counts water over a cave as no open water).
+ChunkFile pond_chunk(ChunkCoord coord = kSamplePondChunk, const PondShape& pond = kSamplePond);
+
 // The frames of the four houses in the typical chunk's kit draw list, in its order. Each takes a house of
 // `ov_buildings::testing::House`'s default sizes (8 m along its x, 6 m along its z, its corner at its frame's
 // zero) to chunk-local metres, its floor at 20 m over the sea; its front, the wall at its own z = 0, faces −z

@@ -31,8 +31,8 @@ void write_file(const std::filesystem::path& path, std::string_view text) {
   write_file(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void write_chunk(const std::filesystem::path& folder, ChunkCoord c) {
-  write_file(folder / streaming::chunk_path(c), write_chunk_file(typical_chunk(c)));
+void write_chunk(const std::filesystem::path& folder, ChunkCoord c, const SampleWorldOptions& options) {
+  write_file(folder / streaming::chunk_path(c), write_chunk_file(sample_chunk_file(c, options)));
 }
 
 void write_layers(const std::filesystem::path& folder) {
@@ -70,6 +70,12 @@ void write_layers(const std::filesystem::path& folder) {
 
 }  // namespace
 
+ChunkFile sample_chunk_file(ChunkCoord c, const SampleWorldOptions& options) {
+  if (options.cliff_chunk && c == kSampleCliffChunk) return cliff_chunk(c);
+  if (options.pond && c == kSamplePondChunk) return pond_chunk(c);
+  return typical_chunk(c);
+}
+
 std::string sample_regions_text() {
   return write_regions({.names = {"meadow", "moor"}, .rows = {"0011", "0011", "0101", "1111"}});
 }
@@ -81,16 +87,12 @@ void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions 
   for (std::int32_t j = -options.rings; j <= options.rings; ++j) {
     for (std::int32_t i = -options.rings; i <= options.rings; ++i) {
       index += fmt::format("{} {}\n", i, j);
-      if (options.cliff_chunk && ChunkCoord{i, j} == kSampleCliffChunk) {
-        write_file(folder / streaming::chunk_path({i, j}), write_chunk_file(cliff_chunk({i, j})));
-      } else {
-        write_chunk(folder, {i, j});
-      }
+      write_chunk(folder, {i, j}, options);
     }
   }
   write_file(folder / streaming::kIndexPath, index);
   for (std::int32_t j = streaming::kArenaFirst; j <= streaming::kArenaLast; ++j) {
-    for (std::int32_t i = streaming::kArenaFirst; i <= streaming::kArenaLast; ++i) write_chunk(folder, {i, j});
+    for (std::int32_t i = streaming::kArenaFirst; i <= streaming::kArenaLast; ++i) write_chunk(folder, {i, j}, options);
   }
   write_layers(folder);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ov_world/chunk_coord.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +27,16 @@ inline constexpr std::int32_t kSampleLast = 3;
 struct SampleWorldOptions {
   std::int32_t rings = 3;
   bool cliff_chunk = false;  // chunk `kSampleCliffChunk` is the sample cliff chunk (cliff_chunk.hpp)
+  bool pond = false;         // chunk `kSamplePondChunk` holds the sample pond (`pond_chunk`, chunk_writer.hpp)
 };
+
+// The sample world the program is played in (`make_sample_world`), with the cliff chunk and the pond; what
+// stands in for its ground elsewhere (the sample town's games) reads its chunks with these options too.
+inline constexpr SampleWorldOptions kProgramSampleWorld{.cliff_chunk = true, .pond = true};
+
+// The file of chunk `c` as `write_sample_world` writes it with `options` (the listed block's chunks and the
+// arena's alike).
+ChunkFile sample_chunk_file(ChunkCoord c, const SampleWorldOptions& options);
 
 // The text of the sample world's regions file (`chunks/regions.txt`): a meadow and a moor.
 std::string sample_regions_text();

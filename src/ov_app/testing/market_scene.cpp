@@ -1,0 +1,198 @@
+#include "ov_app/testing/market_scene.hpp"
+
+#include "ov_app/boats.hpp"
+#include "ov_app/carts.hpp"
+#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/model_chunks.hpp"
+#include "ov_app/model_gpu.hpp"
+#include "ov_app/models.hpp"
+#include "ov_app/places.hpp"
+#include "ov_app/testing/boat_scene.hpp"
+#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/sample_scene.hpp"
+#include "ov_app/testing/stream_water.hpp"
+#include "ov_app/testing/town_scene.hpp"
+#include "ov_app/water.hpp"
+#include "ov_app/water_chunks.hpp"
+#include "ov_app/water_sync.hpp"
+#include "ov_assets/model/model.hpp"
+#include "ov_assets/testing/model_glb.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_ecs/ecs.hpp"
+#include "ov_platform/lane_attachment.hpp"
+#include "ov_render/figures.hpp"
+#include "ov_render/frame.hpp"
+#include "ov_render/frame_models.hpp"
+#include "ov_render/models/prepare.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_sim/plain_world.hpp"
+#include "ov_sim/systems/teams.hpp"
+#include "ov_world/chunk_content.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/region_map_set.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov_app::testing {
+
+namespace {
+
+using ov_world::ChunkCoord;
+using ov_world::chunk_data::ChunkData;
+
+// The chunks in view, x −64 to 128 and z −64 to 64; the pond's is the second.
+constexpr std::array<ChunkCoord, 6> kShown{{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}}};
+constexpr std::uint32_t kRower = 7, kTeam = 2;
+// Where the team walks south, on the pond's west bank, clear of the trees.
+constexpr double kCartX = 42.0, kCartZ = -7.0;
+
+std::shared_ptr<const ChunkData> sample_chunk(ChunkCoord c) {
+  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+      ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)),
+      c);
+  if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
+  return std::make_shared<const ChunkData>(std::move(read.data));
+}
+
+// The pond chunk's water through the chunk water job, with its eight neighbours (whose own water lies under
+// their ground and shows nowhere).
+std::shared_ptr<const ov_render::water::WaterMesh> pond_mesh() {
+  const ChunkCoord pond = ov_world::testing::kSamplePondChunk;
+  water::WaterJob job;
+  for (int k = 0; k < 9; ++k) {
+    const ChunkCoord c{pond.i - 1 + k % 3, pond.j - 1 + k / 3};
+    job.slots[static_cast<std::size_t>(k)] = ov_platform::LaneAttachment::make<ChunkData>(
+        std::make_shared<ChunkData>(*sample_chunk(c)));
+  }
+  std::optional<ov_render::water::WaterMesh> mesh = water::run_water_job(job);
+  if (!mesh) ov_base::fatal("the pond chunk has no water");
+  return std::make_shared<const ov_render::water::WaterMesh>(std::move(*mesh));
+}
+
+// A boat model as the boats' loader reads it from the sample world's file.
+ov_assets::model::Model from_file(const ov_assets::model::Model& built) {
+  auto model = ov_assets::model::load_model(ov_assets::testing::model_glb(built));
+  if (!model) ov_base::fatal("a sample boat model does not load: " + model.error());
+  return std::move(*model);
+}
+
+}  // namespace
+
+MarketShot draw_market_scene(ov_render::Renderer& renderer, double phase) {
+  MarketShot shot;
+  ov_render::shots::ensure_world(renderer);
+
+  // The simulation's ground over the chunks in view, which the cart rolls on and the ground is laid from.
+  ov_sim::PlainWorld ground(std::nullopt, std::nullopt);
+  std::vector<std::shared_ptr<const ChunkData>> chunks;
+  for (const ChunkCoord& c : kShown) {
+    chunks.push_back(sample_chunk(c));
+    ground.insert_chunk(chunks.back());
+  }
+  renderer.world.passes().terrain.chunks.clear();
+  ov_render::shots::add_ground(renderer, -64.0f, -64.0f, 3, 2, [&](float x, float z) {
+    ov_render::shots::GroundSample s = ov_render::shots::plain_grass();
+    s.height = static_cast<float>(ground.height_at(x, z));
+    const std::optional<double> water = ground.water_level_at(x, z);
+    s.stream_bed = water && *water > s.height ? 1.0f : 0.0f;
+    return s;
+  });
+
+  // The play world's side: one entity a chunk with its content, the pond's built water, the models ready.
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.insert_resource(stream_air());
+  world.insert_resource(water::WaterJobs{});
+  world.insert_resource(water::MapSent{});
+  places::Places places;
+  places.towns_done = true;
+  places.glow_done = true;
+  world.insert_resource(std::move(places));
+  world.insert_resource(ov_world::regions::RegionMapSet{nullptr, true});
+  std::optional<models::ModelRegistry> registry;
+  for (std::size_t k = 0; k < kShown.size(); ++k) {
+    const ov_ecs::Entity chunk = world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, kShown[k]},
+                                             ov_world::chunk_data::ChunkContent::make(ChunkData(*chunks[k])));
+    if (!registry) {
+      registry = sample_chunk_registry(*chunks[k], chunk, true);
+    } else {
+      registry->chunk_uses[chunk.to_bits()] = {models::chunk_model_paths(chunks[k]->model_names), 0, 0};
+    }
+    if (kShown[k] == ov_world::testing::kSamplePondChunk) {
+      world.insert(chunk, water::WaterBuilt{pond_mesh(), 1, 0b111'111'111});
+    }
+  }
+  world.insert_resource(std::move(*registry));
+  water::sync_water(world, renderer);
+  ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
+  drawn_models.state = ov_render::models::model_state();
+  models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
+  models::sync_models(world, target);
+
+  // The rowboat, pulled away from its mooring towards the pond's middle, a knight at its oars.
+  const double level = ov_world::testing::kSamplePond.level;
+  ov_render::figures::clear_figures(ov_render::figures::renderer_figures(renderer).frame);
+  boats::BoatsView view = boats::new_boats_view(std::nullopt);
+  view.models.slots = {boats::SlotReady{from_file(rowboat_model()), {}}, boats::SlotReady{from_file(oar_model()), {}},
+                       boats::SlotReady{from_file(man_model()), {}}};
+  std::vector<ov_sim::view::BoatView> list(1);
+  list[0].pos = {kPondX - 1.5, level, kPondZ + 1.0};
+  list[0].heading = -0.5 * std::numbers::pi + 0.5;
+  list[0].seats = {kRower, 0};
+  list[0].phase = phase;
+  std::vector<ov_sim::view::EntityView> beings(1);
+  beings[0].id = kRower;
+  beings[0].kind = 0;
+  beings[0].looks_code = 0x155;
+  boats::BoatFrameInput in;
+  in.boats = list;
+  in.views = beings;
+  in.registry = &world.resource<models::ModelRegistry>();
+  boats::present_boats(view, renderer, &world.resource_mut<models::ModelRegistry>(), 0, in);
+  shot.hulls = renderer.world.passes().hull_mask.count;
+  shot.rowers = view.draws.rowers.size();
+  shot.boat = list[0].pos;
+
+  // A horse team walking south on the pond's bank, 1.2 m/s for 12 frames, on the chunks' ground.
+  std::vector<ov_sim::systems::people::team::Team> teams{
+      ov_sim::systems::people::team::Team::new_team(kTeam, kCartX, kCartZ, 0.0, 1)};
+  carts::Carts presented;
+  carts::CartInput cart_in;
+  cart_in.dt = 1.0 / 30.0;
+  cart_in.access = &ground;
+  cart_in.view = kMarketEye;
+  for (int f = 0; f < 12; ++f) {
+    teams[0].follow(kCartX, kCartZ - 1.2 * cart_in.dt * (f + 1), 0.0, static_cast<std::uint64_t>(2 + f));
+    presented.frame += 1;
+    presented.clock += cart_in.dt;
+    cart_in.teams = teams;
+    carts::step_carts(presented, cart_in);
+  }
+  if (!presented.entries.empty()) {
+    const auto& body = presented.entries.front().body;
+    shot.cart = {body[12], body[13], body[14]};
+  }
+  world.insert_resource(std::move(presented));
+  shot.cart_figures = game::push_carts(world, renderer);
+
+  const float eye_ground = static_cast<float>(ground.height_at(kMarketEye[0], kMarketEye[1]));
+  const ov_render::Vec3 eye{static_cast<float>(kMarketEye[0]), eye_ground + kMarketEyeHeight,
+                            static_cast<float>(kMarketEye[1])};
+  // Between the boat and the cart, so that both lie well inside the picture.
+  const ov_render::Vec3 look{static_cast<float>(kPondX - 4.5), static_cast<float>(level), static_cast<float>(kPondZ + 2.0)};
+  shot.input = daylight_view(renderer, eye, look, 0.8f);
+  draw_twice(renderer, shot.input);
+  return shot;
+}
+
+}  // namespace ov_app::testing
