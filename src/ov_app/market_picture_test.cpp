@@ -22,28 +22,29 @@
 namespace ov_app::testing {
 namespace {
 
-constexpr std::uint32_t kWidth = 320, kHeight = 240;
+constexpr std::uint32_t kMarketWidth = 320, kMarketHeight = 240;
 
 // The linear colour at the pixel a world point falls on.
 std::array<float, 4> at(const std::vector<std::array<float, 4>>& texels, const ov_render::FrameInput& input,
                         const std::array<double, 3>& p) {
   const ov_render::Vec4 c = ov_render::mat4_apply(
       input.camera.view_proj, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 1.0f});
-  const int x = static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kWidth);
-  const int y = static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kHeight);
-  EXPECT_TRUE(x >= 0 && x < static_cast<int>(kWidth) && y >= 0 && y < static_cast<int>(kHeight)) << p[0] << ", " << p[2];
-  return texels[static_cast<std::size_t>(std::clamp(y, 0, static_cast<int>(kHeight) - 1)) * kWidth +
-                static_cast<std::size_t>(std::clamp(x, 0, static_cast<int>(kWidth) - 1))];
+  const int x = static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kMarketWidth);
+  const int y = static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kMarketHeight);
+  EXPECT_TRUE(x >= 0 && x < static_cast<int>(kMarketWidth) && y >= 0 && y < static_cast<int>(kMarketHeight))
+      << p[0] << ", " << p[2];
+  return texels[static_cast<std::size_t>(std::clamp(y, 0, static_cast<int>(kMarketHeight) - 1)) * kMarketWidth +
+                static_cast<std::size_t>(std::clamp(x, 0, static_cast<int>(kMarketWidth) - 1))];
 }
 
 TEST(MarketPicture, TheMarketWithACartAndTheRowedBoatOnThePondMatchesItsKeptPicture) {
-  auto renderer = ov_render::testing::offscreen_renderer(kWidth, kHeight);
+  auto renderer = ov_render::testing::offscreen_renderer(kMarketWidth, kMarketHeight);
   const MarketShot shot = draw_market_scene(*renderer);
   EXPECT_EQ(shot.hulls, 1u);
   EXPECT_EQ(shot.rowers, 1u) << "the knight at the oars";
   EXPECT_EQ(shot.cart_figures, 4u) << "the horse, the cart body and its two wheels";
   const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
-  const auto diff = kept_picture_difference(texels, kWidth, kHeight, kept_pictures() / "market.png");
+  const auto diff = kept_picture_difference(texels, kMarketWidth, kMarketHeight, kept_pictures() / "market.png");
   ASSERT_TRUE(diff.has_value()) << diff.error();
   EXPECT_LE(*diff, 2.0);
   // The hull's oiled wood and the cart's boards show where they stand: redder than blue, unlike the water

@@ -5,6 +5,7 @@
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"
+#include "ov_render/testing/figures_drawn.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 
@@ -68,17 +69,7 @@ class FigureArmsPictures : public ::testing::Test {
     PlanView plan;
     plan.view_proj = kFlat;
     plan.eye = {0.0f, 0.0f, 3.0f};
-    prepare(r->figures, r->device, r->queue, plan);
-    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("arms pictures");
-    {
-      ov_gpu::RenderPass pass = begin_scene_pass(*r, "depth figures", encoder, r->hdr_scene_view,
-                                                 {.clear = true, .clear_color = {-1.0, -1.0, -1.0, 1.0}});
-      draw_camera(r->figures, pass, CameraPass::Depth);
-      pass.end();
-    }
-    record_figures_pass(*r, encoder, r->figures);
-    submit(r->queue, {encoder.finish()});
-    return shots::read_rgba16f(*r, r->hdr_scene);
+    return ov_render::testing::draw_figures(*r, plan, "arms pictures");
   }
 
   static inline Renderer* r = nullptr;
@@ -207,11 +198,13 @@ TEST_F(FigureArmsPictures, TheCoatMixesItsMarksAsTheTwinDoes) {
         const std::array<float, 3> f = ov_render::testing::coat_factor(c.coat, body, u);
         const twin::vec3 albedo{tint[0] * f[0], tint[1] * f[1], tint[2] * f[2]};
         const twin::vec3 at{body[0], body[1], body[2]};
-        const twin::vec3 want = twin::world_air(*view, twin::shade_solid(*view, {}, albedo, {0, 0, 1}, at, 1, 1, 1), at);
+        const twin::vec3 want =
+            twin::world_air(*view, twin::shade_solid(*view, {}, albedo, {0, 0, 1}, at, 1, 1, 1), at);
         const auto& got = texels[j * kSide + i];
         const std::array<float, 3> want_k{want.x, want.y, want.z};
         bool far = false;
-        for (std::size_t k = 0; k < 3; ++k) far = far || std::abs(got[k] - want_k[k]) > 0.005f * std::max(want_k[k], 0.01f);
+        for (std::size_t k = 0; k < 3; ++k)
+          far = far || std::abs(got[k] - want_k[k]) > 0.005f * std::max(want_k[k], 0.01f);
         off += far ? 1 : 0;
         dark += got[0] < 0.5f * want_k[0] ? 1 : 0;
       }

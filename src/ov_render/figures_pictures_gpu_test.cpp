@@ -6,6 +6,7 @@
 #include "ov_render/renderer.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"
+#include "ov_render/testing/figures_drawn.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr std::uint32_t kPictureSide = 128;
 constexpr std::uint32_t kColouredStrip = 5;
-constexpr std::array<float, 4> kLowerColour{0.8f, 0.25f, 0.1f, 1.0f};  // brick red
+constexpr std::array<float, 4> kLowerColour{0.8f, 0.25f, 0.1f, 1.0f};   // brick red
 constexpr std::array<float, 4> kUpperColour{0.15f, 0.35f, 0.9f, 1.0f};  // blue
 constexpr Columns kAtOrigin{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 0, 0, 1}};
 
@@ -59,17 +60,7 @@ class FigurePictures : public ::testing::Test {
 
   // Depth prepass then colour, as the frame draws them, over a scene cleared to −1; the scene read back.
   static std::vector<std::array<float, 4>> draw() {
-    prepare(r->figures, r->device, r->queue, plan_view());
-    ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("figure pictures");
-    {
-      ov_gpu::RenderPass pass = begin_scene_pass(*r, "depth figures", encoder, r->hdr_scene_view,
-                                                 {.clear = true, .clear_color = {-1.0, -1.0, -1.0, 1.0}});
-      draw_camera(r->figures, pass, CameraPass::Depth);
-      pass.end();
-    }
-    record_figures_pass(*r, encoder, r->figures);
-    submit(r->queue, {encoder.finish()});
-    return shots::read_rgba16f(*r, r->hdr_scene);
+    return ov_render::testing::draw_figures(*r, plan_view(), "figure pictures");
   }
 
   static std::vector<std::uint8_t> covered(const std::vector<std::array<float, 4>>& texels) {
@@ -186,10 +177,10 @@ TEST_F(FigurePictures, TheTwoFadeDithersCoverEachPixelOnce) {
 // really is: the held piece still shows whole, in front, and a mirrored piece (its triangles wound the other way)
 // shows as well, through the pipeline that culls the other faces.
 TEST_F(FigurePictures, HeldPiecesShowInFrontOfTheWorldMirroredOrNot) {
-  const FigureLook red{{{1, 1, 1}, {1.0f, 0.1f, 0.1f}, {1.0f, 0.1f, 0.1f}}, std::nullopt, {kNone, kNone, kNone, kNone},
-                       std::nullopt};
-  const FigureLook blue{{{1, 1, 1}, {0.1f, 0.1f, 1.0f}, {0.1f, 0.1f, 1.0f}}, std::nullopt, {kNone, kNone, kNone, kNone},
-                        std::nullopt};
+  const FigureLook red{
+      {{1, 1, 1}, {1.0f, 0.1f, 0.1f}, {1.0f, 0.1f, 0.1f}}, std::nullopt, {kNone, kNone, kNone, kNone}, std::nullopt};
+  const FigureLook blue{
+      {{1, 1, 1}, {0.1f, 0.1f, 1.0f}, {0.1f, 0.1f, 1.0f}}, std::nullopt, {kNone, kNone, kNone, kNone}, std::nullopt};
   // The world's strip 1.5 m from the eye; the held one, a third as large, 2 m ahead of the camera: behind it.
   const Columns world{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 0, 1.5f, 1}};
   const Columns camera{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 1, 3, 1}};
@@ -249,8 +240,7 @@ TEST_F(FigurePictures, HeldPiecesShowInFrontOfTheWorldMirroredOrNot) {
 TEST_F(FigurePictures, EachHalfShowsItsVertexColourLitAsTheTwinLightsIt) {
   namespace twin = ov_render::testing::twin;
   using ov_render::testing::glsl::vec3;
-  const SheetMesh coloured =
-      build_sheet_mesh(ov_render::testing::coloured_strip_model(kLowerColour, kUpperColour));
+  const SheetMesh coloured = build_sheet_mesh(ov_render::testing::coloured_strip_model(kLowerColour, kUpperColour));
   clear_figures(r->figures.frame);
   push_figure(r->figures.frame, kColouredStrip, 1, kAtOrigin, {}, nullptr, 1);
   const std::vector<std::array<float, 4>> texels = draw();
@@ -276,7 +266,8 @@ TEST_F(FigurePictures, EachHalfShowsItsVertexColourLitAsTheTwinLightsIt) {
       const SheetColour& c = coloured.colours[half == 0 ? 0 : 8];
       const std::array<float, 4> base = ov_render::testing::figure_base_colour({1, 1, 1, 1}, {1, 1, 1, 1}, c);
       const vec3 albedo{base[0] * tint[0], base[1] * tint[1], base[2] * tint[2]};
-      const vec3 want = twin::world_air(*view, twin::shade_solid(*view, {}, albedo, {0, 0, 1}, at, 1.0f, 1.0f, 1.0f), at);
+      const vec3 want =
+          twin::world_air(*view, twin::shade_solid(*view, {}, albedo, {0, 0, 1}, at, 1.0f, 1.0f, 1.0f), at);
       const auto& got = texels[py * kPictureSide + px];
       const std::array<float, 3> want_k{want.x, want.y, want.z};
       for (std::size_t k = 0; k < 3; ++k) {
