@@ -20,12 +20,7 @@ namespace {
 
 using Point = std::array<double, 3>;
 
-const ov_sim::view::EntityView* find_view(std::span<const ov_sim::view::EntityView> views, std::uint32_t id) {
-  for (const auto& v : views) {
-    if (v.id == id) return &v;
-  }
-  return nullptr;
-}
+using ov_sim::view::find_view;
 
 std::array<float, 3> flat_dir(double dx, double dz) {
   const double len = std::sqrt(dx * dx + dz * dz);

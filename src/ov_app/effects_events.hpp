@@ -18,7 +18,8 @@
 
 namespace ov_app::effects {
 
-// The requests of the events, in list order; `player` the host's player id.
+// The requests of the events, in list order; `views` in ascending id order (a snapshot's), `player` the host's
+// player id.
 void event_effects(Effects& effects, std::span<const ov_sim::events::Event> events,
                    std::span<const ov_sim::view::EntityView> views, std::uint32_t player);
 

@@ -25,6 +25,7 @@
 #include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"
 #include "ov_sim/systems/travel.hpp"
+#include "ov_sim/view/entity_view.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -37,13 +38,8 @@ using ov_audio::mixer_client::MixerClient;
 using ov_audio::ring::Placement;
 using ov_audio::ring::PlayCommand;
 using ov_sim::view::EntityView;
+using ov_sim::view::find_view;
 using Views = std::span<const EntityView>;
-
-const EntityView* find_view(Views views, std::uint32_t id) {
-  const auto it = std::lower_bound(views.begin(), views.end(), id,
-                                   [](const EntityView& v, std::uint32_t key) { return v.id < key; });
-  return it != views.end() && it->id == id ? &*it : nullptr;
-}
 
 float unit(std::uint32_t& s) {
   s ^= s << 13;

@@ -4,6 +4,7 @@
 #include "ov_app/party.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_net/codec/messages.hpp"
+#include "ov_sim/view/entity_view.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -31,9 +32,8 @@ VoiceMode mode_of(ov_audio::settings::ProximityMode mode) {
 
 // The speaker's knight in the host's current view snapshot (its views are sorted by id).
 std::optional<SpeakerPlace> place_of(const play::sim_host::SimHost& host, std::uint32_t id) {
-  const auto& views = host.current.entities;
-  const auto at = std::ranges::lower_bound(views, id, {}, &ov_sim::view::EntityView::id);
-  if (at == views.end() || at->id != id) return std::nullopt;
+  const ov_sim::view::EntityView* at = ov_sim::view::find_view(host.current.entities, id);
+  if (at == nullptr) return std::nullopt;
   // A speaker's voice goes through the world's muffle and reverb like the other sounds of its knight.
   return SpeakerPlace{.x = at->pos[0], .y = at->pos[1], .z = at->pos[2], .bus = true};
 }

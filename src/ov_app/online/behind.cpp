@@ -3,6 +3,7 @@
 #include "ov_app/play/sim_host.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/view/client_view.hpp"
+#include "ov_sim/view/entity_view.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +13,7 @@ namespace ov_app::online::behind {
 namespace {
 
 using ov_sim::view::EntityView;
-
-const EntityView* find_view(std::span<const EntityView> views, std::uint32_t id) {
-  const auto at = std::lower_bound(views.begin(), views.end(), id,
-                                   [](const EntityView& view, std::uint32_t key) { return view.id < key; });
-  return at != views.end() && at->id == id ? &*at : nullptr;
-}
+using ov_sim::view::find_view;
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 

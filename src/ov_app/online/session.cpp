@@ -7,6 +7,7 @@
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/replica.hpp"
 #include "ov_sim/view/client_view.hpp"
+#include "ov_sim/view/entity_view.hpp"
 #include "ov_sim/view/interpolate.hpp"
 
 #include <algorithm>
@@ -19,12 +20,7 @@ namespace {
 constexpr std::string_view kTarget = "ov_app::online::session";
 
 using ov_sim::view::EntityView;
-
-const EntityView* find_view(std::span<const EntityView> views, std::uint32_t id) {
-  const auto at = std::lower_bound(views.begin(), views.end(), id,
-                                   [](const EntityView& view, std::uint32_t key) { return view.id < key; });
-  return at != views.end() && at->id == id ? &*at : nullptr;
-}
+using ov_sim::view::find_view;
 
 std::uint32_t ridden_of(std::span<const EntityView> views, std::uint32_t id) {
   const EntityView* view = find_view(views, id);

@@ -9,6 +9,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/view/entity_view.hpp"
 
 #include <fmt/format.h>
 
@@ -111,10 +112,9 @@ ui::screens::chat::ChatOptions chat_options(const GameState& game, InputDevice d
 // The chat panel's frame: with the frame's input while the chat was open and takes it, delivering what the
 // player sent; else without input, so that its feed is still drawn.
 void chat_panel_frame(GameState& game, Controls& c, const ov_platform::input::InputFrame* input,
-                      const ControlsFrame& frame, bool with_input) {
+                      const ControlsFrame& frame, const ui::screens::chat::ChatOptions& options, bool with_input) {
   const float p = frame.pixel_scale > 0.0f ? frame.pixel_scale : 1.0f;
   const std::array<float, 2> root = {frame.width / p, frame.height / p};
-  const ui::screens::chat::ChatOptions options = chat_options(game, c.device);
   if (!with_input || input == nullptr) {
     chat::run_chat_panel(c.chat, c.chat_panel, nullptr, root, options);
     return;
@@ -233,7 +233,8 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   chat_frame.device = c.device;
   chat_frame.map = &game.key_map;
   chat_frame.other_screen = frame.other_screen;
-  chat_frame.typed_chat = chat_options(game, c.device).typing;
+  const ui::screens::chat::ChatOptions options = chat_options(game, c.device);
+  chat_frame.typed_chat = options.typing;
   if (const auto* party = game.play_world.get_resource<party::Party>()) chat_frame.party = !party->members.empty();
   if (chat::chat_step(c.chat, chat_frame) == chat::ChatChange::Opened) {
     c.wheel.phase = wheel::Phase::Closed;
@@ -241,7 +242,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
     c.actions.weapon.changed = false;
     clear_touches(c.touch);
   }
-  chat_panel_frame(game, c, input, frame, chat_was_open && chat_frame.takes_input);
+  chat_panel_frame(game, c, input, frame, options, chat_was_open && chat_frame.takes_input);
 
   wheel::WheelFrame wheel_frame;
   wheel_frame.closes = !reach || frame.dying || c.chat.open;
@@ -296,11 +297,8 @@ void send_quick_message(GameState& game, std::uint8_t index) {
   if (game.online.state) {
     ov_net::codec::Quick quick{.index = index, .position = std::nullopt};
     if (const play::sim_host::SimHost* host = host_of(game)) {
-      const auto& views = host->current.entities;  // ascending by id
-      const auto it = std::lower_bound(views.begin(), views.end(), host->player,
-                                       [](const ov_sim::view::EntityView& v, std::uint32_t id) { return v.id < id; });
-      if (it != views.end() && it->id == host->player) {
-        quick.position = ov_net::codec::F32Pair{static_cast<float>(it->pos[0]), static_cast<float>(it->pos[2])};
+      if (const ov_sim::view::EntityView* own = ov_sim::view::find_view(host->current.entities, host->player)) {
+        quick.position = ov_net::codec::F32Pair{static_cast<float>(own->pos[0]), static_cast<float>(own->pos[2])};
       }
     }
     send_to_session(game, quick);

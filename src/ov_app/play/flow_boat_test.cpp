@@ -5,7 +5,7 @@
 #include "ov_app/boats.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/play/sim_host.hpp"
-#include "ov_app/play_world.hpp"
+#include "ov_app/testing/in_play.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/components.hpp"
@@ -29,14 +29,7 @@ class BoatCamera : public ::testing::Test {
   static void TearDownTestSuite() { data_.reset(); }
 
   void SetUp() override {
-    build_play_world(*game_, data_->path().string());
-    game::set_up_game(*game_);
-    game_->logical_size = {1280.0f, 720.0f};
-    game_->input_gathered = true;
-    game_->loading.flags.loading_shown = false;
-    game_->play.mode = AppMode::Play;
-    game_->play.pages.clear();
-    game_->input.grabbed = true;
+    ov_app::testing::enter_play(*game_, data_->path());
     for (int k = 0; k < 10; ++k) frame();
   }
 

@@ -6,7 +6,7 @@
 #include "ov_app/game.hpp"
 #include "ov_app/play/flow_menu.hpp"
 #include "ov_app/play/menus.hpp"
-#include "ov_app/play_world.hpp"
+#include "ov_app/testing/in_play.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
@@ -32,16 +32,9 @@ class InGameMenu : public ::testing::Test {
   static void TearDownTestSuite() { data_.reset(); }
 
   void SetUp() override {
-    build_play_world(*game_, data_->path().string());
-    game::set_up_game(*game_);
+    ov_app::testing::enter_play(*game_, data_->path());
     game_->menus = std::make_shared<menus::Menus>(menus::start_menus(account::Account{}, "https://ombrevel.invalid"));
-    game_->logical_size = {1280.0f, 720.0f};
-    game_->input_gathered = true;
-    game_->loading.flags.loading_shown = false;
-    game_->play.mode = AppMode::Play;
-    game_->play.pages.clear();
     game_->menus->front.stack.clear();
-    game_->input.grabbed = true;
   }
 
   // One frame with the pointer `grabbed` (as the shell leaves it) and `down` pressed this frame.

@@ -11,9 +11,11 @@
 
 #include "ov_sim/components.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace ov_sim::view {
 
@@ -77,6 +79,13 @@ struct EntityView {
 
   friend bool operator==(const EntityView&, const EntityView&) = default;
 };
+
+// The view of being `id` in a list kept in ascending `id` order (a snapshot's, or the interpolated views); null
+// when the list holds none.
+inline const EntityView* find_view(std::span<const EntityView> views, std::uint32_t id) {
+  const auto at = std::ranges::lower_bound(views, id, {}, &EntityView::id);
+  return at != views.end() && at->id == id ? &*at : nullptr;
+}
 
 // The sound cues' voice byte of a being of kind `kind` (a `components::Kind` code): a skeleton has no voice
 // (2), a horse a beast's (1), every other being a person's (0).
