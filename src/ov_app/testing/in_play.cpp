@@ -1,6 +1,7 @@
 #include "ov_app/testing/in_play.hpp"
 
 #include "ov_app/game.hpp"
+#include "ov_app/play/state.hpp"
 #include "ov_app/play_world.hpp"
 
 namespace ov_app::testing {
@@ -11,7 +12,7 @@ void enter_play(GameState& game, const std::filesystem::path& data) {
   game.logical_size = {1280.0f, 720.0f};
   game.input_gathered = true;
   game.loading.flags.loading_shown = false;
-  game.play.mode = AppMode::Play;
+  game.play.mode = play::AppMode::Play;
   game.play.pages.clear();
   game.input.grabbed = true;
 }
