@@ -1,12 +1,13 @@
 // render_shots: draws one of the renderer's synthetic scenes (`ov_render/shots.hpp`) in an offscreen
-// renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c, 1), sRGB-encoded;
-// for "post", the offscreen output as the post chain left it. "water" (where the test libraries are built) is
-// the sample stream from above, its water made and handed over by the game's own path
+// renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c,
+// 1), sRGB-encoded; for "post", the offscreen output as the post chain left it. "water" (where the test libraries are
+// built) is the sample stream from above, its water made and handed over by the game's own path
 // (`ov_app/testing/stream_water.hpp`), 256 × 256, in the start-up light; "water-noon" (there too) the same at
 // 128 × 128 with the sun at its highest (the water picture test's golden); "wakes" (there too) that stream
 // with a wader's wake stepped in the renderer's wake simulation; "kit" (there too) the sample town's four
-// houses painted with the sample kit's layer textures, loaded and handed over by the game's own path (`ov_app/testing/kit_walls.hpp`);
-// "effects" (there too) a fire burst and an ice shatter handed over by the effects presenter
+// houses painted with the sample kit's layer textures, loaded and handed over by the game's own path
+// (`ov_app/testing/kit_walls.hpp`); "effects" (there too) a fire burst and an ice shatter handed over by the effects
+// presenter
 // (`ov_app/testing/effects_scene.hpp`); "figures" (there too) a knight, a skeleton, a wolf and a horse stepped by
 // the figures presenter and drawn through the frame sync's stand-in sheets (`ov_app/testing/figures_scene.hpp`);
 // "viewmodel" (there too) that row seen in first person, the sword and shield held in front, and
@@ -29,28 +30,27 @@
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
 // as the frame sync's weather steps make them, and "dusk-weather" the shafts, a mist bank, the bolt and rain under
 // the "sky" scene's dusk clouds (`ov_app/testing/weather_scene.hpp`); "cliffs" (there too) the
-// sample cliff chunk's rock and ledge bushes from the foot of the mesa with a middle-distance escarpment behind it, built by the
-// cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`), and "ledges" the
-// largest ledge bush from a few metres above; "air-0.23", "air-0.47",
-// "air-0.73" and "air-0.98" (there too) the sample world's sky at those times of day, its atmosphere from the air
-// system, at 128 × 96 (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these); "world-0.23" to
-// "world-0.98" (there too) the sample town under that atmosphere, at 128 × 96 (`sample_world_sky.hpp`, goldens
-// too); "town" and "dusk"
-// (there too) the sample chunk (0, 0) with its walls, kit pieces and oaks by day and at dusk with its lamps and
-// windows lit (`ov_app/testing/town_scene.hpp`); "meadow" (there too) at 128 × 128 that chunk's ground cover grown by the
-// cover presenter's job and handed over by the frame sync's cover step (`ov_app/testing/meadow_scene.hpp`);
-// "horizon" (there too) at 256 × 128 the sample world's far land built by the far meshes presenter and handed
-// over by the frame sync's far step (`ov_app/testing/horizon_scene.hpp`); "townsfolk" (there too) at 384 × 256 the
-// sample town's game a second into play from the knight's eyes, its persons at home in the houses' row and about the
-// town on the game's own ground (`ov_app/testing/townsfolk_scene.hpp`), and "townsfolk-houses" the same with the
-// houses the chunks draw about them.
-// "framegen" is the frame
-// generation's scene (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame
-// halfway and the next real picture side by side; "temporal" at 384 × 96 the own temporal upscaler's first and
-// eighth frames of an analytic picture at half the display's size beside that picture's supersampled reference
-// (384 × 192 where the test libraries are built, the twins' run of the same frames below);
-// "temporal-passes" (where the test libraries are built) at 768 × 288 the upscaler's passes on the GPU above
-// their twins' run below, and there "vendor-blit" is the blit's output beside its twin's picture.
+// sample cliff chunk's rock and ledge bushes from the foot of the mesa with a middle-distance escarpment behind it,
+// built by the cliffs presenters' jobs and handed over by "sync cliffs" (`ov_app/testing/cliff_scene.hpp`), and
+// "ledges" the largest ledge bush from a few metres above; "air-0.23", "air-0.47", "air-0.73" and "air-0.98" (there
+// too) the sample world's sky at those times of day, its atmosphere from the air system, at 128 × 96
+// (`ov_app/testing/sample_sky.hpp`; the picture tests' goldens are these); "world-0.23" to "world-0.98" (there too) the
+// sample town under that atmosphere, at 128 × 96 (`sample_world_sky.hpp`, goldens too); "town" and "dusk" (there too)
+// the sample chunk (0, 0) with its walls, kit pieces and oaks by day and at dusk with its lamps and windows lit
+// (`ov_app/testing/town_scene.hpp`); "meadow" (there too) at 128 × 128 that chunk's ground cover grown by the cover
+// presenter's job and handed over by the frame sync's cover step (`ov_app/testing/meadow_scene.hpp`); "horizon" (there
+// too) at 256 × 128 the sample world's far land built by the far meshes presenter and handed over by the frame sync's
+// far step (`ov_app/testing/horizon_scene.hpp`); "townsfolk" (there too) at 384 × 256 the sample town's game a second
+// into play from the knight's eyes, its persons at home in the houses' row and about the town on the game's own ground
+// (`ov_app/testing/townsfolk_scene.hpp`), and "townsfolk-houses" the same with the houses the chunks draw about them;
+// "solids" (there too) at 128 × 128 a rock outcrop and a cave shaft of one chunk, meshed by the ground mesh job and
+// handed over by "sync terrain" (`ov_app/testing/solids_scene.hpp`). "framegen" is the frame generation's scene
+// (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame halfway and the next real
+// picture side by side; "temporal" at 384 × 96 the own temporal upscaler's first and eighth frames of an analytic
+// picture at half the display's size beside that picture's supersampled reference (384 × 192 where the test libraries
+// are built, the twins' run of the same frames below); "temporal-passes" (where the test libraries are built) at 768 ×
+// 288 the upscaler's passes on the GPU above their twins' run below, and there "vendor-blit" is the blit's output
+// beside its twin's picture.
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -79,6 +79,7 @@
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/sample_world_sky.hpp"
+#include "ov_app/testing/solids_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_app/testing/townsfolk_scene.hpp"
@@ -308,17 +309,19 @@ int run(const char* scene, const char* png_path) {
   const bool sheet_figure = std::string_view(scene) == "sheet-figure" || std::string_view(scene) == "sheet-staff";
   const bool portraits = std::string_view(scene) == "portraits" || sheet_figure;
   const float world = world_time(scene);
-  const auto [width, height] = air >= 0.0f || world >= 0.0f ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
-                               : portraits ? std::pair<std::uint32_t, std::uint32_t>{640, 480}
-                               : std::string_view(scene) == "horizon" ? std::pair<std::uint32_t, std::uint32_t>{256, 128}
-                               : std::string_view(scene) == "meadow" || std::string_view(scene) == "water-noon"
-                                   ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
-                               : std::string_view(scene) == "temporal-passes" ? std::pair<std::uint32_t, std::uint32_t>{64, 48}
-                               : std::string_view(scene) == "boats" || std::string_view(scene) == "market"
-                                   ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
-                               : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
-                                   ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
-                                                                      : ov_render::shots::scene_size(scene);
+  const auto [width, height] =
+      air >= 0.0f || world >= 0.0f           ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
+      : portraits                            ? std::pair<std::uint32_t, std::uint32_t>{640, 480}
+      : std::string_view(scene) == "horizon" ? std::pair<std::uint32_t, std::uint32_t>{256, 128}
+      : std::string_view(scene) == "meadow" || std::string_view(scene) == "water-noon" ||
+              std::string_view(scene) == "solids"
+          ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
+      : std::string_view(scene) == "temporal-passes" ? std::pair<std::uint32_t, std::uint32_t>{64, 48}
+      : std::string_view(scene) == "boats" || std::string_view(scene) == "market"
+          ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
+      : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
+          ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
+          : ov_render::shots::scene_size(scene);
   auto renderer = ov_render::renderer_new_offscreen(width, height);
   if (!renderer) {
     std::fprintf(stderr, "render_shots: %s\n", renderer.error().c_str());
@@ -372,6 +375,7 @@ int run(const char* scene, const char* png_path) {
   const bool wakes = std::string_view(scene) == "wakes";
   const bool water_noon = std::string_view(scene) == "water-noon";
   const bool rock = std::string_view(scene) == "cliffs";
+  const bool solids = std::string_view(scene) == "solids";
   const bool ledges = std::string_view(scene) == "ledges";
   const bool town = std::string_view(scene) == "town";
   const bool town_dusk = std::string_view(scene) == "dusk";
@@ -380,11 +384,9 @@ int run(const char* scene, const char* png_path) {
   const bool townsfolk = std::string_view(scene) == "townsfolk";
   const bool townsfolk_houses = std::string_view(scene) == "townsfolk-houses";
   const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || held_more || animals ||
-                          wild || carts || boats || market || folk || rain || mist || dusk || water_noon ||
-                          wakes || rock || ledges || town || town_dusk || meadow || horizon || townsfolk || townsfolk_houses ||
-                          air >= 0.0f ||
-                          world >= 0.0f ||
-                          std::string_view(scene) == "water";
+                          wild || carts || boats || market || folk || rain || mist || dusk || water_noon || wakes ||
+                          rock || solids || ledges || town || town_dusk || meadow || horizon || townsfolk ||
+                          townsfolk_houses || air >= 0.0f || world >= 0.0f || std::string_view(scene) == "water";
   if (world >= 0.0f) {
     ov_app::testing::draw_sample_world(r, world);
   } else if (air >= 0.0f) {
@@ -399,6 +401,8 @@ int run(const char* scene, const char* png_path) {
     ov_app::testing::draw_sample_townsfolk(r, true, townsfolk_houses);
   } else if (rock) {
     ov_app::testing::draw_cliff_scene(r, true, true, true);
+  } else if (solids) {
+    ov_app::testing::draw_solids_scene(r, true);
   } else if (ledges) {
     ov_app::testing::draw_cliff_scene(r, true, false, true, ov_app::testing::cliff_scene_ledge_view());
   } else if (figures) {

@@ -40,9 +40,9 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
     cliffs::build_pipelines(w.cliff_faces, device, layouts.view, layouts.shadow_view, w.cliffs.layout,
                             picture_layout(device, "stone maps"));
   }
-  // Steps 4 and 5: the solids, on the terrain's chunk layout. A software GPU (the flat ground) makes none:
-  // there the chunks' solids are not drawn until their cost on one is measured.
-  if (parts.solids && ground != terrain::GroundDetail::Flat) {
+  // Steps 4 and 5: the solids, on the terrain's chunk layout, on every GPU: a chunk's solids are a few hundred
+  // triangles, shaded only where the depth prepass left them in front.
+  if (parts.solids) {
     const ov_gpu::PipelineLayout solids_layout = device.create_pipeline_layout(
         {"solids", {layouts.view, w.terrain.chunk_layout, picture_layout(device, "stone maps")}});
     w.solids.main = solids::pipeline(device, ov_gpu::TextureFormat::Rgba16Float, solids_layout, solids::Variant::Main);
