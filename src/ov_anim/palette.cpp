@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace ov_anim::palette {
 
 namespace {
@@ -21,6 +25,48 @@ Vec3 unit(Vec3 v) {
   if (!(std::isnormal(inverse) && inverse > 0.0f)) return {};
   return v * inverse;
 }
+
+#if defined(__SSE2__)
+// `bone_matrix` into `out`, three columns and the translation each made in one register. Every lane takes the
+// scalar formula's operations on the same operands in the same order (a − b as a + (−b) is the same sum, and
+// the translation's "+ 0" of `transform_point` is kept, as it turns −0 into +0), so the matrix has the same bits
+// as `bone_matrix`'s: the diagonal s·(1 − 2(…)) in one register, the products' sums and differences
+// s·2(xy ± wz), s·2(xz ± wy), s·2(yz ± wx) in two more, then each column gathered from the three.
+[[gnu::always_inline]] inline void bone_matrix_into(const Quat& q, float scale, const Vec3& p, const Vec3& rest,
+                                                    float* out) {
+  const __m128 v = _mm_loadu_ps(&q.x);  // x, y, z, w
+  const __m128 products = _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 0)),   // xy, xz, yz
+                                     _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 2, 2, 1)));
+  const __m128 turns = _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)),      // wz, wy, wx
+                                  _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2)));
+  const __m128 a = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 0, 1));                    // y, x, x
+  const __m128 b = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 2, 2));                    // z, z, y
+  const __m128 squares = _mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b));               // yy+zz, xx+zz, xx+yy
+  const __m128 two = _mm_set1_ps(2.0f), s = _mm_set1_ps(scale);
+  // Lane 3 of each is cleared to +0, the matrix's zero row.
+  const __m128 low3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+  const __m128 diagonal =
+      _mm_and_ps(_mm_mul_ps(s, _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(two, squares))), low3);
+  const __m128 plus = _mm_and_ps(_mm_mul_ps(s, _mm_mul_ps(two, _mm_add_ps(products, turns))), low3);
+  const __m128 minus = _mm_and_ps(_mm_mul_ps(s, _mm_mul_ps(two, _mm_sub_ps(products, turns))), low3);
+  // Column 0: diagonal 0, plus 0, minus 1; column 1: minus 0, diagonal 1, plus 2; column 2: plus 1, minus 2,
+  // diagonal 2; each with its +0.
+  const __m128 c0 = _mm_shuffle_ps(_mm_unpacklo_ps(diagonal, plus), minus, _MM_SHUFFLE(3, 1, 1, 0));
+  const __m128 c1 = _mm_shuffle_ps(_mm_unpacklo_ps(minus, diagonal), plus, _MM_SHUFFLE(3, 2, 3, 0));
+  const __m128 c2 = _mm_shuffle_ps(_mm_shuffle_ps(plus, minus, _MM_SHUFFLE(2, 2, 1, 1)), diagonal,
+                                   _MM_SHUFFLE(3, 2, 2, 0));
+  const __m128 moved = _mm_add_ps(
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(rest.x)), _mm_mul_ps(c1, _mm_set1_ps(rest.y))),
+                 _mm_mul_ps(c2, _mm_set1_ps(rest.z))),
+      _mm_setzero_ps());
+  const __m128 t = _mm_sub_ps(_mm_setr_ps(p.x, p.y, p.z, 1.0f), moved);
+  _mm_storeu_ps(out, c0);
+  _mm_storeu_ps(out + 4, c1);
+  _mm_storeu_ps(out + 8, c2);
+  _mm_storeu_ps(out + 12, t);
+  out[15] = 1.0f;  // lane 3 of `moved` may be no zero for a rest point of infinities
+}
+#endif
 
 bool in_head_group(std::size_t bone) { return (bone >= 4 && bone <= 8) || bone == 24; }
 bool in_limbs(std::size_t bone) { return (bone >= 9 && bone <= 14) || (bone >= 17 && bone <= 22); }
@@ -63,7 +109,11 @@ void matrices(std::span<const Vec3> rest, const ModelPose& model, std::optional<
   } else {
     for (std::size_t i = 0; i < bones.size(); ++i) {
       const std::uint16_t b = bones[i];
+#if defined(__SSE2__)
+      bone_matrix_into(rotations[b], scales[b], positions[b], rests[b], to[i].data());
+#else
       to[i] = bone_matrix(rotations[b], scales[b], positions[b], rests[b]);
+#endif
     }
   }
 }

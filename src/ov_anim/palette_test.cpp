@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -61,6 +62,70 @@ TEST(Matrices, CarryRestPointsWithTheirBonesAndApplyExtraFirst) {
   const Vec3 v{-0.2f, 0.9f, 0.05f};
   expect_point_near(transform_point(with_extra[0], v), transform_point(plain[0], transform_point(extra[11], v)));
   expect_matrix_near(with_extra[1], plain[1]);
+}
+
+// One bone's inputs, as a pose and rest list of one entry hold them.
+struct BoneCase {
+  const char* name;
+  Quat rotation;
+  float scale;
+  Vec3 position;
+  Vec3 rest;
+};
+
+void expect_same_bits(const Mat4& got, const Mat4& want, const char* name) {
+  for (std::size_t i = 0; i < 16; ++i) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i]))
+        << name << ", element " << i << ": " << got[i] << " against " << want[i];
+  }
+}
+
+// `matrices` writes every figure's rows each frame by its own route; each matrix must keep the bits of
+// `bone_matrix` (times the extra matrix by `multiply`), signed zeros included.
+TEST(Matrices, EveryMatrixHasTheBitsOfBoneMatrix) {
+  std::vector<BoneCase> cases = {
+      {"identity", {0, 0, 0, 1}, 1.0f, {0.1f, 1.2f, -0.3f}, {0.1f, 1.0f, -0.3f}},
+      // −0 everywhere: the translation's + 0 turns −0 − (−0) into −0 − (+0), which stays −0.
+      {"negative zeros", {-0.0f, -0.0f, -0.0f, 1}, 1.0f, {-0.0f, -0.0f, -0.0f}, {-0.0f, -0.0f, -0.0f}},
+      {"zero scale", {0.3f, -0.5f, 0.1f, 0.8f}, 0.0f, {2, 3, 4}, {-1, 0.5f, 0.25f}},
+      {"negative scale", {0.3f, -0.5f, 0.1f, 0.8f}, -1.25f, {2, 3, 4}, {-1, 0.5f, 0.25f}},
+      {"not unit", {1.5f, -2.0f, 0.75f, 3.0f}, 0.9f, {-40, 7, 1e-3f}, {0.5f, -0.25f, 2}},
+      {"tiny", {1e-20f, -3e-21f, 2e-19f, 1}, 1e-30f, {1e-38f, -1e-39f, 0}, {1e-39f, 1e-38f, -2e-38f}},
+      {"far", {0.5f, 0.5f, -0.5f, 0.5f}, 1.0f, {12000.5f, -3.25f, 8191.75f}, {0.031f, 1.62f, -0.09f}},
+  };
+  std::uint32_t state = 0x2545F491u;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;  // in [−1, 1)
+  };
+  for (int k = 0; k < 500; ++k) {
+    cases.push_back({"sweep", {next(), next(), next(), next()}, 1.0f + next(), {8 * next(), 8 * next(), 8 * next()},
+                     {next(), 2 * next(), next()}});
+  }
+  ModelPose model;
+  std::vector<Vec3> rest;
+  for (const BoneCase& c : cases) {
+    model.rotations.push_back(c.rotation);
+    model.scales.push_back(c.scale);
+    model.positions.push_back(c.position);
+    rest.push_back(c.rest);
+  }
+  std::vector<Mat4> extra(cases.size());
+  for (Mat4& m : extra) {
+    for (float& v : m) v = next();
+  }
+  // Backwards, so the list is read through its indices.
+  std::vector<std::uint16_t> bones(cases.size());
+  for (std::size_t i = 0; i < bones.size(); ++i) bones[i] = static_cast<std::uint16_t>(bones.size() - 1 - i);
+  std::vector<Mat4> plain(cases.size()), with_extra(cases.size());
+  matrices(rest, model, std::nullopt, bones, plain);
+  matrices(rest, model, std::span<const Mat4>(extra), bones, with_extra);
+  for (std::size_t i = 0; i < bones.size(); ++i) {
+    const BoneCase& c = cases[bones[i]];
+    const Mat4 want = bone_matrix(c.rotation, c.scale, c.position, c.rest);
+    expect_same_bits(plain[i], want, c.name);
+    expect_same_bits(with_extra[i], multiply(want, extra[bones[i]]), c.name);
+  }
 }
 
 TEST(MatricesDeathTest, ABoneOutsideTheListsStops) {
