@@ -158,24 +158,50 @@ inline double canopy_top(const Canopy& c, double dx, double dz2) {
   return c.y + c.base + (c.h - c.base) * rise;
 }
 
-// The texels a band's canopies may cover, one lane each, canopy after canopy in the band's order: the lanes
-// of canopy k run from first[k] to first[k + 1]. Kept across bands and cleared, not freed.
-struct CanopyLanes {
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> texel;  // the lane's index in the map
-  std::vector<double> dx, dz2;       // from the canopy's centre, across and (squared) down
-  std::vector<double> top;           // the canopy's top there, NaN off its disc
-
-  void clear() {
-    first.clear();
-    texel.clear();
-    dx.clear();
-    dz2.clear();
+#if defined(__x86_64__)
+// `canopy_top` for the texels lo … hi of one row four at a time, on processors with 256-bit lanes: each lane
+// takes the same steps in the same order (square roots and divisions are exact in every width), so a texel
+// gets the same bits as alone. Lanes past `hi` are worked out but never written.
+__attribute__((target("avx"))) void top_row_fours(ov_render::Vec4* row, const float* shade, const Canopy& c, double x0,
+                                                  double dz2, std::int64_t lo, std::int64_t hi) {
+  const __m256d origin = _mm256_set1_pd(x0);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d centre = _mm256_set1_pd(c.x);
+  const __m256d down = _mm256_set1_pd(dz2);
+  const __m256d radius = _mm256_set1_pd(c.r);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d start = _mm256_set1_pd(c.y + c.base);
+  const __m256d span = _mm256_set1_pd(c.h - c.base);
+  const __m256d steps = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  const bool dome = c.kind == kBroadleafOrBush;
+  alignas(32) double tops[4];
+  for (std::int64_t tx = lo; tx <= hi; tx += 4) {
+    const __m256d column = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(tx)), steps);
+    const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(origin, column), half), centre);
+    const __m256d d = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), down)), radius);
+    // Ordered: false for NaN, like the test in `canopy_top`.
+    unsigned lanes = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d, one, _CMP_LE_OQ)));
+    if (hi - tx < 3) lanes &= (1u << (hi - tx + 1)) - 1u;
+    if (lanes == 0) continue;
+    // Off the disc 1 − d² is negative and its root NaN; those lanes are not written.
+    const __m256d rise = dome ? _mm256_sqrt_pd(_mm256_sub_pd(one, _mm256_mul_pd(d, d))) : _mm256_sub_pd(one, d);
+    _mm256_store_pd(tops, _mm256_add_pd(start, _mm256_mul_pd(span, rise)));
+    for (; lanes != 0; lanes &= lanes - 1) {
+      const auto k = static_cast<std::size_t>(tx) + static_cast<std::size_t>(__builtin_ctz(lanes));
+      top_texel(row[k], tops[__builtin_ctz(lanes)], c, shade[k]);
+    }
   }
-};
+}
+#endif
 
-// Lists the texels of canopy `c` in the rows `from` to `to` that can lie on its disc.
-void list_lanes(CanopyLanes& lanes, const Canopy& c, std::int64_t x0, std::int64_t z0, double from, double to) {
+// Draws a canopy over the texels it covers in the rows `from` to `to` where it stands higher than what they
+// hold; `shades` holds those rows' density shares (row tz − from at [(tz − from) × kMapSide]), which raise
+// a texel's class.
+void draw_canopy(std::vector<ov_render::Vec4>& texels, const Canopy& c, std::int64_t x0, std::int64_t z0, double from,
+                 double to, const float* shades) {
+#if defined(__x86_64__)
+  const bool wide = __builtin_cpu_supports("avx");
+#endif
   const double reach = c.r * c.r * (1.0 + 1e-9);
   const double lo_x = std::max(0.0, std::floor(c.x - c.r - static_cast<double>(x0)));
   const double hi_x = std::min(static_cast<double>(kSide - 1), std::floor(c.x + c.r - static_cast<double>(x0)));
@@ -191,78 +217,21 @@ void list_lanes(CanopyLanes& lanes, const Canopy& c, std::int64_t x0, std::int64
     const double row_lo = std::max(lo_x, std::floor(c.x - chord - static_cast<double>(x0) - 0.5) - 1.0);
     const double row_hi = std::min(hi_x, std::floor(c.x + chord - static_cast<double>(x0) - 0.5) + 1.0);
     if (!(row_lo <= row_hi)) continue;
-    const auto row = static_cast<std::uint32_t>(tz) * static_cast<std::uint32_t>(kMapSide);
-    for (auto tx = static_cast<std::int64_t>(row_lo); tx <= static_cast<std::int64_t>(row_hi); ++tx) {
-      lanes.texel.push_back(row + static_cast<std::uint32_t>(tx));
-      lanes.dx.push_back(static_cast<double>(x0) + static_cast<double>(tx) + 0.5 - c.x);
-      lanes.dz2.push_back(dz2);
-    }
-  }
-}
-
-#if defined(__x86_64__)
-// `canopy_top` over the lanes from `at` to `end`, four at a time on processors with 256-bit lanes: each lane
-// takes the same steps in the same order (square roots and divisions are exact in every width), so it gets
-// the same bits as alone. The last four may run past `end` into lanes of the next canopy (or the padding),
-// whose tops are made again when their turn comes.
-__attribute__((target("avx"))) void canopy_tops_fours(CanopyLanes& lanes, const Canopy& c, std::size_t at,
-                                                      std::size_t end) {
-  const __m256d radius = _mm256_set1_pd(c.r);
-  const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d start = _mm256_set1_pd(c.y + c.base);
-  const __m256d span = _mm256_set1_pd(c.h - c.base);
-  const __m256d none = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
-  const bool dome = c.kind == kBroadleafOrBush;
-  for (; at < end; at += 4) {
-    const __m256d dx = _mm256_loadu_pd(lanes.dx.data() + at);
-    const __m256d d = _mm256_div_pd(
-        _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_loadu_pd(lanes.dz2.data() + at))), radius);
-    // Ordered: false for NaN, like the test in `canopy_top`. Off the disc 1 − d² is negative and its root NaN.
-    const __m256d on = _mm256_cmp_pd(d, one, _CMP_LE_OQ);
-    const __m256d rise = dome ? _mm256_sqrt_pd(_mm256_sub_pd(one, _mm256_mul_pd(d, d))) : _mm256_sub_pd(one, d);
-    _mm256_storeu_pd(lanes.top.data() + at, _mm256_blendv_pd(none, _mm256_add_pd(start, _mm256_mul_pd(span, rise)), on));
-  }
-}
-#endif
-
-// Draws a band's canopies, in the band's order, over the texels they cover where they stand higher than what
-// the texels hold; `shades` holds the band's density shares from its first texel `band_start` on, which raise
-// a texel's class. The tops come first, all of them, and are then laid down one canopy after the other: only
-// the laying down depends on what the texels hold.
-void draw_canopies(std::vector<ov_render::Vec4>& texels, std::span<const Canopy> canopies,
-                   std::span<const std::uint32_t> band, CanopyLanes& lanes, std::int64_t x0, std::int64_t z0,
-                   double from, double to, std::size_t band_start, const float* shades) {
-  lanes.clear();
-  for (const std::uint32_t k : band) {
-    lanes.first.push_back(static_cast<std::uint32_t>(lanes.texel.size()));
-    list_lanes(lanes, canopies[k], x0, z0, from, to);
-  }
-  lanes.first.push_back(static_cast<std::uint32_t>(lanes.texel.size()));
-  // Room for the last canopy's last four.
-  const std::size_t count = lanes.texel.size();
-  lanes.dx.resize(count + 4, 0.0);
-  lanes.dz2.resize(count + 4, 0.0);
-  lanes.top.resize(count + 4);
-#if defined(__x86_64__)
-  const bool wide = __builtin_cpu_supports("avx");
-#endif
-  for (std::size_t n = 0; n < band.size(); ++n) {
-    const Canopy& c = canopies[band[n]];
+    const auto uz = static_cast<std::size_t>(tz);
+    ov_render::Vec4* const row = texels.data() + uz * kMapSide;
+    const float* shade = shades + (uz - static_cast<std::size_t>(from)) * kMapSide;
+    const auto lo = static_cast<std::int64_t>(row_lo);
+    const auto hi = static_cast<std::int64_t>(row_hi);
 #if defined(__x86_64__)
     if (wide) {
-      canopy_tops_fours(lanes, c, lanes.first[n], lanes.first[n + 1]);
+      top_row_fours(row, shade, c, static_cast<double>(x0), dz2, lo, hi);
       continue;
     }
 #endif
-    for (std::size_t at = lanes.first[n]; at < lanes.first[n + 1]; ++at) {
-      lanes.top[at] = canopy_top(c, lanes.dx[at], lanes.dz2[at]);
-    }
-  }
-  for (std::size_t n = 0; n < band.size(); ++n) {
-    const Canopy& c = canopies[band[n]];
-    for (std::size_t at = lanes.first[n]; at < lanes.first[n + 1]; ++at) {
-      const std::uint32_t t = lanes.texel[at];
-      top_texel(texels[t], lanes.top[at], c, shades[t - band_start]);
+    for (std::int64_t tx = lo; tx <= hi; ++tx) {
+      const double dx = static_cast<double>(x0) + static_cast<double>(tx) + 0.5 - c.x;
+      const auto ux = static_cast<std::size_t>(tx);
+      top_texel(row[ux], canopy_top(c, dx, dz2), c, shade[ux]);
     }
   }
 }
@@ -412,7 +381,6 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   std::vector<float> low_line(kMapSide), high_line(kMapSide);
   // The density shares of the band's rows, as the ground wrote them: the canopies raise their class by them.
   std::vector<float> band_shades(kBandRows * kMapSide);
-  CanopyLanes lanes;
   std::int64_t band = std::numeric_limits<std::int64_t>::min();
   for (std::int64_t tz = 0; tz < kSide; ++tz) {
     const Tap& v = down[static_cast<std::size_t>(tz)];
@@ -468,10 +436,9 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
     if (static_cast<std::size_t>(tz) % kBandRows == kBandRows - 1) {
       const auto from = static_cast<double>(band_of_rows * kBandRows);
       const double to = from + static_cast<double>(kBandRows - 1);
-      const std::span<const std::uint32_t> band_list(band_canopies.data() + band_first[band_of_rows],
-                                                     band_first[band_of_rows + 1] - band_first[band_of_rows]);
-      draw_canopies(texels, canopies, band_list, lanes, x0, z0, from, to, band_of_rows * kBandRows * kMapSide,
-                    band_shades.data());
+      for (std::uint32_t k = band_first[band_of_rows]; k < band_first[band_of_rows + 1]; ++k) {
+        draw_canopy(texels, canopies[band_canopies[k]], x0, z0, from, to, band_shades.data());
+      }
     }
   }
   return map;
