@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ov_app::water {
 namespace {
 
@@ -93,6 +97,7 @@ struct Canopy {
   double x, z, y, r, h, base;
   std::uint8_t kind;
   float shape;
+  float bottom;  // the canopy's lower edge, y + 0.9 × base, as the texel holds it
 };
 
 // Gathers the trees of a chunk into `canopies` and counts them into the 8 m density cells.
@@ -123,7 +128,8 @@ void gather_trees(std::vector<Canopy>& canopies, std::vector<float>& density,
         density[static_cast<std::size_t>(gz) * kCells + static_cast<std::size_t>(gx)] += use.giant ? 4.0f : 1.0f;
       }
     }
-    canopies.push_back({x, z, y, r, h, double{use.shape.crown} * h, use.shape.kind, use.shape.shape});
+    const double base = double{use.shape.crown} * h;
+    canopies.push_back({x, z, y, r, h, base, use.shape.kind, use.shape.shape, static_cast<float>(y + 0.9 * base)});
   }
 }
 
@@ -137,11 +143,65 @@ CanopyRows canopy_rows(const Canopy& c, std::int64_t z0) {
           std::min(static_cast<double>(kSide - 1), std::floor(c.z + c.r - static_cast<double>(z0)))};
 }
 
+// A texel under a canopy whose top there is `top` (NaN off its disc): the canopy takes it when it stands higher
+// than what the texel holds.
+inline void top_texel(ov_render::Vec4& t, double top, const Canopy& c, float shade) {
+  if (top > double{t[1]}) t = {t[0], static_cast<float>(top), c.shape + shade, c.bottom};
+}
+
+// The canopy's top over a texel `dx` across and `dz2` (the square of the distance down) from its centre, or
+// NaN off its disc: a dome for a broadleaf or bush, a cone for a conifer.
+inline double canopy_top(const Canopy& c, double dx, double dz2) {
+  const double d = std::sqrt(dx * dx + dz2) / c.r;
+  if (!(d <= 1.0)) return std::numeric_limits<double>::quiet_NaN();
+  const double rise = c.kind == kBroadleafOrBush ? std::sqrt(1.0 - d * d) : 1.0 - d;
+  return c.y + c.base + (c.h - c.base) * rise;
+}
+
+#if defined(__x86_64__)
+// `canopy_top` for the texels lo … hi of one row four at a time, on processors with 256-bit lanes: each lane
+// takes the same steps in the same order (square roots and divisions are exact in every width), so a texel
+// gets the same bits as alone. Lanes past `hi` are worked out but never written.
+__attribute__((target("avx"))) void top_row_fours(ov_render::Vec4* row, const float* shade, const Canopy& c, double x0,
+                                                  double dz2, std::int64_t lo, std::int64_t hi) {
+  const __m256d origin = _mm256_set1_pd(x0);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d centre = _mm256_set1_pd(c.x);
+  const __m256d down = _mm256_set1_pd(dz2);
+  const __m256d radius = _mm256_set1_pd(c.r);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d start = _mm256_set1_pd(c.y + c.base);
+  const __m256d span = _mm256_set1_pd(c.h - c.base);
+  const __m256d steps = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  const bool dome = c.kind == kBroadleafOrBush;
+  alignas(32) double tops[4];
+  for (std::int64_t tx = lo; tx <= hi; tx += 4) {
+    const __m256d column = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(tx)), steps);
+    const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(origin, column), half), centre);
+    const __m256d d = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), down)), radius);
+    // Ordered: false for NaN, like the test in `canopy_top`.
+    unsigned lanes = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d, one, _CMP_LE_OQ)));
+    if (hi - tx < 3) lanes &= (1u << (hi - tx + 1)) - 1u;
+    if (lanes == 0) continue;
+    // Off the disc 1 − d² is negative and its root NaN; those lanes are not written.
+    const __m256d rise = dome ? _mm256_sqrt_pd(_mm256_sub_pd(one, _mm256_mul_pd(d, d))) : _mm256_sub_pd(one, d);
+    _mm256_store_pd(tops, _mm256_add_pd(start, _mm256_mul_pd(span, rise)));
+    for (; lanes != 0; lanes &= lanes - 1) {
+      const auto k = static_cast<std::size_t>(tx) + static_cast<std::size_t>(__builtin_ctz(lanes));
+      top_texel(row[k], tops[__builtin_ctz(lanes)], c, shade[k]);
+    }
+  }
+}
+#endif
+
 // Draws a canopy over the texels it covers in the rows `from` to `to` where it stands higher than what they
 // hold; `shades` holds those rows' density shares (row tz − from at [(tz − from) × kMapSide]), which raise
 // a texel's class.
 void draw_canopy(std::vector<ov_render::Vec4>& texels, const Canopy& c, std::int64_t x0, std::int64_t z0, double from,
                  double to, const float* shades) {
+#if defined(__x86_64__)
+  const bool wide = __builtin_cpu_supports("avx");
+#endif
   const double reach = c.r * c.r * (1.0 + 1e-9);
   const double lo_x = std::max(0.0, std::floor(c.x - c.r - static_cast<double>(x0)));
   const double hi_x = std::min(static_cast<double>(kSide - 1), std::floor(c.x + c.r - static_cast<double>(x0)));
@@ -150,30 +210,48 @@ void draw_canopy(std::vector<ov_render::Vec4>& texels, const Canopy& c, std::int
   const double hi_z = std::min(rows.hi, to);
   for (double tz = lo_z; tz <= hi_z; tz += 1.0) {
     const double dz = static_cast<double>(z0) + tz + 0.5 - c.z;
-    // Only the texels of the disc's chord on this row can pass the test below: a texel more off it, widened
-    // by one for the rounding, is skipped (the square's corners mispredicted the test's branch).
-    const double chord = std::sqrt(std::max(reach - dz * dz, 0.0));
+    const double dz2 = dz * dz;
+    // Only the texels of the disc's chord on this row can be on the disc: a texel more off it, widened by one
+    // for the rounding, is not looked at. (Past `reach`, a hair wider than the radius, d is surely above 1.)
+    const double chord = std::sqrt(std::max(reach - dz2, 0.0));
     const double row_lo = std::max(lo_x, std::floor(c.x - chord - static_cast<double>(x0) - 0.5) - 1.0);
     const double row_hi = std::min(hi_x, std::floor(c.x + chord - static_cast<double>(x0) - 0.5) + 1.0);
+    if (!(row_lo <= row_hi)) continue;
     const auto uz = static_cast<std::size_t>(tz);
+    ov_render::Vec4* const row = texels.data() + uz * kMapSide;
     const float* shade = shades + (uz - static_cast<std::size_t>(from)) * kMapSide;
-    for (double tx = row_lo; tx <= row_hi; tx += 1.0) {
-      const double dx = static_cast<double>(x0) + tx + 0.5 - c.x;
-      const double q = dx * dx + dz * dz;
-      // Plainly outside the disc (by far more than the rounding of the test below): no root to take.
-      if (q > reach) continue;
-      const double d = std::sqrt(q) / c.r;
-      if (!(d <= 1.0)) continue;
-      const double rise = c.kind == kBroadleafOrBush ? std::sqrt(1.0 - d * d) : 1.0 - d;
-      const double top = c.y + c.base + (c.h - c.base) * rise;
+    const auto lo = static_cast<std::int64_t>(row_lo);
+    const auto hi = static_cast<std::int64_t>(row_hi);
+#if defined(__x86_64__)
+    if (wide) {
+      top_row_fours(row, shade, c, static_cast<double>(x0), dz2, lo, hi);
+      continue;
+    }
+#endif
+    for (std::int64_t tx = lo; tx <= hi; ++tx) {
+      const double dx = static_cast<double>(x0) + static_cast<double>(tx) + 0.5 - c.x;
       const auto ux = static_cast<std::size_t>(tx);
-      ov_render::Vec4& t = texels[uz * kMapSide + ux];
-      if (top > double{t[1]}) {
-        t = {t[0], static_cast<float>(top), c.shape + shade[ux], static_cast<float>(c.y + 0.9 * c.base)};
-      }
+      top_texel(row[ux], canopy_top(c, dx, dz2), c, shade[ux]);
     }
   }
 }
+
+#if defined(__SSE2__)
+// Four texels of ground from four means and the row's density shares: mean, mean, 0 + share, 0 each (the
+// sum as in one texel at a time, which makes a share of −0 a +0).
+inline void put_ground_four(ov_render::Vec4* out, __m128 mean, const float* shares) {
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 share = _mm_add_ps(zero, _mm_loadu_ps(shares));
+  const __m128 means_low = _mm_unpacklo_ps(mean, mean);     // m0 m0 m1 m1
+  const __m128 means_high = _mm_unpackhi_ps(mean, mean);    // m2 m2 m3 m3
+  const __m128 shares_low = _mm_unpacklo_ps(share, zero);   // s0 0 s1 0
+  const __m128 shares_high = _mm_unpackhi_ps(share, zero);  // s2 0 s3 0
+  _mm_storeu_ps(out[0].data(), _mm_movelh_ps(means_low, shares_low));
+  _mm_storeu_ps(out[1].data(), _mm_movehl_ps(shares_low, means_low));
+  _mm_storeu_ps(out[2].data(), _mm_movelh_ps(means_high, shares_high));
+  _mm_storeu_ps(out[3].data(), _mm_movehl_ps(shares_high, means_high));
+}
+#endif
 
 // The 3 × 3 sums over 12 of the inner cells, at most 1; the border stays 0.
 std::vector<float> blurred(const std::vector<float>& cells) {
@@ -330,13 +408,27 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
       const auto end = static_cast<std::size_t>(std::min(kSide, cx + 64));
       const ov_world::chunk_data::ChunkData* chunk = owners.chunks[static_cast<std::size_t>(row_j * owners.across + u)];
       if (chunk == nullptr) {
+#if defined(__SSE2__)
+        for (; tx + 4 <= end; tx += 4) put_ground_four(row + tx, _mm_set1_ps(kNoGround), shades + tx);
+#endif
         for (; tx < end; ++tx) row[tx] = {kNoGround, kNoGround, 0.0f + shades[tx], 0.0f};
         continue;
       }
+      // The square metre at column a of the chunk has its corners at a, a + 1 and the same a grid row on.
       const float* h = chunk->heights.data() + 65 * b;
+#if defined(__SSE2__)
+      const __m128 quarter = _mm_set1_ps(0.25f);
+      for (; tx + 4 <= end; tx += 4) {
+        const float* corner = h + static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_loadu_ps(corner), _mm_loadu_ps(corner + 1)),
+                                                 _mm_loadu_ps(corner + 65)),
+                                      _mm_loadu_ps(corner + 66));
+        put_ground_four(row + tx, _mm_mul_ps(sum, quarter), shades + tx);
+      }
+#endif
       for (; tx < end; ++tx) {
-        const auto a = static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
-        const float mean = (h[a] + h[a + 1] + h[a + 65] + h[a + 1 + 65]) * 0.25f;
+        const float* corner = h + static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
+        const float mean = (corner[0] + corner[1] + corner[65] + corner[66]) * 0.25f;
         row[tx] = {mean, mean, 0.0f + shades[tx], 0.0f};
       }
     }
