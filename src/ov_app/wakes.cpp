@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstddef>
@@ -140,34 +141,55 @@ WakeSteps wake_steps(double accumulator, double dt) {
 
 std::size_t nearest_splats(std::span<const WakeSource> sources, const Window& window, std::array<double, 2> focus,
                            std::array<Splat, kMostSplats>& out) {
+  // A square distance is never below zero, so its bits order as the distance does; one made of a NaN focus
+  // goes last, as +inf.
   struct Keyed {
-    double key;
-    std::uint32_t index;
+    std::uint64_t key;
+    std::uint64_t index;
   };
+  constexpr std::uint64_t kLast = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
   static thread_local std::vector<Keyed> keyed;
-  keyed.clear();
+  keyed.resize(sources.size());
   const double ox = static_cast<double>(window.ox), oz = static_cast<double>(window.oz);
   const double w = window.size;
+  // Every source is keyed into the next place and kept by counting it only when its disc reaches into the
+  // window: no branch on the window, which is most of this loop's cost when it guesses wrong.
+  std::size_t inside = 0;
   for (std::size_t k = 0; k < sources.size(); ++k) {
     const WakeSource& s = sources[k];
     const double r = s.radius;
-    if (!(r > 0.0)) continue;
     const double rx = s.x - ox, rz = s.z - oz;
-    if (!(rx > -r && rz > -r && rx < r + w && rz < r + w)) continue;
+    const bool in = (r > 0.0) & (rx > -r) & (rz > -r) & (rx < r + w) & (rz < r + w);
     const double dx = s.x - focus[0], dz = s.z - focus[1];
-    // A square distance is never below zero; one made of a NaN focus goes last.
     const double d2 = dx * dx + dz * dz;
-    keyed.push_back({std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2, static_cast<std::uint32_t>(k)});
+    keyed[inside] = {std::isnan(d2) ? kLast : std::bit_cast<std::uint64_t>(d2), k};
+    inside += static_cast<std::size_t>(in);
   }
-  // Nearest first, ties in gathering order: the index breaks ties, so that only the nearest few need sorting
-  // and no scratch buffer is taken as a stable sort would.
-  const auto nearer = [](const Keyed& a, const Keyed& b) {
+  // Nearest first, ties in gathering order. The choice and the sort compare keys alone (one branch a
+  // comparison, not three); the gathering order is then restored where it can matter: among equal keys
+  // inside the 64, and, when the 64th key has equals left outside, by choosing among all in full order.
+  const auto by_key = [](const Keyed& a, const Keyed& b) { return a.key < b.key; };
+  const auto in_full_order = [](const Keyed& a, const Keyed& b) {
     return a.key < b.key || (a.key == b.key && a.index < b.index);
   };
-  const std::size_t n = std::min(keyed.size(), kMostSplats);
-  const auto last = keyed.begin() + static_cast<std::ptrdiff_t>(n);
-  if (n < keyed.size()) std::nth_element(keyed.begin(), last, keyed.end(), nearer);
-  std::sort(keyed.begin(), last, nearer);
+  const std::size_t n = std::min(inside, kMostSplats);
+  const auto first = keyed.begin();
+  const auto last = first + static_cast<std::ptrdiff_t>(n);
+  const auto end = first + static_cast<std::ptrdiff_t>(inside);
+  if (n < inside) {
+    std::nth_element(first, last - 1, end, by_key);
+    const std::uint64_t cut = (last - 1)->key;
+    if (std::any_of(last, end, [cut](const Keyed& e) { return e.key == cut; })) {
+      std::nth_element(first, last - 1, end, in_full_order);
+    }
+  }
+  std::sort(first, last, by_key);
+  for (auto run = first; run != last;) {
+    auto run_end = run + 1;
+    while (run_end != last && run_end->key == run->key) ++run_end;
+    if (run_end - run > 1) std::sort(run, run_end, [](const Keyed& a, const Keyed& b) { return a.index < b.index; });
+    run = run_end;
+  }
   for (std::size_t k = 0; k < n; ++k) {
     const WakeSource& s = sources[keyed[k].index];
     out[k] = {.pos = {static_cast<float>(s.x - ox), static_cast<float>(s.z - oz)},

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <vector>
 
 namespace ov_app::wakes {
 namespace {
@@ -189,6 +191,61 @@ TEST(WakeSplats, NearestSixtyFourInGatheringOrder) {
   // A disc just inside the window's edge is sent.
   const std::vector<WakeSource> edge{{.x = -32.49, .z = 0.0, .radius = 0.5f}};
   EXPECT_EQ(nearest_splats(edge, window, {0.0, 0.0}, out), 1u);
+}
+
+// The order written out plainly: every source in the window, keyed by its square distance (a NaN as +inf),
+// stably sorted, the first 64.
+std::vector<Splat> nearest_by_stable_sort(const std::vector<WakeSource>& sources, const Window& window,
+                                          std::array<double, 2> focus) {
+  std::vector<std::pair<double, std::size_t>> keyed;
+  for (std::size_t k = 0; k < sources.size(); ++k) {
+    const WakeSource& s = sources[k];
+    const double r = s.radius, rx = s.x - double(window.ox), rz = s.z - double(window.oz), w = window.size;
+    if (!(r > 0.0 && rx > -r && rz > -r && rx < r + w && rz < r + w)) continue;
+    const double d2 = (s.x - focus[0]) * (s.x - focus[0]) + (s.z - focus[1]) * (s.z - focus[1]);
+    keyed.emplace_back(std::isnan(d2) ? std::numeric_limits<double>::infinity() : d2, k);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Splat> out;
+  for (std::size_t k = 0; k < std::min<std::size_t>(keyed.size(), kMostSplats); ++k) {
+    const WakeSource& s = sources[keyed[k].second];
+    out.push_back({.pos = {float(s.x - double(window.ox)), float(s.z - double(window.oz))}, .radius = s.radius,
+                   .press = s.press, .vel = s.vel, .drag = s.drag, .foam = s.foam});
+  }
+  return out;
+}
+
+TEST(WakeSplats, TheNearestAreThoseOfAStableSortWithTiesAtTheCutAndInsideIt) {
+  // Sources on coarse grids, so that equal distances are everywhere: inside the 64, at the 64th and past it.
+  // Some lie outside the window, have no radius or a NaN one, or a NaN place; some foci are NaN.
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  const auto draw = [&state](std::uint64_t n) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state % n;
+  };
+  const Window window{-32, -32, 64.0f};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int round = 0; round < 400; ++round) {
+    const int count = static_cast<int>(draw(260));
+    const double step = 40.0 / static_cast<double>(1 + draw(12));
+    std::vector<WakeSource> sources;
+    for (int k = 0; k < count; ++k) {
+      WakeSource s{.x = (static_cast<double>(draw(21)) - 10.0) * step,
+                   .z = (static_cast<double>(draw(21)) - 10.0) * step,
+                   .radius = draw(10) == 0 ? 0.0f : 0.5f,
+                   .foam = static_cast<float>(k)};
+      if (draw(40) == 0) s.x = nan;
+      if (draw(60) == 0) s.radius = std::numeric_limits<float>::quiet_NaN();
+      sources.push_back(s);
+    }
+    const std::array<double, 2> focus{round % 50 == 7 ? nan : static_cast<double>(draw(5)) - 2.0, 0.0};
+    std::array<Splat, kMostSplats> out{};
+    const std::vector<Splat> want = nearest_by_stable_sort(sources, window, focus);
+    ASSERT_EQ(nearest_splats(sources, window, focus, out), want.size()) << round;
+    for (std::size_t k = 0; k < want.size(); ++k) ASSERT_EQ(out[k], want[k]) << round << ", splat " << k;
+  }
 }
 
 TEST(WakeWindow, DeadZoneAndLattice) {
