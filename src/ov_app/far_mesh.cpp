@@ -36,8 +36,9 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 }
 
 // Rounds half away from zero; in double, so that a float just below a half does not round up when 0.5 is
-// added. |c| ≤ 127, so the result needs no further limit.
+// added. |c| ≤ 127, so the result needs no further limit; NaN packs as 0.
 std::int8_t pack_normal(float n) {
+  if (std::isnan(n)) return 0;
   const double c = static_cast<double>(std::clamp(n, -1.0f, 1.0f)) * 127.0;
   // Truncation is symmetric, so adding the half with the value's sign rounds halves away from zero; without
   // a branch on the sign, which the gradients flip at random.
@@ -155,85 +156,78 @@ struct Sampler {
   }
 };
 
-// The unit normals (-gx, 1, -gz) / |(gx, 1, gz)| of `count` samples, each component as the float division of
-// its own. Four lanes at a time where the processor has them: the lanes take the same correctly rounded square
-// roots and quotients as one sample alone, so the bytes do not depend on the path.
-void unit_normals(const float* gx, const float* gz, std::size_t count, float* nx, float* ny, float* nz) {
+// The packed normal of one sample from its gradients: each component the float division of its own, packed
+// by `pack_normal`, in the vertex's byte order (x, y, z, then 0).
+std::uint32_t normal_word(float gx, float gz) {
+  const float len = std::sqrt(gx * gx + 1.0f + gz * gz);
+  return static_cast<std::uint8_t>(pack_normal(-gx / len)) |
+         std::uint32_t{static_cast<std::uint8_t>(pack_normal(1.0f / len))} << 8 |
+         std::uint32_t{static_cast<std::uint8_t>(pack_normal(-gz / len))} << 16;
+}
+
+#if defined(__SSE2__)
+// A component's byte taken quickly: `q` is 127 × the component, off the exactly rounded 127 n_f by at most
+// 4.1 × 2^-24 × 127 (the reciprocal, its product and the scaling each round once, as the quotient does) and
+// by 2^-17 more when the half is added. Where the fraction of |q| + 0.5 lies at least 2^-12 from a whole
+// number, the truncation is that of the exact value and the byte is `pack_normal`'s; elsewhere (and for NaN)
+// `unsure` gets the lane's bits and the caller takes the exact path.
+[[gnu::always_inline]] inline __m128i quick_byte(__m128 q, __m128& unsure) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const __m128 a = _mm_add_ps(_mm_andnot_ps(sign, q), _mm_set1_ps(0.5f));
+  const __m128i t = _mm_cvttps_epi32(a);
+  const __m128 fraction = _mm_sub_ps(a, _mm_cvtepi32_ps(t));  // exact: a and its whole part are near
+  const __m128 sure = _mm_and_ps(_mm_cmpge_ps(fraction, _mm_set1_ps(0x1p-12f)),
+                                 _mm_cmple_ps(fraction, _mm_set1_ps(1.0f - 0x1p-12f)));
+  unsure = _mm_or_ps(unsure, _mm_andnot_ps(sure, _mm_castsi128_ps(_mm_set1_epi32(-1))));
+  const __m128i negative = _mm_srai_epi32(_mm_castps_si128(q), 31);
+  return _mm_and_si128(_mm_sub_epi32(_mm_xor_si128(t, negative), negative), _mm_set1_epi32(0xFF));
+}
+#endif
+
+// The packed unit normals (-gx, 1, -gz) / |(gx, 1, gz)| of `count` samples, as `normal_word` gives them.
+// Four lanes at a time where the processor has them: one correctly rounded square root and one reciprocal a
+// sample (the y component is that reciprocal exactly), x and z as products with it, each byte checked to
+// lie clear of its rounding edge; the few lanes that do not are taken again by `normal_word`, so the bytes do
+// not depend on the path.
+void normal_words(const float* gx, const float* gz, std::size_t count, std::uint32_t* out) {
   std::size_t k = 0;
 #if defined(__SSE2__)
   const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 scale = _mm_set1_ps(127.0f);
   const __m128 sign = _mm_set1_ps(-0.0f);
   for (; k + 4 <= count; k += 4) {
     const __m128 x = _mm_loadu_ps(gx + k);
     const __m128 z = _mm_loadu_ps(gz + k);
     const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), one), _mm_mul_ps(z, z)));
-    _mm_storeu_ps(nx + k, _mm_div_ps(_mm_xor_ps(x, sign), len));
-    _mm_storeu_ps(ny + k, _mm_div_ps(one, len));
-    _mm_storeu_ps(nz + k, _mm_div_ps(_mm_xor_ps(z, sign), len));
+    const __m128 inverse = _mm_div_ps(one, len);
+    const __m128 scaled = _mm_mul_ps(inverse, scale);
+    __m128 unsure = _mm_setzero_ps();
+    const __m128i bx = quick_byte(_mm_mul_ps(_mm_mul_ps(_mm_xor_ps(x, sign), inverse), scale), unsure);
+    const __m128i by = quick_byte(scaled, unsure);
+    const __m128i bz = quick_byte(_mm_mul_ps(_mm_mul_ps(_mm_xor_ps(z, sign), inverse), scale), unsure);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_or_si128(bx, _mm_or_si128(_mm_slli_epi32(by, 8), _mm_slli_epi32(bz, 16))));
+    if (_mm_movemask_ps(unsure) != 0) {
+      for (std::size_t j = k; j < k + 4; ++j) out[j] = normal_word(gx[j], gz[j]);
+    }
   }
 #endif
-  for (; k < count; ++k) {
-    const float len = std::sqrt(gx[k] * gx[k] + 1.0f + gz[k] * gz[k]);
-    nx[k] = -gx[k] / len;
-    ny[k] = 1.0f / len;
-    nz[k] = -gz[k] / len;
-  }
+  for (; k < count; ++k) out[k] = normal_word(gx[k], gz[k]);
 }
 
-// `pack_normal` of `count` components. Eight at a time where the processor has the lanes: the same clamp (a
-// NaN passes through), the same product and half in double and the same truncation, whose low byte is kept
-// as the scalar cast keeps it.
-void pack_normals(const float* n, std::size_t count, std::int8_t* out) {
-  std::size_t k = 0;
-#if defined(__SSE2__)
-  const __m128 top = _mm_set1_ps(1.0f), bottom = _mm_set1_ps(-1.0f);
-  const __m128d scale = _mm_set1_pd(127.0), half = _mm_set1_pd(0.5), sign = _mm_set1_pd(-0.0);
-  const __m128i low_byte = _mm_set1_epi32(0xFF);
-  const auto round = [&](__m128d c) { return _mm_cvttpd_epi32(_mm_add_pd(c, _mm_or_pd(_mm_and_pd(c, sign), half))); };
-  const auto four = [&](const float* at) {
-    // min(1, x) keeps a NaN x as std::clamp does; so does max(−1, ·).
-    const __m128 t = _mm_max_ps(bottom, _mm_min_ps(top, _mm_loadu_ps(at)));
-    const __m128i a = round(_mm_mul_pd(_mm_cvtps_pd(t), scale));
-    const __m128i b = round(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), scale));
-    return _mm_and_si128(_mm_unpacklo_epi64(a, b), low_byte);
-  };
-  for (; k + 8 <= count; k += 8) {
-    const __m128i words = _mm_packs_epi32(four(n + k), four(n + k + 4));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(words, words));
-  }
-#endif
-  for (; k < count; ++k) out[k] = pack_normal(n[k]);
-}
-
-// One grid row's working values: the gradients, the normals' components and their packed bytes.
+// One grid row's working values: the gradients and the packed normals.
 struct RowScratch {
-  explicit RowScratch(std::uint32_t n) : floats(5 * std::size_t{n}), bytes(3 * std::size_t{n}) {
+  explicit RowScratch(std::uint32_t n) : floats(2 * std::size_t{n}), normals(n) {
     gx = floats.data();
     gz = gx + n;
-    nx = gz + n;
-    ny = nx + n;
-    nz = ny + n;
-    bx = bytes.data();
-    by = bx + n;
-    bz = by + n;
   }
   std::vector<float> floats;
-  std::vector<std::int8_t> bytes;
+  std::vector<std::uint32_t> normals;
   float* gx;
   float* gz;
-  float* nx;
-  float* ny;
-  float* nz;
-  std::int8_t* bx;
-  std::int8_t* by;
-  std::int8_t* bz;
 };
 
 // Four bytes as the little-endian word they make in memory, `a` first.
-std::uint32_t byte_word(std::int8_t a, std::int8_t b, std::int8_t c, std::int8_t d) {
-  return static_cast<std::uint8_t>(a) | std::uint32_t{static_cast<std::uint8_t>(b)} << 8 |
-         std::uint32_t{static_cast<std::uint8_t>(c)} << 16 | std::uint32_t{static_cast<std::uint8_t>(d)} << 24;
-}
 std::uint32_t byte_word(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
   return a | std::uint32_t{b} << 8 | std::uint32_t{c} << 16 | std::uint32_t{d} << 24;
 }
@@ -336,10 +330,7 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
     }
     sampler.across.apply(row.gx + inner_first, inner_end - inner_first);
     for (std::uint32_t c = inner_end; c < n; ++c) row.gx[c] = sampler.gradients(ux + std::uint64_t{c} * e, sr, e)[0];
-    unit_normals(row.gx, row.gz, n, row.nx, row.ny, row.nz);
-    pack_normals(row.nx, n, row.bx);
-    pack_normals(row.ny, n, row.by);
-    pack_normals(row.nz, n, row.bz);
+    normal_words(row.gx, row.gz, n, row.normals.data());
     const float z = static_cast<float>(r) * cell;
     const std::size_t row_first = out.size();
     out.resize(row_first + n);
@@ -348,7 +339,7 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
     for (std::uint32_t c = 0; c < n; ++c) {
       const std::uint64_t i = row_index + std::uint64_t{c} * e;
       const float y = mid[first + std::uint64_t{c} * e];
-      const std::uint32_t normal = byte_word(row.bx[c], row.by[c], row.bz[c], 0);
+      const std::uint32_t normal = row.normals[c];
       const std::uint32_t colour = byte_word(colours[i][0], colours[i][1], colours[i][2], water[i]);
       const float snow = has_snow_line || i < snow_count ? snow_line[i] : kNoSnowLine;
       store_vertex(row_out[c], static_cast<float>(c) * cell, y, z, normal, colour, snow);

@@ -1,18 +1,30 @@
 #include "ov_app/far_mesh.hpp"
 
+#include "ov_base/numeric.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/wire/reader.hpp"
+#include "ov_render/far.hpp"
 #include "ov_world/far_files.hpp"
 #include "ov_world/testing/far_writers.hpp"
 #include "ov_world/record_codecs.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ov_app::far {
 namespace {
@@ -304,6 +316,176 @@ TEST(FarMeshDigest, SampleWorldMeshesArePinned) {
     ASSERT_TRUE(mesh.has_value()) << c.name;
     EXPECT_EQ(mesh_digest(*mesh), c.digest) << c.name << ": 0x" << std::hex << mesh_digest(*mesh);
   }
+}
+
+}  // namespace
+}  // namespace ov_app::far
+
+namespace ov_app::far {
+namespace {
+
+// A tile mesh as its formulas read, one vertex at a time in the plainest order, every quotient a division of
+// its own: the builder's rows, lanes and shortcuts must give these bytes exactly.
+std::optional<FarMesh> plain_tile_mesh(const FarMeshRequest& request) {
+  const FarTerrain& map = *request.map;
+  if (map.spacing == 0 || map.columns == 0 || map.rows == 0) return std::nullopt;
+  const auto s = static_cast<std::int64_t>(map.spacing);
+  const auto floor_div = [](std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
+  };
+  const std::int64_t cx = floor_div(std::int64_t{request.x} - map.origin[0], s);
+  const std::int64_t cz = floor_div(std::int64_t{request.z} - map.origin[1], s);
+  if (cx < 0 || cz < 0) return std::nullopt;
+  const auto ux = static_cast<std::uint64_t>(cx), uz = static_cast<std::uint64_t>(cz);
+  if (map.columns - 1 < ux + 128 || map.rows - 1 < uz + 128) return std::nullopt;
+  const std::uint64_t samples = map.columns * map.rows;
+  if (map.heights.size() < samples || map.colours.size() < samples || map.water.size() < samples) return std::nullopt;
+
+  const LevelShape shape = level_shape(request.level);
+  const std::uint64_t n = shape.samples, e = shape.step;
+  const auto index = [&](std::uint64_t c, std::uint64_t r) { return r * map.columns + c; };
+  const auto surface = [&](std::uint64_t c, std::uint64_t r) {
+    const std::uint64_t i = index(c, r);
+    return map.heights[i] + (request.canopy != 0 && i < map.quarter_values.size() ? map.quarter_values[i] : 0.0f);
+  };
+  const auto gradient = [&](float rise, std::uint64_t span) {
+    return span == 0 ? 0.0f : rise / (static_cast<float>(span) * static_cast<float>(map.spacing));
+  };
+  const auto pack = [](float v) -> std::int8_t {
+    if (std::isnan(v)) return 0;
+    const double c = static_cast<double>(std::clamp(v, -1.0f, 1.0f)) * 127.0;
+    return static_cast<std::int8_t>(ov_base::round_half_away(c));
+  };
+  FarMesh mesh;
+  mesh.min_height = std::numeric_limits<float>::infinity();
+  mesh.max_height = -std::numeric_limits<float>::infinity();
+  const float cell = static_cast<float>(e) * static_cast<float>(map.spacing);
+  for (std::uint64_t r = 0; r < n; ++r) {
+    for (std::uint64_t c = 0; c < n; ++c) {
+      const std::uint64_t sc = ux + c * e, sr = uz + r * e;
+      const std::uint64_t left = sc >= e ? sc - e : 0, right = std::min(sc + e, map.columns - 1);
+      const std::uint64_t up = sr >= e ? sr - e : 0, down = std::min(sr + e, map.rows - 1);
+      const float gx = gradient(surface(right, sr) - surface(left, sr), right - left);
+      const float gz = gradient(surface(sc, down) - surface(sc, up), down - up);
+      const float len = std::sqrt(gx * gx + 1.0f + gz * gz);
+      const std::uint64_t i = index(sc, sr);
+      FarVertex v{};
+      v.position[0] = static_cast<float>(c) * cell;
+      v.position[1] = surface(sc, sr);
+      v.position[2] = static_cast<float>(r) * cell;
+      v.normal[0] = pack(-gx / len);
+      v.normal[1] = pack(1.0f / len);
+      v.normal[2] = pack(-gz / len);
+      v.colour[0] = map.colours[i][0];
+      v.colour[1] = map.colours[i][1];
+      v.colour[2] = map.colours[i][2];
+      v.colour[3] = map.water[i];
+      v.snow_line = i < map.snow_line.size() ? map.snow_line[i] : kNoSnowLine;
+      mesh.vertices.push_back(v);
+      if (v.position[1] < mesh.min_height) mesh.min_height = v.position[1];
+      if (v.position[1] > mesh.max_height) mesh.max_height = v.position[1];
+    }
+  }
+  for (const ov_render::far::SkirtLine& line : ov_render::far::skirt_lines(static_cast<std::uint32_t>(request.level))) {
+    const float offset = static_cast<float>(line.facing) * 0.05f;
+    std::vector<FarVertex> tops;
+    std::vector<FarVertex> bottoms;
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const std::uint64_t c = line.axis == 1 ? k : line.position, r = line.axis == 1 ? line.position : k;
+      FarVertex top = mesh.vertices[r * n + c];
+      top.position[line.axis == 1 ? 2 : 0] += offset;
+      FarVertex bottom = top;
+      bottom.position[1] = map.heights[index(ux + c * e, uz + r * e)] - shape.skirt_depth;
+      if (bottom.position[1] < mesh.min_height) mesh.min_height = bottom.position[1];
+      tops.push_back(top);
+      bottoms.push_back(bottom);
+    }
+    mesh.vertices.insert(mesh.vertices.end(), tops.begin(), tops.end());
+    mesh.vertices.insert(mesh.vertices.end(), bottoms.begin(), bottoms.end());
+  }
+  mesh.size_x = mesh.size_z = static_cast<float>(128 * s);
+  return mesh;
+}
+
+// A map of random land: heights within ± `relief` metres with a few NaN, infinite and negative-zero ones, and
+// canopy and snow-line planes cut short at random.
+FarTerrain random_map(std::mt19937_64& random, std::uint64_t columns, std::uint64_t rows, std::uint32_t spacing,
+                      float relief) {
+  FarTerrain m;
+  m.columns = columns;
+  m.rows = rows;
+  m.spacing = spacing;
+  m.origin = {-1000, 3000};
+  m.fine_origin = m.origin;
+  const std::uint64_t samples = columns * rows;
+  std::uniform_real_distribution<float> height(-relief, relief);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<std::uint64_t> length(samples / 2, samples);
+  std::uniform_int_distribution<int> odd(0, 999);
+  for (std::uint64_t i = 0; i < samples; ++i) {
+    const int pick = odd(random);
+    float h = height(random);
+    if (pick == 0) h = std::numeric_limits<float>::quiet_NaN();
+    if (pick == 1) h = std::numeric_limits<float>::infinity();
+    if (pick == 2) h = -0.0f;
+    m.heights.push_back(h);
+    m.colours.push_back({static_cast<std::uint8_t>(byte(random)), static_cast<std::uint8_t>(byte(random)),
+                         static_cast<std::uint8_t>(byte(random))});
+    m.water.push_back(static_cast<std::uint8_t>(byte(random)));
+  }
+  const std::uint64_t canopy = length(random), snow = length(random);
+  for (std::uint64_t i = 0; i < canopy; ++i) m.quarter_values.push_back(0.25f * static_cast<float>(byte(random)));
+  for (std::uint64_t i = 0; i < snow; ++i) m.snow_line.push_back(height(random) * 10.0f);
+  return m;
+}
+
+// Every tile level over random land, flat to sheer, on spacings that are powers of two and others, with
+// windows on the map's edges and inside it, canopy on and off: each vertex, the extremes and the size come
+// out as the plain formulas give them, byte for byte.
+TEST(FarMeshFormulas, EveryTileMeshHasThePlainFormulasBytes) {
+  std::mt19937_64 random(73);
+  struct Land {
+    std::uint64_t columns, rows;
+    std::uint32_t spacing;
+    float relief;  // metres
+  };
+  const Land lands[] = {{129, 129, 8, 40.0f}, {131, 140, 32, 0.02f}, {150, 133, 3, 300.0f},
+                        {133, 131, 1, 0.7f},  {135, 129, 100, 1.0e5f}, {129, 136, 7, 25.0f}};
+  std::uint64_t vertices = 0;
+  for (const Land& land : lands) {
+    const auto map = std::make_shared<const FarTerrain>(random_map(random, land.columns, land.rows, land.spacing, land.relief));
+    const auto s = static_cast<std::int32_t>(land.spacing);
+    const std::int32_t last_x = static_cast<std::int32_t>(land.columns) - 129, last_z = static_cast<std::int32_t>(land.rows) - 129;
+    // Window corners in samples, and metres past the sample (rounded down to it).
+    const std::array<std::int32_t, 3> corners[] = {{0, 0, 0}, {last_x, last_z, s - 1}, {last_x / 2, std::min(last_z, 1), s / 2}};
+    for (const auto& [i, j, past] : corners) {
+      for (const FarLevel level : {FarLevel::Fine, FarLevel::FineFar, FarLevel::Coarse}) {
+        FarMeshRequest request{map, nullptr, map->origin[0] + i * s + past, map->origin[1] + j * s + past, 0, level,
+                               static_cast<std::uint8_t>((i + j) % 2)};
+        const std::string name = fmt::format("{} on {} x {} at {} m, window ({}, {}), canopy {}", level_name(level),
+                                             land.columns, land.rows, land.spacing, i, j, request.canopy);
+        const std::optional<FarMesh> want = plain_tile_mesh(request);
+        const std::optional<FarMesh> got = build_far_mesh(request);
+        ASSERT_TRUE(want.has_value()) << name;
+        ASSERT_TRUE(got.has_value()) << name;
+        ASSERT_EQ(got->vertices.size(), want->vertices.size()) << name;
+        for (std::size_t k = 0; k < want->vertices.size(); ++k) {
+          ASSERT_EQ(std::memcmp(&got->vertices[k], &want->vertices[k], sizeof(FarVertex)), 0)
+              << name << ": vertex " << k << " normal " << int{got->vertices[k].normal[0]} << ", "
+              << int{got->vertices[k].normal[1]} << ", " << int{got->vertices[k].normal[2]} << " against "
+              << int{want->vertices[k].normal[0]} << ", " << int{want->vertices[k].normal[1]} << ", "
+              << int{want->vertices[k].normal[2]};
+        }
+        for (const auto& [a, b] : {std::pair{got->min_height, want->min_height}, std::pair{got->max_height, want->max_height},
+                                   std::pair{got->size_x, want->size_x}, std::pair{got->size_z, want->size_z}}) {
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(b)) << name << ": " << a << " against " << b;
+        }
+        EXPECT_TRUE(got->indices.empty()) << name;
+        vertices += want->vertices.size();
+      }
+    }
+  }
+  EXPECT_GT(vertices, 1'000'000u);
 }
 
 }  // namespace
