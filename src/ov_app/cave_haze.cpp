@@ -37,36 +37,83 @@ struct FieldScratch {
   std::vector<float> ground, floor, roof;
   std::vector<float> spill_top;  // per cave cell, the top it lends the open cells around it
   std::vector<PointClass> classes;
-  std::vector<std::uint16_t> along;  // cave cells within 3 columns, per cell
-  std::vector<std::uint8_t> near;    // 1 where a cave cell lies within 3 cells along both axes
+  std::vector<std::uint16_t> along;  // cave cells within 3 columns, per cell; written on cave rows only
+  // Per row, the columns [first, end) that hold all its cave cells (first == end: none). Most of a window
+  // lies far from any cave, and every pass after the classing walks only these spans and the 3 cells around.
+  std::array<std::int32_t, static_cast<std::size_t>(kSide)> first{}, end{};
 };
 
-// Fills `near` (see FieldScratch) from `classes`: two running counts, along the rows and then down the columns.
-void near_cave(FieldScratch& s) {
-  const auto side = static_cast<std::size_t>(kSide);
-  const std::vector<PointClass>& classes = s.classes;
-  s.along.resize(classes.size());  // every cell is written below
-  for (std::size_t r = 0; r < side; ++r) {
-    std::uint16_t count = 0;
-    // The window of row r over columns c − 3 … c + 3, slid one column at a time.
-    for (std::size_t c = 0; c < side + 3; ++c) {
-      if (c < side && classes[r * side + c] != PointClass::None) ++count;
-      if (c >= 7 && classes[r * side + c - 7] != PointClass::None) --count;
-      if (c >= 3) s.along[r * side + c - 3] = count;
+// Classes the `n` cells of a run whose cave cells are marked open (any other cell is none and stays so) as
+// `classify` does, and gives each its top: its own, never within 0.6 m of its ground. Also written for cells
+// that are none, which nothing reads. Gives whether a cell is closed.
+bool class_run(PointClass* classes, const float* ground, const float* floor, const float* roof, float* spill,
+               std::size_t n) {
+  bool closed = false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float g = ground[k], f = floor[k], t = roof[k];
+    // Without the branches of `classify`, so the run goes by in vector steps; a NaN floor is none there too.
+    const PointClass open = (g - 0.01f <= f) | (t >= g) ? PointClass::Open : PointClass::Closed;
+    const PointClass c = classes[k] != PointClass::None && f < g ? open : PointClass::None;
+    classes[k] = c;
+    closed |= c == PointClass::Closed;
+    spill[k] = ov_base::min_num(own_top(f, t), g - 0.6f);
+  }
+  return closed;
+}
+
+// The nearest way in from open cell (c, r) and the highest top over the cave cells of the 7 × 7 around it,
+// rows r0 … r1 (those of the window), written into `way` and `top` (left as they are without any).
+struct Around {
+  const PointClass* classes;
+  const float* distance;
+  const float* spill;
+  const std::uint16_t* along;
+  const std::int32_t* first;
+  const std::int32_t* end;
+  const float* half_step;  // 7 × 7, at (dl + 3) × 7 + dk + 3
+};
+[[gnu::noinline]] bool borrow(const Around& a, std::int32_t r, std::int32_t c, std::int32_t r0, std::int32_t r1,
+                              float& way, float& top) {
+  // Held in locals, and so in registers: through the references, which might alias the grids read below,
+  // every step would store and reload them.
+  float d = way, t = top;
+  bool near = false;
+  const std::int32_t m0 = std::max(c - 3, 0), m1 = std::min(c + 3, kSide - 1);
+  for (std::int32_t l = r0; l <= r1; ++l) {
+    const std::size_t row = static_cast<std::size_t>(l) * kSide;
+    // No cave cell in this row, or none within its reach.
+    if (a.first[l] >= a.end[l] || a.along[row + static_cast<std::size_t>(c)] == 0) continue;
+    near = true;
+    const float* const step = a.half_step + (l - r + 3) * 7 + 3 - c;  // step[m]: the step to column m
+    for (std::int32_t m = m0; m <= m1; ++m) {
+      const std::size_t n = row + static_cast<std::size_t>(m);
+      if (a.classes[n] == PointClass::None) continue;
+      // As std::min and std::max choose.
+      const float through = step[m] + a.distance[n];
+      d = through < d ? through : d;
+      t = t < a.spill[n] ? a.spill[n] : t;
     }
   }
-  // Down the columns, all columns at once: row r − 3 of `near` takes the counts of rows r − 6 … r.
-  s.near.resize(classes.size());
-  std::array<std::uint32_t, static_cast<std::size_t>(kSide)> count{};
-  for (std::size_t r = 0; r < side + 3; ++r) {
-    if (r < side) {
-      for (std::size_t c = 0; c < side; ++c) count[c] += s.along[r * side + c];
-    }
-    if (r >= 7) {
-      for (std::size_t c = 0; c < side; ++c) count[c] -= s.along[(r - 7) * side + c];
-    }
-    if (r >= 3) {
-      for (std::size_t c = 0; c < side; ++c) s.near[(r - 3) * side + c] = count[c] > 0 ? 1 : 0;
+  way = d;
+  top = t;
+  return near;
+}
+
+// Fills the rows of `along` (see FieldScratch) that hold cave cells: the window of columns c − 3 … c + 3,
+// slid one column at a time. Rows without a cave cell are left as they are; readers skip them by their span.
+void count_along(FieldScratch& s) {
+  const auto side = static_cast<std::size_t>(kSide);
+  const PointClass* const classes = s.classes.data();
+  std::uint16_t* const along = s.along.data();
+  for (std::size_t r = 0; r < side; ++r) {
+    if (s.first[r] >= s.end[r]) continue;
+    const PointClass* const row = classes + r * side;
+    std::uint16_t* const out = along + r * side;
+    std::uint16_t count = 0;
+    for (std::size_t c = 0; c < side + 3; ++c) {
+      if (c < side && row[c] != PointClass::None) ++count;
+      if (c >= 7 && row[c - 7] != PointClass::None) --count;
+      if (c >= 3) out[c - 3] = count;
     }
   }
 }
@@ -93,6 +140,14 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
   floor.resize(kCells);
   roof.resize(kCells);
   s.spill_top.resize(kCells);
+  s.along.resize(kCells);
+  s.first.fill(kSide);
+  s.end.fill(0);
+  // Widens row `r`'s span to hold columns [a, b).
+  const auto mark = [&s](std::size_t r, std::size_t a, std::size_t b) {
+    s.first[r] = std::min(s.first[r], static_cast<std::int32_t>(a));
+    s.end[r] = std::max(s.end[r], static_cast<std::int32_t>(b));
+  };
   // A window on whole metres (as `window_corner` places it) takes each chunk's rows as runs of the grids; any
   // other corner goes a vertex at a time, each to the cell its position falls in.
   const bool on_metres = corner[0] == std::floor(corner[0]) && corner[1] == std::floor(corner[1]) &&
@@ -110,14 +165,16 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
       if (vx0 >= vx1) continue;
       const std::size_t run = vx1 - vx0;
       for (std::size_t vz = vz0; vz < vz1; ++vz) {
-        const auto cell = static_cast<std::size_t>(row0 + static_cast<double>(vz)) * kSide +
-                          static_cast<std::size_t>(col0 + static_cast<double>(vx0));
+        const auto row = static_cast<std::size_t>(row0 + static_cast<double>(vz));
+        const auto col = static_cast<std::size_t>(col0 + static_cast<double>(vx0));
+        const std::size_t cell = row * kSide + col;
         const std::size_t v = vz * kGrid + vx0;
         std::copy_n(c.data->heights.data() + v, run, ground.data() + cell);
         if (cave) {
           std::copy_n(c.data->cave->floor.data() + v, run, floor.data() + cell);
           std::copy_n(c.data->cave->roof.data() + v, run, roof.data() + cell);
           std::fill_n(classes.data() + cell, run, PointClass::Open);
+          mark(row, col, col + run);
         }
       }
       continue;
@@ -135,21 +192,30 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
           floor[cell] = c.data->cave->floor[v];
           roof[cell] = c.data->cave->roof[v];
           classes[cell] = PointClass::Open;
+          mark(static_cast<std::size_t>(row), static_cast<std::size_t>(col), static_cast<std::size_t>(col) + 1);
         }
       }
     }
   }
+  // Only the spans hold open marks; each is narrowed to the cave cells the classing leaves.
   bool covered = false;
-  for (std::size_t k = 0; k < kCells; ++k) {
-    if (classes[k] == PointClass::None) continue;
-    // A cell without a cave floor is none (as `classify` says), found without the call.
-    classes[k] = std::isnan(floor[k]) ? PointClass::None : ov_world::cave_light::classify(ground[k], floor[k], roof[k]);
-    covered = covered || classes[k] == PointClass::Closed;
-    if (classes[k] != PointClass::None) s.spill_top[k] = ov_base::min_num(own_top(floor[k], roof[k]), ground[k] - 0.6f);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(kSide); ++r) {
+    const auto a = static_cast<std::size_t>(s.first[r]), b = static_cast<std::size_t>(s.end[r]);
+    s.first[r] = kSide;
+    s.end[r] = 0;
+    if (a >= b) continue;
+    covered = class_run(classes.data() + r * kSide + a, ground.data() + r * kSide + a, floor.data() + r * kSide + a,
+                        roof.data() + r * kSide + a, s.spill_top.data() + r * kSide + a, b - a) ||
+              covered;
+    const PointClass* const row = classes.data() + r * kSide;
+    std::size_t lo = a, hi = b;
+    while (lo < hi && row[lo] == PointClass::None) ++lo;
+    while (hi > lo && row[hi - 1] == PointClass::None) --hi;
+    if (lo < hi) mark(r, lo, hi);
   }
   if (!covered) return false;
   const std::vector<float> distance = ov_world::cave_light::distance_to_open(classes, kSide);
-  near_cave(s);
+  count_along(s);
   // Half the length of each step of the 7 × 7 neighbourhood, at (dl + 3) × 7 + dk + 3.
   std::array<float, 49> half_step{};
   for (std::int32_t dl = -3; dl <= 3; ++dl) {
@@ -163,16 +229,27 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
   // read its vectors' places again after each store.
   const PointClass* const cls = classes.data();
   const float* const dist = distance.data();
-  const float* const spill = s.spill_top.data();
   const float* const floors = floor.data();
   const float* const roofs = roof.data();
   const float* const grounds = ground.data();
   const std::uint16_t* const along = s.along.data();
-  const std::uint8_t* const near = s.near.data();
+  const std::int32_t* const first = s.first.data();
+  const std::int32_t* const end = s.end.data();
   HazeCell* const out = cells.data();
+  const Around around{cls, dist, s.spill_top.data(), along, first, end, half_step.data()};
   bool any = false;
   for (std::int32_t r = 0; r < kSide; ++r) {
-    for (std::int32_t c = 0; c < kSide; ++c) {
+    // Only cells within 3 columns of a cave cell of the rows r − 3 … r + 3 can take a value.
+    const std::int32_t l0 = std::max(r - 3, 0), l1 = std::min(r + 3, kSide - 1);
+    std::int32_t c0 = kSide, c1 = 0;
+    for (std::int32_t l = l0; l <= l1; ++l) {
+      if (first[l] >= end[l]) continue;
+      c0 = std::min(c0, first[l] - 3);
+      c1 = std::max(c1, end[l] + 3);
+    }
+    c0 = std::max(c0, 0);
+    c1 = std::min(c1, kSide);
+    for (std::int32_t c = c0; c < c1; ++c) {
       const std::size_t k = static_cast<std::size_t>(r) * kSide + static_cast<std::size_t>(c);
       float d = kInfinity;
       float top0 = 0.0f;
@@ -181,21 +258,8 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
         top0 = own_top(floors[k], roofs[k]);
       } else {
         // Open ground within 3 cells of a cave takes the nearest way in and the highest top around.
-        if (near[k] == 0) continue;
         top0 = -kInfinity;
-        for (std::int32_t l = std::max(r - 3, 0); l <= std::min(r + 3, kSide - 1); ++l) {
-          const std::size_t row = static_cast<std::size_t>(l) * kSide;
-          if (along[row + static_cast<std::size_t>(c)] == 0) continue;  // no cave cell in this row's reach
-          const std::int32_t step0 = (l - r + 3) * 7 + 3 - c;           // + m: the step to column m
-          for (std::int32_t m = std::max(c - 3, 0); m <= std::min(c + 3, kSide - 1); ++m) {
-            const std::size_t n = row + static_cast<std::size_t>(m);
-            if (cls[n] == PointClass::None) continue;
-            // As std::min and std::max choose, held in registers.
-            const float way = half_step[static_cast<std::size_t>(step0 + m)] + dist[n];
-            d = way < d ? way : d;
-            top0 = top0 < spill[n] ? spill[n] : top0;
-          }
-        }
+        if (!borrow(around, r, c, l0, l1, d, top0)) continue;
       }
       const float light = ov_world::cave_light::light_from_distance(d);
       const float top = ov_base::min_num(top0, grounds[k] - 0.6f);
