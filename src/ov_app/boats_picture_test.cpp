@@ -1,7 +1,9 @@
 // The boats on lavapipe through the presenter's whole hand-over: models uploaded into the model and figure
 // passes, the hull mask, the rower pushed to the figure pass, and a frame of the stream with a rowed boat and
 // a resting one. The picture is read against the same stream without boats: the pixels the boats change lie
-// about the rowed boat's projected hull and take wood and figure colours, not the water's.
+// about the rowed boat's projected hull and take wood and figure colours, not the water's. Each suite builds
+// its renderer and world passes once (most of a test's time under the sanitizers); every test starts from it
+// with no boat handed over.
 #include "ov_app/boats.hpp"
 
 #include "ov_app/figures_presenter.hpp"
@@ -12,6 +14,7 @@
 #include "ov_render/figures.hpp"
 #include "ov_render/hull_mask.hpp"
 #include "ov_render/mat4.hpp"
+#include "ov_render/models/groups.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -44,9 +47,41 @@ std::vector<ov_sim::view::BoatView> two_boats() {
   return list;
 }
 
-TEST(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
-  auto r = ov_render::testing::offscreen_renderer(64, 64);
-  ov_render::shots::ensure_world(*r);
+// Leaves the renderer as a new one stands for the boats: no figure pushed, no hull shape or hull counted, no
+// boats group.
+void clear_boats(ov_render::Renderer& r) {
+  ov_render::figures::clear_figures(ov_render::figures::renderer_figures(r).frame);
+  ov_render::hull_mask::HullMaskPass& mask = r.world.passes().hull_mask;
+  ov_render::hull_mask::set_hulls(mask, r.device, r.queue, {}, 0);
+  mask.shape_vertices = 0;
+  if (r.models) ov_render::models::remove_moving_group(r.models->state.groups, kBoatsGroup);
+}
+
+// One renderer of `Width` × `Height` with every world pass, shared by the suite's tests.
+template <std::uint32_t Width, std::uint32_t Height>
+class SharedRenderer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    renderer_ = ov_render::testing::offscreen_renderer(Width, Height).release();
+    ov_render::shots::ensure_world(*renderer_);
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+  }
+  void SetUp() override { clear_boats(*renderer_); }
+  void TearDown() override {
+    renderer_->device.poll(ov_gpu::PollType::Wait);
+    EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+  }
+
+  static inline ov_render::Renderer* renderer_ = nullptr;
+};
+
+using BoatsPresenter = SharedRenderer<64, 64>;
+
+TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
+  ov_render::Renderer* r = renderer_;
   models::ModelRegistry registry = models::new_registry(std::nullopt);
   BoatsView view = ready_view();
   const std::vector<ov_sim::view::BoatView> boats = two_boats();
@@ -57,7 +92,6 @@ TEST(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   in.views = views;
   in.registry = &registry;
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(*r);
-  ov_render::figures::clear_figures(drawn.frame);
 
   present_boats(view, *r, &registry, 2, in);
   EXPECT_TRUE(models_in(view)) << "the ready models were taken";
@@ -88,13 +122,10 @@ TEST(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   present_boats(view, *r, &registry, 0, in);
   EXPECT_EQ(mask.count, 0u);
   EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
-  r->device.poll(ov_gpu::PollType::Wait);
-  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
-TEST(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
-  auto r = ov_render::testing::offscreen_renderer(64, 64);
-  ov_render::shots::ensure_world(*r);
+TEST_F(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
+  ov_render::Renderer* r = renderer_;
   models::ModelRegistry registry = models::new_registry(std::nullopt);
   BoatsView view = ready_view();
   view.models.slots[2] = SlotDecoding{0};
@@ -115,9 +146,8 @@ TEST(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
 }
 
-TEST(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreHeld) {
-  auto r = ov_render::testing::offscreen_renderer(64, 64);
-  ov_render::shots::ensure_world(*r);
+TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreHeld) {
+  ov_render::Renderer* r = renderer_;
   ov_ecs::World world;
   world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
   auto& host = world.resource_mut<play::sim_host::SimHost>();
@@ -137,8 +167,6 @@ TEST(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreHel
   world.insert_resource(std::move(held));
   game::sync_water(world, *r, true);
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u) << "last frame's figure lists stand: no boat is pushed again";
-  r->device.poll(ov_gpu::PollType::Wait);
-  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 constexpr std::uint32_t kWidth = 160, kHeight = 120;
@@ -149,8 +177,10 @@ std::array<float, 2> pixel_of(const ov_render::Mat4& view_proj, const std::array
   return {(c[0] / c[3] * 0.5f + 0.5f) * kWidth, (0.5f - c[1] / c[3] * 0.5f) * kHeight};
 }
 
-TEST(BoatsPicture, ARowedBoatOnTheStreamShowsInWoodWhereItsHullProjects) {
-  auto r = ov_render::testing::offscreen_renderer(kWidth, kHeight);
+using BoatsPicture = SharedRenderer<kWidth, kHeight>;
+
+TEST_F(BoatsPicture, ARowedBoatOnTheStreamShowsInWoodWhereItsHullProjects) {
+  ov_render::Renderer* r = renderer_;
   testing::draw_boat_scene(*r, false);
   const auto water = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   const testing::BoatShot shot = testing::draw_boat_scene(*r, true);
@@ -188,12 +218,10 @@ TEST(BoatsPicture, ARowedBoatOnTheStreamShowsInWoodWhereItsHullProjects) {
   EXPECT_LE(at[0], hi[0]);
   EXPECT_GE(at[1], lo[1]);
   EXPECT_LE(at[1], hi[1]);
-  r->device.poll(ov_gpu::PollType::Wait);
-  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
-TEST(BoatsPicture, TheOarsMoveWithTheStroke) {
-  auto r = ov_render::testing::offscreen_renderer(kWidth, kHeight);
+TEST_F(BoatsPicture, TheOarsMoveWithTheStroke) {
+  ov_render::Renderer* r = renderer_;
   testing::draw_boat_scene(*r, true, 0.0);
   const auto catch_picture = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   testing::draw_boat_scene(*r, true, 1.1);
