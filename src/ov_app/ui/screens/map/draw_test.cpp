@@ -2,6 +2,7 @@
 
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/screens/map/interaction.hpp"
+#include "ov_base/testing/digest.hpp"
 #include "ov_platform/input.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -230,6 +232,99 @@ TEST(MapDraw, TheHeaderUnderTheMapTheSideTreeOverItWithTheCentreMarker) {
   ov::QuadList list;
   md::draw_map(map, list, 1);
   EXPECT_TRUE(std::ranges::none_of(list.quads, is_marker));
+}
+
+}  // namespace
+
+namespace {
+
+// A 4096 m realm with 200 places, all found, some heard of, two postings, spot labels with their danger, a
+// sack and the horse, at a zoom that names them all; the heading and the clock at 0, so that no sine of the
+// marker's differs between processors.
+mp::MapScreen busy_map() {
+  mp::MapScreen map;
+  map.realm = mp::MapRealm{0, 64};
+  map.realm_name = "Bench Vale";
+  static constexpr const char* kKinds[] = {"town", "village", "camp", "cave", "ruin", "shrine", "city", "waystone"};
+  std::vector<mp::model::Site> sites;
+  std::vector<mp::model::NamedPoint> waystones;
+  std::uint32_t h = 2166136261u;
+  for (std::uint32_t i = 0; i < 200; ++i) {
+    h = (h ^ i) * 16777619u;
+    const double x = 64 + (h % 3968), z = 64 + ((h >> 12) % 3968);
+    const std::string kind = kKinds[i % 8];
+    sites.push_back({x, z, "Place " + std::to_string(i), "", kind, static_cast<std::int32_t>(i % 4)});
+    if (kind == "waystone") waystones.push_back({x, z, "Stone " + std::to_string(i)});
+  }
+  map.places = mp::model::build_places(sites, waystones);
+  map.waystones = waystones;
+  map.model.place_found.assign(map.places.size(), 1);
+  map.model.found.assign(waystones.size(), 1);
+  map.model.found[1] = 0;
+  for (std::uint32_t i = 0; i < 200; i += 9) map.model.rumoured.push_back(i);
+  mp::model::PostingView posting;
+  posting.title = "Wolves at the mill";
+  posting.x = 1800;
+  posting.z = 2100;
+  posting.radius = 240;
+  mp::model::PostingView bounty = posting;
+  bounty.title = "Wanted: Odo";
+  bounty.bounty = true;
+  bounty.id = 7;
+  map.model.postings = {posting, bounty};
+  map.model.spot_labels = {{"Greyfen", 2400, 1500, true, 2}, {"Ash Hollow", 900, 3100, false, 0}};
+  map.sacks = {{2100, 2000, false}};
+  map.horse = std::array<double, 2>{2000, 2080};
+  map.player = mp::MapPlayer{2048, 2048, 0};
+  map.fog.side = 512;
+  map.fog.cells.assign(std::size_t{512} * 512, 0);
+  for (std::size_t k = 0; k < map.fog.cells.size(); k += 3) map.fog.cells[k] = 1;
+  map.fog.shown = mp::fog::FogWindow{0, 0, 512};
+  map.zoom = 0.2;
+  mp::reset_for_opening(map, 0);
+  const ov_platform::input::InputFrame nothing;
+  mp::map_screen(map, {.input = &nothing, .screen_size = {1280, 800}, .dt = 1.0f / 60});
+  map.clock = 0;
+  return map;
+}
+
+// Every field of every quad but the sketched rings' dots, whose places come from the processor's own sines
+// (their count and colours go in; their wobble has tests of its own above).
+std::uint64_t quads_digest(const ov::QuadList& list) {
+  ov_base::testing::Digest d;
+  for (const ov::OverlayQuad& q : list.quads) {
+    const bool dot = q.kind == static_cast<std::uint32_t>(ov::QuadKind::Circle) && q.color2 == 0 && q.a == 0 &&
+                     (q.color == rgba(0x782814D9) || q.color == rgba(0x1E3C82E6) || q.color == rgba(0x961E14E6));
+    d.word(q.kind);
+    d.word(q.color);
+    if (dot) continue;
+    for (const float v : q.rect) d.number(v);
+    for (const float v : q.uv) d.number(v);
+    d.word(q.color2);
+    d.number(q.a);
+    d.number(q.b);
+    d.word(q.layer);
+    for (const float v : q.clip) d.number(v);
+  }
+  d.word(list.quads.size());
+  return d.value();
+}
+
+// The quads of a busy map, pinned bit for bit (3,601 of them at either scale): a faster drawing must push the
+// very same list.
+TEST(MapDraw, ABusyMapPushesThePinnedQuads) {
+  const mp::MapScreen map = busy_map();
+  const struct {
+    float scale;
+    std::uint64_t digest;
+  } cases[] = {{1.0f, 0x82b73f9729dfea93u}, {1.25f, 0xd8dfc32a3acc3d85u}};
+  for (const auto& c : cases) {
+    ov::QuadList list;
+    md::draw_map(map, list, c.scale);
+    EXPECT_EQ(list.quads.size(), 3601u) << "at scale " << c.scale;
+    EXPECT_EQ(quads_digest(list), c.digest) << "at scale " << c.scale << ": digest 0x" << std::hex
+                                            << quads_digest(list);
+  }
 }
 
 }  // namespace
