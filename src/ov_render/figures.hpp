@@ -1,6 +1,7 @@
 // This file defines the recording of figure draws (the skinned, animated meshes of people, beasts, horses
 // and held items): the camera draws of layer 0 into the depth prepass and into the pass "figures"
-// (`draw_camera`, `record_figures_pass`), and the motion-vector draws of chosen layers (`draw_motion`), the
+// (`draw_camera`, `record_figures_pass`), the sun-shadow draws of layer 1 into the near cascade
+// (`draw_shadow`, one of the renderer's shadow casters), and the motion-vector draws of chosen layers (`draw_motion`), the
 // view model's in their own pass "velocity held" (`record_velocity_held`).
 //
 // `Figures` holds what recording reads: the draw list the figure preparation writes, the uploaded figure
@@ -18,6 +19,8 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/figures_frame.hpp"
+#include "ov_render/frame_input.hpp"
+#include "ov_render/shadow_plan.hpp"
 
 #include <array>
 #include <cstdint>
@@ -66,7 +69,10 @@ struct FigurePipelines {
   // The view model's: layer 2 (back faces culled), layer 3 (mirrored: front faces culled), and both layers of
   // a double-sided sheet; each writes depth and tests greater or equal.
   std::array<ov_gpu::RenderPipeline, 3> held;
+  // The studio's by variant: lit in one draw, depth written and tested greater or equal.
+  std::array<ov_gpu::RenderPipeline, 2> studio;
   ov_gpu::RenderPipeline velocity;  // "figures velocity"
+  ov_gpu::RenderPipeline shadow;    // "figures shadow": depth only, less, both sides
 };
 
 // What the figure shader's pipelines share: the layouts, the sheets' sampler and white texel, and the two
@@ -77,6 +83,7 @@ struct FigureResources {
   ov_gpu::BindGroupLayout motion_layout;  // "figure palettes, now and before": this frame's at 0, last frame's at 1
   ov_gpu::PipelineLayout layout;
   ov_gpu::PipelineLayout velocity_layout;  // "figures velocity": the view, an empty group 1, both palettes
+  ov_gpu::PipelineLayout shadow_layout;    // "figures shadow": the shadow caster view, material, palettes
   ov_gpu::Sampler sampler;
   ov_gpu::Texture white;
   ov_gpu::TextureView white_view;
@@ -104,10 +111,12 @@ struct Figures {
 // The figure text after the prelude (entry points `fs_main` and `fs_depth` over one vertex stage).
 std::string_view figure_text();
 
-// Makes the figure pipelines (depth prepass and colour on the prepass's depth, single- and double-sided), the
-// layouts, sampler, white texel, palette buffers of 1024 rows and instance buffers of 256 records.
+// Makes the figure pipelines (depth prepass and colour on the prepass's depth, single- and double-sided; the
+// view model's, the studio's, the motion vectors' and the sun shadow's), the layouts, sampler, white texel,
+// palette buffers of 1024 rows and instance buffers of 256 records.
 void make_pipelines(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                    const ov_gpu::BindGroupLayout& frame_view_layout, std::uint16_t anisotropy);
+                    const ov_gpu::BindGroupLayout& frame_view_layout,
+                    const ov_gpu::BindGroupLayout& shadow_view_layout, std::uint16_t anisotropy);
 
 // Plans the frame's figures against the view and uploads them: the palette into the other palette buffer (grown
 // to a power of two when short), the instance records into the two instance buffers (likewise), one item a
@@ -140,14 +149,25 @@ FigureTally draw_camera(const Figures& figures, ov_gpu::RenderPass& pass, Camera
 FigureTally record_figures_pass(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Figures& figures);
 
 // The renderer's figure record with its pipelines, made on first use (a renderer that never draws a figure
-// never compiles the figure shader); the sheets' sampler takes the land detail's anisotropy.
+// never compiles the figure shader); the sheets' sampler takes the land detail's anisotropy. Making them adds
+// the figures' draws to the renderer's sun-shadow casters (the near cascade).
 Figures& renderer_figures(Renderer& renderer);
+
+// The planning view of a frame: its camera, and the near cascade of its shadow plan when it has one.
+PlanView plan_view(const FrameCamera& camera, const shadow::CascadePlan* plan);
 
 // The renderer's frame steps for figures: `prepare` before the passes (nothing until the figure pipelines are
 // made), and the depth prepass and the pass "figures" when no model record draws them in its own passes.
 void prepare_figures(Renderer& renderer, const PlanView& view);
 void record_depth_figures(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 void record_figures_alone(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+
+// True when some item has layer 1 (the near sun-shadow cascade).
+bool has_shadow_items(const Figures& figures);
+
+// The sun-shadow draws of layer 1 into an open cascade pass whose group 0 is bound to the near cascade's
+// caster view, with "figures shadow". Nothing without such items or before the pipelines are made.
+FigureTally draw_shadow(const Figures& figures, ov_gpu::RenderPass& pass);
 
 // True when some item has layer 2 or 3 (the view model).
 bool has_held_items(const Figures& figures);

@@ -163,6 +163,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
   frame.motion_rows_now.clear();
   frame.occurrences.clear();
 
+  const bool gather = view.shadow_views != 0 && (view.shadow_mask & 1u) != 0;
   std::uint64_t visible = 0;
   // The three tables are read in an order their slots do not follow: the slots of a figure a few places ahead
   // are fetched while this one is planned (its identity taken as the first of its key, as nearly always).
@@ -201,10 +202,19 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     for (const Plane& p : planes) {
       if (p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[3] < -r) main = false;
     }
-    if (!main) continue;  // the near sun-shadow view's casters join with the figure shadow pipeline
-    visible += 1;
+    // A caster too small for two texels of the near cascade would only flicker there.
+    bool caster = gather && r >= 2.0f * view.shadow_unit;
+    if (caster) {
+      for (const Row& p : view.shadow_planes) {
+        if (p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[3] < -r) caster = false;
+      }
+    }
+    if (!main && !caster) continue;
+    if (main) visible += 1;
     const LevelChoice level = choose_level(sheet.distances, sheet.draw_distance, d);
     const bool settled = level.t >= 1.0f || level.a == level.b;
+    // The caster's level: the one that dominates the cross-fade.
+    const std::uint32_t dominant = level.t >= 0.5f ? level.b : level.a;
 
     GpuFigure now;
     now.rows = rows_of(m);
@@ -228,12 +238,23 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
       g.flags = (f.motion_key & 0xFFFFFFu) + fade_bits(fade);
       frame.batches[{0, f.sheet, primitive}].emplace_back(g, before);
     };
+    // A shadow is drawn whole (no fade) and has no motion of its own.
+    const auto cast = [&](std::uint32_t primitive) {
+      GpuFigure g = now;
+      g.flags = f.motion_key & 0xFFFFFFu;
+      GpuBefore still;
+      still.rows = now.rows;
+      still.bone_start = kPaletteSame;
+      frame.batches[{1, f.sheet, primitive}].emplace_back(g, still);
+    };
     const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
     for (std::size_t k = 0; k < part_count; ++k) {
       if (((f.parts >> k) & 1u) == 0) continue;
       const std::vector<std::uint32_t>& list = sheet.parts[k];
       if (list.empty()) continue;
       const std::size_t last = list.size() - 1;
+      if (caster && dominant <= levels) cast(list[std::min<std::size_t>(last, dominant + 1)]);
+      if (!main) continue;
       const auto primitive_at = [&](std::uint32_t l) -> std::optional<std::uint32_t> {
         if (l > levels) return std::nullopt;
         return list[std::min<std::size_t>(last, l)];

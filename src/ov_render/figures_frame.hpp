@@ -204,15 +204,24 @@ std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, 
 std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
                           std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key);
 
-// The main view as planning reads it.
+// The main view as planning reads it, and the sun-shadow views of the frame: the first is the near cascade,
+// the only one figures cast into (its six box planes, inside when dot(normal, p) + distance >= 0, and its
+// metres a texel). Casters are gathered only when there is a shadow view and bit 0 of the mask (the near
+// cascade drawn this frame) is set.
 struct PlanView {
   Matrix view_proj{};
   std::array<float, 3> eye{};
   std::array<double, 3> origin{};
+  std::array<Row, 6> shadow_planes{};
+  float shadow_unit = 0.0f;
+  std::uint64_t shadow_views = 0;
+  std::uint8_t shadow_mask = 0;
 };
 
 // Culls, picks levels, matches motion and fills `draws`, `gpu_now` and `gpu_before`; returns the number of
-// figures visible in the main view.
+// figures visible in the main view. A figure whose bounding sphere lies in the near shadow cascade and spans
+// at least two of its texels casts (draw kind 1) at one level coarser than it is seen, whether or not the
+// main view sees it.
 std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view);
 
 // The level-of-detail choice of a figure at `distance` (over its scale): levels a and b and the share t of b.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -152,6 +154,96 @@ TEST(FigureFrame, PlanningMatchesRanksAcrossFramesAndFadesTheFarBand) {
   EXPECT_EQ(plan_figures(frame, view), 0u);
   EXPECT_TRUE(frame.draws.empty());
   EXPECT_EQ(frame.stats.palette_bytes, 32u);
+}
+
+// The near sun-shadow cascade as an axis-aligned box: |x| ≤ 20, |y| ≤ 20, −60 ≤ z ≤ 10, `unit` metres a texel.
+PlanView with_shadow_box(PlanView v, float unit) {
+  v.shadow_planes = {Row{1, 0, 0, 20}, Row{-1, 0, 0, 20}, Row{0, 1, 0, 20},
+                     Row{0, -1, 0, 20}, Row{0, 0, 1, 60},  Row{0, 0, -1, 10}};
+  v.shadow_unit = unit;
+  v.shadow_views = 3;
+  v.shadow_mask = 1;
+  return v;
+}
+
+// Casters: a figure in the near cascade casts one level coarser than the level that dominates its
+// cross-fade, whole and without motion, whether the main view sees it or not; too small a figure, one past
+// the cascade, a frame without shadow views or without the near cascade drawn, or one at the draw distance
+// casts nothing.
+TEST(FigureFrame, FiguresInTheNearCascadeCastOneLevelCoarserThanTheyAreSeen) {
+  struct Case {
+    const char* name;
+    Row at;             // translation
+    float unit = 0.03f;  // metres a shadow texel
+    std::uint64_t views = 3;
+    std::uint8_t mask = 1;
+    std::uint8_t shadow_only = 0;
+    std::uint64_t visible;
+    std::vector<std::uint32_t> main;  // primitives drawn in the main view
+    std::vector<std::uint32_t> cast;  // primitives cast
+  };
+  // Levels at 22 m: the cross-fade band is [21.12, 22.88); a quarter into it level 0 dominates, past its
+  // middle level 1 does.
+  const float quarter = 0.96f * 22.0f + 0.25f * 0.08f * 22.0f;
+  const std::vector<Case> cases{
+      {"near, settled at level 0", {0, 0, -5, 1}, 0.03f, 3, 1, 0, 1, {0}, {1}},
+      {"a quarter into the fade", {0, 0, -quarter, 1}, 0.03f, 3, 1, 0, 1, {1, 0}, {1}},
+      {"past the middle of the fade", {0, 0, -22.2f, 1}, 0.03f, 3, 1, 0, 1, {1, 0}, {2}},
+      {"behind the eye, in the cascade", {0, 0, 5, 1}, 0.03f, 3, 1, 0, 0, {}, {1}},
+      {"seen, past the cascade's side", {25, 0, -40, 1}, 0.03f, 3, 1, 0, 1, {1}, {}},
+      {"two texels exactly", {0, 0, -5, 1}, 0.5f, 3, 1, 0, 1, {0}, {1}},
+      {"under two texels", {0, 0, -5, 1}, 0.6f, 3, 1, 0, 1, {0}, {}},
+      {"no shadow views", {0, 0, -5, 1}, 0.03f, 0, 1, 0, 1, {0}, {}},
+      {"the near cascade not drawn", {0, 0, -5, 1}, 0.03f, 3, 6, 0, 1, {0}, {}},
+      {"shadow only", {0, 0, -5, 1}, 0.03f, 3, 1, 1, 0, {}, {1}},
+  };
+  for (const Case& c : cases) {
+    FigureFrame frame;
+    frame.sheets[1] = one_part_sheet(0, {22.0f}, 3);
+    PlanView view = with_shadow_box(view_along_minus_z(), c.unit);
+    view.shadow_views = c.views;
+    view.shadow_mask = c.mask;
+    Columns place = kPlace;
+    place[3] = c.at;
+    push_figure(frame, 1, 1, place, {}, nullptr, 0x1234567);
+    frame.instances.back().shadow_only = c.shadow_only;
+    EXPECT_EQ(plan_figures(frame, view), c.visible) << c.name;
+    std::vector<std::uint32_t> main, cast;
+    for (const FigureDraw& d : frame.draws) {
+      ASSERT_TRUE(d.kind == 0 || d.kind == 1) << c.name;
+      ASSERT_EQ(d.end - d.first, 1u) << c.name;
+      (d.kind == 0 ? main : cast).push_back(d.primitive);
+      if (d.kind != 1) continue;
+      const GpuFigure& g = frame.gpu_now[d.first];
+      EXPECT_EQ(g.flags, 0x234567u) << c.name << ": whole, the motion key's low 24 bits";
+      EXPECT_EQ(g.bone_start, kNone) << c.name;
+      EXPECT_EQ(frame.gpu_before[d.first].rows, g.rows) << c.name;
+      EXPECT_EQ(frame.gpu_before[d.first].bone_start, kPaletteSame) << c.name;
+    }
+    std::sort(main.begin(), main.end(), std::greater<>());
+    EXPECT_EQ(main, c.main) << c.name;
+    EXPECT_EQ(cast, c.cast) << c.name;
+    EXPECT_EQ(frame.stats.shadow_batches, c.cast.size()) << c.name;
+    EXPECT_EQ(frame.stats.shadow_instances, c.cast.size()) << c.name;
+    EXPECT_EQ(frame.stats.main_instances, c.main.size()) << c.name;
+  }
+  // At the draw distance a figure counts as visible but neither draws nor casts; a sheet of one level casts
+  // that level.
+  FigureFrame frame;
+  frame.sheets[1] = one_part_sheet(0, {22.0f}, 3);
+  frame.sheets[2] = one_part_sheet(0, {}, 1);
+  PlanView deep = with_shadow_box(view_along_minus_z(), 0.03f);
+  deep.shadow_planes[4] = Row{0, 0, 1, 200};
+  Columns far = kPlace;
+  far[3] = {0, 0, -150, 1};
+  push_figure(frame, 1, 1, far, {}, nullptr, 3);
+  EXPECT_EQ(plan_figures(frame, deep), 1u);
+  EXPECT_TRUE(frame.draws.empty());
+  clear_figures(frame);
+  push_figure(frame, 2, 1, kPlace, {}, nullptr, 3);
+  plan_figures(frame, deep);
+  ASSERT_EQ(frame.draws.size(), 2u);
+  EXPECT_EQ(frame.draws[1], (FigureDraw{2, 0, 1, 1, 2}));
 }
 
 // The view model's pieces: carried into render space by the view-model frame, never culled, always at the

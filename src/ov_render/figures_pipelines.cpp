@@ -143,13 +143,36 @@ ov_gpu::RenderPipeline held_pipeline(const ov_gpu::Device& device, const ov_gpu:
   return device.create_render_pipeline(d);
 }
 
+// A studio pipeline: lit in one draw, depth written and tested greater or equal, as a portrait has no prepass.
+ov_gpu::RenderPipeline studio_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,
+                                       const ov_gpu::ShaderModule& module, bool double_sided) {
+  return held_pipeline(device, layout, module, double_sided ? ov_gpu::CullMode::None : ov_gpu::CullMode::Back);
+}
+
+// "figures shadow": depth only into a sun-shadow cascade (cleared to 1, nearer is less), both sides, the
+// fragment stage kept for its cut and alpha cutoff.
+ov_gpu::RenderPipeline shadow_pipeline(const ov_gpu::Device& device, const ov_gpu::PipelineLayout& layout,
+                                       const ov_gpu::ShaderModule& module) {
+  ov_gpu::RenderPipelineDescriptor d;
+  d.label = "figures shadow";
+  d.layout = layout;
+  d.module = module;
+  d.entry = "fs_shadow";
+  d.buffers = figure_buffers();
+  d.cull_mode = ov_gpu::CullMode::None;
+  d.depth_stencil =
+      ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, true, ov_gpu::CompareFunction::Less};
+  d.depth_fragment = true;
+  return device.create_render_pipeline(d);
+}
 
 std::uint64_t grown(std::uint64_t need) { return std::bit_ceil(std::max<std::uint64_t>(need, 1)); }
 
 }  // namespace
 
 void make_pipelines(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                    const ov_gpu::BindGroupLayout& frame_view_layout, std::uint16_t anisotropy) {
+                    const ov_gpu::BindGroupLayout& frame_view_layout,
+                    const ov_gpu::BindGroupLayout& shadow_view_layout, std::uint16_t anisotropy) {
   FigureResources res;
   ov_gpu::BindGroupLayoutDescriptor material{"figure material", {}};
   const ShaderStage both = ShaderStage::Vertex | ShaderStage::Fragment;
@@ -170,6 +193,8 @@ void make_pipelines(Figures& figures, const ov_gpu::Device& device, const ov_gpu
   res.velocity_layout =
       device.create_pipeline_layout({"figures velocity", {frame_view_layout, no_material, res.motion_layout}});
   figures.no_material = device.create_bind_group({"figures velocity, no material", no_material, {}});
+  res.shadow_layout =
+      device.create_pipeline_layout({"figures shadow", {shadow_view_layout, res.material_layout, res.palette_layout}});
   res.sampler = picture_sampler(device, "figure sheets", anisotropy);
   res.white = device.create_texture({.label = "figure white",
                                      .size = {1, 1, 1},
@@ -194,7 +219,10 @@ void make_pipelines(Figures& figures, const ov_gpu::Device& device, const ov_gpu
   figures.pipelines.held = {held_pipeline(device, res.layout, module, ov_gpu::CullMode::Back),
                             held_pipeline(device, res.layout, module, ov_gpu::CullMode::Front),
                             held_pipeline(device, res.layout, module, ov_gpu::CullMode::None)};
+  figures.pipelines.studio = {studio_pipeline(device, res.layout, module, false),
+                              studio_pipeline(device, res.layout, module, true)};
   figures.pipelines.velocity = velocity_pipeline(device, res.velocity_layout, module);
+  figures.pipelines.shadow = shadow_pipeline(device, res.shadow_layout, module);
   figures.resources = std::move(res);
   make_palette_groups(figures, device);
   figures.frame_slot = 0;
@@ -237,9 +265,31 @@ std::uint64_t prepare(Figures& figures, const ov_gpu::Device& device, const ov_g
 Figures& renderer_figures(Renderer& renderer) {
   if (!renderer.figures.resources) {
     make_pipelines(renderer.figures, renderer.device, renderer.queue, renderer.frame_view_layout,
-                   terrain::picture_anisotropy(ground_detail(renderer)));
+                   renderer.shadow_caster_view_layout, terrain::picture_anisotropy(ground_detail(renderer)));
+    // The figures join the sun-shadow casters once, into the near cascade only.
+    Renderer* owner = &renderer;
+    renderer.shadow_casters.push_back([owner](ov_gpu::RenderPass& pass, std::size_t cascade) {
+      if (cascade == 0) draw_shadow(owner->figures, pass);
+    });
   }
   return renderer.figures;
+}
+
+PlanView plan_view(const FrameCamera& camera, const shadow::CascadePlan* plan) {
+  PlanView view;
+  std::copy(camera.view_proj.begin(), camera.view_proj.end(), view.view_proj.begin());
+  view.eye = camera.eye;
+  view.origin = camera.origin;
+  if (plan != nullptr) {
+    const shadow::PlanEntry& near = plan->entries[0];
+    for (std::size_t i = 0; i < near.planes.size(); ++i) {
+      std::copy(near.planes[i].begin(), near.planes[i].end(), view.shadow_planes[i].begin());
+    }
+    view.shadow_unit = near.range[3];
+    view.shadow_views = shadow::kCascades;
+    view.shadow_mask = plan->redraw;
+  }
+  return view;
 }
 
 void prepare_figures(Renderer& renderer, const PlanView& view) {

@@ -127,7 +127,9 @@ class FigurePipelineStates : public ::testing::Test {
 // The table of the figure pipelines: per pipeline its fragment stage's effect, culling, depth test and writes.
 // Depth prepass (fs_depth, greater or equal, writes depth, no colour), colour on the prepass (fs_main, equal, no
 // depth writes), the view model's (fs_main, greater or equal, depth and colour; back, front and no culling),
-// the motion vectors (fs_velocity, no culling, equal, no depth writes).
+// the studio's (fs_main, greater or equal, depth and colour; back and no culling), the motion vectors
+// (fs_velocity, no culling, equal, no depth writes). The sun shadow's draws into a cascade (the shadow picture
+// tests).
 TEST_F(FigurePipelineStates, EachPipelineCullsTestsAndWritesAsItsRowSays) {
   const FigurePipelines& p = r->figures.pipelines;
   const auto with = [&](const ov_gpu::RenderPipeline& pipeline) {
@@ -147,6 +149,8 @@ TEST_F(FigurePipelineStates, EachPipelineCullsTestsAndWritesAsItsRowSays) {
       {"view model", with(p.held[0]), {kFront, kFront, kFront}},
       {"mirrored view model", with(p.held[1]), {kBack, kBack, kBack}},
       {"view model, double-sided", with(p.held[2]), {kBoth, kBoth, kBoth}},
+      {"studio, single-sided", with(p.studio[0]), {kFront, kFront, kFront}},
+      {"studio, double-sided", with(p.studio[1]), {kBoth, kBoth, kBoth}},
       {"motion vectors",
        [](ov_gpu::RenderPass& pass) {
          constexpr std::array<std::uint8_t, 1> kCamera{0};

@@ -7,7 +7,8 @@ namespace {
 // The figure text after the prelude. Vertex stage: hiding by the look's shows row, skinning from the palette,
 // tints with the figure's variation, the animal coat, the coat of arms (its rows after the coat's when the
 // look has both), the fade word, the vertex colour. Fragment stages: `fs_main` (lit), `fs_depth` (coverage
-// only); both take the base colour as the sampled texture × the material's colour × the vertex colour.
+// only), `fs_shadow` (a sun-shadow caster: coverage without the fade); all take the base colour as the sampled
+// texture × the material's colour × the vertex colour.
 //
 // The velocity pipeline's text (`OV_ENTRY_fs_velocity`) has no material group and reads both palettes: its
 // vertex stage (`vs_velocity`) places the vertex as the others do, through the same functions, so that its
@@ -230,7 +231,9 @@ layout(location = 7) in vec2 v_tab;
 layout(location = 8) flat in vec4 v_fade;
 layout(location = 9) flat in uint v_bits;
 layout(location = 10) in vec4 v_colour;
+#ifndef OV_ENTRY_fs_shadow
 layout(location = 0) out vec4 out_colour;
+#endif
 
 // Which side of the arms field a point (u, v) in [0, 1]² lies on: 1 the second tint.
 float field_side(uint division, vec2 t) {
@@ -261,6 +264,16 @@ float coat_noise(vec3 p) {
              w.z);
 }
 
+#ifdef OV_ENTRY_fs_shadow
+// A sun-shadow caster keeps what its cut and the alpha cutoff keep: a fading level casts whole, and the
+// texel is taken without the view's mip bias, which a shadow map does not share.
+void main() {
+  if ((v_bits & 1u) != 0u) discard;
+  vec2 uv = vec2(v_world_u.w, v_normal_v.w);
+  vec4 colour = texture(sampler2D(base_tex, base_sampler), uv) * material.base_color * v_colour;
+  if (colour.a < material.params.x) discard;
+}
+#else
 void main() {
   vec3 world = v_world_u.xyz;
   vec3 dwx = dFdx(world);
@@ -322,6 +335,7 @@ void main() {
   out_colour = vec4(world_air(c, world), 1.0);
 #endif
 }
+#endif
 #endif
 #endif
 )";

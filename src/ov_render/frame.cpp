@@ -174,7 +174,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   mirror::plan_frame_mirror(renderer, input);
   clock.span("mirror plan");
   prepare_models(renderer, input, plan ? &*plan : nullptr);
-  figures::prepare_figures(renderer, {input.camera.view_proj, input.camera.eye, input.camera.origin});
+  figures::prepare_figures(renderer, figures::plan_view(input.camera, plan ? &*plan : nullptr));
   clock.span("models prepare");
 
   // Recording.

@@ -102,30 +102,29 @@ void upload_plan(Renderer& renderer, StudioPasses& p, const figures::FigureResou
   }
 }
 
-// The figure draws of studio `n`: every draw of kind 4 + n, first into the depth, then lit on that depth.
+// The figure draws of studio `n`: every draw of kind 4 + n, lit with the studio pipelines, which write and
+// test depth in the same draw (a portrait has no prepass).
 std::uint32_t draw_figures(const figures::Figures& drawn, const StudioPasses& p, ov_gpu::RenderPass& pass,
                            std::uint32_t n) {
   std::uint32_t draws = 0;
   pass.set_vertex_buffer(1, p.instances);
   timing::set_bind_group(pass, 2, p.palette_group);
-  for (const bool depth : {true, false}) {
-    for (const figures::FigureDraw& d : p.plan.draws) {
-      if (d.kind != 4 + n) continue;
-      const auto found = drawn.models.find(static_cast<std::int32_t>(d.sheet));
-      if (found == drawn.models.end()) ov_base::fatal("no entry found for key");
-      const figures::FigureModel& model = found->second;
-      if (d.primitive >= model.parts.size()) {
-        ov_base::fatal("index out of bounds: the len is {} but the index is {}", model.parts.size(), d.primitive);
-      }
-      const std::uint32_t variant = model.variant != 0 ? 1 : 0;
-      timing::set_pipeline(pass, depth ? drawn.pipelines.depth[variant] : drawn.pipelines.opaque[variant]);
-      timing::set_bind_group(pass, 1, model.material);
-      figures::bind_model(pass, model);
-      const figures::FigurePart& part = model.parts[d.primitive];
-      timing::draw_indexed(pass, part.first_index, part.first_index + part.index_count, part.base_vertex, d.first,
-                           d.end);
-      draws += 1;
+  for (const figures::FigureDraw& d : p.plan.draws) {
+    if (d.kind != 4 + n) continue;
+    const auto found = drawn.models.find(static_cast<std::int32_t>(d.sheet));
+    if (found == drawn.models.end()) ov_base::fatal("no entry found for key");
+    const figures::FigureModel& model = found->second;
+    if (d.primitive >= model.parts.size()) {
+      ov_base::fatal("index out of bounds: the len is {} but the index is {}", model.parts.size(), d.primitive);
     }
+    const std::uint32_t variant = model.variant != 0 ? 1 : 0;
+    timing::set_pipeline(pass, drawn.pipelines.studio[variant]);
+    timing::set_bind_group(pass, 1, model.material);
+    figures::bind_model(pass, model);
+    const figures::FigurePart& part = model.parts[d.primitive];
+    timing::draw_indexed(pass, part.first_index, part.first_index + part.index_count, part.base_vertex, d.first,
+                         d.end);
+    draws += 1;
   }
   return draws;
 }

@@ -50,7 +50,8 @@
 // picture at half the display's size beside that picture's supersampled reference (384 × 192 where the test libraries
 // are built, the twins' run of the same frames below); "temporal-passes" (where the test libraries are built) at 768 ×
 // 288 the upscaler's passes on the GPU above their twins' run below, and there "vendor-blit" is the blit's output
-// beside its twin's picture.
+// beside its twin's picture, and "figure-shadow" at 256 × 256 the skinned strip standing in the sun on lit ground,
+// casting its shadow through the figures' shadow pipeline (`ov_render/testing/figure_shadow_scene.hpp`).
 //
 //   render_shots light light.png   # exit 0 with the picture written
 //
@@ -63,6 +64,7 @@
 #include "ov_render/temporal/shots.hpp"
 #include "support/png_file.hpp"
 #ifdef OV_TWIN_SHOTS
+#include "ov_render/testing/figure_shadow_scene.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/temporal_frames.hpp"
 #include "ov_render/testing/temporal_twin.hpp"
@@ -116,6 +118,26 @@ int framegen_shot(ov_render::Renderer& r, const char* png_path) {
     }
   }
   if (!ov_tools::write_png(png_path, kWidth * 3, kHeight, 3, rgb)) {
+    std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
+    return 2;
+  }
+  return 0;
+}
+
+// The renderer's "hdr scene" as an sRGB PNG.
+int scene_png(ov_render::Renderer& r, const char* png_path) {
+  const auto texels = ov_render::shots::read_rgba16f(r, r.hdr_scene);
+  if (texels.empty()) {
+    std::fprintf(stderr, "render_shots: the picture could not be read back\n");
+    return 2;
+  }
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(texels.size() * 3);
+  for (const auto& t : texels) {
+    for (int k = 0; k < 3; ++k) rgb.push_back(ov_render::shots::srgb_byte(t[k]));
+  }
+  const auto size = r.hdr_scene.size();
+  if (!ov_tools::write_png(png_path, size.width, size.height, 3, rgb)) {
     std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
     return 2;
   }
@@ -317,6 +339,7 @@ int run(const char* scene, const char* png_path) {
               std::string_view(scene) == "solids"
           ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
       : std::string_view(scene) == "temporal-passes" ? std::pair<std::uint32_t, std::uint32_t>{64, 48}
+      : std::string_view(scene) == "figure-shadow"   ? std::pair<std::uint32_t, std::uint32_t>{256, 256}
       : std::string_view(scene) == "boats" || std::string_view(scene) == "market"
           ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
       : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
@@ -333,6 +356,10 @@ int run(const char* scene, const char* png_path) {
 #ifdef OV_TWIN_SHOTS
   if (std::string_view(scene) == "temporal-passes") return temporal_passes_png(r, png_path);
   if (std::string_view(scene) == "vendor-blit") return vendor_blit_png(r, png_path);
+  if (std::string_view(scene) == "figure-shadow") {
+    ov_render::testing::draw_figure_shadow_scene(r, {.look = ov_render::shots::Look::Lit});
+    return scene_png(r, png_path);
+  }
 #endif
 #ifdef OV_WATER_SHOT
   if (portraits) {
@@ -474,22 +501,7 @@ int run(const char* scene, const char* png_path) {
     }
     return 0;
   }
-  const auto texels = ov_render::shots::read_rgba16f(r, r.hdr_scene);
-  if (texels.empty()) {
-    std::fprintf(stderr, "render_shots: the picture could not be read back\n");
-    return 2;
-  }
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(texels.size() * 3);
-  for (const auto& t : texels) {
-    for (int k = 0; k < 3; ++k) rgb.push_back(ov_render::shots::srgb_byte(t[k]));
-  }
-  const auto size = r.hdr_scene.size();
-  if (!ov_tools::write_png(png_path, size.width, size.height, 3, rgb)) {
-    std::fprintf(stderr, "render_shots: cannot write %s\n", png_path);
-    return 2;
-  }
-  return 0;
+  return scene_png(r, png_path);
 }
 
 }  // namespace
