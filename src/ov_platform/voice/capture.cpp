@@ -21,6 +21,17 @@ bool BlockQueue::take(audio::SampleBlock& block) {
   return true;
 }
 
+bool EchoBuffer::take_block(std::span<float, kBlock> out) {
+  if (samples_.size() < kBlock) return false;
+  std::copy_n(samples_.begin(), kBlock, out.begin());
+  samples_.erase(samples_.begin(), samples_.begin() + kBlock);
+  return true;
+}
+
+void EchoBuffer::cap() {
+  if (samples_.size() > kMax) samples_.erase(samples_.begin(), samples_.end() - kKept);
+}
+
 float frame_level_db(std::span<const float> frame) {
   float sum = 0.0f;
   for (const float s : frame) sum += s * s;

@@ -6,6 +6,7 @@
 //   Parker          how the data callbacks and the owner wake the microphone thread (at most 100 ms sleeps)
 //   BlockQueue      the capture queue: 256 mono blocks from the data callback to the thread, never waited on
 //   MicCallback     the data callback: device samples of any supported format to mono float blocks
+//   EchoBuffer      the echo reference at 48 000 Hz waiting for the canceller, capped at 3 840 samples
 //   FrameGate       the frame decision: level, Always / Gated / Mute, pre-roll and hang-over
 //
 // Names: the voice step's "level", "speaking", `Silent` / `All` and `Capturing` are this control block's
@@ -143,6 +144,31 @@ class MicCallback {
   BlockQueue* queue_;  // borrowed from the microphone thread, which outlives the stream
   Parker* wake_;       // likewise
   std::size_t channels_;
+};
+
+// The echo reference at 48 000 Hz that the canceller has not had yet, owned by the microphone thread. The
+// thread gives the canceller one block of 480 beside each microphone block while the buffer holds that many,
+// and caps it after each iteration: past 3 840 samples (80 ms) only the newest 1 920 (40 ms) stay. So a
+// reference that runs ahead of the microphone (a stalled microphone, an output clock faster than the input's)
+// neither grows without bound nor lags far behind what the microphone hears now.
+class EchoBuffer {
+ public:
+  static constexpr std::size_t kMax = 3840;   // samples at most after an iteration
+  static constexpr std::size_t kKept = 1920;  // samples kept of a buffer that held more
+
+  EchoBuffer() { samples_.reserve(4096); }
+
+  // Where the echo resampler appends the reference's new samples.
+  std::vector<float>& input() { return samples_; }
+  // Moves the oldest 480 samples into `out`; false, and nothing moved, while fewer are held.
+  bool take_block(std::span<float, kBlock> out);
+  // The end of an iteration: a buffer of more than `kMax` samples keeps its newest `kKept`.
+  void cap();
+
+  std::span<const float> samples() const { return samples_; }
+
+ private:
+  std::vector<float> samples_;  // oldest first
 };
 
 // The level of a frame: 10 log10 of its mean square (summed in floats), -90 when that is at most 1e-9.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov_platform::voice {
@@ -82,6 +84,51 @@ TEST(BlockQueue, DropsBlocksPastItsRoomUntilDrained) {
   EXPECT_TRUE(queue.take(out));
   EXPECT_TRUE(queue.offer(block));
   EXPECT_EQ(drain(queue).size(), BlockQueue::kCapacity);
+}
+
+// A far end that plays faster than the microphone delivers (768 samples of reference for each microphone block
+// of 480), with a stretch where the microphone stalls altogether: after every iteration the buffer holds at most
+// 3 840 samples, and they are the newest the far end sent, so the canceller's blocks never fall behind it.
+TEST(EchoBuffer, AReferenceRunningAheadOfTheMicrophoneKeepsOnlyItsNewestSamples) {
+  EchoBuffer echo;
+  float sent = 0.0f;    // each reference sample is its own index in the far end's stream
+  float given = -1.0f;  // the newest sample the canceller had
+  std::size_t cuts = 0;
+  std::array<float, kBlock> block{};
+  for (int iteration = 0; iteration < 300; ++iteration) {
+    for (int i = 0; i < 768; ++i) echo.input().push_back(sent++);
+    const bool stalled = iteration >= 100 && iteration < 120;
+    if (!stalled) {
+      ASSERT_TRUE(echo.take_block(block)) << iteration;
+      for (std::size_t i = 0; i < kBlock; ++i) ASSERT_EQ(block[i], block[0] + static_cast<float>(i)) << iteration;
+      ASSERT_GT(block[0], given) << iteration;
+      given = block[kBlock - 1];
+    }
+    const std::size_t before = echo.samples().size();
+    echo.cap();
+    const std::span<const float> held = echo.samples();
+    ASSERT_LE(held.size(), EchoBuffer::kMax) << iteration;
+    if (before > EchoBuffer::kMax) {
+      ASSERT_EQ(held.size(), EchoBuffer::kKept) << iteration;
+      ++cuts;
+    }
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      ASSERT_EQ(held[i], sent - static_cast<float>(held.size() - i)) << iteration << " " << i;
+    }
+  }
+  EXPECT_GE(cuts, 40U);
+
+  // The cut counts from more than 3 840; a buffer short of a block gives none and keeps what it has.
+  const std::vector<std::pair<std::size_t, std::size_t>> sizes = {{0, 0}, {479, 479}, {3840, 3840}, {3841, 1920}};
+  for (const auto& [held, kept] : sizes) {
+    EchoBuffer e;
+    e.input().assign(held, 0.25f);
+    if (held < kBlock) {
+      EXPECT_FALSE(e.take_block(block)) << held;
+    }
+    e.cap();
+    EXPECT_EQ(e.samples().size(), kept) << held;
+  }
 }
 
 TEST(FrameLevel, SilenceIsMinus90AndFullScaleIs0) {

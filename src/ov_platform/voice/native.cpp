@@ -236,11 +236,11 @@ void run_capture(std::optional<std::string> device, std::shared_ptr<CaptureContr
   Resampler mic_resampler(mic->rate);
   Resampler echo_resampler(kVoiceRate);
   std::vector<float> mic_buffer;
-  std::vector<float> echo_buffer;
+  EchoBuffer echo_buffer;
   std::vector<float> frame;
   frame.reserve(kFrame);
   mic_buffer.reserve(4096);
-  echo_buffer.reserve(4096);
+  std::array<float, kBlock> render{};
   std::array<float, kBlock> processed{};
   FrameGate gate;
   const FrameGate::Encode encode = [&](std::uint16_t seq, std::span<const float> samples) {
@@ -273,15 +273,13 @@ void run_capture(std::optional<std::string> device, std::shared_ptr<CaptureContr
       const double step = static_cast<double>(std::max<std::uint32_t>(rate, 1)) / kVoiceRate;
       if (std::fabs(step - echo_resampler.step()) >= 1e-12) echo_resampler = Resampler(rate);
       while (const std::optional<audio::SampleBlock> e = echo.try_recv()) {
-        echo_resampler.process(std::span<const float>(e->samples.data(), std::min<std::size_t>(e->len, 256)), echo_buffer);
+        echo_resampler.process(std::span<const float>(e->samples.data(), std::min<std::size_t>(e->len, 256)),
+                               echo_buffer.input());
       }
     }
     std::size_t done = 0;
     while (mic_buffer.size() - done >= kBlock) {
-      if (echo_buffer.size() >= kBlock) {
-        processor.analyze_render(std::span<const float>(echo_buffer.data(), kBlock));
-        echo_buffer.erase(echo_buffer.begin(), echo_buffer.begin() + kBlock);
-      }
+      if (echo_buffer.take_block(render)) processor.analyze_render(render);
       processor.process_capture(std::span<const float>(mic_buffer.data() + done, kBlock), processed);
       frame.insert(frame.end(), processed.begin(), processed.end());
       if (frame.size() == kFrame) {
@@ -291,7 +289,7 @@ void run_capture(std::optional<std::string> device, std::shared_ptr<CaptureContr
       done += kBlock;
     }
     mic_buffer.erase(mic_buffer.begin(), mic_buffer.begin() + static_cast<std::ptrdiff_t>(done));
-    if (echo_buffer.size() > 3840) echo_buffer.erase(echo_buffer.begin(), echo_buffer.end() - 1920);
+    echo_buffer.cap();
   }
 
   echo.active.store(false, std::memory_order_relaxed);

@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace ov_platform::voice {
 namespace {
@@ -29,6 +33,13 @@ class DiskMicrophone : public ::testing::Test {
   }
   ScratchDir dir_;
 };
+
+// A thread starter that keeps the capture's body for the test to run on a thread of its own, when it chooses.
+std::move_only_function<void()> held_body;
+std::expected<void, std::error_code> hold_thread(std::string, std::move_only_function<void()> body) {
+  held_body = std::move(body);
+  return {};
+}
 
 // Takes frames for `seconds` as the voice step would, each frame of the game.
 std::vector<VoiceFrame> collect(VoiceIn& in, double seconds) {
@@ -83,6 +94,52 @@ TEST_F(DiskMicrophone, AStopSetBeforeTheLoopEndsTheThreadAndGivesTheEchoReaderBa
   // The reader is free again: a capture after these two takes it.
   EXPECT_TRUE(audio::EchoReference::get_or_create().take_reader());
   audio::EchoReference::get_or_create().return_reader();
+}
+
+// What the output tapped after the last capture let go of the echo reference is no echo of what this capture's
+// microphone hears. The capture here is stopped before its loop, so it only starts and ends: any block it left
+// queued is one its loop would have given the canceller.
+TEST_F(DiskMicrophone, EchoBlocksQueuedBeforeACaptureStartsAreThrownAway) {
+  testing::write_raw_s16(dir_.path() / "mic.raw", std::vector<float>(4410, 0.0f));
+  use_file(dir_.path() / "mic.raw");
+  audio::EchoReference& echo = audio::EchoReference::get_or_create();
+  while (echo.try_recv()) {
+  }
+  audio::SampleBlock stale;
+  stale.len = 256;
+  stale.samples.fill(0.5f);
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(echo.try_send(stale));
+  std::optional<VoiceIn> in(VoiceIn::start(std::nullopt, &hold_thread));
+  const std::shared_ptr<CaptureControl> control = in->shared_control();
+  control->stop.store(1);
+  std::thread thread(std::exchange(held_body, nullptr));
+  in.reset();
+  thread.join();
+  EXPECT_EQ(control->status.load(), static_cast<std::uint8_t>(CaptureStatus::Running));
+  EXPECT_FALSE(echo.try_recv().has_value());
+  EXPECT_FALSE(echo.active.load());
+}
+
+// The thread and the stream's callbacks share the handle's control block; once the drop returns, neither holds
+// it any more, and the thread's last acts (the echo reference given back, `transmitting` cleared) are done.
+TEST_F(DiskMicrophone, DroppingTheHandleReturnsOnlyOnceTheThreadAndTheStreamAreGone) {
+  std::vector<float> hum(3 * native::kFallbackMicRate);
+  for (std::size_t i = 0; i < hum.size(); ++i) hum[i] = 0.3f * std::sin(static_cast<float>(i) * 0.05f);
+  testing::write_raw_s16(dir_.path() / "mic.raw", hum);
+  use_file(dir_.path() / "mic.raw");
+  std::optional<VoiceIn> in(VoiceIn::start(std::nullopt));
+  in->control().mode.store(static_cast<std::uint8_t>(CaptureMode::Always));
+  // Frames coming out: the microphone's callbacks and the thread are both at work.
+  ASSERT_TRUE(testing::eventually([&] { return in->next_frame().has_value(); }));
+  const std::shared_ptr<CaptureControl> control = in->shared_control();
+  ASSERT_EQ(control->transmitting.load(), 1);
+  in.reset();
+  EXPECT_EQ(control.use_count(), 1);
+  EXPECT_EQ(control->transmitting.load(), 0);
+  audio::EchoReference& echo = audio::EchoReference::get_or_create();
+  EXPECT_FALSE(echo.active.load());
+  EXPECT_TRUE(echo.take_reader());
+  echo.return_reader();
 }
 
 }  // namespace
