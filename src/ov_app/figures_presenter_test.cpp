@@ -1,5 +1,6 @@
 #include "ov_app/figures_presenter.hpp"
 
+#include "ov_anim/palette.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/figures_feed.hpp"
 #include "ov_assets/figures/dressed.hpp"
@@ -372,6 +373,41 @@ TEST(FiguresPresenter, AScriptedFeedsBoneRowsAreTheSameEveryRunAndPinned) {
   const std::uint64_t first = run();
   EXPECT_EQ(run(), first);
   EXPECT_EQ(first, 0xcb5dd75a18054c59u) << std::hex << first;
+}
+
+// The knights' skinning rows as the frame sync makes them from the same feed, each frame: the bits of the bone
+// formula itself (`bone_matrix`, bone by bone), pinned as well, which the benchmark prints beside the other.
+TEST(FiguresPresenter, AScriptedFeedsKnightRowsKeepTheBoneFormulasBitsAndArePinned) {
+  const auto formula_rows = [](const Figures& figures) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, entry] : figures.figures) {
+      if (std::holds_alternative<std::unique_ptr<KnightFigure>>(entry.figure)) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ov_base::testing::Digest d;
+    for (const std::uint32_t id : ids) {
+      const ov_anim::player::PlayerFigure& anim =
+          std::get<std::unique_ptr<KnightFigure>>(figures.figures.at(id).figure)->anim;
+      d.word(id);
+      d.word(anim.rig.bones.size());
+      for (std::size_t b = 0; b < anim.rig.bones.size(); ++b) {
+        const ov_anim::Mat4 m = ov_anim::palette::bone_matrix(anim.model.rotations[b], anim.model.scales[b],
+                                                              anim.model.positions[b], anim.rig.rest[b]);
+        for (const float v : m) d.number(v);
+      }
+    }
+    return d.value();
+  };
+  Figures figures = new_figures();
+  testing::FigureFeed feed(12);
+  ov_base::testing::Digest all;
+  for (int frame = 0; frame < 600; ++frame) {
+    feed.step(figures, frame);
+    const std::uint64_t rows = testing::knight_bone_rows_digest(figures);
+    ASSERT_EQ(rows, formula_rows(figures)) << "frame " << frame;
+    all.word(rows);
+  }
+  EXPECT_EQ(all.value(), 0xee6f88819c67ac99u) << std::hex << all.value();
 }
 
 // A figure's lists are sized when it is made, not when first used: no frame of the feed after its first four
