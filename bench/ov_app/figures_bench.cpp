@@ -3,8 +3,8 @@
 // 200 within 1.2× of that at 10), counted allocations of a warm frame (allocs_per_frame; the aim: none); the
 // knights' bone rows as the frame sync makes them (`ov_anim::palette::matrices` over the gear rig) beside a
 // plain fill of as many matrices (items are bones; the aim: within 3×), and beside a fill of each bone's matrix
-// from its pose. The first run prints the digest of the
-// feed's 600 frames, as the presenter's test prints it in the Debug build: the two must match.
+// from its pose. The first run prints the digests of the feed's 600 frames and of its knights' rows, as the
+// presenter's tests pin them in the Debug build: they must match.
 #include "ov_anim/math.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/pose.hpp"
@@ -32,12 +32,14 @@ void print_feed_digest() {
   printed = true;
   figures::Figures f = figures::new_figures();
   testing::FigureFeed feed(12);
-  ov_base::testing::Digest all;
+  ov_base::testing::Digest all, knights;
   for (int frame = 0; frame < 600; ++frame) {
     feed.step(f, frame);
     all.word(testing::figure_rows_digest(f));
+    knights.word(testing::knight_bone_rows_digest(f));
   }
   std::printf("digest figures_feed %016llx\n", static_cast<unsigned long long>(all.value()));
+  std::printf("digest knight_rows %016llx\n", static_cast<unsigned long long>(knights.value()));
 }
 
 void BM_PresenterFrame(benchmark::State& state) {

@@ -66,6 +66,58 @@ Vec3 unit(Vec3 v) {
   _mm_storeu_ps(out + 12, t);
   out[15] = 1.0f;  // lane 3 of `moved` may be no zero for a rest point of infinities
 }
+
+// The four bones b[0..3] of a list at once, `bone_matrix` into out[0..3], each lane one bone: the bones'
+// rotations, scales, positions and rest points gathered a quantity to a register, every lane then taking the
+// scalar formula's own operations in its order (so each matrix has `bone_matrix`'s bits, as above), and the
+// sixteen results turned back into four column-major matrices. Four bones share each multiply and each
+// shuffle of the way back, where one bone alone spends most of its work gathering its columns.
+[[gnu::always_inline]] inline void four_bone_matrices(const Quat* rotations, const float* scales, const Vec3* positions,
+                                                      const Vec3* rests, const std::uint16_t* b, Mat4* out) {
+  __m128 x = _mm_loadu_ps(&rotations[b[0]].x), y = _mm_loadu_ps(&rotations[b[1]].x);
+  __m128 z = _mm_loadu_ps(&rotations[b[2]].x), w = _mm_loadu_ps(&rotations[b[3]].x);
+  _MM_TRANSPOSE4_PS(x, y, z, w);
+  const auto gather = [b](const auto& of) { return _mm_setr_ps(of(b[0]), of(b[1]), of(b[2]), of(b[3])); };
+  const __m128 s = gather([scales](std::uint16_t i) { return scales[i]; });
+  const __m128 px = gather([positions](std::uint16_t i) { return positions[i].x; });
+  const __m128 py = gather([positions](std::uint16_t i) { return positions[i].y; });
+  const __m128 pz = gather([positions](std::uint16_t i) { return positions[i].z; });
+  const __m128 rx = gather([rests](std::uint16_t i) { return rests[i].x; });
+  const __m128 ry = gather([rests](std::uint16_t i) { return rests[i].y; });
+  const __m128 rz = gather([rests](std::uint16_t i) { return rests[i].z; });
+  const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), zero = _mm_setzero_ps();
+  const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y), zz = _mm_mul_ps(z, z);
+  const __m128 xy = _mm_mul_ps(x, y), xz = _mm_mul_ps(x, z), yz = _mm_mul_ps(y, z);
+  const __m128 wx = _mm_mul_ps(w, x), wy = _mm_mul_ps(w, y), wz = _mm_mul_ps(w, z);
+  // s·(1 − 2(a + b)) on the diagonal, s·(2(a ± b)) off it: element k of the column-major matrix is mk.
+  const auto diagonal = [&](__m128 a, __m128 c) {
+    return _mm_mul_ps(s, _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(a, c))));
+  };
+  const auto sum = [&](__m128 a, __m128 c) { return _mm_mul_ps(s, _mm_mul_ps(two, _mm_add_ps(a, c))); };
+  const auto difference = [&](__m128 a, __m128 c) { return _mm_mul_ps(s, _mm_mul_ps(two, _mm_sub_ps(a, c))); };
+  __m128 m0 = diagonal(yy, zz), m1 = sum(xy, wz), m2 = difference(xz, wy);
+  __m128 m4 = difference(xy, wz), m5 = diagonal(xx, zz), m6 = sum(yz, wx);
+  __m128 m8 = sum(xz, wy), m9 = difference(yz, wx), m10 = diagonal(xx, yy);
+  // p − (m·rest + 0), the sum taken left to right as `transform_point` takes it.
+  const auto moved = [&](__m128 a, __m128 c, __m128 d) {
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, rx), _mm_mul_ps(c, ry)), _mm_mul_ps(d, rz)), zero);
+  };
+  __m128 tx = _mm_sub_ps(px, moved(m0, m4, m8));
+  __m128 ty = _mm_sub_ps(py, moved(m1, m5, m9));
+  __m128 tz = _mm_sub_ps(pz, moved(m2, m6, m10));
+  __m128 zero0 = zero, zero1 = zero, zero2 = zero, last = one;
+  // Each group of four becomes one column of each of the four bones.
+  _MM_TRANSPOSE4_PS(m0, m1, m2, zero0);
+  _MM_TRANSPOSE4_PS(m4, m5, m6, zero1);
+  _MM_TRANSPOSE4_PS(m8, m9, m10, zero2);
+  _MM_TRANSPOSE4_PS(tx, ty, tz, last);
+  const std::array<std::array<__m128, 4>, 4> columns{
+      {{m0, m4, m8, tx}, {m1, m5, m9, ty}, {m2, m6, m10, tz}, {zero0, zero1, zero2, last}}};
+  for (std::size_t bone = 0; bone < 4; ++bone) {
+    float* to = out[bone].data();
+    for (std::size_t column = 0; column < 4; ++column) _mm_storeu_ps(to + 4 * column, columns[bone][column]);
+  }
+}
 #endif
 
 bool in_head_group(std::size_t bone) { return (bone >= 4 && bone <= 8) || bone == 24; }
@@ -107,14 +159,19 @@ void matrices(std::span<const Vec3> rest, const ModelPose& model, std::optional<
       to[i] = multiply(bone_matrix(rotations[b], scales[b], positions[b], rests[b]), fits[b]);
     }
   } else {
-    for (std::size_t i = 0; i < bones.size(); ++i) {
-      const std::uint16_t b = bones[i];
+    std::size_t i = 0;
 #if defined(__SSE2__)
+    for (; i + 4 <= bones.size(); i += 4) four_bone_matrices(rotations, scales, positions, rests, &bones[i], to + i);
+    for (; i < bones.size(); ++i) {
+      const std::uint16_t b = bones[i];
       bone_matrix_into(rotations[b], scales[b], positions[b], rests[b], to[i].data());
-#else
-      to[i] = bone_matrix(rotations[b], scales[b], positions[b], rests[b]);
-#endif
     }
+#else
+    for (; i < bones.size(); ++i) {
+      const std::uint16_t b = bones[i];
+      to[i] = bone_matrix(rotations[b], scales[b], positions[b], rests[b]);
+    }
+#endif
   }
 }
 

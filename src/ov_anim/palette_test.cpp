@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <numeric>
@@ -114,17 +115,28 @@ TEST(Matrices, EveryMatrixHasTheBitsOfBoneMatrix) {
   for (Mat4& m : extra) {
     for (float& v : m) v = next();
   }
-  // Backwards, so the list is read through its indices.
-  std::vector<std::uint16_t> bones(cases.size());
-  for (std::size_t i = 0; i < bones.size(); ++i) bones[i] = static_cast<std::uint16_t>(bones.size() - 1 - i);
-  std::vector<Mat4> plain(cases.size()), with_extra(cases.size());
-  matrices(rest, model, std::nullopt, bones, plain);
-  matrices(rest, model, std::span<const Mat4>(extra), bones, with_extra);
-  for (std::size_t i = 0; i < bones.size(); ++i) {
-    const BoneCase& c = cases[bones[i]];
-    const Mat4 want = bone_matrix(c.rotation, c.scale, c.position, c.rest);
-    expect_same_bits(plain[i], want, c.name);
-    expect_same_bits(with_extra[i], multiply(want, extra[bones[i]]), c.name);
+  // Backwards, so the list is read through its indices, the named cases first; the whole list and its first
+  // one to seven entries from each of four starts, so that each case is made at every place of a group of four
+  // bones and among the few left after the groups.
+  std::vector<std::uint16_t> all(cases.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint16_t>(all.size() - 1 - i);
+  std::rotate(all.begin(), all.end() - 7, all.end());
+  std::vector<std::span<const std::uint16_t>> lists;
+  for (std::size_t start = 0; start < 4; ++start) {
+    lists.push_back(std::span(all).subspan(start));
+    for (std::size_t n = 1; n <= 7; ++n) lists.push_back(std::span(all).subspan(start, n));
+  }
+  for (const std::span<const std::uint16_t> list : lists) {
+    SCOPED_TRACE(::testing::Message() << "list from " << list.data() - all.data() << " of " << list.size());
+    std::vector<Mat4> plain(list.size()), with_extra(list.size());
+    matrices(rest, model, std::nullopt, list, plain);
+    matrices(rest, model, std::span<const Mat4>(extra), list, with_extra);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const BoneCase& c = cases[list[i]];
+      const Mat4 want = bone_matrix(c.rotation, c.scale, c.position, c.rest);
+      expect_same_bits(plain[i], want, c.name);
+      expect_same_bits(with_extra[i], multiply(want, extra[list[i]]), c.name);
+    }
   }
 }
 

@@ -299,6 +299,9 @@ void update_skeleton(Figures& figures, BeastFigure& b, SkeletonRig& s, const Ent
   }
 }
 
+// The dummy model's rigid pieces by variant, in the order they are drawn: the post, then the three that swing.
+constexpr std::array<std::uint8_t, 4> kDummyPieces{0, 1, 3, 2};
+
 void update_dummy(BeastFigure& b, DummyRig& d, const EntityView& v, float dt) {
   d.clock += dt;
   for (auto& spring : d.springs) {
@@ -307,10 +310,10 @@ void update_dummy(BeastFigure& b, DummyRig& d, const EntityView& v, float dt) {
   }
   d.swing = approach(d.swing, -2.1f, smoothing(10.0f, dt));
   d.hit = std::max(0.0f, d.hit - dt);
-  // Four rigid pieces of the model, variants 0, 1, 3 and 2; the upper three swing with the springs.
+  // Four rigid pieces of the model; the upper three swing with the springs.
   const ov_anim::Mat4 base = turned(b.position, b.heading);
-  b.props.push_back({"gear/dummy", 0, base});
-  for (const std::uint8_t variant : {std::uint8_t{1}, std::uint8_t{3}, std::uint8_t{2}}) {
+  b.props.push_back({"gear/dummy", kDummyPieces[0], base});
+  for (const std::uint8_t variant : std::span(kDummyPieces).subspan(1)) {
     const float lean = variant == 1 ? d.springs[0][0] : variant == 3 ? d.springs[1][0] : d.swing + 2.1f;
     const float c = std::cos(lean), s = std::sin(lean);
     const ov_anim::Mat4 tilt{1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
@@ -411,6 +414,20 @@ void update_beast(Figures& figures, BeastFigure& b, const EntityView& v, Vec3 at
       b.rig);
 }
 
+// The most props a beast of a rig kind holds in a frame: the skeleton its shield, the dummy its four pieces.
+std::size_t props_of(BeastRigKind kind) {
+  switch (kind) {
+    case BeastRigKind::Skeleton:
+      return 1;
+    case BeastRigKind::Dummy:
+      return kDummyPieces.size();
+    case BeastRigKind::WolfOrBear:
+    case BeastRigKind::Horse:
+      return 0;
+  }
+  ov_base::fatal("a beast rig of kind {}", static_cast<int>(kind));
+}
+
 void beast_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFrameInput& in) {
   const std::optional<BeastRigKind> kind = beast_rig_of(v.kind);
   if (!kind) return;
@@ -420,6 +437,9 @@ void beast_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFram
     beast->kind = *kind;
     beast->rig = make_rig(*kind, v.kind, v.id);
     beast->model = beast_model_of(v.kind);
+    // Room for every prop its kind ever holds, taken now: a skeleton first raising its shield minutes later
+    // must not grow the list in the middle of play.
+    beast->props.reserve(props_of(*kind));
     it = figures.figures.emplace(v.id, FigureEntry{v.id, std::move(beast), true}).first;
   }
   it->second.seen = true;

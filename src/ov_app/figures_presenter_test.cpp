@@ -1,8 +1,10 @@
 #include "ov_app/figures_presenter.hpp"
 
+#include "ov_anim/palette.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/figures_feed.hpp"
 #include "ov_assets/figures/dressed.hpp"
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/records/fight_events.hpp"
@@ -51,6 +53,14 @@ struct Presenter {
     step_figures(figures, in);
     events.clear();
   }
+  // A figure made anew can take the address of the one it replaces, which the allocator has just been given
+  // back: whether a figure was kept is told by a mark put on its map entry, which a new entry does not carry.
+  static constexpr std::uint32_t kMarked = 0xFFFFFFFFu;
+  void mark(std::uint32_t id) { figures.figures.at(id).id = kMarked; }
+  bool marked(std::uint32_t id) const {
+    const auto it = figures.figures.find(id);
+    return it != figures.figures.end() && it->second.id == kMarked;
+  }
   const void* figure_of(std::uint32_t id) const {
     const auto it = figures.figures.find(id);
     if (it == figures.figures.end()) return nullptr;
@@ -92,12 +102,11 @@ TEST(FiguresPresenter, AnOriginMoveShiftsEveryFigureAndRebuildsNothing) {
   const std::vector<EntityView> views{being(1, 0, 500.0, 20.0), being(2, 2, 503.0), being(3, 5, 498.0, 4.0),
                                       being(4, 3, 510.0)};
   p.frame(views);
-  std::vector<const void*> before;
-  for (std::uint32_t id = 1; id <= 4; ++id) before.push_back(p.figure_of(id));
+  for (std::uint32_t id = 1; id <= 4; ++id) p.mark(id);
   const float feet_before = p.knight(1).anim.legs.feet.feet[0].position.x;
   p.origin = {480.0, 0.0, 0.0};
   p.frame(views);
-  for (std::uint32_t id = 1; id <= 4; ++id) EXPECT_EQ(p.figure_of(id), before[id - 1]) << id;
+  for (std::uint32_t id = 1; id <= 4; ++id) EXPECT_TRUE(p.marked(id)) << id;
   EXPECT_NEAR(p.knight(1).position.x, 20.0f, 1e-4f);
   EXPECT_NEAR(p.beast(2).position.x, 23.0f, 1e-4f);
   EXPECT_NEAR(p.knight(1).anim.legs.feet.feet[0].position.x, feet_before - 480.0f, 0.05f);
@@ -112,9 +121,10 @@ TEST(FiguresPresenter, AJumpPastThreeMetresMakesANewFigure) {
   for (const auto& c : cases) {
     Presenter p;
     p.frame({being(5, c.kind, 0.0)});
-    const void* first = p.figure_of(5);
+    p.mark(5);
     p.frame({being(5, c.kind, c.step)});
-    EXPECT_EQ(p.figure_of(5) == first, c.kept) << int{c.kind} << " " << c.step;
+    ASSERT_NE(p.figure_of(5), nullptr);
+    EXPECT_EQ(p.marked(5), c.kept) << int{c.kind} << " " << c.step;
   }
 }
 
@@ -165,7 +175,7 @@ TEST(FiguresPresenter, LooksDressOrRebuildAKnight) {
   looks[10] = 200;
   p.looks[1] = looks;
   p.frame({being(1, 0, 0.0)});
-  const void* first = p.figure_of(1);
+  p.mark(1);
   EXPECT_EQ(p.knight(1).skin, skin_tone(11));
   EXPECT_EQ(p.knight(1).hair, hair_colour(13));
   EXPECT_EQ(p.knight(1).dressings, 1u);
@@ -173,7 +183,7 @@ TEST(FiguresPresenter, LooksDressOrRebuildAKnight) {
   EXPECT_EQ(p.knight(1).dressings, 1u) << "unchanged looks dress nothing";
   p.looks[1][0] = 1;
   p.frame({being(1, 0, 0.0)});
-  EXPECT_EQ(p.figure_of(1), first);
+  EXPECT_TRUE(p.marked(1));
   EXPECT_EQ(p.knight(1).dressings, 2u);
   // Dressed through the kit's paint, the skin and hair tints, the hair parts and the gear tint set.
   {
@@ -196,7 +206,8 @@ TEST(FiguresPresenter, LooksDressOrRebuildAKnight) {
   EXPECT_EQ(p.knight(1).dress.tints, ov_assets::figures::knight::dress_knight({p.looks[1]}, gear, 1).tints);
   p.looks[1][3] = 3;
   p.frame({being(1, 0, 0.0)});
-  EXPECT_NE(p.figure_of(1), first) << "another build is another body";
+  ASSERT_NE(p.figure_of(1), nullptr);
+  EXPECT_FALSE(p.marked(1)) << "another build is another body";
   EXPECT_EQ(p.knight(1).body_key, body_key({1, 0, 0, 3, 4}));
   EXPECT_EQ(p.knight(1).body.model, "body/man_dressed");
   p.looks[1][2] = 1;
@@ -315,9 +326,6 @@ TEST(FiguresPresenter, TheViewModelHidesAtTheOarsOfTheHostsRowedBoat) {
   }
 }
 
-// The bone rows of a scripted 600-frame feed of every kind, digested after each frame: two presenters give the
-// same bytes, and the pinned value holds the Debug and the Release builds (the benchmark prints the same digest)
-// to them.
 // The player's own view carries its act to the view model: frames of a forehand's strike swing the sword far
 // from its rest place, and when the act is over the sword settles back to it.
 TEST(FiguresPresenter, ThePlayersActSwingsTheViewModelsSword) {
@@ -344,6 +352,9 @@ TEST(FiguresPresenter, ThePlayersActSwingsTheViewModelsSword) {
   EXPECT_LT(ov_anim::length(sword() - rest), 1e-3f);
 }
 
+// The bone rows of a scripted 600-frame feed of every kind, digested after each frame: two presenters give the
+// same bytes, and the pinned value holds the Debug and the Release builds (the benchmark prints the same digest)
+// to them.
 TEST(FiguresPresenter, AScriptedFeedsBoneRowsAreTheSameEveryRunAndPinned) {
   const auto run = [] {
     Figures figures = new_figures();
@@ -362,6 +373,55 @@ TEST(FiguresPresenter, AScriptedFeedsBoneRowsAreTheSameEveryRunAndPinned) {
   const std::uint64_t first = run();
   EXPECT_EQ(run(), first);
   EXPECT_EQ(first, 0xcb5dd75a18054c59u) << std::hex << first;
+}
+
+// The knights' skinning rows as the frame sync makes them from the same feed, each frame: the bits of the bone
+// formula itself (`bone_matrix`, bone by bone), pinned as well, which the benchmark prints beside the other.
+TEST(FiguresPresenter, AScriptedFeedsKnightRowsKeepTheBoneFormulasBitsAndArePinned) {
+  const auto formula_rows = [](const Figures& figures) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, entry] : figures.figures) {
+      if (std::holds_alternative<std::unique_ptr<KnightFigure>>(entry.figure)) ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    ov_base::testing::Digest d;
+    for (const std::uint32_t id : ids) {
+      const ov_anim::player::PlayerFigure& anim =
+          std::get<std::unique_ptr<KnightFigure>>(figures.figures.at(id).figure)->anim;
+      d.word(id);
+      d.word(anim.rig.bones.size());
+      for (std::size_t b = 0; b < anim.rig.bones.size(); ++b) {
+        const ov_anim::Mat4 m = ov_anim::palette::bone_matrix(anim.model.rotations[b], anim.model.scales[b],
+                                                              anim.model.positions[b], anim.rig.rest[b]);
+        for (const float v : m) d.number(v);
+      }
+    }
+    return d.value();
+  };
+  Figures figures = new_figures();
+  testing::FigureFeed feed(12);
+  ov_base::testing::Digest all;
+  for (int frame = 0; frame < 600; ++frame) {
+    feed.step(figures, frame);
+    const std::uint64_t rows = testing::knight_bone_rows_digest(figures);
+    ASSERT_EQ(rows, formula_rows(figures)) << "frame " << frame;
+    all.word(rows);
+  }
+  EXPECT_EQ(all.value(), 0xee6f88819c67ac99u) << std::hex << all.value();
+}
+
+// A figure's lists are sized when it is made, not when first used: no frame of the feed after its first four
+// seconds allocates, the one in which a third of its skeletons first raise their shields (120) included.
+TEST(FiguresPresenter, ASteadyFrameOfTwoHundredBeingsAllocatesNothing) {
+  Figures figures = new_figures();
+  testing::FigureFeed feed(200);
+  int frame = 0;
+  for (; frame < 120; ++frame) feed.step(figures, frame);
+  for (const int end = frame + 240; frame < end; ++frame) {
+    const std::size_t before = ov_base::testing::allocations();
+    feed.step(figures, frame);
+    EXPECT_EQ(ov_base::testing::allocations() - before, 0u) << "frame " << frame;
+  }
 }
 
 TEST(FiguresPresenterDeathTest, AWorldWithoutTheResourceStops) {

@@ -1,11 +1,13 @@
 #include "ov_app/testing/figures_feed.hpp"
 
+#include "ov_anim/palette.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_sim/records/fight_events.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <variant>
 
 namespace ov_app::testing {
@@ -30,6 +32,14 @@ void digest_pose(ov_base::testing::Digest& d, const ov_anim::ModelPose& pose) {
 
 void digest_matrix(ov_base::testing::Digest& d, const ov_anim::Mat4& m) {
   for (const float v : m) d.number(v);
+}
+
+std::vector<std::uint32_t> sorted_ids(const figures::Figures& figures) {
+  std::vector<std::uint32_t> ids;
+  ids.reserve(figures.figures.size());
+  for (const auto& [id, entry] : figures.figures) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 }  // namespace
@@ -77,12 +87,8 @@ void FigureFeed::step(figures::Figures& figures, int frame) {
 }
 
 std::uint64_t figure_rows_digest(const figures::Figures& figures) {
-  std::vector<std::uint32_t> ids;
-  ids.reserve(figures.figures.size());
-  for (const auto& [id, entry] : figures.figures) ids.push_back(id);
-  std::sort(ids.begin(), ids.end());
   ov_base::testing::Digest d;
-  for (const std::uint32_t id : ids) {
+  for (const std::uint32_t id : sorted_ids(figures)) {
     d.word(id);
     const figures::FigureEntry& entry = figures.figures.at(id);
     if (const auto* k = std::get_if<std::unique_ptr<figures::KnightFigure>>(&entry.figure)) {
@@ -114,6 +120,25 @@ std::uint64_t figure_rows_digest(const figures::Figures& figures) {
   for (const sound::Footfall& f : figures.footfalls) {
     d.number(f.position[0]);
     d.number(f.position[2]);
+  }
+  return d.value();
+}
+
+std::uint64_t knight_bone_rows_digest(const figures::Figures& figures) {
+  ov_base::testing::Digest d;
+  std::vector<std::uint16_t> bones;
+  std::vector<ov_anim::Mat4> rows;
+  for (const std::uint32_t id : sorted_ids(figures)) {
+    const auto* k = std::get_if<std::unique_ptr<figures::KnightFigure>>(&figures.figures.at(id).figure);
+    if (k == nullptr) continue;
+    const ov_anim::player::PlayerFigure& anim = (*k)->anim;
+    bones.resize(anim.rig.bones.size());
+    std::iota(bones.begin(), bones.end(), std::uint16_t{0});
+    rows.resize(bones.size());
+    ov_anim::palette::matrices(anim.rig.rest, anim.model, std::nullopt, bones, rows);
+    d.word(id);
+    d.word(rows.size());
+    for (const ov_anim::Mat4& m : rows) digest_matrix(d, m);
   }
   return d.value();
 }

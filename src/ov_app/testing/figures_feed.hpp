@@ -36,4 +36,8 @@ class FigureFeed {
 // bear's 14 part transforms, every held prop's transform) and this frame's footfalls, bit for bit.
 std::uint64_t figure_rows_digest(const figures::Figures& figures);
 
+// The knights' skinning rows as the frame sync makes them from their poses (`ov_anim::palette::matrices` of
+// every bone of the gear rig, no fit), by id, bit for bit.
+std::uint64_t knight_bone_rows_digest(const figures::Figures& figures);
+
 }  // namespace ov_app::testing
