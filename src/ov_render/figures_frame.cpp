@@ -8,6 +8,10 @@
 #include <cmath>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace ov_render::figures {
 
 namespace {
@@ -56,6 +60,28 @@ Columns compose(const Columns& a, const Columns& b) {
   return out;
 }
 
+// Appends the three rows of each bone's matrix (the first three rows of a column-major 4 × 4): a transpose of
+// its four columns, by whole registers where the processor has them. Appended rather than written over a
+// zeroed stretch, which wrote each row's memory twice.
+void push_bone_rows(std::vector<Row>& palette, std::span<const Matrix> bones) {
+  for (const Matrix& b : bones) {
+#if defined(__SSE2__)
+    __m128 x = _mm_loadu_ps(&b[0]);
+    __m128 y = _mm_loadu_ps(&b[4]);
+    __m128 z = _mm_loadu_ps(&b[8]);
+    __m128 t = _mm_loadu_ps(&b[12]);
+    _MM_TRANSPOSE4_PS(x, y, z, t);
+    std::array<Row, 3> rows;
+    _mm_storeu_ps(rows[0].data(), x);
+    _mm_storeu_ps(rows[1].data(), y);
+    _mm_storeu_ps(rows[2].data(), z);
+    for (const Row& r : rows) palette.push_back(r);
+#else
+    for (std::size_t i = 0; i < 3; ++i) palette.push_back({b[i], b[4 + i], b[8 + i], b[12 + i]});
+#endif
+  }
+}
+
 }  // namespace
 
 void clear_figures(FigureFrame& frame) {
@@ -69,10 +95,10 @@ void clear_figures(FigureFrame& frame) {
 std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, const FigureLook* look) {
   if (look == nullptr) return {kNone, 0};
   const auto start = static_cast<std::uint32_t>(frame.palette.size());
-  frame.palette.resize(start + 1 + look->tints.size());
-  Row* out = frame.palette.data() + start;
-  for (std::size_t i = 0; i < 4; ++i) (*out)[i] = std::bit_cast<float>(look->shows[i]);
-  for (const Rgb& t : look->tints) *++out = {t[0], t[1], t[2], 1.0f};
+  Row shows;
+  for (std::size_t i = 0; i < 4; ++i) shows[i] = std::bit_cast<float>(look->shows[i]);
+  frame.palette.push_back(shows);
+  for (const Rgb& t : look->tints) frame.palette.push_back({t[0], t[1], t[2], 1.0f});
   std::uint32_t word = static_cast<std::uint32_t>(look->tints.size()) & kLookCount;
   if (look->coat) {
     const FigureCoat& c = *look->coat;
@@ -102,16 +128,14 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   const auto known = frame.sheets.find(sheet);
   const std::size_t wanted = known != frame.sheets.end() ? known->second.bone_count : 0;
   if (!bones.empty()) {
-    // Grown once and written in place: a row at a time through `push_back` checked the capacity 72 times a
-    // figure. The rows of missing bones stay zero.
     const std::size_t count = std::max(bones.size(), wanted);
-    const std::size_t start = frame.palette.size();
-    f.bone_start = static_cast<std::int32_t>(start);
-    frame.palette.resize(start + 3 * count);
-    Row* out = frame.palette.data() + start;
-    for (const Matrix& b : bones) {
-      for (std::size_t i = 0; i < 3; ++i) *out++ = {b[i], b[4 + i], b[8 + i], b[12 + i]};
-    }
+    f.bone_start = static_cast<std::int32_t>(frame.palette.size());
+    // Grown geometrically: reserving the exact size a figure at a time moved the whole palette for each one
+    // while a crowd first grew it.
+    const std::size_t need = frame.palette.size() + 3 * count;
+    if (need > frame.palette.capacity()) frame.palette.reserve(std::max(need, 2 * frame.palette.capacity()));
+    push_bone_rows(frame.palette, bones);
+    frame.palette.resize(frame.palette.size() + 3 * (count - bones.size()), Row{});
   }
   std::tie(f.look_start, f.look_word) = push_palette_points(frame, look);
   float scale = 0.0f;

@@ -511,7 +511,8 @@ TEST(FigureFrame, ACrowdThatChangesItsOrderKeepsItsBytes) {
   }
 }
 
-// Once its lists and tables have grown, a frame of the same crowd pushes and plans without allocating.
+// A crowd's first frame grows its lists geometrically; once they have grown, a frame of the same crowd pushes
+// and plans without allocating.
 TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {
   FigureFrame frame;
   frame.sheets[1] = one_part_sheet(4, {22.0f, 40.0f}, 3);
@@ -529,6 +530,13 @@ TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {
     push_view_model_item(frame, 1, 1, kPlace, &look);
     plan_figures(frame, view);
   };
+  // A first frame grows the palette a few times over, not once a figure (figures without looks, whose rows
+  // would never overflow a capacity grown to fit them exactly).
+  FigureFrame bare;
+  bare.sheets = frame.sheets;
+  const std::size_t before_bare = ov_base::testing::allocations();
+  for (std::uint32_t i = 0; i < 2000; ++i) push_figure(bare, 1, 1, kPlace, bones, nullptr, i);
+  EXPECT_LT(ov_base::testing::allocations() - before_bare, 100u);
   one_frame();
   one_frame();
   const std::size_t allocations = ov_base::testing::allocations();
