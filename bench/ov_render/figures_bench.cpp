@@ -2,7 +2,7 @@
 // of four tints) and the planning `prepare` runs before its upload (`plan_figures`: culling, levels, motion
 // matching, batches and the instance records), beside a plain copy of the same palette rows and instance
 // records (the floor, measured in the same run). Per figure at most 2.5 times the copy, flat from 1,000 to
-// 10,000 figures. The machine is shared: compare with --benchmark_repetitions=7
+// 10,000 figures. The machine is shared: compare with --benchmark_repetitions=9
 // --benchmark_enable_random_interleaving=true.
 #include "ov_render/figures_frame.hpp"
 #include "ov_render/figures_sheet.hpp"
@@ -21,11 +21,19 @@ using namespace ov_render::figures;
 
 constexpr std::size_t kBones = 24;
 
-// The camera at the origin looking down −z, 1 rad of view, reversed depth.
-PlanView view() {
+// The camera at the origin looking down −z, 1 rad of view, reversed depth. Casting: the near sun-shadow
+// cascade, a box around the whole grid at a centimetre a texel, takes every figure as a caster too.
+PlanView view(bool casting = false) {
   PlanView v;
   const float f = 1.0f / std::tan(0.5f);
   v.view_proj = {f, 0, 0, 0, 0, f, 0, 0, 0, 0, 0, -1, 0, 0, 0.1f, 0};
+  if (casting) {
+    v.shadow_planes = {Row{1, 0, 0, 50},  Row{-1, 0, 0, 50}, Row{0, 1, 0, 50},
+                       Row{0, -1, 0, 50}, Row{0, 0, 1, 60},  Row{0, 0, -1, 10}};
+    v.shadow_unit = 0.01f;
+    v.shadow_views = 3;
+    v.shadow_mask = 1;
+  }
   return v;
 }
 
@@ -69,15 +77,16 @@ void push_all(FigureFrame& frame, const Scene& s) {
   }
 }
 
-void BM_PushAndPlan(benchmark::State& bench) {
+// Each figure drawn once, and once more as a caster when `casting`.
+void push_and_plan(benchmark::State& bench, bool casting) {
   const Scene s = scene(bench.range(0));
   FigureFrame frame = frame_with_sheet();
-  const PlanView v = view();
+  const PlanView v = view(casting);
   for (int warm = 0; warm < 2; ++warm) {
     push_all(frame, s);
     plan_figures(frame, v);
   }
-  if (frame.gpu_now.size() != static_cast<std::size_t>(bench.range(0))) {
+  if (frame.gpu_now.size() != static_cast<std::size_t>(bench.range(0)) * (casting ? 2 : 1)) {
     bench.SkipWithError("not every figure is drawn");
     return;
   }
@@ -91,12 +100,12 @@ void BM_PushAndPlan(benchmark::State& bench) {
 }
 
 // The same bytes copied plainly: each figure's bone rows and look rows into one palette, and its two 64-byte
-// instance records.
-void BM_PlainCopy(benchmark::State& bench) {
+// instance records (two of each when `casting`).
+void plain_copy(benchmark::State& bench, bool casting) {
   const Scene s = scene(bench.range(0));
   FigureFrame frame = frame_with_sheet();
   push_all(frame, s);
-  plan_figures(frame, view());
+  plan_figures(frame, view(casting));
   const std::vector<Row> palette = frame.palette;
   const std::vector<GpuFigure> now = frame.gpu_now;
   const std::vector<GpuBefore> before = frame.gpu_before;
@@ -115,7 +124,15 @@ void BM_PlainCopy(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations() * bench.range(0));
 }
 
+void BM_PushAndPlan(benchmark::State& bench) { push_and_plan(bench, false); }
+void BM_PlainCopy(benchmark::State& bench) { plain_copy(bench, false); }
+// The figures cast into the near cascade too: what the casters add to the planning, beside their own copy.
+void BM_PushAndPlanCasting(benchmark::State& bench) { push_and_plan(bench, true); }
+void BM_PlainCopyCasting(benchmark::State& bench) { plain_copy(bench, true); }
+
 BENCHMARK(BM_PlainCopy)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_PushAndPlan)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_PlainCopyCasting)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_PushAndPlanCasting)->Arg(1000)->Arg(10000);
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace ov_render::figures {
 
 namespace {
@@ -54,6 +58,28 @@ Columns compose(const Columns& a, const Columns& b) {
     }
   }
   return out;
+}
+
+// Appends the three rows of each bone's matrix (the first three rows of a column-major 4 × 4): a transpose of
+// its four columns, by whole registers where the processor has them. Appended rather than written over a
+// zeroed stretch, which wrote each row's memory twice.
+void push_bone_rows(std::vector<Row>& palette, std::span<const Matrix> bones) {
+  for (const Matrix& b : bones) {
+#if defined(__SSE2__)
+    __m128 x = _mm_loadu_ps(&b[0]);
+    __m128 y = _mm_loadu_ps(&b[4]);
+    __m128 z = _mm_loadu_ps(&b[8]);
+    __m128 t = _mm_loadu_ps(&b[12]);
+    _MM_TRANSPOSE4_PS(x, y, z, t);
+    std::array<Row, 3> rows;
+    _mm_storeu_ps(rows[0].data(), x);
+    _mm_storeu_ps(rows[1].data(), y);
+    _mm_storeu_ps(rows[2].data(), z);
+    for (const Row& r : rows) palette.push_back(r);
+#else
+    for (std::size_t i = 0; i < 3; ++i) palette.push_back({b[i], b[4 + i], b[8 + i], b[12 + i]});
+#endif
+  }
 }
 
 }  // namespace
@@ -104,10 +130,11 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   if (!bones.empty()) {
     const std::size_t count = std::max(bones.size(), wanted);
     f.bone_start = static_cast<std::int32_t>(frame.palette.size());
-    frame.palette.reserve(frame.palette.size() + 3 * count);
-    for (const Matrix& b : bones) {
-      for (std::size_t i = 0; i < 3; ++i) frame.palette.push_back({b[i], b[4 + i], b[8 + i], b[12 + i]});
-    }
+    // Grown geometrically: reserving the exact size a figure at a time moved the whole palette for each one
+    // while a crowd first grew it.
+    const std::size_t need = frame.palette.size() + 3 * count;
+    if (need > frame.palette.capacity()) frame.palette.reserve(std::max(need, 2 * frame.palette.capacity()));
+    push_bone_rows(frame.palette, bones);
     frame.palette.resize(frame.palette.size() + 3 * (count - bones.size()), Row{});
   }
   std::tie(f.look_start, f.look_word) = push_palette_points(frame, look);
@@ -149,6 +176,54 @@ std::uint32_t fade_bits(float v) {
   return (q << 24) | (v < 0.0f ? (1u << 30) : 0u);
 }
 
+namespace {
+
+constexpr std::uint64_t kIdentityMix = 0x9e3779b97f4a7c15ull;
+
+std::uint64_t identity_of(std::uint64_t key, std::uint32_t rank) { return (key ^ rank) * kIdentityMix; }
+std::uint64_t identity_of(const MotionEntry& e) { return identity_of(e.key, e.rank); }
+
+// The figures of this frame before `end` counted by key: where the order of last frame breaks.
+void count_occurrences(FigureFrame& frame, std::size_t end) {
+  frame.occurrences.clear();
+  for (std::size_t j = 0; j < end; ++j) frame.occurrences[frame.motion_rows_now[j].key] += 1;
+}
+
+// Last frame's record of `identity`, looked up by table: filled on the first lookup of the frame.
+const MotionEntry* seen_before(FigureFrame& frame, bool& indexed, std::uint64_t identity) {
+  if (!indexed) {
+    frame.motion_before.clear();
+    for (std::size_t j = 0; j < frame.motion_rows_before.size(); ++j) {
+      frame.motion_before[identity_of(frame.motion_rows_before[j])] = static_cast<std::uint32_t>(j);
+    }
+    indexed = true;
+  }
+  const std::uint32_t* at = frame.motion_before.find(identity);
+  return at != nullptr ? &frame.motion_rows_before[*at] : nullptr;
+}
+
+// Six top bits of a key: one bit of the mask that screens keys against the view-model pieces'.
+std::uint64_t top_bit(std::uint64_t key) { return std::uint64_t{1} << (key >> 58); }
+
+using Pair = std::pair<GpuFigure, GpuBefore>;
+
+// The batch list of the last key asked for: consecutive parts of a crowd nearly always go to the same batch,
+// where a lookup in the ordered map would compare its keys for each part. Map nodes stay put, so the list does.
+struct BatchCursor {
+  BatchKey key{};
+  std::vector<Pair>* list = nullptr;
+
+  std::vector<Pair>& at(FigureFrame& frame, const BatchKey& k) {
+    if (list == nullptr || key != k) {
+      key = k;
+      list = &frame.batches[k];
+    }
+    return *list;
+  }
+};
+
+}  // namespace
+
 std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
   const std::array<Plane, 5> planes = unit_view_planes(view.view_proj);
   for (auto& [key, list] : frame.batches) list.clear();
@@ -157,38 +232,51 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     for (std::size_t k = 0; k < 3; ++k) shift[k] = static_cast<float>(view.origin[k] - (*frame.last_origin)[k]);
   }
   frame.last_origin = view.origin;
-  std::swap(frame.motion_now, frame.motion_before);
   std::swap(frame.motion_rows_now, frame.motion_rows_before);
-  frame.motion_now.clear();
   frame.motion_rows_now.clear();
-  frame.occurrences.clear();
+  frame.motion_rows_now.reserve(frame.instances.size());
+  frame.held_keys.clear();
+  std::uint64_t held_mask = 0;
+  for (const ViewModelItem& item : frame.view_model_items) {
+    frame.held_keys.push_back(figure_key(item.parts, kHeldFlags, item.sheet));
+    held_mask |= top_bit(frame.held_keys.back());
+  }
 
   const bool gather = view.shadow_views != 0 && (view.shadow_mask & 1u) != 0;
   std::uint64_t visible = 0;
-  // The three tables are read in an order their slots do not follow: the slots of a figure a few places ahead
-  // are fetched while this one is planned (its identity taken as the first of its key, as nearly always).
-  constexpr std::size_t kAhead = 8;
-  const auto fetch_ahead = [&](std::size_t i) {
-    if (i >= frame.instances.size()) return;
-    const FigureInstance& g = frame.instances[i];
-    const std::uint64_t key = figure_key(g.parts, g.motion_key, g.sheet);
-    const std::uint64_t identity = key * 0x9e3779b97f4a7c15ull;
-    frame.occurrences.prefetch(key);
-    frame.motion_now.prefetch(identity);
-    frame.motion_before.prefetch(identity);
-  };
-  for (std::size_t i = 0; i < kAhead; ++i) fetch_ahead(i);
+  // True while every figure so far has the key last frame's figure at its place had: ranks are then last
+  // frame's, and `occurrences` is not filled.
+  bool in_order = true;
+  bool indexed = false;  // `motion_before` filled this frame
+  BatchCursor main_batch;
+  BatchCursor cast_batch;
+  const SheetShape* sheet_of = nullptr;  // the sheet of `sheet_id`, null when not loaded
+  std::uint32_t sheet_id = 0;
+  bool sheet_known = false;
+  const std::vector<MotionEntry>& before_rows = frame.motion_rows_before;
   for (std::size_t index = 0; index < frame.instances.size(); ++index) {
-    fetch_ahead(index + kAhead);
     const FigureInstance& f = frame.instances[index];
     const std::uint64_t key = figure_key(f.parts, f.motion_key, f.sheet);
-    const std::uint32_t n = frame.occurrences[key]++;
-    const std::uint64_t identity = (key ^ n) * 0x9e3779b97f4a7c15ull;
-    frame.motion_now[identity] = static_cast<std::uint32_t>(frame.motion_rows_now.size());
-    frame.motion_rows_now.push_back({f.transform, f.bone_start});
-    const auto found = frame.sheets.find(f.sheet);
-    if (found == frame.sheets.end()) continue;
-    const SheetShape& sheet = found->second;
+    const MotionEntry* here = index < before_rows.size() ? &before_rows[index] : nullptr;
+    if (in_order) {
+      const bool held = (held_mask & top_bit(key)) != 0 &&
+                        std::find(frame.held_keys.begin(), frame.held_keys.end(), key) != frame.held_keys.end();
+      if (here == nullptr || here->key != key || held) {
+        in_order = false;
+        count_occurrences(frame, index);
+      }
+    }
+    const std::uint32_t n = in_order ? here->rank : frame.occurrences[key]++;
+    const std::uint64_t identity = identity_of(key, n);
+    frame.motion_rows_now.push_back({f.transform, f.bone_start, n, key});
+    if (!sheet_known || f.sheet != sheet_id) {
+      const auto found = frame.sheets.find(f.sheet);
+      sheet_of = found != frame.sheets.end() ? &found->second : nullptr;
+      sheet_id = f.sheet;
+      sheet_known = true;
+    }
+    if (sheet_of == nullptr) continue;
+    const SheetShape& sheet = *sheet_of;
     const Columns& m = f.transform;
     std::array<float, 3> c{};
     for (std::size_t i = 0; i < 3; ++i) {
@@ -222,12 +310,13 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     now.look_start = f.look_start;
     now.look_word = f.look_word;
     GpuBefore before;
-    if (const std::uint32_t* at = frame.motion_before.find(identity)) {
-      const MotionEntry& seen = frame.motion_rows_before[*at];
-      Columns previous = seen.transform;
+    const MotionEntry* seen =
+        here != nullptr && identity_of(*here) == identity ? here : seen_before(frame, indexed, identity);
+    if (seen != nullptr) {
+      Columns previous = seen->transform;
       for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
       before.rows = rows_of(previous);
-      before.bone_start = static_cast<std::uint32_t>(seen.bone_start);
+      before.bone_start = static_cast<std::uint32_t>(seen->bone_start);
     } else {
       before.rows = now.rows;
       before.bone_start = kPaletteSame;
@@ -236,7 +325,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     const auto add = [&](std::uint32_t primitive, float fade) {
       GpuFigure g = now;
       g.flags = (f.motion_key & 0xFFFFFFu) + fade_bits(fade);
-      frame.batches[{0, f.sheet, primitive}].emplace_back(g, before);
+      main_batch.at(frame, {0, f.sheet, primitive}).emplace_back(g, before);
     };
     // A shadow is drawn whole (no fade) and has no motion of its own.
     const auto cast = [&](std::uint32_t primitive) {
@@ -245,7 +334,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
       GpuBefore still;
       still.rows = now.rows;
       still.bone_start = kPaletteSame;
-      frame.batches[{1, f.sheet, primitive}].emplace_back(g, still);
+      cast_batch.at(frame, {1, f.sheet, primitive}).emplace_back(g, still);
     };
     const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
     for (std::size_t k = 0; k < part_count; ++k) {
@@ -285,10 +374,14 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
   // mirrored piece (its axes turning the other way) goes to the kind whose triangles wind the other way.
   std::swap(frame.view_model_now, frame.view_model_before);
   frame.view_model_now.clear();
-  for (const ViewModelItem& item : frame.view_model_items) {
-    const std::uint64_t key = figure_key(item.parts, kHeldFlags, item.sheet);
+  // In order, no figure has a piece's key (one that has breaks the order), so the pieces count among
+  // themselves.
+  if (in_order) frame.occurrences.clear();
+  for (std::size_t i = 0; i < frame.view_model_items.size(); ++i) {
+    const ViewModelItem& item = frame.view_model_items[i];
+    const std::uint64_t key = frame.held_keys[i];
     const std::uint32_t n = frame.occurrences[key]++;
-    const std::uint64_t identity = (key ^ n) * 0x9e3779b97f4a7c15ull;
+    const std::uint64_t identity = identity_of(key, n);
     const Columns w = compose(frame.view_model_frame, item.transform);
     frame.view_model_now[identity] = w;
     const auto found = frame.sheets.find(item.sheet);

@@ -125,9 +125,13 @@ struct BatchKey {
   friend auto operator<=>(const BatchKey&, const BatchKey&) = default;
 };
 
+// A figure's motion record of one frame, in planning order: its transform and bone start, found again next
+// frame by identity = (key ^ rank) × 0x9e3779b97f4a7c15, where rank counts the figures of that key before it.
 struct MotionEntry {
   Columns transform{};
   std::int32_t bone_start = -1;
+  std::uint32_t rank = 0;
+  std::uint64_t key = 0;
 };
 
 // The counters of the last planning, in this order.
@@ -168,14 +172,20 @@ struct FigureFrame {
   IdentityTable<Columns> view_model_now;
   IdentityTable<Columns> view_model_before;
   std::map<std::uint32_t, SheetShape> sheets;
-  // Motion records this frame and last in planning order, each frame's found by identity through its table
-  // (identity → index), and the figures seen so far this frame by key: refilled every frame, so kept in tables
-  // that keep their slots. The tables' slots stay small (16 bytes), as a frame reads them in no order of theirs.
+  // Motion records this frame and last in planning order. A crowd is mostly pushed in the order of its last
+  // frame, so planning first reads last frame's record at the same place: while every key so far is the one
+  // last frame had there, the rank is last frame's too, and no table is read. Where the order breaks, the
+  // figures so far are counted into `occurrences` (key → figures seen) and last frame's records into
+  // `motion_before` (identity → index, a later record of an identity replacing an earlier one); both tables are
+  // filled only then, and keep their slots across frames. Random reads of tables as large as a crowd missed
+  // the cache for nearly every figure.
   std::vector<MotionEntry> motion_rows_now;
   std::vector<MotionEntry> motion_rows_before;
-  IdentityTable<std::uint32_t> motion_now;
   IdentityTable<std::uint32_t> motion_before;
   IdentityTable<std::uint32_t> occurrences;
+  // The keys of this frame's view-model pieces, and a mask of their top six bits: a figure with one of those
+  // keys is counted in `occurrences`, as the pieces' ranks follow the figures'.
+  std::vector<std::uint64_t> held_keys;
   std::map<BatchKey, std::vector<std::pair<GpuFigure, GpuBefore>>> batches;
   std::vector<BatchKey> sort_keys;
   FigureStats stats;

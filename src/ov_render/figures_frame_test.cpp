@@ -465,7 +465,54 @@ TEST(FigureFrame, TheCrowdsBytesStayAsPlanned) {
   }
 }
 
-// Once its lists and tables have grown, a frame of the same crowd pushes and plans without allocating.
+// Frames of a crowd in the near cascade whose order changes: the same order twice, one figure gone from the
+// middle and one come at the end, the order reversed, and that again; figures share keys, and a held piece has
+// the key of one of them (motion key 0x80000000). Planning that follows last frame's order must match each
+// figure with the same record as one that looks every figure up, and count the held piece after the figures.
+TEST(FigureFrame, ACrowdThatChangesItsOrderKeepsItsBytes) {
+  FigureFrame frame;
+  frame.sheets[1] = one_part_sheet(2, {22.0f, 40.0f}, 3);
+  frame.sheets[2] = one_part_sheet(0, {}, 1);
+  PlanView view = with_shadow_box(view_along_minus_z(), 0.03f);
+  FigureLook look;
+  look.tints = {{0.8f, 0.6f, 0.5f}};
+  const std::array<std::uint64_t, 5> want{0x8791942065416d52ull, 0x77c7b004d75d8062ull, 0x67b33230818cc290ull,
+                                          0x1887e0f394e557efull, 0x527f9fa999073742ull};
+  for (std::size_t step = 0; step < 5; ++step) {
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+      if (step >= 2 && i == 120) continue;
+      order.push_back(i);
+    }
+    if (step >= 2) order.push_back(300);
+    if (step >= 3) std::reverse(order.begin(), order.end());
+    clear_figures(frame);
+    const float t = static_cast<float>(step);
+    for (const std::uint32_t i : order) {
+      const float fi = static_cast<float>(i);
+      Columns place = kPlace;
+      place[3] = {std::fmod(fi * 1.37f, 20.0f) - 10.0f + 0.1f * t, 0.0f, 4.0f - fi * 0.2f + 0.05f * t, 1.0f};
+      std::array<Matrix, 2> bones{kIdentity, kIdentity};
+      bones[1][12] = 0.01f * fi + t;
+      const std::uint32_t sheet = i % 4 == 0 ? 2 : 1;
+      const std::uint32_t key = i == 7 ? kHeldFlags : i / 3;
+      push_figure(frame, sheet, 1, place, sheet == 1 ? std::span<const Matrix>(bones) : std::span<const Matrix>{},
+                  i % 2 == 0 ? &look : nullptr, key);
+    }
+    push_view_model_item(frame, 2, 1, kPlace, &look);
+    Columns held = kPlace;
+    held[3] = {0.1f * t, 0.0f, -1.0f, 1.0f};
+    push_view_model_item(frame, 1, 1, held, nullptr);
+    view.origin = {0.25 * static_cast<double>(step), 0.0, 0.0};
+    plan_figures(frame, view);
+    EXPECT_GT(frame.stats.shadow_instances, 0u);
+    EXPECT_EQ(pinned::digest_of(frame), want[step])
+        << "frame " << step << std::hex << ": 0x" << pinned::digest_of(frame);
+  }
+}
+
+// A crowd's first frame grows its lists geometrically; once they have grown, a frame of the same crowd pushes
+// and plans without allocating.
 TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {
   FigureFrame frame;
   frame.sheets[1] = one_part_sheet(4, {22.0f, 40.0f}, 3);
@@ -483,6 +530,13 @@ TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {
     push_view_model_item(frame, 1, 1, kPlace, &look);
     plan_figures(frame, view);
   };
+  // A first frame grows the palette a few times over, not once a figure (figures without looks, whose rows
+  // would never overflow a capacity grown to fit them exactly).
+  FigureFrame bare;
+  bare.sheets = frame.sheets;
+  const std::size_t before_bare = ov_base::testing::allocations();
+  for (std::uint32_t i = 0; i < 2000; ++i) push_figure(bare, 1, 1, kPlace, bones, nullptr, i);
+  EXPECT_LT(ov_base::testing::allocations() - before_bare, 100u);
   one_frame();
   one_frame();
   const std::size_t allocations = ov_base::testing::allocations();
