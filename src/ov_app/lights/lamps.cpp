@@ -17,12 +17,40 @@ namespace {
 
 constexpr std::size_t kSlots = 8;
 constexpr double kRangeSquaredPast = kLampRange * kLampRange * (1.0 + 1e-9);
+// A key taken from the square root of the rounded sum of squares lies within a few units in the last place
+// (a few times 2^-53, relative) of the key `hypot` gives; two such keys further apart than this slack stand in
+// the same order with either, and a distance this far inside the range is inside it by `hypot` too.
+constexpr double kKeySlack = 0x1p-40;
+// Below this sum of squares the squares may have lost bits to underflow: such lamps take `hypot` at once.
+constexpr double kTinySquares = 0x1p-960;
 
 std::int32_t cell_of(double metres) { return ov_base::saturating_cast<std::int32_t>(std::floor(metres / 64.0)); }
 
-bool key_less(const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) {
-  const auto order = ov_base::total_cmp(a.first, b.first);
-  return order < 0 || (order == 0 && a.second < b.second);
+// The choice's order: key by the total order, then lamp index. A function object, so that the sorts inline it.
+struct KeyLess {
+  bool operator()(const std::pair<double, std::uint32_t>& a, const std::pair<double, std::uint32_t>& b) const {
+    const auto order = ov_base::total_cmp(a.first, b.first);
+    return order < 0 || (order == 0 && a.second < b.second);
+  }
+};
+
+// Keeps the `kept` smallest candidates, sorted (a selection of the last kept one first when there are more).
+void keep_smallest(std::vector<std::pair<double, std::uint32_t>>& candidates, std::size_t kept) {
+  if (candidates.size() > kept) {
+    std::nth_element(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept - 1), candidates.end(),
+                     KeyLess{});
+  }
+  std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(std::min(kept, candidates.size())),
+            KeyLess{});
+}
+
+// Whether each of the sorted keys stands clearly above the one before it, so that the keys `hypot` gives
+// order the same candidates the same way.
+bool clearly_apart(std::span<const std::pair<double, std::uint32_t>> sorted) {
+  for (std::size_t k = 1; k < sorted.size(); ++k) {
+    if (!(sorted[k].first - sorted[k - 1].first > kKeySlack * sorted[k].first)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -79,26 +107,37 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
         if (cell == set.lamp_cells.end()) continue;
         for (const std::uint32_t index : cell->second) {
           const Lamp& lamp = set.lamps[index];
+          if (!lamp.flame && !(lamp_level > 0.0)) continue;
           const double dx = lamp.x - px, dz = lamp.z - pz;
           // A lamp whose squared distance lies clearly past the range's square is past it by `hypot` too (the
-          // sum's rounding is far below the margin); only the rest pay for the exact distance.
-          if (dx * dx + dz * dz > kRangeSquaredPast) continue;
-          const double d = std::hypot(dx, dz);
-          if (!(d < kLampRange)) continue;
-          if (lamp.flame) {
-            candidates.emplace_back(0.7 * d, index);
-          } else if (lamp_level > 0.0) {
-            candidates.emplace_back(d, index);
+          // sum's rounding is far below the margin).
+          const double squares = dx * dx + dz * dz;
+          if (squares > kRangeSquaredPast) continue;
+          // Most keys are taken from the square root, a few times cheaper than `hypot`; the choice below checks
+          // that they order the chosen lamps as `hypot` would. Lamps near the range's edge (or NaN) and those
+          // whose squares may have underflowed take `hypot` here.
+          double d = std::sqrt(squares);
+          if (!(d < kLampRange * (1.0 - kKeySlack)) || squares < kTinySquares) {
+            d = std::hypot(dx, dz);
+            if (!(d < kLampRange)) continue;
           }
+          candidates.emplace_back(lamp.flame ? 0.7 * d : d, index);
         }
       }
     }
   }
-  if (candidates.size() > kSlots) {
-    std::nth_element(candidates.begin(), candidates.begin() + (kSlots - 1), candidates.end(), &key_less);
-    candidates.resize(kSlots);
+  // Sorted by the square roots' keys, the eight kept and the best one left out (the ninth) must stand clearly
+  // apart; else, a near tie, every candidate takes its key from `hypot` and the choice is made again.
+  keep_smallest(candidates, kSlots + 1);
+  if (!clearly_apart(std::span(candidates).first(std::min(candidates.size(), kSlots + 1)))) {
+    for (auto& [key, index] : candidates) {
+      const Lamp& lamp = set.lamps[index];
+      const double d = std::hypot(lamp.x - px, lamp.z - pz);
+      key = lamp.flame ? 0.7 * d : d;
+    }
+    keep_smallest(candidates, kSlots);
   }
-  std::sort(candidates.begin(), candidates.end(), &key_less);
+  if (candidates.size() > kSlots) candidates.resize(kSlots);
 
   // The flicker's two sines of every lit lamp, side by side, taken together (`sin_each` pairs them).
   const std::size_t lit = candidates.size();

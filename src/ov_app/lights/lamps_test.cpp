@@ -85,6 +85,71 @@ TEST(SelectLamps, NineFlamesLeaveTheFarthestOutAndSixtyMetresIsNeverLit) {
   EXPECT_EQ(alone.block.lamp_colors[0], (std::array<float, 4>{}));
 }
 
+// The lamps the Part's choice keeps, in slot order: every candidate keyed by `hypot`, all of them sorted by
+// key, then index, the first eight kept.
+std::vector<std::uint32_t> chosen_by_hypot(const std::vector<Lamp>& lamps, std::array<double, 2> focus) {
+  std::vector<std::pair<double, std::uint32_t>> keys;
+  for (std::uint32_t k = 0; k < lamps.size(); ++k) {
+    const double d = std::hypot(lamps[k].x - focus[0], lamps[k].z - focus[1]);
+    if (d < kLampRange) keys.emplace_back(lamps[k].flame ? 0.7 * d : d, k);
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<std::uint32_t> out;
+  for (std::size_t k = 0; k < std::min<std::size_t>(keys.size(), 8); ++k) out.push_back(keys[k].second);
+  return out;
+}
+
+TEST(SelectLamps, NearTiesAreOrderedByTheExactDistanceThenTheIndex) {
+  // Rings of lamps at one radius in many directions, with flames at 1/0.7 of it among them: their distances
+  // differ only in the last bits, so which eight burn, and in which slots, hangs on those bits. Each lamp's
+  // height is its index, which names it in its slot.
+  struct Case {
+    double radius;
+    std::array<double, 2> focus;
+  };
+  int orders_differing_by_square_root = 0;
+  for (const Case c : {Case{7.0, {0, 0}}, Case{21.0, {40, 30}}, Case{29.3, {-6100.25, 3333.5}}, Case{33.0, {1e5, -2e5}},
+                       Case{38.4, {12.5, 1024.75}}, Case{54.999999, {0, 0}}, Case{1e-170, {0, 0}}}) {
+    std::vector<Lamp> lamps;
+    for (int k = 0; k < 40; ++k) {
+      const bool flame = k % 5 == 4;
+      const double r = flame ? c.radius / 0.7 : c.radius;
+      const double a = 0.1 + 0.37 * k;
+      lamps.push_back(Lamp{c.focus[0] + r * ov_base::cos(a), static_cast<double>(lamps.size()),
+                           c.focus[1] + r * ov_base::sin(a), flame});
+    }
+    LightSet set = with_lamps(lamps);
+    LampInputs in = at_time(0.7);
+    in.focus = {c.focus[0], 0, c.focus[1]};
+    in.origin = in.focus;
+    select_lamps_at(set, in);
+    const std::vector<std::uint32_t> expected = chosen_by_hypot(lamps, c.focus);
+    for (std::size_t k = 0; k < 8; ++k) {
+      if (k >= expected.size()) {
+        EXPECT_EQ(set.block.lamp_colors[k], (std::array<float, 4>{})) << c.radius << " slot " << k;
+        continue;
+      }
+      const Lamp& lamp = lamps[expected[k]];
+      EXPECT_EQ(set.block.lamps[k][1], static_cast<float>(lamp.y + (lamp.flame ? 0.4 : -0.2)))
+          << c.radius << " slot " << k << " should hold lamp " << expected[k];
+    }
+    // The same choice keyed by the square root of the summed squares: the rings must hold near ties that it
+    // orders otherwise, or they would not show the difference.
+    std::vector<std::pair<double, std::uint32_t>> rough;
+    for (std::uint32_t k = 0; k < lamps.size(); ++k) {
+      const double dx = lamps[k].x - c.focus[0], dz = lamps[k].z - c.focus[1];
+      const double d = std::sqrt(dx * dx + dz * dz);
+      if (d < kLampRange) rough.emplace_back(lamps[k].flame ? 0.7 * d : d, k);
+    }
+    std::sort(rough.begin(), rough.end());
+    rough.resize(std::min<std::size_t>(rough.size(), 8));
+    std::vector<std::uint32_t> rough_order;
+    for (const auto& [key, index] : rough) rough_order.push_back(index);
+    if (rough_order != expected) ++orders_differing_by_square_root;
+  }
+  EXPECT_GE(orders_differing_by_square_root, 3);
+}
+
 TEST(SelectLamps, PositionsAreRelativeToTheRenderOriginAndFollowTheFocus) {
   LightSet set = with_lamps({Lamp{1000, 5, 2000, true}, Lamp{0, 0, 0, true}});
   LampInputs in = at_time(0.7);
