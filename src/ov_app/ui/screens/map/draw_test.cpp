@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -161,7 +162,8 @@ TEST(MapDraw, SketchedRingsKeepTheirWobble) {
 }
 
 // A ring well inside the clip keeps all its dots, each with the clip it was drawn under; a ring across the
-// clip's edge keeps exactly the dots whose own rectangles reach inside it.
+// clip's edge keeps exactly the dots whose own rectangles reach inside it. Whichever way a ring takes (all
+// its dots at once well inside, or each dot tested near an edge), a dot it keeps is the same quad.
 TEST(MapDraw, ARingKeepsTheDotsItsClipShows) {
   ov::QuadList open;
   md::sketch_ring(open, 1.5f, 100, 100, 40, 7, rgba(0x782814D9));
@@ -169,8 +171,12 @@ TEST(MapDraw, ARingKeepsTheDotsItsClipShows) {
   const struct {
     const char* what;
     std::array<float, 4> clip;
-  } cases[] = {{"inside", {0, 0, 1000, 1000}}, {"across the right edge", {0, 0, 150, 1000}},
-               {"across the top edge", {-50, 160, 400, 400}}, {"outside", {400, 400, 800, 800}}};
+  } cases[] = {{"inside", {0, 0, 1000, 1000}},
+               // No dot reaches past 218.55 pixels (1.11 radii and a dot out), but the ring wants room to 220.15.
+               {"near the right edge, holding every dot", {0, 0, 219.5f, 1000}},
+               {"across the right edge", {0, 0, 150, 1000}},
+               {"across the top edge", {-50, 160, 400, 400}},
+               {"outside", {400, 400, 800, 800}}};
   for (const auto& c : cases) {
     ov::QuadList list;
     list.clip = c.clip;
@@ -183,11 +189,15 @@ TEST(MapDraw, ARingKeepsTheDotsItsClipShows) {
       }
     }
     ASSERT_EQ(list.quads.size(), expected.size()) << c.what;
+    if (c.clip[2] == 219.5f) EXPECT_EQ(list.quads.size(), 88u) << c.what;
     for (std::size_t k = 0; k < expected.size(); ++k) {
-      EXPECT_EQ(list.quads[k].rect, expected[k]) << c.what << " dot " << k;
-      EXPECT_EQ(list.quads[k].clip, c.clip) << c.what;
-      EXPECT_EQ(list.quads[k].kind, static_cast<std::uint32_t>(ov::QuadKind::Circle));
-      EXPECT_EQ(list.quads[k].color, open.quads[k].color);
+      const ov::OverlayQuad& q = list.quads[k];
+      EXPECT_EQ(q.rect, expected[k]) << c.what << " dot " << k;
+      EXPECT_EQ(q.clip, c.clip) << c.what;
+      EXPECT_EQ(q.kind, static_cast<std::uint32_t>(ov::QuadKind::Circle));
+      EXPECT_EQ(q.color, open.quads[k].color);
+      EXPECT_EQ(q.uv, (std::array<float, 4>{})) << c.what;
+      EXPECT_EQ(std::tuple(q.color2, q.a, q.b, q.layer), std::tuple(0u, 0.0f, 0.0f, 0u)) << c.what;
     }
   }
   ov::QuadList clear;
