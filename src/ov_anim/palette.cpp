@@ -111,8 +111,8 @@ Vec3 unit(Vec3 v) {
   _MM_TRANSPOSE4_PS(m4, m5, m6, zero1);
   _MM_TRANSPOSE4_PS(m8, m9, m10, zero2);
   _MM_TRANSPOSE4_PS(tx, ty, tz, last);
-  const std::array<std::array<__m128, 4>, 4> columns{
-      {{m0, m4, m8, tx}, {m1, m5, m9, ty}, {m2, m6, m10, tz}, {zero0, zero1, zero2, last}}};
+  // A plain array: the vector type's alignment attribute does not carry into a template argument.
+  const __m128 columns[4][4] = {{m0, m4, m8, tx}, {m1, m5, m9, ty}, {m2, m6, m10, tz}, {zero0, zero1, zero2, last}};
   for (std::size_t bone = 0; bone < 4; ++bone) {
     float* to = out[bone].data();
     for (std::size_t column = 0; column < 4; ++column) _mm_storeu_ps(to + 4 * column, columns[bone][column]);

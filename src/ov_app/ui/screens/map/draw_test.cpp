@@ -189,7 +189,9 @@ TEST(MapDraw, ARingKeepsTheDotsItsClipShows) {
       }
     }
     ASSERT_EQ(list.quads.size(), expected.size()) << c.what;
-    if (c.clip[2] == 219.5f) EXPECT_EQ(list.quads.size(), 88u) << c.what;
+    if (c.clip[2] == 219.5f) {
+      EXPECT_EQ(list.quads.size(), 88u) << c.what;
+    }
     for (std::size_t k = 0; k < expected.size(); ++k) {
       const ov::OverlayQuad& q = list.quads[k];
       EXPECT_EQ(q.rect, expected[k]) << c.what << " dot " << k;
