@@ -49,6 +49,18 @@ void draw_particle_scene(Renderer& renderer, terrain::GroundDetail detail) {
   const auto [w, h] = renderer.render_size;
   const View view = draw_light(renderer, light_input(w, h, Look::Lit));
   const ov_gpu::Device& device = renderer.device;
+  // The light scene leaves the velocity target as it was made, its texels undefined: cleared to no motion
+  // first, as a frame's velocity pass leaves it before the particles mark their pixels.
+  {
+    ov_gpu::CommandEncoder encoder = device.create_command_encoder("particles velocity clear");
+    {
+      ov_gpu::RenderPass pass = encoder.begin_render_pass(
+          {.label = "particles velocity clear",
+           .color_attachments = {
+               {renderer.velocity_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}}});
+    }
+    submit(renderer.queue, {encoder.finish()});
+  }
   particles::ParticleSystem system = particles::new_particles(
       device, renderer.queue, renderer.frame_view_layout, ov_gpu::TextureFormat::Rgba16Float,
       ov_gpu::TextureFormat::Rgba16Float, detail);
