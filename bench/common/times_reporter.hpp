@@ -59,6 +59,8 @@ class TimesReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> times;
   // Per benchmark, the time of an iteration in each repetition, in the order they ran.
   std::map<std::string, std::vector<double>> samples;
+  // How many targets had readings to be held to (one reporter a program).
+  inline static std::size_t compared = 0;
 
   // The ratio of `name` to `floor`, repetition by repetition; an empty spread when either did not run.
   Spread ratio_spread(const std::string& name, const std::string& floor) const {
@@ -76,6 +78,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
   bool ratio(const std::string& name, const std::string& floor, double target) const {
     const Spread s = ratio_spread(name, floor);
     if (s.count == 0) return true;
+    ++compared;
     std::printf("%s / %s: %s\n", name.c_str(), floor.c_str(), shown(s, "", target).c_str());
     return s.median <= target;
   }
@@ -87,6 +90,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
                 double scale = 1.0) const {
     const auto a = samples.find(name);
     if (a == samples.end()) return true;
+    ++compared;
     std::vector<double> values;
     for (const double t : a->second) values.push_back(t / items * scale);
     const Spread s = Spread::of(std::move(values));
@@ -94,8 +98,15 @@ class TimesReporter : public benchmark::ConsoleReporter {
     return s.median <= target;
   }
 
-  // Prints whether every target was met.
-  static void verdict(bool met) { std::printf("%s\n", met ? "targets met" : "TARGET MISSED"); }
+  // Prints whether every target was met; when no target had its readings (its benchmarks filtered out, or
+  // shown as aggregates only, which leaves the reporter no repetitions), says so instead of "targets met".
+  static void verdict(bool met) {
+    if (compared == 0) {
+      std::printf("no target measured (its benchmarks did not run, or ran with aggregates only)\n");
+      return;
+    }
+    std::printf("%s\n", met ? "targets met" : "TARGET MISSED");
+  }
 
  private:
   // "v unit (target <= t)" for one reading; "v unit (median; lowest l, highest h of n; target <= t)" for

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     const auto many = t.find(fmt::format("{}/1000", name));
     if (few == t.end() || many == t.end()) continue;
     const double rise = (many->second / 1000.0) / (few->second / 10.0);
+    ++ov_bench::TimesReporter::compared;
     met = met && rise <= 1.25;
     fmt::print("{} per animal at 1,000 against 10: {:.2f} (target <= 1.25), {:.0f} ns an animal\n", name, rise,
                many->second / 1000.0);
