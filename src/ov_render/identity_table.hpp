@@ -54,12 +54,6 @@ class IdentityTable {
     }
   }
 
-  // Asks the processor to fetch the home slot of `key` ahead of a lookup: a caller walking many keys in an
-  // order the slots do not follow asks a few keys ahead, so that the misses overlap.
-  void prefetch(std::uint64_t key) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[home(key)]);
-  }
-
   std::size_t size() const { return size_; }
   std::size_t capacity() const { return slots_.size() / 2; }
 
