@@ -83,21 +83,20 @@ FigureTally record_figures_pass(Renderer& renderer, ov_gpu::CommandEncoder& enco
   return tally;
 }
 
-bool has_shadow_items(const Figures& figures) {
-  return std::any_of(figures.items.begin(), figures.items.end(), [](const FigureItem& i) { return i.layer == 1; });
-}
-
 FigureTally draw_shadow(const Figures& figures, ov_gpu::RenderPass& pass) {
   FigureTally tally;
-  if (!figures.resources || !has_shadow_items(figures)) return tally;
-  timing::set_pipeline(pass, figures.pipelines.shadow);
-  tally.pipelines += 1;
-  pass.set_vertex_buffer(1, figures.instances);
-  timing::set_bind_group(pass, 2, figures.palettes[slot_of(figures)]);
+  if (!figures.resources) return tally;
   bool first = true;
   std::int32_t last = 0;
   for (const FigureItem& item : figures.items) {
     if (item.layer != 1) continue;
+    if (first) {
+      // Bound at the first caster, so that a frame without any binds nothing.
+      timing::set_pipeline(pass, figures.pipelines.shadow);
+      tally.pipelines += 1;
+      pass.set_vertex_buffer(1, figures.instances);
+      timing::set_bind_group(pass, 2, figures.palettes[slot_of(figures)]);
+    }
     const FigureModel& model = model_of(figures, item.key);
     if (first || item.key != last) {
       timing::set_bind_group(pass, 1, model.material);

@@ -162,9 +162,6 @@ void prepare_figures(Renderer& renderer, const PlanView& view);
 void record_depth_figures(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 void record_figures_alone(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 
-// True when some item has layer 1 (the near sun-shadow cascade).
-bool has_shadow_items(const Figures& figures);
-
 // The sun-shadow draws of layer 1 into an open cascade pass whose group 0 is bound to the near cascade's
 // caster view, with "figures shadow". Nothing without such items or before the pipelines are made.
 FigureTally draw_shadow(const Figures& figures, ov_gpu::RenderPass& pass);
