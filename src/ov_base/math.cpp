@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -14,6 +15,12 @@
 // with plain multiplies and adds, and rounds once at the end. Polynomials are evaluated in short trees
 // (Estrin's scheme) where one long chain would keep the processor waiting. The tables hold exactly rounded values: hi is the value rounded to
 // double (or to a coarser grid where a product with it must be exact), lo is the rest rounded to double.
+
+// The four-lane sine below returns 256-bit vectors from helpers that are always inlined into one function
+// compiled for those lanes (they take their lanes by reference for the same reason); GCC's warning that such
+// values pass differently without AVX concerns calls across objects, of which there are none here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace ov_base {
 
@@ -48,7 +55,7 @@ Nearest nearest_integer(double x) {
 
 // s + e equals a + b exactly (lane by lane for paired values, as every helper written for `T`).
 template <class T>
-DdOf<T> two_sum(T a, T b) {
+[[gnu::always_inline]] inline DdOf<T> two_sum(const T& a, const T& b) {
   const T s = a + b;
   const T bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
@@ -61,14 +68,14 @@ Dd fast_two_sum(double a, double b) {
 // a split into a high half of 26 significant bits and the rest, so products of halves are exact.
 // Valid for |a| < 2^995.
 template <class T>
-DdOf<T> split(T a) {
+[[gnu::always_inline]] inline DdOf<T> split(const T& a) {
   const T c = 134217729.0 * a;  // 2^27 + 1
   const T hi = c - (c - a);
   return {hi, a - hi};
 }
 // p + e equals a * b exactly (Dekker's product: no fused multiply-add is available or wanted).
 template <class T>
-DdOf<T> two_prod(T a, T b) {
+[[gnu::always_inline]] inline DdOf<T> two_prod(const T& a, const T& b) {
   const T p = a * b;
   const DdOf<T> x = split(a);
   const DdOf<T> y = split(b);
@@ -602,7 +609,7 @@ using Dd2 = DdOf<D2>;
 // sin(r) for |r| <= about pi/4 as r + lo; Taylor series through r^17 (first omitted term below 2^-63).
 // `P` is `Dd`, or `Dd2` for two angles at once (the same operations in each lane).
 template <class P>
-P sin_parts(P r) {
+[[gnu::always_inline]] inline P sin_parts(const P& r) {
   const auto z = r.hi * r.hi;
   const auto s =
       z * (-0x1.5555555555555p-3 +
@@ -616,7 +623,7 @@ P sin_parts(P r) {
 }
 // cos(r) for |r| <= about pi/4 as w + lo; Taylor series through r^16 (first omitted term below 2^-58).
 template <class P>
-P cos_parts(P r) {
+[[gnu::always_inline]] inline P cos_parts(const P& r) {
   const auto z = two_prod(r.hi, r.hi);
   const auto half = 0.5 * z.hi;
   const auto w = 1.0 - half;
@@ -1182,52 +1189,79 @@ SinCos sin_cos(double x) {
 
 namespace {
 
-// The sines of x[0] and x[1] with both lanes at once, when both take `sin`'s plain path: 2^-26 <= |x| and
-// either |x| <= pi/4 or |x| < 2^20 with a remainder the three-part reduction kept (`reduce_quadrant`).
-// Both polynomials are evaluated in both lanes and the quadrant picks one, so no lane waits on a branch that
-// the angles make unpredictable. False, with `out` untouched, when a lane needs another path.
-bool sin_pair(const double* x, double* out) {
-  constexpr I2 kAbs = {0x7FFFFFFFFFFFFFFF, 0x7FFFFFFFFFFFFFFF};
-  const D2 v = {x[0], x[1]};
-  const D2 ax = std::bit_cast<D2>(std::bit_cast<I2>(v) & kAbs);
+// The sines of the lanes' angles (two or four) all at once, when every lane takes `sin`'s plain path:
+// 2^-26 <= |x| and either |x| <= pi/4 or |x| < 2^20 with a remainder the three-part reduction kept
+// (`reduce_quadrant`). Both polynomials are evaluated in every lane and the quadrant picks one, so no lane
+// waits on a branch that the angles make unpredictable. False, with `out` untouched, when a lane needs another
+// path. Inlined into its callers, so that a 256-bit caller compiles it for its own lanes.
+template <class D, class I>
+[[gnu::always_inline]] inline bool sin_lanes(const double* x, double* out) {
+  constexpr std::size_t kLanes = sizeof(D) / sizeof(double);
+  const I abs_mask = I{} + 0x7FFFFFFFFFFFFFFF;
+  D v;
+  std::memcpy(&v, x, sizeof v);
+  const D ax = __builtin_bit_cast(D, __builtin_bit_cast(I, v) & abs_mask);
   // NaN fails both comparisons, infinity the second.
-  const auto plain = (ax >= 0x1p-26) & (ax < kMediumLimit);
-  if (!(plain[0] && plain[1])) return false;
-  const auto within = ax <= kPio4;
-  const D2 shift = {kRoundShift, kRoundShift};
-  const D2 shifted = v * kTwoOverPi + shift;
-  const I2 k = std::bit_cast<I2>(shifted) - std::bit_cast<I2>(shift);
-  const D2 kd = shifted - shift;
-  const D2 t1 = v - kd * kPio2Part1;
-  const Dd2 t2 = two_sum(t1, -(kd * kPio2Part2));
-  const Dd2 reduced = two_sum(t2.hi, t2.lo - kd * kPio2Part3);
-  const D2 remainder = std::bit_cast<D2>(std::bit_cast<I2>(reduced.hi) & kAbs);
-  const auto kept = within | (remainder > kCancelledRemainder);
-  if (!(kept[0] && kept[1])) return false;
-  const D2 zero = {0.0, 0.0};
-  const Dd2 r = {within ? v : reduced.hi, within ? zero : reduced.lo};
-  const I2 quadrant = within ? I2{0, 0} : (k & 3);
-  const Dd2 s = sin_parts(r);
-  const Dd2 c = cos_parts(r);
-  const D2 sv = s.hi + s.lo;
-  const D2 cv = c.hi + c.lo;
-  const D2 magnitude = (quadrant & 1) != 0 ? cv : sv;
-  const D2 result = (quadrant & 2) != 0 ? -magnitude : magnitude;
-  out[0] = result[0];
-  out[1] = result[1];
+  const I plain = (ax >= 0x1p-26) & (ax < kMediumLimit);
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    if (!plain[i]) return false;
+  }
+  const I within = ax <= kPio4;
+  const D shift = D{} + kRoundShift;
+  const D shifted = v * kTwoOverPi + shift;
+  const I k = __builtin_bit_cast(I, shifted) - __builtin_bit_cast(I, shift);
+  const D kd = shifted - shift;
+  const D t1 = v - kd * kPio2Part1;
+  const DdOf<D> t2 = two_sum(t1, -(kd * kPio2Part2));
+  const DdOf<D> reduced = two_sum(t2.hi, t2.lo - kd * kPio2Part3);
+  const D remainder = __builtin_bit_cast(D, __builtin_bit_cast(I, reduced.hi) & abs_mask);
+  const I kept = within | (remainder > kCancelledRemainder);
+  for (std::size_t i = 0; i < kLanes; ++i) {
+    if (!kept[i]) return false;
+  }
+  const DdOf<D> r = {within ? v : reduced.hi, within ? D{} : reduced.lo};
+  const I quadrant = within ? I{} : (k & 3);
+  const DdOf<D> s = sin_parts(r);
+  const DdOf<D> c = cos_parts(r);
+  const D sv = s.hi + s.lo;
+  const D cv = c.hi + c.lo;
+  const D magnitude = (quadrant & 1) != 0 ? cv : sv;
+  const D result = (quadrant & 2) != 0 ? -magnitude : magnitude;
+  std::memcpy(out, &result, sizeof result);
   return true;
 }
+
+// Two angles: side by side in one SSE register, else one at a time.
+void sin_two(const double* x, double* out) {
+  if (sin_lanes<D2, I2>(x, out)) return;
+  out[0] = sin(x[0]);
+  out[1] = sin(x[1]);
+}
+
+#if defined(__x86_64__)
+using D4 = double __attribute__((vector_size(32)));
+using I4 = std::int64_t __attribute__((vector_size(32)));
+
+// Four angles on processors with 256-bit lanes (the same operations lane by lane, without fused
+// multiply-adds: the bits of `sin`); else as two pairs.
+__attribute__((target("avx"))) void sin_four(const double* x, double* out) {
+  if (sin_lanes<D4, I4>(x, out)) return;
+  sin_two(x, out);
+  sin_two(x + 2, out + 2);
+}
+#endif
 
 }  // namespace
 
 void sin_each(std::span<const double> x, std::span<double> out) {
   if (out.size() != x.size()) fatal("sin_each: {} angles, {} places for their sines", x.size(), out.size());
   std::size_t k = 0;
-  for (; k + 2 <= x.size(); k += 2) {
-    if (sin_pair(x.data() + k, out.data() + k)) continue;
-    out[k] = sin(x[k]);
-    out[k + 1] = sin(x[k + 1]);
+#if defined(__x86_64__)
+  if (x.size() >= 4 && __builtin_cpu_supports("avx")) {
+    for (; k + 4 <= x.size(); k += 4) sin_four(x.data() + k, out.data() + k);
   }
+#endif
+  for (; k + 2 <= x.size(); k += 2) sin_two(x.data() + k, out.data() + k);
   if (k < x.size()) out[k] = sin(x[k]);
 }
 
@@ -1383,3 +1417,5 @@ double acos(double x) {
 }
 
 }  // namespace ov_base
+
+#pragma GCC diagnostic pop

@@ -370,7 +370,7 @@ TEST(Math, SinEachGivesTheBitsOfSinForEveryPairing) {
   // Each edge of the paired path beside an angle of every other kind, in both lanes: the short cut below
   // 2^-26, pi/4 and the doubles either side, the medium limit 2^20, remainders cancelled near multiples of
   // pi/2 (redone exactly), huge angles, infinities and NaN; then random angles of lamp-flicker sizes, where
-  // both lanes take the paired path, and odd counts.
+  // every lane takes the paired path, and counts of every remainder by four.
   const std::vector<double> edges = {0.0, -0.0, 0x1.fffffffffffffp-27, 0x1p-26, kMinSub, 0.5,
                                      0x1.921fb54442d18p-1, 0x1.921fb54442d19p-1, kPio2, 2.0, kPi, 4.0,
                                      0x1.921fb54442d18p+2, 0x1.5b2e1b6f6bd60p+19, 0x1.fffffffffffffp+19, 0x1p20,
@@ -383,7 +383,8 @@ TEST(Math, SinEachGivesTheBitsOfSinForEveryPairing) {
   }
   Mulberry32 rng(917);
   for (int i = 0; i < 20000; ++i) xs.push_back(rng.jitter(0.0, 1.0) * std::ldexp(1.0, static_cast<int>(rng.next() * 22.0) - 2));
-  for (const std::size_t count : {xs.size(), xs.size() - 1, std::size_t{1}, std::size_t{0}}) {
+  for (const std::size_t count :
+       {xs.size(), xs.size() - 1, xs.size() - 2, xs.size() - 3, std::size_t{5}, std::size_t{1}, std::size_t{0}}) {
     const std::span<const double> in(xs.data(), count);
     std::vector<double> out(count, 7.0);
     sin_each(in, out);
