@@ -17,9 +17,10 @@ namespace {
 
 constexpr std::size_t kSlots = 8;
 constexpr double kRangeSquaredPast = kLampRange * kLampRange * (1.0 + 1e-9);
+constexpr double kRangeSquaredInside = kLampRange * kLampRange * (1.0 - 1e-9);
 // A key taken from the square root of the rounded sum of squares lies within a few units in the last place
-// (a few times 2^-53, relative) of the key `hypot` gives; two such keys further apart than this slack stand in
-// the same order with either, and a distance this far inside the range is inside it by `hypot` too.
+// (a few times 2^-53, relative) of the key `hypot` gives, and the squares order candidates as their keys do
+// but for as little: two keys further apart than this slack stand in the same order with all three.
 constexpr double kKeySlack = 0x1p-40;
 // Below this sum of squares the squares may have lost bits to underflow: such lamps take `hypot` at once.
 constexpr double kTinySquares = 0x1p-960;
@@ -90,10 +91,17 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
   const double lamp_level = std::max(night, 0.42 * smooth01((gloom - 0.1) / 0.15));
   const double hour = hour_of(t);
 
+  // Candidates are gathered by their squared distance (times 0.49 for a flame: the square of its key's 0.7),
+  // which orders them as their keys do but for rounding, and take no square root. Only the nine kept take a
+  // key; should the squares' order and the keys' differ among the candidates, their keys lie within a few
+  // units in the last place of each other, which the check below finds (see `clearly_apart`).
   std::vector<std::pair<double, std::uint32_t>>& candidates = set.candidates;
   candidates.clear();
   const double px = in.focus[0];
   const double pz = in.focus[2];
+  // Whether a lamp's squares may have lost bits to underflow: then its squares order nothing, and every
+  // candidate takes its key before the choice.
+  bool tiny = false;
   if (!set.lamp_cells.empty()) {
     const std::int32_t j0 = cell_of(pz - kLampRange);
     const std::int32_t j1 = cell_of(pz + kLampRange);
@@ -109,27 +117,44 @@ void select_lamps_at(LightSet& set, const LampInputs& in) {
           const Lamp& lamp = set.lamps[index];
           if (!lamp.flame && !(lamp_level > 0.0)) continue;
           const double dx = lamp.x - px, dz = lamp.z - pz;
-          // A lamp whose squared distance lies clearly past the range's square is past it by `hypot` too (the
-          // sum's rounding is far below the margin).
+          // A lamp whose squared distance lies clearly past (or inside) the range's square is past (inside)
+          // it by `hypot` too: the sum's rounding is far below the margins. Lamps near the range's edge, NaN
+          // and those whose squares may have underflowed ask `hypot`.
           const double squares = dx * dx + dz * dz;
           if (squares > kRangeSquaredPast) continue;
-          // Most keys are taken from the square root, a few times cheaper than `hypot`; the choice below checks
-          // that they order the chosen lamps as `hypot` would. Lamps near the range's edge (or NaN) and those
-          // whose squares may have underflowed take `hypot` here.
-          double d = std::sqrt(squares);
-          if (!(d < kLampRange * (1.0 - kKeySlack)) || squares < kTinySquares) {
-            d = std::hypot(dx, dz);
-            if (!(d < kLampRange)) continue;
+          if (!(squares < kRangeSquaredInside) || squares < kTinySquares) {
+            if (!(std::hypot(dx, dz) < kLampRange)) continue;
+            tiny = tiny || squares < kTinySquares;
           }
-          candidates.emplace_back(lamp.flame ? 0.7 * d : d, index);
+          candidates.emplace_back(lamp.flame ? 0.49 * squares : squares, index);
         }
       }
     }
   }
-  // Sorted by the square roots' keys, the eight kept and the best one left out (the ninth) must stand clearly
-  // apart; else, a near tie, every candidate takes its key from `hypot` and the choice is made again.
-  keep_smallest(candidates, kSlots + 1);
-  if (!clearly_apart(std::span(candidates).first(std::min(candidates.size(), kSlots + 1)))) {
+  // A candidate's key from the square root of its squares, a few times cheaper than `hypot` and within a few
+  // units in the last place of it (`hypot` itself where the squares may have underflowed).
+  const auto rough_key = [&](std::pair<double, std::uint32_t>& candidate) {
+    const Lamp& lamp = set.lamps[candidate.second];
+    const double dx = lamp.x - px, dz = lamp.z - pz;
+    const double squares = dx * dx + dz * dz;
+    const double d = squares < kTinySquares ? std::hypot(dx, dz) : std::sqrt(squares);
+    candidate.first = lamp.flame ? 0.7 * d : d;
+  };
+  const std::size_t kept = std::min(candidates.size(), kSlots + 1);
+  if (tiny) {
+    for (auto& candidate : candidates) rough_key(candidate);
+    keep_smallest(candidates, kSlots + 1);
+  } else {
+    if (candidates.size() > kept) {
+      std::nth_element(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept - 1), candidates.end(),
+                       KeyLess{});
+    }
+    for (std::size_t k = 0; k < kept; ++k) rough_key(candidates[k]);
+    std::sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept), KeyLess{});
+  }
+  // Sorted by the rough keys, the eight kept and the best one left out (the ninth) must stand clearly apart;
+  // else, a near tie, every candidate takes its key from `hypot` and the choice is made again.
+  if (!clearly_apart(std::span(candidates).first(kept))) {
     for (auto& [key, index] : candidates) {
       const Lamp& lamp = set.lamps[index];
       const double d = std::hypot(lamp.x - px, lamp.z - pz);

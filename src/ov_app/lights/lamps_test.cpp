@@ -2,6 +2,7 @@
 
 #include "ov_app/game/lights.hpp"
 #include "ov_base/math.hpp"
+#include "ov_base/random.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +86,8 @@ TEST(SelectLamps, NineFlamesLeaveTheFarthestOutAndSixtyMetresIsNeverLit) {
   EXPECT_EQ(alone.block.lamp_colors[0], (std::array<float, 4>{}));
 }
 
-// The lamps the Part's choice keeps, in slot order: every candidate keyed by `hypot`, all of them sorted by
-// key, then index, the first eight kept.
+// The lamps the choice keeps by its definition, in slot order: every candidate keyed by `hypot`, all of them
+// sorted by key, then index, the first eight kept.
 std::vector<std::uint32_t> chosen_by_hypot(const std::vector<Lamp>& lamps, std::array<double, 2> focus) {
   std::vector<std::pair<double, std::uint32_t>> keys;
   for (std::uint32_t k = 0; k < lamps.size(); ++k) {
@@ -148,6 +149,41 @@ TEST(SelectLamps, NearTiesAreOrderedByTheExactDistanceThenTheIndex) {
     if (rough_order != expected) ++orders_differing_by_square_root;
   }
   EXPECT_GE(orders_differing_by_square_root, 3);
+}
+
+TEST(SelectLamps, ScatteredLampsAreChosenAsTheExactDistancesChoose) {
+  // Lamps strewn over the range and past it, flames among them, some on the range's edge and a few within
+  // 1e-160 m of the focus (their squares underflow), around focuses near and far from the world's middle.
+  ov_base::Mulberry32 rng(4051);
+  for (int round = 0; round < 60; ++round) {
+    const std::array<double, 2> focus = {rng.jitter(-1.0, 1.0) * std::ldexp(1.0, round % 20),
+                                         rng.jitter(-1.0, 1.0) * std::ldexp(1.0, round % 20)};
+    std::vector<Lamp> lamps;
+    const int count = 1 + round * 7 % 120;
+    for (int k = 0; k < count; ++k) {
+      const double a = rng.jitter(0.0, 6.283);
+      double r = rng.jitter(0.0, 70.0);
+      if (k % 11 == 3) r = kLampRange * (1.0 - 1e-13 * static_cast<double>(k % 3));
+      if (round % 9 == 4 && k % 4 == 0) r = 1e-160 * static_cast<double>(k + 1);
+      lamps.push_back(Lamp{focus[0] + r * ov_base::cos(a), static_cast<double>(lamps.size()),
+                           focus[1] + r * ov_base::sin(a), k % 3 == 1});
+    }
+    LightSet set = with_lamps(lamps);
+    LampInputs in = at_time(0.7);
+    in.focus = {focus[0], 0, focus[1]};
+    in.origin = in.focus;
+    select_lamps_at(set, in);
+    const std::vector<std::uint32_t> expected = chosen_by_hypot(lamps, focus);
+    for (std::size_t k = 0; k < 8; ++k) {
+      if (k >= expected.size()) {
+        EXPECT_EQ(set.block.lamp_colors[k], (std::array<float, 4>{})) << "round " << round << " slot " << k;
+        continue;
+      }
+      const Lamp& lamp = lamps[expected[k]];
+      EXPECT_EQ(set.block.lamps[k][1], static_cast<float>(lamp.y + (lamp.flame ? 0.4 : -0.2)))
+          << "round " << round << " slot " << k << " should hold lamp " << expected[k];
+    }
+  }
 }
 
 TEST(SelectLamps, PositionsAreRelativeToTheRenderOriginAndFollowTheFocus) {
