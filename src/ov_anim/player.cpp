@@ -310,6 +310,10 @@ void update(PlayerFigure& f, float dt_in, const PlayerInput& raw, const GroundQu
   const float heading = f.out.heading;
   if (f.planted == 0) {
     feet::plant_foot(f.legs.feet, in.position.x, in.position.y, in.position.z, heading, &near);
+    // The stance's ground starts where the figure stands, as a crowd member's does: from 0 it sprang up
+    // from below the world's zero, and a figure first shown high on a hill sank out of sight for its first
+    // half second.
+    f.legs.ground = {in.position.y, 0.0f};
     f.planted = 1;
   }
   feet::place_feet(f.legs.feet, dt, in.position.x, in.position.y, in.position.z, heading, &near, true);

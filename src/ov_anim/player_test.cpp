@@ -114,6 +114,19 @@ TEST(PlayerFigure, ThirtyStepsFromRestStowedStandBreathing) {
   EXPECT_TRUE(testing::finite_knight(f));
 }
 
+TEST(PlayerFigure, AFigureFirstSeenHighOnAHillStandsThereFromItsFirstFrame) {
+  // The stance's ground follows the feet with a spring: it must start under them, not at the world's zero.
+  for (const float height : {0.0f, 17.0f, -40.0f, 900.0f}) {
+    PlayerFigure f = testing::make_knight();
+    PlayerInput in = standing();
+    in.position = {3.0f, height, -2.0f};
+    for (int i = 0; i < 20; ++i) {
+      update(f, kStep, in, nullptr);
+      EXPECT_NEAR(f.s.hips_offset.y, f.proportions.hip_height, 0.15f) << "at " << height << " m, frame " << i;
+    }
+  }
+}
+
 TEST(PlayerFigure, StandingStillDropsTheGaitWhateverThePhase) {
   PlayerFigure a = testing::make_knight();
   PlayerFigure b = testing::make_knight();
