@@ -1,6 +1,7 @@
 #include "ov_app/figures_presenter.hpp"
 
 #include "ov_anim/palette.hpp"
+#include "ov_anim/pose.hpp"
 #include "ov_anim/skin.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_assets/figures/dressed.hpp"
@@ -269,9 +270,37 @@ ov_anim::Mat4 turned(Vec3 at, float heading) {
   return {c, 0.0f, -s, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, s, 0.0f, c, 0.0f, at.x, at.y, at.z, 1.0f};
 }
 
+// The skeleton rig solved at rest, once: the pose its figure stands in.
+const ov_anim::ModelPose& skeleton_rest() {
+  static const ov_anim::ModelPose& pose = *[] {
+    const ov_anim::Rig& rig = skeleton_rig();
+    auto* solved = new ov_anim::ModelPose(ov_anim::ModelPose::with_bones(rig.bones.size()));
+    ov_anim::Rig::solve(*solved, rig.bones, ov_anim::Pose::identity(rig.bones.size()), 0);
+    return solved;
+  }();
+  return pose;
+}
+
+// The skeleton's model bound to its rig once loaded, and its bone rows: it stands at rest, unturned, about its
+// own feet (the figure's transform places and turns it).
+void skeleton_palette(BeastFigure& b, const FigureFrameInput& in) {
+  if (!b.built && in.registry != nullptr) {
+    if (const auto* names = models::model_joint_names(*in.registry, b.model); names != nullptr) {
+      // A model that does not bind is tried again next frame, silently, as one not loaded yet.
+      if (auto bound = build_figure(skeleton_rig(), *names)) b.built = std::move(*bound);
+    }
+  }
+  if (!b.built) return;
+  if (b.bones.size() < b.built->skin.joints.size())
+    b.bones.resize(b.built->skin.joints.size(), ov_anim::kIdentityMatrix);
+  ov_anim::palette::matrices(skeleton_rig().rest, skeleton_rest(), std::nullopt, b.built->skin.joints, b.bones);
+  b.palette_ready = true;
+}
+
 void update_skeleton(Figures& figures, BeastFigure& b, SkeletonRig& s, const EntityView& v, const FigureFrameInput& in) {
   const float dt = in.dt;
   s.clock += dt;
+  skeleton_palette(b, in);
   s.shield = v.combat_b15 != 0 || v.foe_flags[0] != 0;
   const bool shaking = v.foe_busy != 0 && v.mind_flag != 0;
   if (shaking) {

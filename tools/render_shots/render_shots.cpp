@@ -21,6 +21,8 @@
 // presenter; "boats" (there too) at 320 × 240 a knight rowing a boat down the stream beside a resting boat, laid
 // out by the boats presenter (`ov_app/testing/boat_scene.hpp`); "market" (there too) at 320 × 240 the sample
 // realm's market with a cart crossing it and the rowboat rowed on the pond beyond (`ov_app/testing/market_scene.hpp`);
+// "figures-world" (there too) at 320 × 240 a knight, a skeleton, a wolf and a horse standing on the sample world's
+// hills, the three beasts through the sample world's models (`ov_app/testing/figures_world_scene.hpp`);
 // "people" (there too) seven townsfolk at their
 // acts and the trader waving, stepped by the people
 // presenter; "portraits" (there too) the knight creator at 640 × 480 through the interface frame, its figure's
@@ -74,6 +76,7 @@
 #include "ov_app/testing/cliff_scene.hpp"
 #include "ov_app/testing/effects_scene.hpp"
 #include "ov_app/testing/figures_scene.hpp"
+#include "ov_app/testing/figures_world_scene.hpp"
 #include "ov_app/testing/horizon_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/market_scene.hpp"
@@ -340,7 +343,8 @@ int run(const char* scene, const char* png_path) {
           ? std::pair<std::uint32_t, std::uint32_t>{128, 128}
       : std::string_view(scene) == "temporal-passes" ? std::pair<std::uint32_t, std::uint32_t>{64, 48}
       : std::string_view(scene) == "figure-shadow"   ? std::pair<std::uint32_t, std::uint32_t>{256, 256}
-      : std::string_view(scene) == "boats" || std::string_view(scene) == "market"
+      : std::string_view(scene) == "boats" || std::string_view(scene) == "market" ||
+              std::string_view(scene) == "figures-world"
           ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
       : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
           ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
@@ -395,6 +399,7 @@ int run(const char* scene, const char* png_path) {
   const bool carts = std::string_view(scene) == "carts";
   const bool boats = std::string_view(scene) == "boats";
   const bool market = std::string_view(scene) == "market";
+  const bool figures_world = std::string_view(scene) == "figures-world";
   const bool folk = std::string_view(scene) == "people";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
@@ -411,9 +416,10 @@ int run(const char* scene, const char* png_path) {
   const bool townsfolk = std::string_view(scene) == "townsfolk";
   const bool townsfolk_houses = std::string_view(scene) == "townsfolk-houses";
   const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || held_more || animals ||
-                          wild || carts || boats || market || folk || rain || mist || dusk || water_noon || wakes ||
-                          rock || solids || ledges || town || town_dusk || meadow || horizon || townsfolk ||
-                          townsfolk_houses || air >= 0.0f || world >= 0.0f || std::string_view(scene) == "water";
+                          wild || carts || boats || market || figures_world || folk || rain || mist || dusk ||
+                          water_noon || wakes || rock || solids || ledges || town || town_dusk || meadow || horizon ||
+                          townsfolk || townsfolk_houses || air >= 0.0f || world >= 0.0f ||
+                          std::string_view(scene) == "water";
   if (world >= 0.0f) {
     ov_app::testing::draw_sample_world(r, world);
   } else if (air >= 0.0f) {
@@ -459,6 +465,8 @@ int run(const char* scene, const char* png_path) {
     ov_app::testing::draw_boat_scene(r);
   } else if (market) {
     ov_app::testing::draw_market_scene(r);
+  } else if (figures_world) {
+    ov_app::testing::draw_figures_world_scene(r);
   } else if (folk) {
     ov_ecs::World play_world;
     ov_app::testing::draw_people_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
@@ -486,7 +494,7 @@ int run(const char* scene, const char* png_path) {
     names += ", water, water-noon, wakes, kit, effects, figures, viewmodel, viewmodel-swing, viewmodel-bow, "
              "viewmodel-staff, viewmodel-sheathed, viewmodel-climb, viewmodel-turn, animals, wild, carts, boats, market, "
              "people, weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, sheet-figure, sheet-staff, "
-             "meadow, horizon, townsfolk";
+             "meadow, horizon, townsfolk, figures-world";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);
 #endif

@@ -478,7 +478,27 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       *new ov_render::figures::FigureLook(look_of({{0.45f, 0.45f, 0.47f}, {0.5f, 0.5f, 0.52f}}));
   static const ov_render::figures::FigureLook& kBoneLook =
       *new ov_render::figures::FigureLook(look_of({{0.82f, 0.8f, 0.72f}, {0.86f, 0.84f, 0.76f}}));
+  // The models' two look parts: 0 the dark part (sockets, ears and tail, mane and hooves), 1 the body.
+  static const ov_render::figures::FigureLook& kHorseModelLook =
+      *new ov_render::figures::FigureLook(look_of({{0.1f, 0.075f, 0.06f}, {0.4f, 0.27f, 0.17f}}));
+  static const ov_render::figures::FigureLook& kWolfModelLook =
+      *new ov_render::figures::FigureLook(look_of({{0.22f, 0.21f, 0.2f}, {0.45f, 0.44f, 0.42f}}));
+  static const ov_render::figures::FigureLook& kSkeletonModelLook =
+      *new ov_render::figures::FigureLook(look_of({{0.05f, 0.045f, 0.04f}, {0.82f, 0.8f, 0.72f}}));
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  const auto* registry = play_world.get_resource<models::ModelRegistry>();
+  // The sheet of a loaded model (its registry slot), uploaded from the model on first use in this frame set.
+  const auto model_sheet = [&](std::string_view name) -> std::optional<std::uint32_t> {
+    if (registry == nullptr) return std::nullopt;
+    const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, name);
+    if (!slot) return std::nullopt;
+    if (!drawn.frame.sheets.contains(slot->slot)) {
+      const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, name);
+      if (!model) return std::nullopt;
+      ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, slot->slot, *model, {});
+    }
+    return slot->slot;
+  };
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
   std::size_t pushed = 0;
   // In id order, not the map's: the same figures make the same lists.
@@ -509,6 +529,24 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       continue;
     }
     const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);
+    // Bound to its own model once the registry has it: the presenter's palette, on the model's sheet.
+    // (The dummy's pieces are rigid props, not a skinned figure.)
+    const bool horse = std::holds_alternative<figures::HorseBeastRig>(beast.rig);
+    const bool foe = std::holds_alternative<figures::FoeBeastRig>(beast.rig);
+    const bool skinned = horse || foe || std::holds_alternative<figures::SkeletonRig>(beast.rig);
+    if (const std::optional<std::uint32_t> sheet =
+            skinned && beast.palette_ready ? model_sheet(beast.model) : std::nullopt) {
+      // A wolf's or bear's parts are posed where it stands; the others' about their own feet, unturned.
+      ov_render::figures::push_figure(drawn.frame, *sheet, beast.part_mask,
+                                      foe ? placed_at(beast.position) : figure_place(beast.position, beast.heading),
+                                      beast.bones,
+                                      horse ? &kHorseModelLook
+                                      : foe ? &kWolfModelLook
+                                            : &kSkeletonModelLook,
+                                      presented_key(id));
+      ++pushed;
+      continue;
+    }
     if (const auto* horse = std::get_if<figures::HorseBeastRig>(&beast.rig)) {
       ensure_sheet(renderer, kHorseSheet, [&] { return stand_in_model(*presented, kHorseSheet); });
       const std::size_t n = presented->horse_rig->rig.bones.size();

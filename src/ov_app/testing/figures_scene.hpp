@@ -1,7 +1,8 @@
 // This file defines the figures scene for picture tests and `tools/render_shots` ("figures"): a knight, a
 // skeleton, a wolf and a horse in a row 5.5 m before the camera, facing it, stepped by the figures presenter
 // (`figures::step_figures`) for a few frames as the simulation would show them, handed to the renderer by the
-// frame sync's `push_presented_figures` (their stand-in sheets: the sample world carries no figure models)
+// frame sync's `push_presented_figures` (their stand-in sheets: the scene loads no models; the sample world's
+// own foe and horse models are drawn by the "figures-world" scene, figures_world_scene.hpp)
 // and drawn by the figure pipelines, depth prepass then colour, over a cleared scene.
 //
 //   auto r = ov_render::testing::offscreen_renderer(128, 128);

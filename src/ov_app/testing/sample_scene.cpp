@@ -9,10 +9,12 @@
 #include "ov_render/world/passes.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 namespace ov_app::testing {
@@ -22,6 +24,15 @@ ov_world::chunk_data::ChunkContent typical_content(ov_world::ChunkCoord coord) {
       ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(coord)), coord);
   if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
   return ov_world::chunk_data::ChunkContent::make(std::move(read.data));
+}
+
+std::shared_ptr<const ov_world::chunk_data::ChunkData> program_chunk_data(ov_world::ChunkCoord coord) {
+  ov_world::chunk_data::ChunkRead read =
+      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(
+                                                coord, ov_world::testing::kProgramSampleWorld)),
+                                            coord);
+  if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
+  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }
 
 float chunk_height_at(const ov_world::chunk_data::ChunkData& data, float x, float z) {

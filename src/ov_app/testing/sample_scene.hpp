@@ -15,11 +15,18 @@
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_data.hpp"
 
+#include <memory>
+
 namespace ov_app::testing {
 
 // The sample world's typical chunk at `coord`, written and read back through the chunk file (a chunk that does
 // not read stops the program).
 ov_world::chunk_data::ChunkContent typical_content(ov_world::ChunkCoord coord);
+
+// The program's sample world's chunk at `coord` (`ov_world::testing::kProgramSampleWorld`: the pond dug, the
+// town's houses drawn), written and read back through the chunk file (a chunk that does not read stops the
+// program).
+std::shared_ptr<const ov_world::chunk_data::ChunkData> program_chunk_data(ov_world::ChunkCoord coord);
 
 // The chunk's ground height at chunk metres (x, z): the nearest whole metre's sample, held at the grid's edge.
 float chunk_height_at(const ov_world::chunk_data::ChunkData& data, float x, float z);

@@ -1,0 +1,104 @@
+// A knight, a skeleton, a wolf and a horse standing on the sample world's hills, on lavapipe through the game's
+// paths (`ov_app/testing/figures_world_scene.hpp`): posed by the figures presenter, the three beasts bound to
+// the sample world's own models, drawn by whole frames; held to the picture kept beside the scenes (the mean
+// difference of the colour channels at most 2 of 255). A change that moves the scene's look on purpose writes
+// it anew with the shot tool, and a person looks at it before it is kept:
+//
+//   build/test/tools/render_shots/render_shots figures-world src/ov_app/testing/pictures/figures-world.png
+#include "ov_app/testing/figures_world_scene.hpp"
+
+#include "ov_app/testing/kept_picture.hpp"
+#include "ov_render/mat4.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace ov_app::testing {
+namespace {
+
+constexpr std::uint32_t kWidth = 320, kHeight = 240;
+
+// The pixel a world point falls on.
+std::array<int, 2> pixel_of(const ov_render::FrameInput& input, const std::array<double, 3>& p) {
+  const ov_render::Vec4 c = ov_render::mat4_apply(
+      input.camera.view_proj, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 1.0f});
+  return {static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kWidth),
+          static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kHeight)};
+}
+
+// The mean over the pixels of a box (x0..x1, y0..y1, inclusive, held inside the picture) of the largest channel
+// difference between two pictures, in sRGB bytes.
+double box_difference(const std::vector<std::array<float, 4>>& a, const std::vector<std::array<float, 4>>& b, int x0,
+                      int y0, int x1, int y1) {
+  x0 = std::clamp(x0, 0, static_cast<int>(kWidth) - 1);
+  x1 = std::clamp(x1, 0, static_cast<int>(kWidth) - 1);
+  y0 = std::clamp(y0, 0, static_cast<int>(kHeight) - 1);
+  y1 = std::clamp(y1, 0, static_cast<int>(kHeight) - 1);
+  double sum = 0.0;
+  int count = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x);
+      int most = 0;
+      for (std::size_t k = 0; k < 3; ++k) {
+        most = std::max(
+            most, std::abs(int{ov_render::shots::srgb_byte(a[i][k])} - int{ov_render::shots::srgb_byte(b[i][k])}));
+      }
+      sum += most;
+      ++count;
+    }
+  }
+  return count > 0 ? sum / count : 0.0;
+}
+
+TEST(FiguresWorldPicture, TheFourStandingOnTheSampleWorldsHillsMatchTheirKeptPicture) {
+  auto renderer = ov_render::testing::offscreen_renderer(kWidth, kHeight);
+  const FiguresWorldShot shot = draw_figures_world_scene(*renderer);
+  EXPECT_EQ(shot.pushed, 4u);
+  EXPECT_EQ(shot.on_models, 3u) << "the skeleton, the wolf and the horse through the sample world's models";
+  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
+  const auto diff = kept_picture_difference(texels, kWidth, kHeight, kept_pictures() / "figures-world.png");
+  ASSERT_TRUE(diff.has_value()) << diff.error();
+  EXPECT_LE(*diff, 2.0);
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// What a person sees: over each being's place, from its feet to about its height, the picture differs from the
+// same frame without the four; and beside the row, where nobody stands, it does not.
+TEST(FiguresWorldPicture, EachFigureCoversThePixelsWhereItStands) {
+  auto renderer = ov_render::testing::offscreen_renderer(kWidth, kHeight);
+  const FiguresWorldShot bare = draw_figures_world_scene(*renderer, false);
+  const std::vector<std::array<float, 4>> without = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
+  const FiguresWorldShot shot = draw_figures_world_scene(*renderer);
+  const std::vector<std::array<float, 4>> with = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
+  EXPECT_EQ(bare.pushed, 0u);
+  // Each one's height over its ground point: the knight, the skeleton, the wolf, the horse's withers.
+  constexpr std::array<double, 4> kTall{1.7, 1.7, 0.7, 1.5};
+  for (std::size_t k = 0; k < shot.beings.size(); ++k) {
+    const std::array<double, 3>& p = shot.beings[k];
+    const std::array<int, 2> foot = pixel_of(shot.input, p);
+    const std::array<int, 2> top = pixel_of(shot.input, {p[0], p[1] + kTall[k], p[2]});
+    ASSERT_TRUE(foot[0] >= 0 && foot[0] < static_cast<int>(kWidth) && top[1] >= 0 &&
+                foot[1] < static_cast<int>(kHeight))
+        << "being " << k << " stands out of the picture";
+    // A narrow box up the middle of the figure: most of it is the figure.
+    const int half = std::max(2, (foot[1] - top[1]) / 12);
+    EXPECT_GT(box_difference(with, without, foot[0] - half, top[1] + 2, foot[0] + half, foot[1] - 2), 20.0)
+        << "being " << k << " at " << foot[0] << ", " << foot[1];
+  }
+  // Well left of the knight and above the row's heads: the same ground and sky in both.
+  const std::array<int, 2> left = pixel_of(shot.input, {shot.beings[0][0] - 2.0, shot.beings[0][1], shot.beings[0][2]});
+  EXPECT_LT(box_difference(with, without, left[0] - 8, left[1] - 20, left[0] + 8, left[1]), 2.0);
+  const std::array<int, 2> sky = pixel_of(shot.input, {shot.beings[2][0], shot.beings[2][1] + 4.0, shot.beings[2][2]});
+  EXPECT_LT(box_difference(with, without, sky[0] - 10, sky[1] - 10, sky[0] + 10, sky[1]), 2.0);
+}
+
+}  // namespace
+}  // namespace ov_app::testing

@@ -1,0 +1,41 @@
+// This file defines the figures' scene in the sample world, for the kept picture and `tools/render_shots`
+// ("figures-world"): a knight, a skeleton, a wolf and a horse standing in a row on the hills west of the pond
+// the program's sample world digs, seen from a little way off, under the plain daylight. The ground of the
+// six chunks round them (x −64 to 128, z −64 to 64, as the program's sample world writes them) is laid from
+// their heights and their trees and kit pieces go through the models presenter's step, as in the market scene
+// (market_scene.hpp); the four are stepped by the figures presenter (`figures::step_figures`) from a fixed feed
+// of their views, with a registry holding the sample world's own foe and horse models (sample_beasts.hpp),
+// pushed by the frame sync's `push_presented_figures` (the skeleton, wolf and horse through their models'
+// sheets, the knight through its stand-in: the sample world has no knight kit) and drawn by whole frames.
+//
+//   auto r = ov_render::testing::offscreen_renderer(320, 240);
+//   const FiguresWorldShot shot = ov_app::testing::draw_figures_world_scene(*r);   // r->hdr_scene
+//
+// The render origin is the world's zero.
+#pragma once
+
+#include "ov_render/frame_input.hpp"
+#include "ov_render/renderer.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace ov_app::testing {
+
+// The scene's beings by simulation id, left to right: the knight, the skeleton, the wolf and the horse.
+inline constexpr std::array<std::uint32_t, 4> kWorldBeings{2, 3, 4, 5};
+
+// What the picture was drawn with.
+struct FiguresWorldShot {
+  ov_render::FrameInput input;
+  std::size_t pushed = 0;     // figures pushed by the frame sync
+  std::size_t on_models = 0;  // of them drawn through a model of the registry, not a stand-in sheet
+  // Where each being stands (its ground point, world metres), in `kWorldBeings`' order.
+  std::array<std::array<double, 3>, 4> beings{};
+};
+
+// Draws the scene and waits for the GPU; `with_figures` false draws the same frame without the four.
+FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool with_figures = true);
+
+}  // namespace ov_app::testing
