@@ -101,7 +101,9 @@ ov_render::figures::Rgb rgb_of(std::uint32_t packed);
 // dresses it, its gear's armour metal and its hair colour.
 void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_render::figures::Rgb> tints);
 
-// Pushes the presenter's figures (none without a `Figures`); returns how many.
+// Pushes the presenter's figures (none without a `Figures`); returns how many. A knight holding its bow or a
+// staff is followed by the gear's rigid records (held_gear.hpp), once their models are loaded; they are not
+// counted.
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // Pushes the animals presenter's posed farm animals, in id order (none without `animals::Animals`): through
