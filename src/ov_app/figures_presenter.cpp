@@ -219,6 +219,7 @@ void knight_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFra
     k.gear_weights[i] += std::clamp(target[i] - k.gear_weights[i], -most, most);
   }
   dress_knight(k, looks, v.looks_code);
+  k.held = held_gear_of(k.anim, k.gear_tints);
 
   build_part(k.kit, k.anim.rig, in.registry);
   build_part(k.body, k.anim.rig, in.registry);
@@ -541,6 +542,16 @@ std::string_view beast_model_of(std::uint8_t kind_code) {
 }
 
 float identity_seed(std::uint32_t id) { return static_cast<float>((id * 0x9E3779B1u) >> 8) / 16777216.0f; }
+
+HeldGear held_gear_of(const ov_anim::player::PlayerFigure& anim, const ov_anim::viewmodel::TintSet& bow_look) {
+  HeldGear held;
+  held.height = anim.height;
+  if (anim.flags.bow_in_hand != 0) held.bow = anim.flags.drawing != 0 ? kBowDrawing : kBowHeld;
+  held.staff = anim.flags.staff_in_hand != 0 ? 1 : 0;
+  held.draw = anim.out.bow_draw;
+  held.bow_look = bow_look;
+  return held;
+}
 
 std::uint8_t held_code(std::uint8_t held) {
   if (held == 0) return 6;

@@ -87,6 +87,28 @@ struct KnightPart {
   std::vector<ov_anim::Mat4> bones;
 };
 
+// The bow states of a knight's held gear.
+inline constexpr std::uint8_t kBowNone = 0;
+inline constexpr std::uint8_t kBowDrawing = 1;  // being drawn: the arrow on the string
+inline constexpr std::uint8_t kBowHeld = 2;     // in hand, not drawn
+
+// What a knight holds in its hands this frame, as its animation shows it: the frame sync hangs the bow from
+// the left hand and the staff from the right (held_gear.hpp). The sword and the shield are parts of the
+// knight's own figure and not held gear.
+struct HeldGear {
+  float height = 1.8f;                     // the knight's height, metres: the gear is scaled by sqrt(height / 1.8)
+  float grip_offset = 0.0f;                // along the hand's y from the hand joint to the grip, metres
+  std::uint8_t bow = kBowNone;             // kBowNone, kBowDrawing or kBowHeld
+  std::uint8_t staff = 0;                  // 1: a staff in the right hand
+  float draw = 0.0f;                       // the bow's draw, 0..1
+  ov_anim::viewmodel::TintSet bow_look{};  // the colours of the bow and its arrow
+};
+
+// The held gear of a knight's animation after its update: the bow held while the animation shows it in hand,
+// drawing while its drawing flag is set, with the animation's bow draw; the staff while it shows one in hand;
+// `bow_look` its gear tints. The knight kit has no grip point of its own: the grip is at the hand joint.
+HeldGear held_gear_of(const ov_anim::player::PlayerFigure& anim, const ov_anim::viewmodel::TintSet& bow_look);
+
 // A knight's figure: its body from its looks, its animation, its two skinned parts and what it is dressed in.
 struct KnightFigure {
   ov_anim::player::PlayerFigure anim;
@@ -111,6 +133,7 @@ struct KnightFigure {
   float heading = 0.0f;
   float flinch = 0.0f;  // 1 on a hit, read by the animation
   bool riding = false;
+  HeldGear held;  // this frame's
 };
 
 // A knight's figure for 18 looks bytes (the helmet flag, then the 17 fields), at rest: its body, its animation

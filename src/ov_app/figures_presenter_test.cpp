@@ -215,6 +215,44 @@ TEST(FiguresPresenter, LooksDressOrRebuildAKnight) {
   EXPECT_EQ(p.knight(1).body.model, "body/woman_dressed");
 }
 
+// What a knight holds is what its animation shows in its hands: the bow drawn in act 5 with the animation's
+// draw, held otherwise; a staff for held items 2 to 7; nothing with the sword or with the gear put away.
+TEST(FiguresPresenter, AKnightsHeldGearIsWhatItsAnimationShowsInHand) {
+  struct Case {
+    const char* name;
+    std::uint8_t held, act, stowed;
+    std::uint8_t bow, staff;
+    float draw;
+  };
+  const Case cases[] = {
+      {"the bow half drawn", 1, ov_anim::player::kBowDraw, 0, kBowDrawing, 0, 0.5f},
+      {"the bow in hand", 1, ov_sim::view::kNoPart, 0, kBowHeld, 0, 0.0f},
+      {"the bow loosed", 1, ov_anim::player::kRecover, 0, kBowHeld, 0, 0.0f},
+      {"the bow put away", 1, ov_sim::view::kNoPart, 1, kBowNone, 0, 0.0f},
+      {"a staff", 4, ov_sim::view::kNoPart, 0, kBowNone, 1, 0.0f},
+      {"the sword and shield", 0, ov_anim::player::kBowDraw, 0, kBowNone, 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Presenter p;
+    p.looks[9] = kDefaultLooks;
+    p.looks[9][4] = 1;  // a shorter knight
+    EntityView knight = being(9, 0, 0.0);
+    knight.combat_b15 = c.held;
+    knight.state = c.act;
+    knight.combat_b17 = c.stowed;
+    knight.act_time = {0.5, 0.0};
+    for (int i = 0; i < 3; ++i) p.frame({knight});
+    const KnightFigure& k = p.knight(9);
+    EXPECT_EQ(k.held.bow, c.bow);
+    EXPECT_EQ(k.held.staff, c.staff);
+    EXPECT_FLOAT_EQ(k.held.draw, c.draw);
+    EXPECT_EQ(k.held.height, k.anim.height);
+    EXPECT_EQ(k.held.grip_offset, 0.0f);
+    EXPECT_EQ(k.held.bow_look, k.gear_tints);
+  }
+}
+
 TEST(FiguresPresenter, GearWeightsMoveAtSixASecondAndOnlyAHorseIsRidden) {
   Presenter p;
   EntityView knight = being(9, 0, 0.0);

@@ -148,6 +148,42 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   return static_cast<std::uint32_t>(frame.instances.size() - 1);
 }
 
+std::optional<Columns> bone_matrix(const FigureFrame& frame, std::uint32_t instance, std::uint32_t bone) {
+  if (instance >= frame.instances.size() || frame.sheets.empty()) return std::nullopt;
+  const FigureInstance& f = frame.instances[instance];
+  const auto sheet = frame.sheets.find(f.sheet);
+  if (sheet == frame.sheets.end() || bone >= sheet->second.joints.size()) return std::nullopt;
+  Columns b = kIdentityColumns;
+  if (f.bone_start >= 0 && bone < sheet->second.bone_count) {
+    const std::size_t first = static_cast<std::size_t>(f.bone_start) + 3 * std::size_t{bone};
+    if (first + 3 > frame.palette.size()) {
+      ov_base::fatal("bone rows {}..{} of figure {} beyond the palette of {} rows", first, first + 2, instance,
+                     frame.palette.size());
+    }
+    // Row i holds (x axis[i], y axis[i], z axis[i], translation[i]).
+    for (std::size_t i = 0; i < 3; ++i) {
+      const Row& row = frame.palette[first + i];
+      for (std::size_t c = 0; c < 4; ++c) b[c][i] = row[c];
+    }
+  }
+  const std::array<float, 3>& j = sheet->second.joints[bone];
+  const Columns& m = f.transform;
+  // M × v for a direction v (no translation).
+  const auto turn = [&](float x, float y, float z) {
+    return Row{m[0][0] * x + m[1][0] * y + m[2][0] * z, m[0][1] * x + m[1][1] * y + m[2][1] * z,
+               m[0][2] * x + m[1][2] * y + m[2][2] * z, 0.0f};
+  };
+  Columns out{};
+  for (std::size_t c = 0; c < 3; ++c) out[c] = turn(b[c][0], b[c][1], b[c][2]);
+  const Row at{b[0][0] * j[0] + b[1][0] * j[1] + b[2][0] * j[2] + b[3][0],
+               b[0][1] * j[0] + b[1][1] * j[1] + b[2][1] * j[2] + b[3][1],
+               b[0][2] * j[0] + b[1][2] * j[1] + b[2][2] * j[2] + b[3][2], 1.0f};
+  out[3] = turn(at[0], at[1], at[2]);
+  for (std::size_t i = 0; i < 3; ++i) out[3][i] += m[3][i];
+  out[3][3] = 1.0f;
+  return out;
+}
+
 std::uint32_t push_view_model_item(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts,
                                    const Columns& transform, const FigureLook* look) {
   ViewModelItem item;

@@ -214,6 +214,13 @@ std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, 
 std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
                           std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key);
 
+// The world frame of joint `bone` of figure `instance` pushed this frame: axes = M × (the bone matrix B's axis
+// columns), origin = M × (B × (j, 1)) + t, with (M, t) the figure's transform and j the joint's rest position
+// in its sheet. B is read from the figure's bone rows when it has them and the joint is one of the sheet's
+// bones, else it is the identity (a rigid figure's joints stay at rest). None when the figure, its sheet or
+// the joint is unknown. Bone rows beyond the palette are a broken invariant and stop the program.
+std::optional<Columns> bone_matrix(const FigureFrame& frame, std::uint32_t instance, std::uint32_t bone);
+
 // The main view as planning reads it, and the sun-shadow views of the frame: the first is the near cascade,
 // the only one figures cast into (its six box planes, inside when dot(normal, p) + distance >= 0, and its
 // metres a texel). Casters are gathered only when there is a shadow view and bit 0 of the mask (the near

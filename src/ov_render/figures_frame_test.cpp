@@ -305,6 +305,56 @@ TEST(FigureFrame, ViewModelPiecesAreHeldUnculledAtTheFinestLevelAndMirroredOnesW
   EXPECT_NEAR(frame.gpu_now[0].rows[3], 1.6f, 1e-6f) << "the piece stood still in the world";
 }
 
+// A joint's world frame: the figure's bone rows carry its rest position into the pose, the figure's transform
+// (turned a quarter about y and scaled by 2 here) carries that into the world; a rigid figure, or a joint past
+// the sheet's bones, stays at rest; an unknown figure, sheet or joint gives nothing.
+TEST(FigureFrame, ABoneMatrixIsTheJointsRestCarriedByItsRowsAndTheFiguresTransform) {
+  FigureFrame frame;
+  frame.sheets[3] = one_part_sheet(2, {}, 1);
+  frame.sheets[3].joints = {{0.0f, 1.0f, 0.0f}, {0.5f, 1.5f, 0.0f}, {0.0f, 0.0f, 2.0f}};  // the third no bone
+  const Columns place{Row{0, 0, -2, 0}, Row{0, 2, 0, 0}, Row{2, 0, 0, 0}, Row{10, 0, -5, 1}};
+  Matrix bent = kIdentity;  // bone 1 a quarter turn about z, then lifted by 0.25
+  bent[0] = 0.0f, bent[1] = 1.0f, bent[4] = -1.0f, bent[5] = 0.0f, bent[13] = 0.25f;
+  const std::vector<Matrix> bones{kIdentity, bent};
+  push_figure(frame, 3, 1, place, bones, nullptr, 1);  // 0: skinned
+  push_figure(frame, 3, 1, place, {}, nullptr, 2);     // 1: rigid
+  push_figure(frame, 9, 1, place, bones, nullptr, 3);  // 2: its sheet unknown
+  // Figure 0, joint 1: B (0.5, 1.5, 0) = (−1.5, 0.75, 0); M of that = (0, 1.5, 3), plus t.
+  const std::optional<Columns> turned = bone_matrix(frame, 0, 1);
+  ASSERT_TRUE(turned.has_value());
+  EXPECT_EQ((*turned)[0], (Row{0, 2, 0, 0})) << "B's x axis is +y, which M doubles";
+  EXPECT_EQ((*turned)[1], (Row{0, 0, 2, 0})) << "B's y axis is −x, which M turns to +z";
+  EXPECT_EQ((*turned)[2], (Row{2, 0, 0, 0}));
+  EXPECT_EQ((*turned)[3], (Row{10, 1.5f, -2, 1}));
+
+  struct Case {
+    const char* name;
+    std::uint32_t figure, bone;
+    std::optional<Row> origin;
+  };
+  const Case cases[] = {
+      {"a skinned figure's unbent joint", 0, 0, Row{10, 2, -5, 1}},
+      {"a rigid figure's joint stays at rest", 1, 1, Row{10, 3, -6, 1}},
+      {"a joint past the sheet's bones stays at rest", 0, 2, Row{14, 0, -5, 1}},
+      {"a joint past the sheet's joints", 0, 3, std::nullopt},
+      {"a figure not pushed", 3, 0, std::nullopt},
+      {"a figure whose sheet is unknown", 2, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Columns> got = bone_matrix(frame, c.figure, c.bone);
+    ASSERT_EQ(got.has_value(), c.origin.has_value()) << c.name;
+    if (c.origin) {
+      EXPECT_EQ((*got)[3], *c.origin) << c.name;
+    }
+  }
+  FigureFrame none;
+  none.instances = frame.instances;
+  EXPECT_FALSE(bone_matrix(none, 0, 0).has_value()) << "no sheet known";
+
+  frame.palette.resize(static_cast<std::size_t>(frame.instances[0].bone_start) + 3);  // bone 1's rows cut off
+  EXPECT_DEATH(bone_matrix(frame, 0, 1), "beyond the palette");
+}
+
 TEST(FigureSheet, WeightsPartWordsNormalsAndDistances) {
   EXPECT_EQ(quantise_weights({0.5f, 0.25f, 0.25f, 0.0f}), (std::array<std::uint16_t, 4>{32767, 16384, 16384, 0}));
   EXPECT_EQ(quantise_weights({0.0f, 0.0f, 0.0f, 0.0f}), (std::array<std::uint16_t, 4>{0, 0, 0, 0}));

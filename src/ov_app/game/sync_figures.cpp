@@ -6,6 +6,7 @@
 #include "ov_app/models.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/frame_sync.hpp"
+#include "ov_app/game/held_gear.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/records/trader.hpp"
@@ -53,6 +54,27 @@ ov_render::figures::Columns placed_at(ov_anim::Vec3 at) {
 
 // The motion key of a presenter figure: its id in the keys' upper half, apart from the townsfolk's.
 std::uint32_t presented_key(std::uint32_t id) { return 0x800000u | (id & 0x7FFFFFu); }
+
+// The held gear models' sheets, each uploaded from its loaded model on first use; none for a model not loaded.
+held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* registry, ov_render::Renderer& renderer) {
+  held_gear::GearSheets sheets;
+  if (registry == nullptr) return sheets;
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  const auto sheet_of = [&](std::string_view name) -> std::optional<std::uint32_t> {
+    const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, name);
+    if (!slot) return std::nullopt;
+    if (!drawn.frame.sheets.contains(slot->slot)) {
+      const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, name);
+      if (!model) return std::nullopt;
+      ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, slot->slot, *model, {});
+    }
+    return slot->slot;
+  };
+  sheets.bow = sheet_of(figures::kGearModels[3]);
+  sheets.arrow = sheet_of(figures::kGearModels[4]);
+  sheets.staff = sheet_of(figures::kGearModels[5]);
+  return sheets;
+}
 
 }  // namespace
 
@@ -472,6 +494,8 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
     return look;
   };
   static ov_render::figures::FigureLook& knight_look = *new ov_render::figures::FigureLook();
+  static ov_render::figures::FigureLook& bow_look = *new ov_render::figures::FigureLook();
+  std::optional<held_gear::GearSheets> gear;
   static const ov_render::figures::FigureLook& kBeastLook =
       *new ov_render::figures::FigureLook(look_of({{0.4f, 0.3f, 0.22f}, {0.42f, 0.33f, 0.24f}}));
   static const ov_render::figures::FigureLook& kWolfLook =
@@ -526,6 +550,14 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       // In first person the view model is drawn in its place; the figure still casts its shadow.
       if (own && presented->own_figure_mode == 0) drawn.frame.instances[index].shadow_only = 1;
       ++pushed;
+      const figures::HeldGear& held = knight.held;
+      if (held.bow == figures::kBowNone && held.staff == 0) continue;
+      // The gear models are looked up once a frame, at the first knight that holds some.
+      if (!gear) gear = held_gear_sheets(play_world.get_resource<models::ModelRegistry>(), renderer);
+      bow_look.tints.assign(held.bow_look.begin(), held.bow_look.end());
+      const held_gear::Holder holder{index, std::span<const std::uint16_t>(rigs.all).first(n), presented_key(id),
+                                     drawn.frame.instances[index].shadow_only};
+      held_gear::push_held_gear(drawn.frame, held, holder, *gear, &bow_look);
       continue;
     }
     const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);

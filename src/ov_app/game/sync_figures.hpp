@@ -104,7 +104,8 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
 // Pushes the presenter's figures (none without a `Figures`), in id order; returns how many. A skeleton, wolf,
 // bear or horse whose model the registry has loaded and the presenter has bound goes through that model's
 // sheet (its registry slot, uploaded from the kept parse on first use) with the presenter's bone rows; every
-// other figure, and every knight, through its kind's stand-in sheet.
+// other figure, and every knight, through its kind's stand-in sheet. A knight holding its bow or a staff is
+// followed by the gear's rigid records (held_gear.hpp), once their models are loaded; they are not counted.
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // Pushes the animals presenter's posed farm animals, in id order (none without `animals::Animals`): through

@@ -435,6 +435,66 @@ TEST_F(SyncFiguresPicture, AWildGroupsMembersAreRigidPartsOfItsLoadedModel) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
+// A knight drawing its bow: after its figure come the bow's seven parts and the arrow, under the knight's key,
+// the bow's riser in the left hand; nothing more until "gear/bow" and "gear/arrow" are loaded. The player's
+// own knight in first person casts the gear's shadow only, as its own; hidden, it holds nothing either.
+TEST_F(SyncFiguresPicture, AKnightsDrawnBowFollowsItsLeftHandUnderItsKey) {
+  ov_render::figures::renderer_figures(*r);
+  ov_ecs::World world;
+  world.insert_resource(models::new_registry(std::nullopt));
+  figures::Figures presented = figures::new_figures();
+  constexpr std::uint32_t kId = 7;
+  std::unique_ptr<figures::KnightFigure> knight =
+      figures::make_knight(presented.knight_settings, kId, figures::kDefaultLooks);
+  knight->position = {1.0f, 0.0f, -4.0f};
+  knight->held.bow = figures::kBowDrawing;
+  knight->held.draw = 0.6f;
+  knight->held.height = knight->anim.height;
+  presented.figures.emplace(kId, figures::FigureEntry{kId, std::move(knight), true});
+  world.insert_resource(std::move(presented));
+  const auto push = [&] {
+    ov_render::figures::clear_figures(r->figures.frame);
+    return push_presented_figures(world, *r);
+  };
+  EXPECT_EQ(push(), 1u);
+  ASSERT_EQ(r->figures.frame.instances.size(), 1u) << "no gear model loaded";
+
+  auto& registry = world.resource_mut<models::ModelRegistry>();
+  for (const std::string_view name : figures::kGearModels) models::want_model(registry, name);
+  std::array<std::uint32_t, 2> slots{};
+  for (std::size_t g = 3; g < 5; ++g) {
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(figures::kGearModels[g]));
+    ASSERT_TRUE(parsed.has_value());
+    const std::string path = ov_assets::baked_model_path(figures::kGearModels[g]).path;
+    registry.entries.at(path).load =
+        models::Loaded{std::make_shared<const ov_assets::model::Model>(std::move(parsed->model))};
+    slots[g - 3] = models::find_entry(registry, path)->slot;
+  }
+  EXPECT_EQ(push(), 1u) << "the gear is not counted among the figures";
+  const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
+  ASSERT_EQ(drawn.size(), 1u + 7u + 1u);
+  for (std::size_t i = 1; i < drawn.size(); ++i) {
+    EXPECT_EQ(drawn[i].sheet, i < 8 ? slots[0] : slots[1]) << i;
+    EXPECT_EQ(drawn[i].motion_key, drawn[0].motion_key) << i;
+    EXPECT_EQ(drawn[i].bone_start, -1) << i;
+    EXPECT_EQ(drawn[i].shadow_only, 0) << i;
+  }
+  const std::optional<ov_render::figures::Columns> hand = ov_render::figures::bone_matrix(r->figures.frame, 0, 11);
+  ASSERT_TRUE(hand.has_value());
+  const auto& riser = drawn[1].transform[3];
+  EXPECT_LT(std::hypot(riser[0] - (*hand)[3][0], riser[1] - (*hand)[3][1], riser[2] - (*hand)[3][2]), 0.1f);
+
+  auto& own = world.resource_mut<figures::Figures>();
+  own.player = kId;
+  push();
+  ASSERT_EQ(drawn.size(), 9u);
+  for (const ov_render::figures::FigureInstance& f : drawn) EXPECT_EQ(f.shadow_only, 1) << "first person";
+  own.own_figure_hidden = 1;
+  EXPECT_EQ(push(), 0u);
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
 TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirDressColours) {
   // A grown person (a world without day plans dresses each person from its index) whose main and second
   // colours differ.
