@@ -1,8 +1,8 @@
 // The sample realm's market on lavapipe through the game's paths (`ov_app/testing/market_scene.hpp`): the
-// market's east edge, a horse team's cart crossing it and the rowboat rowed on the pond beyond, held to the
-// picture kept beside the scenes (the mean difference of the colour channels at most 2 of 255). A change that
-// moves the scene's look on purpose writes it anew with the shot tool, and a person looks at it before it is
-// kept:
+// market's east edge, a horse team's cart crossing it and the realm's rowboat on the pond beyond, rowed by the
+// knight in a frame of the scripted feed over the sample realm, held to the picture kept beside the scenes
+// (the mean difference of the colour channels at most 2 of 255). A change that moves the scene's look on
+// purpose writes it anew with the shot tool, and a person looks at it before it is kept:
 //
 //   build/test/tools/render_shots/render_shots market src/ov_app/testing/pictures/market.png
 #include "ov_app/testing/market_scene.hpp"
@@ -42,6 +42,7 @@ TEST(MarketPicture, TheMarketWithACartAndTheRowedBoatOnThePondMatchesItsKeptPict
   const MarketShot shot = draw_market_scene(*renderer);
   EXPECT_EQ(shot.hulls, 1u);
   EXPECT_EQ(shot.rowers, 1u) << "the knight at the oars";
+  EXPECT_NE(shot.rower, 0u) << "the simulation seats him there";
   EXPECT_EQ(shot.cart_figures, 4u) << "the horse, the cart body and its two wheels";
   const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
   const auto diff = kept_picture_difference(texels, kMarketWidth, kMarketHeight, kept_pictures() / "market.png");

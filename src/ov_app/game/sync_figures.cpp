@@ -3,19 +3,20 @@
 #include "ov_app/animals.hpp"
 #include "ov_app/carts.hpp"
 #include "ov_app/figures_people.hpp"
-#include "ov_app/models.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/held_gear.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/game/sync_portraits.hpp"
+#include "ov_app/models.hpp"
 #include "ov_app/play/sim_host.hpp"
-#include "ov_sim/plans.hpp"
-#include "ov_sim/records/trader.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_render/figures.hpp"
-#include "ov_app/game/sync_portraits.hpp"
 #include "ov_render/figures_sheet.hpp"
+#include "ov_sim/plans.hpp"
+#include "ov_sim/records/trader.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -695,9 +696,17 @@ bool present_townsfolk(ov_ecs::World& play_world) {
     }
   }
 
-  const auto now = std::chrono::steady_clock::now();
-  const float dt = town.last ? std::clamp(std::chrono::duration<float>(now - *town.last).count(), 0.0f, 0.1f) : 0.0f;
-  town.last = now;
+  // The frame's time step is the game step's (`FrameTime`, 0 while the world is held), as the animals and carts
+  // are given it, so that the same frames pose the same bones whatever the machine's pace; only a tool that
+  // runs no game step measures its own between calls.
+  float dt = 0.0f;
+  if (const auto* step = play_world.get_resource<FrameTime>(); step != nullptr) {
+    dt = std::clamp(static_cast<float>(step->seconds), 0.0f, 0.1f);
+  } else {
+    const auto now = std::chrono::steady_clock::now();
+    dt = town.last ? std::clamp(std::chrono::duration<float>(now - *town.last).count(), 0.0f, 0.1f) : 0.0f;
+    town.last = now;
+  }
   const std::array<double, 3> origin = origin_record->origin;
 
   town.bodies.clear();

@@ -63,7 +63,7 @@ struct TownFigures {
   std::vector<ov_sim::view::PersonView> views;  // this frame's person views, blended between the snapshots
   std::vector<ov_sim::view::PersonView> near;   // scratch: those within the crowd's far reach
   std::vector<people::BodyPoint> bodies;        // scratch: the bodies the people may look at, by id
-  std::optional<std::chrono::steady_clock::time_point> last;
+  std::optional<std::chrono::steady_clock::time_point> last;  // the last step, in a world without `FrameTime`
   std::size_t logged = 0;  // the drawn count last logged
 };
 

@@ -8,6 +8,7 @@
 #include "ov_app/models.hpp"
 #include "ov_app/places.hpp"
 #include "ov_app/testing/boat_scene.hpp"
+#include "ov_app/testing/sample_feed.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
@@ -20,6 +21,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
+#include "ov_platform/testing/job_workers.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame.hpp"
 #include "ov_render/frame_models.hpp"
@@ -37,7 +39,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,7 +53,7 @@ using ov_world::chunk_data::ChunkData;
 
 // The chunks in view, x −64 to 128 and z −64 to 64; the pond's is the second.
 constexpr std::array<ChunkCoord, 6> kShown{{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}}};
-constexpr std::uint32_t kRower = 7, kTeam = 2;
+constexpr std::uint32_t kTeam = 2;
 // Where the team walks south, on the pond's west bank, clear of the trees.
 constexpr double kCartX = 42.0, kCartZ = -7.0;
 
@@ -88,7 +89,7 @@ ov_assets::model::Model from_file(const ov_assets::model::Model& built) {
 
 }  // namespace
 
-MarketShot draw_market_scene(ov_render::Renderer& renderer, double phase) {
+MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   MarketShot shot;
   ov_render::shots::ensure_world(renderer);
 
@@ -139,29 +140,37 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer, double phase) {
   models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
   models::sync_models(world, target);
 
-  // The rowboat, pulled away from its mooring towards the pond's middle, a knight at its oars.
+  // The realm's rowboat as the simulation has it in the scripted feed over the sample realm, the knight at its
+  // oars a few seconds after he took them on the west shore; his view and looks are the simulation's.
+  std::vector<ov_sim::view::BoatView> list;
+  std::vector<ov_sim::view::EntityView> beings;
+  std::optional<boats::LooksBytes> looks;
+  {
+    const ov_platform::testing::ScopedJobWorkers pool(2);
+    SampleFeed feed;
+    for (int f = 0; f < kMarketFeedFrames; ++f) feed.frame();
+    const play::sim_host::SimHost& host = feed.host();
+    list = feed.boats().boats;
+    beings = host.views;
+    looks = boats::looks_of(host.sim.world, host.player);
+  }
   const double level = ov_world::testing::kSamplePond.level;
   ov_render::figures::clear_figures(ov_render::figures::renderer_figures(renderer).frame);
   boats::BoatsView view = boats::new_boats_view(std::nullopt);
   view.models.slots = {boats::SlotReady{from_file(rowboat_model()), {}}, boats::SlotReady{from_file(oar_model()), {}},
                        boats::SlotReady{from_file(man_model()), {}}};
-  std::vector<ov_sim::view::BoatView> list(1);
-  list[0].pos = {kPondX - 1.5, level, kPondZ + 1.0};
-  list[0].heading = -0.5 * std::numbers::pi + 0.5;
-  list[0].seats = {kRower, 0};
-  list[0].phase = phase;
-  std::vector<ov_sim::view::EntityView> beings(1);
-  beings[0].id = kRower;
-  beings[0].kind = 0;
-  beings[0].looks_code = 0x155;
   boats::BoatFrameInput in;
   in.boats = list;
   in.views = beings;
+  in.looks = [&](std::uint32_t) { return looks; };
   in.registry = &world.resource<models::ModelRegistry>();
   boats::present_boats(view, renderer, &world.resource_mut<models::ModelRegistry>(), 0, in);
   shot.hulls = renderer.world.passes().hull_mask.count;
   shot.rowers = view.draws.rowers.size();
-  shot.boat = list[0].pos;
+  if (!list.empty()) {
+    shot.boat = list[0].pos;
+    shot.rower = list[0].seats[0];
+  }
 
   // A horse team walking south on the pond's bank, 1.2 m/s for 12 frames, on the chunks' ground.
   std::vector<ov_sim::systems::people::team::Team> teams{

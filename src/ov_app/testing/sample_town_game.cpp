@@ -19,12 +19,11 @@
 
 namespace ov_app::testing {
 
-play::sim_host::SimHost sample_town_game(int frames) {
+play::sim_host::SimHost sample_town_start(const ov_sim::WorldOptions& options) {
   const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
   if (!decoded) ov_base::fatal("the sample town's realm does not decode: {}", decoded.error());
-  ov_platform::testing::ScopedJobWorkers pool(2);
   play::sim_host::SimHost host =
-      play::feed::feed_local_game(std::make_shared<const ov_realm::Realm>(*decoded), ov_sim::WorldOptions{});
+      play::feed::feed_local_game(std::make_shared<const ov_realm::Realm>(*decoded), options);
   for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
     for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
       const ov_world::ChunkCoord c{i, j};
@@ -34,6 +33,12 @@ play::sim_host::SimHost sample_town_game(int frames) {
       ov_sim::add_chunk(host.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }
   }
+  return host;
+}
+
+play::sim_host::SimHost sample_town_game(int frames) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  play::sim_host::SimHost host = sample_town_start();
   for (int f = 0; f < frames; ++f) {
     const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
     play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });

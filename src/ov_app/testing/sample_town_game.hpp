@@ -1,10 +1,12 @@
 // This file defines `sample_town_game`, the sample town's local game (`sample_people_realm` over the sample
-// block's typical chunks) run a few frames in, and `spawn_seen_being`, which puts a being into that game's
-// simulation and its view list at once, as the HUD and figures tests and benchmarks arrange their scenes.
+// block's typical chunks) run a few frames in (`sample_town_start`, the same game before its first tick), and
+// `spawn_seen_being`, which puts a being into that game's simulation and its view list at once, as the HUD and figures
+// tests and benchmarks arrange their scenes.
 #pragma once
 
 #include "ov_app/play/sim_host.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_sim/options.hpp"
 
 #include <array>
 #include <cstdint>
@@ -13,6 +15,10 @@ namespace ov_app::testing {
 
 // The game after `frames` frames of 1/30 s with no player input, run on two job workers.
 play::sim_host::SimHost sample_town_game(int frames);
+
+// The same game before its first tick, on whatever job pool is in place (a test's `ScopedJobWorkers`), with
+// `options` (the default ones: at midnight, the town asleep).
+play::sim_host::SimHost sample_town_start(const ov_sim::WorldOptions& options = {});
 
 // Spawns a being of `kind` with id `id` at `pos` (30 of 40 health, a fighter), maps its id and adds its view.
 ov_ecs::Entity spawn_seen_being(play::sim_host::SimHost& host, std::uint32_t id, std::uint8_t kind,

@@ -1,0 +1,103 @@
+#include "ov_app/testing/sample_feed.hpp"
+
+#include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/sample_town_game.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/view/interpolate.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <numbers>
+#include <optional>
+#include <utility>
+
+namespace ov_app::testing {
+
+namespace {
+
+constexpr double kFrame = 1.0 / 30.0;
+
+// The knight's view in the host's list, which ascends by id.
+const ov_sim::view::EntityView& knight_view(const play::sim_host::SimHost& host) {
+  for (const ov_sim::view::EntityView& v : host.views) {
+    if (v.id == host.player) return v;
+  }
+  ov_base::fatal("the knight {} has no view", host.player);
+}
+
+}  // namespace
+
+ov_sim::resources::PlayerInput scripted_input(std::uint32_t player, int frame) {
+  ov_sim::resources::PlayerInput in;
+  in.player = player;
+  in.yaw = -0.5 * std::numbers::pi;  // towards the boat and the pond's middle
+  if (frame == kBoardFrame) {
+    in.interact = true;
+    in.interact_pressed = true;
+  }
+  if (frame >= kRowFrame) in.move_y = 1.0;
+  return in;
+}
+
+SampleFeed::SampleFeed() : boats_(boats::new_boats_view(std::nullopt)) {
+  ov_sim::WorldOptions options;
+  options.timeOfDay = ov_sim::TimeOfDay::Day;  // noon: the town about its business
+  play::sim_host::SimHost host = sample_town_start(options);
+  // On the shore, facing the boat, on the ground there.
+  std::optional<ov_ecs::EntityMut> knight = ov_sim::find_entity_mut(host.sim.world, host.player);
+  if (!knight) ov_base::fatal("the sample town's game has no knight {}", host.player);
+  ov_sim::components::Body& body = *knight->get_mut<ov_sim::components::Body>();
+  const ov_sim::ground::WorldAccess& ground = *host.sim.world.resource<ov_sim::ground::Ground>();
+  body.x = kShoreX;
+  body.z = kPondZ;
+  body.y = ground.height_at(kShoreX, kPondZ);
+  body.vx = body.vy = body.vz = 0.0;
+  body.heading = -0.5 * std::numbers::pi;
+  play::sim_host::refresh_snapshots(host);
+
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.insert_resource(game::FrameTime{});
+  const ov_sim::view::EntityView& at = knight_view(host);
+  focus = world.spawn(ov_world::WorldPos{at.pos[0], at.pos[1], at.pos[2]}, ov_world::streaming::StreamFocus{});
+  world.insert_resource(std::move(host));
+  animals::init_animals(world);
+  carts::init_carts(world);
+  boats_.model_slots = {0u, 1u};
+  boats_.variant_counts = {1, 1};
+}
+
+play::sim_host::SimHost& SampleFeed::host() { return world.resource_mut<play::sim_host::SimHost>(); }
+
+void SampleFeed::frame() {
+  play::sim_host::SimHost& sim = host();
+  const std::uint32_t count = play::sim_host::start_ticks(sim, kFrame, false);
+  const int script_frame = frames_;
+  play::sim_host::run_local_ticks(sim, count, [&](std::uint32_t) { return scripted_input(sim.player, script_frame); });
+  play::sim_host::finish_ticks(sim);
+  frames_ += 1;
+
+  const ov_sim::view::EntityView& at = knight_view(sim);
+  *world.get_mut<ov_world::WorldPos>(focus) = ov_world::WorldPos{at.pos[0], at.pos[1], at.pos[2]};
+  world.resource_mut<game::FrameTime>().seconds = kFrame;
+  animals::sync_animals(world, kFrame, at.pos, nullptr);
+  carts::sync_carts(world, kFrame, at.pos[0], at.pos[2]);
+  game::present_townsfolk(world);
+
+  const play::sim_host::SimHost& shown = host();
+  ov_sim::view::interpolate_boat_views(shown.previous.boats, shown.current.boats, shown.alpha, boats_.boats);
+  boats::BoatFrameInput in;
+  in.boats = boats_.boats;
+  in.views = shown.views;
+  in.player = shown.player;
+  boats::lay_out_boats(boats_, in);
+}
+
+}  // namespace ov_app::testing
