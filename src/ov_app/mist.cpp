@@ -394,8 +394,9 @@ std::array<float, 2> mist_wind(double t, std::uint32_t seed) {
   return {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
 }
 
-std::array<float, 2> mist_drift(double t, std::uint32_t seed) {
-  const std::array<float, 2> dir = mist_wind(t, seed);
+std::array<float, 2> mist_drift(double t, std::uint32_t seed) { return mist_drift(t, seed, mist_wind(t, seed)); }
+
+std::array<float, 2> mist_drift(double t, std::uint32_t seed, std::array<float, 2> dir) {
   const double speed = 0.2 + 0.3 * slow_pair(t, 240.0, seed, 0x51Fu, 0xB2B33D88u, 0x9C5CD5D7u) / 2.0;
   return {static_cast<float>(0.6 * speed * dir[0]), static_cast<float>(0.6 * speed * dir[1])};
 }
@@ -537,9 +538,9 @@ void layer_parts(const LayerRule& rule, const neighbours::ChunkNeighbours& aroun
 
 void fill_parts(ov_render::mist::MistState& out, const MistLayers& layers, const neighbours::ChunkNeighbours& around,
                 double focus_x, double focus_z, const std::array<double, 3>& origin, double t, std::uint32_t seed,
-                std::vector<MistParticle>& scratch) {
+                std::vector<MistParticle>& scratch, std::optional<std::array<float, 2>> wind) {
   scratch.clear();
-  const std::array<float, 2> drift = mist_drift(t, seed);
+  const std::array<float, 2> drift = mist_drift(t, seed, wind ? *wind : mist_wind(t, seed));
   if (layers.layer1_amount > 0.001f) {
     LayerRule rule{7.0, 46.0, std::min(0.55 * layers.layer1_amount, 1.0), std::min(0.07f + 0.07f * layers.layer1_amount, 0.2f),
                    layers.layer1_colour, 1745u, 1.0f, true, layers.layer1_height};
@@ -587,7 +588,7 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const neighbours::ChunkNeighbours around = play_world.contains_resource<ov_world::streaming::ChunkIndex>()
                                                  ? neighbours::chunk_neighbours(play_world, ci, cj)
                                                  : neighbours::ChunkNeighbours{ci, cj, {}};
-  fill_parts(out, layers, around, at->x, at->z, origin, t, seed, state.particles);
+  fill_parts(out, layers, around, at->x, at->z, origin, t, seed, state.particles, wind);
 }
 
 }  // namespace ov_app::mist

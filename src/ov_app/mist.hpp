@@ -156,6 +156,8 @@ std::array<float, 2> mist_wind(double t, std::uint32_t seed);
 // The drift of a mist sprite per second at game time t: 0.6 × a speed of 0.2 to 0.5 (a slow noise over
 // 240 s epochs) along the mist wind.
 std::array<float, 2> mist_drift(double t, std::uint32_t seed);
+// The same drift along `wind`, the mist wind of (t, seed) that the caller has already made.
+std::array<float, 2> mist_drift(double t, std::uint32_t seed, std::array<float, 2> wind);
 
 // The two layers of free mist sprites: the low layer over hollows and water, and the morning layer.
 struct MistLayers {
@@ -177,9 +179,10 @@ double mist_age_fade(double f);
 // Fills the mist sprites around the focus (x, z): for each layer two candidates per 8 m cell, living 14 to
 // 20 s each, settled at the lowest of three ground samples of the 3 × 3 chunks `around` (or on water
 // above it), drifting with the wind, faded in and out by distance and age; the 256 nearest, farthest first.
+// `wind`: `mist_wind(t, seed)` when the caller has made it already (the frame sync's step hands it the block's).
 void fill_parts(ov_render::mist::MistState& out, const MistLayers& layers, const neighbours::ChunkNeighbours& around,
                 double focus_x, double focus_z, const std::array<double, 3>& origin, double t, std::uint32_t seed,
-                std::vector<MistParticle>& scratch);
+                std::vector<MistParticle>& scratch, std::optional<std::array<float, 2>> wind = std::nullopt);
 
 // The frame sync's step: the focus, the render origin and the air's amounts into the renderer's mist banks.
 void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer);

@@ -467,6 +467,10 @@ TEST(MistParts, TheNearest256FarthestFirstAndTheSameEveryRun) {
   ov_render::mist::MistState again;
   fill_parts(again, both, ground.around, 20.0, 40.0, {0.0, 0.0, 0.0}, 1234.0, 99, scratch);
   EXPECT_EQ(std::memcmp(&again.block, &out.block, sizeof(out.block)), 0);
+  // The frame sync hands over the wind it made for the block: the same sprites.
+  ov_render::mist::MistState handed;
+  fill_parts(handed, both, ground.around, 20.0, 40.0, {0.0, 0.0, 0.0}, 1234.0, 99, scratch, mist_wind(1234.0, 99));
+  EXPECT_EQ(std::memcmp(&handed.block, &out.block, sizeof(out.block)), 0);
 }
 
 TEST(MistParts, AgeFadeAndDrift) {

@@ -13,8 +13,9 @@ void put_alive_keys(ov_ecs::World& world, KeySet keys) { world.init_resource<Ali
 std::optional<ov_world::WorldPos> focus_position(ov_ecs::World& world) {
   // Asked by most steps of every frame, so the held state is used where it lies rather than moved out and
   // back as `with_held` does: nothing here reaches the world's resources while the query runs.
-  auto& held = world.init_resource<Held<const ov_world::WorldPos&, ov_ecs::With<ov_world::streaming::StreamFocus>>>();
-  if (!held.state) held.state.emplace(world);
+  using Focus = ov_ecs::With<ov_world::streaming::StreamFocus>;
+  auto& held = world.init_resource<Held<const ov_world::WorldPos&, Focus>>();
+  if (!held.state) held.state = std::make_unique<ov_ecs::QueryState<const ov_world::WorldPos&, Focus>>(world);
   for (const auto& [pos] : held.state->query(world)) return pos;
   return std::nullopt;
 }

@@ -17,6 +17,7 @@
 #include "ov_world/streaming.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <unordered_set>
@@ -24,10 +25,11 @@
 
 namespace ov_app::sync_scratch {
 
-// Resource: the cached state of query `Ts...`, absent until the first `with_held` stores one.
+// Resource: the cached state of query `Ts...`, absent until the first `with_held` stores one. Kept behind a
+// pointer so that taking it out and putting it back moves a pointer, not the state's lists.
 template <class... Ts>
 struct Held {
-  std::optional<ov_ecs::QueryState<Ts...>> state;
+  std::unique_ptr<ov_ecs::QueryState<Ts...>> state;
 };
 
 // Runs `body(query, world)` with the up-to-date held state of query `Ts...` and returns what it returns. The
@@ -35,12 +37,11 @@ struct Held {
 // and stored back afterwards; a body that stops the program leaves none, and the next call builds anew.
 template <class... Ts, class Body>
 decltype(auto) with_held(ov_ecs::World& world, Body&& body) {
-  std::optional<ov_ecs::QueryState<Ts...>> state;
+  std::unique_ptr<ov_ecs::QueryState<Ts...>> state;
   if (auto* held = world.get_resource_mut<Held<Ts...>>(); held != nullptr && held->state) {
     state = std::move(held->state);
-    held->state.reset();
   } else {
-    state.emplace(world);
+    state = std::make_unique<ov_ecs::QueryState<Ts...>>(world);
   }
   const auto put_back = [&] {
     world.init_resource<Held<Ts...>>().state = std::move(state);

@@ -18,9 +18,13 @@ TEST(WithHeld, BuildsOnFirstUseAndSeesArchetypesMadeSince) {
   };
   EXPECT_FALSE((world.contains_resource<Held<ov_ecs::Entity, const ov_world::streaming::Chunk&>>()));
   EXPECT_EQ(count(), 1u);
-  EXPECT_TRUE((world.resource<Held<ov_ecs::Entity, const ov_world::streaming::Chunk&>>().state.has_value()));
+  const auto* built = world.resource<Held<ov_ecs::Entity, const ov_world::streaming::Chunk&>>().state.get();
+  ASSERT_NE(built, nullptr);
   world.spawn(ov_world::streaming::Chunk{}, Marker{});  // a new archetype after the state was built
   EXPECT_EQ(count(), 2u);
+  EXPECT_EQ(count(), 2u);
+  EXPECT_EQ((world.resource<Held<ov_ecs::Entity, const ov_world::streaming::Chunk&>>().state.get()), built)
+      << "the state is brought up to date where it was built, not made again";
 }
 
 TEST(AliveKeys, EachTakeStartsEmptyAndKeepsItsStorage) {

@@ -195,10 +195,9 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   const std::optional<std::array<std::int64_t, 2>> placed =
       wake.pending ? std::optional(wake.pending->origin) : wake.origin;
   if (placed) {
-    std::array<rw::Splat, kMostSplats> chosen{};
     const std::size_t n =
-        nearest_splats(inputs.scratch, Window{(*placed)[0], (*placed)[1], wake.size}, {fx, fz}, chosen);
-    wake.splats.assign(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(n));
+        nearest_splats(inputs.scratch, Window{(*placed)[0], (*placed)[1], wake.size}, {fx, fz}, inputs.chosen);
+    wake.splats.assign(inputs.chosen.begin(), inputs.chosen.begin() + static_cast<std::ptrdiff_t>(n));
   }
   wake.active = wake.has_water;
 }

@@ -51,6 +51,9 @@ struct WakeInputs {
   // gathers the frame's people, (id × 2^32 + place in the frame's list, position), and is swapped in.
   std::vector<PersonAt> previous;
   std::vector<std::pair<std::uint64_t, std::array<double, 3>>> seen;
+  // The nearest splats' scratch: only the first of them that a frame chose are read, so it is not cleared
+  // (a fresh one a frame cost a 2 KiB clear, about half of the step's own time on a quiet frame).
+  std::array<ov_render::wakes::Splat, kMostSplats> chosen{};
 };
 
 // What one frame of the step reads.

@@ -91,8 +91,12 @@ framegen::ModeHost mode_host(Renderer& r) {
 }
 
 void set_frame_generation(Renderer& r, std::uint8_t mode) {
-  framegen::ModeHost host = mode_host(r);
-  framegen::set_mode(r.framegen, host, mode);
+  // Asked every frame with the mode in force: the host (device and queue handles, the surface's description,
+  // the functions) is made only for a request that changes something.
+  if (!framegen::mode_asked(r.framegen, mode)) {
+    framegen::ModeHost host = mode_host(r);
+    framegen::set_mode(r.framegen, host, mode);
+  }
   link_output(r);
 }
 

@@ -338,7 +338,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   // The probe measures the game's view: it starts once the loading screen is down and the world is drawn.
   const bool ready = renderer.world.ready();
   probe_frame_start(game, adapter.name, ready && !game.loading.flags.loading_shown, false,
-                    std::chrono::steady_clock::now());
+                    &std::chrono::steady_clock::now);
   // The renderer offers no vendor upscaler on this platform: the automatic choice keeps the own one.
   choose_upscaler(game.graphics, VendorUpscalers{});
   knobs_to_renderer(game, renderer);

@@ -71,10 +71,9 @@ void finish(GameState& game, quality::ProbeFinished finished) {
   }
 }
 
-}  // namespace
-
-void probe_frame_start(GameState& game, std::string_view adapter, bool view_ready, bool low_end,
-                       ProbeClock::time_point now) {
+// The frame start's probe work; `now()` is read only when a probe starts.
+template <class Now>
+void start_when_due(GameState& game, std::string_view adapter, bool view_ready, bool low_end, Now&& now) {
   GraphicsSettings& graphics = game.graphics;
   FrameSyncState& sync = game.frame_sync;
   if (sync.probe && sync.probe_adapter != adapter) {
@@ -88,11 +87,23 @@ void probe_frame_start(GameState& game, std::string_view adapter, bool view_read
   if (menu && !graphics.probe_enabled) return;
   graphics.probe_requested = false;
   sync.probe_adapter = std::string(adapter);
-  sync.probe = start_probe(graphics.current.preset, low_end, graphics.applied, now);
+  sync.probe = start_probe(graphics.current.preset, low_end, graphics.applied, now());
   graphics.probe = sync.probe->search;
   const quality::Preset first = sync.probe->search.presets[sync.probe->start_index];
   mark("probe start ", first);
   put_knobs(game, first);
+}
+
+}  // namespace
+
+void probe_frame_start(GameState& game, std::string_view adapter, bool view_ready, bool low_end,
+                       ProbeClock::time_point now) {
+  start_when_due(game, adapter, view_ready, low_end, [now] { return now; });
+}
+
+void probe_frame_start(GameState& game, std::string_view adapter, bool view_ready, bool low_end,
+                       ProbeClock::time_point (*now)()) {
+  start_when_due(game, adapter, view_ready, low_end, now);
 }
 
 void probe_frame_end(GameState& game, const ProbeFrame& frame) {

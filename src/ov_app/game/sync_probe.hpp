@@ -84,6 +84,10 @@ ProbeStep probe_frame(ProbeRun& run, const ProbeFrame& frame);
 // play world.
 void probe_frame_start(GameState& game, std::string_view adapter, bool view_ready, bool low_end,
                        ProbeClock::time_point now);
+// The same, reading the clock through `now` only when a probe starts: the frame sync asks every frame, and
+// hardly any frame starts one.
+void probe_frame_start(GameState& game, std::string_view adapter, bool view_ready, bool low_end,
+                       ProbeClock::time_point (*now)());
 
 // The probe's step at a frame's end: nothing without a probe. A try logs "probe {preset}" and puts its knobs
 // into the play world; the verdict logs "probe done {preset}" and the summary line (info, `ov_app::quality`),

@@ -246,6 +246,31 @@ TEST_F(ProbeDriver, StartsOnlyWhenTheViewIsReadyAndOverAMenuOnlyForThePlayer) {
   EXPECT_FALSE(fresh.frame_sync.probe);
 }
 
+int clock_reads = 0;
+ProbeClock::time_point counted_clock() {
+  ++clock_reads;
+  return kStart + 5s;
+}
+
+// The frame sync hands its clock rather than a reading: a frame that starts no probe reads no clock, the
+// frame that starts one reads it once and the probe runs from that reading.
+TEST_F(ProbeDriver, TheClockIsReadOnlyByTheFrameThatStartsAProbe) {
+  clock_reads = 0;
+  meet_adapter();
+  probe_frame_start(game_, kAdapter, false, false, &counted_clock);
+  game_.play.mode = play::AppMode::Menu;
+  probe_frame_start(game_, kAdapter, true, false, &counted_clock);
+  EXPECT_EQ(clock_reads, 0);
+  ASSERT_FALSE(game_.frame_sync.probe);
+  game_.play.mode = play::AppMode::Play;
+  probe_frame_start(game_, kAdapter, true, false, &counted_clock);
+  ASSERT_TRUE(game_.frame_sync.probe);
+  EXPECT_EQ(clock_reads, 1);
+  EXPECT_EQ(game_.frame_sync.probe->phase_since, kStart + 5s);
+  probe_frame_start(game_, kAdapter, true, false, &counted_clock);
+  EXPECT_EQ(clock_reads, 1) << "a running probe starts nothing";
+}
+
 TEST_F(ProbeDriver, TriesPutTheirKnobsInTheWorldAndTheVerdictBecomesTheWrittenSettings) {
   testing::RecordedLog log(ov_base::LogLevel::Info);
   meet_adapter();

@@ -13,9 +13,12 @@
 #include "ov_gpu/types.hpp"
 #include "ov_render/mat4.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
+#include <type_traits>
 
 namespace ov_app::game {
 namespace {
@@ -89,6 +92,35 @@ CameraView camera_view(const ov_world::WorldPos& pos, const ov_world::view::View
   out.forward = forward;
   out.up = up;
   return out;
+}
+
+namespace {
+
+template <class T>
+bool same_bits(T a, T b) {
+  return std::bit_cast<std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>>(a) ==
+         std::bit_cast<std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>>(b);
+}
+
+}  // namespace
+
+const CameraView& remembered_camera_view(CameraMemo& memo, const ov_world::WorldPos& pos,
+                                         const ov_world::view::ViewPose& pose, const std::array<double, 3>& origin,
+                                         float aspect) {
+  const bool same = memo.view && same_bits(memo.pos.x, pos.x) && same_bits(memo.pos.y, pos.y) &&
+                    same_bits(memo.pos.z, pos.z) && same_bits(memo.pose.yaw, pose.yaw) &&
+                    same_bits(memo.pose.pitch, pose.pitch) && same_bits(memo.pose.fov, pose.fov) &&
+                    same_bits(memo.pose.roll, pose.roll) && same_bits(memo.origin[0], origin[0]) &&
+                    same_bits(memo.origin[1], origin[1]) && same_bits(memo.origin[2], origin[2]) &&
+                    same_bits(memo.aspect, aspect);
+  if (!same) {
+    memo.pos = pos;
+    memo.pose = pose;
+    memo.origin = origin;
+    memo.aspect = aspect;
+    memo.view = camera_view(pos, pose, origin, aspect);
+  }
+  return *memo.view;
 }
 
 float view_exposure(double brightness, float air_exposure, std::optional<float> interiors_factor, bool menus_only) {
@@ -172,7 +204,8 @@ void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& 
   const auto [w, h] = render_size(renderer.display_size(), renderer.render_scale, renderer.dynamic_scale);
   const std::array<double, 3> origin = resource_render_origin(world).origin;
   const CameraPose camera = camera_pose(game);
-  const CameraView view = camera_view(camera.pos, camera.pose, origin, static_cast<float>(w) / static_cast<float>(h));
+  const CameraView view = remembered_camera_view(world.init_resource<CameraMemo>(), camera.pos, camera.pose, origin,
+                                                 static_cast<float>(w) / static_cast<float>(h));
 
   ov_render::FrameInput& frame = input.frame;
   frame.camera.view_proj = view.view_proj;

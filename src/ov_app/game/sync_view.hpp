@@ -57,6 +57,22 @@ struct CameraView {
 CameraView camera_view(const ov_world::WorldPos& pos, const ov_world::view::ViewPose& pose,
                        const std::array<double, 3>& origin, float aspect);
 
+// Resource: the last camera `fill_view` made and what it was made from. A frame whose inputs have the same
+// bits (a camera at rest) takes it again instead of making it anew: the same inputs give the same bytes.
+struct CameraMemo {
+  ov_world::WorldPos pos;
+  ov_world::view::ViewPose pose;
+  std::array<double, 3> origin{};
+  float aspect = 0.0f;
+  std::optional<CameraView> view;  // none until the first camera
+};
+
+// `camera_view` of these inputs through `memo`: made again only when an input's bits differ from the memo's
+// (so -0 and 0 differ, and a NaN input makes it every time).
+const CameraView& remembered_camera_view(CameraMemo& memo, const ov_world::WorldPos& pos,
+                                         const ov_world::view::ViewPose& pose, const std::array<double, 3>& origin,
+                                         float aspect);
+
 // brightness × the air's exposure × the interiors' factor (when there are interiors) × `kMenuExposure` in the
 // menus.
 float view_exposure(double brightness, float air_exposure, std::optional<float> interiors_factor, bool menus_only);

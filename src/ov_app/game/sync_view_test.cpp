@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -61,6 +62,52 @@ TEST(CameraView, TheRollTurnsOnlyTheUpVector) {
   EXPECT_NEAR(ahead.up[1], 0.0f, 1e-6f);
   const float dot = level.up[0] * rolled.up[0] + level.up[1] * rolled.up[1] + level.up[2] * rolled.up[2];
   EXPECT_NEAR(dot, 0.0f, 1e-5f);
+}
+
+bool same_view(const CameraView& a, const CameraView& b) {
+  return a.view_proj == b.view_proj && a.projection == b.projection && a.eye == b.eye && a.forward == b.forward &&
+         a.up == b.up;
+}
+
+// A camera at rest is taken from the memo (a marked memo comes back untouched); any input whose bits changed,
+// -0 for 0 included, makes it anew, with the bytes `camera_view` gives.
+TEST(CameraMemo, AnUnchangedCameraIsTakenAgainAndAnyChangedInputBitMakesItAnew) {
+  const ov_world::WorldPos pos{100.0, 5.0, -40.0};
+  const ov_world::view::ViewPose pose{0.0f, 0.3f, 1.0f, 0.0f};
+  const std::array<double, 3> origin{64.0, 0.0, -64.0};
+  CameraMemo memo;
+  EXPECT_TRUE(same_view(remembered_camera_view(memo, pos, pose, origin, 2.0f), camera_view(pos, pose, origin, 2.0f)));
+  memo.view->eye = {-7.0f, -7.0f, -7.0f};
+  EXPECT_EQ(remembered_camera_view(memo, pos, pose, origin, 2.0f).eye, (ov_render::Vec3{-7.0f, -7.0f, -7.0f}));
+
+  struct Case {
+    const char* name;
+    ov_world::WorldPos pos;
+    ov_world::view::ViewPose pose;
+    std::array<double, 3> origin;
+    float aspect;
+  };
+  const Case cases[] = {
+      {"moved x", {100.5, 5.0, -40.0}, pose, origin, 2.0f},
+      {"moved y", {100.0, 5.5, -40.0}, pose, origin, 2.0f},
+      {"moved z", {100.0, 5.0, -40.5}, pose, origin, 2.0f},
+      {"yaw -0", pos, {-0.0f, 0.3f, 1.0f, 0.0f}, origin, 2.0f},
+      {"pitch", pos, {0.0f, 0.31f, 1.0f, 0.0f}, origin, 2.0f},
+      {"fov", pos, {0.0f, 0.3f, 1.1f, 0.0f}, origin, 2.0f},
+      {"roll", pos, {0.0f, 0.3f, 1.0f, 0.2f}, origin, 2.0f},
+      {"origin x", pos, pose, {0.0, 0.0, -64.0}, 2.0f},
+      {"origin y", pos, pose, {64.0, 1.0, -64.0}, 2.0f},
+      {"origin z", pos, pose, {64.0, 0.0, 0.0}, 2.0f},
+      {"aspect", pos, pose, origin, 1.5f},
+  };
+  for (const Case& c : cases) {
+    CameraMemo fresh;
+    static_cast<void>(remembered_camera_view(fresh, pos, pose, origin, 2.0f));
+    fresh.view->eye = {-7.0f, -7.0f, -7.0f};
+    EXPECT_TRUE(same_view(remembered_camera_view(fresh, c.pos, c.pose, c.origin, c.aspect),
+                          camera_view(c.pos, c.pose, c.origin, c.aspect)))
+        << c.name;
+  }
 }
 
 TEST(ViewExposure, TheMenusDarkenTheSameAirAndInteriorsApplyOnlyWhenPresent) {

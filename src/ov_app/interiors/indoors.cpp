@@ -90,11 +90,15 @@ double door_turn(double v) {
 namespace {
 
 // The shelters as the view holds them: their count in `count`'s first lane, then each box as two rows of
-// `boxes` (the rest zero), the first kMostShelters of them.
+// `boxes` (the rest zero), the first kMostShelters of them. The rows past the count written last are zero
+// already (a new record is, and this writer leaves them so): only the boxes the last count held and this one
+// does not are cleared, where clearing all 64 rows every frame cost about a kilobyte of writes.
 void write_shelters(ov_render::Vec4& count_row, std::span<ov_render::Vec4, 2 * kMostShelters> boxes,
                     std::span<const ShelterBox> shelters) {
   const std::size_t count = std::min(shelters.size(), kMostShelters);
-  std::fill(boxes.begin(), boxes.end(), ov_render::Vec4{});
+  const std::size_t before =
+      std::min<std::size_t>(ov_base::saturating_cast<std::uint32_t>(count_row[0]), kMostShelters);
+  for (std::size_t i = count; i < before; ++i) boxes[2 * i] = boxes[2 * i + 1] = ov_render::Vec4{};
   for (std::size_t i = 0; i < count; ++i) {
     boxes[2 * i] = shelters[i][0];
     boxes[2 * i + 1] = shelters[i][1];

@@ -96,14 +96,20 @@ TEST(IndoorLight, TheViewRowsHoldTheSheltersAsTheViewDoes) {
     boxes[i][0] = {static_cast<float>(i + 1), 1, 2, 3};
     boxes[i][1] = {4, 5, 6, static_cast<float>(i + 100)};
   }
-  std::array<ov_render::Vec4, 65> rows;
-  rows.fill({7, 7, 7, 7});
+  std::array<ov_render::Vec4, 65> rows{};
   ov_render::View view;
-  for (const std::size_t n : {std::size_t{40}, std::size_t{3}, std::size_t{0}, std::size_t{32}}) {
+  for (const std::size_t n : {std::size_t{40}, std::size_t{3}, std::size_t{0}, std::size_t{32}, std::size_t{5}}) {
     hand_shelters(rows, std::span(boxes).first(n));
     hand_shelters(view, std::span(boxes).first(n));
-    EXPECT_EQ(rows[0], view.shelter_n) << n;
-    for (std::size_t k = 0; k < view.shelter.size(); ++k) EXPECT_EQ(rows[1 + k], view.shelter[k]) << n << " " << k;
+    // Each write over the last leaves the bytes a write into a new record gives.
+    ov_render::View fresh;
+    hand_shelters(fresh, std::span(boxes).first(n));
+    EXPECT_EQ(rows[0], fresh.shelter_n) << n;
+    EXPECT_EQ(view.shelter_n, fresh.shelter_n) << n;
+    for (std::size_t k = 0; k < fresh.shelter.size(); ++k) {
+      EXPECT_EQ(rows[1 + k], fresh.shelter[k]) << n << " " << k;
+      EXPECT_EQ(view.shelter[k], fresh.shelter[k]) << n << " " << k;
+    }
   }
 }
 

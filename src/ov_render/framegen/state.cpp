@@ -64,14 +64,14 @@ void stop_worker(FramegenState& state) {
   if (state.thread && state.thread->joinable()) state.thread->join();
 }
 
+bool mode_asked(const Modes& modes, std::uint8_t mode) {
+  if (modes.pending != kNoRequest) return mode == modes.pending;
+  if (modes.running) return mode == modes.running->requested;
+  return mode == kModeOff;
+}
+
 void set_mode(Modes& modes, ModeHost& host, std::uint8_t mode) {
-  if (modes.pending != kNoRequest) {
-    if (mode == modes.pending) return;
-  } else if (modes.running) {
-    if (mode == modes.running->requested) return;
-  } else if (mode == kModeOff) {
-    return;
-  }
+  if (mode_asked(modes, mode)) return;
   if (modes.stopping) {
     modes.pending = mode;
     return;

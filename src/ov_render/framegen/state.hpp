@@ -127,8 +127,12 @@ struct Modes {
   std::uint8_t pending = kNoRequest;
 };
 
-// Asks for a mode (255 off): nothing when it is already asked or running; with a worker running, the switch
-// waits for it (`finish_switch`).
+// Whether asking for `mode` would change nothing: it is the pending request, or with none pending the running
+// mode's request, or off with nothing running. A caller that asks every frame checks this before it makes a
+// host.
+bool mode_asked(const Modes& modes, std::uint8_t mode);
+// Asks for a mode (255 off): nothing when it is already asked or running (`mode_asked`); with a worker
+// running, the switch waits for it (`finish_switch`).
 void set_mode(Modes& modes, ModeHost& host, std::uint8_t mode);
 // Builds and installs a new state for the mode (255: none), releasing the running one.
 void start(Modes& modes, ModeHost& host, std::uint8_t mode);

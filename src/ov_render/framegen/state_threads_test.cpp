@@ -322,6 +322,30 @@ TEST_F(FramegenModes, AThreadThatCannotBeMadeLeavesFrameGenerationInactiveWithOn
               ElementsAre("ov_render::framegen framegen: Ombrevel 2x: the thread \"present\" could not be made"));
 }
 
+// The frame sync asks for the mode in force every frame and makes a host only when the request would change
+// something: the pending request wins over the running mode, and off with nothing running is already asked.
+TEST(FramegenModeAsked, APendingRequestThenTheRunningModeThenOffDecide) {
+  Modes idle;
+  EXPECT_TRUE(mode_asked(idle, kModeOff));
+  EXPECT_FALSE(mode_asked(idle, 0));
+
+  Modes running;
+  running.running = std::make_unique<FramegenState>();
+  running.running->requested = 2;
+  EXPECT_TRUE(mode_asked(running, 2));
+  EXPECT_FALSE(mode_asked(running, 0));
+  EXPECT_FALSE(mode_asked(running, kModeOff));
+
+  Modes switching;
+  switching.running = std::make_unique<FramegenState>();
+  switching.running->requested = 2;
+  switching.pending = 0;
+  EXPECT_TRUE(mode_asked(switching, 0));
+  EXPECT_FALSE(mode_asked(switching, 2));
+  switching.pending = kModeOff;
+  EXPECT_TRUE(mode_asked(switching, kModeOff));
+}
+
 TEST(FramegenModeNames, TheTable) {
   EXPECT_EQ(mode_name(0), "Ombrevel 2x");
   EXPECT_EQ(mode_name(2), "Ombrevel 4x");
