@@ -60,10 +60,9 @@ Columns compose(const Columns& a, const Columns& b) {
   return out;
 }
 
-// Appends the three rows of each bone's matrix (the first three rows of a column-major 4 × 4): a transpose of
-// its four columns, by whole registers where the processor has them. Appended rather than written over a
-// zeroed stretch, which wrote each row's memory twice.
-void push_bone_rows(std::vector<Row>& palette, std::span<const Matrix> bones) {
+// Writes the three rows of each bone's matrix (the first three rows of a column-major 4 × 4) at `out`: a
+// transpose of its four columns, by whole registers where the processor has them.
+void write_bone_rows(Row* out, std::span<const Matrix> bones) {
   for (const Matrix& b : bones) {
 #if defined(__SSE2__)
     __m128 x = _mm_loadu_ps(&b[0]);
@@ -71,15 +70,53 @@ void push_bone_rows(std::vector<Row>& palette, std::span<const Matrix> bones) {
     __m128 z = _mm_loadu_ps(&b[8]);
     __m128 t = _mm_loadu_ps(&b[12]);
     _MM_TRANSPOSE4_PS(x, y, z, t);
-    std::array<Row, 3> rows;
-    _mm_storeu_ps(rows[0].data(), x);
-    _mm_storeu_ps(rows[1].data(), y);
-    _mm_storeu_ps(rows[2].data(), z);
-    for (const Row& r : rows) palette.push_back(r);
+    _mm_storeu_ps(out[0].data(), x);
+    _mm_storeu_ps(out[1].data(), y);
+    _mm_storeu_ps(out[2].data(), z);
 #else
-    for (std::size_t i = 0; i < 3; ++i) palette.push_back({b[i], b[4 + i], b[8 + i], b[12 + i]});
+    for (std::size_t i = 0; i < 3; ++i) out[i] = {b[i], b[4 + i], b[8 + i], b[12 + i]};
 #endif
+    out += 3;
   }
+}
+
+// The number of rows of a look.
+std::size_t look_rows(const FigureLook& look) {
+  return 1 + look.tints.size() + (look.coat ? 2 : 0) + (look.arms ? 4 : 0);
+}
+
+// Writes a look's rows at `out` and returns its look word.
+std::uint32_t write_look_rows(Row* out, const FigureLook& look) {
+  for (std::size_t i = 0; i < 4; ++i) (*out)[i] = std::bit_cast<float>(look.shows[i]);
+  ++out;
+  for (const Rgb& t : look.tints) *out++ = {t[0], t[1], t[2], 1.0f};
+  std::uint32_t word = static_cast<std::uint32_t>(look.tints.size()) & kLookCount;
+  if (look.coat) {
+    const FigureCoat& c = *look.coat;
+    *out++ = {c.colour[0], c.colour[1], c.colour[2], std::bit_cast<float>(c.zones)};
+    *out++ = {c.mark[0], c.mark[1], c.mark[2], c.mark_seed};
+    word += kLookCoat;
+  }
+  if (look.arms) {
+    const FigureArms& a = *look.arms;
+    *out++ = {std::bit_cast<float>(a.division), std::bit_cast<float>(a.cells[0]), std::bit_cast<float>(a.cells[1]),
+              std::bit_cast<float>(a.cells[2])};
+    *out++ = {a.field_a[0], a.field_a[1], a.field_a[2], 1.0f};
+    *out++ = {a.field_b[0], a.field_b[1], a.field_b[2], 1.0f};
+    *out++ = {a.charge[0], a.charge[1], a.charge[2], 1.0f};
+    word |= kLookArms;
+  }
+  return word;
+}
+
+// Makes room for `count` more rows at the end of the palette and returns where they start. Grown geometrically:
+// reserving the exact size a figure at a time moved the whole palette for each one while a crowd first grew it.
+std::size_t grow_palette(Palette& palette, std::size_t count) {
+  const std::size_t start = palette.size();
+  const std::size_t need = start + count;
+  if (need > palette.capacity()) palette.reserve(std::max(need, 2 * palette.capacity()));
+  palette.resize(need);
+  return start;
 }
 
 }  // namespace
@@ -94,57 +131,40 @@ void clear_figures(FigureFrame& frame) {
 
 std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, const FigureLook* look) {
   if (look == nullptr) return {kNone, 0};
-  const auto start = static_cast<std::uint32_t>(frame.palette.size());
-  Row shows;
-  for (std::size_t i = 0; i < 4; ++i) shows[i] = std::bit_cast<float>(look->shows[i]);
-  frame.palette.push_back(shows);
-  for (const Rgb& t : look->tints) frame.palette.push_back({t[0], t[1], t[2], 1.0f});
-  std::uint32_t word = static_cast<std::uint32_t>(look->tints.size()) & kLookCount;
-  if (look->coat) {
-    const FigureCoat& c = *look->coat;
-    frame.palette.push_back({c.colour[0], c.colour[1], c.colour[2], std::bit_cast<float>(c.zones)});
-    frame.palette.push_back({c.mark[0], c.mark[1], c.mark[2], c.mark_seed});
-    word += kLookCoat;
-  }
-  if (look->arms) {
-    const FigureArms& a = *look->arms;
-    frame.palette.push_back({std::bit_cast<float>(a.division), std::bit_cast<float>(a.cells[0]),
-                             std::bit_cast<float>(a.cells[1]), std::bit_cast<float>(a.cells[2])});
-    frame.palette.push_back({a.field_a[0], a.field_a[1], a.field_a[2], 1.0f});
-    frame.palette.push_back({a.field_b[0], a.field_b[1], a.field_b[2], 1.0f});
-    frame.palette.push_back({a.charge[0], a.charge[1], a.charge[2], 1.0f});
-    word |= kLookArms;
-  }
-  return {start, word};
+  const std::size_t start = grow_palette(frame.palette, look_rows(*look));
+  return {static_cast<std::uint32_t>(start), write_look_rows(&frame.palette[start], *look)};
 }
 
 std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
                           std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key) {
-  FigureInstance f;
-  f.transform = transform;
-  f.parts = parts;
-  f.sheet = sheet;
-  f.motion_key = motion_key;
-  const auto known = frame.sheets.find(sheet);
-  const std::size_t wanted = known != frame.sheets.end() ? known->second.bone_count : 0;
+  std::size_t bone_rows = 0;
   if (!bones.empty()) {
-    const std::size_t count = std::max(bones.size(), wanted);
-    f.bone_start = static_cast<std::int32_t>(frame.palette.size());
-    // Grown geometrically: reserving the exact size a figure at a time moved the whole palette for each one
-    // while a crowd first grew it.
-    const std::size_t need = frame.palette.size() + 3 * count;
-    if (need > frame.palette.capacity()) frame.palette.reserve(std::max(need, 2 * frame.palette.capacity()));
-    push_bone_rows(frame.palette, bones);
-    frame.palette.resize(frame.palette.size() + 3 * (count - bones.size()), Row{});
+    const auto known = frame.sheets.find(sheet);
+    const std::size_t wanted = known != frame.sheets.end() ? known->second.bone_count : 0;
+    bone_rows = 3 * std::max(bones.size(), wanted);
   }
-  std::tie(f.look_start, f.look_word) = push_palette_points(frame, look);
+  // The bone rows, zero rows for missing bones and the look rows in one stretch, each written once in place.
+  const std::size_t start = grow_palette(frame.palette, bone_rows + (look != nullptr ? look_rows(*look) : 0));
+  std::int32_t bone_start = -1;
+  if (bone_rows != 0) {
+    bone_start = static_cast<std::int32_t>(start);
+    write_bone_rows(&frame.palette[start], bones);
+    std::fill(frame.palette.begin() + static_cast<std::ptrdiff_t>(start + 3 * bones.size()),
+              frame.palette.begin() + static_cast<std::ptrdiff_t>(start + bone_rows), Row{});
+  }
+  std::uint32_t look_start = kNone;
+  std::uint32_t look_word = 0;
+  if (look != nullptr) {
+    look_start = static_cast<std::uint32_t>(start + bone_rows);
+    look_word = write_look_rows(&frame.palette[look_start], *look);
+  }
   float scale = 0.0f;
   for (std::size_t k = 0; k < 3; ++k) {
     const float l = length3(transform[k]);
     if (!std::isnan(l)) scale = std::max(scale, l);
   }
-  f.scale = scale;
-  frame.instances.push_back(f);
+  // Whole, so that the record is written once.
+  frame.instances.push_back({transform, parts, sheet, scale, bone_start, look_start, look_word, motion_key, 0});
   return static_cast<std::uint32_t>(frame.instances.size() - 1);
 }
 
@@ -205,28 +225,86 @@ const MotionEntry* seen_before(FigureFrame& frame, bool& indexed, std::uint64_t 
 // Six top bits of a key: one bit of the mask that screens keys against the view-model pieces'.
 std::uint64_t top_bit(std::uint64_t key) { return std::uint64_t{1} << (key >> 58); }
 
-using Pair = std::pair<GpuFigure, GpuBefore>;
+// The slot of a batch key, given one the first time the key is seen.
+std::uint32_t slot_of(FigureBatches& batches, const BatchKey& key) {
+  const auto [at, added] = batches.slots.try_emplace(key, static_cast<std::uint32_t>(batches.keys.size()));
+  if (added) batches.keys.push_back(key);
+  return at->second;
+}
 
-// The batch list of the last key asked for: consecutive parts of a crowd nearly always go to the same batch,
-// where a lookup in the ordered map would compare its keys for each part. Map nodes stay put, so the list does.
+// Writes instance records at the end of the frame's lists, with the batch of the last key asked for: consecutive
+// parts of a crowd nearly always go to the same batch, where a lookup in the ordered map would compare its keys
+// for each part.
 struct BatchCursor {
   BatchKey key{};
-  std::vector<Pair>* list = nullptr;
+  std::uint32_t slot = kNone;
 
-  std::vector<Pair>& at(FigureFrame& frame, const BatchKey& k) {
-    if (list == nullptr || key != k) {
+  void add(FigureFrame& frame, const BatchKey& k, const GpuFigure& now, const GpuBefore& before) {
+    if (slot == kNone || key != k) {
       key = k;
-      list = &frame.batches[k];
+      slot = slot_of(frame.batches, k);
     }
-    return *list;
+    std::vector<BatchRun>& runs = frame.batches.runs;
+    const auto at = static_cast<std::uint32_t>(frame.gpu_now.size());
+    if (runs.empty() || runs.back().slot != slot) runs.push_back({slot, at, at});
+    runs.back().end = at + 1;
+    frame.gpu_now.push_back(now);
+    frame.gpu_before.push_back(before);
   }
 };
+
+// The draws of the frame's runs in key order, each batch's records in the order they were written: moved batch by
+// batch into the spare lists unless the runs are in key order already.
+void gather_draws(FigureFrame& frame) {
+  FigureBatches& b = frame.batches;
+  frame.draws.clear();
+  bool sorted = true;
+  for (std::size_t r = 1; r < b.runs.size() && sorted; ++r) {
+    sorted = b.keys[b.runs[r - 1].slot] < b.keys[b.runs[r].slot];
+  }
+  if (sorted) {
+    for (const BatchRun& run : b.runs) {
+      const BatchKey& key = b.keys[run.slot];
+      frame.draws.push_back({key.sheet, key.primitive, key.kind, run.first, run.end});
+    }
+    return;
+  }
+  b.first_run.assign(b.keys.size(), kNone);
+  b.last_run.assign(b.keys.size(), kNone);
+  b.next_run.assign(b.runs.size(), kNone);
+  for (std::size_t r = 0; r < b.runs.size(); ++r) {
+    const std::uint32_t slot = b.runs[r].slot;
+    if (b.first_run[slot] == kNone) {
+      b.first_run[slot] = static_cast<std::uint32_t>(r);
+    } else {
+      b.next_run[b.last_run[slot]] = static_cast<std::uint32_t>(r);
+    }
+    b.last_run[slot] = static_cast<std::uint32_t>(r);
+  }
+  b.spare_now.clear();
+  b.spare_before.clear();
+  for (const auto& [key, slot] : b.slots) {
+    const auto first = static_cast<std::uint32_t>(b.spare_now.size());
+    for (std::uint32_t r = b.first_run[slot]; r != kNone; r = b.next_run[r]) {
+      const BatchRun& run = b.runs[r];
+      b.spare_now.insert(b.spare_now.end(), frame.gpu_now.begin() + run.first, frame.gpu_now.begin() + run.end);
+      b.spare_before.insert(b.spare_before.end(), frame.gpu_before.begin() + run.first,
+                            frame.gpu_before.begin() + run.end);
+    }
+    const auto end = static_cast<std::uint32_t>(b.spare_now.size());
+    if (end > first) frame.draws.push_back({key.sheet, key.primitive, key.kind, first, end});
+  }
+  std::swap(frame.gpu_now, b.spare_now);
+  std::swap(frame.gpu_before, b.spare_before);
+}
 
 }  // namespace
 
 std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
   const std::array<Plane, 5> planes = unit_view_planes(view.view_proj);
-  for (auto& [key, list] : frame.batches) list.clear();
+  frame.batches.runs.clear();
+  frame.gpu_now.clear();
+  frame.gpu_before.clear();
   std::array<float, 3> shift{};
   if (frame.last_origin) {
     for (std::size_t k = 0; k < 3; ++k) shift[k] = static_cast<float>(view.origin[k] - (*frame.last_origin)[k]);
@@ -325,7 +403,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     const auto add = [&](std::uint32_t primitive, float fade) {
       GpuFigure g = now;
       g.flags = (f.motion_key & 0xFFFFFFu) + fade_bits(fade);
-      main_batch.at(frame, {0, f.sheet, primitive}).emplace_back(g, before);
+      main_batch.add(frame, {0, f.sheet, primitive}, g, before);
     };
     // A shadow is drawn whole (no fade) and has no motion of its own.
     const auto cast = [&](std::uint32_t primitive) {
@@ -334,7 +412,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
       GpuBefore still;
       still.rows = now.rows;
       still.bone_start = kPaletteSame;
-      cast_batch.at(frame, {1, f.sheet, primitive}).emplace_back(g, still);
+      cast_batch.add(frame, {1, f.sheet, primitive}, g, still);
     };
     const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
     for (std::size_t k = 0; k < part_count; ++k) {
@@ -377,6 +455,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
   // In order, no figure has a piece's key (one that has breaks the order), so the pieces count among
   // themselves.
   if (in_order) frame.occurrences.clear();
+  BatchCursor held_batch;
   for (std::size_t i = 0; i < frame.view_model_items.size(); ++i) {
     const ViewModelItem& item = frame.view_model_items[i];
     const std::uint64_t key = frame.held_keys[i];
@@ -412,44 +491,27 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
     for (std::size_t k = 0; k < part_count; ++k) {
       if (((item.parts >> k) & 1u) == 0 || sheet.parts[k].empty()) continue;
-      frame.batches[{kind, item.sheet, sheet.parts[k][0]}].emplace_back(now, before);
+      held_batch.add(frame, {kind, item.sheet, sheet.parts[k][0]}, now, before);
     }
   }
 
-  frame.sort_keys.clear();
-  std::size_t total = 0;
-  for (const auto& [key, list] : frame.batches) {
-    if (list.empty()) continue;
-    frame.sort_keys.push_back(key);
-    total += list.size();
-  }
-  frame.draws.clear();
-  frame.gpu_now.clear();
-  frame.gpu_before.clear();
-  frame.gpu_now.reserve(total);
-  frame.gpu_before.reserve(total);
+  gather_draws(frame);
   FigureStats stats;
   stats.pushed = frame.instances.size();
   stats.visible = visible;
-  for (const BatchKey& key : frame.sort_keys) {
-    const auto& list = frame.batches.at(key);
-    const auto sheet = frame.sheets.find(key.sheet);
+  for (const FigureDraw& draw : frame.draws) {
+    const auto sheet = frame.sheets.find(draw.sheet);
     if (sheet == frame.sheets.end()) ov_base::fatal("no entry found for key");
-    const auto first = static_cast<std::uint32_t>(frame.gpu_now.size());
-    for (const auto& [now, before] : list) {
-      frame.gpu_now.push_back(now);
-      frame.gpu_before.push_back(before);
-    }
-    frame.draws.push_back({key.sheet, key.primitive, key.kind, first, first + static_cast<std::uint32_t>(list.size())});
-    if (key.kind == 1) {
+    const std::uint64_t count = draw.end - draw.first;
+    if (draw.kind == 1) {
       stats.shadow_batches += 1;
-      stats.shadow_instances += list.size();
+      stats.shadow_instances += count;
     } else {
       stats.main_batches += 1;
-      stats.main_instances += list.size();
+      stats.main_instances += count;
       const std::uint32_t indices =
-          key.primitive < sheet->second.index_counts.size() ? sheet->second.index_counts[key.primitive] : 0;
-      stats.main_triangles += list.size() * (indices / 3);
+          draw.primitive < sheet->second.index_counts.size() ? sheet->second.index_counts[draw.primitive] : 0;
+      stats.main_triangles += count * (indices / 3);
     }
   }
   stats.palette_bytes = frame.palette.size() * 16;
