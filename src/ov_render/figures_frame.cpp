@@ -18,14 +18,52 @@ namespace {
 
 float length3(const Row& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
-std::array<float, 12> rows_of(const Columns& m) {
-  std::array<float, 12> out{};
+// The first three rows of four columns (x, y, z axis and translation) at `r0`, `r1` and `r2`, four floats each: a
+// transpose, by whole registers where the processor has them.
+void write_rows(float* r0, float* r1, float* r2, const float* x_axis, const float* y_axis, const float* z_axis,
+                const float* t_axis) {
+#if defined(__SSE2__)
+  __m128 x = _mm_loadu_ps(x_axis);
+  __m128 y = _mm_loadu_ps(y_axis);
+  __m128 z = _mm_loadu_ps(z_axis);
+  __m128 t = _mm_loadu_ps(t_axis);
+  _MM_TRANSPOSE4_PS(x, y, z, t);
+  _mm_storeu_ps(r0, x);
+  _mm_storeu_ps(r1, y);
+  _mm_storeu_ps(r2, z);
+#else
+  const std::array<float*, 3> rows{r0, r1, r2};
   for (std::size_t i = 0; i < 3; ++i) {
-    out[i * 4 + 0] = m[0][i];
-    out[i * 4 + 1] = m[1][i];
-    out[i * 4 + 2] = m[2][i];
-    out[i * 4 + 3] = m[3][i];
+    rows[i][0] = x_axis[i];
+    rows[i][1] = y_axis[i];
+    rows[i][2] = z_axis[i];
+    rows[i][3] = t_axis[i];
   }
+#endif
+}
+
+std::array<float, 12> rows_of(const Columns& m) {
+  std::array<float, 12> out;
+  write_rows(&out[0], &out[4], &out[8], m[0].data(), m[1].data(), m[2].data(), m[3].data());
+  return out;
+}
+
+// Last frame's rows `rows` in this frame's render space: the translation (each row's fourth value) moved by
+// −`shift`. Kept in registers, where a copy with its translation stored piecewise was read back whole.
+std::array<float, 12> rows_moved(const std::array<float, 12>& rows, const Row& shift) {
+  std::array<float, 12> out;
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < 3; ++i) {
+    const __m128 row = _mm_loadu_ps(&rows[4 * i]);
+    const __m128 moved = _mm_sub_ps(row, _mm_set1_ps(shift[i]));
+    // The row's first three values as they were, its fourth moved: (r2, r2, m3, m3), then (r0, r1, r2, m3).
+    const __m128 high = _mm_shuffle_ps(row, moved, _MM_SHUFFLE(3, 3, 2, 2));
+    _mm_storeu_ps(&out[4 * i], _mm_shuffle_ps(row, high, _MM_SHUFFLE(2, 0, 1, 0)));
+  }
+#else
+  out = rows;
+  for (std::size_t i = 0; i < 3; ++i) out[4 * i + 3] -= shift[i];
+#endif
   return out;
 }
 
@@ -60,22 +98,10 @@ Columns compose(const Columns& a, const Columns& b) {
   return out;
 }
 
-// Writes the three rows of each bone's matrix (the first three rows of a column-major 4 × 4) at `out`: a
-// transpose of its four columns, by whole registers where the processor has them.
+// Writes the three rows of each bone's matrix (the first three rows of a column-major 4 × 4) at `out`.
 void write_bone_rows(Row* out, std::span<const Matrix> bones) {
   for (const Matrix& b : bones) {
-#if defined(__SSE2__)
-    __m128 x = _mm_loadu_ps(&b[0]);
-    __m128 y = _mm_loadu_ps(&b[4]);
-    __m128 z = _mm_loadu_ps(&b[8]);
-    __m128 t = _mm_loadu_ps(&b[12]);
-    _MM_TRANSPOSE4_PS(x, y, z, t);
-    _mm_storeu_ps(out[0].data(), x);
-    _mm_storeu_ps(out[1].data(), y);
-    _mm_storeu_ps(out[2].data(), z);
-#else
-    for (std::size_t i = 0; i < 3; ++i) out[i] = {b[i], b[4 + i], b[8 + i], b[12 + i]};
-#endif
+    write_rows(out[0].data(), out[1].data(), out[2].data(), &b[0], &b[4], &b[8], &b[12]);
     out += 3;
   }
 }
@@ -179,7 +205,10 @@ std::uint32_t push_view_model_item(FigureFrame& frame, std::uint32_t sheet, std:
   return static_cast<std::uint32_t>(frame.view_model_items.size() - 1);
 }
 
-LevelChoice choose_level(std::span<const float> distances, float draw_distance, float d) {
+namespace {
+
+// `choose_level`, inlined where planning calls it a figure at a time.
+inline LevelChoice level_at(std::span<const float> distances, float draw_distance, float d) {
   const auto n = static_cast<std::uint32_t>(distances.size());
   for (std::uint32_t i = 0; i <= n; ++i) {
     const float lower = i < n ? 0.96f * distances[i] : 0.92f * draw_distance;
@@ -188,6 +217,12 @@ LevelChoice choose_level(std::span<const float> distances, float draw_distance, 
     if (lower <= d && d < upper) return {i, i + 1, (d - lower) / (upper - lower)};
   }
   return {n + 1, n + 1, 1.0f};
+}
+
+}  // namespace
+
+LevelChoice choose_level(std::span<const float> distances, float draw_distance, float d) {
+  return level_at(distances, draw_distance, d);
 }
 
 std::uint32_t fade_bits(float v) {
@@ -239,16 +274,20 @@ struct BatchCursor {
   BatchKey key{};
   std::uint32_t slot = kNone;
 
-  void add(FigureFrame& frame, const BatchKey& k, const GpuFigure& now, const GpuBefore& before) {
-    if (slot == kNone || key != k) {
+  // `now` with its flags word `flags`, and `before`.
+  void add(FigureFrame& frame, const BatchKey& k, const GpuFigure& now, std::uint32_t flags, const GpuBefore& before) {
+    if (slot == kNone || key != k) [[unlikely]] {
       key = k;
       slot = slot_of(frame.batches, k);
     }
     std::vector<BatchRun>& runs = frame.batches.runs;
     const auto at = static_cast<std::uint32_t>(frame.gpu_now.size());
-    if (runs.empty() || runs.back().slot != slot) runs.push_back({slot, at, at});
+    if (runs.empty() || runs.back().slot != slot) [[unlikely]] {
+      runs.push_back({slot, at, at});
+    }
     runs.back().end = at + 1;
     frame.gpu_now.push_back(now);
+    frame.gpu_now.back().flags = flags;
     frame.gpu_before.push_back(before);
   }
 };
@@ -305,7 +344,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
   frame.batches.runs.clear();
   frame.gpu_now.clear();
   frame.gpu_before.clear();
-  std::array<float, 3> shift{};
+  Row shift{};
   if (frame.last_origin) {
     for (std::size_t k = 0; k < 3; ++k) shift[k] = static_cast<float>(view.origin[k] - (*frame.last_origin)[k]);
   }
@@ -346,7 +385,8 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     }
     const std::uint32_t n = in_order ? here->rank : frame.occurrences[key]++;
     const std::uint64_t identity = identity_of(key, n);
-    frame.motion_rows_now.push_back({f.transform, f.bone_start, n, key});
+    const std::array<float, 12> rows = rows_of(f.transform);
+    frame.motion_rows_now.push_back({rows, f.bone_start, n, key});
     if (!sheet_known || f.sheet != sheet_id) {
       const auto found = frame.sheets.find(f.sheet);
       sheet_of = found != frame.sheets.end() ? &found->second : nullptr;
@@ -377,13 +417,13 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     }
     if (!main && !caster) continue;
     if (main) visible += 1;
-    const LevelChoice level = choose_level(sheet.distances, sheet.draw_distance, d);
+    const LevelChoice level = level_at(sheet.distances, sheet.draw_distance, d);
     const bool settled = level.t >= 1.0f || level.a == level.b;
     // The caster's level: the one that dominates the cross-fade.
     const std::uint32_t dominant = level.t >= 0.5f ? level.b : level.a;
 
     GpuFigure now;
-    now.rows = rows_of(m);
+    now.rows = rows;
     now.bone_start = static_cast<std::uint32_t>(f.bone_start);
     now.look_start = f.look_start;
     now.look_word = f.look_word;
@@ -391,33 +431,30 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     const MotionEntry* seen =
         here != nullptr && identity_of(*here) == identity ? here : seen_before(frame, indexed, identity);
     if (seen != nullptr) {
-      Columns previous = seen->transform;
-      for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
-      before.rows = rows_of(previous);
+      before.rows = rows_moved(seen->rows, shift);
       before.bone_start = static_cast<std::uint32_t>(seen->bone_start);
     } else {
       before.rows = now.rows;
       before.bone_start = kPaletteSame;
     }
     const auto levels = static_cast<std::uint32_t>(sheet.distances.size());
+    const std::uint32_t motion_bits = f.motion_key & 0xFFFFFFu;
     const auto add = [&](std::uint32_t primitive, float fade) {
-      GpuFigure g = now;
-      g.flags = (f.motion_key & 0xFFFFFFu) + fade_bits(fade);
-      main_batch.add(frame, {0, f.sheet, primitive}, g, before);
+      main_batch.add(frame, {0, f.sheet, primitive}, now, motion_bits + fade_bits(fade), before);
     };
     // A shadow is drawn whole (no fade) and has no motion of its own.
-    const auto cast = [&](std::uint32_t primitive) {
-      GpuFigure g = now;
-      g.flags = f.motion_key & 0xFFFFFFu;
-      GpuBefore still;
+    GpuBefore still;
+    if (caster) {
       still.rows = now.rows;
       still.bone_start = kPaletteSame;
-      cast_batch.add(frame, {1, f.sheet, primitive}, g, still);
+    }
+    const auto cast = [&](std::uint32_t primitive) {
+      cast_batch.add(frame, {1, f.sheet, primitive}, now, motion_bits, still);
     };
     const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
-    for (std::size_t k = 0; k < part_count; ++k) {
-      if (((f.parts >> k) & 1u) == 0) continue;
-      const std::vector<std::uint32_t>& list = sheet.parts[k];
+    const std::uint64_t shown = part_count < 64 ? f.parts & ((std::uint64_t{1} << part_count) - 1) : f.parts;
+    for (std::uint64_t bits = shown; bits != 0; bits &= bits - 1) {
+      const std::vector<std::uint32_t>& list = sheet.parts[static_cast<std::size_t>(std::countr_zero(bits))];
       if (list.empty()) continue;
       const std::size_t last = list.size() - 1;
       if (caster && dominant <= levels) cast(list[std::min<std::size_t>(last, dominant + 1)]);
@@ -480,9 +517,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     now.flags = kHeldFlags;
     GpuBefore before;
     if (const Columns* seen = frame.view_model_before.find(identity)) {
-      Columns previous = *seen;
-      for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
-      before.rows = rows_of(previous);
+      before.rows = rows_moved(rows_of(*seen), shift);
       before.bone_start = kNone;
     } else {
       before.rows = now.rows;
@@ -491,7 +526,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
     for (std::size_t k = 0; k < part_count; ++k) {
       if (((item.parts >> k) & 1u) == 0 || sheet.parts[k].empty()) continue;
-      held_batch.add(frame, {kind, item.sheet, sheet.parts[k][0]}, now, before);
+      held_batch.add(frame, {kind, item.sheet, sheet.parts[k][0]}, now, kHeldFlags, before);
     }
   }
 

@@ -173,14 +173,16 @@ struct FigureBatches {
   std::vector<GpuBefore> spare_before;
 };
 
-// A figure's motion record of one frame, in planning order: its transform and bone start, found again next
-// frame by identity = (key ^ rank) × 0x9e3779b97f4a7c15, where rank counts the figures of that key before it.
+// A figure's motion record of one frame, in planning order: its transform (as the instance record's three rows)
+// and bone start, found again next frame by identity = (key ^ rank) × 0x9e3779b97f4a7c15, where rank counts the
+// figures of that key before it.
 struct MotionEntry {
-  Columns transform{};
+  std::array<float, 12> rows{};
   std::int32_t bone_start = -1;
   std::uint32_t rank = 0;
   std::uint64_t key = 0;
 };
+static_assert(sizeof(MotionEntry) == 64);
 
 // The counters of the last planning, in this order.
 struct FigureStats {
