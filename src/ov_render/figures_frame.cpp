@@ -16,7 +16,28 @@ namespace ov_render::figures {
 
 namespace {
 
-float length3(const Row& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+// The lengths of the x, y and z axes of `m`, each sqrt(v0 · v0 + v1 · v1 + v2 · v2) in that order: the three at
+// once by whole registers where the processor has them, which rounds each the same.
+std::array<float, 3> axis_lengths(const Columns& m) {
+#if defined(__SSE2__)
+  __m128 x = _mm_loadu_ps(m[0].data());
+  __m128 y = _mm_loadu_ps(m[1].data());
+  __m128 z = _mm_loadu_ps(m[2].data());
+  __m128 t = _mm_loadu_ps(m[3].data());
+  _MM_TRANSPOSE4_PS(x, y, z, t);
+  const __m128 squares = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+  std::array<float, 4> lengths;
+  _mm_storeu_ps(lengths.data(), _mm_sqrt_ps(squares));
+  return {lengths[0], lengths[1], lengths[2]};
+#else
+  std::array<float, 3> lengths;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Row& v = m[k];
+    lengths[k] = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  }
+  return lengths;
+#endif
+}
 
 // The first three rows of four columns (x, y, z axis and translation) at `r0`, `r1` and `r2`, four floats each: a
 // transpose, by whole registers where the processor has them.
@@ -87,6 +108,62 @@ std::array<Plane, 5> unit_view_planes(const Matrix& m) {
   return planes;
 }
 
+// Up to eight planes by component (four lanes of a register each), for testing a sphere against all of them at
+// once: each dot product a·x + b·y + c·z + d is summed in that order, as it is for one plane.
+struct PlaneSet {
+  std::array<std::array<float, 8>, 4> lanes{};  // a, b, c, d of plane j at lane j
+  std::size_t count = 0;
+
+  template <class Planes>
+  explicit PlaneSet(const Planes& planes) {
+    for (const auto& p : planes) {
+      for (std::size_t k = 0; k < 4; ++k) lanes[k][count] = p[k];
+      ++count;
+    }
+  }
+
+  // Whether the sphere at `c` of radius `r` lies wholly outside one of the planes (its distance below −r).
+  bool outside(const std::array<float, 4>& c, float r) const {
+#if defined(__SSE2__)
+    const __m128 x = _mm_set1_ps(c[0]);
+    const __m128 y = _mm_set1_ps(c[1]);
+    const __m128 z = _mm_set1_ps(c[2]);
+    const __m128 limit = _mm_set1_ps(-r);
+    int below = 0;
+    for (std::size_t j = 0; j < count; j += 4) {
+      const __m128 dot = _mm_add_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&lanes[0][j]), x), _mm_mul_ps(_mm_loadu_ps(&lanes[1][j]), y)),
+                     _mm_mul_ps(_mm_loadu_ps(&lanes[2][j]), z)),
+          _mm_loadu_ps(&lanes[3][j]));
+      const int mask = count - j >= 4 ? 0xF : (1 << (count - j)) - 1;
+      below |= _mm_movemask_ps(_mm_cmplt_ps(dot, limit)) & mask;
+    }
+    return below != 0;
+#else
+    for (std::size_t j = 0; j < count; ++j) {
+      if (lanes[0][j] * c[0] + lanes[1][j] * c[1] + lanes[2][j] * c[2] + lanes[3][j] < -r) return true;
+    }
+    return false;
+#endif
+  }
+};
+
+// `m` applied to the point `p`, x, y, z and a fourth lane of no use: each m0 · p0 + m1 · p1 + m2 · p2 + m3 in
+// that order.
+std::array<float, 4> place_point(const Columns& m, const std::array<float, 3>& p) {
+  std::array<float, 4> out;
+#if defined(__SSE2__)
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m[0].data()), _mm_set1_ps(p[0])),
+                                                      _mm_mul_ps(_mm_loadu_ps(m[1].data()), _mm_set1_ps(p[1]))),
+                                           _mm_mul_ps(_mm_loadu_ps(m[2].data()), _mm_set1_ps(p[2]))),
+                                _mm_loadu_ps(m[3].data()));
+  _mm_storeu_ps(out.data(), sum);
+#else
+  for (std::size_t i = 0; i < 4; ++i) out[i] = m[0][i] * p[0] + m[1][i] * p[1] + m[2][i] * p[2] + m[3][i];
+#endif
+  return out;
+}
+
 // a × b, both affine in columns.
 Columns compose(const Columns& a, const Columns& b) {
   Columns out{};
@@ -112,7 +189,7 @@ std::size_t look_rows(const FigureLook& look) {
 }
 
 // Writes a look's rows at `out` and returns its look word.
-std::uint32_t write_look_rows(Row* out, const FigureLook& look) {
+[[gnu::always_inline]] inline std::uint32_t write_look_rows(Row* out, const FigureLook& look) {
   for (std::size_t i = 0; i < 4; ++i) (*out)[i] = std::bit_cast<float>(look.shows[i]);
   ++out;
   for (const Rgb& t : look.tints) *out++ = {t[0], t[1], t[2], 1.0f};
@@ -137,7 +214,7 @@ std::uint32_t write_look_rows(Row* out, const FigureLook& look) {
 
 // Makes room for `count` more rows at the end of the palette and returns where they start. Grown geometrically:
 // reserving the exact size a figure at a time moved the whole palette for each one while a crowd first grew it.
-std::size_t grow_palette(Palette& palette, std::size_t count) {
+[[gnu::always_inline]] inline std::size_t grow_palette(Palette& palette, std::size_t count) {
   const std::size_t start = palette.size();
   const std::size_t need = start + count;
   if (need > palette.capacity()) palette.reserve(std::max(need, 2 * palette.capacity()));
@@ -184,9 +261,9 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
     look_start = static_cast<std::uint32_t>(start + bone_rows);
     look_word = write_look_rows(&frame.palette[look_start], *look);
   }
+  const std::array<float, 3> lengths = axis_lengths(transform);
   float scale = 0.0f;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const float l = length3(transform[k]);
+  for (const float l : lengths) {
     if (!std::isnan(l)) scale = std::max(scale, l);
   }
   // Whole, so that the record is written once.
@@ -275,7 +352,8 @@ struct BatchCursor {
   std::uint32_t slot = kNone;
 
   // `now` with its flags word `flags`, and `before`.
-  void add(FigureFrame& frame, const BatchKey& k, const GpuFigure& now, std::uint32_t flags, const GpuBefore& before) {
+  [[gnu::always_inline]] void add(FigureFrame& frame, const BatchKey& k, const GpuFigure& now, std::uint32_t flags,
+                                  const GpuBefore& before) {
     if (slot == kNone || key != k) [[unlikely]] {
       key = k;
       slot = slot_of(frame.batches, k);
@@ -340,7 +418,8 @@ void gather_draws(FigureFrame& frame) {
 }  // namespace
 
 std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
-  const std::array<Plane, 5> planes = unit_view_planes(view.view_proj);
+  const PlaneSet planes(unit_view_planes(view.view_proj));
+  const PlaneSet shadow_planes(view.shadow_planes);
   frame.batches.runs.clear();
   frame.gpu_now.clear();
   frame.gpu_before.clear();
@@ -395,26 +474,14 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     }
     if (sheet_of == nullptr) continue;
     const SheetShape& sheet = *sheet_of;
-    const Columns& m = f.transform;
-    std::array<float, 3> c{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      c[i] = m[0][i] * sheet.centre[0] + m[1][i] * sheet.centre[1] + m[2][i] * sheet.centre[2] + m[3][i];
-    }
+    const std::array<float, 4> c = place_point(f.transform, sheet.centre);
     const float dx = c[0] - view.eye[0], dy = c[1] - view.eye[1], dz = c[2] - view.eye[2];
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz) / std::max(f.scale, 0.0001f);
     if (!(d <= sheet.draw_distance)) continue;
     const float r = f.scale * sheet.radius;
-    bool main = f.shadow_only == 0;
-    for (const Plane& p : planes) {
-      if (p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[3] < -r) main = false;
-    }
+    const bool main = f.shadow_only == 0 && !planes.outside(c, r);
     // A caster too small for two texels of the near cascade would only flicker there.
-    bool caster = gather && r >= 2.0f * view.shadow_unit;
-    if (caster) {
-      for (const Row& p : view.shadow_planes) {
-        if (p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[3] < -r) caster = false;
-      }
-    }
+    const bool caster = gather && r >= 2.0f * view.shadow_unit && !shadow_planes.outside(c, r);
     if (!main && !caster) continue;
     if (main) visible += 1;
     const LevelChoice level = level_at(sheet.distances, sheet.draw_distance, d);
