@@ -315,14 +315,15 @@ constexpr std::uint64_t kIdentityMix = 0x9e3779b97f4a7c15ull;
 std::uint64_t identity_of(std::uint64_t key, std::uint32_t rank) { return (key ^ rank) * kIdentityMix; }
 std::uint64_t identity_of(const MotionEntry& e) { return identity_of(e.key, e.rank); }
 
-// The figures of this frame before `end` counted by key: where the order of last frame breaks.
-void count_occurrences(FigureFrame& frame, std::size_t end) {
+// The figures of this frame before `end` counted by key: where the order of last frame breaks. This and the two
+// below are kept out of the figure loop, which a crowd in order runs without them and which they would only crowd.
+[[gnu::noinline, gnu::cold]] void count_occurrences(FigureFrame& frame, std::size_t end) {
   frame.occurrences.clear();
   for (std::size_t j = 0; j < end; ++j) frame.occurrences[frame.motion_rows_now[j].key] += 1;
 }
 
 // Last frame's record of `identity`, looked up by table: filled on the first lookup of the frame.
-const MotionEntry* seen_before(FigureFrame& frame, bool& indexed, std::uint64_t identity) {
+[[gnu::noinline]] const MotionEntry* seen_before(FigureFrame& frame, bool& indexed, std::uint64_t identity) {
   if (!indexed) {
     frame.motion_before.clear();
     for (std::size_t j = 0; j < frame.motion_rows_before.size(); ++j) {
@@ -338,7 +339,7 @@ const MotionEntry* seen_before(FigureFrame& frame, bool& indexed, std::uint64_t 
 std::uint64_t top_bit(std::uint64_t key) { return std::uint64_t{1} << (key >> 58); }
 
 // The slot of a batch key, given one the first time the key is seen.
-std::uint32_t slot_of(FigureBatches& batches, const BatchKey& key) {
+[[gnu::noinline]] std::uint32_t slot_of(FigureBatches& batches, const BatchKey& key) {
   const auto [at, added] = batches.slots.try_emplace(key, static_cast<std::uint32_t>(batches.keys.size()));
   if (added) batches.keys.push_back(key);
   return at->second;
@@ -506,7 +507,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     }
     const auto levels = static_cast<std::uint32_t>(sheet.distances.size());
     const std::uint32_t motion_bits = f.motion_key & 0xFFFFFFu;
-    const auto add = [&](std::uint32_t primitive, float fade) {
+    const auto add = [&](std::uint32_t primitive, float fade) __attribute__((always_inline)) {
       main_batch.add(frame, {0, f.sheet, primitive}, now, motion_bits + fade_bits(fade), before);
     };
     // A shadow is drawn whole (no fade) and has no motion of its own.
@@ -515,7 +516,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
       still.rows = now.rows;
       still.bone_start = kPaletteSame;
     }
-    const auto cast = [&](std::uint32_t primitive) {
+    const auto cast = [&](std::uint32_t primitive) __attribute__((always_inline)) {
       cast_batch.add(frame, {1, f.sheet, primitive}, now, motion_bits, still);
     };
     const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
