@@ -116,6 +116,7 @@ struct PlaneSet {
 
   template <class Planes>
   explicit PlaneSet(const Planes& planes) {
+    static_assert(std::tuple_size_v<Planes> <= 8, "a plane set has eight lanes");
     for (const auto& p : planes) {
       for (std::size_t k = 0; k < 4; ++k) lanes[k][count] = p[k];
       ++count;
