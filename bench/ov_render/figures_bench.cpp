@@ -106,7 +106,7 @@ void plain_copy(benchmark::State& bench, bool casting) {
   FigureFrame frame = frame_with_sheet();
   push_all(frame, s);
   plan_figures(frame, view(casting));
-  const std::vector<Row> palette = frame.palette;
+  const std::vector<Row> palette(frame.palette.begin(), frame.palette.end());
   const std::vector<GpuFigure> now = frame.gpu_now;
   const std::vector<GpuBefore> before = frame.gpu_before;
   std::vector<Row> palette_out(palette.size());

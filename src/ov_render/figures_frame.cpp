@@ -16,16 +16,75 @@ namespace ov_render::figures {
 
 namespace {
 
-float length3(const Row& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+// The lengths of the x, y and z axes of `m`, each sqrt(v0 · v0 + v1 · v1 + v2 · v2) in that order: the three at
+// once by whole registers where the processor has them, which rounds each the same.
+std::array<float, 3> axis_lengths(const Columns& m) {
+#if defined(__SSE2__)
+  __m128 x = _mm_loadu_ps(m[0].data());
+  __m128 y = _mm_loadu_ps(m[1].data());
+  __m128 z = _mm_loadu_ps(m[2].data());
+  __m128 t = _mm_loadu_ps(m[3].data());
+  _MM_TRANSPOSE4_PS(x, y, z, t);
+  const __m128 squares = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+  std::array<float, 4> lengths;
+  _mm_storeu_ps(lengths.data(), _mm_sqrt_ps(squares));
+  return {lengths[0], lengths[1], lengths[2]};
+#else
+  std::array<float, 3> lengths;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const Row& v = m[k];
+    lengths[k] = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  }
+  return lengths;
+#endif
+}
+
+// The first three rows of four columns (x, y, z axis and translation) at `r0`, `r1` and `r2`, four floats each: a
+// transpose, by whole registers where the processor has them.
+void write_rows(float* r0, float* r1, float* r2, const float* x_axis, const float* y_axis, const float* z_axis,
+                const float* t_axis) {
+#if defined(__SSE2__)
+  __m128 x = _mm_loadu_ps(x_axis);
+  __m128 y = _mm_loadu_ps(y_axis);
+  __m128 z = _mm_loadu_ps(z_axis);
+  __m128 t = _mm_loadu_ps(t_axis);
+  _MM_TRANSPOSE4_PS(x, y, z, t);
+  _mm_storeu_ps(r0, x);
+  _mm_storeu_ps(r1, y);
+  _mm_storeu_ps(r2, z);
+#else
+  const std::array<float*, 3> rows{r0, r1, r2};
+  for (std::size_t i = 0; i < 3; ++i) {
+    rows[i][0] = x_axis[i];
+    rows[i][1] = y_axis[i];
+    rows[i][2] = z_axis[i];
+    rows[i][3] = t_axis[i];
+  }
+#endif
+}
 
 std::array<float, 12> rows_of(const Columns& m) {
-  std::array<float, 12> out{};
+  std::array<float, 12> out;
+  write_rows(&out[0], &out[4], &out[8], m[0].data(), m[1].data(), m[2].data(), m[3].data());
+  return out;
+}
+
+// Last frame's rows `rows` in this frame's render space: the translation (each row's fourth value) moved by
+// −`shift`. Kept in registers, where a copy with its translation stored piecewise was read back whole.
+std::array<float, 12> rows_moved(const std::array<float, 12>& rows, const Row& shift) {
+  std::array<float, 12> out;
+#if defined(__SSE2__)
   for (std::size_t i = 0; i < 3; ++i) {
-    out[i * 4 + 0] = m[0][i];
-    out[i * 4 + 1] = m[1][i];
-    out[i * 4 + 2] = m[2][i];
-    out[i * 4 + 3] = m[3][i];
+    const __m128 row = _mm_loadu_ps(&rows[4 * i]);
+    const __m128 moved = _mm_sub_ps(row, _mm_set1_ps(shift[i]));
+    // The row's first three values as they were, its fourth moved: (r2, r2, m3, m3), then (r0, r1, r2, m3).
+    const __m128 high = _mm_shuffle_ps(row, moved, _MM_SHUFFLE(3, 3, 2, 2));
+    _mm_storeu_ps(&out[4 * i], _mm_shuffle_ps(row, high, _MM_SHUFFLE(2, 0, 1, 0)));
   }
+#else
+  out = rows;
+  for (std::size_t i = 0; i < 3; ++i) out[4 * i + 3] -= shift[i];
+#endif
   return out;
 }
 
@@ -49,6 +108,63 @@ std::array<Plane, 5> unit_view_planes(const Matrix& m) {
   return planes;
 }
 
+// Up to eight planes by component (four lanes of a register each), for testing a sphere against all of them at
+// once: each dot product a·x + b·y + c·z + d is summed in that order, as it is for one plane.
+struct PlaneSet {
+  std::array<std::array<float, 8>, 4> lanes{};  // a, b, c, d of plane j at lane j
+  std::size_t count = 0;
+
+  template <class Planes>
+  explicit PlaneSet(const Planes& planes) {
+    static_assert(std::tuple_size_v<Planes> <= 8, "a plane set has eight lanes");
+    for (const auto& p : planes) {
+      for (std::size_t k = 0; k < 4; ++k) lanes[k][count] = p[k];
+      ++count;
+    }
+  }
+
+  // Whether the sphere at `c` of radius `r` lies wholly outside one of the planes (its distance below −r).
+  bool outside(const std::array<float, 4>& c, float r) const {
+#if defined(__SSE2__)
+    const __m128 x = _mm_set1_ps(c[0]);
+    const __m128 y = _mm_set1_ps(c[1]);
+    const __m128 z = _mm_set1_ps(c[2]);
+    const __m128 limit = _mm_set1_ps(-r);
+    int below = 0;
+    for (std::size_t j = 0; j < count; j += 4) {
+      const __m128 dot = _mm_add_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&lanes[0][j]), x), _mm_mul_ps(_mm_loadu_ps(&lanes[1][j]), y)),
+                     _mm_mul_ps(_mm_loadu_ps(&lanes[2][j]), z)),
+          _mm_loadu_ps(&lanes[3][j]));
+      const int mask = count - j >= 4 ? 0xF : (1 << (count - j)) - 1;
+      below |= _mm_movemask_ps(_mm_cmplt_ps(dot, limit)) & mask;
+    }
+    return below != 0;
+#else
+    for (std::size_t j = 0; j < count; ++j) {
+      if (lanes[0][j] * c[0] + lanes[1][j] * c[1] + lanes[2][j] * c[2] + lanes[3][j] < -r) return true;
+    }
+    return false;
+#endif
+  }
+};
+
+// `m` applied to the point `p`, x, y, z and a fourth lane of no use: each m0 · p0 + m1 · p1 + m2 · p2 + m3 in
+// that order.
+std::array<float, 4> place_point(const Columns& m, const std::array<float, 3>& p) {
+  std::array<float, 4> out;
+#if defined(__SSE2__)
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m[0].data()), _mm_set1_ps(p[0])),
+                                                      _mm_mul_ps(_mm_loadu_ps(m[1].data()), _mm_set1_ps(p[1]))),
+                                           _mm_mul_ps(_mm_loadu_ps(m[2].data()), _mm_set1_ps(p[2]))),
+                                _mm_loadu_ps(m[3].data()));
+  _mm_storeu_ps(out.data(), sum);
+#else
+  for (std::size_t i = 0; i < 4; ++i) out[i] = m[0][i] * p[0] + m[1][i] * p[1] + m[2][i] * p[2] + m[3][i];
+#endif
+  return out;
+}
+
 // a × b, both affine in columns.
 Columns compose(const Columns& a, const Columns& b) {
   Columns out{};
@@ -60,26 +176,51 @@ Columns compose(const Columns& a, const Columns& b) {
   return out;
 }
 
-// Appends the three rows of each bone's matrix (the first three rows of a column-major 4 × 4): a transpose of
-// its four columns, by whole registers where the processor has them. Appended rather than written over a
-// zeroed stretch, which wrote each row's memory twice.
-void push_bone_rows(std::vector<Row>& palette, std::span<const Matrix> bones) {
+// Writes the three rows of each bone's matrix (the first three rows of a column-major 4 × 4) at `out`.
+void write_bone_rows(Row* out, std::span<const Matrix> bones) {
   for (const Matrix& b : bones) {
-#if defined(__SSE2__)
-    __m128 x = _mm_loadu_ps(&b[0]);
-    __m128 y = _mm_loadu_ps(&b[4]);
-    __m128 z = _mm_loadu_ps(&b[8]);
-    __m128 t = _mm_loadu_ps(&b[12]);
-    _MM_TRANSPOSE4_PS(x, y, z, t);
-    std::array<Row, 3> rows;
-    _mm_storeu_ps(rows[0].data(), x);
-    _mm_storeu_ps(rows[1].data(), y);
-    _mm_storeu_ps(rows[2].data(), z);
-    for (const Row& r : rows) palette.push_back(r);
-#else
-    for (std::size_t i = 0; i < 3; ++i) palette.push_back({b[i], b[4 + i], b[8 + i], b[12 + i]});
-#endif
+    write_rows(out[0].data(), out[1].data(), out[2].data(), &b[0], &b[4], &b[8], &b[12]);
+    out += 3;
   }
+}
+
+// The number of rows of a look.
+std::size_t look_rows(const FigureLook& look) {
+  return 1 + look.tints.size() + (look.coat ? 2 : 0) + (look.arms ? 4 : 0);
+}
+
+// Writes a look's rows at `out` and returns its look word.
+[[gnu::always_inline]] inline std::uint32_t write_look_rows(Row* out, const FigureLook& look) {
+  for (std::size_t i = 0; i < 4; ++i) (*out)[i] = std::bit_cast<float>(look.shows[i]);
+  ++out;
+  for (const Rgb& t : look.tints) *out++ = {t[0], t[1], t[2], 1.0f};
+  std::uint32_t word = static_cast<std::uint32_t>(look.tints.size()) & kLookCount;
+  if (look.coat) {
+    const FigureCoat& c = *look.coat;
+    *out++ = {c.colour[0], c.colour[1], c.colour[2], std::bit_cast<float>(c.zones)};
+    *out++ = {c.mark[0], c.mark[1], c.mark[2], c.mark_seed};
+    word += kLookCoat;
+  }
+  if (look.arms) {
+    const FigureArms& a = *look.arms;
+    *out++ = {std::bit_cast<float>(a.division), std::bit_cast<float>(a.cells[0]), std::bit_cast<float>(a.cells[1]),
+              std::bit_cast<float>(a.cells[2])};
+    *out++ = {a.field_a[0], a.field_a[1], a.field_a[2], 1.0f};
+    *out++ = {a.field_b[0], a.field_b[1], a.field_b[2], 1.0f};
+    *out++ = {a.charge[0], a.charge[1], a.charge[2], 1.0f};
+    word |= kLookArms;
+  }
+  return word;
+}
+
+// Makes room for `count` more rows at the end of the palette and returns where they start. Grown geometrically:
+// reserving the exact size a figure at a time moved the whole palette for each one while a crowd first grew it.
+[[gnu::always_inline]] inline std::size_t grow_palette(Palette& palette, std::size_t count) {
+  const std::size_t start = palette.size();
+  const std::size_t need = start + count;
+  if (need > palette.capacity()) palette.reserve(std::max(need, 2 * palette.capacity()));
+  palette.resize(need);
+  return start;
 }
 
 }  // namespace
@@ -94,57 +235,40 @@ void clear_figures(FigureFrame& frame) {
 
 std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, const FigureLook* look) {
   if (look == nullptr) return {kNone, 0};
-  const auto start = static_cast<std::uint32_t>(frame.palette.size());
-  Row shows;
-  for (std::size_t i = 0; i < 4; ++i) shows[i] = std::bit_cast<float>(look->shows[i]);
-  frame.palette.push_back(shows);
-  for (const Rgb& t : look->tints) frame.palette.push_back({t[0], t[1], t[2], 1.0f});
-  std::uint32_t word = static_cast<std::uint32_t>(look->tints.size()) & kLookCount;
-  if (look->coat) {
-    const FigureCoat& c = *look->coat;
-    frame.palette.push_back({c.colour[0], c.colour[1], c.colour[2], std::bit_cast<float>(c.zones)});
-    frame.palette.push_back({c.mark[0], c.mark[1], c.mark[2], c.mark_seed});
-    word += kLookCoat;
-  }
-  if (look->arms) {
-    const FigureArms& a = *look->arms;
-    frame.palette.push_back({std::bit_cast<float>(a.division), std::bit_cast<float>(a.cells[0]),
-                             std::bit_cast<float>(a.cells[1]), std::bit_cast<float>(a.cells[2])});
-    frame.palette.push_back({a.field_a[0], a.field_a[1], a.field_a[2], 1.0f});
-    frame.palette.push_back({a.field_b[0], a.field_b[1], a.field_b[2], 1.0f});
-    frame.palette.push_back({a.charge[0], a.charge[1], a.charge[2], 1.0f});
-    word |= kLookArms;
-  }
-  return {start, word};
+  const std::size_t start = grow_palette(frame.palette, look_rows(*look));
+  return {static_cast<std::uint32_t>(start), write_look_rows(&frame.palette[start], *look)};
 }
 
 std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
                           std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key) {
-  FigureInstance f;
-  f.transform = transform;
-  f.parts = parts;
-  f.sheet = sheet;
-  f.motion_key = motion_key;
-  const auto known = frame.sheets.find(sheet);
-  const std::size_t wanted = known != frame.sheets.end() ? known->second.bone_count : 0;
+  std::size_t bone_rows = 0;
   if (!bones.empty()) {
-    const std::size_t count = std::max(bones.size(), wanted);
-    f.bone_start = static_cast<std::int32_t>(frame.palette.size());
-    // Grown geometrically: reserving the exact size a figure at a time moved the whole palette for each one
-    // while a crowd first grew it.
-    const std::size_t need = frame.palette.size() + 3 * count;
-    if (need > frame.palette.capacity()) frame.palette.reserve(std::max(need, 2 * frame.palette.capacity()));
-    push_bone_rows(frame.palette, bones);
-    frame.palette.resize(frame.palette.size() + 3 * (count - bones.size()), Row{});
+    const auto known = frame.sheets.find(sheet);
+    const std::size_t wanted = known != frame.sheets.end() ? known->second.bone_count : 0;
+    bone_rows = 3 * std::max(bones.size(), wanted);
   }
-  std::tie(f.look_start, f.look_word) = push_palette_points(frame, look);
+  // The bone rows, zero rows for missing bones and the look rows in one stretch, each written once in place.
+  const std::size_t start = grow_palette(frame.palette, bone_rows + (look != nullptr ? look_rows(*look) : 0));
+  std::int32_t bone_start = -1;
+  if (bone_rows != 0) {
+    bone_start = static_cast<std::int32_t>(start);
+    write_bone_rows(&frame.palette[start], bones);
+    std::fill(frame.palette.begin() + static_cast<std::ptrdiff_t>(start + 3 * bones.size()),
+              frame.palette.begin() + static_cast<std::ptrdiff_t>(start + bone_rows), Row{});
+  }
+  std::uint32_t look_start = kNone;
+  std::uint32_t look_word = 0;
+  if (look != nullptr) {
+    look_start = static_cast<std::uint32_t>(start + bone_rows);
+    look_word = write_look_rows(&frame.palette[look_start], *look);
+  }
+  const std::array<float, 3> lengths = axis_lengths(transform);
   float scale = 0.0f;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const float l = length3(transform[k]);
+  for (const float l : lengths) {
     if (!std::isnan(l)) scale = std::max(scale, l);
   }
-  f.scale = scale;
-  frame.instances.push_back(f);
+  // Whole, so that the record is written once.
+  frame.instances.push_back({transform, parts, sheet, scale, bone_start, look_start, look_word, motion_key, 0});
   return static_cast<std::uint32_t>(frame.instances.size() - 1);
 }
 
@@ -195,7 +319,10 @@ std::uint32_t push_view_model_item(FigureFrame& frame, std::uint32_t sheet, std:
   return static_cast<std::uint32_t>(frame.view_model_items.size() - 1);
 }
 
-LevelChoice choose_level(std::span<const float> distances, float draw_distance, float d) {
+namespace {
+
+// `choose_level`, inlined where planning calls it a figure at a time.
+inline LevelChoice level_at(std::span<const float> distances, float draw_distance, float d) {
   const auto n = static_cast<std::uint32_t>(distances.size());
   for (std::uint32_t i = 0; i <= n; ++i) {
     const float lower = i < n ? 0.96f * distances[i] : 0.92f * draw_distance;
@@ -204,6 +331,12 @@ LevelChoice choose_level(std::span<const float> distances, float draw_distance, 
     if (lower <= d && d < upper) return {i, i + 1, (d - lower) / (upper - lower)};
   }
   return {n + 1, n + 1, 1.0f};
+}
+
+}  // namespace
+
+LevelChoice choose_level(std::span<const float> distances, float draw_distance, float d) {
+  return level_at(distances, draw_distance, d);
 }
 
 std::uint32_t fade_bits(float v) {
@@ -219,14 +352,15 @@ constexpr std::uint64_t kIdentityMix = 0x9e3779b97f4a7c15ull;
 std::uint64_t identity_of(std::uint64_t key, std::uint32_t rank) { return (key ^ rank) * kIdentityMix; }
 std::uint64_t identity_of(const MotionEntry& e) { return identity_of(e.key, e.rank); }
 
-// The figures of this frame before `end` counted by key: where the order of last frame breaks.
-void count_occurrences(FigureFrame& frame, std::size_t end) {
+// The figures of this frame before `end` counted by key: where the order of last frame breaks. This and the two
+// below are kept out of the figure loop, which a crowd in order runs without them and which they would only crowd.
+[[gnu::noinline, gnu::cold]] void count_occurrences(FigureFrame& frame, std::size_t end) {
   frame.occurrences.clear();
   for (std::size_t j = 0; j < end; ++j) frame.occurrences[frame.motion_rows_now[j].key] += 1;
 }
 
 // Last frame's record of `identity`, looked up by table: filled on the first lookup of the frame.
-const MotionEntry* seen_before(FigureFrame& frame, bool& indexed, std::uint64_t identity) {
+[[gnu::noinline]] const MotionEntry* seen_before(FigureFrame& frame, bool& indexed, std::uint64_t identity) {
   if (!indexed) {
     frame.motion_before.clear();
     for (std::size_t j = 0; j < frame.motion_rows_before.size(); ++j) {
@@ -241,29 +375,93 @@ const MotionEntry* seen_before(FigureFrame& frame, bool& indexed, std::uint64_t 
 // Six top bits of a key: one bit of the mask that screens keys against the view-model pieces'.
 std::uint64_t top_bit(std::uint64_t key) { return std::uint64_t{1} << (key >> 58); }
 
-using Pair = std::pair<GpuFigure, GpuBefore>;
+// The slot of a batch key, given one the first time the key is seen.
+[[gnu::noinline]] std::uint32_t slot_of(FigureBatches& batches, const BatchKey& key) {
+  const auto [at, added] = batches.slots.try_emplace(key, static_cast<std::uint32_t>(batches.keys.size()));
+  if (added) batches.keys.push_back(key);
+  return at->second;
+}
 
-// The batch list of the last key asked for: consecutive parts of a crowd nearly always go to the same batch,
-// where a lookup in the ordered map would compare its keys for each part. Map nodes stay put, so the list does.
+// Writes instance records at the end of the frame's lists, with the batch of the last key asked for: consecutive
+// parts of a crowd nearly always go to the same batch, where a lookup in the ordered map would compare its keys
+// for each part.
 struct BatchCursor {
   BatchKey key{};
-  std::vector<Pair>* list = nullptr;
+  std::uint32_t slot = kNone;
 
-  std::vector<Pair>& at(FigureFrame& frame, const BatchKey& k) {
-    if (list == nullptr || key != k) {
+  // `now` with its flags word `flags`, and `before`.
+  [[gnu::always_inline]] void add(FigureFrame& frame, const BatchKey& k, const GpuFigure& now, std::uint32_t flags,
+                                  const GpuBefore& before) {
+    if (slot == kNone || key != k) [[unlikely]] {
       key = k;
-      list = &frame.batches[k];
+      slot = slot_of(frame.batches, k);
     }
-    return *list;
+    std::vector<BatchRun>& runs = frame.batches.runs;
+    const auto at = static_cast<std::uint32_t>(frame.gpu_now.size());
+    if (runs.empty() || runs.back().slot != slot) [[unlikely]] {
+      runs.push_back({slot, at, at});
+    }
+    runs.back().end = at + 1;
+    frame.gpu_now.push_back(now);
+    frame.gpu_now.back().flags = flags;
+    frame.gpu_before.push_back(before);
   }
 };
+
+// The draws of the frame's runs in key order, each batch's records in the order they were written: moved batch by
+// batch into the spare lists unless the runs are in key order already.
+void gather_draws(FigureFrame& frame) {
+  FigureBatches& b = frame.batches;
+  frame.draws.clear();
+  bool sorted = true;
+  for (std::size_t r = 1; r < b.runs.size() && sorted; ++r) {
+    sorted = b.keys[b.runs[r - 1].slot] < b.keys[b.runs[r].slot];
+  }
+  if (sorted) {
+    for (const BatchRun& run : b.runs) {
+      const BatchKey& key = b.keys[run.slot];
+      frame.draws.push_back({key.sheet, key.primitive, key.kind, run.first, run.end});
+    }
+    return;
+  }
+  b.first_run.assign(b.keys.size(), kNone);
+  b.last_run.assign(b.keys.size(), kNone);
+  b.next_run.assign(b.runs.size(), kNone);
+  for (std::size_t r = 0; r < b.runs.size(); ++r) {
+    const std::uint32_t slot = b.runs[r].slot;
+    if (b.first_run[slot] == kNone) {
+      b.first_run[slot] = static_cast<std::uint32_t>(r);
+    } else {
+      b.next_run[b.last_run[slot]] = static_cast<std::uint32_t>(r);
+    }
+    b.last_run[slot] = static_cast<std::uint32_t>(r);
+  }
+  b.spare_now.clear();
+  b.spare_before.clear();
+  for (const auto& [key, slot] : b.slots) {
+    const auto first = static_cast<std::uint32_t>(b.spare_now.size());
+    for (std::uint32_t r = b.first_run[slot]; r != kNone; r = b.next_run[r]) {
+      const BatchRun& run = b.runs[r];
+      b.spare_now.insert(b.spare_now.end(), frame.gpu_now.begin() + run.first, frame.gpu_now.begin() + run.end);
+      b.spare_before.insert(b.spare_before.end(), frame.gpu_before.begin() + run.first,
+                            frame.gpu_before.begin() + run.end);
+    }
+    const auto end = static_cast<std::uint32_t>(b.spare_now.size());
+    if (end > first) frame.draws.push_back({key.sheet, key.primitive, key.kind, first, end});
+  }
+  std::swap(frame.gpu_now, b.spare_now);
+  std::swap(frame.gpu_before, b.spare_before);
+}
 
 }  // namespace
 
 std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
-  const std::array<Plane, 5> planes = unit_view_planes(view.view_proj);
-  for (auto& [key, list] : frame.batches) list.clear();
-  std::array<float, 3> shift{};
+  const PlaneSet planes(unit_view_planes(view.view_proj));
+  const PlaneSet shadow_planes(view.shadow_planes);
+  frame.batches.runs.clear();
+  frame.gpu_now.clear();
+  frame.gpu_before.clear();
+  Row shift{};
   if (frame.last_origin) {
     for (std::size_t k = 0; k < 3; ++k) shift[k] = static_cast<float>(view.origin[k] - (*frame.last_origin)[k]);
   }
@@ -304,7 +502,8 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     }
     const std::uint32_t n = in_order ? here->rank : frame.occurrences[key]++;
     const std::uint64_t identity = identity_of(key, n);
-    frame.motion_rows_now.push_back({f.transform, f.bone_start, n, key});
+    const std::array<float, 12> rows = rows_of(f.transform);
+    frame.motion_rows_now.push_back({rows, f.bone_start, n, key});
     if (!sheet_known || f.sheet != sheet_id) {
       const auto found = frame.sheets.find(f.sheet);
       sheet_of = found != frame.sheets.end() ? &found->second : nullptr;
@@ -313,35 +512,23 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     }
     if (sheet_of == nullptr) continue;
     const SheetShape& sheet = *sheet_of;
-    const Columns& m = f.transform;
-    std::array<float, 3> c{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      c[i] = m[0][i] * sheet.centre[0] + m[1][i] * sheet.centre[1] + m[2][i] * sheet.centre[2] + m[3][i];
-    }
+    const std::array<float, 4> c = place_point(f.transform, sheet.centre);
     const float dx = c[0] - view.eye[0], dy = c[1] - view.eye[1], dz = c[2] - view.eye[2];
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz) / std::max(f.scale, 0.0001f);
     if (!(d <= sheet.draw_distance)) continue;
     const float r = f.scale * sheet.radius;
-    bool main = f.shadow_only == 0;
-    for (const Plane& p : planes) {
-      if (p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[3] < -r) main = false;
-    }
+    const bool main = f.shadow_only == 0 && !planes.outside(c, r);
     // A caster too small for two texels of the near cascade would only flicker there.
-    bool caster = gather && r >= 2.0f * view.shadow_unit;
-    if (caster) {
-      for (const Row& p : view.shadow_planes) {
-        if (p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[3] < -r) caster = false;
-      }
-    }
+    const bool caster = gather && r >= 2.0f * view.shadow_unit && !shadow_planes.outside(c, r);
     if (!main && !caster) continue;
     if (main) visible += 1;
-    const LevelChoice level = choose_level(sheet.distances, sheet.draw_distance, d);
+    const LevelChoice level = level_at(sheet.distances, sheet.draw_distance, d);
     const bool settled = level.t >= 1.0f || level.a == level.b;
     // The caster's level: the one that dominates the cross-fade.
     const std::uint32_t dominant = level.t >= 0.5f ? level.b : level.a;
 
     GpuFigure now;
-    now.rows = rows_of(m);
+    now.rows = rows;
     now.bone_start = static_cast<std::uint32_t>(f.bone_start);
     now.look_start = f.look_start;
     now.look_word = f.look_word;
@@ -349,33 +536,30 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     const MotionEntry* seen =
         here != nullptr && identity_of(*here) == identity ? here : seen_before(frame, indexed, identity);
     if (seen != nullptr) {
-      Columns previous = seen->transform;
-      for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
-      before.rows = rows_of(previous);
+      before.rows = rows_moved(seen->rows, shift);
       before.bone_start = static_cast<std::uint32_t>(seen->bone_start);
     } else {
       before.rows = now.rows;
       before.bone_start = kPaletteSame;
     }
     const auto levels = static_cast<std::uint32_t>(sheet.distances.size());
-    const auto add = [&](std::uint32_t primitive, float fade) {
-      GpuFigure g = now;
-      g.flags = (f.motion_key & 0xFFFFFFu) + fade_bits(fade);
-      main_batch.at(frame, {0, f.sheet, primitive}).emplace_back(g, before);
+    const std::uint32_t motion_bits = f.motion_key & 0xFFFFFFu;
+    const auto add = [&](std::uint32_t primitive, float fade) __attribute__((always_inline)) {
+      main_batch.add(frame, {0, f.sheet, primitive}, now, motion_bits + fade_bits(fade), before);
     };
     // A shadow is drawn whole (no fade) and has no motion of its own.
-    const auto cast = [&](std::uint32_t primitive) {
-      GpuFigure g = now;
-      g.flags = f.motion_key & 0xFFFFFFu;
-      GpuBefore still;
+    GpuBefore still;
+    if (caster) {
       still.rows = now.rows;
       still.bone_start = kPaletteSame;
-      cast_batch.at(frame, {1, f.sheet, primitive}).emplace_back(g, still);
+    }
+    const auto cast = [&](std::uint32_t primitive) __attribute__((always_inline)) {
+      cast_batch.add(frame, {1, f.sheet, primitive}, now, motion_bits, still);
     };
     const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
-    for (std::size_t k = 0; k < part_count; ++k) {
-      if (((f.parts >> k) & 1u) == 0) continue;
-      const std::vector<std::uint32_t>& list = sheet.parts[k];
+    const std::uint64_t shown = part_count < 64 ? f.parts & ((std::uint64_t{1} << part_count) - 1) : f.parts;
+    for (std::uint64_t bits = shown; bits != 0; bits &= bits - 1) {
+      const std::vector<std::uint32_t>& list = sheet.parts[static_cast<std::size_t>(std::countr_zero(bits))];
       if (list.empty()) continue;
       const std::size_t last = list.size() - 1;
       if (caster && dominant <= levels) cast(list[std::min<std::size_t>(last, dominant + 1)]);
@@ -413,6 +597,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
   // In order, no figure has a piece's key (one that has breaks the order), so the pieces count among
   // themselves.
   if (in_order) frame.occurrences.clear();
+  BatchCursor held_batch;
   for (std::size_t i = 0; i < frame.view_model_items.size(); ++i) {
     const ViewModelItem& item = frame.view_model_items[i];
     const std::uint64_t key = frame.held_keys[i];
@@ -437,9 +622,7 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     now.flags = kHeldFlags;
     GpuBefore before;
     if (const Columns* seen = frame.view_model_before.find(identity)) {
-      Columns previous = *seen;
-      for (std::size_t k = 0; k < 3; ++k) previous[3][k] -= shift[k];
-      before.rows = rows_of(previous);
+      before.rows = rows_moved(rows_of(*seen), shift);
       before.bone_start = kNone;
     } else {
       before.rows = now.rows;
@@ -448,44 +631,27 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
     const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
     for (std::size_t k = 0; k < part_count; ++k) {
       if (((item.parts >> k) & 1u) == 0 || sheet.parts[k].empty()) continue;
-      frame.batches[{kind, item.sheet, sheet.parts[k][0]}].emplace_back(now, before);
+      held_batch.add(frame, {kind, item.sheet, sheet.parts[k][0]}, now, kHeldFlags, before);
     }
   }
 
-  frame.sort_keys.clear();
-  std::size_t total = 0;
-  for (const auto& [key, list] : frame.batches) {
-    if (list.empty()) continue;
-    frame.sort_keys.push_back(key);
-    total += list.size();
-  }
-  frame.draws.clear();
-  frame.gpu_now.clear();
-  frame.gpu_before.clear();
-  frame.gpu_now.reserve(total);
-  frame.gpu_before.reserve(total);
+  gather_draws(frame);
   FigureStats stats;
   stats.pushed = frame.instances.size();
   stats.visible = visible;
-  for (const BatchKey& key : frame.sort_keys) {
-    const auto& list = frame.batches.at(key);
-    const auto sheet = frame.sheets.find(key.sheet);
+  for (const FigureDraw& draw : frame.draws) {
+    const auto sheet = frame.sheets.find(draw.sheet);
     if (sheet == frame.sheets.end()) ov_base::fatal("no entry found for key");
-    const auto first = static_cast<std::uint32_t>(frame.gpu_now.size());
-    for (const auto& [now, before] : list) {
-      frame.gpu_now.push_back(now);
-      frame.gpu_before.push_back(before);
-    }
-    frame.draws.push_back({key.sheet, key.primitive, key.kind, first, first + static_cast<std::uint32_t>(list.size())});
-    if (key.kind == 1) {
+    const std::uint64_t count = draw.end - draw.first;
+    if (draw.kind == 1) {
       stats.shadow_batches += 1;
-      stats.shadow_instances += list.size();
+      stats.shadow_instances += count;
     } else {
       stats.main_batches += 1;
-      stats.main_instances += list.size();
+      stats.main_instances += count;
       const std::uint32_t indices =
-          key.primitive < sheet->second.index_counts.size() ? sheet->second.index_counts[key.primitive] : 0;
-      stats.main_triangles += list.size() * (indices / 3);
+          draw.primitive < sheet->second.index_counts.size() ? sheet->second.index_counts[draw.primitive] : 0;
+      stats.main_triangles += count * (indices / 3);
     }
   }
   stats.palette_bytes = frame.palette.size() * 16;

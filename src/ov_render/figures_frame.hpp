@@ -19,8 +19,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ov_render::figures {
@@ -29,6 +32,27 @@ using Row = std::array<float, 4>;
 using Rgb = std::array<float, 3>;
 using Columns = std::array<Row, 4>;  // x axis, y axis, z axis, translation
 using Matrix = std::array<float, 16>;  // 4 × 4, column-major
+
+// The allocator of lists that write each element they grow by right after growing: `resize` leaves the new
+// elements default-initialised (for plain records: unwritten) instead of zeroing them first. The palette grows by
+// a figure's rows at a time, and zeroing them before writing them cost as much as the rows' own writes.
+template <class T>
+struct UnwrittenAllocator : std::allocator<T> {
+  UnwrittenAllocator() = default;
+  template <class U>
+  UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}  // implicit: containers rebind allocators
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Palette rows; a row is written as the list grows by it.
+using Palette = std::vector<Row, UnwrittenAllocator<Row>>;
 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kPaletteSame = 0xFFFFFFFEu;
@@ -125,14 +149,40 @@ struct BatchKey {
   friend auto operator<=>(const BatchKey&, const BatchKey&) = default;
 };
 
-// A figure's motion record of one frame, in planning order: its transform and bone start, found again next
-// frame by identity = (key ^ rank) × 0x9e3779b97f4a7c15, where rank counts the figures of that key before it.
+// A stretch of consecutive instance records of one batch, in the order planning wrote them.
+struct BatchRun {
+  std::uint32_t slot = 0;  // the batch's index in `FigureBatches::keys`
+  std::uint32_t first = 0;
+  std::uint32_t end = 0;
+};
+
+// How planning gathers a frame's batches. Each instance record is written once, where planning reaches it, at
+// the end of `gpu_now` and `gpu_before`, and consecutive records of one batch make a run. A crowd drawn at one
+// level writes its runs in batch order already, and each run is a draw; otherwise (casters beside the seen
+// figures, cross-fades between two levels) the runs are gathered batch by batch into the spare lists, which then
+// trade places with `gpu_now` and `gpu_before`. A key keeps its slot across frames, so that a steady frame
+// allocates nothing.
+struct FigureBatches {
+  std::map<BatchKey, std::uint32_t> slots;  // key → slot, walked in key order to gather
+  std::vector<BatchKey> keys;               // by slot
+  std::vector<BatchRun> runs;
+  std::vector<std::uint32_t> first_run;  // by slot, while gathering; kNone for none
+  std::vector<std::uint32_t> last_run;   // by slot, while gathering
+  std::vector<std::uint32_t> next_run;   // by run: the next run of its batch, or kNone
+  std::vector<GpuFigure> spare_now;
+  std::vector<GpuBefore> spare_before;
+};
+
+// A figure's motion record of one frame, in planning order: its transform (as the instance record's three rows)
+// and bone start, found again next frame by identity = (key ^ rank) × 0x9e3779b97f4a7c15, where rank counts the
+// figures of that key before it.
 struct MotionEntry {
-  Columns transform{};
+  std::array<float, 12> rows{};
   std::int32_t bone_start = -1;
   std::uint32_t rank = 0;
   std::uint64_t key = 0;
 };
+static_assert(sizeof(MotionEntry) == 64);
 
 // The counters of the last planning, in this order.
 struct FigureStats {
@@ -186,11 +236,10 @@ struct FigureFrame {
   // The keys of this frame's view-model pieces, and a mask of their top six bits: a figure with one of those
   // keys is counted in `occurrences`, as the pieces' ranks follow the figures'.
   std::vector<std::uint64_t> held_keys;
-  std::map<BatchKey, std::vector<std::pair<GpuFigure, GpuBefore>>> batches;
-  std::vector<BatchKey> sort_keys;
+  FigureBatches batches;
   FigureStats stats;
   std::vector<FigureInstance> instances;
-  std::vector<Row> palette{Row{}, kHeldLightColour};
+  Palette palette{Row{}, kHeldLightColour};
   // What the last planning leaves for the upload: the draws and their instance records in draw order.
   std::vector<FigureDraw> draws;
   std::vector<GpuFigure> gpu_now;

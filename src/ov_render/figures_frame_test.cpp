@@ -441,6 +441,51 @@ TEST(FigureSheet, VertexColoursAreKeptPerVertexAndWhiteWithoutThem) {
   }
 }
 
+// Planning writes each record where it reaches it and gathers a batch's records only where they are not
+// together in key order already: however six figures of two sheets are pushed, each sheet's records are one draw
+// in push order, sheet 1 first.
+TEST(FigureFrame, EachBatchIsOneDrawInPushOrderHoweverItsFiguresArePushed) {
+  struct Case {
+    const char* name;
+    std::array<std::uint32_t, 6> sheets;  // of figures 0..5 in push order
+  };
+  const Case cases[] = {
+      {"sheet 1, then sheet 2: in key order", {1, 1, 1, 2, 2, 2}},
+      {"sheet 2, then sheet 1", {2, 2, 2, 1, 1, 1}},
+      {"interleaved", {2, 1, 2, 1, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    FigureFrame frame;
+    frame.sheets[1] = one_part_sheet(0, {}, 1);
+    frame.sheets[2] = one_part_sheet(0, {}, 1);
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      Columns place = kPlace;
+      place[3][0] = 0.25f * static_cast<float>(i);
+      push_figure(frame, c.sheets[i], 1, place, {}, nullptr, i);
+    }
+    plan_figures(frame, view_along_minus_z());
+    const std::vector<FigureDraw> want{{1, 0, 0, 0, 3}, {2, 0, 0, 3, 6}};
+    EXPECT_EQ(frame.draws, want) << c.name;
+    ASSERT_EQ(frame.gpu_now.size(), 6u) << c.name;
+    ASSERT_EQ(frame.gpu_before.size(), 6u) << c.name;
+    std::vector<std::uint32_t> drawn;  // figures by motion key, in record order
+    for (std::size_t r = 0; r < 6; ++r) {
+      const std::uint32_t figure = frame.gpu_now[r].flags & 0xFFFFFFu;
+      drawn.push_back(figure);
+      EXPECT_EQ(frame.gpu_now[r].rows[3], 0.25f * static_cast<float>(figure)) << c.name << ", record " << r;
+      EXPECT_EQ(frame.gpu_before[r].rows, frame.gpu_now[r].rows) << c.name << ", record " << r;
+    }
+    std::vector<std::uint32_t> want_order;
+    for (const std::uint32_t sheet : {1u, 2u}) {
+      for (std::uint32_t i = 0; i < 6; ++i) {
+        if (c.sheets[i] == sheet) want_order.push_back(i);
+      }
+    }
+    EXPECT_EQ(drawn, want_order) << c.name;
+    EXPECT_EQ(frame.stats.main_batches, 2u) << c.name;
+    EXPECT_EQ(frame.stats.main_instances, 6u) << c.name;
+  }
+}
 
 namespace pinned {
 

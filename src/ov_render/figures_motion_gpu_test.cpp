@@ -62,7 +62,7 @@ class FigureMotion : public ::testing::Test {
     in.camera.view_proj = shots::look_at_perspective(eye, {eye[0], 1.0f, 0.0f}, 1.0f, 1.0f);
     Drawn drawn;
     drawn.view = write_frame_views(*r, in, nullptr);
-    drawn.palette_before = r->figures.frame.palette;
+    drawn.palette_before.assign(r->figures.frame.palette.begin(), r->figures.frame.palette.end());
     clear_figures(r->figures.frame);
     fill(r->figures.frame);
     PlanView plan;

@@ -83,7 +83,7 @@ void make_passes(Renderer& renderer) {
 
 void upload_plan(Renderer& renderer, StudioPasses& p, const figures::FigureResources& res) {
   const ov_gpu::Device& device = renderer.device;
-  const std::vector<figures::Row>& palette = p.plan.scratch.palette;
+  const figures::Palette& palette = p.plan.scratch.palette;
   if (p.palette_rows < palette.size()) {
     p.palette_rows = grown(palette.size());
     p.palette = device.create_buffer({"studio palette", p.palette_rows * sizeof(figures::Row),

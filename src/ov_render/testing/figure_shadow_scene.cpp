@@ -102,7 +102,7 @@ FigureShadowScene draw_figure_shadow_scene(Renderer& r, const FigureShadowOption
   figures::push_figure(drawn.frame, kShadowStripSheet, 1, at_origin, bones, &look, 7);
   drawn.frame.instances.back().shadow_only = options.shadow_only;
   figures::prepare(drawn, r.device, r.queue, figures::plan_view(in.camera, plan ? &*plan : nullptr));
-  scene.palette = drawn.frame.palette;
+  scene.palette.assign(drawn.frame.palette.begin(), drawn.frame.palette.end());
   scene.shadow_instances = drawn.frame.stats.shadow_instances;
   for (const figures::FigureDraw& d : drawn.frame.draws) {
     if (d.kind == 1) scene.figure = drawn.frame.gpu_now.at(d.first);
