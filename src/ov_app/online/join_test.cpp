@@ -35,6 +35,7 @@ namespace {
 
 namespace codec = ov_net::codec;
 using ov_app::testing::GameHost;
+using ov_app::testing::HostEnd;
 using ov_app::testing::HostScript;
 using ov_platform::testing::TestCa;
 
@@ -297,7 +298,13 @@ TEST(JoinHost, HostileFramesOnlyEndTheSession) {
 }
 
 TEST(JoinHost, ASilentHostLosesTheGameAfterTheRetries) {
-  GameHost host(ca(), {.scripts = {HostScript::silence()}});
+  // Welcomed, then silent; every later link is taken and never answered. (A host that welcomed each retry
+  // would reset its count, and the game would go on as long as the host did: whether a retry's Welcome came
+  // within its 6 s on this fast clock hung on how quick the handshake was, and in a build without sanitizers
+  // it often did.)
+  HostScript unanswered;
+  unanswered.end = HostEnd::Silent;
+  GameHost host(ca(), {.scripts = {HostScript::silence(), unanswered}});
   Client client(host, Over::WebSocket);
   start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
   // The retries are counted on the client's side: under the thread checker on a loaded machine a retry's link
