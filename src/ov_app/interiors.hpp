@@ -63,6 +63,7 @@ struct Interiors {
   // Kept by the interiors presenter: the interiors in range (their own records land with it) and each
   // door's instance key.
   std::unordered_map<std::uint32_t, std::uint8_t> in_range;
+  std::vector<std::uint32_t> in_range_scratch;  // the ids found in range this frame, sorted, before the compare
   std::unordered_map<std::uint32_t, std::uint64_t> door_instances;
   std::unordered_map<std::uint32_t, float> door_openness;  // door id → 0 shut .. 1 open
   std::unordered_set<std::uint64_t> changed_doors;          // instance keys of doors that moved

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ov_app {
 
@@ -73,7 +74,7 @@ struct PacerLatencyHook final : ov_render::LatencyHook {
 };
 
 // The settings' low-latency line of a renderer whose pacer is in (`low_latency_text`); none without one.
-std::optional<std::string> low_latency_line(const ov_render::Renderer& renderer);
+std::optional<std::string_view> low_latency_line(const ov_render::Renderer& renderer);
 
 class GpuRenderer final : public ShellRenderer {
  public:

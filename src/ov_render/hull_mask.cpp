@@ -66,10 +66,9 @@ void set_hulls(HullMaskPass& pass, const ov_gpu::Device& device, const ov_gpu::Q
     pass.boats = device.create_buffer({"hull mask boats", std::uint64_t{pass.capacity} * kInstanceBytes,
                                        ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
   }
-  std::vector<std::array<float, 12>> rows;
-  rows.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) rows.push_back(hull_rows(models[i]));
-  timing::write_buffer(queue, pass.boats, 0, std::as_bytes(std::span(rows)));
+  pass.rows.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i) pass.rows[i] = hull_rows(models[i]);
+  timing::write_buffer(queue, pass.boats, 0, std::as_bytes(std::span(pass.rows)));
 }
 
 void record_hull_mask(HullMaskPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder, bool sky_hidden) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace ov_render {
 
@@ -28,6 +29,7 @@ struct HullMaskPass {
   ov_gpu::Buffer boats;  // "hull mask boats": three matrix rows a boat
   std::uint32_t capacity = 0;
   std::uint32_t count = 0;
+  std::vector<std::array<float, 12>> rows;  // the boats' rows on their way to the buffer, kept between frames
 };
 
 // The pipeline over the "frame view" layout (the shader reads the view block alone).

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace ov_app::game {
 
@@ -27,7 +29,16 @@ RendererReport renderer_report(const ov_render::Renderer& renderer) {
 
 void read_renderer_report(const ov_render::Renderer& renderer, RendererReport& into) {
   RendererReport& report = into;
-  report.latency_text = low_latency_line(renderer);
+  // Written into the text already held (a read every frame makes no new string).
+  if (const std::optional<std::string_view> line = low_latency_line(renderer)) {
+    if (report.latency_text) {
+      report.latency_text->assign(*line);
+    } else {
+      report.latency_text.emplace(*line);
+    }
+  } else {
+    report.latency_text.reset();
+  }
   const ov_render::vendor::VendorUpscalers& vendor = *renderer.chain.vendor_upscalers;
   vendor.read_availability(report.offered);
   const ov_render::vendor::Availability& offered = report.offered;

@@ -14,23 +14,33 @@
 #include <cstdlib>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace ov_app::interiors {
 
 void note_in_range(Interiors& state) {
   const std::optional<ov_world::ChunkCoord> focus = focus_chunk(state);
-  std::unordered_map<std::uint32_t, std::uint8_t> in_range;
+  // Gathered into a kept list and compared with the set: a frame where nothing came or went (nearly every
+  // frame) builds no new set.
+  std::vector<std::uint32_t>& ids = state.in_range_scratch;
+  ids.clear();
   if (focus) {
     for (const auto& [chunk, entry] : state.chunks) {
       if (std::abs(static_cast<std::int64_t>(entry.coord.i) - focus->i) > kDoorReach ||
           std::abs(static_cast<std::int64_t>(entry.coord.j) - focus->j) > kDoorReach) {
         continue;
       }
-      for (const std::uint32_t id : entry.interior_ids) in_range.emplace(id, 1);
+      ids.insert(ids.end(), entry.interior_ids.begin(), entry.interior_ids.end());
     }
   }
-  if (in_range == state.in_range) return;
-  state.in_range = std::move(in_range);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (ids.size() == state.in_range.size() &&
+      std::all_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return state.in_range.contains(id); })) {
+    return;
+  }
+  state.in_range.clear();
+  for (const std::uint32_t id : ids) state.in_range.emplace(id, 1);
   ++state.version;
 }
 

@@ -309,14 +309,16 @@ LatencyVendor LatencyPacer::mode() const {
   return LatencyVendor::Neither;
 }
 
-std::optional<std::string> low_latency_text(const LatencyPacer* pacer) {
+std::optional<std::string_view> low_latency_text(const LatencyPacer* pacer) {
   if (pacer == nullptr || pacer->shared()->context == nullptr) return std::nullopt;
   switch (pacer->mode()) {
-    case LatencyVendor::Nvidia: return std::string("Low latency: NVIDIA Reflex");
-    case LatencyVendor::Amd: return std::string("Low latency: AMD Anti-Lag 2");
+    case LatencyVendor::Nvidia:
+      return "Low latency: NVIDIA Reflex";
+    case LatencyVendor::Amd:
+      return "Low latency: AMD Anti-Lag 2";
     case LatencyVendor::Neither: break;
   }
-  return std::string("Low latency: Ombrevel's own pacing");
+  return "Low latency: Ombrevel's own pacing";
 }
 
 void LatencyPacer::marker(std::uint64_t frame, LatencyMarker marker) {

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -165,7 +166,7 @@ void start(std::shared_ptr<LatencyPacer>& slot, const PacerHost& host, LatencyVe
 // The settings' low-latency line for the renderer's pacer: by its kind "Low latency: NVIDIA Reflex", "Low
 // latency: AMD Anti-Lag 2" or "Low latency: Ombrevel's own pacing" (a pacer fallen back paces by its own);
 // none without a pacer or for one without the GPU's clock, which only wakes each frame at once.
-std::optional<std::string> low_latency_text(const LatencyPacer* pacer);
+std::optional<std::string_view> low_latency_text(const LatencyPacer* pacer);
 
 // Drops `pacer` on a thread of its own ("ov-latency-drop"): its threads are stopped and joined there.
 void retire(std::shared_ptr<LatencyPacer> pacer);
