@@ -56,21 +56,26 @@ ov_render::figures::Columns placed_at(ov_anim::Vec3 at) {
 // The motion key of a presenter figure: its id in the keys' upper half, apart from the townsfolk's.
 std::uint32_t presented_key(std::uint32_t id) { return 0x800000u | (id & 0x7FFFFFu); }
 
+// The sheet of a model the registry has loaded (its slot), uploaded from the model on first use in this frame
+// set; none without a registry or for a model not loaded.
+std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry, ov_render::Renderer& renderer,
+                                          std::string_view name) {
+  if (registry == nullptr) return std::nullopt;
+  const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, name);
+  if (!slot) return std::nullopt;
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  if (!drawn.frame.sheets.contains(slot->slot)) {
+    const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, name);
+    if (!model) return std::nullopt;
+    ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, slot->slot, *model, {});
+  }
+  return slot->slot;
+}
+
 // The held gear models' sheets, each uploaded from its loaded model on first use; none for a model not loaded.
 held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* registry, ov_render::Renderer& renderer) {
   held_gear::GearSheets sheets;
-  if (registry == nullptr) return sheets;
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
-  const auto sheet_of = [&](std::string_view name) -> std::optional<std::uint32_t> {
-    const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, name);
-    if (!slot) return std::nullopt;
-    if (!drawn.frame.sheets.contains(slot->slot)) {
-      const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, name);
-      if (!model) return std::nullopt;
-      ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, slot->slot, *model, {});
-    }
-    return slot->slot;
-  };
+  const auto sheet_of = [&](std::string_view name) { return loaded_sheet(registry, renderer, name); };
   sheets.bow = sheet_of(figures::kGearModels[3]);
   sheets.arrow = sheet_of(figures::kGearModels[4]);
   sheets.staff = sheet_of(figures::kGearModels[5]);
@@ -512,18 +517,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       *new ov_render::figures::FigureLook(look_of({{0.05f, 0.045f, 0.04f}, {0.82f, 0.8f, 0.72f}}));
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
-  // The sheet of a loaded model (its registry slot), uploaded from the model on first use in this frame set.
-  const auto model_sheet = [&](std::string_view name) -> std::optional<std::uint32_t> {
-    if (registry == nullptr) return std::nullopt;
-    const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, name);
-    if (!slot) return std::nullopt;
-    if (!drawn.frame.sheets.contains(slot->slot)) {
-      const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, name);
-      if (!model) return std::nullopt;
-      ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, slot->slot, *model, {});
-    }
-    return slot->slot;
-  };
+  const auto model_sheet = [&](std::string_view name) { return loaded_sheet(registry, renderer, name); };
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
   std::size_t pushed = 0;
   // In id order, not the map's: the same figures make the same lists.
