@@ -24,7 +24,6 @@
 
 #include <memory>
 #include <numbers>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,19 +97,9 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   places.glow_done = true;
   world.insert_resource(std::move(places));
   world.insert_resource(ov_world::regions::RegionMapSet{nullptr, true});
-  std::optional<models::ModelRegistry> registry;
-  for (std::size_t k = 0; k < kRowChunks.size(); ++k) {
-    const ov_ecs::Entity chunk =
-        world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, kRowChunks[k]},
-                    ov_world::chunk_data::ChunkContent::make(ChunkData(*chunks[k])));
-    if (!registry) {
-      registry = sample_chunk_registry(*chunks[k], chunk, true);
-    } else {
-      registry->chunk_uses[chunk.to_bits()] = {models::chunk_model_paths(chunks[k]->model_names), 0, 0};
-    }
-  }
-  ready_sample_beasts(*registry);
-  world.insert_resource(std::move(*registry));
+  SampleChunks spawned = spawn_sample_chunks(world, kRowChunks, chunks);
+  ready_sample_beasts(spawned.registry);
+  world.insert_resource(std::move(spawned.registry));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
   models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};

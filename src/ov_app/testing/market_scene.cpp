@@ -30,7 +30,6 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_world/chunk_content.hpp"
-#include "ov_world/chunk_file.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 #include "ov_world/streaming.hpp"
@@ -57,14 +56,6 @@ constexpr std::uint32_t kTeam = 2;
 // Where the team walks south, on the pond's west bank, clear of the trees.
 constexpr double kCartX = 42.0, kCartZ = -7.0;
 
-std::shared_ptr<const ChunkData> sample_chunk(ChunkCoord c) {
-  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-      ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)),
-      c);
-  if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
-  return std::make_shared<const ChunkData>(std::move(read.data));
-}
-
 // The pond chunk's water through the chunk water job, with its eight neighbours (whose own water lies under
 // their ground and shows nowhere).
 std::shared_ptr<const ov_render::water::WaterMesh> pond_mesh() {
@@ -72,8 +63,8 @@ std::shared_ptr<const ov_render::water::WaterMesh> pond_mesh() {
   water::WaterJob job;
   for (int k = 0; k < 9; ++k) {
     const ChunkCoord c{pond.i - 1 + k % 3, pond.j - 1 + k / 3};
-    job.slots[static_cast<std::size_t>(k)] = ov_platform::LaneAttachment::make<ChunkData>(
-        std::make_shared<ChunkData>(*sample_chunk(c)));
+    job.slots[static_cast<std::size_t>(k)] =
+        ov_platform::LaneAttachment::make<ChunkData>(std::make_shared<ChunkData>(*program_chunk_data(c)));
   }
   std::optional<ov_render::water::WaterMesh> mesh = water::run_water_job(job);
   if (!mesh) ov_base::fatal("the pond chunk has no water");
@@ -97,7 +88,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   ov_sim::PlainWorld ground(std::nullopt, std::nullopt);
   std::vector<std::shared_ptr<const ChunkData>> chunks;
   for (const ChunkCoord& c : kShown) {
-    chunks.push_back(sample_chunk(c));
+    chunks.push_back(program_chunk_data(c));
     ground.insert_chunk(chunks.back());
   }
   renderer.world.passes().terrain.chunks.clear();
@@ -120,20 +111,13 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   places.glow_done = true;
   world.insert_resource(std::move(places));
   world.insert_resource(ov_world::regions::RegionMapSet{nullptr, true});
-  std::optional<models::ModelRegistry> registry;
+  SampleChunks spawned = spawn_sample_chunks(world, kShown, chunks);
   for (std::size_t k = 0; k < kShown.size(); ++k) {
-    const ov_ecs::Entity chunk = world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, kShown[k]},
-                                             ov_world::chunk_data::ChunkContent::make(ChunkData(*chunks[k])));
-    if (!registry) {
-      registry = sample_chunk_registry(*chunks[k], chunk, true);
-    } else {
-      registry->chunk_uses[chunk.to_bits()] = {models::chunk_model_paths(chunks[k]->model_names), 0, 0};
-    }
     if (kShown[k] == ov_world::testing::kSamplePondChunk) {
-      world.insert(chunk, water::WaterBuilt{pond_mesh(), 1, 0b111'111'111});
+      world.insert(spawned.entities[k], water::WaterBuilt{pond_mesh(), 1, 0b111'111'111});
     }
   }
-  world.insert_resource(std::move(*registry));
+  world.insert_resource(std::move(spawned.registry));
   water::sync_water(world, renderer);
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();

@@ -33,6 +33,8 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -86,6 +88,25 @@ models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkDat
   }
   registry.chunk_uses[chunk.to_bits()] = {paths, 0, 0};
   return registry;
+}
+
+SampleChunks spawn_sample_chunks(ov_ecs::World& world, std::span<const ov_world::ChunkCoord> coords,
+                                 std::span<const std::shared_ptr<const ov_world::chunk_data::ChunkData>> chunks) {
+  if (coords.size() != chunks.size() || chunks.empty()) ov_base::fatal("sample chunks: one coordinate a chunk");
+  std::optional<models::ModelRegistry> registry;
+  std::vector<ov_ecs::Entity> entities;
+  for (std::size_t k = 0; k < chunks.size(); ++k) {
+    const ov_ecs::Entity chunk =
+        world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, coords[k]},
+                    ov_world::chunk_data::ChunkContent::make(ov_world::chunk_data::ChunkData(*chunks[k])));
+    if (!registry) {
+      registry = sample_chunk_registry(*chunks[k], chunk, true);
+    } else {
+      registry->chunk_uses[chunk.to_bits()] = {models::chunk_model_paths(chunks[k]->model_names), 0, 0};
+    }
+    entities.push_back(chunk);
+  }
+  return {std::move(*registry), std::move(entities)};
 }
 
 double town_time_of_day(TownHour hour) { return hour == TownHour::Day ? 0.3 : 0.49; }

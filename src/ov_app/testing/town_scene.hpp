@@ -17,9 +17,13 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
+#include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_data.hpp"
 
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace ov_app::testing {
 
@@ -32,6 +36,16 @@ void ready_sample_model(models::ModelRegistry& registry, const std::string& path
 // to upload, as the loading systems leave it (a file that does not parse stops the program).
 models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk,
                                             bool parsed);
+
+// Spawns a loaded chunk entity for each of `chunks` (at `coords`, in the same order) with its content, and
+// gives the registry of them all (`sample_chunk_registry`'s, parsed, with every chunk's uses) and the
+// entities in order.
+struct SampleChunks {
+  models::ModelRegistry registry;
+  std::vector<ov_ecs::Entity> entities;
+};
+SampleChunks spawn_sample_chunks(ov_ecs::World& world, std::span<const ov_world::ChunkCoord> coords,
+                                 std::span<const std::shared_ptr<const ov_world::chunk_data::ChunkData>> chunks);
 
 enum class TownHour {
   Day,   // mid-morning: a high sun, no lamp but the open flame lit, dark windows
