@@ -19,22 +19,6 @@ constexpr ov_anim::Quat kStaffTurn{-0.29552022f, 0.0f, 0.0f, 0.9553365f};
 // The arrow's nock sits this far beside the string (along the bow's x) from where the string is held.
 constexpr float kArrowSide = 0.03f;
 
-ov_anim::Mat4 mat_of(const Columns& c) {
-  ov_anim::Mat4 m{};
-  for (std::size_t col = 0; col < 4; ++col) {
-    for (std::size_t row = 0; row < 4; ++row) m[col * 4 + row] = c[col][row];
-  }
-  return m;
-}
-
-Columns columns_of(const ov_anim::Mat4& m) {
-  Columns c{};
-  for (std::size_t col = 0; col < 4; ++col) {
-    for (std::size_t row = 0; row < 4; ++row) c[col][row] = m[col * 4 + row];
-  }
-  return c;
-}
-
 // The item's place from its hand's world frame: hand × translation (0, o − g, −0.02 s) × turn × scale k.
 ov_anim::Mat4 item_place(const ov_anim::Mat4& hand, float o, float g, float s, ov_anim::Quat turn, float k) {
   return ov_anim::multiply(hand, ov_anim::rotation_scale_translation(turn, k, {0.0f, o - g, -0.02f * s}));
@@ -109,6 +93,22 @@ void push_staff(const ov_render::figures::FigureFrame& frame, const figures::Hel
 }
 
 }  // namespace
+
+ov_render::figures::Columns columns_of(const ov_anim::Mat4& m) {
+  Columns c{};
+  for (std::size_t col = 0; col < 4; ++col) {
+    for (std::size_t row = 0; row < 4; ++row) c[col][row] = m[col * 4 + row];
+  }
+  return c;
+}
+
+ov_anim::Mat4 mat_of(const Columns& c) {
+  ov_anim::Mat4 m{};
+  for (std::size_t col = 0; col < 4; ++col) {
+    for (std::size_t row = 0; row < 4; ++row) m[col * 4 + row] = c[col][row];
+  }
+  return m;
+}
 
 std::optional<ov_anim::Mat4> hand_frame(const ov_render::figures::FigureFrame& frame, const Holder& holder,
                                         std::uint16_t bone) {

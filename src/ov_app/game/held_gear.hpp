@@ -54,6 +54,10 @@ struct Holder {
   std::uint8_t shadow_only = 0;
 };
 
+// An animation matrix as a figure's four columns (both column-major), and back.
+ov_render::figures::Columns columns_of(const ov_anim::Mat4& m);
+ov_anim::Mat4 mat_of(const ov_render::figures::Columns& c);
+
 // The world frame of rig bone `bone` of the holder's figure, none when its list lacks the bone or the frame
 // has no matrix for it.
 std::optional<ov_anim::Mat4> hand_frame(const ov_render::figures::FigureFrame& frame, const Holder& holder,

@@ -306,10 +306,7 @@ ov_anim::Rig one_joint_rig() {
   return ov_anim::Rig(defs);
 }
 
-ov_render::figures::Columns columns_of(const ov_anim::Mat4& m) {
-  return {ov_render::figures::Row{m[0], m[1], m[2], m[3]}, ov_render::figures::Row{m[4], m[5], m[6], m[7]},
-          ov_render::figures::Row{m[8], m[9], m[10], m[11]}, ov_render::figures::Row{m[12], m[13], m[14], m[15]}};
-}
+using held_gear::columns_of;
 
 }  // namespace
 
