@@ -50,10 +50,10 @@ if(OV_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+include(CheckLinkerFlag)
 # GNU ld spends seconds on each sanitizer test program; mold and lld link the same objects in a fraction of
 # that. The first one installed is used (scripts/setup installs lld).
 if(OV_FAST_LINKER)
-  include(CheckLinkerFlag)
   foreach(linker IN ITEMS mold lld)
     check_linker_flag(CXX -fuse-ld=${linker} OV_LINKER_${linker})
     if(OV_LINKER_${linker})
@@ -61,6 +61,22 @@ if(OV_FAST_LINKER)
       break()
     endif()
   endforeach()
+endif()
+
+# The test builds take a lot of disk: the sanitizer build's programs link the whole game a few dozen times, and
+# CI builds it and the thread-sanitizer build side by side. The libraries are thin archives (lists of the
+# objects beside them, not copies of them); the linker compresses the programs' debug information (about 100
+# MB of a 340 MB sanitizer program, a quarter of it compressed, for a second of the linker's threads); and the
+# sanitizer build's programs are not position-independent, which drops their 40 MB of load-time relocations.
+# Together the sanitizer build is about a third smaller.
+set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+check_linker_flag(CXX -Wl,--compress-debug-sections=zlib OV_LINKER_COMPRESSES_DEBUG)
+if(OV_LINKER_COMPRESSES_DEBUG)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
+if(OV_SANITIZE)
+  add_link_options(-no-pie)
 endif()
 
 # With OV_UNITY, each library, its testing library and its test program compile as a few unity sources of up
