@@ -11,11 +11,16 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <span>
 #include <tuple>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace ov_app::cave_haze {
 namespace {
@@ -45,11 +50,48 @@ struct FieldScratch {
 
 // Classes the `n` cells of a run whose cave cells are marked open (any other cell is none and stays so) as
 // `classify` does, and gives each its top: its own, never within 0.6 m of its ground. Also written for cells
-// that are none, which nothing reads. Gives whether a cell is closed.
-bool class_run(PointClass* classes, const float* ground, const float* floor, const float* roof, float* spill,
-               std::size_t n) {
+// that are none, which nothing reads. Gives whether a cell is closed, and the cells [lo, hi) from the first
+// cave cell to the last (lo == hi: none).
+struct RunClasses {
   bool closed = false;
-  for (std::size_t k = 0; k < n; ++k) {
+  std::size_t lo = 0, hi = 0;
+};
+RunClasses class_run(PointClass* classes, const float* ground, const float* floor, const float* roof, float* spill,
+                     std::size_t n) {
+  bool closed = false;
+  std::size_t lo = n, hi = 0;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  static_assert(static_cast<int>(PointClass::None) == 0 && static_cast<int>(PointClass::Closed) == 1 &&
+                static_cast<int>(PointClass::Open) == 2);
+  // Four cells a step. A cave cell's floor lies below its ground, so neither is NaN and its top is the
+  // scalar one: max(roof, floor) keeps the floor for a NaN roof and on a tie, min(ground − 0.6, top) keeps
+  // the top on a tie, as `max_num` and `min_num` choose. A cell that is none gets a top nothing reads.
+  const __m128 lift = _mm_set1_ps(6.0f), sink = _mm_set1_ps(0.6f), margin = _mm_set1_ps(0.01f);
+  // Bit b of a 4-bit mask to the low bit of byte b.
+  const auto bytes_of = [](int mask) { return (static_cast<std::uint32_t>(mask) * 0x00204081u) & 0x01010101u; };
+  bool any_closed = false;
+  for (; k + 4 <= n; k += 4) {
+    const __m128 g = _mm_loadu_ps(ground + k), f = _mm_loadu_ps(floor + k), t = _mm_loadu_ps(roof + k);
+    const __m128 top = _mm_add_ps(_mm_max_ps(t, f), lift);
+    _mm_storeu_ps(spill + k, _mm_min_ps(_mm_sub_ps(g, sink), top));
+    const int below = _mm_movemask_ps(_mm_cmplt_ps(f, g));
+    const int open = _mm_movemask_ps(_mm_or_ps(_mm_cmple_ps(_mm_sub_ps(g, margin), f), _mm_cmple_ps(g, t)));
+    std::uint32_t marks;
+    std::memcpy(&marks, classes + k, 4);
+    const std::uint32_t cave = ((marks | marks >> 1) & 0x01010101u) & bytes_of(below);
+    const std::uint32_t lit = cave & bytes_of(open);
+    const std::uint32_t out = cave + lit;  // 0 none, 1 closed, 2 open
+    std::memcpy(classes + k, &out, 4);
+    any_closed = any_closed || cave != lit;
+    if (out != 0) {
+      lo = std::min(lo, k + static_cast<std::size_t>(std::countr_zero(out)) / 8);
+      hi = k + 4 - static_cast<std::size_t>(std::countl_zero(out)) / 8;
+    }
+  }
+  closed = any_closed;
+#endif
+  for (; k < n; ++k) {
     const float g = ground[k], f = floor[k], t = roof[k];
     // Without the branches of `classify`, so the run goes by in vector steps; a NaN floor is none there too.
     const PointClass open = (g - 0.01f <= f) | (t >= g) ? PointClass::Open : PointClass::Closed;
@@ -57,8 +99,12 @@ bool class_run(PointClass* classes, const float* ground, const float* floor, con
     classes[k] = c;
     closed |= c == PointClass::Closed;
     spill[k] = ov_base::min_num(own_top(f, t), g - 0.6f);
+    if (c != PointClass::None) {
+      lo = std::min(lo, k);
+      hi = k + 1;
+    }
   }
-  return closed;
+  return {closed, std::min(lo, hi), hi};
 }
 
 // The nearest way in from open cell (c, r) and the highest top over the cave cells of the 7 × 7 around it,
@@ -204,14 +250,11 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
     s.first[r] = kSide;
     s.end[r] = 0;
     if (a >= b) continue;
-    covered = class_run(classes.data() + r * kSide + a, ground.data() + r * kSide + a, floor.data() + r * kSide + a,
-                        roof.data() + r * kSide + a, s.spill_top.data() + r * kSide + a, b - a) ||
-              covered;
-    const PointClass* const row = classes.data() + r * kSide;
-    std::size_t lo = a, hi = b;
-    while (lo < hi && row[lo] == PointClass::None) ++lo;
-    while (hi > lo && row[hi - 1] == PointClass::None) --hi;
-    if (lo < hi) mark(r, lo, hi);
+    const RunClasses run =
+        class_run(classes.data() + r * kSide + a, ground.data() + r * kSide + a, floor.data() + r * kSide + a,
+                  roof.data() + r * kSide + a, s.spill_top.data() + r * kSide + a, b - a);
+    covered = covered || run.closed;
+    if (run.lo < run.hi) mark(r, a + run.lo, a + run.hi);
   }
   if (!covered) return false;
   const std::vector<float> distance = ov_world::cave_light::distance_to_open(classes, kSide);
