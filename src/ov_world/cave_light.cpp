@@ -78,8 +78,11 @@ bool whole(const std::vector<float>& grid) { return grid.size() == kGridCells; }
 
 float light_from_distance(float d) {
   if (std::isinf(d)) return 0.0f;
-  const float fade = static_cast<float>(ov_base::exp(static_cast<double>(-d / 10.0f))) *
-                     (1.0f - light_smoothstep((d - 20.4f) / 13.6f));
+  const float reach = 1.0f - light_smoothstep((d - 20.4f) / 13.6f);
+  // Past the fade's end (34 m and more, where the near glow is long gone too) both terms are +0: the
+  // exponential need not be taken.
+  if (reach == 0.0f) return 0.0f;
+  const float fade = static_cast<float>(ov_base::exp(static_cast<double>(-d / 10.0f))) * reach;
   return std::max(fade, 1.0f - light_smoothstep(d / 5.0f));
 }
 

@@ -1,8 +1,13 @@
 #include "ov_world/cave_light.hpp"
 
+#include "ov_base/math.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -80,6 +85,31 @@ TEST(CaveLightBuild, LightFallsOffWithTheWalkFromTheOpening) {
       {"four steps beside it: untouched", 20, 36, 1.0f},
   };
   for (const Case& c : cases) EXPECT_NEAR(light.light[at(c.c, c.r)], c.light, 2e-6f) << c.name;
+}
+
+// The light of a walk as the fade gives it with its exponential always taken, bit for bit, over every float
+// from 0 to 60 m a 1/256 m apart and every float within a few hundred ulps of the fade's end at 34 m.
+TEST(CaveLightFromDistance, IsTheFadeBitForBitWhereverTheExponentialIsLeftOut) {
+  const auto smooth = [](float t) {
+    const float c = std::clamp(t, 0.0f, 1.0f);
+    return c * c * (3.0f - 2.0f * c);
+  };
+  const auto twin = [&](float d) {
+    if (std::isinf(d)) return 0.0f;
+    const float fade =
+        static_cast<float>(ov_base::exp(static_cast<double>(-d / 10.0f))) * (1.0f - smooth((d - 20.4f) / 13.6f));
+    return std::max(fade, 1.0f - smooth(d / 5.0f));
+  };
+  std::vector<float> walks;
+  for (int k = 0; k <= 60 * 256; ++k) walks.push_back(static_cast<float>(k) / 256.0f);
+  float d = 34.0f;
+  for (int k = 0; k < 400; ++k) d = std::nextafter(d, 0.0f);
+  for (int k = 0; k < 800; ++k, d = std::nextafter(d, kInf)) walks.push_back(d);
+  walks.push_back(1e30f);
+  walks.push_back(kInf);
+  for (const float w : walks) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(light_from_distance(w)), std::bit_cast<std::uint32_t>(twin(w))) << w;
+  }
 }
 
 TEST(CaveLightBuild, RoofsReachSixMetresOverTheCaveButStayUnderTheGround) {
