@@ -116,7 +116,7 @@ struct Around {
   const std::uint16_t* along;
   const std::int32_t* first;
   const std::int32_t* end;
-  const float* half_step;  // 7 × 7, at (dl + 3) × 7 + dk + 3
+  const float* half_step;  // 7 rows of 8, at (dl + 3) × 8 + dk + 3 (the eighth of a row is padding)
 };
 [[gnu::noinline]] bool borrow(const Around& a, std::int32_t r, std::int32_t c, std::int32_t r0, std::int32_t r1,
                               float& way, float& top) {
@@ -125,12 +125,50 @@ struct Around {
   float d = way, t = top;
   bool near = false;
   const std::int32_t m0 = std::max(c - 3, 0), m1 = std::min(c + 3, kSide - 1);
+#if defined(__SSE2__)
+  // Away from the window's sides the seven columns go as two steps of four, the eighth lane (column c + 4)
+  // always left out. Every way is a sum of non-negative lengths and no top is NaN or −0, so the
+  // least and the greatest do not depend on the order they are taken in.
+  if (c >= 3 && c + 4 < kSide) {
+    const __m128 none_way = _mm_set1_ps(kInfinity), none_top = _mm_set1_ps(-kInfinity);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 eighth = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    __m128 dv = _mm_set1_ps(d), tv = _mm_set1_ps(t);
+    for (std::int32_t l = r0; l <= r1; ++l) {
+      const std::size_t row = static_cast<std::size_t>(l) * kSide;
+      if (a.first[l] >= a.end[l] || a.along[row + static_cast<std::size_t>(c)] == 0) continue;
+      near = true;
+      const std::size_t n = row + static_cast<std::size_t>(c - 3);
+      const float* const step = a.half_step + (l - r + 3) * 8;
+      std::uint64_t marks;
+      std::memcpy(&marks, a.classes + n, 8);
+      const __m128i bytes = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(marks)), zero);
+      const __m128 none_lo = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_unpacklo_epi16(bytes, zero), zero));
+      const __m128 none_hi =
+          _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_unpackhi_epi16(bytes, zero), zero)), eighth);
+      const __m128 way_lo = _mm_add_ps(_mm_loadu_ps(step), _mm_loadu_ps(a.distance + n));
+      const __m128 way_hi = _mm_add_ps(_mm_loadu_ps(step + 4), _mm_loadu_ps(a.distance + n + 4));
+      dv = _mm_min_ps(dv, _mm_or_ps(_mm_and_ps(none_lo, none_way), _mm_andnot_ps(none_lo, way_lo)));
+      dv = _mm_min_ps(dv, _mm_or_ps(_mm_and_ps(none_hi, none_way), _mm_andnot_ps(none_hi, way_hi)));
+      tv = _mm_max_ps(tv, _mm_or_ps(_mm_and_ps(none_lo, none_top), _mm_andnot_ps(none_lo, _mm_loadu_ps(a.spill + n))));
+      tv = _mm_max_ps(tv,
+                      _mm_or_ps(_mm_and_ps(none_hi, none_top), _mm_andnot_ps(none_hi, _mm_loadu_ps(a.spill + n + 4))));
+    }
+    dv = _mm_min_ps(dv, _mm_movehl_ps(dv, dv));
+    dv = _mm_min_ss(dv, _mm_shuffle_ps(dv, dv, 1));
+    tv = _mm_max_ps(tv, _mm_movehl_ps(tv, tv));
+    tv = _mm_max_ss(tv, _mm_shuffle_ps(tv, tv, 1));
+    way = _mm_cvtss_f32(dv);
+    top = _mm_cvtss_f32(tv);
+    return near;
+  }
+#endif
   for (std::int32_t l = r0; l <= r1; ++l) {
     const std::size_t row = static_cast<std::size_t>(l) * kSide;
     // No cave cell in this row, or none within its reach.
     if (a.first[l] >= a.end[l] || a.along[row + static_cast<std::size_t>(c)] == 0) continue;
     near = true;
-    const float* const step = a.half_step + (l - r + 3) * 7 + 3 - c;  // step[m]: the step to column m
+    const float* const step = a.half_step + (l - r + 3) * 8 + 3 - c;  // step[m]: the step to column m
     for (std::int32_t m = m0; m <= m1; ++m) {
       const std::size_t n = row + static_cast<std::size_t>(m);
       if (a.classes[n] == PointClass::None) continue;
@@ -259,13 +297,13 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
   if (!covered) return false;
   const std::vector<float> distance = ov_world::cave_light::distance_to_open(classes, kSide);
   count_along(s);
-  // Half the length of each step of the 7 × 7 neighbourhood, at (dl + 3) × 7 + dk + 3.
-  std::array<float, 49> half_step{};
+  // Half the length of each step of the 7 × 7 neighbourhood, at (dl + 3) × 8 + dk + 3, each row padded to 8.
+  std::array<float, 56> half_step{};
   for (std::int32_t dl = -3; dl <= 3; ++dl) {
     for (std::int32_t dk = -3; dk <= 3; ++dk) {
       const auto fk = static_cast<float>(dk);
       const auto fl = static_cast<float>(dl);
-      half_step[static_cast<std::size_t>((dl + 3) * 7 + dk + 3)] = std::sqrt(fk * fk + fl * fl) * 0.5f;
+      half_step[static_cast<std::size_t>((dl + 3) * 8 + dk + 3)] = std::sqrt(fk * fk + fl * fl) * 0.5f;
     }
   }
   // The grids through plain pointers: the scratch is the thread's own, and every access through it would
