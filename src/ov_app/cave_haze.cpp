@@ -319,6 +319,8 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
   HazeCell* const out = cells.data();
   const Around around{cls, dist, s.spill_top.data(), along, first, end, half_step.data()};
   bool any = false;
+  std::array<std::uint16_t, static_cast<std::size_t>(kSide)> reach_row;
+  std::uint16_t* const reach = reach_row.data();
   for (std::int32_t r = 0; r < kSide; ++r) {
     // Only cells within 3 columns of a cave cell of the rows r − 3 … r + 3 can take a value.
     const std::int32_t l0 = std::max(r - 3, 0), l1 = std::min(r + 3, kSide - 1);
@@ -330,6 +332,15 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
     }
     c0 = std::max(c0, 0);
     c1 = std::min(c1, kSide);
+    if (c0 >= c1) continue;
+    // Per column, whether a cave cell lies within 3 columns in any of those rows: a span reaches across the
+    // caves of its row, and most of its open cells have nothing around to borrow.
+    std::fill(reach + c0, reach + c1, std::uint16_t{0});
+    for (std::int32_t l = l0; l <= l1; ++l) {
+      if (first[l] >= end[l]) continue;
+      const std::uint16_t* const counts = along + static_cast<std::size_t>(l) * kSide;
+      for (std::int32_t c = c0; c < c1; ++c) reach[c] |= counts[c];
+    }
     for (std::int32_t c = c0; c < c1; ++c) {
       const std::size_t k = static_cast<std::size_t>(r) * kSide + static_cast<std::size_t>(c);
       float d = kInfinity;
@@ -339,6 +350,7 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
         top0 = own_top(floors[k], roofs[k]);
       } else {
         // Open ground within 3 cells of a cave takes the nearest way in and the highest top around.
+        if (reach[c] == 0) continue;
         top0 = -kInfinity;
         if (!borrow(around, r, c, l0, l1, d, top0)) continue;
       }
