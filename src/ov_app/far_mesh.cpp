@@ -288,7 +288,7 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   // Reserved once and appended in layout order (no zero fill to write over): the grid, then per skirt line
   // its surface vertices and the ones hanging below them.
   mesh.vertices.reserve(std::size_t{n} * (n + 2 * lines.size()));
-  std::vector<FarVertex>& out = mesh.vertices;
+  auto& out = mesh.vertices;
   float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
   // A row at a time: its gradients, then its normals and their bytes together, then its vertices.
   RowScratch row(n);
@@ -511,7 +511,8 @@ std::expected<std::optional<FarMesh>, std::string> decode_far_mesh(std::span<con
   if (present != 0) {
     FarMesh mesh;
     OV_TRY(const std::uint64_t vertices, in.read_len());
-    OV_TRY(mesh.vertices, in.read_records<FarVertex>(vertices));
+    OV_TRY(const std::vector<FarVertex> read, in.read_records<FarVertex>(vertices));
+    mesh.vertices.assign(read.begin(), read.end());
     OV_TRY(mesh.min_height, in.read_f32());
     OV_TRY(mesh.max_height, in.read_f32());
     OV_TRY(mesh.size_x, in.read_f32());

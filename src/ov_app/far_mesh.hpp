@@ -9,6 +9,7 @@
 // its whole map and carries its own triangles. The presenter that asks for meshes is far.hpp.
 #pragma once
 
+#include "ov_base/unwritten.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_world/far.hpp"
 
@@ -65,7 +66,8 @@ struct FarMeshRequest {
 
 // A built far mesh.
 struct FarMesh {
-  std::vector<FarVertex> vertices;
+  // Grown a row or a skirt line at a time and written at once, so not zeroed first.
+  std::vector<FarVertex, ov_base::UnwrittenAllocator<FarVertex>> vertices;
   std::vector<std::uint32_t> indices;  // triangle corners; empty for the tile levels
   float min_height = 0;  // over every vertex, skirt bottoms included; NaN heights passed over
   float max_height = 0;  // over the grid vertices only

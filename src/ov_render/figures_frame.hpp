@@ -14,6 +14,7 @@
 // coat rows when it has a coat, and four arms rows when it has arms, after the coat rows.
 #pragma once
 
+#include "ov_base/unwritten.hpp"
 #include "ov_render/identity_table.hpp"
 
 #include <array>
@@ -33,23 +34,8 @@ using Rgb = std::array<float, 3>;
 using Columns = std::array<Row, 4>;  // x axis, y axis, z axis, translation
 using Matrix = std::array<float, 16>;  // 4 × 4, column-major
 
-// The allocator of lists that write each element they grow by right after growing: `resize` leaves the new
-// elements default-initialised (for plain records: unwritten) instead of zeroing them first. The palette grows by
-// a figure's rows at a time, and zeroing them before writing them cost as much as the rows' own writes.
 template <class T>
-struct UnwrittenAllocator : std::allocator<T> {
-  UnwrittenAllocator() = default;
-  template <class U>
-  UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}  // implicit: containers rebind allocators
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
+using UnwrittenAllocator = ov_base::UnwrittenAllocator<T>;
 
 // Palette rows; a row is written as the list grows by it.
 using Palette = std::vector<Row, UnwrittenAllocator<Row>>;
