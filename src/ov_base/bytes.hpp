@@ -37,7 +37,7 @@ inline std::uint32_t load_u32le(const std::uint8_t* at) { return load_le<std::ui
 inline std::uint64_t load_u64le(const std::uint8_t* at) { return load_le<std::uint64_t>(at); }
 
 // Keeps the 7 value bits of each byte of a little-endian word and packs them together, lowest group first.
-inline std::uint64_t pack_varint_groups(std::uint64_t word) {
+[[gnu::always_inline]] inline std::uint64_t pack_varint_groups(std::uint64_t word) {
   word &= 0x7F7F7F7F7F7F7F7Full;
   word = ((word & 0x7F007F007F007F00ull) >> 1) | (word & 0x007F007F007F007Full);
   word = ((word & 0x3FFF00003FFF0000ull) >> 2) | (word & 0x00003FFF00003FFFull);
@@ -51,8 +51,10 @@ struct ShortVarint {
 };
 
 // Reads the varint at `at`, where eight bytes are readable, when it ends within them (at most 56 value bits,
-// so nothing is dropped); a length of 0 leaves longer varints to the caller's byte-by-byte reading.
-inline ShortVarint load_short_varint(const std::uint8_t* at) {
+// so nothing is dropped); a length of 0 leaves longer varints to the caller's byte-by-byte reading. Forced
+// inline: the readers' hot loops inline their cursors' reads, which leaves them past GCC's growth limits,
+// and an out-of-line call here costs more than the few operations it saves in code size.
+[[gnu::always_inline]] inline ShortVarint load_short_varint(const std::uint8_t* at) {
   const std::uint64_t word = load_u64le(at);
   const std::uint64_t ends = ~word & 0x8080808080808080ull;
   if (ends == 0) return {};

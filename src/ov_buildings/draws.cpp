@@ -120,6 +120,7 @@ std::expected<std::vector<Matrix>, std::string> read_matrices(Cursor& in) {
   OV_TRY(auto count, in.varint());
   OV_CHECK(in.check_count(count, 48));
   std::vector<Matrix> matrices;
+  matrices.reserve(static_cast<std::size_t>(count));  // checked against the bytes left above
   for (std::uint64_t i = 0; i < count; ++i) {
     OV_TRY(auto m, read_matrix(in));
     matrices.push_back(m);
@@ -167,6 +168,7 @@ std::expected<KitShape, std::string> read_shape(Cursor& in, std::uint8_t kind, c
       OV_TRY(auto transform, read_index(in, list.transforms.size()));
       shape.transform = transform;
       OV_TRY(auto count, in.u8());
+      shape.points.reserve(count);  // at most 255
       for (int i = 0; i < count; ++i) {
         OV_TRY(auto p, read_point(in));
         shape.points.push_back(p);
@@ -202,6 +204,7 @@ std::expected<KitShape, std::string> read_shape(Cursor& in, std::uint8_t kind, c
       OV_TRY(auto transform, read_index(in, list.transforms.size()));
       shape.transform = transform;
       OV_TRY(auto count, in.u8());
+      shape.points.reserve(count);  // at most 255
       for (int i = 0; i < count; ++i) {
         Point64 p{};
         for (double& c : p) {
@@ -246,8 +249,8 @@ std::expected<KitShape, std::string> read_shape(Cursor& in, std::uint8_t kind, c
   }
 }
 
-std::expected<KitDraw, std::string> read_draw(Cursor& in, const KitDraws& list) {
-  KitDraw draw;
+// Reads one draw into its place in the list: built apart and moved in, each draw's shape would move twice.
+std::expected<void, std::string> read_draw(Cursor& in, const KitDraws& list, KitDraw& draw) {
   OV_TRY(auto kind, in.u8());
   OV_TRY(auto frame, read_index(in, list.frames.size()));
   draw.frame = frame;
@@ -264,9 +267,8 @@ std::expected<KitDraw, std::string> read_draw(Cursor& in, const KitDraws& list) 
   draw.level = level;
   // The kind is tested only once the whole common header has been read.
   if (kind > 5) return Error(fmt::format("draw kind {}", kind));
-  OV_TRY(auto shape, read_shape(in, kind, list));
-  draw.shape = std::move(shape);
-  return draw;
+  OV_TRY(draw.shape, read_shape(in, kind, list));
+  return {};
 }
 
 std::expected<KitDraws, std::string> read_body(Cursor& in) {
@@ -309,8 +311,7 @@ std::expected<KitDraws, std::string> read_body(Cursor& in) {
   OV_CHECK(in.check_count(draw_count, 12));
   list.draws.resize(draw_count);
   for (KitDraw& draw : list.draws) {
-    OV_TRY(auto decoded, read_draw(in, list));
-    draw = std::move(decoded);
+    OV_CHECK(read_draw(in, list, draw));
   }
 
   if (in.left() > 0) return Error(fmt::format("{} bytes left over", in.left()));

@@ -134,7 +134,8 @@ Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header
     const std::size_t needed = placements.size() + static_cast<std::size_t>(count);
     if (needed > placements.capacity()) placements.reserve(std::max(needed, 2 * placements.capacity()));
     for (std::uint64_t n = 0; n < count; ++n) {
-      Placement p;
+      // Filled in place rather than built and pushed (a failure drops the whole list).
+      Placement& p = placements.emplace_back();
       OV_TRY(const std::uint16_t x, in.u16());
       OV_TRY(const std::uint16_t z, in.u16());
       OV_TRY(const std::int32_t y, in.zigzag_i32());
@@ -163,7 +164,6 @@ Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header
                  static_cast<float>(internal::from_4096ths(s + dz))};
       p.variation = placement_variation(header, x, z);
       p.model = static_cast<std::uint16_t>(m);
-      placements.push_back(p);
     }
   }
   return {};

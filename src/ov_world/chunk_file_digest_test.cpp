@@ -4,14 +4,18 @@
 // A change that alters any decoded value, or the order of anything, changes a digest.
 #include "ov_base/testing/digest.hpp"
 #include "ov_world/chunk_file.hpp"
+#include "ov_world/chunk_index.hpp"
 #include "ov_world/chunk_wire.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace ov_world::chunk_file {
 namespace {
@@ -82,6 +86,26 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     EXPECT_EQ(read.problem.has_value(), c.problem) << c.name << ": " << read.problem.value_or("");
     EXPECT_EQ(digest_of(read), c.digest) << c.name << ": 0x" << std::hex << digest_of(read);
   }
+}
+
+// Every chunk of the sample world the program is played in (the listed block with its cliff chunk and pond,
+// then the arena), read as its files hold it: one digest over all of them, in the order the world writes them.
+TEST(ChunkFileDigest, TheProgramSampleWorldsChunksArePinned) {
+  const testing::SampleWorldOptions& options = testing::kProgramSampleWorld;
+  std::vector<ChunkCoord> coords;
+  for (std::int32_t j = -options.rings; j <= options.rings; ++j) {
+    for (std::int32_t i = -options.rings; i <= options.rings; ++i) coords.push_back({i, j});
+  }
+  for (std::int32_t j = streaming::kArenaFirst; j <= streaming::kArenaLast; ++j) {
+    for (std::int32_t i = streaming::kArenaFirst; i <= streaming::kArenaLast; ++i) coords.push_back({i, j});
+  }
+  ov_base::testing::Digest all;
+  for (const ChunkCoord c : coords) {
+    const auto read = read_chunk_file(testing::write_chunk_file(testing::sample_chunk_file(c, options)), c);
+    ASSERT_FALSE(read.problem) << fmt::format("{}: {}", c, *read.problem);
+    all.word(digest_of(read));
+  }
+  EXPECT_EQ(all.value(), 0x194bc9f4e202d684u) << "0x" << std::hex << all.value();
 }
 
 }  // namespace

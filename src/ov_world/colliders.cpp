@@ -33,7 +33,9 @@ std::string radius_over(std::uint32_t id, double radius) {
 
 std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t id, double origin_x, double origin_z,
                                             std::span<const float> heights, std::vector<Collider>& out) {
-  Collider c;
+  // Filled in place: a record built on the stack and pushed is stored twice, and its small fields, written
+  // one by one and then copied in wide moves, stall the store buffer. A failure drops the whole list.
+  Collider& c = out.emplace_back();
   c.id = id;
   OV_TRY(const std::int32_t x, cursor.zigzag_i32());
   OV_TRY(const std::int32_t z, cursor.zigzag_i32());
@@ -71,7 +73,6 @@ std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t i
   OV_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(flags & 3));
   OV_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>((flags >> 2) & 3));
   OV_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>((flags >> 5) & 3));
-  out.push_back(c);
   return {};
 }
 
@@ -107,7 +108,7 @@ std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::
     const double w = internal::from_4096ths(circle.cz) * scale;
     const double local_x = x + u * c + w * n;
     const double local_z = z - u * n + w * c;
-    Collider col;
+    Collider& col = out.emplace_back();  // in place, as in `read_plain`
     col.x = local_x + origin_x;
     col.z = local_z + origin_z;
     col.radius = radius;
@@ -115,7 +116,6 @@ std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::
     col.top = top;
     col.id = current;
     col.material = shape.material;
-    out.push_back(col);
     emitted = true;
     if (current == UINT32_MAX) return std::unexpected(fmt::format("collider id past {}", current));
     ++current;

@@ -21,10 +21,16 @@ constexpr std::uint64_t kPlacementsReserve = 65536;
 constexpr std::uint64_t kGroupsReserve = 256;
 constexpr std::uint64_t kGroupPlacementsReserve = 64;
 constexpr std::uint64_t kMarksReserve = 256;
+// The fewest bytes each record takes: a count never reserves more than the bytes left could hold.
+constexpr std::uint64_t kInsideBytes = 9;      // key, four one-byte counts or lengths, the extra flag
+constexpr std::uint64_t kPlacementBytes = 36;  // a one-byte model, position, rotation, scale, flags, tint
+constexpr std::uint64_t kGroupBytes = 21;      // key, point, value, a one-byte count
+constexpr std::uint64_t kMarkBytes = 28;       // point and values
 
 template <class T>
-void reserve_capped(std::vector<T>& list, std::uint64_t count, std::uint64_t cap) {
-  list.reserve(static_cast<std::size_t>(std::min(count, cap)));
+void reserve_capped(std::vector<T>& list, std::uint64_t count, std::uint64_t cap, const ChunkCursor& in,
+                    std::uint64_t record_bytes) {
+  list.reserve(static_cast<std::size_t>(std::min({count, cap, in.remaining() / record_bytes})));
 }
 
 std::expected<std::array<float, 3>, std::string> read_f32x3(ChunkCursor& in) {
@@ -38,7 +44,7 @@ std::expected<std::array<float, 3>, std::string> read_f32x3(ChunkCursor& in) {
 std::expected<std::vector<Placement>, std::string> read_placements(ChunkCursor& in, std::uint64_t cap) {
   OV_TRY(const std::uint64_t count, in.varint());
   std::vector<Placement> list;
-  reserve_capped(list, count, cap);
+  reserve_capped(list, count, cap, in, kPlacementBytes);
   for (std::uint64_t k = 0; k < count; ++k) {
     OV_TRY(Placement p, read_inside_placement(in));
     list.push_back(p);
@@ -79,7 +85,7 @@ std::expected<Placement, std::string> read_inside_placement(ChunkCursor& in) {
 std::expected<std::vector<chunk_data::Inside>, std::string> read_insides(ChunkCursor& in) {
   OV_TRY(const std::uint64_t count, in.varint());
   std::vector<chunk_data::Inside> insides;
-  reserve_capped(insides, count, kInsidesReserve);
+  reserve_capped(insides, count, kInsidesReserve, in, kInsideBytes);
   for (std::uint64_t n = 0; n < count; ++n) {
     chunk_data::Inside inside;
     OV_TRY(inside.key, in.u32());
@@ -92,7 +98,7 @@ std::expected<std::vector<chunk_data::Inside>, std::string> read_insides(ChunkCu
     }
     OV_TRY(inside.placements, read_placements(in, kPlacementsReserve));
     OV_TRY(const std::uint64_t groups, in.varint());
-    reserve_capped(inside.groups, groups, kGroupsReserve);
+    reserve_capped(inside.groups, groups, kGroupsReserve, in, kGroupBytes);
     for (std::uint64_t g = 0; g < groups; ++g) {
       chunk_data::InsideGroup group;
       OV_TRY(group.key, in.u32());
@@ -102,7 +108,7 @@ std::expected<std::vector<chunk_data::Inside>, std::string> read_insides(ChunkCu
       inside.groups.push_back(std::move(group));
     }
     OV_TRY(const std::uint64_t marks, in.varint());
-    reserve_capped(inside.marks, marks, kMarksReserve);
+    reserve_capped(inside.marks, marks, kMarksReserve, in, kMarkBytes);
     for (std::uint64_t m = 0; m < marks; ++m) {
       chunk_data::InsideMark mark;
       OV_TRY(mark.point, read_f32x3(in));
