@@ -594,6 +594,12 @@ TEST_F(SyncFiguresPicture, AKnightThroughItsModelsIsItsBodyAndKitAndItsBowFollow
   std::size_t covered = 0;
   for (const std::array<float, 4>& t : picture) covered += t[0] >= 0.0f ? 1 : 0;
   EXPECT_GT(covered, 50u) << "the knight is drawn";
+
+  // The player's own knight in first person: its body, its kit and its gear cast shadows only.
+  world.resource_mut<figures::Figures>().player = kId;
+  push();
+  ASSERT_EQ(drawn.size(), 10u);
+  for (const ov_render::figures::FigureInstance& f : drawn) EXPECT_EQ(f.shadow_only, 1) << "first person";
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
