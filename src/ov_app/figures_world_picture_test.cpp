@@ -62,7 +62,8 @@ TEST(FiguresWorldPicture, TheFourStandingOnTheSampleWorldsHillsMatchTheirKeptPic
   auto renderer = ov_render::testing::offscreen_renderer(kWidth, kHeight);
   const FiguresWorldShot shot = draw_figures_world_scene(*renderer);
   EXPECT_EQ(shot.pushed, 4u);
-  EXPECT_EQ(shot.on_models, 3u) << "the skeleton, the wolf and the horse through the sample world's models";
+  // The knight is two instances, its dressed body and its kit.
+  EXPECT_EQ(shot.on_models, 5u) << "the knight, the skeleton, the wolf and the horse through the sample world's models";
   const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
   const auto diff = kept_picture_difference(texels, kWidth, kHeight, kept_pictures() / "figures-world.png");
   ASSERT_TRUE(diff.has_value()) << diff.error();

@@ -1,8 +1,9 @@
 // make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) and the models its
 // chunks place (ov_assets/testing/sample_models.hpp) into the folder, and with the application's files the map
 // pictures (ov_app/testing/map_pictures.hpp), the boats' three models (ov_app/testing/boat_scene.hpp), the figures'
-// skeleton, wolf and horse (ov_app/testing/sample_beasts.hpp) and the menus' backdrop scene
-// (ov_app/testing/sample_menu_scene.hpp), so that tests, benchmarks and the program have real files to stream.
+// knight (ov_app/testing/sample_knight.hpp), skeleton, wolf and horse (ov_app/testing/sample_beasts.hpp) and the
+// menus' backdrop scene (ov_app/testing/sample_menu_scene.hpp), so that tests, benchmarks and the program have
+// real files to stream.
 // The interface pictures the build baked (ui/atlas.png with the fonts, ui/items.png) are copied in beside them:
 // without them the program's menus and HUD draw their boxes but no letters.
 #include "ov_assets/testing/sample_models.hpp"
@@ -13,6 +14,7 @@
 #include "ov_app/testing/sample_beasts.hpp"
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/testing/sample_knight.hpp"
 #include "ov_app/testing/sample_menu_scene.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #endif
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
   ov_app::testing::write_sample_people(folder);
   ov_app::testing::write_boat_models(folder);
   ov_app::testing::write_sample_beasts(folder);
+  ov_app::testing::write_sample_knight(folder);
   ov_app::testing::write_sample_menu_scene(folder);
   if (const auto map = ov_app::testing::write_sample_map(folder); !map) {
     // The game runs without map pictures (the map shows bare parchment): a warning, not a failure.

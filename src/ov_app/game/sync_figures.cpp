@@ -11,6 +11,7 @@
 #include "ov_app/models.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/sync_scratch.hpp"
+#include "ov_assets/figures/paint.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_render/figures.hpp"
@@ -19,9 +20,13 @@
 #include "ov_sim/records/trader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <numeric>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <variant>
 
 namespace ov_app::game {
@@ -80,6 +85,43 @@ held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* registry, ov
   sheets.arrow = sheet_of(figures::kGearModels[4]);
   sheets.staff = sheet_of(figures::kGearModels[5]);
   return sheets;
+}
+
+// The sheets a knight is drawn through once both its models are loaded and bound: its dressed body's and the
+// knight kit's.
+struct KnightSheets {
+  std::uint32_t body = 0;
+  std::uint32_t kit = 0;
+};
+
+// None while the kit or the knight's body is not loaded, or the presenter has not bound both and posed them:
+// the knight is drawn through its stand-in until then.
+template <class ModelSheet>
+std::optional<KnightSheets> knight_sheets(const figures::KnightFigure& knight, const ModelSheet& model_sheet) {
+  if (!knight.kit.built || !knight.body.built || knight.kit.bones.empty() || knight.body.bones.empty()) {
+    return std::nullopt;
+  }
+  // Exactly the slighter body's path draws it; any other the broader body.
+  const std::string_view body = knight.body.model == "body/woman_dressed" ? "body/woman_dressed" : "body/man_dressed";
+  const std::optional<std::uint32_t> kit = model_sheet("knight/figure");
+  const std::optional<std::uint32_t> worn = kit ? model_sheet(body) : std::nullopt;
+  if (!worn) return std::nullopt;
+  return KnightSheets{*worn, *kit};
+}
+
+// The knight kit's sheet parts (one a group of its part table) drawn over the dressed body: its clothes, plate
+// and helmets (groups 2 to 4) and its weapon group. The face and hair (groups 0 and 1) are the body's. The
+// kit's paint chooses among the parts of these groups (its shown parts: the armour of the gear's tier, the
+// helmet when the looks show it), so drawing the weapon group alone would leave every knight unarmoured.
+std::uint64_t worn_kit_parts() {
+  constexpr std::uint64_t kClothesPlateHelmets = 0b11100;
+  return kClothesPlateHelmets | std::uint64_t{1} << figures::sword_group();
+}
+
+// A look's shows row from the kit's 128 shown-part flags, the lowest first.
+std::array<std::uint32_t, 4> shows_of(const ov_assets::figures::ShowWord& word) {
+  return {static_cast<std::uint32_t>(word.low), static_cast<std::uint32_t>(word.low >> 32),
+          static_cast<std::uint32_t>(word.high), static_cast<std::uint32_t>(word.high >> 32)};
 }
 
 }  // namespace
@@ -497,6 +539,8 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
     return look;
   };
   static ov_render::figures::FigureLook& knight_look = *new ov_render::figures::FigureLook();
+  static ov_render::figures::FigureLook& body_look = *new ov_render::figures::FigureLook();
+  static ov_render::figures::FigureLook& kit_look = *new ov_render::figures::FigureLook();
   static ov_render::figures::FigureLook& bow_look = *new ov_render::figures::FigureLook();
   std::optional<held_gear::GearSheets> gear;
   static const ov_render::figures::FigureLook& kBeastLook =
@@ -528,27 +572,46 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       const figures::KnightFigure& knight = **k;
       const bool own = presented->player != 0 && id == presented->player;
       if (own && presented->own_figure_hidden != 0) continue;
-      ensure_sheet(renderer, kKnightSheet, [&] { return stand_in_model(*presented, kKnightSheet); });
-      knight_look.tints.resize(4);
-      stand_in_knight_tints(knight, std::span(knight_look.tints));
-      const std::size_t n = knight.anim.rig.bones.size();
-      palette.resize(n);
-      ov_anim::palette::matrices(knight.anim.rig.rest, knight.anim.model, std::nullopt,
-                                 std::span(rigs.all).first(n), palette);
-      // The knight's pose is about its own feet, unturned: its transform places and turns it.
-      const std::uint32_t index =
-          ov_render::figures::push_figure(drawn.frame, kKnightSheet, 1, figure_place(knight.position, knight.heading),
-                                          palette, &knight_look, presented_key(id));
       // In first person the view model is drawn in its place; the figure still casts its shadow.
-      if (own && presented->own_figure_mode == 0) drawn.frame.instances[index].shadow_only = 1;
+      const std::uint8_t shadow_only = own && presented->own_figure_mode == 0 ? 1 : 0;
+      // The knight's pose is about its own feet, unturned: its transform places and turns it.
+      const ov_render::figures::Columns place = figure_place(knight.position, knight.heading);
+      std::uint32_t index = 0;                  // the figure the held gear hangs from
+      std::span<const std::uint16_t> bone_ids;  // the rig bone each of its bone rows drives
+      if (const std::optional<KnightSheets> sheets = knight_sheets(knight, model_sheet)) {
+        // The dressed body with its face, hair and beard, then the kit it wears over it on the same bones; the
+        // gear follows the kit's.
+        body_look.tints.clear();
+        for (const ov_assets::figures::Tint& t : knight.paint.tints) body_look.tints.push_back({t.r, t.g, t.b});
+        kit_look.tints.clear();
+        for (const ov_assets::figures::Tint& t : knight.dress.tints) kit_look.tints.push_back({t.r, t.g, t.b});
+        kit_look.shows = shows_of(knight.dress.show_word);
+        const std::uint32_t body = ov_render::figures::push_figure(drawn.frame, sheets->body, knight.hair_parts, place,
+                                                                   knight.body.bones, &body_look, presented_key(id));
+        drawn.frame.instances[body].shadow_only = shadow_only;
+        index = ov_render::figures::push_figure(drawn.frame, sheets->kit, worn_kit_parts(), place, knight.kit.bones,
+                                                &kit_look, presented_key(id));
+        bone_ids = knight.kit.built->skin.joints;
+      } else {
+        ensure_sheet(renderer, kKnightSheet, [&] { return stand_in_model(*presented, kKnightSheet); });
+        knight_look.tints.resize(4);
+        stand_in_knight_tints(knight, std::span(knight_look.tints));
+        const std::size_t n = knight.anim.rig.bones.size();
+        palette.resize(n);
+        ov_anim::palette::matrices(knight.anim.rig.rest, knight.anim.model, std::nullopt, std::span(rigs.all).first(n),
+                                   palette);
+        index = ov_render::figures::push_figure(drawn.frame, kKnightSheet, 1, place, palette, &knight_look,
+                                                presented_key(id));
+        bone_ids = std::span<const std::uint16_t>(rigs.all).first(n);
+      }
+      drawn.frame.instances[index].shadow_only = shadow_only;
       ++pushed;
       const figures::HeldGear& held = knight.held;
       if (held.bow == figures::kBowNone && held.staff == 0) continue;
       // The gear models are looked up once a frame, at the first knight that holds some.
       if (!gear) gear = held_gear_sheets(play_world.get_resource<models::ModelRegistry>(), renderer);
       bow_look.tints.assign(held.bow_look.begin(), held.bow_look.end());
-      const held_gear::Holder holder{index, std::span<const std::uint16_t>(rigs.all).first(n), presented_key(id),
-                                     drawn.frame.instances[index].shadow_only};
+      const held_gear::Holder holder{index, bone_ids, presented_key(id), shadow_only};
       held_gear::push_held_gear(drawn.frame, held, holder, *gear, &bow_look);
       continue;
     }

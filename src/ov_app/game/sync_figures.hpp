@@ -102,10 +102,15 @@ ov_render::figures::Rgb rgb_of(std::uint32_t packed);
 void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_render::figures::Rgb> tints);
 
 // Pushes the presenter's figures (none without a `Figures`), in id order; returns how many. A skeleton, wolf,
-// bear or horse whose model the registry has loaded and the presenter has bound goes through that model's
-// sheet (its registry slot, uploaded from the kept parse on first use) with the presenter's bone rows; every
-// other figure, and every knight, through its kind's stand-in sheet. A knight holding its bow or a staff is
-// followed by the gear's rigid records (held_gear.hpp), once their models are loaded; they are not counted.
+// bear or horse whose model the registry has loaded and the presenter has bound goes through that model's sheet
+// (its registry slot, uploaded from the kept parse on first use) with the presenter's bone rows. A knight whose
+// kit ("knight/figure") and body ("body/woman_dressed" for exactly that path, else "body/man_dressed") are
+// loaded and bound is two instances under one key: the body with its face, hair and beard parts (`hair_parts`)
+// and its skin and hair tints, then the kit's clothes, plate, helmets and weapon group (sheet parts 2 to 4 and
+// `figures::sword_group()`) with the kit's tints and shown parts. Every other figure goes through its kind's
+// stand-in sheet. A knight holding its bow or a staff is followed by the gear's rigid records (held_gear.hpp),
+// hung from the bones of its kit, or of its stand-in, once the gear models are loaded; a knight counts once and
+// its gear not at all.
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // Pushes the animals presenter's posed farm animals, in id order (none without `animals::Animals`): through

@@ -3,18 +3,19 @@
 #include "ov_anim/beast.hpp"
 #include "ov_anim/horse_rig.hpp"
 #include "ov_app/animals.hpp"
-#include "ov_app/wild_animals.hpp"
 #include "ov_app/carts.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/models.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/sample_knight.hpp"
+#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/sample_town_game.hpp"
+#include "ov_app/wild_animals.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
-#include "ov_app/play/feed.hpp"
-#include "ov_app/play/sim_host.hpp"
-#include "ov_app/testing/sample_people.hpp"
-#include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
@@ -26,6 +27,7 @@
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -492,6 +494,112 @@ TEST_F(SyncFiguresPicture, AKnightsDrawnBowFollowsItsLeftHandUnderItsKey) {
   own.own_figure_hidden = 1;
   EXPECT_EQ(push(), 0u);
   EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// Once the kit and the body are loaded and bound, a knight is its dressed body, then the kit it wears (all but
+// the kit's face and hair), both on the presenter's bone rows under its key; its drawn bow hangs from the kit's
+// left hand, found among the kit's own joints (which list the gear bones first: read as the stand-in's rig
+// order, row 11 is the head's). Until both models are loaded it stays its stand-in.
+TEST_F(SyncFiguresPicture, AKnightThroughItsModelsIsItsBodyAndKitAndItsBowFollowsTheKitsLeftHand) {
+  ov_render::figures::renderer_figures(*r);
+  ov_ecs::World world;
+  world.insert_resource(models::new_registry(std::nullopt));
+  auto& registry = world.resource_mut<models::ModelRegistry>();
+  testing::ready_sample_knight(registry);
+  for (const std::string_view name : figures::kGearModels) models::want_model(registry, name);
+  // Each model as the model step leaves it once uploaded: loaded, its parse kept.
+  const auto load = [&](std::string_view name) {
+    models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);
+    if (auto* ready = std::get_if<models::Ready>(&entry.load)) {
+      entry.load = models::Loaded{std::move(ready->model)};
+    } else {
+      auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+      ASSERT_TRUE(parsed.has_value()) << name;
+      entry.load = models::Loaded{std::make_shared<const ov_assets::model::Model>(std::move(parsed->model))};
+    }
+  };
+  for (const std::string_view name : {"gear/bow", "gear/arrow", "knight/figure"}) load(name);
+  // The suite's renderer outlives each test's registry: sheets other tests left under these slots go first.
+  for (const auto& [path, entry] : registry.entries) r->figures.frame.sheets.erase(entry.slot);
+
+  constexpr std::uint32_t kId = 7;
+  ov_sim::view::EntityView v;
+  v.id = kId;
+  v.kind = ov_sim::components::kKindPlayer;
+  v.pos = {1.0, 0.0, -4.0};
+  v.heading = 0.4;
+  v.body_flag = 1;
+  v.state = 0;
+  v.combat_b15 = 1;  // the bow in hand
+  const std::vector<ov_sim::view::EntityView> views{v};
+  figures::Figures stepped = figures::new_figures();
+  const auto step = [&] {
+    for (int f = 0; f < 10; ++f) {
+      figures::FigureFrameInput in;
+      in.views = views;
+      in.dt = 1.0f / 30.0f;
+      in.registry = &registry;
+      figures::step_figures(stepped, in);
+    }
+  };
+  step();
+  world.insert_resource(std::move(stepped));
+  const auto push = [&] {
+    figures::KnightFigure& knight = *std::get<std::unique_ptr<figures::KnightFigure>>(
+        world.resource_mut<figures::Figures>().figures.at(kId).figure);
+    knight.held.bow = figures::kBowDrawing;
+    knight.held.draw = 0.6f;
+    ov_render::figures::clear_figures(r->figures.frame);
+    return push_presented_figures(world, *r);
+  };
+  const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
+  EXPECT_EQ(push(), 1u);
+  ASSERT_EQ(drawn.size(), 1u + 8u) << "the kit without its body: the stand-in and the gear";
+  EXPECT_EQ(drawn[0].sheet, kKnightSheet);
+
+  load("body/man_dressed");
+  stepped = world.remove_resource<figures::Figures>().value();
+  step();
+  world.insert_resource(std::move(stepped));
+  EXPECT_EQ(push(), 1u) << "a knight counts once";
+  ASSERT_EQ(drawn.size(), 2u + 8u);
+  const models::ModelEntry* body = models::find_entry(registry, ov_assets::baked_model_path("body/man_dressed").path);
+  const models::ModelEntry* kit = models::find_entry(registry, ov_assets::baked_model_path("knight/figure").path);
+  const figures::KnightFigure& knight =
+      *std::get<std::unique_ptr<figures::KnightFigure>>(world.resource<figures::Figures>().figures.at(kId).figure);
+  EXPECT_EQ(drawn[0].sheet, body->slot);
+  EXPECT_EQ(drawn[0].parts, knight.hair_parts);
+  EXPECT_EQ(drawn[1].sheet, kit->slot);
+  EXPECT_EQ(drawn[1].parts, 0b11100u | std::uint64_t{1} << figures::sword_group()) << "all the kit but face and hair";
+  for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(drawn[i].motion_key, drawn[0].motion_key) << i;
+  EXPECT_GE(drawn[0].bone_start, 0);
+  EXPECT_GE(drawn[1].bone_start, 0);
+  EXPECT_EQ(drawn[2].bone_start, -1) << "the bow's riser is rigid";
+
+  // The bow's riser at the kit's left hand: the row of rig bone 11 in the kit's joint list.
+  const std::vector<std::uint16_t>& joints = knight.kit.built->skin.joints;
+  const auto row =
+      static_cast<std::uint32_t>(std::find(joints.begin(), joints.end(), std::uint16_t{11}) - joints.begin());
+  ASSERT_LT(row, joints.size());
+  const std::optional<ov_render::figures::Columns> hand = ov_render::figures::bone_matrix(r->figures.frame, 1, row);
+  ASSERT_TRUE(hand.has_value());
+  const auto& riser = drawn[2].transform[3];
+  EXPECT_LT(std::hypot(riser[0] - (*hand)[3][0], riser[1] - (*hand)[3][1], riser[2] - (*hand)[3][2]), 0.1f);
+  // The left hand hangs about the hip's height, left of the knight's middle.
+  EXPECT_GT((*hand)[3][1], 0.5f);
+  EXPECT_LT((*hand)[3][1], 1.3f);
+
+  const std::vector<std::array<float, 4>> picture = draw();
+  std::size_t covered = 0;
+  for (const std::array<float, 4>& t : picture) covered += t[0] >= 0.0f ? 1 : 0;
+  EXPECT_GT(covered, 50u) << "the knight is drawn";
+
+  // The player's own knight in first person: its body, its kit and its gear cast shadows only.
+  world.resource_mut<figures::Figures>().player = kId;
+  push();
+  ASSERT_EQ(drawn.size(), 10u);
+  for (const ov_render::figures::FigureInstance& f : drawn) EXPECT_EQ(f.shadow_only, 1) << "first person";
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

@@ -7,6 +7,7 @@
 #include "ov_app/models.hpp"
 #include "ov_app/places.hpp"
 #include "ov_app/testing/sample_beasts.hpp"
+#include "ov_app/testing/sample_knight.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
@@ -88,7 +89,7 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   });
 
   // The play world's side: one entity a chunk with its content, the chunks' models and the presenter's
-  // foe and horse models ready in one registry.
+  // knight's, foes' and horse's models ready in one registry.
   ov_ecs::World world;
   world.insert_resource(ov_world::origin::RenderOrigin{});
   world.insert_resource(stream_air());
@@ -99,6 +100,7 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   world.insert_resource(ov_world::regions::RegionMapSet{nullptr, true});
   SampleChunks spawned = spawn_sample_chunks(world, kRowChunks, chunks);
   ready_sample_beasts(spawned.registry);
+  ready_sample_knight(spawned.registry);
   world.insert_resource(std::move(spawned.registry));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();

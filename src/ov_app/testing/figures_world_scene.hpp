@@ -4,9 +4,9 @@
 // six chunks round them (x −64 to 128, z −64 to 64, as the program's sample world writes them) is laid from
 // their heights and their trees and kit pieces go through the models presenter's step, as in the market scene
 // (market_scene.hpp); the four are stepped by the figures presenter (`figures::step_figures`) from a fixed feed
-// of their views, with a registry holding the sample world's own foe and horse models (sample_beasts.hpp),
-// pushed by the frame sync's `push_presented_figures` (the skeleton, wolf and horse through their models'
-// sheets, the knight through its stand-in: the sample world has no knight kit) and drawn by whole frames.
+// of their views, with a registry holding the sample world's own knight, foe and horse models
+// (sample_knight.hpp, sample_beasts.hpp), pushed by the frame sync's `push_presented_figures` (each through its
+// models' sheets, the knight as its dressed body and its kit) and drawn by whole frames.
 //
 //   auto r = ov_render::testing::offscreen_renderer(320, 240);
 //   const FiguresWorldShot shot = ov_app::testing::draw_figures_world_scene(*r);   // r->hdr_scene
