@@ -16,8 +16,11 @@
 #include "ov_base/log.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/figures_sheet.hpp"
+#include "ov_sim/events.hpp"
 #include "ov_sim/plans.hpp"
+#include "ov_sim/records/heed.hpp"
 #include "ov_sim/records/trader.hpp"
+#include "ov_world/sky.hpp"
 
 #include <algorithm>
 #include <array>
@@ -768,6 +771,41 @@ bool present_townsfolk(ov_ecs::World& play_world) {
   std::sort(town.bodies.begin(), town.bodies.end(),
             [](const people::BodyPoint& a, const people::BodyPoint& b) { return a.id < b.id; });
 
+  // The beds of the places within reach: each building's sleeping spots, the sleeper settling at the spot's
+  // approach. A bed a drawn sleeper lies in (its lying spot `kBedBack` behind the bed's point) is taken.
+  town.beds.clear();
+  if (context != nullptr) {
+    const ov_rules::people::realm::PeopleRealm& view = *context->view;
+    const std::vector<ov_realm::RealmPlace>& places = view.realm().places;
+    for (std::uint32_t p = 0; p < places.size(); ++p) {
+      const ov_realm::RealmPlace& place = places[p];
+      if (std::hypot(place.centre.x - focus->x, place.centre.z - focus->z) > place.radius + kFigureReach) continue;
+      for (const auto& spots : view.place(p).building_spots) {
+        if (!spots) continue;
+        for (const ov_rules::people::realm::IndoorSpot& s : *spots) {
+          if (s.action != ov_rules::people::realm::kActSleep) continue;
+          town.beds.push_back({.at = {s.pos.x, s.pos.y, s.pos.z}, .spot = people::Planar{s.approach.x, s.approach.z}});
+        }
+      }
+    }
+  }
+  for (const people::PersonRecord& r : folk.persons) {
+    if (!r.bed) continue;
+    for (people::Bed& bed : town.beds) {
+      const double d = std::hypot(r.bed->x - bed.at.x, r.bed->z - bed.at.z);
+      if (d <= people::kBedBack + 1e-6 && std::abs(r.bed->y - bed.at.y) < 1e-6) bed.free = false;
+    }
+  }
+
+  town.reactions.clear();
+  for (const ov_sim::events::Event& event : host->events) {
+    const auto* call = event.get<ov_sim::events::PersonCall>();
+    if (call == nullptr) continue;
+    if (const std::optional<std::uint8_t> kind = reaction_of_call(call->kind)) {
+      town.reactions.push_back({call->speaker, *kind});
+    }
+  }
+
   people::PeopleFrame frame;
   if (const auto* trader = host->sim.world.get_resource<ov_sim::systems::trader::Trader>();
       trader != nullptr && trader->trader) {
@@ -780,6 +818,14 @@ bool present_townsfolk(ov_ecs::World& play_world) {
   }
   frame.views = town.near;
   frame.bodies = town.bodies;
+  frame.beds = town.beds;
+  frame.reactions = town.reactions;
+  if (const auto* ground = host->sim.world.get_resource<ov_sim::ground::Ground>(); ground != nullptr) {
+    frame.world = ground->access.get();
+  }
+  if (const auto* weather = play_world.get_resource<ov_world::sky::Weather>(); weather != nullptr) {
+    frame.rain = weather->rain;
+  }
   frame.origin = origin;
   frame.viewer = {focus->x, focus->y, focus->z};
   frame.dt = dt;
@@ -791,6 +837,22 @@ bool present_townsfolk(ov_ecs::World& play_world) {
     town.logged = folk.persons.size();
   }
   return true;
+}
+
+std::optional<std::uint8_t> reaction_of_call(std::uint8_t call) {
+  namespace heed = ov_sim::systems::people;
+  switch (call) {
+    case heed::kCallWave:
+      return std::uint8_t{0};
+    case heed::kCallNod:
+      return std::uint8_t{1};
+    case heed::kCallAlarm:
+      return std::uint8_t{2};
+    case heed::kCallLoud:
+      return std::uint8_t{4};
+    default:
+      return std::nullopt;
+  }
 }
 
 std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer) {

@@ -63,6 +63,8 @@ struct TownFigures {
   std::vector<ov_sim::view::PersonView> views;  // this frame's person views, blended between the snapshots
   std::vector<ov_sim::view::PersonView> near;   // scratch: those within the crowd's far reach
   std::vector<people::BodyPoint> bodies;        // scratch: the bodies the people may look at, by id
+  std::vector<people::Bed> beds;                // scratch: the beds of the places within reach
+  std::vector<people::Reaction> reactions;      // scratch: this frame's calls of the persons, as gestures
   std::optional<std::chrono::steady_clock::time_point> last;  // the last step, in a world without `FrameTime`
   std::size_t logged = 0;  // the drawn count last logged
 };
@@ -142,8 +144,17 @@ std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::Renderer
 // Hands the town's persons within `kFigureReach` of the stream focus to the people presenter (`TownFigures`,
 // inserted on first use), which dresses, moves and poses them; nothing reaches the renderer, so that a tool
 // without one can pose the town too. False when there is nothing to present: no host, render origin or focus,
-// or no person near and none kept.
+// or no person near and none kept. What the presenter is handed comes from where the game keeps it: the beds
+// of every place within reach from the day plans' people view (the sleeping spots of its buildings, a bed
+// taken while a drawn sleeper lies in it), the simulation's ground for the feet, the rain of the play world's
+// weather, the bodies of the host's views (the knight among them, whom the trader greets) and the calls the
+// persons made in this frame's ticks (`reaction_of_call`).
 bool present_townsfolk(ov_ecs::World& play_world);
+
+// The presenter's reaction kind (0 wave, 1 nod, 2 flinch, 4 shout) of a person's call of kind `call`
+// (`PersonCall::kind`): the warmer acknowledgement waves, the wordless one nods, an alarm cry flinches and a
+// line called out loudly is shouted; a line said plays nothing.
+std::optional<std::uint8_t> reaction_of_call(std::uint8_t call);
 
 // Pushes the people presenter's persons and trader whose crowd member is in a tier (none without
 // `TownFigures`), uploading the mannequin sheet first when this figure frame lacks it; returns how many.

@@ -7,6 +7,7 @@
 #include "ov_app/figures_people.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/models.hpp"
+#include "ov_app/people/acts.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/sample_knight.hpp"
@@ -28,6 +29,7 @@
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/records/heed.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -47,6 +49,21 @@
 
 namespace ov_app::game {
 namespace {
+
+// A person's call plays the gesture the simulation names it by: the warmer acknowledgement waves and the
+// wordless one nods (the presenter numbers these the other way round), an alarm cry flinches, a loud line
+// shouts and a line said plays nothing.
+TEST(SyncFigures, APersonsCallPlaysTheGestureItIsNamedFor) {
+  namespace heed = ov_sim::systems::people;
+  const std::uint8_t wave = 0, nod = 1, flinch = 2, shout = 4;
+  EXPECT_EQ(reaction_of_call(heed::kCallWave), wave);
+  EXPECT_EQ(reaction_of_call(heed::kCallNod), nod);
+  EXPECT_EQ(reaction_of_call(heed::kCallAlarm), flinch);
+  EXPECT_EQ(reaction_of_call(heed::kCallLoud), shout);
+  EXPECT_EQ(reaction_of_call(heed::kCallSaid), std::nullopt);
+  EXPECT_EQ(people::acts::reaction_gesture(*reaction_of_call(heed::kCallWave)), people::acts::kWave);
+  EXPECT_EQ(people::acts::reaction_gesture(*reaction_of_call(heed::kCallNod)), people::acts::kNod);
+}
 
 TEST(SyncFigures, ACrowdPosedMannequinStandsWhereItsPersonStands) {
   const ov_anim::PeopleClips clips = ov_anim::build_people_clips();

@@ -18,8 +18,6 @@ constexpr double kEyeRaise = 1.62;
 // The trader looks at the nearest body within this reach, waves at one nearer than the first and waves
 // again once it went beyond the second.
 constexpr double kTraderSight = 9.0, kTraderWave = 3.5, kTraderForget = 6.0;
-// The sleeper lies this far behind the bed's point along its heading.
-constexpr double kBedBack = 0.17;
 
 float relative(double world, double origin) { return static_cast<float>(world - origin); }
 
@@ -76,12 +74,19 @@ void remove_record(People& people, std::size_t at) {
   people.persons.pop_back();
 }
 
-ov_anim::crowd::CrowdMove place_move(const People& people, const Spot& shown, float heading, const PeopleFrame& frame,
+// Whether the simulation's ground under world (x, z) is loaded; never without one.
+bool ground_loaded(const PeopleFrame& frame, double x, double z) {
+  return frame.world != nullptr && frame.world->area_loaded(x, z, x, z);
+}
+
+// A figure's move; `planted` lets its feet and lag follow the crowd's ground probe, else it stands at its own
+// height.
+ov_anim::crowd::CrowdMove place_move(const People& people, const Spot& shown, float heading, bool planted,
                                      std::optional<ov_anim::Vec3> look) {
   ov_anim::crowd::CrowdMove move;
   move.position = render_point(shown, people.origin);
   move.heading = heading;
-  if (frame.ground == nullptr) move.ground = move.position.y;
+  if (!planted) move.ground = move.position.y;
   move.look = look;
   return move;
 }
@@ -139,7 +144,8 @@ void sync_trader(People& people, const PeopleFrame& frame) {
     }
   }
   trader.heading = static_cast<float>(turn_toward(trader.heading, place.heading, frame.dt));
-  people.crowd.set_move(trader.member, place_move(people, at, trader.heading, frame, look));
+  people.crowd.set_move(trader.member,
+                        place_move(people, at, trader.heading, ground_loaded(frame, place.x, place.z), look));
 }
 
 void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::PersonView& view) {
@@ -209,7 +215,12 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
                                                        r.seed, people.clock, r.talk_phase);
   Spot drawn = r.shown;
   if (r.lift > 0.01f) drawn.y += r.lift;
-  people.crowd.set_move(r.member, place_move(people, drawn, r.heading, frame, look_at(people, frame.bodies, view.look_at)));
+  // The feet follow the ground only on the move out of bed and on loaded terrain: a settled, seated or lying
+  // figure keeps its clip's feet, and one on a floor (its view's own height) stands on that floor.
+  const bool planted =
+      !settled && r.lying == 0 && r.lift <= 0.01f && view.has_height == 0 && ground_loaded(frame, r.shown.x, r.shown.z);
+  people.crowd.set_move(r.member,
+                        place_move(people, drawn, r.heading, planted, look_at(people, frame.bodies, view.look_at)));
   std::uint16_t activity = clips.acts[choice.act];
   if (standing && doing == acts::kKeepShop) {
     if (!r.shop) r.shop = clips.set.activity_named(acts::shop_activity(request.shop));
@@ -295,12 +306,17 @@ void sync_people(People& people, const PeopleFrame& frame) {
   if (people.crowd.figures.empty()) return;
   people.crowd.plan(render_point({frame.viewer[0], frame.viewer[1], frame.viewer[2]}, people.origin),
                     static_cast<float>(frame.dt));
+  // Only planted figures ask the probe; the others carry their own ground.
+  TerrainProbe probe;
+  probe.world = frame.world;
+  probe.origin = people.origin;
+  const ov_anim::GroundQuery* ground = frame.world != nullptr ? &probe : nullptr;
   if (frame.workers) {
     const ov_anim::crowd::SplitPlan split =
         ov_anim::crowd::split_plan(people.crowd.figures.size(), people.crowd.due, *frame.workers);
-    ov_anim::crowd::run(people.crowd, frame.ground, people.clips->set, split);
+    ov_anim::crowd::run(people.crowd, ground, people.clips->set, split);
   } else {
-    ov_anim::crowd::run(people.crowd, frame.ground, people.clips->set);
+    ov_anim::crowd::run(people.crowd, ground, people.clips->set);
   }
 }
 
@@ -315,7 +331,8 @@ std::optional<std::size_t> choose_bed(std::span<const Bed> beds, const Spot& at)
   for (std::size_t i = 0; i < beds.size(); ++i) {
     const Bed& bed = beds[i];
     if (!bed.free || std::abs(bed.at.y - at.y) > kBedRise) continue;
-    const double dx = bed.at.x - at.x, dz = bed.at.z - at.z;
+    const Planar spot = bed.spot.value_or(Planar{bed.at.x, bed.at.z});
+    const double dx = spot.x - at.x, dz = spot.z - at.z;
     const double d2 = dx * dx + dz * dz;
     if (d2 <= best_d2 && (!best || d2 < best_d2)) {
       best = i;
@@ -323,6 +340,12 @@ std::optional<std::size_t> choose_bed(std::span<const Bed> beds, const Spot& at)
     }
   }
   return best;
+}
+
+float TerrainProbe::height_at(float x, float z) const {
+  if (world == nullptr) return 0.0f;
+  return static_cast<float>(world->height_at(static_cast<double>(x) + origin[0], static_cast<double>(z) + origin[2]) -
+                            origin[1]);
 }
 
 Spot bed_blend(bool in_bed, double t, const Spot& bed, const Spot& stand, const Spot& live) {

@@ -37,6 +37,8 @@ inline constexpr std::int32_t kTraderSeed = 31443;
 // A bed is taken within this far horizontally and this far in height of the sleeper.
 inline constexpr double kBedReach = 0.5;
 inline constexpr double kBedRise = 1.5;
+// The sleeper lies this far behind the bed's point along its heading.
+inline constexpr double kBedBack = 0.17;
 
 // What a person's figure wears, drawn once from its dress request: its height, body and colours (packed
 // sRGB 0xRRGGBB).
@@ -90,10 +92,12 @@ struct TraderFigure {
   std::uint8_t greeted = 0;
 };
 
-// A bed of the houses: its lying point and whether it is free.
+// A bed of the houses: its lying point, whether it is free, and where a sleeper settles beside it to take it
+// (the spot its day plan sends it to; none: the lying point).
 struct Bed {
   Spot at;
   bool free = true;
+  std::optional<Planar> spot;
 };
 // A body a person or the trader may look at.
 struct BodyPoint {
@@ -116,7 +120,9 @@ struct PeopleFrame {
   std::span<const BodyPoint> bodies;                // by id
   std::span<const Reaction> reactions;
   std::span<const Bed> beds;
-  const ov_anim::GroundQuery* ground = nullptr;  // render space; none: the views' heights
+  // The simulation's ground: the crowd's feet and lag follow its heights where it is loaded; none: every
+  // figure stands at its view's height.
+  const ov_sim::ground::WorldAccess* world = nullptr;
   std::array<double, 3> origin{};
   std::array<double, 3> viewer{};
   double dt = 0.0;
@@ -150,9 +156,17 @@ void sync_people(People& people, const PeopleFrame& frame);
 // The record of person `person`, none when it is not drawn.
 const PersonRecord* find_person(const People& people, std::uint32_t person);
 
-// The bed a settled sleeper at `at` takes: the nearest free one within `kBedReach` horizontally and `kBedRise`
-// in height.
+// The bed a settled sleeper at `at` takes: the nearest free one whose spot lies within `kBedReach`
+// horizontally and whose lying point within `kBedRise` in height.
 std::optional<std::size_t> choose_bed(std::span<const Bed> beds, const Spot& at);
+
+// The crowd's ground probe over the simulation's ground: for a render-space point, the terrain's height at the
+// world point less the origin's height.
+struct TerrainProbe final : ov_anim::GroundQuery {
+  const ov_sim::ground::WorldAccess* world = nullptr;
+  std::array<double, 3> origin{};
+  float height_at(float x, float z) const override;
+};
 
 // Where a figure lies or stands `t` seconds after going to bed (`in_bed`) or leaving it: beside the bed for
 // 3.4 s, lying down over 1.6 s; after waking lying 1.5 s longer, getting up over 1.5 s. `stand` is the spot

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ov_app::people {
@@ -106,11 +107,16 @@ TEST_F(PeoplePresenter, AnOriginMoveShiftsEveryMember) {
 
 TEST_F(PeoplePresenter, BedsAreTakenNearestFirstAndSleepersLieDownAndGetUpOnTime) {
   const Spot at{0.0, 2.0, 0.0};
-  const std::vector<Bed> beds{{{0.4, 2.0, 0.0}, true}, {{0.0, 2.0, 0.3}, true}, {{0.0, 2.0, 0.2}, false},
-                              {{0.1, 4.0, 0.0}, true}};
+  const std::vector<Bed> beds{{{0.4, 2.0, 0.0}, true, std::nullopt},
+                              {{0.0, 2.0, 0.3}, true, std::nullopt},
+                              {{0.0, 2.0, 0.2}, false, std::nullopt},
+                              {{0.1, 4.0, 0.0}, true, std::nullopt}};
   EXPECT_EQ(choose_bed(beds, at), 1u);
-  const std::vector<Bed> far{{{0.6, 2.0, 0.0}, true}};
+  const std::vector<Bed> far{{{0.6, 2.0, 0.0}, true, std::nullopt}};
   EXPECT_FALSE(choose_bed(far, at));
+  // A bed is reached from its spot, where the sleeper's plan sends it, not from its lying point.
+  const std::vector<Bed> beside{{{0.0, 2.0, 0.3}, true, Planar{0.0, 0.6}}, {{0.0, 2.0, 1.2}, true, Planar{0.0, 0.4}}};
+  EXPECT_EQ(choose_bed(beside, at), 1u);
 
   const Spot bed{1.0, 0.5, 0.0}, stand{0.0, 0.0, 0.0}, live{0.0, 0.0, 2.0};
   EXPECT_EQ(bed_blend(true, 3.4, bed, stand, live), stand);
@@ -122,7 +128,7 @@ TEST_F(PeoplePresenter, BedsAreTakenNearestFirstAndSleepersLieDownAndGetUpOnTime
 
   // Through the step: settled sleepers (doing code 19) take the bed and lie 5 s later.
   People people = town(1);
-  const std::vector<Bed> one{{{0.3, 0.0, 0.0}, true}};
+  const std::vector<Bed> one{{{0.3, 0.0, 0.0}, true, std::nullopt}};
   const std::vector<ov_sim::view::PersonView> sleeping{view(0, 0.0, 0.0, 0.0, 19)};
   PeopleFrame f = frame(sleeping, 0.5);
   f.beds = one;

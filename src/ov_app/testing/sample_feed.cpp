@@ -13,6 +13,7 @@
 #include "ov_sim/view/interpolate.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
+#include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <numbers>
@@ -47,20 +48,22 @@ ov_sim::resources::PlayerInput scripted_input(std::uint32_t player, int frame) {
   return in;
 }
 
-SampleFeed::SampleFeed() : boats_(boats::new_boats_view(std::nullopt)) {
+SampleFeed::SampleFeed(FeedSetting setting) : boats_(boats::new_boats_view(std::nullopt)) {
   ov_sim::WorldOptions options;
-  options.timeOfDay = ov_sim::TimeOfDay::Day;  // noon: the town about its business
+  options.timeOfDay = setting.time;
   play::sim_host::SimHost host = sample_town_start(options);
-  // On the shore, facing the boat, on the ground there.
+  // On the shore, facing the boat, or where the setting puts him facing −Z; on the ground there.
+  scripted_ = !setting.knight;
+  const std::array<double, 2> stand = setting.knight ? setting.knight(host) : std::array<double, 2>{kShoreX, kPondZ};
   std::optional<ov_ecs::EntityMut> knight = ov_sim::find_entity_mut(host.sim.world, host.player);
   if (!knight) ov_base::fatal("the sample town's game has no knight {}", host.player);
   ov_sim::components::Body& body = *knight->get_mut<ov_sim::components::Body>();
   const ov_sim::ground::WorldAccess& ground = *host.sim.world.resource<ov_sim::ground::Ground>();
-  body.x = kShoreX;
-  body.z = kPondZ;
-  body.y = ground.height_at(kShoreX, kPondZ);
+  body.x = stand[0];
+  body.z = stand[1];
+  body.y = ground.height_at(stand[0], stand[1]);
   body.vx = body.vy = body.vz = 0.0;
-  body.heading = -0.5 * std::numbers::pi;
+  body.heading = scripted_ ? -0.5 * std::numbers::pi : 0.0;
   play::sim_host::refresh_snapshots(host);
 
   world.insert_resource(ov_world::origin::RenderOrigin{});
@@ -68,21 +71,40 @@ SampleFeed::SampleFeed() : boats_(boats::new_boats_view(std::nullopt)) {
   const ov_sim::view::EntityView& at = knight_view(host);
   focus = world.spawn(ov_world::WorldPos{at.pos[0], at.pos[1], at.pos[2]}, ov_world::streaming::StreamFocus{});
   world.insert_resource(std::move(host));
+  ov_world::sky::Weather weather;
+  weather.rain = setting.rain;
+  weather.clouds = setting.rain;
+  world.insert_resource(weather);
   animals::init_animals(world);
   carts::init_carts(world);
   boats_.model_slots = {0u, 1u};
   boats_.variant_counts = {1, 1};
+  // Ahead of the feed's frames the knight stands still.
+  const bool scripted = scripted_;
+  scripted_ = false;
+  for (int f = 0; f < setting.ahead; ++f) run_ticks();
+  scripted_ = scripted;
 }
 
 play::sim_host::SimHost& SampleFeed::host() { return world.resource_mut<play::sim_host::SimHost>(); }
 
-void SampleFeed::frame() {
+void SampleFeed::run_ticks() {
   play::sim_host::SimHost& sim = host();
   const std::uint32_t count = play::sim_host::start_ticks(sim, kFrame, false);
   const int script_frame = frames_;
-  play::sim_host::run_local_ticks(sim, count, [&](std::uint32_t) { return scripted_input(sim.player, script_frame); });
+  play::sim_host::run_local_ticks(sim, count, [&](std::uint32_t) {
+    if (scripted_) return scripted_input(sim.player, script_frame);
+    ov_sim::resources::PlayerInput still;
+    still.player = sim.player;
+    return still;
+  });
   play::sim_host::finish_ticks(sim);
+}
+
+void SampleFeed::frame() {
+  run_ticks();
   frames_ += 1;
+  play::sim_host::SimHost& sim = host();
 
   const ov_sim::view::EntityView& at = knight_view(sim);
   *world.get_mut<ov_world::WorldPos>(focus) = ov_world::WorldPos{at.pos[0], at.pos[1], at.pos[2]};

@@ -14,14 +14,22 @@
 //   const auto& boat = feed.host().current.boats[0];   // rowed by the knight
 //
 // The feed uses whatever job pool is in place when it is made; keep it for the feed's life.
+//
+// A `FeedSetting` plays the same frames otherwise: at another time of day, with rain in the play world's
+// weather (the record the weather step keeps there), or with the knight standing still elsewhere (beside the
+// travelling trader's stall, in a house) instead of rowing:
+//
+//   ov_app::testing::SampleFeed night({.time = ov_sim::TimeOfDay::Night, .knight = in_the_houses});
 #pragma once
 
 #include "ov_app/boats.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_sim/options.hpp"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace ov_app::testing {
 
@@ -31,9 +39,20 @@ inline constexpr double kShoreX = 42.4;
 inline constexpr int kBoardFrame = 20;
 inline constexpr int kRowFrame = 24;
 
+// How a feed differs from the rowing script.
+struct FeedSetting {
+  ov_sim::TimeOfDay time = ov_sim::TimeOfDay::Day;  // noon: the town about its business
+  float rain = 0.0f;                                // the weather's rain, 0..1
+  // Where the knight stands (world x, z) in the started game, facing −Z, with no input at all; none: on the
+  // shore by the boat, as the script has him.
+  std::function<std::array<double, 2>(const play::sim_host::SimHost&)> knight;
+  int ahead = 0;  // frames the game runs on before the feed's first, their ticks only (nothing presented)
+};
+
 class SampleFeed {
  public:
-  SampleFeed();
+  SampleFeed() : SampleFeed(FeedSetting{}) {}
+  explicit SampleFeed(FeedSetting setting);
 
   // One frame: its tick with the script's input, the snapshots blended, then the presenters.
   void frame();
@@ -49,6 +68,10 @@ class SampleFeed {
 
  private:
   boats::BoatsView boats_;
+  // The frame's ticks with the script's input.
+  void run_ticks();
+
+  bool scripted_ = true;  // the rowing script's input; else none
   int frames_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "ov_buildings/draws.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
+#include "ov_rules/testing/people_realm.hpp"
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/terrain.hpp"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -293,12 +295,80 @@ void lay_on_ground(ov_realm::Realm& realm) {
   }
 }
 
+// Adds the carters' hamlet, "Vognby", on the road 1 km east of the town, past the pond: one house of a farmer,
+// his wife and two children. The farmer heads its only household, so he is the one the hamlet sends to the
+// town's market, which he walks to with his cart team along the road in the morning and from after midday
+// (every cart of the realm is a market-goer's). No one else of the hamlet visits the town.
+void add_carters(ov_realm::Realm& realm) {
+  ov_rules::testing::PeopleRealmBuilder b;
+  b.realm() = std::move(realm);
+  const auto spot = [&](double x, double z, std::string_view kind, std::int32_t number = -1, bool flag = false) {
+    return ov_realm::Spot{.position = {x, z}, .kind = b.text(kind), .number = number, .flag = flag};
+  };
+  const auto indoor = [&](std::string_view activity, std::string_view work, double x, double z, std::int32_t claim,
+                          std::int32_t order = 0) {
+    return ov_realm::InteriorSpot{.activity = b.text(activity),
+                                  .work = work.empty() ? 0u : b.text(work),
+                                  .at = {x, 0, z},
+                                  .dir_x = 0,
+                                  .dir_z = 1,
+                                  .room = 0,
+                                  .value_a = claim,
+                                  .value_b = order,
+                                  .fixture = -1,
+                                  .point_b = {x, z + 0.6},
+                                  .height_b = 0.2,
+                                  .spot_flag = true};
+  };
+  constexpr double kX = 1000.0;
+  const std::uint32_t hamlet =
+      b.add_place({.name = b.text("Vognby"), .kind = b.text("village"), .centre = {kX, 0}, .radius = 40});
+  b.add_building(hamlet, {.trade = b.text("hut"), .origin = {kX, 20}});
+  b.realm().building_rects.resize(b.realm().buildings.size(), ov_realm::BuildingRect{.a = -4, .b = 4, .c = -5, .d = 5});
+  ov_realm::RealmInterior house;
+  house.rooms = {ov_realm::InteriorRoom{}};
+  house.fixtures = {{.kind = b.text("table"), .at = {0, 0, 0}}, {.kind = b.text("hearth"), .at = {3, 0, 0}}};
+  for (std::int32_t bed = 0; bed < 4; ++bed) house.spots.push_back(indoor("sleep", "", -3.0 + bed, 3, 0, bed + 1));
+  for (int seat = 0; seat < 4; ++seat) house.spots.push_back(indoor("sit", "", -1.5 + 0.6 * seat, 0.5, 0));
+  house.spots.push_back(indoor("work", "cook", 3, 0.5, 0));
+  b.add_interior(hamlet, 0, house);
+  ov_realm::PlaceSpots& layout = b.layout(hamlet);
+  layout.keyed_1.push_back({.key = 0, .spot = spot(kX, 14, "door", 0, true)});
+  layout.groups_2.push_back({.key = 0, .spots = {spot(kX, 10, "yard")}});
+  layout.keyed_3 = {{.key = 0, .spot = spot(kX + 30, 40, "field")}};
+  layout.spots_7 = {spot(kX, -8, "green")};
+  ov_realm::Path nodes;
+  for (int j = -1; j <= 1; ++j) {
+    for (int i = -1; i <= 1; ++i) nodes.push_back({kX + 20.0 * i, 20.0 * j});
+  }
+  b.walk(hamlet) = ov_rules::testing::walk_record(
+      nodes, {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {0, 3}, {3, 6}, {1, 4}, {4, 7}, {2, 5}, {5, 8}});
+  const std::uint32_t home = b.add_household(hamlet, {.value_a = 0, .value_b = 0, .value_c = 0, .value_d = -1});
+  const auto person = [&](std::uint32_t id, std::string_view role, std::string_view standing, std::uint8_t stage,
+                          std::uint8_t age, bool woman) {
+    b.add_person(home, {.id = id,
+                        .flag_a = woman,
+                        .age = stage,
+                        .day_order = age,
+                        .role = b.text(role),
+                        .kin = b.text(standing),
+                        .value_a = static_cast<double>(id % 7) * 0.1 - 0.3,
+                        .value_b = (id % 10) * 0.1});
+  };
+  person(2000, "farmer", "head", 2, 42, false);
+  person(2001, "farmer", "spouse", 2, 39, true);
+  person(2002, "child", "child", 0, 9, false);
+  person(2003, "child", "child", 0, 6, true);
+  realm = *b.build();
+}
+
 }  // namespace
 
 ov_realm::Realm sample_people_realm() {
   ov_realm::Realm realm = *ov_rules::testing::town_realm();
   lay_into_houses(realm);
   lay_on_ground(realm);
+  add_carters(realm);
   const auto text = [&](const char* s) {
     realm.strings.emplace_back(s);
     return static_cast<std::uint32_t>(realm.strings.size() - 1);

@@ -6,8 +6,10 @@
 // buildings laid into the houses the sample chunks draw (each in the drawn house nearest where the people's
 // town has it, its interior fitted inside the walls, its households' doors on the house's front wall and
 // its yards before them) and on the sample world's ground (each floor at the ground under the building,
-// each bed, seat and work spot at its height over the ground under it); and `write_sample_people`, which
-// writes it as the sample world's realm file.
+// each bed, seat and work spot at its height over the ground under it), and with a carter: the farmer of the
+// hamlet "Vognby" 1 km east on the road, who drives his ox cart into town past the pond in the morning and
+// waits with it at the market through noon; and `write_sample_people`, which writes it as the sample world's
+// realm file.
 //
 //   ov_world::testing::write_sample_world(dir.path());
 //   ov_app::testing::write_sample_people(dir.path());  // replaces "chunks/realm.bin"
