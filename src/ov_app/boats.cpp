@@ -243,7 +243,7 @@ void lay_out_rower(BoatsView& view, const BoatFrameInput& in, const ov_sim::view
     add_bones(draws, worn, record.body_palette);
     add_tints(draws, worn, dress.body_tint);
     draws.rowers.push_back(worn);
-    RowerDraw kit{*knight_tag, std::uint64_t{1} << figures::sword_group(), place, 0, 0, 0, 0, id};
+    RowerDraw kit{*knight_tag, figures::worn_kit_parts(), place, 0, 0, 0, 0, id};
     add_bones(draws, kit, record.knight_palette);
     add_tints(draws, kit, dress.kit);
     draws.rowers.push_back(kit);

@@ -272,7 +272,7 @@ TEST(BoatsLayout, RowersOfOneBodyShareTheStartUpRecordAndTheLocalPlayersIsRememb
   for (std::size_t r = 0; r < 3; ++r) {
     EXPECT_EQ(view.draws.rowers[2 * r].sheet, body);
     EXPECT_EQ(view.draws.rowers[2 * r + 1].sheet, knight);
-    EXPECT_EQ(view.draws.rowers[2 * r + 1].parts, std::uint64_t{1} << figures::sword_group());
+    EXPECT_EQ(view.draws.rowers[2 * r + 1].parts, figures::worn_kit_parts());
     EXPECT_EQ(view.draws.rowers[2 * r].seed, boats[r].seats[0]);
   }
   // The local player's body leaves its head out; the others show it.

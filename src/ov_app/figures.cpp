@@ -201,4 +201,9 @@ std::uint32_t sword_group() {
   return group;
 }
 
+std::uint64_t worn_kit_parts() {
+  constexpr std::uint64_t kClothesPlateHelmets = 0b11100;
+  return kClothesPlateHelmets | std::uint64_t{1} << sword_group();
+}
+
 }  // namespace ov_app::figures

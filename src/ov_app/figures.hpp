@@ -97,4 +97,10 @@ std::vector<ov_anim::Mat4> dress_figure(const ov_anim::Rig& rig, const FigurePar
 // stops the program with "the knight has a sword").
 std::uint32_t sword_group();
 
+// The knight kit's sheet parts (one a group of its part table) drawn over the dressed body: its clothes, plate
+// and helmets (groups 2 to 4) and its weapon group. The face and hair (groups 0 and 1) are the body's. The
+// kit's paint chooses among the parts of these groups (its shown parts: the armour of the gear's tier, the
+// helmet when the looks show it), so drawing the weapon group alone would leave every knight unarmoured.
+std::uint64_t worn_kit_parts();
+
 }  // namespace ov_app::figures

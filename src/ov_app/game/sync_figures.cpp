@@ -112,15 +112,6 @@ std::optional<KnightSheets> knight_sheets(const figures::KnightFigure& knight, c
   return KnightSheets{*worn, *kit};
 }
 
-// The knight kit's sheet parts (one a group of its part table) drawn over the dressed body: its clothes, plate
-// and helmets (groups 2 to 4) and its weapon group. The face and hair (groups 0 and 1) are the body's. The
-// kit's paint chooses among the parts of these groups (its shown parts: the armour of the gear's tier, the
-// helmet when the looks show it), so drawing the weapon group alone would leave every knight unarmoured.
-std::uint64_t worn_kit_parts() {
-  constexpr std::uint64_t kClothesPlateHelmets = 0b11100;
-  return kClothesPlateHelmets | std::uint64_t{1} << figures::sword_group();
-}
-
 // A look's shows row from the kit's 128 shown-part flags, the lowest first.
 std::array<std::uint32_t, 4> shows_of(const ov_assets::figures::ShowWord& word) {
   return {static_cast<std::uint32_t>(word.low), static_cast<std::uint32_t>(word.low >> 32),
@@ -592,8 +583,8 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
         const std::uint32_t body = ov_render::figures::push_figure(drawn.frame, sheets->body, knight.hair_parts, place,
                                                                    knight.body.bones, &body_look, presented_key(id));
         drawn.frame.instances[body].shadow_only = shadow_only;
-        index = ov_render::figures::push_figure(drawn.frame, sheets->kit, worn_kit_parts(), place, knight.kit.bones,
-                                                &kit_look, presented_key(id));
+        index = ov_render::figures::push_figure(drawn.frame, sheets->kit, figures::worn_kit_parts(), place,
+                                                knight.kit.bones, &kit_look, presented_key(id));
         bone_ids = knight.kit.built->skin.joints;
       } else {
         ensure_sheet(renderer, kKnightSheet, [&] { return stand_in_model(*presented, kKnightSheet); });

@@ -1,5 +1,7 @@
 #include "ov_app/people/acts.hpp"
 
+#include "ov_base/math.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -144,7 +146,7 @@ std::uint8_t corrected_gesture(std::uint8_t gesture, std::uint8_t doing, std::ui
              (rain >= 0.45f || (rain >= 0.15f && pace > 1.8))) {
     gesture = static_cast<std::uint32_t>(seed) % 3 == 0 ? kRainHand : kRainHunch;
   }
-  if (doing == 6 && std::sin((clock + talk_phase) * 0.31) > 0.35) gesture = kTalk;
+  if (doing == 6 && ov_base::sin((clock + talk_phase) * 0.31) > 0.35) gesture = kTalk;
   return gesture;
 }
 

@@ -3,6 +3,7 @@
 #include "ov_app/figures_people.hpp"
 #include "ov_app/people/acts.hpp"
 #include "ov_assets/figures/appearance.hpp"
+#include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <algorithm>
@@ -179,7 +180,8 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
     if (const std::optional<std::size_t> bed = choose_bed(frame.beds, live)) {
       const Spot& b = frame.beds[*bed].at;
       // Forward is (−sin, −cos): backward along the heading is +sin, +cos.
-      r.bed = Spot{b.x + kBedBack * std::sin(view.heading), b.y, b.z + kBedBack * std::cos(view.heading)};
+      const ov_base::SinCos turn = ov_base::sin_cos(view.heading);
+      r.bed = Spot{b.x + kBedBack * turn.sin, b.y, b.z + kBedBack * turn.cos};
       r.stand = live;
       r.bed_change = people.clock;
     }
