@@ -29,15 +29,18 @@ constexpr std::uint32_t kWhite = rgba(0xFFFFFFFF);
 constexpr std::size_t kHorseSprite = 20;
 constexpr std::size_t kChevronUp = 24, kChevronDown = 25, kChevronLeft = 26, kChevronRight = 27;
 constexpr std::size_t kMarkerSprite = 32;
+// The icons of the two kind words the drawing treats apart: camps are tinted by tier, cities named larger.
+constexpr std::uint32_t kCampIcon = 5, kCityIcon = 6;
 
-float nearest(float v) { return static_cast<float>(ov_base::round_half_away(static_cast<double>(v))); }
+// Rounded in floats: for a float the double's rounding gives the same whole number, and skips two conversions.
+inline float nearest(float v) { return ov_base::round_half_away(v); }
 
 struct Rect {
   float x, y, w, h;
 };
 
 // A rectangle in units to pixels by the snapping rule.
-Rect snapped(float s, float x, float y, float w, float h) {
+inline Rect snapped(float s, float x, float y, float w, float h) {
   const float x0 = nearest(x * s), y0 = nearest(y * s), x1 = nearest((x + w) * s), y1 = nearest((y + h) * s);
   return {x0, y0, std::max(x1 - x0, 1.0f), std::max(y1 - y0, 1.0f)};
 }
@@ -77,6 +80,7 @@ void icon(overlay::QuadList& list, float s, float cx, float cy, std::uint32_t n,
 struct Texts {
   ov_app::ui::draw::UiDrawCtx ctx;
   float s;
+  float space = 0;  // the width of " " at the marked labels' size, measured once a drawing
 
   overlay::TextStyle style(float outline, std::uint32_t colour) const {
     return {.outline_width = outline, .outline_color = colour, .shadow_offset = 0, .shadow_color = 0, .font = ctx.font};
@@ -87,7 +91,10 @@ struct Texts {
   // Text of nominal `size` from x in a line box of `line` units whose top is `top`; returns its advance in units.
   float at(float x, float top, float line, float size, std::uint32_t colour, const overlay::TextStyle& st,
            std::string_view text) {
-    const float base = ov_app::ui::draw::baseline(ctx, ctx.font, top, line, size);
+    return on(x, ov_app::ui::draw::baseline(ctx, ctx.font, top, line, size), size, colour, st, text);
+  }
+  // The same on a baseline found before, for the pieces of one line.
+  float on(float x, float base, float size, std::uint32_t colour, const overlay::TextStyle& st, std::string_view text) {
     return ov_app::ui::draw::draw_text_at(ctx, x, base, size, colour, st, text) / s;
   }
   float centred(float x, float top, float line, float size, std::uint32_t colour, const overlay::TextStyle& st,
@@ -96,9 +103,11 @@ struct Texts {
   }
 };
 
-// A short text after a one-character mark, centred on (x, y).
-void marked_label(Texts& t, float x, float y, std::uint32_t colour, std::string_view mark, std::string_view text) {
-  const float mark_w = t.width(14, mark), space = t.width(14, " "), text_w = t.width(14, text);
+// A short text after a one-character mark, centred on (x, y). The mark's width (`mark_w`) and the space's
+// are the same for every label of a drawing: measured once.
+void marked_label(Texts& t, float x, float y, std::uint32_t colour, std::string_view mark, float mark_w,
+                  std::string_view text) {
+  const float space = t.space, text_w = t.width(14, text);
   const float left = x - (mark_w + space + text_w) / 2;
   const auto st = t.style(1.2f * t.s, kDark);
   const float advance = t.at(left, y - 8.4f, 16.8f, 14, colour, st, mark);
@@ -151,11 +160,27 @@ std::array<float, 4> icon_rect(std::uint32_t n) {
 }
 
 std::optional<std::uint32_t> icon_of(std::string_view kind) {
+  // Each word's bytes packed into one number, the first byte lowest: a word is found by comparing numbers
+  // and lengths, which the map does for every icon it draws. No word is longer than 8 bytes.
+  static constexpr std::size_t kLongest = 8;
+  static constexpr auto pack = [](std::string_view word) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) v |= std::uint64_t{static_cast<unsigned char>(word[i])} << (8 * i);
+    return v;
+  };
   static constexpr std::array<std::string_view, 19> kKinds = {
       "shrine", "village", "cave", "arch", "landmark", "camp", "city",  "town",   "hamlet",  "fort",
       "ruin",   "falls",   "pass", "bridge", "ford",   "ferry", "mill", "quarry", "waystone"};
+  static_assert(std::ranges::all_of(kKinds, [](std::string_view word) { return word.size() <= kLongest; }));
+  static constexpr std::array<std::uint64_t, 19> kPacked = [] {
+    std::array<std::uint64_t, 19> packed{};
+    for (std::size_t n = 0; n < kKinds.size(); ++n) packed[n] = pack(kKinds[n]);
+    return packed;
+  }();
+  if (kind.size() > kLongest) return std::nullopt;
+  const std::uint64_t packed = pack(kind);
   for (std::uint32_t n = 0; n < kKinds.size(); ++n) {
-    if (kKinds[n] == kind) return n;
+    if (kPacked[n] == packed && kKinds[n].size() == kind.size()) return n;
   }
   return std::nullopt;
 }
@@ -191,20 +216,33 @@ void sketch_ring(overlay::QuadList& list, float s, float cx, float cy, float rad
   // near an edge, or placed from values that are no numbers, takes the dots' tests one by one.
   const float reach = (std::abs(radius) * 1.12f + 1.3f) * s + 1.0f;  // pixels from the centre past any dot
   const float px = cx * s, py = cy * s;
-  const std::array<float, 4>& clip = list.clip;
+  const std::array<float, 4> clip = list.clip;
   const bool inside = s > 0 && s < 1e6f && px - reach > clip[0] && px + reach < clip[2] && py - reach > clip[1] &&
                       py + reach < clip[3];
-  for (int i = 0; i < 88; ++i) {
+  const auto dot_at = [&](int i) {
     const float u = 1 + 0.05f * (angles.s3[i] * ca + angles.c3[i] * sa) + 0.03f * (angles.s7[i] * cb + angles.c7[i] * sb) +
                     (i >= 44 ? 0.03f : 0.0f);
     const float x = cx + radius * u * angles.c1[i], y = cy + radius * u * angles.s1[i];
-    const Rect dot{x * s - 1.3f * s, y * s - 1.3f * s, 2.6f * s, 2.6f * s};
-    if (inside) {
-      list.quads.push_back({{dot.x, dot.y, dot.w, dot.h}, {}, colour, 0,
-                            static_cast<std::uint32_t>(overlay::QuadKind::Circle), 0, 0, 0, clip});
-    } else {
-      push(list, overlay::QuadKind::Circle, dot, colour, 0, 0);
-    }
+    return Rect{x * s - 1.3f * s, y * s - 1.3f * s, 2.6f * s, 2.6f * s};
+  };
+  if (!inside) {
+    for (int i = 0; i < 88; ++i) push(list, overlay::QuadKind::Circle, dot_at(i), colour, 0, 0);
+    return;
+  }
+  // The places first, then each dot filled in where it lies. A quad put together on the stack and copied
+  // stalls the copy (it reads what was just written in smaller pieces), and filling in dots that the list
+  // holds already lets the compiler walk the 88 quads once a field.
+  std::array<std::array<float, 4>, 88> places;
+  for (int i = 0; i < 88; ++i) {
+    const Rect r = dot_at(i);
+    places[i] = {r.x, r.y, r.w, r.h};
+  }
+  for (const std::array<float, 4>& place : places) {
+    overlay::OverlayQuad& dot = list.quads.emplace_back();
+    dot.rect = place;
+    dot.color = colour;
+    dot.kind = static_cast<std::uint32_t>(overlay::QuadKind::Circle);
+    dot.clip = clip;
   }
 }
 
@@ -261,7 +299,9 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     return;
   }
   Texts texts{{.text_scale = map.text_scale, .font = map.font, .overlay = list, .pixel_scale = s}, s};
+  texts.space = texts.width(14, " ");
 
+  const float heard_mark = texts.width(14, "?");
   for (const std::uint32_t n : map.model.rumoured) {
     if (n >= map.places.size()) ov_base::fatal("the map's heard-of list names place {} of {}", n, map.places.size());
     const math::Circle circle = math::rumour_circle(n, map.places[n].x, map.places[n].z);
@@ -269,9 +309,10 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     const float r = std::max(static_cast<float>(circle.radius * map.zoom), 10.0f);
     if (!overlaps_area(map, p[0], p[1], r)) continue;
     sketch_ring(list, s, p[0], p[1], r, n, rgba(0x782814D9));
-    marked_label(texts, p[0], p[1], rgba(0xFFE6A8FF), "?", map.places[n].name);
+    marked_label(texts, p[0], p[1], rgba(0xFFE6A8FF), "?", heard_mark, map.places[n].name);
   }
 
+  const float posting_mark = texts.width(14, "!");
   for (const model::PostingView& posting : map.model.postings) {
     double x = posting.x, z = posting.z, radius = posting.radius;
     const bool done = posting.stage == model::kDoneStage;
@@ -291,7 +332,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     const std::uint32_t label = done ? rgba(0xC8F0B0FF) : posting.bounty ? rgba(0xFFC0A8FF) : rgba(0xC8D8FFFF);
     if (!overlaps_area(map, p[0], p[1], r)) continue;
     sketch_ring(list, s, p[0], p[1], r, posting.id % 997, ring);
-    marked_label(texts, p[0], p[1] - r - 8, label, "!", posting.title);
+    marked_label(texts, p[0], p[1] - r - 8, label, "!", posting_mark, posting.title);
   }
 
   for (const math::MapMark& mark : map.marks) {
@@ -305,39 +346,48 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
       push(list, overlay::QuadKind::Circle, {mark.x * s - 13 * s, mark.y * s - 13 * s, 26 * s, 26 * s}, 0,
            rgba(0xFFE070BE), 1.5f * s);
     }
-    std::optional<std::uint32_t> n = icon_of(place.kind);
+    const std::optional<std::uint32_t> own = icon_of(place.kind);
+    std::optional<std::uint32_t> n = own;
     if (place.waystone && (*place.waystone >= map.model.found.size() || map.model.found[*place.waystone] == 0)) {
       n = kHiddenWaystoneIcon;
     }
-    if (n) icon(list, s, mark.x, mark.y, *n, place.kind == "camp" ? camp_tint(place.tier) : kWhite);
+    if (n) icon(list, s, mark.x, mark.y, *n, own == kCampIcon ? camp_tint(place.tier) : kWhite);
   }
 
+  // The same for every name and every spot label of a drawing.
+  const auto name_style = texts.style(1.2f * s, kDark);
+  const float spot_size = map.zoom > 0.3 ? 16.0f : 14.0f;
+  const float spacing = 0.14f * spot_size;
+  const auto spot_style = texts.style(1.5f * s, kHalo);
   for (const math::MapMark& mark : map.marks) {
     if (mark.kind == math::MapMark::Name) {
+      if (mark.index >= map.places.size())
+        ov_base::fatal("a map mark names place {} of {}", mark.index, map.places.size());
       const math::MapPlace& place = map.places[mark.index];
+      const std::optional<std::uint32_t> own = icon_of(place.kind);
       float size = 14;
       std::uint32_t colour = kCream;
-      if (place.kind == "city") {
+      if (own == kCityIcon) {
         size = 19;
         colour = rgba(0xFFE6A8FF);
-      } else if (place.kind == "camp") {
+      } else if (own == kCampIcon) {
         colour = rgba(0xFFD8C8FF);
       }
-      texts.at(mark.x, mark.y - 0.6f * size, 1.2f * size, size, colour, texts.style(1.2f * s, kDark), place.name);
+      texts.at(mark.x, mark.y - 0.6f * size, 1.2f * size, size, colour, name_style, place.name);
     } else if (mark.kind == math::MapMark::Spot) {
       if (mark.index >= map.model.spot_labels.size()) ov_base::fatal("a map mark names spot label {}", mark.index);
       const math::MapLabel& label = map.model.spot_labels[mark.index];
-      const float size = map.zoom > 0.3 ? 16.0f : 14.0f;
-      const float spacing = 0.14f * size;
+      const float size = spot_size;
       const std::size_t count = math::characters(label.name);
       const float w = texts.width(size, label.name) + spacing * static_cast<float>(count > 0 ? count - 1 : 0);
       float x = mark.x - w / 2;
-      const auto st = texts.style(1.5f * s, kHalo);
+      // One line: its glyphs share the baseline.
+      const float base = ov_app::ui::draw::baseline(texts.ctx, texts.ctx.font, mark.y - 0.6f * size, 1.2f * size, size);
       std::size_t start = 0;
       while (start < label.name.size()) {
         std::size_t end = start + 1;
         while (end < label.name.size() && (static_cast<unsigned char>(label.name[end]) & 0xC0) == 0x80) ++end;
-        x += texts.at(x, mark.y - 0.6f * size, 1.2f * size, size, rgba(0x4A3018FF), st,
+        x += texts.on(x, base, size, rgba(0x4A3018FF), spot_style,
                       std::string_view(label.name).substr(start, end - start)) +
              spacing;
         start = end;

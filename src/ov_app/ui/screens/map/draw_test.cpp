@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -146,6 +147,39 @@ TEST(MapDraw, ScaleBarAndRingsAndIcons) {
   EXPECT_EQ(icons[1].uv, md::icon_rect(5));
   EXPECT_EQ(icons[1].color, rgba(0x8A2A50FF));
   EXPECT_EQ(md::icon_rect(18), (std::array<float, 4>{64.0f / 1024, 64.0f / 1024, 96.0f / 1024, 96.0f / 1024}));
+}
+
+// Every kind word has its icon; a word differing in case, length or by a trailing byte has none.
+TEST(MapDraw, EachKindWordHasItsIconAndNoOtherWordHasOne) {
+  const std::vector<std::string_view> words = {"shrine", "village", "cave", "arch",   "landmark", "camp", "city",
+                                               "town",   "hamlet",  "fort", "ruin",   "falls",    "pass", "bridge",
+                                               "ford",   "ferry",   "mill", "quarry", "waystone"};
+  for (std::uint32_t n = 0; n < words.size(); ++n) EXPECT_EQ(md::icon_of(words[n]), n) << words[n];
+  using namespace std::string_view_literals;
+  for (const std::string_view other : {""sv, "c"sv, "cit"sv, "City"sv, "cityx"sv, "city\0"sv, "\0city"sv, "landmarks"sv,
+                                       "waystones"sv, "mil"sv, "sack"sv}) {
+    EXPECT_EQ(md::icon_of(other), std::nullopt) << other;
+  }
+}
+
+// A mark that names no place or spot label is a broken invariant of the map screen, whichever its kind.
+TEST(MapDrawDeathTest, AMarkBeyondItsListStopsTheProgram) {
+  const struct {
+    const char* name;
+    std::uint8_t kind;
+    const char* message;
+  } cases[] = {{"icon", 0, "a map mark names place 2 of 1"},
+               {"name", 1, "a map mark names place 2 of 1"},
+               {"spot label", 2, "a map mark names spot label 2"}};
+  for (const auto& c : cases) {
+    mp::MapScreen map = open_map();
+    map.realm = mp::MapRealm{0, 32};
+    map.places = {{"Brook", "", "town", 1024, 1024, {}, 0, false}};
+    map.model.place_found = {1};
+    map.marks = {{c.kind, 0, 250, 190, 2}};
+    ov::QuadList list;
+    EXPECT_DEATH(md::draw_map(map, list, 1), c.message) << c.name;
+  }
 }
 
 TEST(MapDraw, SketchedRingsKeepTheirWobble) {
