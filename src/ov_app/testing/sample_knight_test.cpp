@@ -65,8 +65,9 @@ TEST(SampleKnight, EveryJointBindsToTheKnightsGearRig) {
     EXPECT_TRUE(ov_anim::palette::check_skin_model(bound->skin, rig.bones.size()).has_value());
   }
   // The kit's joints begin with the gear bones: joint i is not rig bone i, as in a file from elsewhere.
+  const ov_assets::model::Model kit_model = knight_kit_model();
   std::vector<std::string> kit;
-  for (const ov_assets::model::ModelJoint& joint : knight_kit_model().skin->joints) kit.push_back(joint.name);
+  for (const ov_assets::model::ModelJoint& joint : kit_model.skin->joints) kit.push_back(joint.name);
   EXPECT_EQ(kit.front(), "shieldL");
   EXPECT_EQ(figures::build_figure(rig, kit)->skin.joints.at(11), *rig.find("head"));
 }
