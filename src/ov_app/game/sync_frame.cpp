@@ -7,6 +7,7 @@
 #include "ov_app/effects.hpp"
 #include "ov_app/ice.hpp"
 #include "ov_app/stones.hpp"
+#include "ov_app/sync_scratch.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/graphics_status.hpp"
 #include "ov_app/game/graphics_sync.hpp"
@@ -348,6 +349,8 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   mirror_status(game.graphics.status, report, game.graphics.refresh_hz);
   game.loading.flags.passes = ready ? 1 : 0;
   const auto span = [&](std::size_t step) { record_span(spans, kStepNames[step], std::chrono::steady_clock::now()); };
+  // The steps read the focus and never move it: found once here rather than by each of them.
+  const sync_scratch::FrameFocusScope focus(world);
 
   if (ready) sync_terrain(world, renderer);
   span(0);

@@ -5,6 +5,7 @@
 #include "ov_app/game/quality.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/play_world.hpp"
+#include "ov_app/sync_scratch.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -42,6 +43,18 @@ TEST(ChooseFrame, TheWorldUnlessTheMenusStandAloneWithoutTheirScene) {
 }
 
 class SyncFrame : public testing::SyncFrameGame {};
+
+// The steps share one look at the focus a frame; what the game step does between frames is seen by the next.
+TEST_F(SyncFrame, TheFocusFoundForTheStepsIsNotKeptPastTheFrame) {
+  set_state(false, false, false);
+  static_cast<void>(frame());
+  ov_world::WorldPos& at = *game_.play_world.get_mut<ov_world::WorldPos>(game_.camera);
+  at.x += 100.0;
+  const ov_world::WorldPos moved = at;
+  EXPECT_EQ(sync_scratch::focus_position(game_.play_world), moved);
+  const sync_scratch::FrameFocusScope next(game_.play_world);  // the next frame's opens without a stop
+  EXPECT_EQ(sync_scratch::focus_position(game_.play_world), moved);
+}
 
 TEST_F(SyncFrame, TenSpansInOrderOnBothPathsAndTheFailedThreadStartBuildsInPlace) {
   testing::RecordedLog log(ov_base::LogLevel::Info);
