@@ -298,7 +298,9 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
   if (!dynamic_resolution_used(graphics.current.dynamic, graphics.current.preset, probing, user_probe_pending)) {
     knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
   }
-  knobs = ov_render::clamp_quality(knobs);
+  // The renderer holds clamped knobs only, and the clamp leaves a knob inside its range as it is: knobs equal to
+  // the renderer's (a frame with settings unchanged) are already clamped.
+  if (!quality::same_knobs(knobs, renderer.quality)) knobs = ov_render::clamp_quality(knobs);
   // The upscaler set up (`renderer_upscaler`); a change remakes the size-dependent targets.
   const std::optional<ov_render::UpscalerKind> upscaler =
       renderer_upscaler(graphics.current.upscaler, game::software_adapter(renderer));

@@ -171,6 +171,34 @@ TEST_F(SyncFrame, TheKnobsReachTheRendererAndOnlyAChangeRebuildsTheShadowMaps) {
   EXPECT_FALSE(game_.graphics.framegen_possible);
 }
 
+TEST_F(SyncFrame, KnobsOutsideTheirRangesReachTheRendererClampedWhateverItHeldBefore) {
+  set_state(false, false, false);
+  struct Case {
+    const char* name;
+    void (*spoil)(quality::QualityKnobs&);
+  };
+  const Case cases[] = {
+      {"a scale above its range", [](quality::QualityKnobs& k) { k.render_scale = 3.0f; }},
+      {"a reach that is not a number",
+       [](quality::QualityKnobs& k) { k.far_reach = std::numeric_limits<float>::quiet_NaN(); }},
+      {"a shadow size between the allowed ones", [](quality::QualityKnobs& k) { k.shadow_size = 2500; }},
+      {"nothing spoiled", [](quality::QualityKnobs&) {}},
+  };
+  for (const Case& c : cases) {
+    quality::QualityKnobs knobs = quality::kHighKnobs;
+    knobs.dynamic_floor = 0.4f;
+    apply_quality(game_.play_world, knobs);
+    knobs_to_renderer(game_, *renderer_);
+    ASSERT_EQ(renderer_->quality, ov_render::clamp_quality(knobs)) << c.name;
+    c.spoil(knobs);
+    apply_quality(game_.play_world, knobs);
+    for (int frame = 0; frame < 2; ++frame) {
+      knobs_to_renderer(game_, *renderer_);
+      EXPECT_EQ(renderer_->quality, ov_render::clamp_quality(knobs)) << c.name << ", frame " << frame;
+    }
+  }
+}
+
 // With no graphics file the first play frame meets the adapter: the software rasteriser here starts at the
 // low preset, and its knobs (render scale 0.5) reach the renderer in the same frame; a second frame keeps them
 // and starts the probe the new adapter asked for.
