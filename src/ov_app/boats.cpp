@@ -49,21 +49,30 @@ ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves
   }
   // The lakes nearest the origin: (squared distance to the rectangle, list position), ascending, the first
   // kMostLakes of them as a sort of the whole list would give. Kept in place by insertion, so a frame makes
-  // no list of every lake.
-  std::array<std::pair<double, std::size_t>, kMostLakes> near;
+  // no list of every lake. The entries are left unset until filled (only the first `count` are read): an
+  // array of pairs was cleared on every frame, which cost as much as a frame's lake walk.
+  struct Near {
+    double distance;
+    std::size_t n;
+  };
+  // In the order of a pair (distance, n): a distance that is not a number ties with every other.
+  const auto before = [](const Near& a, const Near& b) {
+    return a.distance < b.distance || (!(b.distance < a.distance) && a.n < b.n);
+  };
+  std::array<Near, kMostLakes> near;
   std::size_t count = 0;
   for (std::size_t n = 0; n < waves.bodies.size(); ++n) {
     const ov_sim::boating::WaterBody& body = waves.bodies[n];
     const double dx = std::clamp(origin[0], body.min[0], std::max(body.min[0], body.max[0])) - origin[0];
     const double dz = std::clamp(origin[2], body.min[1], std::max(body.min[1], body.max[1])) - origin[2];
-    const std::pair<double, std::size_t> entry{dx * dx + dz * dz, n};
-    if (count == kMostLakes && !(entry < near[count - 1])) continue;
+    const Near entry{dx * dx + dz * dz, n};
+    if (count == kMostLakes && !before(entry, near[count - 1])) continue;
     std::size_t at = count == kMostLakes ? count - 1 : count++;
-    for (; at > 0 && entry < near[at - 1]; --at) near[at] = near[at - 1];
+    for (; at > 0 && before(entry, near[at - 1]); --at) near[at] = near[at - 1];
     near[at] = entry;
   }
   for (std::size_t slot = 0; slot < count; ++slot) {
-    const std::size_t n = near[slot].second;
+    const std::size_t n = near[slot].n;
     const ov_sim::boating::WaterBody& body = waves.bodies[n];
     const double height = n < waves.heights.size() ? waves.heights[n] : 0.0;
     block.lakes[2 * slot] = {static_cast<float>(body.min[0] - origin[0]), static_cast<float>(body.min[1] - origin[2]),

@@ -5,7 +5,8 @@
 //                   with it brought up to date: a steady frame costs one comparison before iteration)
 //   AliveKeys       one reusable set of entity ids, with which a step finds the chunks that left since the
 //                   last frame (`take_alive_keys` before its pass, `put_alive_keys` after)
-//   focus_position  the stream focus's position, through a held query
+//   focus_position  the stream focus's position, through a held query, or as a `FrameFocusScope` found it
+//   FrameFocusScope the focus position found once for a frame's steps (most of them ask for it)
 //
 // All of it is main-thread only.
 #pragma once
@@ -71,7 +72,27 @@ KeySet take_alive_keys(ov_ecs::World& world);
 void put_alive_keys(ov_ecs::World& world, KeySet keys);
 
 // The position of the first entity with both `WorldPos` and `StreamFocus` (earliest matched storage, lowest
-// row), or nothing without one.
+// row), or nothing without one. Inside a `FrameFocusScope`, the position that the scope found at its start.
 std::optional<ov_world::WorldPos> focus_position(ov_ecs::World& world);
+
+// Resource: the focus position of the frame being synced; `held` only inside a `FrameFocusScope`.
+struct FrameFocus {
+  bool held = false;
+  std::optional<ov_world::WorldPos> pos;
+};
+
+// Finds the focus position once and holds it in `FrameFocus` until destroyed, for work that reads the focus
+// many times and never moves it (the frame sync's steps: about fifteen reads a frame, each a walk of the
+// query otherwise). Scopes do not nest.
+class FrameFocusScope {
+ public:
+  explicit FrameFocusScope(ov_ecs::World& world);
+  ~FrameFocusScope();
+  FrameFocusScope(const FrameFocusScope&) = delete;
+  FrameFocusScope& operator=(const FrameFocusScope&) = delete;
+
+ private:
+  ov_ecs::World& world_;  // borrowed for the scope's life
+};
 
 }  // namespace ov_app::sync_scratch

@@ -61,5 +61,29 @@ TEST(FocusPosition, NoneThenTheFirstStoredAndOneMadeLater) {
   EXPECT_EQ(focus_position(other), (ov_world::WorldPos{2, 2, 2})) << "found through an archetype made later";
 }
 
+TEST(FrameFocusScope, HoldsThePositionFoundAtItsStartAndLetsItGoAtItsEnd) {
+  ov_ecs::World world;
+  const ov_ecs::Entity focus = world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{4, 5, 6});
+  {
+    const FrameFocusScope scope(world);
+    *world.get_mut<ov_world::WorldPos>(focus) = {1, 1, 1};
+    EXPECT_EQ(focus_position(world), (ov_world::WorldPos{4, 5, 6})) << "found once, at the scope's start";
+  }
+  EXPECT_EQ(focus_position(world), (ov_world::WorldPos{1, 1, 1})) << "read live again after the scope";
+  world.despawn(focus);
+  {
+    const FrameFocusScope scope(world);
+    world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{2, 2, 2});
+    EXPECT_FALSE(focus_position(world).has_value()) << "a scope that found none holds none";
+  }
+  EXPECT_EQ(focus_position(world), (ov_world::WorldPos{2, 2, 2}));
+}
+
+TEST(FrameFocusScopeDeath, OneOpenedInsideAnotherStopsTheProgram) {
+  ov_ecs::World world;
+  const FrameFocusScope outer(world);
+  EXPECT_DEATH({ const FrameFocusScope inner(world); }, "frame focus: a scope opened inside another");
+}
+
 }  // namespace
 }  // namespace ov_app::sync_scratch

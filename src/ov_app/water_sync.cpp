@@ -14,6 +14,19 @@
 
 namespace ov_app::water {
 
+namespace {
+
+// One surface handed to the water pass: a chunk's or a far tile's.
+struct BuiltSurface {
+  const ov_render::water::WaterMesh* mesh;
+  std::int32_t version;
+  ov_render::Vec3 place;
+  float size;  // metres a side: 64 for a chunk, 1024 for a tile
+  bool middle;
+};
+
+}  // namespace
+
 std::uint64_t middle_key(std::int32_t i, std::int32_t j) {
   return (std::uint64_t{1} << 63) + (std::uint64_t{static_cast<std::uint32_t>(i)} << 31) +
          (static_cast<std::uint32_t>(j) & 0x7FFF'FFFFu);
@@ -21,45 +34,57 @@ std::uint64_t middle_key(std::int32_t i, std::int32_t j) {
 
 void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
-  sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
   ov_render::water::WaterPass& pass = renderer.world.passes().water;
+  const WaterJobs& jobs = play_world.resource<WaterJobs>();
+  // Surfaces of this frame's chunks and tiles that the pass holds after the walk: when they are all it holds,
+  // no chunk or tile left and no set of alive keys is needed (a steady frame builds none). A surface set
+  // anew counts only when it was kept (a mesh without indices is none).
+  std::size_t kept = 0;
+  const auto hand = [&](std::uint64_t key, const BuiltSurface& surface) {
+    const auto found = pass.state.chunks.find(key);
+    if (found != pass.state.chunks.end() && found->second.version == surface.version) {
+      ov_render::water::move_chunk(pass, renderer.queue, key, surface.place);
+      ++kept;
+      return;
+    }
+    ov_render::water::set_chunk(pass.state, renderer.device, key, surface.version, surface.mesh, surface.place,
+                                surface.size, surface.middle);
+    if (pass.state.chunks.contains(key)) ++kept;
+  };
   sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const WaterBuilt&>(
       play_world, [&](const auto& chunks, ov_ecs::World&) {
         chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const WaterBuilt& built) {
           if (!built.mesh) return;  // its old surface goes below
-          const std::uint64_t key = entity.to_bits();
-          alive.insert(key);
           const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
                                       static_cast<float>(-origin[1]),
                                       static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
-          const auto version = static_cast<std::int32_t>(built.version);
-          const auto found = pass.state.chunks.find(key);
-          if (found != pass.state.chunks.end() && found->second.version == version) {
-            ov_render::water::move_chunk(pass, renderer.queue, key, place);
-            return;
-          }
-          ov_render::water::set_chunk(pass.state, renderer.device, key, version, built.mesh.get(), place, 64.0f, false);
+          hand(entity.to_bits(), {built.mesh.get(), static_cast<std::int32_t>(built.version), place, 64.0f, false});
         });
       });
   // Middle water: the far tiles' squares.
-  const WaterJobs& jobs = play_world.resource<WaterJobs>();
   for (const auto& [coord, built] : jobs.middle_built) {
     if (!built.mesh) continue;
-    const std::uint64_t key = middle_key(coord.first, coord.second);
-    alive.insert(key);
     const ov_render::Vec3 place{static_cast<float>(static_cast<double>(built.origin_x) - origin[0]),
                                 static_cast<float>(-origin[1]),
                                 static_cast<float>(static_cast<double>(built.origin_z) - origin[2])};
-    const auto version = static_cast<std::int32_t>(built.version);
-    const auto found = pass.state.chunks.find(key);
-    if (found != pass.state.chunks.end() && found->second.version == version) {
-      ov_render::water::move_chunk(pass, renderer.queue, key, place);
-      continue;
-    }
-    ov_render::water::set_chunk(pass.state, renderer.device, key, version, built.mesh.get(), place, 1024.0f, true);
+    hand(middle_key(coord.first, coord.second),
+         {built.mesh.get(), static_cast<std::int32_t>(built.version), place, 1024.0f, true});
   }
-  std::erase_if(pass.state.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
-  sync_scratch::put_alive_keys(play_world, std::move(alive));
+  if (pass.state.chunks.size() != kept) {
+    // Some chunk or tile left: the keys of this frame, then every surface without one goes.
+    sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+    sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const WaterBuilt&>(
+        play_world, [&](const auto& chunks, ov_ecs::World&) {
+          chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const WaterBuilt& built) {
+            if (built.mesh) alive.insert(entity.to_bits());
+          });
+        });
+    for (const auto& [coord, built] : jobs.middle_built) {
+      if (built.mesh) alive.insert(middle_key(coord.first, coord.second));
+    }
+    std::erase_if(pass.state.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
+    sync_scratch::put_alive_keys(play_world, std::move(alive));
+  }
   pass.origin = origin;
   const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
   pass.look = water_look(play_world.resource<air::Air>(), weather != nullptr ? weather->rain : 0.0f, pass.look);

@@ -84,6 +84,36 @@ TEST_F(SyncWaterSurfaces, SetsMovesReplacesAndDropsTheChunksSurfaces) {
   EXPECT_TRUE(pass().state.chunks.empty()) << "its chunk left";
 }
 
+// The surfaces the pass holds are checked against the frame's only when some did not come back: the first two
+// changes leave as many surfaces as they bring, the last brings one without indices.
+TEST_F(SyncWaterSurfaces, ASurfaceThatLeftGoesEvenWhenAsManyCameInItsFrame) {
+  const ov_ecs::Entity a = chunk(0, 0, pond(), 1);
+  world_.resource_mut<WaterJobs>().middle_built[{1, 1}] = MiddleBuilt{pond(), 1, 1024, 1024};
+  step();
+  ASSERT_EQ(pass().state.chunks.size(), 2u);
+
+  world_.despawn(a);
+  const ov_ecs::Entity b = chunk(1, 0, pond(), 1);
+  step();
+  EXPECT_EQ(pass().state.chunks.size(), 2u);
+  EXPECT_FALSE(pass().state.chunks.contains(a.to_bits())) << "a chunk left as another came";
+  EXPECT_TRUE(pass().state.chunks.contains(b.to_bits()));
+
+  world_.resource_mut<WaterJobs>().middle_built.clear();
+  world_.resource_mut<WaterJobs>().middle_built[{2, 1}] = MiddleBuilt{pond(), 1, 2048, 1024};
+  step();
+  EXPECT_FALSE(pass().state.chunks.contains(middle_key(1, 1))) << "a tile left as another came";
+  EXPECT_TRUE(pass().state.chunks.contains(middle_key(2, 1)));
+
+  // A mesh without indices makes no surface: it does not stand in for the one that left.
+  world_.despawn(b);
+  const ov_ecs::Entity empty = chunk(3, 0, std::make_shared<const ov_render::water::WaterMesh>(), 1);
+  step();
+  EXPECT_FALSE(pass().state.chunks.contains(b.to_bits()));
+  EXPECT_FALSE(pass().state.chunks.contains(empty.to_bits()));
+  EXPECT_EQ(pass().state.chunks.size(), 1u);
+}
+
 TEST_F(SyncWaterSurfaces, SetsMovesAndDropsTheFarTilesMiddleWater) {
   WaterJobs& jobs = world_.resource_mut<WaterJobs>();
   jobs.middle_built[{1, -1}] = MiddleBuilt{pond(), 3, 1024, -1024};

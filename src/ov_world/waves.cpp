@@ -4,8 +4,10 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace ov_world::waves {
 
@@ -52,7 +54,9 @@ double amplitude(const WaveState& state, double x, double z, double water_level)
 
 }  // namespace
 
-std::array<WaveRun, 4> wave_runs(std::array<double, 2> direction) {
+namespace {
+
+std::array<WaveRun, 4> fresh_runs(std::array<double, 2> direction) {
   // A zero direction has no unit vector; the waves resource keeps (1, 0) then, and so does this.
   double dir_a = direction[0];
   double dir_b = direction[1];
@@ -66,6 +70,27 @@ std::array<WaveRun, 4> wave_runs(std::array<double, 2> direction) {
     runs[i] = {dx / length, dz / length, train.k, train.w, train.share};
   }
   return runs;
+}
+
+}  // namespace
+
+std::array<WaveRun, 4> wave_runs(std::array<double, 2> direction) {
+  // The wind turns seldom while every frame and every wave sample asks for the runs: the last answer is kept
+  // on each thread and given again for the same bits (four square roots and eight divisions otherwise).
+  struct Asked {
+    std::array<std::uint64_t, 2> bits{};
+    bool held = false;
+    std::array<WaveRun, 4> answer;
+  };
+  thread_local Asked last;
+  const std::array<std::uint64_t, 2> bits{std::bit_cast<std::uint64_t>(direction[0]),
+                                          std::bit_cast<std::uint64_t>(direction[1])};
+  if (!last.held || last.bits != bits) {
+    last.answer = fresh_runs(direction);
+    last.bits = bits;
+    last.held = true;
+  }
+  return last.answer;
 }
 
 double open_water_amplitude(double wind) { return wind * kWindAmplitude + kCalmAmplitude; }

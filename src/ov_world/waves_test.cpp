@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace ov_world::waves {
@@ -77,6 +80,34 @@ TEST(WaveAt, TheFirstMatchingLakeSetsTheAmplitude) {
   // Wind 0 outside every lake leaves the calm swell of 0.02.
   const WaveState still{.lakes = lakes, .lake_heights = heights, .direction = {1, 0}, .time = kTime};
   EXPECT_EQ(wave_at(still, 500, 500, 5, kDeep), wave_at(calm, 500, 500, 5, kDeep));
+}
+
+TEST(WaveRuns, EachDirectionGetsItsOwnRunsWhateverWasAskedBefore) {
+  // Worked out on a thread that asked nothing before, then asked here one after another and back again.
+  const std::array<std::array<double, 2>, 5> directions{{{1, 0}, {0.6, 0.8}, {0, 0}, {-0.0, 0.0}, {0.6, 0.8}}};
+  std::vector<std::array<WaveRun, 4>> fresh;
+  std::thread([&] {
+    for (const auto& direction : directions) {
+      fresh.push_back(wave_runs(direction));
+      static_cast<void>(wave_runs({-1, 0}));  // forgotten before the next question
+    }
+  }).join();
+  const auto same_bits = [](const std::array<WaveRun, 4>& a, const std::array<WaveRun, 4>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (std::bit_cast<std::uint64_t>(a[i].dx) != std::bit_cast<std::uint64_t>(b[i].dx) ||
+          std::bit_cast<std::uint64_t>(a[i].dz) != std::bit_cast<std::uint64_t>(b[i].dz) || a[i].k != b[i].k ||
+          a[i].w != b[i].w || a[i].share != b[i].share) {
+        return false;
+      }
+    }
+    return true;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t n = 0; n < directions.size(); ++n) {
+      EXPECT_TRUE(same_bits(wave_runs(directions[n]), fresh[n])) << "round " << round << ", direction " << n;
+      EXPECT_TRUE(same_bits(wave_runs(directions[n]), fresh[n])) << "asked again, direction " << n;
+    }
+  }
 }
 
 }  // namespace

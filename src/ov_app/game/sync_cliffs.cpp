@@ -40,55 +40,71 @@ std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z) {
 void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const std::array<double, 3> origin = resource_render_origin(play_world).origin;
   ov_render::cliffs::CliffsPass& pass = renderer.world.passes().cliff_faces;
-  sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+  // Meshes of this frame's chunks and middle cliffs that the pass holds after the walk: when they are all it
+  // holds, none left and no set of alive keys is needed (a steady frame builds none).
+  std::size_t kept = 0;
+  const auto hand = [&](std::uint64_t key, std::uint32_t version, const cliffs::CliffMesh& mesh,
+                        const ov_render::Vec3& place) {
+    const auto found = pass.chunks.find(key);
+    if (found != pass.chunks.end() && found->second.version == version) {
+      ov_render::cliffs::move_chunk(pass, renderer.queue, key, place);
+      ++kept;
+      return;
+    }
+    ov_render::cliffs::set_chunk(pass, renderer.device, renderer.queue, key, upload_of(mesh), place);
+    if (const auto made = pass.chunks.find(key); made != pass.chunks.end()) {
+      made->second.version = version;
+      ++kept;
+    }
+  };
   sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&>(
       play_world, [&](const CliffQuery& chunks, ov_ecs::World&) {
         chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk,
                         const cliffs::CliffMeshes& meshes) {
-          const std::uint64_t key = entity.to_bits();
-          alive.insert(key);
           const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
                                       static_cast<float>(0.0 - origin[1]),
                                       static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
-          const auto found = pass.chunks.find(key);
-          if (found != pass.chunks.end() && found->second.version == meshes.version) {
-            ov_render::cliffs::move_chunk(pass, renderer.queue, key, place);
-            return;
-          }
-          ov_render::cliffs::set_chunk(pass, renderer.device, renderer.queue, key, upload_of(*meshes.mesh), place);
-          if (const auto made = pass.chunks.find(key); made != pass.chunks.end()) made->second.version = meshes.version;
+          hand(entity.to_bits(), meshes.version, *meshes.mesh, place);
         });
       });
   // The middle-distance meshes, each from its chunk's corner; a mesh of no vertices is not drawn.
-  if (const auto* middle = play_world.get_resource<middle_cliffs::MiddleCliffState>(); middle != nullptr) {
+  const auto* middle = play_world.get_resource<middle_cliffs::MiddleCliffState>();
+  if (middle != nullptr) {
     for (const auto& [chunk, built] : middle->built) {
       if (!built.mesh || built.mesh->vertices.empty()) continue;
-      const std::uint64_t key = middle_cliff_key(chunk.first, chunk.second);
-      alive.insert(key);
       const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.first) * 64.0 - origin[0]),
                                   static_cast<float>(0.0 - origin[1]),
                                   static_cast<float>(static_cast<double>(chunk.second) * 64.0 - origin[2])};
-      const auto found = pass.chunks.find(key);
-      if (found != pass.chunks.end() && found->second.version == built.serial) {
-        ov_render::cliffs::move_chunk(pass, renderer.queue, key, place);
-        continue;
-      }
-      ov_render::cliffs::set_chunk(pass, renderer.device, renderer.queue, key, upload_of(*built.mesh), place);
-      if (const auto made = pass.chunks.find(key); made != pass.chunks.end()) made->second.version = built.serial;
+      hand(middle_cliff_key(chunk.first, chunk.second), built.serial, *built.mesh, place);
     }
   }
   std::size_t removed = 0;
-  for (auto it = pass.chunks.begin(); it != pass.chunks.end();) {
-    if (alive.contains(it->first)) {
-      ++it;
-      continue;
+  if (pass.chunks.size() != kept) {
+    // Some chunk left: the keys of this frame, then every mesh without one goes.
+    sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+    sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&>(
+        play_world, [&](const CliffQuery& chunks, ov_ecs::World&) {
+          chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&) {
+            alive.insert(entity.to_bits());
+          });
+        });
+    if (middle != nullptr) {
+      for (const auto& [chunk, built] : middle->built) {
+        if (built.mesh && !built.mesh->vertices.empty()) alive.insert(middle_cliff_key(chunk.first, chunk.second));
+      }
     }
-    ov_render::cliffs::set_box(pass.boxes, it->first, nullptr);
-    it = pass.chunks.erase(it);
-    ++removed;
+    for (auto it = pass.chunks.begin(); it != pass.chunks.end();) {
+      if (alive.contains(it->first)) {
+        ++it;
+        continue;
+      }
+      ov_render::cliffs::set_box(pass.boxes, it->first, nullptr);
+      it = pass.chunks.erase(it);
+      ++removed;
+    }
+    sync_scratch::put_alive_keys(play_world, std::move(alive));
   }
   if (removed > 0) pass.changes += 1;
-  sync_scratch::put_alive_keys(play_world, std::move(alive));
   if (auto* pictures = play_world.get_resource_mut<cliffs::CliffTextures>(); pictures != nullptr) {
     sync_cliff_pictures(*pictures, renderer);
   }

@@ -122,6 +122,40 @@ TEST_F(SyncCliffs, MiddleMeshesGoInUnderTheirChunksKeysBesideTheNearOnes) {
   EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }
 
+// The meshes the pass holds are checked against the frame's only when some did not come back: the first two
+// changes leave as many meshes as they bring, the last brings an empty one.
+TEST_F(SyncCliffs, AMeshThatLeftGoesEvenWhenAsManyCameInItsFrame) {
+  const ov_ecs::Entity a = chunk(0, 0);
+  middle_cliffs::MiddleCliffState state;
+  state.built[{9, 0}] = {face(12), 1, 2};
+  world_.insert_resource(std::move(state));
+  step();
+  ASSERT_EQ(pass().chunks.size(), 2u);
+
+  world_.despawn(a);
+  const ov_ecs::Entity b = chunk(1, 0);
+  step();
+  EXPECT_FALSE(pass().chunks.contains(a.to_bits())) << "a chunk left as another came";
+  EXPECT_TRUE(pass().chunks.contains(b.to_bits()));
+  EXPECT_EQ(pass().boxes.size(), 2u);
+
+  auto& built = world_.resource_mut<middle_cliffs::MiddleCliffState>().built;
+  built.erase({9, 0});
+  built[{11, 0}] = {face(12), 2, 2};
+  step();
+  EXPECT_FALSE(pass().chunks.contains(middle_cliff_key(9, 0))) << "a middle mesh left as another came";
+  EXPECT_TRUE(pass().chunks.contains(middle_cliff_key(11, 0)));
+
+  // A middle mesh that emptied is not drawn and stands in for none that left.
+  world_.resource_mut<middle_cliffs::MiddleCliffState>().built[{11, 0}] = {std::make_shared<const cliffs::CliffMesh>(),
+                                                                           3, 2};
+  step();
+  EXPECT_FALSE(pass().chunks.contains(middle_cliff_key(11, 0)));
+  EXPECT_EQ(pass().chunks.size(), 1u);
+  EXPECT_EQ(pass().boxes.size(), 1u);
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+}
+
 }  // namespace
 }  // namespace ov_app::game
 

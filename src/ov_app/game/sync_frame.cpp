@@ -7,6 +7,7 @@
 #include "ov_app/effects.hpp"
 #include "ov_app/ice.hpp"
 #include "ov_app/stones.hpp"
+#include "ov_app/sync_scratch.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/graphics_status.hpp"
 #include "ov_app/game/graphics_sync.hpp"
@@ -297,7 +298,9 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
   if (!dynamic_resolution_used(graphics.current.dynamic, graphics.current.preset, probing, user_probe_pending)) {
     knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
   }
-  knobs = ov_render::clamp_quality(knobs);
+  // The renderer holds clamped knobs only, and the clamp leaves a knob inside its range as it is: knobs equal to
+  // the renderer's (a frame with settings unchanged) are already clamped.
+  if (!quality::same_knobs(knobs, renderer.quality)) knobs = ov_render::clamp_quality(knobs);
   // The upscaler set up (`renderer_upscaler`); a change remakes the size-dependent targets.
   const std::optional<ov_render::UpscalerKind> upscaler =
       renderer_upscaler(graphics.current.upscaler, game::software_adapter(renderer));
@@ -348,6 +351,8 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   mirror_status(game.graphics.status, report, game.graphics.refresh_hz);
   game.loading.flags.passes = ready ? 1 : 0;
   const auto span = [&](std::size_t step) { record_span(spans, kStepNames[step], std::chrono::steady_clock::now()); };
+  // The steps read the focus and never move it: found once here rather than by each of them.
+  const sync_scratch::FrameFocusScope focus(world);
 
   if (ready) sync_terrain(world, renderer);
   span(0);

@@ -5,6 +5,7 @@
 #include "ov_app/game/quality.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/play_world.hpp"
+#include "ov_app/sync_scratch.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -42,6 +43,18 @@ TEST(ChooseFrame, TheWorldUnlessTheMenusStandAloneWithoutTheirScene) {
 }
 
 class SyncFrame : public testing::SyncFrameGame {};
+
+// The steps share one look at the focus a frame; what the game step does between frames is seen by the next.
+TEST_F(SyncFrame, TheFocusFoundForTheStepsIsNotKeptPastTheFrame) {
+  set_state(false, false, false);
+  static_cast<void>(frame());
+  ov_world::WorldPos& at = *game_.play_world.get_mut<ov_world::WorldPos>(game_.camera);
+  at.x += 100.0;
+  const ov_world::WorldPos moved = at;
+  EXPECT_EQ(sync_scratch::focus_position(game_.play_world), moved);
+  const sync_scratch::FrameFocusScope next(game_.play_world);  // the next frame's opens without a stop
+  EXPECT_EQ(sync_scratch::focus_position(game_.play_world), moved);
+}
 
 TEST_F(SyncFrame, TenSpansInOrderOnBothPathsAndTheFailedThreadStartBuildsInPlace) {
   testing::RecordedLog log(ov_base::LogLevel::Info);
@@ -156,6 +169,34 @@ TEST_F(SyncFrame, TheKnobsReachTheRendererAndOnlyAChangeRebuildsTheShadowMaps) {
   knobs_to_renderer(game_, *renderer_);
   EXPECT_FALSE(renderer_->framegen.running);
   EXPECT_FALSE(game_.graphics.framegen_possible);
+}
+
+TEST_F(SyncFrame, KnobsOutsideTheirRangesReachTheRendererClampedWhateverItHeldBefore) {
+  set_state(false, false, false);
+  struct Case {
+    const char* name;
+    void (*spoil)(quality::QualityKnobs&);
+  };
+  const Case cases[] = {
+      {"a scale above its range", [](quality::QualityKnobs& k) { k.render_scale = 3.0f; }},
+      {"a reach that is not a number",
+       [](quality::QualityKnobs& k) { k.far_reach = std::numeric_limits<float>::quiet_NaN(); }},
+      {"a shadow size between the allowed ones", [](quality::QualityKnobs& k) { k.shadow_size = 2500; }},
+      {"nothing spoiled", [](quality::QualityKnobs&) {}},
+  };
+  for (const Case& c : cases) {
+    quality::QualityKnobs knobs = quality::kHighKnobs;
+    knobs.dynamic_floor = 0.4f;
+    apply_quality(game_.play_world, knobs);
+    knobs_to_renderer(game_, *renderer_);
+    ASSERT_EQ(renderer_->quality, ov_render::clamp_quality(knobs)) << c.name;
+    c.spoil(knobs);
+    apply_quality(game_.play_world, knobs);
+    for (int frame = 0; frame < 2; ++frame) {
+      knobs_to_renderer(game_, *renderer_);
+      EXPECT_EQ(renderer_->quality, ov_render::clamp_quality(knobs)) << c.name << ", frame " << frame;
+    }
+  }
 }
 
 // With no graphics file the first play frame meets the adapter: the software rasteriser here starts at the
