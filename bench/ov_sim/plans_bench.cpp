@@ -20,22 +20,6 @@ namespace people = ov_rules::people;
 
 constexpr std::uint32_t kHousesPerPlace = 38;  // two households of four in each, 304 persons a place
 
-ov_realm::InteriorSpot indoor(ov_rules::testing::PeopleRealmBuilder& b, std::string_view activity,
-                              std::string_view work, double x, double z, std::int32_t claim, std::int32_t order = 0) {
-  return {.activity = b.text(activity),
-          .work = work.empty() ? 0u : b.text(work),
-          .at = {x, 0, z},
-          .dir_x = 0,
-          .dir_z = 1,
-          .room = 0,
-          .value_a = claim,
-          .value_b = order,
-          .fixture = -1,
-          .point_b = {x, z + 0.6},
-          .height_b = 0.2,
-          .spot_flag = true};
-}
-
 // A realm of `places` villages in a row, 3 km apart, each with houses of two households of four.
 std::shared_ptr<const ov_realm::Realm> villages(std::uint32_t places) {
   ov_rules::testing::PeopleRealmBuilder b;
@@ -59,12 +43,12 @@ std::shared_ptr<const ov_realm::Realm> villages(std::uint32_t places) {
       in.rooms = {ov_realm::InteriorRoom{}};
       for (std::int32_t slot = 0; slot < 2; ++slot) {
         const double o = slot * 3.0;
-        in.spots.push_back(indoor(b, "sleep", "", o - 1, 2, slot, 1));
-        in.spots.push_back(indoor(b, "sleep", "", o - 0.5, 2, slot, 2));
-        in.spots.push_back(indoor(b, "sit", "", o - 0.5, 0.5, slot));
-        in.spots.push_back(indoor(b, "sit", "", o + 0.5, 0.5, slot));
-        in.spots.push_back(indoor(b, "work", "cook", o + 1, 0.5, slot));
-        in.spots.push_back(indoor(b, "work", "spin", o + 1, -1, slot));
+        in.spots.push_back(b.indoor("sleep", "", o - 1, 2, slot, 1));
+        in.spots.push_back(b.indoor("sleep", "", o - 0.5, 2, slot, 2));
+        in.spots.push_back(b.indoor("sit", "", o - 0.5, 0.5, slot));
+        in.spots.push_back(b.indoor("sit", "", o + 0.5, 0.5, slot));
+        in.spots.push_back(b.indoor("work", "cook", o + 1, 0.5, slot));
+        in.spots.push_back(b.indoor("work", "spin", o + 1, -1, slot));
       }
       b.add_interior(place, number, in);
       for (std::uint32_t slot = 0; slot < 2; ++slot) {

@@ -41,13 +41,6 @@ PartBox beast_box(const ov_anim::Rig& rig, std::string_view bone, ov_anim::Vec3 
 
 ov_anim::Vec3 beast_rest(const ov_anim::Rig& rig, std::string_view bone) { return rig.rest[*rig.find(bone)]; }
 
-void write_beast_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ov_base::fatal("cannot write {}", path.string());
-}
-
 }  // namespace
 
 ov_assets::model::Model skeleton_model() {
@@ -220,22 +213,31 @@ std::vector<std::uint8_t> sample_beast(std::string_view name) {
   return {};
 }
 
+void ready_sample_model(models::ModelRegistry& registry, std::string_view name, const std::vector<std::uint8_t>& glb) {
+  models::want_model(registry, name);
+  const std::string path = ov_assets::baked_model_path(name).path;
+  models::ModelEntry& entry = registry.entries.at(path);
+  models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(glb));
+  auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
+  if (awaiting == nullptr) ov_base::fatal("the sample model {} did not parse", name);
+  entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
+}
+
 void ready_sample_beasts(models::ModelRegistry& registry) {
-  for (const std::string_view name : kSampleBeasts) {
-    models::want_model(registry, name);
-    const std::string path = ov_assets::baked_model_path(name).path;
-    models::ModelEntry& entry = registry.entries.at(path);
-    models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(sample_beast(name)));
-    auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
-    if (awaiting == nullptr) ov_base::fatal("the sample model {} did not parse", name);
-    entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
-  }
+  for (const std::string_view name : kSampleBeasts) ready_sample_model(registry, name, sample_beast(name));
+}
+
+void write_sample_model(const std::filesystem::path& folder, std::string_view name,
+                        const std::vector<std::uint8_t>& glb) {
+  const std::filesystem::path path = folder / "baked" / (std::string(name) + ".glb");
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(glb.data()), static_cast<std::streamsize>(glb.size()));
+  if (!out) ov_base::fatal("cannot write {}", path.string());
 }
 
 void write_sample_beasts(const std::filesystem::path& folder) {
-  for (const std::string_view name : kSampleBeasts) {
-    write_beast_file(folder / "baked" / (std::string(name) + ".glb"), sample_beast(name));
-  }
+  for (const std::string_view name : kSampleBeasts) write_sample_model(folder, name, sample_beast(name));
 }
 
 }  // namespace ov_app::testing

@@ -44,9 +44,16 @@ std::vector<std::uint8_t> sample_beast(std::string_view name);
 // loader would (parsed, no textures to decode), so that the registry's next `sync_models` loads it and keeps
 // its parse for the figure sheet.
 void ready_sample_beasts(models::ModelRegistry& registry);
+// Wants the model `name` in `registry` and installs it, parsed from `glb`, as loaded (its textures with it);
+// a file that does not parse stops the program.
+void ready_sample_model(models::ModelRegistry& registry, std::string_view name, const std::vector<std::uint8_t>& glb);
 
 // Writes each of `kSampleBeasts` to `folder`/baked/{name}.glb, creating folders; stops the program when a file
 // cannot be written.
 void write_sample_beasts(const std::filesystem::path& folder);
+// Writes `glb` as the model `name`'s file, `folder`/baked/{name}.glb, creating folders; stops the program when
+// the file cannot be written.
+void write_sample_model(const std::filesystem::path& folder, std::string_view name,
+                        const std::vector<std::uint8_t>& glb);
 
 }  // namespace ov_app::testing

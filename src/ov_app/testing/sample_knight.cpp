@@ -1,5 +1,7 @@
 #include "ov_app/testing/sample_knight.hpp"
 
+#include "ov_app/testing/sample_beasts.hpp"
+
 #include "ov_anim/humanoid.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_anim/rig.hpp"
@@ -376,13 +378,6 @@ void reorder_joints(ov_assets::model::Model& model, std::span<const std::uint16_
   }
 }
 
-void write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ov_base::fatal("cannot write {}", path.string());
-}
-
 }  // namespace
 
 ov_assets::model::Model dressed_body_model(bool slighter) {
@@ -434,21 +429,11 @@ std::vector<std::uint8_t> sample_knight(std::string_view name) {
 }
 
 void ready_sample_knight(models::ModelRegistry& registry) {
-  for (const std::string_view name : kSampleKnight) {
-    models::want_model(registry, name);
-    const std::string path = ov_assets::baked_model_path(name).path;
-    models::ModelEntry& entry = registry.entries.at(path);
-    models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(sample_knight(name)));
-    auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
-    if (awaiting == nullptr) ov_base::fatal("the sample model {} did not parse", name);
-    entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
-  }
+  for (const std::string_view name : kSampleKnight) ready_sample_model(registry, name, sample_knight(name));
 }
 
 void write_sample_knight(const std::filesystem::path& folder) {
-  for (const std::string_view name : kSampleKnight) {
-    write_file(folder / "baked" / (std::string(name) + ".glb"), sample_knight(name));
-  }
+  for (const std::string_view name : kSampleKnight) write_sample_model(folder, name, sample_knight(name));
 }
 
 }  // namespace ov_app::testing

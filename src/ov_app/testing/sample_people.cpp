@@ -305,21 +305,6 @@ void add_carters(ov_realm::Realm& realm) {
   const auto spot = [&](double x, double z, std::string_view kind, std::int32_t number = -1, bool flag = false) {
     return ov_realm::Spot{.position = {x, z}, .kind = b.text(kind), .number = number, .flag = flag};
   };
-  const auto indoor = [&](std::string_view activity, std::string_view work, double x, double z, std::int32_t claim,
-                          std::int32_t order = 0) {
-    return ov_realm::InteriorSpot{.activity = b.text(activity),
-                                  .work = work.empty() ? 0u : b.text(work),
-                                  .at = {x, 0, z},
-                                  .dir_x = 0,
-                                  .dir_z = 1,
-                                  .room = 0,
-                                  .value_a = claim,
-                                  .value_b = order,
-                                  .fixture = -1,
-                                  .point_b = {x, z + 0.6},
-                                  .height_b = 0.2,
-                                  .spot_flag = true};
-  };
   constexpr double kX = 1000.0;
   const std::uint32_t hamlet =
       b.add_place({.name = b.text("Vognby"), .kind = b.text("village"), .centre = {kX, 0}, .radius = 40});
@@ -328,9 +313,9 @@ void add_carters(ov_realm::Realm& realm) {
   ov_realm::RealmInterior house;
   house.rooms = {ov_realm::InteriorRoom{}};
   house.fixtures = {{.kind = b.text("table"), .at = {0, 0, 0}}, {.kind = b.text("hearth"), .at = {3, 0, 0}}};
-  for (std::int32_t bed = 0; bed < 4; ++bed) house.spots.push_back(indoor("sleep", "", -3.0 + bed, 3, 0, bed + 1));
-  for (int seat = 0; seat < 4; ++seat) house.spots.push_back(indoor("sit", "", -1.5 + 0.6 * seat, 0.5, 0));
-  house.spots.push_back(indoor("work", "cook", 3, 0.5, 0));
+  for (std::int32_t bed = 0; bed < 4; ++bed) house.spots.push_back(b.indoor("sleep", "", -3.0 + bed, 3, 0, bed + 1));
+  for (int seat = 0; seat < 4; ++seat) house.spots.push_back(b.indoor("sit", "", -1.5 + 0.6 * seat, 0.5, 0));
+  house.spots.push_back(b.indoor("work", "cook", 3, 0.5, 0));
   b.add_interior(hamlet, 0, house);
   ov_realm::PlaceSpots& layout = b.layout(hamlet);
   layout.keyed_1.push_back({.key = 0, .spot = spot(kX, 14, "door", 0, true)});

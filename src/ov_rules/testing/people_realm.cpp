@@ -12,6 +12,22 @@ PeopleRealmBuilder::PeopleRealmBuilder() { text(""); }
 
 std::uint32_t PeopleRealmBuilder::text(std::string_view text) { return ov_realm::testing::realm_text(realm_, text); }
 
+ov_realm::InteriorSpot PeopleRealmBuilder::indoor(std::string_view activity, std::string_view work, double x, double z,
+                                                  std::int32_t claim, std::int32_t order, std::int32_t fixture) {
+  return {.activity = text(activity),
+          .work = work.empty() ? 0u : text(work),
+          .at = {x, 0, z},
+          .dir_x = 0,
+          .dir_z = 1,
+          .room = 0,
+          .value_a = claim,
+          .value_b = order,
+          .fixture = fixture,
+          .point_b = {x, z + 0.6},
+          .height_b = 0.2,
+          .spot_flag = true};
+}
+
 std::uint32_t PeopleRealmBuilder::add_place(ov_realm::RealmPlace place) {
   place.first_building = static_cast<std::uint32_t>(realm_.buildings.size());
   place.building_count = 0;

@@ -31,6 +31,12 @@ class PeopleRealmBuilder {
   // Adds a person to `household`, living at the household's place.
   std::uint32_t add_person(std::uint32_t household, ov_realm::RealmPerson person = {});
 
+  // An indoor spot for `activity` (and its `work`, none when empty) at (x, z) on the floor, facing +z, in room
+  // 0, claimed by household slot `claim` (−1: any) in `order`, at `fixture` (−1: none), its second point 0.6 m
+  // along +z at 0.2 m.
+  ov_realm::InteriorSpot indoor(std::string_view activity, std::string_view work, double x, double z,
+                                std::int32_t claim = -1, std::int32_t order = 0, std::int32_t fixture = -1);
+
   // The layout lists of `place` (the list of layouts grows to hold it).
   ov_realm::PlaceSpots& layout(std::uint32_t place);
   // The walk record of `place`.

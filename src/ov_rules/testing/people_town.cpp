@@ -26,21 +26,6 @@ struct Builder {
     s.alt_name = b.text(word);
     return s;
   }
-  ov_realm::InteriorSpot indoor(std::string_view activity, std::string_view work, double x, double z,
-                                std::int32_t claim = -1, std::int32_t order = 0, std::int32_t fixture = -1) {
-    return {.activity = b.text(activity),
-            .work = work.empty() ? 0u : b.text(work),
-            .at = {x, 0, z},
-            .dir_x = 0,
-            .dir_z = 1,
-            .room = 0,
-            .value_a = claim,
-            .value_b = order,
-            .fixture = fixture,
-            .point_b = {x, z + 0.6},
-            .height_b = 0.2,
-            .spot_flag = true};
-  }
   // A house interior for households in slots 0 and 1: two beds, six seats at a table, a hearth and a
   // spinning spot each (every member of the realm's largest household has a seat for meals).
   ov_realm::RealmInterior house() {
@@ -49,11 +34,11 @@ struct Builder {
     in.fixtures = {{.kind = b.text("table"), .at = {0, 0, 0}}, {.kind = b.text("hearth"), .at = {3, 0, 0}}};
     for (std::int32_t slot = 0; slot < 2; ++slot) {
       const double o = slot * 6.0;
-      in.spots.push_back(indoor("sleep", "", o - 2, 3, slot, 1));
-      in.spots.push_back(indoor("sleep", "", o - 1, 3, slot, 2));
-      for (int seat = 0; seat < 6; ++seat) in.spots.push_back(indoor("sit", "", o - 1.5 + 0.6 * seat, 0.5, slot));
-      in.spots.push_back(indoor("work", "cook", o + 3, 0.5, slot));
-      in.spots.push_back(indoor("work", "spin", o + 2, -2, slot));
+      in.spots.push_back(b.indoor("sleep", "", o - 2, 3, slot, 1));
+      in.spots.push_back(b.indoor("sleep", "", o - 1, 3, slot, 2));
+      for (int seat = 0; seat < 6; ++seat) in.spots.push_back(b.indoor("sit", "", o - 1.5 + 0.6 * seat, 0.5, slot));
+      in.spots.push_back(b.indoor("work", "cook", o + 3, 0.5, slot));
+      in.spots.push_back(b.indoor("work", "spin", o + 2, -2, slot));
     }
     return in;
   }
@@ -141,23 +126,23 @@ std::shared_ptr<const ov_realm::Realm> build() {
     ov_realm::RealmInterior inn;
     inn.rooms = {ov_realm::InteriorRoom{}};
     inn.fixtures = {{.kind = b.text("bar"), .at = {0, 0, -3}}};
-    for (int i = 0; i < 6; ++i) inn.spots.push_back(t.indoor("sit", "", -3.0 + i, 2));
-    inn.spots.push_back(t.indoor("stand", "", -1, -3, -1, 0, 0));
-    inn.spots.push_back(t.indoor("stand", "", 1, -3, -1, 0, 0));
-    inn.spots.push_back(t.indoor("play", "", 4, 4));
-    inn.spots.push_back(t.indoor("serve", "", 0, -4, 0));
-    inn.spots.push_back(t.indoor("sleep", "", -4, 6, 0, 1));
-    inn.spots.push_back(t.indoor("sleep", "", -3, 6, 0, 2));
-    inn.spots.push_back(t.indoor("sleep", "", -2, 6, 0, 3));
+    for (int i = 0; i < 6; ++i) inn.spots.push_back(t.b.indoor("sit", "", -3.0 + i, 2));
+    inn.spots.push_back(t.b.indoor("stand", "", -1, -3, -1, 0, 0));
+    inn.spots.push_back(t.b.indoor("stand", "", 1, -3, -1, 0, 0));
+    inn.spots.push_back(t.b.indoor("play", "", 4, 4));
+    inn.spots.push_back(t.b.indoor("serve", "", 0, -4, 0));
+    inn.spots.push_back(t.b.indoor("sleep", "", -4, 6, 0, 1));
+    inn.spots.push_back(t.b.indoor("sleep", "", -3, 6, 0, 2));
+    inn.spots.push_back(t.b.indoor("sleep", "", -2, 6, 0, 3));
     b.add_interior(kTown, kTownInn, inn);
     ov_realm::RealmInterior church;
     church.rooms = {ov_realm::InteriorRoom{}};
-    for (int i = 0; i < 4; ++i) church.spots.push_back(t.indoor("pray", "", -2.0 + i, 2));
-    church.spots.push_back(t.indoor("work", "preach", 0, -4));
+    for (int i = 0; i < 4; ++i) church.spots.push_back(t.b.indoor("pray", "", -2.0 + i, 2));
+    church.spots.push_back(t.b.indoor("work", "preach", 0, -4));
     b.add_interior(kTown, kTownChurch, church);
     ov_realm::RealmInterior smithy;
     smithy.rooms = {ov_realm::InteriorRoom{}};
-    smithy.spots.push_back(t.indoor("work", "smith", 0, 0));
+    smithy.spots.push_back(t.b.indoor("work", "smith", 0, 0));
     b.add_interior(kTown, kTownSmithy, smithy);
     for (std::uint32_t h = 4; h < 9; ++h) b.add_interior(kTown, h, t.house());
   }
