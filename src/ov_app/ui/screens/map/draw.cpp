@@ -82,6 +82,7 @@ struct Texts {
   float s;
   float space = 0;  // the width of " " at the marked labels' size, measured once a drawing
 
+  // A map text's style: its outline `outline` units wide (pixels times the scale: `draw_text_at` scales it).
   overlay::TextStyle style(float outline, std::uint32_t colour) const {
     return {.outline_width = outline, .outline_color = colour, .shadow_offset = 0, .shadow_color = 0, .font = ctx.font};
   }
@@ -109,7 +110,7 @@ void marked_label(Texts& t, float x, float y, std::uint32_t colour, std::string_
                   std::string_view text) {
   const float space = t.space, text_w = t.width(14, text);
   const float left = x - (mark_w + space + text_w) / 2;
-  const auto st = t.style(1.2f * t.s, kDark);
+  const auto st = t.style(1.2f, kDark);
   const float advance = t.at(left, y - 8.4f, 16.8f, 14, colour, st, mark);
   t.at(left + advance + space, y - 8.4f, 16.8f, 14, colour, st, text);
 }
@@ -134,7 +135,7 @@ void scale_bar(const MapScreen& map, overlay::QuadList& list, Texts& t, float s)
   box(list, snapped(s, x, y, length, 5), kInk, 0, 0);
   const float x1 = x + nearest(length / 2);
   box(list, snapped(s, x + 1.5f, y + 1.5f, x1 - (x + 1.5f), 2), kCream, 0, 0);
-  const auto st = t.style(1.2f * s, kHalo);
+  const auto st = t.style(1.2f, kHalo);
   const std::string number = fmt::format("{}", bar.number);
   const float advance = t.at(x + length + 8, y + 2.5f - 7.8f, 15.6f, 13, kInk, st, number);
   t.at(x + length + 8 + advance, y + 2.5f - 7.8f, 15.6f, 13, kInk, st, bar.unit);
@@ -355,10 +356,10 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
   }
 
   // The same for every name and every spot label of a drawing.
-  const auto name_style = texts.style(1.2f * s, kDark);
+  const auto name_style = texts.style(1.2f, kDark);
   const float spot_size = map.zoom > 0.3 ? 16.0f : 14.0f;
   const float spacing = 0.14f * spot_size;
-  const auto spot_style = texts.style(1.5f * s, kHalo);
+  const auto spot_style = texts.style(1.5f, kHalo);
   for (const math::MapMark& mark : map.marks) {
     if (mark.kind == math::MapMark::Name) {
       if (mark.index >= map.places.size())
@@ -397,7 +398,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
         const auto danger = static_cast<model::Danger>(label.danger);
         const auto c = model::danger_colour(danger);
         const std::uint32_t colour = c[0] | (c[1] << 8) | (c[2] << 16) | (std::uint32_t{c[3]} << 24);
-        texts.centred(mark.x, mark.y + 0.6f * size, 14.4f, 12, colour, texts.style(s, kDark),
+        texts.centred(mark.x, mark.y + 0.6f * size, 14.4f, 12, colour, texts.style(1.0f, kDark),
                       model::danger_word(danger));
       }
     }
@@ -407,7 +408,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     const auto p = at(sack.x, sack.z);
     if (!(p[0] > ax - 40 && p[0] < ax + aw + 40 && p[1] > ay - 40 && p[1] < ay + ah + 40)) continue;
     icon(list, s, p[0], p[1], kSackIcon, kWhite);
-    texts.centred(p[0], p[1] - 18 - 8.4f, 16.8f, 14, rgba(0xFFE0A0FF), texts.style(1.2f * s, kDark),
+    texts.centred(p[0], p[1] - 18 - 8.4f, 16.8f, 14, rgba(0xFFE0A0FF), texts.style(1.2f, kDark),
                   sack.carried ? "Your sack (carried)" : "Your sack");
   }
 
@@ -444,7 +445,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
   disc(list, s, mx, my, 14, rgba(0xF4E8C8A0), kInk, 1.5f * s);
   overlay::push_sprite(list, kChevronUp, mx * s, (my - 5) * s, 14 * s, rgba(0xA03020FF));
   overlay::push_sprite(list, kChevronDown, mx * s, (my + 5) * s, 14 * s, kInk);
-  texts.centred(mx, my - 14 - 16.8f, 16.8f, 14, kInk, texts.style(1.2f * s, kHalo), "N");
+  texts.centred(mx, my - 14 - 16.8f, 16.8f, 14, kInk, texts.style(1.2f, kHalo), "N");
 
   scale_bar(map, list, texts, s);
   list.clip = old_clip;

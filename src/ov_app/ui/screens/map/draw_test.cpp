@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -356,6 +357,22 @@ std::uint64_t quads_digest(const ov::QuadList& list) {
   return d.value();
 }
 
+// Every text's outline is its width in units times the scale once: names, sack and compass 1.2 units,
+// spot labels 1.5, danger words 1 (an outline scaled twice was 1.2 s² pixels wide).
+TEST(MapDraw, TextOutlinesAreTheirUnitsTimesTheScale) {
+  const mp::MapScreen map = busy_map();
+  for (const float scale : {1.0f, 1.25f, 2.0f}) {
+    ov::QuadList list;
+    md::draw_map(map, list, scale);
+    std::set<float> widths;
+    for (const ov::OverlayQuad& q : list.quads) {
+      if (q.kind == static_cast<std::uint32_t>(ov::QuadKind::Text)) widths.insert(q.b);
+    }
+    // The header's and side tree's texts have none.
+    EXPECT_EQ(widths, (std::set<float>{0.0f, 1.0f * scale, 1.2f * scale, 1.5f * scale})) << "at scale " << scale;
+  }
+}
+
 // The quads of a busy map, pinned bit for bit (3,601 of them at either scale): a faster drawing must push the
 // very same list.
 TEST(MapDraw, ABusyMapPushesThePinnedQuads) {
@@ -363,7 +380,7 @@ TEST(MapDraw, ABusyMapPushesThePinnedQuads) {
   const struct {
     float scale;
     std::uint64_t digest;
-  } cases[] = {{1.0f, 0x82b73f9729dfea93u}, {1.25f, 0xd8dfc32a3acc3d85u}};
+  } cases[] = {{1.0f, 0x82b73f9729dfea93u}, {1.25f, 0x78daf78698a44766u}};
   for (const auto& c : cases) {
     ov::QuadList list;
     md::draw_map(map, list, c.scale);
