@@ -2,16 +2,24 @@
 // walking within 20 m of the viewer, every one in the near tier: their views followed, their acts chosen and
 // the crowd planned and stepped on the job threads. Items per second are persons; the aim: the time a person
 // at 400 within 1.2× of that at 50 (the quality control pulls the tiers in at 400, so fewer are stepped each
-// frame). `allocs_per_frame` counts the allocations of a warm frame; the aim: none.
+// frame). `allocs_per_frame` counts the allocations of a warm frame; the aim: none. And the animals' and the
+// carts' choice of the nearest 120 and 24 (`BM_ChooseAnimalsAndCarts`) beside a plain loop over the same views
+// (`BM_PlainViewLoop`); the aim: within 1.5×.
 #include "common/counting_new.hpp"
+#include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
 #include "ov_app/people/people.hpp"
+#include "ov_sim/systems/teams.hpp"
+#include "ov_sim/view/people_views.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,5 +82,79 @@ void BM_PeopleFrame(benchmark::State& state) {
   state.counters["reach"] = town.people.crowd.reach;
 }
 BENCHMARK(BM_PeopleFrame)->Arg(50)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+// 1,000 farm animals walking within 200 m of the focus, one in eight of them a cart's ox, and 100 cart teams
+// as far around: the animals' and the carts' choice of their nearest 120 and 24, beside a plain loop that
+// takes each view's place and distance into a list (and each team's), the same walk without the filters and
+// the selection. The aim: the choice within 1.5× of the plain loop.
+struct Herd {
+  std::vector<ov_sim::view::BeastView> views;
+  std::vector<ov_sim::systems::people::team::Team> teams;
+  Herd() {
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+      const double a = 2.3999631 * i, r = 200.0 * std::sqrt(i / 1000.0);
+      ov_sim::view::BeastView v;
+      v.id = i + 1;
+      v.species = i % 8 == 0 ? ov_app::animals::kCartOx : static_cast<std::uint8_t>(i % 4);
+      v.pos_a = {r * std::cos(a), r * std::sin(a)};
+      v.pos_b = {v.pos_a[0] + 3.0, v.pos_a[1] - 2.0};
+      v.reach = 0.9;
+      v.value = i % 50;
+      views.push_back(v);
+    }
+    for (std::uint32_t i = 0; i < 100; ++i) {
+      const double a = 1.7 * i, r = 200.0 * std::sqrt(i / 100.0);
+      teams.push_back(ov_sim::systems::people::team::Team::new_team(i, r * std::cos(a), r * std::sin(a), a, 0));
+    }
+  }
+};
+
+const Herd& herd() {
+  static const Herd& h = *new Herd();
+  return h;
+}
+
+void BM_ChooseAnimalsAndCarts(benchmark::State& state) {
+  const Herd& h = herd();
+  ov_app::animals::FarmInput farm;
+  farm.views = h.views;
+  farm.ticks = 70.0;
+  ov_app::carts::CartInput carts;
+  carts.teams = h.teams;
+  std::vector<std::pair<double, std::uint32_t>> animals_near;
+  std::vector<std::pair<double, std::size_t>> carts_near;
+  for (auto _ : state) {
+    farm.ticks += 1.0;
+    ov_app::animals::choose_farm(animals_near, farm);
+    ov_app::carts::choose_carts(carts_near, carts);
+    benchmark::DoNotOptimize(animals_near.data());
+    benchmark::DoNotOptimize(carts_near.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(h.views.size() + h.teams.size()));
+}
+BENCHMARK(BM_ChooseAnimalsAndCarts);
+
+void BM_PlainViewLoop(benchmark::State& state) {
+  const Herd& h = herd();
+  double ticks = 70.0;
+  std::vector<std::pair<double, std::uint32_t>> animals_near;
+  std::vector<std::pair<double, std::size_t>> carts_near;
+  for (auto _ : state) {
+    ticks += 1.0;
+    animals_near.clear();
+    for (std::size_t i = 0; i < h.views.size(); ++i) {
+      const std::array<double, 2> p = ov_app::animals::walk_position(h.views[i], ticks);
+      animals_near.emplace_back(std::hypot(p[0], p[1]), static_cast<std::uint32_t>(i));
+    }
+    carts_near.clear();
+    for (std::size_t i = 0; i < h.teams.size(); ++i) {
+      carts_near.emplace_back(std::hypot(h.teams[i].pose.hitch.x, h.teams[i].pose.hitch.z), i);
+    }
+    benchmark::DoNotOptimize(animals_near.data());
+    benchmark::DoNotOptimize(carts_near.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(h.views.size() + h.teams.size()));
+}
+BENCHMARK(BM_PlainViewLoop);
 
 }  // namespace

@@ -117,11 +117,8 @@ void shift_origin(Animals& animals, ov_anim::Vec3 offset) {
   shift_wild(animals.wild, offset);
 }
 
-void step_farm(Animals& animals, const FarmInput& in) {
-  const float dt = static_cast<float>(in.dt);
-  animals.sounds.clear();
-  // Choose: the nearest within reach on loaded ground, never the carts' ox.
-  animals.near.clear();
+void choose_farm(std::vector<std::pair<double, std::uint32_t>>& near, const FarmInput& in) {
+  near.clear();
   for (std::size_t i = 0; i < in.views.size(); ++i) {
     const ov_sim::view::BeastView& view = in.views[i];
     if (view.species == kCartOx) continue;
@@ -129,12 +126,18 @@ void step_farm(Animals& animals, const FarmInput& in) {
     const double d = std::hypot(p[0] - in.focus[0], p[1] - in.focus[2]);
     if (!(d <= kFarmReach)) continue;
     if (in.access != nullptr && !in.access->area_loaded(p[0], p[1], p[0], p[1])) continue;
-    animals.near.emplace_back(d, static_cast<std::uint32_t>(i));
+    near.emplace_back(d, static_cast<std::uint32_t>(i));
   }
-  if (animals.near.size() > kMostFarm) {
-    std::nth_element(animals.near.begin(), animals.near.begin() + kMostFarm, animals.near.end());
-    animals.near.resize(kMostFarm);
+  if (near.size() > kMostFarm) {
+    std::nth_element(near.begin(), near.begin() + kMostFarm, near.end());
+    near.resize(kMostFarm);
   }
+}
+
+void step_farm(Animals& animals, const FarmInput& in) {
+  const float dt = static_cast<float>(in.dt);
+  animals.sounds.clear();
+  choose_farm(animals.near, in);
   for (const auto& [distance, index] : animals.near) {
     const ov_sim::view::BeastView& view = in.views[index];
     const std::array<double, 2> p = walk_position(view, in.ticks);

@@ -126,6 +126,10 @@ struct FarmInput {
   std::function<const std::vector<std::string>*(std::uint8_t kind)> joint_names;  // empty: none loaded
 };
 void step_farm(Animals& animals, const FarmInput& in);
+// The step's choice, into `near` (its scratch): the views within reach of the focus on loaded ground, never
+// the carts' ox, as (distance, index); of more than `kMostFarm`, the nearest `kMostFarm` (a tie by index), in
+// no particular order.
+void choose_farm(std::vector<std::pair<double, std::uint32_t>>& near, const FarmInput& in);
 
 // Moves every stored position and part, farm and wild, by `offset` (old origin − new).
 void shift_origin(Animals& animals, ov_anim::Vec3 offset);

@@ -110,23 +110,27 @@ void shift_origin(Carts& carts, Vec3 offset) {
   }
 }
 
-void step_carts(Carts& carts, const CartInput& in) {
-  const auto dt = static_cast<float>(in.dt);
-  if (!carts.horse_rig && !in.teams.empty()) {  // built when the first teams are listed
-    carts.horse_rig = std::make_shared<const ov_anim::horse_rig::HorseRig>(ov_anim::horse_rig::HorseRig::make());
-  }
-  carts.near.clear();
+void choose_carts(std::vector<std::pair<double, std::size_t>>& near, const CartInput& in) {
+  near.clear();
   for (std::size_t i = 0; i < in.teams.size(); ++i) {
     const Xz& hitch = in.teams[i].pose.hitch;
     const double d = std::hypot(hitch.x - in.view[0], hitch.z - in.view[1]);
     if (!(d <= kCartReach)) continue;
     if (in.access != nullptr && !in.access->area_loaded(hitch.x, hitch.z, hitch.x, hitch.z)) continue;
-    carts.near.emplace_back(d, i);
+    near.emplace_back(d, i);
   }
-  if (carts.near.size() > kMostCarts) {
-    std::nth_element(carts.near.begin(), carts.near.begin() + kMostCarts, carts.near.end());
-    carts.near.resize(kMostCarts);
+  if (near.size() > kMostCarts) {
+    std::nth_element(near.begin(), near.begin() + kMostCarts, near.end());
+    near.resize(kMostCarts);
   }
+}
+
+void step_carts(Carts& carts, const CartInput& in) {
+  const auto dt = static_cast<float>(in.dt);
+  if (!carts.horse_rig && !in.teams.empty()) {  // built when the first teams are listed
+    carts.horse_rig = std::make_shared<const ov_anim::horse_rig::HorseRig>(ov_anim::horse_rig::HorseRig::make());
+  }
+  choose_carts(carts.near, in);
   const double ox = in.origin[0], oy = in.origin[1], oz = in.origin[2];
   for (const auto& [distance, index] : carts.near) {
     const Team& team = in.teams[index];

@@ -108,6 +108,10 @@ struct CartInput {
   double dt = 0.0;
 };
 void step_carts(Carts& carts, const CartInput& in);
+// The step's choice, into `near` (its scratch): the teams whose hitch lies within reach of the view on loaded
+// ground, as (distance, index); of more than `kMostCarts`, the nearest `kMostCarts` (a tie by index), in no
+// particular order.
+void choose_carts(std::vector<std::pair<double, std::size_t>>& near, const CartInput& in);
 
 // Moves every beast by `offset` (old origin − new).
 void shift_origin(Carts& carts, ov_anim::Vec3 offset);
