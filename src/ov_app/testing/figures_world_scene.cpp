@@ -5,7 +5,6 @@
 #include "ov_app/model_chunks.hpp"
 #include "ov_app/model_gpu.hpp"
 #include "ov_app/models.hpp"
-#include "ov_app/places.hpp"
 #include "ov_app/testing/sample_beasts.hpp"
 #include "ov_app/testing/sample_knight.hpp"
 #include "ov_app/testing/sample_scene.hpp"
@@ -19,8 +18,6 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_content.hpp"
-#include "ov_world/origin.hpp"
-#include "ov_world/region_map_set.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <memory>
@@ -77,27 +74,13 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   // The simulation's ground over the chunks, which the row stands on and the ground is laid from.
   ov_sim::PlainWorld ground(std::nullopt, std::nullopt);
   std::vector<std::shared_ptr<const ChunkData>> chunks;
-  for (const ChunkCoord& c : kRowChunks) {
-    chunks.push_back(program_chunk_data(c));
-    ground.insert_chunk(chunks.back());
-  }
-  renderer.world.passes().terrain.chunks.clear();
-  ov_render::shots::add_ground(renderer, -64.0f, -64.0f, 3, 2, [&](float x, float z) {
-    ov_render::shots::GroundSample s = ov_render::shots::plain_grass();
-    s.height = static_cast<float>(ground.height_at(x, z));
-    return s;
-  });
+  lay_program_ground(renderer, kRowChunks, ground, chunks, false);
 
   // The play world's side: one entity a chunk with its content, the chunks' models and the presenter's
   // knight's, foes' and horse's models ready in one registry.
   ov_ecs::World world;
-  world.insert_resource(ov_world::origin::RenderOrigin{});
+  insert_scene_places(world);
   world.insert_resource(stream_air());
-  places::Places places;
-  places.towns_done = true;
-  places.glow_done = true;
-  world.insert_resource(std::move(places));
-  world.insert_resource(ov_world::regions::RegionMapSet{nullptr, true});
   SampleChunks spawned = spawn_sample_chunks(world, kRowChunks, chunks);
   ready_sample_beasts(spawned.registry);
   ready_sample_knight(spawned.registry);

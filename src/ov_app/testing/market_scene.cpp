@@ -6,7 +6,6 @@
 #include "ov_app/model_chunks.hpp"
 #include "ov_app/model_gpu.hpp"
 #include "ov_app/models.hpp"
-#include "ov_app/places.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/sample_feed.hpp"
 #include "ov_app/testing/sample_people.hpp"
@@ -30,8 +29,6 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_world/chunk_content.hpp"
-#include "ov_world/origin.hpp"
-#include "ov_world/region_map_set.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
@@ -87,30 +84,14 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   // The simulation's ground over the chunks in view, which the cart rolls on and the ground is laid from.
   ov_sim::PlainWorld ground(std::nullopt, std::nullopt);
   std::vector<std::shared_ptr<const ChunkData>> chunks;
-  for (const ChunkCoord& c : kShown) {
-    chunks.push_back(program_chunk_data(c));
-    ground.insert_chunk(chunks.back());
-  }
-  renderer.world.passes().terrain.chunks.clear();
-  ov_render::shots::add_ground(renderer, -64.0f, -64.0f, 3, 2, [&](float x, float z) {
-    ov_render::shots::GroundSample s = ov_render::shots::plain_grass();
-    s.height = static_cast<float>(ground.height_at(x, z));
-    const std::optional<double> water = ground.water_level_at(x, z);
-    s.stream_bed = water && *water > s.height ? 1.0f : 0.0f;
-    return s;
-  });
+  lay_program_ground(renderer, kShown, ground, chunks, true);
 
   // The play world's side: one entity a chunk with its content, the pond's built water, the models ready.
   ov_ecs::World world;
-  world.insert_resource(ov_world::origin::RenderOrigin{});
+  insert_scene_places(world);
   world.insert_resource(stream_air());
   world.insert_resource(water::WaterJobs{});
   world.insert_resource(water::MapSent{});
-  places::Places places;
-  places.towns_done = true;
-  places.glow_done = true;
-  world.insert_resource(std::move(places));
-  world.insert_resource(ov_world::regions::RegionMapSet{nullptr, true});
   SampleChunks spawned = spawn_sample_chunks(world, kShown, chunks);
   for (std::size_t k = 0; k < kShown.size(); ++k) {
     if (kShown[k] == ov_world::testing::kSamplePondChunk) {

@@ -90,6 +90,34 @@ models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkDat
   return registry;
 }
 
+void insert_scene_places(ov_ecs::World& world) {
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  places::Places places;
+  places.towns_done = true;
+  places.glow_done = true;
+  world.insert_resource(std::move(places));
+  world.insert_resource(ov_world::regions::RegionMapSet{nullptr, true});
+}
+
+void lay_program_ground(ov_render::Renderer& renderer, std::span<const ov_world::ChunkCoord> coords,
+                        ov_sim::PlainWorld& ground,
+                        std::vector<std::shared_ptr<const ov_world::chunk_data::ChunkData>>& chunks, bool stream_beds) {
+  for (const ov_world::ChunkCoord& c : coords) {
+    chunks.push_back(program_chunk_data(c));
+    ground.insert_chunk(chunks.back());
+  }
+  renderer.world.passes().terrain.chunks.clear();
+  ov_render::shots::add_ground(renderer, -64.0f, -64.0f, 3, 2, [&](float x, float z) {
+    ov_render::shots::GroundSample s = ov_render::shots::plain_grass();
+    s.height = static_cast<float>(ground.height_at(x, z));
+    if (stream_beds) {
+      const std::optional<double> water = ground.water_level_at(x, z);
+      s.stream_bed = water && *water > s.height ? 1.0f : 0.0f;
+    }
+    return s;
+  });
+}
+
 SampleChunks spawn_sample_chunks(ov_ecs::World& world, std::span<const ov_world::ChunkCoord> coords,
                                  std::span<const std::shared_ptr<const ov_world::chunk_data::ChunkData>> chunks) {
   if (coords.size() != chunks.size() || chunks.empty()) ov_base::fatal("sample chunks: one coordinate a chunk");
@@ -148,18 +176,13 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
   // The play world's side: the kit, one chunk entity holding the chunk's content and its built walls, the
   // models ready in the registry, and the resources the models step reads.
   ov_ecs::World world;
-  world.insert_resource(ov_world::origin::RenderOrigin{});
   world.insert_resource(loaded_sample_kit());
   const ov_ecs::Entity chunk =
       world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, kChunk},
                   content,
                   walls::Walls{sample_walls(), 1});
   world.insert_resource(sample_chunk_registry(*data, chunk, true));
-  places::Places places;
-  places.towns_done = true;
-  places.glow_done = true;
-  world.insert_resource(std::move(places));
-  world.insert_resource(ov_world::regions::RegionMapSet{nullptr, true});
+  insert_scene_places(world);
   game::sync_walls(world, renderer);
 
   ov_render::models::Models& models = ov_render::renderer_models(renderer);

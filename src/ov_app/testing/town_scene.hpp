@@ -17,6 +17,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
+#include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_data.hpp"
 
@@ -46,6 +47,17 @@ struct SampleChunks {
 };
 SampleChunks spawn_sample_chunks(ov_ecs::World& world, std::span<const ov_world::ChunkCoord> coords,
                                  std::span<const std::shared_ptr<const ov_world::chunk_data::ChunkData>> chunks);
+
+// The resources a scene's play world needs beside its chunks: the render origin at the world's zero, places
+// whose towns and groves are done (there are none) and no region map.
+void insert_scene_places(ov_ecs::World& world);
+
+// Reads the program's chunks at `coords` into `chunks`, inserts them into the simulation's `ground` and lays
+// the terrain pass's ground from it over the 3 × 2 chunks from (−64, −64): plain grass at the ground's height,
+// with a stream bed where `stream_beds` is set and water stands over the ground.
+void lay_program_ground(ov_render::Renderer& renderer, std::span<const ov_world::ChunkCoord> coords,
+                        ov_sim::PlainWorld& ground,
+                        std::vector<std::shared_ptr<const ov_world::chunk_data::ChunkData>>& chunks, bool stream_beds);
 
 enum class TownHour {
   Day,   // mid-morning: a high sun, no lamp but the open flame lit, dark windows
