@@ -308,14 +308,16 @@ TEST(JoinHost, ASilentHostLosesTheGameAfterTheRetries) {
   Client client(host, Over::WebSocket);
   start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
   // The retries are counted on the client's side: under the thread checker on a loaded machine a retry's link
-  // may time out on this fast clock before the host takes it.
+  // may time out on this fast clock before the host takes it. A retry's link is set up in wall-clock time, which
+  // on such a machine can outlast 2,000 frames of a millisecond or two: the run goes on until the game ends,
+  // for as many frames as a slow machine needs (it ends after about 1 s of them on a quick one).
   std::uint64_t retries = 0;
   client.run(
       [&] {
         if (const auto* online = client.online()) retries = std::max(retries, online->session.retries);
         return false;
       },
-      0.1, 2000);
+      0.1, 30000);
   EXPECT_EQ(client.online(), nullptr) << "still running";
   EXPECT_EQ(client.game->online.notice, "The connection to the game was lost.");
   EXPECT_GE(host.joined(), 1U);  // the first link
