@@ -6,8 +6,6 @@
 namespace ov_render {
 namespace {
 
-double trail_wrap(double v) { return v - std::floor(v); }
-
 TrailQuad flat_quad(double x0, double y0, double x1, double y1, float value) {
   TrailQuad q;
   q.rect = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
@@ -16,12 +14,6 @@ TrailQuad flat_quad(double x0, double y0, double x1, double y1, float value) {
 }
 
 }  // namespace
-
-bool TrailWindow::append(const TrailQuad& quad) {
-  if (quads.size() >= kTrailQuads) return false;
-  quads.push_back(quad);
-  return true;
-}
 
 void TrailWindow::follow(double x, double z, float fade, bool on) {
   quads.clear();
@@ -85,34 +77,6 @@ void TrailWindow::clear_strip(double start, double width, TrailAxis axis) {
   };
   if (u1 > 0.0 && u0 < 0.9999999701976776) band(u0, u1);
   if (u1 - 1.0 > 0.0) band(u0 - 1.0, u1 - 1.0);
-}
-
-void TrailWindow::stamp(const TrailStamp& s) {
-  if (!placed) return;
-  const double rx = s.x - origin[0];
-  const double rz = s.z - origin[1];
-  if (!(rx >= 0.0 && rx < kTrailSpan && rz >= 0.0 && rz < kTrailSpan)) return;
-  const double cx = trail_wrap(s.x / kTrailSpan);
-  const double cz = trail_wrap(s.z / kTrailSpan);
-  const double r = std::max(s.along, s.across) / kTrailSpan;
-  const auto side = [r](double c) { return r > c ? 1 : c + r > 1.0 ? -1 : 0; };
-  const int ox = side(cx);
-  const int oz = side(cz);
-  const auto add = [&](int dx, int dz) {
-    const double x = cx + dx;
-    const double z = cz + dz;
-    TrailQuad q;
-    q.rect = {static_cast<float>(x - r), static_cast<float>(z - r), static_cast<float>(x + r), static_cast<float>(z + r)};
-    q.middle = {static_cast<float>(x), static_cast<float>(z), static_cast<float>(s.along / kTrailSpan),
-                static_cast<float>(s.across / kTrailSpan)};
-    q.shape = {1.0f, s.depth, s.direction[0], s.direction[1]};
-    append(q);
-  };
-  add(0, 0);
-  if (ox != 0) add(ox, 0);
-  if (oz != 0) add(0, oz);
-  if (ox != 0 && oz != 0) add(ox, oz);
-  marked = true;
 }
 
 TrailPassPlan plan_trail_pass(TrailWindow& window) {

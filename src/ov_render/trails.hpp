@@ -17,7 +17,9 @@
 #include "ov_render/shader_blocks.hpp"
 #include "ov_render/timing.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -66,12 +68,49 @@ struct TrailWindow {
   void follow(double x, double z, float fade, bool on);
   // Appends the records that reset a band of the picture to 0: `start` and `width` in metres along `axis`.
   void clear_strip(double start, double width, TrailAxis axis);
-  // Appends one footprint, with its copies across the picture's edges; nothing outside the square.
+  // Appends one footprint, with its copies across the picture's edges; nothing outside the square. Inline:
+  // a walker's every foot calls it, and most of its cost was the call itself.
   void stamp(const TrailStamp& stamp);
 
  private:
-  bool append(const TrailQuad& quad);
+  bool append(const TrailQuad& quad) {
+    if (quads.size() >= kTrailQuads) return false;
+    quads.push_back(quad);
+    return true;
+  }
 };
+
+// v − floor(v): where a world coordinate in picture units lands in the wrapped picture, in [0, 1).
+inline double trail_wrap(double v) { return v - std::floor(v); }
+
+inline void TrailWindow::stamp(const TrailStamp& s) {
+  if (!placed) return;
+  const double rx = s.x - origin[0];
+  const double rz = s.z - origin[1];
+  if (!(rx >= 0.0 && rx < kTrailSpan && rz >= 0.0 && rz < kTrailSpan)) return;
+  const double cx = trail_wrap(s.x / kTrailSpan);
+  const double cz = trail_wrap(s.z / kTrailSpan);
+  const double r = std::max(s.along, s.across) / kTrailSpan;
+  const auto side = [r](double c) { return r > c ? 1 : c + r > 1.0 ? -1 : 0; };
+  const int ox = side(cx);
+  const int oz = side(cz);
+  const auto add = [&](int dx, int dz) {
+    const double x = cx + dx;
+    const double z = cz + dz;
+    TrailQuad q;
+    q.rect = {static_cast<float>(x - r), static_cast<float>(z - r), static_cast<float>(x + r),
+              static_cast<float>(z + r)};
+    q.middle = {static_cast<float>(x), static_cast<float>(z), static_cast<float>(s.along / kTrailSpan),
+                static_cast<float>(s.across / kTrailSpan)};
+    q.shape = {1.0f, s.depth, s.direction[0], s.direction[1]};
+    append(q);
+  };
+  add(0, 0);
+  if (ox != 0) add(ox, 0);
+  if (oz != 0) add(0, oz);
+  if (ox != 0 && oz != 0) add(ox, oz);
+  marked = true;
+}
 
 // The view's `trail` value: (origin x mod 48, origin z mod 48, 1/48, 1) for the render origin, both
 // remainders non-negative, while the window is placed and its last frame had trails on; else
