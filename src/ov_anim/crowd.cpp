@@ -25,10 +25,10 @@ std::uint32_t band_of(float d, float reach) {
   return 3;
 }
 
+// From the record alone (see `CrowdFigure::playing`).
 std::uint32_t sort_key(const CrowdFigure& f) {
-  const std::uint32_t clip = f.animator->track.playing ? f.animator->track.playing->clip : 0xFFFFu;
   const std::uint32_t band = f.band == kOutOfSight ? 3u : f.band;
-  return clip * 4u + band;
+  return std::uint32_t{f.playing} * 4u + band;
 }
 
 std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
@@ -54,6 +54,10 @@ void fetch_lists(const CrowdFigure& f) {
 }
 
 }  // namespace
+
+std::uint16_t playing_clip(const animator::Animator& animator) {
+  return animator.track.playing ? animator.track.playing->clip : kNoClip;
+}
 
 float LooseGround::height_at(float x, float z) const {
   const float h = ground != nullptr ? ground->height_at(x, z) : reference;
@@ -102,6 +106,7 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   f.handle = handle;
   f.shown = shown;
   f.body = body;
+  f.playing = playing_clip(*f.animator);
   figures.push_back(std::move(f));
   if (clip_on) set_clip(handle, std::move(clip_on));
   return handle;
@@ -159,6 +164,7 @@ void Crowd::set_activity(const clip::ClipSet& set, std::uint32_t handle, std::ui
   a.activity = activity;
   a.track.choose(set.activity_set, activity, false, 0.0f);
   if (!had && a.track.playing) a.track.playing->time = hash(static_cast<std::int32_t>(a.seed), 0x8FF9EBC4u) * a.track.playing->end;
+  figure(handle).playing = playing_clip(a);
 }
 
 void Crowd::shift_origin(Vec3 delta) {
@@ -180,6 +186,8 @@ void Crowd::plan(Vec3 viewer, float dt) {
   due = 0;
   bool ordered = true;
   std::uint32_t previous_key = 0;
+  // Each figure's (key, position) pair is noted on the way, ready for the sort when the keys are out of order.
+  order.clear();
   for (std::size_t i = 0; i < figures.size(); ++i) {
     CrowdFigure& f = figures[i];
     const float d = length(f.move.position - viewer);
@@ -201,6 +209,7 @@ void Crowd::plan(Vec3 viewer, float dt) {
     const std::uint32_t key = sort_key(f);
     if (i > 0 && key < previous_key) ordered = false;
     previous_key = key;
+    order.push_back(std::uint64_t{key} << 32 | i);
   }
   const float far_share = static_cast<float>(band_counts[2]) / static_cast<float>(4 * far_mode);
   const float load = static_cast<float>(band_counts[0]) + static_cast<float>(band_counts[1]) * 0.5f + far_share;
@@ -217,8 +226,6 @@ void Crowd::plan(Vec3 viewer, float dt) {
   if (!ordered && figures.size() >= 2) {
     // A stable sort without a temporary buffer: (key, old position) pairs are unique, so any sort keeps ties
     // in order; the figures then follow the permutation cycle by cycle.
-    order.clear();
-    for (std::size_t i = 0; i < figures.size(); ++i) order.push_back(std::uint64_t{sort_key(figures[i])} << 32 | i);
     std::sort(order.begin(), order.end());
     for (std::size_t i = 0; i < order.size(); ++i) {
       if (static_cast<std::uint32_t>(order[i]) == i || (order[i] >> 63) != 0) continue;

@@ -36,6 +36,7 @@ namespace ov_anim::crowd {
 
 inline constexpr std::uint8_t kOutOfSight = 0xFF;
 inline constexpr std::uint32_t kFreeHandle = 0xFFFFFFFFu;
+inline constexpr std::uint16_t kNoClip = 0xFFFF;  // a sort key's clip when the main track plays none
 
 // This frame's input for one figure from its owner.
 struct CrowdMove {
@@ -85,6 +86,10 @@ struct CrowdFigure {
   std::uint8_t due = 0;
   std::uint8_t fresh = 0;  // stepped since it came into sight or got a new clip-on
   std::uint8_t band = kOutOfSight;
+  // The main track's playing clip (`kNoClip`: none) as of the last add, `Crowd::set_activity` or step, the
+  // only calls that change it: the plan sorts by it and so reads the records alone, in list order, rather than
+  // each figure's animator from wherever it lies in memory.
+  std::uint16_t playing = kNoClip;
 };
 
 // The same height everywhere (a figure on a floor).
@@ -150,6 +155,9 @@ struct Crowd {
 void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set);
 // The same with a given split (parts 0: everything on the caller's thread).
 void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set, SplitPlan split);
+
+// The main track's playing clip, `kNoClip` when it plays none.
+std::uint16_t playing_clip(const animator::Animator& animator);
 
 // One due figure's step, with `ground` the query its feet and lag use (none: the move's heights).
 void step_figure(CrowdFigure& figure, const GroundQuery* ground, const clip::ClipSet& set,

@@ -493,6 +493,7 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
 
   f.since = 0.0f;
   f.fresh = 1;
+  f.playing = playing_clip(a);
 
   if (f.body >= bodies.size()) ov_base::fatal("crowd body {} outside the bodies", f.body);
   skin_into(a, f.lean, f.grips, f.fit, bodies[f.body], f.palette);

@@ -116,6 +116,40 @@ TEST(CrowdPlan, TheSortKeepsHandlesPointingAtTheirFigures) {
   EXPECT_EQ(order, (std::vector<std::uint32_t>{4, 0, 1, 2, 3}));
 }
 
+// The plan sorts by the clip each figure's main track plays now: clips the steps pick (idle variants, talk),
+// activities set between frames and bands that change as the viewer walks by, frame after frame, against a
+// stable sort of the previous order keyed from the animators themselves.
+TEST(CrowdPlan, EveryPlanOrdersTheFiguresByTheClipTheyPlayNow) {
+  Crowd crowd = row_of(40, {-20, 0, 0}, {1, 0, 0});
+  for (std::uint32_t h = 0; h < 40; ++h) crowd.set_activity(people(), h, static_cast<std::uint16_t>(h % 5));
+  const auto key = [&](std::uint32_t h) {
+    const CrowdFigure& f = crowd.figure(h);
+    const auto& playing = f.animator->track.playing;
+    const std::uint32_t clip = playing ? playing->clip : 0xFFFFu;
+    return clip * 4u + (f.band == kOutOfSight ? 3u : f.band);
+  };
+  std::uint32_t moved = 0;
+  for (int t = 0; t < 240; ++t) {
+    if (t % 30 == 0) {
+      for (std::uint32_t h = 0; h < 40; ++h) {
+        crowd.set_activity(people(), h, static_cast<std::uint16_t>((h + static_cast<std::uint32_t>(t) / 30) % 5));
+      }
+    }
+    std::vector<std::uint32_t> before;
+    for (const CrowdFigure& f : crowd.figures) before.push_back(f.handle);
+    crowd.plan({-40.0f + 0.5f * static_cast<float>(t), 0, 30}, kFrame);
+    std::vector<std::uint32_t> expected = before;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+    std::vector<std::uint32_t> order;
+    for (const CrowdFigure& f : crowd.figures) order.push_back(f.handle);
+    ASSERT_EQ(order, expected) << "frame " << t;
+    moved += order != before ? 1 : 0;
+    run(crowd, nullptr, people(), {});
+  }
+  EXPECT_GT(moved, 20u);  // the order did change, often
+}
+
 TEST(Crowd, ARemovedHandleIsFreedAndReused) {
   Crowd crowd = row_of(1);
   crowd.remove(0);
