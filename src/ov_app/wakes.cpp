@@ -7,6 +7,7 @@
 #include <cmath>
 #include <compare>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -64,8 +65,8 @@ std::uint8_t band_of(std::uint64_t key, bool inside) {
 }
 
 // Every source's key and band, in one flat pass: no branch on the window, which guesses wrong as often as a
-// list mixes near and far sources. Two sources a step where SSE2 is at hand, with the same operations as the
-// scalar step below, which takes the last odd source.
+// list mixes near and far sources. Four sources a step where SSE2 is at hand, with the same operations as the
+// scalar step below, which takes the last one to three.
 void key_sources(std::span<const WakeSource> sources, const Window& window, std::array<double, 2> focus,
                  NearestScratch& scratch) {
   const std::size_t count = sources.size();
@@ -85,32 +86,41 @@ void key_sources(std::span<const WakeSource> sources, const Window& window, std:
   const __m128i none = _mm_set1_epi64x(static_cast<long long>(kNoDistance));
   const __m128i base = _mm_set1_epi16(static_cast<short>(kBandBase));
   const __m128i last_band = _mm_set1_epi16(kBands - 1), outside = _mm_set1_epi16(kOutside);
-  for (; k + 2 <= count; k += 2) {
-    const WakeSource& s0 = sources[k];
-    const WakeSource& s1 = sources[k + 1];
+  // Two sources' keys, and their window masks, as 64-bit lanes.
+  const auto pair = [&](const WakeSource& s0, const WakeSource& s1, __m128i& key, __m128i& in) {
     const __m128d a = _mm_loadu_pd(&s0.x), b = _mm_loadu_pd(&s1.x);  // x then z
     const __m128d x = _mm_unpacklo_pd(a, b), z = _mm_unpackhi_pd(a, b);
     const __m128d r = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&s0.radius), _mm_load_ss(&s1.radius)));
     const __m128d rx = _mm_sub_pd(x, vox), rz = _mm_sub_pd(z, voz);
     const __m128d below = _mm_sub_pd(zero, r), above = _mm_add_pd(r, vw);
-    const __m128d in = _mm_and_pd(_mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(r, zero), _mm_cmpgt_pd(rx, below)),
-                                             _mm_and_pd(_mm_cmpgt_pd(rz, below), _mm_cmplt_pd(rx, above))),
-                                  _mm_cmplt_pd(rz, above));
+    in = _mm_castpd_si128(_mm_and_pd(_mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(r, zero), _mm_cmpgt_pd(rx, below)),
+                                                _mm_and_pd(_mm_cmpgt_pd(rz, below), _mm_cmplt_pd(rx, above))),
+                                     _mm_cmplt_pd(rz, above)));
     const __m128d dx = _mm_sub_pd(x, fx), dz = _mm_sub_pd(z, fz);
     const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dz, dz));
     const __m128i nan = _mm_castpd_si128(_mm_cmpunord_pd(d2, d2));
-    const __m128i key = _mm_or_si128(_mm_and_si128(nan, none), _mm_andnot_si128(nan, _mm_castpd_si128(d2)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), key);
-    // The bands as 16-bit words, the two sources' in words 0 and 1: a key's top bits are at most those of
-    // +inf, 0x3FF8, so they and the window mask pack without saturating.
-    const __m128i top = _mm_shuffle_epi32(_mm_srli_epi64(key, kBandShift), _MM_SHUFFLE(2, 2, 2, 0));
-    const __m128i mask = _mm_shuffle_epi32(_mm_castpd_si128(in), _MM_SHUFFLE(2, 2, 2, 0));
+    key = _mm_or_si128(_mm_and_si128(nan, none), _mm_andnot_si128(nan, _mm_castpd_si128(d2)));
+  };
+  // The low 32 bits of each 64-bit lane of a and b, in that order.
+  const auto low_words = [](__m128i a, __m128i b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  for (; k + 4 <= count; k += 4) {
+    __m128i key0, in0, key1, in1;
+    pair(sources[k], sources[k + 1], key0, in0);
+    pair(sources[k + 2], sources[k + 3], key1, in1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), key0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k + 2), key1);
+    // The four bands as 16-bit words: a key's top bits are at most those of +inf, 0x3FF8, so they and the
+    // window masks pack without saturating.
+    const __m128i top = low_words(_mm_srli_epi64(key0, kBandShift), _mm_srli_epi64(key1, kBandShift));
+    const __m128i mask = low_words(in0, in1);
     const __m128i top16 = _mm_packs_epi32(top, top), mask16 = _mm_packs_epi32(mask, mask);
     const __m128i band = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(top16, base), _mm_setzero_si128()), last_band);
-    const __m128i chosen = _mm_or_si128(_mm_and_si128(mask16, band), _mm_andnot_si128(mask16, outside));
-    const auto words = static_cast<std::uint32_t>(_mm_cvtsi128_si32(chosen));
-    bands[k] = static_cast<std::uint8_t>(words & 0xFF);
-    bands[k + 1] = static_cast<std::uint8_t>((words >> 16) & 0xFF);
+    // A source outside takes band 160, above every band inside.
+    const __m128i chosen = _mm_max_epi16(band, _mm_andnot_si128(mask16, outside));
+    const auto four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(chosen, chosen)));
+    std::memcpy(bands + k, &four, sizeof four);
   }
 #endif
   for (; k < count; ++k) {
@@ -145,10 +155,11 @@ std::size_t count_up_to(std::span<const std::uint8_t> bands, std::size_t band) {
   return count;
 }
 
-// Lists the sources in bands up to `cut`, in list order, and counts them in `counts` by band; returns how
-// many.
+// Lists the sources in bands up to `cut`, in list order, and counts them by band, the 1st, 3rd, 5th ... taken
+// in `counts[0]` and the others in `counts[1]`: neighbours in a list are often in one band, and with one
+// table each count would wait for the one before. Returns how many.
 std::size_t take_up_to(std::span<const std::uint8_t> bands, std::size_t cut, std::uint32_t count,
-                       std::vector<std::uint32_t>& taken, std::array<std::uint32_t, kBands>& counts) {
+                       std::vector<std::uint32_t>& taken, std::array<std::array<std::uint32_t, kBands>, 2>& counts) {
   taken.resize(count);
   std::size_t m = 0;
 #if defined(__SSE2__)
@@ -158,15 +169,15 @@ std::size_t take_up_to(std::span<const std::uint8_t> bands, std::size_t cut, std
     auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
     for (; bits != 0; bits &= bits - 1) {
       const std::size_t k = p + static_cast<std::size_t>(std::countr_zero(bits));
+      ++counts[m & 1][bands[k]];
       taken[m++] = static_cast<std::uint32_t>(k);
-      ++counts[bands[k]];
     }
   }
 #else
   for (std::uint32_t k = 0; k < count; ++k) {
     if (bands[k] > cut) continue;
+    ++counts[m & 1][bands[k]];
     taken[m++] = k;
-    ++counts[bands[k]];
   }
 #endif
   return m;
@@ -329,30 +340,37 @@ std::size_t nearest_splats(std::span<const WakeSource> sources, const Window& wi
       cut = mid + 1;
     }
   }
-  // Those sources laid out band by band, each band in list order (a counting sort), then sorted on keys by
-  // insertion, which keeps list order among equal keys. Bands of a few sources each leave it little to do;
-  // a crowded one (many sources at nearly one distance) is chosen and sorted in full order instead.
-  std::array<std::uint32_t, kBands> start{};
+  // Those sources laid out band by band (a counting sort; a band holds those counted in the first table, then
+  // those in the second), then sorted by insertion in full order: key, then list place. Bands of a few
+  // sources each leave it little to do; a crowded one (many sources at nearly one distance) is chosen and
+  // sorted with the standard algorithms instead. Only the bands up to the cut are counted, so only they are
+  // cleared.
+  std::array<std::array<std::uint32_t, kBands>, 2> start;
+  std::fill_n(start[0].begin(), cut + 1, 0u);
+  std::fill_n(start[1].begin(), cut + 1, 0u);
   const std::size_t m = take_up_to(bands, cut, count, scratch.taken, start);
   std::uint32_t sum = 0;
-  for (std::size_t b = 0; b <= cut; ++b) sum += std::exchange(start[b], sum);
+  for (std::size_t b = 0; b <= cut; ++b) {
+    sum += std::exchange(start[0][b], sum);
+    sum += std::exchange(start[1][b], sum);
+  }
   scratch.slots.resize(m);
   Keyed* const slots = scratch.slots.data();
   for (std::size_t t = 0; t < m; ++t) {
     const std::uint32_t k = scratch.taken[t];
-    slots[start[bands[k]]++] = {scratch.keys[k], k};
+    slots[start[t & 1][bands[k]]++] = {scratch.keys[k], k};
   }
+  const auto in_full_order = [](const Keyed& a, const Keyed& b) {
+    return a.key < b.key || (a.key == b.key && a.index < b.index);
+  };
   if (m <= kSortedByInsertion) {
     for (std::size_t i = 1; i < m; ++i) {
       const Keyed e = slots[i];
       std::size_t j = i;
-      for (; j > 0 && e.key < slots[j - 1].key; --j) slots[j] = slots[j - 1];
+      for (; j > 0 && in_full_order(e, slots[j - 1]); --j) slots[j] = slots[j - 1];
       slots[j] = e;
     }
   } else {
-    const auto in_full_order = [](const Keyed& a, const Keyed& b) {
-      return a.key < b.key || (a.key == b.key && a.index < b.index);
-    };
     std::nth_element(slots, slots + n - 1, slots + m, in_full_order);
     std::sort(slots, slots + n, in_full_order);
   }
