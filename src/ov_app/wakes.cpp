@@ -40,8 +40,10 @@ constexpr std::uint64_t kBandBase = std::bit_cast<std::uint64_t>(0.0625) >> kBan
 constexpr std::size_t kBands = 160;
 constexpr std::uint8_t kOutside = kBands;
 constexpr std::uint64_t kNoDistance = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
-// Up to twice the splats sent, the sources up to the cut are sorted by insertion.
+// Up to twice the splats sent, the sources up to the cut are sorted by insertion; up to a quarter of them,
+// straight from list order, else laid out by band first.
 constexpr std::size_t kSortedByInsertion = 2 * kMostSplats;
+constexpr std::size_t kSortedAsTaken = kMostSplats / 4;
 static_assert(kBands <= 0xFF, "bands are bytes, 0xFF the padding");
 
 struct Keyed {
@@ -155,11 +157,9 @@ std::size_t count_up_to(std::span<const std::uint8_t> bands, std::size_t band) {
   return count;
 }
 
-// Lists the sources in bands up to `cut`, in list order, and counts them by band, the 1st, 3rd, 5th ... taken
-// in `counts[0]` and the others in `counts[1]`: neighbours in a list are often in one band, and with one
-// table each count would wait for the one before. Returns how many.
+// Lists the sources in bands up to `cut`, in list order; returns how many.
 std::size_t take_up_to(std::span<const std::uint8_t> bands, std::size_t cut, std::uint32_t count,
-                       std::vector<std::uint32_t>& taken, std::array<std::array<std::uint32_t, kBands>, 2>& counts) {
+                       std::vector<std::uint32_t>& taken) {
   taken.resize(count);
   std::size_t m = 0;
 #if defined(__SSE2__)
@@ -168,19 +168,41 @@ std::size_t take_up_to(std::span<const std::uint8_t> bands, std::size_t cut, std
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bands.data() + p));
     auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
     for (; bits != 0; bits &= bits - 1) {
-      const std::size_t k = p + static_cast<std::size_t>(std::countr_zero(bits));
-      ++counts[m & 1][bands[k]];
-      taken[m++] = static_cast<std::uint32_t>(k);
+      taken[m++] = static_cast<std::uint32_t>(p + static_cast<std::size_t>(std::countr_zero(bits)));
     }
   }
 #else
   for (std::uint32_t k = 0; k < count; ++k) {
-    if (bands[k] > cut) continue;
-    ++counts[m & 1][bands[k]];
-    taken[m++] = k;
+    if (bands[k] <= cut) taken[m++] = k;
   }
 #endif
   return m;
+}
+
+// The taken sources with their keys, laid out band by band (a counting sort over the bands they span). They
+// are counted in two tables by turns, each band holding those of the first table and then those of the
+// second: neighbours in a list are often in one band, and with one table each count would wait for the one
+// before.
+void lay_out_by_band(std::span<const std::uint8_t> bands, std::span<const std::uint64_t> keys,
+                     std::span<const std::uint32_t> taken, Keyed* slots) {
+  std::size_t lo = kBands, hi = 0;
+  for (const std::uint32_t k : taken) {
+    lo = std::min<std::size_t>(lo, bands[k]);
+    hi = std::max<std::size_t>(hi, bands[k]);
+  }
+  std::array<std::array<std::uint32_t, kBands>, 2> start;
+  std::fill(start[0].begin() + lo, start[0].begin() + hi + 1, 0u);
+  std::fill(start[1].begin() + lo, start[1].begin() + hi + 1, 0u);
+  for (std::size_t t = 0; t < taken.size(); ++t) ++start[t & 1][bands[taken[t]]];
+  std::uint32_t sum = 0;
+  for (std::size_t b = lo; b <= hi; ++b) {
+    sum += std::exchange(start[0][b], sum);
+    sum += std::exchange(start[1][b], sum);
+  }
+  for (std::size_t t = 0; t < taken.size(); ++t) {
+    const std::uint32_t k = taken[t];
+    slots[start[t & 1][bands[k]]++] = {keys[k], k};
+  }
 }
 
 // A source as the renderer reads it, relative to the window origin.
@@ -328,38 +350,33 @@ std::size_t nearest_splats(std::span<const WakeSource> sources, const Window& wi
   const std::uint32_t count = ov_base::narrow<std::uint32_t>(sources.size());
   key_sources(sources, window, focus, scratch);
   const std::span<const std::uint8_t> bands = scratch.bands;
-  const std::size_t n = std::min(count_up_to(bands, kBands - 1), kMostSplats);
+  const std::size_t inside = count_up_to(bands, kBands - 1);
+  const std::size_t n = std::min(inside, kMostSplats);
   if (n == 0) return 0;
   // The first band whose count up to it reaches n: every source in a lower band is sent, none in a higher.
-  std::size_t cut = 0;
-  for (std::size_t hi = kBands - 1; cut < hi;) {
-    const std::size_t mid = (cut + hi) / 2;
-    if (count_up_to(bands, mid) >= n) {
-      hi = mid;
-    } else {
-      cut = mid + 1;
+  std::size_t cut = kBands - 1;
+  if (n < inside) {
+    for (std::size_t lo = 0; lo < cut;) {
+      const std::size_t mid = (lo + cut) / 2;
+      if (count_up_to(bands, mid) >= n) {
+        cut = mid;
+      } else {
+        lo = mid + 1;
+      }
     }
   }
-  // Those sources laid out band by band (a counting sort; a band holds those counted in the first table, then
-  // those in the second), then sorted by insertion in full order: key, then list place. Bands of a few
-  // sources each leave it little to do; a crowded one (many sources at nearly one distance) is chosen and
-  // sorted with the standard algorithms instead. Only the bands up to the cut are counted, so only they are
-  // cleared.
-  std::array<std::array<std::uint32_t, kBands>, 2> start;
-  std::fill_n(start[0].begin(), cut + 1, 0u);
-  std::fill_n(start[1].begin(), cut + 1, 0u);
-  const std::size_t m = take_up_to(bands, cut, count, scratch.taken, start);
-  std::uint32_t sum = 0;
-  for (std::size_t b = 0; b <= cut; ++b) {
-    sum += std::exchange(start[0][b], sum);
-    sum += std::exchange(start[1][b], sum);
-  }
+  // The sources up to the cut, in list order: a few are sorted as they are, more laid out band by band first.
+  const std::size_t m = take_up_to(bands, cut, count, scratch.taken);
   scratch.slots.resize(m);
   Keyed* const slots = scratch.slots.data();
-  for (std::size_t t = 0; t < m; ++t) {
-    const std::uint32_t k = scratch.taken[t];
-    slots[start[t & 1][bands[k]]++] = {scratch.keys[k], k};
+  const std::uint32_t* const taken = scratch.taken.data();
+  if (m <= kSortedAsTaken) {
+    for (std::size_t t = 0; t < m; ++t) slots[t] = {scratch.keys[taken[t]], taken[t]};
+  } else {
+    lay_out_by_band(bands, scratch.keys, std::span(taken, m), slots);
   }
+  // Then sorted in full order, key and then list place: by insertion when the bands leave it little to do,
+  // else (a crowded band: many sources at nearly one distance) with the standard algorithms.
   const auto in_full_order = [](const Keyed& a, const Keyed& b) {
     return a.key < b.key || (a.key == b.key && a.index < b.index);
   };
