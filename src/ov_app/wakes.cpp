@@ -7,8 +7,14 @@
 #include <cmath>
 #include <compare>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace ov_app::wakes {
 namespace {
@@ -22,6 +28,205 @@ float smooth(float v) {
 }
 
 std::int64_t floor_div64(std::int64_t a) { return a >= 0 ? a / 64 : -((-(a + 1)) / 64) - 1; }
+
+// The choice of the nearest splats. A source's key is the bits of its square distance to the focus: a square
+// is never below zero, so its bits order as the distance does, and one made of a NaN goes last, as +inf. Its
+// band is a coarse cut of the key that keeps its order: the key's exponent and three bits below it, eight
+// bands to each doubling of the square distance, from 1/16 m² (band 0 holds all nearer) to 2^16 m² (band 159
+// all farther); a source whose disc does not reach into the window is in band 160. Counting bands finds the
+// band of the 64th nearest without comparing keys, so nothing is sorted but the few sources up to it.
+constexpr int kBandShift = 49;
+constexpr std::uint64_t kBandBase = std::bit_cast<std::uint64_t>(0.0625) >> kBandShift;
+constexpr std::size_t kBands = 160;
+constexpr std::uint8_t kOutside = kBands;
+constexpr std::uint64_t kNoDistance = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
+// Up to twice the splats sent, the sources up to the cut are sorted by insertion; up to a quarter of them,
+// straight from list order, else laid out by band first.
+constexpr std::size_t kSortedByInsertion = 2 * kMostSplats;
+constexpr std::size_t kSortedAsTaken = kMostSplats / 4;
+static_assert(kBands <= 0xFF, "bands are bytes, 0xFF the padding");
+
+struct Keyed {
+  std::uint64_t key;
+  std::uint64_t index;
+};
+
+// One thread's lists for the choice, kept between frames (resized, never freed), so that a frame allocates
+// nothing once they have grown.
+struct NearestScratch {
+  std::vector<std::uint64_t> keys;   // a key per source
+  std::vector<std::uint8_t> bands;   // a band per source, then 0xFF up to a multiple of 16
+  std::vector<std::uint32_t> taken;  // the sources up to the cut band, in list order
+  std::vector<Keyed> slots;          // the same, band by band, then sorted
+};
+
+std::uint8_t band_of(std::uint64_t key, bool inside) {
+  const std::uint64_t top = key >> kBandShift;
+  const std::uint64_t band = std::min<std::uint64_t>(top > kBandBase ? top - kBandBase : 0, kBands - 1);
+  return inside ? static_cast<std::uint8_t>(band) : kOutside;
+}
+
+// Every source's key and band, in one flat pass: no branch on the window, which guesses wrong as often as a
+// list mixes near and far sources. Four sources a step where SSE2 is at hand, with the same operations as the
+// scalar step below, which takes the last one to three.
+void key_sources(std::span<const WakeSource> sources, const Window& window, std::array<double, 2> focus,
+                 NearestScratch& scratch) {
+  const std::size_t count = sources.size();
+  const std::size_t padded = (count + 15) & ~std::size_t{15};
+  scratch.keys.resize(count);
+  scratch.bands.resize(padded);
+  std::uint64_t* const keys = scratch.keys.data();
+  std::uint8_t* const bands = scratch.bands.data();
+  std::fill(bands + count, bands + padded, std::uint8_t{0xFF});
+  const double ox = static_cast<double>(window.ox), oz = static_cast<double>(window.oz);
+  const double w = window.size;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128d vox = _mm_set1_pd(ox), voz = _mm_set1_pd(oz), vw = _mm_set1_pd(w);
+  const __m128d fx = _mm_set1_pd(focus[0]), fz = _mm_set1_pd(focus[1]);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128i none = _mm_set1_epi64x(static_cast<long long>(kNoDistance));
+  const __m128i base = _mm_set1_epi16(static_cast<short>(kBandBase));
+  const __m128i last_band = _mm_set1_epi16(kBands - 1), outside = _mm_set1_epi16(kOutside);
+  // Two sources' keys, and their window masks, as 64-bit lanes.
+  const auto pair = [&](const WakeSource& s0, const WakeSource& s1, __m128i& key, __m128i& in) {
+    const __m128d a = _mm_loadu_pd(&s0.x), b = _mm_loadu_pd(&s1.x);  // x then z
+    const __m128d x = _mm_unpacklo_pd(a, b), z = _mm_unpackhi_pd(a, b);
+    const __m128d r = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(&s0.radius), _mm_load_ss(&s1.radius)));
+    const __m128d rx = _mm_sub_pd(x, vox), rz = _mm_sub_pd(z, voz);
+    const __m128d below = _mm_sub_pd(zero, r), above = _mm_add_pd(r, vw);
+    in = _mm_castpd_si128(_mm_and_pd(_mm_and_pd(_mm_and_pd(_mm_cmpgt_pd(r, zero), _mm_cmpgt_pd(rx, below)),
+                                                _mm_and_pd(_mm_cmpgt_pd(rz, below), _mm_cmplt_pd(rx, above))),
+                                     _mm_cmplt_pd(rz, above)));
+    const __m128d dx = _mm_sub_pd(x, fx), dz = _mm_sub_pd(z, fz);
+    const __m128d d2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dz, dz));
+    const __m128i nan = _mm_castpd_si128(_mm_cmpunord_pd(d2, d2));
+    key = _mm_or_si128(_mm_and_si128(nan, none), _mm_andnot_si128(nan, _mm_castpd_si128(d2)));
+  };
+  // The low 32 bits of each 64-bit lane of a and b, in that order.
+  const auto low_words = [](__m128i a, __m128i b) {
+    return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+  };
+  for (; k + 4 <= count; k += 4) {
+    __m128i key0, in0, key1, in1;
+    pair(sources[k], sources[k + 1], key0, in0);
+    pair(sources[k + 2], sources[k + 3], key1, in1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k), key0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + k + 2), key1);
+    // The four bands as 16-bit words: a key's top bits are at most those of +inf, 0x3FF8, so they and the
+    // window masks pack without saturating.
+    const __m128i top = low_words(_mm_srli_epi64(key0, kBandShift), _mm_srli_epi64(key1, kBandShift));
+    const __m128i mask = low_words(in0, in1);
+    const __m128i top16 = _mm_packs_epi32(top, top), mask16 = _mm_packs_epi32(mask, mask);
+    const __m128i band = _mm_min_epi16(_mm_max_epi16(_mm_sub_epi16(top16, base), _mm_setzero_si128()), last_band);
+    // A source outside takes band 160, above every band inside.
+    const __m128i chosen = _mm_max_epi16(band, _mm_andnot_si128(mask16, outside));
+    const auto four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(chosen, chosen)));
+    std::memcpy(bands + k, &four, sizeof four);
+  }
+#endif
+  for (; k < count; ++k) {
+    const WakeSource& s = sources[k];
+    const double r = s.radius;
+    const double rx = s.x - ox, rz = s.z - oz;
+    const bool in = (r > 0.0) & (rx > -r) & (rz > -r) & (rx < r + w) & (rz < r + w);
+    const double dx = s.x - focus[0], dz = s.z - focus[1];
+    const double d2 = dx * dx + dz * dz;
+    keys[k] = std::isnan(d2) ? kNoDistance : std::bit_cast<std::uint64_t>(d2);
+    bands[k] = band_of(keys[k], in);
+  }
+}
+
+// How many sources lie in bands up to `band` (at most 159); `bands` is padded to a multiple of 16.
+std::size_t count_up_to(std::span<const std::uint8_t> bands, std::size_t band) {
+  std::size_t count = 0;
+#if defined(__SSE2__)
+  const __m128i cut = _mm_set1_epi8(static_cast<char>(band));
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i sums = _mm_setzero_si128();
+  for (std::size_t p = 0; p < bands.size(); p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bands.data() + p));
+    const __m128i up_to = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, cut), v), one);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(up_to, _mm_setzero_si128()));
+  }
+  count = static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+          static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+  for (const std::uint8_t b : bands) count += b <= band;
+#endif
+  return count;
+}
+
+// Lists the sources in bands up to `cut`, in list order; returns how many.
+std::size_t take_up_to(std::span<const std::uint8_t> bands, std::size_t cut, std::uint32_t count,
+                       std::vector<std::uint32_t>& taken) {
+  taken.resize(count);
+  std::size_t m = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi8(static_cast<char>(cut));
+  for (std::size_t p = 0; p < bands.size(); p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bands.data() + p));
+    auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+    for (; bits != 0; bits &= bits - 1) {
+      taken[m++] = static_cast<std::uint32_t>(p + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+  }
+#else
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (bands[k] <= cut) taken[m++] = k;
+  }
+#endif
+  return m;
+}
+
+// The taken sources with their keys, laid out band by band (a counting sort over the bands they span). They
+// are counted in two tables by turns, each band holding those of the first table and then those of the
+// second: neighbours in a list are often in one band, and with one table each count would wait for the one
+// before.
+void lay_out_by_band(std::span<const std::uint8_t> bands, std::span<const std::uint64_t> keys,
+                     std::span<const std::uint32_t> taken, Keyed* slots) {
+  std::size_t lo = kBands, hi = 0;
+  for (const std::uint32_t k : taken) {
+    lo = std::min<std::size_t>(lo, bands[k]);
+    hi = std::max<std::size_t>(hi, bands[k]);
+  }
+  std::array<std::array<std::uint32_t, kBands>, 2> start;
+  std::fill(start[0].begin() + lo, start[0].begin() + hi + 1, 0u);
+  std::fill(start[1].begin() + lo, start[1].begin() + hi + 1, 0u);
+  for (std::size_t t = 0; t < taken.size(); ++t) ++start[t & 1][bands[taken[t]]];
+  std::uint32_t sum = 0;
+  for (std::size_t b = lo; b <= hi; ++b) {
+    sum += std::exchange(start[0][b], sum);
+    sum += std::exchange(start[1][b], sum);
+  }
+  for (std::size_t t = 0; t < taken.size(); ++t) {
+    const std::uint32_t k = taken[t];
+    slots[start[t & 1][bands[k]]++] = {keys[k], k};
+  }
+}
+
+// A source as the renderer reads it, relative to the window origin.
+void write_splat(const WakeSource& s, double ox, double oz, Splat& out) {
+#if defined(__SSE2__)
+  // Two 16-byte stores: the place with radius and press, then the velocity with drag and foam.
+  static_assert(offsetof(WakeSource, z) == 8 && offsetof(WakeSource, vel) == 16 && offsetof(WakeSource, press) == 28 &&
+                offsetof(WakeSource, foam) == 36);
+  static_assert(offsetof(Splat, press) == 12 && offsetof(Splat, vel) == 16 && offsetof(Splat, foam) == 28);
+  const __m128 pos = _mm_cvtpd_ps(_mm_sub_pd(_mm_loadu_pd(&s.x), _mm_setr_pd(ox, oz)));
+  const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s.radius));
+  const __m128i vel = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.vel.data()));
+  const __m128i drag = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s.drag));
+  _mm_storeu_ps(out.pos.data(), _mm_movelh_ps(pos, _mm_castsi128_ps(pair)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out.vel.data()), _mm_unpacklo_epi64(vel, drag));
+#else
+  out = {.pos = {static_cast<float>(s.x - ox), static_cast<float>(s.z - oz)},
+         .radius = s.radius,
+         .press = s.press,
+         .vel = s.vel,
+         .drag = s.drag,
+         .foam = s.foam};
+#endif
+}
 
 }  // namespace
 
@@ -141,64 +346,53 @@ WakeSteps wake_steps(double accumulator, double dt) {
 
 std::size_t nearest_splats(std::span<const WakeSource> sources, const Window& window, std::array<double, 2> focus,
                            std::array<Splat, kMostSplats>& out) {
-  // A square distance is never below zero, so its bits order as the distance does; one made of a NaN focus
-  // goes last, as +inf.
-  struct Keyed {
-    std::uint64_t key;
-    std::uint64_t index;
-  };
-  constexpr std::uint64_t kLast = std::bit_cast<std::uint64_t>(std::numeric_limits<double>::infinity());
-  static thread_local std::vector<Keyed> keyed;
-  keyed.resize(sources.size());
-  const double ox = static_cast<double>(window.ox), oz = static_cast<double>(window.oz);
-  const double w = window.size;
-  // Every source is keyed into the next place and kept by counting it only when its disc reaches into the
-  // window: no branch on the window, which is most of this loop's cost when it guesses wrong.
-  std::size_t inside = 0;
-  for (std::size_t k = 0; k < sources.size(); ++k) {
-    const WakeSource& s = sources[k];
-    const double r = s.radius;
-    const double rx = s.x - ox, rz = s.z - oz;
-    const bool in = (r > 0.0) & (rx > -r) & (rz > -r) & (rx < r + w) & (rz < r + w);
-    const double dx = s.x - focus[0], dz = s.z - focus[1];
-    const double d2 = dx * dx + dz * dz;
-    keyed[inside] = {std::isnan(d2) ? kLast : std::bit_cast<std::uint64_t>(d2), k};
-    inside += static_cast<std::size_t>(in);
+  static thread_local NearestScratch scratch;
+  const std::uint32_t count = ov_base::narrow<std::uint32_t>(sources.size());
+  key_sources(sources, window, focus, scratch);
+  const std::span<const std::uint8_t> bands = scratch.bands;
+  const std::size_t inside = count_up_to(bands, kBands - 1);
+  const std::size_t n = std::min(inside, kMostSplats);
+  if (n == 0) return 0;
+  // The first band whose count up to it reaches n: every source in a lower band is sent, none in a higher.
+  std::size_t cut = kBands - 1;
+  if (n < inside) {
+    for (std::size_t lo = 0; lo < cut;) {
+      const std::size_t mid = (lo + cut) / 2;
+      if (count_up_to(bands, mid) >= n) {
+        cut = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
   }
-  // Nearest first, ties in gathering order. The choice and the sort compare keys alone (one branch a
-  // comparison, not three); the gathering order is then restored where it can matter: among equal keys
-  // inside the 64, and, when the 64th key has equals left outside, by choosing among all in full order.
-  const auto by_key = [](const Keyed& a, const Keyed& b) { return a.key < b.key; };
+  // The sources up to the cut, in list order: a few are sorted as they are, more laid out band by band first.
+  const std::size_t m = take_up_to(bands, cut, count, scratch.taken);
+  scratch.slots.resize(m);
+  Keyed* const slots = scratch.slots.data();
+  const std::uint32_t* const taken = scratch.taken.data();
+  if (m <= kSortedAsTaken) {
+    for (std::size_t t = 0; t < m; ++t) slots[t] = {scratch.keys[taken[t]], taken[t]};
+  } else {
+    lay_out_by_band(bands, scratch.keys, std::span(taken, m), slots);
+  }
+  // Then sorted in full order, key and then list place: by insertion when the bands leave it little to do,
+  // else (a crowded band: many sources at nearly one distance) with the standard algorithms.
   const auto in_full_order = [](const Keyed& a, const Keyed& b) {
     return a.key < b.key || (a.key == b.key && a.index < b.index);
   };
-  const std::size_t n = std::min(inside, kMostSplats);
-  const auto first = keyed.begin();
-  const auto last = first + static_cast<std::ptrdiff_t>(n);
-  const auto end = first + static_cast<std::ptrdiff_t>(inside);
-  if (n < inside) {
-    std::nth_element(first, last - 1, end, by_key);
-    const std::uint64_t cut = (last - 1)->key;
-    if (std::any_of(last, end, [cut](const Keyed& e) { return e.key == cut; })) {
-      std::nth_element(first, last - 1, end, in_full_order);
+  if (m <= kSortedByInsertion) {
+    for (std::size_t i = 1; i < m; ++i) {
+      const Keyed e = slots[i];
+      std::size_t j = i;
+      for (; j > 0 && in_full_order(e, slots[j - 1]); --j) slots[j] = slots[j - 1];
+      slots[j] = e;
     }
+  } else {
+    std::nth_element(slots, slots + n - 1, slots + m, in_full_order);
+    std::sort(slots, slots + n, in_full_order);
   }
-  std::sort(first, last, by_key);
-  for (auto run = first; run != last;) {
-    auto run_end = run + 1;
-    while (run_end != last && run_end->key == run->key) ++run_end;
-    if (run_end - run > 1) std::sort(run, run_end, [](const Keyed& a, const Keyed& b) { return a.index < b.index; });
-    run = run_end;
-  }
-  for (std::size_t k = 0; k < n; ++k) {
-    const WakeSource& s = sources[keyed[k].index];
-    out[k] = {.pos = {static_cast<float>(s.x - ox), static_cast<float>(s.z - oz)},
-              .radius = s.radius,
-              .press = s.press,
-              .vel = s.vel,
-              .drag = s.drag,
-              .foam = s.foam};
-  }
+  const double ox = static_cast<double>(window.ox), oz = static_cast<double>(window.oz);
+  for (std::size_t k = 0; k < n; ++k) write_splat(sources[slots[k].index], ox, oz, out[k]);
   return n;
 }
 

@@ -248,6 +248,74 @@ TEST(WakeSplats, TheNearestAreThoseOfAStableSortWithTiesAtTheCutAndInsideIt) {
   }
 }
 
+TEST(WakeSplats, CrowdsNearAndFarAndLongListsKeepTheStableSortOrder) {
+  // Scenes that crowd one distance band, reach past the nearest and farthest bands, or run long and odd, each
+  // held to the plain stable sort.
+  const double inf = std::numeric_limits<double>::infinity();
+  const auto ring = [](std::size_t count, double radius, std::array<double, 2> at) {
+    std::vector<WakeSource> list;
+    for (std::size_t k = 0; k < count; ++k) {
+      // Quarter turns repeat, so that most places have exact twins at the same distance.
+      const double a = 6.283185307179586 * static_cast<double>(k % 250) / 250.0;
+      list.push_back({.x = at[0] + radius * std::cos(a),
+                      .z = at[1] + radius * std::sin(a),
+                      .radius = 0.5f,
+                      .foam = static_cast<float>(k)});
+    }
+    return list;
+  };
+  const auto line = [](std::size_t count, double from, double step) {
+    std::vector<WakeSource> list;
+    for (std::size_t k = 0; k < count; ++k) {
+      list.push_back({.x = from + step * static_cast<double>(k),
+                      .z = 0.5 * step * static_cast<double>(k % 7),
+                      .radius = 0.5f,
+                      .foam = static_cast<float>(k)});
+    }
+    return list;
+  };
+  struct Case {
+    const char* name;
+    std::vector<WakeSource> sources;
+    Window window;
+    std::array<double, 2> focus;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a thousand on one ring", ring(1000, 10.0, {0.0, 0.0}), {-32, -32, 64.0f}, {0.0, 0.0}});
+  cases.push_back({"a thousand on a ring a hair wide", ring(1000, 7.0, {1e-9, 0.0}), {-32, -32, 64.0f}, {0.0, 0.0}});
+  {
+    std::vector<WakeSource> near = ring(300, 0.1, {0.0, 0.0});
+    const std::vector<WakeSource> more = line(90, -20.0, 0.45);
+    near.insert(near.begin() + 150, more.begin(), more.end());
+    cases.push_back({"a crowd within a quarter metre of the focus", near, {-32, -32, 64.0f}, {0.0, 0.0}});
+  }
+  cases.push_back(
+      {"hundreds of metres away in a wide window", line(301, 300.0, 2.5), {-1000, -1000, 2000.0f}, {0.0, 0.0}});
+  cases.push_back({"a long odd line", line(3001, -31.0, 0.021), {-32, -32, 64.0f}, {3.0, 0.2}});
+  cases.push_back({"the nearest last in an odd list", line(201, 31.0, -0.3), {-32, -32, 64.0f}, {-29.0, 0.0}});
+  cases.push_back({"few inside among many", line(500, -100.0, 0.4), {-32, -32, 64.0f}, {0.0, 0.0}});
+  {
+    std::vector<WakeSource> odd = line(130, -20.0, 0.3);
+    odd[3].x = inf;
+    odd[70].radius = std::numeric_limits<float>::infinity();
+    odd[71].z = -inf;
+    odd[128].radius = std::numeric_limits<float>::infinity();
+    odd[129].radius = std::numeric_limits<float>::infinity();
+    cases.push_back({"infinite places and radii", odd, {-32, -32, 64.0f}, {0.0, 0.0}});
+    cases.push_back({"an infinite focus", odd, {-32, -32, 64.0f}, {inf, 0.0}});
+  }
+  for (std::size_t count : {63u, 64u, 65u, 66u}) {
+    std::vector<WakeSource> tied = ring(count, 5.0, {0.0, 0.0});
+    cases.push_back({"all at one distance", tied, {-32, -32, 64.0f}, {0.0, 0.0}});
+  }
+  for (const Case& c : cases) {
+    std::array<Splat, kMostSplats> out{};
+    const std::vector<Splat> want = nearest_by_stable_sort(c.sources, c.window, c.focus);
+    ASSERT_EQ(nearest_splats(c.sources, c.window, c.focus, out), want.size()) << c.name;
+    for (std::size_t k = 0; k < want.size(); ++k) ASSERT_EQ(out[k], want[k]) << c.name << ", splat " << k;
+  }
+}
+
 TEST(WakeWindow, DeadZoneAndLattice) {
   const float w = 64.0f;
   EXPECT_EQ(place_window(std::nullopt, 0.0, 0.0, w), (std::array<std::int64_t, 2>{-32, -32}));
