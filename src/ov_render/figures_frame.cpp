@@ -453,6 +453,53 @@ void gather_draws(FigureFrame& frame) {
   std::swap(frame.gpu_before, b.spare_before);
 }
 
+// Figures are placed a block at a time before they are planned: each one's centre and its distance from the eye
+// over its scale. The square root and quotient of one figure's distance took longer than the rest of its planning
+// could hide; a block's are taken four at a time, each rounded as one figure's alone.
+constexpr std::size_t kPlacedBlock = 8;
+
+// Left unwritten where it is made (its lanes are each written before they are read): zeroing it for every block
+// took about 6 % of planning.
+struct PlacedBlock {
+  std::array<const SheetShape*, kPlacedBlock> sheets;  // null: not loaded (not planned)
+  std::array<std::array<float, 4>, kPlacedBlock> centres;
+  std::array<float, kPlacedBlock> distances;
+  // The centres' components and the scales by lane, for `measure`.
+  std::array<float, kPlacedBlock> x, y, z, scale;
+
+  void add(std::size_t slot, const FigureInstance& f, const SheetShape* sheet) {
+    sheets[slot] = sheet;
+    centres[slot] = sheet != nullptr ? place_point(f.transform, sheet->centre) : std::array<float, 4>{};
+    x[slot] = centres[slot][0];
+    y[slot] = centres[slot][1];
+    z[slot] = centres[slot][2];
+    scale[slot] = f.scale;
+  }
+
+  // Each distance: |centre − eye| / max(scale, 0.0001), the squares summed x, y, z in that order. Lanes from
+  // `count` on measure zeros.
+  void measure(std::size_t count, const std::array<float, 3>& eye) {
+    for (std::size_t j = count; j < kPlacedBlock; ++j) x[j] = y[j] = z[j] = scale[j] = 0.0f;
+#if defined(__SSE2__)
+    for (std::size_t j = 0; j < kPlacedBlock; j += 4) {
+      const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&x[j]), _mm_set1_ps(eye[0]));
+      const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&y[j]), _mm_set1_ps(eye[1]));
+      const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&z[j]), _mm_set1_ps(eye[2]));
+      const __m128 length =
+          _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+      // max(0.0001, s) keeps s when s is not a number, as std::max(s, 0.0001) does.
+      const __m128 over = _mm_max_ps(_mm_set1_ps(0.0001f), _mm_loadu_ps(&scale[j]));
+      _mm_storeu_ps(&distances[j], _mm_div_ps(length, over));
+    }
+#else
+    for (std::size_t j = 0; j < kPlacedBlock; ++j) {
+      const float dx = x[j] - eye[0], dy = y[j] - eye[1], dz = z[j] - eye[2];
+      distances[j] = std::sqrt(dx * dx + dy * dy + dz * dz) / std::max(scale[j], 0.0001f);
+    }
+#endif
+  }
+};
+
 }  // namespace
 
 std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
@@ -488,96 +535,105 @@ std::uint64_t plan_figures(FigureFrame& frame, const PlanView& view) {
   std::uint32_t sheet_id = 0;
   bool sheet_known = false;
   const std::vector<MotionEntry>& before_rows = frame.motion_rows_before;
-  for (std::size_t index = 0; index < frame.instances.size(); ++index) {
-    const FigureInstance& f = frame.instances[index];
-    const std::uint64_t key = figure_key(f.parts, f.motion_key, f.sheet);
-    const MotionEntry* here = index < before_rows.size() ? &before_rows[index] : nullptr;
-    if (in_order) {
-      const bool held = (held_mask & top_bit(key)) != 0 &&
-                        std::find(frame.held_keys.begin(), frame.held_keys.end(), key) != frame.held_keys.end();
-      if (here == nullptr || here->key != key || held) {
-        in_order = false;
-        count_occurrences(frame, index);
+  for (std::size_t block = 0; block < frame.instances.size(); block += kPlacedBlock) {
+    const std::size_t block_end = std::min(frame.instances.size(), block + kPlacedBlock);
+    PlacedBlock placed;
+    for (std::size_t index = block; index < block_end; ++index) {
+      const FigureInstance& f = frame.instances[index];
+      if (!sheet_known || f.sheet != sheet_id) {
+        const auto found = frame.sheets.find(f.sheet);
+        sheet_of = found != frame.sheets.end() ? &found->second : nullptr;
+        sheet_id = f.sheet;
+        sheet_known = true;
       }
+      placed.add(index - block, f, sheet_of);
     }
-    const std::uint32_t n = in_order ? here->rank : frame.occurrences[key]++;
-    const std::uint64_t identity = identity_of(key, n);
-    const std::array<float, 12> rows = rows_of(f.transform);
-    frame.motion_rows_now.push_back({rows, f.bone_start, n, key});
-    if (!sheet_known || f.sheet != sheet_id) {
-      const auto found = frame.sheets.find(f.sheet);
-      sheet_of = found != frame.sheets.end() ? &found->second : nullptr;
-      sheet_id = f.sheet;
-      sheet_known = true;
-    }
-    if (sheet_of == nullptr) continue;
-    const SheetShape& sheet = *sheet_of;
-    const std::array<float, 4> c = place_point(f.transform, sheet.centre);
-    const float dx = c[0] - view.eye[0], dy = c[1] - view.eye[1], dz = c[2] - view.eye[2];
-    const float d = std::sqrt(dx * dx + dy * dy + dz * dz) / std::max(f.scale, 0.0001f);
-    if (!(d <= sheet.draw_distance)) continue;
-    const float r = f.scale * sheet.radius;
-    const bool main = f.shadow_only == 0 && !planes.outside(c, r);
-    // A caster too small for two texels of the near cascade would only flicker there.
-    const bool caster = gather && r >= 2.0f * view.shadow_unit && !shadow_planes.outside(c, r);
-    if (!main && !caster) continue;
-    if (main) visible += 1;
-    const LevelChoice level = level_at(sheet.distances, sheet.draw_distance, d);
-    const bool settled = level.t >= 1.0f || level.a == level.b;
-    // The caster's level: the one that dominates the cross-fade.
-    const std::uint32_t dominant = level.t >= 0.5f ? level.b : level.a;
+    placed.measure(block_end - block, view.eye);
+    for (std::size_t index = block; index < block_end; ++index) {
+      const FigureInstance& f = frame.instances[index];
+      const std::uint64_t key = figure_key(f.parts, f.motion_key, f.sheet);
+      const MotionEntry* here = index < before_rows.size() ? &before_rows[index] : nullptr;
+      if (in_order) {
+        const bool held = (held_mask & top_bit(key)) != 0 &&
+                          std::find(frame.held_keys.begin(), frame.held_keys.end(), key) != frame.held_keys.end();
+        if (here == nullptr || here->key != key || held) {
+          in_order = false;
+          count_occurrences(frame, index);
+        }
+      }
+      const std::uint32_t n = in_order ? here->rank : frame.occurrences[key]++;
+      const std::uint64_t identity = identity_of(key, n);
+      const std::array<float, 12> rows = rows_of(f.transform);
+      frame.motion_rows_now.push_back({rows, f.bone_start, n, key});
+      const std::size_t slot = index - block;
+      if (placed.sheets[slot] == nullptr) continue;
+      const SheetShape& sheet = *placed.sheets[slot];
+      const std::array<float, 4>& c = placed.centres[slot];
+      const float d = placed.distances[slot];
+      if (!(d <= sheet.draw_distance)) continue;
+      const float r = f.scale * sheet.radius;
+      const bool main = f.shadow_only == 0 && !planes.outside(c, r);
+      // A caster too small for two texels of the near cascade would only flicker there.
+      const bool caster = gather && r >= 2.0f * view.shadow_unit && !shadow_planes.outside(c, r);
+      if (!main && !caster) continue;
+      if (main) visible += 1;
+      const LevelChoice level = level_at(sheet.distances, sheet.draw_distance, d);
+      const bool settled = level.t >= 1.0f || level.a == level.b;
+      // The caster's level: the one that dominates the cross-fade.
+      const std::uint32_t dominant = level.t >= 0.5f ? level.b : level.a;
 
-    GpuFigure now;
-    now.rows = rows;
-    now.bone_start = static_cast<std::uint32_t>(f.bone_start);
-    now.look_start = f.look_start;
-    now.look_word = f.look_word;
-    GpuBefore before;
-    const MotionEntry* seen =
-        here != nullptr && identity_of(*here) == identity ? here : seen_before(frame, indexed, identity);
-    if (seen != nullptr) {
-      before.rows = rows_moved(seen->rows, shift);
-      before.bone_start = static_cast<std::uint32_t>(seen->bone_start);
-    } else {
-      before.rows = now.rows;
-      before.bone_start = kPaletteSame;
-    }
-    const auto levels = static_cast<std::uint32_t>(sheet.distances.size());
-    const std::uint32_t motion_bits = f.motion_key & 0xFFFFFFu;
-    const auto add = [&](std::uint32_t primitive, float fade) __attribute__((always_inline)) {
-      main_batch.add(frame, {0, f.sheet, primitive}, now, motion_bits + fade_bits(fade), before);
-    };
-    // A shadow is drawn whole (no fade) and has no motion of its own.
-    GpuBefore still;
-    if (caster) {
-      still.rows = now.rows;
-      still.bone_start = kPaletteSame;
-    }
-    const auto cast = [&](std::uint32_t primitive) __attribute__((always_inline)) {
-      cast_batch.add(frame, {1, f.sheet, primitive}, now, motion_bits, still);
-    };
-    const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
-    const std::uint64_t shown = part_count < 64 ? f.parts & ((std::uint64_t{1} << part_count) - 1) : f.parts;
-    for (std::uint64_t bits = shown; bits != 0; bits &= bits - 1) {
-      const std::vector<std::uint32_t>& list = sheet.parts[static_cast<std::size_t>(std::countr_zero(bits))];
-      if (list.empty()) continue;
-      const std::size_t last = list.size() - 1;
-      if (caster && dominant <= levels) cast(list[std::min<std::size_t>(last, dominant + 1)]);
-      if (!main) continue;
-      const auto primitive_at = [&](std::uint32_t l) -> std::optional<std::uint32_t> {
-        if (l > levels) return std::nullopt;
-        return list[std::min<std::size_t>(last, l)];
-      };
-      const std::optional<std::uint32_t> a = primitive_at(level.b);
-      const std::optional<std::uint32_t> b = primitive_at(level.a);
-      const bool draw_a = a && (level.t > 0.0f || level.a == level.b);
-      const bool draw_b = b && !settled;
-      if (settled || (draw_a && draw_b && *a == *b)) {
-        if (draw_a) add(*a, 0.0f);
-        continue;
+      GpuFigure now;
+      now.rows = rows;
+      now.bone_start = static_cast<std::uint32_t>(f.bone_start);
+      now.look_start = f.look_start;
+      now.look_word = f.look_word;
+      GpuBefore before;
+      const MotionEntry* seen =
+          here != nullptr && identity_of(*here) == identity ? here : seen_before(frame, indexed, identity);
+      if (seen != nullptr) {
+        before.rows = rows_moved(seen->rows, shift);
+        before.bone_start = static_cast<std::uint32_t>(seen->bone_start);
+      } else {
+        before.rows = now.rows;
+        before.bone_start = kPaletteSame;
       }
-      if (draw_a) add(*a, level.t);
-      if (draw_b) add(*b, level.t > 0.0f ? -level.t : 0.0f);
+      const auto levels = static_cast<std::uint32_t>(sheet.distances.size());
+      const std::uint32_t motion_bits = f.motion_key & 0xFFFFFFu;
+      const auto add = [&](std::uint32_t primitive, float fade) __attribute__((always_inline)) {
+        main_batch.add(frame, {0, f.sheet, primitive}, now, motion_bits + fade_bits(fade), before);
+      };
+      // A shadow is drawn whole (no fade) and has no motion of its own.
+      GpuBefore still;
+      if (caster) {
+        still.rows = now.rows;
+        still.bone_start = kPaletteSame;
+      }
+      const auto cast = [&](std::uint32_t primitive) __attribute__((always_inline)) {
+        cast_batch.add(frame, {1, f.sheet, primitive}, now, motion_bits, still);
+      };
+      const std::size_t part_count = std::min<std::size_t>(sheet.parts.size(), 64);
+      const std::uint64_t shown = part_count < 64 ? f.parts & ((std::uint64_t{1} << part_count) - 1) : f.parts;
+      for (std::uint64_t bits = shown; bits != 0; bits &= bits - 1) {
+        const std::vector<std::uint32_t>& list = sheet.parts[static_cast<std::size_t>(std::countr_zero(bits))];
+        if (list.empty()) continue;
+        const std::size_t last = list.size() - 1;
+        if (caster && dominant <= levels) cast(list[std::min<std::size_t>(last, dominant + 1)]);
+        if (!main) continue;
+        const auto primitive_at = [&](std::uint32_t l) -> std::optional<std::uint32_t> {
+          if (l > levels) return std::nullopt;
+          return list[std::min<std::size_t>(last, l)];
+        };
+        const std::optional<std::uint32_t> a = primitive_at(level.b);
+        const std::optional<std::uint32_t> b = primitive_at(level.a);
+        const bool draw_a = a && (level.t > 0.0f || level.a == level.b);
+        const bool draw_b = b && !settled;
+        if (settled || (draw_a && draw_b && *a == *b)) {
+          if (draw_a) add(*a, 0.0f);
+          continue;
+        }
+        if (draw_a) add(*a, level.t);
+        if (draw_b) add(*b, level.t > 0.0f ? -level.t : 0.0f);
+      }
     }
   }
 

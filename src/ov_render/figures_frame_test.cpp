@@ -608,6 +608,57 @@ TEST(FigureFrame, ACrowdThatChangesItsOrderKeepsItsBytes) {
 
 // A crowd's first frame grows its lists geometrically; once they have grown, a frame of the same crowd pushes
 // and plans without allocating.
+// Figures are planned a few at a time: a figure's records must not depend on its neighbours or on where the
+// crowd's count ends. Crowds of 1 to 19 rigid figures over every band and both sides of the draw distance,
+// their sheets alternating with one not loaded and one of no scale among them, leave the same records (in any
+// order) and visible count as their figures planned each alone.
+TEST(FigureFrame, AFiguresRecordsDoNotDependOnItsNeighbours) {
+  const auto sheets = [](FigureFrame& frame) {
+    frame.sheets[1] = one_part_sheet(0, {22.0f, 40.0f}, 3);
+    frame.sheets[2] = one_part_sheet(0, {}, 2);
+  };
+  const PlanView view = with_shadow_box(view_along_minus_z(), 0.03f);
+  const auto place = [](std::uint32_t i) {
+    Columns at = kPlace;
+    const float fi = static_cast<float>(i);
+    at[3] = {std::fmod(fi * 1.37f, 16.0f) - 8.0f, 0.0f, -2.0f - fi * 9.3f, 1.0f};
+    if (i % 6 == 4) at[0] = {0.5f, 0, 0, 0};
+    if (i == 11) at = {Row{}, Row{}, Row{}, at[3]};  // no scale: as far as a figure can be
+    return at;
+  };
+  const auto sheet_of = [](std::uint32_t i) { return std::array<std::uint32_t, 3>{1, 9, 2}[i % 3]; };
+  const auto bytes = [](const FigureFrame& frame) {
+    std::vector<std::array<unsigned char, 128>> out;
+    for (std::size_t k = 0; k < frame.gpu_now.size(); ++k) {
+      std::array<unsigned char, 128> b;
+      std::memcpy(b.data(), &frame.gpu_now[k], 64);
+      std::memcpy(b.data() + 64, &frame.gpu_before[k], 64);
+      out.push_back(b);
+    }
+    return out;
+  };
+  for (std::uint32_t count = 1; count <= 19; ++count) {
+    std::vector<std::array<unsigned char, 128>> alone;
+    std::uint64_t visible_alone = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      FigureFrame single;
+      sheets(single);
+      push_figure(single, sheet_of(i), 1, place(i), {}, nullptr, i);
+      visible_alone += plan_figures(single, view);
+      const auto records = bytes(single);
+      alone.insert(alone.end(), records.begin(), records.end());
+    }
+    FigureFrame crowd;
+    sheets(crowd);
+    for (std::uint32_t i = 0; i < count; ++i) push_figure(crowd, sheet_of(i), 1, place(i), {}, nullptr, i);
+    EXPECT_EQ(plan_figures(crowd, view), visible_alone) << count << " figures";
+    std::vector<std::array<unsigned char, 128>> together = bytes(crowd);
+    std::sort(alone.begin(), alone.end());
+    std::sort(together.begin(), together.end());
+    EXPECT_EQ(together, alone) << count << " figures";
+  }
+}
+
 TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {
   FigureFrame frame;
   frame.sheets[1] = one_part_sheet(4, {22.0f, 40.0f}, 3);
