@@ -3,14 +3,19 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/overlay/atlas.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ov_app::ui::screens::map::draw {
 
@@ -77,9 +82,134 @@ void icon(overlay::QuadList& list, float s, float cx, float cy, std::uint32_t n,
   picture(list, snapped(s, cx - 9, cy - 9, 18, 18), icon_rect(n), 1, tint);
 }
 
+// The texts and rings the last map drawings on this thread laid out, in the order they drew them, with the
+// quads each pushed. A map drawn again over the same places at the same scale lays out the same glyphs and
+// dots again, so a piece whose inputs are all as they were copies its quads instead (a block copy of plain
+// records). A piece is kept once two drawings in a row laid it out alike: a map that moves changes every
+// piece every frame, and copying pieces it will not see again would only add to its cost.
+//
+// A piece's key holds everything its drawing reads but the atlas and the text (kept beside it): for a text
+// the scales, its place, size, colour and style, for a ring the scale, its centre, radius, seed and colour,
+// and for both the clip; floats by their bits, since -0 and 0 can place a quad on other bytes and a NaN must
+// equal itself. The atlas must be the carried one, which never changes once parsed: a caller's own tables
+// could be changed in place under the same address, so a drawing on them lays out every piece, as does a
+// drawing while a recording is on (it must see every text call).
+class DrawMemo {
+ public:
+  using Key = std::array<std::uint32_t, 16>;
+
+  static Key text_key(const ov_app::ui::draw::UiDrawCtx& ctx, float x, float y, float size, std::uint32_t colour,
+                      const overlay::TextStyle& style) {
+    const std::array<float, 4>& clip = ctx.overlay.clip;
+    return {kText,
+            bits(ctx.pixel_scale),
+            bits(ctx.text_scale),
+            bits(x),
+            bits(y),
+            bits(size),
+            colour,
+            bits(style.outline_width),
+            style.outline_color,
+            bits(style.shadow_offset),
+            style.shadow_color,
+            style.font,
+            bits(clip[0]),
+            bits(clip[1]),
+            bits(clip[2]),
+            bits(clip[3])};
+  }
+  static Key ring_key(const overlay::QuadList& list, float s, float cx, float cy, float radius, std::uint32_t seed,
+                      std::uint32_t colour) {
+    const std::array<float, 4>& clip = list.clip;
+    return {kRing,  bits(s),       bits(cx),      bits(cy),      bits(radius), seed,
+            colour, bits(clip[0]), bits(clip[1]), bits(clip[2]), bits(clip[3])};
+  }
+
+  // Starts a drawing: its first piece is compared with the last drawing's first.
+  void begin() { next_ = 0; }
+  // Forgets the pieces past the last one of the drawing that ends.
+  void end() {
+    forget_kept_from(next_);
+    entries_.resize(next_);
+  }
+  void clear() {
+    next_ = 0;
+    end();
+  }
+
+  // The piece `draw` lays out onto `out` (returning its advance) under `key` and `text`: its quads copied
+  // and its advance given back when it is kept, else `draw` run.
+  template <class Draw>
+  float piece(std::vector<overlay::OverlayQuad>& out, const Key& key, std::string_view text, Draw&& draw) {
+    const std::size_t i = next_++;
+    if (i < entries_.size() && same(entries_[i], key, text)) {
+      Entry& e = entries_[i];
+      if (i < kept_) {
+        const auto from = quads_.begin() + static_cast<std::ptrdiff_t>(e.first);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(e.count));
+        return e.advance;
+      }
+      const std::size_t before = out.size();
+      e.advance = draw();
+      if (i == kept_) {  // the kept pieces stay one run, in drawing order
+        e.first = quads_.size();
+        e.count = out.size() - before;
+        quads_.insert(quads_.end(), out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+        ++kept_;
+      }
+      return e.advance;
+    }
+    // Not as the last drawing had it: drawn, and noted for the next drawing to compare.
+    forget_kept_from(i);
+    if (i == entries_.size()) entries_.emplace_back();
+    entries_[i].key = key;
+    entries_[i].text.assign(text);
+    return draw();
+  }
+
+ private:
+  static constexpr std::uint32_t kText = 1, kRing = 2;
+
+  struct Entry {
+    Key key{};
+    std::string text;                  // the text's bytes; empty for a ring
+    std::size_t first = 0, count = 0;  // in `quads_`, once kept
+    float advance = 0;                 // pixels, once drawn
+  };
+
+  static std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+  // Compared word by word and byte by byte: the pieces are many and their texts short, where a call to the
+  // library's comparison costs more than the comparing.
+  static bool same(const Entry& e, const Key& key, std::string_view text) {
+    std::uint32_t differ = 0;
+    for (std::size_t k = 0; k < key.size(); ++k) differ |= e.key[k] ^ key[k];
+    if (differ != 0 || e.text.size() != text.size()) return false;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (e.text[k] != text[k]) return false;
+    }
+    return true;
+  }
+
+  // Entries from `n` on are no longer kept (their keys stay, for the next drawing to compare).
+  void forget_kept_from(std::size_t n) {
+    if (n >= kept_) return;
+    quads_.resize(entries_[n].first);
+    kept_ = n;
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<overlay::OverlayQuad> quads_;  // the kept entries' quads, one after another
+  std::size_t kept_ = 0;                     // entries below this have their quads in `quads_`
+  std::size_t next_ = 0;                     // the entry the drawing's next piece is compared with
+};
+
+// This thread's: each thread's drawings compare with its own last one, and need no lock.
+thread_local DrawMemo t_memo;
+
 struct Texts {
   ov_app::ui::draw::UiDrawCtx ctx;
   float s;
+  DrawMemo* memo = nullptr;  // none: every text and ring laid out
   float space = 0;  // the width of " " at the marked labels' size, measured once a drawing
 
   // A map text's style: its outline `outline` units wide (pixels times the scale: `draw_text_at` scales it).
@@ -96,7 +226,9 @@ struct Texts {
   }
   // The same on a baseline found before, for the pieces of one line.
   float on(float x, float base, float size, std::uint32_t colour, const overlay::TextStyle& st, std::string_view text) {
-    return ov_app::ui::draw::draw_text_at(ctx, x, base, size, colour, st, text) / s;
+    const auto draw = [&] { return ov_app::ui::draw::draw_text_at(ctx, x, base, size, colour, st, text); };
+    if (memo == nullptr) return draw() / s;
+    return memo->piece(ctx.overlay.quads, DrawMemo::text_key(ctx, x, base, size, colour, st), text, draw) / s;
   }
   float centred(float x, float top, float line, float size, std::uint32_t colour, const overlay::TextStyle& st,
                 std::string_view text) {
@@ -185,6 +317,8 @@ std::optional<std::uint32_t> icon_of(std::string_view kind) {
   }
   return std::nullopt;
 }
+
+void forget_laid_out_pieces() { t_memo.clear(); }
 
 void sketch_ring(overlay::QuadList& list, float s, float cx, float cy, float radius, std::uint32_t seed,
                  std::uint32_t colour) {
@@ -300,7 +434,23 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     return;
   }
   Texts texts{{.text_scale = map.text_scale, .font = map.font, .overlay = list, .pixel_scale = s}, s};
+  if (&list.atlas_tables() == &overlay::atlas() && !ov_app::ui::draw::recording()) {
+    texts.memo = &t_memo;
+    texts.memo->begin();
+  }
   texts.space = texts.width(14, " ");
+
+  const auto ring = [&](float cx, float cy, float radius, std::uint32_t seed, std::uint32_t colour) {
+    const auto draw = [&] {
+      sketch_ring(list, s, cx, cy, radius, seed, colour);
+      return 0.0f;
+    };
+    if (texts.memo == nullptr) {
+      draw();
+    } else {
+      texts.memo->piece(list.quads, DrawMemo::ring_key(list, s, cx, cy, radius, seed, colour), {}, draw);
+    }
+  };
 
   const float heard_mark = texts.width(14, "?");
   for (const std::uint32_t n : map.model.rumoured) {
@@ -309,7 +459,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     const auto p = at(circle.x, circle.z);
     const float r = std::max(static_cast<float>(circle.radius * map.zoom), 10.0f);
     if (!overlaps_area(map, p[0], p[1], r)) continue;
-    sketch_ring(list, s, p[0], p[1], r, n, rgba(0x782814D9));
+    ring(p[0], p[1], r, n, rgba(0x782814D9));
     marked_label(texts, p[0], p[1], rgba(0xFFE6A8FF), "?", heard_mark, map.places[n].name);
   }
 
@@ -329,10 +479,10 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     }
     const auto p = at(x, z);
     const float r = std::max(static_cast<float>(radius * map.zoom), 12.0f);
-    const std::uint32_t ring = done ? rgba(0x286E28E6) : posting.bounty ? rgba(0x961E14E6) : rgba(0x1E3C82E6);
+    const std::uint32_t ring_colour = done ? rgba(0x286E28E6) : posting.bounty ? rgba(0x961E14E6) : rgba(0x1E3C82E6);
     const std::uint32_t label = done ? rgba(0xC8F0B0FF) : posting.bounty ? rgba(0xFFC0A8FF) : rgba(0xC8D8FFFF);
     if (!overlaps_area(map, p[0], p[1], r)) continue;
-    sketch_ring(list, s, p[0], p[1], r, posting.id % 997, ring);
+    ring(p[0], p[1], r, posting.id % 997, ring_colour);
     marked_label(texts, p[0], p[1] - r - 8, label, "!", posting_mark, posting.title);
   }
 
@@ -448,6 +598,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
   texts.centred(mx, my - 14 - 16.8f, 16.8f, 14, kInk, texts.style(1.2f, kHalo), "N");
 
   scale_bar(map, list, texts, s);
+  if (texts.memo != nullptr) texts.memo->end();
   list.clip = old_clip;
   draw_side(map, list, s);
 }
