@@ -44,14 +44,16 @@ struct Rect {
   float x, y, w, h;
 };
 
-// A rectangle in units to pixels by the snapping rule.
-inline Rect snapped(float s, float x, float y, float w, float h) {
+// A rectangle in units to pixels by the snapping rule. Always inlined, as `push` is: the map calls both for
+// every icon and box, and whether the compiler inlines them on its own turns on how large `draw_map` grows.
+[[gnu::always_inline]] inline Rect snapped(float s, float x, float y, float w, float h) {
   const float x0 = nearest(x * s), y0 = nearest(y * s), x1 = nearest((x + w) * s), y1 = nearest((y + h) * s);
   return {x0, y0, std::max(x1 - x0, 1.0f), std::max(y1 - y0, 1.0f)};
 }
 
-void push(overlay::QuadList& list, overlay::QuadKind kind, const Rect& r, std::uint32_t fill, std::uint32_t edge,
-          float border, std::array<float, 4> uv = {}, std::uint32_t layer = 0) {
+[[gnu::always_inline]] inline void push(overlay::QuadList& list, overlay::QuadKind kind, const Rect& r,
+                                        std::uint32_t fill, std::uint32_t edge, float border,
+                                        std::array<float, 4> uv = {}, std::uint32_t layer = 0) {
   if (!(r.w > 0) || !(r.h > 0)) return;
   overlay::OverlayQuad quad;
   quad.rect = {r.x, r.y, r.w, r.h};
@@ -98,31 +100,34 @@ class DrawMemo {
  public:
   using Key = std::array<std::uint32_t, 16>;
 
-  static Key text_key(const ov_app::ui::draw::UiDrawCtx& ctx, float x, float y, float size, std::uint32_t colour,
-                      const overlay::TextStyle& style) {
-    const std::array<float, 4>& clip = ctx.overlay.clip;
-    return {kText,
-            bits(ctx.pixel_scale),
-            bits(ctx.text_scale),
-            bits(x),
-            bits(y),
-            bits(size),
-            colour,
-            bits(style.outline_width),
-            style.outline_color,
-            bits(style.shadow_offset),
-            style.shadow_color,
-            style.font,
-            bits(clip[0]),
-            bits(clip[1]),
-            bits(clip[2]),
-            bits(clip[3])};
+  // Writes a text's key into `k`, or a ring's: word by word, in place (see `piece`).
+  static void text_key(Key& k, const ov_app::ui::draw::UiDrawCtx& ctx, float x, float y, float size,
+                       std::uint32_t colour, const overlay::TextStyle& style) {
+    k[0] = kText;
+    k[1] = bits(ctx.pixel_scale);
+    k[2] = bits(ctx.text_scale);
+    k[3] = bits(x);
+    k[4] = bits(y);
+    k[5] = bits(size);
+    k[6] = colour;
+    k[7] = bits(style.outline_width);
+    k[8] = style.outline_color;
+    k[9] = bits(style.shadow_offset);
+    k[10] = style.shadow_color;
+    k[11] = style.font;
+    clip_key(k, ctx.overlay.clip);
   }
-  static Key ring_key(const overlay::QuadList& list, float s, float cx, float cy, float radius, std::uint32_t seed,
-                      std::uint32_t colour) {
-    const std::array<float, 4>& clip = list.clip;
-    return {kRing,  bits(s),       bits(cx),      bits(cy),      bits(radius), seed,
-            colour, bits(clip[0]), bits(clip[1]), bits(clip[2]), bits(clip[3])};
+  static void ring_key(Key& k, float s, const std::array<float, 4>& clip, float cx, float cy, float radius,
+                       std::uint32_t seed, std::uint32_t colour) {
+    k[0] = kRing;
+    k[1] = bits(s);
+    k[2] = bits(cx);
+    k[3] = bits(cy);
+    k[4] = bits(radius);
+    k[5] = seed;
+    k[6] = colour;
+    for (std::size_t w = 7; w < 12; ++w) k[w] = 0;
+    clip_key(k, clip);
   }
 
   // Starts a drawing: its first piece is compared with the last drawing's first.
@@ -137,13 +142,23 @@ class DrawMemo {
     end();
   }
 
-  // The piece `draw` lays out onto `out` (returning its advance) under `key` and `text`: its quads copied
-  // and its advance given back when it is kept, else `draw` run.
-  template <class Draw>
-  float piece(std::vector<overlay::OverlayQuad>& out, const Key& key, std::string_view text, Draw&& draw) {
+  // The piece `draw` lays out onto `out` (returning its advance) under the key `write_key` writes and
+  // `text`: its quads copied and its advance given back when it is kept, else `draw` run. A changed key is
+  // written again where it is kept rather than copied there: the copy would read the key just written word by
+  // word back in wider pieces, and wait for the writes to land.
+  template <class WriteKey, class Draw>
+  float piece(std::vector<overlay::OverlayQuad>& out, WriteKey&& write_key, std::string_view text, Draw&& draw) {
     const std::size_t i = next_++;
-    if (i < entries_.size() && same(entries_[i], key, text)) {
-      Entry& e = entries_[i];
+    if (i == entries_.size()) {
+      entries_.emplace_back().text.assign(text);
+      write_key(entries_.back().key);
+      return draw();
+    }
+    Entry& e = entries_[i];
+    Key key;
+    write_key(key);
+    const bool same_text = equal(e.text, text);
+    if (same_text && equal(e.key, key)) {
       if (i < kept_) {
         const auto from = quads_.begin() + static_cast<std::ptrdiff_t>(e.first);
         out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(e.count));
@@ -159,11 +174,11 @@ class DrawMemo {
       }
       return e.advance;
     }
-    // Not as the last drawing had it: drawn, and noted for the next drawing to compare.
+    // Not as the last drawing had it: drawn, and noted for the next drawing to compare (a moving map keeps
+    // its texts and changes their keys only).
     forget_kept_from(i);
-    if (i == entries_.size()) entries_.emplace_back();
-    entries_[i].key = key;
-    entries_[i].text.assign(text);
+    write_key(e.key);
+    if (!same_text) e.text.assign(text);
     return draw();
   }
 
@@ -178,14 +193,25 @@ class DrawMemo {
   };
 
   static std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+  static void clip_key(Key& k, const std::array<float, 4>& clip) {
+    k[12] = bits(clip[0]);
+    k[13] = bits(clip[1]);
+    k[14] = bits(clip[2]);
+    k[15] = bits(clip[3]);
+  }
   // Compared word by word and byte by byte: the pieces are many and their texts short, where a call to the
-  // library's comparison costs more than the comparing.
-  static bool same(const Entry& e, const Key& key, std::string_view text) {
-    std::uint32_t differ = 0;
-    for (std::size_t k = 0; k < key.size(); ++k) differ |= e.key[k] ^ key[k];
-    if (differ != 0 || e.text.size() != text.size()) return false;
-    for (std::size_t k = 0; k < text.size(); ++k) {
-      if (e.text[k] != text[k]) return false;
+  // library's comparison costs more than the comparing. A key just made is read back word by word as it was
+  // written (a wider read of words stored one at a time waits for the stores to land).
+  static bool equal(const Key& a, const Key& b) {
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (a[k] != b[k]) return false;
+    }
+    return true;
+  }
+  static bool equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (a[k] != b[k]) return false;
     }
     return true;
   }
@@ -228,7 +254,8 @@ struct Texts {
   float on(float x, float base, float size, std::uint32_t colour, const overlay::TextStyle& st, std::string_view text) {
     const auto draw = [&] { return ov_app::ui::draw::draw_text_at(ctx, x, base, size, colour, st, text); };
     if (memo == nullptr) return draw() / s;
-    return memo->piece(ctx.overlay.quads, DrawMemo::text_key(ctx, x, base, size, colour, st), text, draw) / s;
+    const auto key = [&](DrawMemo::Key& k) { DrawMemo::text_key(k, ctx, x, base, size, colour, st); };
+    return memo->piece(ctx.overlay.quads, key, text, draw) / s;
   }
   float centred(float x, float top, float line, float size, std::uint32_t colour, const overlay::TextStyle& st,
                 std::string_view text) {
@@ -245,6 +272,22 @@ void marked_label(Texts& t, float x, float y, std::uint32_t colour, std::string_
   const auto st = t.style(1.2f, kDark);
   const float advance = t.at(left, y - 8.4f, 16.8f, 14, colour, st, mark);
   t.at(left + advance + space, y - 8.4f, 16.8f, 14, colour, st, text);
+}
+
+// `sketch_ring` through the memo when there is one. Out of line: `draw_map` is long already, and with this
+// inlined into it the compiler stopped inlining its small helpers (measured slower).
+[[gnu::noinline]] void memo_ring(DrawMemo* memo, overlay::QuadList& list, float s, float cx, float cy, float radius,
+                                 std::uint32_t seed, std::uint32_t colour) {
+  const auto draw = [&] {
+    sketch_ring(list, s, cx, cy, radius, seed, colour);
+    return 0.0f;
+  };
+  if (memo == nullptr) {
+    draw();
+  } else {
+    const auto key = [&](DrawMemo::Key& k) { DrawMemo::ring_key(k, s, list.clip, cx, cy, radius, seed, colour); };
+    memo->piece(list.quads, key, {}, draw);
+  }
 }
 
 bool overlaps_area(const MapScreen& map, float cx, float cy, float r) {
@@ -440,18 +483,6 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
   }
   texts.space = texts.width(14, " ");
 
-  const auto ring = [&](float cx, float cy, float radius, std::uint32_t seed, std::uint32_t colour) {
-    const auto draw = [&] {
-      sketch_ring(list, s, cx, cy, radius, seed, colour);
-      return 0.0f;
-    };
-    if (texts.memo == nullptr) {
-      draw();
-    } else {
-      texts.memo->piece(list.quads, DrawMemo::ring_key(list, s, cx, cy, radius, seed, colour), {}, draw);
-    }
-  };
-
   const float heard_mark = texts.width(14, "?");
   for (const std::uint32_t n : map.model.rumoured) {
     if (n >= map.places.size()) ov_base::fatal("the map's heard-of list names place {} of {}", n, map.places.size());
@@ -459,7 +490,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     const auto p = at(circle.x, circle.z);
     const float r = std::max(static_cast<float>(circle.radius * map.zoom), 10.0f);
     if (!overlaps_area(map, p[0], p[1], r)) continue;
-    ring(p[0], p[1], r, n, rgba(0x782814D9));
+    memo_ring(texts.memo, list, s, p[0], p[1], r, n, rgba(0x782814D9));
     marked_label(texts, p[0], p[1], rgba(0xFFE6A8FF), "?", heard_mark, map.places[n].name);
   }
 
@@ -482,7 +513,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     const std::uint32_t ring_colour = done ? rgba(0x286E28E6) : posting.bounty ? rgba(0x961E14E6) : rgba(0x1E3C82E6);
     const std::uint32_t label = done ? rgba(0xC8F0B0FF) : posting.bounty ? rgba(0xFFC0A8FF) : rgba(0xC8D8FFFF);
     if (!overlaps_area(map, p[0], p[1], r)) continue;
-    ring(p[0], p[1], r, posting.id % 997, ring_colour);
+    memo_ring(texts.memo, list, s, p[0], p[1], r, posting.id % 997, ring_colour);
     marked_label(texts, p[0], p[1] - r - 8, label, "!", posting_mark, posting.title);
   }
 
