@@ -417,10 +417,13 @@ ov::QuadList drawn(const DrawInput& in) {
   return list;
 }
 
-// The index of the first mark of `kind`.
-std::size_t first_mark(const mp::MapScreen& map, std::uint8_t kind) {
-  const auto it = std::ranges::find_if(map.marks, [&](const mp::math::MapMark& m) { return m.kind == kind; });
-  if (it == map.marks.end()) ADD_FAILURE() << "no mark of kind " << int{kind};
+// The index of the first name mark of a place not heard of (whose name is drawn once only, in its label).
+std::size_t plain_name_mark(const mp::MapScreen& map) {
+  const auto it = std::ranges::find_if(map.marks, [&](const mp::math::MapMark& m) {
+    return m.kind == mp::math::MapMark::Name &&
+           std::ranges::find(map.model.rumoured, m.index) == map.model.rumoured.end();
+  });
+  if (it == map.marks.end()) ADD_FAILURE() << "no name mark of a place not heard of";
   return static_cast<std::size_t>(it - map.marks.begin());
 }
 
@@ -429,7 +432,7 @@ std::size_t first_mark(const mp::MapScreen& map, std::uint8_t kind) {
 // kept but some of them changed), the second (which keeps the changed pieces) and the third (which copies them).
 TEST(MapDraw, ADrawingAfterAnotherPushesTheQuadsOfADrawingAfresh) {
   const DrawInput before{busy_map()};
-  const std::size_t name = first_mark(before.map, mp::math::MapMark::Name);
+  const std::size_t name = plain_name_mark(before.map);
   const std::size_t named = before.map.marks[name].index;
   const struct {
     const char* what;
@@ -510,7 +513,7 @@ TEST(MapDraw, ARecordingSeesEveryTextOfADrawingAfterAnother) {
 }
 
 // Texts on a caller's own atlas are laid out by its glyphs as they are at each drawing: a glyph changed in
-// place between two drawings shows in the second.
+// place between two drawings shows in the second, though every text's key is as it was.
 TEST(MapDraw, ACallersOwnAtlasChangedBetweenDrawingsShows) {
   const mp::MapScreen map = busy_map();
   ov::Atlas tables = ov::atlas();
@@ -523,9 +526,10 @@ TEST(MapDraw, ACallersOwnAtlasChangedBetweenDrawingsShows) {
   md::forget_laid_out_pieces();
   on_tables();
   const ov::QuadList first = on_tables();
+  // Its picture and place move, not its advance: every text keeps its width and its place.
   ov::Glyph& p = tables.fonts[map.font].ascii['P'];
-  p.advance += 3;
   p.x += 1;
+  p.offset_y += 1;
   const ov::QuadList changed = on_tables();
   EXPECT_NE(first_difference(changed, first), -1);
   md::forget_laid_out_pieces();
