@@ -6,7 +6,8 @@
 //
 // `BM_DrawMap` draws a map with 200 places (its header and side trees, icons, names, circles, fog, pictures);
 // `BM_ReplayPushes` pushes the same quads again one by one through the overlay's `push_quad`: `draw_map` should
-// stay within 1.5× of it.
+// stay within 1.5× of it. `BM_DrawMovingMap` draws the same map moving, where no label or ring can be copied
+// from the drawing before: the cost of laying every piece out.
 #include "ov_app/ui/screens/map/draw.hpp"
 #include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_app/ui/screens/map/interaction.hpp"
@@ -124,6 +125,24 @@ void BM_DrawMap(benchmark::State& state) {
   state.counters["quads"] = static_cast<double>(list.quads.size());
 }
 BENCHMARK(BM_DrawMap)->Unit(benchmark::kMicrosecond);
+
+// The same map moving: two drawings in turn whose view lies a quarter unit apart, so that no label or ring is
+// as the drawing before left it (what a still map keeps between drawings is laid out again every time).
+void BM_DrawMovingMap(benchmark::State& state) {
+  const sm::MapScreen map = busy_map();
+  sm::MapScreen moved = map;
+  moved.centre[0] -= 0.25 / moved.zoom;
+  for (sm::math::MapMark& mark : moved.marks) mark.x += 0.25f;
+  ov_render::overlay::QuadList list;
+  bool odd = false;
+  for (auto _ : state) {
+    list.reset();
+    sm::draw::draw_map(odd ? moved : map, list, 1.25f);
+    odd = !odd;
+    benchmark::DoNotOptimize(list.quads.data());
+  }
+}
+BENCHMARK(BM_DrawMovingMap)->Unit(benchmark::kMicrosecond);
 
 void BM_ReplayPushes(benchmark::State& state) {
   const sm::MapScreen map = busy_map();

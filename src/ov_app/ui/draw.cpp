@@ -493,6 +493,8 @@ void panel(overlay::QuadList& list, std::size_t id, float x, float y, float w, f
 
 void set_recording(PushRecording* recording) { kinds::t_recording = recording; }
 
+bool recording() { return kinds::t_recording != nullptr; }
+
 void replay(const PushRecording& recording, overlay::QuadList& list) {
   const std::string_view text(recording.text);
   for (const PushRecording::Call& c : recording.calls) {

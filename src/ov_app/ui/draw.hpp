@@ -171,6 +171,9 @@ struct PushRecording {
 };
 // This thread's drawings append their calls to `recording` from now on; none stops recording.
 void set_recording(PushRecording* recording);
+// Whether this thread's drawings are being recorded: a drawing that would skip overlay calls (by copying
+// quads it pushed before) makes them all while a recording is on.
+bool recording();
 // Makes the recorded calls again on `list`.
 void replay(const PushRecording& recording, overlay::QuadList& list);
 

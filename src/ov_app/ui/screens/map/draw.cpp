@@ -3,14 +3,19 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/overlay/atlas.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ov_app::ui::screens::map::draw {
 
@@ -39,14 +44,16 @@ struct Rect {
   float x, y, w, h;
 };
 
-// A rectangle in units to pixels by the snapping rule.
-inline Rect snapped(float s, float x, float y, float w, float h) {
+// A rectangle in units to pixels by the snapping rule. Always inlined, as `push` is: the map calls both for
+// every icon and box, and whether the compiler inlines them on its own turns on how large `draw_map` grows.
+[[gnu::always_inline]] inline Rect snapped(float s, float x, float y, float w, float h) {
   const float x0 = nearest(x * s), y0 = nearest(y * s), x1 = nearest((x + w) * s), y1 = nearest((y + h) * s);
   return {x0, y0, std::max(x1 - x0, 1.0f), std::max(y1 - y0, 1.0f)};
 }
 
-void push(overlay::QuadList& list, overlay::QuadKind kind, const Rect& r, std::uint32_t fill, std::uint32_t edge,
-          float border, std::array<float, 4> uv = {}, std::uint32_t layer = 0) {
+[[gnu::always_inline]] inline void push(overlay::QuadList& list, overlay::QuadKind kind, const Rect& r,
+                                        std::uint32_t fill, std::uint32_t edge, float border,
+                                        std::array<float, 4> uv = {}, std::uint32_t layer = 0) {
   if (!(r.w > 0) || !(r.h > 0)) return;
   overlay::OverlayQuad quad;
   quad.rect = {r.x, r.y, r.w, r.h};
@@ -77,9 +84,158 @@ void icon(overlay::QuadList& list, float s, float cx, float cy, std::uint32_t n,
   picture(list, snapped(s, cx - 9, cy - 9, 18, 18), icon_rect(n), 1, tint);
 }
 
+// The texts and rings the last map drawings on this thread laid out, in the order they drew them, with the
+// quads each pushed. A map drawn again over the same places at the same scale lays out the same glyphs and
+// dots again, so a piece whose inputs are all as they were copies its quads instead (a block copy of plain
+// records). A piece is kept once two drawings in a row laid it out alike: a map that moves changes every
+// piece every frame, and copying pieces it will not see again would only add to its cost.
+//
+// A piece's key holds everything its drawing reads but the atlas and the text (kept beside it): for a text
+// the scales, its place, size, colour and style, for a ring the scale, its centre, radius, seed and colour,
+// and for both the clip; floats by their bits, since -0 and 0 can place a quad on other bytes and a NaN must
+// equal itself. The atlas must be the carried one, which never changes once parsed: a caller's own tables
+// could be changed in place under the same address, so a drawing on them lays out every piece, as does a
+// drawing while a recording is on (it must see every text call).
+class DrawMemo {
+ public:
+  using Key = std::array<std::uint32_t, 16>;
+
+  // Writes a text's key into `k`, or a ring's: word by word, in place (see `piece`).
+  static void text_key(Key& k, const ov_app::ui::draw::UiDrawCtx& ctx, float x, float y, float size,
+                       std::uint32_t colour, const overlay::TextStyle& style) {
+    k[0] = kText;
+    k[1] = bits(ctx.pixel_scale);
+    k[2] = bits(ctx.text_scale);
+    k[3] = bits(x);
+    k[4] = bits(y);
+    k[5] = bits(size);
+    k[6] = colour;
+    k[7] = bits(style.outline_width);
+    k[8] = style.outline_color;
+    k[9] = bits(style.shadow_offset);
+    k[10] = style.shadow_color;
+    k[11] = style.font;
+    clip_key(k, ctx.overlay.clip);
+  }
+  static void ring_key(Key& k, float s, const std::array<float, 4>& clip, float cx, float cy, float radius,
+                       std::uint32_t seed, std::uint32_t colour) {
+    k[0] = kRing;
+    k[1] = bits(s);
+    k[2] = bits(cx);
+    k[3] = bits(cy);
+    k[4] = bits(radius);
+    k[5] = seed;
+    k[6] = colour;
+    for (std::size_t w = 7; w < 12; ++w) k[w] = 0;
+    clip_key(k, clip);
+  }
+
+  // Starts a drawing: its first piece is compared with the last drawing's first.
+  void begin() { next_ = 0; }
+  // Forgets the pieces past the last one of the drawing that ends.
+  void end() {
+    forget_kept_from(next_);
+    entries_.resize(next_);
+  }
+  void clear() {
+    next_ = 0;
+    end();
+  }
+
+  // The piece `draw` lays out onto `out` (returning its advance) under the key `write_key` writes and
+  // `text`: its quads copied and its advance given back when it is kept, else `draw` run. A changed key is
+  // written again where it is kept rather than copied there: the copy would read the key just written word by
+  // word back in wider pieces, and wait for the writes to land.
+  template <class WriteKey, class Draw>
+  float piece(std::vector<overlay::OverlayQuad>& out, WriteKey&& write_key, std::string_view text, Draw&& draw) {
+    const std::size_t i = next_++;
+    if (i == entries_.size()) {
+      entries_.emplace_back().text.assign(text);
+      write_key(entries_.back().key);
+      return draw();
+    }
+    Entry& e = entries_[i];
+    Key key;
+    write_key(key);
+    const bool same_text = equal(e.text, text);
+    if (same_text && equal(e.key, key)) {
+      if (i < kept_) {
+        const auto from = quads_.begin() + static_cast<std::ptrdiff_t>(e.first);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(e.count));
+        return e.advance;
+      }
+      const std::size_t before = out.size();
+      e.advance = draw();
+      if (i == kept_) {  // the kept pieces stay one run, in drawing order
+        e.first = quads_.size();
+        e.count = out.size() - before;
+        quads_.insert(quads_.end(), out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+        ++kept_;
+      }
+      return e.advance;
+    }
+    // Not as the last drawing had it: drawn, and noted for the next drawing to compare (a moving map keeps
+    // its texts and changes their keys only).
+    forget_kept_from(i);
+    write_key(e.key);
+    if (!same_text) e.text.assign(text);
+    return draw();
+  }
+
+ private:
+  static constexpr std::uint32_t kText = 1, kRing = 2;
+
+  struct Entry {
+    Key key{};
+    std::string text;                  // the text's bytes; empty for a ring
+    std::size_t first = 0, count = 0;  // in `quads_`, once kept
+    float advance = 0;                 // pixels, once drawn
+  };
+
+  static std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+  static void clip_key(Key& k, const std::array<float, 4>& clip) {
+    k[12] = bits(clip[0]);
+    k[13] = bits(clip[1]);
+    k[14] = bits(clip[2]);
+    k[15] = bits(clip[3]);
+  }
+  // Compared word by word and byte by byte: the pieces are many and their texts short, where a call to the
+  // library's comparison costs more than the comparing. A key just made is read back word by word as it was
+  // written (a wider read of words stored one at a time waits for the stores to land).
+  static bool equal(const Key& a, const Key& b) {
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (a[k] != b[k]) return false;
+    }
+    return true;
+  }
+  static bool equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (a[k] != b[k]) return false;
+    }
+    return true;
+  }
+
+  // Entries from `n` on are no longer kept (their keys stay, for the next drawing to compare).
+  void forget_kept_from(std::size_t n) {
+    if (n >= kept_) return;
+    quads_.resize(entries_[n].first);
+    kept_ = n;
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<overlay::OverlayQuad> quads_;  // the kept entries' quads, one after another
+  std::size_t kept_ = 0;                     // entries below this have their quads in `quads_`
+  std::size_t next_ = 0;                     // the entry the drawing's next piece is compared with
+};
+
+// This thread's: each thread's drawings compare with its own last one, and need no lock.
+thread_local DrawMemo t_memo;
+
 struct Texts {
   ov_app::ui::draw::UiDrawCtx ctx;
   float s;
+  DrawMemo* memo = nullptr;  // none: every text and ring laid out
   float space = 0;  // the width of " " at the marked labels' size, measured once a drawing
 
   // A map text's style: its outline `outline` units wide (pixels times the scale: `draw_text_at` scales it).
@@ -96,7 +252,10 @@ struct Texts {
   }
   // The same on a baseline found before, for the pieces of one line.
   float on(float x, float base, float size, std::uint32_t colour, const overlay::TextStyle& st, std::string_view text) {
-    return ov_app::ui::draw::draw_text_at(ctx, x, base, size, colour, st, text) / s;
+    const auto draw = [&] { return ov_app::ui::draw::draw_text_at(ctx, x, base, size, colour, st, text); };
+    if (memo == nullptr) return draw() / s;
+    const auto key = [&](DrawMemo::Key& k) { DrawMemo::text_key(k, ctx, x, base, size, colour, st); };
+    return memo->piece(ctx.overlay.quads, key, text, draw) / s;
   }
   float centred(float x, float top, float line, float size, std::uint32_t colour, const overlay::TextStyle& st,
                 std::string_view text) {
@@ -113,6 +272,22 @@ void marked_label(Texts& t, float x, float y, std::uint32_t colour, std::string_
   const auto st = t.style(1.2f, kDark);
   const float advance = t.at(left, y - 8.4f, 16.8f, 14, colour, st, mark);
   t.at(left + advance + space, y - 8.4f, 16.8f, 14, colour, st, text);
+}
+
+// `sketch_ring` through the memo when there is one. Out of line: `draw_map` is long already, and with this
+// inlined into it the compiler stopped inlining its small helpers (measured slower).
+[[gnu::noinline]] void memo_ring(DrawMemo* memo, overlay::QuadList& list, float s, float cx, float cy, float radius,
+                                 std::uint32_t seed, std::uint32_t colour) {
+  const auto draw = [&] {
+    sketch_ring(list, s, cx, cy, radius, seed, colour);
+    return 0.0f;
+  };
+  if (memo == nullptr) {
+    draw();
+  } else {
+    const auto key = [&](DrawMemo::Key& k) { DrawMemo::ring_key(k, s, list.clip, cx, cy, radius, seed, colour); };
+    memo->piece(list.quads, key, {}, draw);
+  }
 }
 
 bool overlaps_area(const MapScreen& map, float cx, float cy, float r) {
@@ -185,6 +360,8 @@ std::optional<std::uint32_t> icon_of(std::string_view kind) {
   }
   return std::nullopt;
 }
+
+void forget_laid_out_pieces() { t_memo.clear(); }
 
 void sketch_ring(overlay::QuadList& list, float s, float cx, float cy, float radius, std::uint32_t seed,
                  std::uint32_t colour) {
@@ -300,6 +477,10 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     return;
   }
   Texts texts{{.text_scale = map.text_scale, .font = map.font, .overlay = list, .pixel_scale = s}, s};
+  if (&list.atlas_tables() == &overlay::atlas() && !ov_app::ui::draw::recording()) {
+    texts.memo = &t_memo;
+    texts.memo->begin();
+  }
   texts.space = texts.width(14, " ");
 
   const float heard_mark = texts.width(14, "?");
@@ -309,7 +490,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     const auto p = at(circle.x, circle.z);
     const float r = std::max(static_cast<float>(circle.radius * map.zoom), 10.0f);
     if (!overlaps_area(map, p[0], p[1], r)) continue;
-    sketch_ring(list, s, p[0], p[1], r, n, rgba(0x782814D9));
+    memo_ring(texts.memo, list, s, p[0], p[1], r, n, rgba(0x782814D9));
     marked_label(texts, p[0], p[1], rgba(0xFFE6A8FF), "?", heard_mark, map.places[n].name);
   }
 
@@ -329,10 +510,10 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     }
     const auto p = at(x, z);
     const float r = std::max(static_cast<float>(radius * map.zoom), 12.0f);
-    const std::uint32_t ring = done ? rgba(0x286E28E6) : posting.bounty ? rgba(0x961E14E6) : rgba(0x1E3C82E6);
+    const std::uint32_t ring_colour = done ? rgba(0x286E28E6) : posting.bounty ? rgba(0x961E14E6) : rgba(0x1E3C82E6);
     const std::uint32_t label = done ? rgba(0xC8F0B0FF) : posting.bounty ? rgba(0xFFC0A8FF) : rgba(0xC8D8FFFF);
     if (!overlaps_area(map, p[0], p[1], r)) continue;
-    sketch_ring(list, s, p[0], p[1], r, posting.id % 997, ring);
+    memo_ring(texts.memo, list, s, p[0], p[1], r, posting.id % 997, ring_colour);
     marked_label(texts, p[0], p[1] - r - 8, label, "!", posting_mark, posting.title);
   }
 
@@ -448,6 +629,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
   texts.centred(mx, my - 14 - 16.8f, 16.8f, 14, kInk, texts.style(1.2f, kHalo), "N");
 
   scale_bar(map, list, texts, s);
+  if (texts.memo != nullptr) texts.memo->end();
   list.clip = old_clip;
   draw_side(map, list, s);
 }

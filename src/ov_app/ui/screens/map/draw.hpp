@@ -4,7 +4,10 @@
 // and of postings, the place icons with their rings, the names and spot labels, the sacks, the horse, the
 // player's marker (or an arrow at the area's edge pointing to it), the compass and the scale bar. Everything
 // is laid out in interface units and handed to the overlay times the pixel scale `s`; drawing only appends
-// quads and keeps no state. The map's header tree is drawn first, under the map, and its side tree last, over
+// quads. The one thing it keeps is a memo, per thread, of the texts and rings the last drawings laid out with
+// the quads they gave, so that a map drawn again over the same places and scale copies its labels' glyphs and
+// its rings' dots; a piece whose inputs differ in any bit is laid out again, so the quads are those a drawing
+// afresh would push. The map's header tree is drawn first, under the map, and its side tree last, over
 // it, with the marker icon on the side tree's centre button (gold while the view follows the player).
 //
 // Overlay layers: 1 and 2 the map picture pages (the icon sheet in the first cell of page 1), 3 the fog.
@@ -31,6 +34,9 @@ inline constexpr std::uint32_t kHiddenWaystoneIcon = 20;
 
 // Draws the map (nothing unless it is open).
 void draw_map(const MapScreen& map, overlay::QuadList& list, float s);
+// Forgets the texts and rings this thread's map drawings laid out, so that the next drawing lays out every
+// piece afresh. The quads are the same either way; the tests compare the two.
+void forget_laid_out_pieces();
 
 // A ring of 88 dots, wobbling by `seed`, of `radius` units around (cx, cy).
 void sketch_ring(overlay::QuadList& list, float s, float cx, float cy, float radius, std::uint32_t seed,

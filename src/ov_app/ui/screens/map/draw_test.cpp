@@ -4,11 +4,14 @@
 #include "ov_app/ui/screens/map/interaction.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/input.hpp"
+#include "ov_render/overlay/atlas.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -388,6 +391,149 @@ TEST(MapDraw, ABusyMapPushesThePinnedQuads) {
     EXPECT_EQ(quads_digest(list), c.digest) << "at scale " << c.scale << ": digest 0x" << std::hex
                                             << quads_digest(list);
   }
+}
+
+// The first quad whose bytes differ between two lists (the quads are plain floats and words, no padding),
+// or the shorter list's length when one list only runs on; -1 when they are the same bytes.
+long first_difference(const ov::QuadList& a, const ov::QuadList& b) {
+  const std::size_t n = std::min(a.quads.size(), b.quads.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::memcmp(&a.quads[i], &b.quads[i], sizeof(ov::OverlayQuad)) != 0) return static_cast<long>(i);
+  }
+  return a.quads.size() == b.quads.size() ? -1 : static_cast<long>(n);
+}
+
+// What a drawing gets: the map, its scale and the clip the caller left on the list.
+struct DrawInput {
+  mp::MapScreen map;
+  float scale = 1.25f;
+  std::array<float, 4> clip = ov::kNoClip;
+};
+
+ov::QuadList drawn(const DrawInput& in) {
+  ov::QuadList list;
+  list.clip = in.clip;
+  md::draw_map(in.map, list, in.scale);
+  return list;
+}
+
+// The index of the first name mark of a place not heard of (whose name is drawn once only, in its label).
+std::size_t plain_name_mark(const mp::MapScreen& map) {
+  const auto it = std::ranges::find_if(map.marks, [&](const mp::math::MapMark& m) {
+    return m.kind == mp::math::MapMark::Name &&
+           std::ranges::find(map.model.rumoured, m.index) == map.model.rumoured.end();
+  });
+  if (it == map.marks.end()) ADD_FAILURE() << "no name mark of a place not heard of";
+  return static_cast<std::size_t>(it - map.marks.begin());
+}
+
+// Drawings after others copy the texts and rings those laid out alike; whatever changed in between, each
+// drawing pushes the very bytes a drawing afresh pushes: the first after the change (which finds the pieces
+// kept but some of them changed), the second (which keeps the changed pieces) and the third (which copies them).
+TEST(MapDraw, ADrawingAfterAnotherPushesTheQuadsOfADrawingAfresh) {
+  const DrawInput before{busy_map()};
+  const std::size_t name = plain_name_mark(before.map);
+  const std::size_t named = before.map.marks[name].index;
+  const struct {
+    const char* what;
+    std::function<void(DrawInput&)> change;
+  } cases[] = {
+      {"nothing", [](DrawInput&) {}},
+      {"a name's letter", [&](DrawInput& in) { in.map.places[named].name[0] = 'Q'; }},
+      {"a longer name", [&](DrawInput& in) { in.map.places[named].name += "ton"; }},
+      {"a shorter name", [&](DrawInput& in) { in.map.places[named].name.pop_back(); }},
+      {"a name's place by an eighth of a unit", [&](DrawInput& in) { in.map.marks[name].x += 0.125f; }},
+      {"a ring's place by a sixteenth of a unit", [](DrawInput& in) { in.map.centre[0] += 0.0625 / in.map.zoom; }},
+      {"a ring's seed", [](DrawInput& in) { in.map.model.postings[1].id = 8; }},
+      {"every mark by a unit",
+       [](DrawInput& in) {
+         for (mp::math::MapMark& m : in.map.marks) m.y += 1;
+       }},
+      {"the marks in the other order", [](DrawInput& in) { std::ranges::reverse(in.map.marks); }},
+      {"a heard-of place fewer", [](DrawInput& in) { in.map.model.rumoured.erase(in.map.model.rumoured.begin()); }},
+      {"a heard-of place more", [](DrawInput& in) { in.map.model.rumoured.push_back(5); }},
+      {"the last heard-of place gone", [](DrawInput& in) { in.map.model.rumoured.pop_back(); }},
+      {"a posting's title", [](DrawInput& in) { in.map.model.postings[1].title = "Wanted: Ida"; }},
+      {"a spot label's danger", [](DrawInput& in) { in.map.model.spot_labels[0].danger = 3; }},
+      {"a city for a town (size and colour)",
+       [&](DrawInput& in) { in.map.places[named].kind = in.map.places[named].kind == "city" ? "town" : "city"; }},
+      {"the text scale", [](DrawInput& in) { in.map.text_scale = 1.1f; }},
+      {"the bold font", [](DrawInput& in) { in.map.font = 1; }},
+      {"the pixel scale", [](DrawInput& in) { in.scale = 1.5f; }},
+      {"the caller's clip",
+       [](DrawInput& in) {
+         in.clip = {300, 200, 900, 600};
+       }},
+  };
+  for (const auto& c : cases) {
+    DrawInput after = before;
+    c.change(after);
+    md::forget_laid_out_pieces();
+    const ov::QuadList afresh = drawn(after);
+    md::forget_laid_out_pieces();
+    drawn(before);
+    drawn(before);
+    for (const char* time : {"once", "twice", "three times"}) {
+      EXPECT_EQ(first_difference(drawn(after), afresh), -1) << "drawn " << time << " after a change of " << c.what;
+    }
+    if (std::string_view(c.what) != "nothing") {
+      EXPECT_NE(first_difference(afresh, drawn(before)), -1) << "a change of " << c.what << " shows";
+    }
+  }
+  md::forget_laid_out_pieces();
+}
+
+// While a recording is on, every map text is an overlay call it sees, also when the drawings before laid the
+// same texts out.
+TEST(MapDraw, ARecordingSeesEveryTextOfADrawingAfterAnother) {
+  const mp::MapScreen map = busy_map();
+  const auto texts_recorded = [&] {
+    ov_app::ui::draw::PushRecording recording;
+    ov::QuadList list;
+    ov_app::ui::draw::set_recording(&recording);
+    md::draw_map(map, list, 1.25f);
+    ov_app::ui::draw::set_recording(nullptr);
+    std::vector<std::string> texts;
+    for (const auto& call : recording.calls) {
+      if (call.op == ov_app::ui::draw::PushRecording::Op::Text) {
+        texts.emplace_back(recording.text.substr(call.text_start, call.text_length));
+      }
+    }
+    return texts;
+  };
+  md::forget_laid_out_pieces();
+  const std::vector<std::string> afresh = texts_recorded();
+  ASSERT_TRUE(std::ranges::find(afresh, "Place 0") != afresh.end());
+  for (int k = 0; k < 2; ++k) {
+    ov::QuadList list;
+    md::draw_map(map, list, 1.25f);
+  }
+  EXPECT_EQ(texts_recorded(), afresh);
+  md::forget_laid_out_pieces();
+}
+
+// Texts on a caller's own atlas are laid out by its glyphs as they are at each drawing: a glyph changed in
+// place between two drawings shows in the second, though every text's key is as it was.
+TEST(MapDraw, ACallersOwnAtlasChangedBetweenDrawingsShows) {
+  const mp::MapScreen map = busy_map();
+  ov::Atlas tables = ov::atlas();
+  const auto on_tables = [&] {
+    ov::QuadList list;
+    list.tables = &tables;
+    md::draw_map(map, list, 1.25f);
+    return list;
+  };
+  md::forget_laid_out_pieces();
+  on_tables();
+  const ov::QuadList first = on_tables();
+  // Its picture and place move, not its advance: every text keeps its width and its place.
+  ov::Glyph& p = tables.fonts[map.font].ascii['P'];
+  p.x += 1;
+  p.offset_y += 1;
+  const ov::QuadList changed = on_tables();
+  EXPECT_NE(first_difference(changed, first), -1);
+  md::forget_laid_out_pieces();
+  EXPECT_EQ(first_difference(changed, on_tables()), -1);
 }
 
 }  // namespace
