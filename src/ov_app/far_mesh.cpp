@@ -54,6 +54,14 @@ struct Divider {
     if (divisor > 0 && std::frexp(divisor, &e) == 0.5f && std::isnormal(1.0f / divisor)) inverse = 1.0f / divisor;
   }
   float operator()(float a) const { return inverse != 0 ? a * inverse : a / b; }
+  // Writes (plus[k] − minus[k]) / b for each of `count` values: the difference, then the division.
+  void apply_difference(float* out, const float* plus, const float* minus, std::size_t count) const {
+    if (inverse != 0) {
+      for (std::size_t k = 0; k < count; ++k) out[k] = (plus[k] - minus[k]) * inverse;
+    } else {
+      for (std::size_t k = 0; k < count; ++k) out[k] = (plus[k] - minus[k]) / b;
+    }
+  }
   // Divides each of `count` values in place.
   void apply(float* values, std::size_t count) const {
     if (inverse != 0) {
@@ -193,6 +201,47 @@ std::uint32_t normal_word(float gx, float gz) {
 }
 #endif
 
+#if defined(__x86_64__)
+// `quick_byte` on eight lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i quick_byte_eights(__m256 q, __m256& unsure) {
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 a = _mm256_add_ps(_mm256_andnot_ps(sign, q), _mm256_set1_ps(0.5f));
+  const __m256i t = _mm256_cvttps_epi32(a);
+  const __m256 fraction = _mm256_sub_ps(a, _mm256_cvtepi32_ps(t));
+  const __m256 sure = _mm256_and_ps(_mm256_cmp_ps(fraction, _mm256_set1_ps(0x1p-12f), _CMP_GE_OQ),
+                                    _mm256_cmp_ps(fraction, _mm256_set1_ps(1.0f - 0x1p-12f), _CMP_LE_OQ));
+  unsure = _mm256_or_ps(unsure, _mm256_andnot_ps(sure, _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
+  const __m256i negative = _mm256_srai_epi32(_mm256_castps_si256(q), 31);
+  return _mm256_and_si256(_mm256_sub_epi32(_mm256_xor_si256(t, negative), negative), _mm256_set1_epi32(0xFF));
+}
+
+// `normal_words`' four-lane steps on eight lanes, for processors with 256-bit integer lanes: the same
+// operations lane by lane, so the same bytes. Returns how many samples it packed (a multiple of eight).
+__attribute__((target("avx2"))) std::size_t normal_words_eights(const float* gx, const float* gz, std::size_t count,
+                                                                std::uint32_t* out) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 scale = _mm256_set1_ps(127.0f);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 x = _mm256_loadu_ps(gx + k);
+    const __m256 z = _mm256_loadu_ps(gz + k);
+    const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), one), _mm256_mul_ps(z, z)));
+    const __m256 inverse = _mm256_div_ps(one, len);
+    __m256 unsure = _mm256_setzero_ps();
+    const __m256i bx = quick_byte_eights(_mm256_mul_ps(_mm256_mul_ps(_mm256_xor_ps(x, sign), inverse), scale), unsure);
+    const __m256i by = quick_byte_eights(_mm256_mul_ps(inverse, scale), unsure);
+    const __m256i bz = quick_byte_eights(_mm256_mul_ps(_mm256_mul_ps(_mm256_xor_ps(z, sign), inverse), scale), unsure);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        _mm256_or_si256(bx, _mm256_or_si256(_mm256_slli_epi32(by, 8), _mm256_slli_epi32(bz, 16))));
+    if (_mm256_movemask_ps(unsure) != 0) {
+      for (std::size_t j = k; j < k + 8; ++j) out[j] = normal_word(gx[j], gz[j]);
+    }
+  }
+  return k;
+}
+#endif
+
 // The packed unit normals (-gx, 1, -gz) / |(gx, 1, gz)| of `count` samples, as `normal_word` gives them.
 // Four lanes at a time where the processor has them: one correctly rounded square root and one reciprocal a
 // sample (the y component is that reciprocal exactly), x and z as products with it, each byte checked to
@@ -200,6 +249,10 @@ std::uint32_t normal_word(float gx, float gz) {
 // not depend on the path.
 void normal_words(const float* gx, const float* gz, std::size_t count, std::uint32_t* out) {
   std::size_t k = 0;
+#if defined(__x86_64__)
+  static const bool eights = __builtin_cpu_supports("avx2");
+  if (eights) k = normal_words_eights(gx, gz, count, out);
+#endif
 #if defined(__SSE2__)
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 scale = _mm_set1_ps(127.0f);
@@ -426,21 +479,33 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
     const float* const above = cache + (up - sampler.r0) * cw;
     const float* const below = cache + (down - sampler.r0) * cw;
     const std::uint64_t first = ux - sampler.c0;  // cache column of the window's first sample
-    for (std::uint32_t c = 0; c < n; ++c) row.gz[c] = below[first + std::uint64_t{c} * e] - above[first + std::uint64_t{c} * e];
-    if (down == up) {
-      std::fill_n(row.gz, n, 0.0f);
-    } else if (down - up == 2 * std::uint64_t{e}) {
-      sampler.across.apply(row.gz, n);
+    // Samples one apart (the fine and coarse levels): each difference divided as it is taken, four at a time.
+    const bool adjacent = e == 1;
+    if (adjacent && down - up == 2) {
+      sampler.across.apply_difference(row.gz, below + first, above + first, n);
     } else {
-      const float span = static_cast<float>(down - up) * static_cast<float>(map.spacing);
-      for (std::uint32_t c = 0; c < n; ++c) row.gz[c] /= span;
+      for (std::uint32_t c = 0; c < n; ++c)
+        row.gz[c] = below[first + std::uint64_t{c} * e] - above[first + std::uint64_t{c} * e];
+      if (down == up) {
+        std::fill_n(row.gz, n, 0.0f);
+      } else if (down - up == 2 * std::uint64_t{e}) {
+        sampler.across.apply(row.gz, n);
+      } else {
+        const float span = static_cast<float>(down - up) * static_cast<float>(map.spacing);
+        for (std::uint32_t c = 0; c < n; ++c) row.gz[c] /= span;
+      }
     }
     for (std::uint32_t c = 0; c < inner_first; ++c) row.gx[c] = sampler.gradients(ux + std::uint64_t{c} * e, sr, e)[0];
-    for (std::uint32_t c = inner_first; c < inner_end; ++c) {
-      const std::uint64_t at = first + std::uint64_t{c} * e;
-      row.gx[c] = mid[at + e] - mid[at - e];
+    if (adjacent) {
+      const float* const centre = mid + first + inner_first;
+      sampler.across.apply_difference(row.gx + inner_first, centre + 1, centre - 1, inner_end - inner_first);
+    } else {
+      for (std::uint32_t c = inner_first; c < inner_end; ++c) {
+        const std::uint64_t at = first + std::uint64_t{c} * e;
+        row.gx[c] = mid[at + e] - mid[at - e];
+      }
+      sampler.across.apply(row.gx + inner_first, inner_end - inner_first);
     }
-    sampler.across.apply(row.gx + inner_first, inner_end - inner_first);
     for (std::uint32_t c = inner_end; c < n; ++c) row.gx[c] = sampler.gradients(ux + std::uint64_t{c} * e, sr, e)[0];
     normal_words(row.gx, row.gz, n, row.normals.data());
     const float z = static_cast<float>(r) * cell;
