@@ -54,6 +54,14 @@ struct Divider {
     if (divisor > 0 && std::frexp(divisor, &e) == 0.5f && std::isnormal(1.0f / divisor)) inverse = 1.0f / divisor;
   }
   float operator()(float a) const { return inverse != 0 ? a * inverse : a / b; }
+  // Writes (plus[k] − minus[k]) / b for each of `count` values: the difference, then the division.
+  void apply_difference(float* out, const float* plus, const float* minus, std::size_t count) const {
+    if (inverse != 0) {
+      for (std::size_t k = 0; k < count; ++k) out[k] = (plus[k] - minus[k]) * inverse;
+    } else {
+      for (std::size_t k = 0; k < count; ++k) out[k] = (plus[k] - minus[k]) / b;
+    }
+  }
   // Divides each of `count` values in place.
   void apply(float* values, std::size_t count) const {
     if (inverse != 0) {
@@ -69,7 +77,7 @@ struct Sampler {
   const FarTerrain& map;
   bool canopy;
   // The surface heights of a window of the map, read once for a tile: columns c0 … c0 + cw − 1, rows from r0.
-  std::vector<float> cache{};
+  std::vector<float, ov_base::UnwrittenAllocator<float>> cache{};
   std::uint64_t c0 = 0, r0 = 0, cw = 0;
 
   void fill_cache(std::uint64_t c_first, std::uint64_t c_last, std::uint64_t r_first, std::uint64_t r_last) {
@@ -84,9 +92,18 @@ struct Sampler {
     const float* const quarters = map.quarter_values.data();
     const std::uint64_t quarter_count = canopy ? map.quarter_values.size() : 0;
     for (std::uint64_t r = r_first; r <= r_last; ++r) {
-      for (std::uint64_t c = c_first; c <= c_last; ++c) {
-        const std::uint64_t i = r * map.columns + c;
-        *out++ = heights[i] + (i < quarter_count ? quarters[i] : 0.0f);
+      const std::uint64_t row = r * map.columns;
+      // A row the canopy plane covers whole, or not at all, takes no test a sample (and its sums run four at
+      // a time); + 0 as for every sample, which makes a height of −0 a +0.
+      if (row + c_last < quarter_count) {
+        for (std::uint64_t c = c_first; c <= c_last; ++c) *out++ = heights[row + c] + quarters[row + c];
+      } else if (row + c_first >= quarter_count) {
+        for (std::uint64_t c = c_first; c <= c_last; ++c) *out++ = heights[row + c] + 0.0f;
+      } else {
+        for (std::uint64_t c = c_first; c <= c_last; ++c) {
+          const std::uint64_t i = row + c;
+          *out++ = heights[i] + (i < quarter_count ? quarters[i] : 0.0f);
+        }
       }
     }
   }
@@ -184,6 +201,47 @@ std::uint32_t normal_word(float gx, float gz) {
 }
 #endif
 
+#if defined(__x86_64__)
+// `quick_byte` on eight lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i quick_byte_eights(__m256 q, __m256& unsure) {
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  const __m256 a = _mm256_add_ps(_mm256_andnot_ps(sign, q), _mm256_set1_ps(0.5f));
+  const __m256i t = _mm256_cvttps_epi32(a);
+  const __m256 fraction = _mm256_sub_ps(a, _mm256_cvtepi32_ps(t));
+  const __m256 sure = _mm256_and_ps(_mm256_cmp_ps(fraction, _mm256_set1_ps(0x1p-12f), _CMP_GE_OQ),
+                                    _mm256_cmp_ps(fraction, _mm256_set1_ps(1.0f - 0x1p-12f), _CMP_LE_OQ));
+  unsure = _mm256_or_ps(unsure, _mm256_andnot_ps(sure, _mm256_castsi256_ps(_mm256_set1_epi32(-1))));
+  const __m256i negative = _mm256_srai_epi32(_mm256_castps_si256(q), 31);
+  return _mm256_and_si256(_mm256_sub_epi32(_mm256_xor_si256(t, negative), negative), _mm256_set1_epi32(0xFF));
+}
+
+// `normal_words`' four-lane steps on eight lanes, for processors with 256-bit integer lanes: the same
+// operations lane by lane, so the same bytes. Returns how many samples it packed (a multiple of eight).
+__attribute__((target("avx2"))) std::size_t normal_words_eights(const float* gx, const float* gz, std::size_t count,
+                                                                std::uint32_t* out) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 scale = _mm256_set1_ps(127.0f);
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 x = _mm256_loadu_ps(gx + k);
+    const __m256 z = _mm256_loadu_ps(gz + k);
+    const __m256 len = _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), one), _mm256_mul_ps(z, z)));
+    const __m256 inverse = _mm256_div_ps(one, len);
+    __m256 unsure = _mm256_setzero_ps();
+    const __m256i bx = quick_byte_eights(_mm256_mul_ps(_mm256_mul_ps(_mm256_xor_ps(x, sign), inverse), scale), unsure);
+    const __m256i by = quick_byte_eights(_mm256_mul_ps(inverse, scale), unsure);
+    const __m256i bz = quick_byte_eights(_mm256_mul_ps(_mm256_mul_ps(_mm256_xor_ps(z, sign), inverse), scale), unsure);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k),
+                        _mm256_or_si256(bx, _mm256_or_si256(_mm256_slli_epi32(by, 8), _mm256_slli_epi32(bz, 16))));
+    if (_mm256_movemask_ps(unsure) != 0) {
+      for (std::size_t j = k; j < k + 8; ++j) out[j] = normal_word(gx[j], gz[j]);
+    }
+  }
+  return k;
+}
+#endif
+
 // The packed unit normals (-gx, 1, -gz) / |(gx, 1, gz)| of `count` samples, as `normal_word` gives them.
 // Four lanes at a time where the processor has them: one correctly rounded square root and one reciprocal a
 // sample (the y component is that reciprocal exactly), x and z as products with it, each byte checked to
@@ -191,6 +249,10 @@ std::uint32_t normal_word(float gx, float gz) {
 // not depend on the path.
 void normal_words(const float* gx, const float* gz, std::size_t count, std::uint32_t* out) {
   std::size_t k = 0;
+#if defined(__x86_64__)
+  static const bool eights = __builtin_cpu_supports("avx2");
+  if (eights) k = normal_words_eights(gx, gz, count, out);
+#endif
 #if defined(__SSE2__)
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 scale = _mm_set1_ps(127.0f);
@@ -252,10 +314,107 @@ static_assert(offsetof(FarVertex, normal) == 12 && offsetof(FarVertex, colour) =
   std::memcpy(at + 16, &tail, 8);
 }
 
+// Writes a skirt line's two vertices from the grid vertex `from`: on top the same vertex moved by `offset`
+// along position axis `across` (0 or 2), below it the moved one at height `y`. In registers: copied in and
+// then changed in place, each change waits for its copy's store. Lanes are only moved, never summed, but for
+// the one moved, so every other field keeps its bits.
+[[gnu::always_inline]] inline void copy_skirt_pair(const FarVertex& from, FarVertex& top, FarVertex& bottom, int across,
+                                                   float offset, float y) {
+  const auto* const in = reinterpret_cast<const unsigned char*>(&from);
+  auto* const upper = reinterpret_cast<unsigned char*>(&top);
+  auto* const lower = reinterpret_cast<unsigned char*>(&bottom);
+  std::uint64_t tail;
+  std::memcpy(&tail, in + 16, 8);
+#if defined(__SSE2__)
+  const __m128 head = _mm_loadu_ps(reinterpret_cast<const float*>(in));
+  const __m128 lane = _mm_castsi128_ps(across == 0 ? _mm_setr_epi32(-1, 0, 0, 0) : _mm_setr_epi32(0, 0, -1, 0));
+  const __m128 moved = _mm_or_ps(_mm_and_ps(lane, _mm_add_ps(head, _mm_set1_ps(offset))), _mm_andnot_ps(lane, head));
+  _mm_storeu_ps(reinterpret_cast<float*>(upper), moved);
+  // (x, y, z, normal) from the moved lanes and the new height.
+  const __m128 x_y = _mm_unpacklo_ps(moved, _mm_set_ss(y));  // x, y, old y, 0
+  _mm_storeu_ps(reinterpret_cast<float*>(lower), _mm_shuffle_ps(x_y, moved, _MM_SHUFFLE(3, 2, 1, 0)));
+#else
+  std::array<float, 4> head;
+  std::memcpy(head.data(), in, 16);
+  head[static_cast<std::size_t>(across)] += offset;
+  std::memcpy(upper, head.data(), 16);
+  head[1] = y;
+  std::memcpy(lower, head.data(), 16);
+#endif
+  std::memcpy(upper + 16, &tail, 8);
+  std::memcpy(lower + 16, &tail, 8);
+}
+
 // The running extremes with NaN heights passed over (a NaN compares false). By value, so that the running
 // value stays in a register and not in memory that every vertex store might alias.
 float take_min(float low, float y) { return y < low ? y : low; }
 float take_max(float high, float y) { return high < y ? y : high; }
+
+#if defined(__SSE2__)
+// One grid row of `n` vertices whose samples lie one apart, four at a time: x from `xs`, y from `ys`, the
+// packed normals, colour bytes three a sample (a fourth readable after the last), water bytes and snow
+// lines; `low` and `high` take the row's extremes as `take_min` and `take_max` one after another would.
+// Four running extremes, one a lane, choose as those do for every value but zero, where −0 and +0 compare
+// equal and the first one met must win: a row whose extreme is a zero takes them again in order.
+void put_row_fours(FarVertex* out, std::uint32_t n, const float* xs, const float* ys, float z,
+                   const std::uint32_t* normals, const unsigned char* colour_bytes, const std::uint8_t* water,
+                   const float* snow, float& low, float& high) {
+  const __m128 zs = _mm_set1_ps(z);
+  __m128 lows = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  __m128 highs = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+  auto* const at = reinterpret_cast<unsigned char*>(out);
+  std::uint32_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    __m128 x = _mm_loadu_ps(xs + c), y = _mm_loadu_ps(ys + c), zz = zs;
+    __m128 words = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(normals + c)));
+    lows = _mm_min_ps(y, lows);    // y < low ? y : low, lane by lane
+    highs = _mm_max_ps(y, highs);  // high < y ? y : high
+    _MM_TRANSPOSE4_PS(x, y, zz, words);
+    unsigned char* const v = at + std::size_t{c} * sizeof(FarVertex);
+    _mm_storeu_ps(reinterpret_cast<float*>(v), x);
+    _mm_storeu_ps(reinterpret_cast<float*>(v + 24), y);
+    _mm_storeu_ps(reinterpret_cast<float*>(v + 48), zz);
+    _mm_storeu_ps(reinterpret_cast<float*>(v + 72), words);
+    std::uint32_t colour[4];
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      std::memcpy(&colour[k], colour_bytes + 3 * (std::size_t{c} + k), 4);
+      colour[k] = (colour[k] & 0x00FF'FFFFu) | std::uint32_t{water[c + k]} << 24;
+    }
+    const __m128i colours = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour));
+    const __m128i snows = _mm_castps_si128(_mm_loadu_ps(snow + c));
+    const __m128i first = _mm_unpacklo_epi32(colours, snows), second = _mm_unpackhi_epi32(colours, snows);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + 16), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + 40), _mm_unpackhi_epi64(first, first));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + 64), second);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + 88), _mm_unpackhi_epi64(second, second));
+  }
+  alignas(16) float lane_low[4], lane_high[4];
+  _mm_store_ps(lane_low, lows);
+  _mm_store_ps(lane_high, highs);
+  float row_low = lane_low[0], row_high = lane_high[0];
+  for (int k = 1; k < 4; ++k) {
+    row_low = take_min(row_low, lane_low[k]);
+    row_high = take_max(row_high, lane_high[k]);
+  }
+  if (row_low == 0.0f || row_high == 0.0f) {
+    row_low = std::numeric_limits<float>::infinity();
+    row_high = -std::numeric_limits<float>::infinity();
+    for (std::uint32_t k = 0; k < c; ++k) {
+      row_low = take_min(row_low, ys[k]);
+      row_high = take_max(row_high, ys[k]);
+    }
+  }
+  for (; c < n; ++c) {
+    std::uint32_t colour;
+    std::memcpy(&colour, colour_bytes + 3 * std::size_t{c}, 4);
+    store_vertex(out[c], xs[c], ys[c], z, normals[c], (colour & 0x00FF'FFFFu) | std::uint32_t{water[c]} << 24, snow[c]);
+    row_low = take_min(row_low, ys[c]);
+    row_high = take_max(row_high, ys[c]);
+  }
+  low = take_min(low, row_low);
+  high = take_max(high, row_high);
+}
+#endif
 
 std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   const FarTerrain& map = *request.map;
@@ -292,10 +451,16 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
   float low = std::numeric_limits<float>::infinity(), high = -std::numeric_limits<float>::infinity();
   // A row at a time: its gradients, then its normals and their bytes together, then its vertices.
   RowScratch row(n);
+  // Each column's x, the same in every row.
+  std::vector<float> xs(n);
+  for (std::uint32_t c = 0; c < n; ++c) xs[c] = static_cast<float>(c) * cell;
   const std::uint64_t last_column = map.columns - 1, last_row = map.rows - 1;
   const float* const cache = sampler.cache.data();
   // The planes the vertices copy, as plain pointers: held in registers across the vertex stores.
   const std::array<std::uint8_t, 3>* const colours = map.colours.data();
+  static_assert(sizeof(std::array<std::uint8_t, 3>) == 3 && std::endian::native == std::endian::little);
+  const auto* const colour_bytes = reinterpret_cast<const unsigned char*>(colours);
+  const std::uint64_t colour_count = map.colours.size();
   const std::uint8_t* const water = map.water.data();
   const float* const snow_line = map.snow_line.data();
   const std::uint64_t snow_count = map.snow_line.size();
@@ -314,21 +479,33 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
     const float* const above = cache + (up - sampler.r0) * cw;
     const float* const below = cache + (down - sampler.r0) * cw;
     const std::uint64_t first = ux - sampler.c0;  // cache column of the window's first sample
-    for (std::uint32_t c = 0; c < n; ++c) row.gz[c] = below[first + std::uint64_t{c} * e] - above[first + std::uint64_t{c} * e];
-    if (down == up) {
-      std::fill_n(row.gz, n, 0.0f);
-    } else if (down - up == 2 * std::uint64_t{e}) {
-      sampler.across.apply(row.gz, n);
+    // Samples one apart (the fine and coarse levels): each difference divided as it is taken, four at a time.
+    const bool adjacent = e == 1;
+    if (adjacent && down - up == 2) {
+      sampler.across.apply_difference(row.gz, below + first, above + first, n);
     } else {
-      const float span = static_cast<float>(down - up) * static_cast<float>(map.spacing);
-      for (std::uint32_t c = 0; c < n; ++c) row.gz[c] /= span;
+      for (std::uint32_t c = 0; c < n; ++c)
+        row.gz[c] = below[first + std::uint64_t{c} * e] - above[first + std::uint64_t{c} * e];
+      if (down == up) {
+        std::fill_n(row.gz, n, 0.0f);
+      } else if (down - up == 2 * std::uint64_t{e}) {
+        sampler.across.apply(row.gz, n);
+      } else {
+        const float span = static_cast<float>(down - up) * static_cast<float>(map.spacing);
+        for (std::uint32_t c = 0; c < n; ++c) row.gz[c] /= span;
+      }
     }
     for (std::uint32_t c = 0; c < inner_first; ++c) row.gx[c] = sampler.gradients(ux + std::uint64_t{c} * e, sr, e)[0];
-    for (std::uint32_t c = inner_first; c < inner_end; ++c) {
-      const std::uint64_t at = first + std::uint64_t{c} * e;
-      row.gx[c] = mid[at + e] - mid[at - e];
+    if (adjacent) {
+      const float* const centre = mid + first + inner_first;
+      sampler.across.apply_difference(row.gx + inner_first, centre + 1, centre - 1, inner_end - inner_first);
+    } else {
+      for (std::uint32_t c = inner_first; c < inner_end; ++c) {
+        const std::uint64_t at = first + std::uint64_t{c} * e;
+        row.gx[c] = mid[at + e] - mid[at - e];
+      }
+      sampler.across.apply(row.gx + inner_first, inner_end - inner_first);
     }
-    sampler.across.apply(row.gx + inner_first, inner_end - inner_first);
     for (std::uint32_t c = inner_end; c < n; ++c) row.gx[c] = sampler.gradients(ux + std::uint64_t{c} * e, sr, e)[0];
     normal_words(row.gx, row.gz, n, row.normals.data());
     const float z = static_cast<float>(r) * cell;
@@ -336,43 +513,61 @@ std::optional<FarMesh> build_tile(const FarMeshRequest& request) {
     out.resize(row_first + n);
     FarVertex* const row_out = out.data() + row_first;
     const std::uint64_t row_index = sr * map.columns + ux;
-    for (std::uint32_t c = 0; c < n; ++c) {
-      const std::uint64_t i = row_index + std::uint64_t{c} * e;
-      const float y = mid[first + std::uint64_t{c} * e];
-      const std::uint32_t normal = row.normals[c];
-      const std::uint32_t colour = byte_word(colours[i][0], colours[i][1], colours[i][2], water[i]);
-      const float snow = has_snow_line || i < snow_count ? snow_line[i] : kNoSnowLine;
-      store_vertex(row_out[c], static_cast<float>(c) * cell, y, z, normal, colour, snow);
-      low = take_min(low, y);
-      high = take_max(high, y);
+    const std::uint64_t row_last = row_index + std::uint64_t{n - 1} * e;
+    const auto put_row = [&](auto colour_of, auto snow_of) {
+      for (std::uint32_t c = 0; c < n; ++c) {
+        const std::uint64_t i = row_index + std::uint64_t{c} * e;
+        const float y = mid[first + std::uint64_t{c} * e];
+        store_vertex(row_out[c], static_cast<float>(c) * cell, y, z, row.normals[c], colour_of(i), snow_of(i));
+        low = take_min(low, y);
+        high = take_max(high, y);
+      }
+    };
+    // Where the planes reach past the row's last sample, its colour bytes are read as one word (the next
+    // sample's first byte masked off) and its snow lines without a test a sample.
+    const auto colour_word = [&](std::uint64_t i) {
+      std::uint32_t word;
+      std::memcpy(&word, colour_bytes + 3 * i, 4);
+      return (word & 0x00FF'FFFFu) | std::uint32_t{water[i]} << 24;
+    };
+    const auto colour_each = [&](std::uint64_t i) {
+      return byte_word(colours[i][0], colours[i][1], colours[i][2], water[i]);
+    };
+    const auto snow_each = [&](std::uint64_t i) { return i < snow_count ? snow_line[i] : kNoSnowLine; };
+    if (row_last + 1 < colour_count && (has_snow_line || row_last < snow_count)) {
+#if defined(__SSE2__)
+      if (e == 1) {
+        put_row_fours(row_out, n, xs.data(), mid + first, z, row.normals.data(), colour_bytes + 3 * row_index,
+                      water + row_index, snow_line + row_index, low, high);
+        continue;
+      }
+#endif
+      put_row(colour_word, [&](std::uint64_t i) { return snow_line[i]; });
+    } else {
+      put_row(colour_each, snow_each);
     }
   }
+  const float* const plain = map.heights.data();
   for (const ov_render::far::SkirtLine& line : lines) {
     const float offset = static_cast<float>(line.facing) * kSkirtOffset;
-    const int across = line.axis == 1 ? 2 : 0;
-    // Axis 1 is a row (constant z) walked along x; axis 0 a column walked along z.
-    const auto grid_of = [&](std::uint32_t k) {
-      return line.axis == 1 ? std::array<std::uint32_t, 2>{k, line.position} : std::array<std::uint32_t, 2>{line.position, k};
-    };
-    // Copies first, then the changes in a pass of their own: a field changed right after its vertex was
-    // copied in waits for that copy's store.
+    // Axis 1 is a row (constant z) walked along x; axis 0 a column walked along z. The grid vertices the line
+    // copies lie `stride` apart, the map heights under them `map_stride` apart.
+    const bool along_x = line.axis == 1;
     const std::size_t tops = out.size();
     out.resize(tops + 2 * std::size_t{n});
     FarVertex* const top = out.data() + tops;
     FarVertex* const bottom = top + n;
-    for (std::uint32_t k = 0; k < n; ++k) {
-      const auto [c, r] = grid_of(k);
-      std::memcpy(&top[k], &out[std::size_t{r} * n + c], sizeof(FarVertex));
-    }
-    for (std::uint32_t k = 0; k < n; ++k) top[k].position[across] += offset;
-    std::memcpy(bottom, top, n * sizeof(FarVertex));  // the hanging ones below the shifted tops
+    const FarVertex* const source = out.data() + (along_x ? std::size_t{line.position} * n : line.position);
+    const std::size_t stride = along_x ? 1 : n;
+    const float* const heights = plain + (along_x ? (uz + std::uint64_t{line.position} * e) * map.columns + ux
+                                                  : uz * map.columns + ux + std::uint64_t{line.position} * e);
+    const std::uint64_t map_stride = along_x ? e : e * map.columns;
     // The line's lowest first, in a value of the loop's own (the mesh's is kept in memory across the
     // resize's call); the first of equal values wins either way, as in one running minimum.
     float line_low = std::numeric_limits<float>::infinity();
     for (std::uint32_t k = 0; k < n; ++k) {
-      const auto [c, r] = grid_of(k);
-      const float y = sampler.plain(ux + std::uint64_t{c} * e, uz + std::uint64_t{r} * e) - shape.skirt_depth;
-      bottom[k].position[1] = y;
+      const float y = heights[k * map_stride] - shape.skirt_depth;
+      copy_skirt_pair(source[k * stride], top[k], bottom[k], along_x ? 2 : 0, offset, y);
       line_low = take_min(line_low, y);
     }
     low = take_min(low, line_low);

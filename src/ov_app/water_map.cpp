@@ -158,77 +158,118 @@ inline double canopy_top(const Canopy& c, double dx, double dz2) {
   return c.y + c.base + (c.h - c.base) * rise;
 }
 
+// The texels of one row of a canopy, lo to hi: only those of the disc's chord on this row can be on the
+// disc, so a texel more off it, widened by one for the rounding, is not looked at. (Past `reach`, a hair
+// wider than the radius, d is surely above 1.) None when hi < lo.
+struct ChordSpan {
+  double lo = 0.0, hi = -1.0;
+};
+
+[[gnu::always_inline]] inline ChordSpan chord_span(const Canopy& c, double reach, double lo_x, double hi_x, double x0,
+                                                   double dz2) {
+  const double chord = std::sqrt(std::max(reach - dz2, 0.0));
+  return {std::max(lo_x, std::floor(c.x - chord - x0 - 0.5) - 1.0),
+          std::min(hi_x, std::floor(c.x + chord - x0 - 0.5) + 1.0)};
+}
+
+// The rows and columns of the map a canopy covers (see `canopy_rows`), within the rows `from` to `to`.
+struct CanopyBox {
+  double reach, lo_x, hi_x, lo_z, hi_z;
+};
+
+CanopyBox canopy_box(const Canopy& c, std::int64_t x0, std::int64_t z0, double from, double to) {
+  const CanopyRows rows = canopy_rows(c, z0);
+  return {c.r * c.r * (1.0 + 1e-9), std::max(0.0, std::floor(c.x - c.r - static_cast<double>(x0))),
+          std::min(static_cast<double>(kSide - 1), std::floor(c.x + c.r - static_cast<double>(x0))),
+          std::max(rows.lo, from), std::min(rows.hi, to)};
+}
+
 #if defined(__x86_64__)
-// `canopy_top` for the texels lo … hi of one row four at a time, on processors with 256-bit lanes: each lane
-// takes the same steps in the same order (square roots and divisions are exact in every width), so a texel
-// gets the same bits as alone. Lanes past `hi` are worked out but never written.
-__attribute__((target("avx"))) void top_row_fours(ov_render::Vec4* row, const float* shade, const Canopy& c, double x0,
-                                                  double dz2, std::int64_t lo, std::int64_t hi) {
-  const __m256d origin = _mm256_set1_pd(x0);
-  const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d centre = _mm256_set1_pd(c.x);
-  const __m256d down = _mm256_set1_pd(dz2);
+// The texels a canopy may take are gathered so that their square roots and divisions run four at a time
+// with every lane in use: the squared distance of each from the canopy's centre and its place in the band.
+constexpr std::size_t kBatch = 64;
+
+// Draws the `count` gathered texels where the canopy stands higher. Each lane takes `canopy_top`'s steps in
+// the same order (square roots and divisions are exact in every width), so a texel gets the same bits as
+// alone. `sums` has room for three more, which are overwritten.
+[[gnu::noinline]] __attribute__((target("avx"))) void draw_batch(double* sums, const std::uint32_t* places,
+                                                                 std::size_t count, ov_render::Vec4* band,
+                                                                 const Canopy& c, const float* shades) {
+  for (std::size_t k = count; k % 4 != 0; ++k) sums[k] = 0.0;  // lanes past the last, never drawn
   const __m256d radius = _mm256_set1_pd(c.r);
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d start = _mm256_set1_pd(c.y + c.base);
   const __m256d span = _mm256_set1_pd(c.h - c.base);
-  const __m256d steps = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  const __m256d off = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
   const bool dome = c.kind == kBroadleafOrBush;
-  alignas(32) double tops[4];
-  for (std::int64_t tx = lo; tx <= hi; tx += 4) {
-    const __m256d column = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(tx)), steps);
-    const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(origin, column), half), centre);
-    const __m256d d = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), down)), radius);
-    // Ordered: false for NaN, like the test in `canopy_top`.
-    unsigned lanes = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d, one, _CMP_LE_OQ)));
-    if (hi - tx < 3) lanes &= (1u << (hi - tx + 1)) - 1u;
-    if (lanes == 0) continue;
-    // Off the disc 1 − d² is negative and its root NaN; those lanes are not written.
+  alignas(32) double tops[kBatch + 3];
+  for (std::size_t k = 0; k < count; k += 4) {
+    const __m256d d = _mm256_div_pd(_mm256_sqrt_pd(_mm256_load_pd(sums + k)), radius);
+    // Off the disc 1 − d² is negative and its root NaN; the top there is NaN, as `canopy_top` gives it.
     const __m256d rise = dome ? _mm256_sqrt_pd(_mm256_sub_pd(one, _mm256_mul_pd(d, d))) : _mm256_sub_pd(one, d);
-    _mm256_store_pd(tops, _mm256_add_pd(start, _mm256_mul_pd(span, rise)));
-    for (; lanes != 0; lanes &= lanes - 1) {
-      const auto k = static_cast<std::size_t>(tx) + static_cast<std::size_t>(__builtin_ctz(lanes));
-      top_texel(row[k], tops[__builtin_ctz(lanes)], c, shade[k]);
+    const __m256d top = _mm256_add_pd(start, _mm256_mul_pd(span, rise));
+    _mm256_store_pd(tops + k, _mm256_blendv_pd(off, top, _mm256_cmp_pd(d, one, _CMP_LE_OQ)));  // false for NaN
+  }
+  for (std::size_t k = 0; k < count; ++k) top_texel(band[places[k]], tops[k], c, shades[places[k]]);
+}
+
+// `draw_canopy` on processors with 256-bit lanes. Only a texel within `reach` of the centre can be on the
+// disc; each row's chord is walked a texel at a time to find them (a few products), and only those take the
+// square roots and the division, in batches.
+__attribute__((target("avx"))) void draw_canopy_fours(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0,
+                                                      std::int64_t z0, double from, double to, const float* shades) {
+  const CanopyBox box = canopy_box(c, x0, z0, from, to);
+  const double origin_x = static_cast<double>(x0);
+  // The places count from the band's first row, as the shades do.
+  const auto first_row = static_cast<std::size_t>(from);
+  ov_render::Vec4* const band = texels + first_row * kMapSide;
+  alignas(32) double sums[kBatch + 3];
+  std::uint32_t places[kBatch];
+  std::size_t count = 0;
+  for (double tz = box.lo_z; tz <= box.hi_z; tz += 1.0) {
+    const double dz = static_cast<double>(z0) + tz + 0.5 - c.z;
+    const double dz2 = dz * dz;
+    const ChordSpan chord = chord_span(c, box.reach, box.lo_x, box.hi_x, origin_x, dz2);
+    if (!(chord.lo <= chord.hi)) continue;
+    const auto row = static_cast<std::uint32_t>((static_cast<std::size_t>(tz) - first_row) * kMapSide);
+    for (auto tx = static_cast<std::int64_t>(chord.lo); tx <= static_cast<std::int64_t>(chord.hi); ++tx) {
+      const double dx = origin_x + static_cast<double>(tx) + 0.5 - c.x;
+      const double sum = dx * dx + dz2;
+      sums[count] = sum;
+      places[count] = row + static_cast<std::uint32_t>(tx);
+      count += sum <= box.reach ? 1 : 0;  // false for NaN, which is off the disc too
+      if (count == kBatch) {
+        draw_batch(sums, places, count, band, c, shades);
+        count = 0;
+      }
     }
   }
+  if (count != 0) draw_batch(sums, places, count, band, c, shades);
 }
 #endif
 
 // Draws a canopy over the texels it covers in the rows `from` to `to` where it stands higher than what they
 // hold; `shades` holds those rows' density shares (row tz − from at [(tz − from) × kMapSide]), which raise
 // a texel's class.
-void draw_canopy(std::vector<ov_render::Vec4>& texels, const Canopy& c, std::int64_t x0, std::int64_t z0, double from,
-                 double to, const float* shades) {
+void draw_canopy(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0, std::int64_t z0, double from, double to,
+                 const float* shades) {
 #if defined(__x86_64__)
-  const bool wide = __builtin_cpu_supports("avx");
+  static const bool wide = __builtin_cpu_supports("avx");
+  if (wide) {
+    draw_canopy_fours(texels, c, x0, z0, from, to, shades);
+    return;
+  }
 #endif
-  const double reach = c.r * c.r * (1.0 + 1e-9);
-  const double lo_x = std::max(0.0, std::floor(c.x - c.r - static_cast<double>(x0)));
-  const double hi_x = std::min(static_cast<double>(kSide - 1), std::floor(c.x + c.r - static_cast<double>(x0)));
-  const CanopyRows rows = canopy_rows(c, z0);
-  const double lo_z = std::max(rows.lo, from);
-  const double hi_z = std::min(rows.hi, to);
-  for (double tz = lo_z; tz <= hi_z; tz += 1.0) {
+  const CanopyBox box = canopy_box(c, x0, z0, from, to);
+  for (double tz = box.lo_z; tz <= box.hi_z; tz += 1.0) {
     const double dz = static_cast<double>(z0) + tz + 0.5 - c.z;
     const double dz2 = dz * dz;
-    // Only the texels of the disc's chord on this row can be on the disc: a texel more off it, widened by one
-    // for the rounding, is not looked at. (Past `reach`, a hair wider than the radius, d is surely above 1.)
-    const double chord = std::sqrt(std::max(reach - dz2, 0.0));
-    const double row_lo = std::max(lo_x, std::floor(c.x - chord - static_cast<double>(x0) - 0.5) - 1.0);
-    const double row_hi = std::min(hi_x, std::floor(c.x + chord - static_cast<double>(x0) - 0.5) + 1.0);
-    if (!(row_lo <= row_hi)) continue;
+    const ChordSpan chord = chord_span(c, box.reach, box.lo_x, box.hi_x, static_cast<double>(x0), dz2);
+    if (!(chord.lo <= chord.hi)) continue;
     const auto uz = static_cast<std::size_t>(tz);
-    ov_render::Vec4* const row = texels.data() + uz * kMapSide;
+    ov_render::Vec4* const row = texels + uz * kMapSide;
     const float* shade = shades + (uz - static_cast<std::size_t>(from)) * kMapSide;
-    const auto lo = static_cast<std::int64_t>(row_lo);
-    const auto hi = static_cast<std::int64_t>(row_hi);
-#if defined(__x86_64__)
-    if (wide) {
-      top_row_fours(row, shade, c, static_cast<double>(x0), dz2, lo, hi);
-      continue;
-    }
-#endif
-    for (std::int64_t tx = lo; tx <= hi; ++tx) {
+    for (auto tx = static_cast<std::int64_t>(chord.lo); tx <= static_cast<std::int64_t>(chord.hi); ++tx) {
       const double dx = static_cast<double>(x0) + static_cast<double>(tx) + 0.5 - c.x;
       const auto ux = static_cast<std::size_t>(tx);
       top_texel(row[ux], canopy_top(c, dx, dz2), c, shade[ux]);
@@ -321,10 +362,6 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
     if (slot) gather_trees(canopies, density, *slot->data<ov_world::chunk_data::ChunkData>(), table, gx0, gz0);
   }
   const std::vector<float> shelter = blurred(density);
-  const auto cell = [&](std::int64_t u, std::int64_t v) {
-    return shelter[static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, kCells - 1) * kCells +
-                                            std::clamp<std::int64_t>(u, 0, kCells - 1))];
-  };
   // The sample's cells and weights depend on the row or the column alone.
   struct Tap {
     std::int64_t cell = 0;
@@ -341,9 +378,20 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   };
   const std::vector<Tap> across = taps(x0, gx0);
   const std::vector<Tap> down = taps(z0, gz0);
-  // The density mixed across at a column between the cell rows v and v + 1.
-  const auto line_at = [&](const Tap& u, std::int64_t v) {
-    return cell(u.cell, v) + (cell(u.cell + 1, v) - cell(u.cell, v)) * u.fraction;
+  // The density mixed across at each column from cell row v (clamped onto the grid), written into `line`:
+  // each column's two cells (clamped likewise) are found once for every row.
+  std::vector<std::array<std::size_t, 2>> tap_cells(kMapSide);
+  const auto clamped = [](std::int64_t u) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(u, 0, kCells - 1));
+  };
+  for (std::size_t tx = 0; tx < kMapSide; ++tx)
+    tap_cells[tx] = {clamped(across[tx].cell), clamped(across[tx].cell + 1)};
+  const auto mix_line = [&](std::int64_t v, float* line) {
+    const float* const cells = shelter.data() + clamped(v) * kCells;
+    for (std::size_t tx = 0; tx < kMapSide; ++tx) {
+      const float a = cells[tap_cells[tx][0]];
+      line[tx] = a + (cells[tap_cells[tx][1]] - a) * across[tx].fraction;
+    }
   };
 
   // The canopies go over the ground a band of rows at a time, while the band's texels are still in the
@@ -376,7 +424,7 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   // cells: they are made once a band.
   const GroundOwners owners = ground_owners(job, x0, z0);
   ReflectionMap map{{}, kMapSide, static_cast<double>(x0), static_cast<double>(z0)};
-  std::vector<ov_render::Vec4>& texels = map.texels;
+  MapTexels& texels = map.texels;
   texels.reserve(kMapSide * kMapSide);
   std::vector<float> low_line(kMapSide), high_line(kMapSide);
   // The density shares of the band's rows, as the ground wrote them: the canopies raise their class by them.
@@ -386,13 +434,11 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
     const Tap& v = down[static_cast<std::size_t>(tz)];
     if (v.cell != band) {
       band = v.cell;
-      for (std::size_t tx = 0; tx < kMapSide; ++tx) {
-        low_line[tx] = line_at(across[tx], v.cell);
-        high_line[tx] = line_at(across[tx], v.cell + 1);
-      }
+      mix_line(v.cell, low_line.data());
+      mix_line(v.cell + 1, high_line.data());
     }
-    // The row is grown in place (zeros first, while it is in the cache) and written through a plain pointer,
-    // so that the loops below keep their counters in registers.
+    // The row is grown in place (left unwritten: every texel is written below) and written through a plain
+    // pointer, so that the loops below keep their counters in registers.
     texels.resize(texels.size() + kMapSide);
     ov_render::Vec4* const row = texels.data() + static_cast<std::size_t>(tz) * kMapSide;
     const float* const lows = low_line.data();
@@ -437,7 +483,7 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
       const auto from = static_cast<double>(band_of_rows * kBandRows);
       const double to = from + static_cast<double>(kBandRows - 1);
       for (std::uint32_t k = band_first[band_of_rows]; k < band_first[band_of_rows + 1]; ++k) {
-        draw_canopy(texels, canopies[band_canopies[k]], x0, z0, from, to, band_shades.data());
+        draw_canopy(texels.data(), canopies[band_canopies[k]], x0, z0, from, to, band_shades.data());
       }
     }
   }
@@ -477,7 +523,8 @@ std::expected<ReflectionMap, std::string> decode_reflection_map(std::span<const 
   OV_TRY(map.origin_z, in.read_f64());
   // The count alone first, so that one whose bytes overflow 64 bits is "too long", as in the mesh decoder.
   OV_TRY(const std::uint64_t count, in.read_u64());
-  OV_TRY(map.texels, in.read_records<ov_render::Vec4>(count));
+  OV_TRY(const std::vector<ov_render::Vec4> texels, in.read_records<ov_render::Vec4>(count));
+  map.texels.assign(texels.begin(), texels.end());
   if (!in.at_end()) return std::unexpected(fmt::format("{} bytes left over", in.remaining()));
   return map;
 }

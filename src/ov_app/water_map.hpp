@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ov_app/models.hpp"
+#include "ov_base/unwritten.hpp"
 #include "ov_platform/job_lane.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_render/shader_blocks.hpp"
@@ -31,10 +32,13 @@ inline constexpr std::string_view kMapLane = "reflection-map";
 inline constexpr std::uint64_t kMapSide = 512;
 inline constexpr float kNoGround = -1000.0f;
 
+// A map's texels; grown a row at a time and written at once, so not zeroed first.
+using MapTexels = std::vector<ov_render::Vec4, ov_base::UnwrittenAllocator<ov_render::Vec4>>;
+
 // A finished map: texel (tx, tz) at index tz × size + tx covers world x in [origin_x + tx, origin_x + tx + 1)
 // and z likewise; its four values are ground, canopy top, class + 0.45 × density, canopy bottom.
 struct ReflectionMap {
-  std::vector<ov_render::Vec4> texels;
+  MapTexels texels;
   std::uint64_t size = 0;
   double origin_x = 0.0;
   double origin_z = 0.0;

@@ -136,8 +136,7 @@ TEST_F(SyncWaterSurfaces, SetsMovesAndDropsTheFarTilesMiddleWater) {
 
 TEST_F(SyncWaterSurfaces, UploadsANewReflectionMapOnceAndMakesItsTextureOnlyForANewSide) {
   const auto map_of = [](std::uint64_t side, std::size_t texels, double x) {
-    return std::make_shared<const ReflectionMap>(
-        ReflectionMap{std::vector<ov_render::Vec4>(texels, {1, 2, 3, 4}), side, x, -5.0});
+    return std::make_shared<const ReflectionMap>(ReflectionMap{MapTexels(texels, {1, 2, 3, 4}), side, x, -5.0});
   };
   const auto hand_over = [&](std::shared_ptr<const ReflectionMap> map) {
     WaterJobs& jobs = world_.resource_mut<WaterJobs>();

@@ -2,92 +2,24 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_render/timing.hpp"
+#include "ov_render/walls_packing.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 namespace ov_render::walls {
 
 namespace {
 
-// Both conversions give what clamping, scaling in float, rounding half away from zero and saturating would
-// (NaN gives 0), without the general helpers' checks: the scaled value is held below 2^16 and widened to
-// double, where adding the half is exact, so truncation rounds it as `round_half_away` does.
-std::int8_t snorm8(float v) {
-  if (!(v == v)) return 0;
-  const float c = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
-  const double scaled = static_cast<double>(c * 127.0f);
-  return static_cast<std::int8_t>(static_cast<int>(scaled + std::copysign(0.5, scaled)));
-}
+using walls_packing::snorm8;
+using walls_packing::unorm16;
 
-std::uint16_t unorm16(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return 65535;
-  return static_cast<std::uint16_t>(static_cast<int>(static_cast<double>(v * 65535.0f) + 0.5));
-}
-
-// A source vertex's normal bytes (x, y, z, 0) and colour words (r / 4, g / 4, b / 4, (glow + 2) / 4), as
-// `snorm8` and `unorm16` give them, in the vertex's byte order.
-struct PackedWords {
-  std::uint32_t normal = 0;
-  std::uint64_t color = 0;
-};
-
-static_assert(offsetof(SourceVertex, normal) + 16 <= sizeof(SourceVertex) && offsetof(SourceVertex, color) + 16 <= sizeof(SourceVertex));
-
-#if defined(__SSE2__)
-// Rounds each lane of `c` (|c| < 2^31) half away from zero, exactly: the whole part is truncated, and the
-// fraction left, which is exact for a float and its whole part, says whether to step away from zero.
-__m128i round_half_away_lanes(__m128 c) {
-  const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), c);
-  const __m128i whole = _mm_cvttps_epi32(magnitude);
-  const __m128 fraction = _mm_sub_ps(magnitude, _mm_cvtepi32_ps(whole));
-  // The comparison's mask is −1 where the fraction reaches a half.
-  const __m128i rounded = _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
-  const __m128i negative = _mm_srai_epi32(_mm_castps_si128(c), 31);
-  return _mm_sub_epi32(_mm_xor_si128(rounded, negative), negative);
-}
-
-// Four lanes at once; the same clamps, float products and rounding as the scalar forms, NaN giving 0.
-PackedWords pack_words(const SourceVertex& s) {
-  PackedWords packed;
-  // The normal's three floats and the colour's first, that lane set to 0 (which packs as the fourth byte).
-  __m128 n = _mm_and_ps(_mm_loadu_ps(s.normal.data()), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
-  const __m128 number = _mm_cmpord_ps(n, n);
-  n = _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(_mm_set1_ps(1.0f), n));
-  __m128i bytes = _mm_and_si128(round_half_away_lanes(_mm_mul_ps(n, _mm_set1_ps(127.0f))), _mm_castps_si128(number));
-  bytes = _mm_packs_epi32(bytes, bytes);
-  packed.normal = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packs_epi16(bytes, bytes)));
-
-  // (r, g, b, glow) + (0, 0, 0, 2), then / 4 as a product (exact for a power of two); + 0 changes no result.
-  const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(s.color.data()), _mm_setr_ps(0.0f, 0.0f, 0.0f, 2.0f)),
-                              _mm_set1_ps(0.25f));
-  const __m128 positive = _mm_cmpgt_ps(v, _mm_setzero_ps());  // false for NaN
-  const __m128 full = _mm_cmpge_ps(v, _mm_set1_ps(1.0f));
-  __m128i words = round_half_away_lanes(_mm_min_ps(_mm_mul_ps(v, _mm_set1_ps(65535.0f)), _mm_set1_ps(65535.0f)));
-  words = _mm_or_si128(_mm_and_si128(words, _mm_castps_si128(positive)), _mm_and_si128(_mm_castps_si128(full), _mm_set1_epi32(65535)));
-  // 0..65535 into u16 lanes with the signed pack: moved down by 2^15 and back.
-  words = _mm_sub_epi32(words, _mm_set1_epi32(32768));
-  words = _mm_xor_si128(_mm_packs_epi32(words, words), _mm_set1_epi16(static_cast<std::int16_t>(-32768)));
-  packed.color = static_cast<std::uint64_t>(_mm_cvtsi128_si64(words));
-  return packed;
-}
-#else
-PackedWords pack_words(const SourceVertex& s) {
-  PackedWords packed;
-  for (int k = 0; k < 3; ++k) packed.normal |= std::uint32_t{static_cast<std::uint8_t>(snorm8(s.normal[k]))} << (8 * k);
-  const std::array<std::uint16_t, 4> color{unorm16(s.color[0] / 4.0f), unorm16(s.color[1] / 4.0f),
-                                           unorm16(s.color[2] / 4.0f), unorm16((s.color[3] + 2.0f) / 4.0f)};
-  std::memcpy(&packed.color, color.data(), 8);
-  return packed;
-}
-#endif
+// The packer reads the position and the normal with a float after each, and the colour's four floats.
+static_assert(offsetof(SourceVertex, position) + 16 <= sizeof(SourceVertex) &&
+              offsetof(SourceVertex, normal) + 16 <= sizeof(SourceVertex) &&
+              offsetof(SourceVertex, color) + 16 <= sizeof(SourceVertex));
 
 constexpr float kFlatGrey = 0.15f;  // stored colour of a flat vertex without one: 0.6 grey once × 4
 
@@ -119,24 +51,12 @@ void vertices_from(std::span<const SourceVertex> source, std::size_t count, std:
   const std::size_t first = target.size();
   target.reserve(first + count);
   target.resize(first + count);
-  // Each vertex is stored a word at a time from registers: fields written byte by byte might alias the list
-  // itself (reloaded after every store), and a vertex made on the stack and copied in was read back in wider
-  // pieces than it was written, a stall on every vertex.
   auto* out = reinterpret_cast<unsigned char*>(target.data() + first);
   for (std::size_t i = 0; i < count; ++i, out += sizeof(WallsVertex)) {
     const SourceVertex& s = source[i];
-    std::uint32_t layer = s.layer | 0xFFFFFF00u;
-    if (s.building < hours_count) {
-      const std::size_t at = 3 * static_cast<std::size_t>(s.building);
-      layer = s.layer | std::uint32_t{hours[at]} << 8 | std::uint32_t{hours[at + 1]} << 16 |
-              std::uint32_t{hours[at + 2]} << 24;
-    }
-    const PackedWords packed = pack_words(s);
-    std::memcpy(out + offsetof(WallsVertex, position), s.position.data(), sizeof(Vec3));
-    std::memcpy(out + offsetof(WallsVertex, normal), &packed.normal, 4);
-    std::memcpy(out + offsetof(WallsVertex, uv), s.uv.data(), 8);
-    std::memcpy(out + offsetof(WallsVertex, color), &packed.color, 8);
-    std::memcpy(out + offsetof(WallsVertex, layer), &layer, 4);
+    walls_packing::store_vertex(out, s.position.data(), s.uv.data(),
+                                walls_packing::packed_words(s.normal.data(), s.color.data()),
+                                walls_packing::layer_word(s.layer, s.building, hours.data(), hours_count));
   }
 }
 

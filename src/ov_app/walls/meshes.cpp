@@ -4,8 +4,15 @@
 #include "ov_base/numeric.hpp"
 #include "ov_buildings/build_meshes.hpp"
 #include "ov_buildings/settle.hpp"
+#include "ov_render/walls_packing.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace ov_app::walls {
 namespace {
@@ -37,38 +44,79 @@ void pack(std::span<const SourceVertex> source, std::span<const std::uint8_t> ho
   ov_render::walls::vertices_from(source, source.size(), hours, hours.size() / 3, out);
 }
 
+// The packer reads a built vertex's position and normal with the next field's first float after each, and
+// its colour with the level as the fourth float, as it reads a `SourceVertex`.
+static_assert(offsetof(BuildingVertex, position) + 16 <= sizeof(BuildingVertex) &&
+              offsetof(BuildingVertex, normal) + 16 <= sizeof(BuildingVertex) &&
+              offsetof(BuildingVertex, level) == offsetof(BuildingVertex, colour) + 12);
+
 }  // namespace
 
 void pack_settlement(std::span<const BuildingVertex> built, std::span<const std::uint8_t> hours, WallMeshes& out) {
+  namespace packing = ov_render::walls_packing;
   const std::size_t whole = built.size() / 3 * 3;
-  // Room for every triangle first: the packer reserves exactly what each call appends, so three vertices a
-  // call would move the whole list each time.
+  // Each list grows once by all its triangles and is written through a plain pointer, each vertex packed
+  // straight from the built one (one call a triangle, each growing its list, cost more than the packing).
   std::size_t own = 0, walls = 0;
   for (std::size_t t = 0; t < whole; t += 3) {
     const std::uint8_t surface = built[t].surface;
     (surface == kOwnListSurface ? own : walls) += 3;
     if (inner_surface(surface)) walls += 3;
   }
-  out.surface21_walls.reserve(out.surface21_walls.size() + own);
-  out.walls.reserve(out.walls.size() + walls);
+  const std::size_t own_first = out.surface21_walls.size(), walls_first = out.walls.size();
+  out.surface21_walls.resize(own_first + own);
+  out.walls.resize(walls_first + walls);
+  auto* own_at = reinterpret_cast<unsigned char*>(out.surface21_walls.data() + own_first);
+  auto* walls_at = reinterpret_cast<unsigned char*>(out.walls.data() + walls_first);
+  const std::uint8_t* const hour_codes = hours.data();
+  const std::size_t buildings = hours.size() / 3;
+  constexpr float kNoNormal[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  constexpr float kInnerNoGlow[4] = {kInnerColour[0], kInnerColour[1], kInnerColour[2], 0.0f};
+  const std::uint64_t inner_colour = packing::packed_words(kNoNormal, kInnerNoGlow).color;
   for (std::size_t t = 0; t < whole; t += 3) {
-    const std::uint8_t surface = built[t].surface;
-    const std::array<SourceVertex, 3> outer{source_of(built[t]), source_of(built[t + 1]), source_of(built[t + 2])};
-    pack(outer, hours, surface == kOwnListSurface ? out.surface21_walls : out.walls);
+    const BuildingVertex* const triangle = built.data() + t;
+    const std::uint8_t surface = triangle[0].surface;
+    unsigned char*& at = surface == kOwnListSurface ? own_at : walls_at;
+    for (int k = 0; k < 3; ++k, at += sizeof(WallVertex)) {
+      const BuildingVertex& v = triangle[k];
+      packing::store_vertex(at, v.position.data(), v.uv.data(), packing::packed_words(v.normal.data(), v.colour.data()),
+                            packing::layer_word(v.surface, v.frame, hour_codes, buildings));
+    }
     const std::optional<std::uint8_t> inner = inner_surface(surface);
     if (!inner) continue;
-    const std::array<float, 3> n = built[t].normal;
-    std::array<SourceVertex, 3> face{outer[0], outer[2], outer[1]};
-    for (SourceVertex& v : face) {
-      for (int k = 0; k < 3; ++k) {
-        v.position[k] -= kInnerShift * n[k];
-        v.normal[k] = -v.normal[k];
-      }
-      v.layer = *inner;
-      if (*inner != surface) v.color = {kInnerColour[0], kInnerColour[1], kInnerColour[2], v.color[3]};
-      v.color[3] = 0.0f;
+      // The inner face: first, third, second corner, 0.05 m behind along the first corner's normal, each
+      // corner's normal turned round, the inner surface's colour (or its own for a surface that is its own
+      // inner one) and no glow.
+#if defined(__SSE2__)
+    // In registers: arrays made on the stack and read back whole would stall on every vertex. The fourth
+    // lanes (the normal's after the position, the colour's after the normal) are not stored.
+    const __m128 shift = _mm_mul_ps(_mm_set1_ps(kInnerShift), _mm_loadu_ps(triangle[0].normal.data()));
+    for (const int k : {0, 2, 1}) {
+      const BuildingVertex& v = triangle[k];
+      const __m128 position = _mm_sub_ps(_mm_loadu_ps(v.position.data()), shift);
+      const __m128 normal = _mm_xor_ps(_mm_loadu_ps(v.normal.data()), _mm_set1_ps(-0.0f));
+      const __m128 colour = _mm_and_ps(_mm_loadu_ps(v.colour.data()), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+      packing::PackedWords words = packing::packed_words(normal, colour);
+      if (*inner != surface) words.color = inner_colour;
+      packing::store_vertex(walls_at, position, v.uv.data(), words,
+                            packing::layer_word(*inner, v.frame, hour_codes, buildings));
+      walls_at += sizeof(WallVertex);
     }
-    pack(face, hours, out.walls);
+#else
+    const std::array<float, 3>& n = triangle[0].normal;
+    for (const int k : {0, 2, 1}) {
+      const BuildingVertex& v = triangle[k];
+      const float position[4] = {v.position[0] - kInnerShift * n[0], v.position[1] - kInnerShift * n[1],
+                                 v.position[2] - kInnerShift * n[2], 0.0f};
+      const float normal[4] = {-v.normal[0], -v.normal[1], -v.normal[2], 0.0f};
+      const float colour[4] = {v.colour[0], v.colour[1], v.colour[2], 0.0f};
+      packing::PackedWords words = packing::packed_words(normal, colour);
+      if (*inner != surface) words.color = inner_colour;
+      packing::store_vertex(walls_at, position, v.uv.data(), words,
+                            packing::layer_word(*inner, v.frame, hour_codes, buildings));
+      walls_at += sizeof(WallVertex);
+    }
+#endif
   }
 }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
 namespace ov_app::walls {
 namespace {
 
@@ -86,6 +92,77 @@ TEST(PackSettlement, InnerFacesOfFourAndFiveAndTheOwnListOfTwentyOne) {
   EXPECT_EQ(out.walls[12].layer[0], 6);
   for (const int s : {0, 3, 6, 13, 15, 19, 20, 21}) EXPECT_FALSE(inner_surface(static_cast<std::uint8_t>(s))) << s;
   for (const int s : {16, 17, 18}) EXPECT_EQ(inner_surface(static_cast<std::uint8_t>(s)), 13) << s;
+}
+
+// The settlement packer stores each vertex itself; the renderer's packer of source vertices is the reference,
+// over values the sample chunk's pin never meets: NaN, infinite and out-of-range normals and colours, halves
+// at the rounding edges, negative zeros, buildings past the light list.
+TEST(PackSettlement, EveryVertexAndInnerFaceIsPackedAsTheRenderersPackerPacksIt) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::array<float, 3> normals[] = {
+      {nan, -0.0f, 2.0f}, {0.5f / 127.0f, -1.5f / 127.0f, inf}, {-inf, 0.99999994f, -0.0f}, {0.6f, -0.8f, 0.0f}};
+  const std::array<float, 4> colours[] = {{nan, -1.0f, 5.0f, nan},
+                                          {2.0f / 65535.0f, 4.0f, 3.99999f, -3.0f},
+                                          {0.0f, -0.0f, 1e-9f, 2.0f},
+                                          {0.62f, 0.5f, 0.4f, inf}};
+  std::vector<BuildingVertex> built;
+  for (const std::uint8_t surface : {0, 4, 5, 21, 16, 13}) {
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t n = built.size();
+      BuildingVertex v;
+      v.position = {-0.0f + static_cast<float>(n), n % 2 == 0 ? -0.0f : 1e30f, 7.5f - static_cast<float>(n)};
+      v.normal = normals[n % 4];
+      v.uv = {static_cast<float>(n) * 0.25f, -0.0f};
+      v.colour = {colours[n % 4][0], colours[n % 4][1], colours[n % 4][2]};
+      v.level = colours[n % 4][3];
+      v.frame = static_cast<std::uint32_t>(n % 3);
+      v.surface = surface;
+      built.push_back(v);
+    }
+  }
+  const std::vector<std::uint8_t> hours = light_byte_list(std::vector<WallLightBytes>{{1, 2, 3}, {40, 50, 60}});
+  WallMeshes out;
+  pack_settlement(built, hours, out);
+
+  const auto source = [](const BuildingVertex& v) {
+    ov_render::walls::SourceVertex s;
+    s.uv = v.uv;
+    s.position = v.position;
+    s.normal = v.normal;
+    s.color = {v.colour[0], v.colour[1], v.colour[2], v.level};
+    s.building = v.frame;
+    s.layer = v.surface;
+    return s;
+  };
+  std::vector<ov_render::walls::SourceVertex> walls, own;
+  for (std::size_t t = 0; t < built.size(); t += 3) {
+    const std::uint8_t surface = built[t].surface;
+    for (std::size_t k = t; k < t + 3; ++k) (surface == 21 ? own : walls).push_back(source(built[k]));
+    const std::optional<std::uint8_t> inner = inner_surface(surface);
+    if (!inner) continue;
+    for (const std::size_t k : {t, t + 2, t + 1}) {
+      ov_render::walls::SourceVertex s = source(built[k]);
+      for (int a = 0; a < 3; ++a) {
+        s.position[a] -= 0.05f * built[t].normal[a];
+        s.normal[a] = -s.normal[a];
+      }
+      s.layer = *inner;
+      if (*inner != surface) s.color = {0.62f, 0.5f, 0.4f, 0.0f};
+      s.color[3] = 0.0f;
+      walls.push_back(s);
+    }
+  }
+  std::vector<WallVertex> expected_walls, expected_own;
+  ov_render::walls::vertices_from(walls, walls.size(), hours, 2, expected_walls);
+  ov_render::walls::vertices_from(own, own.size(), hours, 2, expected_own);
+  const auto same_bytes = [](const std::vector<WallVertex>& a, const std::vector<WallVertex>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(WallVertex)) == 0;
+  };
+  ASSERT_EQ(out.walls.size(), 24u) << "five triangles, three of them with an inner face";
+  EXPECT_TRUE(same_bytes(out.walls, expected_walls));
+  EXPECT_TRUE(same_bytes(out.surface21_walls, expected_own));
+  EXPECT_EQ(out.walls[3].normal[2], 0) << "a zero turned round packs as 0";
 }
 
 TEST(BuildingLights, ComeFromTheScheduleAtEachBuildingOrTheDefault) {
