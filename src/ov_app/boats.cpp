@@ -25,7 +25,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +87,32 @@ ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves
   return block;
 }
 
+namespace {
+
+std::uint64_t input_bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// What `wave_block` reads of a lake: its bounds and level.
+std::array<std::uint64_t, 5> lake_bits(const ov_sim::boating::WaterBody& body) {
+  return {input_bits(body.min[0]), input_bits(body.min[1]), input_bits(body.max[0]), input_bits(body.max[1]),
+          input_bits(body.level)};
+}
+
+// Whether `kept` holds the lakes' and heights' bits of `waves`; made so when not (a read-only walk on a frame
+// whose lakes stayed, a copy only when they changed).
+bool keep_lakes(WaveBlockInputs& kept, const ov_sim::boating::WaterWaves& waves) {
+  bool same = kept.bodies.size() == waves.bodies.size() && kept.heights.size() == waves.heights.size();
+  for (std::size_t n = 0; same && n < waves.bodies.size(); ++n) same = kept.bodies[n] == lake_bits(waves.bodies[n]);
+  for (std::size_t n = 0; same && n < waves.heights.size(); ++n) same = kept.heights[n] == input_bits(waves.heights[n]);
+  if (same) return true;
+  kept.bodies.clear();
+  for (const ov_sim::boating::WaterBody& body : waves.bodies) kept.bodies.push_back(lake_bits(body));
+  kept.heights.clear();
+  for (const double height : waves.heights) kept.heights.push_back(input_bits(height));
+  return false;
+}
+
+}  // namespace
+
 void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (renderer.world.installed == nullptr) return;
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
@@ -92,7 +121,30 @@ void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (waves == nullptr) return;
   const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
   const std::array<double, 3> at = origin != nullptr ? origin->origin : std::array<double, 3>{};
-  ov_render::water::write_waves(renderer.world.passes().water, renderer.queue, wave_block(*waves, at, host->alpha));
+  ov_render::water::WaterPass& pass = renderer.world.passes().water;
+  WaveBlockInputs& kept = play_world.init_resource<WaveBlockInputs>();
+  const std::array<std::uint64_t, 8> scalars{input_bits(waves->stamp),
+                                             input_bits(host->alpha),
+                                             input_bits(waves->strength),
+                                             input_bits(waves->direction[0]),
+                                             input_bits(waves->direction[1]),
+                                             input_bits(at[0]),
+                                             input_bits(at[1]),
+                                             input_bits(at[2])};
+  // Every input is compared, the lakes too (a walk of their bounds), before the pass's bytes are: any difference
+  // makes the block afresh.
+  const bool same_scalars = kept.held && kept.scalars == scalars;
+  const bool same_lakes = keep_lakes(kept, *waves);
+  // memcmp: the arrays' own compare goes byte by byte.
+  if (same_scalars && same_lakes && pass.waves_written &&
+      std::memcmp(pass.waves_written->data(), kept.block.data(), kept.block.size()) == 0) {
+    return;
+  }
+  const ov_render::water::WavesBlock block = wave_block(*waves, at, host->alpha);
+  ov_render::water::write_waves(pass, renderer.queue, block);
+  kept.scalars = scalars;
+  kept.block = std::bit_cast<std::array<std::byte, sizeof(ov_render::water::WavesBlock)>>(block);
+  kept.held = true;
 }
 
 

@@ -59,8 +59,21 @@ inline constexpr std::size_t kMostLakes = 16;
 ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves, const std::array<double, 3>& origin,
                                         double alpha);
 
+// What the block last handed to the water pass was made from (the parts of the waves `wave_block` reads, the
+// origin and alpha, all by their bits) and that block's bytes: a frame with the same inputs whose pass still
+// holds those bytes (a paused or loading world: nearly every such frame) builds and compares no block. A play
+// world resource of `sync_wave_block`.
+struct WaveBlockInputs {
+  bool held = false;
+  std::array<std::uint64_t, 8> scalars{};            // stamp, alpha, strength, direction x and z, origin x, y and z
+  std::vector<std::array<std::uint64_t, 5>> bodies;  // min x, min z, max x, max z, level of each body
+  std::vector<std::uint64_t> heights;
+  std::array<std::byte, sizeof(ov_render::water::WavesBlock)> block{};
+};
+
 // Writes this frame's block into the water pass: nothing before the world passes are in, nor in a world
-// without a simulation host or water waves.
+// without a simulation host or water waves; nothing either when the inputs and the pass's bytes are those of
+// the last block written (`WaveBlockInputs`).
 void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 // The model pass's group of the hulls and oars, beside the presenters' props and graves.

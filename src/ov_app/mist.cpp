@@ -17,6 +17,7 @@
 #include "ov_world/sky.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstddef>
@@ -390,14 +391,45 @@ double slow_pair(double t, double epoch, std::uint32_t seed, std::uint32_t salt,
 }  // namespace
 
 std::array<float, 2> mist_wind(double t, std::uint32_t seed) {
+  // Asked by the mist step and its sprites each frame with the frame's clock, which stands still while the game
+  // is paused or loading: the last answer is kept on each thread and given again for the same bits (two hashed
+  // noises and a sine and cosine otherwise).
+  struct Asked {
+    std::uint64_t t_bits = 0;
+    std::uint32_t seed = 0;
+    bool held = false;
+    std::array<float, 2> answer{};
+  };
+  thread_local Asked last;
+  const auto t_bits = std::bit_cast<std::uint64_t>(t);
+  if (last.held && last.t_bits == t_bits && last.seed == seed) return last.answer;
   const double angle = 2.0 * std::numbers::pi * slow_pair(t, 600.0, seed, 0x77Du, 0x165667B1u);
-  return {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+  last.answer = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+  last.t_bits = t_bits;
+  last.seed = seed;
+  last.held = true;
+  return last.answer;
 }
 
 std::array<float, 2> mist_drift(double t, std::uint32_t seed) { return mist_drift(t, seed, mist_wind(t, seed)); }
 
 std::array<float, 2> mist_drift(double t, std::uint32_t seed, std::array<float, 2> dir) {
-  const double speed = 0.2 + 0.3 * slow_pair(t, 240.0, seed, 0x51Fu, 0xB2B33D88u, 0x9C5CD5D7u) / 2.0;
+  // The speed's noise kept as `mist_wind` keeps its answer (the direction is applied afresh).
+  struct Asked {
+    std::uint64_t t_bits = 0;
+    std::uint32_t seed = 0;
+    bool held = false;
+    double speed = 0.0;
+  };
+  thread_local Asked last;
+  const auto t_bits = std::bit_cast<std::uint64_t>(t);
+  if (!last.held || last.t_bits != t_bits || last.seed != seed) {
+    last.speed = 0.2 + 0.3 * slow_pair(t, 240.0, seed, 0x51Fu, 0xB2B33D88u, 0x9C5CD5D7u) / 2.0;
+    last.t_bits = t_bits;
+    last.seed = seed;
+    last.held = true;
+  }
+  const double speed = last.speed;
   return {static_cast<float>(0.6 * speed * dir[0]), static_cast<float>(0.6 * speed * dir[1])};
 }
 

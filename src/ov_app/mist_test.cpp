@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace ov_app::mist {
 namespace {
@@ -365,6 +370,42 @@ TEST(FillBanks, TakesTheNearestCountingSpotsWithTheirFade) {
   EXPECT_EQ(out.banks, 0u) << "no wide amount: no banks at all";
   EXPECT_EQ(out.block.banks[0], (ov_render::Vec4{}));
   EXPECT_FALSE(ov_render::mist::has_mist(out));
+}
+
+TEST(MistWind, EachTimeAndSeedGetsItsOwnWindAndDriftWhateverWasAskedBefore) {
+  // Worked out on a thread that asked nothing before, each question followed by another; then asked here one
+  // after another, twice in a row and back again. −0 and 0 are other bits of the clock, and the seed counts.
+  struct Question {
+    double t;
+    std::uint32_t seed;
+  };
+  const std::array<Question, 6> questions{{{0.0, 42}, {-0.0, 42}, {0.0, 43}, {299.5, 42}, {12345.6, 7}, {299.5, 42}}};
+  std::vector<std::array<float, 2>> winds, drifts, drifts_along_another;
+  std::thread([&] {
+    for (const Question& q : questions) {
+      winds.push_back(mist_wind(q.t, q.seed));
+      static_cast<void>(mist_wind(q.t + 1.0, q.seed + 1));  // forgotten before the next question
+      drifts.push_back(mist_drift(q.t, q.seed));
+      static_cast<void>(mist_drift(q.t + 1.0, q.seed + 1));
+      drifts_along_another.push_back(mist_drift(q.t, q.seed, {0.0f, 1.0f}));
+      static_cast<void>(mist_drift(q.t + 1.0, q.seed + 1, {1.0f, 0.0f}));
+    }
+  }).join();
+  const auto bits = [](const std::array<float, 2>& v) {
+    return std::array{std::bit_cast<std::uint32_t>(v[0]), std::bit_cast<std::uint32_t>(v[1])};
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t n = 0; n < questions.size(); ++n) {
+      const Question& q = questions[n];
+      for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(bits(mist_wind(q.t, q.seed)), bits(winds[n])) << "round " << round << ", question " << n;
+        EXPECT_EQ(bits(mist_drift(q.t, q.seed)), bits(drifts[n])) << "round " << round << ", question " << n;
+        EXPECT_EQ(bits(mist_drift(q.t, q.seed, {0.0f, 1.0f})), bits(drifts_along_another[n]))
+            << "round " << round << ", question " << n;
+      }
+    }
+  }
+  EXPECT_NE(bits(winds[0]), bits(winds[2])) << "another seed, another wind";
 }
 
 TEST(MistWind, TurnsSlowlyAndRepeats) {

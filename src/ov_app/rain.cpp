@@ -13,6 +13,7 @@
 #include "ov_world/streaming.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -210,7 +211,9 @@ float bolt_alpha(double age) {
   return 1.0f;
 }
 
-std::optional<ov_world::sky::Strike> freshest_strike(std::uint32_t seed, float storm, double t) {
+namespace {
+
+std::optional<ov_world::sky::Strike> fresh_strike(std::uint32_t seed, float storm, double t) {
   const std::int64_t first = ov_base::saturating_cast<std::int64_t>(std::floor((t - 0.6) / 10.0));
   const std::int64_t last = ov_base::saturating_cast<std::int64_t>(std::floor(t / 10.0));
   std::optional<ov_world::sky::Strike> best;
@@ -229,6 +232,31 @@ std::optional<ov_world::sky::Strike> freshest_strike(std::uint32_t seed, float s
     }
   }
   return best;
+}
+
+}  // namespace
+
+std::optional<ov_world::sky::Strike> freshest_strike(std::uint32_t seed, float storm, double t) {
+  // Asked once a frame with the frame's clock, which stands still while the game is paused or loading: the last
+  // answer is kept on each thread and given again for the same bits (a hashed strike a slot otherwise).
+  struct Asked {
+    std::uint64_t t_bits = 0;
+    std::uint32_t storm_bits = 0;
+    std::uint32_t seed = 0;
+    bool held = false;
+    std::optional<ov_world::sky::Strike> answer;
+  };
+  thread_local Asked last;
+  const auto t_bits = std::bit_cast<std::uint64_t>(t);
+  const auto storm_bits = std::bit_cast<std::uint32_t>(storm);
+  if (!last.held || last.t_bits != t_bits || last.storm_bits != storm_bits || last.seed != seed) {
+    last.answer = fresh_strike(seed, storm, t);
+    last.t_bits = t_bits;
+    last.storm_bits = storm_bits;
+    last.seed = seed;
+    last.held = true;
+  }
+  return last.answer;
 }
 
 void fill_bolt(const ShaftScene& scene, std::uint32_t seed, std::vector<Vec4>& vertices,

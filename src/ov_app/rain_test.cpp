@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace ov_app::rain {
@@ -197,6 +200,38 @@ TEST(RainBolt, FlashEnvelope) {
   EXPECT_FLOAT_EQ(flash_envelope(0.42), 0.45f * 0.5f);
   EXPECT_EQ(flash_envelope(0.6), 0.0f);
   EXPECT_FALSE(freshest_strike(77, 0.0f, 5000.0).has_value());  // no storm, no strike
+}
+
+TEST(RainBolt, EachClockStormAndSeedGetsItsOwnStrikeWhateverWasAskedBefore) {
+  // Worked out on a thread that asked nothing before, each question followed by another, over a stormy minute
+  // in steps of 50 ms; then asked here one after another, twice in a row, for three seeds and two storms.
+  struct Question {
+    std::uint32_t seed;
+    float storm;
+    double t;
+  };
+  std::vector<Question> questions;
+  for (const std::uint32_t seed : {77u, 78u}) {
+    for (const float storm : {1.0f, 0.75f}) {
+      for (int k = 0; k < 1200; ++k) questions.push_back({seed, storm, 3000.0 + 0.05 * k});
+    }
+  }
+  std::vector<std::optional<ov_world::sky::Strike>> fresh;
+  std::thread([&] {
+    for (const Question& q : questions) {
+      fresh.push_back(freshest_strike(q.seed, q.storm, q.t));
+      static_cast<void>(freshest_strike(q.seed + 1, q.storm, q.t + 0.3));  // forgotten before the next question
+    }
+  }).join();
+  std::size_t strikes = 0;
+  for (std::size_t n = 0; n < questions.size(); ++n) {
+    const Question& q = questions[n];
+    EXPECT_EQ(freshest_strike(q.seed, q.storm, q.t), fresh[n]) << "question " << n;
+    EXPECT_EQ(freshest_strike(q.seed, q.storm, q.t), fresh[n]) << "asked again, question " << n;
+    if (fresh[n]) ++strikes;
+  }
+  EXPECT_GT(strikes, 0u) << "the minute holds flashes to compare";
+  EXPECT_FALSE(freshest_strike(77, 0.0f, 3000.0).has_value()) << "no storm, no strike, whatever was asked before";
 }
 
 NearScene rain_near(float amount, float snow) {

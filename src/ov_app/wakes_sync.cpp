@@ -17,7 +17,9 @@
 #include "ov_world/wind_gusts.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -92,9 +94,12 @@ BoatWakeInput boat_input(const ov_sim::view::BoatView& boat) {
   return in;
 }
 
-float gust_intensity(std::uint32_t seed, double now, double fx, double fz, double storm, std::array<float, 2>* wind) {
+namespace {
+
+float fresh_gust_intensity(std::uint32_t seed, double now, double fx, double fz, double storm,
+                           std::array<float, 2>& wind) {
   const ov_world::wind::Gusts g = ov_world::wind::gusts_at(seed, now, fx, fz, storm);
-  if (wind != nullptr) *wind = g.direction;
+  wind = g.direction;
   const double q = static_cast<double>(g.time) -
                    (static_cast<double>(g.direction[0]) * fx + static_cast<double>(g.direction[1]) * fz) / 12.0;
   float top = 0.0f;
@@ -103,6 +108,31 @@ float gust_intensity(std::uint32_t seed, double now, double fx, double fz, doubl
     if (std::abs(u) < 1.0f) top = std::max(top, (1.0f - u * u) * (1.0f - u * u) * band.strength);
   }
   return std::min(1.0f, std::max(top + g.steady, 0.0f));
+}
+
+}  // namespace
+
+float gust_intensity(std::uint32_t seed, double now, double fx, double fz, double storm, std::array<float, 2>* wind) {
+  // Asked once a frame with the frame's clock and focus, which stand still while the game is paused or loading:
+  // the last answer is kept on each thread and given again for the same bits.
+  struct Asked {
+    std::array<std::uint64_t, 4> bits{};
+    std::uint32_t seed = 0;
+    bool held = false;
+    float answer = 0.0f;
+    std::array<float, 2> wind{};
+  };
+  thread_local Asked last;
+  const std::array<std::uint64_t, 4> bits{std::bit_cast<std::uint64_t>(now), std::bit_cast<std::uint64_t>(fx),
+                                          std::bit_cast<std::uint64_t>(fz), std::bit_cast<std::uint64_t>(storm)};
+  if (!last.held || last.bits != bits || last.seed != seed) {
+    last.answer = fresh_gust_intensity(seed, now, fx, fz, storm, last.wind);
+    last.bits = bits;
+    last.seed = seed;
+    last.held = true;
+  }
+  if (wind != nullptr) *wind = last.wind;
+  return last.answer;
 }
 
 std::optional<ChunkGrids> chunk_grids(const ov_world::streaming::ChunkIndex& index, const ov_ecs::World& world,

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace ov_app::wakes {
 namespace {
@@ -214,6 +219,46 @@ TEST_F(WakesSync, APersonListedTwiceKeepsTheLaterPlaceAndOneWhoLeftIsForgotten) 
   step_wakes(inputs_, frame_, wake_);
   ASSERT_EQ(wake_.splats.size(), 1u);
   EXPECT_EQ(wake_.splats[0].vel, (std::array<float, 2>{0.0f, 0.0f}));
+}
+
+TEST(GustIntensity, EachQuestionGetsItsOwnAnswerAndWindWhateverWasAskedBefore) {
+  // Worked out on a thread that asked nothing before, each question followed by another; then asked here one
+  // after another, twice in a row and back again. Every input counts, and −0 is other bits than 0.
+  struct Question {
+    std::uint32_t seed;
+    double now, fx, fz, storm;
+  };
+  const std::array<Question, 7> questions{{{3, 100.0, 10.0, -20.0, 0.0},
+                                           {4, 100.0, 10.0, -20.0, 0.0},
+                                           {3, 137.5, 10.0, -20.0, 0.0},
+                                           {3, 100.0, 250.0, -20.0, 0.0},
+                                           {3, 100.0, 10.0, 400.0, 0.0},
+                                           {3, 100.0, 10.0, -20.0, 1.0},
+                                           {3, -0.0, 0.0, 0.0, 0.0}}};
+  std::vector<float> answers;
+  std::vector<std::array<float, 2>> winds;
+  std::thread([&] {
+    for (const Question& q : questions) {
+      std::array<float, 2> wind{};
+      answers.push_back(gust_intensity(q.seed, q.now, q.fx, q.fz, q.storm, &wind));
+      winds.push_back(wind);
+      static_cast<void>(gust_intensity(q.seed + 1, q.now + 5.0, q.fx, q.fz, q.storm, nullptr));  // forgotten
+    }
+  }).join();
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t n = 0; n < questions.size(); ++n) {
+      const Question& q = questions[n];
+      for (int again = 0; again < 2; ++again) {
+        std::array<float, 2> wind{-9.0f, -9.0f};
+        const float answer = gust_intensity(q.seed, q.now, q.fx, q.fz, q.storm, again == 0 ? &wind : nullptr);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(answer), std::bit_cast<std::uint32_t>(answers[n]))
+            << "round " << round << ", question " << n;
+        if (again == 0) {
+          EXPECT_EQ(wind, winds[n]) << "round " << round << ", question " << n;
+        }
+      }
+    }
+  }
 }
 
 TEST(BoatInput, OarsAreInTheWaterOnlyWhileRowedWithinTheStroke) {

@@ -1,18 +1,26 @@
 // The water presenter's frame sync over an offscreen renderer: a chunk's mesh set once under its entity's
 // key, only moved when the render origin moves, replaced on a new version, and dropped with its mesh or its
 // chunk; far tiles' middle water as 1024 m squares under keys that never meet an entity's; a new reflection
-// map uploaded once, its texture made again only for a new side.
+// map uploaded once, its texture made again only for a new side; the wave block written only when it changed.
 #include "ov_app/water_sync.hpp"
 
-#include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/air.hpp"
+#include "ov_app/boats.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_render/water_pass.hpp"
+#include "ov_sim/boating.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ov_app::water {
@@ -175,6 +183,81 @@ TEST(MiddleWaterKey, SetsBit63AndPacksTheTile) {
   EXPECT_EQ(middle_key(1, 2), (std::uint64_t{1} << 63) + (std::uint64_t{1} << 31) + 2);
   EXPECT_EQ(middle_key(0, -1), (std::uint64_t{1} << 63) + 0x7FFF'FFFFu);
   EXPECT_NE(middle_key(-1, -1) >> 63, 0u);
+}
+
+class SyncWaveBlock : public testing::SyncSuite {
+ protected:
+  void SetUp() override {
+    testing::SyncSuite::SetUp();
+    world_.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+    ov_sim::boating::WaterWaves& w = waves();
+    w.bodies = {ov_sim::boating::WaterBody::from_outline({{0, 0}, {40, 0}, {40, 30}, {0, 30}}, 2.0),
+                ov_sim::boating::WaterBody::from_outline({{100, 50}, {120, 50}, {120, 80}}, 5.5)};
+    w.heights = {0.1, 0.2};
+    w.direction = {0.6, 0.8};
+    w.strength = 0.5;
+    w.stamp = 12.0;
+  }
+
+ public:  // for the table of changes below
+  std::array<double, 3>& origin() { return world_.resource_mut<ov_world::origin::RenderOrigin>().origin; }
+  play::sim_host::SimHost& host() { return world_.resource_mut<play::sim_host::SimHost>(); }
+  ov_sim::boating::WaterWaves& waves() { return host().sim.world.resource_mut<ov_sim::boating::WaterWaves>(); }
+  ov_render::water::WaterPass& pass() { return renderer_->world.passes().water; }
+  ov_render::timing::FrameCounts step() {
+    return counted([&] { boats::sync_wave_block(world_, *renderer_); });
+  }
+  // Whether the pass holds the block made afresh from this frame's inputs.
+  bool holds_fresh_block() {
+    const ov_render::water::WavesBlock fresh =
+        boats::wave_block(waves(), world_.resource<ov_world::origin::RenderOrigin>().origin, host().alpha);
+    return pass().waves_written && *pass().waves_written == std::bit_cast<std::array<std::byte, sizeof(fresh)>>(fresh);
+  }
+};
+
+// A frame whose inputs are the last written block's writes nothing; a change of any one input the block is
+// made from is written the frame it happens, lakes and their heights too (not only the waves' time, wind and
+// the origin), and so is a pass that was handed other bytes in between.
+TEST_F(SyncWaveBlock, AFrameWithTheSameInputsWritesNothingAndEveryChangedInputIsWritten) {
+  step();
+  ASSERT_TRUE(holds_fresh_block());
+  EXPECT_EQ(step().queue_writes, 0u) << "nothing changed, nothing written";
+  struct Change {
+    std::string name;
+    std::function<void(SyncWaveBlock&)> make;
+  };
+  const std::vector<Change> changes = {
+      {"the waves' stamp", [](SyncWaveBlock& t) { t.waves().stamp += 0.5; }},
+      {"alpha", [](SyncWaveBlock& t) { t.host().alpha = 0.25; }},
+      {"the wind's strength", [](SyncWaveBlock& t) { t.waves().strength = 0.75; }},
+      {"the wind's direction",
+       [](SyncWaveBlock& t) {
+         t.waves().direction = {0.8, -0.6};
+       }},
+      {"the origin's height alone", [](SyncWaveBlock& t) { t.origin()[1] = 1.0; }},
+      {"the origin's x", [](SyncWaveBlock& t) { t.origin()[0] = 64.0; }},
+      {"a lake's level alone", [](SyncWaveBlock& t) { t.waves().bodies[1].level = 6.0; }},
+      {"a lake's bounds alone", [](SyncWaveBlock& t) { t.waves().bodies[0].max[0] = 44.0; }},
+      {"a wave height alone", [](SyncWaveBlock& t) { t.waves().heights[0] = 0.3; }},
+      {"a lake more",
+       [](SyncWaveBlock& t) {
+         t.waves().bodies.push_back(ov_sim::boating::WaterBody::from_outline({{-9, -9}, {-1, -9}, {-1, -1}}, 1.0));
+         t.waves().heights.push_back(0.05);
+       }},
+      {"the lakes gone", [](SyncWaveBlock& t) {
+         t.waves().bodies.clear();
+         t.waves().heights.clear();
+       }}};
+  for (const Change& change : changes) {
+    change.make(*this);
+    EXPECT_EQ(step().queue_writes, 1u) << change.name;
+    EXPECT_TRUE(holds_fresh_block()) << change.name;
+    EXPECT_EQ(step().queue_writes, 0u) << change.name << ", the frame after";
+  }
+  // Other bytes handed to the pass (a block of another path): the same inputs are written again.
+  EXPECT_TRUE(ov_render::water::write_waves(pass(), renderer_->queue, ov_render::water::WavesBlock{}));
+  EXPECT_EQ(step().queue_writes, 1u) << "the pass no longer holds the last block";
+  EXPECT_TRUE(holds_fresh_block());
 }
 
 }  // namespace
