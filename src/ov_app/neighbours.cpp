@@ -12,15 +12,24 @@ namespace ov_app::neighbours {
 
 ChunkNeighbours chunk_neighbours(ov_ecs::World& world, std::int32_t i, std::int32_t j) {
   const auto& index = world.resource<ov_world::streaming::ChunkIndex>();
-  ChunkNeighbours out{i, j, {}};
-  if (index.chunks.empty()) return out;
-  for (std::int32_t k = 0; k < 9; ++k) {
-    const auto found = index.chunks.find({i - 1 + k % 3, j - 1 + k / 3});
-    if (found == index.chunks.end() || !world.contains(found->second)) continue;
+  if (index.chunks.empty()) return {i, j, {}, {}};
+  // Every entry is written once below: zeroing the record first cost as much as a lookup (asked each frame).
+  std::array<const ov_world::chunk_data::ChunkData*, 9> contents;
+  std::array<std::uint32_t, 9> ids;
+  for (std::size_t k = 0; k < 9; ++k) {
+    contents[k] = nullptr;
+    ids[k] = 0;
+    const auto found =
+        index.chunks.find({i - 1 + static_cast<std::int32_t>(k % 3), j - 1 + static_cast<std::int32_t>(k / 3)});
+    if (found == index.chunks.end()) continue;
+    // Null as well for an entity that is gone.
     const auto* content = world.get<ov_world::chunk_data::ChunkContent>(found->second);
-    if (content != nullptr && content->attachment != nullptr) out.contents[k] = content->data().get();
+    if (content != nullptr && content->attachment != nullptr) {
+      contents[k] = content->data().get();
+      ids[k] = content->id();
+    }
   }
-  return out;
+  return {i, j, contents, ids};
 }
 
 bool is_tree_kind(std::string_view name) {

@@ -33,6 +33,7 @@ struct ChunkNeighbours {
   std::int32_t i = 0;
   std::int32_t j = 0;
   std::array<const ov_world::chunk_data::ChunkData*, 9> contents{};
+  std::array<std::uint32_t, 9> content_ids{};  // each content's attachment id; 0 where the content is null
 };
 
 // The neighbourhood of chunk (i, j). The world must hold the chunk index.

@@ -28,9 +28,15 @@ TEST(ChunkNeighbours, LoadedNeighboursOnlyAndNoStaleContent) {
   const ChunkNeighbours n = chunk_neighbours(world, 5, 5);
   EXPECT_EQ(n.i, 5);
   EXPECT_EQ(n.contents[4], content.data().get());
-  for (std::size_t k : {0, 1, 2, 3, 5, 6, 7, 8}) EXPECT_EQ(n.contents[k], nullptr) << k;
+  EXPECT_EQ(n.content_ids[4], content.id());
+  for (std::size_t k : {0, 1, 2, 3, 5, 6, 7, 8}) {
+    EXPECT_EQ(n.contents[k], nullptr) << k;
+    EXPECT_EQ(n.content_ids[k], 0u) << k;
+  }
   // Entry 0 is the chunk (i − 1, j − 1): seen from (6, 6), the centre chunk (5, 5).
-  EXPECT_EQ(chunk_neighbours(world, 6, 6).contents[0], content.data().get());
+  const ChunkNeighbours seen = chunk_neighbours(world, 6, 6);
+  EXPECT_EQ(seen.contents[0], content.data().get());
+  EXPECT_EQ(seen.content_ids[0], content.id());
 }
 
 TEST(IsTreeKind, ByFormAndSpecies) {
