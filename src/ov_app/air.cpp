@@ -207,8 +207,9 @@ void update_air(ov_ecs::World& world) {
 
   // Tree cover over the nine chunks around.
   const bool indexed = world.get_resource<ov_world::streaming::ChunkIndex>() != nullptr;
-  const neighbours::ChunkNeighbours around = indexed ? neighbours::chunk_neighbours(world, coord.i, coord.j)
-                                                     : neighbours::ChunkNeighbours{coord.i, coord.j, {}, {}};
+  const neighbours::ChunkNeighbours unindexed{coord.i, coord.j, {}, {}};
+  const neighbours::ChunkNeighbours& around =
+      indexed ? neighbours::cached_neighbours(world, coord.i, coord.j, work.around) : unindexed;
   now.canopy = tree_weight * tree_cover_factor(count_trees(around, x, z));
 
   // Cave darkness from the view's chunk.
@@ -264,10 +265,9 @@ void update_air(ov_ecs::World& world) {
 
   // The cloud drift.
   const double clock = world.resource<game::Clock>().seconds;
-  in.drift = ov_world::wind::drift_at(work.drift, in.seed, clock);
-  const auto ahead = ov_world::wind::drift_at(work.drift, in.seed, clock + 10.0);
-  const auto behind = ov_world::wind::drift_at(work.drift, in.seed, clock - 10.0);
-  const double dx = ahead[0] - behind[0], dz = ahead[1] - behind[1];
+  const ov_world::wind::DriftAround drift = ov_world::wind::drift_around(work.drift, in.seed, clock);
+  in.drift = drift.at;
+  const double dx = drift.ahead[0] - drift.behind[0], dz = drift.ahead[1] - drift.behind[1];
   const double length = std::hypot(dx, dz);
   in.drift_dir = length > 1e-9 ? std::array<float, 2>{static_cast<float>(dx / length), static_cast<float>(dz / length)}
                                : std::array<float, 2>{1.0f, 0.0f};

@@ -32,6 +32,41 @@ ChunkNeighbours chunk_neighbours(ov_ecs::World& world, std::int32_t i, std::int3
   return {i, j, contents, ids};
 }
 
+const ChunkNeighbours& cached_neighbours(ov_ecs::World& world, std::int32_t i, std::int32_t j, NeighboursCache& cache) {
+  const auto& index = world.resource<ov_world::streaming::ChunkIndex>();
+  // The index's entries stay as they were while its generation does; an entity's content is put in once and
+  // never replaced, but it may come later or the entity may go: each entry's content is checked by entity,
+  // which costs no hashing and no share of the record. The id as well as the address, for an attachment
+  // made where a freed one was.
+  const auto unchanged = [&] {
+    if (!cache.made || cache.around.i != i || cache.around.j != j || cache.generation != index.generation) {
+      return false;
+    }
+    for (std::size_t k = 0; k < 9; ++k) {
+      if (!cache.entities[k]) continue;
+      const auto* content = world.get<ov_world::chunk_data::ChunkContent>(*cache.entities[k]);
+      const ov_platform::LaneAttachment* now = content != nullptr ? content->attachment.get() : nullptr;
+      if (now != cache.attachments[k] || (now != nullptr && now->id() != cache.around.content_ids[k])) return false;
+    }
+    return true;
+  };
+  if (unchanged()) return cache.around;
+  cache.made = true;
+  cache.generation = index.generation;
+  cache.around = chunk_neighbours(world, i, j);
+  for (std::size_t k = 0; k < 9; ++k) {
+    cache.entities[k].reset();
+    cache.attachments[k] = nullptr;
+    const auto found =
+        index.chunks.find({i - 1 + static_cast<std::int32_t>(k % 3), j - 1 + static_cast<std::int32_t>(k / 3)});
+    if (found == index.chunks.end()) continue;
+    cache.entities[k] = found->second;
+    const auto* content = world.get<ov_world::chunk_data::ChunkContent>(found->second);
+    if (content != nullptr) cache.attachments[k] = content->attachment.get();
+  }
+  return cache.around;
+}
+
 bool is_tree_kind(std::string_view name) {
   name = name.substr(0, name.find('#'));
   const std::size_t slash = name.find('/');
