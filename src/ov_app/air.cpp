@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 
 namespace ov_app::air {
@@ -171,7 +174,9 @@ void update_air(ov_ecs::World& world) {
   AirWork& work = world.resource_mut<AirWork>();
 
   // The place look.
-  sky::SkyInput in = sky::default_input();
+  // The defaults never change: made once, a copy costs a fraction of building them every frame.
+  static const sky::SkyInput kDefaultInput = sky::default_input();
+  sky::SkyInput in = kDefaultInput;
   PlaceEase now;
   const ov_world::regions::RegionMap* regions = nullptr;
   if (const auto* set = world.get_resource<ov_world::regions::RegionMapSet>()) regions = set->map();
@@ -202,17 +207,17 @@ void update_air(ov_ecs::World& world) {
 
   // Tree cover over the nine chunks around.
   const bool indexed = world.get_resource<ov_world::streaming::ChunkIndex>() != nullptr;
-  neighbours::ChunkNeighbours around{coord.i, coord.j, {}};
-  if (indexed) around = neighbours::chunk_neighbours(world, coord.i, coord.j);
+  const neighbours::ChunkNeighbours unindexed{coord.i, coord.j, {}, {}};
+  const neighbours::ChunkNeighbours& around =
+      indexed ? neighbours::cached_neighbours(world, coord.i, coord.j, work.around) : unindexed;
   now.canopy = tree_weight * tree_cover_factor(count_trees(around, x, z));
 
   // Cave darkness from the view's chunk.
   const auto* centre = around.contents[4];
   float light = 1.0f;
   if (centre != nullptr) {
-    const auto& index = world.resource<ov_world::streaming::ChunkIndex>();
-    const auto* content = world.get<ov_world::chunk_data::ChunkContent>(index.chunks.at(coord));
-    if (!work.cave_valid || work.cave_i != coord.i || work.cave_j != coord.j || work.cave_content != content->id()) {
+    const std::uint32_t content = around.content_ids[4];
+    if (!work.cave_valid || work.cave_i != coord.i || work.cave_j != coord.j || work.cave_content != content) {
       const std::span<const ov_world::regions::CaveGlow> glows =
           regions != nullptr ? std::span<const ov_world::regions::CaveGlow>(regions->glows)
                              : std::span<const ov_world::regions::CaveGlow>();
@@ -220,7 +225,7 @@ void update_air(ov_ecs::World& world) {
       work.cave_valid = true;
       work.cave_i = coord.i;
       work.cave_j = coord.j;
-      work.cave_content = content->id();
+      work.cave_content = content;
     }
     if (work.cave_light) {
       light = work.cave_light
@@ -260,10 +265,9 @@ void update_air(ov_ecs::World& world) {
 
   // The cloud drift.
   const double clock = world.resource<game::Clock>().seconds;
-  in.drift = ov_world::wind::drift_at(work.drift, in.seed, clock);
-  const auto ahead = ov_world::wind::drift_at(work.drift, in.seed, clock + 10.0);
-  const auto behind = ov_world::wind::drift_at(work.drift, in.seed, clock - 10.0);
-  const double dx = ahead[0] - behind[0], dz = ahead[1] - behind[1];
+  const ov_world::wind::DriftAround drift = ov_world::wind::drift_around(work.drift, in.seed, clock);
+  in.drift = drift.at;
+  const double dx = drift.ahead[0] - drift.behind[0], dz = drift.ahead[1] - drift.behind[1];
   const double length = std::hypot(dx, dz);
   in.drift_dir = length > 1e-9 ? std::array<float, 2>{static_cast<float>(dx / length), static_cast<float>(dz / length)}
                                : std::array<float, 2>{1.0f, 0.0f};
@@ -288,11 +292,20 @@ void update_air(ov_ecs::World& world) {
   in.clock = static_cast<float>(clock);
   in.flashing = world.resource<Flashing>().strength;
 
-  Air air = sky::compute(in);
   std::optional<float> interiors;
   if (const auto* found = world.get_resource<interiors::Interiors>()) interiors = found->indoor_weight;
-  apply_overrides(air, e.cave, interiors, water, y);
-  world.insert_resource(std::move(air));
+  Air* const air = world.get_resource_mut<Air>();
+  if (air == nullptr) {
+    Air made = sky::compute(in);
+    apply_overrides(made, e.cave, interiors, water, y);
+    world.insert_resource(std::move(made));
+    return;
+  }
+  // Computed straight into the resource: the record is over a kilobyte, and handing a computed one in would
+  // copy it twice each frame. It holds no pointers, so the one made in its place is the resource itself.
+  std::destroy_at(air);
+  ::new (static_cast<void*>(air)) Air(sky::compute(in));
+  apply_overrides(*air, e.cave, interiors, water, y);
 }
 
 }  // namespace ov_app::air

@@ -5,6 +5,7 @@
 // drift), eases it, computes the atmosphere and applies the cave, interior and under-water overrides.
 #pragma once
 
+#include "ov_app/neighbours.hpp"
 #include "ov_app/places.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/sky/compute.hpp"
@@ -44,8 +45,8 @@ struct PlaceEase {
   friend bool operator==(const PlaceEase&, const PlaceEase&) = default;
 };
 
-// Resource: what `update_air` keeps between runs: the cave light of the view's chunk, the eased values and
-// the cloud drift's wind samples.
+// Resource: what `update_air` keeps between runs: the cave light of the view's chunk, the eased values,
+// the cloud drift's wind samples and the chunks around the view.
 struct AirWork {
   bool cave_valid = false;
   std::int32_t cave_i = 0, cave_j = 0;
@@ -53,6 +54,7 @@ struct AirWork {
   std::optional<ov_world::cave_light::CaveLight> cave_light;
   PlaceEase ease;
   ov_world::wind::WindDrift drift;
+  neighbours::NeighboursCache around;
 };
 
 // Adds, each only when the world holds none yet: `ov_world::sky::TimeOfDay` (0.3), `ov_world::sky::Weather`

@@ -128,12 +128,13 @@ TEST(AirOverrides, CaveInteriorsAndWater) {
 // with water at 8 m.
 struct AirWorld {
   ov_ecs::World world;
+  ov_ecs::Entity focus;
   explicit AirWorld(ov_world::WorldPos pos) {
     init_air_resources(world);
     world.insert_resource(ov_world::origin::RenderOrigin{});
     world.insert_resource(game::Clock{});
     world.insert_resource(game::FrameTime{});
-    world.spawn(ov_world::streaming::StreamFocus{}, pos);
+    focus = world.spawn(ov_world::streaming::StreamFocus{}, pos);
     ov_world::chunk_data::ChunkData data;
     data.heights.assign(4225, 5.0f);
     data.water.assign(4225, 8.0f);
@@ -170,6 +171,27 @@ TEST(UpdateAir, ComputesTheAtmosphereAtTheFocus) {
     EXPECT_FALSE(w.world.resource<Air>().under_water.has_value());
     EXPECT_EQ(w.world.resource<Air>().sky[ov_render::sky::row(offsetof(ov_render::View, mist_shape))][0], 2.0f);
   }
+}
+
+TEST(UpdateAir, EachRunWritesTheWholeRecordWhateverItHeldBefore) {
+  // The record is computed in place: nothing of the last run's may stay behind (here the under-water flag and
+  // rows), and a world that holds no record yet gets the same one.
+  AirWorld fresh({20.0, 30.0, 20.0});
+  update_air(fresh.world);
+  const Air& expected = fresh.world.resource<Air>();
+  ASSERT_FALSE(expected.under_water.has_value());
+
+  AirWorld surfaced({20.0, 7.0, 20.0});
+  update_air(surfaced.world);
+  ASSERT_TRUE(surfaced.world.resource<Air>().under_water.has_value());
+  *surfaced.world.get_mut<ov_world::WorldPos>(surfaced.focus) = {20.0, 30.0, 20.0};
+  update_air(surfaced.world);
+  EXPECT_EQ(surfaced.world.resource<Air>(), expected);
+
+  AirWorld bare({20.0, 30.0, 20.0});
+  ASSERT_TRUE(bare.world.remove_resource<Air>().has_value());
+  update_air(bare.world);
+  EXPECT_EQ(bare.world.resource<Air>(), expected);
 }
 
 // Glow spots at (10, 10) with radius 4 and at (40, 10) with radius 0.5 (counted as 1).

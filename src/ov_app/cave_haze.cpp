@@ -41,6 +41,7 @@ float own_top(float floor, float roof) { return ov_base::max_num(floor, roof) + 
 struct FieldScratch {
   std::vector<float> ground, floor, roof;
   std::vector<float> spill_top;  // per cave cell, the top it lends the open cells around it
+  std::vector<float> distance;   // per cave cell, the walk to the nearest open one; written in the spans only
   std::vector<PointClass> classes;
   std::vector<std::uint16_t> along;  // cave cells within 3 columns, per cell; written on cave rows only
   // Per row, the columns [first, end) that hold all its cave cells (first == end: none). Most of a window
@@ -224,6 +225,7 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
   floor.resize(kCells);
   roof.resize(kCells);
   s.spill_top.resize(kCells);
+  s.distance.resize(kCells);
   s.along.resize(kCells);
   s.first.fill(kSide);
   s.end.fill(0);
@@ -295,7 +297,9 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
     if (run.lo < run.hi) mark(r, a + run.lo, a + run.hi);
   }
   if (!covered) return false;
-  const std::vector<float> distance = ov_world::cave_light::distance_to_open(classes, kSide);
+  // Swept over the spans alone: every cave cell lies in its row's span, and nothing reads the walk of a cell
+  // that is none.
+  ov_world::cave_light::distance_to_open_in_spans(classes, kSide, s.first, s.end, s.distance);
   count_along(s);
   // Half the length of each step of the 7 × 7 neighbourhood, at (dl + 3) × 8 + dk + 3, each row padded to 8.
   std::array<float, 56> half_step{};
@@ -309,7 +313,7 @@ bool build_field(std::array<double, 2> corner, const std::vector<FieldChunk>& ch
   // The grids through plain pointers: the scratch is the thread's own, and every access through it would
   // read its vectors' places again after each store.
   const PointClass* const cls = classes.data();
-  const float* const dist = distance.data();
+  const float* const dist = s.distance.data();
   const float* const floors = floor.data();
   const float* const roofs = roof.data();
   const float* const grounds = ground.data();

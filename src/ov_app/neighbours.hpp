@@ -17,12 +17,17 @@
 #include <cstdint>
 #include <expected>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+namespace ov_platform {
+class LaneAttachment;
+}  // namespace ov_platform
 
 namespace ov_app::neighbours {
 
@@ -33,10 +38,28 @@ struct ChunkNeighbours {
   std::int32_t i = 0;
   std::int32_t j = 0;
   std::array<const ov_world::chunk_data::ChunkData*, 9> contents{};
+  std::array<std::uint32_t, 9> content_ids{};  // each content's attachment id; 0 where the content is null
 };
 
 // The neighbourhood of chunk (i, j). The world must hold the chunk index.
 ChunkNeighbours chunk_neighbours(ov_ecs::World& world, std::int32_t i, std::int32_t j);
+
+// What one system keeps of the last neighbourhood it asked for, so that asking for it again each frame
+// looks nothing up while nothing changed.
+struct NeighboursCache {
+  bool made = false;
+  std::uint64_t generation = 0;  // the chunk index's generation when made
+  ChunkNeighbours around;
+  // Per entry, the index's entity (none where the index had none) and its content's attachment when made
+  // (null where it had no content).
+  std::array<std::optional<ov_ecs::Entity>, 9> entities{};
+  std::array<const ov_platform::LaneAttachment*, 9> attachments{};
+};
+
+// `chunk_neighbours(world, i, j)` kept in `cache`: made again only when the chunk, the index's generation
+// (which counts every chunk put into the index or taken out of it) or an entry's content changed (a content
+// added or gone, or another attachment by address or id). The record lives in the cache.
+const ChunkNeighbours& cached_neighbours(ov_ecs::World& world, std::int32_t i, std::int32_t j, NeighboursCache& cache);
 
 // True for a standing tree's kind name ("oak/tree#2", "oak/giantOld"): a form of exactly "tree" or "tall", or
 // one longer than four characters beginning with "giant", of any species but "juniper", "deadBroadleaf",

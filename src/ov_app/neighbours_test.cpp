@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace ov_app::neighbours {
 namespace {
@@ -28,9 +31,63 @@ TEST(ChunkNeighbours, LoadedNeighboursOnlyAndNoStaleContent) {
   const ChunkNeighbours n = chunk_neighbours(world, 5, 5);
   EXPECT_EQ(n.i, 5);
   EXPECT_EQ(n.contents[4], content.data().get());
-  for (std::size_t k : {0, 1, 2, 3, 5, 6, 7, 8}) EXPECT_EQ(n.contents[k], nullptr) << k;
+  EXPECT_EQ(n.content_ids[4], content.id());
+  for (std::size_t k : {0, 1, 2, 3, 5, 6, 7, 8}) {
+    EXPECT_EQ(n.contents[k], nullptr) << k;
+    EXPECT_EQ(n.content_ids[k], 0u) << k;
+  }
   // Entry 0 is the chunk (i − 1, j − 1): seen from (6, 6), the centre chunk (5, 5).
-  EXPECT_EQ(chunk_neighbours(world, 6, 6).contents[0], content.data().get());
+  const ChunkNeighbours seen = chunk_neighbours(world, 6, 6);
+  EXPECT_EQ(seen.contents[0], content.data().get());
+  EXPECT_EQ(seen.content_ids[0], content.id());
+}
+
+TEST(ChunkNeighbours, AKeptNeighbourhoodFollowsEveryChangeOfTheIndexAndItsEntities) {
+  ov_ecs::World world;
+  world.init_resource<ov_world::streaming::ChunkIndex>();
+  const auto chunk_at = [](std::int32_t i, std::int32_t j) {
+    ov_world::chunk_data::ChunkData data;
+    data.coord = {i, j};
+    return ov_world::chunk_data::ChunkContent::make(std::move(data));
+  };
+  auto& index = world.resource_mut<ov_world::streaming::ChunkIndex>();
+  index.chunks[{0, 0}] = world.spawn(chunk_at(0, 0));
+  const ov_ecs::Entity pending = world.spawn(ov_world::streaming::Chunk{});
+  index.chunks[{1, 0}] = pending;
+  const ov_ecs::Entity leaving = world.spawn(chunk_at(0, 1));
+  index.chunks[{0, 1}] = leaving;
+  index.generation = 1;
+
+  NeighboursCache cache;
+  // Each step changes the world as the streaming may (or asks for another chunk); the kept neighbourhood
+  // must then be the one looked up afresh.
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"first ask", [] {}},
+      {"nothing changed", [] {}},
+      {"a pending chunk's content arrives", [&] { world.insert(pending, chunk_at(1, 0)); }},
+      {"an entity goes while the index still names it", [&] { world.despawn(leaving); }},
+      {"a chunk comes into the index",
+       [&] {
+         auto& changed = world.resource_mut<ov_world::streaming::ChunkIndex>();
+         changed.chunks.emplace(ov_world::ChunkCoord{-1, -1}, world.spawn(chunk_at(-1, -1)));
+         ++changed.generation;
+       }},
+      {"another content on the same entity", [&] { world.insert(pending, chunk_at(1, 0)); }},
+  };
+  for (const auto& [name, step] : steps) {
+    step();
+    for (const auto& [i, j] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{0, 0}}) {
+      const ChunkNeighbours& kept = cached_neighbours(world, i, j, cache);
+      const ChunkNeighbours fresh = chunk_neighbours(world, i, j);
+      EXPECT_EQ(kept.i, i) << name;
+      EXPECT_EQ(kept.j, j) << name;
+      EXPECT_EQ(kept.contents, fresh.contents) << name << " at " << i << ", " << j;
+      EXPECT_EQ(kept.content_ids, fresh.content_ids) << name << " at " << i << ", " << j;
+    }
+  }
+  EXPECT_NE(cached_neighbours(world, 0, 0, cache).contents[5], nullptr) << "the arrived content";
+  EXPECT_EQ(cached_neighbours(world, 0, 0, cache).contents[7], nullptr) << "the gone entity";
+  EXPECT_NE(cached_neighbours(world, 0, 0, cache).contents[0], nullptr) << "the chunk come in";
 }
 
 TEST(IsTreeKind, ByFormAndSpecies) {

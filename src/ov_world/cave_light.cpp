@@ -1,5 +1,6 @@
 #include "ov_world/cave_light.hpp"
 
+#include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
@@ -23,6 +24,14 @@ float light_smoothstep(float t) {
 }
 
 bool is_cave(PointClass c) { return c != PointClass::None; }
+
+// The steps of a walk between grid points, in the order the distance sweeps take them.
+struct Step {
+  int dc, dr;
+  float cost;
+};
+constexpr Step kSteps[] = {{1, 0, 1.0f},       {-1, 0, 1.0f},       {0, 1, 1.0f},        {0, -1, 1.0f},
+                           {1, 1, 1.4142135f}, {-1, 1, 1.4142135f}, {1, -1, 1.4142135f}, {-1, -1, 1.4142135f}};
 
 // A glowing spot moved into chunk-local metres (x and z; y stays a world height).
 struct NearGlow {
@@ -100,12 +109,6 @@ std::vector<float> distance_to_open(std::span<const PointClass> classes, std::si
   for (std::size_t k = 0; k < classes.size(); ++k) {
     if (classes[k] == PointClass::Open) distance[k] = 0;
   }
-  struct Step {
-    int dc, dr;
-    float cost;
-  };
-  static constexpr Step kSteps[] = {{1, 0, 1.0f},        {-1, 0, 1.0f},        {0, 1, 1.0f},        {0, -1, 1.0f},
-                                    {1, 1, 1.4142135f}, {-1, 1, 1.4142135f}, {1, -1, 1.4142135f}, {-1, -1, 1.4142135f}};
   const auto n = static_cast<std::ptrdiff_t>(side);
   const auto count = static_cast<std::ptrdiff_t>(classes.size());
   auto visit = [&](std::ptrdiff_t k) {
@@ -137,6 +140,61 @@ std::vector<float> distance_to_open(std::span<const PointClass> classes, std::si
     if (!changed) break;
   }
   return distance;
+}
+
+void distance_to_open_in_spans(std::span<const PointClass> classes, std::size_t side,
+                               std::span<const std::int32_t> first, std::span<const std::int32_t> end,
+                               std::span<float> distance) {
+  if (classes.size() != side * side || distance.size() != classes.size() || first.size() != side ||
+      end.size() != side) {
+    ov_base::fatal("cave distance: {} classes, {} distances and {} and {} spans for a side of {}", classes.size(),
+                   distance.size(), first.size(), end.size(), side);
+  }
+  const auto n = static_cast<std::ptrdiff_t>(side);
+  // Row r's span, clipped to the grid (lo >= hi: nothing to sweep).
+  const auto lo = [&](std::ptrdiff_t r) {
+    return std::clamp<std::ptrdiff_t>(first[static_cast<std::size_t>(r)], 0, n);
+  };
+  const auto hi = [&](std::ptrdiff_t r) { return std::clamp<std::ptrdiff_t>(end[static_cast<std::size_t>(r)], 0, n); };
+  for (std::ptrdiff_t r = 0; r < n; ++r) {
+    for (std::ptrdiff_t c = lo(r); c < hi(r); ++c) {
+      const auto k = static_cast<std::size_t>(c + n * r);
+      distance[k] = classes[k] == PointClass::Open ? 0.0f : kInfinity;
+    }
+  }
+  // Only closed points change, each from its neighbours: visiting the closed points of the spans in the
+  // order `distance_to_open` visits the whole grid (rows, then columns; both reversed on the way back)
+  // takes the same steps in the same order, gives the same sums and stops after the same sweep.
+  auto visit = [&](std::ptrdiff_t c, std::ptrdiff_t r) {
+    const auto k = static_cast<std::size_t>(c + n * r);
+    if (classes[k] != PointClass::Closed) return false;
+    bool changed = false;
+    for (const Step& s : kSteps) {
+      const std::ptrdiff_t nc = c + s.dc;
+      const std::ptrdiff_t nr = r + s.dr;
+      if (nc < 0 || nc >= n || nr < 0 || nr >= n) continue;
+      const auto other = static_cast<std::size_t>(nc + n * nr);
+      if (!is_cave(classes[other])) continue;
+      if (const float through = distance[other] + s.cost; through < distance[k]) {
+        distance[k] = through;
+        changed = true;
+      }
+    }
+    return changed;
+  };
+  for (int pass = 0; pass < 8; ++pass) {
+    bool changed = false;
+    if (pass % 2 == 0) {
+      for (std::ptrdiff_t r = 0; r < n; ++r) {
+        for (std::ptrdiff_t c = lo(r); c < hi(r); ++c) changed |= visit(c, r);
+      }
+    } else {
+      for (std::ptrdiff_t r = n - 1; r >= 0; --r) {
+        for (std::ptrdiff_t c = hi(r) - 1; c >= lo(r); --c) changed |= visit(c, r);
+      }
+    }
+    if (!changed) break;
+  }
 }
 
 std::optional<CaveLight> CaveLight::build(const chunk_data::ChunkData& chunk, std::span<const Glow> glows,

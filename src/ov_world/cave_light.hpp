@@ -58,4 +58,14 @@ float light_from_distance(float d);
 // points outside caves +infinity.
 std::vector<float> distance_to_open(std::span<const PointClass> classes, std::size_t side);
 
+// `distance_to_open` for a grid whose cave points all lie in known spans: row r's cave points lie in
+// columns [first[r], end[r]) (first[r] >= end[r]: none; a span may hold points of no cave too). Writes the
+// same distance as `distance_to_open` into `distance` (side × side) at every point of the spans, found by
+// the same sweeps in the same order over the spans alone, and leaves every other point as it is. For a
+// wide grid with a few caves, far cheaper than sweeping all of it. Stops the program when the sizes of
+// `classes`, `distance`, `first` and `end` do not fit `side`.
+void distance_to_open_in_spans(std::span<const PointClass> classes, std::size_t side,
+                               std::span<const std::int32_t> first, std::span<const std::int32_t> end,
+                               std::span<float> distance);
+
 }  // namespace ov_world::cave_light

@@ -196,5 +196,104 @@ TEST(CaveDistance, EightSweepsReachOnlySoFarAlongAWindingCave) {
   EXPECT_EQ(d[1 + n * 1], kInf);  // not a cave point
 }
 
+// Row spans that hold every cave point of `classes` (side × side), each widened by `widen` columns on both
+// sides (past the grid's edges too: the sweep clips them).
+struct Spans {
+  std::vector<std::int32_t> first, end;
+};
+Spans spans_of(const std::vector<PointClass>& classes, std::size_t side, std::int32_t widen) {
+  Spans s{std::vector<std::int32_t>(side, static_cast<std::int32_t>(side)), std::vector<std::int32_t>(side, 0)};
+  for (std::size_t r = 0; r < side; ++r) {
+    for (std::size_t c = 0; c < side; ++c) {
+      if (classes[c + side * r] == PointClass::None) continue;
+      s.first[r] = std::min(s.first[r], static_cast<std::int32_t>(c) - widen);
+      s.end[r] = std::max(s.end[r], static_cast<std::int32_t>(c) + 1 + widen);
+    }
+  }
+  return s;
+}
+
+TEST(CaveDistance, SweepingOnlyTheSpansGivesTheWholeGridsBitsThereAndLeavesTheRest) {
+  struct Case {
+    const char* name;
+    std::size_t side;
+    std::vector<PointClass> classes;
+  };
+  std::vector<Case> cases;
+  {
+    // The serpentine of the test above: eight sweeps stop before its end, so the spans' sweeps must stop
+    // after the same eight.
+    constexpr std::size_t n = 21;
+    std::vector<PointClass> classes(n * n, PointClass::None);
+    for (std::size_t r = 0; r < n; r += 2) {
+      for (std::size_t c = 0; c < n; ++c) classes[c + n * r] = PointClass::Closed;
+      if (r + 1 < n) classes[(r % 4 == 0 ? n - 1 : 0) + n * (r + 1)] = PointClass::Closed;
+    }
+    classes[0] = PointClass::Open;
+    cases.push_back({"serpentine", n, std::move(classes)});
+  }
+  {
+    // Speckled caves over a wide grid, touching all four edges, with a few openings: walks that improve over
+    // several sweeps both ways, and rows with and without cave points.
+    constexpr std::size_t n = 48;
+    std::vector<PointClass> classes(n * n, PointClass::None);
+    std::uint32_t state = 12345;
+    for (std::size_t k = 0; k < n * n; ++k) {
+      state = state * 1664525u + 1013904223u;
+      const std::uint32_t draw = state >> 24;
+      const std::size_t r = k / n;
+      if (r % 9 == 4) continue;  // rows with no cave at all
+      if (draw < 150) classes[k] = PointClass::Closed;
+      if (draw < 4) classes[k] = PointClass::Open;
+    }
+    cases.push_back({"speckled", n, std::move(classes)});
+  }
+  {
+    // One closed point in a corner beside an opening, and nothing else.
+    constexpr std::size_t n = 5;
+    std::vector<PointClass> classes(n * n, PointClass::None);
+    classes[n * n - 1] = PointClass::Closed;
+    classes[n * n - 2] = PointClass::Open;
+    cases.push_back({"corner", n, std::move(classes)});
+  }
+  constexpr float kUntouched = -7.0f;
+  for (const Case& c : cases) {
+    const std::vector<float> whole = distance_to_open(c.classes, c.side);
+    for (const std::int32_t widen : {0, 2}) {
+      const Spans spans = spans_of(c.classes, c.side, widen);
+      std::vector<float> swept(c.classes.size(), kUntouched);
+      distance_to_open_in_spans(c.classes, c.side, spans.first, spans.end, swept);
+      std::size_t reached = 0;
+      for (std::size_t r = 0; r < c.side; ++r) {
+        for (std::size_t col = 0; col < c.side; ++col) {
+          const std::size_t k = col + c.side * r;
+          const auto at = static_cast<std::int32_t>(col);
+          if (at >= spans.first[r] && at < spans.end[r]) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(swept[k]), std::bit_cast<std::uint32_t>(whole[k]))
+                << c.name << " widened by " << widen << " at " << col << ", " << r;
+            reached += whole[k] > 0 && whole[k] < kInf ? 1 : 0;
+          } else {
+            EXPECT_EQ(swept[k], kUntouched) << c.name << " widened by " << widen << " at " << col << ", " << r;
+          }
+        }
+      }
+      EXPECT_GT(reached, 0u) << c.name;
+    }
+  }
+}
+
+TEST(CaveDistanceDeathTest, SpansThatDoNotFitTheGridStopTheProgram) {
+  const std::vector<PointClass> classes(16, PointClass::Closed);
+  std::vector<float> distance(16);
+  const std::vector<std::int32_t> spans(4, 0);
+  const std::vector<std::int32_t> short_spans(3, 0);
+  EXPECT_DEATH(distance_to_open_in_spans(classes, 4, short_spans, spans, distance),
+               "cave distance: 16 classes, 16 distances and 3 and 4 spans for a side of 4");
+  std::vector<float> short_distance(15);
+  EXPECT_DEATH(distance_to_open_in_spans(classes, 4, spans, spans, short_distance),
+               "cave distance: 16 classes, 15 distances and 4 and 4 spans for a side of 4");
+  EXPECT_DEATH(distance_to_open_in_spans(classes, 5, spans, spans, distance), "for a side of 5");
+}
+
 }  // namespace
 }  // namespace ov_world::cave_light

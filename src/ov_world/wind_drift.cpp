@@ -39,7 +39,9 @@ WindKnot knot_after(const WindKnot& previous, std::uint32_t seed, std::size_t n)
 
 }  // namespace
 
-std::array<double, 2> drift_at(WindDrift& cache, std::uint32_t seed, double t) {
+namespace {
+
+[[gnu::always_inline]] inline std::array<double, 2> drift_in(WindDrift& cache, std::uint32_t seed, double t) {
   if (cache.knots.empty() || cache.seed != seed) {
     cache.seed = seed;
     cache.knots.assign(1, WindKnot{{0.0, 0.0}, velocity_at(seed, 0.0)});
@@ -62,6 +64,15 @@ std::array<double, 2> drift_at(WindDrift& cache, std::uint32_t seed, double t) {
   }
   if (t < 0.0) return {-drift[0], -drift[1]};
   return drift;
+}
+
+}  // namespace
+
+std::array<double, 2> drift_at(WindDrift& cache, std::uint32_t seed, double t) { return drift_in(cache, seed, t); }
+
+DriftAround drift_around(WindDrift& cache, std::uint32_t seed, double t) {
+  // One body for the three, so their steps overlap (three calls would run one after the other).
+  return {drift_in(cache, seed, t), drift_in(cache, seed, t + 10.0), drift_in(cache, seed, t - 10.0)};
 }
 
 }  // namespace ov_world::wind

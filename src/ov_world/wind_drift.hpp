@@ -30,4 +30,12 @@ struct WindDrift {
 // beyond about 2.6 years either way (infinity among them), give NaN; such a time grows no knots.
 std::array<double, 2> drift_at(WindDrift& cache, std::uint32_t seed, double t);
 
+// The drift at a time and 10 s either side of it (from which the sky takes the drift's heading).
+struct DriftAround {
+  std::array<double, 2> at, ahead, behind;  // at t, t + 10 and t − 10 seconds
+};
+
+// The drifts at t, t + 10 and t − 10 seconds, as three calls of `drift_at` in that order give them.
+DriftAround drift_around(WindDrift& cache, std::uint32_t seed, double t);
+
 }  // namespace ov_world::wind

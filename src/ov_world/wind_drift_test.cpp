@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace ov_world::wind {
@@ -117,6 +119,35 @@ TEST(WindDrift, TimesWithoutADriftGrowNothing) {
     EXPECT_EQ(cache.knots.size(), knots);
   }
   EXPECT_TRUE(std::isnan(drift_at(cache, 1, std::numeric_limits<double>::quiet_NaN())[0]));
+}
+
+TEST(WindDrift, AroundATimeIsThreeSeparateAsksBitForBitAndGrowsTheSameKnots) {
+  // Times within a knot, on knots, across zero, before it, a day on and without a drift; each asked
+  // of a fresh cache and of one grown by the times before it.
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const double times[] = {0.0,   3.25,  9.999,   10.0,     20.0, 1234.5678, -4.0,
+                          -10.0, -25.5, 86400.0, -86399.9, 1e12, kInf,      kNaN};
+  const auto bits = [](const std::array<double, 2>& d) {
+    return std::array<std::uint64_t, 2>{std::bit_cast<std::uint64_t>(d[0]), std::bit_cast<std::uint64_t>(d[1])};
+  };
+  for (const std::uint32_t seed : {1u, 0xBEEFu}) {
+    WindDrift grown_once, grown_thrice;
+    for (const double t : times) {
+      SCOPED_TRACE(t);
+      WindDrift fresh_once, fresh_thrice;
+      for (auto [once, thrice] : {std::pair{&fresh_once, &fresh_thrice}, std::pair{&grown_once, &grown_thrice}}) {
+        const DriftAround around = drift_around(*once, seed, t);
+        const auto at = drift_at(*thrice, seed, t);
+        const auto ahead = drift_at(*thrice, seed, t + 10.0);
+        const auto behind = drift_at(*thrice, seed, t - 10.0);
+        EXPECT_EQ(bits(around.at), bits(at));
+        EXPECT_EQ(bits(around.ahead), bits(ahead));
+        EXPECT_EQ(bits(around.behind), bits(behind));
+        ASSERT_EQ(once->knots.size(), thrice->knots.size());
+        EXPECT_EQ(once->seed, thrice->seed);
+      }
+    }
+  }
 }
 
 }  // namespace
