@@ -42,6 +42,11 @@ class ChunkCursor {
   [[gnu::always_inline]] Result<std::uint64_t> varint() {
     if (pos_ < len_ && data_[pos_] < 0x80) [[likely]]
       return data_[pos_++];
+    if (len_ - pos_ >= 2 && data_[pos_ + 1] < 0x80) {
+      const std::uint64_t v = (data_[pos_] & 0x7Fu) | static_cast<std::uint64_t>(data_[pos_ + 1]) << 7;
+      pos_ += 2;
+      return v;
+    }
     // With eight bytes at hand a varint that ends within them is found with one load.
     if (len_ - pos_ >= 8) {
       const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);
@@ -59,7 +64,13 @@ class ChunkCursor {
       const std::uint8_t v = data_[pos_++];
       return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
     }
-    // Two to five bytes: within eight bytes at hand, the value is in range unless its top bits say not.
+    // Two bytes: fourteen bits, always in range.
+    if (len_ - pos_ >= 2 && data_[pos_ + 1] < 0x80) {
+      const std::uint32_t v = (data_[pos_] & 0x7Fu) | static_cast<std::uint32_t>(data_[pos_ + 1]) << 7;
+      pos_ += 2;
+      return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+    }
+    // Three to five bytes: within eight bytes at hand, the value is in range unless its top bits say not.
     if (len_ - pos_ >= 8) {
       const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);
       const std::int64_t value = static_cast<std::int64_t>(v.value >> 1) ^ -static_cast<std::int64_t>(v.value & 1);
