@@ -158,65 +158,6 @@ template <unsigned kFlagWidth>
 ov_base::Status count_edges(read::Cursor& c, std::uint64_t node_count, std::uint32_t* counts,
                             std::uint64_t& edge_count, bool& wrapped) {
   for (std::uint64_t i = 0; i < node_count; ++i) {
-    // Nodes whose varints are all out and end within eight bytes each are walked with plain pointers, as
-    // the cursor's quick reads would read them: the walk keeps its place in a register, where the cursor's
-    // reads store and load it each varint. A node the walk cannot finish is undone and left to the cursor.
-    {
-      const std::span<const std::uint8_t> out = c.out();
-      const std::uint8_t* const base = out.data();
-      const std::uint8_t* const out_end = base + out.size();
-      const std::uint8_t* at = base + c.position();
-      const std::uint64_t size = c.size();
-      for (; i < node_count; ++i) {
-        const std::uint8_t* const node_start = at;
-        if (out_end - at < 8) break;
-        const ov_base::ShortVarint counted = ov_base::load_short_varint(at);
-        if (counted.length == 0) break;
-        at += counted.length;
-        const std::uint64_t k = counted.value;
-        if (k > size - static_cast<std::uint64_t>(at - base)) {  // as `quick_count(1)` refuses it
-          at = node_start;
-          break;
-        }
-        std::uint64_t t = i;
-        std::uint64_t e = 0;
-        for (; e < k; ++e) {
-          if (out_end - at < 8) break;
-          std::uint64_t v = *at;
-          if (v < 0x80) [[likely]] {
-            ++at;
-          } else {
-            const ov_base::ShortVarint long_v = ov_base::load_short_varint(at);
-            if (long_v.length == 0) break;
-            at += long_v.length;
-            v = long_v.value;
-          }
-          const std::uint64_t d = v >> kFlagWidth;
-          const std::uint64_t from = t;
-          t += d;  // wraps modulo 2^64
-          if (d == 0 || t >= node_count) [[unlikely]]
-            return fail(fmt::format("node {}: edge to {}", i, t));
-          wrapped |= t < from;
-          ++counts[i + 1];
-          ++counts[t + 1];
-        }
-        if (e < k) {
-          // Undo the node's edges counted so far; the cursor reads the node again below.
-          const std::uint8_t* again = node_start + counted.length;
-          std::uint64_t u = i;
-          for (std::uint64_t f = 0; f < e; ++f) {
-            u += passed_varint(again) >> kFlagWidth;
-            --counts[i + 1];
-            --counts[u + 1];
-          }
-          at = node_start;
-          break;
-        }
-        edge_count += k;
-      }
-      c.skip_to(static_cast<std::uint64_t>(at - base), out.size());
-      if (i == node_count) break;
-    }
     std::uint64_t k = 0;
     if (!c.quick_count(1, k)) [[unlikely]] {
       OV_TRY(k, c.count(1));
