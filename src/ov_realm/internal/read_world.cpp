@@ -33,7 +33,7 @@ bool quick_spot(Cursor& c, Spot& s) {
   const std::uint8_t* at = out.data() + c.position();
   if (out.data() + out.size() - at < 96) return false;
   bool ok = true;
-  const auto varint = [&] {
+  const auto varint = [&] [[gnu::always_inline]] {
     if (*at < 0x80) [[likely]]
       return static_cast<std::uint64_t>(*at++);
     const ov_base::ShortVarint v = ov_base::load_short_varint(at);
@@ -41,8 +41,8 @@ bool quick_spot(Cursor& c, Spot& s) {
     at += v.length;
     return v.value;
   };
-  const auto cm = [&] { return Cursor::metres(Cursor::unzigzag(varint())); };
-  const auto name = [&] {
+  const auto cm = [&] [[gnu::always_inline]] { return Cursor::metres(Cursor::unzigzag(varint())); };
+  const auto name = [&] [[gnu::always_inline]] {
     const std::uint64_t v = varint();
     ok &= v <= 0xFFFFFFFFull && v < c.string_count();
     return static_cast<std::uint32_t>(v);
