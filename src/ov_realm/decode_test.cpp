@@ -506,5 +506,93 @@ TEST(ReadAdjacency, BuildsBothDirectionsSorted) {
   EXPECT_EQ(sorted->neighbours, (std::vector<std::uint32_t>{1, 1, 2, 0, 0, 0}));
 }
 
+// Blocks of random graphs, written with short and long varints (non-minimal ones and differences that wrap
+// past 2^64 among them) and followed by 0 to 20 bytes of something else, against slices built from the edge
+// list directly: the walk over plain pointers and the cursor's reads it leaves a node to give one result,
+// wherever in a node the walk stops and however far the block ends from the payload's end.
+TEST(ReadAdjacency, GivesTheSlicesOfItsEdgeListWhateverTheVarintsLengthsAndTheBytesAfter) {
+  std::uint64_t seed = 7;
+  const auto next = [&](std::uint64_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % n;
+  };
+  const auto put = [](Bytes& out, std::uint64_t v, std::size_t extra) {
+    // `extra` more bytes than the value needs, as a writer may pad a varint; at most ten in all.
+    std::size_t length = 1;
+    while (length < 10 && (v >> (7 * length)) != 0) ++length;
+    length = std::min<std::size_t>(10, length + extra);
+    for (std::size_t k = 0; k < length; ++k) {
+      const auto group = static_cast<std::uint8_t>((v >> (7 * k)) & 0x7F);
+      out.push_back(k + 1 < length ? static_cast<std::uint8_t>(group | 0x80) : group);
+    }
+  };
+  int wrapped_blocks = 0;
+  for (int block = 0; block < 300; ++block) {
+    const std::uint64_t nodes = 1 + next(24);
+    Bytes bytes;
+    std::vector<std::vector<std::uint32_t>> slices(nodes);
+    bool wraps = false;
+    for (std::uint64_t i = 0; i < nodes; ++i) {
+      // Edges to higher nodes, now and then one to a lower node by a difference that wraps.
+      std::vector<std::uint64_t> differences;
+      std::uint64_t t = i;
+      while (next(3) != 0) {
+        if (next(6) == 0 && i > 0) {
+          const std::uint64_t to = next(i);
+          if (to == t) continue;
+          differences.push_back(to - t);  // wraps modulo 2^64 when `to` is below `t`
+          t = to;
+          wraps = true;
+          continue;
+        }
+        if (t + 1 >= nodes) break;
+        const std::uint64_t to = t + 1 + next(nodes - t - 1);
+        differences.push_back(to - t);
+        t = to;
+      }
+      put(bytes, differences.size(), next(8) == 0 ? 1 + next(2) : 0);
+      std::uint64_t at = i;
+      for (const std::uint64_t d : differences) {
+        put(bytes, d, next(8) == 0 ? 1 + next(3) : 0);
+        at += d;
+        slices[i].push_back(static_cast<std::uint32_t>(at));
+        slices[at].push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+    wrapped_blocks += wraps ? 1 : 0;
+    std::vector<std::uint32_t> offsets = {0};
+    std::vector<std::uint32_t> neighbours;
+    for (std::vector<std::uint32_t>& slice : slices) {
+      std::sort(slice.begin(), slice.end());
+      neighbours.insert(neighbours.end(), slice.begin(), slice.end());
+      offsets.push_back(static_cast<std::uint32_t>(neighbours.size()));
+    }
+    const std::size_t block_size = bytes.size();
+    bytes.insert(bytes.end(), next(21), 0x81);
+    SCOPED_TRACE(
+        fmt::format("block {}: {} nodes, {} bytes and {} after", block, nodes, block_size, bytes.size() - block_size));
+    read::Cursor c(bytes, 0);
+    const auto adjacency = decode::read_adjacency(c, nodes, 0);
+    ASSERT_TRUE(adjacency.has_value()) << adjacency.error();
+    EXPECT_EQ(adjacency->offsets, offsets);
+    EXPECT_EQ(adjacency->neighbours, neighbours);
+    EXPECT_EQ(c.position(), block_size);
+  }
+  EXPECT_GT(wrapped_blocks, 50);
+
+  // A difference of 0, or one past the last node, is refused with the node and the edge's end, whether it
+  // comes early in a long block or among the last bytes.
+  for (const std::size_t after : {0u, 3u, 16u}) {
+    Bytes zero = bytes_of({2, 1, 0});
+    zero.insert(zero.end(), after, 0);
+    read::Cursor c(zero, 0);
+    EXPECT_EQ(decode::read_adjacency(c, 3, 0).error(), "node 0: edge to 1");
+    Bytes past = bytes_of({1, 1, 1, 2});
+    past.insert(past.end(), after, 0);
+    read::Cursor c2(past, 0);
+    EXPECT_EQ(decode::read_adjacency(c2, 3, 0).error(), "node 1: edge to 3");
+  }
+}
+
 }  // namespace
 }  // namespace ov_realm

@@ -136,7 +136,7 @@ class Cursor {
     const auto v = zigzag();
     if (!v) [[unlikely]]
       return std::unexpected(v.error());
-    return static_cast<double>(*v) / 100.0;
+    return metres(*v);
   }
   // Unsigned centimetres to metres: a varint / 100.
   [[gnu::always_inline]] Result<double> ucm() {
@@ -204,7 +204,7 @@ class Cursor {
     const auto v = i16();
     if (!v) [[unlikely]]
       return std::unexpected(v.error());
-    return static_cast<double>(*v) / 32767.0 * kPi;
+    return radians(*v);
   }
   // Four bytes, little-endian.
   [[gnu::always_inline]] Result<std::uint32_t> u32le() {
@@ -275,15 +275,21 @@ class Cursor {
     ready_ = std::max(ready_, out);
   }
 
+  // The value forms' conversions, for readers that walk bytes already out on their own (`quick_spot`).
+  static std::int64_t unzigzag(std::uint64_t v) {
+    return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+  }
+  // Centimetres to metres.
+  static double metres(std::int64_t centimetres) { return static_cast<double>(centimetres) / 100.0; }
+  // An i16 / 32767 * pi, radians.
+  static double radians(std::int16_t v) { return static_cast<double>(v) / 32767.0 * kPi; }
+
   // The error text "truncated at byte {position}".
   std::unexpected<std::string> truncated(std::uint64_t at) const;
 
  private:
   static constexpr double kPi = 3.141592653589793;
 
-  static std::int64_t unzigzag(std::uint64_t v) {
-    return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
-  }
   // The bytes `n` records of at least `min_size` bytes take, saturating.
   static std::uint64_t bytes_for(std::uint64_t n, std::uint64_t min_size) {
     return min_size != 0 && n > UINT64_MAX / min_size ? UINT64_MAX : n * min_size;

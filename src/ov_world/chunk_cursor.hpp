@@ -7,6 +7,8 @@
 
 #include "ov_base/bytes.hpp"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -40,6 +42,11 @@ class ChunkCursor {
   [[gnu::always_inline]] Result<std::uint64_t> varint() {
     if (pos_ < len_ && data_[pos_] < 0x80) [[likely]]
       return data_[pos_++];
+    if (len_ - pos_ >= 2 && data_[pos_ + 1] < 0x80) {
+      const std::uint64_t v = (data_[pos_] & 0x7Fu) | static_cast<std::uint64_t>(data_[pos_ + 1]) << 7;
+      pos_ += 2;
+      return v;
+    }
     // With eight bytes at hand a varint that ends within them is found with one load.
     if (len_ - pos_ >= 8) {
       const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);
@@ -57,7 +64,13 @@ class ChunkCursor {
       const std::uint8_t v = data_[pos_++];
       return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
     }
-    // Two to five bytes: within eight bytes at hand, the value is in range unless its top bits say not.
+    // Two bytes: fourteen bits, always in range.
+    if (len_ - pos_ >= 2 && data_[pos_ + 1] < 0x80) {
+      const std::uint32_t v = (data_[pos_] & 0x7Fu) | static_cast<std::uint32_t>(data_[pos_ + 1]) << 7;
+      pos_ += 2;
+      return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+    }
+    // Three to five bytes: within eight bytes at hand, the value is in range unless its top bits say not.
     if (len_ - pos_ >= 8) {
       const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);
       const std::int64_t value = static_cast<std::int64_t>(v.value >> 1) ^ -static_cast<std::int64_t>(v.value & 1);
@@ -67,6 +80,55 @@ class ChunkCursor {
       }
     }
     return zigzag_slow();
+  }
+  // Reads `n` zigzag varints that must lie in the i32 range into `out`, as `n` calls of `zigzag_i32` would,
+  // when each of them takes one of its fast paths (a one-byte value, or one that ends within eight bytes at
+  // hand and lies in range): true, having moved past them. False, having moved nothing (`out` then holds
+  // anything), leaves them to `zigzag_i32`, which gives the same values or the error. The walk keeps its
+  // place in a register: a loop of `zigzag_i32` calls stores and reloads the cursor's position every value,
+  // since its slow path is a call.
+  [[gnu::always_inline]] bool zigzag_i32_run(std::int32_t* out, std::size_t n) {
+    const std::uint8_t* at = data_ + pos_;
+    const std::uint8_t* const end = data_ + len_;
+    for (std::size_t k = 0; k < n;) {
+      // Eight one-byte values at once: most stored deltas are small.
+      if (n - k >= 8 && end - at >= 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+        if ((_mm_movemask_epi8(bytes) & 0xFF) == 0) [[likely]] {
+          const __m128i zero = _mm_setzero_si128();
+          const __m128i one = _mm_set1_epi32(1);
+          const __m128i words = _mm_unpacklo_epi8(bytes, zero);
+          const auto unzigzag = [&](__m128i v) {
+            return _mm_xor_si128(_mm_srli_epi32(v, 1), _mm_sub_epi32(zero, _mm_and_si128(v, one)));
+          };
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), unzigzag(_mm_unpacklo_epi16(words, zero)));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), unzigzag(_mm_unpackhi_epi16(words, zero)));
+          at += 8;
+          k += 8;
+          continue;
+        }
+      }
+      if (at < end && *at < 0x80) [[likely]] {
+        const std::uint8_t v = *at++;
+        out[k++] = static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+        continue;
+      }
+      // Two bytes: fourteen bits, always in range.
+      if (end - at >= 2 && at[1] < 0x80) {
+        const std::uint32_t v = (at[0] & 0x7Fu) | static_cast<std::uint32_t>(at[1]) << 7;
+        at += 2;
+        out[k++] = static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+        continue;
+      }
+      if (end - at < 8) return false;
+      const ov_base::ShortVarint v = ov_base::load_short_varint(at);
+      const std::int64_t value = static_cast<std::int64_t>(v.value >> 1) ^ -static_cast<std::int64_t>(v.value & 1);
+      if (v.length == 0 || value < INT32_MIN || value > INT32_MAX) return false;
+      at += v.length;
+      out[k++] = static_cast<std::int32_t>(value);
+    }
+    pos_ = static_cast<std::uint64_t>(at - data_);
+    return true;
   }
   // A varint that must be at most 4,294,967,295.
   Result<std::uint32_t> u32_varint();

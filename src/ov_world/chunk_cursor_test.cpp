@@ -88,6 +88,84 @@ TEST(ChunkCursor, ReadsVarintsAndZigzagsTheSameWithOrWithoutBytesAfterThem) {
   }
 }
 
+// A run read is `zigzag_i32` n times over: the same values and position when it takes them, nothing moved
+// when it leaves them. Streams mix one-, two- and longer values so that an eight-byte block of one-byte
+// values starts at every offset and is broken by a longer value at every place, at every distance from the
+// end of the bytes.
+TEST(ChunkCursor, ARunReadGivesWhatItsValuesOneByOneGiveOrMovesNothing) {
+  const std::vector<std::vector<std::uint8_t>> values = {
+      {0x00},
+      {0x01},
+      {0x7F},
+      {0x80, 0x01},
+      {0xFF, 0x7F},
+      {0x80, 0x00},
+      {0xFF, 0xFF, 0x03},
+      {0xFF, 0xFF, 0xFF, 0xFF, 0x0F},                          // the lowest i32
+      {0x80, 0x80, 0x80, 0x80, 0x10},                          // just past the i32 range: left to the checked read
+      {0x80, 0x80, 0x80, 0x80, 0x80, 0x00},                    // a zero in six bytes
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},  // nine bytes, out of range
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int taken = 0;
+  int left = 0;
+  for (int stream = 0; stream < 400; ++stream) {
+    std::vector<std::uint8_t> bytes;
+    std::size_t count = 0;
+    const std::size_t length = 1 + next(40);
+    for (std::size_t k = 0; k < length; ++k, ++count) {
+      // Mostly one-byte values, as the heights are, with longer ones now and then.
+      const std::size_t pick = next(4) != 0 ? next(3) : next(static_cast<std::uint32_t>(values.size()));
+      bytes.insert(bytes.end(), values[pick].begin(), values[pick].end());
+    }
+    if (next(3) == 0) bytes.pop_back();  // a last value cut short
+    for (std::size_t n = 0; n <= count; ++n) {
+      SCOPED_TRACE(fmt::format("stream {} ({} bytes), {} values", stream, bytes.size(), n));
+      ChunkCursor one(bytes);
+      std::vector<std::int32_t> expected;
+      bool all = true;
+      for (std::size_t k = 0; k < n && all; ++k) {
+        const auto v = one.zigzag_i32();
+        all = v.has_value();
+        if (all) expected.push_back(*v);
+      }
+      ChunkCursor run(bytes);
+      std::vector<std::int32_t> got(n + 1, 0x5A5A5A5A);
+      if (run.zigzag_i32_run(got.data(), n)) {
+        ++taken;
+        ASSERT_TRUE(all) << "the run took values one by one refuses";
+        EXPECT_EQ(std::vector<std::int32_t>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n)), expected);
+        EXPECT_EQ(got[n], 0x5A5A5A5A) << "written past the run";
+        EXPECT_EQ(run.pos(), one.pos());
+      } else {
+        ++left;
+        EXPECT_EQ(run.pos(), 0u);
+      }
+    }
+  }
+  // Both outcomes are met, and most short-valued runs are taken.
+  EXPECT_GT(taken, 2000);
+  EXPECT_GT(left, 200);
+
+  // One- and two-byte values are taken up to the last byte, and so is the lowest i32 with eight bytes at hand.
+  const std::vector<std::uint8_t> short_values = {0x03, 0x80, 0x01, 0x7E, 0xFF, 0x7F};
+  ChunkCursor at_end(short_values);
+  std::int32_t four[4];
+  ASSERT_TRUE(at_end.zigzag_i32_run(four, 4));
+  EXPECT_EQ(std::vector<std::int32_t>(four, four + 4), (std::vector<std::int32_t>{-2, 64, 63, -8192}));
+  EXPECT_TRUE(at_end.at_end());
+  const std::vector<std::uint8_t> lowest = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00};
+  ChunkCursor wide(lowest);
+  std::int32_t one_value;
+  ASSERT_TRUE(wide.zigzag_i32_run(&one_value, 1));
+  EXPECT_EQ(one_value, INT32_MIN);
+  EXPECT_EQ(wide.pos(), 5u);
+}
+
 TEST(ChunkCursor, FixedReadsReportWhereTheValueStarts) {
   const std::vector<std::uint8_t> bytes = {1, 2, 3};
   ChunkCursor in(bytes);

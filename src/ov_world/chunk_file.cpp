@@ -68,15 +68,21 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
   std::array<std::uint32_t, kGridSide> rows[2] = {};
   heights.resize(kGridCells);
   float* out = heights.data();
+  // A row's deltas are read first, as one run when they all take the cursor's fast paths.
+  std::array<std::int32_t, kGridSide> deltas;
   for (std::size_t r = 0; r < kGridSide; ++r) {
+    if (!in.zigzag_i32_run(deltas.data(), kGridSide)) [[unlikely]] {
+      for (std::int32_t& d : deltas) {
+        OV_TRY(d, in.zigzag_i32());
+      }
+    }
     std::uint32_t* row = rows[r % 2].data();
     const std::uint32_t* above = rows[(r + 1) % 2].data();
-    OV_TRY(const std::int32_t first, in.zigzag_i32());
-    std::uint32_t left = above[0] + static_cast<std::uint32_t>(first);  // the row above is zeros for the first row
+    std::uint32_t left = above[0] + static_cast<std::uint32_t>(deltas[0]);  // the row above is zeros for the first row
     row[0] = left;
     *out++ = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(left)));
     for (std::size_t c = 1; c < kGridSide; ++c) {
-      OV_TRY(const std::int32_t d, in.zigzag_i32());
+      const std::int32_t d = deltas[c];
       const std::uint32_t step = above[c] - above[c - 1];
       left = left + step + static_cast<std::uint32_t>(d);
       row[c] = left;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -43,13 +44,25 @@ std::expected<ChunkMesh, std::string> read_chunk_mesh(chunk_file::ChunkCursor& c
   ChunkMesh mesh;
   // Sized once from the checked count and written in place: a push per vertex costs a capacity test each time.
   mesh.positions.resize(vertices);
+  // The deltas are read a block of vertices at a time, as one run when they all take the cursor's fast paths.
+  constexpr std::size_t kBlock = 32;
+  std::array<std::int32_t, 3 * kBlock> deltas;
   std::int32_t sum[3] = {0, 0, 0};
-  for (std::array<float, 3>& p : mesh.positions) {
-    for (int a = 0; a < 3; ++a) {
-      OV_TRY(const std::int32_t d, cursor.zigzag_i32());
-      // Running sums wrap like the exporter's 32-bit integers.
-      sum[a] = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum[a]) + static_cast<std::uint32_t>(d));
-      p[a] = internal::from_256ths_f(static_cast<float>(sum[a]));
+  for (std::size_t first = 0; first < vertices; first += kBlock) {
+    const std::size_t count = std::min(kBlock, vertices - first);
+    if (!cursor.zigzag_i32_run(deltas.data(), 3 * count)) [[unlikely]] {
+      for (std::size_t k = 0; k < 3 * count; ++k) {
+        OV_TRY(deltas[k], cursor.zigzag_i32());
+      }
+    }
+    for (std::size_t v = 0; v < count; ++v) {
+      std::array<float, 3>& p = mesh.positions[first + v];
+      for (std::size_t a = 0; a < 3; ++a) {
+        // Running sums wrap like the exporter's 32-bit integers.
+        sum[a] = static_cast<std::int32_t>(static_cast<std::uint32_t>(sum[a]) +
+                                           static_cast<std::uint32_t>(deltas[3 * v + a]));
+        p[a] = internal::from_256ths_f(static_cast<float>(sum[a]));
+      }
     }
   }
 

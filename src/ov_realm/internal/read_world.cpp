@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 
 namespace ov_realm::internal {
 
@@ -20,7 +23,63 @@ Status read_path_into(Cursor& c, Path& path) {
   return {};
 }
 
+// Reads a spot as `read_spot` does, with plain pointers over bytes already out, when at least 96 are out
+// (more than a spot can take with every varint ending within eight bytes), each varint ends within eight
+// bytes and each value passes its check: true, having moved past it. False, having moved and written
+// nothing, leaves it to `read_spot`, which gives the same spot or the error. The place spots are most of
+// a large realm's last section, which the reading in order reads after the inflate has ended.
+bool quick_spot(Cursor& c, Spot& s) {
+  const std::span<const std::uint8_t> out = c.out();
+  const std::uint8_t* at = out.data() + c.position();
+  if (out.data() + out.size() - at < 96) return false;
+  bool ok = true;
+  const auto varint = [&] [[gnu::always_inline]] {
+    if (*at < 0x80) [[likely]]
+      return static_cast<std::uint64_t>(*at++);
+    const ov_base::ShortVarint v = ov_base::load_short_varint(at);
+    ok &= v.length != 0;
+    at += v.length;
+    return v.value;
+  };
+  const auto cm = [&] [[gnu::always_inline]] { return Cursor::metres(Cursor::unzigzag(varint())); };
+  const auto name = [&] [[gnu::always_inline]] {
+    const std::uint64_t v = varint();
+    ok &= v <= 0xFFFFFFFFull && v < c.string_count();
+    return static_cast<std::uint32_t>(v);
+  };
+  const double x = cm();
+  const double z = cm();
+  const auto heading = static_cast<std::int16_t>(ov_base::load_u16le(at));
+  at += 2;
+  const std::uint32_t kind = name();
+  const std::int64_t number = Cursor::unzigzag(varint());
+  ok &= number >= INT32_MIN && number <= INT32_MAX;
+  const std::uint8_t flags = *at++;
+  std::optional<std::uint32_t> alt_name;
+  if (flags & 2) alt_name = name();
+  std::optional<Point> alt_point;
+  if (flags & 4) {
+    const double ax = cm();
+    alt_point = Point{ax, cm()};
+  }
+  std::optional<double> extra;
+  if (flags & 8) extra = cm();
+  if (!ok) return false;
+  s.position = {x, z};
+  s.heading = Cursor::radians(heading);
+  s.kind = kind;
+  s.number = static_cast<std::int32_t>(number);
+  s.flag = (flags & 1) != 0;
+  if (alt_name) s.alt_name = alt_name;
+  if (alt_point) s.alt_point = alt_point;
+  if (extra) s.extra = extra;
+  c.skip_to(static_cast<std::uint64_t>(at - out.data()), out.size());
+  return true;
+}
+
 Status read_spot(Cursor& c, Spot& s) {
+  if (quick_spot(c, s)) [[likely]]
+    return {};
   OV_TRY(s.position, c.point());
   OV_TRY(s.heading, c.angle());
   OV_TRY(s.kind, c.name());
