@@ -61,8 +61,21 @@ Change compare(const std::vector<std::array<float, 4>>& bare, const std::vector<
   return c;
 }
 
-TEST(CliffPictureGame, TheNearMeshAndTheMiddleEscarpmentDrawAsRockWhereTheyStand) {
-  auto r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide);
+// One renderer of the small pictures' size for the suite: its world passes take most of a test's time to
+// build, and every draw of the scene lays its ground and meshes anew. The kept picture is drawn at the shot
+// tool's size on a renderer of its own.
+class CliffPictureGame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { r_ = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide).release(); }
+  static void TearDownTestSuite() {
+    delete r_;
+    r_ = nullptr;
+  }
+  static inline ov_render::Renderer* r_ = nullptr;
+};
+
+TEST_F(CliffPictureGame, TheNearMeshAndTheMiddleEscarpmentDrawAsRockWhereTheyStand) {
+  ov_render::Renderer* r = r_;
   testing::draw_cliff_scene(*r, false, false);
   const auto bare = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   testing::draw_cliff_scene(*r, true, false);
@@ -100,14 +113,14 @@ std::optional<std::array<float, 2>> project(const ov_render::Mat4& m, float x, f
   return std::array{(clip[0] / clip[3] * 0.5f + 0.5f) * kPictureSide, (0.5f - clip[1] / clip[3] * 0.5f) * kPictureSide};
 }
 
-TEST(CliffPictureGame, LedgeBushesStandGreenWhereTheirBoxesProjectOnTheRock) {
+TEST_F(CliffPictureGame, LedgeBushesStandGreenWhereTheirBoxesProjectOnTheRock) {
   const std::vector<LedgeBush> ledges = testing::cliff_scene_ledges();
   ASSERT_GE(ledges.size(), 3u) << "the mesa's ledges are dressed";
   // Seen from a few metres above the largest bush, down onto its ledge.
   const LedgeBush& big = *std::max_element(ledges.begin(), ledges.end(),
                                            [](const LedgeBush& a, const LedgeBush& b) { return a.scale < b.scale; });
   const testing::CliffView view = testing::cliff_scene_ledge_view();
-  auto r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide);
+  ov_render::Renderer* r = r_;
   testing::draw_cliff_scene(*r, true, false, false, view);
   const auto rock = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   const ov_render::FrameInput input = testing::draw_cliff_scene(*r, true, false, true, view);
@@ -165,7 +178,7 @@ TEST(CliffPictureGame, LedgeBushesStandGreenWhereTheirBoxesProjectOnTheRock) {
   EXPECT_GT(static_cast<double>(green), 0.6 * static_cast<double>(inside)) << green << " of " << inside << " green";
 }
 
-TEST(CliffPictureGame, TheCliffChunkFromBelowMatchesItsKeptPicture) {
+TEST_F(CliffPictureGame, TheCliffChunkFromBelowMatchesItsKeptPicture) {
   constexpr std::uint32_t kShotSide = 256;  // the shot tool's
   auto r = ov_render::testing::offscreen_renderer(kShotSide, kShotSide);
   testing::draw_cliff_scene(*r, true, true, true);

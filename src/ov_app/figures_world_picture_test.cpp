@@ -58,28 +58,55 @@ double box_difference(const std::vector<std::array<float, 4>>& a, const std::vec
   return count > 0 ? sum / count : 0.0;
 }
 
-TEST(FiguresWorldPicture, TheFourStandingOnTheSampleWorldsHillsMatchTheirKeptPicture) {
-  auto renderer = ov_render::testing::offscreen_renderer(kWidth, kHeight);
-  const FiguresWorldShot shot = draw_figures_world_scene(*renderer);
+// One renderer for the suite: its world passes take most of a test's time to build, and both tests only read
+// the two pictures. The row is drawn first, on the fresh renderer, as the shot tool draws it; then the same
+// frame without the four.
+class FiguresWorldPicture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    renderer_ = ov_render::testing::offscreen_renderer(kWidth, kHeight).release();
+    shot_ = new FiguresWorldShot(draw_figures_world_scene(*renderer_));
+    with_ = new std::vector<std::array<float, 4>>(ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene));
+    bare_ = new FiguresWorldShot(draw_figures_world_scene(*renderer_, false));
+    without_ = new std::vector<std::array<float, 4>>(ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene));
+  }
+  static void TearDownTestSuite() {
+    delete without_;
+    delete bare_;
+    delete with_;
+    delete shot_;
+    delete renderer_;
+    without_ = nullptr;
+    bare_ = nullptr;
+    with_ = nullptr;
+    shot_ = nullptr;
+    renderer_ = nullptr;
+  }
+  static inline ov_render::Renderer* renderer_ = nullptr;
+  static inline FiguresWorldShot* shot_ = nullptr;
+  static inline FiguresWorldShot* bare_ = nullptr;
+  static inline std::vector<std::array<float, 4>>* with_ = nullptr;
+  static inline std::vector<std::array<float, 4>>* without_ = nullptr;
+};
+
+TEST_F(FiguresWorldPicture, TheFourStandingOnTheSampleWorldsHillsMatchTheirKeptPicture) {
+  const FiguresWorldShot& shot = *shot_;
   EXPECT_EQ(shot.pushed, 4u);
   // The knight is two instances, its dressed body and its kit.
   EXPECT_EQ(shot.on_models, 5u) << "the knight, the skeleton, the wolf and the horse through the sample world's models";
-  const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
-  const auto diff = kept_picture_difference(texels, kWidth, kHeight, kept_pictures() / "figures-world.png");
+  const auto diff = kept_picture_difference(*with_, kWidth, kHeight, kept_pictures() / "figures-world.png");
   ASSERT_TRUE(diff.has_value()) << diff.error();
   EXPECT_LE(*diff, 2.0);
-  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+  EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
 }
 
 // What a person sees: over each being's place, from its feet to about its height, the picture differs from the
 // same frame without the four; and beside the row, where nobody stands, it does not.
-TEST(FiguresWorldPicture, EachFigureCoversThePixelsWhereItStands) {
-  auto renderer = ov_render::testing::offscreen_renderer(kWidth, kHeight);
-  const FiguresWorldShot bare = draw_figures_world_scene(*renderer, false);
-  const std::vector<std::array<float, 4>> without = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
-  const FiguresWorldShot shot = draw_figures_world_scene(*renderer);
-  const std::vector<std::array<float, 4>> with = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
-  EXPECT_EQ(bare.pushed, 0u);
+TEST_F(FiguresWorldPicture, EachFigureCoversThePixelsWhereItStands) {
+  const FiguresWorldShot& shot = *shot_;
+  const std::vector<std::array<float, 4>>& with = *with_;
+  const std::vector<std::array<float, 4>>& without = *without_;
+  EXPECT_EQ(bare_->pushed, 0u);
   // Each one's height over its ground point: the knight, the skeleton, the wolf, the horse's withers.
   constexpr std::array<double, 4> kTall{1.7, 1.7, 0.7, 1.5};
   for (std::size_t k = 0; k < shot.beings.size(); ++k) {

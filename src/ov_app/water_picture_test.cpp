@@ -54,8 +54,21 @@ float hue_distance(const std::array<float, 3>& a, const std::array<float, 3>& b)
   return std::fabs(a[0] - b[0]) + std::fabs(a[1] - b[1]) + std::fabs(a[2] - b[2]);
 }
 
-TEST(WaterPicture, TheStreamsWaterCoversItsOpenCellsInTheWaterLooksColoursAndNothingElse) {
-  auto r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide);
+// One renderer of the small pictures' size for the suite: its world passes take most of a test's time to
+// build, and every draw of the stream lays its ground, water and look anew. The kept picture is drawn at the
+// shot's size on a renderer of its own.
+class WaterPicture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { r_ = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide).release(); }
+  static void TearDownTestSuite() {
+    delete r_;
+    r_ = nullptr;
+  }
+  static inline ov_render::Renderer* r_ = nullptr;
+};
+
+TEST_F(WaterPicture, TheStreamsWaterCoversItsOpenCellsInTheWaterLooksColoursAndNothingElse) {
+  ov_render::Renderer* r = r_;
   // The region's water tints set to the day's blue-green water colours, so that the look's colours are
   // known to be water's and unlike the bed's.
   ov_render::sky::Air air = testing::stream_air();
@@ -140,11 +153,11 @@ std::vector<std::size_t> open_water_pixels(const ov_render::Mat4& view_proj) {
   return pixels;
 }
 
-TEST(WaterPicture, InTheStartUpLightTheStreamMirrorsTheDaysBlueSkyOverItsBed) {
+TEST_F(WaterPicture, InTheStartUpLightTheStreamMirrorsTheDaysBlueSkyOverItsBed) {
   // The start-up air as it is, its own water tints: the frame's light and sky are the same air's. Seen from
   // above, a third of a metre of clear water shows its bed dimmed, under an eighth or so of the sky it
   // mirrors; under the day's blue sky the stream reads blue where its bare bed is red above blue.
-  auto r = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide);
+  ov_render::Renderer* r = r_;
   testing::draw_stream_water(*r, false);
   const auto dry = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   const ov_render::FrameInput input = testing::draw_stream_water(*r, true);
@@ -166,7 +179,7 @@ TEST(WaterPicture, InTheStartUpLightTheStreamMirrorsTheDaysBlueSkyOverItsBed) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
-TEST(WaterPicture, TheStreamAtNoonMatchesItsKeptPicture) {
+TEST_F(WaterPicture, TheStreamAtNoonMatchesItsKeptPicture) {
   constexpr std::uint32_t kSide = 128;  // the shot's size
   auto r = ov_render::testing::offscreen_renderer(kSide, kSide);
   testing::draw_stream_water(*r, true, testing::stream_air_at(testing::kStreamNoon));

@@ -1,6 +1,8 @@
 #include "ov_render/models/draws.hpp"
 
 #include "ov_render/frame_view.hpp"
+#include "ov_render/hiz.hpp"
+#include "ov_render/models/prepare.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,12 +31,27 @@ ov_gpu::Texture row_texture(Renderer& r, const std::vector<std::array<std::uint8
   return texture;
 }
 
+Models renderer_models(Renderer& r) {
+  return create_models(r.device, r.queue, r.frame_view_layout, r.stones.layout, r.shadow_caster_view_layout,
+                       ov_gpu::TextureFormat::Rgba16Float);
+}
+
+// A test's models on a renderer of its own, or on its suite's renderer and models (`ModelPictures`), whose
+// records (slots, instances, draws, cull lists) it starts afresh: a test's slots, materials and instances are
+// its own, the renderer's targets are cleared by each picture, and the pipelines are what a suite shares.
 struct Fixture {
+  Fixture() : own(ov_render::testing::offscreen_renderer(kSide, kSide)), own_models(renderer_models(*own)) {}
+  Fixture(Renderer& renderer, Models& shared) : r(&renderer), models(shared) {
+    models.state = model_state();
+    models.cull_models = hiz::CullSet::create(r->device, hiz::kModelVectors);
+    models.cull_cards = hiz::CullSet::create(r->device, hiz::kCardVectors);
+  }
   // The counted commands are per thread: what a test recorded must not reach the next test's frame.
   ~Fixture() { timing::take_frame_counts(); }
-  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kSide, kSide);
-  Models models = create_models(r->device, r->queue, r->frame_view_layout, r->stones.layout,
-                                r->shadow_caster_view_layout, ov_gpu::TextureFormat::Rgba16Float);
+  std::unique_ptr<Renderer> own;     // none when the renderer is the suite's
+  std::optional<Models> own_models;  // likewise
+  Renderer* r = own.get();           // own, or borrowed from the suite for the test
+  Models& models = *own_models;
   ov_gpu::Texture white = row_texture(*r, {{255, 255, 255, 255}});
   ov_gpu::Texture flat = row_texture(*r, {{128, 128, 255, 255}});
 
@@ -215,8 +234,26 @@ TEST(ModelRecording, AnEmptySlotStopsWithModelUploaded) {
   EXPECT_DEATH(build_cull_lists(models, {}, {}, {}), "model uploaded");
 }
 
-TEST(ModelPictures, AMirroredCubeInAMirroredBatchShowsItsOutwardFaces) {
-  Fixture f;
+// The pictures share one renderer and its models: their pipelines take more of a test's time than its small
+// pictures.
+class ModelPictures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    r_ = ov_render::testing::offscreen_renderer(kSide, kSide).release();
+    models_ = new Models(renderer_models(*r_));
+  }
+  static void TearDownTestSuite() {
+    delete models_;
+    delete r_;
+    models_ = nullptr;
+    r_ = nullptr;
+  }
+  static inline Renderer* r_ = nullptr;
+  static inline Models* models_ = nullptr;
+};
+
+TEST_F(ModelPictures, AMirroredCubeInAMirroredBatchShowsItsOutwardFaces) {
+  Fixture f(*r_, *models_);
   f.models.state.table.push_back(f.slot({f.plain(0)}));
   f.look(2.5f);
   const auto draw_cube = [&](float x_scale, std::uint8_t winding) {
@@ -242,8 +279,8 @@ TEST(ModelPictures, AMirroredCubeInAMirroredBatchShowsItsOutwardFaces) {
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 
-TEST(ModelPictures, ComplementaryLevelFadesDrawEveryPixelExactlyOnce) {
-  Fixture f;
+TEST_F(ModelPictures, ComplementaryLevelFadesDrawEveryPixelExactlyOnce) {
+  Fixture f(*r_, *models_);
   f.models.state.table.push_back(f.slot({f.plain(0)}));
   const View view = f.look(0.5f);  // the square fills the picture
   const auto fade_picture = [&](float fade) {
@@ -273,8 +310,8 @@ TEST(ModelPictures, ComplementaryLevelFadesDrawEveryPixelExactlyOnce) {
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 
-TEST(ModelPictures, CutOutTexelsBelowTheThresholdAreDroppedAndAnEmptyKitShowsTheOwnTexel) {
-  Fixture f;
+TEST_F(ModelPictures, CutOutTexelsBelowTheThresholdAreDroppedAndAnEmptyKitShowsTheOwnTexel) {
+  Fixture f(*r_, *models_);
   const ov_gpu::Texture half = row_texture(*f.r, {{200, 200, 200, 0}, {200, 200, 200, 0}, {200, 200, 200, 255},
                                                     {200, 200, 200, 255}});
   f.models.state.table.push_back(f.slot({f.plain(0, &half, 0.5f)}));
@@ -302,8 +339,8 @@ TEST(ModelPictures, CutOutTexelsBelowTheThresholdAreDroppedAndAnEmptyKitShowsThe
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 
-TEST(ModelPictures, TheCutOutCasterDropsTexelsTheOpaqueCasterKeeps) {
-  Fixture f;
+TEST_F(ModelPictures, TheCutOutCasterDropsTexelsTheOpaqueCasterKeeps) {
+  Fixture f(*r_, *models_);
   const ov_gpu::Texture half = row_texture(*f.r, {{200, 200, 200, 0}, {200, 200, 200, 0}, {200, 200, 200, 255},
                                                     {200, 200, 200, 255}});
   f.models.state.table.push_back(f.slot({f.plain(0, &half, 0.5f)}));
@@ -355,8 +392,8 @@ TEST(ModelPictures, TheCutOutCasterDropsTexelsTheOpaqueCasterKeeps) {
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 
-TEST(ModelPictures, IceKeepsItsRemainingShareOfPixelsAndGlowsBlue) {
-  Fixture f;
+TEST_F(ModelPictures, IceKeepsItsRemainingShareOfPixelsAndGlowsBlue) {
+  Fixture f(*r_, *models_);
   MaterialUniform uniform;
   uniform.params[3] = 3.0f;  // the ice look
   f.models.state.table.push_back(f.slot({material(f.models.materials, f.r->device, f.white, f.flat, uniform, 0, 0)}));

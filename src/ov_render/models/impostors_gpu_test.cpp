@@ -1,8 +1,10 @@
 #include "ov_render/models/draws.hpp"
 
 #include "ov_render/frame_view.hpp"
-#include "ov_render/models/material.hpp"
+#include "ov_render/hiz.hpp"
 #include "ov_render/mat4.hpp"
+#include "ov_render/models/material.hpp"
+#include "ov_render/models/prepare.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
@@ -22,12 +24,19 @@ namespace {
 constexpr std::uint32_t kPicture = 32;
 constexpr float kStep = 6.28318531f / 8.0f;
 
+// A test's cards on its suite's renderer and models (`CardSuite`), whose records (slots, cards, draws, cull
+// lists) it starts afresh: a test's atlases, cards and views are its own, the renderer's targets are written
+// whole by each draw, and the pipelines are what a suite shares.
 struct CardFixture {
+  CardFixture(Renderer& renderer, Models& shared) : r(&renderer), models(shared) {
+    models.state = model_state();
+    models.cull_models = hiz::CullSet::create(r->device, hiz::kModelVectors);
+    models.cull_cards = hiz::CullSet::create(r->device, hiz::kCardVectors);
+  }
   // The counted commands are per thread: what a test recorded must not reach the next test's frame.
   ~CardFixture() { timing::take_frame_counts(); }
-  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kPicture, kPicture);
-  Models models = create_models(r->device, r->queue, r->frame_view_layout, r->stones.layout,
-                                r->shadow_caster_view_layout, ov_gpu::TextureFormat::Rgba16Float);
+  Renderer* r;     // borrowed from the suite for the test
+  Models& models;  // likewise
 
   ov_gpu::Texture texture(const char* label, ov_gpu::TextureFormat format, std::uint32_t width, std::uint32_t height,
                           const std::vector<std::array<std::uint8_t, 4>>& texels) {
@@ -165,8 +174,28 @@ std::size_t middle_count(const std::vector<float>& depth) {
   return n;
 }
 
-TEST(ImpostorCards, TheViewsNearestTheCardsYawAreBlendedAndTheLastWrapsToTheFirst) {
-  CardFixture f;
+// One renderer and its models a suite: their pipelines take more of a test's time than its small pictures.
+class CardSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    r_ = ov_render::testing::offscreen_renderer(kPicture, kPicture).release();
+    models_ = new Models(create_models(r_->device, r_->queue, r_->frame_view_layout, r_->stones.layout,
+                                       r_->shadow_caster_view_layout, ov_gpu::TextureFormat::Rgba16Float));
+  }
+  static void TearDownTestSuite() {
+    delete models_;
+    delete r_;
+    models_ = nullptr;
+    r_ = nullptr;
+  }
+  static inline Renderer* r_ = nullptr;
+  static inline Models* models_ = nullptr;
+};
+class ImpostorCards : public CardSuite {};
+class ImpostorBake : public CardSuite {};
+
+TEST_F(ImpostorCards, TheViewsNearestTheCardsYawAreBlendedAndTheLastWrapsToTheFirst) {
+  CardFixture f(*r_, *models_);
   f.look({0.0f, 1.0f, 2.0f});  // level with the card's middle, along +z: atan2(toward) = 0
   struct Case {
     const char* name;
@@ -197,8 +226,8 @@ TEST(ImpostorCards, TheViewsNearestTheCardsYawAreBlendedAndTheLastWrapsToTheFirs
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 
-TEST(ImpostorCards, LowViewsReadTheSideBandHighViewsTheTopBandOfAGrownCard) {
-  CardFixture f;
+TEST_F(ImpostorCards, LowViewsReadTheSideBandHighViewsTheTopBandOfAGrownCard) {
+  CardFixture f(*r_, *models_);
   const auto side_band = [](std::uint32_t, std::uint32_t row) { return row < 8; };
   const auto top_band = [](std::uint32_t, std::uint32_t row) { return row >= 8; };
   const float reach = std::tan(0.7f);
@@ -233,8 +262,8 @@ TEST(ImpostorCards, LowViewsReadTheSideBandHighViewsTheTopBandOfAGrownCard) {
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 
-TEST(ImpostorCards, TheKeepShareAndAnEyeOverTheRoot) {
-  CardFixture f;
+TEST_F(ImpostorCards, TheKeepShareAndAnEyeOverTheRoot) {
+  CardFixture f(*r_, *models_);
   f.atlas([](std::uint32_t, std::uint32_t) { return true; });
   f.look({0.0f, 1.0f, 2.0f});
   f.card(0.0f, 0.0f);
@@ -262,8 +291,8 @@ TEST(ImpostorCards, TheKeepShareAndAnEyeOverTheRoot) {
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 
-TEST(ImpostorCards, ShadingFillsExactlyThePrepassPixelsAndRecordsSkipWhatIsNotReady) {
-  CardFixture f;
+TEST_F(ImpostorCards, ShadingFillsExactlyThePrepassPixelsAndRecordsSkipWhatIsNotReady) {
+  CardFixture f(*r_, *models_);
   f.atlas([](std::uint32_t, std::uint32_t row) { return row < 8; });
   f.look({0.0f, 1.0f, 2.0f});
   f.card(0.3f);
@@ -353,8 +382,8 @@ std::array<int, 4> texel(const std::vector<std::byte>& bytes, std::uint32_t widt
   return {int(bytes[i]), int(bytes[i + 1]), int(bytes[i + 2]), int(bytes[i + 3])};
 }
 
-TEST(ImpostorBake, AnEllipsoidOfOneByTenMetresFillsEveryCellAndNoneOfTheGap) {
-  CardFixture f;
+TEST_F(ImpostorBake, AnEllipsoidOfOneByTenMetresFillsEveryCellAndNoneOfTheGap) {
+  CardFixture f(*r_, *models_);
   const Ellipsoid e = ellipsoid();
   ModelSlot slot;
   slot.filled = true;
