@@ -12,6 +12,7 @@
 #include "ov_app/testing/kept_picture.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/suite_renderer.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -64,15 +65,7 @@ Change compare(const std::vector<std::array<float, 4>>& bare, const std::vector<
 // One renderer of the small pictures' size for the suite: its world passes take most of a test's time to
 // build, and every draw of the scene lays its ground and meshes anew. The kept picture is drawn at the shot
 // tool's size on a renderer of its own.
-class CliffPictureGame : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { r_ = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide).release(); }
-  static void TearDownTestSuite() {
-    delete r_;
-    r_ = nullptr;
-  }
-  static inline ov_render::Renderer* r_ = nullptr;
-};
+class CliffPictureGame : public ov_render::testing::SuiteRenderer<kPictureSide> {};
 
 TEST_F(CliffPictureGame, TheNearMeshAndTheMiddleEscarpmentDrawAsRockWhereTheyStand) {
   ov_render::Renderer* r = r_;

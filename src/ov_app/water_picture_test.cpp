@@ -12,6 +12,7 @@
 #include "ov_render/mat4.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/suite_renderer.hpp"
 #include "ov_render/water_pass.hpp"
 
 #include <gtest/gtest.h>
@@ -57,15 +58,7 @@ float hue_distance(const std::array<float, 3>& a, const std::array<float, 3>& b)
 // One renderer of the small pictures' size for the suite: its world passes take most of a test's time to
 // build, and every draw of the stream lays its ground, water and look anew. The kept picture is drawn at the
 // shot's size on a renderer of its own.
-class WaterPicture : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { r_ = ov_render::testing::offscreen_renderer(kPictureSide, kPictureSide).release(); }
-  static void TearDownTestSuite() {
-    delete r_;
-    r_ = nullptr;
-  }
-  static inline ov_render::Renderer* r_ = nullptr;
-};
+class WaterPicture : public ov_render::testing::SuiteRenderer<kPictureSide> {};
 
 TEST_F(WaterPicture, TheStreamsWaterCoversItsOpenCellsInTheWaterLooksColoursAndNothingElse) {
   ov_render::Renderer* r = r_;

@@ -5,6 +5,7 @@
 #include "ov_render/models/prepare.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/suite_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -236,19 +237,17 @@ TEST(ModelRecording, AnEmptySlotStopsWithModelUploaded) {
 
 // The pictures share one renderer and its models: their pipelines take more of a test's time than its small
 // pictures.
-class ModelPictures : public ::testing::Test {
+class ModelPictures : public ov_render::testing::SuiteRenderer<kSide> {
  protected:
   static void SetUpTestSuite() {
-    r_ = ov_render::testing::offscreen_renderer(kSide, kSide).release();
+    SuiteRenderer::SetUpTestSuite();
     models_ = new Models(renderer_models(*r_));
   }
   static void TearDownTestSuite() {
     delete models_;
-    delete r_;
     models_ = nullptr;
-    r_ = nullptr;
+    SuiteRenderer::TearDownTestSuite();
   }
-  static inline Renderer* r_ = nullptr;
   static inline Models* models_ = nullptr;
 };
 

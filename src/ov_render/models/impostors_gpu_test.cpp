@@ -7,6 +7,7 @@
 #include "ov_render/models/prepare.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/suite_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -175,20 +176,18 @@ std::size_t middle_count(const std::vector<float>& depth) {
 }
 
 // One renderer and its models a suite: their pipelines take more of a test's time than its small pictures.
-class CardSuite : public ::testing::Test {
+class CardSuite : public ov_render::testing::SuiteRenderer<kPicture> {
  protected:
   static void SetUpTestSuite() {
-    r_ = ov_render::testing::offscreen_renderer(kPicture, kPicture).release();
+    SuiteRenderer::SetUpTestSuite();
     models_ = new Models(create_models(r_->device, r_->queue, r_->frame_view_layout, r_->stones.layout,
                                        r_->shadow_caster_view_layout, ov_gpu::TextureFormat::Rgba16Float));
   }
   static void TearDownTestSuite() {
     delete models_;
-    delete r_;
     models_ = nullptr;
-    r_ = nullptr;
+    SuiteRenderer::TearDownTestSuite();
   }
-  static inline Renderer* r_ = nullptr;
   static inline Models* models_ = nullptr;
 };
 class ImpostorCards : public CardSuite {};
