@@ -29,17 +29,6 @@ std::uint8_t hour_byte(float hour) {
   return static_cast<std::uint8_t>(ov_base::saturating_cast<std::int32_t>(ov_base::clamp(tenths, 0.0, 240.0)));
 }
 
-SourceVertex source_of(const BuildingVertex& v) {
-  SourceVertex s;
-  s.uv = v.uv;
-  s.position = v.position;
-  s.normal = v.normal;
-  s.color = {v.colour[0], v.colour[1], v.colour[2], v.level};
-  s.building = v.frame;
-  s.layer = v.surface;
-  return s;
-}
-
 void pack(std::span<const SourceVertex> source, std::span<const std::uint8_t> hours, std::vector<WallVertex>& out) {
   ov_render::walls::vertices_from(source, source.size(), hours, hours.size() / 3, out);
 }
@@ -51,6 +40,17 @@ static_assert(offsetof(BuildingVertex, position) + 16 <= sizeof(BuildingVertex) 
               offsetof(BuildingVertex, level) == offsetof(BuildingVertex, colour) + 12);
 
 }  // namespace
+
+SourceVertex source_of(const BuildingVertex& v) {
+  SourceVertex s;
+  s.uv = v.uv;
+  s.position = v.position;
+  s.normal = v.normal;
+  s.color = {v.colour[0], v.colour[1], v.colour[2], v.level};
+  s.building = v.frame;
+  s.layer = v.surface;
+  return s;
+}
 
 void pack_settlement(std::span<const BuildingVertex> built, std::span<const std::uint8_t> hours, WallMeshes& out) {
   namespace packing = ov_render::walls_packing;

@@ -62,6 +62,9 @@ struct WallsJob {
 // The surface a triangle's inner face takes, for the surfaces that get one (4, 5, 16, 17, 18).
 std::optional<std::uint8_t> inner_surface(std::uint8_t surface);
 
+// A built vertex as the walls' packer takes it: its level in the colour's fourth place, its frame the building.
+ov_render::walls::SourceVertex source_of(const ov_buildings::build::BuildingVertex& v);
+
 // The lights as the packer takes them: wake, bed, gloom of each building in turn.
 std::vector<std::uint8_t> light_byte_list(std::span<const WallLightBytes> lights);
 

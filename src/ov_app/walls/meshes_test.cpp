@@ -125,24 +125,14 @@ TEST(PackSettlement, EveryVertexAndInnerFaceIsPackedAsTheRenderersPackerPacksIt)
   WallMeshes out;
   pack_settlement(built, hours, out);
 
-  const auto source = [](const BuildingVertex& v) {
-    ov_render::walls::SourceVertex s;
-    s.uv = v.uv;
-    s.position = v.position;
-    s.normal = v.normal;
-    s.color = {v.colour[0], v.colour[1], v.colour[2], v.level};
-    s.building = v.frame;
-    s.layer = v.surface;
-    return s;
-  };
   std::vector<ov_render::walls::SourceVertex> walls, own;
   for (std::size_t t = 0; t < built.size(); t += 3) {
     const std::uint8_t surface = built[t].surface;
-    for (std::size_t k = t; k < t + 3; ++k) (surface == 21 ? own : walls).push_back(source(built[k]));
+    for (std::size_t k = t; k < t + 3; ++k) (surface == 21 ? own : walls).push_back(source_of(built[k]));
     const std::optional<std::uint8_t> inner = inner_surface(surface);
     if (!inner) continue;
     for (const std::size_t k : {t, t + 2, t + 1}) {
-      ov_render::walls::SourceVertex s = source(built[k]);
+      ov_render::walls::SourceVertex s = source_of(built[k]);
       for (int a = 0; a < 3; ++a) {
         s.position[a] -= 0.05f * built[t].normal[a];
         s.normal[a] = -s.normal[a];
