@@ -20,8 +20,8 @@ namespace {
 using testing::FieldWriter;
 using testing::Section;
 
-// A realm with one place (and its walk record) and one person, with section `tag` written by `write`.
-Realm decode_with(std::uint8_t tag, const std::function<void(FieldWriter&)>& write) {
+// A realm with one place (and its walk record) and one person, with section `tag` written by `write`, decoded.
+std::expected<Realm, std::string> try_decode_with(std::uint8_t tag, const std::function<void(FieldWriter&)>& write) {
   testing::RealmBuilder b;
   const auto place = b.add_place({.name = b.text("a"), .centre = {1000, 1000}, .radius = 100});
   b.add_person(b.add_household(place));
@@ -31,7 +31,12 @@ Realm decode_with(std::uint8_t tag, const std::function<void(FieldWriter&)>& wri
   write(w);
   std::erase_if(sections, [&](const Section& s) { return s.tag == tag; });
   sections.push_back({tag, w.take()});
-  auto realm = decode::decode_realm(testing::realm_file(testing::realm_body(sections)));
+  return decode::decode_realm(testing::realm_file(testing::realm_body(sections)));
+}
+
+// The same, which must decode.
+Realm decode_with(std::uint8_t tag, const std::function<void(FieldWriter&)>& write) {
+  auto realm = try_decode_with(tag, write);
   EXPECT_TRUE(realm.has_value()) << (realm ? "" : realm.error());
   return realm ? std::move(*realm) : Realm{};
 }
@@ -109,19 +114,12 @@ std::uint64_t zigzag_of(std::int64_t v) {
 
 // Section 10 with one place whose spots_4 are written by `write`, the rest empty.
 std::expected<Realm, std::string> decode_spots(const std::function<void(FieldWriter&)>& write) {
-  testing::RealmBuilder b;
-  const auto place = b.add_place({.name = b.text("a"), .centre = {1000, 1000}, .radius = 100});
-  b.add_person(b.add_household(place));
-  b.text("b");
-  std::vector<Section> sections = testing::realm_sections(b.build());
-  FieldWriter w;
-  w.count(1);
-  for (int i = 0; i < 3; ++i) w.count(0);  // keyed_1, groups_2, keyed_3
-  write(w);
-  for (int i = 0; i < 12; ++i) w.count(0);
-  std::erase_if(sections, [&](const Section& s) { return s.tag == 10; });
-  sections.push_back({10, w.take()});
-  return decode::decode_realm(testing::realm_file(testing::realm_body(sections)));
+  return try_decode_with(10, [&](FieldWriter& w) {
+    w.count(1);
+    for (int i = 0; i < 3; ++i) w.count(0);  // keyed_1, groups_2, keyed_3
+    write(w);
+    for (int i = 0; i < 12; ++i) w.count(0);
+  });
 }
 
 // Long lists of spots with every flag, extreme values and varints padded up to ten bytes, read against their
