@@ -6,6 +6,7 @@
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_render/models/instances.hpp"
+#include "ov_render/models/seed_pick.hpp"
 #include "ov_world/chunk_data.hpp"
 
 #include <fmt/format.h>
@@ -39,11 +40,13 @@ bool one_of(std::string_view word, std::initializer_list<std::string_view> words
   return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// A chunk model's part in the map: its shape, its table entry and whether it is a giant.
+// A chunk model's part in the map: its shape, its table entry and whether it is a giant. A model name with
+// a variant part picks the same variant for every placement (the seed plays no part), so it is picked once.
 struct TreeUse {
   TreeShape shape;
   const TreeModel* model = nullptr;  // none: not a tree here
-  std::optional<std::string> variant;
+  std::uint32_t count = 0;           // the model's variant count as the pick takes it
+  std::optional<ov_render::models::PickedVariant> named;
   bool giant = false;
 };
 
@@ -58,7 +61,10 @@ std::vector<TreeUse> tree_uses(const ov_world::chunk_data::ChunkData& data, cons
     const auto found = table.find(path.path);
     if (found == table.end()) continue;
     use.model = &found->second;
-    use.variant = std::move(path.variant);
+    use.count = static_cast<std::uint32_t>(std::min<std::uint64_t>(use.model->variant_count, 0xFFFF'FFFFu));
+    if (path.variant) {
+      use.named = ov_render::models::pick_variant(use.count, use.model->variant_names, *path.variant, 0);
+    }
     use.giant = name.starts_with("giant/");
   }
   return uses;
@@ -109,9 +115,8 @@ void gather_trees(std::vector<Canopy>& canopies, std::vector<float>& density,
     if (p.model >= uses.size() || uses[p.model].model == nullptr) continue;
     const TreeUse& use = uses[p.model];
     const TreeModel& model = *use.model;
-    const ov_render::models::PickedVariant picked = ov_render::models::pick_variant(
-        static_cast<std::uint32_t>(std::min<std::uint64_t>(model.variant_count, 0xFFFF'FFFFu)), model.variant_names,
-        use.variant ? std::optional<std::string_view>(*use.variant) : std::nullopt, p.variation);
+    const ov_render::models::PickedVariant picked =
+        use.named ? *use.named : ov_render::models::pick_by_seed(use.count, p.variation);
     if (!picked.fits || picked.index >= model.bounds.size()) continue;
     const models::PartBounds& box = model.bounds[picked.index];
     const double h = std::abs(double{p.scale[1]}) * box.max_y;
@@ -185,66 +190,68 @@ CanopyBox canopy_box(const Canopy& c, std::int64_t x0, std::int64_t z0, double f
 }
 
 #if defined(__x86_64__)
-// The texels a canopy may take are gathered so that their square roots and divisions run four at a time
-// with every lane in use: the squared distance of each from the canopy's centre and its place in the band.
-constexpr std::size_t kBatch = 64;
-
-// Draws the `count` gathered texels where the canopy stands higher. Each lane takes `canopy_top`'s steps in
-// the same order (square roots and divisions are exact in every width), so a texel gets the same bits as
-// alone. `sums` has room for three more, which are overwritten.
-[[gnu::noinline]] __attribute__((target("avx"))) void draw_batch(double* sums, const std::uint32_t* places,
-                                                                 std::size_t count, ov_render::Vec4* band,
-                                                                 const Canopy& c, const float* shades) {
-  for (std::size_t k = count; k % 4 != 0; ++k) sums[k] = 0.0;  // lanes past the last, never drawn
+// `draw_canopy` on processors with 256-bit lanes: each row of the canopy's box is taken four texels at a
+// time, their square roots and divisions side by side. Each lane takes `canopy_top`'s steps in the same
+// order (square roots and divisions are exact in every width), so a texel gets the same bits as alone; lanes
+// off the box or off the disc change nothing. The loops run over the box alone, so that no branch waits on
+// a square root. A four is read as four texels, turned into the four channels, and written back whole.
+__attribute__((target("avx"))) void draw_canopy_fours(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0,
+                                                      std::int64_t z0, double from, double to, const float* shades) {
+  const CanopyBox box = canopy_box(c, x0, z0, from, to);
+  if (!(box.lo_x <= box.hi_x)) return;
+  const auto fours = static_cast<std::size_t>(box.hi_x - box.lo_x) / 4 + 1;
+  const __m256d origin = _mm256_set1_pd(static_cast<double>(x0));
+  const __m256d steps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d centre = _mm256_set1_pd(c.x);
   const __m256d radius = _mm256_set1_pd(c.r);
   const __m256d one = _mm256_set1_pd(1.0);
   const __m256d start = _mm256_set1_pd(c.y + c.base);
   const __m256d span = _mm256_set1_pd(c.h - c.base);
-  const __m256d off = _mm256_set1_pd(std::numeric_limits<double>::quiet_NaN());
+  const __m256d last = _mm256_set1_pd(box.hi_x);
+  const __m128 shape = _mm_set1_ps(c.shape);
+  const __m128 bottom = _mm_set1_ps(c.bottom);
   const bool dome = c.kind == kBroadleafOrBush;
-  alignas(32) double tops[kBatch + 3];
-  for (std::size_t k = 0; k < count; k += 4) {
-    const __m256d d = _mm256_div_pd(_mm256_sqrt_pd(_mm256_load_pd(sums + k)), radius);
-    // Off the disc 1 − d² is negative and its root NaN; the top there is NaN, as `canopy_top` gives it.
-    const __m256d rise = dome ? _mm256_sqrt_pd(_mm256_sub_pd(one, _mm256_mul_pd(d, d))) : _mm256_sub_pd(one, d);
-    const __m256d top = _mm256_add_pd(start, _mm256_mul_pd(span, rise));
-    _mm256_store_pd(tops + k, _mm256_blendv_pd(off, top, _mm256_cmp_pd(d, one, _CMP_LE_OQ)));  // false for NaN
-  }
-  for (std::size_t k = 0; k < count; ++k) top_texel(band[places[k]], tops[k], c, shades[places[k]]);
-}
-
-// `draw_canopy` on processors with 256-bit lanes. Only a texel within `reach` of the centre can be on the
-// disc; each row's chord is walked a texel at a time to find them (a few products), and only those take the
-// square roots and the division, in batches.
-__attribute__((target("avx"))) void draw_canopy_fours(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0,
-                                                      std::int64_t z0, double from, double to, const float* shades) {
-  const CanopyBox box = canopy_box(c, x0, z0, from, to);
-  const double origin_x = static_cast<double>(x0);
-  // The places count from the band's first row, as the shades do.
-  const auto first_row = static_cast<std::size_t>(from);
-  ov_render::Vec4* const band = texels + first_row * kMapSide;
-  alignas(32) double sums[kBatch + 3];
-  std::uint32_t places[kBatch];
-  std::size_t count = 0;
+  // The last four of a row that lie wholly in it: a box reaching the row's end is finished from there.
+  constexpr double kLastFour = static_cast<double>(kSide - 4);
   for (double tz = box.lo_z; tz <= box.hi_z; tz += 1.0) {
     const double dz = static_cast<double>(z0) + tz + 0.5 - c.z;
-    const double dz2 = dz * dz;
-    const ChordSpan chord = chord_span(c, box.reach, box.lo_x, box.hi_x, origin_x, dz2);
-    if (!(chord.lo <= chord.hi)) continue;
-    const auto row = static_cast<std::uint32_t>((static_cast<std::size_t>(tz) - first_row) * kMapSide);
-    for (auto tx = static_cast<std::int64_t>(chord.lo); tx <= static_cast<std::int64_t>(chord.hi); ++tx) {
-      const double dx = origin_x + static_cast<double>(tx) + 0.5 - c.x;
-      const double sum = dx * dx + dz2;
-      sums[count] = sum;
-      places[count] = row + static_cast<std::uint32_t>(tx);
-      count += sum <= box.reach ? 1 : 0;  // false for NaN, which is off the disc too
-      if (count == kBatch) {
-        draw_batch(sums, places, count, band, c, shades);
-        count = 0;
-      }
+    const __m256d down = _mm256_set1_pd(dz * dz);
+    const auto uz = static_cast<std::size_t>(tz);
+    ov_render::Vec4* const row = texels + uz * kMapSide;
+    const float* const shade = shades + (uz - static_cast<std::size_t>(from)) * kMapSide;
+    double s = box.lo_x;
+    for (std::size_t f = 0; f < fours; ++f, s += 4.0) {
+      const double at = std::min(s, kLastFour);
+      const __m256d tx = _mm256_add_pd(_mm256_set1_pd(at), steps);
+      const __m256d dx = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(origin, tx), half), centre);
+      const __m256d d = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), down)), radius);
+      // Off the disc 1 − d² is negative and its root NaN; such lanes are masked off below.
+      const __m256d rise = dome ? _mm256_sqrt_pd(_mm256_sub_pd(one, _mm256_mul_pd(d, d))) : _mm256_sub_pd(one, d);
+      const __m256d top = _mm256_add_pd(start, _mm256_mul_pd(span, rise));
+      const __m256d on = _mm256_and_pd(
+          _mm256_and_pd(_mm256_cmp_pd(d, one, _CMP_LE_OQ), _mm256_cmp_pd(tx, _mm256_set1_pd(s), _CMP_GE_OQ)),
+          _mm256_cmp_pd(tx, last, _CMP_LE_OQ));
+      ov_render::Vec4* const four = row + static_cast<std::size_t>(at);
+      __m128 r = _mm_loadu_ps(four[0].data());
+      __m128 g = _mm_loadu_ps(four[1].data());
+      __m128 b = _mm_loadu_ps(four[2].data());
+      __m128 a = _mm_loadu_ps(four[3].data());
+      _MM_TRANSPOSE4_PS(r, g, b, a);
+      // Where the canopy stands higher than the texel holds (false for a NaN top).
+      const __m256d higher = _mm256_and_pd(on, _mm256_cmp_pd(top, _mm256_cvtps_pd(g), _CMP_GT_OQ));
+      const __m128 take = _mm_shuffle_ps(_mm256_castps256_ps128(_mm256_castpd_ps(higher)),
+                                         _mm256_extractf128_ps(_mm256_castpd_ps(higher), 1), _MM_SHUFFLE(2, 0, 2, 0));
+      g = _mm_blendv_ps(g, _mm256_cvtpd_ps(top), take);
+      b = _mm_blendv_ps(b, _mm_add_ps(shape, _mm_loadu_ps(shade + static_cast<std::size_t>(at))), take);
+      a = _mm_blendv_ps(a, bottom, take);
+      _MM_TRANSPOSE4_PS(r, g, b, a);
+      _mm_storeu_ps(four[0].data(), r);
+      _mm_storeu_ps(four[1].data(), g);
+      _mm_storeu_ps(four[2].data(), b);
+      _mm_storeu_ps(four[3].data(), a);
     }
   }
-  if (count != 0) draw_batch(sums, places, count, band, c, shades);
 }
 #endif
 
@@ -293,6 +300,76 @@ inline void put_ground_four(ov_render::Vec4* out, __m128 mean, const float* shar
   _mm_storeu_ps(out[3].data(), _mm_movehl_ps(shares_high, means_high));
 }
 #endif
+
+// The chunks of one map row: `across` owners of 64 m squares (null: no ground), the first one's west edge
+// `west` texels from the map's (at most 0), and the grid row `b` of the row's square metres in them.
+struct GroundRow {
+  const ov_world::chunk_data::ChunkData* const* chunks;
+  std::int64_t across, west, b;
+};
+
+// Writes one row of texels: its square metres' mean ground (or none) and the density shares, `kDensityShare`
+// × the mix of the two lines of cells at `fraction`, which go into `shades` too.
+[[gnu::always_inline]] inline void put_row_body(ov_render::Vec4* row, float* shades, const float* lows,
+                                                const float* highs, float fraction, const GroundRow& ground) {
+  for (std::size_t x = 0; x < kMapSide; ++x) shades[x] = kDensityShare * (lows[x] + (highs[x] - lows[x]) * fraction);
+  std::size_t tx = 0;
+  for (std::int64_t u = 0; u < ground.across; ++u) {
+    const std::int64_t cx = ground.west + u * 64;
+    const auto end = static_cast<std::size_t>(std::min(kSide, cx + 64));
+    const ov_world::chunk_data::ChunkData* chunk = ground.chunks[u];
+    if (chunk == nullptr) {
+#if defined(__SSE2__)
+      for (; tx + 4 <= end; tx += 4) put_ground_four(row + tx, _mm_set1_ps(kNoGround), shades + tx);
+#endif
+      for (; tx < end; ++tx) row[tx] = {kNoGround, kNoGround, 0.0f + shades[tx], 0.0f};
+      continue;
+    }
+    // The square metre at column a of the chunk has its corners at a, a + 1 and the same a grid row on.
+    const float* h = chunk->heights.data() + 65 * ground.b;
+#if defined(__SSE2__)
+    const __m128 quarter = _mm_set1_ps(0.25f);
+    for (; tx + 4 <= end; tx += 4) {
+      const float* corner = h + static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
+      const __m128 sum =
+          _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_loadu_ps(corner), _mm_loadu_ps(corner + 1)), _mm_loadu_ps(corner + 65)),
+                     _mm_loadu_ps(corner + 66));
+      put_ground_four(row + tx, _mm_mul_ps(sum, quarter), shades + tx);
+    }
+#endif
+    for (; tx < end; ++tx) {
+      const float* corner = h + static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
+      const float mean = (corner[0] + corner[1] + corner[65] + corner[66]) * 0.25f;
+      row[tx] = {mean, mean, 0.0f + shades[tx], 0.0f};
+    }
+  }
+}
+
+void put_row_plain(ov_render::Vec4* row, float* shades, const float* lows, const float* highs, float fraction,
+                   const GroundRow& ground) {
+  put_row_body(row, shades, lows, highs, fraction, ground);
+}
+
+#if defined(__x86_64__)
+// The same steps with 256-bit lanes where the compiler finds them (the shares: the same operations, lane by
+// lane, so the same bits).
+__attribute__((target("avx"))) void put_row_wide(ov_render::Vec4* row, float* shades, const float* lows,
+                                                 const float* highs, float fraction, const GroundRow& ground) {
+  put_row_body(row, shades, lows, highs, fraction, ground);
+}
+#endif
+
+void put_row(ov_render::Vec4* row, float* shades, const float* lows, const float* highs, float fraction,
+             const GroundRow& ground) {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx");
+  if (wide) {
+    put_row_wide(row, shades, lows, highs, fraction, ground);
+    return;
+  }
+#endif
+  put_row_plain(row, shades, lows, highs, fraction, ground);
+}
 
 // The 3 × 3 sums over 12 of the inner cells, at most 1; the border stays 0.
 std::vector<float> blurred(const std::vector<float>& cells) {
@@ -429,55 +506,29 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   std::vector<float> low_line(kMapSide), high_line(kMapSide);
   // The density shares of the band's rows, as the ground wrote them: the canopies raise their class by them.
   std::vector<float> band_shades(kBandRows * kMapSide);
-  std::int64_t band = std::numeric_limits<std::int64_t>::min();
+  std::int64_t band = 0;
+  bool band_lines = false;
   for (std::int64_t tz = 0; tz < kSide; ++tz) {
     const Tap& v = down[static_cast<std::size_t>(tz)];
     if (v.cell != band) {
-      band = v.cell;
-      mix_line(v.cell, low_line.data());
+      // The next band of cells begins with the last one's high line.
+      if (band_lines && v.cell - 1 == band) {
+        std::swap(low_line, high_line);
+      } else {
+        mix_line(v.cell, low_line.data());
+      }
       mix_line(v.cell + 1, high_line.data());
+      band = v.cell;
+      band_lines = true;
     }
-    // The row is grown in place (left unwritten: every texel is written below) and written through a plain
-    // pointer, so that the loops below keep their counters in registers.
+    // The row is grown in place (left unwritten: every texel is written by `put_row`).
     texels.resize(texels.size() + kMapSide);
-    ov_render::Vec4* const row = texels.data() + static_cast<std::size_t>(tz) * kMapSide;
-    const float* const lows = low_line.data();
-    const float* const highs = high_line.data();
-    const float fraction = v.fraction;
     float* const shades = band_shades.data() + (static_cast<std::size_t>(tz) % kBandRows) * kMapSide;
-    for (std::size_t x = 0; x < kMapSide; ++x) shades[x] = kDensityShare * (lows[x] + (highs[x] - lows[x]) * fraction);
     const std::int64_t row_j = (z0 + tz - owners.j0 * 64) / 64;  // the owners' row, from 0
-    const std::int64_t b = z0 + tz - (owners.j0 + row_j) * 64;
-    std::size_t tx = 0;
-    for (std::int64_t u = 0; u < owners.across; ++u) {
-      const std::int64_t cx = (owners.i0 + u) * 64 - x0;
-      const auto end = static_cast<std::size_t>(std::min(kSide, cx + 64));
-      const ov_world::chunk_data::ChunkData* chunk = owners.chunks[static_cast<std::size_t>(row_j * owners.across + u)];
-      if (chunk == nullptr) {
-#if defined(__SSE2__)
-        for (; tx + 4 <= end; tx += 4) put_ground_four(row + tx, _mm_set1_ps(kNoGround), shades + tx);
-#endif
-        for (; tx < end; ++tx) row[tx] = {kNoGround, kNoGround, 0.0f + shades[tx], 0.0f};
-        continue;
-      }
-      // The square metre at column a of the chunk has its corners at a, a + 1 and the same a grid row on.
-      const float* h = chunk->heights.data() + 65 * b;
-#if defined(__SSE2__)
-      const __m128 quarter = _mm_set1_ps(0.25f);
-      for (; tx + 4 <= end; tx += 4) {
-        const float* corner = h + static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
-        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_loadu_ps(corner), _mm_loadu_ps(corner + 1)),
-                                                 _mm_loadu_ps(corner + 65)),
-                                      _mm_loadu_ps(corner + 66));
-        put_ground_four(row + tx, _mm_mul_ps(sum, quarter), shades + tx);
-      }
-#endif
-      for (; tx < end; ++tx) {
-        const float* corner = h + static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
-        const float mean = (corner[0] + corner[1] + corner[65] + corner[66]) * 0.25f;
-        row[tx] = {mean, mean, 0.0f + shades[tx], 0.0f};
-      }
-    }
+    const GroundRow ground{owners.chunks.data() + row_j * owners.across, owners.across, owners.i0 * 64 - x0,
+                           z0 + tz - (owners.j0 + row_j) * 64};
+    put_row(texels.data() + static_cast<std::size_t>(tz) * kMapSide, shades, low_line.data(), high_line.data(),
+            v.fraction, ground);
     const auto band_of_rows = static_cast<std::size_t>(tz) / kBandRows;
     if (static_cast<std::size_t>(tz) % kBandRows == kBandRows - 1) {
       const auto from = static_cast<double>(band_of_rows * kBandRows);
