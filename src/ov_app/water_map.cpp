@@ -98,19 +98,29 @@ GroundOwners ground_owners(const ReflectionMapJob& job, std::int64_t x0, std::in
 }
 
 // One tree's canopy as the map draws it: centred at (x, z) over its base y, radius r, height h, the crown
-// beginning `base` over y.
+// beginning `base` over y; the texels of the map it covers are the columns `lo_x` to `hi_x` of the rows
+// `lo_z` to `hi_z` (whole numbers, never empty).
 struct Canopy {
   double x, z, y, r, h, base;
+  double lo_x, hi_x, lo_z, hi_z;
   std::uint8_t kind;
   float shape;
   float bottom;  // the canopy's lower edge, y + 0.9 × base, as the texel holds it
 };
 
-// Gathers the trees of a chunk into `canopies` and counts them into the 8 m density cells.
-void gather_trees(std::vector<Canopy>& canopies, std::vector<float>& density,
-                  const ov_world::chunk_data::ChunkData& data, const TreeModelTable& table, std::int64_t gx0,
-                  std::int64_t gz0) {
-  const std::vector<TreeUse> uses = tree_uses(data, table);
+// The texels of the map with index t in [max(0, floor(centre − r − origin)), min(511, floor(centre + r −
+// origin))] along one axis (empty when the canopy lies off the map along it).
+std::pair<double, double> canopy_reach(double centre, double r, std::int64_t origin) {
+  return {std::max(0.0, std::floor(centre - r - static_cast<double>(origin))),
+          std::min(static_cast<double>(kSide - 1), std::floor(centre + r - static_cast<double>(origin)))};
+}
+
+// Gathers the trees of a chunk into `canopies` (those covering texels of the map at (x0, z0)) and counts
+// them into the 8 m density cells; `uses` are the chunk's models.
+[[gnu::always_inline]] inline void gather_trees_body(std::vector<Canopy>& canopies, std::vector<float>& density,
+                                                     const ov_world::chunk_data::ChunkData& data,
+                                                     const std::vector<TreeUse>& uses, std::int64_t x0, std::int64_t z0,
+                                                     std::int64_t gx0, std::int64_t gz0) {
   for (const ov_world::chunk_data::Placement& p : data.placements) {
     if (p.model >= uses.size() || uses[p.model].model == nullptr) continue;
     const TreeUse& use = uses[p.model];
@@ -133,19 +143,43 @@ void gather_trees(std::vector<Canopy>& canopies, std::vector<float>& density,
         density[static_cast<std::size_t>(gz) * kCells + static_cast<std::size_t>(gx)] += use.giant ? 4.0f : 1.0f;
       }
     }
+    const auto [lo_x, hi_x] = canopy_reach(x, r, x0);
+    const auto [lo_z, hi_z] = canopy_reach(z, r, z0);
+    if (!(lo_x <= hi_x && lo_z <= hi_z)) continue;
     const double base = double{use.shape.crown} * h;
-    canopies.push_back({x, z, y, r, h, base, use.shape.kind, use.shape.shape, static_cast<float>(y + 0.9 * base)});
+    canopies.push_back({x, z, y, r, h, base, lo_x, hi_x, lo_z, hi_z, use.shape.kind, use.shape.shape,
+                        static_cast<float>(y + 0.9 * base)});
   }
 }
 
-// The rows of the map a canopy covers, lo to hi (none when hi < lo, also for a canopy far off the map).
-struct CanopyRows {
-  double lo = 0.0, hi = -1.0;
-};
+void gather_trees_plain(std::vector<Canopy>& canopies, std::vector<float>& density,
+                        const ov_world::chunk_data::ChunkData& data, const std::vector<TreeUse>& uses, std::int64_t x0,
+                        std::int64_t z0, std::int64_t gx0, std::int64_t gz0) {
+  gather_trees_body(canopies, density, data, uses, x0, z0, gx0, gz0);
+}
 
-CanopyRows canopy_rows(const Canopy& c, std::int64_t z0) {
-  return {std::max(0.0, std::floor(c.z - c.r - static_cast<double>(z0))),
-          std::min(static_cast<double>(kSide - 1), std::floor(c.z + c.r - static_cast<double>(z0)))};
+#if defined(__x86_64__)
+// The same steps where the processor rounds down in one instruction (the same bits).
+__attribute__((target("avx"))) void gather_trees_wide(std::vector<Canopy>& canopies, std::vector<float>& density,
+                                                      const ov_world::chunk_data::ChunkData& data,
+                                                      const std::vector<TreeUse>& uses, std::int64_t x0,
+                                                      std::int64_t z0, std::int64_t gx0, std::int64_t gz0) {
+  gather_trees_body(canopies, density, data, uses, x0, z0, gx0, gz0);
+}
+#endif
+
+void gather_trees(std::vector<Canopy>& canopies, std::vector<float>& density,
+                  const ov_world::chunk_data::ChunkData& data, const TreeModelTable& table, std::int64_t x0,
+                  std::int64_t z0, std::int64_t gx0, std::int64_t gz0) {
+  const std::vector<TreeUse> uses = tree_uses(data, table);
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx");
+  if (wide) {
+    gather_trees_wide(canopies, density, data, uses, x0, z0, gx0, gz0);
+    return;
+  }
+#endif
+  gather_trees_plain(canopies, density, data, uses, x0, z0, gx0, gz0);
 }
 
 // A texel under a canopy whose top there is `top` (NaN off its disc): the canopy takes it when it stands higher
@@ -177,16 +211,13 @@ struct ChordSpan {
           std::min(hi_x, std::floor(c.x + chord - x0 - 0.5) + 1.0)};
 }
 
-// The rows and columns of the map a canopy covers (see `canopy_rows`), within the rows `from` to `to`.
+// The texels a canopy covers within the rows `from` to `to` (see `Canopy`), and the square of its reach.
 struct CanopyBox {
   double reach, lo_x, hi_x, lo_z, hi_z;
 };
 
-CanopyBox canopy_box(const Canopy& c, std::int64_t x0, std::int64_t z0, double from, double to) {
-  const CanopyRows rows = canopy_rows(c, z0);
-  return {c.r * c.r * (1.0 + 1e-9), std::max(0.0, std::floor(c.x - c.r - static_cast<double>(x0))),
-          std::min(static_cast<double>(kSide - 1), std::floor(c.x + c.r - static_cast<double>(x0))),
-          std::max(rows.lo, from), std::min(rows.hi, to)};
+[[gnu::always_inline]] inline CanopyBox canopy_box(const Canopy& c, double from, double to) {
+  return {c.r * c.r * (1.0 + 1e-9), c.lo_x, c.hi_x, std::max(c.lo_z, from), std::min(c.hi_z, to)};
 }
 
 #if defined(__x86_64__)
@@ -197,8 +228,7 @@ CanopyBox canopy_box(const Canopy& c, std::int64_t x0, std::int64_t z0, double f
 // a square root. A four is read as four texels, turned into the four channels, and written back whole.
 __attribute__((target("avx"))) void draw_canopy_fours(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0,
                                                       std::int64_t z0, double from, double to, const float* shades) {
-  const CanopyBox box = canopy_box(c, x0, z0, from, to);
-  if (!(box.lo_x <= box.hi_x)) return;
+  const CanopyBox box = canopy_box(c, from, to);
   const auto fours = static_cast<std::size_t>(box.hi_x - box.lo_x) / 4 + 1;
   const __m256d origin = _mm256_set1_pd(static_cast<double>(x0));
   const __m256d steps = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
@@ -267,7 +297,7 @@ void draw_canopy(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0, std:
     return;
   }
 #endif
-  const CanopyBox box = canopy_box(c, x0, z0, from, to);
+  const CanopyBox box = canopy_box(c, from, to);
   for (double tz = box.lo_z; tz <= box.hi_z; tz += 1.0) {
     const double dz = static_cast<double>(z0) + tz + 0.5 - c.z;
     const double dz2 = dz * dz;
@@ -351,18 +381,68 @@ void put_row_plain(ov_render::Vec4* row, float* shades, const float* lows, const
 }
 
 #if defined(__x86_64__)
-// The same steps with 256-bit lanes where the compiler finds them (the shares: the same operations, lane by
-// lane, so the same bits).
-__attribute__((target("avx"))) void put_row_wide(ov_render::Vec4* row, float* shades, const float* lows,
-                                                 const float* highs, float fraction, const GroundRow& ground) {
-  put_row_body(row, shades, lows, highs, fraction, ground);
+// Eight texels of ground from eight means and the row's density shares, as `put_ground_four` gives them:
+// each pair of texels is picked from the means and shares of its half with one permutation.
+__attribute__((target("avx2"))) inline void put_ground_eight(ov_render::Vec4* out, __m256 mean, const float* shares) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 share = _mm256_add_ps(zero, _mm256_loadu_ps(shares));
+  const __m256 low = _mm256_permute2f128_ps(mean, share, 0x20);   // m0 m1 m2 m3 s0 s1 s2 s3
+  const __m256 high = _mm256_permute2f128_ps(mean, share, 0x31);  // m4 m5 m6 m7 s4 s5 s6 s7
+  const __m256i first = _mm256_setr_epi32(0, 0, 4, 4, 1, 1, 5, 5);
+  const __m256i second = _mm256_setr_epi32(2, 2, 6, 6, 3, 3, 7, 7);
+  constexpr int kLast = 0x88;  // the fourth value of each texel: 0
+  _mm256_storeu_ps(out[0].data(), _mm256_blend_ps(_mm256_permutevar8x32_ps(low, first), zero, kLast));
+  _mm256_storeu_ps(out[2].data(), _mm256_blend_ps(_mm256_permutevar8x32_ps(low, second), zero, kLast));
+  _mm256_storeu_ps(out[4].data(), _mm256_blend_ps(_mm256_permutevar8x32_ps(high, first), zero, kLast));
+  _mm256_storeu_ps(out[6].data(), _mm256_blend_ps(_mm256_permutevar8x32_ps(high, second), zero, kLast));
+}
+
+// `put_row_body` with 256-bit lanes: eight texels at a time, the rest of each chunk's stretch as there
+// (the shares: the same operations, lane by lane, so the same bits).
+__attribute__((target("avx2"))) void put_row_wide(ov_render::Vec4* row, float* shades, const float* lows,
+                                                  const float* highs, float fraction, const GroundRow& ground) {
+  for (std::size_t x = 0; x < kMapSide; ++x) shades[x] = kDensityShare * (lows[x] + (highs[x] - lows[x]) * fraction);
+  std::size_t tx = 0;
+  for (std::int64_t u = 0; u < ground.across; ++u) {
+    const std::int64_t cx = ground.west + u * 64;
+    const auto end = static_cast<std::size_t>(std::min(kSide, cx + 64));
+    const ov_world::chunk_data::ChunkData* chunk = ground.chunks[u];
+    if (chunk == nullptr) {
+      for (; tx + 8 <= end; tx += 8) put_ground_eight(row + tx, _mm256_set1_ps(kNoGround), shades + tx);
+      for (; tx + 4 <= end; tx += 4) put_ground_four(row + tx, _mm_set1_ps(kNoGround), shades + tx);
+      for (; tx < end; ++tx) row[tx] = {kNoGround, kNoGround, 0.0f + shades[tx], 0.0f};
+      continue;
+    }
+    const float* h = chunk->heights.data() + 65 * ground.b;
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    for (; tx + 8 <= end; tx += 8) {
+      const float* corner = h + static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
+      const __m256 sum =
+          _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(corner), _mm256_loadu_ps(corner + 1)),
+                                      _mm256_loadu_ps(corner + 65)),
+                        _mm256_loadu_ps(corner + 66));
+      put_ground_eight(row + tx, _mm256_mul_ps(sum, quarter), shades + tx);
+    }
+    for (; tx + 4 <= end; tx += 4) {
+      const float* corner = h + static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
+      const __m128 sum =
+          _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_loadu_ps(corner), _mm_loadu_ps(corner + 1)), _mm_loadu_ps(corner + 65)),
+                     _mm_loadu_ps(corner + 66));
+      put_ground_four(row + tx, _mm_mul_ps(sum, _mm_set1_ps(0.25f)), shades + tx);
+    }
+    for (; tx < end; ++tx) {
+      const float* corner = h + static_cast<std::size_t>(static_cast<std::int64_t>(tx) - cx);
+      const float mean = (corner[0] + corner[1] + corner[65] + corner[66]) * 0.25f;
+      row[tx] = {mean, mean, 0.0f + shades[tx], 0.0f};
+    }
+  }
 }
 #endif
 
 void put_row(ov_render::Vec4* row, float* shades, const float* lows, const float* highs, float fraction,
              const GroundRow& ground) {
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx");
+  static const bool wide = __builtin_cpu_supports("avx2");
   if (wide) {
     put_row_wide(row, shades, lows, highs, fraction, ground);
     return;
@@ -436,7 +516,7 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   canopies.reserve(placements);
   std::vector<float> density(kCells * kCells, 0.0f);
   for (const auto& slot : job.slots) {
-    if (slot) gather_trees(canopies, density, *slot->data<ov_world::chunk_data::ChunkData>(), table, gx0, gz0);
+    if (slot) gather_trees(canopies, density, *slot->data<ov_world::chunk_data::ChunkData>(), table, x0, z0, gx0, gz0);
   }
   const std::vector<float> shelter = blurred(density);
   // The sample's cells and weights depend on the row or the column alone.
@@ -479,9 +559,7 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   std::vector<std::uint32_t> band_canopies;
   {
     const auto band_span = [&](const Canopy& c) -> std::pair<std::size_t, std::size_t> {
-      const CanopyRows rows = canopy_rows(c, z0);
-      if (!(rows.hi >= rows.lo)) return {1, 0};
-      return {static_cast<std::size_t>(rows.lo) / kBandRows, static_cast<std::size_t>(rows.hi) / kBandRows};
+      return {static_cast<std::size_t>(c.lo_z) / kBandRows, static_cast<std::size_t>(c.hi_z) / kBandRows};
     };
     for (const Canopy& c : canopies) {
       const auto [first, last] = band_span(c);

@@ -6,12 +6,16 @@
 #include "ov_app/water_map.hpp"
 
 #include "ov_app/testing/lane_world.hpp"
+#include "ov_assets/paths.hpp"
 #include "ov_platform/wire/writer.hpp"
+#include "ov_render/models/instances.hpp"
 #include "ov_world/chunk_data.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -185,6 +189,204 @@ TEST(ReflectionMap, ABusyWindowKeepsItsBytes) {
   std::uint64_t h = 14695981039346656037ull;
   for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
   EXPECT_EQ(h, 9343430432109309182u);
+}
+
+// The map of a job as the formula reads, a texel and a tree at a time in the plainest order: fill, ground,
+// trees in slot and placement order over their whole box, the blurred density added last. The build is
+// held to it bit for bit (its operations in the same order: the sample mixed across first, then down).
+ReflectionMap plain_map(const ReflectionMapJob& job) {
+  const auto x0 = static_cast<std::int64_t>(std::floor(job.centre_x - 256.0));
+  const auto z0 = static_cast<std::int64_t>(std::floor(job.centre_z - 256.0));
+  const std::int64_t gx0 = static_cast<std::int64_t>(std::floor(static_cast<double>(x0) / 8.0)) - 2;
+  const std::int64_t gz0 = static_cast<std::int64_t>(std::floor(static_cast<double>(z0) / 8.0)) - 2;
+  ReflectionMap map{MapTexels(512 * 512, ov_render::Vec4{-1000.0f, -1000.0f, 0.0f, 0.0f}), 512, static_cast<double>(x0),
+                    static_cast<double>(z0)};
+  const auto at = [&](std::int64_t tx, std::int64_t tz) -> ov_render::Vec4& {
+    return map.texels[static_cast<std::size_t>(tz * 512 + tx)];
+  };
+  for (const auto& slot : job.slots) {
+    if (!slot) continue;
+    const ChunkData& d = *slot->data<ChunkData>();
+    if (d.heights.size() != 65 * 65) continue;
+    for (std::int64_t tz = 0; tz < 512; ++tz) {
+      for (std::int64_t tx = 0; tx < 512; ++tx) {
+        const std::int64_t a = x0 + tx - std::int64_t{d.coord.i} * 64;
+        const std::int64_t b = z0 + tz - std::int64_t{d.coord.j} * 64;
+        if (a < 0 || a >= 64 || b < 0 || b >= 64) continue;
+        const auto h = [&](std::int64_t u, std::int64_t v) { return d.heights[static_cast<std::size_t>(v * 65 + u)]; };
+        const float mean = (h(a, b) + h(a + 1, b) + h(a, b + 1) + h(a + 1, b + 1)) * 0.25f;
+        at(tx, tz) = {mean, mean, 0.0f, 0.0f};
+      }
+    }
+  }
+  std::vector<float> density(69 * 69, 0.0f);
+  const TreeModelTable& table = *job.trees->data<TreeModelTable>();
+  for (const auto& slot : job.slots) {
+    if (!slot) continue;
+    const ChunkData& d = *slot->data<ChunkData>();
+    for (const Placement& p : d.placements) {
+      if (p.model >= d.model_names.size()) continue;
+      const std::string& name = d.model_names[p.model];
+      const TreeShape shape = tree_shape(name);
+      if (shape.kind == kNotATree) continue;
+      const ov_assets::BakedModelPath path = ov_assets::baked_model_path(name);
+      const auto found = table.find(path.path);
+      if (found == table.end()) continue;
+      const TreeModel& model = found->second;
+      const ov_render::models::PickedVariant picked = ov_render::models::pick_variant(
+          static_cast<std::uint32_t>(model.variant_count), model.variant_names, path.variant, p.variation);
+      if (!picked.fits || picked.index >= model.bounds.size()) continue;
+      const models::PartBounds& box = model.bounds[picked.index];
+      const double h = std::abs(double{p.scale[1]}) * box.max_y;
+      const double e = std::max({std::abs(box.min_x), std::abs(box.max_x), std::abs(box.min_z), std::abs(box.max_z)});
+      const double r = e * (std::abs(double{p.scale[0]}) + std::abs(double{p.scale[2]})) * 0.5 * 0.85;
+      if (!(h >= 0.3 && r >= 0.3)) continue;
+      const double x = double{p.position[0]} + d.coord.i * 64.0;
+      const double z = double{p.position[2]} + d.coord.j * 64.0;
+      const double y = p.position[1];
+      if (shape.crown > 0.0f) {
+        const double gx = std::floor(x / 8.0) - static_cast<double>(gx0);
+        const double gz = std::floor(z / 8.0) - static_cast<double>(gz0);
+        if (gx >= 0.0 && gx < 69.0 && gz >= 0.0 && gz < 69.0) {
+          density[static_cast<std::size_t>(gz * 69.0 + gx)] += name.starts_with("giant/") ? 4.0f : 1.0f;
+        }
+      }
+      const double base = double{shape.crown} * h;
+      const double lo_x = std::max(0.0, std::floor(x - r - static_cast<double>(x0)));
+      const double hi_x = std::min(511.0, std::floor(x + r - static_cast<double>(x0)));
+      const double lo_z = std::max(0.0, std::floor(z - r - static_cast<double>(z0)));
+      const double hi_z = std::min(511.0, std::floor(z + r - static_cast<double>(z0)));
+      for (double tz = lo_z; tz <= hi_z; tz += 1.0) {
+        for (double tx = lo_x; tx <= hi_x; tx += 1.0) {
+          const double dx = static_cast<double>(x0) + tx + 0.5 - x;
+          const double dz = static_cast<double>(z0) + tz + 0.5 - z;
+          const double dd = std::sqrt(dx * dx + dz * dz) / r;
+          if (!(dd <= 1.0)) continue;
+          const double rise = shape.kind == kBroadleafOrBush ? std::sqrt(1.0 - dd * dd) : 1.0 - dd;
+          const double top = y + base + (h - base) * rise;
+          ov_render::Vec4& t = at(static_cast<std::int64_t>(tx), static_cast<std::int64_t>(tz));
+          if (top > double{t[1]}) t = {t[0], static_cast<float>(top), shape.shape, static_cast<float>(y + 0.9 * base)};
+        }
+      }
+    }
+  }
+  std::vector<float> blurred(69 * 69, 0.0f);
+  for (std::int64_t v = 1; v < 68; ++v) {
+    for (std::int64_t u = 1; u < 68; ++u) {
+      float sum = 0.0f;
+      for (std::int64_t dv = -1; dv <= 1; ++dv) {
+        for (std::int64_t du = -1; du <= 1; ++du) sum += density[static_cast<std::size_t>((v + dv) * 69 + u + du)];
+      }
+      blurred[static_cast<std::size_t>(v * 69 + u)] = std::min(sum / 12.0f, 1.0f);
+    }
+  }
+  const auto cell = [&](std::int64_t u, std::int64_t v) {
+    return blurred[static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, 68) * 69 +
+                                            std::clamp<std::int64_t>(u, 0, 68))];
+  };
+  for (std::int64_t tz = 0; tz < 512; ++tz) {
+    const double v = (static_cast<double>(z0 + tz) + 0.5) / 8.0 - 0.5 - static_cast<double>(gz0);
+    const auto iv = static_cast<std::int64_t>(std::floor(v));
+    const auto fz = static_cast<float>(v - std::floor(v));
+    for (std::int64_t tx = 0; tx < 512; ++tx) {
+      const double u = (static_cast<double>(x0 + tx) + 0.5) / 8.0 - 0.5 - static_cast<double>(gx0);
+      const auto iu = static_cast<std::int64_t>(std::floor(u));
+      const auto fx = static_cast<float>(u - std::floor(u));
+      const auto across = [&](std::int64_t row) { return cell(iu, row) + (cell(iu + 1, row) - cell(iu, row)) * fx; };
+      const float low = across(iv);
+      const float high = across(iv + 1);
+      at(tx, tz)[2] += 0.45f * (low + (high - low) * fz);
+    }
+  }
+  return map;
+}
+
+// Trees across the map's four edges and across the bands of rows the build works in, trees of many sizes
+// (some covering a few bands), seeded and named variants, giants, bushes, a duplicated chunk, a grid of the
+// wrong size, a tree whose position is not a number and trees on each other's texels: every texel is the
+// formula's.
+TEST(ReflectionMap, EveryTexelIsTheFormulasOverTreesAtTheEdgesAndAcrossBands) {
+  TreeModelTable table;
+  const models::PartBounds narrow{-2.0f, 0.0f, -1.5f, 1.0f, 9.0f, 2.0f};
+  const models::PartBounds wide{-4.5f, 0.0f, -3.0f, 3.0f, 14.0f, 4.0f};
+  table.emplace("baked/oak/tree.glb", TreeModel{{"crooked"}, {narrow, wide, narrow}, 2});
+  table.emplace("baked/giant/oak.glb", TreeModel{{}, {wide}, 1});
+  table.emplace("baked/spruce.glb", TreeModel{{}, {narrow, wide, {-1.0f, 0.0f, -1.0f, 1.0f, 0.2f, 1.0f}}, 3});
+  table.emplace("baked/shrubs/hazel.glb", TreeModel{{}, {narrow}, 1});
+  // x0 = 44, z0 = −347: the map's last column is x 555, its last row z 164.
+  ReflectionMapJob job{
+      {}, ov_platform::LaneAttachment::make(std::make_shared<const TreeModelTable>(std::move(table))), 300.7, -90.2};
+  std::uint32_t state = 12345;
+  const auto next = [&](float span) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) * 0x1p-24f * span;
+  };
+  for (const std::int32_t j : {-6, -1, 2}) {
+    for (const std::int32_t i : {0, 4, 8}) {
+      ChunkData d = ground_chunk({i, j});
+      for (std::size_t k = 0; k < d.heights.size(); ++k) d.heights[k] = next(12.0f) - 2.0f;
+      d.model_names = {"oak/tree",         "spruce",      "giant/oak",     "shrubs/hazel",
+                       "oak/tree#crooked", "oak/tree#v1", "oak/tree#gone", "rock"};
+      for (int k = 0; k < 60; ++k) {
+        Placement p = tree_at(static_cast<std::uint16_t>(k % 8), next(64.0f), next(6.0f), next(64.0f));
+        const float size = k % 13 == 0 ? 3.0f + next(2.0f) : 0.5f + next(1.5f);
+        p.scale = {size, 0.5f + next(1.5f), k % 5 == 0 ? -size : size};
+        p.variation = state;
+        d.placements.push_back(p);
+      }
+      // Along the edges: the east (x 552 to 559), the north (z 160 to 167), the west and the south.
+      d.placements.push_back(tree_at(0, 42.25f, 9.0f, 20.5f));
+      d.placements.push_back(tree_at(1, 10.5f, 9.0f, 35.75f));
+      d.placements.push_back(tree_at(2, 43.5f, 1.0f, 36.0f));
+      d.placements.push_back(tree_at(0, 44.0f, 2.0f, 11.0f));
+      // Two alike on the same spot, and one of another kind as tall there.
+      d.placements.push_back(tree_at(0, 30.5f, 3.0f, 30.5f));
+      d.placements.push_back(tree_at(0, 30.5f, 3.0f, 30.5f));
+      d.placements.push_back(tree_at(3, 30.5f, 3.0f, 30.5f));
+      Placement lost = tree_at(0, std::numeric_limits<float>::quiet_NaN(), 1.0f, 12.0f);
+      d.placements.push_back(lost);
+      job.slots.push_back(content(std::move(d)));
+    }
+  }
+  job.slots.push_back(content(ground_chunk({4, -1}, 50.0f)));  // a later slot of the same chunk: its ground shows
+  ChunkData short_grid = ground_chunk({6, -3});
+  short_grid.heights.resize(64 * 64);
+  short_grid.model_names = {"spruce"};
+  short_grid.placements = {tree_at(0, 20.0f, 4.0f, 20.0f)};
+  job.slots.push_back(content(std::move(short_grid)));
+  job.slots.push_back(nullptr);
+
+  const ReflectionMap built = build_reflection_map(job);
+  const ReflectionMap plain = plain_map(job);
+  ASSERT_EQ(built.texels.size(), plain.texels.size());
+  EXPECT_EQ(built.origin_x, 44.0);
+  EXPECT_EQ(built.origin_z, -347.0);
+  std::size_t differ = 0;
+  std::size_t treed = 0;
+  for (std::size_t k = 0; k < plain.texels.size(); ++k) {
+    treed += plain.texels[k][3] != 0.0f ? 1 : 0;
+    if (std::memcmp(built.texels[k].data(), plain.texels[k].data(), sizeof(ov_render::Vec4)) == 0) continue;
+    if (++differ <= 5) {
+      ADD_FAILURE() << "texel (" << k % 512 << ", " << k / 512 << "): " << built.texels[k][0] << " "
+                    << built.texels[k][1] << " " << built.texels[k][2] << " " << built.texels[k][3] << " against "
+                    << plain.texels[k][0] << " " << plain.texels[k][1] << " " << plain.texels[k][2] << " "
+                    << plain.texels[k][3];
+    }
+  }
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(treed, 5000u) << "the trees cover a good share of the map";
+  // Canopies reach each edge of the map.
+  std::size_t west = 0, east = 0, south = 0, north = 0;
+  for (std::size_t t = 0; t < 512; ++t) {
+    west += plain.texels[t * 512][3] != 0.0f ? 1 : 0;
+    east += plain.texels[t * 512 + 511][3] != 0.0f ? 1 : 0;
+    south += plain.texels[t][3] != 0.0f ? 1 : 0;
+    north += plain.texels[511 * 512 + t][3] != 0.0f ? 1 : 0;
+  }
+  EXPECT_GT(west, 0u);
+  EXPECT_GT(east, 0u);
+  EXPECT_GT(south, 0u);
+  EXPECT_GT(north, 0u);
 }
 
 TEST(ReflectionMapLane, EncodesTheJobAndRoundTripsTheMap) {
