@@ -221,13 +221,14 @@ struct CanopyBox {
 }
 
 #if defined(__x86_64__)
-// `draw_canopy` on processors with 256-bit lanes: each row of the canopy's box is taken four texels at a
+// `draw_canopy` on processors with AVX2: each row of the canopy's box is taken four texels at a
 // time, their square roots and divisions side by side. Each lane takes `canopy_top`'s steps in the same
 // order (square roots and divisions are exact in every width), so a texel gets the same bits as alone; lanes
 // off the box or off the disc change nothing. The loops run over the box alone, so that no branch waits on
-// a square root. A four is read as four texels, turned into the four channels, and written back whole.
-__attribute__((target("avx"))) void draw_canopy_fours(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0,
-                                                      std::int64_t z0, double from, double to, const float* shades) {
+// a square root. A four is read and written back whole as two pairs of texels, its heights and the values
+// it takes picked out of them and into them with permutations.
+__attribute__((target("avx2"))) void draw_canopy_fours(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0,
+                                                       std::int64_t z0, double from, double to, const float* shades) {
   const CanopyBox box = canopy_box(c, from, to);
   const auto fours = static_cast<std::size_t>(box.hi_x - box.lo_x) / 4 + 1;
   const __m256d origin = _mm256_set1_pd(static_cast<double>(x0));
@@ -240,7 +241,13 @@ __attribute__((target("avx"))) void draw_canopy_fours(ov_render::Vec4* texels, c
   const __m256d span = _mm256_set1_pd(c.h - c.base);
   const __m256d last = _mm256_set1_pd(box.hi_x);
   const __m128 shape = _mm_set1_ps(c.shape);
-  const __m128 bottom = _mm_set1_ps(c.bottom);
+  const __m256 bottom = _mm256_set1_ps(c.bottom);
+  const __m256 ground = _mm256_setzero_ps();  // no lane of a mask takes a texel's ground
+  const __m256i heights = _mm256_setr_epi32(0, 4, 2, 6, 0, 4, 2, 6);
+  const __m256i first_values = _mm256_setr_epi32(0, 0, 4, 0, 1, 1, 5, 1);
+  const __m256i second_values = _mm256_setr_epi32(2, 2, 6, 2, 3, 3, 7, 3);
+  const __m256i first_lanes = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+  const __m256i second_lanes = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6);
   const bool dome = c.kind == kBroadleafOrBush;
   // The last four of a row that lie wholly in it: a box reaching the row's end is finished from there.
   constexpr double kLastFour = static_cast<double>(kSide - 4);
@@ -262,24 +269,25 @@ __attribute__((target("avx"))) void draw_canopy_fours(ov_render::Vec4* texels, c
       const __m256d on = _mm256_and_pd(
           _mm256_and_pd(_mm256_cmp_pd(d, one, _CMP_LE_OQ), _mm256_cmp_pd(tx, _mm256_set1_pd(s), _CMP_GE_OQ)),
           _mm256_cmp_pd(tx, last, _CMP_LE_OQ));
+      // The four texels as two pairs: r g b a of the first, then of the second.
       ov_render::Vec4* const four = row + static_cast<std::size_t>(at);
-      __m128 r = _mm_loadu_ps(four[0].data());
-      __m128 g = _mm_loadu_ps(four[1].data());
-      __m128 b = _mm_loadu_ps(four[2].data());
-      __m128 a = _mm_loadu_ps(four[3].data());
-      _MM_TRANSPOSE4_PS(r, g, b, a);
-      // Where the canopy stands higher than the texel holds (false for a NaN top).
-      const __m256d higher = _mm256_and_pd(on, _mm256_cmp_pd(top, _mm256_cvtps_pd(g), _CMP_GT_OQ));
-      const __m128 take = _mm_shuffle_ps(_mm256_castps256_ps128(_mm256_castpd_ps(higher)),
-                                         _mm256_extractf128_ps(_mm256_castpd_ps(higher), 1), _MM_SHUFFLE(2, 0, 2, 0));
-      g = _mm_blendv_ps(g, _mm256_cvtpd_ps(top), take);
-      b = _mm_blendv_ps(b, _mm_add_ps(shape, _mm_loadu_ps(shade + static_cast<std::size_t>(at))), take);
-      a = _mm_blendv_ps(a, bottom, take);
-      _MM_TRANSPOSE4_PS(r, g, b, a);
-      _mm_storeu_ps(four[0].data(), r);
-      _mm_storeu_ps(four[1].data(), g);
-      _mm_storeu_ps(four[2].data(), b);
-      _mm_storeu_ps(four[3].data(), a);
+      const __m256 first = _mm256_loadu_ps(four[0].data());
+      const __m256 second = _mm256_loadu_ps(four[2].data());
+      // g0 g0 g2 g2 g1 g1 g3 g3, then in lane order.
+      const __m256 g = _mm256_permutevar8x32_ps(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(1, 1, 1, 1)), heights);
+      // Where the canopy stands higher than the texel holds (false for a NaN top): two floats a lane.
+      const __m256 higher = _mm256_castpd_ps(
+          _mm256_and_pd(on, _mm256_cmp_pd(top, _mm256_cvtps_pd(_mm256_castps256_ps128(g)), _CMP_GT_OQ)));
+      // A taken texel keeps its ground and gets the top, the class over its shade and the canopy's bottom.
+      const __m256 taken = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(top)),
+                                                _mm_add_ps(shape, _mm_loadu_ps(shade + static_cast<std::size_t>(at))),
+                                                1);  // tops, then classes
+      const __m256 first_taken = _mm256_blend_ps(_mm256_permutevar8x32_ps(taken, first_values), bottom, 0x88);
+      const __m256 second_taken = _mm256_blend_ps(_mm256_permutevar8x32_ps(taken, second_values), bottom, 0x88);
+      const __m256 first_mask = _mm256_blend_ps(_mm256_permutevar8x32_ps(higher, first_lanes), ground, 0x11);
+      const __m256 second_mask = _mm256_blend_ps(_mm256_permutevar8x32_ps(higher, second_lanes), ground, 0x11);
+      _mm256_storeu_ps(four[0].data(), _mm256_blendv_ps(first, first_taken, first_mask));
+      _mm256_storeu_ps(four[2].data(), _mm256_blendv_ps(second, second_taken, second_mask));
     }
   }
 }
@@ -291,7 +299,7 @@ __attribute__((target("avx"))) void draw_canopy_fours(ov_render::Vec4* texels, c
 void draw_canopy(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0, std::int64_t z0, double from, double to,
                  const float* shades) {
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx");
+  static const bool wide = __builtin_cpu_supports("avx2");
   if (wide) {
     draw_canopy_fours(texels, c, x0, z0, from, to, shades);
     return;
