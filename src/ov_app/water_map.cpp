@@ -170,10 +170,9 @@ __attribute__((target("avx"))) void gather_trees_wide(std::vector<Canopy>& canop
 
 void gather_trees(std::vector<Canopy>& canopies, std::vector<float>& density,
                   const ov_world::chunk_data::ChunkData& data, const TreeModelTable& table, std::int64_t x0,
-                  std::int64_t z0, std::int64_t gx0, std::int64_t gz0) {
+                  std::int64_t z0, std::int64_t gx0, std::int64_t gz0, [[maybe_unused]] bool wide) {
   const std::vector<TreeUse> uses = tree_uses(data, table);
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx");
   if (wide) {
     gather_trees_wide(canopies, density, data, uses, x0, z0, gx0, gz0);
     return;
@@ -297,9 +296,8 @@ __attribute__((target("avx2"))) void draw_canopy_fours(ov_render::Vec4* texels, 
 // hold; `shades` holds those rows' density shares (row tz − from at [(tz − from) × kMapSide]), which raise
 // a texel's class.
 void draw_canopy(ov_render::Vec4* texels, const Canopy& c, std::int64_t x0, std::int64_t z0, double from, double to,
-                 const float* shades) {
+                 const float* shades, [[maybe_unused]] bool wide) {
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx2");
   if (wide) {
     draw_canopy_fours(texels, c, x0, z0, from, to, shades);
     return;
@@ -448,9 +446,8 @@ __attribute__((target("avx2"))) void put_row_wide(ov_render::Vec4* row, float* s
 #endif
 
 void put_row(ov_render::Vec4* row, float* shades, const float* lows, const float* highs, float fraction,
-             const GroundRow& ground) {
+             const GroundRow& ground, [[maybe_unused]] bool wide) {
 #if defined(__x86_64__)
-  static const bool wide = __builtin_cpu_supports("avx2");
   if (wide) {
     put_row_wide(row, shades, lows, highs, fraction, ground);
     return;
@@ -508,6 +505,16 @@ TreeModelTable tree_model_table(const models::ModelRegistry& registry) {
 }
 
 ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+#else
+  constexpr bool wide = false;
+#endif
+  return build_reflection_map_using(job, wide ? MapLanes::kWide : MapLanes::kPlain);
+}
+
+ReflectionMap build_reflection_map_using(const ReflectionMapJob& job, MapLanes lanes) {
+  const bool wide = lanes == MapLanes::kWide;
   const auto x0 = static_cast<std::int64_t>(std::floor(job.centre_x - 256.0));
   const auto z0 = static_cast<std::int64_t>(std::floor(job.centre_z - 256.0));
   const auto floor8 = [](std::int64_t v) { return v >= 0 ? v / 8 : -((-v + 7) / 8); };
@@ -524,7 +531,8 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
   canopies.reserve(placements);
   std::vector<float> density(kCells * kCells, 0.0f);
   for (const auto& slot : job.slots) {
-    if (slot) gather_trees(canopies, density, *slot->data<ov_world::chunk_data::ChunkData>(), table, x0, z0, gx0, gz0);
+    if (slot)
+      gather_trees(canopies, density, *slot->data<ov_world::chunk_data::ChunkData>(), table, x0, z0, gx0, gz0, wide);
   }
   const std::vector<float> shelter = blurred(density);
   // The sample's cells and weights depend on the row or the column alone.
@@ -614,13 +622,13 @@ ReflectionMap build_reflection_map(const ReflectionMapJob& job) {
     const GroundRow ground{owners.chunks.data() + row_j * owners.across, owners.across, owners.i0 * 64 - x0,
                            z0 + tz - (owners.j0 + row_j) * 64};
     put_row(texels.data() + static_cast<std::size_t>(tz) * kMapSide, shades, low_line.data(), high_line.data(),
-            v.fraction, ground);
+            v.fraction, ground, wide);
     const auto band_of_rows = static_cast<std::size_t>(tz) / kBandRows;
     if (static_cast<std::size_t>(tz) % kBandRows == kBandRows - 1) {
       const auto from = static_cast<double>(band_of_rows * kBandRows);
       const double to = from + static_cast<double>(kBandRows - 1);
       for (std::uint32_t k = band_first[band_of_rows]; k < band_first[band_of_rows + 1]; ++k) {
-        draw_canopy(texels.data(), canopies[band_canopies[k]], x0, z0, from, to, band_shades.data());
+        draw_canopy(texels.data(), canopies[band_canopies[k]], x0, z0, from, to, band_shades.data(), wide);
       }
     }
   }

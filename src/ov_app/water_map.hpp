@@ -5,6 +5,7 @@
 //
 //   tree_shape(name)             conifer, broadleaf, bush or not a tree, from a model name's two parts
 //   build_reflection_map(job)    the map of a job: chunk grounds, tree domes and cones, blurred density
+//   build_reflection_map_using(job, lanes)   the same with the plain steps or 256-bit lanes, for tests
 //   encode_map_job / decode_reflection_map / write_tree_models   the "reflection-map" lane's byte forms
 //
 // The system that asks for maps and the upload live with the rest of the water presenter
@@ -87,6 +88,15 @@ using MapLane = ov_platform::JobLane<ReflectionMapJob, ReflectionMap>;
 
 // The map of a job; a pure function of its inputs, on any thread.
 ReflectionMap build_reflection_map(const ReflectionMapJob& job);
+
+// The steps a map is built with: those every x86-64 processor has, or 256-bit lanes (AVX2), which
+// `build_reflection_map` takes where the processor has them. Both give the same bytes; tests build a map
+// both ways. `kWide` on a processor without AVX2 stops it with an illegal instruction (off x86-64 it is the
+// plain steps).
+enum class MapLanes : std::uint8_t { kPlain, kWide };
+
+// The map of a job built with the given steps.
+ReflectionMap build_reflection_map_using(const ReflectionMapJob& job, MapLanes lanes);
 
 // The job's bytes: centre x and z (f64), the slot count (u64) and per slot 0, or 1 and the content's id,
 // then the tree table's id. A job without its tree table stops the program.

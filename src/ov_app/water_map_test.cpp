@@ -185,10 +185,16 @@ TEST(ReflectionMap, ABusyWindowKeepsItsBytes) {
     }
   }
   job.slots.push_back(nullptr);
-  const std::vector<std::uint8_t> bytes = encode_reflection_map(build_reflection_map(job));
-  std::uint64_t h = 14695981039346656037ull;
-  for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-  EXPECT_EQ(h, 9343430432109309182u);
+  const auto digest = [](const ReflectionMap& map) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::uint8_t b : encode_reflection_map(map)) h = (h ^ b) * 1099511628211ull;
+    return h;
+  };
+  EXPECT_EQ(digest(build_reflection_map(job)), 9343430432109309182u);
+  EXPECT_EQ(digest(build_reflection_map_using(job, MapLanes::kPlain)), 9343430432109309182u) << "the plain steps";
+  if (__builtin_cpu_supports("avx2")) {
+    EXPECT_EQ(digest(build_reflection_map_using(job, MapLanes::kWide)), 9343430432109309182u) << "the 256-bit lanes";
+  }
 }
 
 // The map of a job as the formula reads, a texel and a tree at a time in the plainest order: fill, ground,
@@ -356,24 +362,28 @@ TEST(ReflectionMap, EveryTexelIsTheFormulasOverTreesAtTheEdgesAndAcrossBands) {
   job.slots.push_back(content(std::move(short_grid)));
   job.slots.push_back(nullptr);
 
-  const ReflectionMap built = build_reflection_map(job);
   const ReflectionMap plain = plain_map(job);
-  ASSERT_EQ(built.texels.size(), plain.texels.size());
-  EXPECT_EQ(built.origin_x, 44.0);
-  EXPECT_EQ(built.origin_z, -347.0);
-  std::size_t differ = 0;
-  std::size_t treed = 0;
-  for (std::size_t k = 0; k < plain.texels.size(); ++k) {
-    treed += plain.texels[k][3] != 0.0f ? 1 : 0;
-    if (std::memcmp(built.texels[k].data(), plain.texels[k].data(), sizeof(ov_render::Vec4)) == 0) continue;
-    if (++differ <= 5) {
-      ADD_FAILURE() << "texel (" << k % 512 << ", " << k / 512 << "): " << built.texels[k][0] << " "
-                    << built.texels[k][1] << " " << built.texels[k][2] << " " << built.texels[k][3] << " against "
-                    << plain.texels[k][0] << " " << plain.texels[k][1] << " " << plain.texels[k][2] << " "
-                    << plain.texels[k][3];
+  std::vector<std::pair<const char*, MapLanes>> ways = {{"plain steps", MapLanes::kPlain}};
+  if (__builtin_cpu_supports("avx2")) ways.emplace_back("256-bit lanes", MapLanes::kWide);
+  for (const auto& [way, lanes] : ways) {
+    const ReflectionMap built = build_reflection_map_using(job, lanes);
+    ASSERT_EQ(built.texels.size(), plain.texels.size()) << way;
+    EXPECT_EQ(built.origin_x, 44.0);
+    EXPECT_EQ(built.origin_z, -347.0);
+    std::size_t differ = 0;
+    for (std::size_t k = 0; k < plain.texels.size(); ++k) {
+      if (std::memcmp(built.texels[k].data(), plain.texels[k].data(), sizeof(ov_render::Vec4)) == 0) continue;
+      if (++differ <= 5) {
+        ADD_FAILURE() << way << ", texel (" << k % 512 << ", " << k / 512 << "): " << built.texels[k][0] << " "
+                      << built.texels[k][1] << " " << built.texels[k][2] << " " << built.texels[k][3] << " against "
+                      << plain.texels[k][0] << " " << plain.texels[k][1] << " " << plain.texels[k][2] << " "
+                      << plain.texels[k][3];
+      }
     }
+    EXPECT_EQ(differ, 0u) << way;
   }
-  EXPECT_EQ(differ, 0u);
+  std::size_t treed = 0;
+  for (const ov_render::Vec4& t : plain.texels) treed += t[3] != 0.0f ? 1 : 0;
   EXPECT_GT(treed, 5000u) << "the trees cover a good share of the map";
   // Canopies reach each edge of the map.
   std::size_t west = 0, east = 0, south = 0, north = 0;
