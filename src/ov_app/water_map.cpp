@@ -346,8 +346,8 @@ struct GroundRow {
 
 // Writes one row of texels: its square metres' mean ground (or none) and the density shares, `kDensityShare`
 // × the mix of the two lines of cells at `fraction`, which go into `shades` too.
-[[gnu::always_inline]] inline void put_row_body(ov_render::Vec4* row, float* shades, const float* lows,
-                                                const float* highs, float fraction, const GroundRow& ground) {
+void put_row_plain(ov_render::Vec4* row, float* shades, const float* lows, const float* highs, float fraction,
+                   const GroundRow& ground) {
   for (std::size_t x = 0; x < kMapSide; ++x) shades[x] = kDensityShare * (lows[x] + (highs[x] - lows[x]) * fraction);
   std::size_t tx = 0;
   for (std::int64_t u = 0; u < ground.across; ++u) {
@@ -381,11 +381,6 @@ struct GroundRow {
   }
 }
 
-void put_row_plain(ov_render::Vec4* row, float* shades, const float* lows, const float* highs, float fraction,
-                   const GroundRow& ground) {
-  put_row_body(row, shades, lows, highs, fraction, ground);
-}
-
 #if defined(__x86_64__)
 // Eight texels of ground from eight means and the row's density shares, as `put_ground_four` gives them:
 // each pair of texels is picked from the means and shares of its half with one permutation.
@@ -403,7 +398,7 @@ __attribute__((target("avx2"))) inline void put_ground_eight(ov_render::Vec4* ou
   _mm256_storeu_ps(out[6].data(), _mm256_blend_ps(_mm256_permutevar8x32_ps(high, second), zero, kLast));
 }
 
-// `put_row_body` with 256-bit lanes: eight texels at a time, the rest of each chunk's stretch as there
+// `put_row_plain` with 256-bit lanes: eight texels at a time, the rest of each chunk's stretch as there
 // (the shares: the same operations, lane by lane, so the same bits).
 __attribute__((target("avx2"))) void put_row_wide(ov_render::Vec4* row, float* shades, const float* lows,
                                                   const float* highs, float fraction, const GroundRow& ground) {
