@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 namespace ov_render {
 namespace {
@@ -44,6 +46,11 @@ void TrailWindow::follow(double x, double z, float fade, bool on) {
   }
   placed = true;
   origin = next;
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    double f = std::floor(origin[axis] / kTrailSpan);
+    if (!(std::abs(f) < 0x1p50)) f = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t k = 0; k < 3; ++k) wrap_floors_[k][axis] = f + static_cast<double>(k);
+  }
   if (marked && !reset) {
     // NaN and negative amounts owe nothing.
     fade_store += fade > 0.0f ? fade : 0.0f;
@@ -66,6 +73,36 @@ Vec4 view_trail(const TrailWindow& window, const std::array<double, 3>& render_o
     return static_cast<float>(up >= kTrailSpan ? 0.0 : up);
   };
   return {rest(render_origin[0]), rest(render_origin[2]), kScale, 1.0f};
+}
+
+void TrailWindow::stamp_wrapped(double sx, double sz, float along, float across, float dx, float dz, float depth) {
+  if (!placed) return;
+  const TrailStamp s{sx, sz, along, across, {dx, dz}, depth};
+  const double rx = s.x - origin[0];
+  const double rz = s.z - origin[1];
+  if (!(rx >= 0.0 && rx < kTrailSpan && rz >= 0.0 && rz < kTrailSpan)) return;
+  const double cx = trail_wrap(s.x / kTrailSpan);
+  const double cz = trail_wrap(s.z / kTrailSpan);
+  const double r = std::max(s.along, s.across) / kTrailSpan;
+  const auto side = [r](double c) { return r > c ? 1 : c + r > 1.0 ? -1 : 0; };
+  const int ox = side(cx);
+  const int oz = side(cz);
+  const auto add = [&](int dx, int dz) {
+    const double x = cx + dx;
+    const double z = cz + dz;
+    TrailQuad q;
+    q.rect = {static_cast<float>(x - r), static_cast<float>(z - r), static_cast<float>(x + r),
+              static_cast<float>(z + r)};
+    q.middle = {static_cast<float>(x), static_cast<float>(z), static_cast<float>(s.along / kTrailSpan),
+                static_cast<float>(s.across / kTrailSpan)};
+    q.shape = {1.0f, s.depth, s.direction[0], s.direction[1]};
+    append(q);
+  };
+  add(0, 0);
+  if (ox != 0) add(ox, 0);
+  if (oz != 0) add(0, oz);
+  if (ox != 0 && oz != 0) add(ox, oz);
+  marked = true;
 }
 
 void TrailWindow::clear_strip(double start, double width, TrailAxis axis) {

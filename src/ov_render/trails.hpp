@@ -17,6 +17,8 @@
 #include "ov_render/shader_blocks.hpp"
 #include "ov_render/timing.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -69,10 +71,21 @@ struct TrailWindow {
   // Appends the records that reset a band of the picture to 0: `start` and `width` in metres along `axis`.
   void clear_strip(double start, double width, TrailAxis axis);
   // Appends one footprint, with its copies across the picture's edges; nothing outside the square. Inline:
-  // a walker's every foot calls it, and most of its cost was the call itself.
+  // a walker's every foot calls it. A footprint clear of the edges (nearly all) is placed here in packed
+  // form; the rest go to `stamp_wrapped`.
   void stamp(const TrailStamp& stamp);
+  // `stamp` step by step, for any footprint: its copies, and coordinates too large for the packed form.
+  void stamp_wrapped(const TrailStamp& stamp) {
+    stamp_wrapped(stamp.x, stamp.z, stamp.along, stamp.across, stamp.direction[0], stamp.direction[1], stamp.depth);
+  }
 
  private:
+  // floor(origin / 48) per axis, then that + 1 and + 2, as `stamp` reads them (NaN when too large to count
+  // on in doubles).
+  std::array<std::array<double, 2>, 3> wrap_floors_{};
+
+  [[gnu::cold]] void stamp_wrapped(double x, double z, float along, float across, float dx, float dz, float depth);
+
   bool append(const TrailQuad& quad) {
     if (quads.size() >= kTrailQuads) return false;
     quads.push_back(quad);
@@ -83,33 +96,49 @@ struct TrailWindow {
 // v − floor(v): where a world coordinate in picture units lands in the wrapped picture, in [0, 1).
 inline double trail_wrap(double v) { return v - std::floor(v); }
 
+// Pairs of constants in the form `stamp` loads them whole.
+alignas(16) inline constexpr std::array<double, 2> kTrailSpanPair{kTrailSpan, kTrailSpan};
+alignas(16) inline constexpr std::array<double, 2> kTrailOnePair{1.0, 1.0};
+
 inline void TrailWindow::stamp(const TrailStamp& s) {
   if (!placed) return;
-  const double rx = s.x - origin[0];
-  const double rz = s.z - origin[1];
-  if (!(rx >= 0.0 && rx < kTrailSpan && rz >= 0.0 && rz < kTrailSpan)) return;
-  const double cx = trail_wrap(s.x / kTrailSpan);
-  const double cz = trail_wrap(s.z / kTrailSpan);
-  const double r = std::max(s.along, s.across) / kTrailSpan;
-  const auto side = [r](double c) { return r > c ? 1 : c + r > 1.0 ? -1 : 0; };
-  const int ox = side(cx);
-  const int oz = side(cz);
-  const auto add = [&](int dx, int dz) {
-    const double x = cx + dx;
-    const double z = cz + dz;
-    TrailQuad q;
-    q.rect = {static_cast<float>(x - r), static_cast<float>(z - r), static_cast<float>(x + r),
-              static_cast<float>(z + r)};
-    q.middle = {static_cast<float>(x), static_cast<float>(z), static_cast<float>(s.along / kTrailSpan),
-                static_cast<float>(s.across / kTrailSpan)};
-    q.shape = {1.0f, s.depth, s.direction[0], s.direction[1]};
-    append(q);
-  };
-  add(0, 0);
-  if (ox != 0) add(ox, 0);
-  if (oz != 0) add(0, oz);
-  if (ox != 0 && oz != 0) add(ox, oz);
+  // x and z side by side: every step of a footprint that crosses no edge is the same for both, and each
+  // packed operation rounds as its scalar form does, so the record's bytes are `stamp_wrapped`'s. Each
+  // field is read on its own: a caller has just written them one by one, and a wider read across two such
+  // writes waits for both to reach the cache.
+  const __m128d span = _mm_load_pd(kTrailSpanPair.data());
+  const __m128d at = _mm_setr_pd(s.x, s.z);
+  const __m128d rel = _mm_sub_pd(at, _mm_loadu_pd(origin.data()));
+  if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(rel, _mm_setzero_pd()), _mm_cmplt_pd(rel, span))) != 3) [[unlikely]] {
+    return;
+  }
+  const __m128d v = _mm_div_pd(at, span);
+  // Inside the square v lies in [f, f + 3) for f = floor(origin / 48), so floor(v) is f plus one for each
+  // of f + 1 and f + 2 it reaches: exact, and without a conversion to integers and back. f is NaN for a
+  // window too far out to count in doubles; c is NaN then, and the edge test below sends it on.
+  const __m128d one = _mm_load_pd(kTrailOnePair.data());
+  const __m128d whole = _mm_add_pd(_mm_loadu_pd(wrap_floors_[0].data()),
+                                   _mm_add_pd(_mm_and_pd(_mm_cmpge_pd(v, _mm_loadu_pd(wrap_floors_[1].data())), one),
+                                              _mm_and_pd(_mm_cmpge_pd(v, _mm_loadu_pd(wrap_floors_[2].data())), one)));
+  // v − floor(v); v + 0 turns −0 into +0 first, as the scalar difference gives it.
+  const __m128d c = _mm_sub_pd(_mm_add_pd(v, _mm_setzero_pd()), whole);
+  const __m128d sizes = _mm_div_pd(_mm_setr_pd(s.along, s.across), span);
+  // max(along, across) / 48 is the larger of the two quotients; max_sd(b, a) is (b > a ? b : a), as std::max(a, b).
+  const __m128d r1 = _mm_max_sd(_mm_unpackhi_pd(sizes, sizes), sizes);
+  const __m128d r = _mm_unpacklo_pd(r1, r1);
+  // A footprint within r of an edge has copies across it (the negated tests also catch NaN).
+  if (_mm_movemask_pd(_mm_or_pd(_mm_cmpnge_pd(c, r), _mm_cmpnle_pd(_mm_add_pd(c, r), one))) != 0) [[unlikely]] {
+    return stamp_wrapped(s.x, s.z, s.along, s.across, s.direction[0], s.direction[1], s.depth);
+  }
   marked = true;
+  if (quads.size() >= kTrailQuads) [[unlikely]] {
+    return;
+  }
+  TrailQuad q;
+  _mm_storeu_ps(q.rect.data(), _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(c, r)), _mm_cvtpd_ps(_mm_add_pd(c, r))));
+  _mm_storeu_ps(q.middle.data(), _mm_movelh_ps(_mm_cvtpd_ps(c), _mm_cvtpd_ps(sizes)));
+  q.shape = {1.0f, s.depth, s.direction[0], s.direction[1]};
+  quads.push_back(q);
 }
 
 // The view's `trail` value: (origin x mod 48, origin z mod 48, 1/48, 1) for the render origin, both
