@@ -15,6 +15,21 @@ TrailQuad flat_quad(double x0, double y0, double x1, double y1, float value) {
   return q;
 }
 
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The least coordinate whose quotient by 48 rounds to the whole number n or above (|n| < 2^46): n × 48 is
+// exact, and a few values below it still round up to n (some two dozen around n = 0, where the quotients
+// of the smallest negative coordinates round to −0); NaN should the search not end.
+double least_reaching(double n) {
+  double t = n * kTrailSpan;
+  for (int step = 0; step < 64; ++step) {
+    const double below = std::nextafter(t, -std::numeric_limits<double>::infinity());
+    if (!(below / kTrailSpan >= n)) return t;
+    t = below;
+  }
+  return kNaN;
+}
+
 }  // namespace
 
 void TrailWindow::follow(double x, double z, float fade, bool on) {
@@ -47,9 +62,11 @@ void TrailWindow::follow(double x, double z, float fade, bool on) {
   placed = true;
   origin = next;
   for (std::size_t axis = 0; axis < 2; ++axis) {
-    double f = std::floor(origin[axis] / kTrailSpan);
-    if (!(std::abs(f) < 0x1p50)) f = std::numeric_limits<double>::quiet_NaN();
-    for (std::size_t k = 0; k < 3; ++k) wrap_floors_[k][axis] = f + static_cast<double>(k);
+    const double f = std::floor(origin[axis] / kTrailSpan);
+    const bool counted = std::abs(f) < 0x1p46;
+    wrap_floors_[0][axis] = counted ? f : kNaN;
+    wrap_floors_[1][axis] = counted ? least_reaching(f + 1.0) : kNaN;
+    wrap_floors_[2][axis] = counted ? least_reaching(f + 2.0) : kNaN;
   }
   if (marked && !reset) {
     // NaN and negative amounts owe nothing.

@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace ov_render {
 
@@ -51,18 +50,40 @@ struct TrailStamp {
 
 enum class TrailAxis : std::uint8_t { X, Z };
 
+// A frame's records, at most `kTrailQuads`, kept in place: appending checks that one limit and nothing else.
+class TrailQuadList {
+ public:
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const TrailQuad* data() const { return items_.data(); }
+  const TrailQuad* begin() const { return items_.data(); }
+  const TrailQuad* end() const { return items_.data() + count_; }
+  const TrailQuad& operator[](std::size_t i) const { return items_[i]; }
+  void clear() { count_ = 0; }
+  // Appends the record unless the list is full; says whether it did.
+  bool push_back(const TrailQuad& quad) {
+    if (count_ >= kTrailQuads) [[unlikely]] {
+      return false;
+    }
+    items_[count_++] = quad;
+    return true;
+  }
+
+ private:
+  std::array<TrailQuad, kTrailQuads> items_{};
+  std::size_t count_ = 0;
+};
+
 struct TrailWindow {
   bool placed = false;
   std::array<double, 2> origin{};  // world x, z of the low corner, a multiple of 4 m
-  std::vector<TrailQuad> quads;
+  TrailQuadList quads;
   std::uint32_t strips = 0;
   std::uint32_t faded = 0;
   float fade_store = 0.0f;  // fade owed, below 1/255
   bool marked = false;      // the picture holds marks
   bool reset = true;        // the picture must be cleared whole first
   bool active = false;      // the last `follow` had trails on
-
-  TrailWindow() { quads.reserve(kTrailQuads); }
 
   // Moves the square to the focus (snapped to 4 m, the focus 24 to 28 m from its low edges), clearing the
   // bands that enter it, and adds the fade owed. An inactive frame asks for one whole clear when the picture
@@ -80,17 +101,13 @@ struct TrailWindow {
   }
 
  private:
-  // floor(origin / 48) per axis, then that + 1 and + 2, as `stamp` reads them (NaN when too large to count
-  // on in doubles).
+  // Per axis, f = floor(origin / 48), then the least coordinates whose quotient by 48 reaches f + 1
+  // and f + 2, as `stamp` reads them (NaN when too large to count on in doubles).
   std::array<std::array<double, 2>, 3> wrap_floors_{};
 
   [[gnu::cold]] void stamp_wrapped(double x, double z, float along, float across, float dx, float dz, float depth);
 
-  bool append(const TrailQuad& quad) {
-    if (quads.size() >= kTrailQuads) return false;
-    quads.push_back(quad);
-    return true;
-  }
+  bool append(const TrailQuad& quad) { return quads.push_back(quad); }
 };
 
 // v − floor(v): where a world coordinate in picture units lands in the wrapped picture, in [0, 1).
@@ -99,6 +116,7 @@ inline double trail_wrap(double v) { return v - std::floor(v); }
 // Pairs of constants in the form `stamp` loads them whole.
 alignas(16) inline constexpr std::array<double, 2> kTrailSpanPair{kTrailSpan, kTrailSpan};
 alignas(16) inline constexpr std::array<double, 2> kTrailOnePair{1.0, 1.0};
+alignas(16) inline constexpr std::array<double, 2> kTrailMinusOnePair{-1.0, -1.0};
 
 inline void TrailWindow::stamp(const TrailStamp& s) {
   if (!placed) return;
@@ -114,14 +132,17 @@ inline void TrailWindow::stamp(const TrailStamp& s) {
   }
   const __m128d v = _mm_div_pd(at, span);
   // Inside the square v lies in [f, f + 3) for f = floor(origin / 48), so floor(v) is f plus one for each
-  // of f + 1 and f + 2 it reaches: exact, and without a conversion to integers and back. f is NaN for a
-  // window too far out to count in doubles; c is NaN then, and the edge test below sends it on.
+  // of f + 1 and f + 2 it reaches: exact, without a conversion to integers and back, and read off the
+  // coordinate itself (against the least coordinates that reach them) while the division runs. f is NaN for
+  // a window too far out to count in doubles; c is NaN then, and the edge test below sends it on.
+  // c = v + (−steps − f) is v − floor(v) rounded once, and +0 where that is zero (also for v = −0), as the
+  // scalar difference gives it.
+  const __m128d less = _mm_load_pd(kTrailMinusOnePair.data());
+  const __m128d down = _mm_sub_pd(_mm_add_pd(_mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(wrap_floors_[1].data())), less),
+                                             _mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(wrap_floors_[2].data())), less)),
+                                  _mm_loadu_pd(wrap_floors_[0].data()));
+  const __m128d c = _mm_add_pd(v, down);
   const __m128d one = _mm_load_pd(kTrailOnePair.data());
-  const __m128d whole = _mm_add_pd(_mm_loadu_pd(wrap_floors_[0].data()),
-                                   _mm_add_pd(_mm_and_pd(_mm_cmpge_pd(v, _mm_loadu_pd(wrap_floors_[1].data())), one),
-                                              _mm_and_pd(_mm_cmpge_pd(v, _mm_loadu_pd(wrap_floors_[2].data())), one)));
-  // v − floor(v); v + 0 turns −0 into +0 first, as the scalar difference gives it.
-  const __m128d c = _mm_sub_pd(_mm_add_pd(v, _mm_setzero_pd()), whole);
   const __m128d sizes = _mm_div_pd(_mm_setr_pd(s.along, s.across), span);
   // max(along, across) / 48 is the larger of the two quotients; max_sd(b, a) is (b > a ? b : a), as std::max(a, b).
   const __m128d r1 = _mm_max_sd(_mm_unpackhi_pd(sizes, sizes), sizes);
@@ -131,9 +152,6 @@ inline void TrailWindow::stamp(const TrailStamp& s) {
     return stamp_wrapped(s.x, s.z, s.along, s.across, s.direction[0], s.direction[1], s.depth);
   }
   marked = true;
-  if (quads.size() >= kTrailQuads) [[unlikely]] {
-    return;
-  }
   TrailQuad q;
   _mm_storeu_ps(q.rect.data(), _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(c, r)), _mm_cvtpd_ps(_mm_add_pd(c, r))));
   _mm_storeu_ps(q.middle.data(), _mm_movelh_ps(_mm_cvtpd_ps(c), _mm_cvtpd_ps(sizes)));
