@@ -6,6 +6,10 @@
 #include <limits>
 
 namespace ov_render {
+
+alignas(16) const std::array<double, 2> kTrailOnePair{1.0, 1.0};
+alignas(16) const std::array<double, 2> kTrailMinusOnePair{-1.0, -1.0};
+
 namespace {
 
 TrailQuad flat_quad(double x0, double y0, double x1, double y1, float value) {
@@ -28,6 +32,20 @@ double least_reaching(double n) {
     t = below;
   }
   return kNaN;
+}
+
+// The least coordinate whose difference from the origin o (a multiple of 4 m) rounds to 48 m or more: o + 48
+// itself where that is exact and nothing below it rounds up. For an origin too far out to search, +∞: every
+// coordinate from o on then goes on to the step-by-step form, whose floor is NaN there.
+double least_past(double o) {
+  if (!(std::abs(o) < 0x1p50)) return std::numeric_limits<double>::infinity();
+  double t = o + kTrailSpan;
+  for (int step = 0; step < 64; ++step) {
+    const double below = std::nextafter(t, -std::numeric_limits<double>::infinity());
+    if (!(below - o >= kTrailSpan)) return t;
+    t = below;
+  }
+  return std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -62,11 +80,14 @@ void TrailWindow::follow(double x, double z, float fade, bool on) {
   placed = true;
   origin = next;
   for (std::size_t axis = 0; axis < 2; ++axis) {
-    const double f = std::floor(origin[axis] / kTrailSpan);
+    const double o = origin[axis];
+    steps_[kLow][axis] = o;
+    steps_[kHigh][axis] = least_past(o);
+    const double f = std::floor(o / kTrailSpan);
     const bool counted = std::abs(f) < 0x1p46;
-    wrap_floors_[0][axis] = counted ? f : kNaN;
-    wrap_floors_[1][axis] = counted ? least_reaching(f + 1.0) : kNaN;
-    wrap_floors_[2][axis] = counted ? least_reaching(f + 2.0) : kNaN;
+    steps_[kFloor][axis] = counted ? f : kNaN;
+    steps_[kStep1][axis] = counted ? least_reaching(f + 1.0) : kNaN;
+    steps_[kStep2][axis] = counted ? least_reaching(f + 2.0) : kNaN;
   }
   if (marked && !reset) {
     // NaN and negative amounts owe nothing.

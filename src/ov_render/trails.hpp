@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -101,9 +102,14 @@ struct TrailWindow {
   }
 
  private:
-  // Per axis, f = floor(origin / 48), then the least coordinates whose quotient by 48 reaches f + 1
-  // and f + 2, as `stamp` reads them (NaN when too large to count on in doubles).
-  std::array<std::array<double, 2>, 3> wrap_floors_{};
+  // What `stamp` compares a footprint with, per axis: the square's low edge and the least coordinate past
+  // it (NaN until the window is placed, the past edge +∞ when too far out to find); f = floor(origin / 48),
+  // then the least coordinates whose quotient by 48 reaches f + 1 and f + 2 (NaN when too large to count on
+  // in doubles).
+  enum Step : std::size_t { kLow, kHigh, kFloor, kStep1, kStep2 };
+  static constexpr std::array<double, 2> kNoStep{std::numeric_limits<double>::quiet_NaN(),
+                                                 std::numeric_limits<double>::quiet_NaN()};
+  std::array<std::array<double, 2>, 5> steps_{kNoStep, kNoStep, kNoStep, kNoStep, kNoStep};
 
   [[gnu::cold]] void stamp_wrapped(double x, double z, float along, float across, float dx, float dz, float depth);
 
@@ -113,21 +119,24 @@ struct TrailWindow {
 // v − floor(v): where a world coordinate in picture units lands in the wrapped picture, in [0, 1).
 inline double trail_wrap(double v) { return v - std::floor(v); }
 
-// Pairs of constants in the form `stamp` loads them whole.
+// Pairs of constants in the form `stamp` loads them whole. The ones are defined out of line, so that the
+// compiler takes them straight from memory where they are compared, instead of widening a single value.
 alignas(16) inline constexpr std::array<double, 2> kTrailSpanPair{kTrailSpan, kTrailSpan};
-alignas(16) inline constexpr std::array<double, 2> kTrailOnePair{1.0, 1.0};
-alignas(16) inline constexpr std::array<double, 2> kTrailMinusOnePair{-1.0, -1.0};
+alignas(16) extern const std::array<double, 2> kTrailOnePair;
+alignas(16) extern const std::array<double, 2> kTrailMinusOnePair;
 
 inline void TrailWindow::stamp(const TrailStamp& s) {
-  if (!placed) return;
   // x and z side by side: every step of a footprint that crosses no edge is the same for both, and each
   // packed operation rounds as its scalar form does, so the record's bytes are `stamp_wrapped`'s. Each
   // field is read on its own: a caller has just written them one by one, and a wider read across two such
   // writes waits for both to reach the cache.
   const __m128d span = _mm_load_pd(kTrailSpanPair.data());
   const __m128d at = _mm_setr_pd(s.x, s.z);
-  const __m128d rel = _mm_sub_pd(at, _mm_loadu_pd(origin.data()));
-  if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(rel, _mm_setzero_pd()), _mm_cmplt_pd(rel, span))) != 3) [[unlikely]] {
+  // Inside the square: at − origin in [0, 48), read as at ≥ origin and at below the least coordinate whose
+  // difference reaches 48 (NaN before the window is placed: nothing is inside; +∞ for a window too far out
+  // to search, and its floor is NaN).
+  if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(steps_[kLow].data())),
+                                 _mm_cmplt_pd(at, _mm_loadu_pd(steps_[kHigh].data())))) != 3) [[unlikely]] {
     return;
   }
   const __m128d v = _mm_div_pd(at, span);
@@ -138,9 +147,9 @@ inline void TrailWindow::stamp(const TrailStamp& s) {
   // c = v + (−steps − f) is v − floor(v) rounded once, and +0 where that is zero (also for v = −0), as the
   // scalar difference gives it.
   const __m128d less = _mm_load_pd(kTrailMinusOnePair.data());
-  const __m128d down = _mm_sub_pd(_mm_add_pd(_mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(wrap_floors_[1].data())), less),
-                                             _mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(wrap_floors_[2].data())), less)),
-                                  _mm_loadu_pd(wrap_floors_[0].data()));
+  const __m128d down = _mm_sub_pd(_mm_add_pd(_mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(steps_[kStep1].data())), less),
+                                             _mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(steps_[kStep2].data())), less)),
+                                  _mm_loadu_pd(steps_[kFloor].data()));
   const __m128d c = _mm_add_pd(v, down);
   const __m128d one = _mm_load_pd(kTrailOnePair.data());
   const __m128d sizes = _mm_div_pd(_mm_setr_pd(s.along, s.across), span);
