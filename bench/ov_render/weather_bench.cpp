@@ -129,9 +129,11 @@ void settle(benchmark::State& state, Gpu& g, ov_gpu::CommandBuffer commands) {
 TrailWindow busy_window() {
   TrailWindow w;
   w.reset = false;
-  w.quads.assign(3, TrailQuad{{0, 0, 0.1f, 1}, {}, {0, 0, 0, 0}});
+  for (int i = 0; i < 3; ++i) w.quads.push_back(TrailQuad{{0, 0, 0.1f, 1}, {}, {0, 0, 0, 0}});
   w.quads.push_back(TrailQuad{{0, 0, 1, 1}, {}, {0, 1.0f / 255.0f, 0, 0}});
-  w.quads.resize(200, TrailQuad{{0.4f, 0.4f, 0.41f, 0.41f}, {0.405f, 0.405f, 0.004f, 0.002f}, {1, 0.5f, 1, 0}});
+  while (w.quads.size() < 200) {
+    w.quads.push_back(TrailQuad{{0.4f, 0.4f, 0.41f, 0.41f}, {0.405f, 0.405f, 0.004f, 0.002f}, {1, 0.5f, 1, 0}});
+  }
   w.strips = 3;
   w.faded = 1;
   return w;

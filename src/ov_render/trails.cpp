@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 namespace ov_render {
+
+alignas(16) const std::array<double, 2> kTrailOnePair{1.0, 1.0};
+alignas(16) const std::array<double, 2> kTrailMinusOnePair{-1.0, -1.0};
+
 namespace {
 
 TrailQuad flat_quad(double x0, double y0, double x1, double y1, float value) {
@@ -11,6 +17,35 @@ TrailQuad flat_quad(double x0, double y0, double x1, double y1, float value) {
   q.rect = {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1)};
   q.shape = {0.0f, value, 0.0f, 0.0f};
   return q;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The least coordinate whose quotient by 48 rounds to the whole number n or above (|n| < 2^46): n × 48 is
+// exact, and a few values below it still round up to n (some two dozen around n = 0, where the quotients
+// of the smallest negative coordinates round to −0); NaN should the search not end.
+double least_reaching(double n) {
+  double t = n * kTrailSpan;
+  for (int step = 0; step < 64; ++step) {
+    const double below = std::nextafter(t, -std::numeric_limits<double>::infinity());
+    if (!(below / kTrailSpan >= n)) return t;
+    t = below;
+  }
+  return kNaN;
+}
+
+// The least coordinate whose difference from the origin o (a multiple of 4 m) rounds to 48 m or more: o + 48
+// itself where that is exact and nothing below it rounds up. For an origin too far out to search, +∞: every
+// coordinate from o on then goes on to the step-by-step form, whose floor is NaN there.
+double least_past(double o) {
+  if (!(std::abs(o) < 0x1p50)) return std::numeric_limits<double>::infinity();
+  double t = o + kTrailSpan;
+  for (int step = 0; step < 64; ++step) {
+    const double below = std::nextafter(t, -std::numeric_limits<double>::infinity());
+    if (!(below - o >= kTrailSpan)) return t;
+    t = below;
+  }
+  return std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -44,6 +79,16 @@ void TrailWindow::follow(double x, double z, float fade, bool on) {
   }
   placed = true;
   origin = next;
+  for (std::size_t axis = 0; axis < 2; ++axis) {
+    const double o = origin[axis];
+    steps_[kLow][axis] = o;
+    steps_[kHigh][axis] = least_past(o);
+    const double f = std::floor(o / kTrailSpan);
+    const bool counted = std::abs(f) < 0x1p46;
+    steps_[kFloor][axis] = counted ? f : kNaN;
+    steps_[kStep1][axis] = counted ? least_reaching(f + 1.0) : kNaN;
+    steps_[kStep2][axis] = counted ? least_reaching(f + 2.0) : kNaN;
+  }
   if (marked && !reset) {
     // NaN and negative amounts owe nothing.
     fade_store += fade > 0.0f ? fade : 0.0f;
@@ -66,6 +111,36 @@ Vec4 view_trail(const TrailWindow& window, const std::array<double, 3>& render_o
     return static_cast<float>(up >= kTrailSpan ? 0.0 : up);
   };
   return {rest(render_origin[0]), rest(render_origin[2]), kScale, 1.0f};
+}
+
+void TrailWindow::stamp_wrapped(double sx, double sz, float along, float across, float dx, float dz, float depth) {
+  if (!placed) return;
+  const TrailStamp s{sx, sz, along, across, {dx, dz}, depth};
+  const double rx = s.x - origin[0];
+  const double rz = s.z - origin[1];
+  if (!(rx >= 0.0 && rx < kTrailSpan && rz >= 0.0 && rz < kTrailSpan)) return;
+  const double cx = trail_wrap(s.x / kTrailSpan);
+  const double cz = trail_wrap(s.z / kTrailSpan);
+  const double r = std::max(s.along, s.across) / kTrailSpan;
+  const auto side = [r](double c) { return r > c ? 1 : c + r > 1.0 ? -1 : 0; };
+  const int ox = side(cx);
+  const int oz = side(cz);
+  const auto add = [&](int dx, int dz) {
+    const double x = cx + dx;
+    const double z = cz + dz;
+    TrailQuad q;
+    q.rect = {static_cast<float>(x - r), static_cast<float>(z - r), static_cast<float>(x + r),
+              static_cast<float>(z + r)};
+    q.middle = {static_cast<float>(x), static_cast<float>(z), static_cast<float>(s.along / kTrailSpan),
+                static_cast<float>(s.across / kTrailSpan)};
+    q.shape = {1.0f, s.depth, s.direction[0], s.direction[1]};
+    append(q);
+  };
+  add(0, 0);
+  if (ox != 0) add(ox, 0);
+  if (oz != 0) add(0, oz);
+  if (ox != 0 && oz != 0) add(ox, oz);
+  marked = true;
 }
 
 void TrailWindow::clear_strip(double start, double width, TrailAxis axis) {

@@ -17,13 +17,15 @@
 #include "ov_render/shader_blocks.hpp"
 #include "ov_render/timing.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace ov_render {
 
@@ -49,18 +51,40 @@ struct TrailStamp {
 
 enum class TrailAxis : std::uint8_t { X, Z };
 
+// A frame's records, at most `kTrailQuads`, kept in place: appending checks that one limit and nothing else.
+class TrailQuadList {
+ public:
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const TrailQuad* data() const { return items_.data(); }
+  const TrailQuad* begin() const { return items_.data(); }
+  const TrailQuad* end() const { return items_.data() + count_; }
+  const TrailQuad& operator[](std::size_t i) const { return items_[i]; }
+  void clear() { count_ = 0; }
+  // Appends the record unless the list is full; says whether it did.
+  bool push_back(const TrailQuad& quad) {
+    if (count_ >= kTrailQuads) [[unlikely]] {
+      return false;
+    }
+    items_[count_++] = quad;
+    return true;
+  }
+
+ private:
+  std::array<TrailQuad, kTrailQuads> items_{};
+  std::size_t count_ = 0;
+};
+
 struct TrailWindow {
   bool placed = false;
   std::array<double, 2> origin{};  // world x, z of the low corner, a multiple of 4 m
-  std::vector<TrailQuad> quads;
+  TrailQuadList quads;
   std::uint32_t strips = 0;
   std::uint32_t faded = 0;
   float fade_store = 0.0f;  // fade owed, below 1/255
   bool marked = false;      // the picture holds marks
   bool reset = true;        // the picture must be cleared whole first
   bool active = false;      // the last `follow` had trails on
-
-  TrailWindow() { quads.reserve(kTrailQuads); }
 
   // Moves the square to the focus (snapped to 4 m, the focus 24 to 28 m from its low edges), clearing the
   // bands that enter it, and adds the fade owed. An inactive frame asks for one whole clear when the picture
@@ -69,47 +93,79 @@ struct TrailWindow {
   // Appends the records that reset a band of the picture to 0: `start` and `width` in metres along `axis`.
   void clear_strip(double start, double width, TrailAxis axis);
   // Appends one footprint, with its copies across the picture's edges; nothing outside the square. Inline:
-  // a walker's every foot calls it, and most of its cost was the call itself.
+  // a walker's every foot calls it. A footprint clear of the edges (nearly all) is placed here in packed
+  // form; the rest go to `stamp_wrapped`.
   void stamp(const TrailStamp& stamp);
+  // `stamp` step by step, for any footprint: its copies, and coordinates too large for the packed form.
+  void stamp_wrapped(const TrailStamp& stamp) {
+    stamp_wrapped(stamp.x, stamp.z, stamp.along, stamp.across, stamp.direction[0], stamp.direction[1], stamp.depth);
+  }
 
  private:
-  bool append(const TrailQuad& quad) {
-    if (quads.size() >= kTrailQuads) return false;
-    quads.push_back(quad);
-    return true;
-  }
+  // What `stamp` compares a footprint with, per axis: the square's low edge and the least coordinate past
+  // it (NaN until the window is placed, the past edge +∞ when too far out to find); f = floor(origin / 48),
+  // then the least coordinates whose quotient by 48 reaches f + 1 and f + 2 (NaN when too large to count on
+  // in doubles).
+  enum Step : std::size_t { kLow, kHigh, kFloor, kStep1, kStep2 };
+  static constexpr std::array<double, 2> kNoStep{std::numeric_limits<double>::quiet_NaN(),
+                                                 std::numeric_limits<double>::quiet_NaN()};
+  std::array<std::array<double, 2>, 5> steps_{kNoStep, kNoStep, kNoStep, kNoStep, kNoStep};
+
+  [[gnu::cold]] void stamp_wrapped(double x, double z, float along, float across, float dx, float dz, float depth);
+
+  bool append(const TrailQuad& quad) { return quads.push_back(quad); }
 };
 
 // v − floor(v): where a world coordinate in picture units lands in the wrapped picture, in [0, 1).
 inline double trail_wrap(double v) { return v - std::floor(v); }
 
+// Pairs of constants in the form `stamp` loads them whole. The ones are defined out of line, so that the
+// compiler takes them straight from memory where they are compared, instead of widening a single value.
+alignas(16) inline constexpr std::array<double, 2> kTrailSpanPair{kTrailSpan, kTrailSpan};
+alignas(16) extern const std::array<double, 2> kTrailOnePair;
+alignas(16) extern const std::array<double, 2> kTrailMinusOnePair;
+
 inline void TrailWindow::stamp(const TrailStamp& s) {
-  if (!placed) return;
-  const double rx = s.x - origin[0];
-  const double rz = s.z - origin[1];
-  if (!(rx >= 0.0 && rx < kTrailSpan && rz >= 0.0 && rz < kTrailSpan)) return;
-  const double cx = trail_wrap(s.x / kTrailSpan);
-  const double cz = trail_wrap(s.z / kTrailSpan);
-  const double r = std::max(s.along, s.across) / kTrailSpan;
-  const auto side = [r](double c) { return r > c ? 1 : c + r > 1.0 ? -1 : 0; };
-  const int ox = side(cx);
-  const int oz = side(cz);
-  const auto add = [&](int dx, int dz) {
-    const double x = cx + dx;
-    const double z = cz + dz;
-    TrailQuad q;
-    q.rect = {static_cast<float>(x - r), static_cast<float>(z - r), static_cast<float>(x + r),
-              static_cast<float>(z + r)};
-    q.middle = {static_cast<float>(x), static_cast<float>(z), static_cast<float>(s.along / kTrailSpan),
-                static_cast<float>(s.across / kTrailSpan)};
-    q.shape = {1.0f, s.depth, s.direction[0], s.direction[1]};
-    append(q);
-  };
-  add(0, 0);
-  if (ox != 0) add(ox, 0);
-  if (oz != 0) add(0, oz);
-  if (ox != 0 && oz != 0) add(ox, oz);
+  // x and z side by side: every step of a footprint that crosses no edge is the same for both, and each
+  // packed operation rounds as its scalar form does, so the record's bytes are `stamp_wrapped`'s. Each
+  // field is read on its own: a caller has just written them one by one, and a wider read across two such
+  // writes waits for both to reach the cache.
+  const __m128d span = _mm_load_pd(kTrailSpanPair.data());
+  const __m128d at = _mm_setr_pd(s.x, s.z);
+  // Inside the square: at − origin in [0, 48), read as at ≥ origin and at below the least coordinate whose
+  // difference reaches 48 (NaN before the window is placed: nothing is inside; +∞ for a window too far out
+  // to search, and its floor is NaN).
+  if (_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(steps_[kLow].data())),
+                                 _mm_cmplt_pd(at, _mm_loadu_pd(steps_[kHigh].data())))) != 3) [[unlikely]] {
+    return;
+  }
+  const __m128d v = _mm_div_pd(at, span);
+  // Inside the square v lies in [f, f + 3) for f = floor(origin / 48), so floor(v) is f plus one for each
+  // of f + 1 and f + 2 it reaches: exact, without a conversion to integers and back, and read off the
+  // coordinate itself (against the least coordinates that reach them) while the division runs. f is NaN for
+  // a window too far out to count in doubles; c is NaN then, and the edge test below sends it on.
+  // c = v + (−steps − f) is v − floor(v) rounded once, and +0 where that is zero (also for v = −0), as the
+  // scalar difference gives it.
+  const __m128d less = _mm_load_pd(kTrailMinusOnePair.data());
+  const __m128d down = _mm_sub_pd(_mm_add_pd(_mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(steps_[kStep1].data())), less),
+                                             _mm_and_pd(_mm_cmpge_pd(at, _mm_loadu_pd(steps_[kStep2].data())), less)),
+                                  _mm_loadu_pd(steps_[kFloor].data()));
+  const __m128d c = _mm_add_pd(v, down);
+  const __m128d one = _mm_load_pd(kTrailOnePair.data());
+  const __m128d sizes = _mm_div_pd(_mm_setr_pd(s.along, s.across), span);
+  // max(along, across) / 48 is the larger of the two quotients; max_sd(b, a) is (b > a ? b : a), as std::max(a, b).
+  const __m128d r1 = _mm_max_sd(_mm_unpackhi_pd(sizes, sizes), sizes);
+  const __m128d r = _mm_unpacklo_pd(r1, r1);
+  // A footprint within r of an edge has copies across it (the negated tests also catch NaN).
+  if (_mm_movemask_pd(_mm_or_pd(_mm_cmpnge_pd(c, r), _mm_cmpnle_pd(_mm_add_pd(c, r), one))) != 0) [[unlikely]] {
+    return stamp_wrapped(s.x, s.z, s.along, s.across, s.direction[0], s.direction[1], s.depth);
+  }
   marked = true;
+  TrailQuad q;
+  _mm_storeu_ps(q.rect.data(), _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(c, r)), _mm_cvtpd_ps(_mm_add_pd(c, r))));
+  _mm_storeu_ps(q.middle.data(), _mm_movelh_ps(_mm_cvtpd_ps(c), _mm_cvtpd_ps(sizes)));
+  q.shape = {1.0f, s.depth, s.direction[0], s.direction[1]};
+  quads.push_back(q);
 }
 
 // The view's `trail` value: (origin x mod 48, origin z mod 48, 1/48, 1) for the render origin, both

@@ -39,10 +39,10 @@ class TrailsPicture : public ::testing::Test {
   }
 
   // A window holding exactly these records: `strips` replacing, `faded` subtracting, the rest stamps.
-  static TrailWindow holding(std::vector<TrailQuad> quads, std::uint32_t strips, std::uint32_t faded) {
+  static TrailWindow holding(const std::vector<TrailQuad>& quads, std::uint32_t strips, std::uint32_t faded) {
     TrailWindow w;
     w.reset = false;
-    w.quads = std::move(quads);
+    for (const TrailQuad& quad : quads) w.quads.push_back(quad);
     w.strips = strips;
     w.faded = faded;
     return w;

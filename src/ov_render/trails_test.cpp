@@ -1,8 +1,11 @@
 #include "ov_render/trails.hpp"
 
+#include "ov_base/random.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace ov_render {
 namespace {
@@ -161,6 +164,47 @@ TEST(TrailWindow, StampsNearTheEdgesAreCopiedAcrossThem) {
   for (const auto& [x, z] : std::vector<std::pair<double, double>>{{48.0, 1.0}, {-0.01, 1.0}, {1.0, 48.0}}) w.stamp({x, z, 0.5f, 0.5f, {1, 0}, 1.0f});
   EXPECT_TRUE(w.quads.empty());
   EXPECT_FALSE(w.marked);
+}
+
+// The packed form of a stamp and the step-by-step one give the same bytes: footprints spread over and just
+// past the square, on its edges, at −0, with NaN sizes, around foci far out (where the packed form hands
+// every footprint on) and negative ones.
+TEST(TrailWindow, EveryStampHasTheBytesOfTheStepByStepForm) {
+  ov_base::Mulberry32 random(7);
+  const auto unit = [&] { return random.next(); };
+  for (const double focus : {24.0, 100.0, -100.0, -1000.5, 7.0e6, -3.3e9, 1.0e16, -2.0e17}) {
+    TrailWindow packed;
+    TrailWindow stepped;
+    packed.follow(focus, focus, 0.0f, true);
+    stepped.follow(focus, focus, 0.0f, true);
+    const double x0 = packed.origin[0];
+    const double z0 = packed.origin[1];
+    std::vector<TrailStamp> stamps = {
+        {x0, z0, 0.5f, 0.25f, {1, 0}, 0.5f},
+        {x0 + 48.0, z0, 0.5f, 0.25f, {1, 0}, 0.5f},
+        {std::nextafter(x0 + 48.0, 0.0), z0 + 24.0, 0.3f, 0.3f, {0, 1}, 1.0f},
+        {-0.0, -0.0, 0.0f, 0.0f, {1, 0}, 0.5f},
+        {x0 + 24.0, z0 + 24.0, NAN, 0.2f, {1, 0}, 0.5f},
+        {x0 + 24.0, z0 + 24.0, 0.2f, NAN, {1, 0}, 0.5f},
+        {x0 + 0.5, z0 + 47.5, 0.5f, 0.5f, {0.6f, 0.8f}, 0.7f},
+    };
+    for (int i = 0; i < 400; ++i) {
+      stamps.push_back({x0 - 2.0 + 52.0 * unit(),
+                        z0 - 2.0 + 52.0 * unit(),
+                        static_cast<float>(0.6 * unit()),
+                        static_cast<float>(0.6 * unit()),
+                        {static_cast<float>(unit()), static_cast<float>(unit())},
+                        static_cast<float>(unit())});
+    }
+    for (const TrailStamp& s : stamps) {
+      packed.stamp(s);
+      stepped.stamp_wrapped(s);
+    }
+    ASSERT_EQ(packed.quads.size(), stepped.quads.size()) << focus;
+    EXPECT_EQ(std::memcmp(packed.quads.data(), stepped.quads.data(), packed.quads.size() * sizeof(TrailQuad)), 0)
+        << focus;
+    EXPECT_EQ(packed.marked, stepped.marked) << focus;
+  }
 }
 
 TEST(TrailWindow, TheRecordPastTheListsCapacityIsDropped) {
