@@ -48,6 +48,7 @@ void fetch_lists(const CrowdFigure& f) {
   internal::fetch_ahead(a.posture);
   internal::fetch_ahead(a.rig.bones);
   internal::fetch_ahead(a.rig.rest);
+  internal::fetch_ahead<true>(a.track.pose);
   internal::fetch_ahead<true>(a.track.weights);
   internal::fetch_ahead<true>(a.track.previous_weights);
   internal::fetch_ahead<true>(f.palette);
