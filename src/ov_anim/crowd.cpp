@@ -35,8 +35,8 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / 
 
 // The figure step reads an animator and many lists of its own, each in its own heap block: in a crowd larger
 // than the caches, each of them would be waited for in turn (see fetch_ahead.hpp). The largest are asked for
-// one figure ahead, while the figure before is stepped; the animator itself, whose fields say where the lists
-// lie, two figures ahead. Only figures of the same run are touched, so jobs on other runs are not raced.
+// one figure ahead on the walk, while the figure before is stepped; the animator itself, whose fields say where
+// the lists lie, two figures ahead. Only figures of the same part are touched, so other jobs are not raced.
 void fetch_animator(const CrowdFigure& f) { internal::fetch_ahead(f.animator.get(), sizeof(animator::Animator)); }
 
 void fetch_lists(const CrowdFigure& f) {
@@ -48,6 +48,7 @@ void fetch_lists(const CrowdFigure& f) {
   internal::fetch_ahead(a.posture);
   internal::fetch_ahead(a.rig.bones);
   internal::fetch_ahead(a.rig.rest);
+  internal::fetch_ahead<true>(a.track.pose);
   internal::fetch_ahead<true>(a.track.weights);
   internal::fetch_ahead<true>(a.track.previous_weights);
   internal::fetch_ahead<true>(f.palette);
@@ -249,16 +250,23 @@ void Crowd::plan(Vec3 viewer, float dt) {
 }
 
 void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
-                   std::span<CrowdFigure> figures) {
-  const std::size_t n = figures.size();
-  if (n > 0) fetch_animator(figures[0]);
-  if (n > 1) fetch_animator(figures[1]);
-  if (n > 0 && figures[0].due != 0) fetch_lists(figures[0]);
-  for (std::size_t i = 0; i < n; ++i) {
-    CrowdFigure& f = figures[i];
-    if (i + 2 < n) fetch_animator(figures[i + 2]);
-    if (i + 1 < n && figures[i + 1].due != 0) fetch_lists(figures[i + 1]);
-    if (f.due == 0) continue;
+                   std::span<CrowdFigure> figures, std::span<WalkStep> walk) {
+  std::sort(walk.begin(), walk.end(), [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; });
+  const auto at = [&](std::size_t k) -> CrowdFigure& {
+    const std::uint32_t i = walk[k].index;
+    if (i >= figures.size()) ov_base::fatal("walk figure {} outside the run", i);
+    return figures[i];
+  };
+  const std::size_t n = walk.size();
+  for (std::size_t k = 0; k < std::min<std::size_t>(n, 2); ++k) fetch_animator(at(k));
+  if (n > 0) fetch_lists(at(0));
+  for (std::size_t k = 0; k < n; ++k) {
+    CrowdFigure& f = at(k);
+    // The records lie in plan order, so each is a jump of its own: asked for a few steps ahead, before its
+    // animator and lists.
+    if (k + 4 < n) internal::fetch_ahead<true>(&at(k + 4), sizeof(CrowdFigure));
+    if (k + 2 < n) fetch_animator(at(k + 2));
+    if (k + 1 < n) fetch_lists(at(k + 1));
     if (f.band == kOutOfSight) ov_base::fatal("due figures are in sight");
     if (f.move.ground) {
       const FixedGround fixed(*f.move.ground);
@@ -272,17 +280,32 @@ void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::spa
 void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set, SplitPlan split) {
   const std::span<CrowdFigure> all(crowd.figures);
   const std::span<const palette::SkinModel> bodies(crowd.bodies);
-  if (split.parts == 0) {
-    Crowd::update(ground, set, bodies, all);
-    return;
-  }
   const std::uint64_t count = all.size();
-  const std::uint64_t size = split.run;
-  ov_platform::jobs::split(split.parts, [&](std::uint64_t a) {
+  const std::uint64_t parts = split.parts == 0 ? 1 : split.parts;
+  const std::uint64_t size = split.parts == 0 ? count : split.run;
+  // Room for every figure, so that the walk grows only with the crowd.
+  crowd.walk.reserve(count);
+  crowd.walk.clear();
+  crowd.walk_starts.clear();
+  for (std::uint64_t a = 0; a < parts; ++a) {
+    crowd.walk_starts.push_back(crowd.walk.size());
     const std::uint64_t from = std::min(a * size, count);
     const std::uint64_t to = std::min(from + size, count);
-    Crowd::update(ground, set, bodies, all.subspan(from, to - from));
-  });
+    for (std::uint64_t i = from; i < to; ++i) {
+      if (all[i].due == 0) continue;
+      crowd.walk.push_back({reinterpret_cast<std::uintptr_t>(all[i].animator.get()), static_cast<std::uint32_t>(i)});
+    }
+  }
+  crowd.walk_starts.push_back(crowd.walk.size());
+  const std::span<WalkStep> walk(crowd.walk);
+  const auto share = [&](std::uint64_t a) {
+    return walk.subspan(crowd.walk_starts[a], crowd.walk_starts[a + 1] - crowd.walk_starts[a]);
+  };
+  if (split.parts == 0) {
+    Crowd::update(ground, set, bodies, all, share(0));
+    return;
+  }
+  ov_platform::jobs::split(parts, [&](std::uint64_t a) { Crowd::update(ground, set, bodies, all, share(a)); });
 }
 
 void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set) {

@@ -108,6 +108,12 @@ struct LooseGround final : GroundQuery {
 };
 LooseGround loose_ground(const GroundQuery* ground, float reference);
 
+// A due figure on the update's walk: where its animator lies in memory, and its place in the figure list.
+struct WalkStep {
+  std::uintptr_t at = 0;
+  std::uint32_t index = 0;
+};
+
 // How the due figures are spread over jobs: `parts` runs of `run` figures; parts 0 runs the whole list on the
 // caller's thread in one call.
 struct SplitPlan {
@@ -129,6 +135,10 @@ struct Crowd {
   float reach = 1.0f;     // scale of the near and middle bands, 0.35 … 1
   std::uint32_t far_mode = 1;  // the far band is stepped every 4 × far_mode frames
   std::vector<std::uint64_t> order;  // the plan's sorting room, kept from frame to frame
+  // The last run's due figures, part by part (`walk_starts` holds where each part's share begins, and one past
+  // the last), kept from frame to frame; `run` writes them, `Crowd::update` orders and steps one part's share.
+  std::vector<WalkStep> walk;
+  std::vector<std::uint64_t> walk_starts;
 
   // Adds a figure with its prepared animator and returns its handle. A body outside `bodies` stops the
   // program.
@@ -146,9 +156,12 @@ struct Crowd {
   CrowdFigure& figure(std::uint32_t handle);
   const CrowdFigure& figure(std::uint32_t handle) const;
 
-  // Steps the due figures of one run.
+  // Steps the figures of `figures` that `walk` names, in the order their animators lie in memory rather than
+  // the plan's: each step writes only its own figure, so the order changes no byte, and in a crowd larger than
+  // the caches the walk then runs forward through memory instead of jumping across it. An index outside
+  // `figures` or a named figure out of sight stops the program.
   static void update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
-                     std::span<CrowdFigure> figures);
+                     std::span<CrowdFigure> figures, std::span<WalkStep> walk);
 };
 
 // Steps the due figures after a plan, split as `split_plan` says for this machine's job threads.

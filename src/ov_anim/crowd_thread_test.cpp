@@ -1,5 +1,5 @@
-// The crowd stepped on the caller's thread alone and through the job threads gives the same palettes, frame by
-// frame, and a warmed-up frame allocates nothing.
+// The crowd stepped on the caller's thread alone, through the job threads and one figure after the other in
+// list order gives the same palettes, frame by frame, and a warmed-up frame allocates nothing.
 #include "ov_anim/crowd.hpp"
 
 #include "ov_anim/testing/crowd_fixture.hpp"
@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -94,7 +95,16 @@ struct Script {
   void step(int t, SplitPlan (*split)(const Crowd&)) {
     const Vec3 viewer = Vec3{-30.0f + 0.3f * static_cast<float>(t), 1.6f, 0} + origin_shift;
     crowd.plan(viewer, 1.0f / 60.0f);
-    run(crowd, &hills, set, split(crowd));
+    if (split != nullptr) {
+      run(crowd, &hills, set, split(crowd));
+      return;
+    }
+    // The due figures in the plan's order, each with the ground the update gives it.
+    for (CrowdFigure& f : crowd.figures) {
+      if (f.due == 0) continue;
+      const FixedGround fixed(f.move.ground.value_or(0.0f));
+      step_figure(f, f.move.ground ? &fixed : static_cast<const GroundQuery*>(&hills), set, crowd.bodies);
+    }
   }
 };
 
@@ -104,6 +114,7 @@ SplitPlan in_parts(const Crowd& crowd) {
   return {(n + 12) / 13, 13};
 }
 
+// Each frame's digest; `split` null steps the due figures one after the other in list order.
 std::vector<std::uint64_t> digests(SplitPlan (*split)(const Crowd&)) {
   Script script;
   std::vector<std::uint64_t> out;
@@ -114,6 +125,14 @@ std::vector<std::uint64_t> digests(SplitPlan (*split)(const Crowd&)) {
   return out;
 }
 
+// Whether some two neighbours of the figure list hold animators that lie in memory the other way round.
+bool walked_out_of_list_order(const Crowd& crowd) {
+  for (std::size_t i = 1; i < crowd.figures.size(); ++i) {
+    if (std::less<>{}(crowd.figures[i].animator.get(), crowd.figures[i - 1].animator.get())) return true;
+  }
+  return false;
+}
+
 TEST(CrowdThreads, TheCallersThreadAndTheJobThreadsGiveEqualPalettesEveryFrame) {
   const std::vector<std::uint64_t> alone = digests(on_caller);
   const std::vector<std::uint64_t> split = digests(in_parts);
@@ -121,6 +140,30 @@ TEST(CrowdThreads, TheCallersThreadAndTheJobThreadsGiveEqualPalettesEveryFrame) 
   for (std::size_t t = 0; t < alone.size(); ++t) ASSERT_EQ(alone[t], split[t]) << "frame " << t;
   EXPECT_EQ(digests(in_parts), split);
   EXPECT_NE(alone.front(), alone.back());
+}
+
+// The update walks each part's figures in the order their animators lie in memory, which the plan's sort by clip
+// soon leaves behind: every step writes only its own figure, so the bytes are those of the list order.
+TEST(CrowdThreads, TheWalkThroughMemoryGivesTheBytesOfTheListOrder) {
+  Script script;
+  bool reordered = false;
+  for (int t = 0; t < 200; ++t) {
+    script.frame(t, on_caller);
+    reordered = reordered || walked_out_of_list_order(script.crowd);
+  }
+  ASSERT_TRUE(reordered) << "the script never takes the walk out of list order";
+  const std::vector<std::uint64_t> listed = digests(nullptr);
+  EXPECT_EQ(digests(on_caller), listed);
+  EXPECT_EQ(digests(in_parts), listed);
+}
+
+// A walk that names a figure outside the run it is given stops the program.
+TEST(CrowdThreadsDeathTest, AWalkOutsideItsRunStops) {
+  Script script;
+  script.frame(0, on_caller);
+  std::vector<WalkStep> walk{{0, static_cast<std::uint32_t>(script.crowd.figures.size())}};
+  EXPECT_DEATH(Crowd::update(&script.hills, script.set, script.crowd.bodies, script.crowd.figures, walk),
+               "walk figure 100 outside the run");
 }
 
 // On the caller's thread alone and split over the job threads: the pool's queue and its split records are
