@@ -63,14 +63,15 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
   OV_TRY(const std::uint8_t present, in.u8());
   if (present == 0) return {};
   // Each value is its left neighbour plus the step above it plus the stored delta, all wrapping in 32 bits
-  // (so in any order). The left neighbour stays in a register and the row above is read from the row
-  // before, swapped in place of a copy. The row above the first is zeros, which gives it no step.
+  // (so in any order). The row above the first is zeros, which gives it no step. Summed along the row, the
+  // steps leave the value above plus the row's running sum of deltas: the running sum is the one serial
+  // step, and adding the row above and scaling to metres run over whole rows.
   std::array<std::uint32_t, kGridSide> rows[2] = {};
   heights.resize(kGridCells);
   float* out = heights.data();
   // A row's deltas are read first, as one run when they all take the cursor's fast paths.
   std::array<std::int32_t, kGridSide> deltas;
-  for (std::size_t r = 0; r < kGridSide; ++r) {
+  for (std::size_t r = 0; r < kGridSide; ++r, out += kGridSide) {
     if (!in.zigzag_i32_run(deltas.data(), kGridSide)) [[unlikely]] {
       for (std::int32_t& d : deltas) {
         OV_TRY(d, in.zigzag_i32());
@@ -78,15 +79,14 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
     }
     std::uint32_t* row = rows[r % 2].data();
     const std::uint32_t* above = rows[(r + 1) % 2].data();
-    std::uint32_t left = above[0] + static_cast<std::uint32_t>(deltas[0]);  // the row above is zeros for the first row
-    row[0] = left;
-    *out++ = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(left)));
-    for (std::size_t c = 1; c < kGridSide; ++c) {
-      const std::int32_t d = deltas[c];
-      const std::uint32_t step = above[c] - above[c - 1];
-      left = left + step + static_cast<std::uint32_t>(d);
-      row[c] = left;
-      *out++ = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(left)));
+    std::uint32_t sum = 0;
+    for (std::size_t c = 0; c < kGridSide; ++c) {
+      sum += static_cast<std::uint32_t>(deltas[c]);
+      row[c] = sum;
+    }
+    for (std::size_t c = 0; c < kGridSide; ++c) {
+      row[c] += above[c];
+      out[c] = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(row[c])));
     }
   }
   return {};
@@ -129,8 +129,11 @@ Status read_model_names(ChunkCursor& in, std::vector<std::string>& names) {
   return {};
 }
 
-Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header, float base_height, std::size_t models,
-                       std::vector<Placement>& placements) {
+// Written for both cursors (chunk_cursor.hpp), and read first through the quick one.
+template <class In>
+std::expected<void, typename In::Error> read_placements(In& in, std::uint16_t version, ChunkCoord header,
+                                                        float base_height, std::size_t models,
+                                                        std::vector<Placement>& placements) {
   for (std::size_t m = 0; m < models; ++m) {
     OV_TRY(const std::uint64_t count, in.varint());
     if (count > in.remaining() / kPlacementBytes) {
@@ -327,7 +330,12 @@ Status read_body(std::span<const std::uint8_t> body_bytes, std::uint16_t version
   OV_CHECK(read_ground(body, data.ground_a));
   OV_CHECK(read_ground(body, data.ground_b));
   OV_CHECK(read_model_names(body, data.model_names));
-  OV_CHECK(read_placements(body, version, header, data.base_height, data.model_names.size(), data.placements));
+  OV_CHECK(read_quickly_or_checked(
+      body,
+      [&](auto& in) {
+        return read_placements(in, version, header, data.base_height, data.model_names.size(), data.placements);
+      },
+      [&] { data.placements.clear(); }));
 
   SolidParts solids;
   if (version == 2) {

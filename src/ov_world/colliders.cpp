@@ -31,8 +31,34 @@ std::string radius_over(std::uint32_t id, double radius) {
                      ov_base::format_f64(kMaxRadius));
 }
 
-std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t id, double origin_x, double origin_z,
-                                            std::span<const float> heights, std::vector<Collider>& out) {
+// `ground_height_at`, inlined into the collider readers, which ask it for most of their bases.
+[[gnu::always_inline]] inline double ground_height(std::span<const float> heights, double x, double z) {
+  if (heights.size() != chunk_data::kGridCells) return 0;
+  constexpr double kHigh = 63.999999;
+  // The centres come from integers, so they are numbers; a NaN is still kept off the grid's indices.
+  x = x != x ? 0 : std::clamp(x, 0.0, kHigh);
+  z = z != z ? 0 : std::clamp(z, 0.0, kHigh);
+  // Both are at least 0 here, where truncating is flooring.
+  const auto cx = static_cast<std::size_t>(x);
+  const auto cz = static_cast<std::size_t>(z);
+  const auto fx0 = static_cast<double>(cx);
+  const auto fz0 = static_cast<double>(cz);
+  const double fx = x - fx0;
+  const double fz = z - fz0;
+  auto v = [&](std::size_t c, std::size_t r) { return static_cast<double>(heights[r * chunk_data::kGridSide + c]); };
+  const double top = v(cx, cz) + (v(cx + 1, cz) - v(cx, cz)) * fx;
+  const double bottom = v(cx, cz + 1) + (v(cx + 1, cz + 1) - v(cx, cz + 1)) * fx;
+  return top + (bottom - top) * fz;
+}
+
+// The readers below are written once for both cursors (chunk_cursor.hpp): `Status<In>` is what a step over
+// cursor `In` gives.
+template <class In>
+using Status = std::expected<void, typename In::Error>;
+
+template <class In>
+[[gnu::always_inline]] inline Status<In> read_plain(In& cursor, std::uint32_t id, double origin_x, double origin_z,
+                                                    std::span<const float> heights, std::vector<Collider>& out) {
   // Filled in place: a record built on the stack and pushed is stored twice, and its small fields, written
   // one by one and then copied in wide moves, stall the store buffer. A failure drops the whole list.
   Collider& c = out.emplace_back();
@@ -53,7 +79,7 @@ std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t i
     OV_TRY(const std::int32_t b, cursor.zigzag_i32());
     c.base = internal::from_256ths(b);
   } else {
-    c.base = ground_height_at(heights, local_x, local_z);
+    c.base = ground_height(heights, local_x, local_z);
   }
   if (flags & (1u << 7)) {
     OV_TRY(c.link, cursor.u32_varint());
@@ -70,17 +96,30 @@ std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t i
     c.edge = edge;
   }
   c.bit4 = (flags & (1u << 4)) != 0;
-  OV_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(flags & 3));
-  OV_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>((flags >> 2) & 3));
-  OV_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>((flags >> 5) & 3));
+  const auto material = static_cast<std::uint8_t>(flags & 3);
+  const auto climb = static_cast<std::uint8_t>((flags >> 2) & 3);
+  const auto base_kind = static_cast<std::uint8_t>((flags >> 5) & 3);
+  // The three are checked at once; the checked conversions run only to give the first one's refusal.
+  if (material < chunk_data::ValueType<chunk_data::Material>::count &&
+      climb < chunk_data::ValueType<chunk_data::ClimbSurface>::count &&
+      base_kind < chunk_data::ValueType<chunk_data::BaseKind>::count) [[likely]] {
+    c.material = chunk_data::Material{material};
+    c.climb = chunk_data::ClimbSurface{climb};
+    c.base_kind = chunk_data::BaseKind{base_kind};
+    return {};
+  }
+  OV_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(material));
+  OV_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>(climb));
+  OV_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>(base_kind));
   return {};
 }
 
 // Expands one shaped entry into its circles; returns the id of the last circle.
-std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::uint32_t id, double origin_x,
-                                                      double origin_z, std::span<const float> heights,
-                                                      const shape_table::ShapeTable& table,
-                                                      std::vector<Collider>& out) {
+template <class In>
+std::expected<std::uint32_t, typename In::Error> read_shaped(In& cursor, std::uint32_t id, double origin_x,
+                                                             double origin_z, std::span<const float> heights,
+                                                             const shape_table::ShapeTable& table,
+                                                             std::vector<Collider>& out) {
   OV_TRY(const std::uint64_t s, cursor.varint());
   if (s >= table.shapes.size()) return std::unexpected(fmt::format("collider {}: shape {} not in the table", id, s));
   const shape_table::Shape& shape = table.shapes[static_cast<std::size_t>(s)];
@@ -112,7 +151,7 @@ std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::
     col.x = local_x + origin_x;
     col.z = local_z + origin_z;
     col.radius = radius;
-    col.base = ground_height_at(heights, local_x, local_z);
+    col.base = ground_height(heights, local_x, local_z);
     col.top = top;
     col.id = current;
     col.material = shape.material;
@@ -124,51 +163,19 @@ std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::
   return current - 1;
 }
 
-}  // namespace
-
-double ground_height_at(std::span<const float> heights, double x, double z) {
-  if (heights.size() != chunk_data::kGridCells) return 0;
-  constexpr double kHigh = 63.999999;
-  // The centres come from integers, so they are numbers; a NaN is still kept off the grid's indices.
-  x = x != x ? 0 : std::clamp(x, 0.0, kHigh);
-  z = z != z ? 0 : std::clamp(z, 0.0, kHigh);
-  const double fx0 = std::floor(x);
-  const double fz0 = std::floor(z);
-  const auto cx = static_cast<std::size_t>(fx0);
-  const auto cz = static_cast<std::size_t>(fz0);
-  const double fx = x - fx0;
-  const double fz = z - fz0;
-  auto v = [&](std::size_t c, std::size_t r) { return static_cast<double>(heights[r * chunk_data::kGridSide + c]); };
-  const double top = v(cx, cz) + (v(cx + 1, cz) - v(cx, cz)) * fx;
-  const double bottom = v(cx, cz + 1) + (v(cx + 1, cz + 1) - v(cx, cz + 1)) * fx;
-  return top + (bottom - top) * fz;
-}
-
-std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const std::uint8_t> bytes, double origin_x,
-                                                                 double origin_z, std::span<const float> heights,
-                                                                 bool shaped) {
-  ChunkCursor cursor(bytes);
-  const shape_table::ShapeTable* table = nullptr;
-  if (shaped) {
-    OV_TRY(const std::uint32_t identity, cursor.u32());
-    const auto& builtin = shape_table::shape_table();
-    if (!builtin) return std::unexpected(fmt::format("shape table: {}", builtin.error()));
-    if (identity != builtin->identity) {
-      return std::unexpected(fmt::format(
-          "exported against shape table {:08x}, this engine has {:08x}: export the chunks again with the world "
-          "export command, or build the engine with the shape table they were exported against",
-          identity, builtin->identity));
-    }
-    table = &*builtin;
-  }
-
+// The entry count, the entries and the end of the section, after the shape table's identity.
+template <class In>
+Status<In> read_entries(In& cursor, double origin_x, double origin_z, std::span<const float> heights,
+                        const shape_table::ShapeTable* table, std::vector<Collider>& out) {
+  const bool shaped = table != nullptr;
   OV_TRY(const std::uint64_t count, cursor.varint());
   // Every entry takes at least five bytes.
   if (count > cursor.remaining() / 5 + 1) {
     return std::unexpected(fmt::format("{} colliders: more than the section holds", count));
   }
-  std::vector<Collider> out;
-  out.reserve(static_cast<std::size_t>(count));
+  // A shaped entry stands for several circles: room for half as many again spares the list a move (the
+  // sample chunks' sections of shaped entries hold about 1.2 circles an entry).
+  out.reserve(static_cast<std::size_t>(shaped ? count + count / 2 : count));
   std::uint64_t running = 0;
   for (std::uint64_t entry = 0; entry < count; ++entry) {
     OV_TRY(const std::uint64_t v, cursor.varint());
@@ -188,6 +195,34 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
     }
   }
   if (!cursor.at_end()) return std::unexpected(fmt::format("colliders: {} bytes left over", cursor.remaining()));
+  return {};
+}
+
+}  // namespace
+
+double ground_height_at(std::span<const float> heights, double x, double z) { return ground_height(heights, x, z); }
+
+std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const std::uint8_t> bytes, double origin_x,
+                                                                 double origin_z, std::span<const float> heights,
+                                                                 bool shaped) {
+  ChunkCursor cursor(bytes);
+  const shape_table::ShapeTable* table = nullptr;
+  if (shaped) {
+    OV_TRY(const std::uint32_t identity, cursor.u32());
+    const auto& builtin = shape_table::shape_table();
+    if (!builtin) return std::unexpected(fmt::format("shape table: {}", builtin.error()));
+    if (identity != builtin->identity) {
+      return std::unexpected(fmt::format(
+          "exported against shape table {:08x}, this engine has {:08x}: export the chunks again with the world "
+          "export command, or build the engine with the shape table they were exported against",
+          identity, builtin->identity));
+    }
+    table = &*builtin;
+  }
+
+  std::vector<Collider> out;
+  auto read_list = [&](auto& in) { return read_entries(in, origin_x, origin_z, heights, table, out); };
+  OV_CHECK(chunk_file::read_quickly_or_checked(cursor, read_list, [&] { out.clear(); }));
   return out;
 }
 
@@ -198,7 +233,16 @@ std::expected<chunk_data::ColliderGrid, std::string> build_collider_grid(std::sp
   struct Range {
     std::int64_t x0, x1, z0, z1;
   };
-  auto cell = [](double v) { return ov_base::saturating_cast<std::int64_t>(std::floor(v / 8.0)); };
+  auto cell = [](double v) {
+    const double q = v / 8.0;
+    // Within ±2^52 a truncation, one down for a negative fraction, is the floor exactly; NaN and the far
+    // values take the saturating floor.
+    if (q > -0x1p52 && q < 0x1p52) [[likely]] {
+      const auto t = static_cast<std::int64_t>(q);
+      return static_cast<double>(t) > q ? t - 1 : t;
+    }
+    return ov_base::saturating_cast<std::int64_t>(std::floor(q));
+  };
   std::vector<Range> ranges;
   ranges.reserve(colliders.size());
   std::int64_t min_x = INT64_MAX, max_x = INT64_MIN, min_z = INT64_MAX, max_z = INT64_MIN;
