@@ -98,13 +98,15 @@ class ChunkCursor {
   // hand and lies in range): true, having moved past them. False, having moved nothing (`out` then holds
   // anything), leaves them to `zigzag_i32`, which gives the same values or the error. The walk keeps its
   // place in a register: a loop of `zigzag_i32` calls stores and reloads the cursor's position every value,
-  // since its slow path is a call.
+  // since its slow path is a call. `kEights` false leaves out the eight-at-once step, for runs whose values
+  // are mostly longer than a byte (the meshes' deltas), where trying it costs more than it gains.
+  template <bool kEights = true>
   [[gnu::always_inline]] bool zigzag_i32_run(std::int32_t* out, std::size_t n) {
     const std::uint8_t* at = data_ + pos_;
     const std::uint8_t* const end = data_ + len_;
     for (std::size_t k = 0; k < n;) {
       // Eight one-byte values at once: most stored deltas are small.
-      if (n - k >= 8 && end - at >= 8) {
+      if (kEights && n - k >= 8 && end - at >= 8) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
         if ((_mm_movemask_epi8(bytes) & 0xFF) == 0) [[likely]] {
           const __m128i zero = _mm_setzero_si128();
