@@ -42,7 +42,7 @@ constexpr std::size_t kMaskBytes = 529;
 // Calls `visit(cell)` for each grid cell whose mask bit is set, in ascending order, and stops at the first
 // failure. Walks the set bits only: the masks are mostly clear, and the bits past the last cell are ignored.
 template <class Visit>
-Status for_each_masked(std::span<const std::uint8_t> mask, Visit visit) {
+auto for_each_masked(std::span<const std::uint8_t> mask, Visit visit) -> decltype(visit(std::size_t{0})) {
   for (std::size_t b = 0; b < mask.size(); ++b) {
     unsigned bits = mask[b];
     while (bits != 0) {
@@ -92,13 +92,19 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
   return {};
 }
 
-Status read_water(ChunkCursor& in, std::vector<float>& water) {
+// Written for both cursors (chunk_cursor.hpp), as are the cave layer and the placements below: they are read
+// through the quick cursor first.
+template <class In>
+using StatusOf = std::expected<void, typename In::Error>;
+
+template <class In>
+StatusOf<In> read_water(In& in, std::vector<float>& water) {
   OV_TRY(const std::uint8_t present, in.u8());
   if (present == 0) return {};
   OV_TRY(const auto mask, in.bytes(kMaskBytes));
   water.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   std::int32_t sum = 0;
-  return for_each_masked(mask, [&](std::size_t k) -> Status {
+  return for_each_masked(mask, [&](std::size_t k) -> StatusOf<In> {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
     water[k] = internal::from_256ths_f(static_cast<float>(sum));
@@ -129,7 +135,6 @@ Status read_model_names(ChunkCursor& in, std::vector<std::string>& names) {
   return {};
 }
 
-// Written for both cursors (chunk_cursor.hpp), and read first through the quick one.
 template <class In>
 std::expected<void, typename In::Error> read_placements(In& in, std::uint16_t version, ChunkCoord header,
                                                         float base_height, std::size_t models,
@@ -204,28 +209,29 @@ Status read_flags(ChunkCursor& in, std::vector<Placement>& placements) {
   return {};
 }
 
-std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
+template <class In>
+StatusOf<In> read_cave(In& in, std::optional<CaveLayer>& layer) {
   OV_TRY(const auto mask, in.bytes(kMaskBytes));
-  CaveLayer cave;
+  CaveLayer& cave = layer.emplace();
   cave.floor.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   cave.roof.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   // The roofs follow the floors, one per floored cell in the same order. Until its roof is read, a floored
   // cell's roof slot holds the bits of the floor's running sum, which the roof's delta is added to.
   std::int32_t sum = 0;
-  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> Status {
+  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> StatusOf<In> {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
     cave.floor[k] = internal::from_256ths_f(static_cast<float>(sum));
     cave.roof[k] = std::bit_cast<float>(sum);
     return {};
   }));
-  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> Status {
+  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> StatusOf<In> {
     OV_TRY(const std::int32_t e, in.zigzag_i32());
     const auto floor_sum = std::bit_cast<std::int32_t>(cave.roof[k]);
     cave.roof[k] = internal::from_256ths_f(static_cast<float>(wrapping_add(floor_sum, e)));
     return {};
   }));
-  return cave;
+  return {};
 }
 
 // Reads a section that is read with its own cursor and must end exactly.
@@ -257,9 +263,9 @@ Status read_section(std::uint8_t tag, std::span<const std::uint8_t> bytes, Chunk
     case 1:
       return read_exact(tag, bytes, [&](ChunkCursor& in) { return read_tints(in, data.placements); });
     case 2:
-      return read_exact(tag, bytes, [&](ChunkCursor& in) -> Status {
-        OV_TRY(data.cave, read_cave(in));
-        return {};
+      return read_exact(tag, bytes, [&](ChunkCursor& in) {
+        return read_quickly_or_checked(
+            in, [&](auto& cursor) { return read_cave(cursor, data.cave); }, [&] { data.cave.reset(); });
       });
     case 3:
       return read_mesh_into(tag, bytes, data.mesh_a);
@@ -326,7 +332,8 @@ Status read_body(std::span<const std::uint8_t> body_bytes, std::uint16_t version
   OV_TRY(data.base_height, body.f32());
   OV_TRY(data.second_level, body.f32());
   OV_CHECK(read_heights(body, data.heights));
-  OV_CHECK(read_water(body, data.water));
+  OV_CHECK(read_quickly_or_checked(
+      body, [&](auto& in) { return read_water(in, data.water); }, [&] { data.water.clear(); }));
   OV_CHECK(read_ground(body, data.ground_a));
   OV_CHECK(read_ground(body, data.ground_b));
   OV_CHECK(read_model_names(body, data.model_names));

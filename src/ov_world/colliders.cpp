@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace ov_world::colliders {
 
@@ -59,58 +60,54 @@ using Status = std::expected<void, typename In::Error>;
 template <class In>
 [[gnu::always_inline]] inline Status<In> read_plain(In& cursor, std::uint32_t id, double origin_x, double origin_z,
                                                     std::span<const float> heights, std::vector<Collider>& out) {
-  // Filled in place: a record built on the stack and pushed is stored twice, and its small fields, written
-  // one by one and then copied in wide moves, stall the store buffer. A failure drops the whole list.
-  Collider& c = out.emplace_back();
-  c.id = id;
+  // Read into locals and made in its slot at the end from them: a value-initialised slot is cleared whole
+  // first (a block fill, slow to start, for 96 bytes), and a record built on the stack and pushed is stored
+  // twice. A failure drops the whole list, so nothing is made for a record that fails.
   OV_TRY(const std::int32_t x, cursor.zigzag_i32());
   OV_TRY(const std::int32_t z, cursor.zigzag_i32());
   const double local_x = internal::from_256ths(x);
   const double local_z = internal::from_256ths(z);
-  c.x = local_x + origin_x;
-  c.z = local_z + origin_z;
   OV_TRY(const std::uint64_t r, cursor.varint());
-  c.radius = internal::from_256ths(static_cast<double>(r));
-  if (c.radius > kMaxRadius) return std::unexpected(radius_over(id, c.radius));
+  const double radius = internal::from_256ths(static_cast<double>(r));
+  if (radius > kMaxRadius) return std::unexpected(radius_over(id, radius));
   OV_TRY(const std::uint64_t t, cursor.varint());
-  c.top = t == 0 ? std::numeric_limits<double>::infinity() : internal::from_256ths(static_cast<double>(t - 1));
+  const double top =
+      t == 0 ? std::numeric_limits<double>::infinity() : internal::from_256ths(static_cast<double>(t - 1));
   OV_TRY(const std::uint64_t flags, cursor.varint());
+  double base;
   if (flags & (1u << 9)) {
     OV_TRY(const std::int32_t b, cursor.zigzag_i32());
-    c.base = internal::from_256ths(b);
+    base = internal::from_256ths(b);
   } else {
-    c.base = ground_height(heights, local_x, local_z);
+    base = ground_height(heights, local_x, local_z);
   }
+  std::optional<std::uint32_t> link;
   if (flags & (1u << 7)) {
-    OV_TRY(c.link, cursor.u32_varint());
+    OV_TRY(link, cursor.u32_varint());
   }
+  std::optional<chunk_data::ColliderEdge> edge;
   if (flags & (1u << 8)) {
-    chunk_data::ColliderEdge edge;
     OV_TRY(const std::int16_t a, cursor.i16());
     OV_TRY(const std::int16_t b, cursor.i16());
     OV_TRY(const std::uint64_t length, cursor.varint());
     OV_TRY(const std::uint8_t f, cursor.u8());
-    edge.direction = {internal::from_32767ths(a), internal::from_32767ths(b)};
-    edge.length = internal::from_4096ths(static_cast<double>(length));
-    edge.flag = f != 0;
-    c.edge = edge;
+    edge = chunk_data::ColliderEdge{{internal::from_32767ths(a), internal::from_32767ths(b)},
+                                    internal::from_4096ths(static_cast<double>(length)),
+                                    f != 0};
   }
-  c.bit4 = (flags & (1u << 4)) != 0;
   const auto material = static_cast<std::uint8_t>(flags & 3);
   const auto climb = static_cast<std::uint8_t>((flags >> 2) & 3);
   const auto base_kind = static_cast<std::uint8_t>((flags >> 5) & 3);
   // The three are checked at once; the checked conversions run only to give the first one's refusal.
-  if (material < chunk_data::ValueType<chunk_data::Material>::count &&
-      climb < chunk_data::ValueType<chunk_data::ClimbSurface>::count &&
-      base_kind < chunk_data::ValueType<chunk_data::BaseKind>::count) [[likely]] {
-    c.material = chunk_data::Material{material};
-    c.climb = chunk_data::ClimbSurface{climb};
-    c.base_kind = chunk_data::BaseKind{base_kind};
-    return {};
+  if (material >= chunk_data::ValueType<chunk_data::Material>::count ||
+      climb >= chunk_data::ValueType<chunk_data::ClimbSurface>::count ||
+      base_kind >= chunk_data::ValueType<chunk_data::BaseKind>::count) [[unlikely]] {
+    OV_CHECK(chunk_data::value_from_byte<chunk_data::Material>(material));
+    OV_CHECK(chunk_data::value_from_byte<chunk_data::ClimbSurface>(climb));
+    OV_CHECK(chunk_data::value_from_byte<chunk_data::BaseKind>(base_kind));
   }
-  OV_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(material));
-  OV_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>(climb));
-  OV_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>(base_kind));
+  out.emplace_back(link, edge, local_x + origin_x, local_z + origin_z, radius, base, top, id, (flags & (1u << 4)) != 0,
+                   chunk_data::Material{material}, chunk_data::ClimbSurface{climb}, chunk_data::BaseKind{base_kind});
   return {};
 }
 
@@ -147,14 +144,10 @@ std::expected<std::uint32_t, typename In::Error> read_shaped(In& cursor, std::ui
     const double w = internal::from_4096ths(circle.cz) * scale;
     const double local_x = x + u * c + w * n;
     const double local_z = z - u * n + w * c;
-    Collider& col = out.emplace_back();  // in place, as in `read_plain`
-    col.x = local_x + origin_x;
-    col.z = local_z + origin_z;
-    col.radius = radius;
-    col.base = ground_height(heights, local_x, local_z);
-    col.top = top;
-    col.id = current;
-    col.material = shape.material;
+    // Made in its slot from its fields, as in `read_plain`.
+    out.emplace_back(std::nullopt, std::nullopt, local_x + origin_x, local_z + origin_z, radius,
+                     ground_height(heights, local_x, local_z), top, current, false, shape.material,
+                     chunk_data::ClimbSurface{}, chunk_data::BaseKind{});
     emitted = true;
     if (current == UINT32_MAX) return std::unexpected(fmt::format("collider id past {}", current));
     ++current;
