@@ -81,19 +81,20 @@ template <class In>
   } else {
     base = ground_height(heights, local_x, local_z);
   }
-  std::optional<std::uint32_t> link;
+  // The link and the edge stay in plain locals and are written into the slot field by field: built as
+  // optionals on the stack, they were copied in with wide loads over their narrow stores, which stall.
+  std::uint32_t link = 0;
   if (flags & (1u << 7)) {
     OV_TRY(link, cursor.u32_varint());
   }
-  std::optional<chunk_data::ColliderEdge> edge;
+  std::int16_t edge_a = 0, edge_b = 0;
+  std::uint64_t edge_length = 0;
+  std::uint8_t edge_flag = 0;
   if (flags & (1u << 8)) {
-    OV_TRY(const std::int16_t a, cursor.i16());
-    OV_TRY(const std::int16_t b, cursor.i16());
-    OV_TRY(const std::uint64_t length, cursor.varint());
-    OV_TRY(const std::uint8_t f, cursor.u8());
-    edge = chunk_data::ColliderEdge{{internal::from_32767ths(a), internal::from_32767ths(b)},
-                                    internal::from_4096ths(static_cast<double>(length)),
-                                    f != 0};
+    OV_TRY(edge_a, cursor.i16());
+    OV_TRY(edge_b, cursor.i16());
+    OV_TRY(edge_length, cursor.varint());
+    OV_TRY(edge_flag, cursor.u8());
   }
   const auto material = static_cast<std::uint8_t>(flags & 3);
   const auto climb = static_cast<std::uint8_t>((flags >> 2) & 3);
@@ -106,8 +107,16 @@ template <class In>
     OV_CHECK(chunk_data::value_from_byte<chunk_data::ClimbSurface>(climb));
     OV_CHECK(chunk_data::value_from_byte<chunk_data::BaseKind>(base_kind));
   }
-  out.emplace_back(link, edge, local_x + origin_x, local_z + origin_z, radius, base, top, id, (flags & (1u << 4)) != 0,
-                   chunk_data::Material{material}, chunk_data::ClimbSurface{climb}, chunk_data::BaseKind{base_kind});
+  Collider& c = out.emplace_back(std::nullopt, std::nullopt, local_x + origin_x, local_z + origin_z, radius, base, top,
+                                 id, (flags & (1u << 4)) != 0, chunk_data::Material{material},
+                                 chunk_data::ClimbSurface{climb}, chunk_data::BaseKind{base_kind});
+  if (flags & (1u << 7)) c.link = link;
+  if (flags & (1u << 8)) {
+    chunk_data::ColliderEdge& edge = c.edge.emplace();
+    edge.direction = {internal::from_32767ths(edge_a), internal::from_32767ths(edge_b)};
+    edge.length = internal::from_4096ths(static_cast<double>(edge_length));
+    edge.flag = edge_flag != 0;
+  }
   return {};
 }
 
@@ -269,8 +278,13 @@ std::expected<chunk_data::ColliderGrid, std::string> build_collider_grid(std::sp
   // offsets[k] is where cell k's next item goes; once all are filed it is the end of cell k, and moving
   // every offset up one place makes it the start again.
   std::vector<std::uint32_t>& offsets = grid.offsets;
+  // Most colliders lie in one cell (the sample chunks' average is 1.25), which skips the loops' set-up.
   offsets.assign(cells + 1, 0);
   for (const Range& r : ranges) {
+    if (r.x0 == r.x1 && r.z0 == r.z1) [[likely]] {
+      ++offsets[index(r.x0, r.z0) + 1];
+      continue;
+    }
     for (std::int64_t cz = r.z0; cz <= r.z1; ++cz) {
       for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) ++offsets[index(cx, cz) + 1];
     }
@@ -279,6 +293,10 @@ std::expected<chunk_data::ColliderGrid, std::string> build_collider_grid(std::sp
   grid.items.resize(offsets[cells]);
   for (std::size_t n = 0; n < ranges.size(); ++n) {
     const Range& r = ranges[n];
+    if (r.x0 == r.x1 && r.z0 == r.z1) [[likely]] {
+      grid.items[offsets[index(r.x0, r.z0)]++] = static_cast<std::uint32_t>(n);
+      continue;
+    }
     for (std::int64_t cz = r.z0; cz <= r.z1; ++cz) {
       for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) grid.items[offsets[index(cx, cz)]++] = static_cast<std::uint32_t>(n);
     }
