@@ -14,6 +14,7 @@
 #include "ov_world/kit_settling.hpp"
 #include "ov_world/props.hpp"
 
+#include <emmintrin.h>
 #include <fmt/format.h>
 
 #include <array>
@@ -79,15 +80,27 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
     }
     std::uint32_t* row = rows[r % 2].data();
     const std::uint32_t* above = rows[(r + 1) % 2].data();
-    std::uint32_t sum = 0;
-    for (std::size_t c = 0; c < kGridSide; ++c) {
-      sum += static_cast<std::uint32_t>(deltas[c]);
-      row[c] = sum;
+    // Four values at a time: the running sum within the four by two shifted adds, plus the sum so far.
+    // Dividing by 256 is multiplying by 1/256, exactly, as the scalar step does.
+    static_assert(kGridSide == 16 * 4 + 1);
+    const __m128i* d4 = reinterpret_cast<const __m128i*>(deltas.data());
+    const __m128i* above4 = reinterpret_cast<const __m128i*>(above);
+    const __m128 scale = _mm_set1_ps(internal::from_256ths_f(1.0f));
+    __m128i sum = _mm_setzero_si128();
+    for (std::size_t q = 0; q < 16; ++q) {
+      __m128i v = _mm_loadu_si128(d4 + q);
+      v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+      v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+      v = _mm_add_epi32(v, sum);
+      sum = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128i value = _mm_add_epi32(v, _mm_loadu_si128(above4 + q));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row) + q, value);
+      _mm_storeu_ps(out + 4 * q, _mm_mul_ps(_mm_cvtepi32_ps(value), scale));
     }
-    for (std::size_t c = 0; c < kGridSide; ++c) {
-      row[c] += above[c];
-      out[c] = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(row[c])));
-    }
+    const std::uint32_t last =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum)) + static_cast<std::uint32_t>(deltas[64]) + above[64];
+    row[64] = last;
+    out[64] = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(last)));
   }
   return {};
 }
