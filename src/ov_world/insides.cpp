@@ -47,9 +47,10 @@ template <class In>
   return v;
 }
 
+// Reads one placement into `p`, a fresh placement, field by field: built apart and copied in, its narrow
+// stores were read back by wide loads, which stall.
 template <class In>
-[[gnu::always_inline]] inline Result<In, Placement> read_placement(In& in) {
-  Placement p;
+[[gnu::always_inline]] inline Result<In, void> read_placement_into(In& in, Placement& p) {
   OV_TRY(const std::uint64_t model, in.varint());
   OV_TRY(p.position, read_f32x3(in));
   OV_TRY(const std::uint8_t omitted, in.u8());
@@ -69,7 +70,7 @@ template <class In>
   if (model > 65535) return std::unexpected(fmt::format("model {}", model));
   p.model = static_cast<std::uint16_t>(model);
   p.variation = inside_variation(p.position[0], p.position[2]);
-  return p;
+  return {};
 }
 
 template <class In>
@@ -78,8 +79,8 @@ Result<In, std::vector<Placement>> read_placements(In& in, std::uint64_t cap) {
   std::vector<Placement> list;
   reserve_capped(list, count, cap, in, kPlacementBytes);
   for (std::uint64_t k = 0; k < count; ++k) {
-    OV_TRY(Placement p, read_placement(in));
-    list.push_back(p);
+    // Filled in its slot; a failure drops the whole list.
+    OV_CHECK(read_placement_into(in, list.emplace_back()));
   }
   return list;
 }
@@ -138,7 +139,11 @@ std::uint32_t inside_variation(float x, float z) {
   return (std::bit_cast<std::uint32_t>(x) ^ std::rotl(std::bit_cast<std::uint32_t>(z), 13)) * 0x9E3779B9u;
 }
 
-std::expected<Placement, std::string> read_inside_placement(ChunkCursor& in) { return read_placement(in); }
+std::expected<Placement, std::string> read_inside_placement(ChunkCursor& in) {
+  Placement p;
+  OV_CHECK(read_placement_into(in, p));
+  return p;
+}
 
 std::expected<std::vector<chunk_data::Inside>, std::string> read_insides(ChunkCursor& in) {
   std::vector<chunk_data::Inside> insides;

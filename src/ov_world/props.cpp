@@ -186,11 +186,11 @@ Status<In> read_tree(In& in, TreeProp& p) {
 // Reads one record of kind `Prop` with `read` from the payload and appends it to `list`.
 template <class Prop, class In, class Read>
 Status<In> read_into(std::vector<Prop>& list, const PropBase& base, In& payload, Read read) {
-  Prop p;
+  // Filled in its slot: built apart and moved in, its narrow stores were read back by wide loads, which
+  // stall. A failure drops the whole section.
+  Prop& p = list.emplace_back();
   static_cast<PropBase&>(p) = base;
-  OV_CHECK(read(payload, p));
-  list.push_back(std::move(p));
-  return {};
+  return read(payload, p);
 }
 
 template <class In>
