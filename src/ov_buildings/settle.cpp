@@ -146,7 +146,10 @@ void gather_draw(const KitDraws& list, const KitDraw& draw, Gathering& g) {
             }
           }
         } else if constexpr (std::is_same_v<S, draws::Quad> || std::is_same_v<S, draws::Slab>) {
-          const std::vector<Vec3> points = transformed(list, shape.transform, shape.corners);
+          // Four corners, kept only for this step: on the stack rather than in a list of their own.
+          const Affine m = Affine::from_f32(checked_at(list.transforms, shape.transform));
+          std::array<Vec3, 4> points;
+          for (std::size_t k = 0; k < points.size(); ++k) points[k] = m.apply(internal::to_vec3(shape.corners[k]));
           g.points.insert(g.points.end(), points.begin(), points.end());
           g.add_wall(draw.surface, polygon_area(points));
         } else if constexpr (std::is_same_v<S, draws::Path>) {
