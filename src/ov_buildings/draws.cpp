@@ -2,6 +2,7 @@
 
 #include "ov_base/bytes.hpp"
 #include "ov_base/try.hpp"
+#include "ov_buildings/internal/draws_checked.hpp"
 
 #include <fmt/format.h>
 
@@ -17,6 +18,8 @@ using Error = std::unexpected<std::string>;
 // A forward-only cursor over one kit-draws body. Every read checks the bytes left first.
 class Cursor {
  public:
+  using Failure = std::string;
+
   explicit Cursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   std::uint64_t pos() const { return pos_; }
@@ -89,7 +92,86 @@ class Cursor {
   std::uint64_t pos_ = 0;
 };
 
-std::expected<Point, std::string> read_point(Cursor& in) {
+// `Cursor`'s reads without their texts, for the first pass over a body: the same values, refused at the
+// same bytes, but a refusal is an empty error and the place a pointer, so no read builds a string or goes
+// through memory. Only a body it refuses is read again through `Cursor`, which gives the text.
+class QuickCursor {
+ public:
+  // A refusal, made from whatever text a reader's own check gives, and dropped.
+  struct Failure {
+    Failure() = default;
+    Failure(const std::string&) {}
+  };
+  template <class T>
+  using Result = std::expected<T, Failure>;
+
+  explicit QuickCursor(std::span<const std::uint8_t> bytes)
+      : begin_(bytes.data()), at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  std::uint64_t pos() const { return static_cast<std::uint64_t>(at_ - begin_); }
+  std::uint64_t left() const { return static_cast<std::uint64_t>(end_ - at_); }
+
+  [[gnu::always_inline]] Result<std::uint64_t> varint() {
+    if (at_ < end_ && *at_ < 0x80) [[likely]]
+      return *at_++;
+    std::uint64_t value = 0;
+    const std::uint8_t* at = at_;
+    for (int i = 0; i < 10; ++i) {
+      if (at == end_) return std::unexpected(Failure{});
+      const std::uint8_t byte = *at++;
+      value |= static_cast<std::uint64_t>(byte & 0x7f) << (7 * i);
+      if ((byte & 0x80) == 0) {
+        at_ = at;
+        return value;
+      }
+    }
+    return std::unexpected(Failure{});
+  }
+  [[gnu::always_inline]] Result<std::uint8_t> u8() {
+    if (at_ == end_) return std::unexpected(Failure{});
+    return *at_++;
+  }
+  [[gnu::always_inline]] Result<float> f32() {
+    if (left() < 4) return std::unexpected(Failure{});
+    const float value = std::bit_cast<float>(ov_base::load_le<std::uint32_t>(at_));
+    at_ += 4;
+    return value;
+  }
+  [[gnu::always_inline]] Result<double> f64() {
+    if (left() < 8) return std::unexpected(Failure{});
+    const double value = std::bit_cast<double>(ov_base::load_le<std::uint64_t>(at_));
+    at_ += 8;
+    return value;
+  }
+  [[gnu::always_inline]] Result<float> factor() {
+    if (left() < 2) return std::unexpected(Failure{});
+    const float value = static_cast<float>(ov_base::load_le<std::uint16_t>(at_)) / 8192.0f;
+    at_ += 2;
+    return value;
+  }
+  [[gnu::always_inline]] Result<float> level() {
+    if (left() < 2) return std::unexpected(Failure{});
+    const float value = static_cast<float>(ov_base::load_le<std::int16_t>(at_)) / 1000.0f;
+    at_ += 2;
+    return value;
+  }
+  Result<void> check_count(std::uint64_t count, std::uint64_t element_size) const {
+    if (count > left() / element_size) return std::unexpected(Failure{});
+    return {};
+  }
+
+ private:
+  const std::uint8_t* begin_;
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+};
+
+// The readers below are written once for both cursors; `Result<In, T>` is what a step over cursor `In` gives.
+template <class In, class T>
+using Result = std::expected<T, typename In::Failure>;
+
+template <class In>
+[[gnu::always_inline]] inline Result<In, Point> read_point(In& in) {
   Point p{};
   for (float& c : p) {
     OV_TRY(auto value, in.f32());
@@ -98,7 +180,8 @@ std::expected<Point, std::string> read_point(Cursor& in) {
   return p;
 }
 
-std::expected<Matrix, std::string> read_matrix(Cursor& in) {
+template <class In>
+[[gnu::always_inline]] inline Result<In, Matrix> read_matrix(In& in) {
   Matrix m{};
   for (float& c : m) {
     OV_TRY(auto value, in.f32());
@@ -107,7 +190,8 @@ std::expected<Matrix, std::string> read_matrix(Cursor& in) {
   return m;
 }
 
-std::expected<std::array<Point, 4>, std::string> read_corners(Cursor& in) {
+template <class In>
+Result<In, std::array<Point, 4>> read_corners(In& in) {
   std::array<Point, 4> corners{};
   for (Point& p : corners) {
     OV_TRY(auto point, read_point(in));
@@ -116,7 +200,8 @@ std::expected<std::array<Point, 4>, std::string> read_corners(Cursor& in) {
   return corners;
 }
 
-std::expected<std::vector<Matrix>, std::string> read_matrices(Cursor& in) {
+template <class In>
+Result<In, std::vector<Matrix>> read_matrices(In& in) {
   OV_TRY(auto count, in.varint());
   OV_CHECK(in.check_count(count, 48));
   std::vector<Matrix> matrices;
@@ -129,13 +214,15 @@ std::expected<std::vector<Matrix>, std::string> read_matrices(Cursor& in) {
 }
 
 // Reads an index varint that must lie below `limit`.
-std::expected<std::uint32_t, std::string> read_index(Cursor& in, std::size_t limit) {
+template <class In>
+[[gnu::always_inline]] inline Result<In, std::uint32_t> read_index(In& in, std::size_t limit) {
   OV_TRY(auto value, in.varint());
   if (value >= limit) return Error(fmt::format("index {} of {} at byte {}", value, limit, in.pos()));
   return static_cast<std::uint32_t>(value);
 }
 
-std::expected<KitShape, std::string> read_shape(Cursor& in, std::uint8_t kind, const KitDraws& list) {
+template <class In>
+Result<In, KitShape> read_shape(In& in, std::uint8_t kind, const KitDraws& list) {
   switch (kind) {
     case 0: {
       Template shape;
@@ -250,7 +337,8 @@ std::expected<KitShape, std::string> read_shape(Cursor& in, std::uint8_t kind, c
 }
 
 // Reads one draw into its place in the list: built apart and moved in, each draw's shape would move twice.
-std::expected<void, std::string> read_draw(Cursor& in, const KitDraws& list, KitDraw& draw) {
+template <class In>
+Result<In, void> read_draw(In& in, const KitDraws& list, KitDraw& draw) {
   OV_TRY(auto kind, in.u8());
   OV_TRY(auto frame, read_index(in, list.frames.size()));
   draw.frame = frame;
@@ -271,7 +359,8 @@ std::expected<void, std::string> read_draw(Cursor& in, const KitDraws& list, Kit
   return {};
 }
 
-std::expected<KitDraws, std::string> read_body(Cursor& in) {
+template <class In>
+Result<In, KitDraws> read_body(In& in) {
   KitDraws list;
   OV_TRY(auto frames, read_matrices(in));
   list.frames = std::move(frames);
@@ -321,6 +410,15 @@ std::expected<KitDraws, std::string> read_body(Cursor& in) {
 }  // namespace
 
 std::expected<KitDraws, std::string> read_draws(std::span<const std::uint8_t> bytes) {
+  {
+    QuickCursor quick(bytes);
+    if (auto list = read_body(quick)) [[likely]]
+      return std::move(*list);
+  }
+  return internal::read_draws_checked(bytes);
+}
+
+std::expected<KitDraws, std::string> internal::read_draws_checked(std::span<const std::uint8_t> bytes) {
   Cursor in(bytes);
   return read_body(in);
 }

@@ -1,7 +1,9 @@
 #include "ov_buildings/draws.hpp"
 
+#include "ov_buildings/internal/draws_checked.hpp"
 #include "ov_buildings/testing/draws_writer.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -208,6 +210,68 @@ TEST(ReadDraws, ReadsWhatTheTestWriterWrites) {
   const auto decoded = read_draws(testing::write_draws(list));
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(*decoded, list);
+}
+
+// `read_draws` reads a body quickly first and again with texts only when the quick pass refuses. Over every
+// cut of a list holding each kind of draw, and over many bytes changed in it, it gives what the checked pass
+// alone gives: the same list or the same text.
+TEST(ReadDraws, EveryCutOrChangedByteReadsAsTheCheckedPassAloneReads) {
+  KitDraws list;
+  list.frames = {kIdentity, Matrix{0, 0, 1, 10, 0, 1, 0, 0, -1, 0, 0, -5}};
+  list.transforms = {kIdentity, kIdentity};
+  list.templates = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}};
+  list.cut_sets = {{Cut{0, 0, 1, 1, 0.5f, 2}}, {}};
+  list.draws.push_back(
+      {1, 1, 0, {1, 0.5f, 0.25f}, 0.125f, Template{0u, Box{1, 2, 3, 0, 1, 0}, std::array<float, 2>{0.5f, 1}, 1}});
+  list.draws.push_back({0, 2, 4, {1, 1, 1}, -3.5f, Strip{1, {{0, 0, 0}, {4, 0, 0}, {4, 2, 1}}, 0.2f}});
+  list.draws.push_back({1, 0, 1, {0.5f, 1, 2}, 1.5f, Quad{0, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, true}});
+  list.draws.push_back({0, 0, 2, {1, 1, 1}, 0, Slab{0, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, 0.5f, 1}});
+  list.draws.push_back({1, 0, 5, {2, 2, 2}, 0, Path{1, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, 0.5, 0.03, 7, 0.25, 0.125}});
+  list.draws.push_back({0,
+                        1,
+                        0,
+                        {1, 1, 1},
+                        0,
+                        Mesh{{KitVertex{{1, 2, 3}, 0, 1, {1, 1, 1}, 0.5f}, KitVertex{{4, 5, 6}, 1, 0, {0, 2, 1}, -1},
+                              KitVertex{{7, 8, 9}, 2, 2, {1, 0, 1}, 2}},
+                             {3}}});
+  const std::vector<std::uint8_t> bytes = testing::write_draws(list);
+  ASSERT_EQ(read_draws(bytes), list);
+
+  const auto same = [](std::span<const std::uint8_t> b) {
+    const auto quick = read_draws(b);
+    const auto checked = internal::read_draws_checked(b);
+    ASSERT_EQ(quick.has_value(), checked.has_value());
+    if (quick) {
+      EXPECT_EQ(*quick, *checked);
+    } else {
+      EXPECT_EQ(quick.error(), checked.error());
+    }
+  };
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE(fmt::format("cut to {} of {} bytes", cut, bytes.size()));
+    same(std::span(bytes).first(cut));
+  }
+  std::uint32_t seed = 31337;
+  const auto next = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int refused = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::uint8_t> changed = bytes;
+    for (std::uint32_t k = 0, n = 1 + next(3); k < n; ++k) {
+      // Mostly small values, which make counts and indices that point somewhere, and now and then any byte.
+      changed[next(static_cast<std::uint32_t>(changed.size()))] =
+          static_cast<std::uint8_t>(next(4) == 0 ? next(256) : next(8) | (next(3) == 0 ? 0x80 : 0));
+    }
+    SCOPED_TRACE(fmt::format("round {}", round));
+    same(changed);
+    if (!internal::read_draws_checked(changed)) ++refused;
+  }
+  // Both outcomes are met often.
+  EXPECT_GT(refused, 150);
+  EXPECT_LT(refused, 2850);
 }
 
 }  // namespace

@@ -77,6 +77,12 @@ std::array<double, 3> normal_of(std::span<const Vec3> points) {
   return newell_normal(raw).first;
 }
 
+// `min_num` and `max_num` for a running bound that is never NaN (it starts at an infinity and takes only
+// numbers): a NaN value loses the comparison and leaves the bound, so the one comparison gives the same bits,
+// and the compiler makes it a single min or max instruction where `min_num`'s NaN tests are branches.
+double running_min(double bound, double v) { return v < bound ? v : bound; }
+double running_max(double bound, double v) { return bound < v ? v : bound; }
+
 void gather_template(const KitDraws& list, const KitDraw& draw, const draws::Template& shape, Gathering& g) {
   Vec3 lo{-0.5, -0.5, -0.5};
   Vec3 hi{0.5, 0.5, 0.5};
@@ -87,8 +93,8 @@ void gather_template(const KitDraws& list, const KitDraw& draw, const draws::Tem
     hi = {-kInf, -kInf, -kInf};
     for (const draws::Point& point : points) {
       const Vec3 p = internal::to_vec3(point);
-      lo = {min_num(lo.x, p.x), min_num(lo.y, p.y), min_num(lo.z, p.z)};
-      hi = {max_num(hi.x, p.x), max_num(hi.y, p.y), max_num(hi.z, p.z)};
+      lo = {running_min(lo.x, p.x), running_min(lo.y, p.y), running_min(lo.z, p.z)};
+      hi = {running_max(hi.x, p.x), running_max(hi.y, p.y), running_max(hi.z, p.z)};
     }
   } else if (shape.box) {
     const draws::Box& b = *shape.box;
@@ -146,7 +152,10 @@ void gather_draw(const KitDraws& list, const KitDraw& draw, Gathering& g) {
             }
           }
         } else if constexpr (std::is_same_v<S, draws::Quad> || std::is_same_v<S, draws::Slab>) {
-          const std::vector<Vec3> points = transformed(list, shape.transform, shape.corners);
+          // Four corners, kept only for this step: on the stack rather than in a list of their own.
+          const Affine m = Affine::from_f32(checked_at(list.transforms, shape.transform));
+          std::array<Vec3, 4> points;
+          for (std::size_t k = 0; k < points.size(); ++k) points[k] = m.apply(internal::to_vec3(shape.corners[k]));
           g.points.insert(g.points.end(), points.begin(), points.end());
           g.add_wall(draw.surface, polygon_area(points));
         } else if constexpr (std::is_same_v<S, draws::Path>) {
@@ -268,7 +277,7 @@ void choose_parameters(BuildingSettle& r) {
 void analyse_roof(const std::vector<RoofPlane>& planes, const RoofPlane& main, std::array<double, 2> default_axis,
                   BuildingSettle& r) {
   double ridge = -kInf;
-  for (const Vec3& p : main.points) ridge = max_num(ridge, p.y);
+  for (const Vec3& p : main.points) ridge = running_max(ridge, p.y);
   r.ridge = ridge;
 
   std::array<double, 2> axis = default_axis;
@@ -295,10 +304,10 @@ void analyse_roof(const std::vector<RoofPlane>& planes, const RoofPlane& main, s
   auto cover = [&](const RoofPlane& plane) {
     for (const Vec3& p : plane.points) {
       const double a = p.x * cos + p.z * sin;
-      a_min = min_num(a_min, a);
-      a_max = max_num(a_max, a);
-      half_width = max_num(half_width, std::fabs(lateral_of(p) - offset));
-      eave = min_num(eave, p.y);
+      a_min = running_min(a_min, a);
+      a_max = running_max(a_max, a);
+      half_width = running_max(half_width, std::fabs(lateral_of(p) - offset));
+      eave = running_min(eave, p.y);
     }
   };
   for (const RoofPlane& plane : planes) {
@@ -327,8 +336,8 @@ std::optional<BuildingSettle> analyse(const draws::Matrix& frame, const Gatherin
 
   Vec3 lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
   for (const Vec3& p : g.points) {
-    lo = {min_num(lo.x, p.x), min_num(lo.y, p.y), min_num(lo.z, p.z)};
-    hi = {max_num(hi.x, p.x), max_num(hi.y, p.y), max_num(hi.z, p.z)};
+    lo = {running_min(lo.x, p.x), running_min(lo.y, p.y), running_min(lo.z, p.z)};
+    hi = {running_max(hi.x, p.x), running_max(hi.y, p.y), running_max(hi.z, p.z)};
   }
   if (hi.y - lo.y < 2.0) return std::nullopt;
   const double ext_x = hi.x - lo.x;
@@ -368,13 +377,14 @@ std::optional<BuildingSettle> analyse(const draws::Matrix& frame, const Gatherin
   }
 
   const internal::RidgeFrame ridge_frame{r.centre, r.axis};
-  r.min = {kInf, kInf, kInf};
-  r.max = {-kInf, -kInf, -kInf};
+  Vec3 low{kInf, kInf, kInf}, high{-kInf, -kInf, -kInf};
   for (const Vec3& p : g.points) {
     const Vec3 q = ridge_frame.to_ridge(p);
-    r.min = {min_num(r.min[0], q.x), min_num(r.min[1], q.y), min_num(r.min[2], q.z)};
-    r.max = {max_num(r.max[0], q.x), max_num(r.max[1], q.y), max_num(r.max[2], q.z)};
+    low = {running_min(low.x, q.x), running_min(low.y, q.y), running_min(low.z, q.z)};
+    high = {running_max(high.x, q.x), running_max(high.y, q.y), running_max(high.z, q.z)};
   }
+  r.min = {low.x, low.y, low.z};
+  r.max = {high.x, high.y, high.z};
   r.base = 0;
   if (main == nullptr) {
     r.half_length = max_num((r.max[0] - r.min[0]) / 2.0, 0.5);

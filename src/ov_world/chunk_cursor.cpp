@@ -24,6 +24,22 @@ ChunkCursor::Result<std::uint64_t> ChunkCursor::varint_slow() {
   return value;
 }
 
+QuickCursor::Long QuickCursor::varint_long(const std::uint8_t* at, const std::uint8_t* end) {
+  std::uint64_t value = 0;
+  for (int k = 0; k < 10; ++k) {
+    if (at >= end) return {};
+    const std::uint8_t byte = *at++;
+    if (k == 9) {
+      if (byte & 0x80) return {};
+      value |= static_cast<std::uint64_t>(byte & 1) << 63;
+      break;
+    }
+    value |= static_cast<std::uint64_t>(byte & 0x7F) << (7 * k);
+    if (!(byte & 0x80)) break;
+  }
+  return {value, at};
+}
+
 ChunkCursor::Result<std::int32_t> ChunkCursor::zigzag_slow() {
   const auto v = varint();
   if (!v) return std::unexpected(std::move(v.error()));

@@ -3,6 +3,11 @@
 // chunk_file module. Each read checks the bytes left first and, on success, moves past what it consumed;
 // failures are the chunk reader's problem texts, with positions counted from the start of the cursor's
 // bytes (the inflated body, or one section, or one prop's payload).
+//
+// `QuickCursor` is its twin for the record readers' first pass: the same reads, giving the same values and
+// refusing the same bytes, but a refusal carries no text. A reader written once as a template over the
+// cursor runs its section through a `QuickCursor` and, only when that refuses, again through a
+// `ChunkCursor` from the same start, which gives the error text (see `read_quickly_or_checked`).
 #pragma once
 
 #include "ov_base/bytes.hpp"
@@ -23,7 +28,14 @@ class ChunkCursor {
   template <class T>
   using Result = std::expected<T, std::string>;
 
+  using Error = std::string;
+
   explicit ChunkCursor(std::span<const std::uint8_t> bytes) : data_(bytes.data()), len_(bytes.size()) {}
+
+  // The bytes not read yet, and moving past `n` of them (at most `remaining()`), for a reader that reads
+  // them with a cursor of its own.
+  std::span<const std::uint8_t> rest() const { return {data_ + pos_, static_cast<std::size_t>(len_ - pos_)}; }
+  void skip(std::uint64_t n) { pos_ += n; }
 
   std::uint64_t pos() const { return pos_; }
   std::uint64_t remaining() const { return len_ - pos_; }
@@ -86,13 +98,15 @@ class ChunkCursor {
   // hand and lies in range): true, having moved past them. False, having moved nothing (`out` then holds
   // anything), leaves them to `zigzag_i32`, which gives the same values or the error. The walk keeps its
   // place in a register: a loop of `zigzag_i32` calls stores and reloads the cursor's position every value,
-  // since its slow path is a call.
+  // since its slow path is a call. `kEights` false leaves out the eight-at-once step, for runs whose values
+  // are mostly longer than a byte (the meshes' deltas), where trying it costs more than it gains.
+  template <bool kEights = true>
   [[gnu::always_inline]] bool zigzag_i32_run(std::int32_t* out, std::size_t n) {
     const std::uint8_t* at = data_ + pos_;
     const std::uint8_t* const end = data_ + len_;
     for (std::size_t k = 0; k < n;) {
       // Eight one-byte values at once: most stored deltas are small.
-      if (n - k >= 8 && end - at >= 8) {
+      if (kEights && n - k >= 8 && end - at >= 8) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
         if ((_mm_movemask_epi8(bytes) & 0xFF) == 0) [[likely]] {
           const __m128i zero = _mm_setzero_si128();
@@ -153,5 +167,117 @@ class ChunkCursor {
   std::uint64_t len_;
   std::uint64_t pos_ = 0;
 };
+
+// The reads of `ChunkCursor` without their texts. Each takes what `ChunkCursor`'s read of the same name takes
+// and gives the same value, or refuses exactly where it would refuse. Its place is a pointer that the
+// inlined record readers keep in a register, and a refusal is an empty error, so no read builds a string or
+// returns through memory.
+class QuickCursor {
+ public:
+  // A refusal. It is made from whatever error text a reader's own check would give, and drops it.
+  struct Error {
+    Error() = default;
+    Error(const std::string&) {}
+    Error(const char*) {}
+  };
+  template <class T>
+  using Result = std::expected<T, Error>;
+
+  explicit QuickCursor(std::span<const std::uint8_t> bytes)
+      : begin_(bytes.data()), at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  std::uint64_t pos() const { return static_cast<std::uint64_t>(at_ - begin_); }
+  std::uint64_t remaining() const { return static_cast<std::uint64_t>(end_ - at_); }
+  bool at_end() const { return at_ == end_; }
+
+  Result<std::uint8_t> u8() { return fixed<std::uint8_t>(); }
+  Result<std::uint16_t> u16() { return fixed<std::uint16_t>(); }
+  Result<std::int16_t> i16() { return fixed<std::int16_t>(); }
+  Result<std::uint32_t> u32() { return fixed<std::uint32_t>(); }
+  Result<std::int32_t> i32() { return fixed<std::int32_t>(); }
+  Result<float> f32() { return fixed<float>(); }
+
+  [[gnu::always_inline]] Result<std::uint64_t> varint() {
+    if (at_ < end_ && *at_ < 0x80) [[likely]]
+      return *at_++;
+    if (end_ - at_ >= 2 && at_[1] < 0x80) {
+      const std::uint64_t v = (at_[0] & 0x7Fu) | static_cast<std::uint64_t>(at_[1]) << 7;
+      at_ += 2;
+      return v;
+    }
+    if (end_ - at_ >= 8) {
+      const ov_base::ShortVarint v = ov_base::load_short_varint(at_);
+      if (v.length != 0) [[likely]] {
+        at_ += v.length;
+        return v.value;
+      }
+    }
+    const Long v = varint_long(at_, end_);
+    if (v.next == nullptr) return std::unexpected(Error{});
+    at_ = v.next;
+    return v.value;
+  }
+  [[gnu::always_inline]] Result<std::int32_t> zigzag_i32() {
+    if (at_ < end_ && *at_ < 0x80) [[likely]] {
+      const std::uint8_t v = *at_++;
+      return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+    }
+    const std::uint8_t* const start = at_;
+    const Result<std::uint64_t> v = varint();
+    if (!v) return std::unexpected(Error{});
+    const std::int64_t value = static_cast<std::int64_t>(*v >> 1) ^ -static_cast<std::int64_t>(*v & 1);
+    if (value < INT32_MIN || value > INT32_MAX) [[unlikely]] {
+      at_ = start;
+      return std::unexpected(Error{});
+    }
+    return static_cast<std::int32_t>(value);
+  }
+  [[gnu::always_inline]] Result<std::uint32_t> u32_varint() {
+    const Result<std::uint64_t> v = varint();
+    if (!v || *v > UINT32_MAX) [[unlikely]]
+      return std::unexpected(Error{});
+    return static_cast<std::uint32_t>(*v);
+  }
+  Result<std::span<const std::uint8_t>> bytes(std::uint64_t n) {
+    if (n > remaining()) return std::unexpected(Error{});
+    const std::span<const std::uint8_t> run(at_, static_cast<std::size_t>(n));
+    at_ += n;
+    return run;
+  }
+
+ private:
+  template <class T>
+  [[gnu::always_inline]] Result<T> fixed() {
+    if (sizeof(T) > remaining()) return std::unexpected(Error{});
+    const T value = ov_base::load_le<T>(at_);
+    at_ += sizeof(T);
+    return value;
+  }
+  // A varint read byte by byte, as `ChunkCursor` reads the ones its quick paths leave: its value and the
+  // byte after it, or a null `next` when it is cut short or longer than ten bytes.
+  struct Long {
+    std::uint64_t value = 0;
+    const std::uint8_t* next = nullptr;
+  };
+  static Long varint_long(const std::uint8_t* at, const std::uint8_t* end);
+
+  const std::uint8_t* begin_;
+  const std::uint8_t* at_;
+  const std::uint8_t* end_;
+};
+
+// Runs `read(in)`, a reader written for either cursor, over the rest of `cursor`'s bytes through a
+// `QuickCursor` and moves `cursor` past what it took. When that refuses, `reset()` drops what the first pass
+// wrote and `read(cursor)` runs again from the same place, with its texts and positions.
+template <class Read, class Reset>
+std::expected<void, std::string> read_quickly_or_checked(ChunkCursor& cursor, Read&& read, Reset&& reset) {
+  QuickCursor quick(cursor.rest());
+  if (read(quick)) [[likely]] {
+    cursor.skip(quick.pos());
+    return {};
+  }
+  reset();
+  return read(cursor);
+}
 
 }  // namespace ov_world::chunk_file

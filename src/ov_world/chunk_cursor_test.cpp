@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -173,6 +174,148 @@ TEST(ChunkCursor, FixedReadsReportWhereTheValueStarts) {
   EXPECT_EQ(in.u32().error(), "truncated at byte 2");
   EXPECT_EQ(in.bytes(2).error(), "truncated at byte 2");
   EXPECT_EQ(in.bytes(1).value().size(), 1u);
+}
+
+// Random streams of values of every length, read field by field in a random order through both cursors in
+// step: each quick read gives the checked read's value and place, or refuses exactly where the checked read
+// gives its text.
+TEST(QuickCursor, EveryReadGivesWhatTheCheckedReadGivesAndRefusesWhereItDoes) {
+  const std::vector<std::vector<std::uint8_t>> pieces = {
+      {0x00},
+      {0x7F},
+      {0x80, 0x01},
+      {0xFF, 0x7F},
+      {0x80, 0x00},
+      {0xFF, 0xFF, 0x03},
+      {0xFF, 0xFF, 0xFF, 0xFF, 0x0F},                                      // the lowest i32
+      {0x80, 0x80, 0x80, 0x80, 0x10},                                      // past the i32 range, past u32
+      {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00},                    // the lowest i32 with bytes after
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},              // nine bytes
+      {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x7F},        // ten bytes: only bit 63 of the tenth
+      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},        // the largest u64
+      {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00},  // too long
+  };
+  std::uint32_t seed = 271828;
+  const auto next = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int refused = 0;
+  int whole = 0;
+  for (int stream = 0; stream < 600; ++stream) {
+    std::vector<std::uint8_t> bytes;
+    const std::size_t length = 1 + next(30);
+    for (std::size_t k = 0; k < length; ++k) {
+      const std::size_t pick = next(3) != 0 ? next(5) : next(static_cast<std::uint32_t>(pieces.size()));
+      bytes.insert(bytes.end(), pieces[pick].begin(), pieces[pick].end());
+    }
+    if (next(3) == 0) bytes.resize(bytes.size() - 1 - next(static_cast<std::uint32_t>(bytes.size())));
+    ChunkCursor checked(bytes);
+    QuickCursor quick(bytes);
+    bool failed = false;
+    for (int step = 0; !failed && !checked.at_end(); ++step) {
+      const std::uint32_t op = next(10);
+      SCOPED_TRACE(fmt::format("stream {} ({} bytes), step {}, read {} at byte {}", stream, bytes.size(), step, op,
+                               checked.pos()));
+      // Both reads, as (taken, value) pairs.
+      const auto compare = [&](const auto& a, const auto& b) {
+        ASSERT_EQ(a.has_value(), b.has_value());
+        if (a) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(*a)>, float>) {
+            EXPECT_EQ(std::memcmp(&*a, &*b, sizeof(float)), 0);
+          } else if constexpr (std::is_same_v<std::decay_t<decltype(*a)>, std::span<const std::uint8_t>>) {
+            EXPECT_EQ(a->data(), b->data());
+            EXPECT_EQ(a->size(), b->size());
+          } else {
+            EXPECT_EQ(*a, *b);
+          }
+        }
+        failed = !a.has_value();
+      };
+      switch (op) {
+        case 0:
+          compare(checked.u8(), quick.u8());
+          break;
+        case 1:
+          compare(checked.u16(), quick.u16());
+          break;
+        case 2:
+          compare(checked.i16(), quick.i16());
+          break;
+        case 3:
+          compare(checked.u32(), quick.u32());
+          break;
+        case 4:
+          compare(checked.i32(), quick.i32());
+          break;
+        case 5:
+          compare(checked.f32(), quick.f32());
+          break;
+        case 6:
+          compare(checked.varint(), quick.varint());
+          break;
+        case 7:
+          compare(checked.zigzag_i32(), quick.zigzag_i32());
+          break;
+        case 8:
+          compare(checked.u32_varint(), quick.u32_varint());
+          break;
+        default: {
+          const std::uint64_t n = next(6);
+          compare(checked.bytes(n), quick.bytes(n));
+        }
+      }
+      if (!failed) {
+        ASSERT_EQ(quick.pos(), checked.pos());
+        ASSERT_EQ(quick.remaining(), checked.remaining());
+        ASSERT_EQ(quick.at_end(), checked.at_end());
+      }
+    }
+    (failed ? refused : whole) += 1;
+  }
+  // Both outcomes are met often.
+  EXPECT_GT(refused, 150);
+  EXPECT_GT(whole, 100);
+}
+
+// The quick pass's outcome is the checked pass's: taken, the cursor moves past what it read; refused, what
+// it wrote is dropped and the checked pass runs from the same place, giving its text.
+TEST(QuickCursor, AReaderRefusedQuicklyIsReadAgainCheckedFromTheSamePlace) {
+  const std::vector<std::uint8_t> bytes = {0x09, 0x03, 0x80, 0x01, 0x80};
+  const auto read_pair =
+      [](auto& in, std::vector<std::uint64_t>& out) -> std::expected<void, typename std::decay_t<decltype(in)>::Error> {
+    for (int k = 0; k < 2; ++k) {
+      const auto v = in.varint();
+      if (!v) return std::unexpected(v.error());
+      out.push_back(*v);
+    }
+    return {};
+  };
+  ChunkCursor cursor(bytes);
+  ASSERT_EQ(cursor.u8().value(), 9);
+  std::vector<std::uint64_t> got;
+  int resets = 0;
+  ASSERT_TRUE(read_quickly_or_checked(
+      cursor, [&](auto& in) { return read_pair(in, got); },
+      [&] {
+        ++resets;
+        got.clear();
+      }));
+  EXPECT_EQ(got, (std::vector<std::uint64_t>{3, 128}));
+  EXPECT_EQ(resets, 0);
+  EXPECT_EQ(cursor.pos(), 4u);
+
+  got.clear();
+  const auto refused = read_quickly_or_checked(
+      cursor, [&](auto& in) { return read_pair(in, got); },
+      [&] {
+        ++resets;
+        got.clear();
+      });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "truncated at byte 5");  // counted from the start of the cursor's bytes
+  EXPECT_EQ(resets, 1);
+  EXPECT_TRUE(got.empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ov_world/kit_settling.hpp"
 #include "ov_world/props.hpp"
 
+#include <emmintrin.h>
 #include <fmt/format.h>
 
 #include <array>
@@ -42,7 +43,7 @@ constexpr std::size_t kMaskBytes = 529;
 // Calls `visit(cell)` for each grid cell whose mask bit is set, in ascending order, and stops at the first
 // failure. Walks the set bits only: the masks are mostly clear, and the bits past the last cell are ignored.
 template <class Visit>
-Status for_each_masked(std::span<const std::uint8_t> mask, Visit visit) {
+auto for_each_masked(std::span<const std::uint8_t> mask, Visit visit) -> decltype(visit(std::size_t{0})) {
   for (std::size_t b = 0; b < mask.size(); ++b) {
     unsigned bits = mask[b];
     while (bits != 0) {
@@ -63,14 +64,15 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
   OV_TRY(const std::uint8_t present, in.u8());
   if (present == 0) return {};
   // Each value is its left neighbour plus the step above it plus the stored delta, all wrapping in 32 bits
-  // (so in any order). The left neighbour stays in a register and the row above is read from the row
-  // before, swapped in place of a copy. The row above the first is zeros, which gives it no step.
+  // (so in any order). The row above the first is zeros, which gives it no step. Summed along the row, the
+  // steps leave the value above plus the row's running sum of deltas: the running sum is the one serial
+  // step, and adding the row above and scaling to metres run over whole rows.
   std::array<std::uint32_t, kGridSide> rows[2] = {};
   heights.resize(kGridCells);
   float* out = heights.data();
   // A row's deltas are read first, as one run when they all take the cursor's fast paths.
   std::array<std::int32_t, kGridSide> deltas;
-  for (std::size_t r = 0; r < kGridSide; ++r) {
+  for (std::size_t r = 0; r < kGridSide; ++r, out += kGridSide) {
     if (!in.zigzag_i32_run(deltas.data(), kGridSide)) [[unlikely]] {
       for (std::int32_t& d : deltas) {
         OV_TRY(d, in.zigzag_i32());
@@ -78,27 +80,44 @@ Status read_heights(ChunkCursor& in, std::vector<float>& heights) {
     }
     std::uint32_t* row = rows[r % 2].data();
     const std::uint32_t* above = rows[(r + 1) % 2].data();
-    std::uint32_t left = above[0] + static_cast<std::uint32_t>(deltas[0]);  // the row above is zeros for the first row
-    row[0] = left;
-    *out++ = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(left)));
-    for (std::size_t c = 1; c < kGridSide; ++c) {
-      const std::int32_t d = deltas[c];
-      const std::uint32_t step = above[c] - above[c - 1];
-      left = left + step + static_cast<std::uint32_t>(d);
-      row[c] = left;
-      *out++ = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(left)));
+    // Four values at a time: the running sum within the four by two shifted adds, plus the sum so far.
+    // Dividing by 256 is multiplying by 1/256, exactly, as the scalar step does.
+    static_assert(kGridSide == 16 * 4 + 1);
+    const __m128i* d4 = reinterpret_cast<const __m128i*>(deltas.data());
+    const __m128i* above4 = reinterpret_cast<const __m128i*>(above);
+    const __m128 scale = _mm_set1_ps(internal::from_256ths_f(1.0f));
+    __m128i sum = _mm_setzero_si128();
+    for (std::size_t q = 0; q < 16; ++q) {
+      __m128i v = _mm_loadu_si128(d4 + q);
+      v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+      v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+      v = _mm_add_epi32(v, sum);
+      sum = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3));
+      const __m128i value = _mm_add_epi32(v, _mm_loadu_si128(above4 + q));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row) + q, value);
+      _mm_storeu_ps(out + 4 * q, _mm_mul_ps(_mm_cvtepi32_ps(value), scale));
     }
+    const std::uint32_t last =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum)) + static_cast<std::uint32_t>(deltas[64]) + above[64];
+    row[64] = last;
+    out[64] = internal::from_256ths_f(static_cast<float>(static_cast<std::int32_t>(last)));
   }
   return {};
 }
 
-Status read_water(ChunkCursor& in, std::vector<float>& water) {
+// Written for both cursors (chunk_cursor.hpp), as are the cave layer and the placements below: they are read
+// through the quick cursor first.
+template <class In>
+using StatusOf = std::expected<void, typename In::Error>;
+
+template <class In>
+StatusOf<In> read_water(In& in, std::vector<float>& water) {
   OV_TRY(const std::uint8_t present, in.u8());
   if (present == 0) return {};
   OV_TRY(const auto mask, in.bytes(kMaskBytes));
   water.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   std::int32_t sum = 0;
-  return for_each_masked(mask, [&](std::size_t k) -> Status {
+  return for_each_masked(mask, [&](std::size_t k) -> StatusOf<In> {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
     water[k] = internal::from_256ths_f(static_cast<float>(sum));
@@ -129,8 +148,10 @@ Status read_model_names(ChunkCursor& in, std::vector<std::string>& names) {
   return {};
 }
 
-Status read_placements(ChunkCursor& in, std::uint16_t version, ChunkCoord header, float base_height, std::size_t models,
-                       std::vector<Placement>& placements) {
+template <class In>
+std::expected<void, typename In::Error> read_placements(In& in, std::uint16_t version, ChunkCoord header,
+                                                        float base_height, std::size_t models,
+                                                        std::vector<Placement>& placements) {
   for (std::size_t m = 0; m < models; ++m) {
     OV_TRY(const std::uint64_t count, in.varint());
     if (count > in.remaining() / kPlacementBytes) {
@@ -201,28 +222,29 @@ Status read_flags(ChunkCursor& in, std::vector<Placement>& placements) {
   return {};
 }
 
-std::expected<CaveLayer, std::string> read_cave(ChunkCursor& in) {
+template <class In>
+StatusOf<In> read_cave(In& in, std::optional<CaveLayer>& layer) {
   OV_TRY(const auto mask, in.bytes(kMaskBytes));
-  CaveLayer cave;
+  CaveLayer& cave = layer.emplace();
   cave.floor.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   cave.roof.assign(kGridCells, std::numeric_limits<float>::quiet_NaN());
   // The roofs follow the floors, one per floored cell in the same order. Until its roof is read, a floored
   // cell's roof slot holds the bits of the floor's running sum, which the roof's delta is added to.
   std::int32_t sum = 0;
-  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> Status {
+  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> StatusOf<In> {
     OV_TRY(const std::int32_t d, in.zigzag_i32());
     sum = wrapping_add(sum, d);
     cave.floor[k] = internal::from_256ths_f(static_cast<float>(sum));
     cave.roof[k] = std::bit_cast<float>(sum);
     return {};
   }));
-  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> Status {
+  OV_CHECK(for_each_masked(mask, [&](std::size_t k) -> StatusOf<In> {
     OV_TRY(const std::int32_t e, in.zigzag_i32());
     const auto floor_sum = std::bit_cast<std::int32_t>(cave.roof[k]);
     cave.roof[k] = internal::from_256ths_f(static_cast<float>(wrapping_add(floor_sum, e)));
     return {};
   }));
-  return cave;
+  return {};
 }
 
 // Reads a section that is read with its own cursor and must end exactly.
@@ -254,9 +276,9 @@ Status read_section(std::uint8_t tag, std::span<const std::uint8_t> bytes, Chunk
     case 1:
       return read_exact(tag, bytes, [&](ChunkCursor& in) { return read_tints(in, data.placements); });
     case 2:
-      return read_exact(tag, bytes, [&](ChunkCursor& in) -> Status {
-        OV_TRY(data.cave, read_cave(in));
-        return {};
+      return read_exact(tag, bytes, [&](ChunkCursor& in) {
+        return read_quickly_or_checked(
+            in, [&](auto& cursor) { return read_cave(cursor, data.cave); }, [&] { data.cave.reset(); });
       });
     case 3:
       return read_mesh_into(tag, bytes, data.mesh_a);
@@ -323,11 +345,17 @@ Status read_body(std::span<const std::uint8_t> body_bytes, std::uint16_t version
   OV_TRY(data.base_height, body.f32());
   OV_TRY(data.second_level, body.f32());
   OV_CHECK(read_heights(body, data.heights));
-  OV_CHECK(read_water(body, data.water));
+  OV_CHECK(read_quickly_or_checked(
+      body, [&](auto& in) { return read_water(in, data.water); }, [&] { data.water.clear(); }));
   OV_CHECK(read_ground(body, data.ground_a));
   OV_CHECK(read_ground(body, data.ground_b));
   OV_CHECK(read_model_names(body, data.model_names));
-  OV_CHECK(read_placements(body, version, header, data.base_height, data.model_names.size(), data.placements));
+  OV_CHECK(read_quickly_or_checked(
+      body,
+      [&](auto& in) {
+        return read_placements(in, version, header, data.base_height, data.model_names.size(), data.placements);
+      },
+      [&] { data.placements.clear(); }));
 
   SolidParts solids;
   if (version == 2) {

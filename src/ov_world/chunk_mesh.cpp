@@ -44,13 +44,14 @@ std::expected<ChunkMesh, std::string> read_chunk_mesh(chunk_file::ChunkCursor& c
   ChunkMesh mesh;
   // Sized once from the checked count and written in place: a push per vertex costs a capacity test each time.
   mesh.positions.resize(vertices);
-  // The deltas are read a block of vertices at a time, as one run when they all take the cursor's fast paths.
+  // The deltas are read a block of vertices at a time, as one run when they all take the cursor's fast paths
+  // (most take two bytes, so the run does not try eight one-byte values at once).
   constexpr std::size_t kBlock = 32;
   std::array<std::int32_t, 3 * kBlock> deltas;
   std::int32_t sum[3] = {0, 0, 0};
   for (std::size_t first = 0; first < vertices; first += kBlock) {
     const std::size_t count = std::min(kBlock, vertices - first);
-    if (!cursor.zigzag_i32_run(deltas.data(), 3 * count)) [[unlikely]] {
+    if (!cursor.zigzag_i32_run<false>(deltas.data(), 3 * count)) [[unlikely]] {
       for (std::size_t k = 0; k < 3 * count; ++k) {
         OV_TRY(deltas[k], cursor.zigzag_i32());
       }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace ov_world::colliders {
 
@@ -31,56 +32,100 @@ std::string radius_over(std::uint32_t id, double radius) {
                      ov_base::format_f64(kMaxRadius));
 }
 
-std::expected<void, std::string> read_plain(ChunkCursor& cursor, std::uint32_t id, double origin_x, double origin_z,
-                                            std::span<const float> heights, std::vector<Collider>& out) {
-  // Filled in place: a record built on the stack and pushed is stored twice, and its small fields, written
-  // one by one and then copied in wide moves, stall the store buffer. A failure drops the whole list.
-  Collider& c = out.emplace_back();
-  c.id = id;
+// `ground_height_at`, inlined into the collider readers, which ask it for most of their bases.
+[[gnu::always_inline]] inline double ground_height(std::span<const float> heights, double x, double z) {
+  if (heights.size() != chunk_data::kGridCells) return 0;
+  constexpr double kHigh = 63.999999;
+  // The centres come from integers, so they are numbers; a NaN is still kept off the grid's indices.
+  x = x != x ? 0 : std::clamp(x, 0.0, kHigh);
+  z = z != z ? 0 : std::clamp(z, 0.0, kHigh);
+  // Both are at least 0 here, where truncating is flooring.
+  const auto cx = static_cast<std::size_t>(x);
+  const auto cz = static_cast<std::size_t>(z);
+  const auto fx0 = static_cast<double>(cx);
+  const auto fz0 = static_cast<double>(cz);
+  const double fx = x - fx0;
+  const double fz = z - fz0;
+  auto v = [&](std::size_t c, std::size_t r) { return static_cast<double>(heights[r * chunk_data::kGridSide + c]); };
+  const double top = v(cx, cz) + (v(cx + 1, cz) - v(cx, cz)) * fx;
+  const double bottom = v(cx, cz + 1) + (v(cx + 1, cz + 1) - v(cx, cz + 1)) * fx;
+  return top + (bottom - top) * fz;
+}
+
+// The readers below are written once for both cursors (chunk_cursor.hpp): `Status<In>` is what a step over
+// cursor `In` gives.
+template <class In>
+using Status = std::expected<void, typename In::Error>;
+
+template <class In>
+[[gnu::always_inline]] inline Status<In> read_plain(In& cursor, std::uint32_t id, double origin_x, double origin_z,
+                                                    std::span<const float> heights, std::vector<Collider>& out) {
+  // Read into locals and made in its slot at the end from them: a value-initialised slot is cleared whole
+  // first (a block fill, slow to start, for 96 bytes), and a record built on the stack and pushed is stored
+  // twice. A failure drops the whole list, so nothing is made for a record that fails.
   OV_TRY(const std::int32_t x, cursor.zigzag_i32());
   OV_TRY(const std::int32_t z, cursor.zigzag_i32());
   const double local_x = internal::from_256ths(x);
   const double local_z = internal::from_256ths(z);
-  c.x = local_x + origin_x;
-  c.z = local_z + origin_z;
   OV_TRY(const std::uint64_t r, cursor.varint());
-  c.radius = internal::from_256ths(static_cast<double>(r));
-  if (c.radius > kMaxRadius) return std::unexpected(radius_over(id, c.radius));
+  const double radius = internal::from_256ths(static_cast<double>(r));
+  if (radius > kMaxRadius) return std::unexpected(radius_over(id, radius));
   OV_TRY(const std::uint64_t t, cursor.varint());
-  c.top = t == 0 ? std::numeric_limits<double>::infinity() : internal::from_256ths(static_cast<double>(t - 1));
+  const double top =
+      t == 0 ? std::numeric_limits<double>::infinity() : internal::from_256ths(static_cast<double>(t - 1));
   OV_TRY(const std::uint64_t flags, cursor.varint());
+  double base;
   if (flags & (1u << 9)) {
     OV_TRY(const std::int32_t b, cursor.zigzag_i32());
-    c.base = internal::from_256ths(b);
+    base = internal::from_256ths(b);
   } else {
-    c.base = ground_height_at(heights, local_x, local_z);
+    base = ground_height(heights, local_x, local_z);
   }
+  // The link and the edge stay in plain locals and are written into the slot field by field: built as
+  // optionals on the stack, they were copied in with wide loads over their narrow stores, which stall.
+  std::uint32_t link = 0;
   if (flags & (1u << 7)) {
-    OV_TRY(c.link, cursor.u32_varint());
+    OV_TRY(link, cursor.u32_varint());
   }
+  std::int16_t edge_a = 0, edge_b = 0;
+  std::uint64_t edge_length = 0;
+  std::uint8_t edge_flag = 0;
   if (flags & (1u << 8)) {
-    chunk_data::ColliderEdge edge;
-    OV_TRY(const std::int16_t a, cursor.i16());
-    OV_TRY(const std::int16_t b, cursor.i16());
-    OV_TRY(const std::uint64_t length, cursor.varint());
-    OV_TRY(const std::uint8_t f, cursor.u8());
-    edge.direction = {internal::from_32767ths(a), internal::from_32767ths(b)};
-    edge.length = internal::from_4096ths(static_cast<double>(length));
-    edge.flag = f != 0;
-    c.edge = edge;
+    OV_TRY(edge_a, cursor.i16());
+    OV_TRY(edge_b, cursor.i16());
+    OV_TRY(edge_length, cursor.varint());
+    OV_TRY(edge_flag, cursor.u8());
   }
-  c.bit4 = (flags & (1u << 4)) != 0;
-  OV_TRY(c.material, chunk_data::value_from_byte<chunk_data::Material>(flags & 3));
-  OV_TRY(c.climb, chunk_data::value_from_byte<chunk_data::ClimbSurface>((flags >> 2) & 3));
-  OV_TRY(c.base_kind, chunk_data::value_from_byte<chunk_data::BaseKind>((flags >> 5) & 3));
+  const auto material = static_cast<std::uint8_t>(flags & 3);
+  const auto climb = static_cast<std::uint8_t>((flags >> 2) & 3);
+  const auto base_kind = static_cast<std::uint8_t>((flags >> 5) & 3);
+  // The three are checked at once; the checked conversions run only to give the first one's refusal.
+  if (material >= chunk_data::ValueType<chunk_data::Material>::count ||
+      climb >= chunk_data::ValueType<chunk_data::ClimbSurface>::count ||
+      base_kind >= chunk_data::ValueType<chunk_data::BaseKind>::count) [[unlikely]] {
+    OV_CHECK(chunk_data::value_from_byte<chunk_data::Material>(material));
+    OV_CHECK(chunk_data::value_from_byte<chunk_data::ClimbSurface>(climb));
+    OV_CHECK(chunk_data::value_from_byte<chunk_data::BaseKind>(base_kind));
+  }
+  Collider& c = out.emplace_back(std::nullopt, std::nullopt, local_x + origin_x, local_z + origin_z, radius, base, top,
+                                 id, (flags & (1u << 4)) != 0, chunk_data::Material{material},
+                                 chunk_data::ClimbSurface{climb}, chunk_data::BaseKind{base_kind});
+  if (flags & (1u << 7)) c.link = link;
+  if (flags & (1u << 8)) {
+    chunk_data::ColliderEdge& edge = c.edge.emplace();
+    edge.direction = {internal::from_32767ths(edge_a), internal::from_32767ths(edge_b)};
+    edge.length = internal::from_4096ths(static_cast<double>(edge_length));
+    edge.flag = edge_flag != 0;
+  }
   return {};
 }
 
 // Expands one shaped entry into its circles; returns the id of the last circle.
-std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::uint32_t id, double origin_x,
-                                                      double origin_z, std::span<const float> heights,
-                                                      const shape_table::ShapeTable& table,
-                                                      std::vector<Collider>& out) {
+template <class In>
+std::expected<std::uint32_t, typename In::Error> read_shaped(In& cursor, std::uint32_t id, double origin_x,
+                                                             double origin_z, std::span<const float> heights,
+                                                             const shape_table::ShapeTable& table,
+                                                             std::vector<Collider>& out) {
   OV_TRY(const std::uint64_t s, cursor.varint());
   if (s >= table.shapes.size()) return std::unexpected(fmt::format("collider {}: shape {} not in the table", id, s));
   const shape_table::Shape& shape = table.shapes[static_cast<std::size_t>(s)];
@@ -108,14 +153,10 @@ std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::
     const double w = internal::from_4096ths(circle.cz) * scale;
     const double local_x = x + u * c + w * n;
     const double local_z = z - u * n + w * c;
-    Collider& col = out.emplace_back();  // in place, as in `read_plain`
-    col.x = local_x + origin_x;
-    col.z = local_z + origin_z;
-    col.radius = radius;
-    col.base = ground_height_at(heights, local_x, local_z);
-    col.top = top;
-    col.id = current;
-    col.material = shape.material;
+    // Made in its slot from its fields, as in `read_plain`.
+    out.emplace_back(std::nullopt, std::nullopt, local_x + origin_x, local_z + origin_z, radius,
+                     ground_height(heights, local_x, local_z), top, current, false, shape.material,
+                     chunk_data::ClimbSurface{}, chunk_data::BaseKind{});
     emitted = true;
     if (current == UINT32_MAX) return std::unexpected(fmt::format("collider id past {}", current));
     ++current;
@@ -124,51 +165,19 @@ std::expected<std::uint32_t, std::string> read_shaped(ChunkCursor& cursor, std::
   return current - 1;
 }
 
-}  // namespace
-
-double ground_height_at(std::span<const float> heights, double x, double z) {
-  if (heights.size() != chunk_data::kGridCells) return 0;
-  constexpr double kHigh = 63.999999;
-  // The centres come from integers, so they are numbers; a NaN is still kept off the grid's indices.
-  x = x != x ? 0 : std::clamp(x, 0.0, kHigh);
-  z = z != z ? 0 : std::clamp(z, 0.0, kHigh);
-  const double fx0 = std::floor(x);
-  const double fz0 = std::floor(z);
-  const auto cx = static_cast<std::size_t>(fx0);
-  const auto cz = static_cast<std::size_t>(fz0);
-  const double fx = x - fx0;
-  const double fz = z - fz0;
-  auto v = [&](std::size_t c, std::size_t r) { return static_cast<double>(heights[r * chunk_data::kGridSide + c]); };
-  const double top = v(cx, cz) + (v(cx + 1, cz) - v(cx, cz)) * fx;
-  const double bottom = v(cx, cz + 1) + (v(cx + 1, cz + 1) - v(cx, cz + 1)) * fx;
-  return top + (bottom - top) * fz;
-}
-
-std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const std::uint8_t> bytes, double origin_x,
-                                                                 double origin_z, std::span<const float> heights,
-                                                                 bool shaped) {
-  ChunkCursor cursor(bytes);
-  const shape_table::ShapeTable* table = nullptr;
-  if (shaped) {
-    OV_TRY(const std::uint32_t identity, cursor.u32());
-    const auto& builtin = shape_table::shape_table();
-    if (!builtin) return std::unexpected(fmt::format("shape table: {}", builtin.error()));
-    if (identity != builtin->identity) {
-      return std::unexpected(fmt::format(
-          "exported against shape table {:08x}, this engine has {:08x}: export the chunks again with the world "
-          "export command, or build the engine with the shape table they were exported against",
-          identity, builtin->identity));
-    }
-    table = &*builtin;
-  }
-
+// The entry count, the entries and the end of the section, after the shape table's identity.
+template <class In>
+Status<In> read_entries(In& cursor, double origin_x, double origin_z, std::span<const float> heights,
+                        const shape_table::ShapeTable* table, std::vector<Collider>& out) {
+  const bool shaped = table != nullptr;
   OV_TRY(const std::uint64_t count, cursor.varint());
   // Every entry takes at least five bytes.
   if (count > cursor.remaining() / 5 + 1) {
     return std::unexpected(fmt::format("{} colliders: more than the section holds", count));
   }
-  std::vector<Collider> out;
-  out.reserve(static_cast<std::size_t>(count));
+  // A shaped entry stands for several circles: room for half as many again spares the list a move (the
+  // sample chunks' sections of shaped entries hold about 1.2 circles an entry).
+  out.reserve(static_cast<std::size_t>(shaped ? count + count / 2 : count));
   std::uint64_t running = 0;
   for (std::uint64_t entry = 0; entry < count; ++entry) {
     OV_TRY(const std::uint64_t v, cursor.varint());
@@ -188,6 +197,34 @@ std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const
     }
   }
   if (!cursor.at_end()) return std::unexpected(fmt::format("colliders: {} bytes left over", cursor.remaining()));
+  return {};
+}
+
+}  // namespace
+
+double ground_height_at(std::span<const float> heights, double x, double z) { return ground_height(heights, x, z); }
+
+std::expected<std::vector<Collider>, std::string> read_colliders(std::span<const std::uint8_t> bytes, double origin_x,
+                                                                 double origin_z, std::span<const float> heights,
+                                                                 bool shaped) {
+  ChunkCursor cursor(bytes);
+  const shape_table::ShapeTable* table = nullptr;
+  if (shaped) {
+    OV_TRY(const std::uint32_t identity, cursor.u32());
+    const auto& builtin = shape_table::shape_table();
+    if (!builtin) return std::unexpected(fmt::format("shape table: {}", builtin.error()));
+    if (identity != builtin->identity) {
+      return std::unexpected(fmt::format(
+          "exported against shape table {:08x}, this engine has {:08x}: export the chunks again with the world "
+          "export command, or build the engine with the shape table they were exported against",
+          identity, builtin->identity));
+    }
+    table = &*builtin;
+  }
+
+  std::vector<Collider> out;
+  auto read_list = [&](auto& in) { return read_entries(in, origin_x, origin_z, heights, table, out); };
+  OV_CHECK(chunk_file::read_quickly_or_checked(cursor, read_list, [&] { out.clear(); }));
   return out;
 }
 
@@ -198,7 +235,16 @@ std::expected<chunk_data::ColliderGrid, std::string> build_collider_grid(std::sp
   struct Range {
     std::int64_t x0, x1, z0, z1;
   };
-  auto cell = [](double v) { return ov_base::saturating_cast<std::int64_t>(std::floor(v / 8.0)); };
+  auto cell = [](double v) {
+    const double q = v / 8.0;
+    // Within ±2^52 a truncation, one down for a negative fraction, is the floor exactly; NaN and the far
+    // values take the saturating floor.
+    if (q > -0x1p52 && q < 0x1p52) [[likely]] {
+      const auto t = static_cast<std::int64_t>(q);
+      return static_cast<double>(t) > q ? t - 1 : t;
+    }
+    return ov_base::saturating_cast<std::int64_t>(std::floor(q));
+  };
   std::vector<Range> ranges;
   ranges.reserve(colliders.size());
   std::int64_t min_x = INT64_MAX, max_x = INT64_MIN, min_z = INT64_MAX, max_z = INT64_MIN;
@@ -232,8 +278,13 @@ std::expected<chunk_data::ColliderGrid, std::string> build_collider_grid(std::sp
   // offsets[k] is where cell k's next item goes; once all are filed it is the end of cell k, and moving
   // every offset up one place makes it the start again.
   std::vector<std::uint32_t>& offsets = grid.offsets;
+  // Most colliders lie in one cell (the sample chunks' average is 1.25), which skips the loops' set-up.
   offsets.assign(cells + 1, 0);
   for (const Range& r : ranges) {
+    if (r.x0 == r.x1 && r.z0 == r.z1) [[likely]] {
+      ++offsets[index(r.x0, r.z0) + 1];
+      continue;
+    }
     for (std::int64_t cz = r.z0; cz <= r.z1; ++cz) {
       for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) ++offsets[index(cx, cz) + 1];
     }
@@ -242,6 +293,10 @@ std::expected<chunk_data::ColliderGrid, std::string> build_collider_grid(std::sp
   grid.items.resize(offsets[cells]);
   for (std::size_t n = 0; n < ranges.size(); ++n) {
     const Range& r = ranges[n];
+    if (r.x0 == r.x1 && r.z0 == r.z1) [[likely]] {
+      grid.items[offsets[index(r.x0, r.z0)]++] = static_cast<std::uint32_t>(n);
+      continue;
+    }
     for (std::int64_t cz = r.z0; cz <= r.z1; ++cz) {
       for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) grid.items[offsets[index(cx, cz)]++] = static_cast<std::uint32_t>(n);
     }

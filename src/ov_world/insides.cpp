@@ -27,13 +27,19 @@ constexpr std::uint64_t kPlacementBytes = 36;  // a one-byte model, position, ro
 constexpr std::uint64_t kGroupBytes = 21;      // key, point, value, a one-byte count
 constexpr std::uint64_t kMarkBytes = 28;       // point and values
 
-template <class T>
-void reserve_capped(std::vector<T>& list, std::uint64_t count, std::uint64_t cap, const ChunkCursor& in,
+// The readers below are written once for both cursors (chunk_cursor.hpp): the section is read through the
+// quick one first. `Result<In, T>` is what a step over cursor `In` gives.
+template <class In, class T>
+using Result = std::expected<T, typename In::Error>;
+
+template <class T, class In>
+void reserve_capped(std::vector<T>& list, std::uint64_t count, std::uint64_t cap, const In& in,
                     std::uint64_t record_bytes) {
   list.reserve(static_cast<std::size_t>(std::min({count, cap, in.remaining() / record_bytes})));
 }
 
-std::expected<std::array<float, 3>, std::string> read_f32x3(ChunkCursor& in) {
+template <class In>
+[[gnu::always_inline]] inline Result<In, std::array<float, 3>> read_f32x3(In& in) {
   std::array<float, 3> v;
   for (float& f : v) {
     OV_TRY(f, in.f32());
@@ -41,25 +47,10 @@ std::expected<std::array<float, 3>, std::string> read_f32x3(ChunkCursor& in) {
   return v;
 }
 
-std::expected<std::vector<Placement>, std::string> read_placements(ChunkCursor& in, std::uint64_t cap) {
-  OV_TRY(const std::uint64_t count, in.varint());
-  std::vector<Placement> list;
-  reserve_capped(list, count, cap, in, kPlacementBytes);
-  for (std::uint64_t k = 0; k < count; ++k) {
-    OV_TRY(Placement p, read_inside_placement(in));
-    list.push_back(p);
-  }
-  return list;
-}
-
-}  // namespace
-
-std::uint32_t inside_variation(float x, float z) {
-  return (std::bit_cast<std::uint32_t>(x) ^ std::rotl(std::bit_cast<std::uint32_t>(z), 13)) * 0x9E3779B9u;
-}
-
-std::expected<Placement, std::string> read_inside_placement(ChunkCursor& in) {
-  Placement p;
+// Reads one placement into `p`, a fresh placement, field by field: built apart and copied in, its narrow
+// stores were read back by wide loads, which stall.
+template <class In>
+[[gnu::always_inline]] inline Result<In, void> read_placement_into(In& in, Placement& p) {
   OV_TRY(const std::uint64_t model, in.varint());
   OV_TRY(p.position, read_f32x3(in));
   OV_TRY(const std::uint8_t omitted, in.u8());
@@ -79,12 +70,24 @@ std::expected<Placement, std::string> read_inside_placement(ChunkCursor& in) {
   if (model > 65535) return std::unexpected(fmt::format("model {}", model));
   p.model = static_cast<std::uint16_t>(model);
   p.variation = inside_variation(p.position[0], p.position[2]);
-  return p;
+  return {};
 }
 
-std::expected<std::vector<chunk_data::Inside>, std::string> read_insides(ChunkCursor& in) {
+template <class In>
+Result<In, std::vector<Placement>> read_placements(In& in, std::uint64_t cap) {
   OV_TRY(const std::uint64_t count, in.varint());
-  std::vector<chunk_data::Inside> insides;
+  std::vector<Placement> list;
+  reserve_capped(list, count, cap, in, kPlacementBytes);
+  for (std::uint64_t k = 0; k < count; ++k) {
+    // Filled in its slot; a failure drops the whole list.
+    OV_CHECK(read_placement_into(in, list.emplace_back()));
+  }
+  return list;
+}
+
+template <class In>
+Result<In, void> read_list(In& in, std::vector<chunk_data::Inside>& insides) {
+  OV_TRY(const std::uint64_t count, in.varint());
   reserve_capped(insides, count, kInsidesReserve, in, kInsideBytes);
   for (std::uint64_t n = 0; n < count; ++n) {
     chunk_data::Inside inside;
@@ -127,6 +130,25 @@ std::expected<std::vector<chunk_data::Inside>, std::string> read_insides(ChunkCu
     }
     insides.push_back(std::move(inside));
   }
+  return {};
+}
+
+}  // namespace
+
+std::uint32_t inside_variation(float x, float z) {
+  return (std::bit_cast<std::uint32_t>(x) ^ std::rotl(std::bit_cast<std::uint32_t>(z), 13)) * 0x9E3779B9u;
+}
+
+std::expected<Placement, std::string> read_inside_placement(ChunkCursor& in) {
+  Placement p;
+  OV_CHECK(read_placement_into(in, p));
+  return p;
+}
+
+std::expected<std::vector<chunk_data::Inside>, std::string> read_insides(ChunkCursor& in) {
+  std::vector<chunk_data::Inside> insides;
+  OV_CHECK(chunk_file::read_quickly_or_checked(
+      in, [&](auto& cursor) { return read_list(cursor, insides); }, [&] { insides.clear(); }));
   return insides;
 }
 

@@ -10,32 +10,44 @@ namespace ov_world::props {
 
 using namespace chunk_data;
 using chunk_file::ChunkCursor;
-using ov_base::Status;
 
 namespace {
 
-template <class E>
-std::expected<E, std::string> value(ChunkCursor& in) {
+// The readers below are written once for both cursors (chunk_cursor.hpp): the section is read through the
+// quick one first. `Status<In>` and `Result<In, T>` are what a step over cursor `In` gives.
+template <class In>
+using Status = std::expected<void, typename In::Error>;
+template <class In, class T>
+using Result = std::expected<T, typename In::Error>;
+
+template <class E, class In>
+Result<In, E> value(In& in) {
   OV_TRY(const std::uint8_t byte, in.u8());
-  return value_from_byte<E>(byte);
+  if (byte < ValueType<E>::count) [[likely]]
+    return E{byte};
+  return std::unexpected(value_from_byte<E>(byte).error());
 }
 
-std::expected<double, std::string> varint_256ths(ChunkCursor& in) {
+template <class In>
+Result<In, double> varint_256ths(In& in) {
   OV_TRY(const std::uint64_t v, in.varint());
   return internal::from_256ths(static_cast<double>(v));
 }
 
-std::expected<double, std::string> varint_4096ths(ChunkCursor& in) {
+template <class In>
+Result<In, double> varint_4096ths(In& in) {
   OV_TRY(const std::uint64_t v, in.varint());
   return internal::from_4096ths(static_cast<double>(v));
 }
 
-std::expected<double, std::string> scaled_zigzag(ChunkCursor& in) {
+template <class In>
+Result<In, double> scaled_zigzag(In& in) {
   OV_TRY(const std::int32_t v, in.zigzag_i32());
   return internal::from_256ths(v);
 }
 
-Status read_ladder(ChunkCursor& in, LadderProp& p) {
+template <class In>
+Status<In> read_ladder(In& in, LadderProp& p) {
   OV_TRY(const double dx, scaled_zigzag(in));
   OV_TRY(const double dy, scaled_zigzag(in));
   OV_TRY(const double dz, scaled_zigzag(in));
@@ -44,7 +56,8 @@ Status read_ladder(ChunkCursor& in, LadderProp& p) {
   return {};
 }
 
-Status read_door(ChunkCursor& in, DoorProp& p) {
+template <class In>
+Status<In> read_door(In& in, DoorProp& p) {
   OV_TRY(p.a, in.u32_varint());
   OV_TRY(p.b, in.u8());
   OV_TRY(const double dx, scaled_zigzag(in));
@@ -67,7 +80,8 @@ Status read_door(ChunkCursor& in, DoorProp& p) {
   return {};
 }
 
-Status read_deck(ChunkCursor& in, DeckProp& p) {
+template <class In>
+Status<In> read_deck(In& in, DeckProp& p) {
   OV_TRY(p.form, value<DeckForm>(in));
   OV_TRY(p.a, varint_256ths(in));
   OV_TRY(p.b, varint_256ths(in));
@@ -89,7 +103,8 @@ Status read_deck(ChunkCursor& in, DeckProp& p) {
   return {};
 }
 
-Status read_bed(ChunkCursor& in, BedProp& p) {
+template <class In>
+Status<In> read_bed(In& in, BedProp& p) {
   OV_TRY(p.a, in.u32_varint());
   OV_TRY(p.b, in.zigzag_i32());
   OV_TRY(p.c, in.zigzag_i32());
@@ -97,7 +112,8 @@ Status read_bed(ChunkCursor& in, BedProp& p) {
   return {};
 }
 
-Status read_chest(ChunkCursor& in, ChestProp& p) {
+template <class In>
+Status<In> read_chest(In& in, ChestProp& p) {
   OV_TRY(p.source, value<ChestSource>(in));
   if (p.source == ChestSource{1}) {
     OV_TRY(p.size, value<Size>(in));
@@ -122,7 +138,8 @@ Status read_chest(ChunkCursor& in, ChestProp& p) {
   return {};
 }
 
-Status read_den(ChunkCursor& in, DenProp& p) {
+template <class In>
+Status<In> read_den(In& in, DenProp& p) {
   OV_TRY(p.a, in.u32_varint());
   OV_TRY(p.dwellers, value<Dwellers>(in));
   OV_TRY(p.size, value<Size>(in));
@@ -132,27 +149,31 @@ Status read_den(ChunkCursor& in, DenProp& p) {
   return {};
 }
 
-Status read_stall(ChunkCursor& in, StallProp& p) {
+template <class In>
+Status<In> read_stall(In& in, StallProp& p) {
   OV_TRY(p.a, in.u32_varint());
   OV_TRY(p.raw, in.u32());
   return {};
 }
 
-Status read_seat(ChunkCursor& in, SeatProp& p) {
+template <class In>
+Status<In> read_seat(In& in, SeatProp& p) {
   OV_TRY(p.form, value<SeatForm>(in));
   OV_TRY(p.a, in.zigzag_i32());
   OV_TRY(p.b, in.zigzag_i32());
   return {};
 }
 
-Status read_landmark(ChunkCursor& in, LandmarkProp& p) {
+template <class In>
+Status<In> read_landmark(In& in, LandmarkProp& p) {
   OV_TRY(p.kind, value<LandmarkKind>(in));
   OV_TRY(p.a, in.u32_varint());
   OV_TRY(p.l, varint_4096ths(in));
   return {};
 }
 
-Status read_tree(ChunkCursor& in, TreeProp& p) {
+template <class In>
+Status<In> read_tree(In& in, TreeProp& p) {
   OV_TRY(const std::uint8_t bits, in.u8());
   OV_TRY(p.a, varint_256ths(in));
   OV_TRY(p.b, varint_256ths(in));
@@ -163,69 +184,67 @@ Status read_tree(ChunkCursor& in, TreeProp& p) {
 }
 
 // Reads one record of kind `Prop` with `read` from the payload and appends it to `list`.
-template <class Prop, class Read>
-Status read_into(std::vector<Prop>& list, const PropBase& base, ChunkCursor& payload, Read read) {
-  Prop p;
+template <class Prop, class In, class Read>
+Status<In> read_into(std::vector<Prop>& list, const PropBase& base, In& payload, Read read) {
+  // Filled in its slot: built apart and moved in, its narrow stores were read back by wide loads, which
+  // stall. A failure drops the whole section.
+  Prop& p = list.emplace_back();
   static_cast<PropBase&>(p) = base;
-  OV_CHECK(read(payload, p));
-  list.push_back(std::move(p));
-  return {};
+  return read(payload, p);
 }
 
-Status read_payload(PropKind kind, const PropBase& base, ChunkCursor& in, PropLists& lists) {
+template <class In>
+Status<In> read_payload(PropKind kind, const PropBase& base, In& in, PropLists& lists) {
   switch (kind) {
     case PropKind::Ladder:
-      return read_into(lists.ladders, base, in, read_ladder);
+      return read_into(lists.ladders, base, in, read_ladder<In>);
     case PropKind::Door:
-      return read_into(lists.doors, base, in, read_door);
+      return read_into(lists.doors, base, in, read_door<In>);
     case PropKind::Deck:
-      return read_into(lists.decks, base, in, read_deck);
+      return read_into(lists.decks, base, in, read_deck<In>);
     case PropKind::Bed:
-      return read_into(lists.beds, base, in, read_bed);
+      return read_into(lists.beds, base, in, read_bed<In>);
     case PropKind::Chest:
-      return read_into(lists.chests, base, in, read_chest);
+      return read_into(lists.chests, base, in, read_chest<In>);
     case PropKind::Board:
-      return read_into(lists.boards, base, in, [](ChunkCursor& c, BoardProp& p) -> Status {
+      return read_into(lists.boards, base, in, [](In& c, BoardProp& p) -> Status<In> {
         OV_TRY(p.a, c.u32_varint());
         return {};
       });
     case PropKind::Waystone:
-      return read_into(lists.waystones, base, in, [](ChunkCursor& c, WaystoneProp& p) -> Status {
+      return read_into(lists.waystones, base, in, [](In& c, WaystoneProp& p) -> Status<In> {
         OV_TRY(p.a, c.u32_varint());
         return {};
       });
     case PropKind::Den:
-      return read_into(lists.dens, base, in, read_den);
+      return read_into(lists.dens, base, in, read_den<In>);
     case PropKind::Stall:
-      return read_into(lists.stalls, base, in, read_stall);
+      return read_into(lists.stalls, base, in, read_stall<In>);
     case PropKind::Seat:
-      return read_into(lists.seats, base, in, read_seat);
+      return read_into(lists.seats, base, in, read_seat<In>);
     case PropKind::Forage:
-      return read_into(lists.forages, base, in, [](ChunkCursor& c, ForageProp& p) -> Status {
+      return read_into(lists.forages, base, in, [](In& c, ForageProp& p) -> Status<In> {
         OV_TRY(p.a, c.u8());
         return {};
       });
     case PropKind::Landmark:
-      return read_into(lists.landmarks, base, in, read_landmark);
+      return read_into(lists.landmarks, base, in, read_landmark<In>);
     case PropKind::Fire:
-      return read_into(lists.fires, base, in, [](ChunkCursor&, FireProp&) -> Status { return {}; });
+      return read_into(lists.fires, base, in, [](In&, FireProp&) -> Status<In> { return {}; });
     case PropKind::Tree:
-      return read_into(lists.trees, base, in, read_tree);
+      return read_into(lists.trees, base, in, read_tree<In>);
   }
   return {};
 }
 
-}  // namespace
-
-std::expected<PropLists, std::string> read_props(std::span<const std::uint8_t> bytes, double origin_x,
-                                                 double origin_z) {
-  ChunkCursor cursor(bytes);
+// The whole section: the prop count, the props and the end.
+template <class In>
+Status<In> read_list(In& cursor, double origin_x, double origin_z, PropLists& lists) {
   OV_TRY(const std::uint64_t count, cursor.varint());
   // Every prop takes at least ten bytes.
   if (count > cursor.remaining() / 10 + 1) {
     return std::unexpected(fmt::format("{} props: more than the section holds", count));
   }
-  PropLists lists;
   for (std::uint64_t n = 0; n < count; ++n) {
     OV_TRY(const std::uint8_t kind, cursor.u8());
     PropBase base;
@@ -243,7 +262,7 @@ std::expected<PropLists, std::string> read_props(std::span<const std::uint8_t> b
     OV_TRY(const auto payload_bytes, cursor.bytes(length));
     if (kind >= kPropKindCount) continue;
     const auto prop_kind = static_cast<PropKind>(kind);
-    ChunkCursor payload(payload_bytes);
+    In payload(payload_bytes);
     OV_CHECK(read_payload(prop_kind, base, payload, lists));
     if (!payload.at_end()) {
       return std::unexpected(
@@ -251,6 +270,17 @@ std::expected<PropLists, std::string> read_props(std::span<const std::uint8_t> b
     }
   }
   if (!cursor.at_end()) return std::unexpected(fmt::format("props: {} bytes left over", cursor.remaining()));
+  return {};
+}
+
+}  // namespace
+
+std::expected<PropLists, std::string> read_props(std::span<const std::uint8_t> bytes, double origin_x,
+                                                 double origin_z) {
+  ChunkCursor cursor(bytes);
+  PropLists lists;
+  OV_CHECK(chunk_file::read_quickly_or_checked(
+      cursor, [&](auto& in) { return read_list(in, origin_x, origin_z, lists); }, [&] { lists = PropLists{}; }));
   return lists;
 }
 
