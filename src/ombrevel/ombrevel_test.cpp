@@ -186,9 +186,7 @@ class GameProcess : public ::testing::Test {
   // From the sign-in page the game opens by itself: back to the title, then an account made for `email`, its
   // first knight `knight` and world, and Play on the title and on the play screen; then up to 90 s for the game.
   // Knight names are the service's to share out: each test that signs up names its knight differently.
-  // `before_play`: shell lines run on the play screen before its Play is pressed.
-  std::string sign_up_and_play(const std::string& email, const std::string& knight,
-                               const std::string& before_play = "") const {
+  std::string sign_up_and_play(const std::string& email, const std::string& knight) const {
     const std::string log = quoted((state_folder() / "ombrevel.log").string());
     return menu_steps() +
            "  screen SignIn && keys Escape\n"
@@ -202,9 +200,7 @@ class GameProcess : public ::testing::Test {
            " && keys Return\n"
            "  screen NewWorld && typed Home && keys Return\n"
            "  screen Main && keys Return\n"
-           "  screen Play\n" +
-           before_play +
-           "  keys Return\n"
+           "  screen Play && keys Return\n"
            "  for i in $(seq 1 900); do grep -qF 'screen: Play None' " +
            log + " 2>/dev/null && break; sleep 0.1; done\n";
   }
@@ -312,8 +308,12 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   // than the curtain's few kilobytes and within 2% of each other's size (the fade brightens every frame; three,
   // so that one frame shot twice does not end the wait).
   const std::string shot_path = quoted(shot.string());
-  // The menus are walked in a window of a quarter of the pixels, and play is entered at the full 1280 by 720.
-  spec.then = window_size(640, 360) + sign_up_and_play("ann@example.org", "Kay", window_size(1280, 720)) +
+  // The menus, the loading and the first start's graphics probe (which ends within 15 s of play) go in a window
+  // of a quarter of the pixels; the pictures are of the full 1280 by 720.
+  const std::string log_path = quoted((state_folder() / "ombrevel.log").string());
+  spec.then = window_size(640, 360) + sign_up_and_play("ann@example.org", "Kay") +
+              "  for i in $(seq 1 600); do grep -qF 'mark: probe done' " + log_path +
+              " 2>/dev/null && break; sleep 0.1; done\n" + window_size(1280, 720) +
               "  near() { d=$(($1 - $2)); [ \"$2\" -gt 20000 ] && [ \"${d#-}\" -lt $(($1 / 50)) ]; }\n"
               "  first=0 second=0\n"
               "  for i in $(seq 1 30); do\n"
