@@ -120,7 +120,9 @@ class GameProcess : public ::testing::Test {
     RunSpec spec;
     spec.cwd = scratch_ / "run";
     spec.log_line = "ov started";
-    spec.env = {"OV_SERVICE_URL=" + account_url_, "OV_SERVICE_ROOT=" + service_root_.string()};
+    // The menus drawn at most three times a second: the runs wait on them for seconds (for the world behind the
+    // title, a second after each screen, between keys), and a key still draws at once.
+    spec.env = {"OV_SERVICE_URL=" + account_url_, "OV_SERVICE_ROOT=" + service_root_.string(), "OV_MENU_FPS=3"};
     return spec;
   }
 
@@ -130,15 +132,23 @@ class GameProcess : public ::testing::Test {
   // title is ready (up to a minute): before, a frame under the sanitizers on the software GPU can take seconds.
   std::string menu_steps() const {
     const std::string log = quoted((state_folder() / "ombrevel.log").string());
-    return "  for i in $(seq 1 600); do grep -qF 'mark: world ready' " + log + " 2>/dev/null && break; sleep 0.1; done\n"
+    return "  for i in $(seq 1 600); do grep -qF 'mark: world ready' " + log +
+           " 2>/dev/null && break; sleep 0.1; done\n"
+           "  grep -qF 'mark: world ready' " +
+           log +
+           " 2>/dev/null || echo 'never logged world ready' >&2\n"
            "  screen() {\n"
            "    for i in $(seq 1 600); do\n"
-           "      grep -F 'menu screen:' " + log + " 2>/dev/null | tail -n 1 | grep -qF \"menu screen: $1:\" && sleep 1 && return 0\n"
+           "      grep -F 'menu screen:' " +
+           log +
+           " 2>/dev/null | tail -n 1 | grep -qF \"menu screen: $1:\" && sleep 1 && return 0\n"
            "      sleep 0.1\n"
            "    done\n"
            "    echo \"never reached $1\" >&2; return 1\n"
            "  }\n"
-           "  shown() { grep -F 'menu screen:' " + log + " 2>/dev/null | tail -n 1 | grep -qF \"menu screen: $1\"; }\n"
+           "  shown() { grep -F 'menu screen:' " +
+           log +
+           " 2>/dev/null | tail -n 1 | grep -qF \"menu screen: $1\"; }\n"
            "  page() {\n"
            "    for i in $(seq 1 600); do shown \"$1\" && sleep 1 && return 0; sleep 0.1; done\n"
            "    echo \"never reached $1\" >&2; return 1\n"
@@ -152,7 +162,8 @@ class GameProcess : public ::testing::Test {
            "      title=$(xdotool getwindowname \"$found\" 2>/dev/null)\n"
            "      ms=$(printf '%s' \"$title\" | sed -n 's/.*: \\([0-9.]*\\) ms\\/frame.*/\\1/p')\n"
            "      worst=$(printf '%s' \"$title\" | sed -n 's/.*worst \\([0-9.]*\\) ms.*/\\1/p')\n"
-           "      sleep $(awk -v ms=\"${ms:-200}\" -v worst=\"${worst:-0}\" 'BEGIN { s = 3 * ms / 1000; w = 1.5 * worst / 1000; if (w > s) s = w; if (s < 0.15) s = 0.15; if (s > 10) s = 10; print s }')\n"
+           "      sleep $(awk -v ms=\"${ms:-200}\" -v worst=\"${worst:-0}\" 'BEGIN { s = 3 * ms / 1000; w = 1.5 * "
+           "worst / 1000; if (w > s) s = w; if (s < 0.15) s = 0.15; if (s > 10) s = 10; print s }')\n"
            "    done\n"
            "  }\n"
            "  typed() { xdotool type --clearmodifiers --delay 60 \"$1\"; }\n"
@@ -169,17 +180,25 @@ class GameProcess : public ::testing::Test {
            "  for i in $(seq 1 600); do shown SignIn: && break; shown Main: && break; sleep 0.1; done\n"
            "  sleep 1\n"
            "  if shown SignIn:; then\n"
-           "    " + sign_in + "\n"
+           "    " +
+           sign_in +
+           "\n"
            "    screen Main\n"
            "  fi\n"
            "  sleep 3\n"  // the kept session's check, after which the title shows Play
            "  if shown 'Main: Ombrevel | Sign in'; then\n"
            "    keys Return\n"
-           "    screen SignIn && " + sign_in + "\n"
+           "    screen SignIn && " +
+           sign_in +
+           "\n"
            "  fi\n"
            "  page 'Main: Ombrevel | Play' && keys Return\n"
            "  screen Play && keys Return\n"
-           "  for i in $(seq 1 900); do grep -qF 'screen: Play None' " + log + " 2>/dev/null && break; sleep 0.1; done\n";
+           "  for i in $(seq 1 900); do grep -qF 'screen: Play None' " +
+           log +
+           " 2>/dev/null && break; sleep 0.1; done\n"
+           "  grep -qF 'screen: Play None' " +
+           log + " 2>/dev/null || echo 'never in play' >&2\n";
   }
   // From the sign-in page the game opens by itself: back to the title, then an account made for `email`, its
   // first knight `knight` and world, and Play on the title and on the play screen; then up to 90 s for the game.
@@ -189,13 +208,26 @@ class GameProcess : public ::testing::Test {
     return menu_steps() +
            "  screen SignIn && keys Escape\n"
            "  screen Main && keys Tab Tab Return\n"
-           "  screen SignUp && typed " + quoted(email) + " && keys Tab && typed 'lantern quiet orchard' &&\n"
+           "  screen SignUp && typed " +
+           quoted(email) +
+           " && keys Tab && typed 'lantern quiet orchard' &&\n"
            "    keys Tab Tab space Tab space Tab Tab Tab Tab Return\n"
-           "  screen NewKnight && typed " + quoted(knight) + " && keys Return\n"
+           "  screen NewKnight && typed " +
+           quoted(knight) +
+           " && keys Return\n"
            "  screen NewWorld && typed Home && keys Return\n"
            "  screen Main && keys Return\n"
            "  screen Play && keys Return\n"
-           "  for i in $(seq 1 900); do grep -qF 'screen: Play None' " + log + " 2>/dev/null && break; sleep 0.1; done\n";
+           "  for i in $(seq 1 900); do grep -qF 'screen: Play None' " +
+           log +
+           " 2>/dev/null && break; sleep 0.1; done\n"
+           "  grep -qF 'screen: Play None' " +
+           log + " 2>/dev/null || echo 'never in play' >&2\n";
+  }
+  // A shell line that gives the game's window ($found) another size. A quarter of the pixels makes each frame
+  // about half the CPU time: the menus and play are walked so where no picture of them is checked.
+  static std::string window_size(int width, int height) {
+    return "  xdotool windowsize \"$found\" " + std::to_string(width) + " " + std::to_string(height) + "\n";
   }
 
   RunResult run(const RunSpec& spec, int number = 0) const {
@@ -296,7 +328,14 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   // than the curtain's few kilobytes and within 2% of each other's size (the fade brightens every frame; three,
   // so that one frame shot twice does not end the wait).
   const std::string shot_path = quoted(shot.string());
-  spec.then = sign_up_and_play("ann@example.org", "Kay") +
+  // The menus, the loading and the first start's graphics probe (which ends within 15 s of play) go in a window
+  // of a quarter of the pixels; the pictures are of the full 1280 by 720.
+  const std::string log_path = quoted((state_folder() / "ombrevel.log").string());
+  spec.then = window_size(640, 360) + sign_up_and_play("ann@example.org", "Kay") +
+              "  for i in $(seq 1 600); do grep -qF 'mark: probe done' " + log_path +
+              " 2>/dev/null && break; sleep 0.1; done\n"
+              "  grep -qF 'mark: probe done' " +
+              log_path + " 2>/dev/null || echo 'never logged probe done' >&2\n" + window_size(1280, 720) +
               "  near() { d=$(($1 - $2)); [ \"$2\" -gt 20000 ] && [ \"${d#-}\" -lt $(($1 / 50)) ]; }\n"
               "  first=0 second=0\n"
               "  for i in $(seq 1 30); do\n"
@@ -417,13 +456,19 @@ TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
     return "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n"
            "  sleep 0.5\n"
            "  xdotool key --clearmodifiers p\n"
-           "  for i in $(seq 1 900); do grep -qx " + quoted(line) + " " + quoted(settings.string()) +
-           " 2>/dev/null && break; sleep 0.1; done\n";
+           "  for i in $(seq 1 900); do grep -qx " +
+           quoted(line) + " " + quoted(settings.string()) +
+           " 2>/dev/null && break; sleep 0.1; done\n"
+           "  grep -qx " +
+           quoted(line) + " " + quoted(settings.string()) + " 2>/dev/null || echo " + quoted("never saved " + line) +
+           " >&2\n";
   };
+  // No picture is checked here: both runs go in a window of a quarter of the pixels.
+  const std::string small = window_size(640, 360);
   RunSpec first = plain();
   first.log_line = "menu screen: SignIn:";
   first.window_wait_tenths = 900;
-  first.then = sign_up_and_play("bea@example.org", "Bors") + press_and_wait("thirdPerson true");
+  first.then = small + sign_up_and_play("bea@example.org", "Bors") + press_and_wait("thirdPerson true");
   first.kill = true;
   first.terminate = false;
   run(first, 0);
@@ -433,7 +478,7 @@ TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
 
   RunSpec second = first;
   second.log_line = "menu screen: ";  // the title, or the sign-in page where no session was kept
-  second.then = sign_in_and_play("bea@example.org") + press_and_wait("thirdPerson false");
+  second.then = small + sign_in_and_play("bea@example.org") + press_and_wait("thirdPerson false");
   second.kill = false;
   second.terminate = true;
   const RunResult result = run(second, 1);
@@ -451,7 +496,9 @@ TEST_F(GameProcess, ItsWindowIsA1280By720PictureOfTheMenusInReadableLetters) {
   const fs::path shot = home_ / "menu.png";
   // A start signed out shows the title and then opens the sign-in page by itself: the picture is taken once that
   // page has been shown for a second, so it is the page the log names last.
-  spec.then = menu_steps() + "  screen SignIn\n  " + built_program(OV_WINDOW_SHOT) + " '^Ombrevel' " +
+  // One more second after `screen`'s: the screen's cross-fade runs three frames, which the menus' cap spreads over
+  // up to a second.
+  spec.then = menu_steps() + "  screen SignIn\n  sleep 1\n  " + built_program(OV_WINDOW_SHOT) + " '^Ombrevel' " +
               quoted(shot.string()) + " >/dev/null 2>&1\n";
   const RunResult result = run(spec);
   ASSERT_TRUE(result.window) << result.output;

@@ -232,6 +232,7 @@ void start_app(App& app, std::shared_ptr<LoopProxy> proxy, std::string_view asse
   }
   const char* host_worlds = std::getenv(online::game::kHostWorldsVariable);
   game.online.host_worlds = host_worlds != nullptr && std::string_view(host_worlds) == "1";
+  app.menu_cap = menu_cap_from(std::getenv(kMenuCapVariable));
 
   reset_shell_fields(app, std::move(proxy));
 }

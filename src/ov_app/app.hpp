@@ -174,6 +174,7 @@ struct App {
   std::chrono::steady_clock::time_point reference;
   std::optional<std::chrono::steady_clock::time_point> previous_frame;
   FramePacing pacing;
+  double menu_cap = 0.0;  // frames per second while the front-end menus are up (kMenuCapVariable); 0 none
   std::shared_ptr<LoopProxy> proxy;
   frame_stats::FrameStatistics statistics;
   std::optional<std::string> no_renderer_reason;

@@ -334,6 +334,46 @@ TEST(AppPacing, ARendererWithoutAPacerSchedulesItsOwnFrames) {
   EXPECT_TRUE(shell.gpu(0).markers.empty());
 }
 
+TEST(AppPacing, TheMenuCapSpacesTheMenusFramesAndAKeyStillDrawsAtOnce) {
+  struct Case {
+    const char* name;
+    double menu_cap;
+    play::AppMode mode;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"the menus under a cap of 4", 4.0, play::AppMode::Menu, true},
+      {"the same cap in play", 4.0, play::AppMode::Play, false},
+      {"the menus without a cap", 0.0, play::AppMode::Menu, false},
+  };
+  for (const Case& c : cases) {
+    FakeShell shell;
+    shell.deliver();
+    shell.app.menu_cap = c.menu_cap;
+    shell.app.game.play.mode = c.mode;
+    shell.redraw();  // the frame that puts the limit in force
+    const int redraws = shell.loop.redraws;
+    shell.redraw();
+    if (!c.waits) {
+      EXPECT_EQ(shell.loop.redraws, redraws + 1) << c.name << ": the next frame at once";
+      continue;
+    }
+    // The next frame waits for the cap's period, 250 ms, less half the smoothed 16 ms interval.
+    EXPECT_EQ(shell.loop.redraws, redraws) << c.name;
+    ASSERT_TRUE(shell.loop.until.has_value()) << c.name;
+    EXPECT_EQ(*shell.loop.until, shell.clock + std::chrono::milliseconds(242)) << c.name;
+    // A frame asked for early is skipped; after a key one is asked for at once, and drawn.
+    const fakes::FakeGpu& gpu = shell.gpu(0);
+    const int drawn = gpu.world_frames + gpu.clear_frames;
+    shell.redraw(1.0);
+    EXPECT_EQ(gpu.world_frames + gpu.clear_frames, drawn) << c.name;
+    shell.send(WindowEvent{.kind = WindowEvent::Kind::Input, .input = InputKind::Key});
+    EXPECT_EQ(shell.loop.redraws, redraws + 1) << c.name;
+    shell.redraw(1.0);
+    EXPECT_EQ(gpu.world_frames + gpu.clear_frames, drawn + 1) << c.name;
+  }
+}
+
 TEST(AppEvents, TheEndOfATimedWaitAsksForAFrame) {
   FakeShell shell;
   shell.loop.until = shell.clock;

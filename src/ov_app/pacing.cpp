@@ -1,6 +1,11 @@
 #include "ov_app/pacing.hpp"
 
+#include "ov_base/float_text.hpp"
+
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
 
 namespace ov_app {
 
@@ -46,6 +51,16 @@ double background_cap(bool hidden, RunState run_state, bool menu_open, bool focu
       return menu_open || !focused ? 30.0 : 0.0;
   }
   return 0.0;  // a run state the play flow does not write: no cap
+}
+
+double menu_cap_from(const char* value) {
+  if (value == nullptr) return 0.0;
+  const std::optional<double> cap = ov_base::parse_f64(std::string_view(value));
+  return cap && std::isfinite(*cap) && *cap > 0.0 ? *cap : 0.0;
+}
+
+double frame_cap(double background, double menu_cap, bool menus) {
+  return menus ? effective_limit(menu_cap, background) : background;
 }
 
 double user_limit_per_frame(double fps_limit, double framegen_factor) {

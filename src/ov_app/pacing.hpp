@@ -40,6 +40,20 @@ enum class RunState : std::uint8_t {
 // Frames per second of the background cap: 10 while hidden, else by the run state; 0 = no cap.
 double background_cap(bool hidden, RunState run_state, bool menu_open, bool focused);
 
+// The environment variable that caps the frame rate while the front-end menus are up, in frames per second.
+// The game's process tests set it: they wait on the menus for seconds at a time (for the world behind the
+// title, between keys), and every frame the sanitizer build draws on the software driver costs more than half
+// a CPU-second. An input event still draws at once, as under a background cap. Players never set it.
+inline constexpr const char* kMenuCapVariable = "OV_MENU_FPS";
+
+// The menu cap that variable's value gives: the number, or 0 (no cap) for no value or one that is not a finite
+// number above 0.
+double menu_cap_from(const char* value);
+
+// The cap in force: the background cap, and while the front-end menus are up (`menus`) the smaller of it and
+// the menu cap, whichever of them is set (each 0 when not).
+double frame_cap(double background, double menu_cap, bool menus);
+
 // The user's limit per rendered frame: the settings' limit over the frame generation factor (0 = none).
 double user_limit_per_frame(double fps_limit, double framegen_factor);
 

@@ -80,6 +80,34 @@ TEST(Pacing, BackgroundCapsAndTheEffectiveLimit) {
   }
 }
 
+TEST(Pacing, TheMenuCapIsAFiniteNumberAboveZeroAndHoldsOnlyInTheMenus) {
+  struct Read {
+    const char* value;
+    double cap;
+  };
+  const Read reads[] = {{nullptr, 0.0}, {"", 0.0},    {"3", 3.0},   {"0.5", 0.5},   {"+4", 4.0}, {"0", 0.0},
+                        {"-2", 0.0},    {"inf", 0.0}, {"NaN", 0.0}, {"3 fps", 0.0}, {" 3", 0.0}, {"1e1", 10.0}};
+  for (const Read& r : reads) {
+    EXPECT_EQ(menu_cap_from(r.value), r.cap) << (r.value == nullptr ? "unset" : r.value);
+  }
+  struct Case {
+    const char* name;
+    double background;
+    double menu_cap;
+    bool menus;
+    double cap;
+  };
+  const Case cases[] = {
+      {"menus under the cap", 0.0, 3.0, true, 3.0},
+      {"in play the cap does not hold", 0.0, 3.0, false, 0.0},
+      {"in play the background cap holds", 30.0, 3.0, false, 30.0},
+      {"menus without the cap", 30.0, 0.0, true, 30.0},
+      {"hidden menus: the lower of the two", 10.0, 3.0, true, 3.0},
+      {"a menu cap above the background cap", 10.0, 30.0, true, 10.0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frame_cap(c.background, c.menu_cap, c.menus), c.cap) << c.name;
+}
+
 TEST(Pacing, AChangedLimitClearsTheDeadlineAndTheSameOneKeepsIt) {
   FramePacing pacing;
   pacing.next_deadline = 50.0;

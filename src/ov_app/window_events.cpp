@@ -17,7 +17,8 @@ namespace {
 using ov_platform::input::display::WindowMode;
 
 double current_cap(const App& app) {
-  return background_cap(app.game.hidden, app.game.run_state, app.game.menu_open, app.game.focused);
+  return frame_cap(background_cap(app.game.hidden, app.game.run_state, app.game.menu_open, app.game.focused),
+                   app.menu_cap, app.game.play.mode == play::AppMode::Menu);
 }
 
 // How long the loop waits for the pacer's wake before its own pacing takes over.
