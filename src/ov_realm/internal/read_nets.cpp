@@ -62,6 +62,8 @@ class QuickSkim {
     std::uint64_t nodes = 0;
     if (!count(2, nodes) || !skip(2 * nodes)) return false;
     for (std::uint64_t i = 0; i < nodes; ++i) {
+      if (short_node()) [[likely]]
+        continue;
       std::uint64_t k = 0;
       if (!count(1, k) || !skip(k)) return false;
     }
@@ -87,6 +89,21 @@ class QuickSkim {
     }
     // As `Cursor::count` checks it. A short varint holds at most 56 bits, so the product cannot wrap.
     return n * min_size <= static_cast<std::uint64_t>(end_ - at_);
+  }
+  // Moves past a node of the adjacency block when its count and its k neighbours' differences are all
+  // one-byte varints within the next eight bytes: most nodes are, and each then costs one load and no
+  // loop. The count passes its check as `count(1, k)` does, since the k bytes after it are out. False,
+  // having moved nothing, leaves the node to `count` and `skip`.
+  bool short_node() {
+    if (stop_ - at_ < 8) return false;
+    const std::uint64_t word = ov_base::load_u64le(at_);
+    const std::uint64_t k = word & 0xFF;
+    if (k > 7) return false;
+    // The count's byte and the k bytes after it.
+    const std::uint64_t node_bytes = k == 7 ? ~0ull : (std::uint64_t{1} << (8 * (k + 1))) - 1;
+    if ((word & node_bytes & 0x8080808080808080ull) != 0) return false;
+    at_ += k + 1;
+    return true;
   }
   bool skip(std::uint64_t n) {
     while (n > 0) {
