@@ -442,6 +442,67 @@ TEST(NetsReading, GivesWhatTheReadingInOrderGives) {
   }
 }
 
+// Graphs whose nodes take any number of bytes, a count and its differences of one byte or more, wherever
+// they fall in the eight-byte words the finder looks at: each graph's end is found where its reading ends
+// (a wrong end would only show as a slower reading, since a batch that ends elsewhere is read again), and
+// the section reads on several threads as it reads in order.
+TEST(NetsReading, FindsTheEndsOfGraphsWhateverTheirNodesTake) {
+  std::uint64_t seed = 11;
+  const auto next = [&](std::uint64_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % n;
+  };
+  Realm realm;
+  for (int g = 0; g < 80; ++g) {
+    const auto nodes = static_cast<std::uint32_t>(2 + next(300));
+    Path points;
+    std::vector<testing::Edge> edges;
+    for (std::uint32_t n = 0; n < nodes; ++n) {
+      points.push_back({static_cast<double>(next(100000)) / 100, static_cast<double>(next(100)) / 100});
+      // Mostly a few neighbours a little way on; now and then many (a count of two bytes) or one far off
+      // (a difference of two bytes).
+      const std::uint64_t k = next(16) == 0 ? next(160) : next(4);
+      std::vector<std::uint32_t> to;
+      for (std::uint64_t e = 0; e < k && n + 1 < nodes; ++e) {
+        const std::uint64_t reach = next(8) == 0 ? nodes - n - 1 : std::min<std::uint64_t>(nodes - n - 1, 6);
+        to.push_back(static_cast<std::uint32_t>(n + 1 + next(reach)));
+      }
+      std::sort(to.begin(), to.end());
+      to.erase(std::unique(to.begin(), to.end()), to.end());
+      for (const std::uint32_t t : to) edges.push_back({n, t});
+    }
+    std::vector<Path> lines(next(3), Path{{1, 2}, {3, 4}});
+    realm.nets.push_back(testing::make_walk_record(std::move(points), edges, std::move(lines), 0, 1));
+  }
+  const Bytes payload = testing::section_payload(8, realm);
+  // Graph by graph, the end found is where the graph's reading ends.
+  read::Cursor walk(payload, 0);
+  ASSERT_EQ(walk.count(4).value(), realm.nets.size());
+  for (std::size_t g = 0; g < realm.nets.size(); ++g) {
+    read::Cursor found = walk;
+    ASSERT_TRUE(internal::find_net_end(found)) << g;
+    RealmNet net;
+    ASSERT_TRUE(internal::read_net(walk, net).has_value()) << g;
+    ASSERT_EQ(found.position(), walk.position()) << g;
+  }
+  read::Cursor in_order(payload, 0);
+  Realm expected;
+  const auto read = internal::read_nets(in_order, expected);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_TRUE(expected.nets == realm.nets);
+  for (const std::uint64_t batch_bytes : {std::uint64_t{1}, std::uint64_t{3000}}) {
+    read::Cursor c(payload, 0);
+    std::vector<RealmNet> got;
+    internal::NetsReading reading;
+    auto outcome = reading.start(c, got, 3, batch_bytes);
+    std::uint64_t end = 0;
+    if (outcome) outcome = reading.finish(end);
+    ASSERT_TRUE(outcome.has_value()) << batch_bytes << ": " << outcome.error();
+    EXPECT_EQ(end, payload.size()) << batch_bytes;
+    EXPECT_TRUE(got == expected.nets) << batch_bytes;
+  }
+}
+
 TEST(DecodeRealm, ReadsSectionEdgeCases) {
   // Section 20: 0x02 gives side only; a stored difference of 0 at node 0 links to itself; high bits ignored.
   testing::RealmBuilder b;

@@ -160,9 +160,12 @@ Result<Path> Cursor::path() {
 Result<std::vector<Point3>> Cursor::path3(std::uint64_t min_size) {
   const auto n = count(min_size);
   if (!n) return std::unexpected(n.error());
-  std::vector<Point3> points(*n);
+  // Reserved once (the count check bounds n by the bytes left) and appended in place, not filled first
+  // and then written again.
+  std::vector<Point3> points;
+  points.reserve(*n);
   std::uint64_t sum[3] = {0, 0, 0};
-  for (Point3& point : points) {
+  for (std::uint64_t left_to_read = *n; left_to_read > 0; --left_to_read) {
     double value[3];
     for (int k = 0; k < 3; ++k) {
       const auto d = zigzag();
@@ -171,7 +174,7 @@ Result<std::vector<Point3>> Cursor::path3(std::uint64_t min_size) {
       sum[k] += static_cast<std::uint64_t>(*d);
       value[k] = static_cast<double>(static_cast<std::int64_t>(sum[k])) / 100.0;
     }
-    point = {value[0], value[1], value[2]};
+    points.push_back({value[0], value[1], value[2]});
   }
   return points;
 }

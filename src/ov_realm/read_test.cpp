@@ -337,12 +337,6 @@ TEST(RealmCursor, ReadsAnArrivingPayloadOnlyAsFarAsItIsOut) {
   }
 }
 
-}  // namespace
-}  // namespace ov_realm::read
-
-namespace ov_realm::read {
-namespace {
-
 // Random records of every field form, with varints at their shortest or padded up to ten bytes and values
 // at the edges of their checks, read field by field with `QuickFields` and with the cursor's checked reads.
 // The quick reading finishes a record exactly when the cursor reads it and none of its varints is longer
