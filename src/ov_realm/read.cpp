@@ -126,10 +126,19 @@ Result<Path> Cursor::path() {
         const int x_end = std::countr_zero(ends);  // 8k + 7 for the last byte k of x
         const int z_end = std::countr_zero(later_ends);
         const int x_bits = x_end + 1;  // at most 56: z ends after it in the same word
-        const std::uint64_t dx = ov_base::pack_varint_groups(word & (~0ull >> (63 - x_end)));
-        const std::uint64_t dz = ov_base::pack_varint_groups((word >> x_bits) & (~0ull >> (63 - (z_end - x_bits))));
+        const std::uint64_t x_bytes = word & (~0ull >> (63 - x_end));
+        const std::uint64_t z_bytes = (word >> x_bits) & (~0ull >> (63 - (z_end - x_bits)));
         at += (z_end >> 3) + 1;
-        append(dx, dz);
+        if (x_bits <= 32 && z_end - x_bits < 32) [[likely]] {
+          // Both of at most four bytes, as most are: x in the low half of one word and z in the high half
+          // have their groups packed together, in the two steps that four bytes need.
+          std::uint64_t both = (x_bytes | (z_bytes << 32)) & 0x7F7F7F7F7F7F7F7Full;
+          both = ((both & 0x7F007F007F007F00ull) >> 1) | (both & 0x007F007F007F007Full);
+          both = ((both & 0x3FFF00003FFF0000ull) >> 2) | (both & 0x00003FFF00003FFFull);
+          append(both & 0xFFFFFFFFull, both >> 32);
+        } else {
+          append(ov_base::pack_varint_groups(x_bytes), ov_base::pack_varint_groups(z_bytes));
+        }
         --left_to_read;
         continue;
       }
