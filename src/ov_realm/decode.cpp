@@ -127,25 +127,47 @@ std::uint64_t passed_varint(const std::uint8_t*& at) {
 }
 
 // Files both directions of every edge of a checked block in its node's slice: `next[n]` is where node n's
-// next neighbour goes. With `kFlags`, each entry also gets its edge's flag.
-template <bool kFlags>
-void file_edges(std::span<const std::uint8_t> block, std::uint64_t node_count, unsigned flag_width,
-                std::uint32_t* next, std::uint32_t* neighbours, std::uint8_t* flags) {
+// next neighbour goes. With `kFlags`, each entry also gets its edge's flag. `kUnwrapped`: no difference of
+// the block wrapped past 2^64, so every edge leads from a node to a later one.
+template <bool kFlags, bool kUnwrapped>
+void file_edges(std::span<const std::uint8_t> block, std::uint64_t node_count, unsigned flag_width, std::uint32_t* next,
+                std::uint32_t* neighbours, std::uint8_t* flags) {
   const std::uint8_t* at = block.data();
   for (std::uint64_t i = 0; i < node_count; ++i) {
     const std::uint64_t k = passed_varint(at);
     std::uint64_t t = i;
-    for (std::uint64_t e = 0; e < k; ++e) {
-      const std::uint64_t v = passed_varint(at);
-      t += v >> flag_width;
-      const std::uint32_t to_t = next[t]++;
-      const std::uint32_t to_i = next[i]++;
-      neighbours[to_i] = static_cast<std::uint32_t>(t);
-      neighbours[to_t] = static_cast<std::uint32_t>(i);
-      if constexpr (kFlags) {
-        const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
-        flags[to_i] = flag;
-        flags[to_t] = flag;
+    if constexpr (kUnwrapped) {
+      // Every edge of node i goes to a later node, so node i's own place is kept here, not in `next`: a
+      // chain of increments through memory would make each edge wait on the last one's store.
+      std::uint32_t to_i = next[i];
+      for (std::uint64_t e = 0; e < k; ++e) {
+        const std::uint64_t v = passed_varint(at);
+        t += v >> flag_width;
+        const std::uint32_t to_t = next[t]++;
+        neighbours[to_i] = static_cast<std::uint32_t>(t);
+        neighbours[to_t] = static_cast<std::uint32_t>(i);
+        if constexpr (kFlags) {
+          const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
+          flags[to_i] = flag;
+          flags[to_t] = flag;
+        }
+        ++to_i;
+      }
+      next[i] = to_i;
+    } else {
+      // A wrapped difference may lead back to node i itself: both places then move through `next`.
+      for (std::uint64_t e = 0; e < k; ++e) {
+        const std::uint64_t v = passed_varint(at);
+        t += v >> flag_width;
+        const std::uint32_t to_t = next[t]++;
+        const std::uint32_t to_i = next[i]++;
+        neighbours[to_i] = static_cast<std::uint32_t>(t);
+        neighbours[to_t] = static_cast<std::uint32_t>(i);
+        if constexpr (kFlags) {
+          const auto flag = static_cast<std::uint8_t>(flag_width == 1 ? (v & 1) : 0);
+          flags[to_i] = flag;
+          flags[to_t] = flag;
+        }
       }
     }
   }
@@ -157,28 +179,54 @@ void file_edges(std::span<const std::uint8_t> block, std::uint64_t node_count, u
 template <unsigned kFlagWidth>
 ov_base::Status count_edges(read::Cursor& c, std::uint64_t node_count, std::uint32_t* counts,
                             std::uint64_t& edge_count, bool& wrapped) {
+  // One-byte varints, most of the block, are read through plain pointers that stay in registers; any other
+  // goes to the cursor's checked reads, with the cursor moved to the pointer first and the pointers taken
+  // again after, since the read may have waited for more bytes. Read through the cursor alone, each value
+  // would wait on the store of the last one's position.
+  const std::uint8_t* const base = c.out().data();
+  const std::uint8_t* const end = base + c.size();
+  const std::uint8_t* at = base + c.position();
+  const std::uint8_t* out = base + c.out().size();
+  const auto sync = [&] { c.skip_to(static_cast<std::uint64_t>(at - base), static_cast<std::uint64_t>(out - base)); };
+  const auto resume = [&] {
+    at = base + c.position();
+    out = base + c.out().size();
+  };
   for (std::uint64_t i = 0; i < node_count; ++i) {
     std::uint64_t k = 0;
-    if (!c.quick_count(1, k)) [[unlikely]] {
+    // The count passes `count(1)`'s check when its k elements fit in the bytes after it.
+    if (at < out && *at < 0x80 && *at <= static_cast<std::uint64_t>(end - at - 1)) [[likely]] {
+      k = *at++;
+    } else {
+      sync();
       OV_TRY(k, c.count(1));
+      resume();
     }
     std::uint64_t t = i;
     for (std::uint64_t e = 0; e < k; ++e) {
       std::uint64_t v = 0;
-      if (!c.quick_varint(v)) [[unlikely]] {
+      if (at < out && *at < 0x80) [[likely]] {
+        v = *at++;
+      } else {
+        sync();
         OV_TRY(v, c.varint());
+        resume();
       }
       const std::uint64_t d = v >> kFlagWidth;
       const std::uint64_t from = t;
       t += d;  // wraps modulo 2^64
-      if (d == 0 || t >= node_count) [[unlikely]]
+      if (d == 0 || t >= node_count) [[unlikely]] {
+        sync();
         return fail(fmt::format("node {}: edge to {}", i, t));
+      }
       wrapped |= t < from;
-      ++counts[i + 1];
       ++counts[t + 1];
     }
+    // Node i's own count takes all k at once, not one increment through memory an edge.
+    counts[i + 1] += static_cast<std::uint32_t>(k);
     edge_count += k;
   }
+  sync();
   return {};
 }
 
@@ -208,9 +256,15 @@ ov_base::Status read_adjacency_into(read::Cursor& c, std::uint64_t node_count, u
   // filed it is the end of node n's slice, and moving every entry up one place makes it the start again.
   const std::span<const std::uint8_t> checked = c.read_since(block);
   if (flags != nullptr) {
-    file_edges<true>(checked, node_count, flag_width, offsets.data(), neighbours.data(), flags->data());
+    if (wrapped) {
+      file_edges<true, false>(checked, node_count, flag_width, offsets.data(), neighbours.data(), flags->data());
+    } else {
+      file_edges<true, true>(checked, node_count, flag_width, offsets.data(), neighbours.data(), flags->data());
+    }
+  } else if (wrapped) {
+    file_edges<false, false>(checked, node_count, flag_width, offsets.data(), neighbours.data(), nullptr);
   } else {
-    file_edges<false>(checked, node_count, flag_width, offsets.data(), neighbours.data(), nullptr);
+    file_edges<false, true>(checked, node_count, flag_width, offsets.data(), neighbours.data(), nullptr);
   }
   for (std::uint64_t n = node_count; n > 0; --n) offsets[n] = offsets[n - 1];
   offsets[0] = 0;

@@ -1,5 +1,6 @@
 #include "ov_realm/decode.hpp"
 
+#include "ov_platform/inflate.hpp"
 #include "ov_realm/internal/sections.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
@@ -441,6 +442,67 @@ TEST(NetsReading, GivesWhatTheReadingInOrderGives) {
   }
 }
 
+// Graphs whose nodes take any number of bytes, a count and its differences of one byte or more, wherever
+// they fall in the eight-byte words the finder looks at: each graph's end is found where its reading ends
+// (a wrong end would only show as a slower reading, since a batch that ends elsewhere is read again), and
+// the section reads on several threads as it reads in order.
+TEST(NetsReading, FindsTheEndsOfGraphsWhateverTheirNodesTake) {
+  std::uint64_t seed = 11;
+  const auto next = [&](std::uint64_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % n;
+  };
+  Realm realm;
+  for (int g = 0; g < 80; ++g) {
+    const auto nodes = static_cast<std::uint32_t>(2 + next(300));
+    Path points;
+    std::vector<testing::Edge> edges;
+    for (std::uint32_t n = 0; n < nodes; ++n) {
+      points.push_back({static_cast<double>(next(100000)) / 100, static_cast<double>(next(100)) / 100});
+      // Mostly a few neighbours a little way on; now and then many (a count of two bytes) or one far off
+      // (a difference of two bytes).
+      const std::uint64_t k = next(16) == 0 ? next(160) : next(4);
+      std::vector<std::uint32_t> to;
+      for (std::uint64_t e = 0; e < k && n + 1 < nodes; ++e) {
+        const std::uint64_t reach = next(8) == 0 ? nodes - n - 1 : std::min<std::uint64_t>(nodes - n - 1, 6);
+        to.push_back(static_cast<std::uint32_t>(n + 1 + next(reach)));
+      }
+      std::sort(to.begin(), to.end());
+      to.erase(std::unique(to.begin(), to.end()), to.end());
+      for (const std::uint32_t t : to) edges.push_back({n, t});
+    }
+    std::vector<Path> lines(next(3), Path{{1, 2}, {3, 4}});
+    realm.nets.push_back(testing::make_walk_record(std::move(points), edges, std::move(lines), 0, 1));
+  }
+  const Bytes payload = testing::section_payload(8, realm);
+  // Graph by graph, the end found is where the graph's reading ends.
+  read::Cursor walk(payload, 0);
+  ASSERT_EQ(walk.count(4).value(), realm.nets.size());
+  for (std::size_t g = 0; g < realm.nets.size(); ++g) {
+    read::Cursor found = walk;
+    ASSERT_TRUE(internal::find_net_end(found)) << g;
+    RealmNet net;
+    ASSERT_TRUE(internal::read_net(walk, net).has_value()) << g;
+    ASSERT_EQ(found.position(), walk.position()) << g;
+  }
+  read::Cursor in_order(payload, 0);
+  Realm expected;
+  const auto read = internal::read_nets(in_order, expected);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_TRUE(expected.nets == realm.nets);
+  for (const std::uint64_t batch_bytes : {std::uint64_t{1}, std::uint64_t{3000}}) {
+    read::Cursor c(payload, 0);
+    std::vector<RealmNet> got;
+    internal::NetsReading reading;
+    auto outcome = reading.start(c, got, 3, batch_bytes);
+    std::uint64_t end = 0;
+    if (outcome) outcome = reading.finish(end);
+    ASSERT_TRUE(outcome.has_value()) << batch_bytes << ": " << outcome.error();
+    EXPECT_EQ(end, payload.size()) << batch_bytes;
+    EXPECT_TRUE(got == expected.nets) << batch_bytes;
+  }
+}
+
 TEST(DecodeRealm, ReadsSectionEdgeCases) {
   // Section 20: 0x02 gives side only; a stored difference of 0 at node 0 links to itself; high bits ignored.
   testing::RealmBuilder b;
@@ -591,6 +653,77 @@ TEST(ReadAdjacency, GivesTheSlicesOfItsEdgeListWhateverTheVarintsLengthsAndTheBy
     past.insert(past.end(), after, 0);
     read::Cursor c2(past, 0);
     EXPECT_EQ(decode::read_adjacency(c2, 3, 0).error(), "node 1: edge to 3");
+  }
+}
+
+// A block still being inflated: the count pass walks the bytes out with plain pointers and leaves the rest
+// to the cursor, which waits. Given a few bytes at a time by another thread, it reads what the whole block
+// reads; given only part of it, it fails as the whole block cut there fails. A node's count past the bytes
+// left is refused with the cursor's own text, whether the count comes early in a long block or last.
+TEST(ReadAdjacency, ReadsTheSameWhileItsBytesArriveAndRefusesACountPastTheBytesLeft) {
+  constexpr std::uint32_t kNodes = 300;
+  std::vector<testing::Edge> edges;
+  for (std::uint32_t n = 0; n < kNodes; ++n) {
+    edges.push_back({n, (n + 1) % kNodes});
+    if (n + 7 < kNodes) edges.push_back({n, n + 7});
+    if (n % 5 == 0 && n + 200 < kNodes) edges.push_back({n, n + 200});  // a two-byte difference
+  }
+  const testing::GraphLinks links = testing::graph_links(kNodes, edges);
+  FieldWriter w;
+  w.adjacency(links.offsets, links.neighbours, links.flags, 0);
+  w.raw(bytes_of({9, 9, 9}));
+  const Bytes block = w.take();
+  const std::uint64_t block_size = block.size() - 3;
+
+  for (const std::uint64_t step : {std::uint64_t{1}, std::uint64_t{7}, std::uint64_t{64}}) {
+    ov_platform::inflate::Progress progress;
+    std::jthread inflater([&] {
+      for (std::uint64_t out = 0; out < block.size(); out += step) {
+        progress.publish(out);
+        std::this_thread::yield();
+      }
+      progress.publish(block.size());
+      progress.finish();
+    });
+    read::Cursor c(block, 0, &progress, 0);
+    const auto adjacency = decode::read_adjacency(c, kNodes, 0);
+    ASSERT_TRUE(adjacency.has_value()) << step << ": " << adjacency.error();
+    EXPECT_EQ(adjacency->offsets, links.offsets) << step;
+    EXPECT_EQ(adjacency->neighbours, links.neighbours) << step;
+    EXPECT_EQ(c.position(), block_size) << step;
+  }
+  // Short of the whole block, the first read that needs a byte not out fails as the cursor's reads, one
+  // value after another, fail there.
+  const auto first_failure = [&](read::Cursor c) -> std::string {
+    for (std::uint32_t i = 0; i < kNodes; ++i) {
+      const auto k = c.count(1);
+      if (!k) return k.error();
+      for (std::uint64_t e = 0; e < *k; ++e) {
+        if (const auto v = c.varint(); !v) return v.error();
+      }
+    }
+    return "";
+  };
+  for (const std::uint64_t out : {std::uint64_t{1}, block_size / 3, block_size - 1}) {
+    ov_platform::inflate::Progress progress;
+    progress.publish(out);
+    progress.finish();
+    read::Cursor arriving(block, 0, &progress, 0);
+    const std::string want = first_failure(arriving);
+    ASSERT_EQ(want.rfind("truncated at byte ", 0), 0u) << out << ": " << want;
+    const auto got = decode::read_adjacency(arriving, kNodes, 0);
+    ASSERT_FALSE(got.has_value()) << out;
+    EXPECT_EQ(got.error(), want) << out;
+  }
+  // Node 2 of three lists more neighbours than bytes are left after its count: as the last bytes, or with
+  // bytes after it that still fall short.
+  for (const std::size_t after : {0u, 40u}) {
+    Bytes counted = bytes_of({1, 1, 1, 1, 127});
+    counted.insert(counted.end(), after, 0);
+    read::Cursor c(counted, 0);
+    const auto refused = decode::read_adjacency(c, 3, 0);
+    ASSERT_FALSE(refused.has_value()) << after;
+    EXPECT_EQ(refused.error(), "127 items at byte 5: more than is left") << after;
   }
 }
 

@@ -126,10 +126,19 @@ Result<Path> Cursor::path() {
         const int x_end = std::countr_zero(ends);  // 8k + 7 for the last byte k of x
         const int z_end = std::countr_zero(later_ends);
         const int x_bits = x_end + 1;  // at most 56: z ends after it in the same word
-        const std::uint64_t dx = ov_base::pack_varint_groups(word & (~0ull >> (63 - x_end)));
-        const std::uint64_t dz = ov_base::pack_varint_groups((word >> x_bits) & (~0ull >> (63 - (z_end - x_bits))));
+        const std::uint64_t x_bytes = word & (~0ull >> (63 - x_end));
+        const std::uint64_t z_bytes = (word >> x_bits) & (~0ull >> (63 - (z_end - x_bits)));
         at += (z_end >> 3) + 1;
-        append(dx, dz);
+        if (x_bits <= 32 && z_end - x_bits < 32) [[likely]] {
+          // Both of at most four bytes, as most are: x in the low half of one word and z in the high half
+          // have their groups packed together, in the two steps that four bytes need.
+          std::uint64_t both = (x_bytes | (z_bytes << 32)) & 0x7F7F7F7F7F7F7F7Full;
+          both = ((both & 0x7F007F007F007F00ull) >> 1) | (both & 0x007F007F007F007Full);
+          both = ((both & 0x3FFF00003FFF0000ull) >> 2) | (both & 0x00003FFF00003FFFull);
+          append(both & 0xFFFFFFFFull, both >> 32);
+        } else {
+          append(ov_base::pack_varint_groups(x_bytes), ov_base::pack_varint_groups(z_bytes));
+        }
         --left_to_read;
         continue;
       }
@@ -160,9 +169,12 @@ Result<Path> Cursor::path() {
 Result<std::vector<Point3>> Cursor::path3(std::uint64_t min_size) {
   const auto n = count(min_size);
   if (!n) return std::unexpected(n.error());
-  std::vector<Point3> points(*n);
+  // Reserved once (the count check bounds n by the bytes left) and appended in place, not filled first
+  // and then written again.
+  std::vector<Point3> points;
+  points.reserve(*n);
   std::uint64_t sum[3] = {0, 0, 0};
-  for (Point3& point : points) {
+  for (std::uint64_t left_to_read = *n; left_to_read > 0; --left_to_read) {
     double value[3];
     for (int k = 0; k < 3; ++k) {
       const auto d = zigzag();
@@ -171,7 +183,7 @@ Result<std::vector<Point3>> Cursor::path3(std::uint64_t min_size) {
       sum[k] += static_cast<std::uint64_t>(*d);
       value[k] = static_cast<double>(static_cast<std::int64_t>(sum[k])) / 100.0;
     }
-    point = {value[0], value[1], value[2]};
+    points.push_back({value[0], value[1], value[2]});
   }
   return points;
 }

@@ -197,7 +197,7 @@ class Cursor {
     const auto v = i16();
     if (!v) [[unlikely]]
       return std::unexpected(v.error());
-    return static_cast<double>(*v) / 32767.0;
+    return unit_value(*v);
   }
   // An i16 / 32767 * pi, radians.
   [[gnu::always_inline]] Result<double> angle() {
@@ -275,7 +275,8 @@ class Cursor {
     ready_ = std::max(ready_, out);
   }
 
-  // The value forms' conversions, for readers that walk bytes already out on their own (`quick_spot`).
+  // The value forms' conversions, for readers that walk bytes already out on their own (`quick_spot`,
+  // `internal::QuickFields`).
   static std::int64_t unzigzag(std::uint64_t v) {
     return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
   }
@@ -283,6 +284,8 @@ class Cursor {
   static double metres(std::int64_t centimetres) { return static_cast<double>(centimetres) / 100.0; }
   // An i16 / 32767 * pi, radians.
   static double radians(std::int16_t v) { return static_cast<double>(v) / 32767.0 * kPi; }
+  // An i16 / 32767.
+  static double unit_value(std::int16_t v) { return static_cast<double>(v) / 32767.0; }
 
   // The error text "truncated at byte {position}".
   std::unexpected<std::string> truncated(std::uint64_t at) const;

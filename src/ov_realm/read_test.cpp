@@ -1,6 +1,7 @@
 #include "ov_realm/read.hpp"
 
 #include "ov_platform/inflate.hpp"
+#include "ov_realm/internal/quick_fields.hpp"
 
 #include <gtest/gtest.h>
 
@@ -334,6 +335,161 @@ TEST(RealmCursor, ReadsAnArrivingPayloadOnlyAsFarAsItIsOut) {
       EXPECT_EQ(text.error(), "truncated at byte 5") << c.name;
     }
   }
+}
+
+// Random records of every field form, with varints at their shortest or padded up to ten bytes and values
+// at the edges of their checks, read field by field with `QuickFields` and with the cursor's checked reads.
+// The quick reading finishes a record exactly when the cursor reads it and none of its varints is longer
+// than eight bytes, and then gives the cursor's values and position; a refused record moves nothing.
+TEST(QuickFields, ReadsWhatTheCursorReadsOrRefusesTheRecord) {
+  enum class Form { kVarint, kU32, kI32, kName, kCm, kUcm, kU8, kBoolean, kUnit, kU32le };
+  constexpr Form kForms[] = {Form::kVarint, Form::kU32, Form::kI32,     Form::kName, Form::kUcm,
+                             Form::kCm,     Form::kU8,  Form::kBoolean, Form::kUnit, Form::kU32le};
+  constexpr std::uint64_t kStrings = 5;
+  std::uint64_t seed = 3;
+  const auto next = [&](std::uint64_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % n;
+  };
+  const std::uint64_t edges[] = {0,           1,           4,          5,          127,        128,  0xFFFFFFFFu,
+                                 0x100000000, 0xFFFFFFFEu, 0x7FFFFFFF, 0x80000000, ~0ull >> 8, ~0ull};
+  int finished = 0;
+  int refused = 0;
+  for (int record = 0; record < 3000; ++record) {
+    std::vector<Form> forms;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t bound = 0;
+    bool long_varint = false;
+    for (std::uint64_t n = 1 + next(8); n > 0; --n) {
+      const Form form = kForms[next(std::size(kForms))];
+      forms.push_back(form);
+      if (form == Form::kU8 || form == Form::kBoolean) {
+        bytes.push_back(static_cast<std::uint8_t>(next(256)));
+        bound += 1;
+      } else if (form == Form::kUnit) {
+        bytes.push_back(static_cast<std::uint8_t>(next(256)));
+        bytes.push_back(static_cast<std::uint8_t>(next(256)));
+        bound += 2;
+      } else if (form == Form::kU32le) {
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(next(256)));
+        bound += 4;
+      } else {
+        // Mostly values that pass their checks; now and then one at or past an edge, or padded.
+        const std::uint64_t v = next(4) == 0 ? edges[next(std::size(edges))] : next(kStrings);
+        std::size_t length = 1;
+        while (length < 10 && (v >> (7 * length)) != 0) ++length;
+        if (next(6) == 0) length += next(11 - length);
+        long_varint |= length > 8;
+        for (std::size_t k = 0; k < length; ++k) {
+          const auto group = static_cast<std::uint8_t>((v >> (7 * k)) & 0x7F);
+          bytes.push_back(k + 1 < length ? static_cast<std::uint8_t>(group | 0x80) : group);
+        }
+        bound += 8;
+      }
+    }
+    const std::size_t size = bytes.size();
+    bytes.insert(bytes.end(), next(4) == 0 ? 0 : 64, 0);
+
+    Cursor checked(bytes, kStrings);
+    std::vector<double> want;
+    bool read = true;
+    for (const Form form : forms) {
+      const auto take = [&](const auto& v) {
+        if (!v) read = false;
+        if (v) want.push_back(static_cast<double>(*v));
+      };
+      switch (form) {
+        case Form::kVarint:
+          take(checked.varint());
+          break;
+        case Form::kU32:
+          take(checked.u32());
+          break;
+        case Form::kI32:
+          take(checked.i32());
+          break;
+        case Form::kName:
+          take(checked.name());
+          break;
+        case Form::kCm:
+          take(checked.cm());
+          break;
+        case Form::kUcm:
+          take(checked.ucm());
+          break;
+        case Form::kU8:
+          take(checked.u8());
+          break;
+        case Form::kBoolean:
+          take(checked.boolean());
+          break;
+        case Form::kUnit:
+          take(checked.unit());
+          break;
+        case Form::kU32le:
+          take(checked.u32le());
+          break;
+      }
+      if (!read) break;
+    }
+
+    Cursor c(bytes, kStrings);
+    internal::QuickFields q(c, bound);
+    SCOPED_TRACE(::testing::Message() << "record " << record << ", " << size << " bytes, " << bytes.size() - size
+                                      << " after");
+    if (!q.usable()) {
+      EXPECT_LT(bytes.size(), bound);
+      continue;
+    }
+    std::vector<double> got;
+    for (const Form form : forms) {
+      switch (form) {
+        case Form::kVarint:
+          got.push_back(static_cast<double>(q.varint()));
+          break;
+        case Form::kU32:
+          got.push_back(q.u32());
+          break;
+        case Form::kI32:
+          got.push_back(q.i32());
+          break;
+        case Form::kName:
+          got.push_back(q.name());
+          break;
+        case Form::kCm:
+          got.push_back(q.cm());
+          break;
+        case Form::kUcm:
+          got.push_back(q.ucm());
+          break;
+        case Form::kU8:
+          got.push_back(q.u8());
+          break;
+        case Form::kBoolean:
+          got.push_back(q.boolean());
+          break;
+        case Form::kUnit:
+          got.push_back(q.unit());
+          break;
+        case Form::kU32le:
+          got.push_back(q.u32le());
+          break;
+      }
+    }
+    const bool done = q.finish(c);
+    ASSERT_EQ(done, read && !long_varint);
+    if (!done) {
+      EXPECT_EQ(c.position(), 0u);
+      ++refused;
+      continue;
+    }
+    ++finished;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(c.position(), checked.position());
+    EXPECT_EQ(c.position(), size);
+  }
+  EXPECT_GT(finished, 1000);
+  EXPECT_GT(refused, 300);
 }
 
 }  // namespace

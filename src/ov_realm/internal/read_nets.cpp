@@ -6,6 +6,7 @@
 
 #include "ov_base/bytes.hpp"
 
+#include <bit>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -61,9 +62,15 @@ class QuickSkim {
   bool net() {
     std::uint64_t nodes = 0;
     if (!count(2, nodes) || !skip(2 * nodes)) return false;
-    for (std::uint64_t i = 0; i < nodes; ++i) {
+    for (std::uint64_t i = 0; i < nodes;) {
+      const std::uint64_t passed = short_nodes(nodes - i);
+      if (passed > 0) [[likely]] {
+        i += passed;
+        continue;
+      }
       std::uint64_t k = 0;
       if (!count(1, k) || !skip(k)) return false;
+      ++i;
     }
     std::uint64_t lines = 0;
     if (!count(1, lines)) return false;
@@ -88,6 +95,28 @@ class QuickSkim {
     // As `Cursor::count` checks it. A short varint holds at most 56 bits, so the product cannot wrap.
     return n * min_size <= static_cast<std::uint64_t>(end_ - at_);
   }
+  // Moves past up to `most` nodes of the adjacency block that lie whole in the next eight bytes with their
+  // count and their k neighbours' differences all one-byte varints, and returns how many: most nodes are,
+  // and a word then takes two or three of them with one load. Each count passes its check as `count(1, k)`
+  // does, since the k bytes after it are out. None, having moved nothing, leaves the next node to `count`
+  // and `skip`.
+  std::uint64_t short_nodes(std::uint64_t most) {
+    if (stop_ - at_ < 8) return 0;
+    const std::uint64_t word = ov_base::load_u64le(at_);
+    // The word's bytes before its first one with the high bit set: all eight when there is none.
+    const std::uint64_t high = word & 0x8080808080808080ull;
+    const unsigned usable = high == 0 ? 8 : static_cast<unsigned>(std::countr_zero(high)) >> 3;
+    unsigned used = 0;
+    std::uint64_t passed = 0;
+    while (passed < most && used < usable) {
+      const unsigned k = static_cast<unsigned>(word >> (8 * used)) & 0xFF;
+      if (used + 1 + k > usable) break;
+      used += 1 + k;
+      ++passed;
+    }
+    at_ += used;
+    return passed;
+  }
   bool skip(std::uint64_t n) {
     while (n > 0) {
       if (stop_ - at_ < 8) return false;
@@ -102,6 +131,22 @@ class QuickSkim {
 };
 
 }  // namespace
+
+bool find_net_end(Cursor& c) {
+  const std::span<const std::uint8_t> out = c.out();
+  QuickSkim quick(out.data() + c.position(), out.data() + out.size(), out.data() + c.size());
+  if (quick.net()) {
+    c.skip_to(static_cast<std::uint64_t>(quick.at() - out.data()), out.size());
+    return true;
+  }
+  // At the last bytes out: wait for more, then skim with the cursor's checked reads.
+  constexpr std::uint64_t kWaitAhead = 64 << 10;
+  c.wait_ahead(kWaitAhead);
+  Cursor ahead = c;
+  if (!skim_net(ahead)) return false;
+  c = ahead;
+  return true;
+}
 
 struct NetsReading::Shared {
   // Graphs [first, first + count) of the list, found between `start` and `end` of the payload.
@@ -188,19 +233,8 @@ Status NetsReading::start(Cursor& c, std::vector<RealmNet>& nets, unsigned worke
 
   Shared::Batch batch{.first = 0, .count = 0, .start = c.position(), .end = c.position(), .outcome = {}};
   std::uint64_t k = 0;
-  constexpr std::uint64_t kWaitAhead = 64 << 10;
   for (; k < count; ++k) {
-    const std::span<const std::uint8_t> out = c.out();
-    QuickSkim quick(out.data() + c.position(), out.data() + out.size(), out.data() + c.size());
-    if (quick.net()) {
-      c.skip_to(static_cast<std::uint64_t>(quick.at() - out.data()), out.size());
-    } else {
-      // At the last bytes out: wait for more, then skim with the cursor's checked reads.
-      c.wait_ahead(kWaitAhead);
-      Cursor ahead = c;
-      if (!skim_net(ahead)) break;
-      c = ahead;
-    }
+    if (!find_net_end(c)) break;
     ++batch.count;
     batch.end = c.position();
     if (batch.end - batch.start >= batch_bytes) {

@@ -1,5 +1,6 @@
 // Readers of the sections about places, buildings, interiors, indoor graphs, persons and households.
 #include "ov_realm/decode.hpp"
+#include "ov_realm/internal/quick_fields.hpp"
 #include "ov_realm/internal/sections.hpp"
 
 #include <fmt/format.h>
@@ -109,11 +110,69 @@ Status read_rect(Cursor& c, Rect& r) {
   return {};
 }
 
+// The quick readings of the three lists that fill most of a large interiors section: true, having read
+// the record and moved past it; false leaves it to the checked reads below, which write every field again.
+// Each bound is eight bytes for each varint field plus the record's fixed-size fields.
+bool quick_room(Cursor& c, InteriorRoom& r) {
+  QuickFields q(c, 8 * 8 + 3);
+  if (!q.usable()) return false;
+  r.label = q.name();
+  r.byte_a = q.u8();
+  r.byte_b = q.u8();
+  r.area.min_x = q.cm();
+  r.area.min_z = q.cm();
+  r.area.max_x = q.cm();
+  r.area.max_z = q.cm();
+  r.floor = q.cm();
+  r.top = q.cm();
+  r.room_flag = q.boolean();
+  r.link = q.i32();
+  return q.finish(c);
+}
+
+bool quick_fixture(Cursor& c, InteriorFixture& f) {
+  QuickFields q(c, 9 * 8 + 6);
+  if (!q.usable()) return false;
+  f.kind = q.name();
+  f.at = q.point3();
+  f.turn = q.u8();
+  f.width = q.ucm();
+  f.height = q.ucm();
+  f.depth = q.ucm();
+  f.tag_bits = q.u32le();
+  f.ref_a = q.i32();
+  f.ref_b = q.i32();
+  const std::uint8_t flags = q.u8();
+  f.solid = (flags & 1) != 0;
+  f.exempt = (flags & 2) != 0;
+  return q.finish(c);
+}
+
+bool quick_interior_spot(Cursor& c, InteriorSpot& s) {
+  QuickFields q(c, 12 * 8 + 5);
+  if (!q.usable()) return false;
+  s.activity = q.name();
+  s.work = q.name();
+  s.at = q.point3();
+  s.dir_x = q.unit();
+  s.dir_z = q.unit();
+  s.room = q.i32();
+  s.value_a = q.i32();
+  s.value_b = q.i32();
+  s.fixture = q.i32();
+  s.point_b = q.point();
+  s.height_b = q.cm();
+  s.spot_flag = q.boolean();
+  return q.finish(c);
+}
+
 Status read_interior(Cursor& c, RealmInterior& in) {
   OV_TRY(in.code, c.u32());
   OV_TRY(in.open_flag, c.boolean());
   OV_CHECK(read_rect(c, in.bounds));
   OV_TRY(in.rooms, read_list<InteriorRoom>(c, 10, [&](InteriorRoom& r) -> Status {
+           if (quick_room(c, r)) [[likely]]
+             return {};
            OV_TRY(r.label, c.name());
            OV_TRY(r.byte_a, c.u8());
            OV_TRY(r.byte_b, c.u8());
@@ -163,6 +222,8 @@ Status read_interior(Cursor& c, RealmInterior& in) {
            return {};
          }));
   OV_TRY(in.fixtures, read_list<InteriorFixture>(c, 14, [&](InteriorFixture& f) -> Status {
+           if (quick_fixture(c, f)) [[likely]]
+             return {};
            OV_TRY(f.kind, c.name());
            OV_TRY(f.at, c.point3());
            OV_TRY(f.turn, c.u8());
@@ -198,6 +259,8 @@ Status read_interior(Cursor& c, RealmInterior& in) {
            return {};
          }));
   OV_TRY(in.spots, read_list<InteriorSpot>(c, 18, [&](InteriorSpot& s) -> Status {
+           if (quick_interior_spot(c, s)) [[likely]]
+             return {};
            OV_TRY(s.activity, c.name());
            OV_TRY(s.work, c.name());
            OV_TRY(s.at, c.point3());

@@ -43,6 +43,11 @@ Status read_named_points(read::Cursor& c, Realm& realm);    // tag 23
 // One graph of section 8, as `read_nets` reads each.
 Status read_net(read::Cursor& c, RealmNet& net);
 
+// Moves `c` past the graph of section 8 at its position as `NetsReading` finds where each graph ends: the
+// graph's counts read and checked, its other varints only skipped. True leaves `c` where `read_net` would
+// leave it, when the graph reads; false, when a count fails or the bytes end first, leaves `c` anywhere.
+bool find_net_end(read::Cursor& c);
+
 // Reads section 8 as `read_nets` does, with the same outcome and the same error text, on more threads:
 // the calling thread finds where each graph ends (its counts read and checked, its other varints only
 // skipped), and hands the graphs found, in batches of about `batch_bytes`, to `workers` threads of the
