@@ -290,7 +290,10 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   // The bone rows, zero rows for missing bones and the look rows in one stretch, each written once in place.
   const std::size_t rows = bone_rows + (look != nullptr ? look_rows(*look) : 0);
   const std::size_t start = grow_palette(frame.palette, rows);
-  if (frame.fetching) fetch_ahead(frame, frame.instances.size(), start, rows, bones);
+  // Out of line: a crowd that fits the caches keeps the path it had.
+  if (frame.fetching) [[unlikely]] {
+    fetch_ahead(frame, frame.instances.size(), start, rows, bones);
+  }
   std::int32_t bone_start = -1;
   if (bone_rows != 0) {
     bone_start = static_cast<std::int32_t>(start);
