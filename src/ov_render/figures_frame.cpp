@@ -223,9 +223,49 @@ std::size_t look_rows(const FigureLook& look) {
   return start;
 }
 
+// Fetching ahead: the figure this many places on, and the palette size from which a crowd's rows are taken
+// to have left the caches (4 MiB; below it, as for a crowd of a thousand, last frame's rows and bones are
+// still in the shared cache and the fetches only cost).
+constexpr std::size_t kFetchAhead = 3;
+constexpr std::size_t kFetchAheadRows = (std::size_t{4} << 20) / sizeof(Row);
+constexpr std::uintptr_t kLine = 64;
+
+// Asks for the cache lines of [address, address + bytes), to read (`write` 0) or to write (1).
+template <int write>
+[[gnu::always_inline]] inline void fetch_lines(std::uintptr_t address, std::size_t bytes) {
+  if (bytes == 0) return;
+  for (std::uintptr_t line = address & ~(kLine - 1); line < address + bytes; line += kLine) {
+    __builtin_prefetch(reinterpret_cast<const void*>(line), write, 3);
+  }
+}
+
+// For a figure about to write `rows` palette rows from `start` and be pushed as figure `index`: fetches what
+// the figure `kFetchAhead` places on took last frame and the rows it will write, then records this figure's
+// source in its place.
+[[gnu::noinline]] void fetch_ahead(FigureFrame& frame, std::size_t index, std::size_t start, std::size_t rows,
+                                   std::span<const Matrix> bones) {
+  std::vector<PushSource>& sources = frame.sources;
+  if (index + kFetchAhead < sources.size()) {
+    const PushSource& next = sources[index + kFetchAhead];
+    fetch_lines<0>(next.bones, next.bone_bytes);
+    const std::size_t first = start + kFetchAhead * rows;
+    if (first + next.rows <= frame.palette.capacity()) {
+      fetch_lines<1>(reinterpret_cast<std::uintptr_t>(frame.palette.data() + first), next.rows * sizeof(Row));
+    }
+  }
+  const PushSource seen{reinterpret_cast<std::uintptr_t>(bones.data()), static_cast<std::uint32_t>(bones.size_bytes()),
+                        static_cast<std::uint32_t>(rows)};
+  if (index < sources.size()) {
+    sources[index] = seen;
+  } else {
+    sources.push_back(seen);
+  }
+}
+
 }  // namespace
 
 void clear_figures(FigureFrame& frame) {
+  frame.fetching = frame.palette.size() >= kFetchAheadRows;
   frame.instances.clear();
   frame.view_model_items.clear();
   frame.palette.resize(2);
@@ -248,7 +288,12 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
     bone_rows = 3 * std::max(bones.size(), wanted);
   }
   // The bone rows, zero rows for missing bones and the look rows in one stretch, each written once in place.
-  const std::size_t start = grow_palette(frame.palette, bone_rows + (look != nullptr ? look_rows(*look) : 0));
+  const std::size_t rows = bone_rows + (look != nullptr ? look_rows(*look) : 0);
+  const std::size_t start = grow_palette(frame.palette, rows);
+  // Out of line: a crowd that fits the caches keeps the path it had.
+  if (frame.fetching) [[unlikely]] {
+    fetch_ahead(frame, frame.instances.size(), start, rows, bones);
+  }
   std::int32_t bone_start = -1;
   if (bone_rows != 0) {
     bone_start = static_cast<std::int32_t>(start);

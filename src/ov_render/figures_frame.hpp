@@ -194,6 +194,14 @@ struct ViewModelItem {
   std::uint32_t look_word = 0;
 };
 
+// Where a figure pushed last frame took its rows from: the address and length of its bones and the rows it
+// wrote. Addresses only, to fetch ahead by: what they pointed at may be gone, and they are never read through.
+struct PushSource {
+  std::uintptr_t bones = 0;
+  std::uint32_t bone_bytes = 0;
+  std::uint32_t rows = 0;
+};
+
 inline constexpr Columns kIdentityColumns{Row{1.0f, 0.0f, 0.0f, 0.0f}, Row{0.0f, 1.0f, 0.0f, 0.0f},
                                           Row{0.0f, 0.0f, 1.0f, 0.0f}, Row{0.0f, 0.0f, 0.0f, 1.0f}};
 // The flags word of a view-model piece: held (bit 31), no motion key.
@@ -226,6 +234,15 @@ struct FigureFrame {
   FigureStats stats;
   std::vector<FigureInstance> instances;
   Palette palette{Row{}, kHeldLightColour};
+  // A crowd too large for the caches: its bones come from memory and its rows are written to lines that have
+  // left the caches, and the processor's own fetching leaves much of that waiting exposed. As a crowd is
+  // mostly pushed in last frame's order, `push_figure` fetches the bones that the figure three places on took
+  // last frame, and the rows it will write, while it writes this one's. `sources` is by push order, each entry
+  // rewritten as its figure is pushed. `fetching` is set at the cut when last frame's palette held 4 MiB of
+  // rows or more; below that (a crowd of a thousand) the rows and bones are still in the shared cache, the
+  // fetches would only cost, and nothing is recorded or fetched.
+  std::vector<PushSource> sources;
+  bool fetching = false;
   // What the last planning leaves for the upload: the draws and their instance records in draw order.
   std::vector<FigureDraw> draws;
   std::vector<GpuFigure> gpu_now;

@@ -659,6 +659,79 @@ TEST(FigureFrame, AFiguresRecordsDoNotDependOnItsNeighbours) {
   }
 }
 
+// A crowd whose palette outgrows the caches is pushed fetching ahead by where each figure took its bones last
+// frame: whatever those addresses now hold (the same bones, bones freed and made anew, a crowd walked the other
+// way or cut short), its rows and records are those of a frame that fetches nothing, and once its lists have
+// grown a frame allocates nothing.
+TEST(FigureFrame, ACrowdTooLargeForTheCachesFetchesAheadAndKeepsItsBytes) {
+  constexpr std::uint32_t kCrowd = 4000;  // 24 bones and five look rows each: about 4.7 MiB of rows
+  FigureLook look;
+  look.tints = {{0.8f, 0.6f, 0.5f}, {0.5f, 0.2f, 0.1f}, {0.2f, 0.3f, 0.4f}, {0.1f, 0.1f, 0.1f}};
+  std::vector<std::vector<Matrix>> poses(kCrowd, std::vector<Matrix>(24, kIdentity));
+  const auto pose = [&](std::uint32_t frame_number) {
+    for (std::uint32_t i = 0; i < kCrowd; ++i) {
+      for (std::size_t b = 0; b < poses[i].size(); ++b) {
+        poses[i][b][12] = 0.01f * static_cast<float>(b) + static_cast<float>(frame_number);
+        poses[i][b][13] = 0.001f * static_cast<float>(i);
+      }
+    }
+  };
+  const auto push = [&](FigureFrame& frame, const std::vector<std::uint32_t>& order) {
+    clear_figures(frame);
+    for (const std::uint32_t i : order) {
+      Columns place = kPlace;
+      place[3] = {0.37f * static_cast<float>(i), 0.0f, -0.21f * static_cast<float>(i), 1.0f};
+      // Every ninth figure is rigid and every fifth has no look, so that the rows a figure writes vary.
+      const std::span<const Matrix> bones = i % 9 == 4 ? std::span<const Matrix>{} : std::span<const Matrix>(poses[i]);
+      push_figure(frame, 7, 1, place, bones, i % 5 == 2 ? nullptr : &look, i);
+    }
+  };
+  const auto same_lists = [](const FigureFrame& a, const FigureFrame& b) {
+    if (a.palette.size() != b.palette.size() || a.instances.size() != b.instances.size()) return false;
+    if (std::memcmp(a.palette.data(), b.palette.data(), a.palette.size() * sizeof(Row)) != 0) return false;
+    for (std::size_t k = 0; k < a.instances.size(); ++k) {
+      const FigureInstance& x = a.instances[k];
+      const FigureInstance& y = b.instances[k];
+      if (std::memcmp(&x.transform, &y.transform, sizeof(Columns)) != 0 || x.parts != y.parts || x.sheet != y.sheet ||
+          std::bit_cast<std::uint32_t>(x.scale) != std::bit_cast<std::uint32_t>(y.scale) ||
+          x.bone_start != y.bone_start || x.look_start != y.look_start || x.look_word != y.look_word ||
+          x.motion_key != y.motion_key || x.shadow_only != y.shadow_only) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::vector<std::uint32_t> forward(kCrowd);
+  for (std::uint32_t i = 0; i < kCrowd; ++i) forward[i] = i;
+  std::vector<std::uint32_t> backward(forward.rbegin(), forward.rend());
+  const std::vector<std::uint32_t> few(forward.begin(), forward.begin() + 100);
+  struct Step {
+    std::vector<std::uint32_t> order;
+    bool fetching = false;   // last frame's palette was large
+    bool new_poses = false;  // the bones freed and made anew before the frame
+  };
+  const std::vector<Step> steps{{forward, false, false}, {forward, true, false}, {forward, true, true},
+                                {backward, true, false}, {few, true, true},      {forward, false, false},
+                                {forward, true, false}};
+  FigureFrame frame;
+  for (std::uint32_t n = 0; n < steps.size(); ++n) {
+    if (steps[n].new_poses) {
+      for (std::vector<Matrix>& p : poses) p = std::vector<Matrix>(p.size() + 1, kIdentity);
+    }
+    pose(n);
+    push(frame, steps[n].order);
+    EXPECT_EQ(frame.fetching, steps[n].fetching) << "frame " << n;
+    FigureFrame fresh;
+    push(fresh, steps[n].order);
+    EXPECT_FALSE(fresh.fetching);
+    EXPECT_TRUE(same_lists(frame, fresh)) << "frame " << n;
+  }
+  const std::size_t allocations = ov_base::testing::allocations();
+  push(frame, forward);
+  EXPECT_TRUE(frame.fetching);
+  EXPECT_EQ(ov_base::testing::allocations() - allocations, 0u);
+}
+
 TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {
   FigureFrame frame;
   frame.sheets[1] = one_part_sheet(4, {22.0f, 40.0f}, 3);
