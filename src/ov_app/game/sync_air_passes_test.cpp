@@ -190,6 +190,12 @@ TEST_F(SyncAirPasses, TheRainTakesUpAnInputChangedAfterFramesItLeftAlone) {
   const float eye_time = passes.rain_state.block.eye[3];
   frames(3);
   EXPECT_EQ(passes.rain_state.drops, drops);
+  // Less rain, still falling: only the air's marks tell.
+  world_.resource_mut<air::Air>().sky[ov_render::sky::row(offsetof(ov_render::View, weather))][0] = 0.4f;
+  frames(1);
+  EXPECT_LT(passes.rain_state.drops, drops) << "the air";
+  EXPECT_GT(passes.rain_state.drops, 0u);
+  frames(2);
 
   world_.resource_mut<Clock>().seconds = 20.0;
   frames(1);
