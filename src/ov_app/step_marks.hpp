@@ -2,8 +2,8 @@
 // frame whose inputs are all as they were it can leave what it handed over last in place instead of making it
 // again:
 //
-//   struct RainKey { ... friend bool operator==(...) = default; };   // the values read that are no resource
-//   using RainMarks = StepMarks<RainKey, Clock, Weather, ...>;       // and the resources read
+//   struct RainKey { ... friend bool operator==(...) = default; };  // the values read that are no resource
+//   using RainMarks = StepMarks<RainKey, Air, Weather, ...>;        // and the resources read
 //
 //   RainMarks& marks = world.init_resource<RainMarks>();
 //   const RainKey key{...};
