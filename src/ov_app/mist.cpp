@@ -603,24 +603,40 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
   const std::uint32_t seed = map != nullptr ? map->seed : 0;
   ov_render::mist::MistState& out = renderer.world.passes().weather.mist_state;
+  const std::optional<ov_world::WorldPos> at = sync_scratch::focus_position(play_world);
+  const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
+  const auto ci = at ? ov_base::saturating_cast<std::int32_t>(std::floor(at->x / 64.0)) : 0;
+  const auto cj = at ? ov_base::saturating_cast<std::int32_t>(std::floor(at->z / 64.0)) : 0;
+  // Without a chunk index (a world that streams no chunks) no sprite finds ground.
+  const neighbours::ChunkNeighbours around = at && index != nullptr ? neighbours::chunk_neighbours(play_world, ci, cj)
+                                                                    : neighbours::ChunkNeighbours{ci, cj, {}};
+  MistKey key;
+  key.time = std::bit_cast<std::uint64_t>(t);
+  key.focused = at.has_value();
+  if (at)
+    key.focus = {std::bit_cast<std::uint64_t>(at->x), std::bit_cast<std::uint64_t>(at->y),
+                 std::bit_cast<std::uint64_t>(at->z)};
+  key.out = &out;
+  key.ground.read(index, around);
+  MistMarks& marks = play_world.init_resource<MistMarks>();
+  if (marks.unchanged(play_world, key)) return;
+
   const std::array<float, 2> wind = mist_wind(t, seed);
   const auto& row = air.sky[ov_render::sky::row(offsetof(ov_render::View, mist))];
   out.block.color = {row[0], row[1], row[2], static_cast<float>(t)};
   out.block.wind = {wind[0], wind[1], 0.0f, 0.0f};
-  const std::optional<ov_world::WorldPos> at = sync_scratch::focus_position(play_world);
-  if (!at) return;
-  MistState& state = play_world.resource_mut<MistState>();
-  const MistAmounts amounts{air.tail.switched_group[0], air.tail.switched_group[1]};
-  fill_banks(out, state.spots, state.candidates, at->x, at->z, origin, amounts);
-  const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
-  const MistLayers layers = layers_from_air(air, weather != nullptr ? weather->mist : 0.0f);
-  const auto ci = ov_base::saturating_cast<std::int32_t>(std::floor(at->x / 64.0));
-  const auto cj = ov_base::saturating_cast<std::int32_t>(std::floor(at->z / 64.0));
-  // Without a chunk index (a world that streams no chunks) no sprite finds ground.
-  const neighbours::ChunkNeighbours around = play_world.contains_resource<ov_world::streaming::ChunkIndex>()
-                                                 ? neighbours::chunk_neighbours(play_world, ci, cj)
-                                                 : neighbours::ChunkNeighbours{ci, cj, {}};
-  fill_parts(out, layers, around, at->x, at->z, origin, t, seed, state.particles, wind);
+  if (at) {
+    // Only the step's scratch lists are written, so the spots' writers alone mark the state (a missing one
+    // stops the program with the framework's message).
+    static_cast<void>(play_world.resource<MistState>());
+    MistState& state = play_world.get_resource_handle<MistState>()->bypass_change_detection();
+    const MistAmounts amounts{air.tail.switched_group[0], air.tail.switched_group[1]};
+    fill_banks(out, state.spots, state.candidates, at->x, at->z, origin, amounts);
+    const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
+    const MistLayers layers = layers_from_air(air, weather != nullptr ? weather->mist : 0.0f);
+    fill_parts(out, layers, around, at->x, at->z, origin, t, seed, state.particles, wind);
+  }
+  marks.ran(play_world, key);
 }
 
 }  // namespace ov_app::mist

@@ -13,12 +13,18 @@
 
 #include "ov_app/focus.hpp"
 #include "ov_app/neighbours.hpp"
-#include "ov_render/sky/compute.hpp"
+#include "ov_app/step_marks.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_render/mist.hpp"
+#include "ov_render/sky.hpp"
+#include "ov_render/sky/compute.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
+#include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
+#include "ov_world/region_map_set.hpp"
 #include "ov_world/settle.hpp"
+#include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <array>
@@ -184,7 +190,24 @@ void fill_parts(ov_render::mist::MistState& out, const MistLayers& layers, const
                 double focus_x, double focus_z, const std::array<double, 3>& origin, double t, std::uint32_t seed,
                 std::vector<MistParticle>& scratch, std::optional<std::array<float, 2>> wind = std::nullopt);
 
+// What the frame sync's step reads besides its resources: the clock's and the focus's bits, the renderer's
+// mist record it writes into, and the chunk contents about the focus.
+struct MistKey {
+  std::uint64_t time = 0;
+  bool focused = false;
+  std::array<std::uint64_t, 3> focus{};
+  const void* out = nullptr;
+  step_marks::GroundMark ground;
+  friend bool operator==(const MistKey&, const MistKey&) = default;
+};
+
+// Resource of the play world: the step's marks over the render origin, the air, the region maps (the seed), the
+// spots (`MistState`, whose scratch lists the step writes without marking it) and the weather.
+using MistMarks = step_marks::StepMarks<MistKey, ov_world::origin::RenderOrigin, ov_render::sky::Air,
+                                        ov_world::regions::RegionMapSet, MistState, ov_world::sky::Weather>;
+
 // The frame sync's step: the focus, the render origin and the air's amounts into the renderer's mist banks.
+// Once two frames running read the same inputs, what it handed over stands until one of them changes.
 void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
 }  // namespace ov_app::mist

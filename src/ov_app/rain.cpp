@@ -369,24 +369,20 @@ std::optional<ov_render::rain::Weather> near_weather(const NearScene& scene,
   return w;
 }
 
-void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+namespace {
+
+// The step's work, once its inputs are known: the shafts, the bolt and the near rain into `passes`. `around`,
+// the chunks about the focus, is made only while it rains near it (the same test as the near amount's here).
+void hand_rain(ov_ecs::World& play_world, ov_render::weather::WeatherPasses& passes, const ov_render::sky::Air& air,
+               const std::array<double, 3>& origin, double t, const ov_world::sky::Weather& weather, std::uint32_t seed,
+               const ov_world::WorldPos& focus, const neighbours::ChunkNeighbours* around) {
   using ov_render::View;
-  const ov_render::sky::Air& air = play_world.resource<ov_render::sky::Air>();
-  const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
-  const double t = play_world.resource<game::Clock>().seconds;
-  const ov_world::sky::Weather& weather = play_world.resource<ov_world::sky::Weather>();
-  const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
-  const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
-  const std::uint32_t seed = map != nullptr ? map->seed : 0;
-  const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
-  if (!focus) return;
   if (!play_world.contains_resource<RainScratch>()) play_world.insert_resource(RainScratch{});
   RainScratch& scratch = play_world.resource_mut<RainScratch>();
-  ov_render::weather::WeatherPasses& passes = renderer.world.passes().weather;
 
   ShaftScene scene = from_air(air);
   scene.weather = {weather.clouds, weather.rain, weather.storm, weather.mist};
-  scene.focus = *focus;
+  scene.focus = focus;
   scene.origin = origin;
   scene.time = t;
   fill_shafts(scene, passes.shafts_state, scratch.shafts);
@@ -400,24 +396,57 @@ void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   near.sky = air.tail.fog_colour;
   near.light = clamp01(air.tail.key_strength);
   near.storm = weather.storm;
-  near.focus = *focus;
+  near.focus = focus;
   near.origin = origin;
   near.time = t;
-  if (!(near.amount > 0.005f)) {
+  if (!(near.amount > 0.005f) || around == nullptr) {
     ov_render::rain::update(passes.rain_state, nullptr);
     return;
   }
-  near.slant = rain_slant(ov_world::wind::gusts_at(seed, t, focus->x, focus->z, weather.storm), focus->x, focus->z,
-                          weather.storm);
-  const auto ci = ov_base::saturating_cast<std::int32_t>(std::floor(focus->x / 64.0));
-  const auto cj = ov_base::saturating_cast<std::int32_t>(std::floor(focus->z / 64.0));
-  // Without a chunk index (a world that streams no chunks) the ground is the focus's.
-  const neighbours::ChunkNeighbours around = play_world.contains_resource<ov_world::streaming::ChunkIndex>()
-                                                 ? neighbours::chunk_neighbours(play_world, ci, cj)
-                                                 : neighbours::ChunkNeighbours{ci, cj, {}};
-  fill_heights(near, around, scratch.heights);
+  near.slant =
+      rain_slant(ov_world::wind::gusts_at(seed, t, focus.x, focus.z, weather.storm), focus.x, focus.z, weather.storm);
+  fill_heights(near, *around, scratch.heights);
   const std::optional<ov_render::rain::Weather> record = near_weather(near, scratch.heights);
   ov_render::rain::update(passes.rain_state, record ? &*record : nullptr);
+}
+
+}  // namespace
+
+void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  using ov_render::View;
+  const ov_render::sky::Air& air = play_world.resource<ov_render::sky::Air>();
+  const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
+  const double t = play_world.resource<game::Clock>().seconds;
+  const ov_world::sky::Weather& weather = play_world.resource<ov_world::sky::Weather>();
+  const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
+  const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
+  const std::uint32_t seed = map != nullptr ? map->seed : 0;
+  const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
+  if (!focus) return;
+  ov_render::weather::WeatherPasses& passes = renderer.world.passes().weather;
+  // The chunks under the rain are read only while it rains near the focus (the near amount, as `hand_rain`
+  // tests it).
+  const bool falling = row(air, offsetof(View, weather))[0] > 0.005f;
+  const auto ci = ov_base::saturating_cast<std::int32_t>(std::floor(focus->x / 64.0));
+  const auto cj = ov_base::saturating_cast<std::int32_t>(std::floor(focus->z / 64.0));
+  const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
+  // Without a chunk index (a world that streams no chunks) the ground is the focus's.
+  std::optional<neighbours::ChunkNeighbours> around;
+  if (falling)
+    around =
+        index != nullptr ? neighbours::chunk_neighbours(play_world, ci, cj) : neighbours::ChunkNeighbours{ci, cj, {}};
+  RainKey key;
+  key.time = std::bit_cast<std::uint64_t>(t);
+  key.focus = {std::bit_cast<std::uint64_t>(focus->x), std::bit_cast<std::uint64_t>(focus->y),
+               std::bit_cast<std::uint64_t>(focus->z)};
+  key.passes = &passes;
+  key.density = std::bit_cast<std::uint32_t>(passes.rain_state.density);
+  key.falling = falling;
+  if (around) key.ground.read(index, *around);
+  RainMarks& marks = play_world.init_resource<RainMarks>();
+  if (marks.unchanged(play_world, key)) return;
+  hand_rain(play_world, passes, air, origin, t, weather, seed, *focus, around ? &*around : nullptr);
+  marks.ran(play_world, key);
 }
 
 }  // namespace ov_app::rain

@@ -8,17 +8,23 @@
 //   sync_rain     the frame sync's step: reads the air, weather, clock and chunks and runs all three
 //
 // Everything follows from hashed cells, the world seed and the game clock, so every player sees the same
-// shafts and strikes for the same weather and time; nothing is kept between frames but scratch room.
+// shafts and strikes for the same weather and time; nothing is kept between frames but scratch room and the
+// step's marks (`RainMarks`): once two frames running read the same inputs, the blocks handed over stand and
+// the step leaves them in place until one of its inputs changes.
 #pragma once
 
 #include "ov_app/neighbours.hpp"
+#include "ov_app/step_marks.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/rain.hpp"
 #include "ov_render/rain_shafts.hpp"
 #include "ov_render/sky.hpp"
 #include "ov_render/sky/compute.hpp"
 #include "ov_world/lightning.hpp"
+#include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
+#include "ov_world/region_map_set.hpp"
+#include "ov_world/sky.hpp"
 #include "ov_world/wind_gusts.hpp"
 
 #include <array>
@@ -140,6 +146,27 @@ struct RainScratch {
   std::vector<ov_world::sky::BoltSegment> segments;
   std::vector<std::array<float, 2>> heights;
 };
+
+// What the step reads besides its resources: the clock's and the focus's bits, the renderer's weather passes
+// it writes into with their particle density, and, only while it rains near the focus, the chunk contents
+// under the rain (`chunk_neighbours` of the focus's chunk, with the index's generation).
+struct RainKey {
+  std::uint64_t time = 0;
+  std::array<std::uint64_t, 3> focus{};
+  const void* passes = nullptr;
+  std::uint32_t density = 0;
+  bool falling = false;           // the ground below is part of the key only while it rains near the focus
+  step_marks::GroundMark ground;  // left unset while nothing falls, and then not compared
+  friend bool operator==(const RainKey& a, const RainKey& b) {
+    return a.time == b.time && a.focus == b.focus && a.passes == b.passes && a.density == b.density &&
+           a.falling == b.falling && (!a.falling || a.ground == b.ground);
+  }
+};
+
+// Resource of the play world: the step's marks over the air, the render origin, the weather and the region
+// maps (the seed).
+using RainMarks = step_marks::StepMarks<RainKey, ov_render::sky::Air, ov_world::origin::RenderOrigin,
+                                        ov_world::sky::Weather, ov_world::regions::RegionMapSet>;
 
 // The frame sync's step over the renderer's rain shafts and rain blocks. Nothing without a stream focus.
 void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer);

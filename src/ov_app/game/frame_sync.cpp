@@ -14,8 +14,8 @@ ov_world::settle::Pending& resource_settle_pending(ov_ecs::World& play_world) {
   return play_world.resource_mut<ov_world::settle::Pending>();
 }
 
-ov_world::origin::RenderOrigin& resource_render_origin(ov_ecs::World& play_world) {
-  return play_world.resource_mut<ov_world::origin::RenderOrigin>();
+const ov_world::origin::RenderOrigin& resource_render_origin(const ov_ecs::World& play_world) {
+  return play_world.resource<ov_world::origin::RenderOrigin>();
 }
 
 void replace_if_changed(std::optional<std::string>& slot, std::optional<std::string_view> value) {

@@ -19,8 +19,9 @@ namespace ov_app::game {
 
 // The play world's settle counter; a missing one stops the program with the framework's message.
 ov_world::settle::Pending& resource_settle_pending(ov_ecs::World& play_world);
-// The play world's render origin; a missing one stops the program with the framework's message.
-ov_world::origin::RenderOrigin& resource_render_origin(ov_ecs::World& play_world);
+// The play world's render origin; a missing one stops the program with the framework's message. Read only,
+// so that the steps reading it every frame leave its change marks as the origin's writers set them.
+const ov_world::origin::RenderOrigin& resource_render_origin(const ov_ecs::World& play_world);
 
 // Makes `slot` equal to `value`, allocating only when the content really changes: an equal string leaves the
 // slot's storage as it is.

@@ -1,8 +1,10 @@
-// The cave haze and mist hand-overs of "sync land light", on an offscreen renderer with its world passes.
+// The cave haze and mist hand-overs of "sync land light" and the rain's of "sync rest, view, HUD", on an
+// offscreen renderer with its world passes.
 #include "ov_app/air.hpp"
 #include "ov_app/cave_haze.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/mist.hpp"
+#include "ov_app/rain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/cave_haze.hpp"
 #include "ov_render/frame.hpp"
@@ -11,11 +13,14 @@
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_world/origin.hpp"
+#include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace ov_app::game {
@@ -103,6 +108,115 @@ TEST_F(SyncAirPasses, TheMistBanksFollowTheSpotsAroundTheFocus) {
   EXPECT_FLOAT_EQ(out.block.alpha[0][0], 0.6f);
   EXPECT_EQ(out.block.banks[0], (ov_render::Vec4{30.0f, 4.0f, 30.0f, 11.0f}));
   EXPECT_TRUE(ov_render::mist::has_mist(out));
+}
+
+// A step left out over some frames takes up each input changed after them: the mist's block written over
+// by hand stays while nothing changes (the step keeps what it handed over) and is written again, with the
+// change, on the next frame after any one of them.
+TEST_F(SyncAirPasses, TheMistTakesUpAnInputChangedAfterFramesItLeftAlone) {
+  struct Case {
+    std::string name;
+    std::function<void(ov_ecs::World&, ov_ecs::Entity)> change;
+    std::function<void(const ov_render::mist::MistState&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"the clock", [](ov_ecs::World& w, ov_ecs::Entity) { w.resource_mut<Clock>().seconds = 13.0; },
+       [](const ov_render::mist::MistState& out) { EXPECT_FLOAT_EQ(out.block.color[3], 13.0f); }},
+      {"the focus moved",
+       [](ov_ecs::World& w, ov_ecs::Entity focus) { w.get_mut<ov_world::WorldPos>(focus)->x = 440.0; },
+       [](const ov_render::mist::MistState& out) {
+         ASSERT_EQ(out.banks, 1u);
+         EXPECT_EQ(out.block.banks[0], (ov_render::Vec4{500.0f, 4.0f, 0.0f, 11.0f})) << "the far spot now";
+       }},
+      {"the spots", [](ov_ecs::World& w, ov_ecs::Entity) { w.resource_mut<mist::MistState>().spots.clear(); },
+       [](const ov_render::mist::MistState& out) { EXPECT_EQ(out.banks, 0u); }},
+      {"the air", [](ov_ecs::World& w, ov_ecs::Entity) { w.resource_mut<air::Air>().tail.switched_group[0] = 0.25f; },
+       [](const ov_render::mist::MistState& out) { EXPECT_FLOAT_EQ(out.block.alpha[0][0], 0.25f); }},
+      {"the render origin",
+       [](ov_ecs::World& w, ov_ecs::Entity) {
+         w.resource_mut<ov_world::origin::RenderOrigin>().origin = {10.0, 0.0, 0.0};
+       },
+       [](const ov_render::mist::MistState& out) {
+         EXPECT_EQ(out.block.banks[0], (ov_render::Vec4{20.0f, 4.0f, 30.0f, 11.0f}));
+       }},
+  };
+  const ov_render::mist::MistState& out = renderer_->world.passes().weather.mist_state;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ov_ecs::World world;
+    world.insert_resource(ov_world::origin::RenderOrigin{});
+    air::init_air_resources(world);
+    world.insert_resource(Clock{12.5});
+    world.insert_resource(mist::MistState{});
+    world.resource_mut<mist::MistState>().spots = {{30.0, 30.0, 4.0, 11.0f, 0, 0}, {500.0, 0.0, 4.0, 11.0f, 0, 0}};
+    world.resource_mut<air::Air>().tail.switched_group = {0.6f, 0.4f};
+    const ov_ecs::Entity focus = world.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});
+    for (int frame = 0; frame < 4; ++frame) mist::sync_mist(world, *renderer_);
+    ASSERT_EQ(out.banks, 1u);
+    EXPECT_EQ(out.block.banks[0], (ov_render::Vec4{30.0f, 4.0f, 30.0f, 11.0f}));
+    renderer_->world.passes().weather.mist_state.block.color[3] = -1.0f;
+    mist::sync_mist(world, *renderer_);
+    EXPECT_EQ(out.block.color[3], -1.0f) << "a frame with the same inputs leaves the block as it is";
+    c.change(world, focus);
+    mist::sync_mist(world, *renderer_);
+    EXPECT_NE(out.block.color[3], -1.0f) << "written again";
+    c.check(out);
+    // And again after more frames left out, back as the first frames made it.
+    for (int frame = 0; frame < 3; ++frame) mist::sync_mist(world, *renderer_);
+    c.check(out);
+  }
+}
+
+// The same for the rain: the shafts' block and the near rain's stand while nothing changes, and follow the
+// weather, the air's fall amount, the clock and the focus as soon as one changes.
+TEST_F(SyncAirPasses, TheRainTakesUpAnInputChangedAfterFramesItLeftAlone) {
+  world_.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});
+  ov_render::weather::WeatherPasses& passes = renderer_->world.passes().weather;
+  const auto frames = [&](int n) {
+    for (int frame = 0; frame < n; ++frame) rain::sync_rain(world_, *renderer_);
+  };
+  frames(4);
+  EXPECT_EQ(passes.rain_state.drops, 0u) << "a dry start";
+  passes.rain_state.drops = 77;
+  frames(2);
+  EXPECT_EQ(passes.rain_state.drops, 77u) << "left as it is";
+
+  // Rain falling near the view: the air's fall row (its amount is what the near rain reads).
+  world_.resource_mut<air::Air>().sky[ov_render::sky::row(offsetof(ov_render::View, weather))][0] = 0.8f;
+  frames(1);
+  const std::uint32_t drops = passes.rain_state.drops;
+  EXPECT_GT(drops, 0u);
+  EXPECT_NE(drops, 77u);
+  const float eye_time = passes.rain_state.block.eye[3];
+  frames(3);
+  EXPECT_EQ(passes.rain_state.drops, drops);
+  // Less rain, still falling: only the air's marks tell.
+  world_.resource_mut<air::Air>().sky[ov_render::sky::row(offsetof(ov_render::View, weather))][0] = 0.4f;
+  frames(1);
+  EXPECT_LT(passes.rain_state.drops, drops) << "the air";
+  EXPECT_GT(passes.rain_state.drops, 0u);
+  frames(2);
+
+  world_.resource_mut<Clock>().seconds = 20.0;
+  frames(1);
+  EXPECT_NE(passes.rain_state.block.eye[3], eye_time) << "the clock";
+  EXPECT_FLOAT_EQ(passes.rain_state.block.eye[3], 20.0f);
+
+  // Thick clouds and rain in the weather bring shafts (the clock's change above is settled after its second
+  // frame, so the hand-written count stands).
+  frames(1);
+  passes.shafts_state.count = 999;
+  frames(3);
+  EXPECT_EQ(passes.shafts_state.count, 999u) << "left as it is";
+  world_.resource_mut<ov_world::sky::Weather>() = {1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+  frames(1);
+  EXPECT_NE(passes.shafts_state.count, 999u) << "the weather";
+
+  // The air's fall row back to dry, after frames left out: the near rain stops.
+  frames(3);
+  world_.resource_mut<air::Air>().sky[ov_render::sky::row(offsetof(ov_render::View, weather))][0] = 0.0f;
+  frames(1);
+  EXPECT_EQ(passes.rain_state.drops, 0u);
 }
 
 }  // namespace
