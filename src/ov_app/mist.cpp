@@ -617,6 +617,7 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     key.focus = {std::bit_cast<std::uint64_t>(at->x), std::bit_cast<std::uint64_t>(at->y),
                  std::bit_cast<std::uint64_t>(at->z)};
   key.out = &out;
+  key.passes_made = renderer.world.passes().weather.made;
   key.ground.read(index, around);
   MistMarks& marks = play_world.init_resource<MistMarks>();
   if (marks.unchanged(play_world, key)) return;

@@ -197,6 +197,7 @@ struct MistKey {
   bool focused = false;
   std::array<std::uint64_t, 3> focus{};
   const void* out = nullptr;
+  std::uint64_t passes_made = 0;  // the weather passes' serial: a renderer made again may reuse their address
   step_marks::GroundMark ground;
   friend bool operator==(const MistKey&, const MistKey&) = default;
 };

@@ -440,6 +440,7 @@ void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   key.focus = {std::bit_cast<std::uint64_t>(focus->x), std::bit_cast<std::uint64_t>(focus->y),
                std::bit_cast<std::uint64_t>(focus->z)};
   key.passes = &passes;
+  key.passes_made = passes.made;
   key.density = std::bit_cast<std::uint32_t>(passes.rain_state.density);
   key.falling = falling;
   if (around) key.ground.read(index, *around);

@@ -154,12 +154,13 @@ struct RainKey {
   std::uint64_t time = 0;
   std::array<std::uint64_t, 3> focus{};
   const void* passes = nullptr;
+  std::uint64_t passes_made = 0;  // the passes' serial: a renderer made again may reuse their address
   std::uint32_t density = 0;
   bool falling = false;           // the ground below is part of the key only while it rains near the focus
   step_marks::GroundMark ground;  // left unset while nothing falls, and then not compared
   friend bool operator==(const RainKey& a, const RainKey& b) {
-    return a.time == b.time && a.focus == b.focus && a.passes == b.passes && a.density == b.density &&
-           a.falling == b.falling && (!a.falling || a.ground == b.ground);
+    return a.time == b.time && a.focus == b.focus && a.passes == b.passes && a.passes_made == b.passes_made &&
+           a.density == b.density && a.falling == b.falling && (!a.falling || a.ground == b.ground);
   }
 };
 

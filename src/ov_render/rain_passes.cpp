@@ -5,6 +5,7 @@
 #include "ov_render/shader.hpp"
 #include "ov_render/timing.hpp"
 
+#include <atomic>
 #include <span>
 #include <string>
 #include <utility>
@@ -362,7 +363,9 @@ std::string_view rain_shafts_text() { return kShaftsText; }
 
 WeatherPasses weather_passes(const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& frame_view_layout,
                              const ov_gpu::BindGroupLayout& sky_layout) {
+  static std::atomic<std::uint64_t> made{0};
   WeatherPasses w;
+  w.made = made.fetch_add(1, std::memory_order_relaxed) + 1;
   w.mist_layout = block_layout(device, "mist");
   w.rain_layout = block_layout(device, "rain");
   w.shafts_layout = block_layout(device, "rain shafts");

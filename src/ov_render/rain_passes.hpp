@@ -20,6 +20,7 @@
 #include "ov_render/rain.hpp"
 #include "ov_render/rain_shafts.hpp"
 
+#include <cstdint>
 #include <string_view>
 
 namespace ov_render {
@@ -29,6 +30,10 @@ struct Renderer;
 namespace ov_render::weather {
 
 struct WeatherPasses {
+  // Unique over the process, given when the passes are made (0 for passes put together by hand): a step that
+  // leaves its last output in place while its inputs stay the same compares this, not the passes' address,
+  // which a renderer made again after a lost device may well give its passes again.
+  std::uint64_t made = 0;
   ov_gpu::BindGroupLayout mist_layout, rain_layout, shafts_layout;
   ov_gpu::Buffer mist_buffer, rain_buffer, shafts_buffer;
   ov_gpu::BindGroup mist_group, rain_group, shafts_group;

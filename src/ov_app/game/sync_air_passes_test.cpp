@@ -180,6 +180,17 @@ TEST_F(SyncAirPasses, TheRainTakesUpAnInputChangedAfterFramesItLeftAlone) {
   passes.rain_state.drops = 77;
   frames(2);
   EXPECT_EQ(passes.rain_state.drops, 77u) << "left as it is";
+  // Passes made again where the old ones were (a renderer made anew after a lost device): filled at once,
+  // the mist's too.
+  for (int frame = 0; frame < 3; ++frame) mist::sync_mist(world_, *renderer_);
+  passes.mist_state.block.color[3] = -1.0f;
+  mist::sync_mist(world_, *renderer_);
+  ASSERT_EQ(passes.mist_state.block.color[3], -1.0f) << "the mist left as it is";
+  passes.made += 1;
+  frames(1);
+  mist::sync_mist(world_, *renderer_);
+  EXPECT_EQ(passes.rain_state.drops, 0u) << "passes made again";
+  EXPECT_NE(passes.mist_state.block.color[3], -1.0f) << "passes made again";
 
   // Rain falling near the view: the air's fall row (its amount is what the near rain reads).
   world_.resource_mut<air::Air>().sky[ov_render::sky::row(offsetof(ov_render::View, weather))][0] = 0.8f;
