@@ -42,6 +42,11 @@ if(OV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang 16 looks for uses of a returned function's locals at run time by default (g++ 12 does not): each
+    # call with an addressed local then takes its frame from the heap, a sixth of some tests' time.
+    add_compile_options(-fsanitize-address-use-after-return=never)
+  endif()
 endif()
 
 if(OV_SANITIZE_THREAD)
