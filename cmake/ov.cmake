@@ -22,6 +22,12 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(--param=ggc-min-heapsize=1048576)
 endif()
+# clang 16 (the fuzz build's compiler, and the sanitizer test build's) implements the concepts libstdc++ 12's
+# <expected> asks for but announces an older level, so the header would hide std::expected: the level it does
+# implement is given, which redefines a built-in macro.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-D__cpp_concepts=202002L> -Wno-macro-redefined)
+endif()
 
 if(OV_SANITIZE AND OV_SANITIZE_THREAD)
   message(FATAL_ERROR "OV_SANITIZE and OV_SANITIZE_THREAD need builds of their own")
@@ -36,6 +42,11 @@ if(OV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=null,alignment -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang 16 looks for uses of a returned function's locals at run time by default (g++ 12 does not): each
+    # call with an addressed local then takes its frame from the heap, a sixth of some tests' time.
+    add_compile_options(-fsanitize-address-use-after-return=never)
+  endif()
 endif()
 
 if(OV_SANITIZE_THREAD)
@@ -45,8 +56,7 @@ endif()
 
 if(OV_FUZZ)
   # Libraries get coverage instrumentation; only the fuzz targets link libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                      -D__cpp_concepts=202002L -Wno-macro-redefined)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -145,8 +155,12 @@ set(OV_PCH_HEADERS
   <algorithm> <array> <cmath> <cstdint> <expected> <functional> <limits> <map> <memory> <optional> <set>
   <span> <string> <string_view> <thread> <utility> <vector>)
 
+# clang is not given one: it writes the absolute path of the header it was made from into it and refuses it
+# once that file is gone, so a precompiled header that the compile cache made in another checkout (whose
+# users would then compile here against it) fails the build when that checkout has been removed; and clang
+# parses these headers fast enough that one saves it under two seconds a unity source.
 function(ov_pch target)
-  if(NOT OV_PCH OR NOT OV_BUILD_TESTS)
+  if(NOT OV_PCH OR NOT OV_BUILD_TESTS OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
   if(NOT TARGET ov_test_pch)

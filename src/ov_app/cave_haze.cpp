@@ -95,7 +95,7 @@ RunClasses class_run(PointClass* classes, const float* ground, const float* floo
   for (; k < n; ++k) {
     const float g = ground[k], f = floor[k], t = roof[k];
     // Without the branches of `classify`, so the run goes by in vector steps; a NaN floor is none there too.
-    const PointClass open = (g - 0.01f <= f) | (t >= g) ? PointClass::Open : PointClass::Closed;
+    const PointClass open = ((g - 0.01f <= f) | (t >= g)) ? PointClass::Open : PointClass::Closed;
     const PointClass c = classes[k] != PointClass::None && f < g ? open : PointClass::None;
     classes[k] = c;
     closed |= c == PointClass::Closed;

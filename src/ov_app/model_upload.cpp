@@ -1,5 +1,7 @@
 #include "ov_app/model_upload.hpp"
 
+#include "ov_base/numeric.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -42,8 +44,9 @@ Surface surface_of(std::string_view path) {
 
 std::uint8_t colour_byte(float c) {
   if (c > 1.0f) return 255;
+  // A NaN channel passes max and clamp unchanged; the saturating cast makes it 0 (a bare cast is undefined).
   const float scaled = std::clamp(std::max(c, 0.0f) * 255.0f + 0.5f, 0.0f, 255.0f);
-  return static_cast<std::uint8_t>(scaled);
+  return ov_base::saturating_cast<std::uint8_t>(scaled);
 }
 
 ModelBuffers model_buffers(const ov_assets::model::Model& model) {

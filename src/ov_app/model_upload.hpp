@@ -39,7 +39,7 @@ struct ModelVertex {
 static_assert(sizeof(ModelVertex) == 48);
 
 // A colour channel as a byte: 255 above 1, else clamp(c × 255 + 0.5, 0, 255) cut to an integer, negative
-// values taken as 0.
+// values and NaN taken as 0.
 std::uint8_t colour_byte(float channel);
 
 // The buffers' contents of a model.

@@ -4,6 +4,7 @@
 #include "ov_gpu/internal/core.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

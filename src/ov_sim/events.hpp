@@ -42,13 +42,19 @@ namespace ov_sim::events {
 // The number of log kinds; every event type has one fixed kind below it.
 inline constexpr std::uint8_t kEventKindCount = 105;
 
-// An event type: a copyable value type with its log kind in `kKind`. Types that some system reads also carry
-// their name in `kName` ("doorLocked"); the message of a read without a channel shows it.
+// A type that names a log kind in `kKind`.
 template <class E>
-concept EventType = std::is_object_v<E> && !std::is_const_v<E> && std::copy_constructible<E> &&
-                    std::is_nothrow_move_constructible_v<E> && requires {
+concept HasLogKind = requires {
   { E::kKind } -> std::convertible_to<std::uint8_t>;
 };
+
+// An event type: a copyable value type with its log kind in `kKind`. Types that some system reads also carry
+// their name in `kName` ("doorLocked"); the message of a read without a channel shows it. The log kind is
+// asked for before the copy: asking whether a type that holds an Event (`std::expected<Event, E>`) can be
+// copied asks whether an Event can be made from it, which would ask this concept again about the same type.
+template <class E>
+concept EventType = std::is_object_v<E> && !std::is_const_v<E> && HasLogKind<E> && std::copy_constructible<E> &&
+                    std::is_nothrow_move_constructible_v<E>;
 
 namespace internal {
 

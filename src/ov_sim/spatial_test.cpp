@@ -235,8 +235,12 @@ TEST(Nearby, EachTickFilesTheBeingsWhereTheyHaveMoved) {
     ov_base::Mulberry32 rng(static_cast<std::uint32_t>(spread));
     std::vector<ov_ecs::Entity> beings;
     std::uint32_t next_id = 1;
+    // Each draw in a statement of its own, z before x as these cases were first made: the order of two draws
+    // in one argument list is each compiler's own.
     auto arrive = [&] {
-      beings.push_back(w.spawn_with_id(next_id++, Kind{1}, at(rng.jitter(0.0, spread), rng.jitter(0.0, spread))));
+      const double z = rng.jitter(0.0, spread);
+      const double x = rng.jitter(0.0, spread);
+      beings.push_back(w.spawn_with_id(next_id++, Kind{1}, at(x, z)));
     };
     for (int k = 0; k < 800; ++k) arrive();
     expect_cells_sorted(w.rebuild());
@@ -304,7 +308,11 @@ TEST(Nearby, RebuildsRandomWorldsLikeAPlainReference) {
     for (std::size_t k = ids.size() - 1; k > 0; --k) std::swap(ids[k], ids[rng.index(k + 1)]);
     std::vector<Being> live;
     for (const std::uint32_t id : ids) {
-      const Body body = at(rng.jitter(0.0, spread), rng.jitter(0.0, spread), rng.jitter(0.0, 5.0));
+      // y, z, x: the order these cases were first drawn in (see `arrive` above).
+      const double y = rng.jitter(0.0, 5.0);
+      const double z = rng.jitter(0.0, spread);
+      const double x = rng.jitter(0.0, spread);
+      const Body body = at(x, z, y);
       const auto roll = rng.index(8);
       ov_ecs::Entity e;
       Being being{id, body, 0, true};

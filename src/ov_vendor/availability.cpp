@@ -20,7 +20,9 @@ struct FrameGenerationState {
   std::uint32_t num_frames_to_generate_max = 0;
   std::uint32_t dynamic_generation = 0;  // the SDK's Boolean: 1 true
 };
-using GetState = streamline::SlResult (*)(const void* viewport, FrameGenerationState* state, const void* options);
+// The state is passed as the C interface passes it, an untyped pointer: a stand-in of the library defines the
+// function with a record of its own.
+using GetState = streamline::SlResult (*)(const void* viewport, void* state, const void* options);
 
 struct Viewport {
   streamline::Header header{nullptr, {}, 1};

@@ -58,7 +58,8 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
     build(w);
     cases.push_back({name, std::move(w), error});
   };
-  add("image without a view", "image 0: not embedded", [](GlbWriter& w) { w.json()["images"] = {json::object()}; });
+  add("image without a view", "image 0: not embedded",
+      [](GlbWriter& w) { w.json()["images"] = json::array({json::object()}); });
   add("image past the BIN chunk", "buffer view 0 runs past the BIN chunk", [](GlbWriter& w) {
     w.json()["bufferViews"] = {{{"byteLength", 4}}};
     w.json()["images"] = {{{"bufferView", 0}}};

@@ -90,8 +90,11 @@ struct BodiesTown {
     systems::people::team::Teams teams;
     for (std::uint32_t k = 0; k < kTownTeams; ++k) {
       const double angle = rng.jitter(0.0, 3.14159);
-      teams.list.push_back(bodies_town_team(rng.jitter(224.0, 24.0), rng.jitter(-96.0, 24.0), ov_base::cos(angle),
-                                            ov_base::sin(angle)));
+      // The walker's z is drawn before its x (the pinned digests were made so): two draws in one argument list
+      // would come in an order each compiler picks.
+      const double z = rng.jitter(-96.0, 24.0);
+      const double x = rng.jitter(224.0, 24.0);
+      teams.list.push_back(bodies_town_team(x, z, ov_base::cos(angle), ov_base::sin(angle)));
       teams.list.back().key = k;
     }
     world.insert_resource(std::move(teams));

@@ -52,7 +52,9 @@ struct State {
   std::uint32_t num_frames_to_generate_max = 0;
   std::uint32_t dynamic_generation = 0;
 };
-SlResult get_state(const void*, State* state, const void*) {
+// Defined with the type the program calls it through (an untyped state, as in the C interface).
+SlResult get_state(const void*, void* out, const void*) {
+  State* state = static_cast<State*>(out);
   state->num_frames_to_generate_max = script().frames_to_generate_max;
   state->dynamic_generation = script().dynamic_generation;
   return script().get_state;

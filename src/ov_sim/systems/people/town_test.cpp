@@ -94,7 +94,7 @@ std::shared_ptr<const ov_realm::Realm> town_with_house_rooms() {
   ov_realm::IndoorGraph g;
   const int width = 16;
   const int depth = 13;
-  const auto node = [width](int i, int j) { return static_cast<std::uint32_t>(i + j * width); };
+  const auto node = [](int i, int j) { return static_cast<std::uint32_t>(i + j * width); };
   for (int j = 0; j < depth; ++j) {
     for (int i = 0; i < width; ++i) g.nodes.push_back({-5.0 + i, 0.0, -5.0 + j});
   }
