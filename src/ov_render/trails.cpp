@@ -21,31 +21,34 @@ TrailQuad flat_quad(double x0, double y0, double x1, double y1, float value) {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Walks down from t, which `reaches`, to the least coordinate that still does: the values just below a
+// bound that rounds exactly may round up to it too. `none` should the walk not end within 64 steps.
+template <typename Reaches>
+double least_that(double t, Reaches reaches, double none) {
+  for (int step = 0; step < 64; ++step) {
+    const double below = std::nextafter(t, -std::numeric_limits<double>::infinity());
+    if (!reaches(below)) return t;
+    t = below;
+  }
+  return none;
+}
+
 // The least coordinate whose quotient by 48 rounds to the whole number n or above (|n| < 2^46): n × 48 is
 // exact, and a few values below it still round up to n (some two dozen around n = 0, where the quotients
 // of the smallest negative coordinates round to −0); NaN should the search not end.
 double least_reaching(double n) {
-  double t = n * kTrailSpan;
-  for (int step = 0; step < 64; ++step) {
-    const double below = std::nextafter(t, -std::numeric_limits<double>::infinity());
-    if (!(below / kTrailSpan >= n)) return t;
-    t = below;
-  }
-  return kNaN;
+  return least_that(
+      n * kTrailSpan, [n](double t) { return t / kTrailSpan >= n; }, kNaN);
 }
 
 // The least coordinate whose difference from the origin o (a multiple of 4 m) rounds to 48 m or more: o + 48
 // itself where that is exact and nothing below it rounds up. For an origin too far out to search, +∞: every
 // coordinate from o on then goes on to the step-by-step form, whose floor is NaN there.
 double least_past(double o) {
-  if (!(std::abs(o) < 0x1p50)) return std::numeric_limits<double>::infinity();
-  double t = o + kTrailSpan;
-  for (int step = 0; step < 64; ++step) {
-    const double below = std::nextafter(t, -std::numeric_limits<double>::infinity());
-    if (!(below - o >= kTrailSpan)) return t;
-    t = below;
-  }
-  return std::numeric_limits<double>::infinity();
+  constexpr double kFar = std::numeric_limits<double>::infinity();
+  if (!(std::abs(o) < 0x1p50)) return kFar;
+  return least_that(
+      o + kTrailSpan, [o](double t) { return t - o >= kTrailSpan; }, kFar);
 }
 
 }  // namespace
