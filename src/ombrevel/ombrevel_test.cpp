@@ -156,17 +156,20 @@ class GameProcess : public ::testing::Test {
            // A key's press counts once a frame however often it came, so two Tabs inside one frame move the
            // focus once: each key waits about three frames (from the title's frame time), and at least one and a
            // half of the slowest recent frame (under load a frame can take three times the mean), before the next.
-           "  keys() {\n"
-           "    for k in \"$@\"; do\n"
-           "      xdotool key --clearmodifiers \"$k\"\n"
-           "      title=$(xdotool getwindowname \"$found\" 2>/dev/null)\n"
-           "      ms=$(printf '%s' \"$title\" | sed -n 's/.*: \\([0-9.]*\\) ms\\/frame.*/\\1/p')\n"
-           "      worst=$(printf '%s' \"$title\" | sed -n 's/.*worst \\([0-9.]*\\) ms.*/\\1/p')\n"
-           "      sleep $(awk -v ms=\"${ms:-200}\" -v worst=\"${worst:-0}\" 'BEGIN { s = 3 * ms / 1000; w = 1.5 * "
+           "  settle() {\n"
+           "    title=$(xdotool getwindowname \"$found\" 2>/dev/null)\n"
+           "    ms=$(printf '%s' \"$title\" | sed -n 's/.*: \\([0-9.]*\\) ms\\/frame.*/\\1/p')\n"
+           "    worst=$(printf '%s' \"$title\" | sed -n 's/.*worst \\([0-9.]*\\) ms.*/\\1/p')\n"
+           "    sleep $(awk -v ms=\"${ms:-200}\" -v worst=\"${worst:-0}\" 'BEGIN { s = 3 * ms / 1000; w = 1.5 * "
            "worst / 1000; if (w > s) s = w; if (s < 0.15) s = 0.15; if (s > 10) s = 10; print s }')\n"
-           "    done\n"
            "  }\n"
-           "  typed() { xdotool type --clearmodifiers --delay 60 \"$1\"; }\n"
+           "  keys() {\n"
+           "    for k in \"$@\"; do xdotool key --clearmodifiers \"$k\"; settle; done\n"
+           "  }\n"
+           // Typed text reaches only a field that is being edited, and a field a page focuses by itself begins
+           // on a frame after the page was logged (under load, seconds after): the text waits as a key does
+           // for the frames before it, and for the frames that take it in before the key after it.
+           "  typed() { settle; xdotool type --clearmodifiers --delay 60 \"$1\"; settle; }\n"
            "  xdotool windowactivate --sync \"$found\" >/dev/null 2>&1 || xdotool windowfocus --sync \"$found\"\n";
   }
   // From the first screen of a later start: the title when the kept session signs in, else the sign-in page,
