@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <type_traits>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace ov_buildings::settle {
 namespace {
@@ -70,11 +73,24 @@ double polygon_area(std::span<const Vec3> p) {
   return internal::length(sum) / 2.0;
 }
 
+// Newell's method over `size` points, `at(i)` giving the i-th: `newell_normal` for any list of points.
+template <class At>
+std::pair<std::array<double, 3>, double> newell(std::size_t size, At at) {
+  double nx = 0, ny = 0, nz = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const Vec3 p = at(i);
+    const Vec3 q = at((i + 1) % size);
+    nx += (p.y - q.y) * (p.z + q.z);
+    ny += (p.z - q.z) * (p.x + q.x);
+    nz += (p.x - q.x) * (p.y + q.y);
+  }
+  const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(len > 0)) return {{nx, ny, nz}, 0.0};
+  return {{nx / len, ny / len, nz / len}, len};
+}
+
 std::array<double, 3> normal_of(std::span<const Vec3> points) {
-  std::vector<std::array<double, 3>> raw;
-  raw.reserve(points.size());
-  for (const Vec3& p : points) raw.push_back(internal::to_array(p));
-  return newell_normal(raw).first;
+  return newell(points.size(), [&](std::size_t i) { return points[i]; }).first;
 }
 
 // `min_num` and `max_num` for a running bound that is never NaN (it starts at an infinity and takes only
@@ -124,13 +140,32 @@ void gather_template(const KitDraws& list, const KitDraw& draw, const draws::Tem
   }
 }
 
+// Appends the points through the draw's transform to `out` and gives the appended run.
 template <class PointList>
-std::vector<Vec3> transformed(const KitDraws& list, std::uint32_t transform, const PointList& points) {
+std::span<const Vec3> append_transformed(const KitDraws& list, std::uint32_t transform, const PointList& points,
+                                         std::vector<Vec3>& out) {
   const Affine m = Affine::from_f32(checked_at(list.transforms, transform));
-  std::vector<Vec3> out;
-  out.reserve(points.size());
+  const std::size_t first = out.size();
   for (const auto& p : points) out.push_back(m.apply(internal::to_vec3(p)));
-  return out;
+  return std::span<const Vec3>(out).subspan(first);
+}
+
+// How many points a draw adds to its frame's gathering, so that each gathering's list is made once.
+std::size_t gathered_points(const KitDraw& draw) {
+  return std::visit(
+      [](const auto& shape) -> std::size_t {
+        using S = std::decay_t<decltype(shape)>;
+        if constexpr (std::is_same_v<S, draws::Template>) {
+          return 8;
+        } else if constexpr (std::is_same_v<S, draws::Strip> || std::is_same_v<S, draws::Path>) {
+          return shape.points.size();
+        } else if constexpr (std::is_same_v<S, draws::Quad> || std::is_same_v<S, draws::Slab>) {
+          return 4;
+        } else {
+          return shape.vertices.size() / 3 * 3;
+        }
+      },
+      draw.shape);
 }
 
 void gather_draw(const KitDraws& list, const KitDraw& draw, Gathering& g) {
@@ -140,15 +175,15 @@ void gather_draw(const KitDraws& list, const KitDraw& draw, Gathering& g) {
         if constexpr (std::is_same_v<S, draws::Template>) {
           gather_template(list, draw, shape, g);
         } else if constexpr (std::is_same_v<S, draws::Strip>) {
-          std::vector<Vec3> points = transformed(list, shape.transform, shape.points);
-          g.points.insert(g.points.end(), points.begin(), points.end());
+          // Gathered in place; only a roof plane keeps a list of its own.
+          const std::span<const Vec3> points = append_transformed(list, shape.transform, shape.points, g.points);
           if (is_wall(draw.surface)) {
             g.add_wall(draw.surface, polygon_area(points));
           } else if (is_roof(draw.surface)) {
             const double ny = std::fabs(normal_of(points)[1]);
             if (0.15 < ny && ny < 0.985) {
               const double area = polygon_area(points);
-              g.roof_planes.push_back({std::move(points), area});
+              g.roof_planes.push_back({std::vector<Vec3>(points.begin(), points.end()), area});
             }
           }
         } else if constexpr (std::is_same_v<S, draws::Quad> || std::is_same_v<S, draws::Slab>) {
@@ -159,10 +194,9 @@ void gather_draw(const KitDraws& list, const KitDraw& draw, Gathering& g) {
           g.points.insert(g.points.end(), points.begin(), points.end());
           g.add_wall(draw.surface, polygon_area(points));
         } else if constexpr (std::is_same_v<S, draws::Path>) {
-          std::vector<Vec3> points = transformed(list, shape.transform, shape.points);
-          g.points.insert(g.points.end(), points.begin(), points.end());
+          const std::span<const Vec3> points = append_transformed(list, shape.transform, shape.points, g.points);
           const double area = polygon_area(points);
-          g.roof_planes.push_back({std::move(points), area});
+          g.roof_planes.push_back({std::vector<Vec3>(points.begin(), points.end()), area});
         } else {
           const std::size_t triangles = shape.vertices.size() / 3;
           for (std::size_t t = 0; t < triangles; ++t) {
@@ -419,6 +453,66 @@ Footprint footprint(const BuildingSettle& r) {
   return {x, 0.5 * std::sqrt(da * da + dl * dl) + 0.6};
 }
 
+// The chunk-space z range outside which `find_settle` never takes the building (`SettleInterval`), or
+// (−∞, ∞) when the record is too large or too skewed for the bound below to be certain.
+//
+// A point the lookup takes has, as computed, ridge coordinates in the box widened by the lookup's slack.
+// Mapped back exactly through the frame, that box covers a z range found at its eight corners. The room
+// added covers the gaps between the computed and the exact steps: `inverse` is the frame's inverse only up
+// to rounding (measured here as |inverse · linear − I|, which bounds the z error by 2·K·e·Q), and each
+// coordinate change rounds by far less than 1e-5 m for coordinates up to `kReachedCoordinate` with matrix
+// entries up to 100 and an axis of unit length to 1e-12.
+std::pair<double, double> z_reach(const BuildingSettle& r) {
+  constexpr std::pair<double, double> kUnbounded = {-kInf, kInf};
+  constexpr double kMaxEntry = 100;
+  const auto& l = r.placement.linear;
+  const auto& n = r.inverse;
+  const auto& t = r.placement.translation;
+  const auto within = [](double v, double bound) { return std::fabs(v) <= bound; };  // false for NaN
+  for (std::size_t k = 0; k < 9; ++k) {
+    if (!within(l[k], kMaxEntry) || !within(n[k], kMaxEntry)) return kUnbounded;
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!within(t[k], internal::kReachedCoordinate) || !within(r.min[k], internal::kReachedCoordinate) ||
+        !within(r.max[k], internal::kReachedCoordinate)) {
+      return kUnbounded;
+    }
+  }
+  if (!within(r.centre[0], internal::kReachedCoordinate) || !within(r.centre[1], internal::kReachedCoordinate) ||
+      !within(r.axis[0] * r.axis[0] + r.axis[1] * r.axis[1] - 1.0, 1e-12)) {
+    return kUnbounded;
+  }
+  // e: the largest row sum of |inverse · linear − I|, plus what computing it can have rounded away.
+  double e = 0;
+  double k_norm = 0;  // K: the largest row sum of |linear|
+  for (std::size_t i = 0; i < 3; ++i) {
+    double row = 0;
+    for (std::size_t j = 0; j < 3; ++j) {
+      const double product = n[3 * i] * l[j] + n[3 * i + 1] * l[3 + j] + n[3 * i + 2] * l[6 + j];
+      row += std::fabs(product - (i == j ? 1.0 : 0.0));
+    }
+    e = max_num(e, row);
+    k_norm = max_num(k_norm, std::fabs(l[3 * i]) + std::fabs(l[3 * i + 1]) + std::fabs(l[3 * i + 2]));
+  }
+  e += 1e-10;
+  if (!(e <= 1e-6)) return kUnbounded;
+
+  const internal::SettleSpace space(r);
+  const double along[2] = {r.min[0] - internal::kFindOutside, r.max[0] + internal::kFindOutside};
+  const double lateral[2] = {r.min[1] - internal::kFindOutside, r.max[1] + internal::kFindOutside};
+  const double height[2] = {r.min[2] - internal::kFindBelow, r.max[2] + internal::kFindAbove};
+  double z0 = kInf, z1 = -kInf, q_norm = 0;
+  for (int c = 0; c < 8; ++c) {
+    const Vec3 q = space.from_ridge({along[c & 1], lateral[(c >> 1) & 1], height[(c >> 2) & 1]});
+    q_norm = max_num(max_num(q_norm, std::fabs(q.x)), max_num(std::fabs(q.y), std::fabs(q.z)));
+    const double z = space.building_to_chunk(q).z;
+    z0 = min_num(z0, z);
+    z1 = max_num(z1, z);
+  }
+  const double room = 0.01 + k_norm * (1e-5 + 2.0 * e * (q_norm + 1.0));
+  return {z0 - room, z1 + room};
+}
+
 // Probes the four sides of A just outside its box; a probe that lies in B's box makes a contact.
 void probe_pair(const BuildingSettle& a, std::size_t a_index, const BuildingSettle& b,
                 std::vector<std::pair<std::size_t, Side>>& contacts) {
@@ -496,27 +590,22 @@ void attach_shared_walls(std::vector<std::optional<BuildingSettle>>& records) {
 }  // namespace
 
 std::pair<std::array<double, 3>, double> newell_normal(std::span<const std::array<double, 3>> points) {
-  double nx = 0, ny = 0, nz = 0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const auto& p = points[i];
-    const auto& q = points[(i + 1) % points.size()];
-    nx += (p[1] - q[1]) * (p[2] + q[2]);
-    ny += (p[2] - q[2]) * (p[0] + q[0]);
-    nz += (p[0] - q[0]) * (p[1] + q[1]);
-  }
-  const double len = std::sqrt(nx * nx + ny * ny + nz * nz);
-  if (!(len > 0)) return {{nx, ny, nz}, 0.0};
-  return {{nx / len, ny / len, nz / len}, len};
+  return newell(points.size(), [&](std::size_t i) { return internal::to_vec3(points[i]); });
 }
 
 SettleSet plan_settling(const KitDraws& list) {
   std::vector<Gathering> gatherings(list.frames.size());
+  // Each frame's points are counted first and its list made once: grown draw by draw, the lists were most
+  // of the allocations of a chunk read.
+  std::vector<std::size_t> counts(list.frames.size(), 0);
   for (const KitDraw& draw : list.draws) {
     if (draw.frame >= gatherings.size()) {
       ov_base::fatal("index out of bounds: the len is {} but the index is {}", gatherings.size(), draw.frame);
     }
-    gather_draw(list, draw, gatherings[draw.frame]);
+    counts[draw.frame] += gathered_points(draw);
   }
+  for (std::size_t i = 0; i < gatherings.size(); ++i) gatherings[i].points.reserve(counts[i]);
+  for (const KitDraw& draw : list.draws) gather_draw(list, draw, gatherings[draw.frame]);
 
   SettleSet set;
   set.records.reserve(list.frames.size());
@@ -528,7 +617,8 @@ SettleSet plan_settling(const KitDraws& list) {
   for (std::size_t i = 0; i < set.records.size(); ++i) {
     if (!set.records[i]) continue;
     const Footprint fp = footprint(*set.records[i]);
-    set.intervals.push_back({fp.x - fp.radius, fp.x + fp.radius, i});
+    const auto [z_start, z_end] = z_reach(*set.records[i]);
+    set.intervals.push_back({fp.x - fp.radius, fp.x + fp.radius, i, z_start, z_end});
   }
   std::stable_sort(set.intervals.begin(), set.intervals.end(), [](const SettleInterval& l, const SettleInterval& r) {
     return ov_base::TotalLess{}(l.start, r.start);

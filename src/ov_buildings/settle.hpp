@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -64,11 +65,16 @@ struct BuildingSettle {
   std::array<bool, 4> attached{};  // indexed by `Side`
 };
 
-// The chunk-space x range in which a building can be found, with its frame index.
+// The chunk-space x range in which a building can be found, with its frame index, and a chunk-space z range
+// outside which `find_settle` never takes it: its box as `find_settle` widens it, mapped out with room to spare
+// for rounding. The z range is unbounded (±∞) for a record whose spaces are too large or too skewed for that
+// room to be certain; it only spares the lookup work and never changes which building is found.
 struct SettleInterval {
   double start = 0;
   double end = 0;
   std::uint64_t frame = 0;
+  double z_start = -std::numeric_limits<double>::infinity();
+  double z_end = std::numeric_limits<double>::infinity();
 };
 
 // The settling of one chunk's buildings.

@@ -94,20 +94,24 @@ Vec3 warp(const BuildingSettle& record, Vec3 p, bool noisy) {
 
 const BuildingSettle* find_settle(const SettleSet& set, const std::array<float, 3>& point) {
   const Vec3 p = internal::to_vec3(point);
+  // The intervals' z ranges hold for points of this size (settle.cpp, `z_reach`); others take the full test.
+  const bool bounded = std::fabs(p.x) <= internal::kReachedCoordinate &&
+                       std::fabs(p.y) <= internal::kReachedCoordinate && std::fabs(p.z) <= internal::kReachedCoordinate;
   const BuildingSettle* best = nullptr;
   double best_inside = 0;
   for (const SettleInterval& interval : set.intervals) {
     if (interval.start > p.x) break;
     if (!(p.x <= interval.end)) continue;
+    if (bounded && (p.z < interval.z_start || p.z > interval.z_end)) continue;
     const auto& slot = internal::checked_at(set.records, interval.frame);
     if (!slot) continue;
     const BuildingSettle& r = *slot;
     const internal::SettleSpace space(r);
     const Vec3 q = space.chunk_to_building(p);
-    if (r.min[2] - 0.5 > q.y || q.y > r.max[2] + 1.5) continue;
+    if (r.min[2] - internal::kFindBelow > q.y || q.y > r.max[2] + internal::kFindAbove) continue;
     const Vec3 f = space.to_ridge(q);
     const double inside = min_num(min_num(min_num(f.x - r.min[0], r.max[0] - f.x), f.y - r.min[1]), r.max[1] - f.y);
-    if (inside > -0.4 && (best == nullptr || inside >= best_inside)) {
+    if (inside > -internal::kFindOutside && (best == nullptr || inside >= best_inside)) {
       best = &r;
       best_inside = inside;
     }

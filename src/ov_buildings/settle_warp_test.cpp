@@ -1,10 +1,15 @@
 #include "ov_buildings/settle_warp.hpp"
 
+#include "ov_buildings/internal/ridge_frame.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <random>
 #include <string_view>
 
 namespace ov_buildings::settle {
@@ -13,6 +18,7 @@ namespace {
 using testing::add_box;
 using testing::add_house;
 using testing::translation;
+using testing::turned;
 
 // A record of the default house at the chunk origin with every deformation switched off: centre (4, 3),
 // axis +x, box along -4..4, lateral -3..3, height 0..6, eave 3.
@@ -75,6 +81,77 @@ TEST(FindSettle, TheDeeperBoxWinsAndTiesGoToTheLaterInterval) {
   EXPECT_EQ(find_settle(set, {6.5f, 1, 3}), &*set.records[0]);  // 1.5 m inside the first, 0.5 m the second
   EXPECT_EQ(find_settle(set, {7.5f, 1, 3}), &*set.records[1]);
   EXPECT_EQ(find_settle(set, {7, 1, 3}), &*set.records[1]);  // 1 m inside both
+}
+
+// Where `p` points into `set`'s records, or -1 for none.
+std::ptrdiff_t record_index(const SettleSet& set, const BuildingSettle* p) {
+  for (std::size_t i = 0; i < set.records.size(); ++i) {
+    if (set.records[i] && &*set.records[i] == p) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+// The z ranges only spare work: with them, the lookup finds what the full test alone finds, also for points
+// a hair either side of the widened box's faces, in turned, scaled and sheared frames.
+TEST(FindSettle, TheZRangesNeverTurnAwayAPointTheFullTestTakes) {
+  draws::KitDraws list;
+  list.frames = {turned(0, 0, 0, 0),    turned(30, 5, 0, 2),     turned(90, 12, 1, -3),
+                 turned(137, -4, 0, 9), turned(211, 20, -2, 20), {1.3f, 0, 0.2f, 3, 0, 1, 0.05f, 0, 0.1f, 0, 0.9f, 14}};
+  for (std::uint32_t f = 0; f < list.frames.size(); ++f) add_house(list, f);
+  const SettleSet set = plan_settling(list);
+  SettleSet full = set;
+  for (SettleInterval& interval : full.intervals) {
+    ASSERT_TRUE(std::isfinite(interval.z_start) && std::isfinite(interval.z_end)) << interval.frame;
+    EXPECT_LT(interval.z_end - interval.z_start, 40.0) << interval.frame;
+    interval.z_start = -std::numeric_limits<double>::infinity();
+    interval.z_end = std::numeric_limits<double>::infinity();
+  }
+
+  std::mt19937_64 random(117);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  std::size_t found = 0;
+  auto check = [&](const std::array<float, 3>& p) {
+    const std::ptrdiff_t with = record_index(set, find_settle(set, p));
+    ASSERT_EQ(with, record_index(full, find_settle(full, p))) << p[0] << " " << p[1] << " " << p[2];
+    found += with >= 0;
+  };
+  for (const auto& slot : set.records) {
+    ASSERT_TRUE(slot);
+    const BuildingSettle& r = *slot;
+    const internal::SettleSpace space(r);
+    const double lo[3] = {r.min[0] - internal::kFindOutside, r.min[1] - internal::kFindOutside,
+                          r.min[2] - internal::kFindBelow};
+    const double hi[3] = {r.max[0] + internal::kFindOutside, r.max[1] + internal::kFindOutside,
+                          r.max[2] + internal::kFindAbove};
+    for (int n = 0; n < 4000; ++n) {
+      double q[3];
+      for (int a = 0; a < 3; ++a) q[a] = uniform(lo[a] - 0.5, hi[a] + 0.5);
+      // Half the points sit on a face of the widened box, within a few micrometres.
+      if (n % 2 == 0) {
+        const int a = n / 2 % 3;
+        q[a] = (n / 6 % 2 == 0 ? lo[a] : hi[a]) + uniform(-4e-6, 4e-6);
+      }
+      check(internal::to_f32(space.ridge_to_chunk({q[0], q[1], q[2]})));
+    }
+  }
+  for (int n = 0; n < 4000; ++n) {
+    check({static_cast<float>(uniform(-15, 35)), static_cast<float>(uniform(-4, 12)),
+           static_cast<float>(uniform(-20, 40))});
+  }
+  EXPECT_GT(found, 8000u);  // the face points are about half inside
+}
+
+TEST(FindSettle, AFrameTooLargeOrTooSkewedForCertainRoomHasNoZRange) {
+  const draws::Matrix frames[] = {translation(2e6f, 0, 0), {300, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+  for (const draws::Matrix& frame : frames) {
+    draws::KitDraws list;
+    list.frames = {frame};
+    add_house(list, 0);
+    const SettleSet set = plan_settling(list);
+    ASSERT_EQ(set.intervals.size(), 1u);
+    EXPECT_EQ(set.intervals[0].z_start, -std::numeric_limits<double>::infinity()) << frame[0];
+    EXPECT_EQ(set.intervals[0].z_end, std::numeric_limits<double>::infinity()) << frame[0];
+  }
 }
 
 TEST(SettleOffset, LeavesPointsAtOrBelowTheBaseWhereTheyAre) {

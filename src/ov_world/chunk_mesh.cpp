@@ -1,5 +1,6 @@
 #include "ov_world/chunk_mesh.hpp"
 
+#include "ov_base/math.hpp"
 #include "ov_base/try.hpp"
 #include "ov_world/internal/fixed_point.hpp"
 
@@ -7,16 +8,18 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 namespace ov_world::chunk_data {
 
 namespace {
 
+// The power is `ov_base`'s in 64 bits, rounded to 32: glibc's `powf` picks its code by the processor. For
+// all 256 bytes it gives the same bits as `powf` with and without FMA.
 float srgb_formula(std::uint8_t byte) {
   const float c = static_cast<float>(byte) / 255.0f;
   if (c <= 0.04045f) return c / 12.92f;
-  return std::pow((c + 0.055f) / 1.055f, 2.4f);
+  const float base = (c + 0.055f) / 1.055f;
+  return static_cast<float>(ov_base::pow(static_cast<double>(base), static_cast<double>(2.4f)));
 }
 
 // A byte has 256 values: a mesh's colours read from a table made once by the formula itself, so every entry

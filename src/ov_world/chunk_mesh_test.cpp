@@ -4,13 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace ov_world::chunk_data {
 namespace {
 
 using testing::ChunkBytes;
 using testing::FileMesh;
+
+// The colour table's bits, the same on every processor: glibc's `powf` gave these with and without FMA.
+TEST(SrgbToLinear, EveryByteGivesTheBitsOfTheFormulaOnEveryProcessor) {
+  struct Case {
+    std::uint8_t byte;
+    std::uint32_t bits;
+  };
+  const Case cases[] = {{0, 0x00000000},   {10, 0x3b46eb61},  {11, 0x3b5b518d},
+                        {128, 0x3e5d0a8b}, {200, 0x3f13dc51}, {255, 0x3f800000}};
+  for (const Case& c : cases) EXPECT_EQ(std::bit_cast<std::uint32_t>(srgb_to_linear(c.byte)), c.bits) << int{c.byte};
+  // FNV-1a over all 256 entries' bits in byte order.
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (int b = 0; b < 256; ++b) {
+    hash = (hash ^ std::bit_cast<std::uint32_t>(srgb_to_linear(static_cast<std::uint8_t>(b)))) * 0x100000001b3u;
+  }
+  EXPECT_EQ(hash, 0x4084fa6fcf013b1cu);
+}
 
 TEST(ChunkMesh, EmptyMeshTakesFourBytes) {
   const std::vector<std::uint8_t> bytes = {0, 0, 0, 0};

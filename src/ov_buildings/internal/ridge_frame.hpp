@@ -29,6 +29,15 @@ struct RidgeFrame {
   }
 };
 
+// How far outside a building's box `find_settle` still takes a point: across the footprint, below the lowest
+// point and above the highest. The z range of `SettleInterval` maps out the box widened by these.
+inline constexpr double kFindOutside = 0.4;
+inline constexpr double kFindBelow = 0.5;
+inline constexpr double kFindAbove = 1.5;
+// The largest coordinate (of a looked-up point, a frame's translation or a box) for which those z ranges are
+// made and trusted: with the record's matrices bounded too, rounding stays far inside their room.
+inline constexpr double kReachedCoordinate = 1e6;
+
 // The spaces of one settled building.
 class SettleSpace {
  public:
