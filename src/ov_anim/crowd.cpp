@@ -6,6 +6,7 @@
 #include "ov_platform/jobs.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <string_view>
@@ -45,13 +46,27 @@ void fetch_lists(const CrowdFigure& f) {
   internal::fetch_ahead<true>(a.model);
   internal::fetch_ahead<true>(a.walk_pose);
   internal::fetch_ahead<true>(a.scratch_pose);
-  internal::fetch_ahead(a.posture);
-  internal::fetch_ahead(a.rig.bones);
-  internal::fetch_ahead(a.rig.rest);
+  internal::fetch_ahead(a.posture_bones);
   internal::fetch_ahead<true>(a.track.pose);
   internal::fetch_ahead<true>(a.track.weights);
   internal::fetch_ahead<true>(a.track.previous_weights);
   internal::fetch_ahead<true>(f.palette);
+}
+
+// The bones `a.posture` moves (see `Animator::posture_bones`).
+void note_posture(animator::Animator& a) {
+  const Pose& posture = a.posture;
+  if (posture.offsets.size() < posture.rotations.size()) {
+    ov_base::fatal("posture of {} rotations and {} offsets", posture.rotations.size(), posture.offsets.size());
+  }
+  a.posture_size = posture.rotations.size();
+  a.posture_bones.clear();
+  for (std::size_t i = 0; i < a.posture_size; ++i) {
+    const Vec3 o = posture.offsets[i];
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const bool moves = (bits(o.x) | bits(o.y) | bits(o.z)) != 0 || posture.rotations[i].w <= 0.9999995f;
+    if (moves) a.posture_bones.push_back({static_cast<std::uint16_t>(i), posture.rotations[i], o});
+  }
 }
 
 }  // namespace
@@ -100,6 +115,8 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   handles[handle] = static_cast<std::uint32_t>(figures.size());
   CrowdFigure f;
   f.animator = std::make_unique<animator::Animator>(std::move(animator));
+  f.animator->joints = joints_of(f.animator->rig);
+  note_posture(*f.animator);
   f.move.position = position;
   f.move.heading = heading;
   f.palette.assign(bodies[body].joints.size(), kIdentityMatrix);
@@ -111,6 +128,14 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   figures.push_back(std::move(f));
   if (clip_on) set_clip(handle, std::move(clip_on));
   return handle;
+}
+
+std::shared_ptr<const rig::Joints> Crowd::joints_of(const Rig& rig) {
+  for (const auto& table : rigs) {
+    if (table->matches(rig)) return table;
+  }
+  std::erase_if(rigs, [](const std::shared_ptr<const rig::Joints>& table) { return table.use_count() == 1; });
+  return rigs.emplace_back(std::make_shared<const rig::Joints>(rig));
 }
 
 void Crowd::remove(std::uint32_t handle) {

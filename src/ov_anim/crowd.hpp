@@ -139,9 +139,14 @@ struct Crowd {
   // the last), kept from frame to frame; `run` writes them, `Crowd::update` orders and steps one part's share.
   std::vector<WalkStep> walk;
   std::vector<std::uint64_t> walk_starts;
+  // The joints tables of the figures' rigs, one per distinct rig (see `add`); a table no figure holds any more
+  // is dropped when a new rig comes.
+  std::vector<std::shared_ptr<const rig::Joints>> rigs;
 
-  // Adds a figure with its prepared animator and returns its handle. A body outside `bodies` stops the
-  // program.
+  // Adds a figure with its prepared animator and returns its handle. The animator's rig and posture are taken
+  // as they are now, for good: its `joints` are the crowd's table for that rig (one for all figures whose rigs
+  // match bit for bit) and its `posture_bones` the bones its posture moves. A body outside `bodies`, or a
+  // posture with fewer offsets than rotations, stops the program.
   std::uint32_t add(animator::Animator animator, std::uint16_t body, Vec3 position, float heading, Vec3 shown,
                     std::optional<std::vector<Mat4>> fit, std::optional<ClipOn> clip_on);
   void remove(std::uint32_t handle);
@@ -152,6 +157,9 @@ struct Crowd {
   // Decides the due figures for a viewer (render space) and a frame of `dt` seconds, adapts reach and far
   // mode, and sorts the figures by (playing clip, band).
   void plan(Vec3 viewer, float dt);
+
+  // The crowd's joints table for `rig`, made when no table matches it.
+  std::shared_ptr<const rig::Joints> joints_of(const Rig& rig);
 
   CrowdFigure& figure(std::uint32_t handle);
   const CrowdFigure& figure(std::uint32_t handle) const;

@@ -370,6 +370,7 @@ TEST(CrowdStep, HandsApartCloseOnlyTheRightGripAndTogetherBoth) {
     if (c.together) {
       a.rig.bones[12].parent = 11;
       for (const std::size_t b : {12, 13, 14}) a.rig.bones[b].offset = {};
+      a.joints = w.crowd.joints_of(a.rig);  // the step reads the rig through the crowd's table
     }
     w.frame({});
     EXPECT_NEAR(w.f().grips[1], 6.0f * kFrame, 1e-6f);
