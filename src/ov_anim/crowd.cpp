@@ -126,6 +126,7 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   f.body = body;
   f.playing = playing_clip(*f.animator);
   figures.push_back(std::move(f));
+  walk_order_stale = true;
   if (clip_on) set_clip(handle, std::move(clip_on));
   return handle;
 }
@@ -149,6 +150,7 @@ void Crowd::remove(std::uint32_t handle) {
     handles[moved] = index;
   }
   figures.pop_back();
+  walk_order_stale = true;
   handles[handle] = kFreeHandle;
   free.push_back(handle);
 }
@@ -276,7 +278,8 @@ void Crowd::plan(Vec3 viewer, float dt) {
 
 void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
                    std::span<CrowdFigure> figures, std::span<WalkStep> walk) {
-  std::sort(walk.begin(), walk.end(), [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; });
+  const auto by_address = [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; };
+  if (!std::is_sorted(walk.begin(), walk.end(), by_address)) std::sort(walk.begin(), walk.end(), by_address);
   const auto at = [&](std::size_t k) -> CrowdFigure& {
     const std::uint32_t i = walk[k].index;
     if (i >= figures.size()) ov_base::fatal("walk figure {} outside the run", i);
@@ -308,20 +311,40 @@ void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set, Spli
   const std::uint64_t count = all.size();
   const std::uint64_t parts = split.parts == 0 ? 1 : split.parts;
   const std::uint64_t size = split.parts == 0 ? count : split.run;
-  // Room for every figure, so that the walk grows only with the crowd.
+  const auto address = [](const CrowdFigure& f) { return reinterpret_cast<std::uintptr_t>(f.animator.get()); };
   crowd.walk.reserve(count);
-  crowd.walk.clear();
-  crowd.walk_starts.clear();
-  for (std::uint64_t a = 0; a < parts; ++a) {
-    crowd.walk_starts.push_back(crowd.walk.size());
-    const std::uint64_t from = std::min(a * size, count);
-    const std::uint64_t to = std::min(from + size, count);
-    for (std::uint64_t i = from; i < to; ++i) {
-      if (all[i].due == 0) continue;
-      crowd.walk.push_back({reinterpret_cast<std::uintptr_t>(all[i].animator.get()), static_cast<std::uint32_t>(i)});
-    }
+  if (crowd.walk_order_stale || crowd.walk_order.size() != count) {
+    crowd.walk_order.clear();
+    for (const CrowdFigure& f : all) crowd.walk_order.push_back({address(f), f.handle});
+    std::sort(crowd.walk_order.begin(), crowd.walk_order.end(),
+              [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; });
+    crowd.walk_order_stale = false;
   }
-  crowd.walk_starts.push_back(crowd.walk.size());
+  // Each part's share of the due figures, counted in list order, then filled in memory order. `walk_fill` holds
+  // for each figure its part, or `parts` when it is not due; then where each part's share fills next. Room for
+  // every figure, so that the lists grow only with the crowd.
+  crowd.walk_starts.assign(parts + 1, 0);
+  crowd.walk_fill.resize(count + parts);
+  const std::span<std::uint32_t> part_of = std::span(crowd.walk_fill).first(count);
+  const std::span<std::uint32_t> next = std::span(crowd.walk_fill).subspan(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t a = std::min(i / std::max<std::uint64_t>(size, 1), parts);
+    part_of[i] = static_cast<std::uint32_t>(all[i].due != 0 ? a : parts);
+    if (all[i].due != 0) crowd.walk_starts[a + 1] += 1;
+  }
+  for (std::uint64_t a = 0; a < parts; ++a) {
+    crowd.walk_starts[a + 1] += crowd.walk_starts[a];
+    next[a] = static_cast<std::uint32_t>(crowd.walk_starts[a]);
+  }
+  crowd.walk.resize(crowd.walk_starts[parts]);
+  for (const WalkStep& step : crowd.walk_order) {
+    const std::uint32_t h = step.index;
+    if (h >= crowd.handles.size() || crowd.handles[h] >= count) ov_base::fatal("crowd handle {}", h);
+    const std::uint32_t i = crowd.handles[h];
+    const std::uint32_t a = part_of[i];
+    if (a == parts) continue;
+    crowd.walk[next[a]++] = {step.at, i};
+  }
   const std::span<WalkStep> walk(crowd.walk);
   const auto share = [&](std::uint64_t a) {
     return walk.subspan(crowd.walk_starts[a], crowd.walk_starts[a + 1] - crowd.walk_starts[a]);

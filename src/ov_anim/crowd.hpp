@@ -139,6 +139,13 @@ struct Crowd {
   // the last), kept from frame to frame; `run` writes them, `Crowd::update` orders and steps one part's share.
   std::vector<WalkStep> walk;
   std::vector<std::uint64_t> walk_starts;
+  // Every figure as (animator address, handle; `index` holds the handle) in the order the animators lie in
+  // memory: the walk's order, which only `add` and `remove` change (the plan moves records, not animators).
+  // Made again by the first `run` after either (`walk_order_stale`); `walk_fill` is a run's room for sharing
+  // the due figures out to the parts.
+  std::vector<WalkStep> walk_order;
+  std::vector<std::uint32_t> walk_fill;
+  bool walk_order_stale = true;
   // The joints tables of the figures' rigs, one per distinct rig (see `add`); a table no figure holds any more
   // is dropped when a new rig comes.
   std::vector<std::shared_ptr<const rig::Joints>> rigs;
@@ -166,8 +173,9 @@ struct Crowd {
 
   // Steps the figures of `figures` that `walk` names, in the order their animators lie in memory rather than
   // the plan's: each step writes only its own figure, so the order changes no byte, and in a crowd larger than
-  // the caches the walk then runs forward through memory instead of jumping across it. An index outside
-  // `figures` or a named figure out of sight stops the program.
+  // the caches the walk then runs forward through memory instead of jumping across it (`walk` is sorted so
+  // unless it comes in that order, as `run` gives it). An index outside `figures` or a named figure out of sight
+  // stops the program.
   static void update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
                      std::span<CrowdFigure> figures, std::span<WalkStep> walk);
 };
