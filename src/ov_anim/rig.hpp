@@ -1,10 +1,9 @@
 // This file defines rigs: `BoneDef`, a bone as a static rig table writes it; `Bone` and `Rig`, the built
 // skeleton with its model-space rest positions and its left/right mirror map; `Joints`, the parents, offsets and
-// rest positions of a built rig in one dense table that many figures of that rig can share; `Rig::solve`, which
-// turns a local `Pose` into a `ModelPose` down the parent chain (from a rig's bones or from its joints, with the
-// same result); and `aim_at`, the two-bone reach that places an arm or
-// a leg so that its end touches a point. The humanoid rig and the knights' gear rig, built from body
-// proportions, are in humanoid.hpp.
+// rest positions of a built rig packed in one table that figures of that rig can share; `Rig::solve`, which
+// turns a local `Pose` into a `ModelPose` down the parent chain, from a rig's bones or from its joints alike;
+// and `aim_at`, the two-bone reach that places an arm or a leg so that its end touches a point. The humanoid rig
+// and the knights' gear rig, built from body proportions, are in humanoid.hpp.
 //
 // Bones hang along −Y of their parent at rest (a limb's child joint lies at (0, −length, 0)); left is −X. The
 // bone index is the key of every pose, clip track and palette, and a built rig never reorders its bones.
@@ -39,12 +38,15 @@ struct Bone {
   std::uint8_t attach = 0;
 };
 
+// The parent of a root joint. A rig has at most 65,536 bones, and a parent lies below its child, so no parent
+// index is this.
+inline constexpr std::uint16_t kRootJoint = 0xFFFF;
+
 // A bone as the solve reads it: its rest offset and its parent, in 16 bytes rather than a `Bone`'s 56.
 struct Joint {
-  Vec3 offset;                    // rest offset from the parent joint, in the parent's axes
-  std::uint16_t parent = 0xFFFF;  // `kRootJoint` for a root; else always below this joint's own index
+  Vec3 offset;                        // rest offset from the parent joint, in the parent's axes
+  std::uint16_t parent = kRootJoint;  // below this joint's own index
 };
-inline constexpr std::uint16_t kRootJoint = 0xFFFF;  // a joint without parent (a rig has at most 65,536 bones)
 
 // The result of `aim_at`, in the caller's space (usually model space).
 struct Reach {
