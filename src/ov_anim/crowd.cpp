@@ -40,8 +40,37 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / 
 // the lists lie, two figures ahead. Only figures of the same part are touched, so other jobs are not raced.
 void fetch_animator(const CrowdFigure& f) { internal::fetch_ahead(f.animator.get(), sizeof(animator::Animator)); }
 
-void fetch_lists(const CrowdFigure& f) {
+// The two key frames the main clip's sample will read in the figure's next step, at its time moved on by the
+// step's time as the track will move it. The clips are shared, but in a large crowd the walk through memory
+// visits them in no order, and the figures' own lists push them out of the nearer caches between two visits.
+void fetch_clip_frames(const CrowdFigure& f, const animator::Animator& a, const clip::ClipSet& set) {
+  const auto& playing = a.track.playing;
+  const auto& clips = set.activity_set.clips;
+  if (!playing || playing->clip >= clips.size()) return;
+  const Clip& clip = clips[playing->clip];
+  const std::size_t entries = clip.frames * clip.bones;
+  if (clip.frames == 0 || clip.rotations.size() < entries || clip.offsets.size() < entries ||
+      clip.scales.size() < entries) {
+    return;
+  }
+  const double t = static_cast<double>(playing->time) +
+                   static_cast<double>(playing->speed) * static_cast<double>(f.since) * static_cast<double>(a.speed);
+  const auto frames = static_cast<double>(clip.frames);
+  double g = clip.looping != 0 ? t / static_cast<double>(clip.duration) * frames : t * static_cast<double>(clip.rate);
+  if (!std::isfinite(g)) return;
+  g = clip.looping != 0 ? g - std::floor(g / frames) * frames : std::clamp(g, 0.0, frames - 1.0);
+  const auto i0 = std::min(static_cast<std::size_t>(g), clip.frames - 1);
+  const std::size_t i1 = i0 + 1 < clip.frames ? i0 + 1 : (clip.looping != 0 ? 0 : i0);
+  for (const std::size_t i : {i0, i1}) {
+    internal::fetch_ahead(clip.rotations.data() + i * clip.bones, clip.bones * sizeof(Quat));
+    internal::fetch_ahead(clip.offsets.data() + i * clip.bones, clip.bones * sizeof(Vec3));
+    internal::fetch_ahead(clip.scales.data() + i * clip.bones, clip.bones * sizeof(float));
+  }
+}
+
+void fetch_lists(const CrowdFigure& f, const clip::ClipSet& set) {
   const animator::Animator& a = *f.animator;
+  fetch_clip_frames(f, a, set);
   internal::fetch_ahead<true>(a.pose);
   internal::fetch_ahead<true>(a.model);
   internal::fetch_ahead<true>(a.walk_pose);
@@ -287,15 +316,18 @@ void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::spa
   };
   const std::size_t n = walk.size();
   for (std::size_t k = 0; k < std::min<std::size_t>(n, 2); ++k) fetch_animator(at(k));
-  if (n > 0) fetch_lists(at(0));
+  if (n > 0) fetch_lists(at(0), set);
   for (std::size_t k = 0; k < n; ++k) {
     CrowdFigure& f = at(k);
     // The records lie in plan order, so each is a jump of its own: asked for a few steps ahead, before its
     // animator and lists.
     if (k + 4 < n) internal::fetch_ahead<true>(&at(k + 4), sizeof(CrowdFigure));
     if (k + 2 < n) fetch_animator(at(k + 2));
-    if (k + 1 < n) fetch_lists(at(k + 1));
+    if (k + 1 < n) fetch_lists(at(k + 1), set);
     if (f.band == kOutOfSight) ov_base::fatal("due figures are in sight");
+    // Its local pose once more, now: asked for a step ago, it is often gone again before the step copies the
+    // main track's pose into it.
+    internal::fetch_ahead<true>(f.animator->pose);
     if (f.move.ground) {
       const FixedGround fixed(*f.move.ground);
       step_figure(f, &fixed, set, bodies);
