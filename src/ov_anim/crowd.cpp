@@ -68,19 +68,33 @@ void fetch_clip_frames(const CrowdFigure& f, const animator::Animator& a, const 
   }
 }
 
-void fetch_lists(const CrowdFigure& f, const clip::ClipSet& set) {
+}  // namespace
+
+// Only the lists the step is going to touch: in a crowd that stands about, the walk poses and the weights a
+// crossfade starts from lie idle, and asking for them would spend as much of the memory's time as the lists
+// that are read. A figure that sets off has its walk pose asked for from its next step on.
+void fetch_step_lists(const CrowdFigure& f, const clip::ClipSet& set, int part) {
   const animator::Animator& a = *f.animator;
-  fetch_clip_frames(f, a, set);
-  internal::fetch_ahead<true>(a.pose);
-  internal::fetch_ahead<true>(a.model);
-  internal::fetch_ahead<true>(a.walk_pose);
-  internal::fetch_ahead<true>(a.scratch_pose);
-  internal::fetch_ahead(a.posture_bones);
-  internal::fetch_ahead<true>(a.track.pose);
-  internal::fetch_ahead<true>(a.track.weights);
-  internal::fetch_ahead<true>(a.track.previous_weights);
-  internal::fetch_ahead<true>(f.palette);
+  if (part == 0) {
+    fetch_clip_frames(f, a, set);
+    internal::fetch_ahead<true>(a.track.pose);
+    internal::fetch_ahead<true>(a.track.weights);
+    if (a.track.progress < 1.0f) internal::fetch_ahead<true>(a.track.previous_weights);
+    internal::fetch_ahead<true>(a.pose);
+    if (a.walk > 0.0f || a.walk_spring.x != 0.0f || a.figure.feet.moving != 0) {
+      internal::fetch_ahead<true>(a.walk_pose);
+      if (a.figure.feet.run > 0.0f) internal::fetch_ahead<true>(a.scratch_pose);
+    }
+  } else if (part == 1) {
+    internal::fetch_ahead(a.posture_bones);
+    internal::fetch_ahead<true>(a.model);
+  } else {
+    internal::fetch_ahead<true>(f.palette);
+    internal::fetch_ahead<true>(f.clip_on_palette);
+  }
 }
+
+namespace {
 
 // The bones `a.posture` moves (see `Animator::posture_bones`).
 void note_posture(animator::Animator& a) {
@@ -316,23 +330,28 @@ void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::spa
   };
   const std::size_t n = walk.size();
   for (std::size_t k = 0; k < std::min<std::size_t>(n, 2); ++k) fetch_animator(at(k));
-  if (n > 0) fetch_lists(at(0), set);
+  if (n > 0) {
+    for (const int part : {0, 1, 2}) fetch_step_lists(at(0), set, part);
+  }
   for (std::size_t k = 0; k < n; ++k) {
     CrowdFigure& f = at(k);
     // The records lie in plan order, so each is a jump of its own: asked for a few steps ahead, before its
-    // animator and lists.
+    // animator and lists. The next figure's lists come in three parts, the first now and the others from
+    // within this step: asked for all at once, they would fill the processor's queue of misses and hold up
+    // the step they overlap.
     if (k + 4 < n) internal::fetch_ahead<true>(&at(k + 4), sizeof(CrowdFigure));
     if (k + 2 < n) fetch_animator(at(k + 2));
-    if (k + 1 < n) fetch_lists(at(k + 1), set);
+    const CrowdFigure* next = k + 1 < n ? &at(k + 1) : nullptr;
+    if (next != nullptr) fetch_step_lists(*next, set, 0);
     if (f.band == kOutOfSight) ov_base::fatal("due figures are in sight");
     // Its local pose once more, now: asked for a step ago, it is often gone again before the step copies the
     // main track's pose into it.
     internal::fetch_ahead<true>(f.animator->pose);
     if (f.move.ground) {
       const FixedGround fixed(*f.move.ground);
-      step_figure(f, &fixed, set, bodies);
+      step_figure(f, &fixed, set, bodies, next);
     } else {
-      step_figure(f, ground, set, bodies);
+      step_figure(f, ground, set, bodies, next);
     }
   }
 }

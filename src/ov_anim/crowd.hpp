@@ -188,9 +188,15 @@ void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set, Spli
 // The main track's playing clip, `kNoClip` when it plays none.
 std::uint16_t playing_clip(const animator::Animator& animator);
 
-// One due figure's step, with `ground` the query its feet and lag use (none: the move's heights).
+// One due figure's step, with `ground` the query its feet and lag use (none: the move's heights). With `next`,
+// the figure stepped after it, the step asks the memory for the lists that figure's step writes late
+// (`fetch_step_lists` parts 1 and 2) part way through its own, rather than all of them at once before it.
 void step_figure(CrowdFigure& figure, const GroundQuery* ground, const clip::ClipSet& set,
-                 std::span<const palette::SkinModel> bodies);
+                 std::span<const palette::SkinModel> bodies, const CrowdFigure* next = nullptr);
+
+// Asks the memory for one part of the lists `figure`'s next step reads and writes, a hint that changes no
+// value: part 0 those its track and walk cycle use first, 1 its solved pose and posture, 2 its palettes.
+void fetch_step_lists(const CrowdFigure& figure, const clip::ClipSet& set, int part);
 
 // Fills the bone fields of `set` that the figure step reads with the bones of the humanoid rig `rig`, the
 // walk clip "walk", the ladder activity "climb" when the set has one, and the talk group "talk".

@@ -282,7 +282,7 @@ void skin_into(const animator::Animator& a, std::span<const Vec3> rest, const lo
 }  // namespace
 
 void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet& set,
-                 std::span<const palette::SkinModel> bodies) {
+                 std::span<const palette::SkinModel> bodies, const CrowdFigure* next) {
   animator::Animator& a = *f.animator;
   if (!a.joints) ov_base::fatal("a crowd figure steps with the joints Crowd::add gives it");
   const rig::Joints& table = *a.joints;
@@ -353,6 +353,7 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
   a.stance_weight = toward(a.stance_weight, (1.0f - w) * a.walk + w, 4.0f * dt);
 
   layers(a, set, dt);
+  if (next != nullptr) fetch_step_lists(*next, set, 1);
 
   const std::uint32_t salt = a.seed * 0x85EBCA6Bu;
   if (near && set.mouth && set.talk_group) {
@@ -475,6 +476,7 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
 
   stance::apply_stance(a.figure, joints, a.pose, f.shown, heading, a.stance_weight, dt);
   Rig::solve(a.model, joints, a.pose, 0);
+  if (next != nullptr) fetch_step_lists(*next, set, 2);
   a.hold_prop(set, dt, {}, !near, true);
 
   const auto& vector = a.track.vector;
