@@ -236,6 +236,9 @@ void Crowd::set_activity(const clip::ClipSet& set, std::uint32_t handle, std::ui
   a.track.choose(set.activity_set, activity, false, 0.0f);
   if (!had && a.track.playing) a.track.playing->time = hash(static_cast<std::int32_t>(a.seed), 0x8FF9EBC4u) * a.track.playing->end;
   figure(handle).playing = playing_clip(a);
+  // Room for the plan's count of every key the set's clips make, so that a clip first played later does not
+  // grow it in a frame.
+  key_counts.reserve((set.activity_set.clips.size() + 1) * 4 + 1);
 }
 
 void Crowd::shift_origin(Vec3 delta) {
@@ -295,9 +298,7 @@ void Crowd::plan(Vec3 viewer, float dt) {
     reach = std::min(reach + 0.01f, 1.0f);
   }
   if (!ordered && figures.size() >= 2) {
-    // A stable sort without a temporary buffer: (key, old position) pairs are unique, so any sort keeps ties
-    // in order; the figures then follow the permutation cycle by cycle.
-    std::sort(order.begin(), order.end());
+    sort_order();
     for (std::size_t i = 0; i < order.size(); ++i) {
       if (static_cast<std::uint32_t>(order[i]) == i || (order[i] >> 63) != 0) continue;
       CrowdFigure held = std::move(figures[i]);
@@ -317,6 +318,33 @@ void Crowd::plan(Vec3 viewer, float dt) {
       handles[h] = static_cast<std::uint32_t>(i);
     }
   }
+}
+
+void Crowd::sort_order() {
+  // (key, old position) pairs are unique, so any sort of them keeps ties in order; the figures then follow the
+  // permutation cycle by cycle. The keys are few, a playing clip's and a band each (none sorting after every
+  // clip): counted, the pairs are placed in one pass over the list, where a comparison sort's work per figure
+  // would grow with the crowd. Keys too many to count stay with the comparison sort.
+  std::uint32_t clips = 0;  // one past the highest playing clip
+  for (const std::uint64_t pair : order) {
+    const auto clip = static_cast<std::uint32_t>(pair >> 34);
+    if (clip != kNoClip) clips = std::max(clips, clip + 1);
+  }
+  const std::size_t keys = (std::size_t{clips} + 1) * 4;
+  if (keys > 4 * order.size() + 1024) {
+    std::sort(order.begin(), order.end());
+    return;
+  }
+  const auto rank = [&](std::uint64_t pair) {
+    const auto key = static_cast<std::uint32_t>(pair >> 32);
+    return (key >> 2) == kNoClip ? clips * 4 + (key & 3u) : key;
+  };
+  key_counts.assign(keys + 1, 0);
+  for (const std::uint64_t pair : order) key_counts[rank(pair) + 1] += 1;
+  for (std::size_t k = 1; k <= keys; ++k) key_counts[k] += key_counts[k - 1];
+  sorted.resize(order.size());
+  for (const std::uint64_t pair : order) sorted[key_counts[rank(pair)]++] = pair;
+  order.swap(sorted);
 }
 
 void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,

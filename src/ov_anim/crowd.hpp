@@ -135,6 +135,9 @@ struct Crowd {
   float reach = 1.0f;     // scale of the near and middle bands, 0.35 … 1
   std::uint32_t far_mode = 1;  // the far band is stepped every 4 × far_mode frames
   std::vector<std::uint64_t> order;  // the plan's sorting room, kept from frame to frame
+  // Its counting sort's room: the figures of each key, and the sorted pairs (see `plan`).
+  std::vector<std::uint32_t> key_counts;
+  std::vector<std::uint64_t> sorted;
   // The last run's due figures, part by part (`walk_starts` holds where each part's share begins, and one past
   // the last), kept from frame to frame; `run` writes them, `Crowd::update` orders and steps one part's share.
   std::vector<WalkStep> walk;
@@ -164,6 +167,8 @@ struct Crowd {
   // Decides the due figures for a viewer (render space) and a frame of `dt` seconds, adapts reach and far
   // mode, and sorts the figures by (playing clip, band).
   void plan(Vec3 viewer, float dt);
+  // The plan's sort of `order`, its (key, list position) pairs, into key order.
+  void sort_order();
 
   // The crowd's joints table for `rig`, made when no table matches it.
   std::shared_ptr<const rig::Joints> joints_of(const Rig& rig);
