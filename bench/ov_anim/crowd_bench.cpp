@@ -99,30 +99,42 @@ int main(int argc, char** argv) {
   ov_bench::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& t = reporter.times;
+  // A repetition's rise: its k-th time at 10,000 over its k-th at 100, a figure each. With repetitions, the
+  // median with the lowest and the highest.
+  const auto rise = [&](const char* name) {
+    ov_bench::Spread s = reporter.ratio_spread(fmt::format("{}/10000", name), fmt::format("{}/100", name));
+    s.median /= 100.0;
+    s.lowest /= 100.0;
+    s.highest /= 100.0;
+    return s;
+  };
   bool met = true;
   for (const int n : {100, 1000, 10000}) {
     const auto crowd = t.find(fmt::format("BM_PlanUpdate/{}", n)), floor = t.find(fmt::format("BM_PlainSteps/{}", n));
     const auto split = t.find(fmt::format("BM_PlanUpdateSplit/{}", n));
     if (crowd == t.end() || floor == t.end()) continue;
-    const double ratio = crowd->second / floor->second;
-    met = met && ratio <= 1.1;
-    fmt::print("plan + update / plain steps at {:>5} figures: {:.3f} (target <= 1.1), {:.2f} us a figure\n", n, ratio,
-               crowd->second / n / 1000.0);
+    const ov_bench::Spread ratio =
+        reporter.ratio_spread(fmt::format("BM_PlanUpdate/{}", n), fmt::format("BM_PlainSteps/{}", n));
+    met = met && ratio.median <= 1.1;
+    fmt::print(
+        "plan + update / plain steps at {:>5} figures: {:.3f} (lowest {:.3f}, highest {:.3f} of {}; target <= 1.1), "
+        "{:.2f} us a figure\n",
+        n, ratio.median, ratio.lowest, ratio.highest, ratio.count, crowd->second / n / 1000.0);
     if (split != t.end()) {
       fmt::print("  through the job threads: {:.2f}x faster ({} job threads)\n", crowd->second / split->second,
                  ov_platform::jobs::workers());
     }
   }
-  const auto c100 = t.find("BM_PlanUpdate/100"), c10k = t.find("BM_PlanUpdate/10000");
-  const auto p100 = t.find("BM_PlainSteps/100"), p10k = t.find("BM_PlainSteps/10000");
-  if (c100 != t.end() && c10k != t.end() && p100 != t.end() && p10k != t.end()) {
-    const double rise = (c10k->second / 10000.0) / (c100->second / 100.0);
-    const double floor_rise = (p10k->second / 10000.0) / (p100->second / 100.0);
-    met = met && rise <= 1.25;
+  const ov_bench::Spread crowd_rise = rise("BM_PlanUpdate"), floor_rise = rise("BM_PlainSteps");
+  if (crowd_rise.count > 0 && floor_rise.count > 0) {
+    met = met && crowd_rise.median <= 1.25;
     // The plain steps' own rise is the part of it that is the memory's (100 figures stay in cache), not the
     // plan's.
-    fmt::print("per-figure time at 10,000 against 100: {:.2f} (target <= 1.25), plain steps {:.2f}\n", rise,
-               floor_rise);
+    fmt::print(
+        "per-figure time at 10,000 against 100: {:.2f} (lowest {:.2f}, highest {:.2f} of {}; target <= 1.25), "
+        "plain steps {:.2f} (lowest {:.2f}, highest {:.2f})\n",
+        crowd_rise.median, crowd_rise.lowest, crowd_rise.highest, crowd_rise.count, floor_rise.median,
+        floor_rise.lowest, floor_rise.highest);
   }
   fmt::print("{}\n", met ? "targets met" : "TARGETS MISSED");
   benchmark::Shutdown();

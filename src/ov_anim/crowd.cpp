@@ -6,6 +6,7 @@
 #include "ov_platform/jobs.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <string_view>
@@ -39,19 +40,76 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / 
 // the lists lie, two figures ahead. Only figures of the same part are touched, so other jobs are not raced.
 void fetch_animator(const CrowdFigure& f) { internal::fetch_ahead(f.animator.get(), sizeof(animator::Animator)); }
 
-void fetch_lists(const CrowdFigure& f) {
+// The two key frames the main clip's sample will read in the figure's next step, at its time moved on by the
+// step's time as the track will move it. The clips are shared, but in a large crowd the walk through memory
+// visits them in no order, and the figures' own lists push them out of the nearer caches between two visits.
+void fetch_clip_frames(const CrowdFigure& f, const animator::Animator& a, const clip::ClipSet& set) {
+  const auto& playing = a.track.playing;
+  const auto& clips = set.activity_set.clips;
+  if (!playing || playing->clip >= clips.size()) return;
+  const Clip& clip = clips[playing->clip];
+  const std::size_t entries = clip.frames * clip.bones;
+  if (clip.frames == 0 || clip.rotations.size() < entries || clip.offsets.size() < entries ||
+      clip.scales.size() < entries) {
+    return;
+  }
+  const double t = static_cast<double>(playing->time) +
+                   static_cast<double>(playing->speed) * static_cast<double>(f.since) * static_cast<double>(a.speed);
+  const auto frames = static_cast<double>(clip.frames);
+  double g = clip.looping != 0 ? t / static_cast<double>(clip.duration) * frames : t * static_cast<double>(clip.rate);
+  if (!std::isfinite(g)) return;
+  g = clip.looping != 0 ? g - std::floor(g / frames) * frames : std::clamp(g, 0.0, frames - 1.0);
+  const auto i0 = std::min(static_cast<std::size_t>(g), clip.frames - 1);
+  const std::size_t i1 = i0 + 1 < clip.frames ? i0 + 1 : (clip.looping != 0 ? 0 : i0);
+  for (const std::size_t i : {i0, i1}) {
+    internal::fetch_ahead(clip.rotations.data() + i * clip.bones, clip.bones * sizeof(Quat));
+    internal::fetch_ahead(clip.offsets.data() + i * clip.bones, clip.bones * sizeof(Vec3));
+    internal::fetch_ahead(clip.scales.data() + i * clip.bones, clip.bones * sizeof(float));
+  }
+}
+
+}  // namespace
+
+// Only the lists the step is going to touch: in a crowd that stands about, the walk poses and the weights a
+// crossfade starts from lie idle, and asking for them would spend as much of the memory's time as the lists
+// that are read. A figure that sets off has its walk pose asked for from its next step on.
+void fetch_step_lists(const CrowdFigure& f, const clip::ClipSet& set, int part) {
   const animator::Animator& a = *f.animator;
-  internal::fetch_ahead<true>(a.pose);
-  internal::fetch_ahead<true>(a.model);
-  internal::fetch_ahead<true>(a.walk_pose);
-  internal::fetch_ahead<true>(a.scratch_pose);
-  internal::fetch_ahead(a.posture);
-  internal::fetch_ahead(a.rig.bones);
-  internal::fetch_ahead(a.rig.rest);
-  internal::fetch_ahead<true>(a.track.pose);
-  internal::fetch_ahead<true>(a.track.weights);
-  internal::fetch_ahead<true>(a.track.previous_weights);
-  internal::fetch_ahead<true>(f.palette);
+  if (part == 0) {
+    fetch_clip_frames(f, a, set);
+    internal::fetch_ahead<true>(a.track.pose);
+    internal::fetch_ahead<true>(a.track.weights);
+    if (a.track.progress < 1.0f) internal::fetch_ahead<true>(a.track.previous_weights);
+    internal::fetch_ahead<true>(a.pose);
+    if (a.walk > 0.0f || a.walk_spring.x != 0.0f || a.figure.feet.moving != 0) {
+      internal::fetch_ahead<true>(a.walk_pose);
+      if (a.figure.feet.run > 0.0f) internal::fetch_ahead<true>(a.scratch_pose);
+    }
+  } else if (part == 1) {
+    internal::fetch_ahead(a.posture_bones);
+    internal::fetch_ahead<true>(a.model);
+  } else {
+    internal::fetch_ahead<true>(f.palette);
+    internal::fetch_ahead<true>(f.clip_on_palette);
+  }
+}
+
+namespace {
+
+// The bones `a.posture` moves (see `Animator::posture_bones`).
+void note_posture(animator::Animator& a) {
+  const Pose& posture = a.posture;
+  if (posture.offsets.size() < posture.rotations.size()) {
+    ov_base::fatal("posture of {} rotations and {} offsets", posture.rotations.size(), posture.offsets.size());
+  }
+  a.posture_size = posture.rotations.size();
+  a.posture_bones.clear();
+  for (std::size_t i = 0; i < a.posture_size; ++i) {
+    const Vec3 o = posture.offsets[i];
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const bool moves = (bits(o.x) | bits(o.y) | bits(o.z)) != 0 || posture.rotations[i].w <= 0.9999995f;
+    if (moves) a.posture_bones.push_back({static_cast<std::uint16_t>(i), posture.rotations[i], o});
+  }
 }
 
 }  // namespace
@@ -100,6 +158,8 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   handles[handle] = static_cast<std::uint32_t>(figures.size());
   CrowdFigure f;
   f.animator = std::make_unique<animator::Animator>(std::move(animator));
+  f.animator->joints = joints_of(f.animator->rig);
+  note_posture(*f.animator);
   f.move.position = position;
   f.move.heading = heading;
   f.palette.assign(bodies[body].joints.size(), kIdentityMatrix);
@@ -109,8 +169,17 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   f.body = body;
   f.playing = playing_clip(*f.animator);
   figures.push_back(std::move(f));
+  walk_order_stale = true;
   if (clip_on) set_clip(handle, std::move(clip_on));
   return handle;
+}
+
+std::shared_ptr<const rig::Joints> Crowd::joints_of(const Rig& rig) {
+  for (const auto& table : rigs) {
+    if (table->matches(rig)) return table;
+  }
+  std::erase_if(rigs, [](const std::shared_ptr<const rig::Joints>& table) { return table.use_count() == 1; });
+  return rigs.emplace_back(std::make_shared<const rig::Joints>(rig));
 }
 
 void Crowd::remove(std::uint32_t handle) {
@@ -124,6 +193,7 @@ void Crowd::remove(std::uint32_t handle) {
     handles[moved] = index;
   }
   figures.pop_back();
+  walk_order_stale = true;
   handles[handle] = kFreeHandle;
   free.push_back(handle);
 }
@@ -166,6 +236,9 @@ void Crowd::set_activity(const clip::ClipSet& set, std::uint32_t handle, std::ui
   a.track.choose(set.activity_set, activity, false, 0.0f);
   if (!had && a.track.playing) a.track.playing->time = hash(static_cast<std::int32_t>(a.seed), 0x8FF9EBC4u) * a.track.playing->end;
   figure(handle).playing = playing_clip(a);
+  // Room for the plan's count of every key the set's clips make, so that a clip first played later does not
+  // grow it in a frame.
+  key_counts.reserve((set.activity_set.clips.size() + 1) * 4 + 1);
 }
 
 void Crowd::shift_origin(Vec3 delta) {
@@ -225,9 +298,7 @@ void Crowd::plan(Vec3 viewer, float dt) {
     reach = std::min(reach + 0.01f, 1.0f);
   }
   if (!ordered && figures.size() >= 2) {
-    // A stable sort without a temporary buffer: (key, old position) pairs are unique, so any sort keeps ties
-    // in order; the figures then follow the permutation cycle by cycle.
-    std::sort(order.begin(), order.end());
+    sort_order();
     for (std::size_t i = 0; i < order.size(); ++i) {
       if (static_cast<std::uint32_t>(order[i]) == i || (order[i] >> 63) != 0) continue;
       CrowdFigure held = std::move(figures[i]);
@@ -249,9 +320,37 @@ void Crowd::plan(Vec3 viewer, float dt) {
   }
 }
 
+void Crowd::sort_order() {
+  // (key, old position) pairs are unique, so any sort of them keeps ties in order; the figures then follow the
+  // permutation cycle by cycle. The keys are few, a playing clip's and a band each (none sorting after every
+  // clip): counted, the pairs are placed in one pass over the list, where a comparison sort's work per figure
+  // would grow with the crowd. Keys too many to count stay with the comparison sort.
+  std::uint32_t clips = 0;  // one past the highest playing clip
+  for (const std::uint64_t pair : order) {
+    const auto clip = static_cast<std::uint32_t>(pair >> 34);
+    if (clip != kNoClip) clips = std::max(clips, clip + 1);
+  }
+  const std::size_t keys = (std::size_t{clips} + 1) * 4;
+  if (keys > 4 * order.size() + 1024) {
+    std::sort(order.begin(), order.end());
+    return;
+  }
+  const auto rank = [&](std::uint64_t pair) {
+    const auto key = static_cast<std::uint32_t>(pair >> 32);
+    return (key >> 2) == kNoClip ? clips * 4 + (key & 3u) : key;
+  };
+  key_counts.assign(keys + 1, 0);
+  for (const std::uint64_t pair : order) key_counts[rank(pair) + 1] += 1;
+  for (std::size_t k = 1; k <= keys; ++k) key_counts[k] += key_counts[k - 1];
+  sorted.resize(order.size());
+  for (const std::uint64_t pair : order) sorted[key_counts[rank(pair)]++] = pair;
+  order.swap(sorted);
+}
+
 void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
                    std::span<CrowdFigure> figures, std::span<WalkStep> walk) {
-  std::sort(walk.begin(), walk.end(), [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; });
+  const auto by_address = [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; };
+  if (!std::is_sorted(walk.begin(), walk.end(), by_address)) std::sort(walk.begin(), walk.end(), by_address);
   const auto at = [&](std::size_t k) -> CrowdFigure& {
     const std::uint32_t i = walk[k].index;
     if (i >= figures.size()) ov_base::fatal("walk figure {} outside the run", i);
@@ -259,20 +358,28 @@ void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::spa
   };
   const std::size_t n = walk.size();
   for (std::size_t k = 0; k < std::min<std::size_t>(n, 2); ++k) fetch_animator(at(k));
-  if (n > 0) fetch_lists(at(0));
+  if (n > 0) {
+    for (const int part : {0, 1, 2}) fetch_step_lists(at(0), set, part);
+  }
   for (std::size_t k = 0; k < n; ++k) {
     CrowdFigure& f = at(k);
     // The records lie in plan order, so each is a jump of its own: asked for a few steps ahead, before its
-    // animator and lists.
+    // animator and lists. The next figure's lists come in three parts, the first now and the others from
+    // within this step: asked for all at once, they would fill the processor's queue of misses and hold up
+    // the step they overlap.
     if (k + 4 < n) internal::fetch_ahead<true>(&at(k + 4), sizeof(CrowdFigure));
     if (k + 2 < n) fetch_animator(at(k + 2));
-    if (k + 1 < n) fetch_lists(at(k + 1));
+    const CrowdFigure* next = k + 1 < n ? &at(k + 1) : nullptr;
+    if (next != nullptr) fetch_step_lists(*next, set, 0);
     if (f.band == kOutOfSight) ov_base::fatal("due figures are in sight");
+    // Its local pose once more, now: asked for a step ago, it is often gone again before the step copies the
+    // main track's pose into it.
+    internal::fetch_ahead<true>(f.animator->pose);
     if (f.move.ground) {
       const FixedGround fixed(*f.move.ground);
-      step_figure(f, &fixed, set, bodies);
+      step_figure(f, &fixed, set, bodies, next);
     } else {
-      step_figure(f, ground, set, bodies);
+      step_figure(f, ground, set, bodies, next);
     }
   }
 }
@@ -283,20 +390,40 @@ void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set, Spli
   const std::uint64_t count = all.size();
   const std::uint64_t parts = split.parts == 0 ? 1 : split.parts;
   const std::uint64_t size = split.parts == 0 ? count : split.run;
-  // Room for every figure, so that the walk grows only with the crowd.
+  const auto address = [](const CrowdFigure& f) { return reinterpret_cast<std::uintptr_t>(f.animator.get()); };
   crowd.walk.reserve(count);
-  crowd.walk.clear();
-  crowd.walk_starts.clear();
-  for (std::uint64_t a = 0; a < parts; ++a) {
-    crowd.walk_starts.push_back(crowd.walk.size());
-    const std::uint64_t from = std::min(a * size, count);
-    const std::uint64_t to = std::min(from + size, count);
-    for (std::uint64_t i = from; i < to; ++i) {
-      if (all[i].due == 0) continue;
-      crowd.walk.push_back({reinterpret_cast<std::uintptr_t>(all[i].animator.get()), static_cast<std::uint32_t>(i)});
-    }
+  if (crowd.walk_order_stale || crowd.walk_order.size() != count) {
+    crowd.walk_order.clear();
+    for (const CrowdFigure& f : all) crowd.walk_order.push_back({address(f), f.handle});
+    std::sort(crowd.walk_order.begin(), crowd.walk_order.end(),
+              [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; });
+    crowd.walk_order_stale = false;
   }
-  crowd.walk_starts.push_back(crowd.walk.size());
+  // Each part's share of the due figures, counted in list order, then filled in memory order. `walk_fill` holds
+  // for each figure its part, or `parts` when it is not due; then where each part's share fills next. Room for
+  // every figure, so that the lists grow only with the crowd.
+  crowd.walk_starts.assign(parts + 1, 0);
+  crowd.walk_fill.resize(count + parts);
+  const std::span<std::uint32_t> part_of = std::span(crowd.walk_fill).first(count);
+  const std::span<std::uint32_t> next = std::span(crowd.walk_fill).subspan(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t a = std::min(i / std::max<std::uint64_t>(size, 1), parts);
+    part_of[i] = static_cast<std::uint32_t>(all[i].due != 0 ? a : parts);
+    if (all[i].due != 0) crowd.walk_starts[a + 1] += 1;
+  }
+  for (std::uint64_t a = 0; a < parts; ++a) {
+    crowd.walk_starts[a + 1] += crowd.walk_starts[a];
+    next[a] = static_cast<std::uint32_t>(crowd.walk_starts[a]);
+  }
+  crowd.walk.resize(crowd.walk_starts[parts]);
+  for (const WalkStep& step : crowd.walk_order) {
+    const std::uint32_t h = step.index;
+    if (h >= crowd.handles.size() || crowd.handles[h] >= count) ov_base::fatal("crowd handle {}", h);
+    const std::uint32_t i = crowd.handles[h];
+    const std::uint32_t a = part_of[i];
+    if (a == parts) continue;
+    crowd.walk[next[a]++] = {step.at, i};
+  }
   const std::span<WalkStep> walk(crowd.walk);
   const auto share = [&](std::uint64_t a) {
     return walk.subspan(crowd.walk_starts[a], crowd.walk_starts[a + 1] - crowd.walk_starts[a]);

@@ -135,13 +135,28 @@ struct Crowd {
   float reach = 1.0f;     // scale of the near and middle bands, 0.35 … 1
   std::uint32_t far_mode = 1;  // the far band is stepped every 4 × far_mode frames
   std::vector<std::uint64_t> order;  // the plan's sorting room, kept from frame to frame
+  // Its counting sort's room: the figures of each key, and the sorted pairs (see `plan`).
+  std::vector<std::uint32_t> key_counts;
+  std::vector<std::uint64_t> sorted;
   // The last run's due figures, part by part (`walk_starts` holds where each part's share begins, and one past
   // the last), kept from frame to frame; `run` writes them, `Crowd::update` orders and steps one part's share.
   std::vector<WalkStep> walk;
   std::vector<std::uint64_t> walk_starts;
+  // Every figure as (animator address, handle; `index` holds the handle) in the order the animators lie in
+  // memory: the walk's order, which only `add` and `remove` change (the plan moves records, not animators).
+  // Made again by the first `run` after either (`walk_order_stale`); `walk_fill` is a run's room for sharing
+  // the due figures out to the parts.
+  std::vector<WalkStep> walk_order;
+  std::vector<std::uint32_t> walk_fill;
+  bool walk_order_stale = true;
+  // The joints tables of the figures' rigs, one per distinct rig (see `add`); a table no figure holds any more
+  // is dropped when a new rig comes.
+  std::vector<std::shared_ptr<const rig::Joints>> rigs;
 
-  // Adds a figure with its prepared animator and returns its handle. A body outside `bodies` stops the
-  // program.
+  // Adds a figure with its prepared animator and returns its handle. The animator's rig and posture are taken
+  // as they are now, for good: its `joints` are the crowd's table for that rig (one for all figures whose rigs
+  // match bit for bit) and its `posture_bones` the bones its posture moves. A body outside `bodies`, or a
+  // posture with fewer offsets than rotations, stops the program.
   std::uint32_t add(animator::Animator animator, std::uint16_t body, Vec3 position, float heading, Vec3 shown,
                     std::optional<std::vector<Mat4>> fit, std::optional<ClipOn> clip_on);
   void remove(std::uint32_t handle);
@@ -152,14 +167,20 @@ struct Crowd {
   // Decides the due figures for a viewer (render space) and a frame of `dt` seconds, adapts reach and far
   // mode, and sorts the figures by (playing clip, band).
   void plan(Vec3 viewer, float dt);
+  // The plan's sort of `order`, its (key, list position) pairs, into key order.
+  void sort_order();
+
+  // The crowd's joints table for `rig`, made when no table matches it.
+  std::shared_ptr<const rig::Joints> joints_of(const Rig& rig);
 
   CrowdFigure& figure(std::uint32_t handle);
   const CrowdFigure& figure(std::uint32_t handle) const;
 
   // Steps the figures of `figures` that `walk` names, in the order their animators lie in memory rather than
   // the plan's: each step writes only its own figure, so the order changes no byte, and in a crowd larger than
-  // the caches the walk then runs forward through memory instead of jumping across it. An index outside
-  // `figures` or a named figure out of sight stops the program.
+  // the caches the walk then runs forward through memory instead of jumping across it (`walk` is sorted so
+  // unless it comes in that order, as `run` gives it). An index outside `figures` or a named figure out of sight
+  // stops the program.
   static void update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
                      std::span<CrowdFigure> figures, std::span<WalkStep> walk);
 };
@@ -172,9 +193,15 @@ void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set, Spli
 // The main track's playing clip, `kNoClip` when it plays none.
 std::uint16_t playing_clip(const animator::Animator& animator);
 
-// One due figure's step, with `ground` the query its feet and lag use (none: the move's heights).
+// One due figure's step, with `ground` the query its feet and lag use (none: the move's heights). With `next`,
+// the figure stepped after it, the step asks the memory for the lists that figure's step writes late
+// (`fetch_step_lists` parts 1 and 2) part way through its own, rather than all of them at once before it.
 void step_figure(CrowdFigure& figure, const GroundQuery* ground, const clip::ClipSet& set,
-                 std::span<const palette::SkinModel> bodies);
+                 std::span<const palette::SkinModel> bodies, const CrowdFigure* next = nullptr);
+
+// Asks the memory for one part of the lists `figure`'s next step reads and writes, a hint that changes no
+// value: part 0 those its track and walk cycle use first, 1 its solved pose and posture, 2 its palettes.
+void fetch_step_lists(const CrowdFigure& figure, const clip::ClipSet& set, int part);
 
 // Fills the bone fields of `set` that the figure step reads with the bones of the humanoid rig `rig`, the
 // walk clip "walk", the ladder activity "climb" when the set has one, and the talk group "talk".
