@@ -6,6 +6,7 @@
 // of that at 100 (items per second are persons). `BM_SyncPeople` is the frame where every pose changed (pushed
 // without a pose generation); `BM_SyncPeopleSteady` the frame of a far crowd, whose poses keep their
 // generation from frame to frame, so that each person's bone rows stay where last frame left them.
+#include "ov_anim/pose_generation.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_render/figures_frame.hpp"
 
@@ -26,7 +27,7 @@ struct Person {
   float heading = 0.0f;
   std::vector<ov_render::figures::Matrix> bones;
   ov_render::figures::FigureLook look;
-  std::uint64_t pose = 0;  // the bones' pose generation, never changed here
+  std::uint64_t pose = 0;  // the bones' pose generation, drawn once: the bones never change
 };
 
 std::vector<Person> people(std::size_t n) {
@@ -42,7 +43,7 @@ std::vector<Person> people(std::size_t n) {
       p.bones[b] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.01f * g, 0.07f * g, 0.001f * f, 1};
     }
     p.look.tints = {{0.8f, 0.6f, 0.5f}, {0.5f, 0.2f, 0.1f}, {0.2f, 0.3f, 0.4f}, {0.1f, 0.1f, 0.1f}};
-    p.pose = k + 1;
+    p.pose = ov_anim::next_pose();
   }
   return out;
 }

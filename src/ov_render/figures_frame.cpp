@@ -250,6 +250,8 @@ template <int write>
   const std::vector<PushSource>& sources = frame.sources;
   if (index + kFetchAhead >= sources.size()) return;
   const PushSource& next = sources[index + kFetchAhead];
+  // Kept last frame, it is likely kept again: its bones will not be read nor its bone rows written. (Fetching
+  // the look rows it will write, or its look's tints, nearer or further ahead, gained nothing.)
   if (next.kept) return;
   fetch_lines<0>(next.bones, next.bone_bytes);
   const std::size_t first = start + kFetchAhead * rows;
@@ -320,7 +322,15 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   if (frame.fetching) [[unlikely]] {
     fetch_ahead(frame, index, start, rows);
   }
-  const bool kept = record_source(frame, index, bones, pose, start, bone_rows, rows);
+  // Without a pose generation nothing can be kept next frame, and below the fetching size nothing is fetched:
+  // marking the entry as changed is all it needs.
+  bool kept = false;
+  if (pose != kPoseChanged || frame.fetching) {
+    kept = record_source(frame, index, bones, pose, start, bone_rows, rows);
+  } else if (index < frame.sources.size()) {
+    frame.sources[index].pose = kPoseChanged;
+    frame.sources[index].kept = false;
+  }
   std::int32_t bone_start = -1;
   if (bone_rows != 0) {
     bone_start = static_cast<std::int32_t>(start);

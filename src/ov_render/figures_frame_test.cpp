@@ -736,8 +736,9 @@ TEST(FigureFrame, ACrowdTooLargeForTheCachesFetchesAheadAndKeepsItsBytes) {
 }
 
 // A crowd whose poser marks its poses: over a scripted series of frames (the same poses, some posed anew, a
-// new order, figures gone and come, a cut to a few and back, a palette that moves as it grows, a sheet given
-// more joints, an instance appended by hand where a figure stood, bones moved to another list), every frame's
+// new order, figures gone and come, a cut to a few and back, a frame pushed without generations, a palette
+// that moves as it grows, a sheet given more joints, an instance appended by hand where a figure stood, bones
+// moved to another list), every frame's
 // palette and instances are those of a fresh frame that keeps nothing. Figures keep their bone rows exactly
 // when their place, bones and generation are last frame's; a kept figure's bones are not read (bones changed
 // under an unchanged generation, which a poser may not do, show the rows of the frame before), and once the
@@ -774,7 +775,9 @@ TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsB
   };
   const auto kept = [](const FigureFrame& frame) {
     std::uint32_t n = 0;
-    for (std::size_t k = 0; k < frame.instances.size(); ++k) n += frame.sources[k].kept ? 1 : 0;
+    for (std::size_t k = 0; k < std::min(frame.instances.size(), frame.sources.size()); ++k) {
+      n += frame.sources[k].kept ? 1 : 0;
+    }
     return n;
   };
   std::vector<std::uint32_t> all(kCrowd);
@@ -799,6 +802,7 @@ TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsB
     std::uint32_t kept;  // figures whose bone rows stay
     std::function<void()> before = [] {};
     bool by_hand = false;
+    bool marked = true;  // pushed with the poses' generations
   };
   std::vector<Step> steps;
   steps.push_back({"the first frame", all, 0});
@@ -813,6 +817,9 @@ TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsB
   steps.push_back({"cut to a few", few, 7});
   steps.push_back({"and back", all, 7});
   steps.push_back({"all again", all, skinned});
+  steps.push_back({"pushed once without generations", all, 0, [] {}, false, false});
+  steps.push_back({"with them again", all, 0});
+  steps.push_back({"and once more", all, skinned});
   steps.push_back({"the palette moves as it grows", all, 0});
   steps.push_back({"after the move", all, skinned});
   steps.push_back({"the sheet gains a joint", all, 0});
@@ -839,7 +846,7 @@ TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsB
     if (std::string_view(step.what) == "the sheet gains a joint") {
       for (FigureFrame* f : {&frame, &fresh}) f->sheets[3] = one_part_sheet(5, {}, 1);
     }
-    push(frame, step.order, true, step.by_hand);
+    push(frame, step.order, step.marked, step.by_hand);
     push(fresh, step.order, false, step.by_hand);
     EXPECT_TRUE(same_lists(frame, fresh)) << step.what;
     EXPECT_EQ(kept(frame), step.kept) << step.what;
