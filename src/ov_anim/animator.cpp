@@ -101,12 +101,23 @@ void Animator::reach_arm(const clip::ReachingArm& arm, Vec3 point, float pole_x,
     v = v * ((soft * (1.0f - e) + 0.9f * total) / distance);
   }
   const rig::Reach r = rig::aim_at(root, root + v, upper_arm, forearm, {pole_x, -0.6f, 0.6f}, true, 0.998f);
-  const auto parent = rig.bones[arm.shoulder].parent;
+  std::optional<std::uint16_t> parent;
+  if (!joints) {
+    parent = rig.bones[arm.shoulder].parent;
+  } else if (arm.shoulder >= joints->joints.size()) {
+    ov_base::fatal("arm bone outside the pose");
+  } else if (joints->joints[arm.shoulder].parent != rig::kRootJoint) {
+    parent = joints->joints[arm.shoulder].parent;
+  }
   if (!parent) ov_base::fatal("shoulder parent");
   pose.rotations[arm.shoulder] =
       nlerp_shortest(pose.rotations[arm.shoulder], conjugate(model.rotations[*parent]) * r.upper, weight);
   pose.rotations[arm.elbow] = nlerp_shortest(pose.rotations[arm.elbow], conjugate(r.upper) * r.lower, weight);
-  Rig::solve(model, rig.bones, pose, arm.shoulder);
+  if (joints) {
+    Rig::solve(model, joints->joints, pose, arm.shoulder);
+  } else {
+    Rig::solve(model, rig.bones, pose, arm.shoulder);
+  }
 }
 
 }  // namespace ov_anim::animator

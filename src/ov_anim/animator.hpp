@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,13 @@ struct HoldTarget {
   std::array<float, 3> angles{};  // the object's Euler angles x, y, z
   Vec3 figure_position{};
   float heading = 0.0f;  // radians about +Y
+};
+
+// A bone that a person's posture moves, as the figure step applies it (see `Animator::posture_bones`).
+struct PostureBone {
+  std::uint16_t bone = 0;
+  Quat rotation;  // the posture's rotation of the bone
+  Vec3 offset;    // and its offset
 };
 
 // A crowd figure's animation state. The figure's owner prepares every per-person value before handing it to
@@ -103,6 +111,15 @@ struct Animator {
   std::size_t bones = 0;  // bone count of the figure's rig
   std::uint32_t seed_base = 0;
   std::uint8_t prefers_alternative = 0;
+  // What the figure step reads in place of `rig` and `posture`, set by `crowd::Crowd::add` (neither may change
+  // after): `joints`, the rig's table, one shared by every figure of the crowd with the same rig; and the bones
+  // the posture moves, in bone order, each with a rotation the step applies (w at most 0.9999995) or an offset
+  // that is not +0 in every component, out of `posture_size` bones. A bone of the posture left out takes its
+  // offset of +0 and keeps its rotation, which `posture` itself would do to the same bits. Without `joints`,
+  // `reach_arm` solves from `rig`.
+  std::shared_ptr<const rig::Joints> joints;
+  std::vector<PostureBone> posture_bones;
+  std::size_t posture_size = 0;
 
   // Starts or refreshes the overlay layer of request `request` of `set`: the group's layer (made on first use
   // with a seed derived from `seed_base` and the layer count) takes the request with target weight 1 and

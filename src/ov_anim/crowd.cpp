@@ -7,6 +7,7 @@
 #include "ov_platform/jobs.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <string_view>
@@ -40,19 +41,62 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / 
 // the lists lie, two figures ahead. Only figures of the same part are touched, so other jobs are not raced.
 void fetch_animator(const CrowdFigure& f) { internal::fetch_ahead(f.animator.get(), sizeof(animator::Animator)); }
 
-void fetch_lists(const CrowdFigure& f) {
+// The two key frames the main clip's sample will read in the figure's next step, at its time moved on by the
+// step's time as the track will move it. The clips are shared, but in a large crowd the walk through memory
+// visits them in no order, and the figures' own lists push them out of the nearer caches between two visits.
+void fetch_clip_frames(const CrowdFigure& f, const animator::Animator& a, const clip::ClipSet& set) {
+  const auto& playing = a.track.playing;
+  const auto& clips = set.activity_set.clips;
+  if (!playing || playing->clip >= clips.size()) return;
+  const Clip& clip = clips[playing->clip];
+  const std::size_t entries = clip.frames * clip.bones;
+  if (clip.frames == 0 || clip.rotations.size() < entries || clip.offsets.size() < entries ||
+      clip.scales.size() < entries) {
+    return;
+  }
+  const double t = static_cast<double>(playing->time) +
+                   static_cast<double>(playing->speed) * static_cast<double>(f.since) * static_cast<double>(a.speed);
+  const auto frames = static_cast<double>(clip.frames);
+  double g = clip.looping != 0 ? t / static_cast<double>(clip.duration) * frames : t * static_cast<double>(clip.rate);
+  if (!std::isfinite(g)) return;
+  g = clip.looping != 0 ? g - std::floor(g / frames) * frames : std::clamp(g, 0.0, frames - 1.0);
+  const auto i0 = std::min(static_cast<std::size_t>(g), clip.frames - 1);
+  const std::size_t i1 = i0 + 1 < clip.frames ? i0 + 1 : (clip.looping != 0 ? 0 : i0);
+  for (const std::size_t i : {i0, i1}) {
+    internal::fetch_ahead(clip.rotations.data() + i * clip.bones, clip.bones * sizeof(Quat));
+    internal::fetch_ahead(clip.offsets.data() + i * clip.bones, clip.bones * sizeof(Vec3));
+    internal::fetch_ahead(clip.scales.data() + i * clip.bones, clip.bones * sizeof(float));
+  }
+}
+
+void fetch_lists(const CrowdFigure& f, const clip::ClipSet& set) {
   const animator::Animator& a = *f.animator;
+  fetch_clip_frames(f, a, set);
   internal::fetch_ahead<true>(a.pose);
   internal::fetch_ahead<true>(a.model);
   internal::fetch_ahead<true>(a.walk_pose);
   internal::fetch_ahead<true>(a.scratch_pose);
-  internal::fetch_ahead(a.posture);
-  internal::fetch_ahead(a.rig.bones);
-  internal::fetch_ahead(a.rig.rest);
+  internal::fetch_ahead(a.posture_bones);
   internal::fetch_ahead<true>(a.track.pose);
   internal::fetch_ahead<true>(a.track.weights);
   internal::fetch_ahead<true>(a.track.previous_weights);
   internal::fetch_ahead<true>(f.palette);
+}
+
+// The bones `a.posture` moves (see `Animator::posture_bones`).
+void note_posture(animator::Animator& a) {
+  const Pose& posture = a.posture;
+  if (posture.offsets.size() < posture.rotations.size()) {
+    ov_base::fatal("posture of {} rotations and {} offsets", posture.rotations.size(), posture.offsets.size());
+  }
+  a.posture_size = posture.rotations.size();
+  a.posture_bones.clear();
+  for (std::size_t i = 0; i < a.posture_size; ++i) {
+    const Vec3 o = posture.offsets[i];
+    const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+    const bool moves = (bits(o.x) | bits(o.y) | bits(o.z)) != 0 || posture.rotations[i].w <= 0.9999995f;
+    if (moves) a.posture_bones.push_back({static_cast<std::uint16_t>(i), posture.rotations[i], o});
+  }
 }
 
 }  // namespace
@@ -101,6 +145,8 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   handles[handle] = static_cast<std::uint32_t>(figures.size());
   CrowdFigure f;
   f.animator = std::make_unique<animator::Animator>(std::move(animator));
+  f.animator->joints = joints_of(f.animator->rig);
+  note_posture(*f.animator);
   f.move.position = position;
   f.move.heading = heading;
   f.palette.assign(bodies[body].joints.size(), kIdentityMatrix);
@@ -111,8 +157,17 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   f.body = body;
   f.playing = playing_clip(*f.animator);
   figures.push_back(std::move(f));
+  walk_order_stale = true;
   if (clip_on) set_clip(handle, std::move(clip_on));
   return handle;
+}
+
+std::shared_ptr<const rig::Joints> Crowd::joints_of(const Rig& rig) {
+  for (const auto& table : rigs) {
+    if (table->matches(rig)) return table;
+  }
+  std::erase_if(rigs, [](const std::shared_ptr<const rig::Joints>& table) { return table.use_count() == 1; });
+  return rigs.emplace_back(std::make_shared<const rig::Joints>(rig));
 }
 
 void Crowd::remove(std::uint32_t handle) {
@@ -126,6 +181,7 @@ void Crowd::remove(std::uint32_t handle) {
     handles[moved] = index;
   }
   figures.pop_back();
+  walk_order_stale = true;
   handles[handle] = kFreeHandle;
   free.push_back(handle);
 }
@@ -253,7 +309,8 @@ void Crowd::plan(Vec3 viewer, float dt) {
 
 void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
                    std::span<CrowdFigure> figures, std::span<WalkStep> walk) {
-  std::sort(walk.begin(), walk.end(), [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; });
+  const auto by_address = [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; };
+  if (!std::is_sorted(walk.begin(), walk.end(), by_address)) std::sort(walk.begin(), walk.end(), by_address);
   const auto at = [&](std::size_t k) -> CrowdFigure& {
     const std::uint32_t i = walk[k].index;
     if (i >= figures.size()) ov_base::fatal("walk figure {} outside the run", i);
@@ -261,15 +318,18 @@ void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::spa
   };
   const std::size_t n = walk.size();
   for (std::size_t k = 0; k < std::min<std::size_t>(n, 2); ++k) fetch_animator(at(k));
-  if (n > 0) fetch_lists(at(0));
+  if (n > 0) fetch_lists(at(0), set);
   for (std::size_t k = 0; k < n; ++k) {
     CrowdFigure& f = at(k);
     // The records lie in plan order, so each is a jump of its own: asked for a few steps ahead, before its
     // animator and lists.
     if (k + 4 < n) internal::fetch_ahead<true>(&at(k + 4), sizeof(CrowdFigure));
     if (k + 2 < n) fetch_animator(at(k + 2));
-    if (k + 1 < n) fetch_lists(at(k + 1));
+    if (k + 1 < n) fetch_lists(at(k + 1), set);
     if (f.band == kOutOfSight) ov_base::fatal("due figures are in sight");
+    // Its local pose once more, now: asked for a step ago, it is often gone again before the step copies the
+    // main track's pose into it.
+    internal::fetch_ahead<true>(f.animator->pose);
     if (f.move.ground) {
       const FixedGround fixed(*f.move.ground);
       step_figure(f, &fixed, set, bodies);
@@ -285,20 +345,40 @@ void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set, Spli
   const std::uint64_t count = all.size();
   const std::uint64_t parts = split.parts == 0 ? 1 : split.parts;
   const std::uint64_t size = split.parts == 0 ? count : split.run;
-  // Room for every figure, so that the walk grows only with the crowd.
+  const auto address = [](const CrowdFigure& f) { return reinterpret_cast<std::uintptr_t>(f.animator.get()); };
   crowd.walk.reserve(count);
-  crowd.walk.clear();
-  crowd.walk_starts.clear();
-  for (std::uint64_t a = 0; a < parts; ++a) {
-    crowd.walk_starts.push_back(crowd.walk.size());
-    const std::uint64_t from = std::min(a * size, count);
-    const std::uint64_t to = std::min(from + size, count);
-    for (std::uint64_t i = from; i < to; ++i) {
-      if (all[i].due == 0) continue;
-      crowd.walk.push_back({reinterpret_cast<std::uintptr_t>(all[i].animator.get()), static_cast<std::uint32_t>(i)});
-    }
+  if (crowd.walk_order_stale || crowd.walk_order.size() != count) {
+    crowd.walk_order.clear();
+    for (const CrowdFigure& f : all) crowd.walk_order.push_back({address(f), f.handle});
+    std::sort(crowd.walk_order.begin(), crowd.walk_order.end(),
+              [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; });
+    crowd.walk_order_stale = false;
   }
-  crowd.walk_starts.push_back(crowd.walk.size());
+  // Each part's share of the due figures, counted in list order, then filled in memory order. `walk_fill` holds
+  // for each figure its part, or `parts` when it is not due; then where each part's share fills next. Room for
+  // every figure, so that the lists grow only with the crowd.
+  crowd.walk_starts.assign(parts + 1, 0);
+  crowd.walk_fill.resize(count + parts);
+  const std::span<std::uint32_t> part_of = std::span(crowd.walk_fill).first(count);
+  const std::span<std::uint32_t> next = std::span(crowd.walk_fill).subspan(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t a = std::min(i / std::max<std::uint64_t>(size, 1), parts);
+    part_of[i] = static_cast<std::uint32_t>(all[i].due != 0 ? a : parts);
+    if (all[i].due != 0) crowd.walk_starts[a + 1] += 1;
+  }
+  for (std::uint64_t a = 0; a < parts; ++a) {
+    crowd.walk_starts[a + 1] += crowd.walk_starts[a];
+    next[a] = static_cast<std::uint32_t>(crowd.walk_starts[a]);
+  }
+  crowd.walk.resize(crowd.walk_starts[parts]);
+  for (const WalkStep& step : crowd.walk_order) {
+    const std::uint32_t h = step.index;
+    if (h >= crowd.handles.size() || crowd.handles[h] >= count) ov_base::fatal("crowd handle {}", h);
+    const std::uint32_t i = crowd.handles[h];
+    const std::uint32_t a = part_of[i];
+    if (a == parts) continue;
+    crowd.walk[next[a]++] = {step.at, i};
+  }
   const std::span<WalkStep> walk(crowd.walk);
   const auto share = [&](std::uint64_t a) {
     return walk.subspan(crowd.walk_starts[a], crowd.walk_starts[a + 1] - crowd.walk_starts[a]);

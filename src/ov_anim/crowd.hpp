@@ -142,9 +142,21 @@ struct Crowd {
   // the last), kept from frame to frame; `run` writes them, `Crowd::update` orders and steps one part's share.
   std::vector<WalkStep> walk;
   std::vector<std::uint64_t> walk_starts;
+  // Every figure as (animator address, handle; `index` holds the handle) in the order the animators lie in
+  // memory: the walk's order, which only `add` and `remove` change (the plan moves records, not animators).
+  // Made again by the first `run` after either (`walk_order_stale`); `walk_fill` is a run's room for sharing
+  // the due figures out to the parts.
+  std::vector<WalkStep> walk_order;
+  std::vector<std::uint32_t> walk_fill;
+  bool walk_order_stale = true;
+  // The joints tables of the figures' rigs, one per distinct rig (see `add`); a table no figure holds any more
+  // is dropped when a new rig comes.
+  std::vector<std::shared_ptr<const rig::Joints>> rigs;
 
-  // Adds a figure with its prepared animator and returns its handle. A body outside `bodies` stops the
-  // program.
+  // Adds a figure with its prepared animator and returns its handle. The animator's rig and posture are taken
+  // as they are now, for good: its `joints` are the crowd's table for that rig (one for all figures whose rigs
+  // match bit for bit) and its `posture_bones` the bones its posture moves. A body outside `bodies`, or a
+  // posture with fewer offsets than rotations, stops the program.
   std::uint32_t add(animator::Animator animator, std::uint16_t body, Vec3 position, float heading, Vec3 shown,
                     std::optional<std::vector<Mat4>> fit, std::optional<ClipOn> clip_on);
   void remove(std::uint32_t handle);
@@ -156,13 +168,17 @@ struct Crowd {
   // mode, and sorts the figures by (playing clip, band).
   void plan(Vec3 viewer, float dt);
 
+  // The crowd's joints table for `rig`, made when no table matches it.
+  std::shared_ptr<const rig::Joints> joints_of(const Rig& rig);
+
   CrowdFigure& figure(std::uint32_t handle);
   const CrowdFigure& figure(std::uint32_t handle) const;
 
   // Steps the figures of `figures` that `walk` names, in the order their animators lie in memory rather than
   // the plan's: each step writes only its own figure, so the order changes no byte, and in a crowd larger than
-  // the caches the walk then runs forward through memory instead of jumping across it. An index outside
-  // `figures` or a named figure out of sight stops the program.
+  // the caches the walk then runs forward through memory instead of jumping across it (`walk` is sorted so
+  // unless it comes in that order, as `run` gives it). An index outside `figures` or a named figure out of sight
+  // stops the program.
   static void update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
                      std::span<CrowdFigure> figures, std::span<WalkStep> walk);
 };

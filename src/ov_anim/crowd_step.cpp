@@ -197,7 +197,7 @@ void layers(animator::Animator& a, const clip::ClipSet& set, float dt) {
 }
 
 // Step 21: the body on a ladder, legs on the rungs, hands on the rails' rungs above.
-void climb(CrowdFigure& f, const clip::ClipSet& set) {
+void climb(CrowdFigure& f, const clip::ClipSet& set, std::span<const Joint> joints) {
   animator::Animator& a = *f.animator;
   const auto& [base, h, slope, stand_off] = *f.move.ladder;
   const float rel = f.shown.y - base;
@@ -221,7 +221,7 @@ void climb(CrowdFigure& f, const clip::ClipSet& set) {
   turn(a.pose, roles.chest, -0.03f * p, 0.08f * c, 0.07f * c);
   turn(a.pose, roles.neck, 0.08f, -0.05f * c, 0.0f);
   turn(a.pose, roles.head, 0.12f + 0.06f * cos_f32(4.0f * kPi * (u - 0.05f)), -0.06f * c, 0.0f);
-  Rig::solve(a.model, a.rig.bones, a.pose, 0);
+  Rig::solve(a.model, joints, a.pose, 0);
   const float reach = a.model.positions[roles.shoulder_l].y + 0.5f * (a.upper_arm + a.forearm) - 0.5f * a.height;
   const RungCycle cycle = step_cycle(rel, h, 0.5f * a.height, reach);
   std::size_t lowest = a.pose.rotations.size();
@@ -246,9 +246,10 @@ void climb(CrowdFigure& f, const clip::ClipSet& set) {
       }
     }
     const rig::Reach r = rig::aim_at(thigh, target, a.thigh, a.shin, {0.0f, 0.0f, -1.0f}, false, 0.995f);
-    const auto parent = a.rig.bones[leg.thigh].parent;
-    if (!parent) ov_base::fatal("thigh parent");
-    a.pose.rotations[leg.thigh] = conjugate(a.model.rotations[*parent]) * r.upper;
+    if (leg.thigh >= joints.size()) ov_base::fatal("bone {} outside the rig", leg.thigh);
+    const std::uint16_t parent = joints[leg.thigh].parent;
+    if (parent == rig::kRootJoint) ov_base::fatal("thigh parent");
+    a.pose.rotations[leg.thigh] = conjugate(a.model.rotations[parent]) * r.upper;
     a.pose.rotations[leg.knee] = conjugate(r.upper) * r.lower;
     if (leg.foot) {
       check_bone(a.pose, *leg.foot);
@@ -257,7 +258,7 @@ void climb(CrowdFigure& f, const clip::ClipSet& set) {
     }
     lowest = std::min<std::size_t>(lowest, leg.thigh);
   }
-  Rig::solve(a.model, a.rig.bones, a.pose, lowest);
+  Rig::solve(a.model, joints, a.pose, lowest);
   if (set.arms[0].tag == 2) return;
   for (std::size_t side = 0; side < 2; ++side) {
     const clip::ArmBones& arm = set.arms[side];
@@ -271,11 +272,12 @@ void climb(CrowdFigure& f, const clip::ClipSet& set) {
   }
 }
 
-void skin_into(const animator::Animator& a, const look::Attention& lean, std::array<float, 2> grips,
-               const std::optional<std::vector<Mat4>>& fit, const palette::SkinModel& model, std::vector<Mat4>& out) {
+void skin_into(const animator::Animator& a, std::span<const Vec3> rest, const look::Attention& lean,
+               std::array<float, 2> grips, const std::optional<std::vector<Mat4>>& fit, const palette::SkinModel& model,
+               std::vector<Mat4>& out) {
   std::optional<std::span<const Mat4>> fit_span;
   if (fit) fit_span = std::span<const Mat4>(*fit);
-  palette::skin(a.rig.rest, a.model, fit_span, model, lean.pitch, lean.roll, grips, out);
+  palette::skin(rest, a.model, fit_span, model, lean.pitch, lean.roll, grips, out);
 }
 
 }  // namespace
@@ -283,6 +285,9 @@ void skin_into(const animator::Animator& a, const look::Attention& lean, std::ar
 void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet& set,
                  std::span<const palette::SkinModel> bodies) {
   animator::Animator& a = *f.animator;
+  if (!a.joints) ov_base::fatal("a crowd figure steps with the joints Crowd::add gives it");
+  const rig::Joints& table = *a.joints;
+  const std::span<const Joint> joints(table.joints);
   // A step shorter than a microsecond counts as none: speeds divided by a subnormal time overflow.
   const float dt = f.since >= 1e-6f ? f.since : 0.0f;
   const bool near = f.band == 0;
@@ -396,12 +401,20 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
   const float posture_target = flags.light_posture != 0 ? 0.25f : 1.0f;
   a.posture_weight += (1.0f - expf32(-6.0f * dt)) * (posture_target - a.posture_weight);
   if (a.posture_weight > 0.0f) {
-    const std::size_t n = std::min(a.pose.rotations.size(), a.posture.rotations.size());
+    // The posture's few moved bones (`Animator::posture_bones`); every other bone adds the posture's offset of
+    // +0, which turns an offset of −0 into +0.
+    const std::size_t n = std::min(a.pose.rotations.size(), a.posture_size);
+    auto moved = a.posture_bones.begin();
     for (std::size_t i = 0; i < n; ++i) {
-      a.pose.offsets[i] = a.pose.offsets[i] + a.posture.offsets[i] * a.posture_weight;
-      if (a.posture.rotations[i].w <= 0.9999995f) {
-        a.pose.rotations[i] = nlerp_shortest({}, a.posture.rotations[i], a.posture_weight) * a.pose.rotations[i];
+      if (moved == a.posture_bones.end() || moved->bone != i) {
+        a.pose.offsets[i] = a.pose.offsets[i] + Vec3{};
+        continue;
       }
+      a.pose.offsets[i] = a.pose.offsets[i] + moved->offset * a.posture_weight;
+      if (moved->rotation.w <= 0.9999995f) {
+        a.pose.rotations[i] = nlerp_shortest({}, moved->rotation, a.posture_weight) * a.pose.rotations[i];
+      }
+      ++moved;
     }
   }
 
@@ -461,8 +474,8 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
     }
   }
 
-  stance::apply_stance(a.figure, a.rig.bones, a.pose, f.shown, heading, a.stance_weight, dt);
-  Rig::solve(a.model, a.rig.bones, a.pose, 0);
+  stance::apply_stance(a.figure, joints, a.pose, f.shown, heading, a.stance_weight, dt);
+  Rig::solve(a.model, joints, a.pose, 0);
   a.hold_prop(set, dt, {}, !near, true);
 
   const auto& vector = a.track.vector;
@@ -476,7 +489,7 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
     a.hold_prop(set, 0.0f, {}, false, false);
   }
 
-  if (ladder && !far) climb(f, set);
+  if (ladder && !far) climb(f, set, joints);
 
   check_bone(a.pose, roles.head);
   a.eye_point = a.model.positions[roles.head] + Vec3{0.0f, 0.12f * a.height, 0.0f};
@@ -497,11 +510,11 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
   f.playing = playing_clip(a);
 
   if (f.body >= bodies.size()) ov_base::fatal("crowd body {} outside the bodies", f.body);
-  skin_into(a, f.lean, f.grips, f.fit, bodies[f.body], f.palette);
+  skin_into(a, table.rest, f.lean, f.grips, f.fit, bodies[f.body], f.palette);
   f.pose = next_pose();
   if (f.clip_on) {
     if (f.clip_on->model >= bodies.size()) ov_base::fatal("clip-on model {} outside the bodies", f.clip_on->model);
-    skin_into(a, f.lean, f.grips, f.clip_on->fit, bodies[f.clip_on->model], f.clip_on_palette);
+    skin_into(a, table.rest, f.lean, f.grips, f.clip_on->fit, bodies[f.clip_on->model], f.clip_on_palette);
   }
 }
 

@@ -9,7 +9,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -267,6 +269,100 @@ TEST(CrowdSplit, ChunksHoldAboutSixtyFourDueFigures) {
   }
 }
 
+TEST(Crowd, FiguresOfOneRigShareOneJointsTableAndATableNoFigureHoldsIsDropped) {
+  Crowd crowd = row_of(3);
+  const auto add_body = [&](float thigh_scale, std::uint32_t seed) {
+    BodyProportions p = testing::default_measures();
+    p.thigh *= thigh_scale;
+    return crowd.add(person_animator(people(), seed, p), 0, {}, 0, {}, std::nullopt, std::nullopt);
+  };
+  const std::uint32_t tall = add_body(1.1f, 7);
+  const auto joints = [&](std::uint32_t h) { return crowd.figure(h).animator->joints.get(); };
+  EXPECT_EQ(joints(1), joints(0));
+  EXPECT_EQ(joints(2), joints(0));
+  EXPECT_NE(joints(tall), joints(0));
+  for (const std::uint32_t h : {0u, 1u, 2u, tall}) {
+    ASSERT_NE(joints(h), nullptr);
+    EXPECT_TRUE(joints(h)->matches(crowd.figure(h).animator->rig)) << "handle " << h;
+  }
+  EXPECT_EQ(crowd.rigs.size(), 2u);
+  crowd.remove(tall);
+  const std::uint32_t small = add_body(0.9f, 8);
+  EXPECT_EQ(crowd.rigs.size(), 2u) << "the tall rig's table outlived its figure";
+  EXPECT_TRUE(joints(small)->matches(crowd.figure(small).animator->rig));
+  EXPECT_EQ(joints(add_body(1.0f, 9)), joints(0));
+}
+
+TEST(Crowd, ThePostureBonesAreTheBonesThePostureTurnsOrShifts) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Quat rotation;
+    Vec3 offset;
+    bool listed;
+  };
+  const Case cases[] = {
+      {"at rest", {}, {}, false},
+      {"turned at the bound", {0.001f, 0, 0, 0.9999995f}, {}, true},
+      {"turned less than the bound", {0, 0, 0, 0.9999996f}, {}, false},
+      {"a rotation not a number", {0, 0, 0, nan}, {}, false},
+      {"an offset of -0", {}, {0, -0.0f, 0}, true},
+      {"the smallest offset", {}, {0, 0, std::numeric_limits<float>::denorm_min()}, true},
+      {"an offset not a number", {}, {nan, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    Crowd crowd = row_of(0);
+    animator::Animator a = person_animator(people(), 3, testing::default_measures());
+    const std::size_t n = a.posture.rotations.size();
+    a.posture = Pose::identity(n);
+    a.posture.rotations[4] = c.rotation;
+    a.posture.offsets[4] = c.offset;
+    const animator::Animator& added =
+        *crowd.figure(crowd.add(std::move(a), 0, {}, 0, {}, std::nullopt, std::nullopt)).animator;
+    EXPECT_EQ(added.posture_size, n) << c.name;
+    ASSERT_EQ(added.posture_bones.size(), c.listed ? 1u : 0u) << c.name;
+    if (!c.listed) continue;
+    const animator::PostureBone& b = added.posture_bones[0];
+    EXPECT_EQ(b.bone, 4) << c.name;
+    EXPECT_EQ(std::memcmp(&b.rotation, &c.rotation, sizeof(Quat)), 0) << c.name;
+    EXPECT_EQ(std::memcmp(&b.offset, &c.offset, sizeof(Vec3)), 0) << c.name;
+  }
+}
+
+TEST(CrowdSplit, AfterAddsAndRemovesEachPartWalksItsDueFiguresOnceInMemoryOrder) {
+  Crowd crowd = row_of(40, {-20, 0, 5});
+  const FixedGround ground(0.0f);
+  std::vector<std::unique_ptr<animator::Animator>> held;
+  for (std::uint32_t t = 0; t < 12; ++t) {
+    if (t % 3 == 1) {  // one out and one in, under the freed handle: the count stays
+      crowd.remove(crowd.figures[t].handle);
+      // The freed animator's block is taken meanwhile, so that the new animator lies elsewhere.
+      held.push_back(std::make_unique<animator::Animator>());
+      testing::add_people(crowd, people(), 1, 100 + t, {-20.0f + static_cast<float>(t), 0, 6}, {});
+    }
+    if (t == 8) crowd.remove(crowd.figures[3].handle);
+    crowd.plan({}, kFrame);
+    const std::uint64_t count = crowd.figures.size();
+    const SplitPlan split{4, (count + 3) / 4};
+    run(crowd, &ground, people(), split);
+    std::vector<int> walked(count, 0);
+    ASSERT_EQ(crowd.walk_starts.size(), split.parts + 1);
+    for (std::uint64_t a = 0; a < split.parts; ++a) {
+      for (std::uint64_t k = crowd.walk_starts[a]; k < crowd.walk_starts[a + 1]; ++k) {
+        const WalkStep& step = crowd.walk[k];
+        ASSERT_LT(step.index, count);
+        EXPECT_EQ(step.index / split.run, a) << "frame " << t << ": figure " << step.index << " in part " << a;
+        EXPECT_EQ(step.at, reinterpret_cast<std::uintptr_t>(crowd.figures[step.index].animator.get()));
+        if (k > crowd.walk_starts[a]) EXPECT_LT(crowd.walk[k - 1].at, step.at) << "frame " << t;
+        walked[step.index] += 1;
+      }
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+      EXPECT_EQ(walked[i], crowd.figures[i].due) << "frame " << t << ", figure " << i;
+    }
+  }
+}
+
 TEST(GroundQueries, TheLooseGroundKeepsNearHeightsAndTheFixedOneIsFlat) {
   const FixedGround fixed(2.5f);
   EXPECT_EQ(fixed.height_at(100, -3), 2.5f);
@@ -408,6 +504,7 @@ TEST(CrowdStep, HandsApartCloseOnlyTheRightGripAndTogetherBoth) {
     if (c.together) {
       a.rig.bones[12].parent = 11;
       for (const std::size_t b : {12, 13, 14}) a.rig.bones[b].offset = {};
+      a.joints = w.crowd.joints_of(a.rig);  // the step reads the rig through the crowd's table
     }
     w.frame({});
     EXPECT_NEAR(w.f().grips[1], 6.0f * kFrame, 1e-6f);
@@ -419,6 +516,47 @@ TEST(CrowdStep, HandsApartCloseOnlyTheRightGripAndTogetherBoth) {
   Walker bare;
   for (int i = 0; i < 10; ++i) bare.frame({});
   EXPECT_EQ(bare.f().grips, (std::array<float, 2>{0, 0}));
+}
+
+// The step adds the posture through the bones it moves; a figure with every bone listed adds it over the whole
+// list, as the sum over the posture itself does. A posture of -0 offsets, a smallest offset, a turn at the bound
+// and one below it must step to the same bits either way, walking and standing.
+TEST(CrowdStep, ThePostureThroughItsMovedBonesGivesTheBitsOfTheWholePosture) {
+  std::array<Crowd, 2> crowds;
+  for (Crowd& crowd : crowds) {
+    testing::add_people(crowd, people(), 0, 1, {}, {});
+    animator::Animator a = person_animator(people(), 5, testing::default_measures());
+    a.posture.offsets[2] = {-0.0f, 0, -0.0f};
+    a.posture.offsets[8] = {0, std::numeric_limits<float>::denorm_min(), 0};
+    a.posture.rotations[13] = {0.001f, 0, 0, 0.9999995f};
+    a.posture.rotations[14] = {0, 0, 0, 0.9999996f};
+    crowd.add(std::move(a), 0, {}, 0, {}, std::nullopt, std::nullopt);
+  }
+  animator::Animator& whole = *crowds[1].figure(0).animator;
+  ASSERT_LT(crowds[0].figure(0).animator->posture_bones.size(), whole.posture.rotations.size());
+  whole.posture_bones.clear();
+  for (std::size_t i = 0; i < whole.posture.rotations.size(); ++i) {
+    whole.posture_bones.push_back(
+        {static_cast<std::uint16_t>(i), whole.posture.rotations[i], whole.posture.offsets[i]});
+  }
+  const FixedGround ground(0.0f);
+  for (int t = 0; t < 90; ++t) {
+    for (Crowd& crowd : crowds) {
+      CrowdMove move = crowd.figure(0).move;
+      move.position = {0, 0, -0.025f * static_cast<float>(std::min(t, 50))};
+      crowd.set_move(0, move);
+      crowd.plan({}, kFrame);
+      run(crowd, &ground, people(), SplitPlan{});
+    }
+    const CrowdFigure& a = crowds[0].figure(0);
+    const CrowdFigure& b = crowds[1].figure(0);
+    ASSERT_EQ(std::memcmp(a.palette.data(), b.palette.data(), a.palette.size() * sizeof(Mat4)), 0) << "frame " << t;
+    const Pose& p = a.animator->pose;
+    const Pose& q = b.animator->pose;
+    ASSERT_EQ(std::memcmp(p.offsets.data(), q.offsets.data(), p.offsets.size() * sizeof(Vec3)), 0) << "frame " << t;
+    ASSERT_EQ(std::memcmp(p.rotations.data(), q.rotations.data(), p.rotations.size() * sizeof(Quat)), 0)
+        << "frame " << t;
+  }
 }
 
 TEST(CrowdStep, TheLadderOfNoHeightIsNotClimbedAndAFiniteSnappedMoveGivesFinitePalettes) {

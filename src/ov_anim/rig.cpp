@@ -4,6 +4,7 @@
 #include "ov_base/numeric.hpp"
 
 #include <cmath>
+#include <cstring>
 
 namespace ov_anim::rig {
 
@@ -52,7 +53,21 @@ std::optional<std::uint16_t> Rig::find(std::string_view name) const {
   return std::nullopt;
 }
 
-void Rig::solve(ModelPose& model, std::span<const Bone> bones, const Pose& local, std::size_t start) {
+namespace {
+
+std::optional<std::size_t> parent_of(const Bone& bone) {
+  if (!bone.parent) return std::nullopt;
+  return std::size_t{*bone.parent};
+}
+
+std::optional<std::size_t> parent_of(const Joint& joint) {
+  if (joint.parent == kRootJoint) return std::nullopt;
+  return std::size_t{joint.parent};
+}
+
+// `Rig::solve` over bones or joints: both give each bone's offset and parent.
+template <typename B>
+void solve_from(ModelPose& model, std::span<const B> bones, const Pose& local, std::size_t start) {
   const std::size_t n = bones.size();
   if (model.positions.size() < n || model.rotations.size() < n || model.scales.size() < n ||
       local.rotations.size() < n || local.offsets.size() < n || local.scales.size() < n) {
@@ -61,18 +76,46 @@ void Rig::solve(ModelPose& model, std::span<const Bone> bones, const Pose& local
   }
   for (std::size_t i = start; i < n; ++i) {
     const Vec3 t = bones[i].offset + local.offsets[i];
-    if (!bones[i].parent) {
+    const std::optional<std::size_t> parent = parent_of(bones[i]);
+    if (!parent) {
       model.positions[i] = t;
       model.rotations[i] = local.rotations[i];
       model.scales[i] = local.scales[i];
       continue;
     }
-    const std::size_t p = *bones[i].parent;
+    const std::size_t p = *parent;
     if (p >= i) ov_base::fatal("solve: bone {}'s parent {} comes after it", i, p);
     model.positions[i] = model.positions[p] + rotate(model.rotations[p], t * model.scales[p]);
     model.rotations[i] = model.rotations[p] * local.rotations[i];
     model.scales[i] = model.scales[p] * local.scales[i];
   }
+}
+
+}  // namespace
+
+void Rig::solve(ModelPose& model, std::span<const Bone> bones, const Pose& local, std::size_t start) {
+  solve_from(model, bones, local, start);
+}
+
+void Rig::solve(ModelPose& model, std::span<const Joint> joints, const Pose& local, std::size_t start) {
+  solve_from(model, joints, local, start);
+}
+
+Joints::Joints(const Rig& rig) : rest(rig.rest) {
+  joints.reserve(rig.bones.size());
+  for (const Bone& bone : rig.bones) joints.push_back({bone.offset, bone.parent.value_or(kRootJoint)});
+}
+
+bool Joints::matches(const Rig& rig) const {
+  const auto same = [](Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; };
+  if (rig.bones.size() != joints.size() || rig.rest.size() != rest.size()) return false;
+  for (std::size_t i = 0; i < joints.size(); ++i) {
+    if (rig.bones[i].parent.value_or(kRootJoint) != joints[i].parent || !same(rig.bones[i].offset, joints[i].offset) ||
+        !same(rig.rest[i], rest[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 Vec3 bend_direction(Vec3 dir, Vec3 pole) {

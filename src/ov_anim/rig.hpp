@@ -1,8 +1,9 @@
 // This file defines rigs: `BoneDef`, a bone as a static rig table writes it; `Bone` and `Rig`, the built
-// skeleton with its model-space rest positions and its left/right mirror map; `Rig::solve`, which turns a
-// local `Pose` into a `ModelPose` down the parent chain; and `aim_at`, the two-bone reach that places an arm or
-// a leg so that its end touches a point. The humanoid rig and the knights' gear rig, built from body
-// proportions, are in humanoid.hpp.
+// skeleton with its model-space rest positions and its left/right mirror map; `Joints`, the parents, offsets and
+// rest positions of a built rig packed in one table that figures of that rig can share; `Rig::solve`, which
+// turns a local `Pose` into a `ModelPose` down the parent chain, from a rig's bones or from its joints alike;
+// and `aim_at`, the two-bone reach that places an arm or a leg so that its end touches a point. The humanoid rig
+// and the knights' gear rig, built from body proportions, are in humanoid.hpp.
 //
 // Bones hang along −Y of their parent at rest (a limb's child joint lies at (0, −length, 0)); left is −X. The
 // bone index is the key of every pose, clip track and palette, and a built rig never reorders its bones.
@@ -37,6 +38,16 @@ struct Bone {
   std::uint8_t attach = 0;
 };
 
+// The parent of a root joint. A rig has at most 65,536 bones, and a parent lies below its child, so no parent
+// index is this.
+inline constexpr std::uint16_t kRootJoint = 0xFFFF;
+
+// A bone as the solve reads it: its rest offset and its parent, in 16 bytes rather than a `Bone`'s 56.
+struct Joint {
+  Vec3 offset;                        // rest offset from the parent joint, in the parent's axes
+  std::uint16_t parent = kRootJoint;  // below this joint's own index
+};
+
 // The result of `aim_at`, in the caller's space (usually model space).
 struct Reach {
   Quat upper;         // orientation of the upper segment (its −Y runs from the root to the mid joint)
@@ -68,6 +79,23 @@ struct Rig {
   // `start` or inside the run. Both poses need an entry for each bone (a broken invariant otherwise).
   // Allocates nothing.
   static void solve(ModelPose& model, std::span<const Bone> bones, const Pose& local, std::size_t start);
+  // The same from a rig's joints, to the same bits.
+  static void solve(ModelPose& model, std::span<const Joint> joints, const Pose& local, std::size_t start);
+};
+
+// What the solve, the stance and the skinning read of a rig, packed: the joints in bone order and the rest
+// positions. A figure's step walks these lists whole, and a rig's 23 bones with their names fill 21 cache lines
+// where its joints fill 6: a crowd whose figures share one rig keeps one table for all of them, so that the
+// step reads none of it from memory (see `crowd::Crowd::add`). Made once from a built rig and never changed.
+struct Joints {
+  std::vector<Joint> joints;
+  std::vector<Vec3> rest;
+
+  Joints() = default;
+  explicit Joints(const Rig& rig);
+  // Whether `rig` has these parents, offsets and rest positions, bit for bit: whether a figure of `rig` may
+  // step with this table.
+  bool matches(const Rig& rig) const;
 };
 
 // Places a limb of two segments, `upper` and `lower` long, rooted at `root`, so that its end goes toward
@@ -87,5 +115,7 @@ Reach aim_at(Vec3 root, Vec3 target, float upper, float lower, Vec3 pole, bool f
 namespace ov_anim {
 using rig::Bone;
 using rig::BoneDef;
+using rig::Joint;
+using rig::Joints;
 using rig::Rig;
 }  // namespace ov_anim

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace ov_anim {
@@ -99,6 +100,72 @@ TEST(Rig, ParentScaleDoublesTheChildOffsetAndMultipliesIntoItsScale) {
   expect_near(model.positions[1], {0, 0.5f, 0});
   expect_near(model.positions[2], {0, 2.5f, 0});
   EXPECT_FLOAT_EQ(model.scales[2], 3.0f);
+}
+
+// Every bit of a pose list, -0 apart from +0.
+template <typename T>
+bool same_list_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+// A local pose that turns, shifts and scales every bone of `n` (a scale of 0 and one of 2 among them).
+Pose busy_pose(std::size_t n) {
+  Pose local = Pose::identity(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float k = static_cast<float>(i);
+    local.rotations[i] = quat_from_euler_xyz(0.1f * k, -0.07f * k, 0.05f * k);
+    local.offsets[i] = {0.01f * k, -0.02f * k, i % 3 == 0 ? -0.0f : 0.003f * k};
+    local.scales[i] = i == 5 ? 0.0f : i == 9 ? 2.0f : 1.0f;
+  }
+  return local;
+}
+
+TEST(Joints, SolvingFromTheJointsGivesTheBitsOfTheBones) {
+  const Rig rig(humanoid_rig(palette::reference_body(0)));
+  const Joints joints(rig);
+  const Pose local = busy_pose(rig.bones.size());
+  for (const std::size_t start : {std::size_t{0}, std::size_t{9}, std::size_t{17}}) {
+    // The bones before `start` hold another solve, as a branch re-solved alone finds them.
+    ModelPose from_bones = ModelPose::with_bones(rig.bones.size());
+    Rig::solve(from_bones, rig.bones, Pose::identity(rig.bones.size()), 0);
+    ModelPose from_joints = from_bones;
+    Rig::solve(from_bones, rig.bones, local, start);
+    Rig::solve(from_joints, joints.joints, local, start);
+    EXPECT_TRUE(same_list_bits(from_bones.positions, from_joints.positions)) << "from " << start;
+    EXPECT_TRUE(same_list_bits(from_bones.rotations, from_joints.rotations)) << "from " << start;
+    EXPECT_TRUE(same_list_bits(from_bones.scales, from_joints.scales)) << "from " << start;
+  }
+  EXPECT_TRUE(same_list_bits(joints.rest, rig.rest));
+}
+
+TEST(Joints, MatchOnlyARigOfTheSameParentsOffsetsAndRestToTheBit) {
+  const Rig rig(humanoid_rig(palette::reference_body(0)));
+  const Joints joints(rig);
+  EXPECT_TRUE(joints.matches(rig));
+  EXPECT_TRUE(joints.matches(Rig(humanoid_rig(palette::reference_body(0)))));
+  struct Case {
+    const char* name;
+    void (*change)(Rig&);
+  };
+  const Case cases[] = {
+      {"an offset one step of the float away",
+       [](Rig& r) { r.bones[4].offset.y = std::nextafter(r.bones[4].offset.y, 1.0f); }},
+      {"a zero offset of the other sign", [](Rig& r) { r.bones[1].offset.x = -0.0f; }},
+      {"another parent", [](Rig& r) { r.bones[12].parent = 11; }},
+      {"a root", [](Rig& r) { r.bones[3].parent.reset(); }},
+      {"another rest position", [](Rig& r) { r.rest[7].z += 0.01f; }},
+      {"a bone less",
+       [](Rig& r) {
+         r.bones.pop_back();
+         r.rest.pop_back();
+       }},
+  };
+  for (const Case& c : cases) {
+    Rig other = rig;
+    c.change(other);
+    EXPECT_FALSE(joints.matches(other)) << c.name;
+    EXPECT_TRUE(Joints(other).matches(other)) << c.name;
+  }
 }
 
 TEST(Pose, BlendBetweenAQuaternionAndItsNegativeKeepsTheOrientation) {

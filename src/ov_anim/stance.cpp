@@ -19,16 +19,17 @@ namespace stance {
 
 namespace {
 
-void check(std::size_t index, std::span<const Bone> bones, const Pose& pose) {
+template <typename B>
+void check(std::size_t index, std::span<const B> bones, const Pose& pose) {
   if (index >= bones.size() || index >= pose.rotations.size()) ov_base::fatal("stance: bone {} outside the rig", index);
 }
 
 Quat blended(Quat from, Quat to, float weight) { return weight >= 0.999f ? to : nlerp_shortest(from, to, weight); }
 
-}  // namespace
-
-void apply_stance(Figure& figure, std::span<const Bone> bones, Pose& pose, Vec3 position, float heading, float weight,
-                  float dt) {
+// `apply_stance` over bones or joints: it reads their offsets alone.
+template <typename B>
+void stance_over(Figure& figure, std::span<const B> bones, Pose& pose, Vec3 position, float heading, float weight,
+                 float dt) {
   const Leg* legs[2] = {&figure.left, &figure.right};
   for (const Leg* leg : legs) {
     check(leg->thigh, bones, pose);
@@ -129,6 +130,18 @@ void apply_stance(Figure& figure, std::span<const Bone> bones, Pose& pose, Vec3 
           pose.rotations[*leg.foot], conjugate(r.lower) * (heading_back * foot[i].orientation), std::min(weight, 1.0f));
     }
   }
+}
+
+}  // namespace
+
+void apply_stance(Figure& figure, std::span<const Bone> bones, Pose& pose, Vec3 position, float heading, float weight,
+                  float dt) {
+  stance_over(figure, bones, pose, position, heading, weight, dt);
+}
+
+void apply_stance(Figure& figure, std::span<const Joint> joints, Pose& pose, Vec3 position, float heading, float weight,
+                  float dt) {
+  stance_over(figure, joints, pose, position, heading, weight, dt);
 }
 
 }  // namespace stance

@@ -50,6 +50,9 @@ namespace stance {
 // the frame, before `Rig::solve`. Bone indices outside the rig or the pose stop the program.
 void apply_stance(Figure& figure, std::span<const Bone> bones, Pose& pose, Vec3 position, float heading, float weight,
                   float dt);
+// The same with the rig's joints (`rig::Joints`), to the same bits.
+void apply_stance(Figure& figure, std::span<const Joint> joints, Pose& pose, Vec3 position, float heading, float weight,
+                  float dt);
 
 }  // namespace stance
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace ov_anim {
 namespace {
@@ -91,6 +92,34 @@ TEST(Stance, ThePelvisDropsAtOnceAndRisesOnItsSpring) {
   EXPECT_LT(legs.figure.height.x, settled - 0.05f);
   for (int i = 0; i < 60; ++i) legs.apply(1);
   EXPECT_NEAR(legs.figure.height.x, settled, 1e-3);
+}
+
+TEST(Stance, TheRigsJointsGiveTheBitsOfItsBones) {
+  for (const float weight : {0.0f, 0.4f, 1.0f}) {
+    Legs bones;
+    Legs joints;
+    const Joints table(joints.rig);
+    for (int i = 0; i < 40; ++i) {
+      // Feet that step down and back up, so the springs and the reach all move.
+      const float drop = i >= 10 && i < 20 ? 0.25f : 0.0f;
+      for (Legs* legs : {&bones, &joints}) {
+        for (feet::Foot& f : legs->figure.feet.feet) f.ankle.y = 0.1f - drop;
+        legs->pose = Pose::identity(legs->rig.bones.size());
+        legs->pose.rotations[legs->figure.hips] = quat_from_euler_xyz(0.1f, 0.2f, -0.05f);
+      }
+      stance::apply_stance(bones.figure, bones.rig.bones, bones.pose, {0, 0.02f, 0}, 0.3f, weight, kDt);
+      stance::apply_stance(joints.figure, table.joints, joints.pose, {0, 0.02f, 0}, 0.3f, weight, kDt);
+      ASSERT_EQ(std::memcmp(bones.pose.rotations.data(), joints.pose.rotations.data(),
+                            bones.pose.rotations.size() * sizeof(Quat)),
+                0)
+          << "weight " << weight << ", frame " << i;
+      ASSERT_EQ(
+          std::memcmp(bones.pose.offsets.data(), joints.pose.offsets.data(), bones.pose.offsets.size() * sizeof(Vec3)),
+          0)
+          << "weight " << weight << ", frame " << i;
+      ASSERT_EQ(bones.figure.height.x, joints.figure.height.x);
+    }
+  }
 }
 
 TEST(Stance, AShiftOfTheOriginMovesFeetAndHeights) {
