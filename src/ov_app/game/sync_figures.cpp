@@ -862,8 +862,9 @@ std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer
     town->sheet_frame = &drawn.frame;
   }
   std::size_t pushed = 0;
-  // One look refilled for each person: a look made for each was an allocation a person a frame.
-  static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
+  // One look refilled for each person: a look made for each was an allocation a person a frame. A local, not
+  // a static kept between calls: two worlds synced on two threads would write the same look.
+  ov_render::figures::FigureLook look;
   look.tints.resize(4);
   const auto push = [&](std::uint32_t member, const people::Dress& dress, float heading, std::uint32_t key) {
     const ov_anim::crowd::CrowdFigure& f = folk.crowd.figure(member);
