@@ -215,13 +215,17 @@ std::size_t look_rows(const FigureLook& look) {
 
 // Makes room for `count` more rows at the end of the palette and returns where they start. Grown geometrically:
 // reserving the exact size a figure at a time moved the whole palette for each one while a crowd first grew it.
-// A move carries only the rows below the present size, so the rows last frame left beyond it are gone.
+// A move carries only the rows below the present size, so the rows last frame left beyond it are gone: a move
+// here, or one since the last push (a caller's `reserve`, a copy), marks the rows as moved.
 [[gnu::always_inline]] inline std::size_t grow_palette(FigureFrame& frame, std::size_t count) {
   Palette& palette = frame.palette;
   const std::size_t start = palette.size();
   const std::size_t need = start + count;
   if (need > palette.capacity()) [[unlikely]] {
     palette.reserve(std::max(need, 2 * palette.capacity()));
+  }
+  if (palette.moves() != frame.palette_moves) [[unlikely]] {
+    frame.palette_moves = palette.moves();
     frame.rows_moved = true;
   }
   palette.resize(need);

@@ -14,7 +14,7 @@
 // coat rows when it has a coat, and four arms rows when it has arms, after the coat rows.
 #pragma once
 
-#include "ov_base/unwritten.hpp"
+#include "ov_base/keeping_list.hpp"
 #include "ov_render/identity_table.hpp"
 
 #include <array>
@@ -34,11 +34,9 @@ using Rgb = std::array<float, 3>;
 using Columns = std::array<Row, 4>;  // x axis, y axis, z axis, translation
 using Matrix = std::array<float, 16>;  // 4 × 4, column-major
 
-template <class T>
-using UnwrittenAllocator = ov_base::UnwrittenAllocator<T>;
-
-// Palette rows; a row is written as the list grows by it.
-using Palette = std::vector<Row, UnwrittenAllocator<Row>>;
+// Palette rows; a row is written as the list grows by it, unless it holds what it held last frame: the cut at
+// each frame leaves the rows beyond it as they were (`KeepingList`), for figures whose bones did not change.
+using Palette = ov_base::KeepingList<Row>;
 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kPaletteSame = 0xFFFFFFFEu;
@@ -248,15 +246,17 @@ struct FigureFrame {
   Palette palette{Row{}, kHeldLightColour};
   // What each figure pushed wrote (`PushSource`), by push order, each entry rewritten as its figure is pushed
   // and marked with the cut it followed. Between two cuts rows are only ever appended, and a cut leaves the
-  // rows of the frame before in place beyond the two held-light rows (the palette's allocator writes nothing
-  // as it grows again). So a figure pushed at the same place, with the same bones source, bone rows and pose
-  // generation as the figure an entry of the last frame describes finds its bone rows already there, and
-  // neither reads its bones nor writes them. An entry older than the last frame (its index filled since by
-  // an instance appended without `push_figure`) describes rows that may have been written over, and is never
-  // kept. A palette moved as it grows carries only this frame's rows (`rows_moved`): no figure keeps after that.
+  // rows of the frame before in place beyond the two held-light rows (a `KeepingList` shows them again as it
+  // grows within its capacity). So a figure pushed at the same place, with the same bones source, bone rows
+  // and pose generation as the figure an entry of the last frame describes finds its bone rows already there,
+  // and neither reads its bones nor writes them. An entry older than the last frame (its index filled since
+  // by an instance appended without `push_figure`) describes rows that may have been written over, and is
+  // never kept. A palette that moved, as it grew or in its owner's hands between frames, carries only the rows
+  // below its size (`rows_moved`, seen by its count of moves): no figure keeps after that in the frame.
   std::vector<PushSource> sources;
   std::uint32_t cut = 0;  // cuts so far
-  bool rows_moved = false;
+  bool rows_moved = false;          // the palette moved since the cut, or since the frame before's last push
+  std::uint64_t palette_moves = 0;  // the palette's `moves()` as the last push left it
   // A crowd too large for the caches: its bones come from memory and its rows are written to lines that have
   // left the caches, and the processor's own fetching leaves much of that waiting exposed. As a crowd is
   // mostly pushed in last frame's order, `push_figure` fetches the bones that the figure three places on took
