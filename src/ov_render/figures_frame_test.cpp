@@ -737,12 +737,12 @@ TEST(FigureFrame, ACrowdTooLargeForTheCachesFetchesAheadAndKeepsItsBytes) {
 
 // A crowd whose poser marks its poses: over a scripted series of frames (the same poses, some posed anew, a
 // new order, figures gone and come, a cut to a few and back, a frame pushed without generations, a palette
-// that moves as it grows, a sheet given more joints, an instance appended by hand where a figure stood, bones
-// moved to another list), every frame's
-// palette and instances are those of a fresh frame that keeps nothing. Figures keep their bone rows exactly
-// when their place, bones and generation are last frame's; a kept figure's bones are not read (bones changed
-// under an unchanged generation, which a poser may not do, show the rows of the frame before), and once the
-// lists have grown a frame allocates nothing.
+// that moves as it grows or in its owner's hands, a sheet given more joints, an instance appended by hand
+// where a figure stood, bones moved to another list), every frame's palette and instances are those of a
+// fresh frame that keeps nothing. Figures keep their bone rows exactly when their place, bones and
+// generation are last frame's; a kept figure's bones are not read (bones changed under an unchanged
+// generation, which a poser may not do, show the rows of the frame before), and once the lists have grown a
+// frame allocates nothing.
 TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsBytes) {
   constexpr std::uint32_t kCrowd = 60;
   FigureLook look;
@@ -822,6 +822,8 @@ TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsB
   steps.push_back({"and once more", all, skinned});
   steps.push_back({"the palette moves as it grows", all, 0});
   steps.push_back({"after the move", all, skinned});
+  steps.push_back({"given more room by its owner between frames", all, 0});
+  steps.push_back({"after the room", all, skinned});
   steps.push_back({"the sheet gains a joint", all, 0});
   // Figure 30 by hand: the figures after it move back, and its entry, of the frame before, is never kept.
   steps.push_back({"an instance by hand where a figure stood", all, skinned_below(30), [] {}, true});
@@ -842,6 +844,10 @@ TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsB
       // Cut short by hand and given back its memory: the frame's first figure moves it as it grows.
       frame.palette.resize(2);
       frame.palette.shrink_to_fit();
+    }
+    if (std::string_view(step.what) == "given more room by its owner between frames") {
+      // Moved with no push growing it: the rows beyond the cut are not carried.
+      frame.palette.reserve(2 * frame.palette.capacity());
     }
     if (std::string_view(step.what) == "the sheet gains a joint") {
       for (FigureFrame* f : {&frame, &fresh}) f->sheets[3] = one_part_sheet(5, {}, 1);
