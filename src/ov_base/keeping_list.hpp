@@ -9,7 +9,8 @@
 //   rows.push_back(c);        // a, b, c
 //   rows.resize(1);           // a; b and c stay in the storage
 //   rows.resize(3);           // a, b, c again: no element is written
-//   rows.reserve(100);        // moved: the storage holds a only, elements 1.. are unwritten
+//   rows.resize(1);
+//   rows.reserve(100);        // moved (`moves()` counts it): a only, elements 1.. are unwritten
 //
 // The storage is made without writing it (its pages are touched by the first writes, not by the list), so an
 // element the list grows by that it never held is unwritten: the caller writes it before reading it, as with
