@@ -3,7 +3,10 @@
 // its heading and position (`figure_place`) and its bones, instance record and look rows pushed
 // (`push_figure`). Beside it, a plain loop copying the same bone rows, instance records and look rows into the
 // same lists. The aims: within 2× of the plain loop at each size, and the time a person at 10,000 within 1.25×
-// of that at 100 (items per second are persons).
+// of that at 100 (items per second are persons). `BM_SyncPeople` is the frame where every pose changed (pushed
+// without a pose generation); `BM_SyncPeopleSteady` the frame of a far crowd, whose poses keep their
+// generation from frame to frame, so that each person's bone rows stay where last frame left them.
+#include "ov_anim/pose_generation.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_render/figures_frame.hpp"
 
@@ -24,6 +27,7 @@ struct Person {
   float heading = 0.0f;
   std::vector<ov_render::figures::Matrix> bones;
   ov_render::figures::FigureLook look;
+  std::uint64_t pose = 0;  // the bones' pose generation, drawn once: the bones never change
 };
 
 std::vector<Person> people(std::size_t n) {
@@ -39,6 +43,7 @@ std::vector<Person> people(std::size_t n) {
       p.bones[b] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.01f * g, 0.07f * g, 0.001f * f, 1};
     }
     p.look.tints = {{0.8f, 0.6f, 0.5f}, {0.5f, 0.2f, 0.1f}, {0.2f, 0.3f, 0.4f}, {0.1f, 0.1f, 0.1f}};
+    p.pose = ov_anim::next_pose();
   }
   return out;
 }
@@ -65,6 +70,24 @@ void BM_SyncPeople(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SyncPeople)->Arg(100)->Arg(1000)->Arg(10000);
+
+void BM_SyncPeopleSteady(benchmark::State& state) {
+  const std::vector<Person> shown = people(static_cast<std::size_t>(state.range(0)));
+  ov_render::figures::FigureFrame frame;
+  reserve(frame, shown.size());
+  for (auto _ : state) {
+    ov_render::figures::clear_figures(frame);
+    std::uint32_t key = 0;
+    for (const Person& p : shown) {
+      ov_render::figures::push_figure(frame, kSheet, 1, ov_app::game::figure_place(p.at, p.heading), p.bones, &p.look,
+                                      ++key, p.pose);
+    }
+    benchmark::DoNotOptimize(frame.palette.data());
+    benchmark::DoNotOptimize(frame.instances.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SyncPeopleSteady)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_PlainCopy(benchmark::State& state) {
   const std::vector<Person> shown = people(static_cast<std::size_t>(state.range(0)));

@@ -1,6 +1,7 @@
 #include "ov_anim/crowd.hpp"
 
 #include "ov_anim/internal/fetch_ahead.hpp"
+#include "ov_anim/pose_generation.hpp"
 #include "ov_anim/stance.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/jobs.hpp"
@@ -163,6 +164,7 @@ std::uint32_t Crowd::add(animator::Animator animator, std::uint16_t body, Vec3 p
   f.move.position = position;
   f.move.heading = heading;
   f.palette.assign(bodies[body].joints.size(), kIdentityMatrix);
+  f.pose = next_pose();
   f.fit = std::move(fit);
   f.handle = handle;
   f.shown = shown;

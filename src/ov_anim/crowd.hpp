@@ -74,6 +74,9 @@ struct CrowdFigure {
   std::optional<ClipOn> clip_on;
   CrowdMove move;
   std::vector<Mat4> palette;          // one matrix per joint of the body model
+  // The palette's pose generation (pose_generation.hpp): a new one each time `add` or a step writes it, so
+  // that a figure the plan did not step this frame hands the renderer the generation it had last frame.
+  std::uint64_t pose = 0;
   std::vector<Mat4> clip_on_palette;  // one per joint of the clip-on model; empty without one
   std::optional<std::vector<Mat4>> fit;
   look::Attention lean;

@@ -5,6 +5,7 @@
 
 #include "ov_anim/feet.hpp"
 #include "ov_anim/look.hpp"
+#include "ov_anim/pose_generation.hpp"
 #include "ov_anim/stance.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
@@ -512,6 +513,7 @@ void step_figure(CrowdFigure& f, const GroundQuery* ground, const clip::ClipSet&
 
   if (f.body >= bodies.size()) ov_base::fatal("crowd body {} outside the bodies", f.body);
   skin_into(a, table.rest, f.lean, f.grips, f.fit, bodies[f.body], f.palette);
+  f.pose = next_pose();
   if (f.clip_on) {
     if (f.clip_on->model >= bodies.size()) ov_base::fatal("clip-on model {} outside the bodies", f.clip_on->model);
     skin_into(a, table.rest, f.lean, f.grips, f.clip_on->fit, bodies[f.clip_on->model], f.clip_on_palette);

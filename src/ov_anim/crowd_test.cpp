@@ -81,6 +81,44 @@ TEST(CrowdPlan, AFarFigureIsDueAtItsHandlesFramesOfItsFarMode) {
   }
 }
 
+// The renderer keeps a figure's bone rows while its pose generation stays: a figure gets a generation of its
+// own when added and a new one exactly when a step writes its palette, and a figure not due this frame keeps
+// both its generation and its palette bytes.
+TEST(Crowd, APosesGenerationChangesExactlyWhenAStepWritesItsPalette) {
+  Crowd crowd = row_of(6);
+  crowd.budget = 1e9f;
+  for (std::uint32_t h = 0; h < 6; ++h) place(crowd, h, h < 2 ? 5.0f : 100.0f);  // two near, four far
+  std::vector<std::uint64_t> seen;
+  for (const CrowdFigure& f : crowd.figures) seen.push_back(f.pose);
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 0u), 0);
+  std::uint32_t kept = 0;
+  for (int i = 0; i < 12; ++i) {
+    crowd.plan({}, kFrame);
+    std::vector<std::uint64_t> poses;
+    std::vector<std::vector<Mat4>> palettes;
+    for (std::uint32_t h = 0; h < 6; ++h) {
+      poses.push_back(crowd.figure(h).pose);
+      palettes.push_back(crowd.figure(h).palette);
+    }
+    run(crowd, nullptr, people(), SplitPlan{});
+    for (std::uint32_t h = 0; h < 6; ++h) {
+      const CrowdFigure& f = crowd.figure(h);
+      if (f.due != 0) {
+        EXPECT_NE(f.pose, poses[h]) << "frame " << i << ", figure " << h;
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), f.pose), seen.end());
+        seen.push_back(f.pose);
+      } else {
+        EXPECT_EQ(f.pose, poses[h]) << "frame " << i << ", figure " << h;
+        EXPECT_TRUE(f.palette == palettes[h]) << "frame " << i << ", figure " << h;
+        ++kept;
+      }
+    }
+  }
+  EXPECT_GT(kept, 20u);  // the far figures are stepped one frame in four
+}
+
 TEST(CrowdPlan, TheReachShrinksUnderLoadBeforeTheFarBandSlowsAndGrowsBackBelowEightyPercent) {
   Crowd crowd = row_of(400, {0, 0, 5}, {0, 0, 0});
   for (int i = 1; i <= 32; ++i) {

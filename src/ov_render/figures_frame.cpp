@@ -215,10 +215,19 @@ std::size_t look_rows(const FigureLook& look) {
 
 // Makes room for `count` more rows at the end of the palette and returns where they start. Grown geometrically:
 // reserving the exact size a figure at a time moved the whole palette for each one while a crowd first grew it.
-[[gnu::always_inline]] inline std::size_t grow_palette(Palette& palette, std::size_t count) {
+// A move carries only the rows below the present size, so the rows last frame left beyond it are gone: a move
+// here, or one since the last push (a caller's `reserve`, a copy), marks the rows as moved.
+[[gnu::always_inline]] inline std::size_t grow_palette(FigureFrame& frame, std::size_t count) {
+  Palette& palette = frame.palette;
   const std::size_t start = palette.size();
   const std::size_t need = start + count;
-  if (need > palette.capacity()) palette.reserve(std::max(need, 2 * palette.capacity()));
+  if (need > palette.capacity()) [[unlikely]] {
+    palette.reserve(std::max(need, 2 * palette.capacity()));
+  }
+  if (palette.moves() != frame.palette_moves) [[unlikely]] {
+    frame.palette_moves = palette.moves();
+    frame.rows_moved = true;
+  }
   palette.resize(need);
   return start;
 }
@@ -239,33 +248,54 @@ template <int write>
   }
 }
 
-// For a figure about to write `rows` palette rows from `start` and be pushed as figure `index`: fetches what
-// the figure `kFetchAhead` places on took last frame and the rows it will write, then records this figure's
-// source in its place.
-[[gnu::noinline]] void fetch_ahead(FigureFrame& frame, std::size_t index, std::size_t start, std::size_t rows,
-                                   std::span<const Matrix> bones) {
-  std::vector<PushSource>& sources = frame.sources;
-  if (index + kFetchAhead < sources.size()) {
-    const PushSource& next = sources[index + kFetchAhead];
-    fetch_lines<0>(next.bones, next.bone_bytes);
-    const std::size_t first = start + kFetchAhead * rows;
-    if (first + next.rows <= frame.palette.capacity()) {
-      fetch_lines<1>(reinterpret_cast<std::uintptr_t>(frame.palette.data() + first), next.rows * sizeof(Row));
-    }
+// For a figure about to write `rows` palette rows from `start` as figure `index`: fetches what the figure
+// `kFetchAhead` places on took last frame and the rows it will write, unless its rows were kept then.
+[[gnu::noinline]] void fetch_ahead(const FigureFrame& frame, std::size_t index, std::size_t start, std::size_t rows) {
+  const std::vector<PushSource>& sources = frame.sources;
+  if (index + kFetchAhead >= sources.size()) return;
+  const PushSource& next = sources[index + kFetchAhead];
+  // Kept last frame, it is likely kept again: its bones will not be read nor its bone rows written. (Fetching
+  // the look rows it will write, or its look's tints, nearer or further ahead, gained nothing.)
+  if (next.kept) return;
+  fetch_lines<0>(next.bones, next.bone_bytes);
+  const std::size_t first = start + kFetchAhead * rows;
+  if (first + next.rows <= frame.palette.capacity()) {
+    fetch_lines<1>(reinterpret_cast<std::uintptr_t>(frame.palette.data() + first), next.rows * sizeof(Row));
   }
-  const PushSource seen{reinterpret_cast<std::uintptr_t>(bones.data()), static_cast<std::uint32_t>(bones.size_bytes()),
-                        static_cast<std::uint32_t>(rows)};
-  if (index < sources.size()) {
-    sources[index] = seen;
-  } else {
-    sources.push_back(seen);
-  }
+}
+
+// Records what figure `index` writes in its entry of `sources` and returns whether its bone rows are there
+// already from last frame: the figure last frame pushed at the same place (pushed after the cut before this
+// frame's) had the same bones and pose generation and wrote the same bone rows from the same start, and the
+// palette has not moved since. The entry is written field by field: built whole and copied in, its copy read
+// the fields back before their stores had landed, which cost a fifth of a small crowd's push.
+[[gnu::always_inline]] inline bool record_source(FigureFrame& frame, std::size_t index, std::span<const Matrix> bones,
+                                                 std::uint64_t pose, std::size_t start, std::size_t bone_rows,
+                                                 std::size_t rows) {
+  if (index >= frame.sources.size()) frame.sources.emplace_back();
+  PushSource& s = frame.sources[index];
+  const auto address = reinterpret_cast<std::uintptr_t>(bones.data());
+  const auto bone_bytes = static_cast<std::uint32_t>(bones.size_bytes());
+  const bool kept = pose != kPoseChanged && bone_rows != 0 && !frame.rows_moved && s.cut + 1 == frame.cut &&
+                    s.pose == pose && s.bones == address && s.bone_bytes == bone_bytes && s.start == start &&
+                    s.bone_rows == bone_rows;
+  s.bones = address;
+  s.pose = pose;
+  s.bone_bytes = bone_bytes;
+  s.start = static_cast<std::uint32_t>(start);
+  s.bone_rows = static_cast<std::uint32_t>(bone_rows);
+  s.rows = static_cast<std::uint32_t>(rows);
+  s.cut = frame.cut;
+  s.kept = kept;
+  return kept;
 }
 
 }  // namespace
 
 void clear_figures(FigureFrame& frame) {
   frame.fetching = frame.palette.size() >= kFetchAheadRows;
+  ++frame.cut;
+  frame.rows_moved = false;
   frame.instances.clear();
   frame.view_model_items.clear();
   frame.palette.resize(2);
@@ -275,12 +305,13 @@ void clear_figures(FigureFrame& frame) {
 
 std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, const FigureLook* look) {
   if (look == nullptr) return {kNone, 0};
-  const std::size_t start = grow_palette(frame.palette, look_rows(*look));
+  const std::size_t start = grow_palette(frame, look_rows(*look));
   return {static_cast<std::uint32_t>(start), write_look_rows(&frame.palette[start], *look)};
 }
 
 std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
-                          std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key) {
+                          std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key,
+                          std::uint64_t pose) {
   std::size_t bone_rows = 0;
   if (!bones.empty()) {
     const auto known = frame.sheets.find(sheet);
@@ -289,17 +320,29 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   }
   // The bone rows, zero rows for missing bones and the look rows in one stretch, each written once in place.
   const std::size_t rows = bone_rows + (look != nullptr ? look_rows(*look) : 0);
-  const std::size_t start = grow_palette(frame.palette, rows);
+  const std::size_t start = grow_palette(frame, rows);
+  const std::size_t index = frame.instances.size();
   // Out of line: a crowd that fits the caches keeps the path it had.
   if (frame.fetching) [[unlikely]] {
-    fetch_ahead(frame, frame.instances.size(), start, rows, bones);
+    fetch_ahead(frame, index, start, rows);
+  }
+  // Without a pose generation nothing can be kept next frame, and below the fetching size nothing is fetched:
+  // marking the entry as changed is all it needs.
+  bool kept = false;
+  if (pose != kPoseChanged || frame.fetching) {
+    kept = record_source(frame, index, bones, pose, start, bone_rows, rows);
+  } else if (index < frame.sources.size()) {
+    frame.sources[index].pose = kPoseChanged;
+    frame.sources[index].kept = false;
   }
   std::int32_t bone_start = -1;
   if (bone_rows != 0) {
     bone_start = static_cast<std::int32_t>(start);
-    write_bone_rows(&frame.palette[start], bones);
-    std::fill(frame.palette.begin() + static_cast<std::ptrdiff_t>(start + 3 * bones.size()),
-              frame.palette.begin() + static_cast<std::ptrdiff_t>(start + bone_rows), Row{});
+    if (!kept) {
+      write_bone_rows(&frame.palette[start], bones);
+      std::fill(frame.palette.begin() + static_cast<std::ptrdiff_t>(start + 3 * bones.size()),
+                frame.palette.begin() + static_cast<std::ptrdiff_t>(start + bone_rows), Row{});
+    }
   }
   std::uint32_t look_start = kNone;
   std::uint32_t look_word = 0;
@@ -314,7 +357,7 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   }
   // Whole, so that the record is written once.
   frame.instances.push_back({transform, parts, sheet, scale, bone_start, look_start, look_word, motion_key, 0});
-  return static_cast<std::uint32_t>(frame.instances.size() - 1);
+  return static_cast<std::uint32_t>(index);
 }
 
 std::optional<Columns> bone_matrix(const FigureFrame& frame, std::uint32_t instance, std::uint32_t bone) {

@@ -14,7 +14,7 @@
 // coat rows when it has a coat, and four arms rows when it has arms, after the coat rows.
 #pragma once
 
-#include "ov_base/unwritten.hpp"
+#include "ov_base/keeping_list.hpp"
 #include "ov_render/identity_table.hpp"
 
 #include <array>
@@ -34,11 +34,9 @@ using Rgb = std::array<float, 3>;
 using Columns = std::array<Row, 4>;  // x axis, y axis, z axis, translation
 using Matrix = std::array<float, 16>;  // 4 × 4, column-major
 
-template <class T>
-using UnwrittenAllocator = ov_base::UnwrittenAllocator<T>;
-
-// Palette rows; a row is written as the list grows by it.
-using Palette = std::vector<Row, UnwrittenAllocator<Row>>;
+// Palette rows; a row is written as the list grows by it, unless it holds what it held last frame: the cut at
+// each frame leaves the rows beyond it as they were (`KeepingList`), for figures whose bones did not change.
+using Palette = ov_base::KeepingList<Row>;
 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 inline constexpr std::uint32_t kPaletteSame = 0xFFFFFFFEu;
@@ -194,12 +192,24 @@ struct ViewModelItem {
   std::uint32_t look_word = 0;
 };
 
-// Where a figure pushed last frame took its rows from: the address and length of its bones and the rows it
-// wrote. Addresses only, to fetch ahead by: what they pointed at may be gone, and they are never read through.
+// A figure's pose generation as its poser hands it to `push_figure`: a number the poser gives its bones each
+// time it writes them, never given to any other bones (`ov_anim::next_pose` hands them out). `kPoseChanged`
+// says the poser keeps no such number: the rows are written every frame.
+inline constexpr std::uint64_t kPoseChanged = 0;
+
+// What a figure pushed last frame wrote, by push order: where its bones came from (address, length and pose
+// generation), where its rows start, how many of them are bone rows (with the zero rows of missing bones) and
+// how many in all, after which cut, and whether its bone rows were kept rather than written. The address is
+// compared and fetched ahead by, never read through: what it pointed at may be gone.
 struct PushSource {
   std::uintptr_t bones = 0;
+  std::uint64_t pose = kPoseChanged;
   std::uint32_t bone_bytes = 0;
+  std::uint32_t start = 0;
+  std::uint32_t bone_rows = 0;
   std::uint32_t rows = 0;
+  std::uint32_t cut = 0;  // the frame's cut count when it was pushed
+  bool kept = false;
 };
 
 inline constexpr Columns kIdentityColumns{Row{1.0f, 0.0f, 0.0f, 0.0f}, Row{0.0f, 1.0f, 0.0f, 0.0f},
@@ -234,14 +244,26 @@ struct FigureFrame {
   FigureStats stats;
   std::vector<FigureInstance> instances;
   Palette palette{Row{}, kHeldLightColour};
+  // What each figure pushed wrote (`PushSource`), by push order, each entry rewritten as its figure is pushed
+  // and marked with the cut it followed. Between two cuts rows are only ever appended, and a cut leaves the
+  // rows of the frame before in place beyond the two held-light rows (a `KeepingList` shows them again as it
+  // grows within its capacity). So a figure pushed at the same place, with the same bones source, bone rows
+  // and pose generation as the figure an entry of the last frame describes finds its bone rows already there,
+  // and neither reads its bones nor writes them. An entry older than the last frame (its index filled since
+  // by an instance appended without `push_figure`) describes rows that may have been written over, and is
+  // never kept. A palette that moved, as it grew or in its owner's hands between frames, carries only the rows
+  // below its size (`rows_moved`, seen by its count of moves): no figure keeps after that in the frame.
+  std::vector<PushSource> sources;
+  std::uint32_t cut = 0;  // cuts so far
+  bool rows_moved = false;          // the palette moved since the cut, or since the frame before's last push
+  std::uint64_t palette_moves = 0;  // the palette's `moves()` as the last push left it
   // A crowd too large for the caches: its bones come from memory and its rows are written to lines that have
   // left the caches, and the processor's own fetching leaves much of that waiting exposed. As a crowd is
   // mostly pushed in last frame's order, `push_figure` fetches the bones that the figure three places on took
-  // last frame, and the rows it will write, while it writes this one's. `sources` is by push order, each entry
-  // rewritten as its figure is pushed. `fetching` is set at the cut when last frame's palette held 4 MiB of
-  // rows or more; below that (a crowd of a thousand) the rows and bones are still in the shared cache, the
-  // fetches would only cost, and nothing is recorded or fetched.
-  std::vector<PushSource> sources;
+  // last frame, and the rows it will write, while it writes this one's; a figure whose rows were kept last
+  // frame is likely kept again and is not fetched. `fetching` is set at the cut when last frame's palette held
+  // 4 MiB of rows or more; below that (a crowd of a thousand) the rows and bones are still in the shared cache
+  // and the fetches would only cost.
   bool fetching = false;
   // What the last planning leaves for the upload: the draws and their instance records in draw order.
   std::vector<FigureDraw> draws;
@@ -263,8 +285,16 @@ std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, 
 // Appends a figure with its bones (rows of each 4 × 4 column-major matrix), look and motion key and returns its
 // index. When its sheet is known and has more joints than bones were given, zero rows fill the rest, so the
 // sheet's joints never read another figure's rows.
+//
+// `pose` is the bones' pose generation (`kPoseChanged`: none). When the figure pushed at this place in last
+// frame's order had the same bones (address and count), the same pose generation other than `kPoseChanged`,
+// the same bone rows and started its rows where this one starts, its bone rows are left as they are: the
+// bones are not read. Anything else (another order, other bones, a new generation, a palette cut short or
+// moved) writes them. A caller must give its bones a new generation whenever it writes them: bones changed
+// under an unchanged generation are drawn as they were last frame. Look rows are always written.
 std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
-                          std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key);
+                          std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key,
+                          std::uint64_t pose = kPoseChanged);
 
 // The world frame of joint `bone` of figure `instance` pushed this frame: axes = M × (the bone matrix B's axis
 // columns), origin = M × (B × (j, 1)) + t, with (M, t) the figure's transform and j the joint's rest position

@@ -9,9 +9,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <functional>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace ov_render::figures {
@@ -659,6 +660,23 @@ TEST(FigureFrame, AFiguresRecordsDoNotDependOnItsNeighbours) {
   }
 }
 
+// Whether two frames hold the same palette rows and instance fields, bit for bit.
+bool same_lists(const FigureFrame& a, const FigureFrame& b) {
+  if (a.palette.size() != b.palette.size() || a.instances.size() != b.instances.size()) return false;
+  if (std::memcmp(a.palette.data(), b.palette.data(), a.palette.size() * sizeof(Row)) != 0) return false;
+  for (std::size_t k = 0; k < a.instances.size(); ++k) {
+    const FigureInstance& x = a.instances[k];
+    const FigureInstance& y = b.instances[k];
+    if (std::memcmp(&x.transform, &y.transform, sizeof(Columns)) != 0 || x.parts != y.parts || x.sheet != y.sheet ||
+        std::bit_cast<std::uint32_t>(x.scale) != std::bit_cast<std::uint32_t>(y.scale) ||
+        x.bone_start != y.bone_start || x.look_start != y.look_start || x.look_word != y.look_word ||
+        x.motion_key != y.motion_key || x.shadow_only != y.shadow_only) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A crowd whose palette outgrows the caches is pushed fetching ahead by where each figure took its bones last
 // frame: whatever those addresses now hold (the same bones, bones freed and made anew, a crowd walked the other
 // way or cut short), its rows and records are those of a frame that fetches nothing, and once its lists have
@@ -685,21 +703,6 @@ TEST(FigureFrame, ACrowdTooLargeForTheCachesFetchesAheadAndKeepsItsBytes) {
       const std::span<const Matrix> bones = i % 9 == 4 ? std::span<const Matrix>{} : std::span<const Matrix>(poses[i]);
       push_figure(frame, 7, 1, place, bones, i % 5 == 2 ? nullptr : &look, i);
     }
-  };
-  const auto same_lists = [](const FigureFrame& a, const FigureFrame& b) {
-    if (a.palette.size() != b.palette.size() || a.instances.size() != b.instances.size()) return false;
-    if (std::memcmp(a.palette.data(), b.palette.data(), a.palette.size() * sizeof(Row)) != 0) return false;
-    for (std::size_t k = 0; k < a.instances.size(); ++k) {
-      const FigureInstance& x = a.instances[k];
-      const FigureInstance& y = b.instances[k];
-      if (std::memcmp(&x.transform, &y.transform, sizeof(Columns)) != 0 || x.parts != y.parts || x.sheet != y.sheet ||
-          std::bit_cast<std::uint32_t>(x.scale) != std::bit_cast<std::uint32_t>(y.scale) ||
-          x.bone_start != y.bone_start || x.look_start != y.look_start || x.look_word != y.look_word ||
-          x.motion_key != y.motion_key || x.shadow_only != y.shadow_only) {
-        return false;
-      }
-    }
-    return true;
   };
   std::vector<std::uint32_t> forward(kCrowd);
   for (std::uint32_t i = 0; i < kCrowd; ++i) forward[i] = i;
@@ -730,6 +733,144 @@ TEST(FigureFrame, ACrowdTooLargeForTheCachesFetchesAheadAndKeepsItsBytes) {
   push(frame, forward);
   EXPECT_TRUE(frame.fetching);
   EXPECT_EQ(ov_base::testing::allocations() - allocations, 0u);
+}
+
+// A crowd whose poser marks its poses: over a scripted series of frames (the same poses, some posed anew, a
+// new order, figures gone and come, a cut to a few and back, a frame pushed without generations, a palette
+// that moves as it grows or in its owner's hands, a sheet given more joints, an instance appended by hand
+// where a figure stood, bones moved to another list), every frame's palette and instances are those of a
+// fresh frame that keeps nothing. Figures keep their bone rows exactly when their place, bones and
+// generation are last frame's; a kept figure's bones are not read (bones changed under an unchanged
+// generation, which a poser may not do, show the rows of the frame before), and once the lists have grown a
+// frame allocates nothing.
+TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsBytes) {
+  constexpr std::uint32_t kCrowd = 60;
+  FigureLook look;
+  look.tints = {{0.8f, 0.6f, 0.5f}, {0.5f, 0.2f, 0.1f}};
+  std::vector<std::vector<Matrix>> poses(kCrowd, std::vector<Matrix>(4, kIdentity));
+  std::vector<std::uint64_t> generations(kCrowd);
+  std::uint64_t next_generation = 0;
+  const auto pose_anew = [&](std::uint32_t i, float t) {
+    for (std::size_t b = 0; b < poses[i].size(); ++b) {
+      poses[i][b][12] = 0.01f * static_cast<float>(b) + t;
+      poses[i][b][13] = 0.001f * static_cast<float>(i);
+    }
+    generations[i] = ++next_generation;
+  };
+  for (std::uint32_t i = 0; i < kCrowd; ++i) pose_anew(i, 0.0f);
+  // Every seventh figure is rigid, every fifth has no look, and the figure in the middle of the order is
+  // appended by hand when `by_hand` says so (a rigid instance without `push_figure`).
+  const auto push = [&](FigureFrame& frame, const std::vector<std::uint32_t>& order, bool marked, bool by_hand) {
+    clear_figures(frame);
+    for (const std::uint32_t i : order) {
+      Columns place = kPlace;
+      place[3] = {0.37f * static_cast<float>(i), 0.0f, -0.21f * static_cast<float>(i), 1.0f};
+      if (by_hand && i == order[order.size() / 2]) {
+        frame.instances.push_back({place, 1, 3, 1.0f, -1, kNone, 0, i, 0});
+        continue;
+      }
+      const std::span<const Matrix> bones = i % 7 == 3 ? std::span<const Matrix>{} : std::span<const Matrix>(poses[i]);
+      push_figure(frame, 3, 1, place, bones, i % 5 == 2 ? nullptr : &look, i, marked ? generations[i] : kPoseChanged);
+    }
+  };
+  const auto kept = [](const FigureFrame& frame) {
+    std::uint32_t n = 0;
+    for (std::size_t k = 0; k < std::min(frame.instances.size(), frame.sources.size()); ++k) {
+      n += frame.sources[k].kept ? 1 : 0;
+    }
+    return n;
+  };
+  std::vector<std::uint32_t> all(kCrowd);
+  for (std::uint32_t i = 0; i < kCrowd; ++i) all[i] = i;
+  // The skinned figures among the first `n` of the crowd.
+  const auto skinned_below = [](std::uint32_t n) {
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < n; ++i) count += i % 7 == 3 ? 0 : 1;
+    return count;
+  };
+  const std::uint32_t skinned = skinned_below(kCrowd);
+  std::vector<std::uint32_t> some_gone;
+  for (std::uint32_t i = 0; i < kCrowd; ++i) {
+    if (i != 10 && i != 11) some_gone.push_back(i);
+  }
+  const std::vector<std::uint32_t> few(all.begin(), all.begin() + 8);
+  std::vector<std::uint32_t> swapped = all;
+  std::swap(swapped[20], swapped[21]);  // both skinned, four bones each: only the two change place
+  struct Step {
+    const char* what;
+    std::vector<std::uint32_t> order;
+    std::uint32_t kept;  // figures whose bone rows stay
+    std::function<void()> before = [] {};
+    bool by_hand = false;
+    bool marked = true;  // pushed with the poses' generations
+  };
+  std::vector<Step> steps;
+  steps.push_back({"the first frame", all, 0});
+  steps.push_back({"the same poses", all, skinned});
+  steps.push_back({"three posed anew", all, skinned - 3, [&] {
+                     for (const std::uint32_t i : {0u, 18u, 58u}) pose_anew(i, 1.0f);
+                   }});
+  steps.push_back({"two trade places", swapped, skinned - 2});
+  steps.push_back({"back again", all, skinned - 2});
+  steps.push_back({"two gone from the middle", some_gone, skinned_below(10)});  // those before them stay
+  steps.push_back({"they come back", all, skinned_below(10)});
+  steps.push_back({"cut to a few", few, 7});
+  steps.push_back({"and back", all, 7});
+  steps.push_back({"all again", all, skinned});
+  steps.push_back({"pushed once without generations", all, 0, [] {}, false, false});
+  steps.push_back({"with them again", all, 0});
+  steps.push_back({"and once more", all, skinned});
+  steps.push_back({"the palette moves as it grows", all, 0});
+  steps.push_back({"after the move", all, skinned});
+  steps.push_back({"given more room by its owner between frames", all, 0});
+  steps.push_back({"after the room", all, skinned});
+  steps.push_back({"the sheet gains a joint", all, 0});
+  // Figure 30 by hand: the figures after it move back, and its entry, of the frame before, is never kept.
+  steps.push_back({"an instance by hand where a figure stood", all, skinned_below(30), [] {}, true});
+  steps.push_back({"that figure back", all, skinned_below(30)});
+  steps.push_back(
+      {"one figure's bones in a new list", all, skinned - 1, [&] { poses[40] = std::vector<Matrix>(poses[40]); }});
+  steps.push_back({"one figure given a bone more", all, skinned - 1, [&] {
+                     poses[41].push_back(kIdentity);
+                     generations[41] = ++next_generation;
+                   }});
+  FigureFrame frame;
+  FigureFrame fresh;
+  for (FigureFrame* f : {&frame, &fresh}) f->sheets[3] = one_part_sheet(4, {}, 1);
+  for (std::size_t n = 0; n < steps.size(); ++n) {
+    const Step& step = steps[n];
+    step.before();
+    if (std::string_view(step.what) == "the palette moves as it grows") {
+      // Cut short by hand and given back its memory: the frame's first figure moves it as it grows.
+      frame.palette.resize(2);
+      frame.palette.shrink_to_fit();
+    }
+    if (std::string_view(step.what) == "given more room by its owner between frames") {
+      // Moved with no push growing it: the rows beyond the cut are not carried.
+      frame.palette.reserve(2 * frame.palette.capacity());
+    }
+    if (std::string_view(step.what) == "the sheet gains a joint") {
+      for (FigureFrame* f : {&frame, &fresh}) f->sheets[3] = one_part_sheet(5, {}, 1);
+    }
+    push(frame, step.order, step.marked, step.by_hand);
+    push(fresh, step.order, false, step.by_hand);
+    EXPECT_TRUE(same_lists(frame, fresh)) << step.what;
+    EXPECT_EQ(kept(frame), step.kept) << step.what;
+    EXPECT_EQ(kept(fresh), 0u) << step.what;
+  }
+  // Bones changed under their generation are not read: the frame shows the rows of the frame before.
+  for (std::vector<Matrix>& p : poses) {
+    for (Matrix& m : p) m[14] = 7.0f;
+  }
+  const std::size_t allocations = ov_base::testing::allocations();
+  push(frame, all, true, false);
+  EXPECT_EQ(ov_base::testing::allocations() - allocations, 0u);
+  EXPECT_EQ(kept(frame), skinned);
+  push(fresh, all, false, false);
+  EXPECT_FALSE(same_lists(frame, fresh));
+  for (const FigureInstance& f : frame.instances) {
+    if (f.bone_start >= 0) EXPECT_EQ(frame.palette[static_cast<std::size_t>(f.bone_start) + 2][3], 0.0f);
+  }
 }
 
 TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {

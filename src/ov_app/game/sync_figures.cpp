@@ -14,6 +14,7 @@
 #include "ov_assets/figures/paint.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
+#include "ov_base/math.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/figures_sheet.hpp"
 #include "ov_sim/events.hpp"
@@ -670,7 +671,10 @@ const ov_anim::PeopleClips& people_clips() {
 }
 
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading) {
-  const float c = std::cos(heading), s = std::sin(heading);
+  // The sine and cosine of the float heading in double precision, rounded to float: the same bits on every
+  // machine, where the float forms of the C library take another path on a processor without FMA.
+  const ov_base::SinCos turn = ov_base::sin_cos(static_cast<double>(heading));
+  const auto c = static_cast<float>(turn.cos), s = static_cast<float>(turn.sin);
   return {ov_render::figures::Row{c, 0.0f, -s, 0.0f}, ov_render::figures::Row{0.0f, 1.0f, 0.0f, 0.0f},
           ov_render::figures::Row{s, 0.0f, c, 0.0f}, ov_render::figures::Row{shown.x, shown.y, shown.z, 1.0f}};
 }
@@ -858,18 +862,26 @@ std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer
     town->sheet_frame = &drawn.frame;
   }
   std::size_t pushed = 0;
+  // One look refilled for each person: a look made for each was an allocation a person a frame. A local, not
+  // a static kept between calls: two worlds synced on two threads would write the same look.
+  ov_render::figures::FigureLook look;
+  look.tints.resize(4);
   const auto push = [&](std::uint32_t member, const people::Dress& dress, float heading, std::uint32_t key) {
     const ov_anim::crowd::CrowdFigure& f = folk.crowd.figure(member);
     if (f.band == ov_anim::crowd::kOutOfSight || f.palette.empty()) return;
-    ov_render::figures::FigureLook look;
-    look.tints = {rgb_of(dress.skin), rgb_of(dress.main), rgb_of(dress.second), rgb_of(dress.leather)};
+    look.tints[0] = rgb_of(dress.skin);
+    look.tints[1] = rgb_of(dress.main);
+    look.tints[2] = rgb_of(dress.second);
+    look.tints[3] = rgb_of(dress.leather);
     // The mannequin stands on the default body: a person of another height is drawn scaled about its feet.
     ov_render::figures::Columns place = figure_place(f.shown, heading);
     const float scale = dress.height / ov_anim::people_measures().height;
     for (std::size_t axis = 0; axis < 3; ++axis) {
       for (float& v : place[axis]) v *= scale;
     }
-    ov_render::figures::push_figure(drawn.frame, kMannequinSheet, 1, place, f.palette, &look, key);
+    // The crowd steps a far figure one frame in a few: the others hand over last frame's pose generation, and
+    // their bone rows stay where last frame left them.
+    ov_render::figures::push_figure(drawn.frame, kMannequinSheet, 1, place, f.palette, &look, key, f.pose);
     ++pushed;
   };
   for (const people::PersonRecord& r : folk.persons) push(r.member, r.dress, r.heading, r.person);

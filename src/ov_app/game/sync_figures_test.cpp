@@ -281,6 +281,50 @@ TEST_F(SyncFiguresPicture, TheSampleTownsPersonsNearTheKnightAreDrawnDressedFrom
   EXPECT_GT(women, 0u) << folk.persons.size() << " drawn";
 }
 
+// Townsfolk the crowd did not step this frame hand over last frame's pose generation and keep their bone rows:
+// over frames of the sample town, every townsperson's bone rows are its crowd palette as it stands (kept or
+// written anew), and some of them are kept.
+TEST_F(SyncFiguresPicture, TownsfolkNotSteppedThisFrameKeepTheirBoneRowsAndEveryRowIsTheirPose) {
+  play::sim_host::SimHost host = testing::sample_town_game(30);
+  const auto knight = host.current.entities.front().pos;
+  ov_ecs::World world;
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.spawn(ov_world::WorldPos{knight[0], knight[1], knight[2]}, ov_world::streaming::StreamFocus{});
+  world.insert_resource(std::move(host));
+  std::size_t kept = 0;
+  std::size_t checked = 0;
+  for (int frame = 0; frame < 8; ++frame) {
+    sync_figures(world, *r);
+    const people::People& folk = world.resource<TownFigures>().people;
+    const ov_render::figures::FigureFrame& drawn = r->figures.frame;
+    std::vector<std::uint32_t> members;
+    for (const people::PersonRecord& p : folk.persons) members.push_back(p.member);
+    if (folk.trader) members.push_back(folk.trader->member);
+    std::size_t next = 0;  // the next instance to look at
+    for (const std::uint32_t member : members) {
+      const ov_anim::crowd::CrowdFigure& f = folk.crowd.figure(member);
+      if (f.band == ov_anim::crowd::kOutOfSight || f.palette.empty()) continue;
+      while (next < drawn.instances.size() && drawn.instances[next].sheet != kMannequinSheet) ++next;
+      ASSERT_LT(next, drawn.instances.size());
+      const ov_render::figures::FigureInstance& inst = drawn.instances[next];
+      ASSERT_GE(inst.bone_start, 0);
+      for (std::size_t b = 0; b < f.palette.size(); ++b) {
+        for (std::size_t i = 0; i < 3; ++i) {
+          const ov_render::figures::Row& row = drawn.palette[static_cast<std::size_t>(inst.bone_start) + 3 * b + i];
+          const ov_render::figures::Row want{f.palette[b][i], f.palette[b][4 + i], f.palette[b][8 + i],
+                                             f.palette[b][12 + i]};
+          ASSERT_EQ(row, want) << "frame " << frame << ", member " << member << ", bone " << b;
+        }
+      }
+      kept += drawn.sources[next].kept ? 1 : 0;
+      ++checked;
+      ++next;
+    }
+  }
+  EXPECT_GE(checked, 8u * 8u);
+  EXPECT_GT(kept, 0u) << checked << " townsfolk pushed";
+}
+
 ov_render::figures::Rgb rgb_of_packed(std::uint32_t packed) {
   return {static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
           static_cast<float>(packed & 0xFFu) / 255.0f};
