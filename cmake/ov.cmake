@@ -100,8 +100,16 @@ endif()
 # to this many files: the headers (GoogleTest, {fmt}, the standard library) and the templates they share are
 # then compiled once per unity source instead of once per file. A file that leans on an include of the file
 # before it in its unity source builds there and nowhere else: the plain build (OV_UNITY off, the default)
-# is the one to show it.
-set(OV_UNITY_BATCH 32 CACHE STRING "Files in each unity source of an OV_UNITY build")
+# is the one to show it. clang (the sanitizer build's compiler) is given no precompiled header and parses the
+# headers again in each unity source, and a unity source of 64 of our tests takes it under 2 GB: there twice the
+# files a source cost the sanitizer build's ov_sim a seventh less CPU time than 32. g++ keeps 32: its -O2
+# compiles (the thread-sanitizer build) are the ones a small machine's memory bounds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ov_unity_batch 64)
+else()
+  set(ov_unity_batch 32)
+endif()
+set(OV_UNITY_BATCH ${ov_unity_batch} CACHE STRING "Files in each unity source of an OV_UNITY build")
 
 # Sets `out` to a program's path inside the build folder, the same text in every checkout. A test that starts
 # one of the build's programs is given this and joins it to ov_base::testing::build_tree(), so that its object
