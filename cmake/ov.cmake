@@ -53,6 +53,13 @@ if(OV_SANITIZE_THREAD)
   add_compile_options(-fsanitize=thread)
   add_link_options(-fsanitize=thread)
 endif()
+# The options of what the ThreadSanitizer build compiles only for the warnings the optimiser finds, never to
+# link or run (ov_add_library's <name>_test_objects): no debug information, and no ThreadSanitizer
+# instrumentation, which took a ninth to a fifth of each such compile. Instrumented or not, GCC 12 at -O2
+# finds a few false -Wmaybe-uninitialized and -Warray-bounds warnings in moves of strings and of optional
+# vectors; the code that drew them is written so as not to (see `Receiver::take_front` in
+# ov_platform/internal/channel.hpp).
+set(OV_UNLINKED_OPTIONS -fno-sanitize=thread -g0)
 
 if(OV_FUZZ)
   # Libraries get coverage instrumentation; only the fuzz targets link libFuzzer's main.
@@ -93,8 +100,16 @@ endif()
 # to this many files: the headers (GoogleTest, {fmt}, the standard library) and the templates they share are
 # then compiled once per unity source instead of once per file. A file that leans on an include of the file
 # before it in its unity source builds there and nowhere else: the plain build (OV_UNITY off, the default)
-# is the one to show it.
-set(OV_UNITY_BATCH 32 CACHE STRING "Files in each unity source of an OV_UNITY build")
+# is the one to show it. clang (the sanitizer build's compiler) is given no precompiled header and parses the
+# headers again in each unity source, and a unity source of 64 of our tests takes it under 2 GB: there twice the
+# files a source cost the sanitizer build's ov_sim a seventh less CPU time than 32. g++ keeps 32: its -O2
+# compiles (the thread-sanitizer build) are the ones a small machine's memory bounds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(ov_unity_batch 64)
+else()
+  set(ov_unity_batch 32)
+endif()
+set(OV_UNITY_BATCH ${ov_unity_batch} CACHE STRING "Files in each unity source of an OV_UNITY build")
 
 # Sets `out` to a program's path inside the build folder, the same text in every checkout. A test that starts
 # one of the build's programs is given this and joins it to ov_base::testing::build_tree(), so that its object
@@ -159,19 +174,28 @@ set(OV_PCH_HEADERS
 # once that file is gone, so a precompiled header that the compile cache made in another checkout (whose
 # users would then compile here against it) fails the build when that checkout has been removed; and clang
 # parses these headers fast enough that one saves it under two seconds a unity source.
+# ov_pch(<target> [UNLINKED]): UNLINKED is for the ThreadSanitizer build's unlinked test objects, compiled with
+# OV_UNLINKED_OPTIONS: they get a header of their own made with the same options, since GCC refuses one made
+# with -fsanitize=thread (which defines __SANITIZE_THREAD__) in a compile without it.
 function(ov_pch target)
   if(NOT OV_PCH OR NOT OV_BUILD_TESTS OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
-  if(NOT TARGET ov_test_pch)
+  set(pch ov_test_pch)
+  set(options "")
+  if(ARGC GREATER 1)
+    set(pch ov_test_objects_pch)
+    set(options ${OV_UNLINKED_OPTIONS})
+  endif()
+  if(NOT TARGET ${pch})
     # The header is only used where the compiler finds the same macros as here: -Winvalid-pch turns a
     # refusal into an error rather than a silently slower build.
-    add_library(ov_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
-    target_compile_options(ov_test_pch PRIVATE ${OV_WARNINGS} -Winvalid-pch)
-    target_link_libraries(ov_test_pch PRIVATE GTest::gtest fmt::fmt Threads::Threads)
-    target_precompile_headers(ov_test_pch PRIVATE ${OV_PCH_HEADERS})
+    add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+    target_compile_options(${pch} PRIVATE ${OV_WARNINGS} -Winvalid-pch ${options})
+    target_link_libraries(${pch} PRIVATE GTest::gtest fmt::fmt Threads::Threads)
+    target_precompile_headers(${pch} PRIVATE ${OV_PCH_HEADERS})
   endif()
-  target_precompile_headers(${target} REUSE_FROM ov_test_pch)
+  target_precompile_headers(${target} REUSE_FROM ${pch})
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
@@ -419,12 +443,9 @@ function(ov_add_library name)
     endif()
     if(OV_BUILD_TESTS AND unthreaded)
       add_library(${name}_test_objects OBJECT ${unthreaded})
-      # Never linked, so no debug information (the precompiled header's -g1 still serves a -g0 compile).
-      # ThreadSanitizer's instrumentation stays: without it GCC 12 finds other -Wmaybe-uninitialized
-      # warnings (std::optional of a vector moved out of a queue), false ones the sanitizer build never sees.
-      target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} -g0)
+      target_compile_options(${name}_test_objects PRIVATE ${OV_WARNINGS} ${OV_UNLINKED_OPTIONS})
       ov_unity(${name}_test_objects "${ARG_UNITY_SKIP}")
-      ov_pch(${name}_test_objects)
+      ov_pch(${name}_test_objects UNLINKED)
       target_link_libraries(${name}_test_objects PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock)
       if(testing)
         target_link_libraries(${name}_test_objects PRIVATE ${name}_testing)

@@ -50,6 +50,12 @@ TEST(SyncGraphics, ALostDeviceLastTimeStartsOnePresetLowerWithTheNotice) {
   EXPECT_FALSE(game.graphics.write_requested);
 }
 
+// GCC 12 at -O2 reports a false uninitialized read where the adapter is assigned to a fresh record's empty
+// optional: the string it names is never read, since the optional holds none.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(ChooseUpscaler, TheAdaptersVendorUpscalerOnceWrittenWhenNoneWasChosenAndNothingHoldsItBack) {
   using ov_render::UpscalerKind;
   struct Case {
@@ -97,6 +103,9 @@ TEST(ChooseUpscaler, TheAdaptersVendorUpscalerOnceWrittenWhenNoneWasChosenAndNot
   EXPECT_TRUE(held([](GraphicsSettings& g) { g.loaded = false; }, dlss));
   EXPECT_TRUE(held([](GraphicsSettings&) {}, VendorUpscalers{true, true, false, true}));
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 }  // namespace ov_app::game

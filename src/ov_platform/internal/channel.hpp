@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace ov_platform::internal {
@@ -91,18 +92,14 @@ class Receiver {
     std::unique_lock lock(state_->mutex);
     state_->ready.wait(lock, [&] { return !state_->items.empty() || state_->senders == 0; });
     if (state_->items.empty()) return std::nullopt;
-    T value = std::move(state_->items.front());
-    state_->items.pop_front();
-    return value;
+    return take_front();
   }
 
   // Takes the next item without waiting; nothing when none is queued (see `senders_gone` for why).
   std::optional<T> try_recv() {
     std::lock_guard lock(state_->mutex);
     if (state_->items.empty()) return std::nullopt;
-    T value = std::move(state_->items.front());
-    state_->items.pop_front();
-    return value;
+    return take_front();
   }
 
   // True once every sender is gone and nothing is left to take: a worker that never blocks in `recv` (it
@@ -113,6 +110,19 @@ class Receiver {
   }
 
  private:
+  // Moves the front item straight into the caller's result, then drops it from the queue (the lock is held).
+  // No named copy is made: GCC 12 at -O2 reports false uninitialized reads in the move of a named item whose
+  // optional members hold vectors.
+  std::optional<T> take_front() {
+    // The item leaves the queue even if its move failed, so a move must not fail.
+    static_assert(std::is_nothrow_move_constructible_v<T>);
+    struct PopFront {
+      std::deque<T>& items;
+      ~PopFront() { items.pop_front(); }
+    } pop{state_->items};
+    return std::optional<T>(std::in_place, std::move(state_->items.front()));
+  }
+
   std::shared_ptr<ChannelState<T>> state_;
 };
 

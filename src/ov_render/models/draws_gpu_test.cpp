@@ -32,7 +32,7 @@ ov_gpu::Texture row_texture(Renderer& r, const std::vector<std::array<std::uint8
   return texture;
 }
 
-Models renderer_models(Renderer& r) {
+Models fresh_models(Renderer& r) {
   return create_models(r.device, r.queue, r.frame_view_layout, r.stones.layout, r.shadow_caster_view_layout,
                        ov_gpu::TextureFormat::Rgba16Float);
 }
@@ -41,7 +41,7 @@ Models renderer_models(Renderer& r) {
 // records (slots, instances, draws, cull lists) it starts afresh: a test's slots, materials and instances are
 // its own, the renderer's targets are cleared by each picture, and the pipelines are what a suite shares.
 struct Fixture {
-  Fixture() : own(ov_render::testing::offscreen_renderer(kSide, kSide)), own_models(renderer_models(*own)) {}
+  Fixture() : own(ov_render::testing::offscreen_renderer(kSide, kSide)), own_models(fresh_models(*own)) {}
   Fixture(Renderer& renderer, Models& shared) : r(&renderer), models(shared) {
     models.state = model_state();
     models.cull_models = hiz::CullSet::create(r->device, hiz::kModelVectors);
@@ -241,7 +241,7 @@ class ModelPictures : public ov_render::testing::SuiteRenderer<kSide> {
  protected:
   static void SetUpTestSuite() {
     SuiteRenderer::SetUpTestSuite();
-    models_ = new Models(renderer_models(*r_));
+    models_ = new Models(fresh_models(*r_));
   }
   static void TearDownTestSuite() {
     delete models_;

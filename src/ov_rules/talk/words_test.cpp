@@ -2,10 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace ov_rules::talk::words {
 namespace {
+
+// The first `count` bytes of `text` and an ellipsis, as a cut text ends. The string is filled in place and never
+// moved: GCC 12 at -O2 reports a false out-of-bounds copy in the move of a string it cannot bound below 16 bytes.
+std::string cut_at(std::string_view text, std::size_t count) {
+  std::string cut(text.substr(0, count));
+  cut += "\u2026";
+  return cut;
+}
 
 TEST(ClockWords, ReadsTheHourOnATwelveHourClock) {
   struct Case {
@@ -92,10 +102,10 @@ TEST(SiteWords, CutsLongTextsAtASpaceWithAnEllipsis) {
 
   std::string spaced;
   while (spaced.size() < 120) spaced += word9;  // spaces at 8, 17, ..., 98, 107, 116
-  EXPECT_EQ(site_words(spaced, ""), spaced.substr(0, 98) + "\u2026");
+  EXPECT_EQ(site_words(spaced, ""), cut_at(spaced, 98));
 
   const std::string solid(130, 'y');
-  EXPECT_EQ(site_words(solid, ""), std::string(106, 'y') + "\u2026");
+  EXPECT_EQ(site_words(solid, ""), cut_at(solid, 106));
 
   // Characters, not bytes, are counted: 111 two-byte letters are cut after 106 of them.
   std::string wide;
@@ -135,13 +145,15 @@ TEST(AboutWords, CutsAbove105CharactersAtTheLastSpaceBefore) {
   std::string spaced;
   const std::string word9 = "abcdefgh ";
   while (spaced.size() < 120) spaced += word9;  // spaces at 8, 17, ..., 98, 107, 116
-  EXPECT_EQ(about_words(spaced, ""), spaced.substr(0, 98) + "\u2026");
+  EXPECT_EQ(about_words(spaced, ""), cut_at(spaced, 98));
   // 106 characters with a space at 104: cut there.
-  const std::string late = std::string(104, 'a') + " b";
-  EXPECT_EQ(about_words(late, ""), std::string(104, 'a') + "\u2026");
+  std::string late(104, 'a');
+  late += " b";
+  EXPECT_EQ(about_words(late, ""), cut_at(late, 104));
   // 106 characters with the only space at 105 (not before the 106th): cut hard at 105.
-  const std::string at_end = std::string(105, 'a') + " ";
-  EXPECT_EQ(about_words(at_end + "b", ""), std::string(105, 'a') + "\u2026");
+  std::string at_end(105, 'a');
+  at_end += " ";
+  EXPECT_EQ(about_words(at_end + "b", ""), cut_at(at_end, 105));
 }
 
 TEST(HoursText, SaysEachTradeKindsHours) {
