@@ -272,7 +272,9 @@ template <int write>
 [[gnu::always_inline]] inline bool record_source(FigureFrame& frame, std::size_t index, std::span<const Matrix> bones,
                                                  std::uint64_t pose, std::size_t start, std::size_t bone_rows,
                                                  std::size_t rows) {
-  if (index >= frame.sources.size()) frame.sources.emplace_back();
+  // Figures pushed without a pose generation below the fetching size add no entry of their own, so the list
+  // can be more than one short of this figure's index: the entries between are unkept ones.
+  if (index >= frame.sources.size()) frame.sources.resize(index + 1);
   PushSource& s = frame.sources[index];
   const auto address = reinterpret_cast<std::uintptr_t>(bones.data());
   const auto bone_bytes = static_cast<std::uint32_t>(bones.size_bytes());

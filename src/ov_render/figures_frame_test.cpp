@@ -873,6 +873,27 @@ TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsB
   }
 }
 
+TEST(FigureFrame, FiguresWithGenerationsAfterFiguresWithoutThemHaveEntriesOfTheirOwn) {
+  // The player's figure and other figures drawn without a pose generation come first in a frame, the crowd's
+  // after them: on a fresh frame below the fetching size the first add no entry of their own.
+  const std::vector<Matrix> bones(4, kIdentity);
+  FigureFrame frame;
+  frame.sheets[3] = one_part_sheet(4, {}, 1);
+  const auto push = [&] {
+    clear_figures(frame);
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      Columns place = kPlace;
+      place[3] = {static_cast<float>(i), 0.0f, 0.0f, 1.0f};
+      push_figure(frame, 3, 1, place, bones, nullptr, i, i < 3 ? kPoseChanged : 100 + i);
+    }
+  };
+  push();
+  ASSERT_EQ(frame.instances.size(), 6u);
+  ASSERT_GE(frame.sources.size(), 6u);
+  push();
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(frame.sources[i].kept, i >= 3) << i;
+}
+
 TEST(FigureFrame, ASteadyFramePushesAndPlansWithoutAllocating) {
   FigureFrame frame;
   frame.sheets[1] = one_part_sheet(4, {22.0f, 40.0f}, 3);
