@@ -53,25 +53,9 @@ void reserve(ov_render::figures::FigureFrame& frame, std::size_t n) {
   frame.palette.reserve(2 + n * (3 * kBones + 5));
 }
 
-void BM_SyncPeople(benchmark::State& state) {
-  const std::vector<Person> shown = people(static_cast<std::size_t>(state.range(0)));
-  ov_render::figures::FigureFrame frame;
-  reserve(frame, shown.size());
-  for (auto _ : state) {
-    ov_render::figures::clear_figures(frame);
-    std::uint32_t key = 0;
-    for (const Person& p : shown) {
-      ov_render::figures::push_figure(frame, kSheet, 1, ov_app::game::figure_place(p.at, p.heading), p.bones,
-                                      &p.look, ++key);
-    }
-    benchmark::DoNotOptimize(frame.palette.data());
-    benchmark::DoNotOptimize(frame.instances.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_SyncPeople)->Arg(100)->Arg(1000)->Arg(10000);
-
-void BM_SyncPeopleSteady(benchmark::State& state) {
+// Each frame of the figure step: the lists cut back and every person pushed, with its pose generation when
+// `steady` says so (else as a pose changed this frame).
+void sync_people(benchmark::State& state, bool steady) {
   const std::vector<Person> shown = people(static_cast<std::size_t>(state.range(0)));
   ov_render::figures::FigureFrame frame;
   reserve(frame, shown.size());
@@ -80,13 +64,18 @@ void BM_SyncPeopleSteady(benchmark::State& state) {
     std::uint32_t key = 0;
     for (const Person& p : shown) {
       ov_render::figures::push_figure(frame, kSheet, 1, ov_app::game::figure_place(p.at, p.heading), p.bones, &p.look,
-                                      ++key, p.pose);
+                                      ++key, steady ? p.pose : ov_render::figures::kPoseChanged);
     }
     benchmark::DoNotOptimize(frame.palette.data());
     benchmark::DoNotOptimize(frame.instances.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_SyncPeople(benchmark::State& state) { sync_people(state, false); }
+BENCHMARK(BM_SyncPeople)->Arg(100)->Arg(1000)->Arg(10000);
+
+void BM_SyncPeopleSteady(benchmark::State& state) { sync_people(state, true); }
 BENCHMARK(BM_SyncPeopleSteady)->Arg(100)->Arg(1000)->Arg(10000);
 
 void BM_PlainCopy(benchmark::State& state) {

@@ -261,14 +261,19 @@ class SyncFiguresPicture : public ::testing::Test {
   static inline ov_render::FrameInput* input = nullptr;
 };
 
-// The sample town's persons near the knight are dressed from the day plans' people view and drawn.
-TEST_F(SyncFiguresPicture, TheSampleTownsPersonsNearTheKnightAreDrawnDressedFromTheirRealm) {
+// The sample town's game a second into play in `world`, its view focused where the knight stands.
+void put_sample_town(ov_ecs::World& world) {
   play::sim_host::SimHost host = testing::sample_town_game(30);
   const auto knight = host.current.entities.front().pos;
-  ov_ecs::World world;
   world.insert_resource(ov_world::origin::RenderOrigin{});
   world.spawn(ov_world::WorldPos{knight[0], knight[1], knight[2]}, ov_world::streaming::StreamFocus{});
   world.insert_resource(std::move(host));
+}
+
+// The sample town's persons near the knight are dressed from the day plans' people view and drawn.
+TEST_F(SyncFiguresPicture, TheSampleTownsPersonsNearTheKnightAreDrawnDressedFromTheirRealm) {
+  ov_ecs::World world;
+  put_sample_town(world);
   for (int frame = 0; frame < 2; ++frame) sync_figures(world, *r);
   const people::People& folk = world.resource<TownFigures>().people;
   EXPECT_NE(folk.snapshot, nullptr);
@@ -285,12 +290,8 @@ TEST_F(SyncFiguresPicture, TheSampleTownsPersonsNearTheKnightAreDrawnDressedFrom
 // over frames of the sample town, every townsperson's bone rows are its crowd palette as it stands (kept or
 // written anew), and some of them are kept.
 TEST_F(SyncFiguresPicture, TownsfolkNotSteppedThisFrameKeepTheirBoneRowsAndEveryRowIsTheirPose) {
-  play::sim_host::SimHost host = testing::sample_town_game(30);
-  const auto knight = host.current.entities.front().pos;
   ov_ecs::World world;
-  world.insert_resource(ov_world::origin::RenderOrigin{});
-  world.spawn(ov_world::WorldPos{knight[0], knight[1], knight[2]}, ov_world::streaming::StreamFocus{});
-  world.insert_resource(std::move(host));
+  put_sample_town(world);
   std::size_t kept = 0;
   std::size_t checked = 0;
   for (int frame = 0; frame < 8; ++frame) {
