@@ -353,7 +353,9 @@ TEST(CrowdSplit, AfterAddsAndRemovesEachPartWalksItsDueFiguresOnceInMemoryOrder)
         ASSERT_LT(step.index, count);
         EXPECT_EQ(step.index / split.run, a) << "frame " << t << ": figure " << step.index << " in part " << a;
         EXPECT_EQ(step.at, reinterpret_cast<std::uintptr_t>(crowd.figures[step.index].animator.get()));
-        if (k > crowd.walk_starts[a]) EXPECT_LT(crowd.walk[k - 1].at, step.at) << "frame " << t;
+        if (k > crowd.walk_starts[a]) {
+          EXPECT_LT(crowd.walk[k - 1].at, step.at) << "frame " << t;
+        }
         walked[step.index] += 1;
       }
     }

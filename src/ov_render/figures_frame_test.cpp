@@ -869,7 +869,9 @@ TEST(FigureFrame, FiguresWhosePoseKeepsItsGenerationKeepTheirRowsAndTheFrameItsB
   push(fresh, all, false, false);
   EXPECT_FALSE(same_lists(frame, fresh));
   for (const FigureInstance& f : frame.instances) {
-    if (f.bone_start >= 0) EXPECT_EQ(frame.palette[static_cast<std::size_t>(f.bone_start) + 2][3], 0.0f);
+    if (f.bone_start >= 0) {
+      EXPECT_EQ(frame.palette[static_cast<std::size_t>(f.bone_start) + 2][3], 0.0f);
+    }
   }
 }
 
