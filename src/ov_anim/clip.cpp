@@ -240,34 +240,39 @@ Clip build_clip(std::span<const Bone> bones, const ClipDef& def) {
   return clip;
 }
 
-void Clip::sample(float t, Pose& pose) const {
-  if (pose.rotations.size() < bones || pose.offsets.size() < bones || pose.scales.size() < bones) {
-    ov_base::fatal("clip {}: sampled into a pose of {} bones, {} needed", name, pose.rotations.size(), bones);
-  }
-  if (frames == 0) ov_base::fatal("clip {}: sampled before it was baked", name);
-  std::size_t i0 = 0, i1 = 0;
-  float f = 0.0f;
+Clip::Keys Clip::keys_at(float t) const {
+  Keys keys;
   if (looping) {
     const double count = static_cast<double>(frames);
     double g = static_cast<double>(t) / static_cast<double>(duration) * count;
     if (std::isfinite(g)) {
       g -= std::floor(g / count) * count;
       const double whole = std::floor(g);
-      i0 = static_cast<std::size_t>(whole);
-      if (i0 >= frames) i0 = 0;
-      i1 = i0 + 1 >= frames ? 0 : i0 + 1;
-      f = static_cast<float>(g - whole);
+      keys.first = static_cast<std::size_t>(whole);
+      if (keys.first >= frames) keys.first = 0;
+      keys.second = keys.first + 1 >= frames ? 0 : keys.first + 1;
+      keys.blend = static_cast<float>(g - whole);
     }
   } else {
     const float last = static_cast<float>(frames - 1);
     float x = t * rate;
     if (!(x >= 0.0f)) x = 0.0f;  // before the start, and a time that is not a number
     if (x > last) x = last;
-    i0 = std::min(static_cast<std::size_t>(std::floor(x)), frames - 1);
-    i1 = std::min(i0 + 1, frames - 1);
-    f = x - static_cast<float>(i0);
+    keys.first = std::min(static_cast<std::size_t>(std::floor(x)), frames - 1);
+    keys.second = std::min(keys.first + 1, frames - 1);
+    keys.blend = x - static_cast<float>(keys.first);
   }
-  const std::size_t a = i0 * bones, b = i1 * bones;
+  return keys;
+}
+
+void Clip::sample(float t, Pose& pose) const {
+  if (pose.rotations.size() < bones || pose.offsets.size() < bones || pose.scales.size() < bones) {
+    ov_base::fatal("clip {}: sampled into a pose of {} bones, {} needed", name, pose.rotations.size(), bones);
+  }
+  if (frames == 0) ov_base::fatal("clip {}: sampled before it was baked", name);
+  const Keys keys = keys_at(t);
+  const float f = keys.blend;
+  const std::size_t a = keys.first * bones, b = keys.second * bones;
   for (std::size_t k = 0; k < bones; ++k) {
     pose.rotations[k] = nlerp_shortest(rotations[a + k], rotations[b + k], f);
     pose.offsets[k] = lerp(offsets[a + k], offsets[b + k], f);

@@ -123,6 +123,15 @@ struct Clip {
   // frames. A time that is not finite, or a looping clip of no duration, reads frame 0. The pose must have at
   // least `bones` entries (a broken invariant otherwise). Allocates nothing.
   void sample(float t, Pose& pose) const;
+
+  // The two frames a sample at time t blends, and how far toward the second (`sample`'s choice, above). The
+  // clip must have frames.
+  struct Keys {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    float blend = 0.0f;
+  };
+  Keys keys_at(float t) const;
 };
 
 // Bakes `def` for the rig whose bones are given. Stops the program on a fault of the definition (see the top).

@@ -41,6 +41,9 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / 
 // the lists lie, two figures ahead. Only figures of the same part are touched, so other jobs are not raced.
 void fetch_animator(const CrowdFigure& f) { internal::fetch_ahead(f.animator.get(), sizeof(animator::Animator)); }
 
+// The walk's order: by where the animators lie in memory.
+bool by_address(const WalkStep& a, const WalkStep& b) { return a.at < b.at; }
+
 // The two key frames the main clip's sample will read in the figure's next step, at its time moved on by the
 // step's time as the track will move it. The clips are shared, but in a large crowd the walk through memory
 // visits them in no order, and the figures' own lists push them out of the nearer caches between two visits.
@@ -54,14 +57,8 @@ void fetch_clip_frames(const CrowdFigure& f, const animator::Animator& a, const 
       clip.scales.size() < entries) {
     return;
   }
-  const double t = static_cast<double>(playing->time) +
-                   static_cast<double>(playing->speed) * static_cast<double>(f.since) * static_cast<double>(a.speed);
-  const auto frames = static_cast<double>(clip.frames);
-  double g = clip.looping != 0 ? t / static_cast<double>(clip.duration) * frames : t * static_cast<double>(clip.rate);
-  if (!std::isfinite(g)) return;
-  g = clip.looping != 0 ? g - std::floor(g / frames) * frames : std::clamp(g, 0.0, frames - 1.0);
-  const auto i0 = std::min(static_cast<std::size_t>(g), clip.frames - 1);
-  const std::size_t i1 = i0 + 1 < clip.frames ? i0 + 1 : (clip.looping != 0 ? 0 : i0);
+  const Clip::Keys keys = clip.keys_at(playing->time + playing->speed * f.since * a.speed);
+  const std::size_t i0 = keys.first, i1 = keys.second;
   for (const std::size_t i : {i0, i1}) {
     internal::fetch_ahead(clip.rotations.data() + i * clip.bones, clip.bones * sizeof(Quat));
     internal::fetch_ahead(clip.offsets.data() + i * clip.bones, clip.bones * sizeof(Vec3));
@@ -351,7 +348,6 @@ void Crowd::sort_order() {
 
 void Crowd::update(const GroundQuery* ground, const clip::ClipSet& set, std::span<const palette::SkinModel> bodies,
                    std::span<CrowdFigure> figures, std::span<WalkStep> walk) {
-  const auto by_address = [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; };
   if (!std::is_sorted(walk.begin(), walk.end(), by_address)) std::sort(walk.begin(), walk.end(), by_address);
   const auto at = [&](std::size_t k) -> CrowdFigure& {
     const std::uint32_t i = walk[k].index;
@@ -397,8 +393,7 @@ void run(Crowd& crowd, const GroundQuery* ground, const clip::ClipSet& set, Spli
   if (crowd.walk_order_stale || crowd.walk_order.size() != count) {
     crowd.walk_order.clear();
     for (const CrowdFigure& f : all) crowd.walk_order.push_back({address(f), f.handle});
-    std::sort(crowd.walk_order.begin(), crowd.walk_order.end(),
-              [](const WalkStep& a, const WalkStep& b) { return a.at < b.at; });
+    std::sort(crowd.walk_order.begin(), crowd.walk_order.end(), by_address);
     crowd.walk_order_stale = false;
   }
   // Each part's share of the due figures, counted in list order, then filled in memory order. `walk_fill` holds
