@@ -100,15 +100,12 @@ endif()
 # to this many files: the headers (GoogleTest, {fmt}, the standard library) and the templates they share are
 # then compiled once per unity source instead of once per file. A file that leans on an include of the file
 # before it in its unity source builds there and nowhere else: the plain build (OV_UNITY off, the default)
-# is the one to show it. clang (the sanitizer build's compiler) is given no precompiled header and parses the
-# headers again in each unity source, and a unity source of 64 of our tests takes it under 2 GB: there twice the
-# files a source cost the sanitizer build's ov_sim a seventh less CPU time than 32. g++ keeps 32: its -O2
-# compiles (the thread-sanitizer build) are the ones a small machine's memory bounds.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(ov_unity_batch 64)
-else()
-  set(ov_unity_batch 32)
-endif()
+# is the one to show it. 64 files a source for both compilers: a unity source of 64 of our tests takes clang
+# (the sanitizer build's compiler, given no precompiled header, so it parses the headers again in each unity
+# source) under 2 GB, and there twice the files a source cost the sanitizer build's ov_sim a seventh less CPU
+# time than 32; g++ at -O2 (the thread-sanitizer build) takes up to 3.3 GB for one (ov_app's tests), and
+# builds that whole folder in 2,976 CPU-s against 3,191 with 32 files a source, the same compiles otherwise.
+set(ov_unity_batch 64)
 set(OV_UNITY_BATCH ${ov_unity_batch} CACHE STRING "Files in each unity source of an OV_UNITY build")
 
 # Sets `out` to a program's path inside the build folder, the same text in every checkout. A test that starts
