@@ -100,10 +100,35 @@ class ChunkCursor {
   // place in a register: a loop of `zigzag_i32` calls stores and reloads the cursor's position every value,
   // since its slow path is a call. `kEights` false leaves out the eight-at-once step, for runs whose values
   // are mostly longer than a byte (the meshes' deltas), where trying it costs more than it gains.
+  // With eight bytes at hand for each value, all that the longest value the fast paths take can use, the
+  // run is read without testing the bytes left value by value.
   template <bool kEights = true>
   [[gnu::always_inline]] bool zigzag_i32_run(std::int32_t* out, std::size_t n) {
     const std::uint8_t* at = data_ + pos_;
     const std::uint8_t* const end = data_ + len_;
+    if (!kEights && static_cast<std::uint64_t>(end - at) / 8 >= n) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t first = at[0];
+        if (first < 0x80) [[likely]] {
+          out[k] = static_cast<std::int32_t>(first >> 1) ^ -static_cast<std::int32_t>(first & 1);
+          at += 1;
+          continue;
+        }
+        if (at[1] < 0x80) [[likely]] {
+          const std::uint32_t v = (first & 0x7Fu) | static_cast<std::uint32_t>(at[1]) << 7;
+          out[k] = static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+          at += 2;
+          continue;
+        }
+        const ov_base::ShortVarint v = ov_base::load_short_varint(at);
+        const std::int64_t value = static_cast<std::int64_t>(v.value >> 1) ^ -static_cast<std::int64_t>(v.value & 1);
+        if (v.length == 0 || value < INT32_MIN || value > INT32_MAX) return false;
+        at += v.length;
+        out[k] = static_cast<std::int32_t>(value);
+      }
+      pos_ = static_cast<std::uint64_t>(at - data_);
+      return true;
+    }
     for (std::size_t k = 0; k < n;) {
       // Eight one-byte values at once: most stored deltas are small.
       if (kEights && n - k >= 8 && end - at >= 8) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ov_world::chunk_file {
@@ -92,7 +93,8 @@ TEST(ChunkCursor, ReadsVarintsAndZigzagsTheSameWithOrWithoutBytesAfterThem) {
 // A run read is `zigzag_i32` n times over: the same values and position when it takes them, nothing moved
 // when it leaves them. Streams mix one-, two- and longer values so that an eight-byte block of one-byte
 // values starts at every offset and is broken by a longer value at every place, at every distance from the
-// end of the bytes.
+// end of the bytes. The form without the eight-at-once step is held to the same, both where every value has
+// eight bytes at hand (read without testing the bytes left) and nearer the end.
 TEST(ChunkCursor, ARunReadGivesWhatItsValuesOneByOneGiveOrMovesNothing) {
   const std::vector<std::vector<std::uint8_t>> values = {
       {0x00},
@@ -134,18 +136,27 @@ TEST(ChunkCursor, ARunReadGivesWhatItsValuesOneByOneGiveOrMovesNothing) {
         all = v.has_value();
         if (all) expected.push_back(*v);
       }
-      ChunkCursor run(bytes);
-      std::vector<std::int32_t> got(n + 1, 0x5A5A5A5A);
-      if (run.zigzag_i32_run(got.data(), n)) {
+      const auto check = [&]<bool kEights>(std::bool_constant<kEights>) {
+        SCOPED_TRACE(kEights ? "with eight at once" : "without eight at once");
+        ChunkCursor run(bytes);
+        std::vector<std::int32_t> got(n + 1, 0x5A5A5A5A);
+        const bool took = run.zigzag_i32_run<kEights>(got.data(), n);
+        if (took) {
+          EXPECT_TRUE(all) << "the run took values one by one refuses";
+          EXPECT_EQ(std::vector<std::int32_t>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n)), expected);
+          EXPECT_EQ(got[n], 0x5A5A5A5A) << "written past the run";
+          EXPECT_EQ(run.pos(), one.pos());
+        } else {
+          EXPECT_EQ(run.pos(), 0u);
+        }
+        return took;
+      };
+      if (check(std::true_type{})) {
         ++taken;
-        ASSERT_TRUE(all) << "the run took values one by one refuses";
-        EXPECT_EQ(std::vector<std::int32_t>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(n)), expected);
-        EXPECT_EQ(got[n], 0x5A5A5A5A) << "written past the run";
-        EXPECT_EQ(run.pos(), one.pos());
       } else {
         ++left;
-        EXPECT_EQ(run.pos(), 0u);
       }
+      check(std::false_type{});
     }
   }
   // Both outcomes are met, and most short-valued runs are taken.

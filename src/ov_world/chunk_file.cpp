@@ -42,17 +42,23 @@ constexpr std::size_t kMaskBytes = 529;
 
 // Calls `visit(cell)` for each grid cell whose mask bit is set, in ascending order, and stops at the first
 // failure. Walks the set bits only: the masks are mostly clear, and the bits past the last cell are ignored.
+// The mask is taken eight bytes at a time as a little-endian word, whose bit k is bit k % 8 of byte k / 8:
+// the same cells in the same order, leaving the inner loop once a word rather than once a byte (a branch
+// that mispredicts often, as each row's run of set bits falls differently across the bytes).
 template <class Visit>
 auto for_each_masked(std::span<const std::uint8_t> mask, Visit visit) -> decltype(visit(std::size_t{0})) {
-  for (std::size_t b = 0; b < mask.size(); ++b) {
-    unsigned bits = mask[b];
+  const auto walk = [&](std::uint64_t bits, std::size_t first_cell) -> decltype(visit(std::size_t{0})) {
     while (bits != 0) {
-      const std::size_t cell = b * 8 + static_cast<std::size_t>(std::countr_zero(bits));
+      const std::size_t cell = first_cell + static_cast<std::size_t>(std::countr_zero(bits));
       if (cell >= kGridCells) return {};
       OV_CHECK(visit(cell));
       bits &= bits - 1;
     }
-  }
+    return {};
+  };
+  std::size_t b = 0;
+  for (; mask.size() - b >= 8; b += 8) OV_CHECK(walk(load_le<std::uint64_t>(mask.data() + b), b * 8));
+  for (; b < mask.size(); ++b) OV_CHECK(walk(mask[b], b * 8));
   return {};
 }
 

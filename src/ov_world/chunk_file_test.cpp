@@ -287,6 +287,32 @@ TEST(ChunkFile, WaterMaskWithoutCellsGivesAllNaN) {
   for (const float w : read.data.water) ASSERT_TRUE(std::isnan(w));
 }
 
+TEST(ChunkFile, WaterMaskTakesCellsAcrossItsWordsAndIgnoresBitsPastTheLastCell) {
+  // Cells 63 and 64 lie on either side of the first eight mask bytes, cell 4224 alone in the last byte, whose
+  // other seven bits name no cell and take no delta.
+  std::array<std::uint8_t, 529> mask{};
+  mask[7] = 0x80;
+  mask[8] = 0x01;
+  mask[528] = 0xFF;
+  ChunkBytes body;
+  body.f32(0).f32(0).u8(0).u8(1).raw(mask).zigzag(256).zigzag(256).zigzag(-768).u8(0).u8(0).varint(0);
+  const auto read = read_chunk_file(file_of(body), {0, 0});
+  ASSERT_FALSE(read.problem.has_value()) << *read.problem;
+  const std::vector<float>& water = read.data.water;
+  ASSERT_EQ(water.size(), 4225u);
+  for (std::size_t k = 0; k < water.size(); ++k) {
+    if (k == 63) {
+      EXPECT_EQ(water[k], 1.0f);
+    } else if (k == 64) {
+      EXPECT_EQ(water[k], 2.0f);
+    } else if (k == 4224) {
+      EXPECT_EQ(water[k], -1.0f);
+    } else {
+      ASSERT_TRUE(std::isnan(water[k])) << k;
+    }
+  }
+}
+
 TEST(ChunkFile, KeepsContentOfAFileExportedForAnotherCoordinate) {
   const auto read = read_chunk_file(testing::write_chunk_file(testing::typical_chunk({3, -2})), {7, 7});
   ASSERT_TRUE(read.problem.has_value());

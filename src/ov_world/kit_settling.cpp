@@ -1,11 +1,13 @@
 #include "ov_world/kit_settling.hpp"
 
+#include "ov_base/numeric.hpp"
 #include "ov_buildings/settle.hpp"
 #include "ov_buildings/settle_warp.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace ov_world::kit_settling {
@@ -51,9 +53,30 @@ settle::InstanceTransform warp(const settle::BuildingSettle& b, const Placement&
   return settle::warp_instance(b, start, p.rotation, scale, static_cast<settle::WarpMode>(family));
 }
 
+// `find_settle` over one settlement, which first compares the point with the furthest end of the buildings'
+// x ranges: `find_settle` walks every range to find a point past them all in none, and most placements of a
+// chunk lie past the buildings.
+class Finder {
+ public:
+  explicit Finder(const settle::SettleSet& set) : set_(set) {
+    for (const settle::SettleInterval& interval : set.intervals) reach_ = ov_base::max_num(reach_, interval.end);
+  }
+
+  const settle::BuildingSettle* find(const Vec3f& point) const {
+    // Also false for a NaN x, which no range takes either.
+    if (!(static_cast<double>(point[0]) <= reach_)) return nullptr;
+    return settle::find_settle(set_, point);
+  }
+
+ private:
+  const settle::SettleSet& set_;  // borrowed for the finder's life
+  // The largest end of the ranges; a NaN end, which takes no point, is left out.
+  double reach_ = -std::numeric_limits<double>::infinity();
+};
+
 // Moves a placement of an inside with the building at its position, as a plain model.
-void settle_plain(const settle::SettleSet& set, Placement& p) {
-  const settle::BuildingSettle* b = settle::find_settle(set, p.position);
+void settle_plain(const Finder& finder, Placement& p) {
+  const settle::BuildingSettle* b = finder.find(p.position);
   if (b != nullptr) take(p, warp(*b, p, p.position, p.scale, 2));
 }
 
@@ -71,6 +94,7 @@ void settle_kit_pieces(chunk_data::ChunkData& data) {
   // Buildings without a record take no part; with none at all nothing moves.
   if (std::none_of(set.records.begin(), set.records.end(), [](const auto& r) { return r.has_value(); })) return;
 
+  const Finder finder(set);
   std::vector<std::uint8_t> families;
   families.reserve(data.model_names.size());
   for (const std::string& name : data.model_names) families.push_back(kit_family(name));
@@ -85,7 +109,7 @@ void settle_kit_pieces(chunk_data::ChunkData& data) {
       const Vec3f half = rotate(p.rotation, {0.5f * p.scale[0], 0, 0});
       reference = {p.position[0] + half[0], p.position[1] + half[1], p.position[2] + half[2]};
     }
-    const settle::BuildingSettle* b = settle::find_settle(set, reference);
+    const settle::BuildingSettle* b = finder.find(reference);
     if (b == nullptr) continue;
 
     const Vec3f extent = rotate(p.rotation, {p.scale[0], 0, 0});
@@ -128,14 +152,14 @@ void settle_kit_pieces(chunk_data::ChunkData& data) {
   }
 
   for (chunk_data::Inside& inside : data.insides) {
-    for (Placement& p : inside.placements) settle_plain(set, p);
+    for (Placement& p : inside.placements) settle_plain(finder, p);
     for (chunk_data::InsideGroup& group : inside.groups) {
-      const settle::BuildingSettle* b = settle::find_settle(set, group.point);
+      const settle::BuildingSettle* b = finder.find(group.point);
       if (b != nullptr) {
         const Vec3d moved = settle::warp_point(*b, widen(group.point));
         group.point = {static_cast<float>(moved[0]), static_cast<float>(moved[1]), static_cast<float>(moved[2])};
       }
-      for (Placement& p : group.placements) settle_plain(set, p);
+      for (Placement& p : group.placements) settle_plain(finder, p);
     }
   }
 }

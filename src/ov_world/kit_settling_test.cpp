@@ -113,6 +113,31 @@ TEST(KitPieces, CutsAtMostTwelvePieces) {
   EXPECT_EQ(data.placements[11].scale, last.scale);
 }
 
+TEST(KitPieces, FindsTheBuildingReachingFurthestThoughAnotherStartsLater) {
+  // A long house from x = 2 and a short one starting later whose x range ends first: a placement near the
+  // long house's far end lies past the range that starts last.
+  ov_buildings::draws::KitDraws draws;
+  draws.frames.push_back(ov_buildings::testing::translation(2, 10, 4));
+  ov_buildings::testing::add_house(draws, 0, {.length = 40, .width = 6, .wall_height = 4, .roof_rise = 3});
+  draws.frames.push_back(ov_buildings::testing::translation(10, 10, 40));
+  ov_buildings::testing::add_house(draws, 1, {.length = 6, .width = 6, .wall_height = 4, .roof_rise = 3});
+  ChunkData data;
+  data.kit_draws = std::make_shared<const ov_buildings::draws::KitDraws>(std::move(draws));
+  data.model_names = {"rock"};
+  const std::array<float, 3> at = {38, 11, 7};
+  data.placements = {piece(0, at, 1)};
+  const settle::SettleSet set = settle::plan_settling(*data.kit_draws);
+  ASSERT_EQ(set.intervals.size(), 2u);
+  ASSERT_LT(set.intervals.back().end, at[0]);
+  const settle::BuildingSettle* b = settle::find_settle(set, at);
+  ASSERT_NE(b, nullptr);
+  const auto moved =
+      settle::warp_instance(*b, at, data.placements[0].rotation, data.placements[0].scale, settle::WarpMode::Plain);
+  ASSERT_NE(moved.position, at);
+  settle_kit_pieces(data);
+  EXPECT_EQ(data.placements[0].position, moved.position);
+}
+
 TEST(KitPieces, LeavesChunksWithoutSettledBuildingsAlone) {
   ChunkData data;
   data.model_names = {"town/kit#v1"};
