@@ -23,6 +23,14 @@
 
 namespace ov_world::chunk_file {
 
+// The value a zigzag varint's bits stand for.
+[[gnu::always_inline]] inline std::int32_t unzigzag32(std::uint32_t v) {
+  return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+}
+[[gnu::always_inline]] inline std::int64_t unzigzag64(std::uint64_t v) {
+  return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+}
+
 class ChunkCursor {
  public:
   template <class T>
@@ -74,18 +82,18 @@ class ChunkCursor {
     // Most stored deltas are small: one byte, always in range.
     if (pos_ < len_ && data_[pos_] < 0x80) [[likely]] {
       const std::uint8_t v = data_[pos_++];
-      return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+      return unzigzag32(v);
     }
     // Two bytes: fourteen bits, always in range.
     if (len_ - pos_ >= 2 && data_[pos_ + 1] < 0x80) {
       const std::uint32_t v = (data_[pos_] & 0x7Fu) | static_cast<std::uint32_t>(data_[pos_ + 1]) << 7;
       pos_ += 2;
-      return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+      return unzigzag32(v);
     }
     // Three to five bytes: within eight bytes at hand, the value is in range unless its top bits say not.
     if (len_ - pos_ >= 8) {
       const ov_base::ShortVarint v = ov_base::load_short_varint(data_ + pos_);
-      const std::int64_t value = static_cast<std::int64_t>(v.value >> 1) ^ -static_cast<std::int64_t>(v.value & 1);
+      const std::int64_t value = unzigzag64(v.value);
       if (v.length != 0 && value >= INT32_MIN && value <= INT32_MAX) [[likely]] {
         pos_ += v.length;
         return static_cast<std::int32_t>(value);
@@ -110,18 +118,18 @@ class ChunkCursor {
       for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t first = at[0];
         if (first < 0x80) [[likely]] {
-          out[k] = static_cast<std::int32_t>(first >> 1) ^ -static_cast<std::int32_t>(first & 1);
+          out[k] = unzigzag32(first);
           at += 1;
           continue;
         }
         if (at[1] < 0x80) [[likely]] {
           const std::uint32_t v = (first & 0x7Fu) | static_cast<std::uint32_t>(at[1]) << 7;
-          out[k] = static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+          out[k] = unzigzag32(v);
           at += 2;
           continue;
         }
         const ov_base::ShortVarint v = ov_base::load_short_varint(at);
-        const std::int64_t value = static_cast<std::int64_t>(v.value >> 1) ^ -static_cast<std::int64_t>(v.value & 1);
+        const std::int64_t value = unzigzag64(v.value);
         if (v.length == 0 || value < INT32_MIN || value > INT32_MAX) return false;
         at += v.length;
         out[k] = static_cast<std::int32_t>(value);
@@ -149,19 +157,19 @@ class ChunkCursor {
       }
       if (at < end && *at < 0x80) [[likely]] {
         const std::uint8_t v = *at++;
-        out[k++] = static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+        out[k++] = unzigzag32(v);
         continue;
       }
       // Two bytes: fourteen bits, always in range.
       if (end - at >= 2 && at[1] < 0x80) {
         const std::uint32_t v = (at[0] & 0x7Fu) | static_cast<std::uint32_t>(at[1]) << 7;
         at += 2;
-        out[k++] = static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+        out[k++] = unzigzag32(v);
         continue;
       }
       if (end - at < 8) return false;
       const ov_base::ShortVarint v = ov_base::load_short_varint(at);
-      const std::int64_t value = static_cast<std::int64_t>(v.value >> 1) ^ -static_cast<std::int64_t>(v.value & 1);
+      const std::int64_t value = unzigzag64(v.value);
       if (v.length == 0 || value < INT32_MIN || value > INT32_MAX) return false;
       at += v.length;
       out[k++] = static_cast<std::int32_t>(value);
@@ -245,12 +253,12 @@ class QuickCursor {
   [[gnu::always_inline]] Result<std::int32_t> zigzag_i32() {
     if (at_ < end_ && *at_ < 0x80) [[likely]] {
       const std::uint8_t v = *at_++;
-      return static_cast<std::int32_t>(v >> 1) ^ -static_cast<std::int32_t>(v & 1);
+      return unzigzag32(v);
     }
     const std::uint8_t* const start = at_;
     const Result<std::uint64_t> v = varint();
     if (!v) return std::unexpected(Error{});
-    const std::int64_t value = static_cast<std::int64_t>(*v >> 1) ^ -static_cast<std::int64_t>(*v & 1);
+    const std::int64_t value = unzigzag64(*v);
     if (value < INT32_MIN || value > INT32_MAX) [[unlikely]] {
       at_ = start;
       return std::unexpected(Error{});
