@@ -9,7 +9,11 @@ namespace ov_platform::jobs {
 
 unsigned workers_for(unsigned processors) { return std::clamp(processors < 2 ? 0u : processors - 2, 1u, 32u); }
 
-unsigned workers() { return workers_for(std::thread::hardware_concurrency()); }
+unsigned workers() {
+  // The count of processors is read from the system's files, some microseconds a call: once a run.
+  static const unsigned count = workers_for(std::thread::hardware_concurrency());
+  return count;
+}
 
 void spawn(std::move_only_function<void()> task) { internal::global_job_pool().spawn(std::move(task)); }
 

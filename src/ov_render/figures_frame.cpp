@@ -1,9 +1,11 @@
 #include "ov_render/figures_frame.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_render/view_planes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <tuple>
@@ -189,17 +191,23 @@ std::size_t look_rows(const FigureLook& look) {
   return 1 + look.tints.size() + (look.coat ? 2 : 0) + (look.arms ? 4 : 0);
 }
 
+// A look's word: its tint count, with the coat and arms bits of the rows it has.
+std::uint32_t look_word_of(const FigureLook& look) {
+  std::uint32_t word = static_cast<std::uint32_t>(look.tints.size()) & kLookCount;
+  if (look.coat) word += kLookCoat;
+  if (look.arms) word |= kLookArms;
+  return word;
+}
+
 // Writes a look's rows at `out` and returns its look word.
 [[gnu::always_inline]] inline std::uint32_t write_look_rows(Row* out, const FigureLook& look) {
   for (std::size_t i = 0; i < 4; ++i) (*out)[i] = std::bit_cast<float>(look.shows[i]);
   ++out;
   for (const Rgb& t : look.tints) *out++ = {t[0], t[1], t[2], 1.0f};
-  std::uint32_t word = static_cast<std::uint32_t>(look.tints.size()) & kLookCount;
   if (look.coat) {
     const FigureCoat& c = *look.coat;
     *out++ = {c.colour[0], c.colour[1], c.colour[2], std::bit_cast<float>(c.zones)};
     *out++ = {c.mark[0], c.mark[1], c.mark[2], c.mark_seed};
-    word += kLookCoat;
   }
   if (look.arms) {
     const FigureArms& a = *look.arms;
@@ -208,9 +216,48 @@ std::size_t look_rows(const FigureLook& look) {
     *out++ = {a.field_a[0], a.field_a[1], a.field_a[2], 1.0f};
     *out++ = {a.field_b[0], a.field_b[1], a.field_b[2], 1.0f};
     *out++ = {a.charge[0], a.charge[1], a.charge[2], 1.0f};
-    word |= kLookArms;
   }
-  return word;
+  return look_word_of(look);
+}
+
+// A figure's bone rows, three a bone for its `count` bones or for its sheet's joints where the sheet has more
+// (zero rows for the bones it was not given). A batch mostly pushes one sheet: the last one found is kept.
+class BoneRowsOf {
+ public:
+  explicit BoneRowsOf(const FigureFrame& frame) : sheets_(frame.sheets) {}
+
+  std::size_t operator()(std::uint32_t sheet, std::size_t count) {
+    if (!found_ || sheet != sheet_) {
+      const auto known = sheets_.find(sheet);
+      wanted_ = known != sheets_.end() ? known->second.bone_count : 0;
+      sheet_ = sheet;
+      found_ = true;
+    }
+    return 3 * std::max(count, wanted_);
+  }
+
+ private:
+  const std::map<std::uint32_t, SheetShape>& sheets_;
+  std::size_t wanted_ = 0;
+  std::uint32_t sheet_ = 0;
+  bool found_ = false;
+};
+
+// A figure's bone rows at `out`, `bone_rows` in all: its bones' rows, then zero rows for the sheet's others.
+[[gnu::always_inline]] inline void write_bones_and_zeros(Row* out, std::span<const Matrix> bones,
+                                                         std::size_t bone_rows) {
+  write_bone_rows(out, bones);
+  std::fill(out + 3 * bones.size(), out + bone_rows, Row{});
+}
+
+// The longest axis of a figure's transform, the scale its instance record carries (axes of no length, NaN,
+// are passed over).
+float longest_axis(const Columns& transform) {
+  float scale = 0.0f;
+  for (const float l : axis_lengths(transform)) {
+    if (!std::isnan(l)) scale = std::max(scale, l);
+  }
+  return scale;
 }
 
 // Makes room for `count` more rows at the end of the palette and returns where they start. Grown geometrically:
@@ -314,12 +361,7 @@ std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, 
 std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
                           std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key,
                           std::uint64_t pose) {
-  std::size_t bone_rows = 0;
-  if (!bones.empty()) {
-    const auto known = frame.sheets.find(sheet);
-    const std::size_t wanted = known != frame.sheets.end() ? known->second.bone_count : 0;
-    bone_rows = 3 * std::max(bones.size(), wanted);
-  }
+  const std::size_t bone_rows = bones.empty() ? 0 : BoneRowsOf(frame)(sheet, bones.size());
   // The bone rows, zero rows for missing bones and the look rows in one stretch, each written once in place.
   const std::size_t rows = bone_rows + (look != nullptr ? look_rows(*look) : 0);
   const std::size_t start = grow_palette(frame, rows);
@@ -340,11 +382,7 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
   std::int32_t bone_start = -1;
   if (bone_rows != 0) {
     bone_start = static_cast<std::int32_t>(start);
-    if (!kept) {
-      write_bone_rows(&frame.palette[start], bones);
-      std::fill(frame.palette.begin() + static_cast<std::ptrdiff_t>(start + 3 * bones.size()),
-                frame.palette.begin() + static_cast<std::ptrdiff_t>(start + bone_rows), Row{});
-    }
+    if (!kept) write_bones_and_zeros(&frame.palette[start], bones, bone_rows);
   }
   std::uint32_t look_start = kNone;
   std::uint32_t look_word = 0;
@@ -352,14 +390,145 @@ std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t
     look_start = static_cast<std::uint32_t>(start + bone_rows);
     look_word = write_look_rows(&frame.palette[look_start], *look);
   }
-  const std::array<float, 3> lengths = axis_lengths(transform);
-  float scale = 0.0f;
-  for (const float l : lengths) {
-    if (!std::isnan(l)) scale = std::max(scale, l);
-  }
   // Whole, so that the record is written once.
-  frame.instances.push_back({transform, parts, sheet, scale, bone_start, look_start, look_word, motion_key, 0});
+  frame.instances.push_back(
+      {transform, parts, sheet, longest_axis(transform), bone_start, look_start, look_word, motion_key, 0});
   return static_cast<std::uint32_t>(index);
+}
+
+namespace {
+
+// A batch of `kSplitFigures` or more is pushed in parts on the job threads, each part at least this many
+// figures: a thousand persons of 24 bones write a megabyte of rows, some 80 us from memory; fewer than that
+// would cost more in the hand-out than the threads gain.
+constexpr std::size_t kPartFigures = kSplitFigures / 2;
+
+// One part of a batch push: its indices [first, last), then the figures and rows it pushes, and where its
+// first figure's index and rows fall.
+struct BatchPart {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  std::size_t figures = 0;
+  std::size_t rows = 0;
+  std::size_t index = 0;
+  std::size_t start = 0;
+};
+
+// A batch part's first step: its figures asked for and their rows counted.
+void ask_batch_part(FigureFrame& frame, FigureFill fill, BatchPart& part) {
+  BoneRowsOf bone_rows_for(frame);
+  // Counted here and written once: the parts' records share cache lines.
+  std::size_t figures = 0;
+  std::size_t all_rows = 0;
+  for (std::size_t i = part.first; i < part.last; ++i) {
+    FigurePush& f = frame.batch[i];
+    if (!fill.call(fill.context, i, f)) {
+      frame.batch_rows[i] = kNone;
+      continue;
+    }
+    const std::size_t rows =
+        (f.bones.empty() ? 0 : bone_rows_for(f.sheet, f.bones.size())) + (f.look != nullptr ? look_rows(*f.look) : 0);
+    frame.batch_rows[i] = static_cast<std::uint32_t>(rows);
+    ++figures;
+    all_rows += rows;
+  }
+  part.figures = figures;
+  part.rows = all_rows;
+}
+
+// A batch part's second step, with its place in the palette and the instance list known: each figure's
+// keeping and record as `push_figure` decides them, its instance record and its rows. With `fetch`, the bones
+// of the figure `kFetchAhead` places on within the part are asked for while this one's are written, unless
+// that place was kept last frame.
+void write_batch_part(FigureFrame& frame, const BatchPart& part, bool fetch) {
+  BoneRowsOf bone_rows_for(frame);
+  Row* const rows = frame.palette.data();
+  std::size_t index = part.index;
+  std::size_t start = part.start;
+  const std::size_t end = part.index + part.figures;
+  for (std::size_t i = part.first; i < part.last; ++i) {
+    if (frame.batch_rows[i] == kNone) continue;
+    const FigurePush& f = frame.batch[i];
+    if (fetch && i + kFetchAhead < part.last && index + kFetchAhead < end && !frame.sources[index + kFetchAhead].kept) {
+      const FigurePush& next = frame.batch[i + kFetchAhead];
+      fetch_lines<0>(reinterpret_cast<std::uintptr_t>(next.bones.data()), next.bones.size_bytes());
+    }
+    const std::size_t bone_rows = f.bones.empty() ? 0 : bone_rows_for(f.sheet, f.bones.size());
+    const bool kept = record_source(frame, index, f.bones, f.pose, start, bone_rows, frame.batch_rows[i]);
+    std::int32_t bone_start = -1;
+    if (bone_rows != 0) {
+      bone_start = static_cast<std::int32_t>(start);
+      if (!kept) write_bones_and_zeros(rows + start, f.bones, bone_rows);
+    }
+    std::uint32_t look_start = kNone;
+    std::uint32_t look_word = 0;
+    if (f.look != nullptr) {
+      look_start = static_cast<std::uint32_t>(start + bone_rows);
+      look_word = write_look_rows(rows + look_start, *f.look);
+    }
+    frame.instances[index] = {f.transform, f.parts,      f.sheet, longest_axis(f.transform), bone_start, look_start,
+                              look_word,   f.motion_key, 0};
+    start += frame.batch_rows[i];
+    ++index;
+  }
+}
+
+}  // namespace
+
+void push_figures(FigureFrame& frame, std::size_t count, FigureFill fill) {
+  // As many parts as the job threads and the caller, but no more than six: the memory, not the processors,
+  // bounds a crowd's push, and past a few threads the writes only queue for it (two threads took four fifths
+  // of the time off that thirteen did).
+  std::array<BatchPart, 6> parts{};
+  const std::size_t split =
+      count < kSplitFigures
+          ? 1
+          : std::min<std::size_t>({std::size_t{ov_platform::jobs::workers()} + 1, count / kPartFigures, parts.size()});
+  // In one part the figures are pushed as they come, with no list between.
+  if (split <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      FigurePush f;
+      if (fill.call(fill.context, i, f)) {
+        push_figure(frame, f.sheet, f.parts, f.transform, f.bones, f.look, f.motion_key, f.pose);
+      }
+    }
+    return;
+  }
+  if (frame.batch.size() < count) {
+    frame.batch.resize(count);
+    frame.batch_rows.resize(count);
+  }
+  for (std::size_t p = 0; p < split; ++p) parts[p] = {.first = count * p / split, .last = count * (p + 1) / split};
+  // The instance records to be written and their entries are made room for beside the parts, as the one
+  // more part: the list's zeroing was a fifth of a crowd's push when done before or after them. Room for every
+  // index, given back once the figures are counted.
+  const std::size_t base = frame.instances.size();
+  ov_platform::jobs::split(split + 1, [&](std::uint64_t p) {
+    if (p < split) {
+      ask_batch_part(frame, fill, parts[p]);
+      return;
+    }
+    frame.instances.resize(base + count);
+    if (frame.sources.size() < base + count) frame.sources.resize(base + count);
+  });
+  // The parts' places, and room for all their rows at once: a move of the palette is then seen before any
+  // figure's keeping is decided.
+  std::size_t figures = 0;
+  std::size_t rows = 0;
+  for (std::size_t p = 0; p < split; ++p) {
+    parts[p].index = base + figures;
+    figures += parts[p].figures;
+    rows += parts[p].rows;
+  }
+  std::size_t next = grow_palette(frame, rows);
+  for (std::size_t p = 0; p < split; ++p) {
+    parts[p].start = next;
+    next += parts[p].rows;
+  }
+  // A batch too large for the caches asks for its bones ahead.
+  const bool fetch = rows >= kFetchAheadRows;
+  ov_platform::jobs::split(split, [&](std::uint64_t p) { write_batch_part(frame, parts[p], fetch); });
+  frame.instances.resize(base + figures);
 }
 
 std::optional<Columns> bone_matrix(const FigureFrame& frame, std::uint32_t instance, std::uint32_t bone) {

@@ -197,6 +197,18 @@ struct ViewModelItem {
 // says the poser keeps no such number: the rows are written every frame.
 inline constexpr std::uint64_t kPoseChanged = 0;
 
+// One figure of a batch push (`push_figures`): what `push_figure` is given for it. The bones and the look are
+// borrowed until the push returns.
+struct FigurePush {
+  Columns transform{};
+  std::span<const Matrix> bones;
+  const FigureLook* look = nullptr;
+  std::uint64_t parts = 0;
+  std::uint64_t pose = kPoseChanged;
+  std::uint32_t sheet = 0;
+  std::uint32_t motion_key = 0;
+};
+
 // What a figure pushed last frame wrote, by push order: where its bones came from (address, length and pose
 // generation), where its rows start, how many of them are bone rows (with the zero rows of missing bones) and
 // how many in all, after which cut, and whether its bone rows were kept rather than written. The address is
@@ -265,6 +277,11 @@ struct FigureFrame {
   // 4 MiB of rows or more; below that (a crowd of a thousand) the rows and bones are still in the shared cache
   // and the fetches would only cost.
   bool fetching = false;
+  // A batch push's figures as its caller gave them, and each one's rows (`kNone`: no figure at that index):
+  // lists kept between frames, never cut, so that a batch of the size of the last writes no more than its
+  // figures.
+  std::vector<FigurePush> batch;
+  std::vector<std::uint32_t> batch_rows;
   // What the last planning leaves for the upload: the draws and their instance records in draw order.
   std::vector<FigureDraw> draws;
   std::vector<GpuFigure> gpu_now;
@@ -295,6 +312,50 @@ std::pair<std::uint32_t, std::uint32_t> push_palette_points(FigureFrame& frame, 
 std::uint32_t push_figure(FigureFrame& frame, std::uint32_t sheet, std::uint64_t parts, const Columns& transform,
                           std::span<const Matrix> bones, const FigureLook* look, std::uint32_t motion_key,
                           std::uint64_t pose = kPoseChanged);
+
+// How a batch push asks its caller for figure `index` of the batch: written into `out`, or false for none at
+// that index.
+struct FigureFill {
+  void* context = nullptr;
+  bool (*call)(void* context, std::size_t index, FigurePush& out) = nullptr;
+};
+
+// Pushes figures 0..count-1 of a batch as `fill` gives them, in that order, as `push_figure` one after the
+// other would: the same instance records, the same rows where it puts them, the same bone rows kept; the first
+// figure takes the next index. A batch of a few thousand figures or more is asked for and written on the job
+// threads as well, in parts of its indices, each figure by one thread, so the bytes are those of one writer:
+// `fill` is then called from several threads at once, once for each index, and writes nothing but its `out`
+// and what belongs to that index alone.
+void push_figures(FigureFrame& frame, std::size_t count, FigureFill fill);
+
+// Batches of fewer figures than this are pushed on the caller's thread, each as it comes.
+inline constexpr std::size_t kSplitFigures = 2048;
+
+template <class Fill>
+requires std::is_invocable_r_v<bool, Fill&, std::size_t, FigurePush&>
+void push_figures(FigureFrame& frame, std::size_t count, Fill&& fill) {
+  if (count < kSplitFigures) {
+    for (std::size_t i = 0; i < count; ++i) {
+      FigurePush f;
+      if (fill(i, f)) push_figure(frame, f.sheet, f.parts, f.transform, f.bones, f.look, f.motion_key, f.pose);
+    }
+    return;
+  }
+  using Function = std::remove_reference_t<Fill>;
+  // Borrowed until the push returns; the call restores the fill's own type.
+  void* context = const_cast<void*>(static_cast<const void*>(&fill));
+  push_figures(frame, count, FigureFill{context, [](void* erased, std::size_t index, FigurePush& out) -> bool {
+                                          return (*static_cast<Function*>(erased))(index, out);
+                                        }});
+}
+
+// The same for figures already listed.
+inline void push_figures(FigureFrame& frame, std::span<const FigurePush> figures) {
+  push_figures(frame, figures.size(), [figures](std::size_t index, FigurePush& out) {
+    out = figures[index];
+    return true;
+  });
+}
 
 // The world frame of joint `bone` of figure `instance` pushed this frame: axes = M × (the bone matrix B's axis
 // columns), origin = M × (B × (j, 1)) + t, with (M, t) the figure's transform and j the joint's rest position

@@ -3,6 +3,7 @@
 #include "ov_base/testing/counting_new.hpp"
 #include "ov_render/figures_sheet.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/testing/figure_lists.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 
 #include <gtest/gtest.h>
@@ -18,20 +19,11 @@
 namespace ov_render::figures {
 namespace {
 
+using ov_render::testing::one_part_sheet;
+using ov_render::testing::same_lists;
+
 constexpr Columns kPlace{Row{1, 0, 0, 0}, Row{0, 1, 0, 0}, Row{0, 0, 1, 0}, Row{0, 0, -5, 1}};
 constexpr Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-SheetShape one_part_sheet(std::uint32_t bones, std::vector<float> distances, std::size_t levels) {
-  SheetShape s;
-  s.parts.push_back({});
-  for (std::uint32_t l = 0; l < levels; ++l) s.parts[0].push_back(l);
-  s.index_counts.assign(levels, 6);
-  s.bone_count = bones;
-  s.joints.assign(bones, {0, 0, 0});
-  s.distances = std::move(distances);
-  s.radius = 1.0f;
-  return s;
-}
 
 PlanView view_along_minus_z() {
   PlanView v;
@@ -658,23 +650,6 @@ TEST(FigureFrame, AFiguresRecordsDoNotDependOnItsNeighbours) {
     std::sort(together.begin(), together.end());
     EXPECT_EQ(together, alone) << count << " figures";
   }
-}
-
-// Whether two frames hold the same palette rows and instance fields, bit for bit.
-bool same_lists(const FigureFrame& a, const FigureFrame& b) {
-  if (a.palette.size() != b.palette.size() || a.instances.size() != b.instances.size()) return false;
-  if (std::memcmp(a.palette.data(), b.palette.data(), a.palette.size() * sizeof(Row)) != 0) return false;
-  for (std::size_t k = 0; k < a.instances.size(); ++k) {
-    const FigureInstance& x = a.instances[k];
-    const FigureInstance& y = b.instances[k];
-    if (std::memcmp(&x.transform, &y.transform, sizeof(Columns)) != 0 || x.parts != y.parts || x.sheet != y.sheet ||
-        std::bit_cast<std::uint32_t>(x.scale) != std::bit_cast<std::uint32_t>(y.scale) ||
-        x.bone_start != y.bone_start || x.look_start != y.look_start || x.look_word != y.look_word ||
-        x.motion_key != y.motion_key || x.shadow_only != y.shadow_only) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // A crowd whose palette outgrows the caches is pushed fetching ahead by where each figure took its bones last

@@ -861,34 +861,43 @@ std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer
                                      figures::mannequin_model(folk.clips->rig), {});
     town->sheet_frame = &drawn.frame;
   }
-  std::size_t pushed = 0;
-  // One look refilled for each person: a look made for each was an allocation a person a frame. A local, not
-  // a static kept between calls: two worlds synced on two threads would write the same look.
-  ov_render::figures::FigureLook look;
-  look.tints.resize(4);
-  const auto push = [&](std::uint32_t member, const people::Dress& dress, float heading, std::uint32_t key) {
-    const ov_anim::crowd::CrowdFigure& f = folk.crowd.figure(member);
-    if (f.band == ov_anim::crowd::kOutOfSight || f.palette.empty()) return;
+  // A look kept for each person, refilled every frame: a look made for each was an allocation a person a
+  // frame. A large crowd is filled on the job threads, each person's look by the thread that pushes it.
+  const std::size_t count = folk.persons.size() + (folk.trader ? 1 : 0);
+  if (town->looks.size() < count) {
+    town->looks.resize(count);
+    for (ov_render::figures::FigureLook& look : town->looks) look.tints.resize(4);
+  }
+  const float body_height = ov_anim::people_measures().height;
+  const std::size_t before = drawn.frame.instances.size();
+  ov_render::figures::push_figures(drawn.frame, count, [&](std::size_t index, ov_render::figures::FigurePush& out) {
+    const bool trader = index == folk.persons.size();
+    const people::PersonRecord* person = trader ? nullptr : &folk.persons[index];
+    const ov_anim::crowd::CrowdFigure& f = folk.crowd.figure(trader ? folk.trader->member : person->member);
+    if (f.band == ov_anim::crowd::kOutOfSight || f.palette.empty()) return false;
+    const people::Dress& dress = trader ? folk.trader->dress : person->dress;
+    ov_render::figures::FigureLook& look = town->looks[index];
     look.tints[0] = rgb_of(dress.skin);
     look.tints[1] = rgb_of(dress.main);
     look.tints[2] = rgb_of(dress.second);
     look.tints[3] = rgb_of(dress.leather);
     // The mannequin stands on the default body: a person of another height is drawn scaled about its feet.
-    ov_render::figures::Columns place = figure_place(f.shown, heading);
-    const float scale = dress.height / ov_anim::people_measures().height;
+    out.transform = figure_place(f.shown, trader ? folk.trader->heading : person->heading);
+    const float scale = dress.height / body_height;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-      for (float& v : place[axis]) v *= scale;
+      for (float& v : out.transform[axis]) v *= scale;
     }
+    out.sheet = kMannequinSheet;
+    out.parts = 1;
+    out.bones = f.palette;
+    out.look = &look;
+    out.motion_key = trader ? static_cast<std::uint32_t>(people::kTraderSeed) : person->person;
     // The crowd steps a far figure one frame in a few: the others hand over last frame's pose generation, and
     // their bone rows stay where last frame left them.
-    ov_render::figures::push_figure(drawn.frame, kMannequinSheet, 1, place, f.palette, &look, key, f.pose);
-    ++pushed;
-  };
-  for (const people::PersonRecord& r : folk.persons) push(r.member, r.dress, r.heading, r.person);
-  if (folk.trader) {
-    push(folk.trader->member, folk.trader->dress, folk.trader->heading, static_cast<std::uint32_t>(people::kTraderSeed));
-  }
-  return pushed;
+    out.pose = f.pose;
+    return true;
+  });
+  return drawn.frame.instances.size() - before;
 }
 
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {

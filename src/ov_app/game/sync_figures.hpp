@@ -65,6 +65,7 @@ struct TownFigures {
   std::vector<people::BodyPoint> bodies;        // scratch: the bodies the people may look at, by id
   std::vector<people::Bed> beds;                // scratch: the beds of the places within reach
   std::vector<people::Reaction> reactions;      // scratch: this frame's calls of the persons, as gestures
+  std::vector<ov_render::figures::FigureLook> looks;          // each pushed person's look, by index (the trader last)
   std::optional<std::chrono::steady_clock::time_point> last;  // the last step, in a world without `FrameTime`
   std::size_t logged = 0;  // the drawn count last logged
 };
