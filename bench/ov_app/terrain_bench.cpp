@@ -7,6 +7,7 @@
 //                                  "per_chunk_ms") at 8 rings should stay within 1.2× of that at 1 ring
 #include "ov_app/terrain.hpp"
 #include "ov_app/testing/presenter_world.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/terrain.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -20,7 +21,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -82,7 +82,7 @@ void BM_Settle(benchmark::State& state) {
   const double chunks = (2.0 * rings + 1) * (2.0 * rings + 1);
   for (auto _ : state) {
     ov_app::testing::PresenterWorld w(sample_world(), {32.0, 10.0, 32.0},
-                                      std::max(1u, std::thread::hardware_concurrency() / 2), rings);
+                                      std::max(1u, ov_platform::jobs::processors() / 2), rings);
     const auto began = std::chrono::steady_clock::now();
     if (!w.play.settle()) state.SkipWithError("did not settle");
     state.counters["per_chunk_ms"] =

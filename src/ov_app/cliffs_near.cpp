@@ -5,6 +5,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_render/renderer.hpp"
 
@@ -14,7 +15,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -269,7 +269,7 @@ void build_cliffs(ov_ecs::ResMut<CliffState> state_param, ov_ecs::Res<ov_world::
   if (!regions->loaded || !falls->loaded) return;
   const ov_world::regions::RegionMap* map = regions->map();
   const double half_world = map != nullptr ? map->size * 0.5 : 0.0;
-  const unsigned processors = state.processors ? state.processors() : std::thread::hardware_concurrency();
+  const unsigned processors = state.processors ? state.processors() : ov_platform::jobs::processors();
   const std::uint64_t most = 2ull * ov_platform::jobs::workers_for(processors);
   for (const Candidate& c : candidates) {
     if (const auto found = state.pending.find(c.entity);

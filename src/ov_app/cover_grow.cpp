@@ -3,12 +3,13 @@
 #include "ov_app/cover.hpp"
 #include "ov_app/textures/transcode.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_base/log.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
 #include "ov_base/try.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/reader.hpp"
-#include "ov_render/renderer.hpp"
 #include "ov_platform/wire/writer.hpp"
+#include "ov_render/renderer.hpp"
 #include "ov_world/cover/cover_record.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 #include "ov_world/cover/grow.hpp"
@@ -20,7 +21,6 @@
 #include <cmath>
 #include <compare>
 #include <limits>
-#include <thread>
 #include <unordered_set>
 
 namespace ov_app::cover {
@@ -50,7 +50,7 @@ void check_kind(const CoverState& state, std::uint16_t kind) {
 }
 
 unsigned processors_of(const CoverState& state) {
-  return state.processors ? state.processors() : std::thread::hardware_concurrency();
+  return state.processors ? state.processors() : ov_platform::jobs::processors();
 }
 
 void want_kind(CoverState& state, std::uint16_t kind) {

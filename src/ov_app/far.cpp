@@ -1,11 +1,11 @@
 #include "ov_app/far.hpp"
 
 #include "ov_base/log.hpp"
+#include "ov_platform/jobs.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <thread>
 #include <variant>
 
 namespace ov_app::far {
@@ -22,8 +22,7 @@ constexpr double kFineKeptWithin = 1350.0;  // metres: a tile keeps its `Fine` m
 
 std::uint64_t most_in_flight(const FarMeshes& meshes) {
   if (meshes.most_in_flight != 0) return meshes.most_in_flight;
-  const std::int64_t threads = std::clamp<std::int64_t>(std::int64_t{std::thread::hardware_concurrency()} - 2, 1, 32);
-  return static_cast<std::uint64_t>(2 * threads);
+  return std::uint64_t{2} * ov_platform::jobs::workers();
 }
 
 const FarTerrain* loaded(const TileState& state) {

@@ -2,6 +2,7 @@
 
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_world/cliffs.hpp"
 #include "ov_world/tile_index.hpp"
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
-#include <thread>
 
 namespace ov_app::middle_cliffs {
 namespace {
@@ -417,7 +417,7 @@ void update_middle_cliffs(ov_ecs::ResMut<MiddleCliffState> state_param, ov_ecs::
   }
 
   // 13. Jobs, nearest first.
-  const unsigned processors = state.processors ? state.processors() : std::thread::hardware_concurrency();
+  const unsigned processors = state.processors ? state.processors() : ov_platform::jobs::processors();
   const std::uint64_t most = 2ull * ov_platform::jobs::workers_for(processors);
   if (changed || (state.lane.in_flight() < most && state.unbuilt != 0)) {
     const bool allowed = regions->loaded && falls->loaded;

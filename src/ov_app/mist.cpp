@@ -23,7 +23,6 @@
 #include <cstddef>
 #include <limits>
 #include <numbers>
-#include <thread>
 
 namespace ov_app::mist {
 namespace {
@@ -258,7 +257,7 @@ void rebuild_wanted(MistState& state, const ov_world::streaming::ChunkIndex& ind
 }
 
 void start_jobs(MistState& state, const ov_world::streaming::ChunkIndex& index, const MistContents& contents) {
-  const unsigned processors = state.processors ? state.processors() : std::thread::hardware_concurrency();
+  const unsigned processors = state.processors ? state.processors() : ov_platform::jobs::processors();
   const std::size_t room = 2ull * ov_platform::jobs::workers_for(processors);
   while (state.pending.size() < room && !state.wanted.empty()) {
     const ChunkCoord c = state.wanted.back();

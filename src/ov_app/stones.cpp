@@ -1,11 +1,12 @@
 #include "ov_app/stones.hpp"
 
-#include "ov_app/neighbours.hpp"
 #include "ov_app/game/frame_sync.hpp"
+#include "ov_app/neighbours.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_render/models/groups.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/world/passes.hpp"
@@ -16,7 +17,6 @@
 #include <limits>
 #include <numbers>
 #include <string>
-#include <thread>
 
 namespace ov_app::stones {
 namespace {
@@ -118,7 +118,7 @@ void update_stones(ov_ecs::ResMut<StoneState> state_param, ov_ecs::Res<ov_world:
   }
 
   if (regions->loaded) {
-    const unsigned processors = state.processors ? state.processors() : std::thread::hardware_concurrency();
+    const unsigned processors = state.processors ? state.processors() : ov_platform::jobs::processors();
     const unsigned workers = ov_platform::jobs::workers_for(processors);
     while (state.running.size() < 2ull * workers && !state.waiting.empty()) {
       const ov_world::ChunkCoord c = state.waiting.back();

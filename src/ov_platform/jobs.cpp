@@ -2,6 +2,8 @@
 
 #include "ov_platform/internal/job_pool.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -9,9 +11,25 @@ namespace ov_platform::jobs {
 
 unsigned workers_for(unsigned processors) { return std::clamp(processors < 2 ? 0u : processors - 2, 1u, 32u); }
 
+unsigned processors_now() {
+  // The machine's count alone would give a process held to a few processors (a container's set of them) a
+  // pool of threads taking turns on them.
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+    if (const int count = CPU_COUNT(&mask); count > 0) return static_cast<unsigned>(count);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned processors() {
+  // Read from the system, some microseconds a call: once a run.
+  static const unsigned count = processors_now();
+  return count;
+}
+
 unsigned workers() {
-  // The count of processors is read from the system's files, some microseconds a call: once a run.
-  static const unsigned count = workers_for(std::thread::hardware_concurrency());
+  static const unsigned count = workers_for(processors());
   return count;
 }
 

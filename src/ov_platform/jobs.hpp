@@ -30,7 +30,14 @@ namespace ov_platform::jobs {
 // least 1 and at most 32.
 unsigned workers_for(unsigned processors);
 
-// The number of job threads of this machine's pool.
+// The logical processors the calling thread may run on as the system tells it now: those of its affinity
+// mask (a container's set of processors, or `taskset`'s), else the machine's count; at least 1.
+unsigned processors_now();
+
+// `processors_now` as it was at the first call, for the rest of the run: what work is split for.
+unsigned processors();
+
+// The number of job threads of this machine's pool, for `processors()`.
 unsigned workers();
 
 // Queues `task` at the back of the job queue and wakes one idle job thread. The pool starts on first use.

@@ -6,7 +6,9 @@
 #include "ov_platform/testing/job_workers.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -30,6 +32,38 @@ TEST(Jobs, WorkersAreProcessorsLessTwoWithinOneAndThirtyTwo) {
   for (const Case& c : cases) EXPECT_EQ(workers_for(c.processors), c.workers) << c.processors << " processors";
   EXPECT_GE(workers(), 1u);
   EXPECT_LE(workers(), 32u);
+  EXPECT_EQ(workers(), workers_for(processors()));
+}
+
+// A process held to a few processors (a container's set, `taskset`) counts those, not the machine's: the
+// calling thread is held to one, then two of the processors it may use, on a thread of its own.
+TEST(Jobs, ProcessorsAreThoseTheThreadMayRunOn) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  }
+  ASSERT_FALSE(cpus.empty());
+  EXPECT_EQ(processors_now(), cpus.size());
+  EXPECT_GE(processors(), 1u);
+  std::vector<unsigned> seen;
+  std::thread held([&] {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    for (std::size_t n = 0; n < std::min<std::size_t>(cpus.size(), 2); ++n) {
+      CPU_SET(cpus[n], &mask);
+      if (sched_setaffinity(0, sizeof mask, &mask) != 0) return;
+      seen.push_back(processors_now());
+    }
+  });
+  held.join();
+  if (seen.empty()) GTEST_SKIP() << "this system lets no thread be held to one processor";
+  EXPECT_EQ(seen[0], 1u);
+  if (seen.size() > 1) {
+    EXPECT_EQ(seen[1], 2u);
+  }
 }
 
 // Calls a part function through the same borrowed reference as `split`.

@@ -3,6 +3,7 @@
 #include "ov_base/bytes.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/inflate.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_realm/internal/sections.hpp"
 
 #include <fmt/format.h>
@@ -303,7 +304,7 @@ constexpr std::uint64_t kNetsBatchBytes = std::uint64_t{128} << 10;
 
 // The threads that read a large section 8: up to three, leaving the inflate and the reading in order theirs.
 unsigned nets_workers() {
-  const unsigned processors = std::thread::hardware_concurrency();
+  const unsigned processors = ov_platform::jobs::processors();
   return std::clamp(processors > 2 ? processors - 2 : 1u, 1u, 3u);
 }
 

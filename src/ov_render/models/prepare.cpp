@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <tuple>
 
 namespace ov_render::models {
@@ -321,7 +320,7 @@ JobPlan plan_jobs(std::uint64_t tasks, unsigned processors) {
 
 ModelState model_state() {
   ModelState state;
-  state.processors = std::max(1u, std::thread::hardware_concurrency());
+  state.processors = ov_platform::jobs::processors();
   return state;
 }
 
