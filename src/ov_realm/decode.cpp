@@ -303,10 +303,7 @@ constexpr std::uint64_t kParallelNetsBytes = std::uint64_t{1} << 20;
 constexpr std::uint64_t kNetsBatchBytes = std::uint64_t{128} << 10;
 
 // The threads that read a large section 8: up to three, leaving the inflate and the reading in order theirs.
-unsigned nets_workers() {
-  const unsigned processors = ov_platform::jobs::processors();
-  return std::clamp(processors > 2 ? processors - 2 : 1u, 1u, 3u);
-}
+unsigned nets_workers() { return std::min(ov_platform::jobs::workers(), 3u); }
 
 // The large sections read on threads of their own, each found as soon as its frame is out, so that they
 // are read while the sections before them are still being read in order: section 5 (the interiors) on one
