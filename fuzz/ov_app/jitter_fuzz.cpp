@@ -1,7 +1,7 @@
 // The speakers' jitter buffers under any arrivals: each 5-byte step of the input files one frame (speaker
 // byte, frame number, a time step) or plays out every slot. Afterwards every queue holds at most 32 frames
-// in strictly rising number order (no duplicates), only slots 0 to 14 are ever taken, and no two slots
-// hold the same speaker.
+// in rising number order (no duplicates; a frame may follow one exactly half the numbers away), only slots
+// 0 to 14 are ever taken, and no two slots hold the same speaker.
 #include "ov_app/voice/jitter.hpp"
 #include "ov_audio/voice_chat.hpp"
 #include "ov_platform/voice.hpp"
@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const ov_app::voice::SpeakerSlot& s = slots[i];
       if (s.queue.size() > ov_app::voice::kMaxQueued) std::abort();
       for (std::size_t k = 1; k < s.queue.size(); ++k) {
-        if (ov_app::voice::frame_diff(s.queue[k].number, s.queue[k - 1].number) <= 0) std::abort();
+        // Two numbers half the number space apart are each before the other (both differences are -32768):
+        // a frame filed behind such a one stays there.
+        const int d = ov_app::voice::frame_diff(s.queue[k].number, s.queue[k - 1].number);
+        if (d <= 0 && d != -32768) std::abort();
       }
       for (std::size_t j = i + 1; j < ov_app::voice::kSlots; ++j) {
         if (s.in_use && slots[j].in_use && s.speaker == slots[j].speaker) std::abort();
