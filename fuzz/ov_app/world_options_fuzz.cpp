@@ -1,8 +1,10 @@
 // Any world options token reads without failing: the record it gives has at least one weapon and values
 // inside the catalogue; the options the token written for it carries read back unchanged, and a second writing
-// is final. Only the preset word may change on the first re-reading: the text does not carry bleedOut,
-// reviveHealth or (for exploration) waveGrowth, which come from the preset read, so a custom record built on
-// hard's hidden values reads back on normal's and may then match a preset.
+// is final. The text does not carry bleedOut, reviveHealth or (for exploration) waveGrowth, which come from the
+// preset word read: the word written is one whose row gives back bleedOut and reviveHealth, also for a custom
+// record built on hard's values and for the fallback record (easy by its field, normal's values). Only the
+// word may change on the first re-reading: an exploration world's waveGrowth, which no wave uses, may come back
+// as its preset's and the record then match a preset.
 #include "ov_app/play/saves.hpp"
 
 #include <algorithm>
@@ -17,10 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!options.sword && !options.bow && !options.magic) std::abort();
   if (options.enemyHealth < 50 || options.enemyHealth > 200 || options.enemyHealth % 5 != 0) std::abort();
   if (options.maxAlive < 10 || options.maxAlive > 30) std::abort();
-  // The fallback's preset field names easy without easy's values; only a record that read writes back whole.
-  if (options.preset == ov_sim::Preset::Easy && options.enemyHealth != 75) return 0;
   const std::string written = ov_app::play::saves::world_options_text(options);
-  const std::string again = ov_app::play::saves::world_options_text(ov_app::play::saves::parse_world_options(written));
+  const ov_sim::WorldOptions read = ov_app::play::saves::parse_world_options(written);
+  if (read.bleedOut != options.bleedOut || read.reviveHealth != options.reviveHealth) std::abort();
+  if (options.type == ov_sim::GameType::Waves && read.waveGrowth != options.waveGrowth) std::abort();
+  const std::string again = ov_app::play::saves::world_options_text(read);
   const auto after_preset = [](std::string_view token) {
     return token.substr(std::min(token.find(','), token.size()));
   };

@@ -163,6 +163,27 @@ bool matches(const WorldOptions& o, const PresetRow& row) {
          o.reviveHealth == row.revive_health && o.density == row.density && o.waveGrowth == row.growth;
 }
 
+// True when a read of a text with `row`'s preset word gives back the values of `o` that the text leaves out
+// and a world plays by: bleedOut and reviveHealth. (It leaves out waveGrowth too outside waves worlds, where no
+// wave grows.)
+bool keeps_unwritten(const WorldOptions& o, const PresetRow& row) {
+  return o.bleedOut == row.bleed_out && o.reviveHealth == row.revive_health;
+}
+
+// The preset word a record is written with: its own preset's name, unless that preset's row would not give back
+// the values the text leaves out, then the first preset's whose row does. So a custom record built on hard's
+// values is written as hard (custom reads as normal), and the fallback record (easy by its field, normal's
+// values) as normal. Without such a row, its own name again.
+std::string_view written_preset_word(const WorldOptions& o) {
+  const auto own = static_cast<std::size_t>(o.preset);
+  const std::string_view own_name = own < kPresetNames.size() ? kPresetNames[own] : kPresetNames[4];
+  if (keeps_unwritten(o, preset_row(o.preset))) return own_name;
+  for (const PresetRow& row : kPresetRows) {
+    if (keeps_unwritten(o, row)) return kPresetNames[static_cast<std::size_t>(row.preset)];
+  }
+  return own_name;
+}
+
 // A value of the text, typed.
 struct Switch {
   bool on;
@@ -323,10 +344,9 @@ std::string option_value_text(const WorldOptions& options, std::string_view name
 }
 
 std::string world_options_text(const WorldOptions& options) {
-  const auto preset = static_cast<std::size_t>(options.preset);
-  std::string text = "preset=";
-  text += preset < kPresetNames.size() ? kPresetNames[preset] : kPresetNames[4];
   const bool waves = options.type == ov_sim::GameType::Waves;
+  std::string text = "preset=";
+  text += written_preset_word(options);
   if (waves) text += ",type=waves";
   auto pair = [&](std::string_view name) { text += fmt::format(",{}={}", name, option_value_text(options, name)); };
   for (const std::string_view name : kWrittenAlways) pair(name);

@@ -90,6 +90,33 @@ TEST(WorldOptionsText, ThePresetIsNamedByTheValuesItEndsWith) {
   EXPECT_EQ(parse_world_options("type=waves,horses=maybe").type, ov_sim::GameType::Waves);
 }
 
+// The text leaves bleedOut and reviveHealth (and outside waves worlds waveGrowth) to the preset word, so the word
+// is one whose row gives back the first two: a record read, written and read again is the record read.
+TEST(WorldOptionsText, WritingARecordReadKeepsTheValuesTheTextLeavesOut) {
+  ov_platform::testing::CapturingLogger logger;
+  const WorldOptions fallback = parse_world_options("horses=valse");  // easy by its field, normal's values
+  ASSERT_EQ(fallback.preset, Preset::Easy);
+  const std::string text = world_options_text(fallback);
+  EXPECT_TRUE(text.starts_with("preset=normal,")) << text;
+  WorldOptions again = parse_world_options(text);
+  EXPECT_EQ(again.bleedOut, fallback.bleedOut);
+  EXPECT_EQ(again.reviveHealth, fallback.reviveHealth);
+  EXPECT_EQ(again.waveGrowth, fallback.waveGrowth);
+  again.preset = fallback.preset;
+  EXPECT_EQ(again, fallback);
+  EXPECT_EQ(world_options_text(parse_world_options(text)), text);
+
+  // A record whose own row holds those values keeps its word, whatever its other values.
+  const WorldOptions edited = parse_world_options("preset=easy,enemyHealth=80");
+  ASSERT_EQ(edited.preset, Preset::Custom);
+  EXPECT_TRUE(world_options_text(edited).starts_with("preset=easy,")) << world_options_text(edited);
+  WorldOptions named = preset_world_options(Preset::Easy);
+  named.enemyHealth = 80;
+  EXPECT_TRUE(world_options_text(named).starts_with("preset=easy,"));
+  EXPECT_EQ(parse_world_options(world_options_text(named)).bleedOut, named.bleedOut);
+  EXPECT_EQ(logger.records().size(), 1u);
+}
+
 TEST(OptionValueText, NumbersChoicesAndSwitchesInTheirTextForms) {
   const WorldOptions o = base_world_options();
   EXPECT_EQ(option_value_text(o, "levelMax"), "100");
