@@ -106,7 +106,8 @@ TEST(WorldOptionsText, WritingARecordReadKeepsTheValuesTheTextLeavesOut) {
   EXPECT_EQ(again, fallback);
   EXPECT_EQ(world_options_text(parse_world_options(text)), text);
 
-  // A record whose own row holds those values keeps its word, whatever its other values.
+  // A custom record on easy's values is written as easy; a record whose own row holds those values keeps its
+  // word, whatever its other values.
   const WorldOptions edited = parse_world_options("preset=easy,enemyHealth=80");
   ASSERT_EQ(edited.preset, Preset::Custom);
   EXPECT_TRUE(world_options_text(edited).starts_with("preset=easy,")) << world_options_text(edited);
