@@ -131,6 +131,14 @@ void gather_plates(std::vector<play::hud::FoePlate>& plates, PlateQuery& query, 
   for (const auto& [id, plate] : query.gathered) plates.push_back(plate);
 }
 
+void forget_other_sim(HudStepState& step, const ov_ecs::World& sim) {
+  if (step.sim_world == sim.id()) return;
+  step.plates.foes.reset();
+  step.use.reset();
+  step.target = {};
+  step.sim_world = sim.id();
+}
+
 std::optional<ActionPrompt> action_prompt(const ov_sim::systems::items::UseTarget& target, const ov_ecs::World& sim,
                                           std::uint32_t player) {
   switch (target.kind) {

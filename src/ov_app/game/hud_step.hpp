@@ -117,16 +117,21 @@ void showcase_message(play::hud::HudFrame& frame, double elapsed, bool touch, st
 
 // What the frame step keeps between frames for its storage and caches: the bubbles' lists, the key labels, the
 // plates' query, the use target's cache and the knights' heads. A resource of the play world, made by the step's
-// first run.
+// first run. The plates' query and the use target's cache belong to the simulation world they were made for
+// (`sim_world`): a game left for the menus and played again runs a new one, and `forget_other_sim` drops them.
 struct HudStepState {
   bubbles::BubbleScratch bubbles;
   std::optional<KeyLabels> labels;
   PlateQuery plates;
   PlateHeights heights;
+  std::optional<ov_ecs::WorldId> sim_world;
   std::optional<ov_sim::systems::items::UseTargetCache> use;
   ov_sim::systems::items::UseTarget target;
   std::uint64_t label_builds = 0;  // how often the key labels were made
   figures::FigureHeads heads;      // read from the figures presenter every frame
 };
+
+// Drops the caches of `step` made for a simulation world other than `sim`, and notes `sim` as theirs.
+void forget_other_sim(HudStepState& step, const ov_ecs::World& sim);
 
 }  // namespace ov_app::game

@@ -231,6 +231,7 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
   HudStepState& step = world.resource_mut<HudStepState>();
   const auto& host = world.resource<play::sim_host::SimHost>();
   const ov_ecs::World& sim = host.sim.world;
+  forget_other_sim(step, sim);
 
   // 1: scales, the camera and the render origin.
   const HudScales scales = hud_scales(surface, game.logical_size, game.settings.hud_scale);

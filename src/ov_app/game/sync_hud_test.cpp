@@ -170,6 +170,29 @@ TEST_F(SyncHudGame, TheFrameCarriesTheSimulationsTickAndTheKnightsVitals) {
   EXPECT_FALSE(frame.curtain.has_value());
 }
 
+// A game left for the main menu and played again runs in a new simulation world under the same play world: the
+// step's plates query and use cache, made for the first, are made again for it (the program stopped with a
+// mismatched world on the first frame back in the game).
+TEST_F(SyncHudGame, AGamePlayedAgainInANewSimulationWorldIsDrawnWithCachesMadeForIt) {
+  step();
+  const auto& first = game_.play_world.resource<play::sim_host::SimHost>().sim.world;
+  const ov_ecs::WorldId first_id = first.id();
+  const std::size_t plates = game_.play.hud.frame.plates.size();
+  ASSERT_TRUE(game_.play_world.resource<HudStepState>().use.has_value()) << "the use cache in use";
+
+  game_.play_world.insert_resource(testing::sample_town_game(10));
+  const auto& again = game_.play_world.resource<play::sim_host::SimHost>().sim.world;
+  ASSERT_NE(again.id(), first_id);
+  step();
+  step();
+  const HudStepState& state = game_.play_world.resource<HudStepState>();
+  EXPECT_EQ(state.sim_world, again.id());
+  ASSERT_TRUE(state.plates.foes.has_value());
+  EXPECT_EQ(state.plates.foes->world_id(), again.id());
+  EXPECT_EQ(game_.play.hud.frame.plates.size(), plates);
+  EXPECT_GT(game_.play.hud.frame.max_health, 0.0) << "the knight of the new game";
+}
+
 // The sample town's persons posed about the knight, a few of them speaking, another knight 4 m ahead and two
 // wolves beyond him, at the size of the "frame" screenshot: the fourth frame holds the bubbles, then the tag
 // and the plates, then the HUD, then a screen over the game, then the map and the phone hint, in the step's
