@@ -377,7 +377,7 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   EXPECT_LT(menu, loading);
   EXPECT_LT(loading, play);
   EXPECT_EQ(log.find("lantern"), std::string::npos) << "no password in the log";
-  EXPECT_NE(log.find("arena/realm.bin: not found: no Waves arena"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no Waves arena"), std::string::npos) << "the sample world holds the arena's realm: " << log;
   EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
 
   const std::string png = read_file(shot);

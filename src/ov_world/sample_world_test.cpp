@@ -2,14 +2,15 @@
 
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_realm/decode.hpp"
-#include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/cave_glow.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/chunk_index.hpp"
 #include "ov_world/falls.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/far_rock.hpp"
 #include "ov_world/regions.hpp"
 #include "ov_world/snow_line.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/text_lines.hpp"
 #include "ov_world/wood_shade.hpp"
 
@@ -68,6 +69,33 @@ TEST(SampleWorld, EveryFileItWritesReadsBackWithItsReader) {
   EXPECT_EQ(rock->origin, (std::array<std::int32_t, 2>{-16, -16}));
   EXPECT_EQ(std::count(rock->steep.begin(), rock->steep.end(), 1), 0);
   EXPECT_NEAR(far_rock::height_at(*rock, 512, 512), far->height_at(512, 512), 1.0);
+}
+
+// The program's sample world holds a Waves arena (else opening a Waves game on it waited for ever on its loading
+// screen): its realm reads back, centred in the arena block's chunks with the knight's start there and four spawn
+// points on the ring; the tests' default world writes none.
+TEST(SampleWorld, TheProgramsWorldHoldsAWavesArenaInTheArenaBlock) {
+  ov_platform::testing::ScratchDir plain;
+  testing::write_sample_world(plain.path());
+  EXPECT_FALSE(std::filesystem::exists(plain.path() / "arena/realm.bin"));
+
+  ov_platform::testing::ScratchDir dir;
+  testing::write_sample_world(dir.path(), testing::kProgramSampleWorld);
+  const auto realm = ov_realm::decode::decode_realm(bytes_of(dir.path() / "arena/realm.bin"));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  const ov_realm::RealmHeader& header = realm->header;
+  ASSERT_TRUE(header.centre_point.has_value());
+  const ChunkCoord centre = ChunkCoord::containing(header.centre_point->x, header.centre_point->z);
+  EXPECT_TRUE(streaming::in_arena_block(centre)) << centre.i << " " << centre.j;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / streaming::chunk_path(centre)));
+  EXPECT_EQ(header.player_start.x, header.centre_point->x);
+  EXPECT_EQ(header.player_start.z, header.centre_point->z);
+  ASSERT_EQ(header.outline.size(), 4u);
+  for (const ov_realm::Point& spawn : header.outline) {
+    const double out = std::hypot(spawn.x - header.centre_point->x, spawn.z - header.centre_point->z);
+    EXPECT_LT(out, header.extra_value) << "a spawn point inside the ring";
+    EXPECT_TRUE(streaming::in_arena_block(ChunkCoord::containing(spawn.x, spawn.z)));
+  }
 }
 
 // The pond's chunk against the typical chunk it is dug into: water over a bed that falls from the shore to

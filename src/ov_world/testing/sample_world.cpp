@@ -80,8 +80,28 @@ std::string sample_regions_text() {
   return write_regions({.names = {"meadow", "moor"}, .rows = {"0011", "0011", "0101", "1111"}});
 }
 
+ov_realm::Realm sample_arena_realm() {
+  constexpr double c = kSampleArenaCentre, spawn = 20.0;
+  ov_realm::Realm realm;
+  realm.strings = {"", "The Barrowfield"};
+  realm.header.map_name = 1;
+  realm.header.seed = 0xA4E4A;
+  realm.header.half_extent = kSampleArenaRadius;
+  realm.header.centre = static_cast<std::int32_t>(c);
+  realm.header.centre_point = ov_realm::Point{c, c};
+  realm.header.extra_value = kSampleArenaRadius;
+  realm.header.player_start = {c, c, 0.0};
+  realm.header.horse_start = {c + 3.0, c + 3.0, 0.0};
+  realm.header.extra_point = {c, c + 10.0};
+  realm.header.outline = {{c + spawn, c}, {c, c + spawn}, {c - spawn, c}, {c, c - spawn}};
+  return realm;
+}
+
 void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions options) {
   write_file(folder / "chunks/realm.bin", ov_realm::testing::encode_realm(ov_realm::testing::sample_realm()));
+  if (options.arena) {
+    write_file(folder / "arena/realm.bin", ov_realm::testing::encode_realm(sample_arena_realm()));
+  }
   const std::int32_t side = 2 * options.rings + 1;
   std::string index = fmt::format("# the sample world: a {} x {} block around the world's zero\n", side, side);
   for (std::int32_t j = -options.rings; j <= options.rings; ++j) {

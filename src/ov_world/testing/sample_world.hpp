@@ -1,7 +1,7 @@
 // This file defines `write_sample_world`, a small but real data folder for tests, benchmarks and the
 // `make_sample_world` tool: the realm file, the chunk index, a 7 × 7 block of typical chunk files around
-// the world's zero (or a larger one), the 25 arena chunk files and the layer files whose writers exist,
-// among them the paving file.
+// the world's zero (or a larger one), the 25 arena chunk files (with the program's world, the arena's realm
+// for Waves games) and the layer files whose writers exist, among them the paving file.
 //
 //   ov_platform::testing::ScratchDir dir;
 //   ov_world::testing::write_sample_world(dir.path());
@@ -10,6 +10,7 @@
 // Every chunk file is `typical_chunk` written for its own coordinate, so each decodes without a problem.
 #pragma once
 
+#include "ov_realm/realm.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 
@@ -28,11 +29,19 @@ struct SampleWorldOptions {
   std::int32_t rings = 3;
   bool cliff_chunk = false;  // chunk `kSampleCliffChunk` is the sample cliff chunk (cliff_chunk.hpp)
   bool pond = false;         // chunk `kSamplePondChunk` holds the sample pond (`pond_chunk`, chunk_writer.hpp)
+  bool arena = false;        // the Waves arena's realm (`sample_arena_realm`) is written as "arena/realm.bin"
 };
 
 // The sample world the program is played in (`make_sample_world`), with the cliff chunk and the pond; what
 // stands in for its ground elsewhere (the sample town's games) reads its chunks with these options too.
-inline constexpr SampleWorldOptions kProgramSampleWorld{.cliff_chunk = true, .pond = true};
+inline constexpr SampleWorldOptions kProgramSampleWorld{.cliff_chunk = true, .pond = true, .arena = true};
+
+// The sample arena's side of the Waves game: its ring of 24 m about (19365, 19365) in the middle chunk of the
+// arena block, where the lanes between its houses and its wood meet (in the open, where the knight starts), four
+// spawn points 20 m out on the axes and the frame's second point 10 m towards +z.
+inline constexpr double kSampleArenaCentre = 19365.0;
+inline constexpr double kSampleArenaRadius = 24.0;
+ov_realm::Realm sample_arena_realm();
 
 // The file of chunk `c` as `write_sample_world` writes it with `options` (the listed block's chunks and the
 // arena's alike).
