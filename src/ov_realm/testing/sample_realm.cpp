@@ -288,4 +288,18 @@ Realm large_realm(const LargeRealmSize& size) {
   return b.build();
 }
 
+Realm arena_realm(Point centre, double radius, double spawn) {
+  Realm realm;
+  realm.strings = {""};
+  realm.header.seed = 0xA4E4A;
+  realm.header.half_extent = radius;
+  realm.header.centre = static_cast<std::int32_t>(centre.x);
+  realm.header.centre_point = centre;
+  realm.header.extra_value = radius;
+  realm.header.extra_point = {centre.x, centre.z + 10.0};
+  realm.header.outline = {{centre.x + spawn, centre.z}, {centre.x, centre.z + spawn}, {centre.x - spawn, centre.z},
+                          {centre.x, centre.z - spawn}};
+  return realm;
+}
+
 }  // namespace ov_realm::testing

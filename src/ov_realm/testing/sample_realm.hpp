@@ -1,5 +1,5 @@
 // This file defines ready-made realms for tests, fuzz seeds and benchmarks: a small one that uses every
-// section and every optional field, and a large generated one of a chosen size.
+// section and every optional field, a Waves arena's, and a large generated one of a chosen size.
 #pragma once
 
 #include "ov_realm/realm.hpp"
@@ -11,6 +11,11 @@ namespace ov_realm::testing {
 // A small realm that passes every check and fills every section, every optional group and every flag,
 // with values on the file's grid (so it reads back unchanged).
 Realm sample_realm();
+
+// A Waves arena's realm: the ring of `radius` about `centre` (the header's centre point, its integer centre and
+// its radius), four spawn points `spawn` out on the axes in the order +x, +z, −x, −z, and the frame's second
+// point 10 m towards +z. Nothing else but the empty text.
+Realm arena_realm(Point centre, double radius, double spawn);
 
 // The size of a generated realm.
 struct LargeRealmSize {

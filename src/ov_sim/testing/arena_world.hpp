@@ -17,6 +17,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/realm.hpp"
+#include "ov_realm/testing/sample_realm.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
@@ -47,16 +48,7 @@ class ArenaWorld {
 
   // The arena realm: spawn points (20, 0), (0, 20), (-20, 0), (0, -20) in that order.
   static std::shared_ptr<ov_realm::Realm> arena_realm() {
-    auto realm = std::make_shared<ov_realm::Realm>();
-    realm->strings = {""};
-    realm->header.seed = 0xA4E4A;
-    realm->header.half_extent = kArenaRadius;
-    realm->header.extra_value = kArenaRadius;
-    realm->header.centre_point = ov_realm::Point{0.0, 0.0};
-    realm->header.extra_point = ov_realm::Point{0.0, 10.0};
-    realm->header.outline = {{kSpawnDistance, 0.0}, {0.0, kSpawnDistance}, {-kSpawnDistance, 0.0},
-                             {0.0, -kSpawnDistance}};
-    return realm;
+    return std::make_shared<ov_realm::Realm>(ov_realm::testing::arena_realm({0.0, 0.0}, kArenaRadius, kSpawnDistance));
   }
 
   explicit ArenaWorld(WorldOptions options = waves_options(), std::uint32_t seed = 0xA4E4A,

@@ -81,19 +81,12 @@ std::string sample_regions_text() {
 }
 
 ov_realm::Realm sample_arena_realm() {
-  constexpr double c = kSampleArenaCentre, spawn = 20.0;
-  ov_realm::Realm realm;
-  realm.strings = {"", "The Barrowfield"};
+  constexpr double c = kSampleArenaCentre;
+  ov_realm::Realm realm = ov_realm::testing::arena_realm({c, c}, kSampleArenaRadius, 20.0);
+  realm.strings.push_back("The Barrowfield");
   realm.header.map_name = 1;
-  realm.header.seed = 0xA4E4A;
-  realm.header.half_extent = kSampleArenaRadius;
-  realm.header.centre = static_cast<std::int32_t>(c);
-  realm.header.centre_point = ov_realm::Point{c, c};
-  realm.header.extra_value = kSampleArenaRadius;
   realm.header.player_start = {c, c, 0.0};
   realm.header.horse_start = {c + 3.0, c + 3.0, 0.0};
-  realm.header.extra_point = {c, c + 10.0};
-  realm.header.outline = {{c + spawn, c}, {c, c + spawn}, {c - spawn, c}, {c, c - spawn}};
   return realm;
 }
 
