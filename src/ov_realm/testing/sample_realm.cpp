@@ -297,7 +297,9 @@ Realm arena_realm(Point centre, double radius, double spawn) {
   realm.header.centre_point = centre;
   realm.header.extra_value = radius;
   realm.header.extra_point = {centre.x, centre.z + 10.0};
-  realm.header.outline = {{centre.x + spawn, centre.z}, {centre.x, centre.z + spawn}, {centre.x - spawn, centre.z},
+  realm.header.outline = {{centre.x + spawn, centre.z},
+                          {centre.x, centre.z + spawn},
+                          {centre.x - spawn, centre.z},
                           {centre.x, centre.z - spawn}};
   return realm;
 }
