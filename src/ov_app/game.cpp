@@ -162,6 +162,8 @@ void update(GameState& game, double dt) {
   bubbles::update_bubbles(world, static_cast<float>(dt), game.play.camera.pose.pos[0], game.play.camera.pose.pos[2]);
   spans.take("presenters");
   game.step_ms = spans.total_ms();
+  // The frame statistics' "CPU update" figure.
+  game.report.game_ms = game.step_ms;
 }
 
 void set_up_game(GameState& game) {

@@ -287,12 +287,20 @@ TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresent
   for (const auto& [name, ms] : quickest) EXPECT_LT(ms, 5.0) << name;
 }
 
-TEST_F(SampleWorldGame, TheSpansComeInTheirOrderAndAHeldGameStopsTheClock) {
+TEST_F(SampleWorldGame, TheSpansComeInTheirOrderTheTotalReachesTheFrameReportAndAHeldGameStopsTheClock) {
   update(game_, 0.05);
   std::vector<std::string_view> names;
-  for (const TimingSpan& span : game_.spans) names.push_back(span.name);
+  double sum = 0.0;
+  for (const TimingSpan& span : game_.spans) {
+    names.push_back(span.name);
+    sum += span.ms;
+  }
   EXPECT_EQ(names, (std::vector<std::string_view>{"play", "figures", "people", "animals", "schedule", "effects",
                                                   "presenters"}));
+  // The window title's and the log's "CPU update" figure: the step's whole time, its spans inside it.
+  EXPECT_GT(game_.report.game_ms, 0.0);
+  EXPECT_EQ(game_.report.game_ms, game_.step_ms);
+  EXPECT_LE(sum, game_.report.game_ms + 1e-9);
   EXPECT_EQ(game_.play_world.resource<FrameTime>().seconds, 0.05);
   EXPECT_EQ(game_.play_world.resource<Clock>().seconds, 0.05);
 }
