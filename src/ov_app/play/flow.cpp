@@ -537,6 +537,9 @@ void start_up(Frame& f) {
   if (f.play.start_caption) f.play.hud.caption.ending = true;  // the "Loading…" caption may go
   f.play.start_caption = false;
   if (f.play.mode != AppMode::Loading) return;
+  // The game (or the menus' world) is entered: its loading stages are no longer followed, and an online game's
+  // world transfer, which reads as still waiting, logs no "still at" line every ten seconds of play.
+  f.game.loading.flags.near_watch = false;
   if (f.play.play_after_loading) {
     f.play.mode = AppMode::Play;
     close_menu(f.game);

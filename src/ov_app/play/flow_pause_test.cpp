@@ -4,9 +4,11 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/game.hpp"
+#include "ov_app/game/loading.hpp"
 #include "ov_app/play/flow_menu.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/testing/in_play.hpp"
+#include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
@@ -268,11 +270,30 @@ TEST_F(InGameMenu, MainMenuLeavesTheGameForTheTitle) {
   game::set_up_game(*game_);
   EXPECT_EQ(game_->play.mode, AppMode::Loading);
   game_->loading.flags.loading_shown = false;
+  EXPECT_TRUE(game_->loading.flags.near_watch);
   frame(false);
   EXPECT_EQ(game_->play.mode, AppMode::Menu);
+  EXPECT_FALSE(game_->loading.flags.near_watch);
   EXPECT_EQ(top(), MenuPage::Main);
   ASSERT_EQ(game_->menus->front.stack.size(), 1u);
   EXPECT_EQ(game_->menus->front.stack[0].screen, menus::front_end::FrontScreen::Main);
+}
+
+// An online game's loading stages are followed while it is entered, not while it is played: its world transfer
+// stage reads as waiting for good, and the stage log's "still at" line came every ten seconds of play.
+TEST_F(InGameMenu, AGameEnteredFromItsLoadingScreenIsNoLongerFollowedByTheLoadingStages) {
+  game_->play.mode = AppMode::Loading;
+  game_->play.play_after_loading = true;
+  game_->loading.flags.near_watch = true;
+  game_->loading.flags.local_set_up = false;
+  game_->loading.flags.loading_shown = false;
+  frame(false);
+  EXPECT_EQ(game_->play.mode, AppMode::Play);
+  EXPECT_FALSE(game_->loading.flags.near_watch);
+  ov_app::testing::RecordedLog log(ov_base::LogLevel::Info);
+  for (int frame = 0; frame < 4; ++frame) game::loading::update_loading(*game_, 11.0);
+  EXPECT_EQ(log.count_containing("loading: still at"), 0u);
+  EXPECT_EQ(game_->loading.hud_loading, 0u);
 }
 
 }  // namespace
