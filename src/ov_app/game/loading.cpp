@@ -160,8 +160,11 @@ std::array<StageStatus, kStageCount> stage_statuses(const Measures& m) {
   const bool unknown = m.near.unknown > 0;
   std::array<StageStatus, kStageCount> s{};
   s[0] = join == 0 ? StageStatus::waiting() : join == 1 ? StageStatus::done() : StageStatus::not_needed();
-  // An online world's transfer comes with the online session.
-  s[1] = StageStatus::waiting();
+  // The world: once the game is joined (and it is not the menus' world) the feed reads the game's realm, a
+  // transfer of unknown size while it is in flight, done once read.
+  s[1] = !m.joined || m.menus_only ? StageStatus::waiting()
+         : m.source_ready          ? StageStatus::done()
+                                   : StageStatus{StageStatus::Tag::Transfer};
   s[2] = !gate ? StageStatus::waiting() : StageStatus::remaining(m.land + (m.land == 0 && !m.ground_wide ? 1 : 0));
   s[3] = !gate || unknown ? StageStatus::waiting() : StageStatus::remaining(m.near.models + m.near.walls + m.near.surfaces);
   s[4] = !gate || unknown ? StageStatus::waiting() : StageStatus::remaining(m.near.cover);

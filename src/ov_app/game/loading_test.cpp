@@ -26,6 +26,30 @@ TEST(StageStatuses, LandCountsTheMissingChunksAndOneMoreForTheWideGround) {
   EXPECT_EQ(offline[7], StageStatus::not_needed()) << "Snapshot";
 }
 
+// The world stage of an online entry: it waited for good, and the loading screen read "Fetching the world"
+// while the land, things and people came in, its bar never full.
+TEST(StageStatuses, AJoinedGamesWorldIsFetchedUntilItsRealmIsRead) {
+  constexpr std::size_t kWorld = static_cast<std::size_t>(LoadStage::World);
+  Measures m;
+  m.online = true;
+  EXPECT_EQ(stage_statuses(m)[kWorld], StageStatus::waiting()) << "not joined yet";
+  m.joined = true;
+  const StageStatus fetching = stage_statuses(m)[kWorld];
+  EXPECT_EQ(fetching.tag, StageStatus::Tag::Transfer);
+  EXPECT_FALSE(fetching.known_total);
+  m.source_ready = true;
+  EXPECT_EQ(stage_statuses(m)[kWorld], StageStatus::done());
+  m.menus_only = true;
+  EXPECT_EQ(stage_statuses(m)[kWorld], StageStatus::waiting()) << "the menus' world";
+  // An entry with everything in: every stage finished, the bar full and no stage current.
+  m = Measures{.source_ready = true, .land = 0, .ground_wide = true, .online = true, .joined = true, .snapshot = true};
+  LoadProgress progress;
+  track_stages(progress, stage_statuses(m), m, 0.1);
+  EXPECT_TRUE(progress.all_done_at.has_value());
+  EXPECT_EQ(progress.current, kNoStage);
+  EXPECT_EQ(progress.target, 1.0f);
+}
+
 TEST(TrackStages, ProgressNeverFallsAndATenthOfASecondShowsTheTarget) {
   LoadProgress progress;
   Measures m;
