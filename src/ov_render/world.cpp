@@ -77,6 +77,8 @@ void apply_world_quality(Renderer& renderer) {
   renderer.world.quality.mirror_scale = renderer.quality.mirror_scale;
   renderer.world.quality.effects_scale = renderer.quality.effects_scale;
   renderer.world.quality.rain_density = renderer.quality.particles;
+  // The rain pass's drop and flake counts scale with it from the next rain update.
+  renderer.world.passes().weather.rain_state.density = renderer.quality.particles;
   // The cover kinds' blocks follow the cover reach and the wild density.
   cover::apply_quality(renderer.world.passes().cover, renderer.quality.cover_reach, renderer.quality.wild_density,
                        [&renderer](cover::CoverKind& kind, const cover::Kind& block) {

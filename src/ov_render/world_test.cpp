@@ -122,8 +122,14 @@ TEST_F(HandOver, AResizeBeforeReadyMakesNothingAndInstallationSizesForThen) {
   RenderQuality q = r_->quality;
   q.mirror_scale = 0.5f;
   q.effects_scale = 0.25f;
+  q.particles = 0.5f;
   apply_quality(*r_, q);
   r_->world_ready(built());
+  // The particles knob reaches the rain pass: the "Particles and rain" setting had no effect on the rain.
+  EXPECT_EQ(r_->world.passes().weather.rain_state.density, 0.5f);
+  q.particles = 0.25f;
+  apply_quality(*r_, q);
+  EXPECT_EQ(r_->world.passes().weather.rain_state.density, 0.25f);
   const world::WorldTargets& t = r_->world.targets;
   EXPECT_EQ(t.water_below.size().width, 100u);
   EXPECT_EQ(t.water_below.size().height, 60u);
