@@ -41,7 +41,7 @@ SoundSources sources_of(ov_ecs::World& world, const play::sim_host::SimHost* hos
 }
 
 void sound_frame(GameState& game, const play::sim_host::SimHost& host, std::array<double, 3> listener, double yaw,
-                 double dt, bool pulse, double health) {
+                 double dt, bool muffled, bool pulse, double health) {
   sound_files::SoundState& state = game.sound;
   play_cues(state, host.player, std::span<const ov_sim::events::Event>(host.events), host.views);
   state.voice_lines_on = game.live_settings.knight_voices;
@@ -49,6 +49,7 @@ void sound_frame(GameState& game, const play::sim_host::SimHost& host, std::arra
   in.dt = dt;
   in.listener = listener;
   in.yaw = yaw;
+  in.muffled = muffled;
   in.pulse = pulse;
   in.health = health;
   sound_files::step(state, in);

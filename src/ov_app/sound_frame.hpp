@@ -18,8 +18,9 @@ namespace ov_app::sound {
 // next changes).
 SoundSources sources_of(ov_ecs::World& play_world, const play::sim_host::SimHost* host);
 
-// `pulse` while the player's view has a maximum health; `health` its share of it.
+// `muffled` while the world is heard from behind the controls' hold (the mixer's 650 Hz cut-off); `pulse`
+// while the player's view has a maximum health; `health` its share of it.
 void sound_frame(GameState& game, const play::sim_host::SimHost& host, std::array<double, 3> listener, double yaw,
-                 double dt, bool pulse, double health);
+                 double dt, bool muffled, bool pulse, double health);
 
 }  // namespace ov_app::sound

@@ -638,12 +638,15 @@ void frame_rate(Frame& f) {
   f.play.hud.info_line1 = f.play.fps.text();
 }
 
-// The frame's sound: cues, the sound files step and the presenter, heard from the camera.
+// The frame's sound: cues, the sound files step and the presenter, heard from the camera. The world is heard
+// muffled while the controls do not reach the knight (a screen or a menu over the game) and, with the
+// knight in view, while the game is held.
 void sound_stage(Frame& f) {
   const ov_sim::view::EntityView& me = f.play.shown_view;
+  const bool muffled = !f.controls || (!f.play.player_absent && f.held);
   const bool pulse = !f.play.player_absent && me.health[1] > 0.0;
   const double health = pulse ? me.health[0] / me.health[1] : 1.0;
-  sound::sound_frame(f.game, f.host, f.play.camera.pose.pos, f.play.camera.pose.yaw, f.dt, pulse, health);
+  sound::sound_frame(f.game, f.host, f.play.camera.pose.pos, f.play.camera.pose.yaw, f.dt, muffled, pulse, health);
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include "ov_app/play/menus.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_app/testing/recorded_log.hpp"
+#include "ov_audio/mixer.hpp"
+#include "ov_audio/ring.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -174,6 +177,33 @@ TEST_F(InGameMenu, TheSettingsOpenFromThePauseAndThePauseKeyHoldsTheWorld) {
   const std::vector<std::string> lines = logger.records();
   EXPECT_NE(std::ranges::find_if(lines, [](const std::string& l) { return l.find("screen: Play Some(Settings)") != l.npos; }),
             lines.end());
+}
+
+// The world is heard muffled (the mixer's 650 Hz cut-off) behind the pause page and while the pause key holds
+// the game, and clear again once the knight is played.
+TEST_F(InGameMenu, TheWorldSoundsMuffledBehindThePausePageAndWhileHeld) {
+  const auto shared = std::make_shared<ov_audio::mixer::MixerShared>();
+  game_->sound.sender.emplace(std::make_shared<ov_audio::ring::CommandRing>(), shared);
+  struct Step {
+    const char* what;
+    bool grabbed;
+    std::vector<Key> down;
+    std::uint8_t muffled;
+  };
+  const std::vector<Step> steps = {
+      {"playing", true, {}, 0},
+      {"Escape frees the pointer: the pause page", false, {}, 1},
+      {"Escape on the page: left after this frame's controls", false, {Key::Escape}, 1},
+      {"the pointer captured again", true, {}, 0},
+      {"the pause key holds the game", true, {Key::Pause}, 1},
+      {"still held", true, {}, 1},
+      {"the pause key lets it go", true, {Key::Pause}, 0},
+  };
+  frame(true);
+  for (const Step& s : steps) {
+    frame(s.grabbed, s.down);
+    EXPECT_EQ(shared->muffled.load(), s.muffled) << s.what;
+  }
 }
 
 // The settings' microphone test lasts only while the Settings page is on top: the first menu frame with the
