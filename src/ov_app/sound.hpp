@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ov_app/sound_files/sound_state.hpp"
+#include "ov_realm/realm.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/view/entity_view.hpp"
 #include "ov_sim/view/people_views.hpp"
@@ -65,23 +66,24 @@ void play_cues(sound_files::SoundState& state, std::uint32_t player, std::span<c
 // What the sound presenter reads of the play world, each part absent when the world has none (yet): the
 // play world fills it once a frame. An absent part falls back as the presenter's rules say (time of day
 // 0.3, no weather, no snow, clock 0, no region mix, no places, no rivers, falls asked for again next frame,
-// chunks counted as unloaded, no beings, owls or dwellings).
+// chunks counted as unloaded, no beings or owls, the dwellings asked for again next frame).
 struct SoundSources {
   std::optional<float> time_of_day;
   std::optional<ov_world::sky::Weather> weather;
-  std::optional<float> snow_share;
-  std::optional<double> clock;  // game seconds
+  std::optional<float> snow_share;  // the air's snow band at the view, 0 to 1
+  std::optional<double> clock;      // game seconds
   const ov_world::regions::RegionMap* regions = nullptr;
   const ov_world::sound_places::SoundPlaces* places = nullptr;
-  std::shared_ptr<const sound_files::RiverList> rivers;  // compared by identity
+  // The water presenter's `RiverList` (x, z and half width per point), compared by identity.
+  std::shared_ptr<const std::vector<water::River>> rivers;
   const std::vector<ov_world::Fall>* falls = nullptr;    // the loaded waterfall list
   std::function<const ov_world::chunk_data::ChunkData*(ov_world::ChunkCoord)> chunk;  // loaded contents
   bool has_host = false;  // the simulation host: views, player and wildlife below
   std::span<const ov_sim::view::EntityView> views;
   std::uint32_t player = 0;
   std::span<const ov_sim::view::WildView> wildlife;
-  std::optional<bool> fun_mode;                                    // the world option "funMode"
-  const std::vector<std::array<double, 3>>* dwellings = nullptr;  // the realm's lived-in dwellings
+  std::optional<bool> fun_mode;            // the world option "funMode"
+  const ov_realm::Realm* realm = nullptr;  // the installed realm: its camp sites give the dwellings
 };
 
 // The sound presenter: measures the surroundings of the listener into the presenter's state and hands

@@ -1,10 +1,13 @@
 #include "ov_app/sound_frame.hpp"
 
+#include "ov_app/air.hpp"
 #include "ov_app/app.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/sound_files/step.hpp"
 #include "ov_app/sound_places.hpp"
+#include "ov_app/water_chunks.hpp"
+#include "ov_sim/world_data.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/region_map_set.hpp"
 #include "ov_world/streaming.hpp"
@@ -15,12 +18,14 @@ SoundSources sources_of(ov_ecs::World& world, const play::sim_host::SimHost* hos
   SoundSources s;
   if (const auto* t = world.get_resource<ov_world::sky::TimeOfDay>()) s.time_of_day = t->value;
   if (const auto* w = world.get_resource<ov_world::sky::Weather>()) s.weather = *w;
+  if (const auto* a = world.get_resource<air::Air>()) s.snow_share = a->tail.snow_band;
   if (const auto* c = world.get_resource<game::Clock>()) s.clock = c->seconds;
   if (const auto* r = world.get_resource<ov_world::regions::RegionMapSet>()) s.regions = r->map();
   if (const auto* p = world.get_resource<sound_places::SoundPlacesFiles>(); p != nullptr && p->loaded) {
     s.places = &p->places;
   }
   if (const auto* f = world.get_resource<falls::Falls>(); f != nullptr && f->loaded) s.falls = &f->falls();
+  if (const auto* w = world.get_resource<water::WaterJobs>()) s.rivers = w->rivers->data<water::RiverList>();
   if (world.get_resource<ov_world::streaming::ChunkIndex>() != nullptr) {
     s.chunk = [&world](ov_world::ChunkCoord c) -> const ov_world::chunk_data::ChunkData* {
       const auto& index = world.resource<ov_world::streaming::ChunkIndex>();
@@ -36,6 +41,9 @@ SoundSources sources_of(ov_ecs::World& world, const play::sim_host::SimHost* hos
     s.player = host->player;
     s.wildlife = host->current.wildlife;
     if (const auto* o = host->sim.world.get_resource<ov_sim::WorldOptions>()) s.fun_mode = o->funMode;
+    if (const auto* r = host->sim.world.get_resource<ov_sim::world_data::Realm>(); r != nullptr && *r) {
+      s.realm = r->realm.get();
+    }
   }
   return s;
 }

@@ -1,5 +1,6 @@
 #include "ov_app/neighbours.hpp"
 #include "ov_app/sound.hpp"
+#include "ov_app/water.hpp"
 #include "ov_audio/places.hpp"
 #include "ov_audio/scape/soundscape.hpp"
 #include "ov_base/numeric.hpp"
@@ -161,7 +162,7 @@ void river(sound_files::PresenterState& p, const SoundSources& src, std::array<d
     p.river_source = src.rivers;
     for (std::uint32_t r = 0; r < rivers.size(); ++r) {
       const auto& line = rivers[r];
-      const std::size_t n = std::min({line.x.size(), line.z.size(), line.width.size()});
+      const std::size_t n = std::min({line.x.size(), line.z.size(), line.half_width.size()});
       for (std::size_t i = 0; i + 1 < n; ++i) {
         const std::int32_t a = cell_of(line.x[i], 256.0), b = cell_of(line.x[i + 1], 256.0);
         const std::int32_t c = cell_of(line.z[i], 256.0), d = cell_of(line.z[i + 1], 256.0);
@@ -200,7 +201,7 @@ void river(sound_files::PresenterState& p, const SoundSources& src, std::array<d
     const double t = len2 > 0.0 ? std::clamp(((l[0] - x0) * dx + (l[2] - z0) * dz) / len2, 0.0, 1.0) : 0.0;
     const double cx = x0 + t * dx, cz = z0 + t * dz;
     const double e = std::hypot(l[0] - cx, l[2] - cz);
-    const double w = line.width[i] + t * (line.width[i + 1] - line.width[i]);
+    const double w = line.half_width[i] + t * (line.half_width[i + 1] - line.half_width[i]);
     const double distance = std::max(e - w, 0.0);
     if (best && !(distance < best_distance)) continue;
     const double k = e > 1e-6 && w < e ? w / e : 0.0;
@@ -285,8 +286,11 @@ void present(sound_files::SoundState& state, const SoundSources& src, std::array
     }
     p.fun_mode = src.fun_mode.value_or(false);
   }
-  if (!p.dwellings_loaded && src.dwellings != nullptr) {
-    p.dwellings = *src.dwellings;
+  // The dwellings: the realm's camp sites whose dwellers value is 1, at their height (0 without one).
+  if (!p.dwellings_loaded && src.realm != nullptr) {
+    for (const ov_realm::CampSite& camp : src.realm->camp_sites) {
+      if (camp.dwellers == 1) p.dwellings.push_back({camp.position.x, camp.extra.value_or(0.0), camp.position.z});
+    }
     p.dwellings_loaded = true;
   }
   // 11: owls, emitters, braziers.

@@ -1,6 +1,11 @@
 #include "ov_app/sound.hpp"
 
+#include "ov_app/air.hpp"
+#include "ov_app/sound_frame.hpp"
+#include "ov_app/water_chunks.hpp"
 #include "ov_audio/places.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/world_data.hpp"
 #include "ov_world/lightning.hpp"
 
 #include <gtest/gtest.h>
@@ -131,8 +136,8 @@ TEST(SoundPresenter, ShoreOfTheStillWaters) {
 
 TEST(SoundPresenter, RiverBankWithinSixtyMetres) {
   PresentRig rig;
-  auto rivers = std::make_shared<sound_files::RiverList>();
-  rivers->push_back({{0.0, 100.0}, {0.0, 0.0}, {5.0, 5.0}});
+  auto rivers = std::make_shared<water::RiverList>();
+  rivers->push_back({.x = {0.0, 100.0}, .z = {0.0, 0.0}, .distance = {0.0, 100.0}, .half_width = {5.0, 5.0}});
   rig.sources.rivers = rivers;
   rig.frame({50, 10, 64.9});
   const auto& river = rig.state.presenter.river;
@@ -148,8 +153,8 @@ TEST(SoundPresenter, RiverBankWithinSixtyMetres) {
   const std::size_t cells = grid->size();
   rig.frame({50, 10, 10});
   EXPECT_EQ(rig.state.presenter.river_grid.size(), cells);
-  auto moved = std::make_shared<sound_files::RiverList>();
-  moved->push_back({{1000.0, 1100.0}, {0.0, 0.0}, {5.0, 5.0}});
+  auto moved = std::make_shared<water::RiverList>();
+  moved->push_back({.x = {1000.0, 1100.0}, .z = {0.0, 0.0}, .distance = {0.0, 100.0}, .half_width = {5.0, 5.0}});
   rig.sources.rivers = moved;
   rig.frame({50, 10, 10});
   EXPECT_FALSE(rig.state.presenter.river.present);
@@ -163,6 +168,66 @@ TEST(SoundPresenter, RiverBankWithinSixtyMetres) {
   rig.frame({50, 10, 20});
   ASSERT_TRUE(rig.state.presenter.river.present);
   EXPECT_NEAR(rig.state.presenter.river.position[1], 2.3, 1e-6);
+}
+
+// The realm's camp sites whose dwellers value is 1 are the far dwellings, copied once the realm is there.
+TEST(SoundPresenter, DwellingsAreTheLivedInCampSitesCopiedOnce) {
+  PresentRig rig;
+  rig.frame({0, 0, 0});
+  EXPECT_FALSE(rig.state.presenter.dwellings_loaded) << "no realm yet: asked for again";
+  ov_realm::Realm realm;
+  const auto camp = [](double x, double z, std::uint8_t dwellers, std::optional<double> height) {
+    ov_realm::CampSite c;
+    c.position = {x, z};
+    c.dwellers = dwellers;
+    c.extra = height;
+    return c;
+  };
+  realm.camp_sites = {camp(1, 2, 0, 7.0), camp(3, 4, 1, 9.5), camp(5, 6, 2, 7.0), camp(-7, 8, 1, std::nullopt)};
+  rig.sources.realm = &realm;
+  rig.frame({0, 0, 0});
+  EXPECT_TRUE(rig.state.presenter.dwellings_loaded);
+  const std::vector<std::array<double, 3>> expected{{3.0, 9.5, 4.0}, {-7.0, 0.0, 8.0}};
+  EXPECT_EQ(rig.state.presenter.dwellings, expected);
+  realm.camp_sites.push_back(camp(9, 9, 1, 1.0));
+  rig.frame({0, 0, 0});
+  EXPECT_EQ(rig.state.presenter.dwellings, expected) << "never refreshed";
+}
+
+// What the play world holds reaches the presenter: the air's snow share, the water presenter's rivers (the
+// same list while it stands) and the simulation's realm.
+TEST(SoundPresenter, TheSourcesAreThePlayWorldsAirRiversAndRealm) {
+  ov_ecs::World world;
+  air::Air air;
+  air.tail.snow_band = 0.75f;
+  world.insert_resource(air);
+  water::WaterJobs jobs;
+  auto rivers = std::make_shared<water::RiverList>();
+  rivers->push_back({.x = {0.0, 100.0}, .z = {0.0, 0.0}, .distance = {0.0, 100.0}, .half_width = {5.0, 5.0}});
+  jobs.rivers = ov_platform::LaneAttachment::make(std::shared_ptr<const water::RiverList>(rivers));
+  world.insert_resource(std::move(jobs));
+  play::sim_host::SimHost host = play::sim_host::host_around(ov_sim::new_simulation({}), 0);
+  auto realm = std::make_shared<ov_realm::Realm>();
+  ov_realm::CampSite camp;
+  camp.position = {40.0, 50.0};
+  camp.dwellers = 1;
+  realm->camp_sites.push_back(camp);
+  host.sim.world.insert_resource(ov_sim::world_data::Realm{realm});
+
+  const SoundSources s = sources_of(world, &host);
+  EXPECT_EQ(s.snow_share, 0.75f);
+  EXPECT_EQ(s.rivers, rivers) << "the shared list itself";
+  EXPECT_EQ(s.realm, realm.get());
+
+  sound_files::SoundState state;
+  present(state, s, {50, 10, 20}, 0.016);
+  EXPECT_EQ(state.presenter.snow_share, 0.75f);
+  EXPECT_TRUE(state.presenter.river.present);
+  EXPECT_NEAR(state.presenter.river.distance, 15.0, 1e-9);
+  EXPECT_EQ(state.presenter.dwellings, (std::vector<std::array<double, 3>>{{40.0, 0.0, 50.0}}));
+
+  host.sim.world.insert_resource(ov_sim::world_data::Realm{});
+  EXPECT_EQ(sources_of(world, &host).realm, nullptr) << "a realm not installed yet";
 }
 
 TEST(SoundPresenter, LiveOwlsSilenceTheOwlPlaces) {

@@ -28,6 +28,10 @@
 #include <utility>
 #include <vector>
 
+namespace ov_app::water {
+struct River;
+}  // namespace ov_app::water
+
 namespace ov_app::sound_files {
 
 // The rate the mixer is set up at; the output thread retunes it to the device's.
@@ -51,14 +55,6 @@ struct SoundBeing {
   std::uint8_t kind = 0;  // 2 skeleton, 5 wolf, 6 bear
 };
 
-// One river's centre line: x, z and the half width (centre to bank) per point.
-struct RiverLine {
-  std::vector<double> x;
-  std::vector<double> z;
-  std::vector<double> width;
-};
-using RiverList = std::vector<RiverLine>;
-
 // The sound presenter's caches and this frame's measurements.
 struct PresenterState {
   bool tree_cell_valid = false;
@@ -70,7 +66,7 @@ struct PresenterState {
   std::optional<double> thunder_clock;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> river_pairs;  // river, segment
   std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> river_grid;  // by 256 m cell
-  std::shared_ptr<const RiverList> river_source;
+  std::shared_ptr<const std::vector<water::River>> river_source;  // the water presenter's `RiverList`
   std::vector<ov_audio::scape::SizedSource> falls;
   bool falls_loaded = false;
   std::vector<std::array<double, 3>> dwellings;
