@@ -177,6 +177,7 @@ quality::Preset machine_preset(ov_gpu::DeviceType type, bool low_end) {
 bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu::DeviceType type, bool low_end) {
   if (!settings.loaded || settings.adapter_seen == adapter) return false;
   settings.adapter_seen = std::string(adapter);
+  settings.adapter_kind = type;
   if (settings.current.device_lost) return false;
   const GraphicsChoice before = settings.current;
   // A file naming no adapter (written by hand, or before any probe named one) is taken as it is.

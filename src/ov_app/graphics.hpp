@@ -70,6 +70,7 @@ struct GraphicsSettings {
   bool loaded = false;  // the read was taken (with a file or without)
   bool file_found = false;                  // the read found graphics.txt: `written` is its copy
   std::optional<std::string> adapter_seen;  // the adapter the last adapter check met
+  std::optional<ov_gpu::DeviceType> adapter_kind;  // that adapter's device type; none until one was met
 
   GraphicsChoice current;
   GraphicsChoice written;        // `current` as it was last written
@@ -114,10 +115,10 @@ bool read_graphics_file(GraphicsSettings& settings);
 quality::Preset machine_preset(ov_gpu::DeviceType type, bool low_end);
 
 // The adapter check of a frame, once the file is loaded. When `adapter` is not the one met last it is
-// remembered and, unless the settings in force hold a lost device: an adapter the file was not made for (or
-// no file; a file naming no adapter is taken as made for any) resets the settings in force to the machine's
-// preset and its defaults, not applied, and asks for a probe; the file's own adapter takes the file's settings
-// back as applied and withdraws an automatic probe request (the player's stays). True when the settings in
+// remembered with its device type and, unless the settings in force hold a lost device: an adapter the file was not
+// made for (or no file; a file naming no adapter is taken as made for any) resets the settings in force to the
+// machine's preset and its defaults, not applied, and asks for a probe; the file's own adapter takes the file's
+// settings back as applied and withdraws an automatic probe request (the player's stays). True when the settings in
 // force changed.
 bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu::DeviceType type, bool low_end);
 

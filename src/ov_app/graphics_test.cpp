@@ -227,6 +227,25 @@ TEST(CheckAdapter, ANewAdapterTakesTheMachinesDefaultsAndAsksForAProbeOnce) {
   }
 }
 
+TEST(CheckAdapter, RemembersTheKindOfTheAdapterItMetWhateverTheSettingsDo) {
+  GraphicsSettings settings = loaded_settings("preset ultra\nadapter llvmpipe\n");
+  EXPECT_EQ(settings.adapter_kind, std::nullopt) << "none before an adapter is met";
+  check_adapter(settings, "llvmpipe", ov_gpu::DeviceType::Cpu, false);
+  EXPECT_EQ(settings.adapter_kind, ov_gpu::DeviceType::Cpu) << "the file's own adapter";
+  check_adapter(settings, "GeForce RTX 4070", ov_gpu::DeviceType::DiscreteGpu, false);
+  EXPECT_EQ(settings.adapter_kind, ov_gpu::DeviceType::DiscreteGpu) << "a new adapter";
+
+  GraphicsSettings lost;
+  lost.loaded = true;
+  lost.current.device_lost = true;
+  check_adapter(lost, "Intel Arc", ov_gpu::DeviceType::IntegratedGpu, false);
+  EXPECT_EQ(lost.adapter_kind, ov_gpu::DeviceType::IntegratedGpu) << "a lost device keeps its settings, not its kind";
+
+  GraphicsSettings unread;
+  check_adapter(unread, "llvmpipe", ov_gpu::DeviceType::Cpu, false);
+  EXPECT_EQ(unread.adapter_kind, std::nullopt) << "not before the file is read";
+}
+
 TEST(CheckAdapter, TheFilesOwnAdapterKeepsTheFileAndALostDeviceKeepsItsStepDown) {
   GraphicsSettings known = loaded_settings("preset ultra\nadapter llvmpipe\n");
   EXPECT_FALSE(check_adapter(known, "llvmpipe", ov_gpu::DeviceType::Cpu, false));

@@ -141,9 +141,21 @@ ui::screens::settings::GraphicsState graphics_view(const GraphicsSettings& graph
   g.knobs = in_force.knobs;
   g.preset = static_cast<std::uint8_t>(in_force.preset);
   g.adapter_name = graphics.adapter_seen.value_or(in_force.adapter);
+  g.adapter_kind = graphics.adapter_kind;
+  g.on_processor = graphics.adapter_kind == ov_gpu::DeviceType::Cpu;
   g.device_lost_notice = graphics.device_lost_notice;
   g.measuring = graphics.probe.has_value();
   g.measured = in_force.detected;
+  if (const std::optional<quality::ProbeFinished>& probe = graphics.probe_result) {
+    ui::screens::settings::MeasureResult& m = g.last_measuring.emplace();
+    m.measured.reserve(probe->results.size());
+    for (const quality::ProbeResult& r : probe->results) m.measured.emplace_back(r.preset, r.median_ms);
+    m.refresh_hz = probe->refresh_hz;
+    m.aim_ms = probe->budget_ms;
+    m.seconds = probe->seconds;
+    m.fixed_aim = probe->gpu_timed;  // GPU frame times are judged by a fixed budget, intervals by the refresh
+    m.chosen = probe->detected;
+  }
   g.upscaler = static_cast<std::uint8_t>(in_force.upscaler.value_or(ov_render::UpscalerKind::Ombrevel));
   g.upscaler_available = status.upscalers;
   g.vendor_ready = status.vendor_thread;

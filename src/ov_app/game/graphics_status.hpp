@@ -65,7 +65,8 @@ bool framegen_mismatch(std::uint8_t pending, bool state_runs, std::uint8_t reque
 // One frame's mirror into `status`; the text "now at N %" is made again only when N changes.
 void mirror_status(GraphicsStatus& status, const RendererReport& report, std::optional<float> refresh_hz);
 
-// The settings screen's record: the settings in force, the last probe's verdict and the mirrored status.
+// The settings screen's record: the settings in force, the adapter met last, the last probe's verdict and
+// figures, and the mirrored status.
 ui::screens::settings::GraphicsState graphics_view(const GraphicsSettings& graphics);
 
 }  // namespace ov_app::game

@@ -14,9 +14,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ov_app::game {
@@ -244,6 +246,52 @@ TEST(GraphicsStatusOfTheProgram, AKeptReportReadsEachChangeAsAFreshOne) {
   EXPECT_TRUE(same(kept, renderer_report(renderer)));
   EXPECT_EQ(kept.latency_text, std::nullopt) << "the pacer went";
   renderer.chain.vendor_upscalers = &ov_render::vendor::stand_in_upscalers();
+}
+
+// The settings pages pick the Display tab's preset and the processor's warning by the adapter's kind.
+TEST(GraphicsView, GivesTheKindOfTheAdapterMetAndWhetherItIsTheProcessor) {
+  struct Case {
+    std::optional<ov_gpu::DeviceType> kind;
+    bool on_processor;
+  };
+  for (const Case& c : std::initializer_list<Case>{{std::nullopt, false},
+                                                   {ov_gpu::DeviceType::DiscreteGpu, false},
+                                                   {ov_gpu::DeviceType::IntegratedGpu, false},
+                                                   {ov_gpu::DeviceType::Other, false},
+                                                   {ov_gpu::DeviceType::Cpu, true}}) {
+    GraphicsSettings graphics;
+    graphics.adapter_kind = c.kind;
+    const ui::screens::settings::GraphicsState view = graphics_view(graphics);
+    EXPECT_EQ(view.adapter_kind, c.kind);
+    EXPECT_EQ(view.on_processor, c.on_processor) << (c.kind ? static_cast<int>(*c.kind) : -1);
+  }
+}
+
+TEST(GraphicsView, GivesTheLastProbesFiguresInTheOrderMeasured) {
+  GraphicsSettings graphics;
+  EXPECT_EQ(graphics_view(graphics).last_measuring, std::nullopt) << "no probe has finished";
+
+  using quality::Preset;
+  graphics.probe_result = quality::ProbeFinished{
+      .results = {{Preset::High, 21.5}, {Preset::Low, 9.25}, {Preset::Medium, 14.0}},
+      .refresh_hz = 144.0,
+      .budget_ms = 7.291666666666667,
+      .seconds = 6.5,
+      .gpu_timed = false,
+      .detected = Preset::Medium,
+  };
+  const std::optional<ui::screens::settings::MeasureResult> m = graphics_view(graphics).last_measuring;
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->measured, (std::vector<std::pair<Preset, double>>{
+                             {Preset::High, 21.5}, {Preset::Low, 9.25}, {Preset::Medium, 14.0}}));
+  EXPECT_EQ(m->refresh_hz, 144.0);
+  EXPECT_EQ(m->aim_ms, 7.291666666666667);
+  EXPECT_EQ(m->seconds, 6.5);
+  EXPECT_FALSE(m->fixed_aim) << "frame intervals are judged by the refresh rate";
+  EXPECT_EQ(m->chosen, Preset::Medium);
+
+  graphics.probe_result->gpu_timed = true;
+  EXPECT_TRUE(graphics_view(graphics).last_measuring->fixed_aim) << "GPU frame times have a fixed aim";
 }
 
 class GraphicsStatusFrame : public testing::SyncFrameGame {};
