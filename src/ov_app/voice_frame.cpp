@@ -80,6 +80,7 @@ void voice_frame(GameState& game, double dt) {
         stop_voice(voice.chat);
         voice.status = kNoReport;
       }
+      game.play.hud.voice_active = voice.chat.talking;
       return;
     }
   }
@@ -123,6 +124,8 @@ void voice_frame(GameState& game, double dt) {
     if (status == 4) game.play.hud.feed.push(std::string(kUnsupported), 0);
   }
   if (party != nullptr) mark_speaking(*party, voice.chat, player, in.others_present, in.now);
+  // The HUD's microphone mark: the player's voice goes out to others or to the settings' microphone test.
+  game.play.hud.voice_active = voice.chat.talking;
 }
 
 }  // namespace ov_app::voice

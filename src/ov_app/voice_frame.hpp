@@ -9,7 +9,8 @@
 //      clock and the mixer's voice chat streams;
 //   4. a refused or unsupported microphone becomes a notice of the HUD feed;
 //   5. the party's speaking marks: the local player while being transmitted, another member while a speaker
-//      slot holds its id and it was heard less than 0.25 s ago.
+//      slot holds its id and it was heard less than 0.25 s ago; the HUD's microphone mark while the player's
+//      voice is being transmitted (to others or to the microphone test).
 //
 // Without an online game the voice step runs only for the settings' microphone test; the first frame without
 // one after an online game stops the voice (every slot freed, the inbox emptied, the capture stopped) once.

@@ -213,6 +213,30 @@ TEST(VoiceFrame, HeldPushToTalkSendsTheCapturedFramesOnTheLatestLaneAndANoticeTe
   EXPECT_EQ(voices().size(), 2U);
 }
 
+TEST(VoiceFrame, TheHudsMicrophoneMarkShowsWhileThePlayersVoiceGoesOut) {
+  VoiceGame t;
+  VoiceChat& chat = t.game->online.voice.chat;
+  chat.starter = &ov_platform::internal::refuse_thread;  // no capture thread: the test says what it sends
+  const bool& mark = t.game->play.hud.voice_active;
+  t.game->controls.presses.talk_held = true;
+  t.step();
+  ASSERT_TRUE(chat.capture.has_value());
+  EXPECT_FALSE(mark) << "held, but the capture has sent nothing yet";
+  chat.capture->control().transmitting.store(1);
+  t.step();
+  EXPECT_TRUE(mark);
+  EXPECT_TRUE(t.member(kOwn).speaking);
+  t.game->controls.presses.talk_held = false;
+  t.step();
+  EXPECT_FALSE(mark) << "let go of push to talk";
+  t.game->controls.presses.talk_held = true;
+  t.step();
+  ASSERT_TRUE(mark);
+  online::game::leave_online(*t.game);
+  voice_frame(*t.game, 0.02);
+  EXPECT_FALSE(mark) << "the game ended and its voice with it";
+}
+
 TEST(VoiceFrame, TheEndOfTheOnlineGameStopsTheVoiceOnceAndAnOfflineGameStartsNoVoiceThread) {
   {
     GameState offline;
