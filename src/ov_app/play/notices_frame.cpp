@@ -103,6 +103,11 @@ void fallen_stage(GameState& game, const sim_host::SimHost& host, const Knight& 
     in.state_time = knight.combat->state_time;
   }
   in.revive = knight.mortal != nullptr ? knight.mortal->revive : 0.0;
+  // The party's state is the outcome the overlay counts with: everyone fallen is the game over, normal is
+  // nothing decided. A game without a party decides nothing.
+  if (const auto* party = game.play_world.get_resource<party::Party>()) {
+    in.outcome = static_cast<std::uint8_t>(party->state);
+  }
   in.bleed_out = options.bleedOut;
   in.respawn_wait = options.respawnWait;
   in.revives = options.revives;

@@ -1,6 +1,7 @@
 #include "ov_app/play/notices_frame.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/party.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace ov_app::play::notices {
 namespace {
@@ -110,6 +112,27 @@ TEST_F(HudScriptTest, AfterADownEventTheOverlayTheHealthTheBarsAndTheLawViewAreS
   EXPECT_TRUE(hud.xp.baseline);
   EXPECT_TRUE(hud.status.law.has_value());
   EXPECT_EQ(hud.online.status, "");  // offline: no session lines
+}
+
+TEST_F(HudScriptTest, EveryoneFallenInThePartyShowsTheGameOverOverTheStandingKnight) {
+  frame(0.1);
+  EXPECT_EQ(game_->play.hud.fallen.mode, hud::fallen::kHidden) << "a game without a party decides nothing";
+  game_->play_world.insert_resource(party::Party{});
+  frame(0.1);
+  EXPECT_EQ(game_->play.hud.fallen.mode, hud::fallen::kHidden) << "the party's normal state";
+
+  game_->play_world.resource_mut<party::Party>().state = party::PartyState::Fallen;
+  frame(0.1);
+  const hud::fallen::FallenOverlay& fallen = game_->play.hud.fallen;
+  EXPECT_EQ(fallen.mode, hud::fallen::kEveryoneFallen);
+  EXPECT_EQ(fallen.title, "Defeated");
+  EXPECT_EQ(fallen.pieces, (std::vector<hud::fallen::OverlayPiece>{
+                               {hud::fallen::PieceKind::Text, "Everyone has fallen. The game is over."}}));
+  EXPECT_TRUE(fallen.blocks_view);
+
+  game_->play_world.resource_mut<party::Party>().state = party::PartyState::Normal;
+  frame(0.1);
+  EXPECT_EQ(fallen.mode, hud::fallen::kHidden);
 }
 
 }  // namespace
