@@ -4,13 +4,14 @@
 #include "ov_app/online/game.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/online/pass.hpp"
-#include "ov_net/codec/messages.hpp"
+#include "ov_app/party.hpp"
 #include "ov_app/play/flow_crash.hpp"
-#include "ov_app/play/saves_profile.hpp"
-#include "ov_audio/voices.hpp"
 #include "ov_app/play/menus.hpp"
+#include "ov_app/play/saves_profile.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/screens/front_end/front_end.hpp"
+#include "ov_audio/voices.hpp"
+#include "ov_net/codec/messages.hpp"
 
 #include <algorithm>
 
@@ -20,11 +21,12 @@ namespace {
 constexpr float kLoudest = 1.5f;
 constexpr std::uint8_t kVoiceLineSound = 148;  // the sound bank's spoken line
 
-MemberVoice& voice_of(PartyChoices& party, std::uint32_t id, bool muted) {
-  const auto found = std::find_if(party.voices.begin(), party.voices.end(),
-                                  [&](const MemberVoice& v) { return v.id == id; });
-  if (found != party.voices.end()) return *found;
-  return party.voices.emplace_back(MemberVoice{.id = id, .volume = 1.0f, .muted = muted});
+// The local player's voice setting for member `id`, made at full volume and heard when there is none yet. It
+// lives in the party, where voice playback reads each speaker's gain.
+party::VoiceSetting& voice_of(party::Party& members, std::uint32_t id) {
+  const auto found = std::ranges::find(members.voice, id, &party::VoiceSetting::id);
+  if (found != members.voice.end()) return *found;
+  return members.voice.emplace_back(party::VoiceSetting{.id = id, .gain = 1.0f, .muted = 0});
 }
 
 // A message to the game host, when an online game runs and its link is open; else nothing.
@@ -118,7 +120,7 @@ ui::screens::front_end::RunSummary run_summary(const ov_sim::run::Run& run) {
 }
 
 void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& outcome, bool touch_began) {
-  PartyChoices& party = game.party_choices;
+  PartyChoices& choices = game.party_choices;
   switch (action.tag) {
     case 1:
       resume(game, outcome, touch_began);
@@ -159,23 +161,26 @@ void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& ou
       }
       break;
     case 8: {
-      const auto found = std::find(party.first_ids.begin(), party.first_ids.end(), action.member);
-      if (found != party.first_ids.end()) {
-        std::swap(*found, party.first_ids.back());
-        party.first_ids.pop_back();
+      const auto found = std::find(choices.first_ids.begin(), choices.first_ids.end(), action.member);
+      if (found != choices.first_ids.end()) {
+        std::swap(*found, choices.first_ids.back());
+        choices.first_ids.pop_back();
       } else {
-        party.first_ids.push_back(action.member);
+        choices.first_ids.push_back(action.member);
       }
       break;
     }
-    case 9: {
-      MemberVoice& voice = voice_of(party, action.member, false);
-      voice.muted = !voice.muted;
-      voice.volume = std::clamp(voice.volume, 0.0f, kLoudest);
+    case 9:  // member choices do nothing without a party
+      if (auto* members = game.play_world.get_resource_mut<party::Party>()) {
+        party::VoiceSetting& voice = voice_of(*members, action.member);
+        voice.muted = voice.muted == 1 ? 0 : 1;
+        voice.gain = std::clamp(voice.gain, 0.0f, kLoudest);
+      }
       break;
-    }
     case 10:
-      voice_of(party, action.member, false).volume = std::min(static_cast<float>(action.percent) / 100.0f, kLoudest);
+      if (auto* members = game.play_world.get_resource_mut<party::Party>()) {
+        voice_of(*members, action.member).gain = std::min(static_cast<float>(action.percent) / 100.0f, kLoudest);
+      }
       break;
     default:  // nothing, or what only an online game does
       break;

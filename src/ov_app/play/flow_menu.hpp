@@ -29,20 +29,13 @@ struct MenuAction {
   ov_rules::looks::Looks looks{};  // 12: the knight whose voice is heard
 };
 
-// The menu's choices about the party's members: the first id list (toggled by tag 8) and each member's
-// voice (tags 9 and 10).
-struct MemberVoice {
-  std::uint32_t id = 0;
-  float volume = 1.0f;  // 0 to 1.5
-  bool muted = false;
-  friend bool operator==(const MemberVoice&, const MemberVoice&) = default;
-};
+// The menu's choices about the party's members: the first id list (toggled by tag 8).
 struct PartyChoices {
   std::vector<std::uint32_t> first_ids;
-  std::vector<MemberVoice> voices;
 };
 
-// Carries out `action`. `touch_began` tells whether a touch began this frame.
+// Carries out `action`. Each member's voice (tags 9 and 10) is kept in the play world's party, and does nothing
+// without one. `touch_began` tells whether a touch began this frame.
 void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& outcome, bool touch_began);
 
 // Opens the menu on `page` alone: the page stack (the flow's and the front end's) holds only it, the menus'

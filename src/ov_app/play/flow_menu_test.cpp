@@ -1,6 +1,7 @@
 #include "ov_app/play/flow_menu.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/party.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/ring.hpp"
@@ -17,13 +18,20 @@ TEST(MenuActions, MemberChoicesAndVoices) {
   GameState game;
   FrameOutcome outcome;
   auto act = [&](MenuAction action) { run_menu_action(game, action, outcome, false); };
+  act({.tag = 9, .member = 7});  // no party yet: nothing
+  game.play_world.insert_resource(party::Party{});
+  const party::Party& members = game.play_world.resource<party::Party>();
+  EXPECT_TRUE(members.voice.empty());
   act({.tag = 9, .member = 7});
-  EXPECT_EQ(game.party_choices.voices, (std::vector<MemberVoice>{{7, 1.0f, true}})) << "a new member starts muted";
+  EXPECT_EQ(members.voice, (std::vector<party::VoiceSetting>{{7, 1.0f, 1}})) << "a new member starts muted";
   act({.tag = 10, .member = 7, .percent = 180});
-  EXPECT_EQ(game.party_choices.voices, (std::vector<MemberVoice>{{7, 1.5f, true}})) << "at most 1.5, still muted";
+  EXPECT_EQ(members.voice, (std::vector<party::VoiceSetting>{{7, 1.5f, 1}})) << "at most 1.5, still muted";
+  EXPECT_EQ(party::voice_gain(members, 7), 0.0f) << "voice playback hears the silence";
   act({.tag = 10, .member = 8, .percent = 40});
   act({.tag = 9, .member = 7});
-  EXPECT_EQ(game.party_choices.voices, (std::vector<MemberVoice>{{7, 1.5f, false}, {8, 0.4f, false}}));
+  EXPECT_EQ(members.voice, (std::vector<party::VoiceSetting>{{7, 1.5f, 0}, {8, 0.4f, 0}}));
+  EXPECT_EQ(party::voice_gain(members, 7), 1.5f);
+  EXPECT_EQ(party::voice_gain(members, 8), 0.4f);
   for (const std::uint32_t id : {3u, 4u, 5u, 3u}) act({.tag = 8, .member = id});
   EXPECT_EQ(game.party_choices.first_ids, (std::vector<std::uint32_t>{5, 4}));
   act({.tag = 0});

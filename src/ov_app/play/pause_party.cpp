@@ -36,10 +36,10 @@ void fill_pause_party(pause::PausePanel& panel, const online::game::OnlineSlot& 
     p.paused = holder != 0 && holder == m.sim_id;
     p.speaking = m.speaking;
     p.chat_hidden = std::ranges::find(choices.first_ids, m.sim_id) != choices.first_ids.end();
-    const auto voice = std::ranges::find(choices.voices, m.sim_id, &flow::MemberVoice::id);
-    if (voice != choices.voices.end()) {
-      p.volume = voice->volume;
-      p.silenced = voice->muted;
+    const auto voice = std::ranges::find(party.voice, m.sim_id, &party::VoiceSetting::id);
+    if (voice != party.voice.end()) {
+      p.volume = voice->gain;
+      p.silenced = voice->muted == 1;
     }
     panel.players.push_back(std::move(p));
   }

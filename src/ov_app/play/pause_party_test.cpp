@@ -49,7 +49,7 @@ TEST_F(PauseParty, AnOnlineGameGivesTheInviteCodeTheFlagsAndOneRowPerMember) {
   party.members = {member("Ana", 2, true), member("Bo", 5, false, true), member("ghost", 0), member("Cid", 7)};
   party.pause = party::PauseState{.holder = 7, .held = true};
   choices.first_ids = {5};
-  choices.voices = {{.id = 7, .volume = 0.05f, .muted = true}, {.id = 5, .volume = 1.5f, .muted = false}};
+  party.voice = {{.id = 7, .gain = 0.05f, .muted = 1}, {.id = 5, .gain = 1.5f, .muted = 0}};
   fill();
   EXPECT_EQ(panel.invite_code, std::optional<std::string>("KQ7M2X"));
   EXPECT_EQ(panel.vote_question, slot.panel.vote_prompt);
