@@ -122,7 +122,6 @@ struct GameState {
   play::PlayState play;             // the play flow's state
   play::saves::Saves saves;         // the profile, handed the start-up read by the play flow
   std::optional<play::flow::CrashOffer> crash;  // the previous run's crash report while the menus offer it
-  play::flow::PartyChoices party_choices;       // the menu's choices about the party's members
   play::flow::UpdateFields update;              // the updater's status as the menus show it
   std::shared_ptr<update::native::UpdateSlot> update_slot;  // none without an installed updater
   play::flow::PlayScreens screens;  // the map, the items screen and the character sheet

@@ -1,21 +1,22 @@
 // A client joins the loopback game host: the pass from the test account service, the link over the WebSocket
 // or WebTransport, the Welcome, the roster and the host's snapshots into the replica, and each way a game ends.
+#include "ov_app/online/join.hpp"
 #include "ov_app/app.hpp"
 #include "ov_app/bubbles.hpp"
-#include "ov_app/online/join.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/play/flow_menu.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/game_host.hpp"
 #include "ov_net/testing/server_encoder.hpp"
 #include "ov_platform/net/wt.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica/schedule.hpp"
-#include "ov_sim/builder.hpp"
-#include "ov_sim/fighting.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 
@@ -354,7 +355,8 @@ struct Scripted {
 
 TEST(JoinStep, HiddenChatShowsNothingButServerTextsAlwaysShow) {
   Scripted t;
-  t.game->play_world.resource_mut<party::Party>().chat_hidden = {7};
+  play::flow::FrameOutcome outcome;
+  play::flow::run_menu_action(*t.game, {.tag = 8, .member = 7}, outcome, false);  // the pause page's "Mute"
   t.queue(codec::Chat{.sender = 7, .name = "Hidden", .body = std::string("psst")});
   t.queue(codec::Chat{.sender = 8, .name = "Shown", .body = codec::QuickBody{3, {}}});
   t.queue(codec::Chat{.sender = 8, .name = "Shown", .body = codec::QuickBody{9, {}}});  // no such quick message

@@ -211,7 +211,7 @@ void show_menu(Frame& f, float width, float height) {
   m.host.input_mode = static_cast<std::uint8_t>(f.device);
   m.front.pause_view.world_paused = f.play.local_pause;
   if (const auto* party = f.game.play_world.get_resource<party::Party>()) {
-    pause_party::fill_pause_party(m.front.pause, f.game.online, *party, f.game.party_choices, &f.host.sim.world);
+    pause_party::fill_pause_party(m.front.pause, f.game.online, *party, &f.host.sim.world);
   }
   if (m.front.join.base.empty()) m.front.join.base = online::game::servers_in_use(f.game.online).service;
   const ov_platform::input::InputFrame none;

@@ -14,6 +14,7 @@
 #include "ov_net/codec/messages.hpp"
 
 #include <algorithm>
+#include <vector>
 
 namespace ov_app::play::flow {
 namespace {
@@ -120,7 +121,6 @@ ui::screens::front_end::RunSummary run_summary(const ov_sim::run::Run& run) {
 }
 
 void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& outcome, bool touch_began) {
-  PartyChoices& choices = game.party_choices;
   switch (action.tag) {
     case 1:
       resume(game, outcome, touch_began);
@@ -160,17 +160,19 @@ void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& ou
         game.crash.reset();
       }
       break;
-    case 8: {
-      const auto found = std::find(choices.first_ids.begin(), choices.first_ids.end(), action.member);
-      if (found != choices.first_ids.end()) {
-        std::swap(*found, choices.first_ids.back());
-        choices.first_ids.pop_back();
-      } else {
-        choices.first_ids.push_back(action.member);
+    case 8:  // member choices do nothing without a party
+      if (auto* members = game.play_world.get_resource_mut<party::Party>()) {
+        std::vector<std::uint32_t>& hidden = members->chat_hidden;
+        const auto found = std::ranges::find(hidden, action.member);
+        if (found != hidden.end()) {
+          std::swap(*found, hidden.back());
+          hidden.pop_back();
+        } else {
+          hidden.push_back(action.member);
+        }
       }
       break;
-    }
-    case 9:  // member choices do nothing without a party
+    case 9:
       if (auto* members = game.play_world.get_resource_mut<party::Party>()) {
         party::VoiceSetting& voice = voice_of(*members, action.member);
         voice.muted = voice.muted == 1 ? 0 : 1;

@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace ov_app::play::flow {
 
@@ -29,13 +28,9 @@ struct MenuAction {
   ov_rules::looks::Looks looks{};  // 12: the knight whose voice is heard
 };
 
-// The menu's choices about the party's members: the first id list (toggled by tag 8).
-struct PartyChoices {
-  std::vector<std::uint32_t> first_ids;
-};
-
-// Carries out `action`. Each member's voice (tags 9 and 10) is kept in the play world's party, and does nothing
-// without one. `touch_began` tells whether a touch began this frame.
+// Carries out `action`. The choices about a member, whose chat is hidden (tag 8) and how its voice is heard
+// (tags 9 and 10), are kept in the play world's party, where the chat and voice playback read them; without a
+// party they do nothing. `touch_began` tells whether a touch began this frame.
 void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& outcome, bool touch_began);
 
 // Opens the menu on `page` alone: the page stack (the flow's and the front end's) holds only it, the menus'

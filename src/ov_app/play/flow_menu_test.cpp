@@ -33,7 +33,7 @@ TEST(MenuActions, MemberChoicesAndVoices) {
   EXPECT_EQ(party::voice_gain(members, 7), 1.5f);
   EXPECT_EQ(party::voice_gain(members, 8), 0.4f);
   for (const std::uint32_t id : {3u, 4u, 5u, 3u}) act({.tag = 8, .member = id});
-  EXPECT_EQ(game.party_choices.first_ids, (std::vector<std::uint32_t>{5, 4}));
+  EXPECT_EQ(members.chat_hidden, (std::vector<std::uint32_t>{5, 4})) << "the chat the joining step leaves out";
   act({.tag = 0});
   act({.tag = 16, .member = 3});  // online only
   EXPECT_FALSE(game.quit_requested);

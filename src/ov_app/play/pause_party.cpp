@@ -8,7 +8,7 @@ namespace ov_app::play::pause_party {
 namespace pause = ui::screens::pause;
 
 void fill_pause_party(pause::PausePanel& panel, const online::game::OnlineSlot& online, const party::Party& party,
-                      const flow::PartyChoices& choices, const ov_ecs::World* sim) {
+                      const ov_ecs::World* sim) {
   panel.players.clear();
   panel.invite_code.reset();
   panel.vote_question.reset();
@@ -35,7 +35,7 @@ void fill_pause_party(pause::PausePanel& panel, const online::game::OnlineSlot& 
     p.away = m.reconnecting;
     p.paused = holder != 0 && holder == m.sim_id;
     p.speaking = m.speaking;
-    p.chat_hidden = std::ranges::find(choices.first_ids, m.sim_id) != choices.first_ids.end();
+    p.chat_hidden = std::ranges::find(party.chat_hidden, m.sim_id) != party.chat_hidden.end();
     const auto voice = std::ranges::find(party.voice, m.sim_id, &party::VoiceSetting::id);
     if (voice != party.voice.end()) {
       p.volume = voice->gain;

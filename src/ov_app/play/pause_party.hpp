@@ -1,14 +1,14 @@
 // This file defines `fill_pause_party`, which the menus run each frame to fill the pause screen's party record
 // from the online game: the invite code, the host, vote and copied-link flags, and one row per member of the
-// party with the local player's own choices for them (hidden chat, silenced voice, volume). A game played on
-// this machine alone fills an empty record, so the pause screen shows no party, no invite line and no vote.
+// party with the local player's own choices for them, as the party keeps them (hidden chat, silenced voice,
+// volume). A game played on this machine alone fills an empty record, so the pause screen shows no party, no
+// invite line and no vote.
 //
-//   fill_pause_party(menus.front.pause, game.online, party, game.party_choices, &sim_world);
+//   fill_pause_party(menus.front.pause, game.online, party, &sim_world);
 #pragma once
 
 #include "ov_app/online/join.hpp"
 #include "ov_app/party.hpp"
-#include "ov_app/play/flow_menu.hpp"
 #include "ov_app/ui/screens/pause/panel.hpp"
 #include "ov_ecs/world.hpp"
 
@@ -17,6 +17,6 @@ namespace ov_app::play::pause_party {
 // Writes the record's party fields (the key fields and the kept volume texts are left alone). `sim`, when
 // given, is the world the members' titles are read from.
 void fill_pause_party(ui::screens::pause::PausePanel& panel, const online::game::OnlineSlot& online,
-                      const party::Party& party, const flow::PartyChoices& choices, const ov_ecs::World* sim);
+                      const party::Party& party, const ov_ecs::World* sim);
 
 }  // namespace ov_app::play::pause_party

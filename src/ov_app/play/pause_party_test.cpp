@@ -27,7 +27,6 @@ party::PartyMember member(std::string name, std::uint32_t id, bool host = false,
 struct PauseParty : ::testing::Test {
   online::OnlineSlot slot;
   party::Party party;
-  flow::PartyChoices choices;
   PausePanel panel;
 
   void join(std::uint32_t own) {
@@ -36,7 +35,7 @@ struct PauseParty : ::testing::Test {
     slot.state->session.own_id = own;
     slot.panel.code = "KQ7M2X";
   }
-  void fill() { fill_pause_party(panel, slot, party, choices, nullptr); }
+  void fill() { fill_pause_party(panel, slot, party, nullptr); }
 };
 
 TEST_F(PauseParty, AnOnlineGameGivesTheInviteCodeTheFlagsAndOneRowPerMember) {
@@ -48,7 +47,7 @@ TEST_F(PauseParty, AnOnlineGameGivesTheInviteCodeTheFlagsAndOneRowPerMember) {
   slot.panel.may_vote = 1;
   party.members = {member("Ana", 2, true), member("Bo", 5, false, true), member("ghost", 0), member("Cid", 7)};
   party.pause = party::PauseState{.holder = 7, .held = true};
-  choices.first_ids = {5};
+  party.chat_hidden = {5};
   party.voice = {{.id = 7, .gain = 0.05f, .muted = 1}, {.id = 5, .gain = 1.5f, .muted = 0}};
   fill();
   EXPECT_EQ(panel.invite_code, std::optional<std::string>("KQ7M2X"));
