@@ -11,6 +11,7 @@
 #include "ov_app/testing/game_host.hpp"
 #include "ov_net/testing/server_encoder.hpp"
 #include "ov_platform/net/wt.hpp"
+#include "ov_platform/testing/fake_clipboard.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
@@ -410,6 +411,33 @@ TEST(JoinStep, ThePauseWishGoesOutOnTheFirstLiveFrameAndOnEachChange) {
   t.game->play.local_pause = false;
   t.step();
   EXPECT_EQ(wishes().size(), 2U);
+}
+
+// The pause page's "Copy link": the joining step rebuilds its record every frame from the online state, which
+// keeps whether the clipboard took the link.
+TEST(JoinStep, ACopiedJoinLinkStaysCopiedOnThePausePage) {
+  struct Case {
+    bool taken;
+    std::uint8_t copied;
+  };
+  for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+    SCOPED_TRACE(c.taken);
+    Scripted t;
+    ov_platform::testing::FakeClipboard fake;
+    t.game->clipboard = c.taken ? fake.handle() : ov_platform::testing::FakeClipboard::refusing_handle();
+    t.game->online.state->welcome.emplace();
+    t.game->online.state->welcome->game = "ABCDEF";
+    t.step();
+    ASSERT_EQ(t.game->online.panel.code, "ABCDEF");
+    play::flow::FrameOutcome outcome;
+    play::flow::run_menu_action(*t.game, {.tag = 21}, outcome, false);
+    t.step();
+    t.step();
+    EXPECT_EQ(t.game->online.panel.link_copied, c.copied);
+    fake.serve();
+    ASSERT_EQ(fake.set_texts().size(), c.taken ? 1U : 0U);
+    if (c.taken) EXPECT_TRUE(fake.set_texts()[0].ends_with("/join/ABC-DEF")) << fake.set_texts()[0];
+  }
 }
 
 TEST(JoinStep, AnOutdatedCopyAsksItsUpdaterForTheNewVersionInsteadOfShowingTheText) {

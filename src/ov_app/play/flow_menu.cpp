@@ -40,13 +40,14 @@ void send_online(GameState& game, const ov_net::codec::ClientMessage& message) {
   s.link->send(online::Lane::Reliable, s.out);
 }
 
-// The join link of the running online game on the clipboard; the pause page then says it was copied.
+// The join link of the running online game on the clipboard. Whether it went there is the online state's, from
+// which the joining step rebuilds the pause page's record each frame: it then says the link was copied.
 void copy_join_link(GameState& game) {
   online::game::OnlineState* online = game.online.state.get();
   if (online == nullptr || !online->session.link || game.online.panel.code.empty()) return;
   const std::string link =
       online::game::join_link(online::game::servers_in_use(game.online).service, game.online.panel.code);
-  game.online.panel.link_copied = game.clipboard.set(link) ? 1 : 0;
+  online->link_copied = game.clipboard.set(link) ? 1 : 0;
 }
 
 // The knight creator's "Hear it": one strike shout in the voice the looks give, heard flat, as the player
