@@ -8,6 +8,9 @@
 #include "ov_app/sound_files/step.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_net/codec/messages.hpp"
+#include "ov_rules/items.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/options.hpp"
 #include "ov_sim/view/entity_view.hpp"
 
@@ -63,6 +66,30 @@ void send_to_session(GameState& game, const ov_net::codec::ClientMessage& messag
 
 const play::sim_host::SimHost* host_of(const GameState& game) {
   return game.play_world.get_resource<play::sim_host::SimHost>();
+}
+
+// The slot in the knight's hand and the slots the weapon choice steps through, as his components hold them:
+// the sword (0), the bow (1) and, for each page of his book that teaches a spell, its place + 2, the keys the
+// action bar numbers them by. Left as they were while the knight has no body in the simulation.
+void read_slots(const GameState& game, Controls& c) {
+  namespace items = ov_rules::items;
+  const play::sim_host::SimHost* host = host_of(game);
+  if (host == nullptr) return;
+  const std::optional<ov_ecs::EntityRef> own = ov_sim::find_entity(host->sim.world, host->player);
+  if (!own) return;
+  if (const auto* combat = own->get<ov_sim::fighting::Combat>()) c.current_slot = combat->weapon;
+  c.owned_slots.clear();
+  const auto* gear = own->get<ov_sim::fighting::Gear>();
+  if (gear == nullptr) return;
+  c.owned_slots.push_back(0);
+  c.owned_slots.push_back(1);
+  for (std::size_t j = 0; j < gear->book_places.size() && j + 2 <= 255; ++j) {
+    const items::ItemKind kind = gear->book_places[j];
+    if (!items::is_item_kind(kind)) continue;
+    const std::uint8_t spell = items::item_def(kind).spell;
+    if (spell == items::kNoSpell || spell > 5) continue;
+    c.owned_slots.push_back(static_cast<std::uint8_t>(j + 2));
+  }
 }
 
 // The phrase over the player's own knight, kind 1; nothing without the bubbles or a player.
@@ -193,6 +220,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   const bool chat_was_open = c.chat.open;
   const bool reach = frame.controls && !frame.held && !c.chat.open;
 
+  read_slots(game, c);
   action_input::FrameContext context;
   context.clock = game.play.play_clock;
   context.dt = frame.dt;

@@ -88,7 +88,7 @@ struct Controls {
   tick_input::TickRequests requests;
   input_map::KeyLookupCache key_lookup;  // of the game's key map
   ov_platform::input::InputDevice device = ov_platform::input::InputDevice::KeyboardMouse;
-  // Read beside the weapon choice; kept up to date from the player's gear.
+  // Read beside the weapon choice; each frame the slot in the knight's hand and the slots of his gear, ascending.
   std::uint8_t current_slot = 0;
   std::vector<std::uint8_t> owned_slots = {0, 1};
   bool weapon_lock = false;

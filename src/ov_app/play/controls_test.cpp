@@ -6,11 +6,13 @@
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"
 #include "ov_base/math.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_rules/items.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/game.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_platform/jobs.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
@@ -175,6 +177,26 @@ TEST(ControlsInPlayTest, TheChatPanelRunsEveryFrameAndALineSentOfflineIsSpokenAn
     spoken = spoken || (slot.in_use() && slot.text == "Well met" && slot.speaker == host.player);
   }
   EXPECT_TRUE(spoken) << "over the knight";
+}
+
+// The weapon choice steps through the slots of the knight's gear from the one in his hand: with a fire page in
+// the second place of his book and the bow in hand, a wheel notch in first person chooses the page's slot, 3.
+TEST(ControlsInPlayTest, AWheelNotchStepsFromTheSlotInHandToTheNextSlotOfTheGear) {
+  InPlay play;
+  auto& host = play.game->play_world.resource_mut<sim_host::SimHost>();
+  auto knight = ov_sim::find_entity_mut(host.sim.world, host.player);
+  ASSERT_TRUE(knight.has_value());
+  knight->template get_mut<ov_sim::fighting::Gear>()->book_places = {ov_rules::items::kNoItem,
+                                                                     ov_rules::items::kPageFire};
+  knight->template get_mut<ov_sim::fighting::Combat>()->weapon = ov_sim::fighting::kWeaponBow;
+  ASSERT_FALSE(play.game->live_settings.third_person);
+  play.game->input.wheel = 1.0f;
+  play.frame({}, {});
+  play.game->input.wheel = 0.0f;
+  const Controls& c = play.game->controls;
+  EXPECT_EQ(c.owned_slots, (std::vector<std::uint8_t>{0, 1, 3}));
+  EXPECT_EQ(c.current_slot, ov_sim::fighting::kWeaponBow);
+  EXPECT_EQ(c.actions.weapon.slot, 3);
 }
 
 // Played for a while at 60 frames a second, the frame-rate readout is the HUD's first info line.
