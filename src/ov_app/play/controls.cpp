@@ -2,12 +2,14 @@
 
 #include "ov_app/app.hpp"
 #include "ov_app/bubbles.hpp"
+#include "ov_app/game/hud_step.hpp"
 #include "ov_app/online/game.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/sound_files/step.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_net/codec/messages.hpp"
+#include "ov_render/overlay/quads.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
@@ -89,6 +91,29 @@ void read_slots(const GameState& game, Controls& c) {
     const std::uint8_t spell = items::item_def(kind).spell;
     if (spell == items::kNoSpell || spell > 5) continue;
     c.owned_slots.push_back(static_cast<std::uint8_t>(j + 2));
+  }
+}
+
+// The prompt the HUD shows this frame and its answer boxes, laid out as the HUD lays them out (the same view,
+// interface size and touch layout), so that touches on the boxes, and on a touch device on the action bar, go
+// to the interface.
+void prompt_layout(GameState& game, Controls& c, float width, float height) {
+  const std::optional<ov_sim::systems::law::view::LawView>& law = game.play.hud.status.law;
+  c.prompt = prompt::law_prompt(law ? &*law : nullptr);
+  c.prompt_boxes.clear();
+  if (!c.prompt.shown) return;
+  const bool touch = game::touch_layout_in_use(c.device, game.screens.map.open);
+  if (law) {
+    ov_render::overlay::QuadList measure;  // only measures the texts: nothing is drawn into it
+    const hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = measure, .pixel_scale = 1}, width, height};
+    const hud::law::ChoiceLayout layout = hud::law::choice_layout(ctx, *law, touch, c.prompt_scratch);
+    if (layout.present) {
+      for (const auto& [x, y, w, h] : layout.buttons) c.prompt_boxes.push_back({x, y, w, h});
+    }
+  }
+  c.touch.interface_rects.insert(c.touch.interface_rects.end(), c.prompt_boxes.begin(), c.prompt_boxes.end());
+  if (c.device == InputDevice::Touch && c.prompt.bar_shown()) {
+    c.touch.interface_rects.push_back(prompt::touch_bar_rect(width));
   }
 }
 
@@ -221,6 +246,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   const bool reach = frame.controls && !frame.held && !c.chat.open;
 
   read_slots(game, c);
+  prompt_layout(game, c, width, height);
   action_input::FrameContext context;
   context.clock = game.play.play_clock;
   context.dt = frame.dt;
@@ -299,12 +325,23 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
     }
     prompt_frame.tap = c.touch_presses.interface_press;
     prompt_frame.touch = c.device == InputDevice::Touch;
+    if (c.touch_presses.interface_press) {
+      prompt_frame.press = c.touch_presses.interface_press;
+    } else if (!prompt_frame.touch && (input->buttons_pressed & ov_platform::input::kLeftButton) != 0 &&
+               input->pointer) {
+      prompt_frame.press = std::array{static_cast<float>((*input->pointer)[0] / scale),
+                                      static_cast<float>((*input->pointer)[1] / scale)};
+    }
+    prompt_frame.boxes = c.prompt_boxes;
     prompt_frame.width = width;
     for (const std::uint8_t key : input->keys_pressed) {
       prompt_frame.key_y = prompt_frame.key_y || key == ov_platform::input::keys::code(ov_platform::input::keys::Key::KeyY);
     }
     if (const auto code = prompt::prompt_choice(c.prompt, prompt_frame)) c.requests.hud_choice = *code;
   }
+
+  // The interface's rectangles of this frame are spent: the HUD pieces add theirs again next frame.
+  c.touch.interface_rects.clear();
 
   if (!frame.held) camera_switches(game, c, frame.controls);
   if (c.presses.mute) press_mute(game);

@@ -9,6 +9,7 @@
 
 #include "ov_app/play/action_input.hpp"
 #include "ov_app/play/chat.hpp"
+#include "ov_app/play/hud/law.hpp"
 #include "ov_app/play/hud_layout.hpp"
 #include "ov_app/play/prompt.hpp"
 #include "ov_app/play/tick_input.hpp"
@@ -84,7 +85,9 @@ struct Controls {
   wheel::WheelState wheel;
   chat::ChatState chat;
   ui::screens::chat::ChatPanel chat_panel;  // run every frame; the HUD step draws its tree
-  prompt::Prompt prompt;
+  prompt::Prompt prompt;                    // what the HUD asks this frame
+  std::vector<hud_layout::Rect> prompt_boxes;  // its answer boxes as the HUD lays them out, interface units
+  hud::law::LawScratch prompt_scratch;         // the texts the boxes' layout measures
   tick_input::TickRequests requests;
   input_map::KeyLookupCache key_lookup;  // of the game's key map
   ov_platform::input::InputDevice device = ov_platform::input::InputDevice::KeyboardMouse;

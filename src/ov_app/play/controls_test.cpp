@@ -13,6 +13,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/game.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/systems/law/view.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
@@ -20,11 +21,15 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ov_app::play::controls {
 namespace {
 
+using ov_platform::input::TouchPhase;
 using ov_platform::input::keys::code;
 using ov_platform::input::keys::Key;
 
@@ -197,6 +202,95 @@ TEST(ControlsInPlayTest, AWheelNotchStepsFromTheSlotInHandToTheNextSlotOfTheGear
   EXPECT_EQ(c.owned_slots, (std::vector<std::uint8_t>{0, 1, 3}));
   EXPECT_EQ(c.current_slot, ov_sim::fighting::kWeaponBow);
   EXPECT_EQ(c.actions.weapon.slot, 3);
+}
+
+// A watchman's demand for 25 gold on the HUD, and one frame of the controls in which the player answers it.
+struct Demand {
+  std::unique_ptr<GameState> game = std::make_unique<GameState>();
+  ov_platform::input::InputFrame input;
+
+  explicit Demand(bool affordable) {
+    ov_sim::systems::law::view::LawView law;
+    law.demand_by = "Osric";
+    law.demand_town_name = "Harrowgate";
+    law.demand_fine = 25;
+    law.demand_affordable = affordable;
+    game->play.hud.status.law = std::move(law);
+  }
+  // The centre of answer box `i` in window pixels (the interface's units at 1280 × 720), laid out by a first
+  // frame without input.
+  ov_platform::input::Vec2 box_centre(std::size_t i) {
+    answer();
+    const std::vector<hud_layout::Rect>& boxes = game->controls.prompt_boxes;
+    EXPECT_EQ(boxes.size(), 4u);
+    if (boxes.size() <= i) return {};
+    return {boxes[i].x + boxes[i].width / 2, boxes[i].y + boxes[i].height / 2};
+  }
+  // The HUD choice the frame leaves for the next tick, if any.
+  std::optional<std::uint8_t> answer() {
+    ControlsFrame frame;
+    frame.controls = true;
+    frame.focus = true;
+    controls_frame(*game, &input, frame);
+    const std::uint8_t code = std::exchange(game->controls.requests.hud_choice, tick_input::kNoHudChoice);
+    if (code == tick_input::kNoHudChoice) return std::nullopt;
+    return code;
+  }
+};
+
+// The demand is answered by number key, D-pad, a click in an answer box or a tap on one (the tap goes to the
+// box, not to the touch controls); paying is no answer while the player's gold does not cover the fine.
+TEST(ControlsPromptTest, TheWatchsDemandIsAnsweredByKeyPadClickAndTap) {
+  namespace pad = action_input::pad_bits;
+  using ov_platform::input::InputDevice;
+  struct Case {
+    const char* name;
+    bool affordable;
+    void (*press)(Demand&);
+    std::optional<std::uint8_t> code;
+  };
+  const Case cases[] = {
+      {"number key 3", true, [](Demand& d) { d.input.keys_pressed = {code(Key::Digit3)}; }, 2},
+      {"number key 1 that cannot pay", false, [](Demand& d) { d.input.keys_pressed = {code(Key::Digit1)}; },
+       std::nullopt},
+      {"number key 1 that can pay", true, [](Demand& d) { d.input.keys_pressed = {code(Key::Digit1)}; }, 0},
+      {"D-pad left", true,
+       [](Demand& d) {
+         d.input.last_device = InputDevice::Gamepad;
+         d.input.pad_state.emplace().pressed = pad::kLeft;
+       },
+       3},
+      {"a click in the second box", true,
+       [](Demand& d) {
+         d.input.pointer = d.box_centre(1);
+         d.input.buttons_pressed = ov_platform::input::kLeftButton;
+       },
+       1},
+      {"a tap on the third box", true,
+       [](Demand& d) {
+         d.input.last_device = InputDevice::Touch;
+         const ov_platform::input::Vec2 at = d.box_centre(2);
+         d.input.touches = {{.id = 7, .position = at, .start = at, .movement = {}, .phase = TouchPhase::Started}};
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    Demand demand(c.affordable);
+    c.press(demand);
+    EXPECT_EQ(demand.answer(), c.code) << c.name;
+    EXPECT_FALSE(demand.game->controls.actions.weapon.changed) << c.name << ": no weapon chosen";
+    EXPECT_TRUE(demand.game->controls.touch.button_touches.empty()) << c.name << ": no touch button held";
+  }
+}
+
+// Without a demand the number keys choose weapons and nothing answers.
+TEST(ControlsPromptTest, WithoutADemandANumberKeyChoosesAWeapon) {
+  Demand demand(true);
+  demand.game->play.hud.status.law->demand_by.reset();
+  demand.input.keys_pressed = {code(Key::Digit2)};
+  EXPECT_EQ(demand.answer(), std::nullopt);
+  EXPECT_TRUE(demand.game->controls.actions.weapon.changed);
+  EXPECT_EQ(demand.game->controls.actions.weapon.slot, 1);
 }
 
 // Played for a while at 60 frames a second, the frame-rate readout is the HUD's first info line.

@@ -9,6 +9,15 @@ namespace bits = action_input::pad_bits;
 
 }  // namespace
 
+Prompt law_prompt(const ov_sim::systems::law::view::LawView* view) {
+  Prompt prompt;
+  if (view == nullptr || !view->demand_by) return prompt;
+  prompt.shown = true;
+  prompt.answers = true;
+  prompt.allow_zero = view->demand_affordable;
+  return prompt;
+}
+
 hud_layout::Rect touch_bar_rect(float width) { return {8.0f, 121.0f, width - 270.0f, 60.0f}; }
 
 std::optional<std::uint8_t> prompt_choice(const Prompt& prompt, const PromptFrame& frame) {

@@ -1,9 +1,11 @@
 // This file defines how the player answers the HUD's prompt (`prompt_choice`): the number keys, the D-pad, a
 // press in an answer box, a tap on the action bar, or the physical key KeyY for the bar. The answer becomes the
-// HUD choice code the next tick carries (0 to 3 an answer, 4 the single answer, 5 the action bar).
+// HUD choice code the next tick carries (0 to 3 an answer, 4 the single answer, 5 the action bar). What the HUD
+// asks comes from the player's law view (`law_prompt`): the watch's demand dialog.
 #pragma once
 
 #include "ov_app/play/hud_layout.hpp"
+#include "ov_sim/systems/law/view.hpp"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +28,11 @@ struct Prompt {
   // Whether the number keys answer it.
   bool takes_numbers() const { return shown && (answers || (single && !single_blocked)); }
 };
+
+// The prompt of the player's law view (null without one): while a watchman waits for his answer, the four
+// answers of the demand dialog (pay, the cell, run, fight), paying only when his gold covers the fine; else
+// nothing is shown.
+Prompt law_prompt(const ov_sim::systems::law::view::LawView* view);
 
 struct PromptFrame {
   std::optional<std::uint8_t> numbered{};      // the frame's number-key choice, 0 to 7
