@@ -8,6 +8,7 @@
 #include "ov_app/online/behind.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/join.hpp"
+#include "ov_app/pacing.hpp"
 #include "ov_app/play/boat_seat.hpp"
 #include "ov_app/play/commands.hpp"
 #include "ov_app/play/controls.hpp"
@@ -649,6 +650,22 @@ void sound_stage(Frame& f) {
   sound::sound_frame(f.game, f.host, f.play.camera.pose.pos, f.play.camera.pose.yaw, f.dt, muffled, pulse, health);
 }
 
+// What the shell reads of the flow each frame (the game state's run state, menu-open and pause-menu flags):
+// the run state is the mode's byte, which picks the background frame cap (`Loading` 0 none, `Menu` 1 always
+// 30, `Play` 2 30 while a menu page shows or the window is not focused); a menu is open while the page stack
+// holds a page, and the pause menu is the in-game `Pause` page, with or without the settings over it (its flag
+// rides on the online pause wish).
+void shell_flags(Frame& f) {
+  switch (f.play.mode) {
+    case AppMode::Loading: f.game.run_state = RunState::Free; break;
+    case AppMode::Menu: f.game.run_state = RunState::Capped; break;
+    case AppMode::Play: f.game.run_state = RunState::Play; break;
+  }
+  f.game.menu_open = !f.play.pages.empty();
+  f.game.pause_menu =
+      f.play.mode == AppMode::Play && std::ranges::find(f.play.pages, MenuPage::Pause) != f.play.pages.end();
+}
+
 }  // namespace
 
 std::string screen_line(AppMode mode, std::optional<MenuPage> top) {
@@ -726,6 +743,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   if (!play.player_absent) camera_stage(f);
   frame_rate(f);
   sound_stage(f);
+  shell_flags(f);
   play.frame_events.clear();
   return f.outcome;
 }

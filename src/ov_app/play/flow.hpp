@@ -3,7 +3,8 @@
 // hold, the menu's stand-in and the screen log, decides whether the player's controls drive the knight, runs
 // the tick phase (fixed ticks of the simulation host), leaves `Loading` once the game may be entered, asks for
 // the pointer capture, turns the frame's events into rumble and camera shake, refills the player's shown view
-// and moves the camera. What it asks of the game step comes back in `FrameOutcome`.
+// and moves the camera; last it leaves the shell the run state (by the mode) and the menu-open and pause-menu
+// flags. What it asks of the game step comes back in `FrameOutcome`.
 //
 // The tick's input record is made from the frame's input in one place, `tick_record`.
 #pragma once

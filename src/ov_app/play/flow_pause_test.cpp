@@ -5,13 +5,16 @@
 #include "ov_app/app.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/loading.hpp"
+#include "ov_app/pacing.hpp"
 #include "ov_app/play/flow_menu.hpp"
 #include "ov_app/play/menus.hpp"
+#include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/ring.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_sim/run.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
@@ -307,6 +310,73 @@ TEST_F(InGameMenu, MainMenuLeavesTheGameForTheTitle) {
   EXPECT_EQ(top(), MenuPage::Main);
   ASSERT_EQ(game_->menus->front.stack.size(), 1u);
   EXPECT_EQ(game_->menus->front.stack[0].screen, menus::front_end::FrontScreen::Main);
+}
+
+// What the shell reads of each frame: in play the run state caps the frames at 30 only while a menu page shows
+// (or the window is not focused), and the pause menu's flag, which the online pause wish carries, holds while
+// the pause page is in the stack, the settings over it or not; the title's menus are always capped, the
+// loading screen never.
+TEST_F(InGameMenu, EachFrameLeavesTheShellTheRunStateAndTheMenuFlags) {
+  struct Step {
+    const char* what;
+    bool grabbed;
+    std::vector<Key> down;
+    const char* button;  // pressed with Enter, the next frame showing its screen; none
+    std::vector<MenuPage> pages;
+    bool pause_menu;
+    double cap;  // the background cap of a focused, shown window
+  };
+  const std::vector<Step> steps = {
+      {"playing", true, {}, nullptr, {}, false, 0.0},
+      {"Escape frees the pointer", false, {}, nullptr, {MenuPage::Pause}, true, 30.0},
+      {"the settings over the pause page", false, {}, "Settings", {MenuPage::Pause, MenuPage::Settings}, true, 30.0},
+      {"back on the pause page", false, {Key::Escape}, nullptr, {MenuPage::Pause}, true, 30.0},
+      {"Escape on the page", false, {Key::Escape}, nullptr, {}, false, 0.0},
+      {"the pointer captured again", true, {}, nullptr, {}, false, 0.0},
+  };
+  frame(true);
+  for (const Step& s : steps) {
+    if (s.button != nullptr) {
+      focus_button(s.button);
+      frame(s.grabbed, {Key::Enter});
+    }
+    frame(s.grabbed, s.down);
+    EXPECT_EQ(game_->play.pages, s.pages) << s.what;
+    EXPECT_EQ(game_->run_state, RunState::Play) << s.what;
+    EXPECT_EQ(game_->menu_open, !s.pages.empty()) << s.what;
+    EXPECT_EQ(game_->pause_menu, s.pause_menu) << s.what;
+    EXPECT_EQ(background_cap(false, game_->run_state, game_->menu_open, true), s.cap) << s.what;
+    EXPECT_EQ(background_cap(false, game_->run_state, game_->menu_open, false), 30.0) << s.what << ", unfocused";
+  }
+
+  // The run ended: its page is a menu, not the pause menu.
+  auto& host = game_->play_world.resource_mut<sim_host::SimHost>();
+  host.sim.world.insert_resource(ov_sim::run::Run{.outcome = ov_sim::run::Outcome::Defeat});
+  frame(true);
+  ASSERT_EQ(top(), MenuPage::RunEnd);
+  EXPECT_TRUE(game_->menu_open);
+  EXPECT_FALSE(game_->pause_menu);
+  EXPECT_EQ(background_cap(false, game_->run_state, game_->menu_open, true), 30.0);
+  host.sim.world.remove_resource<ov_sim::run::Run>();
+
+  // "Main menu": the loading screen, then the title.
+  FrameOutcome outcome;
+  run_menu_action(*game_, {.tag = 2}, outcome, false);
+  game::set_up_game(*game_);
+  game_->loading.flags.loading_shown = true;
+  frame(false);
+  ASSERT_EQ(game_->play.mode, AppMode::Loading);
+  EXPECT_EQ(game_->run_state, RunState::Free);
+  EXPECT_FALSE(game_->menu_open);
+  EXPECT_FALSE(game_->pause_menu);
+  EXPECT_EQ(background_cap(false, game_->run_state, game_->menu_open, false), 0.0) << "loading is never capped";
+  game_->loading.flags.loading_shown = false;
+  frame(false);
+  ASSERT_EQ(game_->play.mode, AppMode::Menu);
+  EXPECT_EQ(game_->run_state, RunState::Capped);
+  EXPECT_TRUE(game_->menu_open) << "the title's page";
+  EXPECT_FALSE(game_->pause_menu);
+  EXPECT_EQ(background_cap(false, game_->run_state, game_->menu_open, true), 30.0);
 }
 
 // An online game's loading stages are followed while it is entered, not while it is played: its world transfer
