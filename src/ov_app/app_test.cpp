@@ -398,6 +398,27 @@ TEST(AppStatistics, EverySecondTheTitleShowsTheFrameStatistics) {
       << shell.loop.window->titles[0];
 }
 
+// Every five seconds the log's line names the graphics settings in force, not the settings' start values.
+TEST(AppStatistics, EveryFiveSecondsTheLogNamesTheGraphicsSettingsInForce) {
+  FakeShell shell;
+  shell.deliver();
+  shell.gpu(0).completed = true;
+  GraphicsSettings& graphics = shell.app.game.graphics;
+  graphics.current.preset = quality::Preset::Low;
+  graphics.current.upscaler = ov_render::UpscalerKind::Xess;
+  graphics.current.framegen = quality::Framegen::Ombrevel3x;
+  graphics.framegen_possible = true;
+  graphics.refresh_hz = 144.0f;  // too slow for 3x: 2x in effect
+  testing::RecordedLog log(ov_base::LogLevel::Info);
+  // 16 ms apart, the one-second windows close every 63 frames: the fifth, 5040 ms after the first good frame,
+  // closes the five-second window with it, at frame 316.
+  run_frames(shell, 315);
+  EXPECT_EQ(log.count_containing(" upscaler, frame generation "), 0u);
+  run_frames(shell, 1);
+  EXPECT_EQ(log.count_containing(" | Low preset, xess upscaler, frame generation ombrevel2x, 0x0 to 0x0"), 1u)
+      << (log.lines().empty() ? std::string() : log.lines().back());
+}
+
 TEST(AppNoRenderer, EnteringTwiceKeepsTheSecondReason) {
   FakeShell shell;
   shell.deliver();

@@ -1,7 +1,10 @@
 #include "ov_app/frame_stats.hpp"
 
+#include "ov_app/graphics.hpp"
+#include "ov_app/quality.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/upscaler_kind.hpp"
 
 #include <fmt/format.h>
 
@@ -120,6 +123,15 @@ std::string commands_line(const FrameStats& stats) {
 }
 
 std::string window_title(std::string_view line) { return fmt::format("Ombrevel: {}", line); }
+
+GraphicsSummary graphics_summary(const GraphicsSettings& settings) {
+  const GraphicsChoice& current = settings.current;
+  GraphicsSummary summary;
+  summary.preset = quality::preset_display_name(current.preset);
+  summary.upscaler = ov_render::upscaler_name(current.upscaler.value_or(ov_render::UpscalerKind::Ombrevel));
+  summary.frame_generation = quality::framegen_name(quality::effective_framegen(settings));
+  return summary;
+}
 
 std::string five_second_log_text(std::string_view summary, const GraphicsSummary& graphics) {
   return fmt::format("{} | {} preset, {} upscaler, frame generation {}, {}x{} to {}x{}", summary, graphics.preset,

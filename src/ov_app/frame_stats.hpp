@@ -7,7 +7,7 @@
 //
 //   const auto texts = app.statistics.add_frame(game.report, time_step, now, chunks, settling);
 //   if (texts.one_second && window) set_window_title(window, window_title(*texts.one_second));
-//   if (texts.five_seconds) log_five_second_line(*texts.five_seconds, settings_now);
+//   if (texts.five_seconds) log_five_second_line(*texts.five_seconds, graphics);  // graphics_summary + sizes
 //
 // Everything here is plain arithmetic on the main thread; nothing reads a clock of its own. Not to be confused
 // with `ov_render::FrameStats`, the renderer's record of its last frame, from which the frame step copies the
@@ -23,6 +23,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace ov_app {
+struct GraphicsSettings;
+}  // namespace ov_app
 
 namespace ov_app::frame_stats {
 
@@ -108,6 +112,11 @@ struct GraphicsSummary {
   std::pair<std::uint32_t, std::uint32_t> render_size{0, 0};
   std::pair<std::uint32_t, std::uint32_t> output_size{0, 0};
 };
+
+// The graphics in effect by the settings in force: the preset's shown name, the chosen upscaler's name (the
+// own, "ombrevel", until one is chosen) and the name of this frame's effective frame generation mode (off while
+// probing, and the fall-backs by the refresh rate); the sizes are left at 0 for the renderer's.
+GraphicsSummary graphics_summary(const GraphicsSettings& settings);
 
 // summary + " | High preset, ombrevel upscaler, frame generation off, 1280x720 to 1280x720".
 std::string five_second_log_text(std::string_view summary, const GraphicsSummary& graphics);

@@ -1,13 +1,18 @@
 #include "ov_app/frame_stats.hpp"
 
+#include "ov_app/graphics.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov_app::frame_stats {
@@ -104,6 +109,55 @@ TEST(FrameStatsLog, FiveSecondLineNamesTheGraphicsInEffect) {
   log_five_second_line("s", graphics);
   ASSERT_EQ(on.records().size(), 1u);
   EXPECT_EQ(on.records()[0].substr(0, 16), "INFO ov_app: s |");
+}
+
+// The line names the graphics settings in force: the preset shown as the player reads it, the chosen upscaler
+// (the own one until one is chosen) and the frame generation mode in effect this frame, not the one asked for.
+TEST(FrameStatsLog, TheSummaryComesFromTheGraphicsSettingsInForce) {
+  struct Case {
+    const char* what;
+    quality::Preset preset;
+    std::optional<ov_render::UpscalerKind> upscaler;
+    quality::Framegen framegen;
+    bool possible;                 // the renderer can generate frames now
+    std::optional<float> refresh;  // Hz
+    bool probing;                  // the player's probe runs
+    const char* text;
+  };
+  using ov_render::UpscalerKind;
+  using quality::Framegen;
+  using quality::Preset;
+  const Case cases[] = {
+      {"the start values", Preset::High, std::nullopt, Framegen::Off, false, std::nullopt, false,
+       "High preset, ombrevel upscaler, frame generation off"},
+      {"low with XeSS", Preset::Low, UpscalerKind::Xess, Framegen::Off, false, std::nullopt, false,
+       "Low preset, xess upscaler, frame generation off"},
+      {"custom with DLSS 4.5, own 2x running", Preset::Custom, UpscalerKind::Dlss4_5, Framegen::Ombrevel2x, true,
+       60.0f, false, "Custom preset, dlss4.5 upscaler, frame generation ombrevel2x"},
+      {"ultra, 4x at 240 Hz", Preset::Ultra, UpscalerKind::Ombrevel, Framegen::Ombrevel4x, true, 240.0f, false,
+       "Ultra preset, ombrevel upscaler, frame generation ombrevel4x"},
+      {"4x at 144 Hz falls back to 2x", Preset::Medium, std::nullopt, Framegen::Ombrevel4x, true, 144.0f, false,
+       "Medium preset, ombrevel upscaler, frame generation ombrevel2x"},
+      {"2x the renderer cannot run", Preset::High, UpscalerKind::Dlss4, Framegen::Ombrevel2x, false, 60.0f, false,
+       "High preset, dlss4 upscaler, frame generation off"},
+      {"2x while the probe measures", Preset::High, std::nullopt, Framegen::Ombrevel2x, true, 60.0f, true,
+       "High preset, ombrevel upscaler, frame generation off"},
+  };
+  for (const Case& c : cases) {
+    GraphicsSettings settings;
+    settings.current.preset = c.preset;
+    settings.current.upscaler = c.upscaler;
+    settings.current.framegen = c.framegen;
+    settings.framegen_possible = c.possible;
+    settings.refresh_hz = c.refresh;
+    settings.probe_enabled = c.probing;
+    settings.probe_requested = c.probing;
+    GraphicsSummary graphics = graphics_summary(settings);
+    EXPECT_EQ(graphics.render_size, (std::pair<std::uint32_t, std::uint32_t>{0, 0})) << c.what;
+    graphics.render_size = {960, 540};
+    graphics.output_size = {1280, 720};
+    EXPECT_EQ(five_second_log_text("s", graphics), fmt::format("s | {}, 960x540 to 1280x720", c.text)) << c.what;
+  }
 }
 
 TEST(FrameStatsLog, NothingIsLoggedWithTheInfoLevelOff) {

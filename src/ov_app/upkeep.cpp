@@ -78,8 +78,8 @@ void add_statistics(App& app, double dt_s) {
   const frame_stats::ClosedWindows texts = app.statistics.add_frame(app.game.report, dt_s, app.now(), 0, 0);
   if (texts.one_second && app.window) app.window->set_title(frame_stats::window_title(*texts.one_second));
   if (texts.five_seconds) {
-    // The preset, upscaler and frame generation are the graphics settings' defaults until that file exists.
-    frame_stats::GraphicsSummary graphics;
+    // The preset, upscaler and frame generation of the graphics settings in force, the sizes the renderer's.
+    frame_stats::GraphicsSummary graphics = frame_stats::graphics_summary(app.game.graphics);
     if (const ov_render::Renderer* gpu = app.renderer->gpu()) {
       graphics.render_size = gpu->render_size;
       graphics.output_size = gpu->display_size();
