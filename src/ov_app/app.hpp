@@ -136,8 +136,8 @@ struct GameState {
   bool quit_requested = false;
   bool restart_into_update = false;
   RunState run_state = RunState::Free;  // by the flow's mode, at the end of each of its frames
-  bool menu_open = false;                // the flow's page stack holds a page
-  bool pause_menu = false;               // in play, the pause page is in the stack
+  bool menu_open = false;               // the flow's page stack holds a page
+  bool pause_menu = false;              // in play, the pause page is in the stack
   CaptureRequest capture_request = CaptureRequest::Nothing;
   RumbleRequest rumble;
   // The text-input wishes of the menus' and the in-game interface tree, written by the trees once they exist.

@@ -17,24 +17,23 @@
 #include "ov_app/play/flow_menu.hpp"
 #include "ov_app/play/flow_screens.hpp"
 #include "ov_app/play/input_map.hpp"
+#include "ov_app/play/items_play.hpp"
 #include "ov_app/play/map_opening.hpp"
 #include "ov_app/play/menus.hpp"
-#include "ov_app/play/settings.hpp"
-#include "ov_app/play/settings_changes.hpp"
-#include "ov_world/play_state.hpp"
 #include "ov_app/play/notices_frame.hpp"
-#include "ov_app/play/items_play.hpp"
 #include "ov_app/play/panels_play.hpp"
 #include "ov_app/play/pause_party.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_profile.hpp"
+#include "ov_app/play/settings.hpp"
+#include "ov_app/play/settings_changes.hpp"
 #include "ov_app/play/sheet_play.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play/tick_input.hpp"
 #include "ov_app/settings_files.hpp"
+#include "ov_app/sound_frame.hpp"
 #include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_app/ui/screens/map/interaction.hpp"
-#include "ov_app/sound_frame.hpp"
 #include "ov_app/ui/screens/settings/view.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
@@ -44,6 +43,7 @@
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/view/interpolate.hpp"
+#include "ov_world/play_state.hpp"
 
 #include <fmt/format.h>
 
@@ -657,9 +657,15 @@ void sound_stage(Frame& f) {
 // rides on the online pause wish).
 void shell_flags(Frame& f) {
   switch (f.play.mode) {
-    case AppMode::Loading: f.game.run_state = RunState::Free; break;
-    case AppMode::Menu: f.game.run_state = RunState::Capped; break;
-    case AppMode::Play: f.game.run_state = RunState::Play; break;
+    case AppMode::Loading:
+      f.game.run_state = RunState::Free;
+      break;
+    case AppMode::Menu:
+      f.game.run_state = RunState::Capped;
+      break;
+    case AppMode::Play:
+      f.game.run_state = RunState::Play;
+      break;
   }
   f.game.menu_open = !f.play.pages.empty();
   f.game.pause_menu =
