@@ -42,7 +42,13 @@ TEST(StageStatuses, AJoinedGamesWorldIsFetchedUntilItsRealmIsRead) {
   m.menus_only = true;
   EXPECT_EQ(stage_statuses(m)[kWorld], StageStatus::waiting()) << "the menus' world";
   // An entry with everything in: every stage finished, the bar full and no stage current.
-  m = Measures{.source_ready = true, .land = 0, .ground_wide = true, .online = true, .joined = true, .snapshot = true};
+  m = Measures{};
+  m.source_ready = true;
+  m.land = 0;
+  m.ground_wide = true;
+  m.online = true;
+  m.joined = true;
+  m.snapshot = true;
   LoadProgress progress;
   track_stages(progress, stage_statuses(m), m, 0.1);
   EXPECT_TRUE(progress.all_done_at.has_value());
