@@ -5,6 +5,7 @@
 // as many requests as the cue pass sends (counted once beforehand). The ring is drained after each iteration in both. The cue pass and the presenter should
 // stay within 1.5× of the plain loop.
 #include "ov_app/sound.hpp"
+#include "ov_app/water.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -58,8 +59,11 @@ struct SoundBenchWorld {
     }
     places = ov_world::sound_places::parse_sound_places(
         "e frogs 10 0 10 1\ne owl 30 5 -20 0.8\ne water -40 0 5 1\nw 20 20 8 1\na pass 0 0 100\nf 5 1 5\n");
-    auto river = std::make_shared<ov_app::sound_files::RiverList>();
-    river->push_back({{-300, -100, 100, 300}, {40, 45, 50, 60}, {6, 6, 7, 8}});
+    auto river = std::make_shared<ov_app::water::RiverList>();
+    river->push_back({.x = {-300, -100, 100, 300},
+                      .z = {40, 45, 50, 60},
+                      .distance = {0, 200, 400, 600},
+                      .half_width = {6, 6, 7, 8}});
     rivers = river;
     sources.places = &places;
     sources.rivers = rivers;
@@ -80,7 +84,7 @@ struct SoundBenchWorld {
   std::vector<CueEvent> events;
   std::map<std::pair<std::int32_t, std::int32_t>, ChunkData> chunks;
   ov_world::sound_places::SoundPlaces places;
-  std::shared_ptr<const ov_app::sound_files::RiverList> rivers;
+  std::shared_ptr<const ov_app::water::RiverList> rivers;
   ov_app::sound::SoundSources sources;
 };
 

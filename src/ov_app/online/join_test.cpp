@@ -436,7 +436,9 @@ TEST(JoinStep, ACopiedJoinLinkStaysCopiedOnThePausePage) {
     EXPECT_EQ(t.game->online.panel.link_copied, c.copied);
     fake.serve();
     ASSERT_EQ(fake.set_texts().size(), c.taken ? 1U : 0U);
-    if (c.taken) EXPECT_TRUE(fake.set_texts()[0].ends_with("/join/ABC-DEF")) << fake.set_texts()[0];
+    if (c.taken) {
+      EXPECT_TRUE(fake.set_texts()[0].ends_with("/join/ABC-DEF")) << fake.set_texts()[0];
+    }
   }
 }
 

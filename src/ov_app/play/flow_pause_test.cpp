@@ -351,7 +351,9 @@ TEST_F(InGameMenu, EachFrameLeavesTheShellTheRunStateAndTheMenuFlags) {
 
   // The run ended: its page is a menu, not the pause menu.
   auto& host = game_->play_world.resource_mut<sim_host::SimHost>();
-  host.sim.world.insert_resource(ov_sim::run::Run{.outcome = ov_sim::run::Outcome::Defeat});
+  ov_sim::run::Run ended;
+  ended.outcome = ov_sim::run::Outcome::Defeat;
+  host.sim.world.insert_resource(ended);
   frame(true);
   ASSERT_EQ(top(), MenuPage::RunEnd);
   EXPECT_TRUE(game_->menu_open);
