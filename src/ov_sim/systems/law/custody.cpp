@@ -227,7 +227,7 @@ void let_out(LawStep& step, std::uint32_t player, Custody c) {
 // The waiting flag from the player's input: the wait act flips it in the cell, any move or cancel ends it.
 void take_wait_input(Custody& c, const resources::PlayerInput* input) {
   if (input == nullptr) return;
-  if (input->command == static_cast<std::uint8_t>(WatchAct::Wait) && c.stage == 1) c.waiting ^= 1u;
+  if (act_code(input) == static_cast<std::uint8_t>(WatchAct::Wait) && c.stage == 1) c.waiting ^= 1u;
   if (c.waiting != 0 && (input->move_x != 0.0 || input->move_y != 0.0 || input->cancel)) c.waiting = 0;
 }
 

@@ -124,7 +124,7 @@ TEST(LawCustody, WaitingServesAnHourASecondAndMovesTheClockOnlyForALonePlayer) {
     EXPECT_EQ(custody.stage, 1);
     if (players == 2) bench.add_player(9, -100.0, -100.0);
     bench.clock.day_phase = 0.9995;
-    bench.inputs.list = {resources::PlayerInput{.player = kPrisoner, .command = 4}};
+    bench.inputs.list = {resources::PlayerInput{.player = kPrisoner, .quick = 4}};
     custody_tick(bench, kArrest + 1);
     const Custody& after = *bench.law.records.at(kPrisoner).custody;
     EXPECT_EQ(after.waiting, 1) << players;
@@ -141,7 +141,7 @@ TEST(LawCustody, WaitingServesAnHourASecondAndMovesTheClockOnlyForALonePlayer) {
     bench.inputs.list = {resources::PlayerInput{.player = kPrisoner, .move_x = 0.5}};
     custody_tick(bench, kArrest + 3);
     EXPECT_EQ(bench.law.records.at(kPrisoner).custody->waiting, 0) << players;
-    bench.inputs.list = {resources::PlayerInput{.player = kPrisoner, .command = 4}};
+    bench.inputs.list = {resources::PlayerInput{.player = kPrisoner, .quick = 4}};
     custody_tick(bench, kArrest + 4);
     bench.inputs.list = {resources::PlayerInput{.player = kPrisoner, .cancel = true}};
     custody_tick(bench, kArrest + 5);

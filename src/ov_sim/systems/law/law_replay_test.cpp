@@ -100,9 +100,9 @@ LawRunResult run_watch_town(unsigned workers) {
       town.move_player(player, 200.0, 200.0);
     }
     resources::PlayerInput input{.player = player};
-    if (k == 10) input.command = 2;   // run
-    if (k == 110) input.command = 5;  // yield
-    if (k == 180) input.command = 4;  // wait in the cell
+    if (k == 10) input.quick = 2;   // run
+    if (k == 110) input.quick = 5;  // yield
+    if (k == 180) input.quick = 4;  // wait in the cell
     const StepOutput out = ov_sim::step(town.sim(), input);
     result.digests.push_back(ov_sim::testing::step_digest(town.sim(), out));
     for (const events::Event& e : out.events) result.notices += e.is<events::LawNotice>() ? 1 : 0;
@@ -195,7 +195,7 @@ WatchScriptResult run_pay_script(unsigned workers) {
     town.set_hour(10.0 + 0.001 * k);
     if (k == 2) stop_by_watchman(town, player);
     resources::PlayerInput input{.player = player};
-    if (k == 10) input.command = 0;  // pay
+    if (k == 10) input.quick = 0;  // pay
     const StepOutput out = ov_sim::step(town.sim(), input);
     record_step(result, town, out);
   }
@@ -220,7 +220,7 @@ WatchScriptResult run_flight_script(unsigned workers) {
     if (k == 2) stop_by_watchman(town, player);
     if (k == 30) town.move_player(player, 300.0, 300.0);  // out of everyone's sight
     resources::PlayerInput input{.player = player};
-    if (k == 10) input.command = 2;  // run
+    if (k == 10) input.quick = 2;  // run
     const StepOutput out = ov_sim::step(town.sim(), input);
     record_step(result, town, out);
     const bool shut = town.sim().world.resource<ground::OpenDoors>().ids.contains(kGatedTownGate);

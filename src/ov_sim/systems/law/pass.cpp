@@ -57,7 +57,7 @@ void pass_player(LawStep& step, std::uint32_t player) {
     return;
   }
   if (entry->down) return;
-  answer_watch(step, player, input != nullptr ? input->command : kNoAct);
+  answer_watch(step, player, act_code(input));
   summons_step(step, player);
   follower_step(step, player);
   if (record_of(step.params.law, player).hunt) hunt_step(step, player);

@@ -3,8 +3,9 @@
 // answer, the summoned and the following guard, the hunt, the errand, the staggered checks and the insult
 // report. Each of those steps lives in its own file; this one fixes their order and which of them run.
 //
-// The player's input record of the tick carries the answer to the watch: its act code is
-// `PlayerInput::command` (255: none this tick), and `cancel` ends a wait in the cell.
+// The player's input record of the tick carries the answer to the watch: its act code is the play flow's
+// one-shot choice `PlayerInput::quick` (`act_code`; absent: 255, none this tick), and `cancel` ends a wait in
+// the cell.
 #pragma once
 
 #include "ov_sim/resources.hpp"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,7 +50,7 @@ TEST(LawPass, APlayerInCustodyOrDownGetsNoAnswerSummonsFollowerOrHunt) {
     }
     if (c.down) bench.player(kPlayer).combat.state = fighting::kCombatDown;
     const LawRecord before = bench.law.records.at(kPlayer);
-    bench.inputs.list = {resources::PlayerInput{.player = kPlayer, .command = 3}};
+    bench.inputs.list = {resources::PlayerInput{.player = kPlayer, .quick = 3}};
     bench.tick(kTick);
     const LawRecord& after = bench.law.records.at(kPlayer);
     EXPECT_EQ(after.follower, before.follower) << c.name;
@@ -70,8 +72,20 @@ TEST(LawPass, AFreePlayerIsAnsweredThenSummonedThenFollowed) {
   EXPECT_FALSE(record.hunt);
 }
 
-TEST(LawPass, WithoutInputNothingIsAnsweredAndWithTheActTheFineIsPaid) {
-  for (const bool paid : {false, true}) {
+// The answer is the HUD's choice the record carries; the item command of the same record (using the first
+// pack slot shares the pay act's number) is not an answer.
+TEST(LawPass, OnlyTheRecordsChoicePaysTheFine) {
+  struct Case {
+    const char* what;
+    bool input;
+    std::optional<std::uint8_t> quick;
+    std::uint8_t command;
+    bool paid;
+  };
+  for (const Case& c : {Case{"no input", false, std::nullopt, resources::kNoCommand, false},
+                        Case{"the pay choice", true, 0, resources::kNoCommand, true},
+                        Case{"a pack slot used", true, std::nullopt, 0, false},
+                        Case{"the pay choice beside an item used", true, 0, 1, true}}) {
     LawBench bench;
     testing::PlayerParts& p = bench.add_player(kPlayer, 0.0, 0.0);
     p.gear.gold = 30;
@@ -79,10 +93,16 @@ TEST(LawPass, WithoutInputNothingIsAnsweredAndWithTheActTheFineIsPaid) {
     LawRecord& record = bench.law.records[kPlayer];
     record.wanted[0] = 10.0;
     record.follower = Follower{.active = 1, .until = kTick + 500, .guard = kWatchman, .place = 0};
-    if (paid) bench.inputs.list = {resources::PlayerInput{.player = kPlayer, .command = 0}};
+    if (c.input) {
+      resources::PlayerInput input;
+      input.player = kPlayer;
+      input.quick = c.quick;
+      input.command = c.command;
+      bench.inputs.list = {input};
+    }
     bench.tick(kTick);
-    EXPECT_EQ(p.gear.gold, paid ? 20u : 30u) << paid;
-    EXPECT_EQ(bench.law.records.at(kPlayer).follower.active, paid ? 0u : 1u) << paid;
+    EXPECT_EQ(p.gear.gold, c.paid ? 20u : 30u) << c.what;
+    EXPECT_EQ(bench.law.records.at(kPlayer).follower.active, c.paid ? 0u : 1u) << c.what;
   }
 }
 
@@ -96,8 +116,8 @@ TEST(LawPass, PlayersAreHandledInRosterOrder) {
     record.follower = Follower{.active = 1, .until = kTick + 500, .guard = kWatchman, .place = 0};
   }
   bench.place_person(kWatchman, 2.0, 0.0);
-  bench.inputs.list = {resources::PlayerInput{.player = 3, .command = 0},
-                       resources::PlayerInput{.player = 18, .command = 0}};
+  bench.inputs.list = {resources::PlayerInput{.player = 3, .quick = 0},
+                       resources::PlayerInput{.player = 18, .quick = 0}};
   bench.tick(kTick);
   std::vector<std::uint32_t> payers;
   for (const events::LawNotice& n : bench.notices()) {
