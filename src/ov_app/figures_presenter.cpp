@@ -131,31 +131,6 @@ void build_part(KnightPart& part, const ov_anim::Rig& rig, const models::ModelRe
   part.bones.assign(part.built->skin.joints.size(), ov_anim::kIdentityMatrix);
 }
 
-ov_anim::player::PlayerInput knight_input(const EntityView& v, Vec3 at, bool riding) {
-  ov_anim::player::PlayerInput in;
-  in.riding = riding ? 1 : 0;
-  in.position = at;
-  in.heading = static_cast<float>(v.heading);
-  in.look_pitch = static_cast<float>(v.player_value);
-  in.speed = static_cast<float>(v.speed);
-  in.act_elapsed = static_cast<float>(v.act_time[0]);
-  in.act_duration = static_cast<float>(v.act_time[1]);
-  in.grounded = v.body_flag;
-  in.swimming = v.footing_b2;
-  in.crouching = v.combat_b20;
-  in.sprinting = v.combat_b21;
-  in.blocking = v.combat_b9;
-  in.gear_stowed = v.combat_b17;
-  in.weapon_set = held_code(v.combat_b15);
-  in.act = v.state == ov_sim::view::kNoPart ? 0 : v.state;
-  if (v.climb_state != ov_sim::view::kNoPart) {
-    in.climb_move = v.climb_state;
-    in.climb_progress = static_cast<float>(v.climb_progress);
-    in.climb_heading = static_cast<float>(v.climb_heading);
-  }
-  return in;
-}
-
 bool rides_a_horse(const Figures& figures, std::uint32_t mount) {
   if (mount == 0) return false;
   const auto it = figures.figures.find(mount);
@@ -195,7 +170,7 @@ void knight_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFra
   it->second.seen = true;
   KnightFigure& k = *std::get<std::unique_ptr<KnightFigure>>(it->second.figure);
   k.riding = riding;
-  ov_anim::player::PlayerInput input = knight_input(v, at, riding);
+  ov_anim::player::PlayerInput input = knight_input(v, at, riding, in.origin[1]);
   if (riding) {
     // Seated where the horse is drawn, which its smoothing may keep a little off the rider's own view.
     if (const std::optional<SaddlePose> saddle = saddle_of(figures, v.partner)) {
@@ -551,6 +526,59 @@ HeldGear held_gear_of(const ov_anim::player::PlayerFigure& anim, const ov_anim::
   held.draw = anim.out.bow_draw;
   held.bow_look = bow_look;
   return held;
+}
+
+namespace {
+
+// The animation's climbing move of a view's climb state.
+std::uint8_t climb_move_of(std::uint8_t climb_state) {
+  switch (climb_state) {
+    case 0:
+    case 3:
+      return climb_state;
+    case 1:
+    case 4:
+      return 1;
+    case 2:
+      return 2;
+    default:
+      return ov_anim::player::kNone;
+  }
+}
+
+}  // namespace
+
+ov_anim::player::PlayerInput knight_input(const EntityView& v, Vec3 at, bool riding, double origin_y) {
+  ov_anim::player::PlayerInput in;
+  in.riding = riding ? 1 : 0;
+  in.position = at;
+  in.heading = static_cast<float>(v.heading);
+  in.look_pitch = static_cast<float>(v.player_value);
+  in.speed = static_cast<float>(v.speed);
+  in.act_elapsed = static_cast<float>(v.act_time[0]);
+  in.act_duration = static_cast<float>(v.act_time[1]);
+  // The climb: its move, its progress and facing, and on a ladder the ladder's foot (render space) and length.
+  in.climb_move = climb_move_of(v.climb_state);
+  in.climb_progress = static_cast<float>(v.climb_progress);
+  in.climb_heading = static_cast<float>(v.climb_heading);
+  if (v.climb_state == 2) {
+    in.ladder = 1;
+    in.ladder_offset = static_cast<float>(v.climb_a - origin_y - v.climb_b);
+    in.ladder_length = static_cast<float>(v.climb_b);
+  }
+  in.weapon_set = held_code(v.combat_b15);
+  in.act = v.state == ov_sim::view::kNoPart ? 0 : v.state;
+  in.blocking = v.combat_b9;
+  in.gear_stowed = v.combat_b17;
+  // The pass-through bytes.
+  in.grounded = v.body_flag;
+  in.swimming = v.footing_b2;
+  in.crouching = v.combat_b20;
+  in.sprinting = v.combat_b21;
+  in.swing_style = v.combat_b4;
+  in.emote = v.social != 0 ? v.social_code : 0;
+  in.ladder_slope = 2.2f;
+  return in;
 }
 
 std::uint8_t held_code(std::uint8_t held) {

@@ -80,6 +80,17 @@ ov_assets::figures::knight::KnightGear knight_gear(std::uint32_t gear_code);
 // 2..7 → 0..5 (a staff), 8 and up → 6.
 std::uint8_t held_code(std::uint8_t held);
 
+// The knight animation's input from a knight's view: `at` its position relative to the render origin,
+// `riding` whether its mount is a horse figure, `origin_y` the render origin's height. The climbing move is the
+// climb state's: 0 and 3 as they are, 1 and 4 the mantle (1), 2 the ladder, any other (255: not climbing)
+// none. On a ladder (climb state 2) the ladder flag is 1, and the ladder's foot in render space (the view's
+// ledge height `climb_a` less the origin's y, less the ledge offset `climb_b`) and its length (`climb_b`) are
+// set. The swing style is the view's running attack (`combat_b4`: 3, the charged one, shows as the overhead
+// chop); the emote is the view's social code while its social act runs, else 0. The seat and the rowing
+// fields stay 0: a knight aboard a boat is the boats presenter's. The ladder slope is 2.2.
+ov_anim::player::PlayerInput knight_input(const ov_sim::view::EntityView& v, ov_anim::Vec3 at, bool riding,
+                                          double origin_y);
+
 // One part of a knight (the kit, then the body): its binding once the model is loaded and its bone rows.
 struct KnightPart {
   std::string_view model;

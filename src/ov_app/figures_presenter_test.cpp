@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace ov_app::figures {
@@ -288,6 +290,121 @@ TEST(FiguresPresenter, GearWeightsMoveAtSixASecondAndOnlyAHorseIsRidden) {
   EXPECT_EQ(held_code(2), 0);
   EXPECT_EQ(held_code(7), 5);
   EXPECT_EQ(held_code(8), 6);
+}
+
+// The knight animation's input of a knight's view: the emote while the social act runs, the swing style of the
+// running attack, the climbing move of the climb state, and on a ladder the ladder flag, its foot in render
+// space and its length; the ladder slope is 2.2 whatever the view.
+TEST(FiguresPresenter, AKnightsViewFillsItsAnimationsInput) {
+  struct Case {
+    const char* name;
+    std::uint8_t social, social_code, combo, climb_state;
+    std::uint8_t emote, swing_style, climb_move;
+    std::uint32_t ladder;
+    float ladder_offset, ladder_length;
+  };
+  const Case cases[] = {
+      {"standing", 0, 0, 0, ov_sim::view::kNoPart, 0, 0, ov_anim::player::kNone, 0, 0.0f, 0.0f},
+      {"a wave, the act's second run", 1, 0x21, 0, ov_sim::view::kNoPart, 0x21, 0, ov_anim::player::kNone, 0, 0.0f,
+       0.0f},
+      {"a social code left from an ended act", 0, 0x25, 0, ov_sim::view::kNoPart, 0, 0, ov_anim::player::kNone, 0, 0.0f,
+       0.0f},
+      {"the backhand", 0, 0, 1, ov_sim::view::kNoPart, 0, 1, ov_anim::player::kNone, 0, 0.0f, 0.0f},
+      {"the charged attack", 0, 0, 3, ov_sim::view::kNoPart, 0, 3, ov_anim::player::kNone, 0, 0.0f, 0.0f},
+      {"a vault", 0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f},
+      {"a mantle", 0, 0, 0, 1, 0, 0, 1, 0, 0.0f, 0.0f},
+      {"a ladder", 0, 0, 0, 2, 0, 0, 2, 1, 1.25f, 4.5f},
+      {"a rock face", 0, 0, 0, 3, 0, 0, 3, 0, 0.0f, 0.0f},
+      {"climb state 4", 0, 0, 0, 4, 0, 0, 1, 0, 0.0f, 0.0f},
+      {"climb state 5", 0, 0, 0, 5, 0, 0, ov_anim::player::kNone, 0, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EntityView v = being(9, 0, 0.0);
+    v.social = c.social;
+    v.social_code = c.social_code;
+    v.combat_b4 = c.combo;
+    v.climb_state = c.climb_state;
+    v.climb_a = 105.75;  // the ledge, world height
+    v.climb_b = 4.5;     // the ledge over the ladder's foot
+    const ov_anim::player::PlayerInput in = knight_input(v, {0.0f, 6.0f, 0.0f}, false, 100.0);
+    EXPECT_EQ(in.emote, c.emote);
+    EXPECT_EQ(in.swing_style, c.swing_style);
+    EXPECT_EQ(in.climb_move, c.climb_move);
+    EXPECT_EQ(in.ladder, c.ladder);
+    EXPECT_EQ(in.ladder_offset, c.ladder_offset);
+    EXPECT_EQ(in.ladder_length, c.ladder_length);
+    EXPECT_EQ(in.ladder_slope, 2.2f);
+  }
+}
+
+// The largest difference between two knights' bone rows, as the frame sync makes them from their poses.
+float rows_apart(const KnightFigure& a, const KnightFigure& b) {
+  const auto rows = [](const KnightFigure& k) {
+    std::vector<std::uint16_t> bones(k.anim.rig.bones.size());
+    for (std::size_t i = 0; i < bones.size(); ++i) bones[i] = static_cast<std::uint16_t>(i);
+    std::vector<ov_anim::Mat4> out(bones.size());
+    ov_anim::palette::matrices(k.anim.rig.rest, k.anim.model, std::nullopt, bones, out);
+    return out;
+  };
+  const std::vector<ov_anim::Mat4> ra = rows(a), rb = rows(b);
+  float most = 0.0f;
+  for (std::size_t i = 0; i < ra.size(); ++i) {
+    for (std::size_t e = 0; e < 16; ++e) most = std::max(most, std::fabs(ra[i][e] - rb[i][e]));
+  }
+  return most;
+}
+
+// What a knight's view asks of its pose shows in its bone rows: an emote picked on the wheel poses the knight
+// away from standing; the three swing styles wind up three ways; on a ladder the hands find the rungs, which
+// stand where the ladder's foot is, whatever the render origin, and the figure leans into the ladder.
+TEST(FiguresPresenter, EmotesSwingStylesAndLaddersShowInTheKnightsPose) {
+  // Each view is given to a presenter of its own for a second, the render origin at `origin_y`.
+  const auto posed = [](const EntityView& v, double origin_y) {
+    auto p = std::make_unique<Presenter>();
+    p->origin = {0.0, origin_y, 0.0};
+    for (int i = 0; i < 30; ++i) p->frame({v});
+    return p;
+  };
+  const EntityView standing = being(9, 0, 0.0);
+
+  EntityView waving = standing;
+  waving.social = 1;
+  waving.social_code = 0x11;  // a wave, the act's first run
+  const auto still = posed(standing, 0.0), wave = posed(waving, 0.0);
+  EXPECT_EQ(wave->knight(9).anim.emote.kind, static_cast<std::uint8_t>(ov_anim::player::Emote::Wave));
+  EXPECT_GT(rows_apart(wave->knight(9), still->knight(9)), 0.5f) << "the wave shows";
+
+  std::vector<std::unique_ptr<Presenter>> styles;
+  for (const std::uint8_t combo : {0, 1, 2}) {
+    EntityView swing = standing;
+    swing.state = ov_anim::player::kWindUp;
+    swing.act_time = {0.3, 0.3};
+    swing.combat_b4 = combo;
+    styles.push_back(posed(swing, 0.0));
+  }
+  for (std::size_t a = 0; a < styles.size(); ++a) {
+    for (std::size_t b = a + 1; b < styles.size(); ++b) {
+      EXPECT_GT(rows_apart(styles[a]->knight(9), styles[b]->knight(9)), 0.5f) << a << " and " << b;
+    }
+  }
+
+  // A knight 1.5 m up a ladder 3 m long, seen from two render origins, and one whose ladder's foot is higher.
+  EntityView ladder = standing;
+  ladder.pos = {0.0, 1.5, 0.0};
+  ladder.climb_state = 2;
+  ladder.climb_progress = 0.3;
+  ladder.climb_a = 3.0;
+  ladder.climb_b = 3.0;
+  EntityView higher = ladder;
+  higher.climb_a = 3.4;
+  const auto low = posed(ladder, 0.0), moved = posed(ladder, 0.5), high = posed(higher, 0.5);
+  const ov_anim::player::PlayerFigure& climbing = low->knight(9).anim;
+  EXPECT_NEAR(climbing.s.pending_tilt, -climbing.s.clip_weight * std::atan(1.0f / 2.2f), 1e-5f)
+      << "the lean into the ladder";
+  EXPECT_LT(climbing.s.pending_tilt, -0.3f);
+  EXPECT_LT(rows_apart(low->knight(9), moved->knight(9)), 1e-4f) << "the same ladder from another origin";
+  EXPECT_GT(rows_apart(high->knight(9), moved->knight(9)), 0.3f) << "the rungs stand elsewhere";
 }
 
 TEST(FiguresPresenter, GaitsAndFootfallsFollowTheSpeed) {
