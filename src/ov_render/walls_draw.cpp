@@ -17,6 +17,14 @@ bool is_shown(std::span<const std::uint32_t> shown, std::uint32_t id) {
   return std::binary_search(shown.begin(), shown.end(), id);
 }
 
+bool set_shown(WallsPass& walls, std::span<const std::uint32_t> ids) {
+  if (std::ranges::equal(walls.shown, ids)) return false;
+  walls.shown.assign(ids.begin(), ids.end());
+  std::ranges::sort(walls.shown);
+  walls.shown.erase(std::unique(walls.shown.begin(), walls.shown.end()), walls.shown.end());
+  return true;
+}
+
 ov_gpu::VertexBufferLayout vertex_layout() {
   using V = ov_gpu::VertexFormat;
   return {sizeof(WallsVertex),

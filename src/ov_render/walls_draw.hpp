@@ -8,6 +8,8 @@
 //
 // `build_pipelines` makes the five pipelines of "walls.wgsl" and "glass.wgsl" and the kit group of an empty
 // kit (its layers off, a white atlas), which the walls draw with until the building kit hands in its own.
+// `set_shown` is the walls upload's share of the shown ids: the frame sync's walls step hands it the shown
+// interiors every frame, and a tagged piece is an inside whose part id is its interior's key.
 #pragma once
 
 #include "ov_gpu/command.hpp"
@@ -62,6 +64,10 @@ struct DrawTotals {
 
 // True when `id` is among the shown ids (ascending).
 bool is_shown(std::span<const std::uint32_t> shown, std::uint32_t id);
+
+// Makes `ids` the shown part ids when they differ from them; returns whether they did. `ids` come ascending
+// (the world record's interior list); others are sorted and rid of repeats, so the draw's search holds.
+bool set_shown(WallsPass& walls, std::span<const std::uint32_t> ids);
 
 // Clears `keys` and appends, in map order, the chunks whose box is inside the planes and, with a horizon, not
 // beyond it.

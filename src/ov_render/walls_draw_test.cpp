@@ -132,5 +132,22 @@ TEST(WallsShown, OneIdComparedManySearched) {
   EXPECT_FALSE(is_shown(many, 10));
 }
 
+TEST(WallsShown, TheUploadReplacesTheShownIdsOnlyWhenTheyDiffer) {
+  WallsPass walls;
+  EXPECT_FALSE(set_shown(walls, {})) << "none shown, none handed";
+  const std::vector<std::uint32_t> three = {3, 5, 9};
+  EXPECT_TRUE(set_shown(walls, three));
+  EXPECT_EQ(walls.shown, three);
+  EXPECT_FALSE(set_shown(walls, three));
+  EXPECT_TRUE(set_shown(walls, std::vector<std::uint32_t>{5}));
+  EXPECT_EQ(walls.shown, (std::vector<std::uint32_t>{5}));
+  // Out of order or repeated, they still ascend for the draw's search.
+  EXPECT_TRUE(set_shown(walls, std::vector<std::uint32_t>{9, 2, 9}));
+  EXPECT_EQ(walls.shown, (std::vector<std::uint32_t>{2, 9}));
+  EXPECT_TRUE(is_shown(walls.shown, 9));
+  EXPECT_TRUE(set_shown(walls, {}));
+  EXPECT_TRUE(walls.shown.empty());
+}
+
 }  // namespace
 }  // namespace ov_render::walls

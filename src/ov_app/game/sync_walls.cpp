@@ -124,6 +124,9 @@ void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   }
   sync_scratch::put_alive_keys(play_world, std::move(alive));
   if (!play_world.contains_resource<WallsHeld>()) ov_base::fatal("Resource must exist");
+  // The insides' pieces of the interiors shown, as the interiors presenter left them in the world record this
+  // frame (its step runs before this one). Compared every frame, so passes built anew get them too.
+  ov_render::walls::set_shown(renderer.world.passes().wall_draws, renderer.world.interiors);
 }
 
 }  // namespace ov_app::game

@@ -1,13 +1,19 @@
 #include "ov_app/game/sync_walls.hpp"
+#include "ov_app/interiors.hpp"
+#include "ov_app/interiors/present.hpp"
+#include "ov_app/models.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/textures/transcode.hpp"
 
+#include "ov_render/frame_view.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/walls_draw.hpp"
+#include "ov_render/world.hpp"
+#include "ov_render/world_scenery.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -16,8 +22,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ov_app::game {
@@ -48,6 +58,9 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   void SetUp() override {
     state().chunks.clear();
     state().changes = 0;
+    renderer_->world.interiors.clear();
+    renderer_->world.interior_changes = 0;
+    renderer_->world.passes().wall_draws.shown.clear();
     SyncSuite::SetUp();
   }
   void TearDown() override { EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u); }
@@ -61,6 +74,15 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   ov_render::timing::FrameCounts step() {
     return counted([&] { sync_walls(world_, *renderer_); });
   }
+  // The interiors presenter's step, then this one, as the frame sync runs them ("sync models" before "sync
+  // walls, places"), with the game step's choice of shown interiors (nearest first) before them.
+  void frame_showing(std::vector<std::uint32_t> near) {
+    if (!world_.contains_resource<models::ModelRegistry>()) world_.insert_resource(models::new_registry(std::nullopt));
+    world_.init_resource<interiors::Interiors>().near = std::move(near);
+    interiors::sync_interiors(world_, *renderer_);
+    step();
+  }
+  const std::vector<std::uint32_t>& shown() { return renderer_->world.passes().wall_draws.shown; }
 };
 
 TEST_F(SyncWalls, AChunksWallsGlassPartsAndFlatWallsGoOverOnceAndNothingIsWrittenAfter) {
@@ -128,6 +150,123 @@ TEST_F(SyncWalls, TheKitGoesOverOnceItsAtlasAndSurfacesAreLoaded) {
   EXPECT_EQ(made.layers[0].span, 2.0f);
   EXPECT_EQ(made.layers[0].relief_depth, 0.01f);
   EXPECT_FALSE(made.layers[0].paint.has_value()) << "paints come with the layer textures";
+}
+
+TEST_F(SyncWalls, TheShownInteriorsBecomeTheWallsShownPartIdsAndFollowTheirChanges) {
+  const std::uint32_t mill = interiors::interior_key(3, 5), inn = interiors::interior_key(1, 2);
+  frame_showing({});
+  EXPECT_TRUE(shown().empty());
+  frame_showing({mill, inn});
+  EXPECT_EQ(shown(), (std::vector<std::uint32_t>{inn, mill})) << "ascending, for the draw's search";
+  frame_showing({inn, mill});
+  EXPECT_EQ(shown(), (std::vector<std::uint32_t>{inn, mill}));
+  EXPECT_EQ(renderer_->world.interior_changes, 1u) << "the same set, nearest first the other way";
+  frame_showing({inn});
+  EXPECT_EQ(shown(), (std::vector<std::uint32_t>{inn}));
+  // Passes built anew start with none shown: the step gives them the set although the presenter's is unchanged.
+  renderer_->world.passes().wall_draws.shown.clear();
+  frame_showing({inn});
+  EXPECT_EQ(shown(), (std::vector<std::uint32_t>{inn}));
+  EXPECT_EQ(renderer_->world.interior_changes, 2u);
+  frame_showing({});
+  EXPECT_TRUE(shown().empty()) << "the player walked away";
+}
+
+// Two triangles from x0 to x1 and y0 to y1 at z, facing +z (counter-clockwise seen from there), of `tint`,
+// without glow or kit surface.
+void square(std::vector<WallsVertex>& out, float x0, float x1, float y0, float y1, float z,
+            const std::array<float, 3>& tint) {
+  const auto at = [&](float x, float y) {
+    WallsVertex v;
+    v.position = {x, y, z};
+    v.normal = {0, 0, 127, 0};
+    v.uv = {x, y};
+    v.color = {static_cast<std::uint16_t>(std::lround(tint[0] / 4.0f * 65535.0f)),
+               static_cast<std::uint16_t>(std::lround(tint[1] / 4.0f * 65535.0f)),
+               static_cast<std::uint16_t>(std::lround(tint[2] / 4.0f * 65535.0f)), 32768};
+    v.layer = {255, 255, 255, 255};
+    return v;
+  };
+  const WallsVertex a = at(x0, y0), b = at(x1, y0), c = at(x1, y1), d = at(x0, y1);
+  out.insert(out.end(), {a, b, c, a, c, d});
+}
+
+// Seen from (32, 1, 40) looking down -z: a grey back wall 16 m wide at z = 22 and, 6 m before it, an inside's
+// red piece 4 m square tagged with its interior's key.
+std::shared_ptr<const walls::WallMeshes> room_with_piece(std::uint32_t key) {
+  auto out = std::make_shared<walls::WallMeshes>();
+  square(out->walls, 24.0f, 40.0f, -3.0f, 5.0f, 22.0f, {0.5f, 0.5f, 0.5f});
+  square(out->parts, 30.0f, 34.0f, -1.0f, 3.0f, 28.0f, {3.0f, 0.3f, 0.3f});
+  out->part_ranges = {{key, 0, 6}};
+  return out;
+}
+
+// The world's depth prepass, ground and walls passes into "hdr scene", as the frame records them; gives the
+// picture and the world draws they added.
+std::pair<std::vector<std::array<float, 4>>, std::uint64_t> draw_room(ov_render::Renderer& r) {
+  const ov_render::Vec3 eye{32.0f, 1.0f, 40.0f};
+  const auto [width, height] = r.display_size();
+  const ov_render::FrameInput input =
+      ov_render::shots::ground_input(width, height, eye, {32.0f, 1.0f, 0.0f}, {0.3f, 0.6f, 0.742f});
+  const ov_render::View main = ov_render::write_frame_views(r, input, nullptr);
+  ov_render::update_horizon(r, eye);
+  ov_render::prepare_scenery(r, main);
+  const std::uint64_t before = r.world.world_draws;
+  ov_gpu::CommandEncoder encoder = r.device.create_command_encoder("room walls");
+  ov_render::record_depth_ground(r, encoder);
+  ov_render::record_depth_rest(r, encoder);
+  ov_render::record_ground(r, encoder);
+  ov_render::record_walls(r, encoder);
+  r.queue.submit({encoder.finish()});
+  r.device.poll(ov_gpu::PollType::Wait);
+  return {ov_render::shots::read_rgba16f(r, r.hdr_scene), r.world.world_draws - before};
+}
+
+// A player walking into a house: its inside's piece is drawn in the main view once the interiors presenter
+// shows its interior, and is gone again once it no longer does.
+TEST_F(SyncWalls, AnInsidesPieceIsDrawnOnceItsInteriorIsShownAndGoneOnceItIsNot) {
+  renderer_->world.passes().terrain.chunks.clear();
+  const std::uint32_t key = interiors::interior_key(4, 7);
+  const ov_ecs::Entity room = chunk(0, 0, room_with_piece(key));
+  frame_showing({});
+  ASSERT_EQ(state().chunks.count(room.to_bits()), 1u);
+  const auto [outside, outside_draws] = draw_room(*renderer_);
+  frame_showing({interiors::interior_key(4, 6), key});
+  const auto [inside, inside_draws] = draw_room(*renderer_);
+  frame_showing({interiors::interior_key(4, 6)});
+  const auto [left, left_draws] = draw_room(*renderer_);
+  EXPECT_EQ(inside_draws, outside_draws + 2) << "the piece in the depth prepass and in the walls pass";
+  EXPECT_EQ(left_draws, outside_draws);
+
+  const auto [width, height] = renderer_->display_size();
+  ASSERT_EQ(inside.size(), std::size_t{width} * height);
+  const auto red = [](const std::array<float, 4>& t) { return t[0] > 2.0f * t[1] && t[0] > 2.0f * t[2]; };
+  const auto grey = [](const std::array<float, 4>& t) {
+    return t[0] > 0.02f && std::fabs(t[0] - t[1]) < 0.1f * t[0] && std::fabs(t[0] - t[2]) < 0.1f * t[0];
+  };
+  std::size_t centre = 0, piece = 0, wall_before = 0, wall_after = 0, same_beside = 0, beside = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const std::size_t k = std::size_t{y} * width + x;
+      const int dx = 2 * static_cast<int>(x) + 1 - static_cast<int>(width);
+      const int dy = 2 * static_cast<int>(y) + 1 - static_cast<int>(height);
+      if (std::abs(dx) <= static_cast<int>(width) / 8 && std::abs(dy) <= static_cast<int>(height) / 8) {
+        ++centre;
+        piece += red(inside[k]) ? 1 : 0;
+        wall_before += grey(outside[k]) ? 1 : 0;
+        wall_after += grey(left[k]) ? 1 : 0;
+      } else if (std::abs(dx) >= static_cast<int>(width) / 2) {
+        ++beside;
+        same_beside += outside[k] == inside[k] ? 1 : 0;
+      }
+    }
+  }
+  ASSERT_GT(centre, 0u);
+  EXPECT_EQ(piece, centre) << "the piece fills the middle of the view";
+  EXPECT_EQ(wall_before, centre) << "before: the back wall there";
+  EXPECT_EQ(wall_after, centre) << "after: the back wall again";
+  EXPECT_GT(beside, 0u);
+  EXPECT_EQ(same_beside, beside) << "nothing else changes";
 }
 
 float luma(const std::array<float, 4>& t) { return 0.2126f * t[0] + 0.7152f * t[1] + 0.0722f * t[2]; }

@@ -72,7 +72,7 @@ struct WorldRecord {
   // Each cascade's planes for this frame's shadow casters (written before the shadow passes).
   std::array<std::array<Vec4, 6>, 3> cascade_planes{};
   // The interiors shown (ascending ids), replaced by the interiors presenter only when the set changes, and
-  // the count of those replacements.
+  // the count of those replacements. The frame sync's walls step makes them the walls' shown part ids.
   std::vector<std::uint32_t> interiors;
   std::uint64_t interior_changes = 0;
 
