@@ -49,6 +49,7 @@ void empty_party(Party& party) {
   party.pause.reset();
   party.number = 0;
   party.flag.reset();
+  party.state = PartyState::Normal;
 }
 
 std::optional<std::string> member_item(const ov_ecs::World& sim, std::uint32_t id) {

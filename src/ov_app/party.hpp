@@ -91,15 +91,16 @@ bool same_owner(const ov_sim::belongings::Knight* knight, const std::optional<st
 // The horse record of `entity` in `sim`, or null (also for an entity no longer alive).
 const ov_sim::riding::Horse* horse_of(const ov_ecs::World& sim, ov_ecs::Entity entity);
 
-// Empties the party as leaving an online game does.
+// Empties the party as leaving an online game does, and sets its state back to normal.
 void empty_party(Party& party);
 
 // The tag shown before a chat sender's name: the name of the first trinket the knight of simulation id `id`
 // wears (the first trinket place, then the second); none without the entity, its gear or a worn trinket.
 std::optional<std::string> member_item(const ov_ecs::World& sim, std::uint32_t id);
 
-// Ends the online game: drops the application's online state, empties the play world's party, asks the game
-// step for a fresh local simulation host and keeps `notice` (when not empty) for the play flow to show.
+// Ends the online game: drops the application's online state, empties the play world's party (its state normal
+// again), asks the game step for a fresh local simulation host and keeps `notice` (when not empty) for the play
+// flow to show.
 void clear_party(GameState& game, std::string_view notice);
 
 // Why the local player (`own_id`) may not pause the shared world now; none when the pause goes ahead.

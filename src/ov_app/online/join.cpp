@@ -203,6 +203,9 @@ void leave_online(GameState& game) {
   }
   s.state = SessionState::Ended;
   slot.state.reset();
+  // Everyone fallen is an online game's outcome: the game left, the party stands again (a local game has no
+  // session whose rule would set it back).
+  if (auto* party = game.play_world.get_resource_mut<party::Party>()) party->state = party::PartyState::Normal;
 }
 
 void start_join(GameState& game, std::string knight_id, JoinTarget target) {

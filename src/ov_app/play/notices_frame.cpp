@@ -1,6 +1,7 @@
 #include "ov_app/play/notices_frame.hpp"
 
 #include "ov_app/app.hpp"
+#include "ov_app/online/join.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/play/hud/game_records.hpp"
 #include "ov_app/play/input_map.hpp"
@@ -152,6 +153,26 @@ void place_hints(GameState& game, const sim_host::SimHost& host, const Knight& k
                            map_key_hint(device, key_label(game, Action::Map)));
 }
 
+// The online glue: the link and vote lines from the online game's session (emptied without one), the local
+// clock, and while a session exists the everyone-has-fallen rule over the last step's events and the player's
+// fight state, on the online clock; 8 s after the last party-down event the online game is left and ends with
+// "Everyone has fallen. The game is over.". The voice hand-over is the game step's (voice_frame.hpp).
+void online_glue(GameState& game, const sim_host::SimHost& host, double dt) {
+  online::game::OnlineState* online = game.online.state.get();
+  const std::optional<hud::status::SessionView> session =
+      online != nullptr ? std::optional(hud::status::session_view(*online)) : std::nullopt;
+  hud::status::update_online_glue(game.play.hud.online, session ? &*session : nullptr, dt);
+  if (online == nullptr) return;
+  party::Party& party = game.play_world.resource_mut<party::Party>();
+  const hud::status::FallenWatch watch{.party_down = hud::status::party_down(host.events),
+                                       .standing = hud::status::standing(host.sim.world, host.player),
+                                       .clock = online->clock};
+  if (hud::status::everyone_fallen_rule(party.state, online->wipe_timer, watch)) {
+    online::game::leave_online(game);
+    party::clear_party(game, hud::status::kEveryoneFallen);
+  }
+}
+
 }  // namespace
 
 void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) {
@@ -161,7 +182,7 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
   const auto* realm_data = sim.get_resource<ov_sim::world_data::Realm>();
   const ov_realm::Realm* realm = realm_data != nullptr ? realm_data->realm.get() : nullptr;
   panels_stage(play, host, realm, frame.ticked);
-  hud::status::update_online_glue(hud.online, nullptr, frame.dt);  // offline: no session yet
+  online_glue(game, host, frame.dt);
   if (play.mode != AppMode::Play) {
     // Behind the menus and the loading screen only the caption moves (the "Loading…" caption fades there).
     hud::feed::step_caption(hud.caption, frame.dt, frame.ready, play.start_caption);

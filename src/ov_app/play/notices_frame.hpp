@@ -1,7 +1,9 @@
 // This file defines the play frame's HUD stages, run by the play flow once a frame after the ticks: the panels
-// from the frame's events and the panel rules; then, on frames with a player view, the hurt feedback, the feed's
-// upkeep with the frame's notices, the fallen overlay and screen texts, the travel caption, the danger words
-// and the waystone hint, the experience bars, the party's rows and the status values; and the online lines.
+// from the frame's events and the panel rules; the online glue (the link and vote lines, the local clock and,
+// in an online game, the everyone-has-fallen rule, which sets the party's state the fallen overlay reads and
+// ends the game 8 s after the last party-down event); then, on frames with a player view, the hurt feedback,
+// the feed's upkeep with the frame's notices, the fallen overlay and screen texts, the travel caption, the
+// danger words and the waystone hint, the experience bars, the party's rows and the status values.
 // Everything lands in `PlayState::hud`, which the HUD draws from.
 #pragma once
 

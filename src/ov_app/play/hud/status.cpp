@@ -1,11 +1,19 @@
 #include "ov_app/play/hud/status.hpp"
 
+#include "ov_app/online/game.hpp"
+#include "ov_app/party.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/records/camps.hpp"
 #include "ov_sim/records/fights.hpp"
+#include "ov_sim/systems/acts/coop.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace ov_app::play::hud::status {
 
@@ -40,6 +48,28 @@ std::string vote_line(const std::optional<Vote>& vote) {
                      vote->voters, vote->seconds);
 }
 
+SessionView session_view(const ov_app::online::game::OnlineState& online) {
+  using ov_app::online::session::SessionState;
+  // The session's states are numbered as the lines' link phases: open at 2, made again at 0, 1, 3 and 4.
+  static_assert(static_cast<std::uint8_t>(SessionState::Open) == 0);
+  static_assert(static_cast<std::uint8_t>(SessionState::Connecting) == 1);
+  static_assert(static_cast<std::uint8_t>(SessionState::Live) == 2);
+  static_assert(static_cast<std::uint8_t>(SessionState::Retry) == 3);
+  static_assert(static_cast<std::uint8_t>(SessionState::Renewing) == 4);
+  const ov_app::online::session::Session& s = online.session;
+  SessionView view;
+  view.state = s.state == SessionState::Live ? 1 : 0;
+  view.round_trip = s.rtt_known ? s.rtt : 0.0;
+  view.link_phase = static_cast<std::uint8_t>(s.state);
+  view.joined = s.welcomed ? 1 : 0;
+  view.link_kind = s.link_kind;
+  if (online.vote) {
+    const ov_net::codec::IdGroup& vote = *online.vote;
+    view.vote = Vote{.name = vote.text2, .yes = vote.first_ids.size(), .voters = vote.byte, .seconds = vote.number};
+  }
+  return view;
+}
+
 void update_online_glue(OnlineLines& lines, const SessionView* session, double dt) {
   lines.status.clear();
   lines.vote.clear();
@@ -48,6 +78,31 @@ void update_online_glue(OnlineLines& lines, const SessionView* session, double d
     lines.vote = vote_line(session->vote);
   }
   lines.local_clock += dt;
+}
+
+bool party_down(std::span<const ov_sim::events::Event> events) {
+  return std::ranges::any_of(events, [](const ov_sim::events::Event& event) {
+    return event.kind() == ov_sim::systems::acts::PartyDefeated::kKind;
+  });
+}
+
+bool standing(const ov_ecs::World& sim, std::uint32_t player) {
+  const std::optional<ov_ecs::EntityRef> entity = ov_sim::find_entity(sim, player);
+  const auto* combat = entity ? entity->get<ov_sim::fighting::Combat>() : nullptr;
+  return combat != nullptr && combat->state != ov_sim::fighting::kCombatDown &&
+         combat->state != ov_sim::fighting::kCombatFallen;
+}
+
+bool everyone_fallen_rule(ov_app::party::PartyState& state, std::optional<double>& wipe_timer,
+                          const FallenWatch& watch) {
+  if (watch.party_down) {
+    state = ov_app::party::PartyState::Fallen;
+    wipe_timer = watch.clock;
+  } else if (watch.standing && state != ov_app::party::PartyState::Normal) {
+    state = ov_app::party::PartyState::Normal;
+    wipe_timer.reset();
+  }
+  return wipe_timer && watch.clock - *wipe_timer > kWipeEnd;
 }
 
 }  // namespace ov_app::play::hud::status
