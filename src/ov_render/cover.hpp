@@ -4,7 +4,8 @@
 //   kinds       `Kind` (the 80-byte block a kind's shaders read), `CoverKind` (the unscaled block, whether
 //               the kind is wild cover, what was last written), `apply_quality` (cover reach, wild density)
 //   per frame   `visible_items` (view and horizon cull per chunk, fade-out per kind, sorted by kind, then
-//               distance), `pick_treaders` (the eight figures nearest the eye), `draw`
+//               distance), `pick_treaders` (the eight figures nearest the eye, which the frame's prepare
+//               hands to `write_treaders`), `draw`
 //   GPU side    `build` (layouts, sampler, the pipelines of "cover.wgsl", the two wind buffers), `make_kind`,
 //               `make_chunk`, `write_wind`, `write_treaders`
 #pragma once
@@ -118,6 +119,12 @@ struct Vert {
 };
 static_assert(sizeof(Vert) == 48);
 
+// A walker that bends the cover: position (render space) and bounding size.
+struct Walker {
+  float x = 0.0f, z = 0.0f;
+  float size = 0.0f;
+};
+
 struct CoverPass {
   std::vector<CoverKind> kinds;
   // Changed through `set_chunk` and `remove_chunk`, which mark the flat copy below for a rebuild (a change
@@ -132,6 +139,7 @@ struct CoverPass {
   // The quality last applied; none before the first.
   std::optional<std::pair<float, float>> applied;
   std::array<Vec4, 8> treaders{}, treaders_before{};
+  std::vector<Walker> walkers;  // scratch: the frame's figures as the treaders are picked from them
   std::optional<ov_gpu::RenderPipeline> depth, main, velocity;
   ov_gpu::Buffer wind, wind_before;  // "cover wind", "cover wind before": 240 bytes
   ov_gpu::BindGroup wind_group, wind_then_and_now;
@@ -192,12 +200,6 @@ void remove_chunk(CoverPass& pass, std::uint64_t key);
 // makes an item when its kind is listed, loaded and its fade-out end lies beyond the chunk's distance.
 // Sorted by kind, distance bucket, chunk key, first and end.
 void visible_items(CoverPass& pass, const Mat4& view_proj, Vec3 eye, const horizon::Horizon& horizon);
-
-// A walker that bends the cover: position (render space) and bounding size.
-struct Walker {
-  float x = 0.0f, z = 0.0f;
-  float size = 0.0f;
-};
 
 // The eight walkers nearest the eye within 24 m as treader slots (x, z, radius, strength); w 0 when empty.
 std::array<Vec4, 8> pick_treaders(std::span<const Walker> walkers, Vec3 eye);

@@ -1,15 +1,19 @@
 // The ground cover on lavapipe: plants placed, sized, turned, sheared and drawn through the depth prepass and
 // on equal depth against a C++ twin of the placement; variants wrapping; thinned kinds drawing nothing; the
 // velocity pipeline hitting exactly the main pass's pixels, with no motion in calm air and some where the
-// wind moved; the wind block's start and treader writes read back.
+// wind moved; plants pressed down and aside under the frame's figures; the wind block's start and treader
+// writes read back, and the treaders a frame picks from its figures.
 #include "ov_render/cover.hpp"
 #include "ov_render/cover_shots.hpp"
+#include "ov_render/figures_frame.hpp"
+#include "ov_render/frame.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/mat4.hpp"
 #include "ov_render/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/timing.hpp"
 #include "ov_render/world.hpp"
+#include "ov_render/world_scenery.hpp"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +109,7 @@ class CoverPicture : public ::testing::Test {
     input.camera.view_proj = shots::look_at_perspective(kEye, {0, 1.2f, 0}, 1.2f, 1.0f);
     input.camera.projection = input.camera.view_proj;
     view_ = write_frame_views(*r_, input, nullptr);
-    visible_items(pass(), view_.view_proj, kEye, r_->horizon);
+    prepare_scenery(*r_, view_);  // the items, and the treaders from the frame's figures
     ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder("cover shot");
     {
       ov_gpu::RenderPass blank = begin_scene_pass(*r_, "velocity blank", encoder, r_->velocity_view,
@@ -227,6 +231,71 @@ TEST_F(CoverPicture, VelocityHitsTheMainPixelsStillInCalmAirMovingInWind) {
   }
 }
 
+// A figure record of the frame at render-space (x, z), its transform scaled by `scale`.
+figures::FigureInstance figure_at(float x, float z, float scale) {
+  figures::FigureInstance f;
+  f.transform = {figures::Row{scale, 0, 0, 0}, figures::Row{0, scale, 0, 0}, figures::Row{0, 0, scale, 0},
+                 figures::Row{x, 0.0f, z, 1.0f}};
+  f.scale = scale;
+  return f;
+}
+
+// The drawn pixels of a picture: how many, their mean column and their topmost row.
+struct Drawn {
+  std::size_t count = 0;
+  double column = 0.0;
+  std::size_t top = 0;
+};
+
+TEST_F(CoverPicture, FiguresOfTheFramePressThePlantsUnderThemDownAndAside) {
+  // A plain windless kind on the left, a windy fluffy one on the right: the press holds for both.
+  Kind fluffy = quad_kind(0.1f, 1.0f);
+  fluffy.look[3] = 3.0f;
+  add_kinds({quad_kind(0.0f, 1.0f), fluffy});
+  const std::vector<Inst> plants{plant({-1.2f, 0, 4}, 1.0f, 3.0f, 0.0f, 0, 0),
+                                 plant({1.2f, 0, 4}, 1.0f, 3.0f, 0.0f, 0, 0)};
+  add_chunk(plants, {{0, 0, 1}, {1, 1, 2}});
+  const Wind calm = start_wind();
+  // The drawn pixels of one half of the picture, with `standing` as the frame's figures.
+  const auto picture = [&](const std::vector<figures::FigureInstance>& standing, bool left) {
+    r_->figures.frame.instances = standing;
+    write_wind(r_->queue, pass(), calm, calm);
+    const std::vector<std::array<float, 4>> colour = draw().first;
+    Drawn d;
+    d.top = kSide;
+    for (std::size_t i = 0; i < colour.size(); ++i) {
+      const std::size_t column = i % kSide;
+      if (!drawn(colour[i]) || (column < kSide / 2) != left) continue;
+      d.count += 1;
+      d.column += static_cast<double>(column);
+      d.top = std::min(d.top, i / kSide);
+    }
+    if (d.count > 0) d.column /= static_cast<double>(d.count);
+    return d;
+  };
+  for (const bool left : {true, false}) {
+    SCOPED_TRACE(left ? "plain kind, left" : "fluffy kind, right");
+    const float x = left ? -1.2f : 1.2f, outward = left ? -1.0f : 1.0f;
+    const Drawn free = picture({}, left);
+    ASSERT_GT(free.count, 300u);
+    // On its base: pressed to under half its height, not aside.
+    const Drawn on = picture({figure_at(x, 4.0f, 1.0f)}, left);
+    EXPECT_LT(on.count, free.count * 6 / 10);
+    EXPECT_GT(on.top, free.top + 15);
+    EXPECT_NEAR(on.column, free.column, 0.5);
+    // A large figure 0.7 m to its outer side: pressed less, and leaning inward, away from the figure.
+    const Drawn beside = picture({figure_at(x + 0.7f * outward, 4.0f, 1.75f)}, left);
+    EXPECT_LT(beside.count, free.count * 9 / 10);
+    EXPECT_GT(beside.count, on.count);
+    EXPECT_GT((free.column - beside.column) * outward, 1.0);
+    // Beyond the figure's reach, or beyond 24 m from the eye: as without figures.
+    const Drawn off = picture({figure_at(x + 3.0f * outward, 4.0f, 1.0f), figure_at(x, -30.0f, 1.0f)}, left);
+    EXPECT_EQ(off.count, free.count);
+    EXPECT_EQ(off.column, free.column);
+    EXPECT_EQ(off.top, free.top);
+  }
+}
+
 TEST(CoverWind, StartsAsBuiltAndTreadersShiftIntoTheBlockBefore) {
   auto r = testing::offscreen_renderer(16, 16);
   shots::ensure_world(*r, {.cover = true});
@@ -250,6 +319,91 @@ TEST(CoverWind, StartsAsBuiltAndTreadersShiftIntoTheBlockBefore) {
   EXPECT_EQ(read(pass.wind).treaders, second);
   EXPECT_EQ(read(pass.wind_before).treaders, first);
   EXPECT_EQ(read(pass.wind).dir_base, start_wind().dir_base);  // the rest of the block is left alone
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The twin of the pick: the records within 24 m of the eye in xz, nearest first (the earlier record first at
+// equal distance), at most eight, each as (x, z, clamp(0.8 scale, 0.6, 1.4), 1 − smoothstep(14.4, 24, d)).
+std::array<Vec4, 8> twin_treaders(const std::vector<figures::FigureInstance>& records, Vec3 eye) {
+  std::vector<std::pair<double, std::size_t>> near;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const double d =
+        std::hypot(double{records[i].transform[3][0]} - eye[0], double{records[i].transform[3][2]} - eye[2]);
+    if (d <= 24.0) near.push_back({d, i});
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::array<Vec4, 8> out{};
+  for (std::size_t k = 0; k < std::min<std::size_t>(near.size(), 8); ++k) {
+    const auto [d, i] = near[k];
+    const double t = std::clamp((d - 14.4) / (24.0 - 14.4), 0.0, 1.0);
+    out[k] = {records[i].transform[3][0], records[i].transform[3][2], std::clamp(0.8f * records[i].scale, 0.6f, 1.4f),
+              static_cast<float>(1.0 - t * t * (3.0 - 2.0 * t))};
+  }
+  return out;
+}
+
+void expect_treaders(const std::array<Vec4, 8>& got, const std::array<Vec4, 8>& want) {
+  for (std::size_t k = 0; k < 8; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(got[k][0], want[k][0]);
+    EXPECT_EQ(got[k][1], want[k][1]);
+    EXPECT_EQ(got[k][2], want[k][2]);
+    EXPECT_NEAR(got[k][3], want[k][3], 1e-5f);
+  }
+}
+
+TEST(CoverTreaders, AFramesFiguresNearestTheEyeTreadItsCoverAndNoneWithoutFigures) {
+  auto r = testing::offscreen_renderer(32, 32);
+  world::WorldParts parts;  // the ground as well: a world frame draws it
+  parts.terrain = true;
+  parts.cover = true;
+  shots::ensure_world(*r, parts);
+  const CoverPass& pass = r->world.passes().cover;
+  const auto read = [&r](const ov_gpu::Buffer& b) {
+    const std::vector<std::byte> bytes = testing::read_buffer(*r, b, sizeof(Wind));
+    Wind w;
+    std::memcpy(&w, bytes.data(), sizeof w);
+    return w.treaders;
+  };
+  const Vec3 eye{3.0f, 1.7f, -2.0f};
+  FrameInput input = shots::light_input(32, 32, shots::Look::Lit);
+  input.camera.eye = eye;
+  input.camera.view_proj = shots::look_at_perspective(eye, {3.0f, 1.0f, -12.0f}, 1.2f, 1.0f);
+  input.camera.projection = input.camera.view_proj;
+  // Twelve records around the eye: two past 24 m, one on the eye, two at the same distance, a small and a
+  // large scale, the far ones fading; and, the next frame, the first four moved.
+  std::vector<figures::FigureInstance> first;
+  const std::array<std::array<float, 3>, 12> at{{{3, -2, 1},
+                                                 {3, 30, 1},
+                                                 {9, -2, 0.4f},
+                                                 {-3, -2, 1},
+                                                 {3, -22, 1},
+                                                 {20, 8, 1},
+                                                 {-14, -2, 1},
+                                                 {4, 0, 1.2f},
+                                                 {3, 16, 2.5f},
+                                                 {-10, 10, 0.9f},
+                                                 {12, -20, 1},
+                                                 {27.5f, -2, 1}}};
+  for (const auto& [x, z, scale] : at) first.push_back(figure_at(x, z, scale));
+  std::vector<figures::FigureInstance> second = first;
+  for (std::size_t i = 0; i < 4; ++i) second[i].transform[3][0] += 1.5f;
+  ASSERT_GT(twin_treaders(first, eye)[7][3], 0.0f);  // all eight slots taken
+
+  const std::array<Vec4, 8> none{};
+  EXPECT_EQ(read(pass.wind), none);
+  r->figures.frame.instances = first;
+  frame(*r, input);
+  expect_treaders(read(pass.wind), twin_treaders(first, eye));
+  EXPECT_EQ(read(pass.wind_before), none);
+  r->figures.frame.instances = second;
+  frame(*r, input);
+  expect_treaders(read(pass.wind), twin_treaders(second, eye));
+  expect_treaders(read(pass.wind_before), twin_treaders(first, eye));
+  r->figures.frame.instances.clear();
+  frame(*r, input);
+  EXPECT_EQ(read(pass.wind), none);
+  expect_treaders(read(pass.wind_before), twin_treaders(second, eye));
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

@@ -8,6 +8,17 @@ namespace {
 
 timing::GpuTimer* timer_of(Renderer& renderer) { return renderer.timer ? &*renderer.timer : nullptr; }
 
+// The cover's treaders of the frame: every figure record the frame sync pushed (people, riders, beasts), a
+// walker at its place with the record's scale as its size; the eight nearest the eye become the current
+// block, last frame's the block before.
+void tread_cover(Renderer& renderer, cover::CoverPass& pass, Vec3 eye) {
+  pass.walkers.clear();
+  for (const figures::FigureInstance& f : renderer.figures.frame.instances) {
+    pass.walkers.push_back({f.transform[3][0], f.transform[3][2], f.scale});
+  }
+  cover::write_treaders(renderer.queue, pass, cover::pick_treaders(pass.walkers, eye));
+}
+
 }  // namespace
 
 void update_horizon(Renderer& renderer, Vec3 eye) {
@@ -37,6 +48,7 @@ void prepare_scenery(Renderer& renderer, const View& main_view) {
   const std::array<Vec4, 5> planes = view_planes(main_view.view_proj);
   walls::cull(w.walls, planes, w.wall_draws.main_keys, &h);
   cover::visible_items(w.cover, main_view.view_proj, eye, h);
+  tread_cover(renderer, w.cover, eye);
 }
 
 void draw_depth_scenery(Renderer& renderer, ov_gpu::RenderPass& pass) {

@@ -2,7 +2,8 @@
 // view's lists (far tiles, cliff faces, walls, ground cover), and their shares of the depth, ground, walls,
 // far and glass passes. Every routine here runs only when the world is ready.
 //
-//   step 9    `update_horizon` (span "horizon"), `prepare_scenery` (the lists, in span "prepare")
+//   step 9    `update_horizon` (span "horizon"), `prepare_scenery` (the lists and the cover's treaders, in
+//             span "prepare")
 //   step 17   `draw_depth_scenery`: "depth cliffs", "depth walls" inside the pass "depth"
 //   step 19   `draw_depth_rest_scenery`: "depth far", "depth cover" inside the pass "depth rest"
 //   step 21   `draw_ground_scenery`: "cliffs", "cover" inside the pass "ground"
@@ -17,7 +18,8 @@ namespace ov_render {
 void update_horizon(Renderer& renderer, Vec3 eye);
 
 // The main view's lists, each tested against the horizon: terrain chunks, far tiles, cliff faces, walls and
-// the cover's draw items.
+// the cover's draw items; then the cover's treaders, the eight figures of the frame nearest the eye within
+// 24 m, written into both wind blocks (last frame's into the block before).
 void prepare_scenery(Renderer& renderer, const View& main_view);
 
 void draw_depth_scenery(Renderer& renderer, ov_gpu::RenderPass& pass);

@@ -3,7 +3,8 @@
 //
 //   wind     this frame's gusts at the stream focus (the render origin without one) into "cover wind", and
 //            the last frame's block with this frame's origin into "cover wind before" (on the first frame
-//            the same wind), each with its treaders
+//            the same wind), each with the renderer's treaders as the last frame left them (the frame's
+//            prepare then picks this frame's from the figures pushed and shifts them into both blocks)
 //   kinds    released kinds' slots freed; every wanted kind whose model is `Ready` uploaded once (its
 //            geometry, block and colour picture, white without one), one whose model failed marked so
 //   chunks   each chunk with grown cover packed when its plants or its clearings changed (never while one of
