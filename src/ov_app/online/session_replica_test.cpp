@@ -16,6 +16,7 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace ov_app::online::session {
@@ -40,12 +42,17 @@ struct PlayRun {
   std::size_t left = 0;                 // frames whose replica no longer holds the other knight
   std::size_t shown_after_leaving = 0;  // of those, the frames that still show it
   std::vector<event::Held> holds;
+  std::vector<sim::events::Event> raised;  // the host's events, when kept
+  std::vector<std::uint32_t> raised_at;    // the tick of each
+  std::uint32_t last_applied = 0;          // the newest host tick the replica applied
+  std::vector<sim::events::Event> seen;    // the client's frames' events, in frame order
 };
 
 // `lateness(t)`: how many ticks the snapshot of tick t arrives late. `hold_at`: a hold is announced then.
 // `leave_at`: the other knight leaves the host's world after that tick.
+// `events`: the host keeps its events for the snapshots, with a made-up one every fifth tick besides.
 PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::uint32_t ticks,
-             std::uint32_t hold_at = 0, std::uint32_t leave_at = 0) {
+             std::uint32_t hold_at = 0, std::uint32_t leave_at = 0, bool events = false) {
   const sim::OptionsRecord record{.seed = 11, .options = {}};
   sim::Simulation host = sim::new_simulation(record);
   sim::ground::insert_ground(host.world, sim::PlainWorld{});
@@ -65,6 +72,7 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
   script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::Welcome>(welcome)));
   tick_session(client, session, 0.0);
 
+  sim::testing::HostEvents* kept = events ? &sim::testing::keep_host_events(host.world) : nullptr;
   sim::testing::SnapshotWriter writer(own);
   std::map<std::uint32_t, double> host_x;  // the other knight's x after each host tick
   std::multimap<std::uint32_t, codec::Part> in_flight;
@@ -72,7 +80,14 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
   for (std::uint32_t t = 1; t <= ticks; ++t) {
     sim::resources::PlayerInput input{};
     input.player = own;
-    sim::step(host, input);
+    const sim::StepOutput out = sim::step(host, input);
+    if (kept != nullptr) {
+      std::vector<sim::events::Event> raised(out.events.begin(), out.events.end());
+      if (t % 5 == 0) raised.push_back(sim::testing::sample_event(0x1a, t));
+      kept->record(t, raised);
+      run.raised.insert(run.raised.end(), raised.begin(), raised.end());
+      run.raised_at.insert(run.raised_at.end(), raised.size(), t);
+    }
     if (leave_at != 0 && t == leave_at + 1) sim::despawn_id(host.world, other);
     if (leave_at == 0 || t <= leave_at) {
       // The other knight walks 0.05 m a tick along x: placed after the step, so nothing in the step undoes it.
@@ -94,7 +109,10 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
     in_flight.erase(first, last);
     const double now = t / 30.0;
     client.online_clock = now;
+    client.events.clear();  // as the frame's tick phase starts
     tick_session(client, session, now);
+    play::sim_host::take_snapshot_events(client);
+    run.seen.insert(run.seen.end(), client.events.begin(), client.events.end());
     for (const auto& e : session.events) {
       if (const auto* held = std::get_if<event::Held>(&e)) run.holds.push_back(*held);
     }
@@ -126,6 +144,7 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
     run.checked += 1;
   }
   run.applied = session.snapshots_applied;
+  run.last_applied = client.sim.world.resource<sim::net::replica::Replica>().last_tick;
   return run;
 }
 
@@ -148,6 +167,27 @@ TEST(SessionReplica, WithThreeTicksOfJitterTheKnightShowsAtTheHostsPositionsDela
   EXPECT_EQ(run.missing, 0U);
   EXPECT_GT(run.checked, 40U);
   EXPECT_LT(run.worst, 0.001);
+}
+
+// The events as the wire writes them, one after another.
+codec::Bytes wire_of(std::span<const sim::events::Event> events) {
+  codec::Bytes out;
+  for (const sim::events::Event& e : events) sim::testing::write_event(out, e);
+  return out;
+}
+
+// What the host raised reaches the client's frames once each, in the order raised, late and reordered parts
+// included, and the replica's log keeps nothing.
+TEST(SessionReplica, TheHostsEventsReachTheFramesOnceEachInOrder) {
+  for (const bool jitter : {false, true}) {
+    const PlayRun run = play([&](std::uint32_t t) { return jitter ? (t * 7) % 4 : 0U; }, 60, 0, 0, true);
+    const auto applied =
+        static_cast<std::size_t>(std::ranges::upper_bound(run.raised_at, run.last_applied) - run.raised_at.begin());
+    ASSERT_GE(run.last_applied, 55U) << jitter;
+    ASSERT_GE(applied, 11U) << jitter;
+    EXPECT_EQ(run.seen.size(), applied) << jitter;
+    EXPECT_EQ(wire_of(run.seen), wire_of(std::span(run.raised).first(applied))) << jitter;
+  }
 }
 
 TEST(SessionReplica, AKnightThatLeftTheHostsWorldIsNoLongerShown) {

@@ -515,7 +515,7 @@ void tick_phase(Frame& f) {
                           .single_step = &f.play.single_step};
   const std::uint32_t count = sim_host::start_ticks(f.host, sim_host::time_to_add(gate, f.dt), replica);
   if (replica) {
-    f.host.events.clear();
+    sim_host::take_snapshot_events(f.host);
     for (std::uint32_t i = 0; i < count; ++i) {
       online::game::send_input(online->session, tick_record(f.game, f.host.player, f.controls));
       f.host.accumulator -= sim_host::kTickSeconds;

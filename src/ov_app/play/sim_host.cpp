@@ -77,6 +77,13 @@ void run_local_ticks(SimHost& host, std::uint32_t count,
   ov_sim::view::client_view(host.sim.world, host.current);
 }
 
+void take_snapshot_events(SimHost& host) {
+  auto* log = host.sim.world.get_resource_mut<ov_sim::events::Events>();
+  if (log == nullptr || log->log.empty()) return;
+  ov_sim::events::drain_events(*log, host.snapshot_events);
+  host.events.insert(host.events.end(), host.snapshot_events.begin(), host.snapshot_events.end());
+}
+
 void finish_ticks(SimHost& host) {
   host.alpha = std::clamp(host.accumulator / kTickSeconds, 0.0, 1.0);
   if (std::isnan(host.alpha)) host.alpha = 0.0;

@@ -48,6 +48,7 @@ struct SimHost {
   ov_sim::view::ClientView previous;  // taken just before the last tick of the latest frame that ran ticks
   ov_sim::view::ClientView current;   // taken after that frame's last tick
   std::vector<ov_sim::events::Event> events;          // this frame's tick events, in order
+  std::vector<ov_sim::events::Event> snapshot_events;  // online: the snapshots' events last moved out of the log
   std::vector<ov_sim::view::EntityView> views;        // `current` blended towards `previous` by `alpha`
   std::vector<ov_sim::view::BoatView> body_views;     // the boats blended the same way, filled on demand
   double accumulator = 0.0;   // seconds owed to the simulation; below one tick after every tick phase
@@ -90,6 +91,11 @@ std::uint32_t start_ticks(SimHost& host, double amount, bool online);
 // 1), its events appended to the host's, and the snapshot after the loop. Nothing when `count` is 0.
 void run_local_ticks(SimHost& host, std::uint32_t count,
                      const std::function<ov_sim::resources::PlayerInput(std::uint32_t)>& make_record);
+
+// An online frame's events: what the host's snapshots brought since the last frame. Applying a snapshot hands
+// its events to the replica world's log, which no local step drains there, so the frame moves them out of it
+// onto the host's events, in the order raised. Nothing without the log.
+void take_snapshot_events(SimHost& host);
 
 // Ends a tick phase, also one that ran no tick: alpha from the accumulator and the views interpolated.
 void finish_ticks(SimHost& host);
