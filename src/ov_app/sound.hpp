@@ -66,7 +66,7 @@ void play_cues(sound_files::SoundState& state, std::uint32_t player, std::span<c
 // What the sound presenter reads of the play world, each part absent when the world has none (yet): the
 // play world fills it once a frame. An absent part falls back as the presenter's rules say (time of day
 // 0.3, no weather, no snow, clock 0, no region mix, no places, no rivers, falls asked for again next frame,
-// chunks counted as unloaded, no beings or owls, the dwellings asked for again next frame).
+// chunks counted as unloaded, no beings or owls, the dwellings asked for again next frame, outdoors).
 struct SoundSources {
   std::optional<float> time_of_day;
   std::optional<ov_world::sky::Weather> weather;
@@ -84,6 +84,10 @@ struct SoundSources {
   std::span<const ov_sim::view::WildView> wildlife;
   std::optional<bool> fun_mode;            // the world option "funMode"
   const ov_realm::Realm* realm = nullptr;  // the installed realm: its camp sites give the dwellings
+  // The listener stands inside a room of one of the interiors near it (the interiors' inside flag, found at
+  // the stream focus, which is the camera the listener stands at): the soundscape then keeps the rain bed
+  // silent and plays the rain as drips on the roof.
+  bool indoors = false;
 };
 
 // The sound presenter: measures the surroundings of the listener into the presenter's state and hands

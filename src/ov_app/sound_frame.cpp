@@ -4,6 +4,7 @@
 #include "ov_app/app.hpp"
 #include "ov_app/falls.hpp"
 #include "ov_app/game/quality.hpp"
+#include "ov_app/interiors.hpp"
 #include "ov_app/sound_files/step.hpp"
 #include "ov_app/sound_places.hpp"
 #include "ov_app/water_chunks.hpp"
@@ -20,6 +21,7 @@ SoundSources sources_of(ov_ecs::World& world, const play::sim_host::SimHost* hos
   if (const auto* w = world.get_resource<ov_world::sky::Weather>()) s.weather = *w;
   if (const auto* a = world.get_resource<air::Air>()) s.snow_share = a->tail.snow_band;
   if (const auto* c = world.get_resource<game::Clock>()) s.clock = c->seconds;
+  if (const auto* i = world.get_resource<interiors::Interiors>()) s.indoors = i->inside_room;
   if (const auto* r = world.get_resource<ov_world::regions::RegionMapSet>()) s.regions = r->map();
   if (const auto* p = world.get_resource<sound_places::SoundPlacesFiles>(); p != nullptr && p->loaded) {
     s.places = &p->places;

@@ -385,6 +385,7 @@ void present(sound_files::SoundState& state, const SoundSources& src, std::array
   listener.storm = p.weather.storm;
   listener.fog = p.weather.mist;
   listener.tree_cover = p.tree_density;
+  listener.indoors = src.indoors ? 1 : 0;
   ov_audio::scape::SceneRecord scene;
   scene.shore = p.shore;
   scene.river = p.river;

@@ -1,6 +1,7 @@
 #include "ov_app/sound.hpp"
 
 #include "ov_app/air.hpp"
+#include "ov_app/interiors.hpp"
 #include "ov_app/sound_frame.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_audio/places.hpp"
@@ -228,6 +229,62 @@ TEST(SoundPresenter, TheSourcesAreThePlayWorldsAirRiversAndRealm) {
 
   host.sim.world.insert_resource(ov_sim::world_data::Realm{});
   EXPECT_EQ(sources_of(world, &host).realm, nullptr) << "a realm not installed yet";
+}
+
+// A listener standing in a room of an interior near it is indoors for the soundscape: in pouring rain the
+// rain bed is silent and the rain falls as drips on the roof (cue 126); out in the open the same rain plays
+// the bed at 0.11 and its drops (cue 124). Whether the listener is inside is what the interiors found at it.
+TEST(SoundPresenter, AListenerInARoomIsIndoorsTheRainDripsOnTheRoof) {
+  ov_realm::Realm realm;  // one building at (10, 0, 20) with one 4 x 4 m room from height 0 to 3
+  ov_realm::RealmPlace place;
+  place.building_count = 1;
+  realm.places.push_back(place);
+  ov_realm::RealmInterior interior;
+  interior.bounds = {0.0, 0.0, 4.0, 4.0};
+  ov_realm::InteriorRoom room;
+  room.area = {0.0, 0.0, 4.0, 4.0};
+  room.floor = 0.0;
+  room.top = 3.0;
+  interior.rooms.push_back(room);
+  realm.interiors.push_back(interior);
+  ov_realm::RealmBuilding building;
+  building.origin = {10.0, 20.0};
+  building.interior = 0;
+  realm.buildings.push_back(building);
+
+  struct Case {
+    std::array<double, 3> listener;
+    bool indoors;
+  };
+  for (const Case c : {Case{{12.0, 1.6, 22.0}, true}, Case{{12.0, 1.6, 30.0}, false}}) {
+    ov_ecs::World world;
+    interiors::Interiors found;
+    found.in_range.emplace(interiors::interior_key(0, 0), 0);
+    interiors::find_near(found, &realm, {c.listener[0], c.listener[1], c.listener[2]});
+    world.insert_resource(std::move(found));
+    ov_world::sky::Weather rain;
+    rain.rain = 1.0f;
+    world.insert_resource(rain);
+
+    const SoundSources s = sources_of(world, nullptr);
+    EXPECT_EQ(s.indoors, c.indoors);
+    sound_files::SoundState state;
+    state.ends.ring = std::make_shared<ov_audio::ring::CommandRing>();
+    state.ends.shared = std::make_shared<ov_audio::mixer::MixerShared>();
+    state.sender.emplace(state.ends.ring, state.ends.shared);
+    state.sender->enabled = true;
+    present(state, s, c.listener, 0.016);
+
+    EXPECT_FLOAT_EQ(state.scape.ambience.rain_level_target, c.indoors ? 0.0f : 0.11f) << c.indoors;
+    std::size_t roof = 0;
+    std::size_t open = 0;
+    while (auto got = state.ends.ring->pop()) {
+      if (got->cue == 126) ++roof;
+      if (got->cue == 124) ++open;
+    }
+    EXPECT_EQ(roof > 0, c.indoors) << roof;
+    EXPECT_EQ(open > 0, !c.indoors) << open;
+  }
 }
 
 TEST(SoundPresenter, LiveOwlsSilenceTheOwlPlaces) {
