@@ -386,18 +386,7 @@ void present_views(Frame& f) {
   const auto& views = f.host.views;
   const auto player = std::find_if(views.begin(), views.end(),
                                    [&](const ov_sim::view::EntityView& v) { return v.id == f.host.player; });
-  const ov_sim::view::EntityView* mount = nullptr;
-  if (player != views.end() && player->state != 2 && player->partner != 0) {
-    const auto found = std::find_if(views.begin(), views.end(),
-                                    [&](const ov_sim::view::EntityView& v) { return v.id == player->partner; });
-    if (found != views.end()) mount = &*found;
-  }
-  p.riding = mount != nullptr && mount->state != 2;
-  p.horse_about = std::any_of(views.begin(), views.end(), [](const ov_sim::view::EntityView& v) {
-    return v.horse_state != ov_sim::view::kNoPart && v.partner == 0;
-  });
-  p.mount_state = mount != nullptr ? mount->state : 2;
-  p.mount = mount != nullptr ? std::optional(*mount) : std::nullopt;
+  riding_from_views(p, f.game.controls.touch, views, f.host.player);
   p.player_absent = player == views.end() || player->state == 2;
   if (player != views.end()) p.shown_view = *player;
   p.frame_events.insert(p.frame_events.begin(), f.host.events.begin(), f.host.events.end());
@@ -700,6 +689,25 @@ void start_local_game(GameState& game) {
   game.play.hud.caption.fade = 1.0;
   game.play.start_caption = true;
   game::loading::restart_loading(game.loading, true);
+}
+
+void riding_from_views(PlayState& play, hud_layout::TouchState& touch, std::span<const ov_sim::view::EntityView> views,
+                       std::uint32_t player) {
+  const auto own =
+      std::find_if(views.begin(), views.end(), [&](const ov_sim::view::EntityView& v) { return v.id == player; });
+  const ov_sim::view::EntityView* mount = nullptr;
+  if (own != views.end() && own->state != 2 && own->partner != 0) {
+    const auto found = std::find_if(views.begin(), views.end(),
+                                    [&](const ov_sim::view::EntityView& v) { return v.id == own->partner; });
+    if (found != views.end()) mount = &*found;
+  }
+  play.riding = mount != nullptr && mount->state != 2;
+  play.horse_about = std::any_of(views.begin(), views.end(), [](const ov_sim::view::EntityView& v) {
+    return v.horse_state != ov_sim::view::kNoPart && v.partner == 0;
+  });
+  play.mount_state = mount != nullptr ? mount->state : 2;
+  play.mount = mount != nullptr ? std::optional(*mount) : std::nullopt;
+  touch.horse_callable = play.horse_about;
 }
 
 FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFrame* input, float width,

@@ -9,6 +9,7 @@
 // The tick's input record is made from the frame's input in one place, `tick_record`.
 #pragma once
 
+#include "ov_app/play/hud_layout.hpp"
 #include "ov_app/play/state.hpp"
 #include "ov_app/quality.hpp"
 #include "ov_platform/input.hpp"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,12 @@ struct FrameOutcome {
 // Runs one frame; `input` is null when the shell gathered no input this frame.
 FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFrame* input, float width,
                  float height);
+
+// What the views (ascending by id) show of the player's riding: the play state's riding flag, mount and mount
+// state, and whether a horse stands about that no one rides, which is also what puts the call-horse button
+// among the touch controls.
+void riding_from_views(PlayState& play, hud_layout::TouchState& touch, std::span<const ov_sim::view::EntityView> views,
+                       std::uint32_t player);
 
 // The player's input record for one tick: from the player's controls while `controls` holds (consuming the
 // presses, so that a press reaches one tick), else the neutral record. Both carry `player`.
