@@ -368,12 +368,7 @@ void update_foe_beast(BeastFigure& b, FoeBeastRig& f, const EntityView& v, const
 
 void update_horse(Figures& figures, BeastFigure& b, HorseBeastRig& h, const EntityView& v, Vec3 at,
                   const FigureFrameInput& in) {
-  ov_anim::horse_rig::HorseFrame frame;
-  frame.position = at;
-  frame.heading = static_cast<float>(v.heading);
-  frame.speed = static_cast<float>(v.horse_state != ov_sim::view::kNoPart ? v.horse_pair[0] : v.speed);
-  frame.on_ground = v.body_flag;
-  frame.swimming = v.footing_b2;
+  const ov_anim::horse_rig::HorseFrame frame = horse_frame(v, at);
   ov_anim::horse_rig::HorseRig::animate(h.anim, figures.horse_rig->rig.bones, in.dt, frame, nullptr);
   b.position = h.anim.position;
   b.heading = h.anim.heading;
@@ -547,6 +542,18 @@ std::uint8_t climb_move_of(std::uint8_t climb_state) {
 }
 
 }  // namespace
+
+ov_anim::horse_rig::HorseFrame horse_frame(const EntityView& v, Vec3 at) {
+  const bool horse = v.horse_state != ov_sim::view::kNoPart;
+  ov_anim::horse_rig::HorseFrame frame;
+  frame.position = at;
+  frame.heading = static_cast<float>(v.heading);
+  frame.speed = static_cast<float>(horse ? v.horse_pair[0] : v.speed);
+  frame.activity = horse ? v.horse_state : 0;
+  frame.on_ground = v.body_flag;
+  frame.swimming = v.footing_b2;
+  return frame;
+}
 
 ov_anim::player::PlayerInput knight_input(const EntityView& v, Vec3 at, bool riding, double origin_y) {
   ov_anim::player::PlayerInput in;

@@ -91,6 +91,12 @@ std::uint8_t held_code(std::uint8_t held);
 ov_anim::player::PlayerInput knight_input(const ov_sim::view::EntityView& v, ov_anim::Vec3 at, bool riding,
                                           double origin_y);
 
+// The horse animation's frame for horse view `v` drawn at `at` (render space): its heading; its speed, the
+// horse's own (`horse_pair`) when the view has the horse part, else the body's; its activity, the horse's
+// mode byte (0 without the horse part), of which 1, the loose horse standing, grazes; and the body's ground
+// and swimming flags.
+ov_anim::horse_rig::HorseFrame horse_frame(const ov_sim::view::EntityView& v, ov_anim::Vec3 at);
+
 // One part of a knight (the kit, then the body): its binding once the model is loaded and its bone rows.
 struct KnightPart {
   std::string_view model;

@@ -8,6 +8,7 @@
 #include "ov_base/testing/digest.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/riding.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -405,6 +406,60 @@ TEST(FiguresPresenter, EmotesSwingStylesAndLaddersShowInTheKnightsPose) {
   EXPECT_LT(climbing.s.pending_tilt, -0.3f);
   EXPECT_LT(rows_apart(low->knight(9), moved->knight(9)), 1e-4f) << "the same ladder from another origin";
   EXPECT_GT(rows_apart(high->knight(9), moved->knight(9)), 0.3f) << "the rungs stand elsewhere";
+}
+
+// The largest difference between two horses' bone rows, as the frame sync makes them from their poses.
+float horse_rows_apart(const Figures& figures, const HorseBeastRig& a, const HorseBeastRig& b) {
+  const auto rows = [&](const HorseBeastRig& h) {
+    std::vector<std::uint16_t> bones(figures.horse_rig->rig.bones.size());
+    for (std::size_t i = 0; i < bones.size(); ++i) bones[i] = static_cast<std::uint16_t>(i);
+    std::vector<ov_anim::Mat4> out(bones.size());
+    ov_anim::palette::matrices(figures.horse_rig->rig.rest, h.anim.model, std::nullopt, bones, out);
+    return out;
+  };
+  const std::vector<ov_anim::Mat4> ra = rows(a), rb = rows(b);
+  float most = 0.0f;
+  for (std::size_t i = 0; i < ra.size(); ++i) {
+    for (std::size_t e = 0; e < 16; ++e) most = std::max(most, std::fabs(ra[i][e] - rb[i][e]));
+  }
+  return most;
+}
+
+// A horse's mode byte is its animation's activity: a loose horse standing still grazes, head down, while a
+// ridden horse standing still, a walking one or a being without the horse part does not.
+TEST(FiguresPresenter, ALooseHorseStandingGrazesHeadDown) {
+  const struct {
+    std::uint8_t mode;
+    std::uint8_t activity;
+  } cases[] = {
+      {ov_sim::view::kNoPart, 0},        // no horse part
+      {ov_sim::riding::kModeWalk, 0},    // walking off loose
+      {ov_sim::riding::kModeStand, 1},   // standing loose: grazing
+      {ov_sim::riding::kModeRidden, 2},  // under a rider
+      {ov_sim::riding::kModeCome, 3},    // coming to its owner
+  };
+  for (const auto& c : cases) {
+    EntityView v = being(4, ov_sim::components::kKindHorse, 0.0);
+    v.horse_state = c.mode;
+    EXPECT_EQ(horse_frame(v, {}).activity, c.activity) << int{c.mode};
+  }
+
+  // Each horse is given to a presenter of its own for two seconds.
+  const auto posed = [](std::uint8_t mode) {
+    auto p = std::make_unique<Presenter>();
+    EntityView v = being(4, ov_sim::components::kKindHorse, 0.0);
+    v.horse_state = mode;
+    for (int i = 0; i < 60; ++i) p->frame({v});
+    return p;
+  };
+  const auto grazing = posed(ov_sim::riding::kModeStand);
+  const auto ridden = posed(ov_sim::riding::kModeRidden);
+  const auto& graze_rig = std::get<HorseBeastRig>(grazing->beast(4).rig);
+  const auto& ridden_rig = std::get<HorseBeastRig>(ridden->beast(4).rig);
+  EXPECT_GT(horse_rows_apart(grazing->figures, graze_rig, ridden_rig), 0.3f);
+  constexpr std::size_t kHead = 4;
+  EXPECT_LT(graze_rig.anim.model.positions[kHead].y, ridden_rig.anim.model.positions[kHead].y - 0.5f)
+      << "the grazing horse's head is down";
 }
 
 TEST(FiguresPresenter, GaitsAndFootfallsFollowTheSpeed) {
