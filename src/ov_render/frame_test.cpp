@@ -2,13 +2,18 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/frame_view.hpp"
 #include "ov_render/overlay/quads.hpp"
 #include "ov_render/renderer.hpp"
+#include "ov_render/shader.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/temporal_frames.hpp"
 #include "ov_render/vendor_services.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -297,6 +302,71 @@ TEST(LodBias, FollowsTheSceneWidthOverTheDisplayWidth) {
                     c.expected)
         << c.name;
   }
+}
+
+// What the scene shaders read of the main view a frame wrote: `ov_mip_bias()` and `ov_grad_scale()`, through
+// the renderer's own "frame view" buffer.
+std::array<float, 2> shader_mip_bias(Renderer& r) {
+  constexpr std::string_view kRead = R"(
+layout(local_size_x = 1) in;
+layout(std430, set = 1, binding = 0) buffer Out { vec4 result; };
+void main() { result = vec4(ov_mip_bias(), ov_grad_scale(), 0.0, 0.0); }
+)";
+  const ov_gpu::Device& device = r.device;
+  const ov_gpu::BindGroupLayout view_layout = frame_view_layout(device, ov_gpu::ShaderStage::Compute);
+  const ov_gpu::BindGroupLayout out_layout = device.create_bind_group_layout(
+      {"out",
+       {{.binding = 0, .visibility = ov_gpu::ShaderStage::Compute, .type = ov_gpu::BindingType::StorageBuffer}}});
+  const ov_gpu::Buffer out =
+      device.create_buffer({"out", 16, ov_gpu::BufferUsage::Storage | ov_gpu::BufferUsage::CopySrc});
+  const ov_gpu::BindGroup view_group = frame_view_group(r, view_layout, r.views.frame_view, r.views.indoors);
+  const ov_gpu::BindGroup out_group = device.create_bind_group({"out", out_layout, {{.binding = 0, .buffer = out}}});
+  const ov_gpu::ComputePipeline pipeline = device.create_compute_pipeline(
+      {"read mip bias", device.create_pipeline_layout({"read mip bias", {view_layout, out_layout}}),
+       device.create_shader_module("read mip bias", compose_shader({kRead}))});
+  ov_gpu::CommandEncoder encoder = device.create_command_encoder("read mip bias");
+  {
+    ov_gpu::ComputePass pass = encoder.begin_compute_pass({"read mip bias"});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, view_group);
+    pass.set_bind_group(1, out_group);
+    pass.dispatch_workgroups(1);
+  }
+  r.queue.submit({encoder.finish()});
+  const std::vector<std::byte> bytes = testing::read_buffer(r, out, 16);
+  std::array<float, 2> read{-99.0f, -99.0f};
+  if (bytes.size() == 16) std::memcpy(read.data(), bytes.data(), 8);
+  return read;
+}
+
+// The scene shaders of an upscaled frame sample with the bias of its render width over the display width:
+// at half the width one level finer, at two thirds log2(32 / 48); a frame at full size or above has none.
+// The cases run in order on one renderer, so each one follows a change of the render scale.
+TEST(FrameView, AnUpscaledFramesShadersReadTheMipBiasOfItsRenderWidthOverTheDisplayWidth) {
+  auto r = testing::offscreen_renderer(48, 32);
+  struct Case {
+    const char* name;
+    float render_scale;
+    std::uint32_t render_width;
+    bool upscaled;
+  };
+  const Case cases[] = {
+      {"half the display", 0.5f, 24, true},
+      {"full size", 1.0f, 48, false},
+      {"two thirds", 2.0f / 3.0f, 32, true},
+      {"above full size", 1.25f, 60, false},
+  };
+  for (const Case& c : cases) {
+    testing::use_own_upscaler(*r, c.render_scale);
+    frame(*r, FrameInput{});
+    ASSERT_EQ(r->render_size.first, c.render_width) << c.name;
+    const double twin = c.upscaled ? std::log2(static_cast<double>(c.render_width) / 48.0) : 0.0;
+    const std::array<float, 2> read = shader_mip_bias(*r);
+    EXPECT_NEAR(read[0], twin, 1e-6) << c.name;
+    EXPECT_NEAR(read[1], std::exp2(twin), 1e-6) << c.name;
+    EXPECT_FLOAT_EQ(r->view_state.mip_bias, static_cast<float>(twin)) << c.name;
+  }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace

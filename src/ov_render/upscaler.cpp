@@ -135,6 +135,8 @@ void vendor_upscale(Renderer& r, bool keep_temporal) {
   }
   c.jitter_period = out.period;
   r.view_state.jitter_phases = c.temporal_set || c.vendor.instance ? out.period : 0;
+  // The main view's `motion.w`: upscaled frames sample their textures as sharp as the display asks.
+  r.view_state.mip_bias = out.mip_bias;
 }
 
 void record_output_path(Renderer& r, ov_gpu::CommandEncoder& encoder, const FrameTarget& target,

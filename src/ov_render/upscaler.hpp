@@ -50,7 +50,9 @@ Blit make_blit(const ov_gpu::Device& device, ov_gpu::TextureFormat linear_format
 std::array<std::byte, 16> blit_bytes(float sharpness);
 
 // Reconfigures the upscaler for the renderer's current sizes and chosen kind; `keep_temporal` keeps the own
-// temporal state while it stays enabled. Sets the jitter period (0 while neither upscaler runs).
+// temporal state while it stays enabled. Sets the jitter period (0 while neither upscaler runs) and the
+// main view's texture mip bias: log2(render width / display width), 0 above a render scale of 1 or while
+// no kind is chosen.
 void vendor_upscale(Renderer& renderer, bool keep_temporal);
 
 // The passes after the grade (see above). Nothing while the renderer holds no post targets. `input` gives
