@@ -69,6 +69,9 @@ void prepare_models(Renderer& renderer, const FrameInput& input, const shadow::C
   }
   m.state.mirror_enabled = renderer.mirror.plan ? 1 : 0;
   if (renderer.mirror.plan) m.state.mirror_planes = renderer.mirror.plan->planes;
+  // The "Detail distance" and "Small things" knobs, as the quality record holds them clamped.
+  m.state.lod_distance_scale = renderer.quality.lod_bias;
+  m.state.cull_size = renderer.quality.cull_px;
   const std::span<const models::ShadowViewInput> planned =
       plan != nullptr ? std::span<const models::ShadowViewInput>(shadows) : std::span<const models::ShadowViewInput>();
   models::prepare(m.state, renderer.device, renderer.queue, view, planned, mask, nullptr);

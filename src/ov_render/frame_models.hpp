@@ -21,7 +21,8 @@ models::Models& renderer_models(Renderer& renderer);
 models::Models& renderer_models(Renderer& renderer, terrain::GroundDetail detail);
 
 // The model and figure preparation of a frame: the studio scenes taken, the models prepared for the main
-// view and the planned cascades, the cull decision and, when the cull runs, the cull lists.
+// view and the planned cascades (with the mirror's planes and the quality record's detail distance and cull
+// size in pixels), the cull decision and, when the cull runs, the cull lists.
 void prepare_models(Renderer& renderer, const FrameInput& input, const shadow::CascadePlan* plan);
 
 // The depth prepass's share: the pass "depth models" (cleared when nothing drew depth before it) with the

@@ -89,5 +89,46 @@ TEST(FrameModels, AFrameDrawsItsModelsWithTheCullOffAndOn) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
+// The "Detail distance" and "Small things" knobs reach the frame's culling of the cube (radius 1.8, so
+// drawn to 80 × 1.8 = 144 m at full detail). With 32 pixels over a 90° view, a pixel scale of 16: at 8 px
+// the cube is left out from 1.8 / (8 / 32) = 7.2 m, at 4 px from 14.4 m. The detail distance divides the
+// distance the far limit is measured against: at half detail the cube is gone at 100 m, at double it is
+// kept (the size limit is measured the same way, so the detail distance leaves it where it was).
+TEST(FrameModels, TheDetailDistanceAndSmallThingsKnobsReachTheModelCulling) {
+  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+  cube_model(*r);
+  struct Case {
+    const char* name;
+    float distance, lod_bias, cull_px;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"all sizes at 9 m", 9.0f, 1.0f, 0.0f, true},
+      {"8 px at 9 m", 9.0f, 1.0f, 8.0f, false},
+      {"4 px at 9 m", 9.0f, 1.0f, 4.0f, true},
+      {"8 px at 9 m with double detail", 9.0f, 2.0f, 8.0f, false},
+      {"full detail at 100 m", 100.0f, 1.0f, 0.0f, true},
+      {"half detail at 100 m", 100.0f, 0.5f, 0.0f, false},
+      {"double detail at 100 m", 100.0f, 2.0f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    RenderQuality q = r->quality;
+    q.lod_bias = c.lod_bias;
+    q.cull_px = c.cull_px;
+    apply_quality(*r, q);
+    // A group set anew starts without level states, so no hysteresis of the case before carries over.
+    models::Models& m = *r->models;
+    const std::vector<models::ModelInstance> placed = {testing::placed(0, {0, 0, 0})};
+    models::set_instance_group(m.state.groups, m.state.table, 1, {}, placed, 0);
+    FrameInput in = looking_at_the_cube();
+    in.camera.eye = {0.0f, 0.6f * c.distance, 0.8f * c.distance};
+    in.camera.view_proj = shots::look_at_perspective(in.camera.eye, {0.0f, 0.0f, 0.0f}, 1.5707964f, 1.0f);
+    in.camera.projection = in.camera.view_proj;
+    frame(*r, in);
+    EXPECT_EQ(!m.state.draws[0].empty(), c.drawn) << c.name;
+  }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
 }  // namespace
 }  // namespace ov_render::frame_models_test
