@@ -18,6 +18,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace ov_app::figures {
@@ -339,13 +340,13 @@ TEST(FiguresPresenter, AKnightsViewFillsItsAnimationsInput) {
   }
 }
 
-// The largest difference between two knights' bone rows, as the frame sync makes them from their poses.
-float rows_apart(const KnightFigure& a, const KnightFigure& b) {
-  const auto rows = [](const KnightFigure& k) {
-    std::vector<std::uint16_t> bones(k.anim.rig.bones.size());
-    for (std::size_t i = 0; i < bones.size(); ++i) bones[i] = static_cast<std::uint16_t>(i);
+// The largest difference between the bone rows of two poses of one rig, as the frame sync makes them.
+float rows_apart(std::span<const ov_anim::Vec3> rest, const ov_anim::ModelPose& a, const ov_anim::ModelPose& b) {
+  std::vector<std::uint16_t> bones(rest.size());
+  for (std::size_t i = 0; i < bones.size(); ++i) bones[i] = static_cast<std::uint16_t>(i);
+  const auto rows = [&](const ov_anim::ModelPose& model) {
     std::vector<ov_anim::Mat4> out(bones.size());
-    ov_anim::palette::matrices(k.anim.rig.rest, k.anim.model, std::nullopt, bones, out);
+    ov_anim::palette::matrices(rest, model, std::nullopt, bones, out);
     return out;
   };
   const std::vector<ov_anim::Mat4> ra = rows(a), rb = rows(b);
@@ -354,6 +355,10 @@ float rows_apart(const KnightFigure& a, const KnightFigure& b) {
     for (std::size_t e = 0; e < 16; ++e) most = std::max(most, std::fabs(ra[i][e] - rb[i][e]));
   }
   return most;
+}
+
+float rows_apart(const KnightFigure& a, const KnightFigure& b) {
+  return rows_apart(a.anim.rig.rest, a.anim.model, b.anim.model);
 }
 
 // What a knight's view asks of its pose shows in its bone rows: an emote picked on the wheel poses the knight
@@ -408,23 +413,6 @@ TEST(FiguresPresenter, EmotesSwingStylesAndLaddersShowInTheKnightsPose) {
   EXPECT_GT(rows_apart(high->knight(9), moved->knight(9)), 0.3f) << "the rungs stand elsewhere";
 }
 
-// The largest difference between two horses' bone rows, as the frame sync makes them from their poses.
-float horse_rows_apart(const Figures& figures, const HorseBeastRig& a, const HorseBeastRig& b) {
-  const auto rows = [&](const HorseBeastRig& h) {
-    std::vector<std::uint16_t> bones(figures.horse_rig->rig.bones.size());
-    for (std::size_t i = 0; i < bones.size(); ++i) bones[i] = static_cast<std::uint16_t>(i);
-    std::vector<ov_anim::Mat4> out(bones.size());
-    ov_anim::palette::matrices(figures.horse_rig->rig.rest, h.anim.model, std::nullopt, bones, out);
-    return out;
-  };
-  const std::vector<ov_anim::Mat4> ra = rows(a), rb = rows(b);
-  float most = 0.0f;
-  for (std::size_t i = 0; i < ra.size(); ++i) {
-    for (std::size_t e = 0; e < 16; ++e) most = std::max(most, std::fabs(ra[i][e] - rb[i][e]));
-  }
-  return most;
-}
-
 // A horse's mode byte is its animation's activity: a loose horse standing still grazes, head down, while a
 // ridden horse standing still, a walking one or a being without the horse part does not.
 TEST(FiguresPresenter, ALooseHorseStandingGrazesHeadDown) {
@@ -456,7 +444,7 @@ TEST(FiguresPresenter, ALooseHorseStandingGrazesHeadDown) {
   const auto ridden = posed(ov_sim::riding::kModeRidden);
   const auto& graze_rig = std::get<HorseBeastRig>(grazing->beast(4).rig);
   const auto& ridden_rig = std::get<HorseBeastRig>(ridden->beast(4).rig);
-  EXPECT_GT(horse_rows_apart(grazing->figures, graze_rig, ridden_rig), 0.3f);
+  EXPECT_GT(rows_apart(grazing->figures.horse_rig->rig.rest, graze_rig.anim.model, ridden_rig.anim.model), 0.3f);
   constexpr std::size_t kHead = 4;
   EXPECT_LT(graze_rig.anim.model.positions[kHead].y, ridden_rig.anim.model.positions[kHead].y - 0.5f)
       << "the grazing horse's head is down";

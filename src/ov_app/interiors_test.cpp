@@ -1,9 +1,13 @@
 #include "ov_app/interiors.hpp"
 
+#include "ov_app/testing/room_realm.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace ov_app::interiors {
 namespace {
@@ -13,25 +17,9 @@ using ::testing::ElementsAre;
 // A realm of one place whose buildings each have a 4 × 4 m plan with one room from height 0 to 3, the
 // building anchors at `xs` along x.
 ov_realm::Realm realm_with(const std::vector<double>& xs) {
-  ov_realm::Realm realm;
-  ov_realm::RealmPlace place;
-  place.building_count = static_cast<std::uint32_t>(xs.size());
-  realm.places.push_back(place);
-  ov_realm::RealmInterior interior;
-  interior.bounds = {0.0, 0.0, 4.0, 4.0};
-  ov_realm::InteriorRoom room;
-  room.area = {0.0, 0.0, 4.0, 4.0};
-  room.floor = 0.0;
-  room.top = 3.0;
-  interior.rooms.push_back(room);
-  realm.interiors.push_back(interior);
-  for (const double x : xs) {
-    ov_realm::RealmBuilding building;
-    building.origin = {x, 0.0};
-    building.interior = 0;
-    realm.buildings.push_back(building);
-  }
-  return realm;
+  std::vector<std::array<double, 2>> origins;
+  for (const double x : xs) origins.push_back({x, 0.0});
+  return ov_app::testing::room_realm(origins);
 }
 
 Interiors in_range(std::size_t n) {

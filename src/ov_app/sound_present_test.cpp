@@ -3,6 +3,7 @@
 #include "ov_app/air.hpp"
 #include "ov_app/interiors.hpp"
 #include "ov_app/sound_frame.hpp"
+#include "ov_app/testing/room_realm.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_audio/places.hpp"
 #include "ov_sim/builder.hpp"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
+#include <span>
 
 namespace ov_app::sound {
 namespace {
@@ -235,22 +238,9 @@ TEST(SoundPresenter, TheSourcesAreThePlayWorldsAirRiversAndRealm) {
 // rain bed is silent and the rain falls as drips on the roof (cue 126); out in the open the same rain plays
 // the bed at 0.11 and its drops (cue 124). Whether the listener is inside is what the interiors found at it.
 TEST(SoundPresenter, AListenerInARoomIsIndoorsTheRainDripsOnTheRoof) {
-  ov_realm::Realm realm;  // one building at (10, 0, 20) with one 4 x 4 m room from height 0 to 3
-  ov_realm::RealmPlace place;
-  place.building_count = 1;
-  realm.places.push_back(place);
-  ov_realm::RealmInterior interior;
-  interior.bounds = {0.0, 0.0, 4.0, 4.0};
-  ov_realm::InteriorRoom room;
-  room.area = {0.0, 0.0, 4.0, 4.0};
-  room.floor = 0.0;
-  room.top = 3.0;
-  interior.rooms.push_back(room);
-  realm.interiors.push_back(interior);
-  ov_realm::RealmBuilding building;
-  building.origin = {10.0, 20.0};
-  building.interior = 0;
-  realm.buildings.push_back(building);
+  // One building at (10, 0, 20) with one 4 x 4 m room from height 0 to 3.
+  const std::array<double, 2> origin{10.0, 20.0};
+  const ov_realm::Realm realm = ov_app::testing::room_realm(std::span(&origin, 1));
 
   struct Case {
     std::array<double, 3> listener;
