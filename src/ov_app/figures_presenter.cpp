@@ -696,7 +696,7 @@ void step_figures(Figures& figures, const FigureFrameInput& in) {
   }
   if (const EntityView* own = view_of(in.views, in.player)) {
     if (in.looks) {
-      if (const auto looks = in.looks(in.player)) view_model_looks(figures.view_model, *looks);
+      if (const auto looks = in.looks(in.player)) view_model_looks(figures.view_model, *looks, own->looks_code);
     }
     ViewModelFlags flags = in.view_flags;
     flags.origin = in.origin;

@@ -300,7 +300,7 @@ void view_model_events(ViewModelState& state, std::span<const ov_sim::events::Ev
   }
 }
 
-ViewModelKey view_model_key(const std::array<std::uint8_t, 18>& looks) {
+ViewModelKey view_model_key(const std::array<std::uint8_t, 18>& looks, std::uint32_t gear) {
   const auto palette = ov_rules::looks::arms_palette();
   ViewModelKey key;
   key.skin = skin_tone(looks[5]);
@@ -308,11 +308,12 @@ ViewModelKey view_model_key(const std::array<std::uint8_t, 18>& looks) {
   key.form = looks[2];
   key.build = looks[3];
   key.kin = looks[1] == 1 || looks[1] == 2 ? looks[1] : 0;
+  for (std::size_t g = 0; g < key.grades.size(); ++g) key.grades[g] = static_cast<std::uint8_t>((gear >> (2 * g)) & 3u);
   return key;
 }
 
-void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>& looks) {
-  const ViewModelKey key = view_model_key(looks);
+void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>& looks, std::uint32_t gear) {
+  const ViewModelKey key = view_model_key(looks, gear);
   if (state.key == key) return;
   state.key = key;
   ov_anim::viewmodel::ViewModel& m = state.model;
@@ -321,6 +322,7 @@ void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>&
   m.slight = key.form;
   m.stoutness = key.build;
   m.frame = key.kin;
+  m.grades = key.grades;
   ov_anim::viewmodel::rebuild_tints(m);
 }
 

@@ -2,18 +2,16 @@
 // own hands and gear when the camera looks through their eyes. Each frame `step_view_model` reads the player's
 // view and this frame's events: kicks from the player's own blows, guards, hurts and landings, a recoil from a
 // refused cast and a loosed arrow (with a shake), the sprint blend, the camera's root transform, and whether the
-// view model is shown at all. `view_model_looks` makes the hands again from the player's looks when what they
-// are made from changes. `ov_anim::viewmodel` builds the hand and gear parts from it.
+// view model is shown at all. `view_model_looks` makes the hands again from the player's looks and gear grades
+// when what they are made from changes. `ov_anim::viewmodel` builds the hand and gear parts from it.
 //
 //   event (kind)            kick
 //   swing met a wall (4)    K0..K2 = 0.03 s, 0.04 s, 0.07 s; s = 1.2 with its code set, else 0.8
 //   no mana (7)             recoil (0, −0.03, 0.03, 0.45)
-//   arrow loosed (14)       shake (0.01, 0.03x + 0.02, 0.01x + 0.006, 0, 0), recoil (−0.04x − 0.03, 0, 0, 0); x its power
-//   blocked (16)            K3..K5 = 0.03, 0.025, 0.1
-//   parried (17)            K3..K5 = 0.02, 0.03, −0.16
-//   guard broken (18)       K3..K5 = 0.054, 0.045, 0.18
-//   hurt (19)               K0..K5 = 0.03, −0.05, 0.05, −0.03, −0.05, 0.05
-//   landed (28)             K1 and K4 lowered by 0.06 × min(0.125 × speed, 1) each
+//   arrow loosed (14)       shake (0.01, 0.03x + 0.02, 0.01x + 0.006, 0, 0), recoil (−0.04x − 0.03, 0, 0, 0); x its
+//   power blocked (16)            K3..K5 = 0.03, 0.025, 0.1 parried (17)            K3..K5 = 0.02, 0.03, −0.16 guard
+//   broken (18)       K3..K5 = 0.054, 0.045, 0.18 hurt (19)               K0..K5 = 0.03, −0.05, 0.05, −0.03, −0.05,
+//   0.05 landed (28)             K1 and K4 lowered by 0.06 × min(0.125 × speed, 1) each
 //
 // Kicks decay by e^(−12 dt), the recoil and shake by e^(−10 dt).
 //
@@ -164,6 +162,7 @@ struct ViewModelKey {
   std::uint8_t form = 0;
   std::uint8_t build = 0;
   std::uint8_t kin = 0;
+  std::array<std::uint8_t, 5> grades{};  // gear grades 1 to 5
   friend bool operator==(const ViewModelKey&, const ViewModelKey&) = default;
 };
 
@@ -214,12 +213,14 @@ struct ViewModelState {
 // The kicks of this frame's events that name `player`.
 void view_model_events(ViewModelState& state, std::span<const ov_sim::events::Event> events, std::uint32_t player);
 
-// The view model's key of the player's 18 looks bytes.
-ViewModelKey view_model_key(const std::array<std::uint8_t, 18>& looks);
+// The view model's key of the player's 18 looks bytes and the gear word of the player's view (its
+// `looks_code`): the five gear grades are its bit pairs from the lowest, grade 1 in bits 0-1 to grade 5 in
+// bits 8-9.
+ViewModelKey view_model_key(const std::array<std::uint8_t, 18>& looks, std::uint32_t gear);
 
-// Remakes the view model's hands and tints from the player's looks when their key differs from the one it
-// was made from (the first looks always make it).
-void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>& looks);
+// Remakes the view model's hands and tints from the player's looks and gear grades when their key differs from
+// the one it was made from (the first looks always make it).
+void view_model_looks(ViewModelState& state, const std::array<std::uint8_t, 18>& looks, std::uint32_t gear);
 
 // Whether the player sprints: gait byte 1 (the sprint flag), no act, faster than 6.0 m/s, and no guard.
 bool sprints(const ov_sim::view::EntityView& player);

@@ -82,9 +82,10 @@ TEST(ViewModel, HiddenOutsideThePlayerOrWhileLying) {
   }
 }
 
-// The hands are made from the player's looks, and made again only when what they are made from changes: a kit
-// byte past the sixteenth colour reads as the sixteenth, the skin by its tone, the hands' frame by the kin.
-TEST(ViewModel, TheHandsAreRemadeOnlyWhenTheirLooksChange) {
+// The hands are made from the player's looks and gear grades, and made again only when what they are made
+// from changes: a kit byte past the sixteenth colour reads as the sixteenth, the skin by its tone, the hands'
+// frame by the kin, the grades by the bit pairs of the view's gear word.
+TEST(ViewModel, TheHandsAreRemadeOnlyWhenTheirLooksOrGearGradesChange) {
   ViewModelState s;
   std::array<std::uint8_t, 18> looks{};
   looks[1] = 2;
@@ -92,7 +93,7 @@ TEST(ViewModel, TheHandsAreRemadeOnlyWhenTheirLooksChange) {
   looks[3] = 2;
   looks[5] = 3;
   looks[14] = 20;
-  view_model_looks(s, looks);
+  view_model_looks(s, looks, 0);
   const auto palette = ov_rules::looks::arms_palette();
   EXPECT_EQ(s.model.cloth, palette[15].rgb);
   EXPECT_EQ(s.model.skin, skin_tone(3));
@@ -110,11 +111,24 @@ TEST(ViewModel, TheHandsAreRemadeOnlyWhenTheirLooksChange) {
                  {5, 4, 3},   {14, 2, 4}};
   for (const auto& c : changes) {
     looks[c.byte] = c.value;
-    view_model_looks(s, looks);
+    view_model_looks(s, looks, 0);
     EXPECT_EQ(s.model.rebuilds, c.rebuilds) << "byte " << c.byte << " at " << int{c.value};
   }
   EXPECT_EQ(s.model.frame, 0);
   EXPECT_EQ(s.model.cloth, palette[2].rgb);
+  EXPECT_EQ(s.model.grades, (std::array<std::uint8_t, 5>{}));
+
+  // Grade 3 (bits 4-5) 2, grade 5 (bits 8-9) 3: the armour metal and the covered hand's tone follow them.
+  const std::uint32_t gear = (2u << 4) | (3u << 8);
+  view_model_looks(s, looks, gear);
+  EXPECT_EQ(s.model.rebuilds, 5u);
+  EXPECT_EQ(s.model.grades, (std::array<std::uint8_t, 5>{0, 0, 2, 0, 3}));
+  EXPECT_EQ(s.model.tint_sets[5], ov_anim::viewmodel::tints(2));
+  view_model_looks(s, looks, gear | (1u << 12));
+  EXPECT_EQ(s.model.rebuilds, 5u) << "bits above the fifth grade are not the hands'";
+  view_model_looks(s, looks, gear | 1u);
+  EXPECT_EQ(s.model.rebuilds, 6u);
+  EXPECT_EQ(s.model.grades[0], 1);
 }
 
 using ov_sim::fighting::ActState;
