@@ -8,10 +8,12 @@
 //   event (kind)            kick
 //   swing met a wall (4)    K0..K2 = 0.03 s, 0.04 s, 0.07 s; s = 1.2 with its code set, else 0.8
 //   no mana (7)             recoil (0, −0.03, 0.03, 0.45)
-//   arrow loosed (14)       shake (0.01, 0.03x + 0.02, 0.01x + 0.006, 0, 0), recoil (−0.04x − 0.03, 0, 0, 0); x its
-//   power blocked (16)            K3..K5 = 0.03, 0.025, 0.1 parried (17)            K3..K5 = 0.02, 0.03, −0.16 guard
-//   broken (18)       K3..K5 = 0.054, 0.045, 0.18 hurt (19)               K0..K5 = 0.03, −0.05, 0.05, −0.03, −0.05,
-//   0.05 landed (28)             K1 and K4 lowered by 0.06 × min(0.125 × speed, 1) each
+//   arrow loosed (14)       shake (0.01, 0.03x + 0.02, 0.01x + 0.006, 0, 0), recoil (−0.04x − 0.03, 0, 0, 0); x its power
+//   blocked (16)            K3..K5 = 0.03, 0.025, 0.1
+//   parried (17)            K3..K5 = 0.02, 0.03, −0.16
+//   guard broken (18)       K3..K5 = 0.054, 0.045, 0.18
+//   hurt (19)               K0..K5 = 0.03, −0.05, 0.05, −0.03, −0.05, 0.05
+//   landed (28)             K1 and K4 lowered by 0.06 × min(0.125 × speed, 1) each
 //
 // Kicks decay by e^(−12 dt), the recoil and shake by e^(−10 dt).
 //

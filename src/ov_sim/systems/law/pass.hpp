@@ -16,9 +16,6 @@
 
 namespace ov_sim::systems::law {
 
-// The act code of a tick without input.
-inline constexpr std::uint8_t kNoAct = 255;
-
 // The player's input record of the tick, null when the player sent none.
 const resources::PlayerInput* input_of(const resources::Inputs& inputs, std::uint32_t player);
 
