@@ -135,12 +135,20 @@ float gust_intensity(std::uint32_t seed, double now, double fx, double fz, doubl
   return last.answer;
 }
 
+namespace {
+
+// The grids of a chunk's data, when it has both. The content component holds the data for the frame; the
+// spans stay valid while it does.
+std::optional<ChunkGrids> grids_in(const ov_world::chunk_data::ChunkData* data) {
+  if (data == nullptr || data->heights.size() != 4225 || data->water.size() != 4225) return std::nullopt;
+  return ChunkGrids{data->heights, data->water};
+}
+
+}  // namespace
+
 std::optional<ChunkGrids> chunk_grids(const ov_world::streaming::ChunkIndex& index, const ov_ecs::World& world,
                                       std::int32_t i, std::int32_t j) {
-  const std::shared_ptr<const ov_world::chunk_data::ChunkData> data = loaded_data(index, world, i, j);
-  if (!data || data->heights.size() != 4225 || data->water.size() != 4225) return std::nullopt;
-  // The content component holds the data for the frame; the spans stay valid while it does.
-  return ChunkGrids{data->heights, data->water};
+  return grids_in(loaded_data(index, world, i, j).get());
 }
 
 namespace {
@@ -167,7 +175,13 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   const std::optional<std::array<std::int64_t, 2>> current =
       wake.pending ? std::optional(wake.pending->origin) : wake.origin;
   const std::array<std::int64_t, 2> origin = place_window(current, fx, fz, wake.size);
-  const GroundKey key{origin[0], origin[1], chunk_mask(origin[0], origin[1], wake.size, frame.grids)};
+  const bool mask_held = frame.grids_stamp && inputs.mask_stamp == frame.grids_stamp && inputs.ground_key &&
+                         inputs.ground_key->ox == origin[0] && inputs.ground_key->oz == origin[1] &&
+                         inputs.mask_size == wake.size;
+  const GroundKey key{origin[0], origin[1],
+                      mask_held ? inputs.ground_key->mask : chunk_mask(origin[0], origin[1], wake.size, frame.grids)};
+  inputs.mask_stamp = frame.grids_stamp;
+  inputs.mask_size = wake.size;
   // A renderer that forgot its window (a new window size) is handed the ground again.
   if (!inputs.ground_key || *inputs.ground_key != key || !current) {
     const std::vector<GroundSample> samples = window_ground(origin[0], origin[1], wake.ground_side, frame.grids);
@@ -265,7 +279,22 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
   people.clear();
   for (const ov_sim::view::PersonView& p : host.current.people) people.push_back({p.realm_index, {p.x, p.y, p.z}});
   frame.people = people;
-  frame.grids = [&](std::int32_t i, std::int32_t j) { return chunk_grids(index, play_world, i, j); };
+  // The window's chunks answer the same until a chunk is put into the index or taken out of it (the index's
+  // generation counts both) or the content of one already indexed comes in (contents are never changed or
+  // taken off): a steady frame in play asked the index for every chunk of the window, a hash lookup and a
+  // shared count each.
+  frame.grids_stamp = inputs.grids_waiting ? std::nullopt : std::optional(index.generation);
+  inputs.grids_waiting = false;
+  frame.grids = [&](std::int32_t i, std::int32_t j) -> std::optional<ChunkGrids> {
+    const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
+    if (found == index.chunks.end()) return std::nullopt;
+    const auto* content = play_world.get<ov_world::chunk_data::ChunkContent>(found->second);
+    if (content == nullptr) {
+      inputs.grids_waiting = true;
+      return std::nullopt;
+    }
+    return content->attachment ? grids_in(content->data().get()) : std::nullopt;
+  };
   frame.depth_at = [&](double x, double z) -> std::optional<double> {
     const std::int32_t i = chunk_of(x), j = chunk_of(z);
     const auto data = loaded_data(index, play_world, i, j);

@@ -44,6 +44,12 @@ struct PersonAt {
 struct WakeInputs {
   std::optional<double> last_clock;
   std::optional<GroundKey> ground_key;
+  // The grids' stamp and the window size that `ground_key`'s mask was found under (see `WakeFrame::grids_stamp`).
+  std::optional<std::uint64_t> mask_stamp;
+  float mask_size = 0.0f;
+  // Set by the play world's grids when a chunk they were asked for was indexed with its content still to come:
+  // its answer may change without the index changing, so the next frame asks again.
+  bool grids_waiting = false;
   std::vector<Splash> splashes;
   std::vector<WakeSource> scratch;  // this frame's splats, kept for its storage
   // The people's last positions, one per id in ascending id order (a person listed twice keeps the later
@@ -65,6 +71,9 @@ struct WakeFrame {
   std::span<const BoatWakeInput> boats;
   std::span<const PersonAt> people;
   GridsOf grids;                     // a chunk's height and water grids
+  // While a frame's stamp is the one the last mask was found under (and the window neither moved nor changed
+  // size), `grids` answer as they did then and the window's chunks are not asked again; none: asked each frame.
+  std::optional<std::uint64_t> grids_stamp;
   // The water depth under a world point (water level − ground), none on dry or unloaded ground.
   std::function<std::optional<double>(double x, double z)> depth_at;
   std::array<float, 2> wind{1.0f, 0.0f};

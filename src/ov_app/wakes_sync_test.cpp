@@ -1,5 +1,11 @@
 #include "ov_app/wakes_sync.hpp"
 
+#include "ov_app/game/quality.hpp"
+#include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/sync_suite.hpp"
+#include "ov_world/chunk_content.hpp"
+#include "ov_world/streaming.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -219,6 +225,67 @@ TEST_F(WakesSync, APersonListedTwiceKeepsTheLaterPlaceAndOneWhoLeftIsForgotten) 
   step_wakes(inputs_, frame_, wake_);
   ASSERT_EQ(wake_.splats.size(), 1u);
   EXPECT_EQ(wake_.splats[0].vel, (std::array<float, 2>{0.0f, 0.0f}));
+}
+
+// The play world's step over a lake chunk whose content comes in after it was indexed, then a second lake
+// chunk put into the index: the window's ground is handed over again each time, though the window stays.
+class SyncWakesWorld : public testing::SyncSuite {
+ protected:
+  void SetUp() override {
+    testing::SyncSuite::SetUp();
+    world_.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+    world_.insert_resource(game::Clock{});
+    world_.insert_resource(ov_world::streaming::ChunkIndex{});
+    world_.insert_resource(WakeInputs{});
+    renderer_->wake = rw::WakeState{};
+    rw::set_window(renderer_->wake, 64.0f);
+  }
+  ov_world::streaming::ChunkIndex& index() { return world_.resource_mut<ov_world::streaming::ChunkIndex>(); }
+  ov_ecs::Entity indexed(std::int32_t i, std::int32_t j) {
+    const ov_ecs::Entity e = world_.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, {i, j}});
+    index().chunks[{i, j}] = e;
+    ++index().generation;
+    return e;
+  }
+  void fill(ov_ecs::Entity e, std::int32_t i, std::int32_t j) {
+    ov_world::chunk_data::ChunkData data;
+    data.coord = {i, j};
+    data.heights.assign(4225, 9.0f);
+    data.water.assign(4225, 10.0f);
+    world_.insert(e, ov_world::chunk_data::ChunkContent::make(std::move(data)));
+  }
+  // One frame; the ground it handed over (uploaded as the renderer's frame would), or none.
+  std::optional<std::vector<rw::GroundPair>> step() {
+    sync_wakes(world_, *renderer_);
+    rw::WakeState& wake = renderer_->wake;
+    if (!wake.pending) return std::nullopt;
+    std::vector<rw::GroundPair> grid = wake.pending->grid;
+    upload(wake);
+    return grid;
+  }
+};
+
+TEST_F(SyncWakesWorld, AChunksContentComingInAndANewChunkReachTheGround) {
+  // Focus at the world's origin: the window (−32, −32) to (32, 32), over chunks (−1, −1) to (0, 0).
+  const ov_ecs::Entity lake = indexed(0, 0);
+  const auto first = step();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(renderer_->wake.has_water) << "indexed, its content still to come";
+  EXPECT_FALSE(step()) << "nothing changed, nothing handed over";
+
+  fill(lake, 0, 0);  // the index stays as it was
+  const auto filled = step();
+  ASSERT_TRUE(filled) << "the content that came in reaches the ground";
+  EXPECT_TRUE(renderer_->wake.has_water);
+  EXPECT_EQ(filled->back().water, 10.0f);
+  EXPECT_EQ(filled->front().water, kNoWater);
+  EXPECT_FALSE(step());
+
+  fill(indexed(-1, -1), -1, -1);
+  const auto more = step();
+  ASSERT_TRUE(more) << "a chunk put into the index reaches the ground";
+  EXPECT_EQ(more->front().water, 10.0f);
+  EXPECT_FALSE(step());
 }
 
 TEST(GustIntensity, EachQuestionGetsItsOwnAnswerAndWindWhateverWasAskedBefore) {
