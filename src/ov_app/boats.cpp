@@ -441,23 +441,23 @@ void present_boats(BoatsView& view, ov_render::Renderer& renderer, models::Model
 
 void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode) {
   sync_wave_block(play_world, renderer);
-  // Taken out for the rest of the step and put back whatever path it takes.
-  play_world.resource_scope<BoatsView>([&](ov_ecs::World& world, BoatsView& view) {
-    const auto& host = world.resource<play::sim_host::SimHost>();
-    const ov_ecs::World& sim = host.sim.world;
-    static_cast<void>(sim.resource<ov_sim::boating::WaterWaves>());
-    ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, view.boats);
-    const auto* origin = world.get_resource<ov_world::origin::RenderOrigin>();
-    auto* registry = world.get_resource_mut<models::ModelRegistry>();
-    BoatFrameInput in;
-    in.boats = view.boats;
-    in.views = host.views;
-    in.origin = origin != nullptr ? origin->origin : std::array<double, 3>{};
-    in.player = player;
-    in.registry = registry;
-    in.looks = [&](std::uint32_t id) { return looks_of(sim, id); };
-    present_boats(view, renderer, registry, mode, in);
-  });
+  // Worked on in its place rather than taken out of the world and put back: nothing of the step reads it
+  // from the world, and the box's two moves cost more than the step's look-ups on a frame without boats.
+  BoatsView& view = play_world.resource_mut<BoatsView>();
+  const auto& host = play_world.resource<play::sim_host::SimHost>();
+  const ov_ecs::World& sim = host.sim.world;
+  static_cast<void>(sim.resource<ov_sim::boating::WaterWaves>());
+  ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, view.boats);
+  const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
+  auto* registry = play_world.get_resource_mut<models::ModelRegistry>();
+  BoatFrameInput in;
+  in.boats = view.boats;
+  in.views = host.views;
+  in.origin = origin != nullptr ? origin->origin : std::array<double, 3>{};
+  in.player = player;
+  in.registry = registry;
+  in.looks = [&](std::uint32_t id) { return looks_of(sim, id); };
+  present_boats(view, renderer, registry, mode, in);
 }
 
 void load_boat_models(ov_ecs::ResMut<BoatsView> view, ov_ecs::Res<ov_world::settle::Pending> pending,

@@ -25,7 +25,7 @@ ChunkNeighbours chunk_neighbours(ov_ecs::World& world, std::int32_t i, std::int3
     // Null as well for an entity that is gone.
     const auto* content = world.get<ov_world::chunk_data::ChunkContent>(found->second);
     if (content != nullptr && content->attachment != nullptr) {
-      contents[k] = content->data().get();
+      contents[k] = content->get();
       ids[k] = content->id();
     }
   }

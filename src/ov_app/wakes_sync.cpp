@@ -54,15 +54,14 @@ std::int32_t chunk_of(double v) {
   return ov_base::saturating_cast<std::int32_t>(c);
 }
 
-// The data of the loaded chunk (i, j), or null.
-std::shared_ptr<const ov_world::chunk_data::ChunkData> loaded_data(const ov_world::streaming::ChunkIndex& index,
-                                                                   const ov_ecs::World& world, std::int32_t i,
-                                                                   std::int32_t j) {
+// The data of the loaded chunk (i, j), or null; valid while its content component holds it (the frame).
+const ov_world::chunk_data::ChunkData* loaded_data(const ov_world::streaming::ChunkIndex& index,
+                                                   const ov_ecs::World& world, std::int32_t i, std::int32_t j) {
   const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
   if (found == index.chunks.end()) return nullptr;
   const auto* content = world.get<ov_world::chunk_data::ChunkContent>(found->second);
   if (content == nullptr || !content->attachment) return nullptr;
-  return content->data();
+  return content->get();
 }
 
 }  // namespace
@@ -148,7 +147,7 @@ std::optional<ChunkGrids> grids_in(const ov_world::chunk_data::ChunkData* data) 
 
 std::optional<ChunkGrids> chunk_grids(const ov_world::streaming::ChunkIndex& index, const ov_ecs::World& world,
                                       std::int32_t i, std::int32_t j) {
-  return grids_in(loaded_data(index, world, i, j).get());
+  return grids_in(loaded_data(index, world, i, j));
 }
 
 namespace {
@@ -285,20 +284,28 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
   // shared count each.
   frame.grids_stamp = inputs.grids_waiting ? std::nullopt : std::optional(index.generation);
   inputs.grids_waiting = false;
-  frame.grids = [&](std::int32_t i, std::int32_t j) -> std::optional<ChunkGrids> {
-    const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
-    if (found == index.chunks.end()) return std::nullopt;
-    const auto* content = play_world.get<ov_world::chunk_data::ChunkContent>(found->second);
+  // One reference captured: a lambda of more than two did not fit in the function's own storage and was
+  // allocated each frame.
+  struct Asked {
+    const ov_world::streaming::ChunkIndex& index;
+    const ov_ecs::World& world;
+    bool& waiting;
+  };
+  const Asked asked{index, play_world, inputs.grids_waiting};
+  frame.grids = [&asked](std::int32_t i, std::int32_t j) -> std::optional<ChunkGrids> {
+    const auto found = asked.index.chunks.find(ov_world::ChunkCoord{i, j});
+    if (found == asked.index.chunks.end()) return std::nullopt;
+    const auto* content = asked.world.get<ov_world::chunk_data::ChunkContent>(found->second);
     if (content == nullptr) {
-      inputs.grids_waiting = true;
+      asked.waiting = true;
       return std::nullopt;
     }
-    return content->attachment ? grids_in(content->data().get()) : std::nullopt;
+    return content->attachment ? grids_in(content->get()) : std::nullopt;
   };
   frame.depth_at = [&](double x, double z) -> std::optional<double> {
     const std::int32_t i = chunk_of(x), j = chunk_of(z);
-    const auto data = loaded_data(index, play_world, i, j);
-    if (!data) return std::nullopt;
+    const auto* data = loaded_data(index, play_world, i, j);
+    if (data == nullptr) return std::nullopt;
     const auto a = static_cast<float>(x - 64.0 * i), b = static_cast<float>(z - 64.0 * j);
     const std::optional<float> level = ov_world::chunk_data::water_at(*data, a, b);
     const std::optional<float> ground = ov_world::chunk_data::sample_grid(data->heights, a, b);
@@ -316,11 +323,11 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
 }  // namespace
 
 void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean) {
-  if (!play_world.contains_resource<WakeInputs>()) ov_base::fatal("wakes: no WakeInputs in the play world");
-  // Worked on in its place: the inputs are not moved out and back each frame.
-  play_world.resource_scope<WakeInputs>([&](ov_ecs::World& held, WakeInputs& inputs) {
-    sync_wakes_held(held, inputs, renderer, lean);
-  });
+  // Worked on in its place, not taken out of the world and put back (nothing of the step reads it from the
+  // world): the box's two moves cost more than the step's look-ups.
+  WakeInputs* inputs = play_world.get_resource_mut<WakeInputs>();
+  if (inputs == nullptr) ov_base::fatal("wakes: no WakeInputs in the play world");
+  sync_wakes_held(play_world, *inputs, renderer, lean);
 }
 
 }  // namespace ov_app::wakes

@@ -37,6 +37,13 @@ class LaneAttachment {
     if (*type_ != typeid(T)) ov_base::fatal("lane attachment {} holds another type", id_);
     return std::static_pointer_cast<const T>(data_);
   }
+  // As `data`, without taking a share: the record lives as long as the attachment. For readers asked each
+  // frame, to whom a share cost two atomic counts for nothing.
+  template <class T>
+  const T* get() const {
+    if (*type_ != typeid(T)) ov_base::fatal("lane attachment {} holds another type", id_);
+    return static_cast<const T*>(data_.get());
+  }
 
   std::uint32_t id() const { return id_; }
   // Set to 1 when the attachment is made; kept for the lanes, not read by them.

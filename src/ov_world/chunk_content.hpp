@@ -23,6 +23,8 @@ struct ChunkContent {
   }
 
   std::shared_ptr<const ChunkData> data() const { return attachment->data<ChunkData>(); }
+  // The data without a share of it, valid while this component holds it.
+  const ChunkData* get() const { return attachment->get<ChunkData>(); }
   std::uint32_t id() const { return attachment->id(); }
 };
 

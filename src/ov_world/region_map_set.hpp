@@ -19,7 +19,7 @@ struct RegionMapSet {
   bool loaded = false;  // set once every input file has been answered and joined; never cleared
 
   // The map, or null.
-  const RegionMap* map() const { return data ? data->data<RegionMap>().get() : nullptr; }
+  const RegionMap* map() const { return data ? data->get<RegionMap>() : nullptr; }
 };
 
 }  // namespace ov_world::regions
