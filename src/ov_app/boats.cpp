@@ -28,7 +28,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,15 +134,13 @@ void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // makes the block afresh.
   const bool same_scalars = kept.held && kept.scalars == scalars;
   const bool same_lakes = keep_lakes(kept, *waves);
-  // memcmp: the arrays' own compare goes byte by byte.
-  if (same_scalars && same_lakes && pass.waves_written &&
-      std::memcmp(pass.waves_written->data(), kept.block.data(), kept.block.size()) == 0) {
-    return;
-  }
+  // The pass still holds the block when its last write is the one that handed it over: a number compared
+  // rather than the block's 608 bytes.
+  if (same_scalars && same_lakes && pass.waves_written && pass.waves_serial == kept.serial) return;
   const ov_render::water::WavesBlock block = wave_block(*waves, at, host->alpha);
   ov_render::water::write_waves(pass, renderer.queue, block);
   kept.scalars = scalars;
-  kept.block = std::bit_cast<std::array<std::byte, sizeof(ov_render::water::WavesBlock)>>(block);
+  kept.serial = pass.waves_serial;
   kept.held = true;
 }
 

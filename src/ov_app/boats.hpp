@@ -60,15 +60,15 @@ ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves
                                         double alpha);
 
 // What the block last handed to the water pass was made from (the parts of the waves `wave_block` reads, the
-// origin and alpha, all by their bits) and that block's bytes: a frame with the same inputs whose pass still
-// holds those bytes (a paused or loading world: nearly every such frame) builds and compares no block. A play
-// world resource of `sync_wave_block`.
+// origin and alpha, all by their bits) and the pass's serial of that write: a frame with the same inputs whose
+// pass still holds those bytes (a paused or loading world: nearly every such frame) builds and compares no
+// block. A play world resource of `sync_wave_block`.
 struct WaveBlockInputs {
   bool held = false;
   std::array<std::uint64_t, 8> scalars{};            // stamp, alpha, strength, direction x and z, origin x, y and z
   std::vector<std::array<std::uint64_t, 5>> bodies;  // min x, min z, max x, max z, level of each body
   std::vector<std::uint64_t> heights;
-  std::array<std::byte, sizeof(ov_render::water::WavesBlock)> block{};
+  std::uint64_t serial = 0;  // the pass's `waves_serial` after the block was handed over
 };
 
 // Writes this frame's block into the water pass: nothing before the world passes are in, nor in a world

@@ -10,6 +10,7 @@
 #include "ov_render/view_planes.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <compare>
@@ -184,8 +185,13 @@ bool write_waves(WaterPass& pass, const ov_gpu::Queue& queue, const WavesBlock& 
   // A steady frame's block is found equal by memcmp first: the helper's compare goes byte by byte, which
   // costs little only where the blocks differ early.
   if (pass.waves_written && std::memcmp(pass.waves_written->data(), &waves, sizeof(WavesBlock)) == 0) return false;
-  return timing::write_buffer_if_changed(queue, pass.waves, 0, pass.waves_written,
-                                         std::bit_cast<std::array<std::byte, sizeof(WavesBlock)>>(waves));
+  if (!timing::write_buffer_if_changed(queue, pass.waves, 0, pass.waves_written,
+                                       std::bit_cast<std::array<std::byte, sizeof(WavesBlock)>>(waves))) {
+    return false;
+  }
+  static std::atomic<std::uint64_t> writes{0};
+  pass.waves_serial = writes.fetch_add(1, std::memory_order_relaxed) + 1;
+  return true;
 }
 
 bool set_reflection_map(WaterPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint32_t side,

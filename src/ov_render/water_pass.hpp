@@ -94,6 +94,10 @@ struct WaterPass {
   // The bytes `write_waves` last wrote into "water waves" (none in a new pass), so that a frame whose waves
   // are the last frame's writes nothing.
   std::optional<std::array<std::byte, sizeof(WavesBlock)>> waves_written;
+  // Which write put them there: a number taken from one count for every pass's writes, 0 in a new pass, so
+  // that a writer who keeps the number of its own last write knows the pass still holds its bytes without
+  // comparing them.
+  std::uint64_t waves_serial = 0;
   ov_gpu::Buffer wind_stand_in;      // a still wind, bound until the ground cover's is handed in
   ov_gpu::Buffer mask_stand_in;      // nothing masked, bound until the far tiles' mask is handed in
   ov_gpu::Texture mask_texture_stand_in;
