@@ -594,6 +594,18 @@ void fill_parts(ov_render::mist::MistState& out, const MistLayers& layers, const
   ov_render::mist::set_counts(out, out.banks, static_cast<std::uint32_t>(n));
 }
 
+namespace {
+
+// The neighbourhood of (i, j) where no chunk is indexed: every entry null. Kept rather than made each frame.
+const neighbours::ChunkNeighbours& no_neighbours(std::int32_t i, std::int32_t j) {
+  static thread_local neighbours::ChunkNeighbours none;
+  none.i = i;
+  none.j = j;
+  return none;
+}
+
+}  // namespace
+
 void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
   const air::Air& air = play_world.resource<air::Air>();
@@ -606,9 +618,11 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
   const auto ci = at ? ov_base::saturating_cast<std::int32_t>(std::floor(at->x / 64.0)) : 0;
   const auto cj = at ? ov_base::saturating_cast<std::int32_t>(std::floor(at->z / 64.0)) : 0;
-  // Without a chunk index (a world that streams no chunks) no sprite finds ground.
-  const neighbours::ChunkNeighbours around = at && index != nullptr ? neighbours::chunk_neighbours(play_world, ci, cj)
-                                                                    : neighbours::ChunkNeighbours{ci, cj, {}};
+  MistMarks& marks = play_world.init_resource<MistMarks>();
+  // Without a chunk index (a world that streams no chunks) no sprite finds ground. The neighbourhood is kept
+  // from frame to frame: found afresh, it cost nine hash look-ups a frame in play.
+  const neighbours::ChunkNeighbours& around =
+      at && index != nullptr ? neighbours::cached_neighbours(play_world, ci, cj, marks.around) : no_neighbours(ci, cj);
   MistKey key;
   key.time = std::bit_cast<std::uint64_t>(t);
   key.focused = at.has_value();
@@ -618,7 +632,6 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   key.out = &out;
   key.passes_made = renderer.world.passes().weather.made;
   key.ground.read(index, around);
-  MistMarks& marks = play_world.init_resource<MistMarks>();
   if (marks.unchanged(play_world, key)) return;
 
   const std::array<float, 2> wind = mist_wind(t, seed);

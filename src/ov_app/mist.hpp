@@ -203,9 +203,12 @@ struct MistKey {
 };
 
 // Resource of the play world: the step's marks over the render origin, the air, the region maps (the seed), the
-// spots (`MistState`, whose scratch lists the step writes without marking it) and the weather.
-using MistMarks = step_marks::StepMarks<MistKey, ov_world::origin::RenderOrigin, ov_render::sky::Air,
-                                        ov_world::regions::RegionMapSet, MistState, ov_world::sky::Weather>;
+// spots (`MistState`, whose scratch lists the step writes without marking it) and the weather, with the
+// neighbourhood of the focus's chunk that the step keeps from frame to frame.
+struct MistMarks : step_marks::StepMarks<MistKey, ov_world::origin::RenderOrigin, ov_render::sky::Air,
+                                         ov_world::regions::RegionMapSet, MistState, ov_world::sky::Weather> {
+  neighbours::NeighboursCache around;
+};
 
 // The frame sync's step: the focus, the render origin and the air's amounts into the renderer's mist banks.
 // Once two frames running read the same inputs, what it handed over stands until one of them changes.

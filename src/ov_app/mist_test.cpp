@@ -528,5 +528,39 @@ TEST(MistParts, AgeFadeAndDrift) {
   EXPECT_NEAR(drift[0] * dir[1] - drift[1] * dir[0], 0.0f, 1e-6f) << "along the wind";
 }
 
+// The frame sync's step over a play world whose focus stands in a chunk that is indexed before its content
+// comes in: the mist finds no ground until then, and the content reaches it though nothing else changed.
+class SyncMistWorld : public testing::SyncSuite {
+ protected:
+  void SetUp() override {
+    testing::SyncSuite::SetUp();
+    world_.insert_resource(ov_render::sky::compute(ov_render::sky::default_input()));
+    world_.insert_resource(game::Clock{100.0});
+    ov_world::sky::Weather weather;
+    weather.mist = 1.0f;
+    world_.insert_resource(weather);
+    world_.insert_resource(MistState{});
+    world_.insert_resource(ov_world::streaming::ChunkIndex{});
+    world_.spawn(ov_world::WorldPos{32.0, 10.0, 32.0}, ov_world::streaming::StreamFocus{});
+  }
+  std::uint32_t parts() {
+    sync_mist(world_, *renderer_);
+    return renderer_->world.passes().weather.mist_state.parts;
+  }
+};
+
+TEST_F(SyncMistWorld, AChunksContentComingInReachesTheMistsGround) {
+  const ov_ecs::Entity home =
+      world_.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, ChunkCoord{0, 0}});
+  auto& index = world_.resource_mut<ov_world::streaming::ChunkIndex>();
+  index.chunks[ChunkCoord{0, 0}] = home;
+  ++index.generation;
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(parts(), 0u) << "no ground yet, frame " << frame;
+  }
+  world_.insert(home, ChunkContent::make(flat_chunk({0, 0})));
+  EXPECT_GT(parts(), 0u) << "the content that came in is the mist's ground";
+}
+
 }  // namespace
 }  // namespace ov_app::mist
