@@ -83,54 +83,64 @@ void* run_thread(void* raw) {
 }
 
 // Steps 2 to 9 of the table whose presenters have not landed: their calls do nothing yet.
+// Whether the registry held a model ready to upload, as one frame's steps found it: nothing in the frame sync
+// makes an entry `Ready` (the loaders run in the game step), so a frame that walked the registry and found none
+// finds none in its later steps either. Until the first model is ready (the whole load, or a world without model
+// files) each of the five steps that ask walked every entry again.
+struct FrameModels {
+  bool none_ready = false;  // walked this frame, and no entry was `Ready`
+};
 // The renderer's model record, made by the first frame whose registry holds a model ready to upload (a
 // renderer that never shows a model never builds the model pipelines); an existing record is always handed.
 // A software rasteriser gets it too, with the models' lean light (`terrain::GroundDetail::Flat`): with the
 // full light the sample world's placed instances (about 8,900, 0.65 M triangles) made a third-person frame
 // there about 2.2 times dearer than without models, with the lean one about 1.1 times.
-ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer) {
+ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer,
+                                           FrameModels& frame) {
   if (renderer.models) return &*renderer.models;
+  if (frame.none_ready) return nullptr;
   const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
   if (registry == nullptr) return nullptr;
   const bool ready = std::any_of(registry->entries.begin(), registry->entries.end(), [](const auto& entry) {
     return std::holds_alternative<models::Ready>(entry.second.load);
   });
+  frame.none_ready = !ready;
   return ready ? &ov_render::renderer_models(renderer) : nullptr;
 }
 // The near cliffs' meshes and pictures (a software GPU draws them too: about a hundred triangles a steep
 // chunk), then their ledge bushes.
-void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
+void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   game::sync_cliff_chunks(world, renderer);
   if (world.get_resource<cliffs::LedgeGroups>() == nullptr) return;
-  ov_render::models::Models* models = renderer_models(world, renderer);
+  ov_render::models::Models* models = renderer_models(world, renderer, frame);
   cliffs::sync_cliffs(world, models != nullptr ? &models->state : nullptr);
 }
 // The stones lying in the streams near the focus and their foam collars, in the water step once the world
 // passes are in.
-void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer) {
+void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   if (world.get_resource<stones::StoneState>() == nullptr) return;
-  ov_render::models::Models* models = renderer_models(world, renderer);
+  ov_render::models::Models* models = renderer_models(world, renderer, frame);
   stones::sync_stones(world, models != nullptr ? &models->state : nullptr);
   stones::sync_stone_foam(world, renderer);
 }
-void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, bool) {
-  game::sync_models(world, renderer, renderer_models(world, renderer));
+void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
+  game::sync_models(world, renderer, renderer_models(world, renderer, frame));
 }
-void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
+void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;
   game::sync_far(world, renderer);
-  ov_render::models::Models* models = renderer_models(world, renderer);
+  ov_render::models::Models* models = renderer_models(world, renderer, frame);
   game::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
 }
 // The cover's plants, then the stones lying in it (the span "sync cover"). On a software GPU the cover stays out
 // of the frame: over the sample world's meadows its draws made a third-person frame about ten times dearer
 // there, with the pictures filtered without anisotropy too (the models still load, so near readiness is the
 // same on either path).
-void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer) {
+void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   if (game::software_adapter(renderer)) return;
   game::sync_cover(world, renderer);
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
-    ov_render::models::Models* models = renderer_models(world, renderer);
+    ov_render::models::Models* models = renderer_models(world, renderer, frame);
     cover_stones::sync_cover_stones(world, models != nullptr ? &models->state : nullptr);
   }
 }
@@ -356,23 +366,24 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
 
   if (ready) sync_terrain(world, renderer);
   span(0);
-  if (ready) sync_cliffs(world, renderer, ready);
+  FrameModels frame_models;
+  if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
-  sync_models(world, renderer, ready);
+  sync_models(world, renderer, frame_models);
   if (ready) interiors::sync_interiors(world, renderer);
   if (world.contains_resource<effects::Effects>()) effects::effects_handover(world, renderer);
   ice::ice_handover(world, renderer);
   span(2);
   sync_figures(world, renderer);
   span(3);
-  sync_far(world, renderer, ready);
+  sync_far(world, renderer, ready, frame_models);
   span(4);
-  if (ready) sync_cover_step(world, renderer);
+  if (ready) sync_cover_step(world, renderer, frame_models);
   span(5);
   sync_walls_places(world, renderer, ready);
   span(6);
   sync_water(world, renderer, ready);
-  if (ready) sync_stream_stones(world, renderer);
+  if (ready) sync_stream_stones(world, renderer, frame_models);
   span(7);
   sync_land_light(world, renderer, ready);
   span(8);

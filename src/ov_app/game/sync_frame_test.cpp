@@ -4,9 +4,11 @@
 #include "ov_app/game.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/menu_scene.hpp"
+#include "ov_app/models.hpp"
 #include "ov_app/play_world.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_app/testing/recorded_log.hpp"
+#include "ov_app/testing/stub_models.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -17,6 +19,8 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <variant>
 
 namespace ov_app::game {
 namespace {
@@ -54,6 +58,22 @@ TEST_F(SyncFrame, TheFocusFoundForTheStepsIsNotKeptPastTheFrame) {
   EXPECT_EQ(sync_scratch::focus_position(game_.play_world), moved);
   const sync_scratch::FrameFocusScope next(game_.play_world);  // the next frame's opens without a stop
   EXPECT_EQ(sync_scratch::focus_position(game_.play_world), moved);
+}
+
+// The steps ask the registry once a frame whether a model is ready: one made ready between frames (as the game
+// step's loaders do) gets the renderer's model record and its upload in the next frame.
+TEST_F(SyncFrame, AModelMadeReadyBetweenFramesIsUploadedByTheNextFrame) {
+  set_state(false, false, false);
+  static_cast<void>(frame());
+  static_cast<void>(frame());
+  ASSERT_FALSE(renderer_->models.has_value()) << "no model was ready";
+  models::ModelRegistry& registry = game_.play_world.resource_mut<models::ModelRegistry>();
+  const std::string path = "baked/gear/arrow.glb";
+  models::request_model(registry, path);
+  ASSERT_TRUE(models::install_model(registry, path, registry.entries.at(path).slot, testing::one_variant()));
+  static_cast<void>(frame());
+  EXPECT_TRUE(renderer_->models.has_value());
+  EXPECT_TRUE(std::holds_alternative<models::Loaded>(registry.entries.at(path).load));
 }
 
 TEST_F(SyncFrame, TenSpansInOrderOnBothPathsAndTheFailedThreadStartBuildsInPlace) {
