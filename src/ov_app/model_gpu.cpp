@@ -166,6 +166,10 @@ void free_queued(ModelRegistry& registry, ModelTarget& target) {
 }
 
 std::size_t upload_ready(ModelRegistry& registry, ModelTarget& target) {
+  // Asked every frame of a registry of hundreds of entries, nearly always with none ready: none was made ready
+  // since the last walk, so none is.
+  if (registry.readied == registry.readied_at_upload) return 0;
+  registry.readied_at_upload = registry.readied;
   std::size_t uploaded = 0;
   for (auto& [path, entry] : registry.entries) {
     Ready* ready = std::get_if<Ready>(&entry.load);

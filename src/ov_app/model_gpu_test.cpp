@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace ov_app::models::gpu_test {
@@ -363,6 +364,33 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
     EXPECT_EQ(it->second.offset[0], c.coord.i * 64.0f - 128.0f);
   }
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
+}
+
+// The upload goes over the entries only when one was made ready since its last walk: whichever way an entry
+// gets ready after a walk that found none, the next upload takes it.
+TEST(SyncModels, AModelMadeReadyAfterAnUploadOfNoneIsUploadedByTheNext) {
+  struct Case {
+    const char* name;
+    bool installed;  // else made ready with its parse, as the texture loader does
+  };
+  const Case cases[] = {{"installed without a parse", true}, {"made ready with its parse", false}};
+  for (const Case& c : cases) {
+    GpuFixture f;
+    ModelRegistry registry = new_registry(std::nullopt);
+    const std::string path = "baked/gear/arrow.glb";
+    request_model(registry, path);
+    EXPECT_EQ(upload_ready(registry, f.target), 0u) << c.name;
+    ModelEntry& entry = registry.entries.at(path);
+    if (c.installed) {
+      ASSERT_TRUE(install_model(registry, path, entry.slot, {})) << c.name;
+    } else {
+      make_ready(registry, entry, Ready{{}, std::make_shared<Model>(mesh_model(3, {0, 1, 2}))});
+    }
+    EXPECT_EQ(upload_ready(registry, f.target), 1u) << c.name;
+    EXPECT_TRUE(std::holds_alternative<Loaded>(entry.load)) << c.name;
+    EXPECT_EQ(upload_ready(registry, f.target), 0u) << c.name;
+    EXPECT_EQ(f.r->health->gpu_errors.load(), 0u) << c.name;
+  }
 }
 
 TEST(SyncModels, AChunkWaitsForItsModelsAndItsGroupGoesWithIt) {

@@ -172,7 +172,7 @@ void load_model_textures_with(ModelRegistry& registry, std::uint8_t mode, const 
   for (auto& [path, entry] : registry.entries) {
     auto* awaiting = std::get_if<AwaitingTextures>(&entry.load);
     if (awaiting == nullptr || !awaiting->pending.empty() || awaiting->in_flight != 0) continue;
-    entry.load = Ready{std::move(awaiting->textures), std::move(awaiting->model)};
+    make_ready(registry, entry, Ready{std::move(awaiting->textures), std::move(awaiting->model)});
   }
 }
 

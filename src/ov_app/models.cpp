@@ -161,7 +161,7 @@ bool install_model(ModelRegistry& registry, std::string_view path, std::uint32_t
   entry->joint_names = std::move(contents.joint_names);
   entry->joint_positions = std::move(contents.joint_positions);
   entry->variant_count = contents.variant_count;
-  entry->load = Ready{};
+  make_ready(registry, *entry, Ready{});
   return true;
 }
 
@@ -171,6 +171,11 @@ bool fail_model(ModelRegistry& registry, std::string_view path, std::uint32_t sl
   ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "model {}: {}", path, error);
   entry->load = Failed{};
   return true;
+}
+
+void make_ready(ModelRegistry& registry, ModelEntry& entry, Ready ready) {
+  entry.load = std::move(ready);
+  ++registry.readied;
 }
 
 bool mark_loaded(ModelRegistry& registry, std::string_view path, std::uint32_t slot) {

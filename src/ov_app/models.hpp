@@ -160,6 +160,10 @@ struct ModelRegistry {
   std::uint64_t textures_in_flight = 0;  // at most 8
   GlowSpotCache glow_spot_cache;
   std::uint64_t frame = 0;               // runs of the chunk placement system; the clock of `released_at`
+  // Entries made `Ready` (`make_ready`), ever, and that count when the frame sync's upload last went over the
+  // entries: while the two are equal no entry is `Ready` (the upload makes each one it finds `Loaded`).
+  std::uint64_t readied = 0;
+  std::uint64_t readied_at_upload = 0;
   std::uint32_t next_slot = 0;
   std::uint8_t glowcaps_requested = 0;
 };
@@ -253,5 +257,8 @@ bool install_model(ModelRegistry& registry, std::string_view path, std::uint32_t
 bool fail_model(ModelRegistry& registry, std::string_view path, std::uint32_t slot, std::string_view error);
 // The frame sync's upload of a `Ready` model: `Loaded`.
 bool mark_loaded(ModelRegistry& registry, std::string_view path, std::uint32_t slot);
+
+// The one way an entry becomes `Ready`: counted in `readied`, so that the upload sees it.
+void make_ready(ModelRegistry& registry, ModelEntry& entry, Ready ready);
 
 }  // namespace ov_app::models

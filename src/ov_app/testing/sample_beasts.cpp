@@ -220,7 +220,7 @@ void ready_sample_model(models::ModelRegistry& registry, std::string_view name, 
   models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(glb));
   auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
   if (awaiting == nullptr) ov_base::fatal("the sample model {} did not parse", name);
-  entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
+  models::make_ready(registry, entry, models::Ready{std::move(awaiting->textures), std::move(awaiting->model)});
 }
 
 void ready_sample_beasts(models::ModelRegistry& registry) {

@@ -72,7 +72,7 @@ void ready_sample_model(models::ModelRegistry& registry, const std::string& path
   models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name)));
   auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
   if (awaiting == nullptr) ov_base::fatal("sample model " + path + " did not parse");
-  entry.load = models::Ready{std::move(awaiting->textures), std::move(awaiting->model)};
+  models::make_ready(registry, entry, models::Ready{std::move(awaiting->textures), std::move(awaiting->model)});
 }
 
 models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk,
