@@ -699,6 +699,18 @@ void sync_world_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer
 
 }  // namespace
 
+bool beyond_reach(double dx, double dz, double reach) {
+  // Asked of every person of the town each frame: the sum of squares answers as the root does everywhere
+  // but within a hair of the reach (its rounding errs by a few parts in 10^16), where the root is taken, at
+  // about a quarter of its cost. A reach whose square would lose its precision or overflow takes the root.
+  if (reach > 1e-100 && reach < 1e100) {
+    const double square = dx * dx + dz * dz, reach_square = reach * reach;
+    if (square < reach_square * (1.0 - 1e-9)) return false;
+    if (square > reach_square * (1.0 + 1e-9)) return true;
+  }
+  return std::hypot(dx, dz) > reach;
+}
+
 bool present_townsfolk(ov_ecs::World& play_world) {
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   const auto* origin_record = play_world.get_resource<ov_world::origin::RenderOrigin>();
@@ -718,7 +730,7 @@ bool present_townsfolk(ov_ecs::World& play_world) {
   town.near.clear();
   std::uint32_t most = 0;
   for (const ov_sim::view::PersonView& p : town.views) {
-    if (std::hypot(p.x - focus->x, p.z - focus->z) > kFigureReach) continue;
+    if (beyond_reach(p.x - focus->x, p.z - focus->z, kFigureReach)) continue;
     town.near.push_back(p);
     most = std::max(most, p.realm_index + 1);
   }
@@ -774,7 +786,7 @@ bool present_townsfolk(ov_ecs::World& play_world) {
     const std::vector<ov_realm::RealmPlace>& places = view.realm().places;
     for (std::uint32_t p = 0; p < places.size(); ++p) {
       const ov_realm::RealmPlace& place = places[p];
-      if (std::hypot(place.centre.x - focus->x, place.centre.z - focus->z) > place.radius + kFigureReach) continue;
+      if (beyond_reach(place.centre.x - focus->x, place.centre.z - focus->z, place.radius + kFigureReach)) continue;
       for (const auto& spots : view.place(p).building_spots) {
         if (!spots) continue;
         for (const ov_rules::people::realm::IndoorSpot& s : *spots) {

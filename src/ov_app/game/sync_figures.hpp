@@ -137,6 +137,9 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
 // its parts as the bones; each tinted by its flinch and alert; returns how many animals.
 std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
+// Whether a point (dx, dz) from the focus lies beyond `reach`, answered as `std::hypot(dx, dz) > reach` is.
+bool beyond_reach(double dx, double dz, double reach);
+
 // Pushes the first-person view model while the figures presenter shows it and all six gear models are loaded:
 // each gear model's sheet is built from its parse on first use, the view-model frame is the camera's pose,
 // and each piece goes in as a view-model item with its tint set as its look; returns how many pieces.

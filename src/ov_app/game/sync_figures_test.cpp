@@ -43,6 +43,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,35 @@ namespace {
 // A person's call plays the gesture the simulation names it by: the warmer acknowledgement waves and the
 // wordless one nods (the presenter numbers these the other way round), an alarm cry flinches, a loud line
 // shouts and a line said plays nothing.
+// The reach is answered as the root of the squares answers it, within a hair of the reach too: these points lie
+// 152 m off to the root and a shade beyond to the plain sum of squares.
+TEST(SyncFigures, ThePersonsBeyondTheReachAreThoseTheRootPutsBeyond) {
+  struct Case {
+    double dx, dz, reach;
+    bool beyond;
+  };
+  const double just_over = std::nextafter(152.0, 200.0);
+  const Case cases[] = {
+      {100.0, 100.0, kFigureReach, false},
+      {120.0, 100.0, kFigureReach, true},
+      {-152.0, 0.0, kFigureReach, false},
+      {0.0, just_over, kFigureReach, true},
+      {101.32165307090138, 113.30455692062833, kFigureReach, false},
+      {150.67571388154784, 20.020720423749406, kFigureReach, false},
+      {-137.59580368831212, -64.586336073255282, kFigureReach, false},
+      {0.0, 0.0, 0.0, false},
+      {0.0, 1e-300, 0.0, true},
+      {0.0, 0.0, -1.0, true},
+      {1e-160, 1e-161, 1e-160, true},
+      {1e200, 0.0, 1e150, true},
+      {std::numeric_limits<double>::infinity(), 0.0, kFigureReach, true},
+      {std::numeric_limits<double>::quiet_NaN(), 0.0, kFigureReach, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(beyond_reach(c.dx, c.dz, c.reach), c.beyond) << c.dx << ", " << c.dz << " of " << c.reach;
+  }
+}
+
 TEST(SyncFigures, APersonsCallPlaysTheGestureItIsNamedFor) {
   namespace heed = ov_sim::systems::people;
   const std::uint8_t wave = 0, nod = 1, flinch = 2, shout = 4;
