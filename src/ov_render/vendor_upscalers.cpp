@@ -1,6 +1,13 @@
 #include "ov_render/vendor_upscalers.hpp"
 
+#include <atomic>
+
 namespace ov_render::vendor {
+
+std::uint64_t fresh_availability_mark() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 Availability StandInUpscalers::availability() const {
   return Availability{.bits = 0, .dlss_reason = kNotOnLinux, .xess_reason = kNotOnLinux, .starting = false,

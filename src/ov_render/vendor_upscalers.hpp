@@ -102,6 +102,9 @@ struct Answer {
   std::variant<std::unique_ptr<UpscalerInstance>, std::string> result;
 };
 
+// A mark never handed out before in this process (never 0).
+std::uint64_t fresh_availability_mark();
+
 class VendorUpscalers {
  public:
   virtual ~VendorUpscalers() = default;
@@ -109,6 +112,11 @@ class VendorUpscalers {
   // The same into a record kept by the caller, whose texts keep their storage: the frame sync asks every
   // frame.
   virtual void read_availability(Availability& into) const { into = availability(); }
+  // The mark of the availability's answer: while it stays the same, so does the answer, and a caller that kept
+  // the last one need not read it again. Taken before the answer it is to stand for. Marks come from
+  // `fresh_availability_mark`, so another vendor (one made at a freed one's address too) never shows a mark
+  // met before. By default a fresh mark at every call: the answer is read every time.
+  virtual std::uint64_t availability_mark() const { return fresh_availability_mark(); }
   // Whether the vendor context exists (the vendor library started); without it no creation is sent.
   virtual bool has_context() const = 0;
   // Sends one command to the vendor thread, starting the thread when it is not running.
@@ -124,10 +132,15 @@ class StandInUpscalers final : public VendorUpscalers {
  public:
   Availability availability() const override;
   void read_availability(Availability& into) const override;
+  // The answer never changes.
+  std::uint64_t availability_mark() const override { return mark_; }
   bool has_context() const override { return false; }
   // There is no vendor thread: a release drops the object here, a creation is dropped unanswered.
   void send(Command command) override;
   std::vector<Answer> poll_answers() override { return {}; }
+
+ private:
+  const std::uint64_t mark_ = fresh_availability_mark();
 };
 
 // The process-wide stand-in.

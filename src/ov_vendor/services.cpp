@@ -31,6 +31,8 @@ class BuildUpscalers final : public ov_render::vendor::VendorUpscalers {
   ov_render::vendor::Availability availability() const override;
   // The same into the caller's record, whose texts keep their storage.
   void read_availability(ov_render::vendor::Availability& into) const override;
+  // The state is the build's: the answer never changes.
+  std::uint64_t availability_mark() const override { return mark_; }
   // A vendor context exists only when a vendor library started, which it never does here.
   bool has_context() const override { return state_.available != 0; }
   // Without a vendor context a creation is dropped unanswered and a release drops its object here.
@@ -40,6 +42,7 @@ class BuildUpscalers final : public ov_render::vendor::VendorUpscalers {
 
  private:
   VendorUpscalerState state_;
+  const std::uint64_t mark_ = ov_render::vendor::fresh_availability_mark();
 };
 
 ov_render::vendor::Availability BuildUpscalers::availability() const {

@@ -43,6 +43,7 @@ struct RendererReport {
   bool world_ready = false;
   float dynamic_scale = 1.0f;
   ov_render::vendor::Availability offered;  // the vendor add-ons' answer the texts above were taken from
+  std::uint64_t offered_mark = 0;           // its mark (`availability_mark`); 0 before the first read
 };
 
 // The report of a renderer: the vendor add-ons' availability (none of them runs on this platform), its

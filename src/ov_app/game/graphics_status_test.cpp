@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -245,6 +246,53 @@ TEST(GraphicsStatusOfTheProgram, AKeptReportReadsEachChangeAsAFreshOne) {
   read_renderer_report(renderer, kept);
   EXPECT_TRUE(same(kept, renderer_report(renderer)));
   EXPECT_EQ(kept.latency_text, std::nullopt) << "the pacer went";
+  renderer.chain.vendor_upscalers = &ov_render::vendor::stand_in_upscalers();
+}
+
+// A kept report takes the vendors' texts again only for a new answer: one given by the same vendor, or by
+// another vendor put in its place (one made later, or the stand-in), each read as a fresh report reads it.
+TEST(GraphicsStatusOfTheProgram, AKeptReportReadsTheAnswerOfAVendorPutInPlace) {
+  auto made = ov_render::renderer_new_offscreen(64, 64, ov_vendor::construction());
+  ASSERT_TRUE(made.has_value()) << made.error();
+  ov_render::Renderer& renderer = **made;
+  ov_render::testing::FakeVendor first;
+  first.set_availability(
+      {.bits = 0, .dlss_reason = "no DLSS", .xess_reason = "no XeSS", .starting = false, .framegen_reason = ""});
+  ov_render::testing::FakeVendor second;
+  second.set_availability({.bits = ov_render::vendor::kXess,
+                           .dlss_reason = "DLSS wants a driver",
+                           .xess_reason = "",
+                           .starting = false,
+                           .framegen_reason = "no frames"});
+  struct Step {
+    ov_render::vendor::VendorUpscalers* vendor;
+    bool xess;
+    std::string_view dlss_reason, xess_reason, framegen_reason;
+  };
+  const std::string_view linux_reason = ov_render::vendor::kNotOnLinux;
+  RendererReport kept;
+  for (const Step& step : std::initializer_list<Step>{
+           {&first, false, "no DLSS", "no XeSS", "no DLSS"},
+           {&first, false, "no DLSS", "no XeSS", "no DLSS"},
+           {&second, true, "DLSS wants a driver", "", "no frames"},
+           {&ov_render::vendor::stand_in_upscalers(), false, linux_reason, linux_reason, linux_reason},
+           {&first, false, "no DLSS", "no XeSS", "no DLSS"},
+       }) {
+    renderer.chain.vendor_upscalers = step.vendor;
+    read_renderer_report(renderer, kept);
+    EXPECT_EQ(kept.xess, step.xess) << step.dlss_reason;
+    EXPECT_EQ(kept.dlss_reason, step.dlss_reason);
+    EXPECT_EQ(kept.xess_reason, step.xess_reason) << step.dlss_reason;
+    EXPECT_EQ(kept.dlss_framegen_reason, step.framegen_reason) << step.dlss_reason;
+  }
+  first.set_availability({.bits = ov_render::vendor::kDlssSuperResolution,
+                          .dlss_reason = "",
+                          .xess_reason = "gone",
+                          .starting = false,
+                          .framegen_reason = ""});
+  read_renderer_report(renderer, kept);
+  EXPECT_TRUE(kept.dlss) << "the same vendor's new answer";
+  EXPECT_EQ(kept.xess_reason, "gone");
   renderer.chain.vendor_upscalers = &ov_render::vendor::stand_in_upscalers();
 }
 

@@ -15,6 +15,7 @@ struct FakeVendor::Shared {
   bool closing = false;
   std::vector<vendor::Answer> answers;
   vendor::Availability availability;
+  std::uint64_t availability_mark = vendor::fresh_availability_mark();  // a fresh one with each scripted answer
   bool context = true;
   std::deque<std::string> creation_errors;
   std::optional<std::string> update_error;
@@ -99,6 +100,7 @@ FakeVendor::~FakeVendor() {
 void FakeVendor::set_availability(vendor::Availability availability) {
   std::lock_guard lock(shared_->mutex);
   shared_->availability = std::move(availability);
+  shared_->availability_mark = vendor::fresh_availability_mark();
 }
 
 void FakeVendor::set_context(bool present) {
@@ -136,6 +138,11 @@ bool FakeVendor::thread_started() const { return thread_.joinable(); }
 vendor::Availability FakeVendor::availability() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->availability;
+}
+
+std::uint64_t FakeVendor::availability_mark() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->availability_mark;
 }
 
 bool FakeVendor::has_context() const {

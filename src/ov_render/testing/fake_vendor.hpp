@@ -66,6 +66,7 @@ class FakeVendor final : public vendor::VendorUpscalers {
   bool thread_started() const;
 
   vendor::Availability availability() const override;
+  std::uint64_t availability_mark() const override;
   bool has_context() const override;
   void send(vendor::Command command) override;
   std::vector<vendor::Answer> poll_answers() override;
