@@ -94,6 +94,4 @@ GraphicsChoice preset_knobs(Preset preset, const QualityKnobs& knobs, std::strin
   return choice;
 }
 
-bool same_knobs(const QualityKnobs& a, const QualityKnobs& b) { return a == b; }
-
 }  // namespace ov_app::quality

@@ -68,6 +68,7 @@ GraphicsChoice preset_knobs(Preset preset, const QualityKnobs& knobs, std::strin
 inline constexpr QualityKnobs kHighKnobs{};
 
 // True when the two knob sets are equal field by field; a NaN knob equals nothing.
-bool same_knobs(const QualityKnobs& a, const QualityKnobs& b);
+// Inline: the frame start compares the knobs three times a frame.
+inline bool same_knobs(const QualityKnobs& a, const QualityKnobs& b) { return a == b; }
 
 }  // namespace ov_app::quality

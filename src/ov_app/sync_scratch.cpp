@@ -10,8 +10,10 @@ KeySet take_alive_keys(ov_ecs::World& world) {
 
 void put_alive_keys(ov_ecs::World& world, KeySet keys) { world.init_resource<AliveKeys>().keys = std::move(keys); }
 
-std::optional<ov_world::WorldPos> focus_position(ov_ecs::World& world) {
-  if (const auto* frame = world.get_resource<FrameFocus>(); frame != nullptr && frame->held) return frame->pos;
+namespace {
+
+// The focus position by a walk of the held query.
+std::optional<ov_world::WorldPos> walked_focus(ov_ecs::World& world) {
   // Asked by most steps of every frame, so the held state is used where it lies rather than moved out and
   // back as `with_held` does: nothing here reaches the world's resources while the query runs.
   using Focus = ov_ecs::With<ov_world::streaming::StreamFocus>;
@@ -21,16 +23,21 @@ std::optional<ov_world::WorldPos> focus_position(ov_ecs::World& world) {
   return std::nullopt;
 }
 
-FrameFocusScope::FrameFocusScope(ov_ecs::World& world) : world_(world) {
-  if (const auto* open = world.get_resource<FrameFocus>(); open != nullptr && open->held) {
-    ov_base::fatal("frame focus: a scope opened inside another");
-  }
-  const std::optional<ov_world::WorldPos> pos = focus_position(world);
-  FrameFocus& frame = world.init_resource<FrameFocus>();
-  frame.pos = pos;
-  frame.held = true;
+}  // namespace
+
+std::optional<ov_world::WorldPos> focus_position(ov_ecs::World& world) {
+  if (const auto* frame = world.get_resource<FrameFocus>(); frame != nullptr && frame->held) return frame->pos;
+  return walked_focus(world);
 }
 
-FrameFocusScope::~FrameFocusScope() { world_.resource_mut<FrameFocus>().held = false; }
+// The scope keeps the resource it opened (a resource stays at its address while the world holds it): the
+// frame sync opens one every frame.
+FrameFocusScope::FrameFocusScope(ov_ecs::World& world) : frame_(world.init_resource<FrameFocus>()) {
+  if (frame_.held) ov_base::fatal("frame focus: a scope opened inside another");
+  frame_.pos = walked_focus(world);
+  frame_.held = true;
+}
+
+FrameFocusScope::~FrameFocusScope() { frame_.held = false; }
 
 }  // namespace ov_app::sync_scratch

@@ -92,7 +92,7 @@ class FrameFocusScope {
   FrameFocusScope& operator=(const FrameFocusScope&) = delete;
 
  private:
-  ov_ecs::World& world_;  // borrowed for the scope's life
+  FrameFocus& frame_;  // the world's, for the scope's life
 };
 
 }  // namespace ov_app::sync_scratch

@@ -309,21 +309,22 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
     knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
   }
   // The renderer holds clamped knobs only, and the clamp leaves a knob inside its range as it is: knobs equal to
-  // the renderer's (a frame with settings unchanged) are already clamped.
-  if (!quality::same_knobs(knobs, renderer.quality)) knobs = ov_render::clamp_quality(knobs);
+  // the renderer's (a frame with settings unchanged) are already clamped. Nothing before the hand-over at the
+  // end writes the renderer's knobs, so the answer stands for it too.
+  const bool unchanged = quality::same_knobs(knobs, renderer.quality);
+  if (!unchanged) knobs = ov_render::clamp_quality(knobs);
+  const bool software = game::software_adapter(renderer);
   // The upscaler set up (`renderer_upscaler`); a change remakes the size-dependent targets.
-  const std::optional<ov_render::UpscalerKind> upscaler =
-      renderer_upscaler(graphics.current.upscaler, game::software_adapter(renderer));
+  const std::optional<ov_render::UpscalerKind> upscaler = renderer_upscaler(graphics.current.upscaler, software);
   if (renderer.chain.upscaler != upscaler) {
     renderer.chain.upscaler = upscaler;
     ov_render::upscale_chain(renderer);
   }
   // Frame generation: a mode counts in the pacing only while the renderer can run it.
-  const bool software = game::software_adapter(renderer);
   ov_render::set_frame_generation(renderer, renderer_framegen(graphics.current.framegen, probing, software));
   const ov_render::framegen::FramegenState* running = renderer.framegen.running.get();
   game.graphics.framegen_possible = running != nullptr && (running->thread || renderer.output.offscreen);
-  if (quality::same_knobs(knobs, renderer.quality)) return;
+  if (unchanged || quality::same_knobs(knobs, renderer.quality)) return;
   ov_render::apply_quality(renderer, knobs);
 }
 

@@ -125,7 +125,8 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // not needed (a steady frame touches no set).
   std::size_t kept = 0;
   ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
-  TerrainSeen seen = std::move(play_world.init_resource<TerrainSeen>());
+  // Worked on where it lies (a resource keeps its address while the world holds it; nothing below takes it out).
+  TerrainSeen& seen = play_world.init_resource<TerrainSeen>();
   const bool seen_valid = seen.pass == &pass && seen.version == pass.version && seen.origin == origin &&
                           seen.entries.size() == pass.chunks.size();
   seen.fresh.clear();
@@ -206,7 +207,6 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   seen.pass = &pass;
   seen.version = pass.version;
   seen.origin = origin;
-  play_world.init_resource<TerrainSeen>() = std::move(seen);
   if (!play_world.contains_resource<
           sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>>()) {
     ov_base::fatal("Resource must exist");

@@ -60,8 +60,10 @@ void draw_title_banner(overlay::QuadList& list, const BannerFrame& f, std::strin
   draw_overlay_text(list, f, caption, progress, 1.0f);
 }
 
+// The progress by reference: packed into a register for a call by value, its flag and value were stored apart
+// and read back as one word, which stalled on every banner frame.
 void draw_title_banner(overlay::QuadList& list, const BannerFrame& f, std::string_view caption,
-                       std::optional<float> progress, BannerMemo& memo) {
+                       const std::optional<float>& progress, BannerMemo& memo) {
   // Floats compared by value: a NaN anywhere is never the same, and that banner is drawn afresh.
   const bool same = memo.held && memo.frame.text_factor == f.text_factor && memo.frame.caption_font == f.caption_font &&
                     memo.frame.scale == f.scale && memo.frame.width == f.width && memo.frame.height == f.height &&

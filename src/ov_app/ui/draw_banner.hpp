@@ -46,7 +46,7 @@ struct BannerMemo {
 
 // The same banner, copied from `memo` when it was drawn for the same inputs, else drawn and kept there.
 void draw_title_banner(ov_render::overlay::QuadList& list, const BannerFrame& frame, std::string_view caption,
-                       std::optional<float> progress, BannerMemo& memo);
+                       const std::optional<float>& progress, BannerMemo& memo);
 
 // The progress bar (when given; held within 0..1) and the caption (when not empty) at `opacity`; nothing at
 // an opacity of 0 or less.
