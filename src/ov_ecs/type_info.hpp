@@ -59,6 +59,13 @@ TypeInfo make_type_info() {
   return info;
 }
 
+// The registration of T, kept out of line: `type_id` is asked for on every resource and component access, and
+// with the registration's code inside it was too big to be inlined.
+template <class T>
+[[gnu::noinline, gnu::cold]] TypeId register_type_of() {
+  return register_type(make_type_info<T>());
+}
+
 }  // namespace internal
 
 // Removes the namespace qualifiers of every name in `name`: "ov_ecs::Query<ov_sim::Body const&>" becomes
@@ -71,7 +78,7 @@ TypeId type_id() {
   using U = std::remove_cvref_t<T>;
   static_assert(std::is_object_v<U>, "only object types can be components or resources");
   static_assert(std::is_move_constructible_v<U>, "components and resources must be movable");
-  static const TypeId id = internal::register_type(internal::make_type_info<U>());
+  static const TypeId id = internal::register_type_of<U>();
   return id;
 }
 
