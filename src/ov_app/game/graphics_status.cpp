@@ -1,5 +1,6 @@
 #include "ov_app/game/graphics_status.hpp"
 
+#include "ov_app/game/frame_sync.hpp"
 #include "ov_app/shell_renderer.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/framegen/state.hpp"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace ov_app::game {
@@ -118,16 +120,23 @@ void mirror_status(GraphicsStatus& status, const RendererReport& report, std::op
     status.shown_per_real = 0;
     status.baseline.reset();
   }
-  status.latency_text = report.latency_text;
+  // The texts are mirrored in place: a text emptied and made again each frame was a fresh string each frame
+  // (the vendors' reasons are longer than a string holds without one).
+  const auto mirror = [](std::optional<std::string>& slot, bool shown, const std::string* text) {
+    if (shown && text != nullptr) {
+      replace_if_changed(slot, std::string_view(*text));
+    } else {
+      slot.reset();
+    }
+  };
+  const auto held = [](const std::optional<std::string>& text) { return text ? &*text : nullptr; };
+  mirror(status.latency_text, true, held(report.latency_text));
 
   const bool nvidia = report.gpu_vendor == kNvidia;
-  status.dlss_reason.reset();
-  status.xess_reason.reset();
-  status.dlss_framegen_reason.reset();
-  if (!report.vendor_thread && !report.dlss && nvidia) status.dlss_reason = report.dlss_reason;
-  if ((nvidia || report.gpu_vendor == kIntel) && !report.xess) status.xess_reason = report.xess_reason;
-  if (nvidia && !report.dlss_framegen) status.dlss_framegen_reason = report.dlss_framegen_reason;
-  status.upscaler_error = report.upscaler_error;
+  mirror(status.dlss_reason, !report.vendor_thread && !report.dlss && nvidia, &report.dlss_reason);
+  mirror(status.xess_reason, (nvidia || report.gpu_vendor == kIntel) && !report.xess, &report.xess_reason);
+  mirror(status.dlss_framegen_reason, nvidia && !report.dlss_framegen, &report.dlss_framegen_reason);
+  mirror(status.upscaler_error, true, held(report.upscaler_error));
   status.world_ready = report.world_ready;
 
   if (std::isfinite(report.dynamic_scale)) {
