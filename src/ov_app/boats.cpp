@@ -110,20 +110,15 @@ bool keep_lakes(WaveBlockInputs& kept, const ov_sim::boating::WaterWaves& waves)
   return false;
 }
 
-}  // namespace
-
-void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  if (renderer.world.installed == nullptr) return;
-  const auto* host = play_world.get_resource<play::sim_host::SimHost>();
-  if (host == nullptr) return;
-  const auto* waves = host->sim.world.get_resource<ov_sim::boating::WaterWaves>();
-  if (waves == nullptr) return;
-  const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
+// The wave block of `host`'s waves, which `sync_boats` looked up already.
+void hand_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer, const play::sim_host::SimHost& host,
+                     const ov_sim::boating::WaterWaves* waves, const ov_world::origin::RenderOrigin* origin) {
+  if (renderer.world.installed == nullptr || waves == nullptr) return;
   const std::array<double, 3> at = origin != nullptr ? origin->origin : std::array<double, 3>{};
   ov_render::water::WaterPass& pass = renderer.world.passes().water;
   WaveBlockInputs& kept = play_world.init_resource<WaveBlockInputs>();
   const std::array<std::uint64_t, 8> scalars{input_bits(waves->stamp),
-                                             input_bits(host->alpha),
+                                             input_bits(host.alpha),
                                              input_bits(waves->strength),
                                              input_bits(waves->direction[0]),
                                              input_bits(waves->direction[1]),
@@ -137,13 +132,21 @@ void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // The pass still holds the block when its last write is the one that handed it over: a number compared
   // rather than the block's 608 bytes.
   if (same_scalars && same_lakes && pass.waves_written && pass.waves_serial == kept.serial) return;
-  const ov_render::water::WavesBlock block = wave_block(*waves, at, host->alpha);
+  const ov_render::water::WavesBlock block = wave_block(*waves, at, host.alpha);
   ov_render::water::write_waves(pass, renderer.queue, block);
   kept.scalars = scalars;
   kept.serial = pass.waves_serial;
   kept.held = true;
 }
 
+}  // namespace
+
+void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  const auto* host = play_world.get_resource<play::sim_host::SimHost>();
+  if (host == nullptr) return;
+  hand_wave_block(play_world, renderer, *host, host->sim.world.get_resource<ov_sim::boating::WaterWaves>(),
+                  play_world.get_resource<ov_world::origin::RenderOrigin>());
+}
 
 void BoatDraws::clear() {
   models.clear();
@@ -437,23 +440,26 @@ void present_boats(BoatsView& view, ov_render::Renderer& renderer, models::Model
 }
 
 void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode) {
-  sync_wave_block(play_world, renderer);
+  // The host, its waves and the origin looked up once for the wave block and the boats.
+  const auto& host = play_world.resource<play::sim_host::SimHost>();
+  const ov_ecs::World& sim = host.sim.world;
+  const auto* waves = sim.get_resource<ov_sim::boating::WaterWaves>();
+  const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
+  hand_wave_block(play_world, renderer, host, waves, origin);
+  if (waves == nullptr) static_cast<void>(sim.resource<ov_sim::boating::WaterWaves>());
   // Worked on in its place rather than taken out of the world and put back: nothing of the step reads it
   // from the world, and the box's two moves cost more than the step's look-ups on a frame without boats.
   BoatsView& view = play_world.resource_mut<BoatsView>();
-  const auto& host = play_world.resource<play::sim_host::SimHost>();
-  const ov_ecs::World& sim = host.sim.world;
-  static_cast<void>(sim.resource<ov_sim::boating::WaterWaves>());
   ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, view.boats);
-  const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
   auto* registry = play_world.get_resource_mut<models::ModelRegistry>();
-  BoatFrameInput in;
-  in.boats = view.boats;
-  in.views = host.views;
-  in.origin = origin != nullptr ? origin->origin : std::array<double, 3>{};
-  in.player = player;
-  in.registry = registry;
-  in.looks = [&](std::uint32_t id) { return looks_of(sim, id); };
+  // Made whole, its function built in its place: assigned, it was built aside and swapped in, a store and a
+  // wider load of the same bytes that stalled the frame.
+  const BoatFrameInput in{view.boats,
+                          host.views,
+                          origin != nullptr ? origin->origin : std::array<double, 3>{},
+                          player,
+                          [&sim](std::uint32_t id) { return looks_of(sim, id); },
+                          registry};
   present_boats(view, renderer, registry, mode, in);
 }
 

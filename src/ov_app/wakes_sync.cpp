@@ -252,10 +252,8 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
   const double now = play_world.resource<game::Clock>().seconds;
   const auto& index = play_world.resource<ov_world::streaming::ChunkIndex>();
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
-  WakeFrame frame;
-  frame.now = now;
-  frame.lean = lean;
-  if (focus) frame.focus = {focus->x, focus->y, focus->z};
+  const std::array<double, 3> at =
+      focus ? std::array<double, 3>{focus->x, focus->y, focus->z} : std::array<double, 3>{};
 
   static thread_local std::vector<Splash> raised;
   raised.clear();
@@ -266,23 +264,20 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
       raised.push_back({{w->x, w->y, w->z}, 0.5, 0.0});
     }
   }
-  frame.raised = raised;
-  frame.bodies = host.views;
   static thread_local std::vector<ov_sim::view::BoatView> blended;
   static thread_local std::vector<BoatWakeInput> boats;
   ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, blended);
   boats.clear();
   for (const ov_sim::view::BoatView& boat : blended) boats.push_back(boat_input(boat));
-  frame.boats = boats;
   static thread_local std::vector<PersonAt> people;
   people.clear();
   for (const ov_sim::view::PersonView& p : host.current.people) people.push_back({p.realm_index, {p.x, p.y, p.z}});
-  frame.people = people;
   // The window's chunks answer the same until a chunk is put into the index or taken out of it (the index's
   // generation counts both) or the content of one already indexed comes in (contents are never changed or
   // taken off): a steady frame in play asked the index for every chunk of the window, a hash lookup and a
   // shared count each.
-  frame.grids_stamp = inputs.grids_waiting ? std::nullopt : std::optional(index.generation);
+  const std::optional<std::uint64_t> grids_stamp =
+      inputs.grids_waiting ? std::nullopt : std::optional(index.generation);
   inputs.grids_waiting = false;
   // One reference captured: a lambda of more than two did not fit in the function's own storage and was
   // allocated each frame.
@@ -292,7 +287,7 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
     bool& waiting;
   };
   const Asked asked{index, play_world, inputs.grids_waiting};
-  frame.grids = [&asked](std::int32_t i, std::int32_t j) -> std::optional<ChunkGrids> {
+  const auto grids = [&asked](std::int32_t i, std::int32_t j) -> std::optional<ChunkGrids> {
     const auto found = asked.index.chunks.find(ov_world::ChunkCoord{i, j});
     if (found == asked.index.chunks.end()) return std::nullopt;
     const auto* content = asked.world.get<ov_world::chunk_data::ChunkContent>(found->second);
@@ -302,7 +297,7 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
     }
     return content->attachment ? grids_in(content->get()) : std::nullopt;
   };
-  frame.depth_at = [&](double x, double z) -> std::optional<double> {
+  const auto depth_at = [&](double x, double z) -> std::optional<double> {
     const std::int32_t i = chunk_of(x), j = chunk_of(z);
     const auto* data = loaded_data(index, play_world, i, j);
     if (data == nullptr) return std::nullopt;
@@ -315,8 +310,12 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
   const ov_world::regions::RegionMap* regions = nullptr;
   if (const auto* set = play_world.get_resource<ov_world::regions::RegionMapSet>()) regions = set->map();
   const auto* weather = play_world.get_resource<ov_world::sky::Weather>();
-  frame.gust = gust_intensity(regions != nullptr ? regions->seed : 0, now, frame.focus[0], frame.focus[2],
-                              weather != nullptr ? weather->storm : 0.0, &frame.wind);
+  std::array<float, 2> wind{};
+  const float gust = gust_intensity(regions != nullptr ? regions->seed : 0, now, at[0], at[2],
+                                    weather != nullptr ? weather->storm : 0.0, &wind);
+  // Made whole here, its two functions built in their places: assigned one by one, each was built aside and
+  // swapped in, a store and a wider load of the same bytes that stalled the frame.
+  const WakeFrame frame{now, at, raised, host.views, boats, people, grids, grids_stamp, depth_at, wind, gust, lean};
   step_wakes(inputs, frame, renderer.wake);
 }
 
