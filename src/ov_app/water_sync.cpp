@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace ov_app::water {
 
@@ -51,15 +52,18 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
                                 surface.size, surface.middle);
     if (pass.state.chunks.contains(key)) ++kept;
   };
-  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const WaterBuilt&>(
-      play_world, [&](const auto& chunks, ov_ecs::World&) {
-        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const WaterBuilt& built) {
-          if (!built.mesh) return;  // its old surface goes below
-          const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
-                                      static_cast<float>(-origin[1]),
-                                      static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
-          hand(entity.to_bits(), {built.mesh.get(), static_cast<std::int32_t>(built.version), place, 64.0f, false});
-        });
+  // The held state used where it lies rather than moved out and back as `with_held` does: the walk reaches
+  // none of the world's resources.
+  using Surfaces = sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const WaterBuilt&>;
+  Surfaces& held = play_world.init_resource<Surfaces>();
+  if (!held.state) held.state = std::make_unique<decltype(held.state)::element_type>(play_world);
+  held.state->query(play_world)
+      .each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const WaterBuilt& built) {
+        if (!built.mesh) return;  // its old surface goes below
+        const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
+                                    static_cast<float>(-origin[1]),
+                                    static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
+        hand(entity.to_bits(), {built.mesh.get(), static_cast<std::int32_t>(built.version), place, 64.0f, false});
       });
   // Middle water: the far tiles' squares.
   for (const auto& [coord, built] : jobs.middle_built) {

@@ -24,8 +24,6 @@ bool same_size(const ov_gpu::Texture& texture, Size size) {
   return texture.valid() && texture.size().width == size.first && texture.size().height == size.second;
 }
 
-[[noreturn]] void read_early() { ov_base::fatal("a pass of the world's read before it was made (Renderer::world_ready)"); }
-
 }  // namespace
 
 Size rays_size(Size render, float effects_scale) {
@@ -61,14 +59,8 @@ void size_targets(WorldTargets& t, const ov_gpu::Device& device, Size render, fl
   }
 }
 
-WorldPasses& WorldRecord::passes() {
-  if (state != WorldState::Ready || !installed) read_early();
-  return *installed;
-}
-
-const WorldPasses& WorldRecord::passes() const {
-  if (state != WorldState::Ready || !installed) read_early();
-  return *installed;
+void WorldRecord::read_early() {
+  ov_base::fatal("a pass of the world's read before it was made (Renderer::world_ready)");
 }
 
 }  // namespace ov_render::world

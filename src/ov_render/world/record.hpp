@@ -78,8 +78,18 @@ struct WorldRecord {
 
   bool ready() const { return state == WorldState::Ready; }
   // The installed passes; "a pass of the world's read before it was made (Renderer::world_ready)" before.
-  WorldPasses& passes();
-  const WorldPasses& passes() const;
+  // Inline: every step of a frame asks for them, most of them more than once.
+  WorldPasses& passes() {
+    if (state != WorldState::Ready || !installed) read_early();
+    return *installed;
+  }
+  const WorldPasses& passes() const {
+    if (state != WorldState::Ready || !installed) read_early();
+    return *installed;
+  }
+
+ private:
+  [[noreturn]] static void read_early();
 };
 
 }  // namespace ov_render::world
