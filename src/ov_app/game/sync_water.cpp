@@ -16,12 +16,13 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
   // On a software GPU the mirror's second look at the world from under the water (its ground, models, walls
   // and far tiles) took about a quarter of the frame's GPU time in play: there the water reflects the
   // reflection map, the screen and the sky.
-  renderer.mirror.enabled = !software_adapter(renderer);
+  const bool software = software_adapter(renderer);
+  renderer.mirror.enabled = !software;
   // The wakes first: their ground follows the focus whether or not the world passes are in. On a software
   // GPU the default window's 512 × 512 cells took about 0.3 s a frame for the forces and 0.17 s a step:
   // there they run lean, on a 32 m window and one step a frame.
   if (play_world.contains_resource<wakes::WakeInputs>()) {
-    wakes::sync_wakes(play_world, renderer, software_adapter(renderer));
+    wakes::sync_wakes(play_world, renderer, software);
   }
   if (!ready) return;
   // The boats, whose first step is the waves they bob on, for the water shader: before anything of the water.
