@@ -430,11 +430,6 @@ void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto ci = ov_base::saturating_cast<std::int32_t>(std::floor(focus->x / 64.0));
   const auto cj = ov_base::saturating_cast<std::int32_t>(std::floor(focus->z / 64.0));
   const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
-  // Without a chunk index (a world that streams no chunks) the ground is the focus's.
-  std::optional<neighbours::ChunkNeighbours> around;
-  if (falling)
-    around =
-        index != nullptr ? neighbours::chunk_neighbours(play_world, ci, cj) : neighbours::ChunkNeighbours{ci, cj, {}};
   RainKey key;
   key.time = std::bit_cast<std::uint64_t>(t);
   key.focus = {std::bit_cast<std::uint64_t>(focus->x), std::bit_cast<std::uint64_t>(focus->y),
@@ -443,11 +438,20 @@ void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   key.passes_made = passes.made;
   key.density = std::bit_cast<std::uint32_t>(passes.rain_state.density);
   key.falling = falling;
-  if (around) key.ground.read(index, *around);
-  RainMarks& marks = play_world.init_resource<RainMarks>();
-  if (marks.unchanged(play_world, key)) return;
-  hand_rain(play_world, passes, air, origin, t, weather, seed, *focus, around ? &*around : nullptr);
-  marks.ran(play_world, key);
+  const auto run = [&](const neighbours::ChunkNeighbours* around) {
+    if (around != nullptr) key.ground.read(index, *around);
+    RainMarks& marks = play_world.init_resource<RainMarks>();
+    if (marks.unchanged(play_world, key)) return;
+    hand_rain(play_world, passes, air, origin, t, weather, seed, *focus, around);
+    marks.ran(play_world, key);
+  };
+  // The neighbourhood is made only on the falling path: kept in an optional for both paths, its room was
+  // cleared every frame, rain or none.
+  if (!falling) return run(nullptr);
+  // Without a chunk index (a world that streams no chunks) the ground is the focus's.
+  const neighbours::ChunkNeighbours around =
+      index != nullptr ? neighbours::chunk_neighbours(play_world, ci, cj) : neighbours::ChunkNeighbours{ci, cj, {}};
+  run(&around);
 }
 
 }  // namespace ov_app::rain
