@@ -71,6 +71,9 @@ using TileKey = std::pair<std::int32_t, std::int32_t>;  // (i, j): world x in [1
 std::uint64_t far_building_key(std::int32_t i, std::int32_t j);
 // Whether a walls key is a far tile's (top byte 0xF8).
 bool is_far_building_key(std::uint64_t key);
+// The far tiles' walls keys, first and past the last: every key of top byte 0xF8 and no other.
+inline constexpr std::pair<std::uint64_t, std::uint64_t> kFarBuildingKeys{std::uint64_t{0xF8} << 56,
+                                                                          std::uint64_t{0xF9} << 56};
 
 // A tile object: the decoded tile shared with the jobs, named by a process-wide id, its flag set to 1.
 using TileObject = std::shared_ptr<const ov_platform::LaneAttachment>;  // holds a `FarBuildingTile`

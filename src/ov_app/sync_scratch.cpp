@@ -17,9 +17,7 @@ std::optional<ov_world::WorldPos> walked_focus(ov_ecs::World& world) {
   // Asked by most steps of every frame, so the held state is used where it lies rather than moved out and
   // back as `with_held` does: nothing here reaches the world's resources while the query runs.
   using Focus = ov_ecs::With<ov_world::streaming::StreamFocus>;
-  auto& held = world.init_resource<Held<const ov_world::WorldPos&, Focus>>();
-  if (!held.state) held.state = std::make_unique<ov_ecs::QueryState<const ov_world::WorldPos&, Focus>>(world);
-  for (const auto& [pos] : held.state->query(world)) return pos;
+  for (const auto& [pos] : held_state<const ov_world::WorldPos&, Focus>(world).query(world)) return pos;
   return std::nullopt;
 }
 

@@ -2,7 +2,8 @@
 // frames, since a plain function cannot own framework-managed state the way a scheduled system does:
 //
 //   Held<Ts...>     one resource per query kind holding the query's cached state (`with_held` runs a body
-//                   with it brought up to date: a steady frame costs one comparison before iteration)
+//                   with it brought up to date: a steady frame costs one comparison before iteration;
+//                   `held_state` gives it where it lies, for work that reaches no resource meanwhile)
 //   AliveKeys       one reusable set of entity ids, with which a step finds the chunks that left since the
 //                   last frame (`take_alive_keys` before its pass, `put_alive_keys` after)
 //   focus_position  the stream focus's position, through a held query, or as a `FrameFocusScope` found it
@@ -56,6 +57,16 @@ decltype(auto) with_held(ov_ecs::World& world, Body&& body) {
     put_back();
     return result;
   }
+}
+
+// The held state of query `Ts...` where it lies (made when missing), for a query whose run reaches none of the
+// world's resources: nothing can then add, take or re-enter the state, which `with_held` guards against by
+// moving it out and back (a lookup and two moves each call). Its `query(world)` brings it up to date.
+template <class... Ts>
+ov_ecs::QueryState<Ts...>& held_state(ov_ecs::World& world) {
+  Held<Ts...>& held = world.init_resource<Held<Ts...>>();
+  if (!held.state) held.state = std::make_unique<ov_ecs::QueryState<Ts...>>(world);
+  return *held.state;
 }
 
 // The set of entity ids a chunk pass fills; its storage lives on between frames.

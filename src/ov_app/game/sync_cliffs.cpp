@@ -17,8 +17,6 @@
 namespace ov_app::game {
 namespace {
 
-using CliffQuery = ov_ecs::Query<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&>;
-
 ov_render::cliffs::CliffMesh upload_of(const cliffs::CliffMesh& mesh) {
   ov_render::cliffs::CliffMesh out;
   out.vertices = std::as_bytes(std::span(mesh.vertices));
@@ -57,16 +55,18 @@ void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer)
       ++kept;
     }
   };
-  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&>(
-      play_world, [&](const CliffQuery& chunks, ov_ecs::World&) {
-        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk,
-                        const cliffs::CliffMeshes& meshes) {
-          const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
-                                      static_cast<float>(0.0 - origin[1]),
-                                      static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
-          hand(entity.to_bits(), meshes.version, *meshes.mesh, place);
-        });
-      });
+  // Nothing in either walk reaches the world's resources: the held state is used where it lies.
+  const auto walk = [&](auto&& visit) {
+    sync_scratch::held_state<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&>(play_world)
+        .query(play_world)
+        .each(visit);
+  };
+  walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const cliffs::CliffMeshes& meshes) {
+    const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
+                                static_cast<float>(0.0 - origin[1]),
+                                static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
+    hand(entity.to_bits(), meshes.version, *meshes.mesh, place);
+  });
   // The middle-distance meshes, each from its chunk's corner; a mesh of no vertices is not drawn.
   const auto* middle = play_world.get_resource<middle_cliffs::MiddleCliffState>();
   if (middle != nullptr) {
@@ -82,12 +82,9 @@ void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer)
   if (pass.chunks.size() != kept) {
     // Some chunk left: the keys of this frame, then every mesh without one goes.
     sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
-    sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&>(
-        play_world, [&](const CliffQuery& chunks, ov_ecs::World&) {
-          chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&) {
-            alive.insert(entity.to_bits());
-          });
-        });
+    walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&) {
+      alive.insert(entity.to_bits());
+    });
     if (middle != nullptr) {
       for (const auto& [chunk, built] : middle->built) {
         if (built.mesh && !built.mesh->vertices.empty()) alive.insert(middle_cliff_key(chunk.first, chunk.second));

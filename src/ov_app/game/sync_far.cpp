@@ -111,8 +111,6 @@ ov_render::far::FarTile make_tile(const ov_render::Renderer& renderer, const ov_
   return t;
 }
 
-using NearQuery = ov_ecs::Query<const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>;
-
 }  // namespace
 
 std::optional<FarGridShape> grid_shape(const FarMesh& mesh, FarLevel level) {
@@ -183,14 +181,14 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   ov_render::far::FarPass::MaskWrites& written = pass.written;
   std::vector<std::uint16_t>& marks = written.marks;
   marks.clear();
-  sync_scratch::with_held<const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
-      play_world, [&](const NearQuery& chunks, ov_ecs::World&) {
-        chunks.each([&](const ov_world::streaming::Chunk& chunk, const terrain::TerrainMesh&) {
-          const std::int64_t di = std::int64_t{chunk.coord.i} - window.ci, dj = std::int64_t{chunk.coord.j} - window.cj;
-          if (di >= 0 && di < kNearSide && dj >= 0 && dj < kNearSide) {
-            marks.push_back(static_cast<std::uint16_t>(dj * kNearSide + di));
-          }
-        });
+  // Nothing in the walk reaches the world's resources: the held state is used where it lies.
+  sync_scratch::held_state<const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(play_world)
+      .query(play_world)
+      .each([&](const ov_world::streaming::Chunk& chunk, const terrain::TerrainMesh&) {
+        const std::int64_t di = std::int64_t{chunk.coord.i} - window.ci, dj = std::int64_t{chunk.coord.j} - window.cj;
+        if (di >= 0 && di < kNearSide && dj >= 0 && dj < kNearSide) {
+          marks.push_back(static_cast<std::uint16_t>(dj * kNearSide + di));
+        }
       });
   write_mask<kNearSide>(renderer.queue, pass.near_chunks, written.near_chunks, marks);
   const std::array<float, 4> near_place{relative(64.0 * window.ci, origin[0]), relative(64.0 * window.cj, origin[2]),

@@ -8,7 +8,9 @@
 #include "ov_world/streaming.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <utility>
@@ -90,39 +92,57 @@ ov_render::KitSurfaces kit_surfaces(const walls::KitSurfaces& surfaces, const wa
 void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   hand_over_kit(play_world, renderer);
   const std::array<double, 3> origin = resource_render_origin(play_world).origin;
-  sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
   ov_render::walls::WallsState& state = renderer.world.passes().walls;
-  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const walls::Walls&>(
-      play_world, [&](const auto& chunks, ov_ecs::World&) {
-        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const walls::Walls& built) {
-          const std::uint64_t key = entity.to_bits();
-          alive.insert(key);
-          const double x = static_cast<double>(chunk.coord.i) * 64.0;
-          const double z = static_cast<double>(chunk.coord.j) * 64.0;
-          const ov_render::Vec3 place{static_cast<float>(x - origin[0]), static_cast<float>(0.0 - origin[1]),
-                                      static_cast<float>(z - origin[2])};
-          const std::array<float, 2> corner{static_cast<float>(x), static_cast<float>(z)};
-          const auto version = static_cast<std::int32_t>(built.version);
-          const auto found = state.chunks.find(key);
-          if (found != state.chunks.end() && found->second.version == version) {
-            ov_render::walls::place_chunk(state, renderer.queue, key, place, corner);
-            return;
-          }
-          if (!built.meshes) {
-            if (state.chunks.erase(key) > 0) state.changes += 1;
-            return;
-          }
-          ov_render::walls::set_chunk(state, renderer.device, key, version, walls_mesh(*built.meshes), place, corner);
-        });
-      });
-  // The far tiles' shells in the same map are the far buildings step's.
-  const auto gone = [&](const auto& entry) {
-    return !alive.contains(entry.first) && !far_buildings::is_far_building_key(entry.first);
+  // The chunks of this frame that the map holds after the walk: when they are all its chunks (the far tiles'
+  // shells aside), none left and no set of alive keys is needed (a steady frame builds none).
+  std::size_t kept = 0;
+  // Nothing in the walk reaches the world's resources: the held state is used where it lies.
+  const auto walk = [&](auto&& visit) {
+    sync_scratch::held_state<ov_ecs::Entity, const ov_world::streaming::Chunk&, const walls::Walls&>(play_world)
+        .query(play_world)
+        .each(visit);
   };
-  if (std::erase_if(state.chunks, gone) > 0) {
-    state.changes += 1;
+  walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const walls::Walls& built) {
+    const std::uint64_t key = entity.to_bits();
+    const double x = static_cast<double>(chunk.coord.i) * 64.0;
+    const double z = static_cast<double>(chunk.coord.j) * 64.0;
+    const ov_render::Vec3 place{static_cast<float>(x - origin[0]), static_cast<float>(0.0 - origin[1]),
+                                static_cast<float>(z - origin[2])};
+    const std::array<float, 2> corner{static_cast<float>(x), static_cast<float>(z)};
+    const auto version = static_cast<std::int32_t>(built.version);
+    const auto found = state.chunks.find(key);
+    if (found != state.chunks.end() && found->second.version == version) {
+      ov_render::walls::place_chunk(state, renderer.queue, key, place, corner);
+      if (!far_buildings::is_far_building_key(key)) ++kept;
+      return;
+    }
+    if (!built.meshes) {
+      if (state.chunks.erase(key) > 0) state.changes += 1;
+      return;
+    }
+    ov_render::walls::set_chunk(state, renderer.device, key, version, walls_mesh(*built.meshes), place, corner);
+    if (state.chunks.contains(key) && !far_buildings::is_far_building_key(key)) ++kept;
+  });
+  // The far tiles' shells in the same map are the far buildings step's: their keys lie in one run of the
+  // sorted map, and the chunks' keys on either side of it.
+  const auto far_from = state.chunks.lower_bound(far_buildings::kFarBuildingKeys.first);
+  const auto far_to = state.chunks.lower_bound(far_buildings::kFarBuildingKeys.second);
+  const auto chunk_entries = static_cast<std::size_t>(std::distance(state.chunks.begin(), far_from) +
+                                                      std::distance(far_to, state.chunks.end()));
+  if (chunk_entries != kept) {
+    // Some chunk left: the keys of this frame, then every chunk without one goes.
+    sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+    walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const walls::Walls&) {
+      alive.insert(entity.to_bits());
+    });
+    const auto gone = [&](const auto& entry) {
+      return !alive.contains(entry.first) && !far_buildings::is_far_building_key(entry.first);
+    };
+    if (std::erase_if(state.chunks, gone) > 0) {
+      state.changes += 1;
+    }
+    sync_scratch::put_alive_keys(play_world, std::move(alive));
   }
-  sync_scratch::put_alive_keys(play_world, std::move(alive));
   if (!play_world.contains_resource<WallsHeld>()) ov_base::fatal("Resource must exist");
   // The insides' pieces of the interiors shown, as the interiors presenter left them in the world record this
   // frame (its step runs before this one). Compared every frame, so passes built anew get them too.

@@ -1,7 +1,9 @@
 #include "ov_app/game/sync_walls.hpp"
+#include "ov_app/far_buildings.hpp"
 #include "ov_app/interiors.hpp"
 #include "ov_app/interiors/present.hpp"
 #include "ov_app/models.hpp"
+#include "ov_app/sync_scratch.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/textures/transcode.hpp"
@@ -126,6 +128,41 @@ TEST_F(SyncWalls, AnOriginMoveRePlacesANewVersionRebuildsAndGoneWallsAreDropped)
   EXPECT_EQ(state().chunks.at(a.to_bits()).version, 2);
   EXPECT_EQ(state().chunks.at(a.to_bits()).bounds_min[0], 10.0f);
   EXPECT_EQ(state().changes, 6u) << "the rebuild, the walls taken off and the chunk gone";
+}
+
+// Whatever else a frame does beside a chunk's leaving (one coming, another's walls taken off, the far tiles'
+// shells in the same map), the one gone loses its walls and the shells stay; a frame where none left builds no
+// set of alive keys.
+TEST_F(SyncWalls, AChunkGoneLosesItsWallsWhateverElseTheFrameDoes) {
+  enum class Also { Nothing, OneComes, WallsTakenOff, ShellsThere };
+  for (const Also also : {Also::Nothing, Also::OneComes, Also::WallsTakenOff, Also::ShellsThere}) {
+    SCOPED_TRACE(static_cast<int>(also));
+    world_.remove_resource<sync_scratch::AliveKeys>();
+    state().chunks.clear();
+    const ov_ecs::Entity stays = chunk(0, 0, house());
+    const ov_ecs::Entity gone = chunk(1, 0, house());
+    const std::uint64_t shell = far_buildings::far_building_key(3, 4);
+    if (also == Also::ShellsThere) {
+      ov_render::walls::set_chunk(state(), renderer_->device, shell, 1, walls_mesh(*house()), {}, {});
+    }
+    step();
+    step();
+    EXPECT_FALSE(world_.contains_resource<sync_scratch::AliveKeys>()) << "no chunk left";
+
+    world_.despawn(gone);
+    std::optional<ov_ecs::Entity> comes;
+    if (also == Also::OneComes) comes = chunk(2, 0, house());
+    if (also == Also::WallsTakenOff) world_.insert(stays, walls::Walls{nullptr, 2});
+    step();
+    EXPECT_EQ(state().chunks.count(gone.to_bits()), 0u);
+    EXPECT_EQ(state().chunks.count(stays.to_bits()), also == Also::WallsTakenOff ? 0u : 1u);
+    if (comes) {
+      EXPECT_EQ(state().chunks.count(comes->to_bits()), 1u);
+    }
+    EXPECT_EQ(state().chunks.count(shell), also == Also::ShellsThere ? 1u : 0u);
+    world_.despawn(stays);
+    if (comes) world_.despawn(*comes);
+  }
 }
 
 TEST_F(SyncWalls, TheKitGoesOverOnceItsAtlasAndSurfacesAreLoaded) {
