@@ -147,48 +147,66 @@ void sync_cover(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   }
   upload_kinds(renderer, *state);
   const auto& clears = play_world.resource<ov_world::cover::clearing::CoverClears>();
+  // This frame's chunks that hold a mark, and those the pass holds, after the walk: when they are all the
+  // marks and all the pass's records, none left and no set of alive chunks is needed (a steady frame builds
+  // none, where each frame had made one of a node per chunk).
+  std::size_t marked = 0, recorded = 0;
+  // Nothing in either walk reaches the world's resources: the held state is used where it lies.
+  const auto walk = [&](auto&& visit) {
+    sync_scratch::held_state<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&>(play_world)
+        .query(play_world)
+        .each(visit);
+  };
+  walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const cover::CoverChunk& grown) {
+    const std::uint64_t key = entity.to_bits();
+    const Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
+                     static_cast<float>(-origin.origin[1]),
+                     static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
+    const auto version = clears.chunk_versions.find(chunk.coord);
+    const std::int32_t clear_version = version != clears.chunk_versions.end() ? version->second : 0;
+    const auto mark = state->chunk_marks.find(entity);
+    if (mark != state->chunk_marks.end() && mark->second.serial == grown.serial &&
+        mark->second.clears >= clear_version) {
+      ++marked;
+      const auto record = pass.chunks.find(key);
+      if (record != pass.chunks.end()) ++recorded;
+      if (mark->second.moves != origin.moves) {
+        if (record != pass.chunks.end() && !same_cover_place(record->second.offset, place)) {
+          record->second.offset = place;
+          const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
+          ov_render::timing::write_buffer(renderer.queue, record->second.place, 0, std::as_bytes(std::span(bytes)));
+          pass.boxes_stale = true;
+        }
+        mark->second.moves = origin.moves;
+      }
+      return;
+    }
+    if (!kinds_settled(*state, grown)) {
+      if (mark != state->chunk_marks.end()) ++marked;
+      if (pass.chunks.contains(key)) ++recorded;
+      return;
+    }
+    const std::span<const cover::CoverPlant> plants =
+        grown.instances ? std::span<const cover::CoverPlant>(*grown.instances) : std::span<const cover::CoverPlant>();
+    cover::PackedChunk packed = cover::pack_cover_chunk(plants, state->kind_states, clears.spots, chunk.coord);
+    if (packed.instances.empty()) {
+      ov_render::cover::remove_chunk(pass, key);
+    } else {
+      ov_render::cover::set_chunk(
+          pass, key,
+          ov_render::cover::make_chunk(pass, renderer.device, renderer.queue, place, packed.instances,
+                                       std::move(packed.runs), packed.lowest, packed.highest));
+      ++recorded;
+    }
+    state->chunk_marks[entity] = {grown.serial, origin.moves, clear_version};
+    ++marked;
+  });
+  if (marked == state->chunk_marks.size() && recorded == pass.chunks.size()) return;
+  // Some chunk left: this frame's chunks, then every mark and record without one goes.
   std::unordered_set<ov_ecs::Entity> alive;
-  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&>(
-      play_world, [&](const auto& chunks, ov_ecs::World&) {
-        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const cover::CoverChunk& grown) {
-          alive.insert(entity);
-          const std::uint64_t key = entity.to_bits();
-          const Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
-                           static_cast<float>(-origin.origin[1]),
-                           static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
-          const auto version = clears.chunk_versions.find(chunk.coord);
-          const std::int32_t clear_version = version != clears.chunk_versions.end() ? version->second : 0;
-          const auto mark = state->chunk_marks.find(entity);
-          if (mark != state->chunk_marks.end() && mark->second.serial == grown.serial &&
-              mark->second.clears >= clear_version) {
-            if (mark->second.moves != origin.moves) {
-              const auto record = pass.chunks.find(key);
-              if (record != pass.chunks.end() && !same_cover_place(record->second.offset, place)) {
-                record->second.offset = place;
-                const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
-                ov_render::timing::write_buffer(renderer.queue, record->second.place, 0,
-                                                std::as_bytes(std::span(bytes)));
-                pass.boxes_stale = true;
-              }
-              mark->second.moves = origin.moves;
-            }
-            return;
-          }
-          if (!kinds_settled(*state, grown)) return;
-          const std::span<const cover::CoverPlant> plants =
-              grown.instances ? std::span<const cover::CoverPlant>(*grown.instances) : std::span<const cover::CoverPlant>();
-          cover::PackedChunk packed = cover::pack_cover_chunk(plants, state->kind_states, clears.spots, chunk.coord);
-          if (packed.instances.empty()) {
-            ov_render::cover::remove_chunk(pass, key);
-          } else {
-            ov_render::cover::set_chunk(pass, key,
-                                        ov_render::cover::make_chunk(pass, renderer.device, renderer.queue, place,
-                                                                     packed.instances, std::move(packed.runs),
-                                                                     packed.lowest, packed.highest));
-          }
-          state->chunk_marks[entity] = {grown.serial, origin.moves, clear_version};
-        });
-      });
+  walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&) {
+    alive.insert(entity);
+  });
   std::erase_if(state->chunk_marks, [&](const auto& entry) { return !alive.contains(entry.first); });
   std::vector<std::uint64_t> gone;
   for (const auto& [key, record] : pass.chunks) {

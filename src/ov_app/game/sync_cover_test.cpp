@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ov_app::game {
@@ -157,6 +158,46 @@ TEST_F(SyncCover, AChunkWaitsForItsKindsAndIsRebuiltOnlyForNewPlantsOrClearings)
   world_.despawn(e);
   step();
   EXPECT_TRUE(state().chunk_marks.empty());
+}
+
+// A chunk gone loses its mark and its record whatever else the frame brings (one coming, one waiting for its
+// kinds), and whether it had plants drawn or a mark alone.
+TEST_F(SyncCover, AChunkGoneLosesItsMarkAndRecordWhateverElseTheFrameDoes) {
+  enum class Also { Nothing, OneComes, OneWaits };
+  want(kHeather, cover::ModelLoad::Ready);
+  want(kBilberry, cover::ModelLoad::Requested);
+  for (const bool gone_drawn : {true, false}) {
+    for (const Also also : {Also::Nothing, Also::OneComes, Also::OneWaits}) {
+      SCOPED_TRACE(::testing::Message() << gone_drawn << " " << static_cast<int>(also));
+      const ov_ecs::Entity stays = chunk(0, 0, {plant(kHeather, 1.0f, 0.0f)});
+      const ov_ecs::Entity gone =
+          chunk(1, 0, gone_drawn ? std::vector<CoverPlant>{plant(kHeather, 1.0f, 0.0f)} : std::vector<CoverPlant>{});
+      step();
+      step();
+      ASSERT_TRUE(state().chunk_marks.contains(gone));
+      ASSERT_EQ(pass().chunks.contains(gone.to_bits()), gone_drawn);
+
+      world_.despawn(gone);
+      std::optional<ov_ecs::Entity> other;
+      if (also == Also::OneComes) other = chunk(2, 0, {plant(kHeather, 1.0f, 0.0f)});
+      if (also == Also::OneWaits) other = chunk(2, 0, {plant(kBilberry, 1.0f, 0.0f)});
+      step();
+      EXPECT_FALSE(state().chunk_marks.contains(gone));
+      EXPECT_FALSE(pass().chunks.contains(gone.to_bits()));
+      EXPECT_TRUE(state().chunk_marks.contains(stays));
+      EXPECT_TRUE(pass().chunks.contains(stays.to_bits()));
+      if (other) {
+        EXPECT_EQ(state().chunk_marks.contains(*other), also == Also::OneComes);
+        EXPECT_EQ(pass().chunks.contains(other->to_bits()), also == Also::OneComes);
+      }
+      EXPECT_EQ(state().chunk_marks.size(), other && also == Also::OneComes ? 2u : 1u);
+      world_.despawn(stays);
+      if (other) world_.despawn(*other);
+      step();
+      ASSERT_TRUE(state().chunk_marks.empty());
+      ASSERT_TRUE(pass().chunks.empty());
+    }
+  }
 }
 
 TEST_F(SyncCover, AReleasedKindFreesItsSlotAndIsUploadedAgainWhenWanted) {
