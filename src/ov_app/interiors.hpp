@@ -64,6 +64,9 @@ struct Interiors {
   // door's instance key.
   std::unordered_map<std::uint32_t, std::uint8_t> in_range;
   std::vector<std::uint32_t> in_range_scratch;  // the ids found in range this frame, sorted, before the compare
+  // The focus chunk and interior-set version `in_range` was last found at: the set follows from the index
+  // (`version` rises with its every change) and the focus chunk alone, so under the same two it stands.
+  std::optional<std::pair<std::optional<ov_world::ChunkCoord>, std::uint64_t>> in_range_at;
   std::unordered_map<std::uint32_t, std::uint64_t> door_instances;
   std::unordered_map<std::uint32_t, float> door_openness;  // door id → 0 shut .. 1 open
   std::unordered_set<std::uint64_t> changed_doors;          // instance keys of doors that moved

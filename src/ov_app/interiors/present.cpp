@@ -20,6 +20,8 @@ namespace ov_app::interiors {
 
 void note_in_range(Interiors& state) {
   const std::optional<ov_world::ChunkCoord> focus = focus_chunk(state);
+  // Nearly every frame the focus stays in its chunk and no chunk comes or goes: the set stands unwalked.
+  if (state.in_range_at && state.in_range_at->first == focus && state.in_range_at->second == state.version) return;
   // Gathered into a kept list and compared with the set: a frame where nothing came or went (nearly every
   // frame) builds no new set.
   std::vector<std::uint32_t>& ids = state.in_range_scratch;
@@ -35,13 +37,13 @@ void note_in_range(Interiors& state) {
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  if (ids.size() == state.in_range.size() &&
-      std::all_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return state.in_range.contains(id); })) {
-    return;
+  if (ids.size() != state.in_range.size() ||
+      !std::all_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return state.in_range.contains(id); })) {
+    state.in_range.clear();
+    for (const std::uint32_t id : ids) state.in_range.emplace(id, 1);
+    ++state.version;
   }
-  state.in_range.clear();
-  for (const std::uint32_t id : ids) state.in_range.emplace(id, 1);
-  ++state.version;
+  state.in_range_at.emplace(focus, state.version);
 }
 
 bool hand_shown(Interiors& state, ov_render::world::WorldRecord& passes) {

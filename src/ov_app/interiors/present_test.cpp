@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace ov_app::interiors {
 namespace {
 
@@ -26,6 +30,41 @@ TEST(InteriorsInRange, TheIndexedChunksWithinFourOfTheFocusGiveTheSetAndAChangeR
   EXPECT_EQ(state.version, version + 1);
   note_in_range(state);
   EXPECT_EQ(state.version, version + 1) << "the same set";
+}
+
+// The set is found again once the focus crosses into another chunk or a chunk comes or goes, and only then.
+TEST(InteriorsInRange, TheSetFollowsTheFocusChunkAndTheIndexFromFrameToFrame) {
+  Interiors state;
+  ov_world::chunk_data::ChunkData west, east, later;
+  west.insides = {{.key = 7}};
+  east.insides = {{.key = 11}};
+  later.insides = {{.key = 13}};
+  ov_ecs::World world;
+  enter_chunk(state, world.spawn(ov_world::streaming::Chunk{}), {0, 0}, west);
+  enter_chunk(state, world.spawn(ov_world::streaming::Chunk{}), {6, 0}, east);
+  const auto in_range = [&] {
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, unused] : state.in_range) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  state.anchor = NearAnchor{{10.0, 0.0, 10.0}, state.version};
+  note_in_range(state);
+  note_in_range(state);
+  EXPECT_EQ(in_range(), (std::vector<std::uint32_t>{7}));
+  state.anchor = NearAnchor{{60.0, 0.0, 10.0}, state.version};  // the same chunk
+  note_in_range(state);
+  EXPECT_EQ(in_range(), (std::vector<std::uint32_t>{7}));
+  state.anchor = NearAnchor{{6.0 * 64.0 + 10.0, 0.0, 10.0}, state.version};
+  note_in_range(state);
+  EXPECT_EQ(in_range(), (std::vector<std::uint32_t>{11})) << "the focus crossed into the east";
+  const ov_ecs::Entity coming = world.spawn(ov_world::streaming::Chunk{});
+  enter_chunk(state, coming, {7, 1}, later);
+  note_in_range(state);
+  EXPECT_EQ(in_range(), (std::vector<std::uint32_t>{11, 13})) << "a chunk came";
+  forget_chunk(state, coming);
+  note_in_range(state);
+  EXPECT_EQ(in_range(), (std::vector<std::uint32_t>{11})) << "it went";
 }
 
 TEST(InteriorsInRange, TheShownSetGoesToTheRendererSortedOnlyWhenItChanges) {
