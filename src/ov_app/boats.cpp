@@ -446,6 +446,7 @@ void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::u
   const auto* waves = sim.get_resource<ov_sim::boating::WaterWaves>();
   const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
   hand_wave_block(play_world, renderer, host, waves, origin);
+  // A boats world without waves stops the program here, naming the missing resource.
   if (waves == nullptr) static_cast<void>(sim.resource<ov_sim::boating::WaterWaves>());
   // Worked on in its place rather than taken out of the world and put back: nothing of the step reads it
   // from the world, and the box's two moves cost more than the step's look-ups on a frame without boats.

@@ -54,14 +54,25 @@ std::int32_t chunk_of(double v) {
   return ov_base::saturating_cast<std::int32_t>(c);
 }
 
-// The data of the loaded chunk (i, j), or null; valid while its content component holds it (the frame).
+// The content of the indexed chunk (i, j): none when the chunk is not indexed, null while it is indexed with its
+// content still to come.
+std::optional<const ov_world::chunk_data::ChunkContent*> indexed_content(const ov_world::streaming::ChunkIndex& index,
+                                                                         const ov_ecs::World& world, std::int32_t i,
+                                                                         std::int32_t j) {
+  const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
+  if (found == index.chunks.end()) return std::nullopt;
+  return world.get<ov_world::chunk_data::ChunkContent>(found->second);
+}
+
+// The data a content holds, or null; valid while the content component holds it (the frame).
+const ov_world::chunk_data::ChunkData* data_of(const ov_world::chunk_data::ChunkContent* content) {
+  return content != nullptr && content->attachment ? content->get() : nullptr;
+}
+
+// The data of the loaded chunk (i, j), or null.
 const ov_world::chunk_data::ChunkData* loaded_data(const ov_world::streaming::ChunkIndex& index,
                                                    const ov_ecs::World& world, std::int32_t i, std::int32_t j) {
-  const auto found = index.chunks.find(ov_world::ChunkCoord{i, j});
-  if (found == index.chunks.end()) return nullptr;
-  const auto* content = world.get<ov_world::chunk_data::ChunkContent>(found->second);
-  if (content == nullptr || !content->attachment) return nullptr;
-  return content->get();
+  return data_of(indexed_content(index, world, i, j).value_or(nullptr));
 }
 
 }  // namespace
@@ -288,14 +299,9 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
   };
   const Asked asked{index, play_world, inputs.grids_waiting};
   const auto grids = [&asked](std::int32_t i, std::int32_t j) -> std::optional<ChunkGrids> {
-    const auto found = asked.index.chunks.find(ov_world::ChunkCoord{i, j});
-    if (found == asked.index.chunks.end()) return std::nullopt;
-    const auto* content = asked.world.get<ov_world::chunk_data::ChunkContent>(found->second);
-    if (content == nullptr) {
-      asked.waiting = true;
-      return std::nullopt;
-    }
-    return content->attachment ? grids_in(content->get()) : std::nullopt;
+    const auto content = indexed_content(asked.index, asked.world, i, j);
+    if (content && *content == nullptr) asked.waiting = true;
+    return grids_in(data_of(content.value_or(nullptr)));
   };
   const auto depth_at = [&](double x, double z) -> std::optional<double> {
     const std::int32_t i = chunk_of(x), j = chunk_of(z);

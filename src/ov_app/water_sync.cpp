@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 
 namespace ov_app::water {
 
@@ -54,10 +53,8 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   };
   // The held state used where it lies rather than moved out and back as `with_held` does: the walk reaches
   // none of the world's resources.
-  using Surfaces = sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const WaterBuilt&>;
-  Surfaces& held = play_world.init_resource<Surfaces>();
-  if (!held.state) held.state = std::make_unique<decltype(held.state)::element_type>(play_world);
-  held.state->query(play_world)
+  sync_scratch::held_state<ov_ecs::Entity, const ov_world::streaming::Chunk&, const WaterBuilt&>(play_world)
+      .query(play_world)
       .each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const WaterBuilt& built) {
         if (!built.mesh) return;  // its old surface goes below
         const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),

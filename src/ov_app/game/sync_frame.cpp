@@ -82,7 +82,6 @@ void* run_thread(void* raw) {
   return nullptr;
 }
 
-// Steps 2 to 9 of the table whose presenters have not landed: their calls do nothing yet.
 // Whether the registry held a model ready to upload, as one frame's steps found it: nothing in the frame sync
 // makes an entry `Ready` (the loaders run in the game step), so a frame that walked the registry and found none
 // finds none in its later steps either. Until the first model is ready (the whole load, or a world without model
