@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 namespace ov_app::interiors {
 namespace {
@@ -23,6 +24,15 @@ bool differ(const std::array<ov_render::Vec4, N>& a, const std::array<ov_render:
   bool any = false;
   for (std::size_t i = 0; i < std::min(n, N); ++i) {
     for (std::size_t k = 0; k < 4; ++k) any |= !(a[i][k] == b[i][k]);
+  }
+  return any;
+}
+
+// Two equally long lists of word rows differ, word by word, without an early way out.
+bool words_differ(std::span<const ov_render::UVec4> a, std::span<const ov_render::UVec4> b) {
+  bool any = false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (std::size_t k = 0; k < 4; ++k) any |= a[i][k] != b[i][k];
   }
   return any;
 }
@@ -126,12 +136,11 @@ bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
 }
 
 bool counted_blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b) {
-  if (a.count != b.count) return true;
+  // The words lane by lane: the library compare of a run of a few words called `memcmp` each frame.
+  if (words_differ(std::span(&a.count, 1), std::span(&b.count, 1))) return true;
   const std::uint32_t buildings = a.count[0], rooms = a.count[1], openings = a.count[2], flames = a.count[3];
   const std::size_t indexed = std::min<std::size_t>(buildings, a.index.size());
-  if (!std::equal(a.index.begin(), a.index.begin() + static_cast<std::ptrdiff_t>(indexed), b.index.begin())) {
-    return true;
-  }
+  if (words_differ(std::span(a.index).first(indexed), std::span(b.index).first(indexed))) return true;
   const std::array<ov_render::Vec4, 2> a_light{a.day, a.dim};
   const std::array<ov_render::Vec4, 2> b_light{b.day, b.dim};
   return differ(a_light, b_light) || differ(a.place, b.place, buildings) ||

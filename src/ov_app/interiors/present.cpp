@@ -57,8 +57,9 @@ bool hand_shown(Interiors& state, ov_render::world::WorldRecord& passes) {
 
 namespace {
 
-// One frame of the presenter over `state`, taken out of `world` for the call.
-void present(Interiors& state, ov_ecs::World& world, ov_render::Renderer& renderer) {
+// One frame of the presenter over `state`, which stays in `world` (nothing the presenter reads of the world is
+// written by it).
+void present(Interiors& state, const ov_ecs::World& world, ov_render::Renderer& renderer) {
   const models::ModelRegistry& registry = world.resource<models::ModelRegistry>();
   const ov_world::origin::RenderOrigin origin = world.resource<ov_world::origin::RenderOrigin>();
 
@@ -73,13 +74,17 @@ void present(Interiors& state, ov_ecs::World& world, ov_render::Renderer& render
   hand_shown(state, renderer.world);
 
   BlockInputs in;
-  if (const auto* feed = world.get_resource<play::feed::FeedState>()) in.realm = feed->chosen_realm().get();
-  in.world = &world;
-  in.lights = world.get_resource<lights::LightSet>();
   if (const auto* time = world.get_resource<ov_world::sky::TimeOfDay>()) in.time_of_day = time->value;
   if (const auto* weather = world.get_resource<ov_world::sky::Weather>()) in.weather = *weather;
-  if (const auto* clock = world.get_resource<game::Clock>()) in.clock = clock->seconds;
-  in.origin = origin.origin;
+  // Far from every building (no interior shown) the block holds the day's light alone: the buildings' inputs
+  // are read only when there is one to place.
+  if (!state.near.empty()) {
+    if (const auto* feed = world.get_resource<play::feed::FeedState>()) in.realm = feed->chosen_realm().get();
+    in.world = &world;
+    in.lights = world.get_resource<lights::LightSet>();
+    if (const auto* clock = world.get_resource<game::Clock>()) in.clock = clock->seconds;
+    in.origin = origin.origin;
+  }
   build_indoor_block(state, in);
   hand_indoors(renderer.queue, renderer.views.indoors, state.indoor_block, state.last_indoors);
   hand_shelters(renderer.view_state.shelter, state.shelters);
@@ -88,9 +93,9 @@ void present(Interiors& state, ov_ecs::World& world, ov_render::Renderer& render
 }  // namespace
 
 void sync_interiors(ov_ecs::World& world, ov_render::Renderer& renderer) {
-  // Worked on in its place (the state with its two light blocks is not moved out and back each frame).
-  if (!world.contains_resource<Interiors>()) return;
-  world.resource_scope<Interiors>([&](ov_ecs::World& held, Interiors& state) { present(state, held, renderer); });
+  // Worked on where it lies: the presenter only reads the rest of the world, so the state is neither moved
+  // out and back nor looked up twice each frame.
+  if (Interiors* state = world.get_resource_mut<Interiors>()) present(*state, world, renderer);
 }
 
 }  // namespace ov_app::interiors
