@@ -32,6 +32,20 @@ std::vector<ov_render::pools::PoolInstance> pool_records(const places::Places& p
   return records;
 }
 
+namespace {
+
+// Whether the focus stands within `kPoolRebuild` of where the pools were gathered, asked every frame. The sum of
+// squares answers as the three-way root does everywhere but within a hair of the distance (its rounding errs by
+// a few parts in 10^16), where the root is taken: the root's scaling divides three times. A sum that overflows
+// or is not a number takes the root too.
+bool within_rebuild(const ov_world::WorldPos& focus, const ov_world::WorldPos& gathered) {
+  const double dx = focus.x - gathered.x, dy = focus.y - gathered.y, dz = focus.z - gathered.z;
+  if (dx * dx + dy * dy + dz * dz < kPoolRebuild * kPoolRebuild * (1.0 - 1e-9)) return true;
+  return std::hypot(dx, dy, dz) < kPoolRebuild;
+}
+
+}  // namespace
+
 float pool_glow(const ov_render::sky::Air& air) { return std::clamp(1.0f - air.tail.day, 0.0f, 1.0f); }
 
 void sync_pools(ov_ecs::World& play_world, ov_render::pools::PoolsPass& pass, const ov_gpu::Device& device,
@@ -44,12 +58,8 @@ void sync_pools(ov_ecs::World& play_world, ov_render::pools::PoolsPass& pass, co
   if (!focus) return;
   const ov_world::origin::RenderOrigin& origin = resource_render_origin(play_world);
   if (!places->loaded()) return;
-  if (play_world.get_resource<PoolsCache>() == nullptr) play_world.insert_resource(PoolsCache{});
-  PoolsCache& cache = play_world.resource_mut<PoolsCache>();
-  if (cache.focus && cache.origin_moves == origin.moves &&
-      std::hypot(focus->x - cache.focus->x, focus->y - cache.focus->y, focus->z - cache.focus->z) < kPoolRebuild) {
-    return;
-  }
+  PoolsCache& cache = play_world.init_resource<PoolsCache>();
+  if (cache.focus && cache.origin_moves == origin.moves && within_rebuild(*focus, *cache.focus)) return;
   const std::vector<ov_render::pools::PoolInstance> records = pool_records(*places, *focus, origin);
   ov_render::pools::set_pools(pass, device, queue, records, pass.glow);
   cache = {*focus, origin.moves};
