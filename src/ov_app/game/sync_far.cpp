@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -53,15 +54,31 @@ void write_place(const ov_render::Renderer& renderer, const ov_render::far::FarT
   ov_render::timing::write_buffer(renderer.queue, tile.place, 0, std::as_bytes(std::span(bytes)));
 }
 
+// The most marks that are sorted as they come; more go through a bit a texel.
+constexpr std::size_t kSortedMarks = 32;
+
 // A mask of `Side` × `Side` texels, 255 at `marks` (row-major indices below Side², in any order, repeats
 // allowed) and 0 elsewhere, written only when its marks differ from those last written into it (`written`,
-// ascending). `marks` is sorted in place; the mask itself is made only for a write.
+// ascending). `marks` is left ascending without repeats; the mask itself is made only for a write.
 template <std::uint32_t Side>
 void write_mask(const ov_gpu::Queue& queue, const ov_gpu::Texture& texture,
                 std::optional<std::vector<std::uint16_t>>& written, std::vector<std::uint16_t>& marks) {
-  static_assert(Side * Side <= 65536);
-  std::sort(marks.begin(), marks.end());
-  marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+  static_assert(Side * Side <= 65536 && Side * Side % 64 == 0);
+  if (marks.size() <= kSortedMarks) {
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+  } else {
+    // Every frame of play marks each loaded chunk: set as bits and read back in order, they come out ascending
+    // in one pass over the words, where sorting some hundreds of them cost a few microseconds a frame.
+    std::array<std::uint64_t, Side * Side / 64> bits{};
+    for (const std::uint16_t k : marks) bits[k / 64] |= std::uint64_t{1} << (k % 64);
+    marks.clear();
+    for (std::size_t w = 0; w < bits.size(); ++w) {
+      for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+        marks.push_back(static_cast<std::uint16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(word))));
+      }
+    }
+  }
   if (written && *written == marks) return;
   std::array<std::uint8_t, Side * Side> mask{};
   for (const std::uint16_t k : marks) mask[k] = 255;

@@ -205,6 +205,41 @@ TEST_F(SyncFar, AFrameWritesOnlyTheMasksAndPlacesThatChanged) {
   EXPECT_EQ(std::count(tiles.begin(), tiles.end(), std::byte{255}), 1);
 }
 
+// A frame of play marks some hundreds of chunks: many marks, in the order the walk finds them and with
+// repeats, make the mask of exactly their texels, and the same marks in another order write nothing.
+TEST_F(SyncFar, ManyMarksInAnyOrderMakeTheMaskOfTheirTexels) {
+  world_.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{.x = 10, .z = 10});
+  meshes().grid = ov_world::far::FarGrid{0, 0, 6, 6, 1};
+  // 6 × 8 chunks from (−16, −16), the window's corner, spawned last row first; 45 tiles from the margin's
+  // corner, the last first and one listed twice.
+  for (std::int32_t j = 5; j >= 0; --j) {
+    for (std::int32_t i = 0; i < 8; ++i) near_chunk(i * 3 - 16, j * 5 - 16);
+  }
+  std::vector<std::pair<std::int32_t, std::int32_t>> tiles;
+  for (std::int32_t k = 44; k >= 0; --k) tiles.emplace_back(k % 9 * 7 - 1, k / 9 * 13 - 1);
+  tiles.push_back(tiles[10]);
+  meshes().drawn_tiles = tiles;
+  step();
+  const std::vector<std::byte> near = ov_render::testing::read_level(*renderer_, pass().near_chunks);
+  ASSERT_EQ(near.size(), 1024u);
+  for (std::size_t t = 0; t < near.size(); ++t) {
+    const bool chunk = t % 32 % 3 == 0 && t % 32 < 24 && t / 32 % 5 == 0 && t / 32 < 30;
+    EXPECT_EQ(near[t], chunk ? std::byte{255} : std::byte{0}) << "near texel " << t;
+  }
+  const std::vector<std::byte> drawn = ov_render::testing::read_level(*renderer_, pass().fine_tiles);
+  ASSERT_EQ(drawn.size(), 4096u);
+  for (std::size_t t = 0; t < drawn.size(); ++t) {
+    const bool tile = t % 64 % 7 == 0 && t % 64 < 63 && t / 64 % 13 == 0 && t / 64 < 65;
+    EXPECT_EQ(drawn[t], tile ? std::byte{255} : std::byte{0}) << "tile texel " << t;
+  }
+  std::reverse(tiles.begin(), tiles.end());
+  meshes().drawn_tiles = tiles;
+  EXPECT_EQ(step().queue_writes, 0u) << "the same tiles in another order";
+  tiles.erase(tiles.begin() + 5);
+  meshes().drawn_tiles = tiles;
+  EXPECT_EQ(step().queue_writes, 1u) << "a tile less";
+}
+
 TEST_F(SyncFar, ChangeCounterRisesOnlyOnChanges) {
   const FarKey tile = far::far_key(KeyClass::Fine, 0, 0), block = far::far_key(KeyClass::Coarse, 0, 0);
   const FarKey beyond = far::far_key(KeyClass::Beyond, 0, 0);
