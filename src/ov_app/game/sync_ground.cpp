@@ -50,7 +50,9 @@ void sync_ground_textures(textures::TextureSet& set, const ov_world::regions::Re
 
 void sync_ground_textures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   auto* set = play_world.get_resource_mut<textures::TextureSet>();
-  if (set == nullptr) return;
+  // Once the seeds are written and the pictures handed over (every frame of play after the load) nothing is
+  // left to do: the region map and the passes are not asked for.
+  if (set == nullptr || (set->synced && set->handed_over)) return;
   const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
   sync_ground_textures(*set, regions != nullptr ? regions->map() : nullptr,
                        renderer.world.passes().terrain.pictures, renderer.device, renderer.queue);

@@ -124,11 +124,11 @@ void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     if (state.chunks.contains(key) && !far_buildings::is_far_building_key(key)) ++kept;
   });
   // The far tiles' shells in the same map are the far buildings step's: their keys lie in one run of the
-  // sorted map, and the chunks' keys on either side of it.
+  // sorted map, and the chunks' keys on either side of it. The run is counted, not the chunks around it (a
+  // map is counted by walking it, and the near chunks are the many).
   const auto far_from = state.chunks.lower_bound(far_buildings::kFarBuildingKeys.first);
   const auto far_to = state.chunks.lower_bound(far_buildings::kFarBuildingKeys.second);
-  const auto chunk_entries = static_cast<std::size_t>(std::distance(state.chunks.begin(), far_from) +
-                                                      std::distance(far_to, state.chunks.end()));
+  const std::size_t chunk_entries = state.chunks.size() - static_cast<std::size_t>(std::distance(far_from, far_to));
   if (chunk_entries != kept) {
     // Some chunk left: the keys of this frame, then every chunk without one goes.
     sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
