@@ -24,7 +24,8 @@ void sync_cliffs(ov_ecs::World& play_world, ov_render::models::ModelState* model
   if (models == nullptr) return;
   const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
   const models::ModelRegistry& registry = play_world.resource<models::ModelRegistry>();
-  const std::string path = ov_assets::baked_model_path(kBushModel).path;
+  // Made once: formatted afresh it was an allocation every frame.
+  static const std::string& path = *new std::string(ov_assets::baked_model_path(kBushModel).path);
   if (!models::model_part(registry, path, "", 0)) return;
   LedgeGroups& groups = play_world.resource_mut<LedgeGroups>();
   groups.seen.clear();

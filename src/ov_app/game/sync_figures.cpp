@@ -717,13 +717,15 @@ bool present_townsfolk(ov_ecs::World& play_world) {
   if (host == nullptr || origin_record == nullptr) return false;
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
   if (!focus) return false;
-  if (play_world.get_resource<TownFigures>() == nullptr) {
+  TownFigures* held = play_world.get_resource_mut<TownFigures>();
+  if (held == nullptr) {
     TownFigures fresh;
     // The clip set lives for the program: the presenter's handle owns nothing.
     fresh.people = people::make_people(std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips()));
     play_world.insert_resource(std::move(fresh));
+    held = &play_world.resource_mut<TownFigures>();
   }
-  TownFigures& town = play_world.resource_mut<TownFigures>();
+  TownFigures& town = *held;
   people::People& folk = town.people;
 
   people::interpolate_person_views(host->previous.people, host->current.people, host->alpha, town.views);
