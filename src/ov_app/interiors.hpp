@@ -14,6 +14,7 @@
 #include "ov_render/shader_blocks.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/play_state.hpp"
+#include "ov_world/sky.hpp"
 
 #include <array>
 #include <cstdint>
@@ -52,6 +53,15 @@ using ShelterBox = std::array<ov_render::Vec4, 2>;
 struct NearAnchor {
   ov_world::WorldPos pos;
   std::uint64_t version = 0;
+};
+
+// The indoor block's day light (`day`, `dim`) as last found, with the time of day and the weather it was found
+// for.
+struct IndoorDayAt {
+  double time_of_day = 0.0;
+  ov_world::sky::Weather weather;
+  std::array<float, 4> day{};
+  std::array<float, 4> dim{};
 };
 
 // Resource of the play world, inserted by the build; taken out of the world for the update.
@@ -95,6 +105,7 @@ struct Interiors {
   // is compared with `last_indoors` by its counted rows alone. Written by `build_indoor_block` only.
   ov_render::Indoors indoor_block{};
   std::optional<ov_render::Indoors> last_indoors;
+  std::optional<IndoorDayAt> indoor_day_at;  // none before the first build
 };
 
 // The building of an interior key in the realm, or null when its place or number is not there.

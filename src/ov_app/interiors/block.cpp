@@ -7,7 +7,9 @@
 #include "ov_world/streaming.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -82,14 +84,28 @@ void clear_counted(ov_render::Indoors& block) {
   block.dim = {};
 }
 
+// Whether the day light was found for these very inputs, bit for bit (a NaN among them matches itself, and a
+// zero of the other sign does not match).
+bool same_day_inputs(const IndoorDayAt& at, double time_of_day, const ov_world::sky::Weather& w) {
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  return std::bit_cast<std::uint64_t>(at.time_of_day) == std::bit_cast<std::uint64_t>(time_of_day) &&
+         bits(at.weather.clouds) == bits(w.clouds) && bits(at.weather.rain) == bits(w.rain) &&
+         bits(at.weather.storm) == bits(w.storm) && bits(at.weather.mist) == bits(w.mist);
+}
+
 }  // namespace
 
 void build_indoor_block(Interiors& state, const BlockInputs& in) {
   ov_render::Indoors& block = state.indoor_block;
   clear_counted(block);
-  const IndoorDay light = indoor_day(in.time_of_day, in.weather);
-  block.day = light.day;
-  block.dim = light.dim;
+  // The time of day and the weather move once a game tick: the frames between ticks (most of them, at the
+  // usual frame rates) take the day light found for the same inputs.
+  if (!state.indoor_day_at || !same_day_inputs(*state.indoor_day_at, in.time_of_day, in.weather)) {
+    const IndoorDay light = indoor_day(in.time_of_day, in.weather);
+    state.indoor_day_at = IndoorDayAt{in.time_of_day, in.weather, light.day, light.dim};
+  }
+  block.day = state.indoor_day_at->day;
+  block.dim = state.indoor_day_at->dim;
   state.shelters.clear();
   if (in.realm == nullptr || in.world == nullptr || in.lights == nullptr) return;
   const ov_realm::Realm& realm = *in.realm;

@@ -1,6 +1,7 @@
 #include "ov_app/interiors/block.hpp"
 
 #include "ov_app/interiors/index.hpp"
+#include "ov_app/interiors/indoors.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -88,6 +89,38 @@ TEST_F(BlockWorld, ABlockBuiltAfterALargerOneHoldsNothingOfIt) {
   empty.day = block().day;
   empty.dim = block().dim;
   EXPECT_EQ(std::memcmp(&block(), &empty, sizeof(empty)), 0);
+}
+
+// The day light is kept between builds with the same time of day and weather: each input it reads, changed
+// alone, reaches the block, and a build with the inputs of two builds before finds their light again.
+TEST_F(BlockWorld, TheDayLightFollowsEachOfItsInputs) {
+  in.time_of_day = 0.47;  // in the dusk ramp, where the light follows the time
+  in.weather = {.clouds = 0.8f, .rain = 0.1f, .storm = 0.1f, .mist = 0.4f, .wetness = 0.0f};
+  struct Case {
+    const char* input;
+    void (*change)(BlockInputs&);
+  };
+  const Case cases[] = {
+      {"none", [](BlockInputs&) {}},
+      {"the time of day", [](BlockInputs& b) { b.time_of_day = 0.48; }},
+      {"the clouds", [](BlockInputs& b) { b.weather.clouds = 0.9f; }},
+      {"the rain", [](BlockInputs& b) { b.weather.rain = 0.3f; }},
+      {"the storm", [](BlockInputs& b) { b.weather.storm = 0.5f; }},
+      {"the mist", [](BlockInputs& b) { b.weather.mist = 0.6f; }},
+  };
+  const auto expect_light_of = [&](const char* input) {
+    const IndoorDay light = indoor_day(in.time_of_day, in.weather);
+    const ov_render::Indoors& b = block();
+    EXPECT_EQ(b.day, light.day) << input;
+    EXPECT_EQ(b.dim, light.dim) << input;
+  };
+  for (const Case& c : cases) {
+    const BlockInputs before = in;
+    c.change(in);
+    expect_light_of(c.input);
+    in = before;
+    expect_light_of(c.input);
+  }
 }
 
 TEST_F(BlockWorld, ABuildingsRoomGrowsAndItsHeaderHoldsItsPlaceAndReach) {
