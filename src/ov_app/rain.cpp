@@ -1,7 +1,5 @@
 #include "ov_app/rain.hpp"
 
-#include "ov_app/game/quality.hpp"
-#include "ov_app/sync_scratch.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/world/passes.hpp"
@@ -413,23 +411,24 @@ void hand_rain(ov_ecs::World& play_world, ov_render::weather::WeatherPasses& pas
 }  // namespace
 
 void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+  sync_rain(play_world, renderer, near_frame(play_world));
+}
+
+void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer, const NearFrame& frame) {
   using ov_render::View;
-  const ov_render::sky::Air& air = play_world.resource<ov_render::sky::Air>();
-  const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
-  const double t = play_world.resource<game::Clock>().seconds;
-  const ov_world::sky::Weather& weather = play_world.resource<ov_world::sky::Weather>();
+  const ov_render::sky::Air& air = frame.air;
+  const std::array<double, 3>& origin = frame.origin;
+  const double t = frame.seconds;
+  const ov_world::sky::Weather& weather = frame.weather;
   const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
   const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
   const std::uint32_t seed = map != nullptr ? map->seed : 0;
-  const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
+  const std::optional<ov_world::WorldPos>& focus = frame.focus;
   if (!focus) return;
   ov_render::weather::WeatherPasses& passes = renderer.world.passes().weather;
   // The chunks under the rain are read only while it rains near the focus (the near amount, as `hand_rain`
   // tests it).
   const bool falling = row(air, offsetof(View, weather))[0] > 0.005f;
-  const auto ci = ov_base::saturating_cast<std::int32_t>(std::floor(focus->x / 64.0));
-  const auto cj = ov_base::saturating_cast<std::int32_t>(std::floor(focus->z / 64.0));
-  const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
   RainKey key;
   key.time = std::bit_cast<std::uint64_t>(t);
   key.focus = {std::bit_cast<std::uint64_t>(focus->x), std::bit_cast<std::uint64_t>(focus->y),
@@ -438,20 +437,23 @@ void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   key.passes_made = passes.made;
   key.density = std::bit_cast<std::uint32_t>(passes.rain_state.density);
   key.falling = falling;
-  const auto run = [&](const neighbours::ChunkNeighbours* around) {
+  const auto run = [&](const ov_world::streaming::ChunkIndex* index, const neighbours::ChunkNeighbours* around) {
     if (around != nullptr) key.ground.read(index, *around);
     RainMarks& marks = play_world.init_resource<RainMarks>();
     if (marks.unchanged(play_world, key)) return;
     hand_rain(play_world, passes, air, origin, t, weather, seed, *focus, around);
     marks.ran(play_world, key);
   };
-  // The neighbourhood is made only on the falling path: kept in an optional for both paths, its room was
-  // cleared every frame, rain or none.
-  if (!falling) return run(nullptr);
+  // The neighbourhood, the focus's chunk and the chunk index are found only on the falling path: kept in an
+  // optional for both paths, the neighbourhood's room was cleared every frame, rain or none.
+  if (!falling) return run(nullptr, nullptr);
+  const auto ci = ov_base::saturating_cast<std::int32_t>(std::floor(focus->x / 64.0));
+  const auto cj = ov_base::saturating_cast<std::int32_t>(std::floor(focus->z / 64.0));
+  const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
   // Without a chunk index (a world that streams no chunks) the ground is the focus's.
   const neighbours::ChunkNeighbours around =
       index != nullptr ? neighbours::chunk_neighbours(play_world, ci, cj) : neighbours::ChunkNeighbours{ci, cj, {}};
-  run(&around);
+  run(index, &around);
 }
 
 }  // namespace ov_app::rain

@@ -13,6 +13,7 @@
 // the step leaves them in place until one of its inputs changes.
 #pragma once
 
+#include "ov_app/near_frame.hpp"
 #include "ov_app/neighbours.hpp"
 #include "ov_app/step_marks.hpp"
 #include "ov_ecs/world.hpp"
@@ -158,9 +159,11 @@ struct RainKey {
   std::uint32_t density = 0;
   bool falling = false;           // the ground below is part of the key only while it rains near the focus
   step_marks::GroundMark ground;  // left unset while nothing falls, and then not compared
+  // The focus compared a word at a time: the array's own `==` called the library's memcmp for 24 bytes.
   friend bool operator==(const RainKey& a, const RainKey& b) {
-    return a.time == b.time && a.focus == b.focus && a.passes == b.passes && a.passes_made == b.passes_made &&
-           a.density == b.density && a.falling == b.falling && (!a.falling || a.ground == b.ground);
+    return a.time == b.time && a.focus[0] == b.focus[0] && a.focus[1] == b.focus[1] && a.focus[2] == b.focus[2] &&
+           a.passes == b.passes && a.passes_made == b.passes_made && a.density == b.density && a.falling == b.falling &&
+           (!a.falling || a.ground == b.ground);
   }
 };
 
@@ -171,5 +174,7 @@ using RainMarks = step_marks::StepMarks<RainKey, ov_render::sky::Air, ov_world::
 
 // The frame sync's step over the renderer's rain shafts and rain blocks. Nothing without a stream focus.
 void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// The same over the frame's inputs as the caller found them.
+void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer, const NearFrame& frame);
 
 }  // namespace ov_app::rain

@@ -1,8 +1,6 @@
 #include "ov_app/trails.hpp"
 
-#include "ov_app/game/quality.hpp"
 #include "ov_app/play/sim_host.hpp"
-#include "ov_app/sync_scratch.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/sky/compute.hpp"
@@ -193,13 +191,16 @@ void sync_trails(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
 }
 
 void step_trails(ov_ecs::World& play_world, ov_render::TrailWindow& window) {
+  const NearFrame frame = near_frame(play_world);
+  step_trails(play_world, window, frame, play_world.resource_mut<Trails>());
+}
+
+void step_trails(ov_ecs::World& play_world, ov_render::TrailWindow& window, const NearFrame& frame, Trails& trails) {
   using ov_render::View;
-  const ov_render::sky::Air& air = play_world.resource<ov_render::sky::Air>();
-  const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
-  const double t = play_world.resource<game::Clock>().seconds;
-  static_cast<void>(play_world.resource<ov_world::sky::Weather>());
-  Trails& trails = play_world.resource_mut<Trails>();
-  const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
+  const ov_render::sky::Air& air = frame.air;
+  const std::array<double, 3>& origin = frame.origin;
+  const double t = frame.seconds;
+  const std::optional<ov_world::WorldPos>& focus = frame.focus;
   if (!focus) return;
   // The ground's snow cover and the snow height are the air's (the view's `snow` row), the fall its `weather`.
   const ov_render::Vec4& snow = air.sky[ov_render::sky::row(offsetof(View, snow))];

@@ -5,6 +5,7 @@
 // starting room, so play never grows it early.
 #pragma once
 
+#include "ov_app/near_frame.hpp"
 #include "ov_ecs/world.hpp"
 
 #include <array>
@@ -101,6 +102,9 @@ float trail_fade(float last_snow, float snow, float rain, float snow_share, doub
 void sync_trails(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 // The same over a given trail window.
 void step_trails(ov_ecs::World& play_world, ov_render::TrailWindow& window);
+// The same over the frame's inputs as the caller found them, with the world's `Trails` (written through; the
+// caller's look-up marked it changed).
+void step_trails(ov_ecs::World& play_world, ov_render::TrailWindow& window, const NearFrame& frame, Trails& trails);
 
 // On every 64th frame number, forgets the walkers not seen in the last 128.
 void prune_walkers(Trails& trails);

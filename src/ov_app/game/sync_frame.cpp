@@ -163,15 +163,24 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool r
 }
 // The weather near the view: the distant rain shafts and the bolt, the rain and snow around the view, then the
 // trails (their presenters' resources come with the play world).
-// Both steps stop the program on a missing input, so a world without the air, the origin, the clock or the
-// weather (the menus, a bare test world) skips them.
+// Both steps need the air, the origin, the clock and the weather, so a world without one of them (the menus, a
+// bare test world) skips them; the two read the same frame, found here once.
 void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
-  const bool weather = world.contains_resource<air::Air>() &&
-                       world.contains_resource<ov_world::origin::RenderOrigin>() &&
-                       world.contains_resource<Clock>() && world.contains_resource<ov_world::sky::Weather>();
-  if (!weather) return;
-  rain::sync_rain(world, renderer);
-  if (world.contains_resource<trails::Trails>()) trails::sync_trails(world, renderer);
+  const auto* air = world.get_resource<air::Air>();
+  const auto* origin = world.get_resource<ov_world::origin::RenderOrigin>();
+  const auto* clock = world.get_resource<Clock>();
+  const auto* weather = world.get_resource<ov_world::sky::Weather>();
+  if (air == nullptr || origin == nullptr || clock == nullptr || weather == nullptr) return;
+  const NearFrame frame{.air = *air,
+                        .origin = origin->origin,
+                        .seconds = clock->seconds,
+                        .weather = *weather,
+                        .focus = sync_scratch::focus_position(world)};
+  rain::sync_rain(world, renderer, frame);
+  // Looked up after the rain: its run moves the change tick on, and the trails' mark is the later one.
+  if (auto* trails = world.get_resource_mut<trails::Trails>()) {
+    trails::step_trails(world, renderer.trail_window, frame, *trails);
+  }
 }
 
 bool menu_scene_shown(const ov_ecs::World& world) {

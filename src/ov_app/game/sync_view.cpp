@@ -204,8 +204,8 @@ void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& 
   const auto [w, h] = render_size(renderer.display_size(), renderer.render_scale, renderer.dynamic_scale);
   const std::array<double, 3> origin = resource_render_origin(world).origin;
   const CameraPose camera = camera_pose(game);
-  const CameraView view = remembered_camera_view(world.init_resource<CameraMemo>(), camera.pos, camera.pose, origin,
-                                                 static_cast<float>(w) / static_cast<float>(h));
+  const CameraView& view = remembered_camera_view(world.init_resource<CameraMemo>(), camera.pos, camera.pose, origin,
+                                                  static_cast<float>(w) / static_cast<float>(h));
 
   ov_render::FrameInput& frame = input.frame;
   frame.camera.view_proj = view.view_proj;
