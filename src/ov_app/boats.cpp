@@ -90,6 +90,15 @@ namespace {
 
 std::uint64_t input_bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
+// Whether two lists of input bits are the same, their differences folded into one word: compared as arrays,
+// each list was a call of the library's byte compare on every frame.
+template <std::size_t N>
+bool same_bits(const std::array<std::uint64_t, N>& a, const std::array<std::uint64_t, N>& b) {
+  std::uint64_t differ = 0;
+  for (std::size_t k = 0; k < N; ++k) differ |= a[k] ^ b[k];
+  return differ == 0;
+}
+
 // What `wave_block` reads of a lake: its bounds and level.
 std::array<std::uint64_t, 5> lake_bits(const ov_sim::boating::WaterBody& body) {
   return {input_bits(body.min[0]), input_bits(body.min[1]), input_bits(body.max[0]), input_bits(body.max[1]),
@@ -100,7 +109,9 @@ std::array<std::uint64_t, 5> lake_bits(const ov_sim::boating::WaterBody& body) {
 // whose lakes stayed, a copy only when they changed).
 bool keep_lakes(WaveBlockInputs& kept, const ov_sim::boating::WaterWaves& waves) {
   bool same = kept.bodies.size() == waves.bodies.size() && kept.heights.size() == waves.heights.size();
-  for (std::size_t n = 0; same && n < waves.bodies.size(); ++n) same = kept.bodies[n] == lake_bits(waves.bodies[n]);
+  for (std::size_t n = 0; same && n < waves.bodies.size(); ++n) {
+    same = same_bits(kept.bodies[n], lake_bits(waves.bodies[n]));
+  }
   for (std::size_t n = 0; same && n < waves.heights.size(); ++n) same = kept.heights[n] == input_bits(waves.heights[n]);
   if (same) return true;
   kept.bodies.clear();
@@ -127,7 +138,7 @@ void hand_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer, c
                                              input_bits(at[2])};
   // Every input is compared, the lakes too (a walk of their bounds), before the pass's bytes are: any difference
   // makes the block afresh.
-  const bool same_scalars = kept.held && kept.scalars == scalars;
+  const bool same_scalars = kept.held && same_bits(kept.scalars, scalars);
   const bool same_lakes = keep_lakes(kept, *waves);
   // The pass still holds the block when its last write is the one that handed it over: a number compared
   // rather than the block's 608 bytes.

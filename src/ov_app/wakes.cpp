@@ -337,8 +337,22 @@ WakeSource splash_source(const Splash& splash) {
 }
 
 WakeSteps wake_steps(double accumulator, double dt) {
-  const double n = std::clamp(std::floor((accumulator + dt) / kWakeStep), 0.0, 4294967295.0);
+  const double owed = accumulator + dt;
+  const double whole = owed / kWakeStep;
   WakeSteps steps;
+  // Below five steps owed the count is the quotient's integer part (its floor, zero for one below zero), and
+  // from five on it is four with the backlog dropped: the same answers as the clamped floor below, without
+  // its long chain of roundings and compares on every frame. A quotient that is not a number goes that way.
+  if (whole < 5.0) {
+    steps.count = whole > 0.0 ? static_cast<std::uint32_t>(whole) : 0u;
+    steps.accumulator = owed - steps.count * kWakeStep;
+    return steps;
+  }
+  if (whole >= 5.0) {
+    steps.count = 4;
+    return steps;
+  }
+  const double n = std::clamp(std::floor((accumulator + dt) / kWakeStep), 0.0, 4294967295.0);
   steps.count = static_cast<std::uint32_t>(std::min(n, 4.0));
   steps.accumulator = n > 4.0 ? 0.0 : accumulator + dt - steps.count * kWakeStep;
   return steps;

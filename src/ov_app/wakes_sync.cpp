@@ -181,7 +181,7 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   namespace rw = ov_render::wakes;
   const double fx = frame.focus[0], fz = frame.focus[2];
   // The window and its ground.
-  if (frame.lean) rw::set_window(wake, kLeanWindow);
+  if (frame.lean && wake.size != kLeanWindow) rw::set_window(wake, kLeanWindow);
   const std::optional<std::array<std::int64_t, 2>> current =
       wake.pending ? std::optional(wake.pending->origin) : wake.origin;
   const std::array<std::int64_t, 2> origin = place_window(current, fx, fz, wake.size);
