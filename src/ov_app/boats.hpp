@@ -170,6 +170,10 @@ void present_boats(BoatsView& view, ov_render::Renderer& renderer, models::Model
 // The frame sync's step (see the top). `mode` 0 draws, 1 empties the figure lists first, 2 draws no boats.
 // A world without `BoatsView` stops the program with the ECS framework's message.
 void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode);
+// The same with `BoatsView::boats` already holding the frame's boats blended (the host's snapshots at its
+// alpha), as the water step leaves them, blending once for the wakes and the boats.
+void sync_blended_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player,
+                        std::uint8_t mode);
 
 // The play world's system that loads the three boat models, holding the loading counter up meanwhile.
 // Names: also called `load_boats` and `update_boats`; its decode boxes stand where a "texture" lane was once

@@ -7,10 +7,13 @@
 #include "ov_app/boats.hpp"
 
 #include "ov_app/figures_presenter.hpp"
+#include "ov_app/game/quality.hpp"
+#include "ov_app/game/sync_view.hpp"
 #include "ov_app/game/sync_water.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
+#include "ov_app/wakes_sync.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/hull_mask.hpp"
 #include "ov_render/mat4.hpp"
@@ -19,11 +22,13 @@
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/origin.hpp"
+#include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -167,6 +172,42 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreH
   world.insert_resource(std::move(held));
   game::sync_water(world, *r, true);
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u) << "last frame's figure lists stand: no boat is pushed again";
+}
+
+// A frame whose boats' step runs gives the wakes the boats where this frame's blend puts them, as the wakes'
+// own step finds them: a frame at rest, both boats moved and shown halfway, and alpha alone changed.
+TEST_F(BoatsPresenter, SyncWaterStirsTheWakesWhereThisFramesBlendPutsTheBoats) {
+  ov_render::Renderer* r = renderer_;
+  ov_ecs::World world;
+  world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+  world.insert_resource(ready_view());
+  world.insert_resource(models::new_registry(std::nullopt));
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.insert_resource(game::Clock{});
+  world.insert_resource(ov_world::streaming::ChunkIndex{});
+  world.insert_resource(wakes::WakeInputs{});
+  struct Frame {
+    std::string name;
+    std::array<double, 3> first, second;
+    double alpha;
+  };
+  const std::vector<Frame> frames = {{"at rest", {1.0, 0.0, 2.0}, {-3.0, 0.0, 1.0}, 1.0},
+                                     {"both moved, shown halfway", {4.0, 0.0, -2.0}, {-6.0, 0.0, 3.0}, 0.5},
+                                     {"alpha alone", {4.0, 0.0, -2.0}, {-6.0, 0.0, 3.0}, 0.25}};
+  for (const Frame& frame : frames) {
+    auto& host = world.resource_mut<play::sim_host::SimHost>();
+    host.previous.boats = host.current.boats;
+    host.current.boats.assign(2, ov_sim::view::BoatView{});
+    host.current.boats[0].pos = frame.first;
+    host.current.boats[1].index = 1;
+    host.current.boats[1].pos = frame.second;
+    host.alpha = frame.alpha;
+    game::sync_water(world, *r, true);
+    const std::vector<ov_render::wakes::Splat> shared = r->wake.splats;
+    wakes::sync_wakes(world, *r, game::software_adapter(*r));
+    EXPECT_GE(shared.size(), 6u) << frame.name << ": the hull's three splats a boat";
+    EXPECT_EQ(shared, r->wake.splats) << frame.name;
+  }
 }
 
 constexpr std::uint32_t kWidth = 160, kHeight = 120;

@@ -258,7 +258,9 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
 
 namespace {
 
-void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::Renderer& renderer, bool lean) {
+// `blended`: the frame's boats blended, or none to blend them here.
+void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::Renderer& renderer, bool lean,
+                     std::optional<std::span<const ov_sim::view::BoatView>> blended) {
   const auto& host = play_world.resource<play::sim_host::SimHost>();
   const double now = play_world.resource<game::Clock>().seconds;
   const auto& index = play_world.resource<ov_world::streaming::ChunkIndex>();
@@ -275,11 +277,14 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
       raised.push_back({{w->x, w->y, w->z}, 0.5, 0.0});
     }
   }
-  static thread_local std::vector<ov_sim::view::BoatView> blended;
+  static thread_local std::vector<ov_sim::view::BoatView> own_blend;
   static thread_local std::vector<BoatWakeInput> boats;
-  ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, blended);
+  if (!blended) {
+    ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, own_blend);
+    blended = own_blend;
+  }
   boats.clear();
-  for (const ov_sim::view::BoatView& boat : blended) boats.push_back(boat_input(boat));
+  for (const ov_sim::view::BoatView& boat : *blended) boats.push_back(boat_input(boat));
   static thread_local std::vector<PersonAt> people;
   people.clear();
   for (const ov_sim::view::PersonView& p : host.current.people) people.push_back({p.realm_index, {p.x, p.y, p.z}});
@@ -327,12 +332,26 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
 
 }  // namespace
 
-void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean) {
+namespace {
+
+void sync_wakes_of(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean,
+                   std::optional<std::span<const ov_sim::view::BoatView>> blended) {
   // Worked on in its place, not taken out of the world and put back (nothing of the step reads it from the
   // world): the box's two moves cost more than the step's look-ups.
   WakeInputs* inputs = play_world.get_resource_mut<WakeInputs>();
   if (inputs == nullptr) ov_base::fatal("wakes: no WakeInputs in the play world");
-  sync_wakes_held(play_world, *inputs, renderer, lean);
+  sync_wakes_held(play_world, *inputs, renderer, lean, blended);
+}
+
+}  // namespace
+
+void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean) {
+  sync_wakes_of(play_world, renderer, lean, std::nullopt);
+}
+
+void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean,
+                std::span<const ov_sim::view::BoatView> blended) {
+  sync_wakes_of(play_world, renderer, lean, blended);
 }
 
 }  // namespace ov_app::wakes

@@ -106,5 +106,9 @@ float gust_intensity(std::uint32_t seed, double now, double fx, double fz, doubl
 // without `Weather` no storm, without a region map wave seed 0.
 // `lean` runs the software GPU's frame (`WakeFrame::lean`).
 void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean = false);
+// The same with the frame's boats already blended (the host's snapshots at its alpha), as the boats' step
+// blends them for itself: the water step blends them once for both.
+void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean,
+                std::span<const ov_sim::view::BoatView> blended);
 
 }  // namespace ov_app::wakes

@@ -6,9 +6,10 @@
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/play/sim_host.hpp"
-#include "ov_app/water_chunks.hpp"
 #include "ov_app/wakes_sync.hpp"
+#include "ov_app/water_chunks.hpp"
 #include "ov_app/water_sync.hpp"
+#include "ov_sim/view/interpolate.hpp"
 
 namespace ov_app::game {
 
@@ -18,21 +19,31 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
   // reflection map, the screen and the sky.
   const bool software = software_adapter(renderer);
   renderer.mirror.enabled = !software;
+  // When the boats' step runs below, the frame's boats are blended once, into its view, for the wakes too:
+  // each blended the same snapshots at the same alpha for itself.
+  const auto* host = ready ? play_world.get_resource<play::sim_host::SimHost>() : nullptr;
+  boats::BoatsView* boats_view = host != nullptr ? play_world.get_resource_mut<boats::BoatsView>() : nullptr;
+  if (boats_view != nullptr) {
+    ov_sim::view::interpolate_boat_views(host->previous.boats, host->current.boats, host->alpha, boats_view->boats);
+  }
   // The wakes first: their ground follows the focus whether or not the world passes are in. On a software
   // GPU the default window's 512 × 512 cells took about 0.3 s a frame for the forces and 0.17 s a step:
   // there they run lean, on a 32 m window and one step a frame.
   if (play_world.contains_resource<wakes::WakeInputs>()) {
-    wakes::sync_wakes(play_world, renderer, software);
+    if (boats_view != nullptr) {
+      wakes::sync_wakes(play_world, renderer, software, boats_view->boats);
+    } else {
+      wakes::sync_wakes(play_world, renderer, software);
+    }
   }
   if (!ready) return;
   // The boats, whose first step is the waves they bob on, for the water shader: before anything of the water.
   // The mode byte: while the figures presenter holds its figures (last frame's lists stand, the rowers
   // among them) no boat is pushed again.
-  const auto* host = play_world.get_resource<play::sim_host::SimHost>();
-  if (host != nullptr && play_world.contains_resource<boats::BoatsView>()) {
+  if (boats_view != nullptr) {
     const auto* held = play_world.get_resource<figures::Figures>();
     const std::uint8_t mode = held != nullptr && held->hold != 0 ? 2 : 0;
-    boats::sync_boats(play_world, renderer, host->player, mode);
+    boats::sync_blended_boats(play_world, renderer, host->player, mode);
   } else {
     boats::sync_wave_block(play_world, renderer);
   }
