@@ -104,6 +104,7 @@ class FrameFocusScope {
 
  private:
   FrameFocus& frame_;  // the world's, for the scope's life
+  const ov_ecs::World* outer_;  // the world of the scope open on this thread when this one opened, if any
 };
 
 }  // namespace ov_app::sync_scratch

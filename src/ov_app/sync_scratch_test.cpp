@@ -79,6 +79,23 @@ TEST(FrameFocusScope, HoldsThePositionFoundAtItsStartAndLetsItGoAtItsEnd) {
   EXPECT_EQ(focus_position(world), (ov_world::WorldPos{2, 2, 2}));
 }
 
+TEST(FrameFocusScope, AnswersForItsOwnWorldOnly) {
+  ov_ecs::World world;
+  ov_ecs::World other;
+  world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{4, 5, 6});
+  const ov_ecs::Entity moved = other.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{1, 1, 1});
+  const FrameFocusScope scope(world);
+  EXPECT_EQ(focus_position(other), (ov_world::WorldPos{1, 1, 1})) << "another world is walked";
+  {
+    const FrameFocusScope inner(other);
+    *other.get_mut<ov_world::WorldPos>(moved) = {2, 2, 2};
+    EXPECT_EQ(focus_position(other), (ov_world::WorldPos{1, 1, 1})) << "the inner scope holds its own";
+    EXPECT_EQ(focus_position(world), (ov_world::WorldPos{4, 5, 6})) << "the outer scope still holds its own";
+  }
+  EXPECT_EQ(focus_position(other), (ov_world::WorldPos{2, 2, 2})) << "read live again after the inner scope";
+  EXPECT_EQ(focus_position(world), (ov_world::WorldPos{4, 5, 6}));
+}
+
 TEST(FrameFocusScopeDeath, OneOpenedInsideAnotherStopsTheProgram) {
   ov_ecs::World world;
   const FrameFocusScope outer(world);
