@@ -60,6 +60,7 @@ struct GraphicsStatus {
   bool world_ready = false;
   std::string dynamic_text;  // "now at N %"
   std::optional<long> dynamic_percent;
+  std::uint32_t dynamic_percent_scale = 0;  // the bits of the scale `dynamic_percent` was rounded from
 };
 
 // The graphics settings record of the game state.

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -139,8 +140,12 @@ void mirror_status(GraphicsStatus& status, const RendererReport& report, std::op
   mirror(status.upscaler_error, true, held(report.upscaler_error));
   status.world_ready = report.world_ready;
 
-  if (std::isfinite(report.dynamic_scale)) {
+  // The scale moves only when the dynamic resolution steps: under the bits the percent was rounded from it is
+  // the same percent, and a steady frame rounds nothing.
+  const auto scale_bits = std::bit_cast<std::uint32_t>(report.dynamic_scale);
+  if (std::isfinite(report.dynamic_scale) && !(status.dynamic_percent && status.dynamic_percent_scale == scale_bits)) {
     const auto percent = static_cast<long>(ov_base::round_half_away(100.0 * static_cast<double>(report.dynamic_scale)));
+    status.dynamic_percent_scale = scale_bits;
     if (status.dynamic_percent != percent) {
       status.dynamic_percent = percent;
       status.dynamic_text = fmt::format("now at {} %", percent);

@@ -4,6 +4,7 @@
 #include "ov_base/numeric.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ov_app::game {
@@ -33,8 +34,10 @@ std::uint32_t framegen_multiplier(quality::Framegen running, std::optional<float
   return 1;
 }
 
-RateTarget render_rate(std::optional<float> refresh_hz, std::uint32_t fps_limit, std::uint32_t multiplier,
-                       const Throttle& throttle) {
+namespace {
+
+RateTarget rate_of(std::optional<float> refresh_hz, std::uint32_t fps_limit, std::uint32_t multiplier,
+                   const Throttle& throttle) {
   double f = refresh_hz ? std::max(static_cast<double>(*refresh_hz), 1.0) : 60.0;
   if (fps_limit > 1) f = std::min(f, static_cast<double>(fps_limit));
   const double t = f / static_cast<double>(std::max(multiplier, 1u));
@@ -64,6 +67,35 @@ RateTarget render_rate(std::optional<float> refresh_hz, std::uint32_t fps_limit,
     r = std::max(c, 0.0);
   }
   return {q, static_cast<float>(std::clamp(1000.0 / std::max(r, 1.0), 1.0, 200.0))};
+}
+
+// What `render_rate` is asked with, the refresh rate by its bits.
+struct RateInputs {
+  bool hz_known = false;
+  std::uint32_t hz_bits = 0;
+  std::uint32_t fps_limit = 0;
+  std::uint32_t multiplier = 0;
+  Throttle throttle;
+  friend bool operator==(const RateInputs&, const RateInputs&) = default;
+};
+
+}  // namespace
+
+RateTarget render_rate(std::optional<float> refresh_hz, std::uint32_t fps_limit, std::uint32_t multiplier,
+                       const Throttle& throttle) {
+  // Asked every frame with inputs that change only with the settings, the window or the play state: the last
+  // answer is kept on each thread and given again for the same inputs (two dependent divisions otherwise).
+  struct Asked {
+    bool held = false;
+    RateInputs inputs;
+    RateTarget answer;
+  };
+  thread_local Asked last;
+  const RateInputs inputs{refresh_hz.has_value(), refresh_hz ? std::bit_cast<std::uint32_t>(*refresh_hz) : 0, fps_limit,
+                          multiplier, throttle};
+  if (last.held && last.inputs == inputs) return last.answer;
+  last = {true, inputs, rate_of(refresh_hz, fps_limit, multiplier, throttle)};
+  return last.answer;
 }
 
 ov_render::UpscalerKind automatic_upscaler(std::string_view adapter, const VendorUpscalers& offered) {

@@ -30,6 +30,7 @@ struct Throttle {
   std::uint8_t play_state = 0;  // 0 no cap, 1 a cap of 30, others by the second and third flags
   bool second = false;
   bool third = false;
+  friend bool operator==(const Throttle&, const Throttle&) = default;
 };
 
 // What the renderer is given.

@@ -74,6 +74,36 @@ TEST(RenderRate, TheScreenRateOverTheMultiplierUnderTheCapAndTheLimit) {
   }
 }
 
+TEST(RenderRate, EachInputReachesTheTargetOnTheNextCall) {
+  // Every case differs from the base in one input and is asked right after it.
+  struct Case {
+    const char* name;
+    std::optional<float> hz;
+    std::uint32_t limit, g;
+    Throttle throttle;
+    float budget_ms, q;
+  };
+  constexpr float kMax = std::numeric_limits<float>::max();
+  const Case base{"base", 120.0f, 0, 1, {false, 2, false, true}, 1000.0f / 120.0f, kMax};
+  const Case cases[] = {
+      {"rate unknown", std::nullopt, 0, 1, {false, 2, false, true}, 1000.0f / 60.0f, kMax},
+      {"another rate", 60.0f, 0, 1, {false, 2, false, true}, 1000.0f / 60.0f, kMax},
+      {"a limit", 120.0f, 40, 1, {false, 2, false, true}, 25.0f, kMax},
+      {"a multiplier", 120.0f, 0, 2, {false, 2, false, true}, 1000.0f / 60.0f, kMax},
+      {"the first throttle", 120.0f, 0, 1, {true, 2, false, true}, 100.0f, 0.67f},
+      {"play state 1", 120.0f, 0, 1, {false, 1, false, true}, 1000.0f / 30.0f, 0.67f},
+      {"the second flag", 120.0f, 0, 1, {false, 2, true, true}, 1000.0f / 30.0f, 0.67f},
+      {"no third flag", 120.0f, 0, 1, {false, 2, false, false}, 1000.0f / 30.0f, kMax},
+  };
+  for (const Case& c : cases) {
+    for (const Case* asked : {&base, &c, &base}) {
+      const RateTarget target = render_rate(asked->hz, asked->limit, asked->g, asked->throttle);
+      EXPECT_FLOAT_EQ(target.budget_ms, asked->budget_ms) << c.name << ": " << asked->name;
+      EXPECT_EQ(target.throttle, asked->q) << c.name << ": " << asked->name;
+    }
+  }
+}
+
 TEST(KnobRules, WakeCellsJitterPeriodAndCascadeVectors) {
   EXPECT_EQ(wake_cells(1.0f), 128u);
   EXPECT_EQ(wake_cells(0.5f), 64u);

@@ -139,47 +139,46 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     all_matched = false;
     seen.fresh.assign(seen.entries.begin(), seen.entries.begin() + static_cast<std::ptrdiff_t>(at));
   };
-  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
-      play_world, [&](const ChunkQuery& chunks, ov_ecs::World&) {
-        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk,
-                        const terrain::TerrainMesh& mesh) {
-          const std::uint64_t key = entity.to_bits();
-          const std::size_t at = turn++;
-          if (seen_valid && at < seen.entries.size()) {
-            const TerrainSeen::Entry& entry = seen.entries[at];
-            if (entry.key == key && entry.mesh_version == mesh.version && entry.coord == chunk.coord) {
-              ++kept;
-              if (!all_matched) seen.fresh.push_back(entry);
-              return;
-            }
-          }
-          diverge(at);
-          const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
-                                      static_cast<float>(0.0 - origin[1]),
-                                      static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
-          const auto found = pass.chunks.find(key);
-          if (found != pass.chunks.end() && found->second.mesh_version == mesh.version) {
-            ov_render::terrain::TerrainChunk& record = found->second;
+  // The held state is used where it lies: the walk reaches none of the world's resources.
+  sync_scratch::held_state<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(play_world)
+      .query(play_world)
+      .each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const terrain::TerrainMesh& mesh) {
+        const std::uint64_t key = entity.to_bits();
+        const std::size_t at = turn++;
+        if (seen_valid && at < seen.entries.size()) {
+          const TerrainSeen::Entry& entry = seen.entries[at];
+          if (entry.key == key && entry.mesh_version == mesh.version && entry.coord == chunk.coord) {
             ++kept;
-            seen.fresh.push_back({key, mesh.version, chunk.coord});
-            if (record.offset == place) return;
-            const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
-            ov_render::timing::write_buffer(renderer.queue, record.place, 0, std::as_bytes(std::span(bytes)));
-            record.offset = place;
-            pass.terrain_place_revision += 1;
-            pass.version += 1;
+            if (!all_matched) seen.fresh.push_back(entry);
             return;
           }
-          pass.terrain_revision += 1;
-          pass.terrain_place_revision += 1;
-          if (!mesh.mesh || mesh.mesh->vertices.size() != kChunkVertices) {
-            if (pass.chunks.erase(key) > 0) pass.version += 1;
-            return;
-          }
-          build_record(pass, renderer, key, *mesh.mesh, mesh.version, place);
-          seen.fresh.push_back({key, mesh.version, chunk.coord});
+        }
+        diverge(at);
+        const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
+                                    static_cast<float>(0.0 - origin[1]),
+                                    static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
+        const auto found = pass.chunks.find(key);
+        if (found != pass.chunks.end() && found->second.mesh_version == mesh.version) {
+          ov_render::terrain::TerrainChunk& record = found->second;
           ++kept;
-        });
+          seen.fresh.push_back({key, mesh.version, chunk.coord});
+          if (record.offset == place) return;
+          const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
+          ov_render::timing::write_buffer(renderer.queue, record.place, 0, std::as_bytes(std::span(bytes)));
+          record.offset = place;
+          pass.terrain_place_revision += 1;
+          pass.version += 1;
+          return;
+        }
+        pass.terrain_revision += 1;
+        pass.terrain_place_revision += 1;
+        if (!mesh.mesh || mesh.mesh->vertices.size() != kChunkVertices) {
+          if (pass.chunks.erase(key) > 0) pass.version += 1;
+          return;
+        }
+        build_record(pass, renderer, key, *mesh.mesh, mesh.version, place);
+        seen.fresh.push_back({key, mesh.version, chunk.coord});
+        ++kept;
       });
   if (pass.chunks.size() != kept) {
     // Some chunk left: the keys seen this frame, then every record without one goes.

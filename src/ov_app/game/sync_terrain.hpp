@@ -3,8 +3,8 @@
 // mesh version changed, only re-placed (a 16-byte queue write) when the render origin moved, and its record
 // dropped once the chunk is gone, the one pattern of the chunk mirrors:
 //
-//   take `AliveKeys` and the held query out, fill the set while walking the chunks, re-place or upload,
-//   remove the records whose keys were not seen (each counter raised once for the pass), put both back.
+//   take `AliveKeys` out, fill the set while walking the chunks through the held query, re-place or upload,
+//   remove the records whose keys were not seen (each counter raised once for the pass), put the set back.
 //
 // `block_floor` is the coarse floor table the renderer keeps per chunk. Main thread only.
 #pragma once
