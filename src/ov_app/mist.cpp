@@ -608,11 +608,7 @@ const neighbours::ChunkNeighbours& no_neighbours(std::int32_t i, std::int32_t j)
 
 void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
-  const air::Air& air = play_world.resource<air::Air>();
   const double t = play_world.resource<game::Clock>().seconds;
-  const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
-  const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
-  const std::uint32_t seed = map != nullptr ? map->seed : 0;
   ov_render::mist::MistState& out = renderer.world.passes().weather.mist_state;
   const std::optional<ov_world::WorldPos> at = sync_scratch::focus_position(play_world);
   const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
@@ -634,6 +630,12 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   key.ground.read(index, around);
   if (marks.unchanged(play_world, key)) return;
 
+  // The air and the seed are read once the step runs: their changes reach it through their resources' marks
+  // (a missing air leaves its mark unset, so the step runs and stops the program).
+  const air::Air& air = play_world.resource<air::Air>();
+  const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
+  const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
+  const std::uint32_t seed = map != nullptr ? map->seed : 0;
   const std::array<float, 2> wind = mist_wind(t, seed);
   const auto& row = air.sky[ov_render::sky::row(offsetof(ov_render::View, mist))];
   out.block.color = {row[0], row[1], row[2], static_cast<float>(t)};
