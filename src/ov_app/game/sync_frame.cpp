@@ -308,18 +308,27 @@ std::string in_game_steps_line(const GameState& game) {
 }
 
 void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
-  if (!game.play_world.contains_resource<quality::QualityKnobs>()) return;
-  quality::QualityKnobs knobs = quality_knobs(game.play_world);
+  const quality::QualityKnobs* published = game.play_world.get_resource<quality::QualityKnobs>();
+  if (published == nullptr) return;
   const GraphicsSettings& graphics = game.graphics;
   const bool probing = graphics.probe.has_value();
   const bool user_probe_pending = graphics.probe_enabled && graphics.probe_requested;
-  if (!dynamic_resolution_used(graphics.current.dynamic, graphics.current.preset, probing, user_probe_pending)) {
-    knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
-  }
+  const bool fixed =
+      !dynamic_resolution_used(graphics.current.dynamic, graphics.current.preset, probing, user_probe_pending);
   // The renderer holds clamped knobs only, and the clamp leaves a knob inside its range as it is: knobs equal to
   // the renderer's (a frame with settings unchanged) are already clamped. Nothing before the hand-over at the
-  // end writes the renderer's knobs, so the answer stands for it too.
-  const bool unchanged = quality::same_knobs(knobs, renderer.quality);
+  // end writes the renderer's knobs, so the answer stands for it too. With the dynamic scale in use the
+  // published knobs are compared where they lie, and copied only to be handed over.
+  quality::QualityKnobs knobs;
+  bool unchanged = false;
+  if (fixed) {
+    knobs = *published;
+    knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
+    unchanged = quality::same_knobs(knobs, renderer.quality);
+  } else {
+    unchanged = quality::same_knobs(*published, renderer.quality);
+    if (!unchanged) knobs = *published;
+  }
   if (!unchanged) knobs = ov_render::clamp_quality(knobs);
   const bool software = game::software_adapter(renderer);
   // The upscaler set up (`renderer_upscaler`); a change remakes the size-dependent targets.
