@@ -367,6 +367,8 @@ std::shared_ptr<World::RemovalCursor> World::add_removal_reader(TypeId type) {
   return cursor;
 }
 
+void World::grow_resources(TypeId type) { resources_.resize(std::size_t{type} + 1); }
+
 void World::make_removal_room(TypeId type) {
   RemovedLog& log = removed_[type];
   // A cursor that only the world still holds belongs to a reader that is gone.

@@ -490,10 +490,14 @@ class World {
     log.entities.push_back(entity);
   }
   void make_removal_room(TypeId type);
+  // Inline for the frame's many resource reads; the table grows out of line, once per new type.
   ResourceSlot& resource_slot(TypeId type) {
-    if (type >= resources_.size()) resources_.resize(std::size_t{type} + 1);
+    if (type >= resources_.size()) [[unlikely]] {
+      grow_resources(type);
+    }
     return resources_[type];
   }
+  [[gnu::cold]] void grow_resources(TypeId type);
   const void* find_resource(TypeId type) const {
     return type < resources_.size() ? resources_[type].value.get() : nullptr;
   }
