@@ -47,16 +47,18 @@ TEST(FramegenMultiplier, FollowsTheRunningModeAndTheRefreshRate) {
   }
 }
 
+// A render-rate question with its answer: the target budget and the throttle.
+struct RateCase {
+  const char* name;
+  std::optional<float> hz;
+  std::uint32_t limit, g;
+  Throttle throttle;
+  float budget_ms, q;
+};
+constexpr float kMax = std::numeric_limits<float>::max();
+
 TEST(RenderRate, TheScreenRateOverTheMultiplierUnderTheCapAndTheLimit) {
-  struct Case {
-    const char* name;
-    std::optional<float> hz;
-    std::uint32_t limit, g;
-    Throttle throttle;
-    float budget_ms, q;
-  };
-  constexpr float kMax = std::numeric_limits<float>::max();
-  const Case cases[] = {
+  const RateCase cases[] = {
       {"unknown rate", std::nullopt, 0, 1, {}, 1000.0f / 60.0f, kMax},
       {"a limit of 1 is none", 144.0f, 1, 1, {}, 1000.0f / 144.0f, kMax},
       {"a limit of 0 is none", 144.0f, 0, 2, {}, 1000.0f / 72.0f, kMax},
@@ -67,7 +69,7 @@ TEST(RenderRate, TheScreenRateOverTheMultiplierUnderTheCapAndTheLimit) {
       {"other state, third flag: no cap", 144.0f, 0, 1, {false, 2, false, true}, 1000.0f / 144.0f, kMax},
       {"other state, no flag", 144.0f, 0, 1, {false, 2, false, false}, 1000.0f / 30.0f, kMax},
   };
-  for (const Case& c : cases) {
+  for (const RateCase& c : cases) {
     const RateTarget target = render_rate(c.hz, c.limit, c.g, c.throttle);
     EXPECT_FLOAT_EQ(target.budget_ms, c.budget_ms) << c.name;
     EXPECT_EQ(target.throttle, c.q) << c.name;
@@ -76,16 +78,8 @@ TEST(RenderRate, TheScreenRateOverTheMultiplierUnderTheCapAndTheLimit) {
 
 TEST(RenderRate, EachInputReachesTheTargetOnTheNextCall) {
   // Every case differs from the base in one input and is asked right after it.
-  struct Case {
-    const char* name;
-    std::optional<float> hz;
-    std::uint32_t limit, g;
-    Throttle throttle;
-    float budget_ms, q;
-  };
-  constexpr float kMax = std::numeric_limits<float>::max();
-  const Case base{"base", 120.0f, 0, 1, {false, 2, false, true}, 1000.0f / 120.0f, kMax};
-  const Case cases[] = {
+  const RateCase base{"base", 120.0f, 0, 1, {false, 2, false, true}, 1000.0f / 120.0f, kMax};
+  const RateCase cases[] = {
       {"rate unknown", std::nullopt, 0, 1, {false, 2, false, true}, 1000.0f / 60.0f, kMax},
       {"another rate", 60.0f, 0, 1, {false, 2, false, true}, 1000.0f / 60.0f, kMax},
       {"a limit", 120.0f, 40, 1, {false, 2, false, true}, 25.0f, kMax},
@@ -95,8 +89,8 @@ TEST(RenderRate, EachInputReachesTheTargetOnTheNextCall) {
       {"the second flag", 120.0f, 0, 1, {false, 2, true, true}, 1000.0f / 30.0f, 0.67f},
       {"no third flag", 120.0f, 0, 1, {false, 2, false, false}, 1000.0f / 30.0f, kMax},
   };
-  for (const Case& c : cases) {
-    for (const Case* asked : {&base, &c, &base}) {
+  for (const RateCase& c : cases) {
+    for (const RateCase* asked : {&base, &c, &base}) {
       const RateTarget target = render_rate(asked->hz, asked->limit, asked->g, asked->throttle);
       EXPECT_FLOAT_EQ(target.budget_ms, asked->budget_ms) << c.name << ": " << asked->name;
       EXPECT_EQ(target.throttle, asked->q) << c.name << ": " << asked->name;
