@@ -19,7 +19,6 @@
 #include "ov_render/models/groups.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/systems/barber.hpp"
-#include "ov_sim/view/interpolate.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/waves.hpp"
 
@@ -450,10 +449,7 @@ void present_boats(BoatsView& view, ov_render::Renderer& renderer, models::Model
   hand_over(view, renderer);
 }
 
-namespace {
-
-void sync_boats_of(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode,
-                   bool blended) {
+void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode) {
   // The host, its waves and the origin looked up once for the wave block and the boats.
   const auto& host = play_world.resource<play::sim_host::SimHost>();
   const ov_ecs::World& sim = host.sim.world;
@@ -465,7 +461,6 @@ void sync_boats_of(ov_ecs::World& play_world, ov_render::Renderer& renderer, std
   // Worked on in its place rather than taken out of the world and put back: nothing of the step reads it
   // from the world, and the box's two moves cost more than the step's look-ups on a frame without boats.
   BoatsView& view = play_world.resource_mut<BoatsView>();
-  if (!blended) ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, view.boats);
   auto* registry = play_world.get_resource_mut<models::ModelRegistry>();
   // Made whole, its function built in its place: assigned, it was built aside and swapped in, a store and a
   // wider load of the same bytes that stalled the frame.
@@ -476,17 +471,6 @@ void sync_boats_of(ov_ecs::World& play_world, ov_render::Renderer& renderer, std
                           [&sim](std::uint32_t id) { return looks_of(sim, id); },
                           registry};
   present_boats(view, renderer, registry, mode, in);
-}
-
-}  // namespace
-
-void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode) {
-  sync_boats_of(play_world, renderer, player, mode, false);
-}
-
-void sync_blended_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player,
-                        std::uint8_t mode) {
-  sync_boats_of(play_world, renderer, player, mode, true);
 }
 
 void load_boat_models(ov_ecs::ResMut<BoatsView> view, ov_ecs::Res<ov_world::settle::Pending> pending,

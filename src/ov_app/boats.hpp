@@ -4,7 +4,7 @@
 //
 //   sync_boats(play_world, renderer, player, mode)
 //     1 the wave block (below)
-//     2 `BoatsView` taken out of the play world (put back whatever path the step takes)
+//     2 `BoatsView` worked on where it lies, its `boats` already blended by the water step
 //     3 ready models uploaded: hull and oar into the model pass (and the hull's mask shape), the plain man
 //       into the figure pass as the crew figure's sheet
 //     4 mode 2: no boats this frame; mode 1: the renderer's figure lists emptied first
@@ -169,11 +169,9 @@ void present_boats(BoatsView& view, ov_render::Renderer& renderer, models::Model
 
 // The frame sync's step (see the top). `mode` 0 draws, 1 empties the figure lists first, 2 draws no boats.
 // A world without `BoatsView` stops the program with the ECS framework's message.
+// `BoatsView::boats` holds the frame's boats already blended (the host's snapshots at its alpha): the water step
+// blends them once for the wakes and the boats.
 void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode);
-// The same with `BoatsView::boats` already holding the frame's boats blended (the host's snapshots at its
-// alpha), as the water step leaves them, blending once for the wakes and the boats.
-void sync_blended_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player,
-                        std::uint8_t mode);
 
 // The play world's system that loads the three boat models, holding the loading counter up meanwhile.
 // Names: also called `load_boats` and `update_boats`; its decode boxes stand where a "texture" lane was once

@@ -43,7 +43,7 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
   if (boats_view != nullptr) {
     const auto* held = play_world.get_resource<figures::Figures>();
     const std::uint8_t mode = held != nullptr && held->hold != 0 ? 2 : 0;
-    boats::sync_blended_boats(play_world, renderer, host->player, mode);
+    boats::sync_boats(play_world, renderer, host->player, mode);
   } else {
     boats::sync_wave_block(play_world, renderer);
   }
