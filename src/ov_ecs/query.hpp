@@ -363,6 +363,12 @@ class Query;
 
 namespace internal {
 
+// Stops the program: a query state made for world `made_for` was used with world `used`.
+[[noreturn, gnu::cold, gnu::noinline]] inline void mismatched_query_world(WorldId made_for, WorldId used) {
+  ov_base::fatal("Encountered a mismatched World: a query state made for world {} was used with world {}", made_for,
+                 used);
+}
+
 template <class DataList, class FilterList>
 struct QueryCore;
 
@@ -464,23 +470,17 @@ class QueryState {
 
   // Tests the archetypes created since the last update. Stops the program when `world` is not the world the
   // state was made for.
+  // Inline, its two checks only: a held state is brought up to date on each use and new archetypes are rare, so
+  // the test of them and the stop are kept out of line (each state type had its own copy of both, run through
+  // on every use).
   void update_archetypes(const World& world) {
-    if (world.id() != world_id_) {
-      ov_base::fatal("Encountered a mismatched World: a query state made for world {} was used with world {}",
-                     world_id_, world.id());
+    if (world.id() != world_id_) [[unlikely]] {
+      internal::mismatched_query_world(world_id_, world.id());
     }
     const std::uint32_t count = world.archetype_count();
-    if (count == archetype_count_) return;
-    match_of_.resize(count, kNotMatched);
-    for (ArchetypeId id = archetype_count_; id < count; ++id) {
-      const Archetype& archetype = world.archetype(id);
-      if (matches(archetype)) {
-        match_of_[id] = static_cast<std::uint32_t>(matched_.size());
-        matched_.push_back(id);
-        columns_.push_back(Core::columns_in(archetype));
-      }
+    if (count != archetype_count_) [[unlikely]] {
+      add_archetypes(world, count);
     }
-    archetype_count_ = count;
   }
 
   // A view for one use outside a schedule: brings the state up to date and takes a tick from the world, so that
@@ -507,6 +507,20 @@ class QueryState {
   std::uint32_t archetype_count() const { return archetype_count_; }
 
  private:
+  // Tests the archetypes from `archetype_count_` up to `count`.
+  [[gnu::noinline]] void add_archetypes(const World& world, std::uint32_t count) {
+    match_of_.resize(count, kNotMatched);
+    for (ArchetypeId id = archetype_count_; id < count; ++id) {
+      const Archetype& archetype = world.archetype(id);
+      if (matches(archetype)) {
+        match_of_[id] = static_cast<std::uint32_t>(matched_.size());
+        matched_.push_back(id);
+        columns_.push_back(Core::columns_in(archetype));
+      }
+    }
+    archetype_count_ = count;
+  }
+
   template <class... D, class... F>
   void add_all_access(internal::TypeList<D...>, internal::TypeList<F...>) {
     (internal::QueryData<D>::add_access(access_), ...);
