@@ -127,6 +127,19 @@ FallsMesh falls_mesh(std::span<const ov_world::Fall> falls, const std::array<dou
   return mesh;
 }
 
+namespace {
+
+// The falls' mesh made and uploaded for the origin. Kept out of line: a steady frame runs only the check.
+[[gnu::noinline, gnu::cold]] void build_falls(Falls& falls, ov_render::falls::FallsPass& pass,
+                                              ov_render::Renderer& renderer,
+                                              const ov_world::origin::RenderOrigin& origin) {
+  const FallsMesh mesh = falls_mesh(falls.falls(), origin.origin);
+  ov_render::falls::upload_mesh(pass.falls, renderer.device, renderer.queue, mesh.vertices, mesh.indices);
+  falls.built = origin.moves;
+}
+
+}  // namespace
+
 void sync_falls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const ov_world::origin::RenderOrigin& origin = play_world.resource<ov_world::origin::RenderOrigin>();
   const double time = play_world.resource<game::Clock>().seconds;
@@ -143,9 +156,7 @@ void sync_falls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
 
   Falls& falls = play_world.resource_mut<Falls>();
   if (!falls.loaded || falls.built == origin.moves) return;
-  const FallsMesh mesh = falls_mesh(falls.falls(), origin.origin);
-  ov_render::falls::upload_mesh(pass.falls, renderer.device, renderer.queue, mesh.vertices, mesh.indices);
-  falls.built = origin.moves;
+  build_falls(falls, pass, renderer, origin);
 }
 
 }  // namespace ov_app::falls

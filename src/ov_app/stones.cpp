@@ -346,6 +346,18 @@ StoneFoam stone_foam_mesh(const StoneState& state, const std::array<double, 3>& 
   return foam;
 }
 
+namespace {
+
+// The collars' mesh made and uploaded. Kept out of line: a steady frame runs only the check.
+[[gnu::noinline, gnu::cold]] void upload_foam(ov_ecs::World& play_world, StoneState& state,
+                                              ov_render::world::WorldPasses& passes, ov_render::Renderer& renderer) {
+  const StoneFoam foam = stone_foam_mesh(state, game::resource_render_origin(play_world).origin);
+  ov_render::falls::upload_mesh(passes.falls.foam, renderer.device, renderer.queue, foam.vertices, foam.indices);
+  state.foam_due = false;
+}
+
+}  // namespace
+
 void sync_stone_foam(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   StoneState* state = play_world.get_resource_mut<StoneState>();
   if (state == nullptr || !renderer.world.ready()) return;
@@ -353,9 +365,7 @@ void sync_stone_foam(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const ov_render::Vec3 colour = passes.water.look.foam;
   passes.falls.pending.foam = {colour[0], colour[1], colour[2], 0.0f};
   if (!state->foam_due) return;
-  const StoneFoam foam = stone_foam_mesh(*state, game::resource_render_origin(play_world).origin);
-  ov_render::falls::upload_mesh(passes.falls.foam, renderer.device, renderer.queue, foam.vertices, foam.indices);
-  state->foam_due = false;
+  upload_foam(play_world, *state, passes, renderer);
 }
 
 }  // namespace ov_app::stones

@@ -175,6 +175,18 @@ void remember_people(WakeInputs& inputs) {
   }
 }
 
+// The window's ground handed to the renderer anew. Kept out of line: a steady frame runs only the key check.
+[[gnu::noinline, gnu::cold]] void hand_ground(WakeInputs& inputs, const WakeFrame& frame,
+                                              ov_render::wakes::WakeState& wake, std::array<std::int64_t, 2> origin,
+                                              const GroundKey& key) {
+  namespace rw = ov_render::wakes;
+  const std::vector<GroundSample> samples = window_ground(origin[0], origin[1], wake.ground_side, frame.grids);
+  std::vector<rw::GroundPair> grid(samples.size());
+  for (std::size_t k = 0; k < samples.size(); ++k) grid[k] = {samples[k].ground, samples[k].water};
+  rw::set_ground(wake, std::move(grid), origin);
+  inputs.ground_key = key;
+}
+
 }  // namespace
 
 void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::WakeState& wake) {
@@ -193,19 +205,15 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   inputs.mask_stamp = frame.grids_stamp;
   inputs.mask_size = wake.size;
   // A renderer that forgot its window (a new window size) is handed the ground again.
-  if (!inputs.ground_key || *inputs.ground_key != key || !current) {
-    const std::vector<GroundSample> samples = window_ground(origin[0], origin[1], wake.ground_side, frame.grids);
-    std::vector<rw::GroundPair> grid(samples.size());
-    for (std::size_t k = 0; k < samples.size(); ++k) grid[k] = {samples[k].ground, samples[k].water};
-    rw::set_ground(wake, std::move(grid), origin);
-    inputs.ground_key = key;
+  if (!inputs.ground_key || *inputs.ground_key != key || !current) [[unlikely]] {
+    hand_ground(inputs, frame, wake, origin, key);
   }
 
   // The sources.
   inputs.scratch.clear();
   const double dt = inputs.last_clock ? std::max(frame.now - *inputs.last_clock, 0.0) : 0.0;
   inputs.last_clock = frame.now;
-  age_splashes(inputs.splashes, dt);
+  if (!inputs.splashes.empty()) age_splashes(inputs.splashes, dt);
   inputs.splashes.insert(inputs.splashes.end(), frame.raised.begin(), frame.raised.end());
   for (const ov_sim::view::EntityView& body : frame.bodies) body_wake(body, frame.now, inputs.scratch);
   for (const BoatWakeInput& boat : frame.boats) boat_wake(boat, inputs.scratch);
@@ -248,7 +256,8 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   wake.splats.clear();
   const std::optional<std::array<std::int64_t, 2>> placed =
       wake.pending ? std::optional(wake.pending->origin) : wake.origin;
-  if (placed) {
+  // No source, no splat: a frame with nothing in the water near the focus skips the choice.
+  if (placed && !inputs.scratch.empty()) {
     const std::size_t n =
         nearest_splats(inputs.scratch, Window{(*placed)[0], (*placed)[1], wake.size}, {fx, fz}, inputs.chosen);
     wake.splats.assign(inputs.chosen.begin(), inputs.chosen.begin() + static_cast<std::ptrdiff_t>(n));

@@ -25,12 +25,58 @@ struct BuiltSurface {
   bool middle;
 };
 
+// A surface set anew; whether the pass kept it (a mesh without indices is none). Kept out of line: a steady
+// frame only moves the surfaces the pass holds.
+[[gnu::noinline, gnu::cold]] bool set_surface(ov_render::water::WaterPass& pass, const ov_gpu::Device& device,
+                                              std::uint64_t key, const BuiltSurface& surface) {
+  ov_render::water::set_chunk(pass.state, device, key, surface.version, surface.mesh, surface.place, surface.size,
+                              surface.middle);
+  return pass.state.chunks.contains(key);
+}
+
 }  // namespace
 
 std::uint64_t middle_key(std::int32_t i, std::int32_t j) {
   return (std::uint64_t{1} << 63) + (std::uint64_t{static_cast<std::uint32_t>(i)} << 31) +
          (static_cast<std::uint32_t>(j) & 0x7FFF'FFFFu);
 }
+
+namespace {
+
+// The next two are kept out of line: a steady frame runs only their checks.
+
+// Some chunk or tile left: the keys of this frame, then every surface without one goes.
+[[gnu::noinline, gnu::cold]] void drop_gone(ov_ecs::World& play_world, ov_render::water::WaterPass& pass,
+                                            const WaterJobs& jobs) {
+  sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
+  sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const WaterBuilt&>(
+      play_world, [&](const auto& chunks, ov_ecs::World&) {
+        chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const WaterBuilt& built) {
+          if (built.mesh) alive.insert(entity.to_bits());
+        });
+      });
+  for (const auto& [coord, built] : jobs.middle_built) {
+    if (built.mesh) alive.insert(middle_key(coord.first, coord.second));
+  }
+  std::erase_if(pass.state.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
+  sync_scratch::put_alive_keys(play_world, std::move(alive));
+}
+
+// The new reflection map handed over. One of the wrong size keeps the map the pass holds.
+[[gnu::noinline, gnu::cold]] void hand_map(ov_render::Renderer& renderer, ov_render::water::WaterPass& pass,
+                                           const WaterJobs& jobs, MapSent& sent) {
+  if (jobs.map) {
+    ov_render::water::set_reflection_map(
+        pass, renderer.device, renderer.queue,
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(jobs.map->size, 0xFFFF'FFFFu)), jobs.map->origin_x,
+        jobs.map->origin_z, jobs.map->texels);
+  } else {
+    pass.reflection.present = false;
+  }
+  sent.value = jobs.map_version;
+}
+
+}  // namespace
 
 void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
@@ -42,14 +88,12 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   std::size_t kept = 0;
   const auto hand = [&](std::uint64_t key, const BuiltSurface& surface) {
     const auto found = pass.state.chunks.find(key);
-    if (found != pass.state.chunks.end() && found->second.version == surface.version) {
+    if (found != pass.state.chunks.end() && found->second.version == surface.version) [[likely]] {
       ov_render::water::move_chunk(pass, renderer.queue, key, surface.place);
       ++kept;
       return;
     }
-    ov_render::water::set_chunk(pass.state, renderer.device, key, surface.version, surface.mesh, surface.place,
-                                surface.size, surface.middle);
-    if (pass.state.chunks.contains(key)) ++kept;
+    if (set_surface(pass, renderer.device, key, surface)) ++kept;
   };
   // The held state used where it lies rather than moved out and back as `with_held` does: the walk reaches
   // none of the world's resources.
@@ -71,35 +115,16 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     hand(middle_key(coord.first, coord.second),
          {built.mesh.get(), static_cast<std::int32_t>(built.version), place, 1024.0f, true});
   }
-  if (pass.state.chunks.size() != kept) {
-    // Some chunk or tile left: the keys of this frame, then every surface without one goes.
-    sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
-    sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const WaterBuilt&>(
-        play_world, [&](const auto& chunks, ov_ecs::World&) {
-          chunks.each([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const WaterBuilt& built) {
-            if (built.mesh) alive.insert(entity.to_bits());
-          });
-        });
-    for (const auto& [coord, built] : jobs.middle_built) {
-      if (built.mesh) alive.insert(middle_key(coord.first, coord.second));
-    }
-    std::erase_if(pass.state.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
-    sync_scratch::put_alive_keys(play_world, std::move(alive));
+  if (pass.state.chunks.size() != kept) [[unlikely]] {
+    drop_gone(play_world, pass, jobs);
   }
   pass.origin = origin;
   const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
   pass.look = water_look(play_world.resource<air::Air>(), weather != nullptr ? weather->rain : 0.0f, pass.look);
-  // The reflection map, when a new one came in. One of the wrong size keeps the map the pass holds.
+  // The reflection map, when a new one came in.
   MapSent& sent = play_world.resource_mut<MapSent>();
-  if (sent.value != jobs.map_version) {
-    if (jobs.map) {
-      ov_render::water::set_reflection_map(pass, renderer.device, renderer.queue,
-                                           static_cast<std::uint32_t>(std::min<std::uint64_t>(jobs.map->size, 0xFFFF'FFFFu)),
-                                           jobs.map->origin_x, jobs.map->origin_z, jobs.map->texels);
-    } else {
-      pass.reflection.present = false;
-    }
-    sent.value = jobs.map_version;
+  if (sent.value != jobs.map_version) [[unlikely]] {
+    hand_map(renderer, pass, jobs, sent);
   }
 }
 
