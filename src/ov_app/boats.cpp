@@ -104,6 +104,14 @@ std::array<std::uint64_t, 5> lake_bits(const ov_sim::boating::WaterBody& body) {
           input_bits(body.level)};
 }
 
+// The lakes' and heights' bits of `waves` kept. Kept out of line: a frame whose lakes stayed runs only the walk.
+[[gnu::noinline, gnu::cold]] void keep_new_lakes(WaveBlockInputs& kept, const ov_sim::boating::WaterWaves& waves) {
+  kept.bodies.clear();
+  for (const ov_sim::boating::WaterBody& body : waves.bodies) kept.bodies.push_back(lake_bits(body));
+  kept.heights.clear();
+  for (const double height : waves.heights) kept.heights.push_back(input_bits(height));
+}
+
 // Whether `kept` holds the lakes' and heights' bits of `waves`; made so when not (a read-only walk on a frame
 // whose lakes stayed, a copy only when they changed).
 bool keep_lakes(WaveBlockInputs& kept, const ov_sim::boating::WaterWaves& waves) {
@@ -112,11 +120,10 @@ bool keep_lakes(WaveBlockInputs& kept, const ov_sim::boating::WaterWaves& waves)
     same = same_bits(kept.bodies[n], lake_bits(waves.bodies[n]));
   }
   for (std::size_t n = 0; same && n < waves.heights.size(); ++n) same = kept.heights[n] == input_bits(waves.heights[n]);
-  if (same) return true;
-  kept.bodies.clear();
-  for (const ov_sim::boating::WaterBody& body : waves.bodies) kept.bodies.push_back(lake_bits(body));
-  kept.heights.clear();
-  for (const double height : waves.heights) kept.heights.push_back(input_bits(height));
+  if (same) [[likely]] {
+    return true;
+  }
+  keep_new_lakes(kept, waves);
   return false;
 }
 

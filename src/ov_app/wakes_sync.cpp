@@ -164,8 +164,9 @@ std::optional<ChunkGrids> chunk_grids(const ov_world::streaming::ChunkIndex& ind
 namespace {
 
 // The frame's people (`seen`) become the last positions: sorted by id, then by place in the frame's list,
-// so that of one id the last listed stays.
-void remember_people(WakeInputs& inputs) {
+// so that of one id the last listed stays. Kept out of line (its sort is long): a frame without people
+// runs only the check before the call.
+[[gnu::noinline]] void remember_people(WakeInputs& inputs) {
   std::sort(inputs.seen.begin(), inputs.seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   inputs.previous.clear();
   for (std::size_t n = 0; n < inputs.seen.size(); ++n) {
@@ -214,7 +215,7 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
   const double dt = inputs.last_clock ? std::max(frame.now - *inputs.last_clock, 0.0) : 0.0;
   inputs.last_clock = frame.now;
   if (!inputs.splashes.empty()) age_splashes(inputs.splashes, dt);
-  inputs.splashes.insert(inputs.splashes.end(), frame.raised.begin(), frame.raised.end());
+  if (!frame.raised.empty()) inputs.splashes.insert(inputs.splashes.end(), frame.raised.begin(), frame.raised.end());
   for (const ov_sim::view::EntityView& body : frame.bodies) body_wake(body, frame.now, inputs.scratch);
   for (const BoatWakeInput& boat : frame.boats) boat_wake(boat, inputs.scratch);
   inputs.seen.clear();
@@ -240,7 +241,7 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
     view.footing_value = *depth;
     body_wake(view, frame.now, inputs.scratch);
   }
-  remember_people(inputs);
+  if (!inputs.seen.empty() || !inputs.previous.empty()) remember_people(inputs);
   for (const Splash& splash : inputs.splashes) {
     if (splash.age < kSplashLife) inputs.scratch.push_back(splash_source(splash));
   }
@@ -267,6 +268,44 @@ void step_wakes(WakeInputs& inputs, const WakeFrame& frame, ov_render::wakes::Wa
 
 namespace {
 
+// What the play world's grids and depth ask, set each frame before the step runs.
+struct Lookups {
+  const ov_world::streaming::ChunkIndex* index = nullptr;
+  const ov_ecs::World* world = nullptr;
+  bool* waiting = nullptr;
+};
+
+// One thread's frame of the step and the lists it points into, kept between frames. The frame's two
+// functions are made once, over `lookups`: made and destroyed each frame they cost two calls of their managers
+// and the bytes of their set-up on the step's every-frame path.
+struct HeldFrame {
+  std::vector<Splash> raised;
+  std::vector<ov_sim::view::BoatView> own_blend;
+  std::vector<BoatWakeInput> boats;
+  std::vector<PersonAt> people;
+  Lookups lookups;
+  WakeFrame frame;
+};
+
+[[gnu::noinline, gnu::cold]] void bind_lookups(HeldFrame& held) {
+  const Lookups* const asked = &held.lookups;
+  held.frame.grids = [asked](std::int32_t i, std::int32_t j) -> std::optional<ChunkGrids> {
+    const auto content = indexed_content(*asked->index, *asked->world, i, j);
+    if (content && *content == nullptr) *asked->waiting = true;
+    return grids_in(data_of(content.value_or(nullptr)));
+  };
+  held.frame.depth_at = [asked](double x, double z) -> std::optional<double> {
+    const std::int32_t i = chunk_of(x), j = chunk_of(z);
+    const auto* data = loaded_data(*asked->index, *asked->world, i, j);
+    if (data == nullptr) return std::nullopt;
+    const auto a = static_cast<float>(x - 64.0 * i), b = static_cast<float>(z - 64.0 * j);
+    const std::optional<float> level = ov_world::chunk_data::water_at(*data, a, b);
+    const std::optional<float> ground = ov_world::chunk_data::sample_grid(data->heights, a, b);
+    if (!level || !ground) return std::nullopt;
+    return static_cast<double>(*level) - static_cast<double>(*ground);
+  };
+}
+
 // `blended`: the frame's boats blended, or none to blend them here.
 void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::Renderer& renderer, bool lean,
                      std::optional<std::span<const ov_sim::view::BoatView>> blended) {
@@ -277,26 +316,28 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
   const std::array<double, 3> at =
       focus ? std::array<double, 3>{focus->x, focus->y, focus->z} : std::array<double, 3>{};
 
-  static thread_local std::vector<Splash> raised;
-  raised.clear();
+  static thread_local HeldFrame held;
+  if (!held.frame.grids) [[unlikely]] {
+    bind_lookups(held);
+  }
+  held.raised.clear();
   for (const ov_sim::events::Event& event : host.events) {
     if (const auto* s = event.get<ov_sim::systems::collision::Splashed>()) {
-      raised.push_back({{s->x, s->y, s->z}, s->strength, 0.0});
+      held.raised.push_back({{s->x, s->y, s->z}, s->strength, 0.0});
     } else if (const auto* w = event.get<ov_sim::systems::life::WildSplash>()) {
-      raised.push_back({{w->x, w->y, w->z}, 0.5, 0.0});
+      held.raised.push_back({{w->x, w->y, w->z}, 0.5, 0.0});
     }
   }
-  static thread_local std::vector<ov_sim::view::BoatView> own_blend;
-  static thread_local std::vector<BoatWakeInput> boats;
   if (!blended) {
-    ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, own_blend);
-    blended = own_blend;
+    ov_sim::view::interpolate_boat_views(host.previous.boats, host.current.boats, host.alpha, held.own_blend);
+    blended = held.own_blend;
   }
-  boats.clear();
-  for (const ov_sim::view::BoatView& boat : *blended) boats.push_back(boat_input(boat));
-  static thread_local std::vector<PersonAt> people;
-  people.clear();
-  for (const ov_sim::view::PersonView& p : host.current.people) people.push_back({p.realm_index, {p.x, p.y, p.z}});
+  held.boats.clear();
+  for (const ov_sim::view::BoatView& boat : *blended) held.boats.push_back(boat_input(boat));
+  held.people.clear();
+  for (const ov_sim::view::PersonView& p : host.current.people) {
+    held.people.push_back({p.realm_index, {p.x, p.y, p.z}});
+  }
   // The window's chunks answer the same until a chunk is put into the index or taken out of it (the index's
   // generation counts both) or the content of one already indexed comes in (contents are never changed or
   // taken off): a steady frame in play asked the index for every chunk of the window, a hash lookup and a
@@ -304,38 +345,24 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
   const std::optional<std::uint64_t> grids_stamp =
       inputs.grids_waiting ? std::nullopt : std::optional(index.generation);
   inputs.grids_waiting = false;
-  // One reference captured: a lambda of more than two did not fit in the function's own storage and was
-  // allocated each frame.
-  struct Asked {
-    const ov_world::streaming::ChunkIndex& index;
-    const ov_ecs::World& world;
-    bool& waiting;
-  };
-  const Asked asked{index, play_world, inputs.grids_waiting};
-  const auto grids = [&asked](std::int32_t i, std::int32_t j) -> std::optional<ChunkGrids> {
-    const auto content = indexed_content(asked.index, asked.world, i, j);
-    if (content && *content == nullptr) asked.waiting = true;
-    return grids_in(data_of(content.value_or(nullptr)));
-  };
-  const auto depth_at = [&](double x, double z) -> std::optional<double> {
-    const std::int32_t i = chunk_of(x), j = chunk_of(z);
-    const auto* data = loaded_data(index, play_world, i, j);
-    if (data == nullptr) return std::nullopt;
-    const auto a = static_cast<float>(x - 64.0 * i), b = static_cast<float>(z - 64.0 * j);
-    const std::optional<float> level = ov_world::chunk_data::water_at(*data, a, b);
-    const std::optional<float> ground = ov_world::chunk_data::sample_grid(data->heights, a, b);
-    if (!level || !ground) return std::nullopt;
-    return static_cast<double>(*level) - static_cast<double>(*ground);
-  };
+  held.lookups = {&index, &play_world, &inputs.grids_waiting};
   const ov_world::regions::RegionMap* regions = nullptr;
   if (const auto* set = play_world.get_resource<ov_world::regions::RegionMapSet>()) regions = set->map();
   const auto* weather = play_world.get_resource<ov_world::sky::Weather>();
   std::array<float, 2> wind{};
   const float gust = gust_intensity(regions != nullptr ? regions->seed : 0, now, at[0], at[2],
                                     weather != nullptr ? weather->storm : 0.0, &wind);
-  // Made whole here, its two functions built in their places: assigned one by one, each was built aside and
-  // swapped in, a store and a wider load of the same bytes that stalled the frame.
-  const WakeFrame frame{now, at, raised, host.views, boats, people, grids, grids_stamp, depth_at, wind, gust, lean};
+  WakeFrame& frame = held.frame;
+  frame.now = now;
+  frame.focus = at;
+  frame.raised = held.raised;
+  frame.bodies = host.views;
+  frame.boats = held.boats;
+  frame.people = held.people;
+  frame.grids_stamp = grids_stamp;
+  frame.wind = wind;
+  frame.gust = gust;
+  frame.lean = lean;
   step_wakes(inputs, frame, renderer.wake);
 }
 
