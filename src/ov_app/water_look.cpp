@@ -20,8 +20,7 @@ Vec3 times(const Vec3& a, const Vec3& b) { return {a[0] * b[0], a[1] * b[1], a[2
 
 }  // namespace
 
-ov_render::water::WaterLook water_look(const ov_render::sky::Air& air, float rain,
-                                       const ov_render::water::WaterLook& base) {
+void set_water_look(const ov_render::sky::Air& air, float rain, ov_render::water::WaterLook& look) {
   const ov_render::sky::AirTail& t = air.tail;
   const ov_render::Vec4& mood_water = air.sky[ov_render::sky::row(offsetof(ov_render::View, mood_water))];
   const ov_render::Vec4& mood_shallow = air.sky[ov_render::sky::row(offsetof(ov_render::View, mood_shallow))];
@@ -37,7 +36,6 @@ ov_render::water::WaterLook water_look(const ov_render::sky::Air& air, float rai
   const Vec3 deep1 = mix(deep_base, scaled({mood_water[0], mood_water[1], mood_water[2]}, d), k);
   const Vec3 shallow1 = mix(shallow_base, scaled({mood_shallow[0], mood_shallow[1], mood_shallow[2]}, d), k);
   const Vec3 sky{t.sky_tint[0], t.sky_tint[1], t.sky_tint[2]};
-  ov_render::water::WaterLook look = base;
   look.deep = mix(deep1, times({0.16f, 0.22f, 0.19f}, sky), e);
   look.shallow = mix(shallow1, times({0.28f, 0.37f, 0.3f}, sky), e);
   look.foam = foam;
@@ -54,7 +52,6 @@ ov_render::water::WaterLook water_look(const ov_render::sky::Air& air, float rai
   const Vec3 lit = scaled(key, 0.55f * t.key_strength);
   const Vec3 fill = scaled(ambient, 0.6f * t.ambient_strength);
   look.reflect_light = {lit[0] + fill[0], lit[1] + fill[1], lit[2] + fill[2]};
-  return look;
 }
 
 }  // namespace ov_app::water

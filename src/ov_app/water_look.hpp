@@ -10,8 +10,17 @@
 
 namespace ov_app::water {
 
+// The look for `air` with `rain` falling (0 without weather) written over `look`; its mirror scale is left as
+// it stands. The water step writes the pass's look in its place: made aside, the record was copied twice a
+// frame.
+void set_water_look(const ov_render::sky::Air& air, float rain, ov_render::water::WaterLook& look);
+
 // The look for `air` with `rain` falling (0 without weather); the mirror scale is left at `base`'s.
-ov_render::water::WaterLook water_look(const ov_render::sky::Air& air, float rain,
-                                       const ov_render::water::WaterLook& base = {});
+inline ov_render::water::WaterLook water_look(const ov_render::sky::Air& air, float rain,
+                                              const ov_render::water::WaterLook& base = {}) {
+  ov_render::water::WaterLook look = base;
+  set_water_look(air, rain, look);
+  return look;
+}
 
 }  // namespace ov_app::water

@@ -120,7 +120,7 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   }
   pass.origin = origin;
   const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
-  pass.look = water_look(play_world.resource<air::Air>(), weather != nullptr ? weather->rain : 0.0f, pass.look);
+  set_water_look(play_world.resource<air::Air>(), weather != nullptr ? weather->rain : 0.0f, pass.look);
   // The reflection map, when a new one came in.
   MapSent& sent = play_world.resource_mut<MapSent>();
   if (sent.value != jobs.map_version) [[unlikely]] {
