@@ -22,6 +22,17 @@ constexpr std::uint32_t kRunningPresents = 9;
 
 bool is_vendor_mode(quality::Framegen mode) { return static_cast<std::uint8_t>(mode) >= 4; }
 
+// The percent of a scale the dynamic resolution stepped to, and its text when the percent moved. Kept out of
+// line: a steady frame runs only the check of the scale's bits.
+[[gnu::noinline]] void mirror_percent(GraphicsStatus& status, float scale, std::uint32_t scale_bits) {
+  const auto percent = static_cast<long>(ov_base::round_half_away(100.0 * static_cast<double>(scale)));
+  status.dynamic_percent_scale = scale_bits;
+  if (status.dynamic_percent != percent) {
+    status.dynamic_percent = percent;
+    status.dynamic_text = fmt::format("now at {} %", percent);
+  }
+}
+
 }  // namespace
 
 RendererReport renderer_report(const ov_render::Renderer& renderer) {
@@ -143,13 +154,9 @@ void mirror_status(GraphicsStatus& status, const RendererReport& report, std::op
   // The scale moves only when the dynamic resolution steps: under the bits the percent was rounded from it is
   // the same percent, and a steady frame rounds nothing.
   const auto scale_bits = std::bit_cast<std::uint32_t>(report.dynamic_scale);
-  if (std::isfinite(report.dynamic_scale) && !(status.dynamic_percent && status.dynamic_percent_scale == scale_bits)) {
-    const auto percent = static_cast<long>(ov_base::round_half_away(100.0 * static_cast<double>(report.dynamic_scale)));
-    status.dynamic_percent_scale = scale_bits;
-    if (status.dynamic_percent != percent) {
-      status.dynamic_percent = percent;
-      status.dynamic_text = fmt::format("now at {} %", percent);
-    }
+  if (std::isfinite(report.dynamic_scale) && !(status.dynamic_percent && status.dynamic_percent_scale == scale_bits))
+      [[unlikely]] {
+    mirror_percent(status, report.dynamic_scale, scale_bits);
   }
 }
 

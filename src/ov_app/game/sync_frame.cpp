@@ -212,6 +212,17 @@ bool log_marks(GameState& game, bool menus_only) {
   return true;
 }
 
+// The published knobs, clamped, into the renderer when they differ from its own (`fixed`: the scale does not
+// move, its floor is the scale). Kept out of line: a frame with the settings unchanged only compares.
+[[gnu::noinline, gnu::cold]] void hand_knobs(ov_render::Renderer& renderer, const quality::QualityKnobs& published,
+                                             bool fixed) {
+  quality::QualityKnobs knobs = published;
+  if (fixed) knobs.dynamic_floor = knobs.render_scale;
+  knobs = ov_render::clamp_quality(knobs);
+  if (quality::same_knobs(knobs, renderer.quality)) return;
+  ov_render::apply_quality(renderer, knobs);
+}
+
 }  // namespace
 
 ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& renderer,
@@ -319,17 +330,14 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
   // the renderer's (a frame with settings unchanged) are already clamped. Nothing before the hand-over at the
   // end writes the renderer's knobs, so the answer stands for it too. With the dynamic scale in use the
   // published knobs are compared where they lie, and copied only to be handed over.
-  quality::QualityKnobs knobs;
   bool unchanged = false;
   if (fixed) {
-    knobs = *published;
+    quality::QualityKnobs knobs = *published;
     knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
     unchanged = quality::same_knobs(knobs, renderer.quality);
   } else {
     unchanged = quality::same_knobs(*published, renderer.quality);
-    if (!unchanged) knobs = *published;
   }
-  if (!unchanged) knobs = ov_render::clamp_quality(knobs);
   const bool software = game::software_adapter(renderer);
   // The upscaler set up (`renderer_upscaler`); a change remakes the size-dependent targets.
   const std::optional<ov_render::UpscalerKind> upscaler = renderer_upscaler(graphics.current.upscaler, software);
@@ -341,8 +349,9 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
   ov_render::set_frame_generation(renderer, renderer_framegen(graphics.current.framegen, probing, software));
   const ov_render::framegen::FramegenState* running = renderer.framegen.running.get();
   game.graphics.framegen_possible = running != nullptr && (running->thread || renderer.output.offscreen);
-  if (unchanged || quality::same_knobs(knobs, renderer.quality)) return;
-  ov_render::apply_quality(renderer, knobs);
+  if (!unchanged) [[unlikely]] {
+    hand_knobs(renderer, *published, fixed);
+  }
 }
 
 void rate_to_renderer(const GameState& game, ov_render::Renderer& renderer) {
@@ -365,7 +374,9 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   // The adapter check: a file made for another adapter (or none) gives way to this machine's preset, in force
   // this frame. Touch input mode is not known here; the device type alone chooses.
   const ov_gpu::AdapterInfo& adapter = renderer.adapter.info();
-  if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) sync_graphics(game);
+  if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) [[unlikely]] {
+    sync_graphics(game);
+  }
   // The probe measures the game's view: it starts once the loading screen is down and the world is drawn.
   const bool ready = renderer.world.ready();
   probe_frame_start(game, adapter.name, ready && !game.loading.flags.loading_shown, false,

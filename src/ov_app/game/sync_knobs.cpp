@@ -36,8 +36,9 @@ std::uint32_t framegen_multiplier(quality::Framegen running, std::optional<float
 
 namespace {
 
-RateTarget rate_of(std::optional<float> refresh_hz, std::uint32_t fps_limit, std::uint32_t multiplier,
-                   const Throttle& throttle) {
+// Kept out of line: it runs only when the inputs change (the settings, the window, the play state).
+[[gnu::noinline, gnu::cold]] RateTarget rate_of(std::optional<float> refresh_hz, std::uint32_t fps_limit,
+                                                std::uint32_t multiplier, const Throttle& throttle) {
   double f = refresh_hz ? std::max(static_cast<double>(*refresh_hz), 1.0) : 60.0;
   if (fps_limit > 1) f = std::min(f, static_cast<double>(fps_limit));
   const double t = f / static_cast<double>(std::max(multiplier, 1u));

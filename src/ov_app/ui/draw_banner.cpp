@@ -5,7 +5,6 @@
 #include "ov_render/overlay/atlas.hpp"
 
 #include <cstddef>
-#include <cstring>
 
 namespace ov_app::ui::draw {
 namespace {
@@ -70,10 +69,9 @@ void draw_title_banner(overlay::QuadList& list, const BannerFrame& f, std::strin
                     memo.caption == caption && memo.progress == progress && memo.tables == &list.atlas_tables() &&
                     memo.clip == list.clip;
   if (same) {
-    // One block copy (the quads are plain records): an element-wise insert cost more than the copy.
-    const std::size_t at = list.quads.size();
-    list.quads.resize(at + memo.quads.size());
-    std::memcpy(list.quads.data() + at, memo.quads.data(), memo.quads.size() * sizeof(overlay::OverlayQuad));
+    // Appended by a range insert: a resize first set every new quad to its defaults (a fill pass of its own)
+    // before the block copy wrote them again.
+    list.quads.insert(list.quads.end(), memo.quads.begin(), memo.quads.end());
     return;
   }
   const std::size_t first = list.quads.size();
