@@ -33,6 +33,22 @@ bool is_vendor_mode(quality::Framegen mode) { return static_cast<std::uint8_t>(m
   }
 }
 
+// The add-ons' answer under `mark` into the report, with what is taken from it; kept out of line, as it runs
+// only when the answer changes.
+[[gnu::noinline, gnu::cold]] void read_offered(const ov_render::vendor::VendorUpscalers& vendor, std::uint64_t mark,
+                                               RendererReport& report) {
+  vendor.read_availability(report.offered);
+  const ov_render::vendor::Availability& offered = report.offered;
+  report.dlss = (offered.bits & ov_render::vendor::kDlssSuperResolution) != 0;
+  report.xess = (offered.bits & ov_render::vendor::kXess) != 0;
+  report.dlss_framegen = (offered.bits & ov_render::vendor::kDlssFrameGeneration) != 0;
+  // Without a reason of its own, DLSS frame generation reads the super resolution's (its add-on is the same).
+  report.dlss_reason = offered.dlss_reason;
+  report.xess_reason = offered.xess_reason;
+  report.dlss_framegen_reason = offered.framegen_reason.empty() ? offered.dlss_reason : offered.framegen_reason;
+  report.offered_mark = mark;
+}
+
 }  // namespace
 
 RendererReport renderer_report(const ov_render::Renderer& renderer) {
@@ -56,17 +72,8 @@ void read_renderer_report(const ov_render::Renderer& renderer, RendererReport& i
   const ov_render::vendor::VendorUpscalers& vendor = *renderer.chain.vendor_upscalers;
   // The add-ons' answer, and what is taken from it, changes only with its mark: under the mark of the last
   // read the kept report holds it already, and a steady frame copies none of its texts.
-  if (const std::uint64_t mark = vendor.availability_mark(); mark != report.offered_mark) {
-    vendor.read_availability(report.offered);
-    const ov_render::vendor::Availability& offered = report.offered;
-    report.dlss = (offered.bits & ov_render::vendor::kDlssSuperResolution) != 0;
-    report.xess = (offered.bits & ov_render::vendor::kXess) != 0;
-    report.dlss_framegen = (offered.bits & ov_render::vendor::kDlssFrameGeneration) != 0;
-    // Without a reason of its own, DLSS frame generation reads the super resolution's (its add-on is the same).
-    report.dlss_reason = offered.dlss_reason;
-    report.xess_reason = offered.xess_reason;
-    report.dlss_framegen_reason = offered.framegen_reason.empty() ? offered.dlss_reason : offered.framegen_reason;
-    report.offered_mark = mark;
+  if (const std::uint64_t mark = vendor.availability_mark(); mark != report.offered_mark) [[unlikely]] {
+    read_offered(vendor, mark, report);
   }
   report.vendor_thread = vendor.has_context();
   report.upscaler_error = renderer.chain.vendor.status;

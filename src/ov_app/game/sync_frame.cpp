@@ -341,7 +341,7 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
   const bool software = game::software_adapter(renderer);
   // The upscaler set up (`renderer_upscaler`); a change remakes the size-dependent targets.
   const std::optional<ov_render::UpscalerKind> upscaler = renderer_upscaler(graphics.current.upscaler, software);
-  if (renderer.chain.upscaler != upscaler) {
+  if (renderer.chain.upscaler != upscaler) [[unlikely]] {
     renderer.chain.upscaler = upscaler;
     ov_render::upscale_chain(renderer);
   }
