@@ -199,7 +199,11 @@ struct MistKey {
   const void* out = nullptr;
   std::uint64_t passes_made = 0;  // the weather passes' serial: a renderer made again may reuse their address
   step_marks::GroundMark ground;
-  friend bool operator==(const MistKey&, const MistKey&) = default;
+  // The focus compared a word at a time: the array's own `==` called the library's memcmp.
+  friend bool operator==(const MistKey& a, const MistKey& b) {
+    return a.time == b.time && a.focused == b.focused && a.focus[0] == b.focus[0] && a.focus[1] == b.focus[1] &&
+           a.focus[2] == b.focus[2] && a.out == b.out && a.passes_made == b.passes_made && a.ground == b.ground;
+  }
 };
 
 // Resource of the play world: the step's marks over the render origin, the air, the region maps (the seed), the

@@ -562,5 +562,41 @@ TEST_F(SyncMistWorld, AChunksContentComingInReachesTheMistsGround) {
   EXPECT_GT(parts(), 0u) << "the content that came in is the mist's ground";
 }
 
+// The step's key tells apart any one of the inputs it holds, so that a frame with one of them changed runs the
+// step.
+TEST(MistKey, EveryInputCounts) {
+  MistKey base;
+  base.time = 1;
+  base.focused = true;
+  base.focus = {2, 3, 4};
+  base.out = &base;
+  base.passes_made = 5;
+  neighbours::ChunkNeighbours around;
+  around.content_ids[4] = 6;
+  base.ground.read(nullptr, around);
+  const MistKey same = base;
+  EXPECT_TRUE(base == same);
+  struct Case {
+    const char* name;
+    void (*change)(MistKey&);
+  };
+  const std::array<Case, 8> cases{{
+      {"time", [](MistKey& k) { k.time = 9; }},
+      {"focused", [](MistKey& k) { k.focused = false; }},
+      {"focus x", [](MistKey& k) { k.focus[0] = 9; }},
+      {"focus y", [](MistKey& k) { k.focus[1] = 9; }},
+      {"focus z", [](MistKey& k) { k.focus[2] = 9; }},
+      {"out", [](MistKey& k) { k.out = nullptr; }},
+      {"passes made", [](MistKey& k) { k.passes_made = 9; }},
+      {"ground", [](MistKey& k) { k.ground.content_ids[4] = 0; }},
+  }};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MistKey other = base;
+    c.change(other);
+    EXPECT_FALSE(base == other);
+  }
+}
+
 }  // namespace
 }  // namespace ov_app::mist

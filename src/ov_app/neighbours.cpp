@@ -32,6 +32,18 @@ ChunkNeighbours chunk_neighbours(ov_ecs::World& world, std::int32_t i, std::int3
   return {i, j, contents, ids};
 }
 
+namespace {
+
+// Whether entry k's content is still the one the cache was made with. Kept out of line and the walk over the
+// entries kept rolled: unrolled, the nine copies of the look-up spread one frame's check over a dozen code lines.
+[[gnu::noinline]] bool entry_moved(const ov_ecs::World& world, const NeighboursCache& cache, std::size_t k) {
+  const auto* content = world.get<ov_world::chunk_data::ChunkContent>(*cache.entities[k]);
+  const ov_platform::LaneAttachment* now = content != nullptr ? content->attachment.get() : nullptr;
+  return now != cache.attachments[k] || (now != nullptr && now->id() != cache.around.content_ids[k]);
+}
+
+}  // namespace
+
 const ChunkNeighbours& cached_neighbours(ov_ecs::World& world, std::int32_t i, std::int32_t j, NeighboursCache& cache) {
   const auto& index = world.resource<ov_world::streaming::ChunkIndex>();
   // The index's entries stay as they were while its generation does; an entity's content is put in once and
@@ -42,11 +54,9 @@ const ChunkNeighbours& cached_neighbours(ov_ecs::World& world, std::int32_t i, s
     if (!cache.made || cache.around.i != i || cache.around.j != j || cache.generation != index.generation) {
       return false;
     }
+#pragma GCC unroll 1
     for (std::size_t k = 0; k < 9; ++k) {
-      if (!cache.entities[k]) continue;
-      const auto* content = world.get<ov_world::chunk_data::ChunkContent>(*cache.entities[k]);
-      const ov_platform::LaneAttachment* now = content != nullptr ? content->attachment.get() : nullptr;
-      if (now != cache.attachments[k] || (now != nullptr && now->id() != cache.around.content_ids[k])) return false;
+      if (cache.entities[k] && entry_moved(world, cache, k)) return false;
     }
     return true;
   };

@@ -420,9 +420,6 @@ void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer, const N
   const std::array<double, 3>& origin = frame.origin;
   const double t = frame.seconds;
   const ov_world::sky::Weather& weather = frame.weather;
-  const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
-  const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
-  const std::uint32_t seed = map != nullptr ? map->seed : 0;
   const std::optional<ov_world::WorldPos>& focus = frame.focus;
   if (!focus) return;
   ov_render::weather::WeatherPasses& passes = renderer.world.passes().weather;
@@ -441,7 +438,10 @@ void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer, const N
     if (around != nullptr) key.ground.read(index, *around);
     RainMarks& marks = play_world.init_resource<RainMarks>();
     if (marks.unchanged(play_world, key)) return;
-    hand_rain(play_world, passes, air, origin, t, weather, seed, *focus, around);
+    // The seed is read once the step runs: a change of the region maps reaches it through their mark.
+    const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
+    const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
+    hand_rain(play_world, passes, air, origin, t, weather, map != nullptr ? map->seed : 0, *focus, around);
     marks.ran(play_world, key);
   };
   // The neighbourhood, the focus's chunk and the chunk index are found only on the falling path: kept in an

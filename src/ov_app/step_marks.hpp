@@ -30,6 +30,8 @@
 #include "ov_world/streaming.hpp"
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -50,7 +52,21 @@ struct ResourceTicks {
   }
   friend bool operator==(const ResourceTicks&, const ResourceTicks&) = default;
 
+  // Whether `of(world)` would equal these, asked resource by resource where they lie: a steady frame's check
+  // builds no record to compare.
+  bool same_as(ov_ecs::World& world) const {
+    std::uint32_t k = 0;
+    return (stands<Rs>(world, k++) && ...);
+  }
+
  private:
+  template <class R>
+  bool stands(ov_ecs::World& world, std::uint32_t k) const {
+    const ov_ecs::World::ResourceEntry entry = world.resource_entry(ov_ecs::type_id<R>());
+    const bool held = (present >> k & 1u) != 0;
+    return entry.value == nullptr ? !held : held && ticks[k] == *entry.ticks;
+  }
+
   // Read through the entry's pointers rather than `resource_ticks`: its optional was filled a byte at a time
   // and read back a word at a time, which stalled on every resource.
   template <class R>
@@ -76,7 +92,16 @@ struct GroundMark {
     for (std::size_t k = 0; k < around.contents.size(); ++k) contents[k] = around.contents[k];
     content_ids = around.content_ids;
   }
-  friend bool operator==(const GroundMark&, const GroundMark&) = default;
+  // Word by word, without an early way out, so that it runs as vector compares: the arrays' own `==` called the
+  // library's memcmp twice a compare.
+  friend bool operator==(const GroundMark& a, const GroundMark& b) {
+    std::uint64_t diff = a.index_generation ^ b.index_generation;
+    for (std::size_t k = 0; k < 9; ++k) {
+      diff |= std::bit_cast<std::uintptr_t>(a.contents[k]) ^ std::bit_cast<std::uintptr_t>(b.contents[k]);
+      diff |= a.content_ids[k] ^ b.content_ids[k];
+    }
+    return diff == 0;
+  }
 };
 
 // Resource of the play world: one step's marks. `Key` is a small record with `==`; `Rs` the resources read.
@@ -86,7 +111,7 @@ class StepMarks {
   // True when the step ran at least twice running with these inputs, the last time on the last frame it ran,
   // and none of its resources changed since: what it handed over then still stands.
   bool unchanged(ov_ecs::World& world, const Key& key) const {
-    return repeats_ >= 2 && key_ == key && ResourceTicks<Rs...>::of(world) == ticks_;
+    return repeats_ >= 2 && key_ == key && ticks_.same_as(world);
   }
 
   // Records a run with `key`, after the step's work; then moves the world's change tick on.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,6 +119,35 @@ TEST(StepMarks, ResourcesTheStepDoesNotReadAndReadsLeaveItOut) {
   step.marks.forget();
   step.frame(world, {1});
   EXPECT_EQ(step.runs, 3) << "forgotten runs count for nothing";
+}
+
+// Any one entry of a ground mark told apart: the generation, and each of the nine contents by address and by id.
+TEST(GroundMark, EveryEntryCounts) {
+  std::array<int, 9> chunks{};
+  neighbours::ChunkNeighbours around;
+  for (std::size_t k = 0; k < 9; ++k) {
+    around.contents[k] = reinterpret_cast<const ov_world::chunk_data::ChunkData*>(&chunks[k]);
+    around.content_ids[k] = static_cast<std::uint32_t>(k + 1);
+  }
+  ov_world::streaming::ChunkIndex index;
+  index.generation = 4;
+  GroundMark base;
+  base.read(&index, around);
+  GroundMark same;
+  same.read(&index, around);
+  EXPECT_TRUE(base == same);
+  GroundMark other_generation = base;
+  other_generation.index_generation = 5;
+  EXPECT_FALSE(base == other_generation);
+  for (std::size_t k = 0; k < 9; ++k) {
+    SCOPED_TRACE(k);
+    GroundMark other_content = base;
+    other_content.contents[k] = nullptr;
+    EXPECT_FALSE(base == other_content);
+    GroundMark other_id = base;
+    other_id.content_ids[k] = 0;
+    EXPECT_FALSE(base == other_id);
+  }
 }
 
 }  // namespace

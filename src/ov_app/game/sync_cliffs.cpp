@@ -79,7 +79,7 @@ void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer)
     }
   }
   std::size_t removed = 0;
-  if (pass.chunks.size() != kept) {
+  if (pass.chunks.size() != kept) [[unlikely]] {
     // Some chunk left: the keys of this frame, then every mesh without one goes.
     sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
     walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const cliffs::CliffMeshes&) {

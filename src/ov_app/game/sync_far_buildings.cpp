@@ -24,6 +24,33 @@ Place place_of(const far_buildings::TileKey& key, const std::array<double, 3>& o
           {static_cast<float>(x), static_cast<float>(z)}};
 }
 
+// The meshes that came in, then the draw ranges of the tiles to redo. Kept out of line: most frames have none.
+[[gnu::noinline]] void take_ready(far_buildings::FarBuildings& far, ov_render::walls::WallsState& state,
+                                  const ov_gpu::Device& device, const std::array<double, 3>& origin) {
+  for (const far_buildings::ReadyMesh& ready : far.ready) {
+    const far_buildings::TileKey key{ready.i, ready.j};
+    ov_render::walls::WallsMesh mesh;
+    mesh.walls = ready.mesh->chunk_walls;
+    mesh.flag = ready.mesh->flag;
+    far.uploads += 1;
+    const Place place = place_of(key, origin);
+    ov_render::walls::set_chunk(state, device, far_buildings::far_building_key(ready.i, ready.j),
+                                static_cast<std::int32_t>(far.uploads), mesh, place.offset, place.corner);
+    far.shown.insert(key);
+    far.refresh.insert(key);
+  }
+  far.ready.clear();
+  for (const far_buildings::TileKey& key : far.refresh) {
+    if (!far.shown.contains(key)) continue;
+    const auto chunk = state.chunks.find(far_buildings::far_building_key(key.first, key.second));
+    const auto tile = far.tiles.find(key);
+    if (chunk == state.chunks.end() || tile == far.tiles.end()) continue;
+    chunk->second.drawn =
+        far_buildings::draw_ranges(*tile->second->data<ov_world::far_buildings::FarBuildingTile>(), far.walled);
+  }
+  far.refresh.clear();
+}
+
 }  // namespace
 
 void sync_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsState& state, const ov_gpu::Device& device,
@@ -39,28 +66,9 @@ void sync_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsState&
     if (state.chunks.erase(far_buildings::far_building_key(shown->first, shown->second)) > 0) state.changes += 1;
     shown = far->shown.erase(shown);
   }
-  for (const far_buildings::ReadyMesh& ready : far->ready) {
-    const far_buildings::TileKey key{ready.i, ready.j};
-    ov_render::walls::WallsMesh mesh;
-    mesh.walls = ready.mesh->chunk_walls;
-    mesh.flag = ready.mesh->flag;
-    far->uploads += 1;
-    const Place place = place_of(key, origin);
-    ov_render::walls::set_chunk(state, device, far_buildings::far_building_key(ready.i, ready.j),
-                                static_cast<std::int32_t>(far->uploads), mesh, place.offset, place.corner);
-    far->shown.insert(key);
-    far->refresh.insert(key);
+  if (!far->ready.empty() || !far->refresh.empty()) [[unlikely]] {
+    take_ready(*far, state, device, origin);
   }
-  far->ready.clear();
-  for (const far_buildings::TileKey& key : far->refresh) {
-    if (!far->shown.contains(key)) continue;
-    const auto chunk = state.chunks.find(far_buildings::far_building_key(key.first, key.second));
-    const auto tile = far->tiles.find(key);
-    if (chunk == state.chunks.end() || tile == far->tiles.end()) continue;
-    chunk->second.drawn =
-        far_buildings::draw_ranges(*tile->second->data<ov_world::far_buildings::FarBuildingTile>(), far->walled);
-  }
-  far->refresh.clear();
   for (const far_buildings::TileKey& key : far->shown) {
     const Place place = place_of(key, origin);
     ov_render::walls::place_chunk(state, queue, far_buildings::far_building_key(key.first, key.second), place.offset,

@@ -711,6 +711,21 @@ bool beyond_reach(double dx, double dz, double reach) {
   return std::hypot(dx, dz) > reach;
 }
 
+namespace {
+
+// The town's figures, made on the first frame that presents them. Kept out of line: a steady frame runs only
+// the look-up.
+[[gnu::cold, gnu::noinline]] TownFigures& first_town_figures(ov_ecs::World& play_world) {
+  TownFigures fresh;
+  // The clip set lives for the program: the presenter's handle owns nothing.
+  fresh.people =
+      people::make_people(std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips()));
+  play_world.insert_resource(std::move(fresh));
+  return play_world.resource_mut<TownFigures>();
+}
+
+}  // namespace
+
 bool present_townsfolk(ov_ecs::World& play_world) {
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   const auto* origin_record = play_world.get_resource<ov_world::origin::RenderOrigin>();
@@ -718,12 +733,8 @@ bool present_townsfolk(ov_ecs::World& play_world) {
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
   if (!focus) return false;
   TownFigures* held = play_world.get_resource_mut<TownFigures>();
-  if (held == nullptr) {
-    TownFigures fresh;
-    // The clip set lives for the program: the presenter's handle owns nothing.
-    fresh.people = people::make_people(std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips()));
-    play_world.insert_resource(std::move(fresh));
-    held = &play_world.resource_mut<TownFigures>();
+  if (held == nullptr) [[unlikely]] {
+    held = &first_town_figures(play_world);
   }
   TownFigures& town = *held;
   people::People& folk = town.people;

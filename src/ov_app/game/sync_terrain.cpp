@@ -180,7 +180,7 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
         seen.fresh.push_back({key, mesh.version, chunk.coord});
         ++kept;
       });
-  if (pass.chunks.size() != kept) {
+  if (pass.chunks.size() != kept) [[unlikely]] {
     // Some chunk left: the keys seen this frame, then every record without one goes.
     sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
     sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(

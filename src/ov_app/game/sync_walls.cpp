@@ -129,7 +129,7 @@ void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto far_from = state.chunks.lower_bound(far_buildings::kFarBuildingKeys.first);
   const auto far_to = state.chunks.lower_bound(far_buildings::kFarBuildingKeys.second);
   const std::size_t chunk_entries = state.chunks.size() - static_cast<std::size_t>(std::distance(far_from, far_to));
-  if (chunk_entries != kept) {
+  if (chunk_entries != kept) [[unlikely]] {
     // Some chunk left: the keys of this frame, then every chunk without one goes.
     sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
     walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const walls::Walls&) {
