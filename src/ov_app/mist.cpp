@@ -607,7 +607,6 @@ const neighbours::ChunkNeighbours& no_neighbours(std::int32_t i, std::int32_t j)
 }  // namespace
 
 void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
   const double t = play_world.resource<game::Clock>().seconds;
   ov_render::mist::MistState& out = renderer.world.passes().weather.mist_state;
   const std::optional<ov_world::WorldPos> at = sync_scratch::focus_position(play_world);
@@ -630,9 +629,10 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   key.ground.read(index, around);
   if (marks.unchanged(play_world, key)) return;
 
-  // The air and the seed are read once the step runs: their changes reach it through their resources' marks
-  // (a missing air leaves its mark unset, so the step runs and stops the program).
+  // The air, the render origin and the seed are read once the step runs: their changes reach it through their
+  // resources' marks (a missing one leaves its mark unset, so the step runs and stops the program).
   const air::Air& air = play_world.resource<air::Air>();
+  const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
   const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
   const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
   const std::uint32_t seed = map != nullptr ? map->seed : 0;
