@@ -5,7 +5,6 @@
 #include "ov_render/overlay/atlas.hpp"
 
 #include <cstddef>
-#include <cstring>
 
 namespace ov_app::ui::draw {
 namespace {
@@ -70,12 +69,7 @@ void draw_title_banner(overlay::QuadList& list, const BannerFrame& f, std::strin
                     memo.caption == caption && memo.progress == progress && memo.tables == &list.atlas_tables() &&
                     memo.clip == list.clip;
   if (same) {
-    // Appended as one block: a quad's fields have defaults, so a range insert copied it quad by quad, and the
-    // compiler made each 72-byte copy a string move of its own whose start cost more than the copy (about
-    // twenty a banner frame). The resize's fill is one memset, the copy one memcpy.
-    const std::size_t at = list.quads.size();
-    list.quads.resize(at + memo.quads.size());
-    std::memcpy(list.quads.data() + at, memo.quads.data(), memo.quads.size() * sizeof(overlay::OverlayQuad));
+    overlay::append_quads(list, memo.quads);
     return;
   }
   const std::size_t first = list.quads.size();

@@ -166,7 +166,7 @@ void draw_transition(tree::UiTree& t, overlay::QuadList& list, float pixel_scale
   if (q > 0.0f) {
     const Shared snapshot(tr);
     const std::size_t first = list.quads.size();
-    list.quads.insert(list.quads.end(), snapshot.list().quads.begin(), snapshot.list().quads.end());
+    overlay::append_quads(list, snapshot.list().quads);
     fade_from(list, first, std::min(q, 1.0f));
   }
   const std::size_t first = list.quads.size();

@@ -4,7 +4,10 @@
 #include "ov_base/utf8.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <type_traits>
 
 namespace ov_render::overlay {
 namespace {
@@ -84,6 +87,20 @@ float push_glyphs(QuadList& list, float x, float y, float size, std::uint32_t fi
 void QuadList::reset() {
   quads.clear();
   clip = kNoClip;
+}
+
+void append_quads(QuadList& list, std::span<const OverlayQuad> quads) {
+  static_assert(std::is_trivially_copyable_v<OverlayQuad>);
+  if (quads.empty()) return;
+  const std::size_t at = list.quads.size();
+  // Quads of the list itself are found again by their place once the resize may have moved them.
+  const std::less<const OverlayQuad*> before;
+  const OverlayQuad* held = list.quads.data();
+  const bool own = !before(quads.data(), held) && before(quads.data(), held + at);
+  const std::size_t from = own ? static_cast<std::size_t>(quads.data() - held) : 0;
+  list.quads.resize(at + quads.size());
+  const OverlayQuad* source = own ? list.quads.data() + from : quads.data();
+  std::memcpy(list.quads.data() + at, source, quads.size() * sizeof(OverlayQuad));
 }
 
 void push_quad(QuadList& list, const OverlayQuad& quad, bool visible) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,11 @@ struct TextStyle {
 // Appends `quad` with the list's clip rectangle unless it could not show. `visible` is whether any of its
 // colours has alpha.
 void push_quad(QuadList& list, const OverlayQuad& quad, bool visible);
+
+// Appends `quads` as they are, their clip rectangles too, in one block (they may be the list's own). A quad's
+// fields have defaults, so the library's range insert copied it quad by quad, and the compiler could make each
+// 72-byte copy a string move whose start cost more than the copy.
+void append_quads(QuadList& list, std::span<const OverlayQuad> quads);
 
 // Text of UTF-8 `text` with the pen starting at x on baseline y, `size` pixels tall; returns its advance, also
 // when nothing showed. Bytes that are not UTF-8 draw U+FFFD, which the fonts show as their "?".

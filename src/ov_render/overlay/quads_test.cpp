@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <span>
+#include <vector>
 
 namespace ov_render::overlay {
 namespace {
@@ -217,6 +220,34 @@ TEST(OverlayQuadsTest, ResetEmptiesTheListAndOpensTheClip) {
   list.reset();
   EXPECT_TRUE(list.quads.empty());
   EXPECT_EQ(list.clip, kNoClip);
+}
+
+TEST(OverlayQuadsTest, AppendedQuadsKeepTheirOwnClipAndMayBeTheListsOwn) {
+  QuadList kept = list_on_test_atlas();
+  kept.clip = {0, 0, 50, 50};
+  push_rect(kept, 1, 2, 3, 4, kWhite);
+  push_rect(kept, 5, 6, 7, 8, 0x80FF00FFu);
+  QuadList list = list_on_test_atlas();
+  push_rect(list, 9, 9, 9, 9, kWhite);
+  list.clip = {0, 0, 1, 1};  // a later clip does not touch appended quads
+  append_quads(list, kept.quads);
+  ASSERT_EQ(list.quads.size(), 3u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(std::memcmp(&list.quads[k + 1], &kept.quads[k], sizeof(OverlayQuad)), 0) << k;
+  }
+  EXPECT_EQ(list.quads[0].clip, kNoClip);
+
+  // The list's own quads, also when the append moves its storage.
+  list.quads.shrink_to_fit();
+  const std::vector<OverlayQuad> before = list.quads;
+  append_quads(list, std::span<const OverlayQuad>(list.quads).subspan(1));
+  ASSERT_EQ(list.quads.size(), 5u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(std::memcmp(&list.quads[k], &before[k], sizeof(OverlayQuad)), 0);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(std::memcmp(&list.quads[3 + k], &before[1 + k], sizeof(OverlayQuad)), 0) << k;
+  }
+  append_quads(list, {});
+  EXPECT_EQ(list.quads.size(), 5u);
 }
 
 TEST(OverlayQuadsDeathTest, UnknownSpritesAndPanelsStop) {
