@@ -103,8 +103,6 @@ void probe_frame_start(GameState& game, std::string_view adapter, bool view_read
 
 void probe_frame_start(GameState& game, std::string_view adapter, bool view_ready, bool low_end,
                        ProbeClock::time_point (*now)()) {
-  // With no probe running and none to start, the frame start has nothing to do here.
-  if (!game.frame_sync.probe && !(view_ready && game.graphics.probe_requested)) return;
   start_when_due(game, adapter, view_ready, low_end, now);
 }
 

@@ -47,17 +47,9 @@ void note_in_range(Interiors& state) {
 }
 
 bool hand_shown(Interiors& state, ov_render::world::WorldRecord& passes) {
-  std::vector<std::uint32_t>& shown = state.handed_shown;
-  shown.assign(state.near.begin(), state.near.end());
-  // Sorted by insertion: the list holds at most `kMostNear` keys, and the library sort's inlined body spread
-  // each frame's hand-over over many code lines.
-  for (std::size_t k = 1; k < shown.size(); ++k) {
-    const std::uint32_t key = shown[k];
-    std::size_t at = k;
-    for (; at > 0 && shown[at - 1] > key; --at) shown[at] = shown[at - 1];
-    shown[at] = key;
-  }
-  if (shown == passes.interiors) return false;
+  state.handed_shown.assign(state.near.begin(), state.near.end());
+  std::sort(state.handed_shown.begin(), state.handed_shown.end());
+  if (state.handed_shown == passes.interiors) return false;
   passes.interiors = state.handed_shown;
   ++passes.interior_changes;
   return true;
