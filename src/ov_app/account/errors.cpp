@@ -23,8 +23,11 @@ Read<void> read_nullable_number(json::Value value, std::optional<double>& out) {
   return {};
 }
 
-// The first reading: the plain fields.
-Read<ApiError> read_fields(std::string_view body) {
+std::string http_code(std::uint16_t status) { return fmt::format("http_{}", status); }
+
+// The first reading: the plain fields. An "error" that is missing or null becomes the status's code; an empty
+// text is a code as given.
+Read<ApiError> read_fields(std::uint16_t status, std::string_view body) {
   const auto document = json::Document::parse(body);
   if (!document || document->root().kind() != json::Kind::Object) return std::unexpected(ReadError{});
   ApiError error;
@@ -50,7 +53,7 @@ Read<ApiError> read_fields(std::string_view body) {
     }
     if (!read) return std::unexpected(read.error());
   }
-  if (code) error.error = std::move(*code);
+  error.error = code ? std::move(*code) : http_code(status);
   return error;
 }
 
@@ -82,8 +85,6 @@ std::optional<std::string> read_issue_field(std::string_view body) {
   }
   return first;
 }
-
-std::string http_code(std::uint16_t status) { return fmt::format("http_{}", status); }
 
 std::string general_text(std::uint16_t status) {
   return status >= 500 ? "Something went wrong on our side. Try again in a moment."
@@ -130,14 +131,13 @@ std::string invalid_name_text(const std::optional<std::string>& reason, ApiActio
 }  // namespace
 
 ApiError read_api_error(std::uint16_t status, std::string_view body) {
-  auto fields = read_fields(body);
+  auto fields = read_fields(status, body);
   ApiError error;
   if (!fields) {
     if (status == 502 || status == 503 || status == 504) return ApiError::code_only("unreachable", status);
     error.error = http_code(status);
   } else {
     error = std::move(*fields);
-    if (error.error.empty()) error.error = http_code(status);
   }
   error.issueField = read_issue_field(body);
   error.status = status;

@@ -33,6 +33,8 @@ TEST(ApiErrorMessage, ReadsAndWordsEachRefusal) {
       {"501 html", 501, "<html>down</html>", ApiAction::SignIn, "http_501", ours},
       {"404 empty", 404, "", ApiAction::SignIn, "http_404", didnt},
       {"500 empty object", 500, "{}", ApiAction::SignIn, "http_500", ours},
+      {"404 empty code kept", 404, R"({"error":""})", ApiAction::SignIn, "", didnt},
+      {"404 null code", 404, R"({"error":null})", ApiAction::SignIn, "http_404", didnt},
       {"rate limited sign-in", 429, R"({"error":"rate_limited","retryAfter":90})", ApiAction::SignIn, "rate_limited",
        "Too many tries. To keep your account safe, sign-in waits a while: try again in 2 minutes.", FormField::None,
        90.0},

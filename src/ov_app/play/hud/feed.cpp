@@ -65,10 +65,11 @@ std::uint32_t margin_levels(double margin) {
   return static_cast<std::uint32_t>(margin);
 }
 
-// Country counts as dangerous only above the player's level plus the margin: level 15 is dangerous for a
-// player of level 8 and not for one of level 10 at the margin 5.
+// Country is dangerous from the player's level plus the margin up: at the margin 5, level 13 is dangerous for
+// a player of level 8, and level 15 not for one of level 11. The sum is taken in 64 bits, since a saturated
+// margin plus any level would wrap in 32.
 bool dangerous(std::uint32_t level, std::uint32_t skill, std::uint32_t margin) {
-  return std::uint64_t{level} > std::uint64_t{skill} + margin;
+  return std::uint64_t{level} >= std::uint64_t{skill} + margin;
 }
 
 }  // namespace

@@ -80,8 +80,16 @@ struct DangerStep {
 TEST(HudFeedTest, DangerWordsComeOnEnteringAndOnANewWord) {
   const std::vector<std::pair<const char*, std::vector<DangerStep>>> walks = {
       {"level 8 into 15 is perilous", {{8, 3, 0, ""}, {8, 15, 0, "perilous"}}},
-      {"level 10 into 15 is not dangerous", {{10, 3, 0, ""}, {10, 15, 0, ""}}},
-      {"13 to 20 keeps the word; 20 to 21 is deadly", {{7, 13, 0, "perilous"}, {7, 20, 0, ""}, {7, 21, 0, "deadly"}}},
+      {"level 11 into 15 is not dangerous", {{11, 3, 0, ""}, {11, 15, 0, ""}}},
+      // Level plus margin is the first dangerous level.
+      {"level 8 into 13 is perilous", {{8, 3, 0, ""}, {8, 13, 0, "perilous"}}},
+      {"13 to 20 keeps the word; 20 to 21 is deadly", {{8, 13, 0, "perilous"}, {8, 20, 0, ""}, {8, 21, 0, "deadly"}}},
+      // From level 12 (just short of dangerous) a step to 13 is an entry; from 13 (dangerous) to 21 is a rise.
+      {"from the last safe level one step in is an entry", {{8, 12, 0, ""}, {8, 13, 0, "perilous"}}},
+      {"from the first dangerous level a rise to a new word is told", {{8, 13, 0, "perilous"}, {8, 21, 0, "deadly"}}},
+      // Standing at the boundary (14 for level 9) past the repeat guard's minute, a rise within the same word
+      // is no entry: the place left was dangerous already.
+      {"a rise from the boundary keeps the word", {{9, 3, 0, ""}, {9, 14, 0, "perilous"}, {9, 17, 61, ""}}},
       {"standing still tells once", {{8, 15, 0, "perilous"}, {8, 15, 1, ""}}},
       {"re-entering within 60 s tells nothing; after 60 s again",
        {{8, 15, 0, "perilous"}, {8, 3, 10, ""}, {8, 15, 10, ""}, {8, 3, 45, ""}, {8, 15, 1, "perilous"}}},
@@ -112,6 +120,19 @@ TEST(HudFeedTest, DangerColourFollowsTheGapAndTheNoticeLastsFourAndAHalfSeconds)
     EXPECT_EQ(f.danger_colour, colour) << skill;
     EXPECT_EQ(f.danger_level, level);
   }
+  // With no margin, country of the player's own level is dangerous already.
+  Feed same;
+  danger_words(same, 6, 6, {.margin = 0.0});
+  ASSERT_TRUE(same.danger_shown);
+  EXPECT_EQ(same.danger_word, "wild");
+  EXPECT_EQ(same.danger_colour, (Colour{244, 240, 230, 255}));
+  // Walking from level 3 into 13 at the default margin: 13 = 8 + 5, so "perilous" at a gap of 5.
+  Feed edge;
+  danger_words(edge, 8, 3);
+  danger_words(edge, 8, 13);
+  ASSERT_TRUE(edge.danger_shown);
+  EXPECT_EQ(edge.danger_word, "perilous");
+  EXPECT_EQ(edge.danger_colour, (Colour{255, 216, 74, 255}));
   Feed g;
   danger_words(g, 10, 13, {.margin = 0.0});
   age_feed(g, 4.4f);

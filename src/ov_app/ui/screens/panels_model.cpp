@@ -58,8 +58,8 @@ void talk_model(const PanelState& s, PanelModel& m) {
     m.lines.push_back(std::move(line));
   }
   static constexpr std::array<std::string_view, 9> kTopics = {
-      "Let\u2019s trade", "What do you do?", "What\u2019s the news?", "Heard anything of note?", "Where\u2019s the inn?",
-      "Where\u2019s the smith?", "Where can I buy things?", "Farewell", "Any work?"};
+      "Let's trade", "What do you do?", "What's the news?", "Heard anything of note?", "Where's the inn?",
+      "Where's the smith?", "Where can I buy things?", "Farewell", "Any work?"};
   for (const std::uint8_t topic : s.choices) {
     if (topic >= kTopics.size()) continue;
     PanelRow row;

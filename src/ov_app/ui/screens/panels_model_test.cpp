@@ -59,6 +59,19 @@ TEST(PanelModel, TalkRowsStopAtTopicEightAndOwnLinesShiftTheirHighlight) {
   EXPECT_EQ(s.model_builds, 1u);
 }
 
+// The row clicked and the question echoed into the talk are the same text, byte for byte.
+TEST(PanelModel, TalkRowsReadAsTheQuestionTheyEcho) {
+  PanelState s;
+  s.stack = {kTalk};
+  s.choices = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  build_model(s);
+  ASSERT_EQ(s.model.rows.size(), 9u);
+  EXPECT_EQ(s.model.rows[0].title, "Let's trade");
+  for (std::uint8_t topic = 1; topic <= 8; ++topic) {
+    EXPECT_EQ(s.model.rows[topic].title, topic_question(topic)) << int{topic};
+  }
+}
+
 TEST(PanelModel, TheShopSubtitleNamesOthersFactorAndAgreedHaggle) {
   struct Case {
     std::int32_t others;

@@ -92,11 +92,22 @@ std::string work_line(const PostingView& posting) {
   return fmt::format("{}, Lv {} · {}", kind, posting.level, state);
 }
 
+std::string_view known_kind(std::string_view kind) {
+  static constexpr std::array<std::string_view, 19> kKinds = {
+      "shrine", "village", "cave", "arch", "landmark", "camp", "city", "town", "hamlet", "fort",
+      "ruin",   "falls",   "pass", "bridge", "ford",   "ferry", "mill", "quarry", "waystone"};
+  for (const std::string_view known : kKinds) {
+    if (known == kind) return known;
+  }
+  return {};
+}
+
 std::vector<math::MapPlace> build_places(std::span<const Site> sites, std::span<const NamedPoint> waystones) {
   std::vector<math::MapPlace> places;
   places.reserve(sites.size());
   for (const Site& site : sites) {
-    math::MapPlace place{site.name, site.description, site.kind, site.x, site.z, std::nullopt, site.tier, false};
+    math::MapPlace place{site.name, site.description, std::string(known_kind(site.kind)), site.x, site.z,
+                         std::nullopt, site.tier, false};
     if (site.kind == "waystone" && !waystones.empty()) {
       std::uint32_t best = 0;
       double best_d = squared(waystones[0].x - site.x, waystones[0].z - site.z);

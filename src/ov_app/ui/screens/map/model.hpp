@@ -61,8 +61,12 @@ struct Area {
   std::string name;
 };
 
-// The realm's sites as map places: a "waystone" site is linked to the nearest waystone (the first of equal
-// ones), and a site is a namesake when an earlier one of the same name lies less than 400 m away (|dx| + |dz|).
+// The kind word as the map keeps it: one of the 19 known words (exact, case-sensitive), else empty.
+std::string_view known_kind(std::string_view kind);
+
+// The realm's sites as map places: the kind is kept only when known (`known_kind`), a "waystone" site is
+// linked to the nearest waystone (the first of equal ones), and a site is a namesake when an earlier one of the
+// same name lies less than 400 m away (|dx| + |dz|).
 std::vector<math::MapPlace> build_places(std::span<const Site> sites, std::span<const NamedPoint> waystones);
 
 // The explored cells as the discovery record holds them: side, cell size, origin and bits row by row.

@@ -76,6 +76,17 @@ TEST(MapModel, PlacesLinkTheirWaystonesAndMarkNamesakes) {
   EXPECT_FALSE(mo::build_places(sites, {})[1].waystone);
 }
 
+TEST(MapModel, PlacesKeepOnlyTheKnownKindWords) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"town", "town"},   {"Town", ""},         {"tavern", ""},   {"", ""},         {"quarry", "quarry"},
+      {"ferry", "ferry"}, {"waystone ", ""},    {"pass", "pass"}, {"shrine", "shrine"}};
+  std::vector<mo::Site> sites;
+  for (const auto& [given, kept] : cases) sites.push_back({0, 0, "Here", "", given, 0});
+  const auto places = mo::build_places(sites, {});
+  ASSERT_EQ(places.size(), cases.size());
+  for (std::size_t k = 0; k < cases.size(); ++k) EXPECT_EQ(places[k].kind, cases[k].second) << cases[k].first;
+}
+
 // A 4 × 4 grid of 100 m cells from (0, 0) with only cell (1, 0) explored.
 TEST(MapModel, WhatCountsAsFoundHeardAndListed) {
   std::vector<mo::NamedPoint> waystones = {{150, 50, "Brook"}, {350, 350, "Hill"}};
