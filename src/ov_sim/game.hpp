@@ -17,12 +17,10 @@ struct GroundPoint {
   friend bool operator==(const GroundPoint&, const GroundPoint&) = default;
 };
 
-// The point that matters for the being of `id`, the first that holds of:
-//   a `save::Wake` (restored from a save, not yet set down)  -> the saved spot
-//   a fall (`belongings::Mortal::death`)                      -> the wake point the fall chose
-//   a `travel::Journey`                                       -> the destination waystone of the realm
-// None when no being has the id, when none of these holds, or when the journey's waystone is past the realm's
-// list (or no realm is installed). Never fails.
+// The point that matters for the being of `id`: its `systems::travel::coming_position` (the wake spot, the
+// fall's wake point or the journey's waystone, in that order), read from the world and its realm. None when no
+// being has the id, when none of these holds, or when the journey's waystone is past the realm's list (or no
+// realm is installed). Never fails.
 std::optional<GroundPoint> person_view(const ov_ecs::World& world, std::uint32_t id);
 
 }  // namespace ov_sim::game

@@ -161,6 +161,17 @@ void arrive(const ground::WorldAccess& ground, events::Events& events, ov_ecs::C
 
 }  // namespace
 
+std::optional<ov_realm::Point> coming_position(const save::Wake* wake, const belongings::Mortal* mortal,
+                                               const Journey* journey, const ov_realm::Realm* realm) {
+  if (wake != nullptr) return ov_realm::Point{wake->x, wake->z};
+  if (mortal != nullptr && mortal->death) return ov_realm::Point{mortal->death->x, mortal->death->z};
+  if (journey == nullptr || realm == nullptr || journey->waystone >= realm->discovery_sites.size()) {
+    return std::nullopt;
+  }
+  const ov_realm::Point3& at = realm->discovery_sites[journey->waystone].position;
+  return ov_realm::Point{at.x, at.z};
+}
+
 std::string_view travel_notice(TravelReason reason) {
   const auto code = static_cast<std::size_t>(reason);
   return code < kNotices.size() ? kNotices[code] : std::string_view();

@@ -9,12 +9,16 @@
 // - `break_journeys` (in `WorldState`) ends the journey of every traveller harmed later in the tick.
 //
 // `find_clear_spot` and `spot_is_clear` are the standing-spot search of the arrival, which the death drops use
-// as well. The discovery that fills `Found` with the waystones one may travel to is systems/discovery.hpp.
+// as well. `coming_position` tells where a player is bound to be set down next, for those who get ready before
+// it arrives (the map marker, the persons' day plans). The discovery that fills `Found` with the waystones one
+// may travel to is systems/discovery.hpp.
 //
 // Names: the travel Part calls the journey's `waystone` its `target` and `TravelFailed` its `TravelNotice`.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
+#include "ov_realm/realm.hpp"
+#include "ov_sim/belongings.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
@@ -41,6 +45,15 @@ struct Journey {
   std::uint32_t waystone = 0;  // the destination: index into the realm's waystones
   friend bool operator==(const Journey&, const Journey&) = default;
 };
+
+// Where a player is bound to be set down next, the first that holds of:
+//   a `save::Wake` (restored from a save, not yet set down)  -> the saved spot
+//   a fall (`belongings::Mortal::death`)                      -> the wake point the fall chose
+//   a `Journey`                                               -> its destination waystone in `realm`
+// None when none of these holds, or when the journey's waystone is past the realm's list or `realm` is null.
+// Any of the three may be null, for a player without it.
+std::optional<ov_realm::Point> coming_position(const save::Wake* wake, const belongings::Mortal* mortal,
+                                               const Journey* journey, const ov_realm::Realm* realm);
 
 // Why a request was refused or a journey ended without arriving. The play flow shows `travel_notice` of it
 // to the player named in the event.

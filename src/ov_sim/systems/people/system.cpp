@@ -1,6 +1,7 @@
 #include "ov_sim/systems/people/system.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_realm/queries.hpp"
 #include "ov_rules/weather.hpp"
 #include "ov_sim/records/fights.hpp"
 #include "ov_sim/records/graves.hpp"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace ov_sim::systems::people {
@@ -20,6 +22,9 @@ namespace {
 
 // The highest combat state at which the persons still see a player.
 constexpr std::uint8_t kLastSeenCombatState = 10;
+// How far past a place's radius a player's coming position asks for that place's day plans, metres: the
+// reach of day set-up round a present position, so the plans are in before set-up needs them.
+constexpr double kComingReach = 280.0;
 
 // Makes the views of `realm` current: the plans lane, the route searches' views, the place cells, and asks
 // for a full set-up this tick.
@@ -36,12 +41,26 @@ void follow_realm(People& people, ov_sim::plans::Plans& plans, route::PathJobs& 
   people.full_setup_at = 0;
 }
 
-void gather_sightings(People& people, const ids::Ids& ids, const PeoplePlayers& players) {
+// Asks for the day plans of the places round `at` for `day` (`request_plans` passes over a place past the
+// realm's and a pair asked for before). A player out of sight (travelling, downed) asks all the same: it is
+// the plans of where it will stand that must be ready.
+void request_coming_plans(ov_sim::plans::Plans& plans, const ov_realm::Realm& realm, std::optional<ov_realm::Point> at,
+                          std::uint32_t day) {
+  if (!at || plans.context == nullptr) return;
+  for (const std::uint32_t place : ov_realm::places_at(realm, at->x, at->z, kComingReach)) {
+    ov_sim::plans::request_plans(plans, place, day);
+  }
+}
+
+void gather_sightings(People& people, ov_sim::plans::Plans& plans, const ov_realm::Realm& realm, const ids::Ids& ids,
+                      const PeoplePlayers& players) {
   people.sightings.clear();
+  const auto day = static_cast<std::uint32_t>(people.day);
   for (const auto& [id, entity] : ids.map) {
     const auto player = players.get(entity);
     if (!player) continue;
-    const auto& [who, body_ref, combat, rider, indoors] = *player;
+    const auto& [who, body_ref, combat, rider, indoors, journey, mortal, wake] = *player;
+    request_coming_plans(plans, realm, travel::coming_position(wake, mortal, journey, &realm), day);
     const components::Body& body = body_ref.read();
     if (combat.state > kLastSeenCombatState) continue;
     PlayerSighting s;
@@ -244,7 +263,7 @@ void people_system(ov_ecs::Res<SimClock> clock, ov_ecs::Res<WorldOptions> option
   if (people.views_realm != held) follow_realm(people, *plans, *path_jobs, held);
   path_jobs->collect();
   const bool skipped = follow_clock(people, *days, *day_clock);
-  gather_sightings(people, *ids, players);
+  gather_sightings(people, *plans, *held, *ids, players);
 
   PeopleTick tick;
   tick.cells_before = std::move(people.cells_before);

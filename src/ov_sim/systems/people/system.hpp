@@ -2,8 +2,10 @@
 // the persons of the realm, in row 3 of `SimSet::Life`. Each tick it follows a realm change (new views),
 // files finished route searches, follows the people's day clock (a jump of more than a quarter hour
 // removes the calm persons, to be set up again where the new hour puts them), gathers the players as the
-// persons see them, runs day set-up (a full pass after the players changed, else one of 15 slices), marks
-// the active persons, and steps every person in realm-index order.
+// persons see them, asks for the day plans round where each player is coming (the waystone it travels to,
+// the spot it wakes or is carried to, so that the persons there are ready when it arrives), runs day set-up
+// (a full pass after the players changed, else one of 15 slices), marks the active persons, and steps every
+// person in realm-index order.
 //
 // Orders to persons are applied before day set-up, each person heeds the nearest player (greets, warns,
 // confronts, flees) within its step, and the crowd pass follows the step.
@@ -12,12 +14,11 @@
 // people feel it, `rain_now`), the sky of the play weather, the places where players are outlaws (the law's
 // bounties, `outlaw_places`) and the persons that the law, the fights and the funerals drive this tick
 // (`busy_persons`), which day set-up leaves alone and the activity pass keeps pinned.
-//
-// Not here yet: the players' coming positions (where a player travels, wakes or is carried).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_rules/weather.hpp"
+#include "ov_sim/belongings.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
@@ -32,11 +33,13 @@
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/play_weather.hpp"
 #include "ov_sim/riding.hpp"
+#include "ov_sim/save.hpp"
 #include "ov_sim/systems/law/building_index.hpp"
 #include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/people/day_plan.hpp"
 #include "ov_sim/systems/people/orders.hpp"
 #include "ov_sim/systems/people/route.hpp"
+#include "ov_sim/systems/travel.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -47,11 +50,13 @@
 namespace ov_sim::systems::people {
 
 // The players as the people system reads them: where they stand and face, whether a weapon is out or a
-// blow under way, whether they ride, and the room they are in.
+// blow under way, whether they ride, the room they are in, and what tells where they are coming
+// (`travel::coming_position`).
 using PeoplePlayers =
     ov_ecs::Query<const components::Id&, ov_ecs::Mut<components::Body>, const fighting::Combat&,
                   ov_ecs::Option<const riding::Rider&>, ov_ecs::Option<const doors::Indoors&>,
-                  ov_ecs::With<components::Player>>;
+                  ov_ecs::Option<const travel::Journey&>, ov_ecs::Option<const belongings::Mortal&>,
+                  ov_ecs::Option<const save::Wake&>, ov_ecs::With<components::Player>>;
 
 // Lists the system keeps from tick to tick.
 struct PeopleScratch {

@@ -2,9 +2,15 @@
 
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_rules/weather.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/plans.hpp"
 #include "ov_sim/records/fights.hpp"
+#include "ov_sim/save.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/systems/law/state.hpp"
+#include "ov_sim/systems/travel.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
 #include <gtest/gtest.h>
@@ -13,7 +19,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -211,6 +219,86 @@ TEST(PeopleSystem, APlayerStandingOnAPersonIsPushedBack) {
   ASSERT_TRUE(entity.has_value());
   const components::Body* body = entity->get<components::Body>();
   EXPECT_LT(body->x, 0.0) << "the player gave way along −x";
+}
+
+// The test town with two waystones: one in the village (2 km east of the town), one in the hamlet.
+constexpr std::uint32_t kVillageStone = 0;
+constexpr std::uint32_t kHamletStone = 1;
+std::shared_ptr<const ov_realm::Realm> town_with_waystones() {
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  realm->discovery_sites = {{.position = {.x = 2030.0, .y = 0.0, .z = 20.0}},
+                            {.position = {.x = 3480.0, .y = 0.0, .z = -10.0}}};
+  return realm;
+}
+
+// The (place, day) pairs whose plans were asked for, in key order.
+std::vector<ov_sim::plans::Key> requested(TownSim& town) {
+  std::vector<ov_sim::plans::Key> out;
+  for (const auto& entry : town.sim().world.resource<ov_sim::plans::Plans>().requests) out.push_back(entry.first);
+  return out;
+}
+
+TEST(PeopleSystem, AsksForThePlansRoundWhereAPlayerIsComingEvenOutOfSight) {
+  using ov_rules::testing::kHamlet;
+  using ov_rules::testing::kVillage;
+  // What the player carries; each field left empty is not given.
+  struct Case {
+    std::string_view name;
+    std::optional<std::uint32_t> journey;  // the destination waystone
+    std::optional<save::Wake> wake;
+    std::optional<belongings::DeathRecord> death;
+    std::uint8_t combat_state;
+    std::vector<std::uint32_t> places;  // whose plans are asked for
+  };
+  const save::Wake wake_in_hamlet{.x = 3520.0, .y = 0.0, .z = 15.0};
+  const belongings::DeathRecord fell_to_hamlet{.x = 3460.0, .z = -30.0};
+  const std::vector<Case> cases = {
+      {"nothing: none", {}, {}, {}, 0, {}},
+      {"travelling to the village", kVillageStone, {}, {}, 0, {kVillage}},
+      {"travelling past the waystones: none", 2, {}, {}, 0, {}},
+      {"waking in the hamlet, the journey beside it", kVillageStone, wake_in_hamlet, {}, 0, {kHamlet}},
+      {"fallen, carried to the hamlet", kVillageStone, {}, fell_to_hamlet, 0, {kHamlet}},
+      {"a wake outranks a fall", {}, wake_in_hamlet, belongings::DeathRecord{.x = 2000.0, .z = 0.0}, 0, {kHamlet}},
+      {"downed (state 11), travelling: unseen yet asked for", kVillageStone, {}, {}, 11, {kVillage}},
+      {"dead (state 13), waking: unseen yet asked for", {}, wake_in_hamlet, {}, 13, {kHamlet}},
+  };
+  for (const Case& c : cases) {
+    TownSim town(10.0, town_with_waystones());
+    ov_ecs::World& world = town.sim().world;
+    // Far from every place, so that day set-up asks for nothing round where the player stands.
+    const std::uint32_t id = town.add_player(9000.0, 9000.0);
+    const ov_ecs::Entity entity = world.resource<ids::Ids>().map.at(id);
+    if (c.journey) world.insert(entity, travel::Journey{.waystone = *c.journey});
+    if (c.wake) world.insert(entity, *c.wake);
+    auto being = find_entity_mut(world, id);
+    ASSERT_TRUE(being.has_value()) << c.name;
+    being->get_mut<belongings::Mortal>()->death = c.death;
+    being->get_mut<fighting::Combat>()->state = c.combat_state;
+    ov_ecs::Schedule schedule{"people"};
+    schedule.add_systems(ov_ecs::system<&people_system>());
+    ASSERT_TRUE(schedule.initialize(world).has_value()) << c.name;
+    schedule.run(world);
+    const auto day = static_cast<std::uint32_t>(people_of(town).day);
+    std::vector<ov_sim::plans::Key> expected;
+    for (const std::uint32_t place : c.places) expected.emplace_back(place, day);
+    EXPECT_EQ(requested(town), expected) << c.name;
+    EXPECT_EQ(people_of(town).sightings.size(), c.combat_state > 10 ? 0u : 1u) << c.name;
+  }
+}
+
+TEST(PeopleSystem, ATravellersDestinationHasItsPlansAskedForBeforeItArrives) {
+  TownSim town(10.0, town_with_waystones());
+  const std::uint32_t id = town.add_player(0.0, 0.0);
+  town.step();
+  const auto day = static_cast<std::uint32_t>(people_of(town).day);
+  const ov_sim::plans::Key village{ov_rules::testing::kVillage, day};
+  EXPECT_EQ(requested(town), (std::vector<ov_sim::plans::Key>{{ov_rules::testing::kTown, day}}))
+      << "only the town round the player";
+  ov_ecs::World& world = town.sim().world;
+  world.insert(world.resource<ids::Ids>().map.at(id), travel::Journey{.waystone = kVillageStone});
+  town.step();
+  ASSERT_TRUE(find_entity(world, id)->has<travel::Journey>()) << "still on the way: the village is not loaded";
+  EXPECT_TRUE(world.resource<ov_sim::plans::Plans>().requests.contains(village));
 }
 
 TEST(RainNow, FollowsTheTimelineWithoutTheFlutterAndKeepsThePeakWhileItEases) {
