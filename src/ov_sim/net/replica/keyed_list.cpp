@@ -35,14 +35,13 @@ void KeyedList::push(std::uint32_t id, std::span<const std::int64_t> values) {
 }
 
 Decoded<std::uint32_t> step_list_id(std::int64_t& running, std::uint64_t step) {
-  if (static_cast<std::int64_t>(step) < 0) return std::unexpected(DecodeError::BadValue);
-  // Both at most 2^63−1 apart from 0, so only a running id near the top could overflow: it never passes u32.
-  const std::int64_t next = running + static_cast<std::int64_t>(step);
-  if (next > std::int64_t{std::numeric_limits<std::uint32_t>::max()} || next < running) {
-    return std::unexpected(DecodeError::BadValue);
-  }
-  running = next;
-  return static_cast<std::uint32_t>(next);
+  constexpr std::int64_t kLastId = std::numeric_limits<std::uint32_t>::max();
+  if (running < -1 || running > kLastId) ov_base::fatal("a list id run at {}", running);
+  // The room to the last id is taken before the sum: a step of up to 2^63 − 1 on top of the running id would
+  // pass the i64 range. A step negative as i64 is past any room, so the one test refuses it too.
+  if (step > static_cast<std::uint64_t>(kLastId - running)) return std::unexpected(DecodeError::BadValue);
+  running += static_cast<std::int64_t>(step);
+  return static_cast<std::uint32_t>(running);
 }
 
 Decoded<void> read_removed_ids(Cursor& c, std::vector<std::uint32_t>& removed) {

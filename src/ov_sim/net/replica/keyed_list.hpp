@@ -67,7 +67,7 @@ struct ListShape {
 };
 
 // The next id of a run of ascending ids sent as steps from −1: a step that is negative as a signed value or
-// carries the id past the u32 range is `BadValue`.
+// carries the id past the u32 range is `BadValue`, and leaves `running` (−1 or the last id) as it was.
 ov_net::codec::Decoded<std::uint32_t> step_list_id(std::int64_t& running, std::uint64_t step);
 
 // Reads a run of removed ids (steps from −1, ended by 0) into `removed`, cleared first.

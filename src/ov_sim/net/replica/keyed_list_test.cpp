@@ -109,6 +109,16 @@ TEST(KeyedList, BadStepsAndMasksAreRefused) {
   top_id.push_back(0);
   Bytes negative;
   ov_net::codec::write_varint_u64(negative, 0x8000'0000'0000'0000ULL);
+  // After id 18 the largest step that is not negative as i64 would pass the i64 range, were it added first.
+  constexpr std::uint64_t kLargestStep = 0x7FFF'FFFF'FFFF'FFFFULL;
+  Bytes removed_past_i64{19};
+  ov_net::codec::write_varint_u64(removed_past_i64, kLargestStep);
+  Bytes record_past_i64{0, 19, 0};
+  ov_net::codec::write_varint_u64(record_past_i64, kLargestStep);
+  Bytes record_to_top{0, 19, 0};  // 18, then the step that ends on the last id exactly
+  ov_net::codec::write_varint_u64(record_to_top, 0xFFFF'FFFFULL - 18);
+  record_to_top.push_back(0);
+  record_to_top.push_back(0);
   const ListShape doors = world_list_shape(list_index(kSectionOpenDoors));
   const Case cases[] = {
       {"mask 0x40 in a list of 6", mask_40, kLoot, DecodeError::BadValue},
@@ -116,6 +126,9 @@ TEST(KeyedList, BadStepsAndMasksAreRefused) {
       {"an id past the u32 range", past_u32, kLoot, DecodeError::BadValue},
       {"the id 0xFFFFFFFF", top_id, kLoot, std::nullopt},
       {"a step negative as i64", negative, kLoot, DecodeError::BadValue},
+      {"a removed-id step of 2^63 - 1 after id 18", removed_past_i64, kLoot, DecodeError::BadValue},
+      {"a record-id step of 2^63 - 1 after id 18", record_past_i64, doors, DecodeError::BadValue},
+      {"a record-id step from 18 to 0xFFFFFFFF", record_to_top, doors, std::nullopt},
       {"a mask in a list of ids only", {0, 1, 1, 0}, doors, DecodeError::BadValue},
       {"mask 0 in a list of ids only", {0, 1, 0, 0}, doors, std::nullopt},
       {"cut inside the changes", {0, 1, 1}, kLoot, DecodeError::Truncated},
@@ -126,6 +139,37 @@ TEST(KeyedList, BadStepsAndMasksAreRefused) {
     empty.width = c.shape.width;
     const Read r = read(c.bytes, empty, c.shape, 0);
     EXPECT_EQ(r.error, c.error) << c.what;
+  }
+}
+
+TEST(KeyedList, AStepIsCheckedAgainstTheRoomLeftBeforeItIsAdded) {
+  constexpr std::int64_t kLast = 0xFFFF'FFFF;
+  struct Case {
+    std::int64_t running;
+    std::uint64_t step;
+    std::optional<std::uint32_t> id;
+  };
+  const Case cases[] = {
+      {-1, 1, 0},
+      {-1, 0x1'0000'0000ULL, 0xFFFF'FFFFU},
+      {-1, 0x1'0000'0001ULL, std::nullopt},
+      {18, 0x7FFF'FFFF'FFFF'FFFFULL, std::nullopt},
+      {18, 0xFFFF'FFFF'FFFF'FFFFULL, std::nullopt},
+      {kLast - 1, 1, 0xFFFF'FFFFU},
+      {kLast, 1, std::nullopt},
+      {kLast, 0x7FFF'FFFF'FFFF'FFFFULL, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::int64_t running = c.running;
+    const auto id = step_list_id(running, c.step);
+    ASSERT_EQ(id.has_value(), c.id.has_value()) << c.running << " + " << c.step;
+    if (c.id) {
+      EXPECT_EQ(*id, *c.id) << c.running << " + " << c.step;
+      EXPECT_EQ(running, std::int64_t{*c.id});
+    } else {
+      EXPECT_EQ(id.error(), DecodeError::BadValue) << c.running << " + " << c.step;
+      EXPECT_EQ(running, c.running) << "a refused step moves the run";
+    }
   }
 }
 
