@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -155,6 +157,23 @@ TEST(ClimbStart, ReleasingTheStickDuringTheWaitStartsItOver) {
     if (rig.step(&push)) started = tick;
   }
   EXPECT_EQ(started, 9);
+}
+
+TEST(ClimbStart, APlayerFarPastEveryChunkOrAtNoPlaceStartsNothing) {
+  // Positions a snapshot may carry: floats are taken as they come.
+  const double positions[] = {2.59466e245, -2.59466e245, std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+  const resources::PlayerInput push{.player = 1, .move_y = 1.0, .yaw = kFacingPlusZ};
+  for (const double x : positions) {
+    for (const std::uint8_t on_ground : {std::uint8_t{1}, std::uint8_t{0}}) {
+      SCOPED_TRACE(::testing::Message() << x << (on_ground != 0 ? " on the ground" : " in the air"));
+      ClimbRig rig;
+      rig.body = Body{.x = x, .z = 19.25, .vz = 3.0, .heading = kFacingPlusZ, .radius = 0.4, .on_ground = on_ground};
+      EXPECT_FALSE(rig.step(&push));
+      EXPECT_FALSE(rig.climber.climb.has_value());
+      EXPECT_TRUE(rig.climb_events().empty());
+    }
+  }
 }
 
 TEST(WallClimb, ABoostComesEveryPointNineSecondsWhileJumpIsHeld) {

@@ -1,12 +1,14 @@
 #include "ov_sim/systems/climb/lookups.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_base/numeric.hpp"
 #include "ov_sim/systems/climb/over.hpp"
 #include "ov_sim/systems/climb/probe.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -17,29 +19,66 @@ namespace {
 constexpr std::uint8_t kAllFlags = 0x0f;
 constexpr double kChunkSide = 64.0;
 
-std::int64_t floor64(double v) { return static_cast<std::int64_t>(std::floor(v)); }
+// Positions come from outside too (a snapshot's), and may lie past the i64 range: the floor saturates.
+std::int64_t floor64(double v) { return ov_base::saturating_cast<std::int64_t>(std::floor(v)); }
 
 // The chunk range a search of radius r around (x, z) reads: 16 m wider than the circle, since a chunk's grid
-// reaches past its own square to the boxes of its colliders and ladders.
+// reaches past its own square to the boxes of its colliders and ladders. Chunks lie on i32 coordinates, so
+// the range is cut to them, and `past_chunks` says that some of it lay beyond, where no chunk has a grid. A
+// search whose bounds are not finite reads nothing.
 struct ChunkRange {
-  std::int64_t i0, i1, j0, j1;
+  std::int32_t i0 = 0, i1 = -1, j0 = 0, j1 = -1;
+  bool past_chunks = false;
   bool empty() const { return i0 > i1 || j0 > j1; }
 };
 
 ChunkRange chunk_range(double x, double z, double r) {
-  return {floor64((x - r - 16.0) / kChunkSide), floor64((x + r + 16.0) / kChunkSide),
-          floor64((z - r - 16.0) / kChunkSide), floor64((z + r + 16.0) / kChunkSide)};
+  const std::array<double, 4> bounds{(x - r - 16.0) / kChunkSide, (x + r + 16.0) / kChunkSide,
+                                     (z - r - 16.0) / kChunkSide, (z + r + 16.0) / kChunkSide};
+  if (!std::ranges::all_of(bounds, [](double b) { return std::isfinite(b); })) return {};
+  const std::int64_t i0 = floor64(bounds[0]), i1 = floor64(bounds[1]);
+  const std::int64_t j0 = floor64(bounds[2]), j1 = floor64(bounds[3]);
+  if (i0 > i1 || j0 > j1) return {};
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  ChunkRange range;
+  range.past_chunks = i0 < kLow || i1 > kHigh || j0 < kLow || j1 > kHigh;
+  if (i0 > kHigh || i1 < kLow || j0 > kHigh || j1 < kLow) return range;
+  range.i0 = static_cast<std::int32_t>(std::max(i0, kLow));
+  range.i1 = static_cast<std::int32_t>(std::min(i1, kHigh));
+  range.j0 = static_cast<std::int32_t>(std::max(j0, kLow));
+  range.j1 = static_cast<std::int32_t>(std::min(j1, kHigh));
+  return range;
 }
 
-const edges::EdgeGrid* built_grid(const edges::ClimbEdges& edges, std::int64_t i, std::int64_t j) {
-  if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max() ||
-      j < std::numeric_limits<std::int32_t>::min() || j > std::numeric_limits<std::int32_t>::max()) {
-    return nullptr;
-  }
-  const auto found = edges.slots.find(ov_world::ChunkCoord{static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)});
-  if (found == edges.slots.end()) return nullptr;
-  const auto* ready = std::get_if<edges::Ready>(&found->second);
+const edges::EdgeGrid* ready_grid(const edges::EdgeSlot& slot) {
+  const auto* ready = std::get_if<edges::Ready>(&slot);
   return ready == nullptr ? nullptr : ready->grid.get();
+}
+
+const edges::EdgeGrid* built_grid(const edges::ClimbEdges& edges, std::int32_t i, std::int32_t j) {
+  const auto found = edges.slots.find(ov_world::ChunkCoord{i, j});
+  return found == edges.slots.end() ? nullptr : ready_grid(found->second);
+}
+
+// Calls `visit` with every built grid of the chunks in `range`, in chunk order (by column, then row). It steps
+// over the held slots, not the chunks, as a range may reach over far more chunks than the world holds.
+template <class Visit>
+void for_each_built_grid(const edges::ClimbEdges& edges, const ChunkRange& range, Visit visit) {
+  if (range.empty()) return;
+  auto at = edges.slots.lower_bound(ov_world::ChunkCoord{range.i0, range.j0});
+  while (at != edges.slots.end() && at->first.i <= range.i1) {
+    const ov_world::ChunkCoord chunk = at->first;
+    if (chunk.j < range.j0) {
+      at = edges.slots.lower_bound(ov_world::ChunkCoord{chunk.i, range.j0});
+    } else if (chunk.j > range.j1) {
+      if (chunk.i == range.i1) return;
+      at = edges.slots.lower_bound(ov_world::ChunkCoord{chunk.i + 1, range.j0});
+    } else {
+      if (const edges::EdgeGrid* grid = ready_grid(at->second)) visit(*grid);
+      ++at;
+    }
+  }
 }
 
 std::uint8_t grid_marks(const edges::EdgeGrid& grid, double x, double z, double r) {
@@ -124,12 +163,14 @@ double floor_at(const ground::WorldAccess& world, double x, double z, double dx,
 
 EdgeFlags edge_flags_near(const edges::ClimbEdges& edges, double x, double z, double r) {
   const ChunkRange range = chunk_range(x, z, r);
+  // A chunk whose grid is missing or not built yet says nothing: every probe must run there. No chunk past the
+  // i32 coordinates has a grid, and the walk ends at the first chunk without one, however wide the range.
+  if (range.past_chunks) return as_flags(kAllFlags);
   if (range.empty()) return EdgeFlags{};
   std::uint8_t marks = 0;
   for (std::int64_t i = range.i0; i <= range.i1; ++i) {
     for (std::int64_t j = range.j0; j <= range.j1; ++j) {
-      const edges::EdgeGrid* grid = built_grid(edges, i, j);
-      // A chunk whose grid is missing or not built yet says nothing: every probe must run there.
+      const edges::EdgeGrid* grid = built_grid(edges, static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
       if (grid == nullptr) return as_flags(kAllFlags);
       marks |= grid_marks(*grid, x, z, r);
       if ((marks & kAllFlags) == kAllFlags) return as_flags(kAllFlags);
@@ -150,17 +191,12 @@ std::pair<double, double> wish_direction(double heading, double move_x, double m
 
 void wall_segments_near(const edges::ClimbEdges& edges, double x, double z, double r, std::vector<WallSegment>& out) {
   out.clear();
-  const ChunkRange range = chunk_range(x, z, r);
-  for (std::int64_t i = range.i0; i <= range.i1; ++i) {
-    for (std::int64_t j = range.j0; j <= range.j1; ++j) {
-      const edges::EdgeGrid* grid = built_grid(edges, i, j);
-      if (grid == nullptr) continue;
-      for (const ov_world::chunk_data::LadderProp& ladder : grid->ladders) {
-        const WallSegment segment = as_segment(ladder);
-        if (distance_to_segment(segment, x, z) <= r) out.push_back(segment);
-      }
+  for_each_built_grid(edges, chunk_range(x, z, r), [&](const edges::EdgeGrid& grid) {
+    for (const ov_world::chunk_data::LadderProp& ladder : grid.ladders) {
+      const WallSegment segment = as_segment(ladder);
+      if (distance_to_segment(segment, x, z) <= r) out.push_back(segment);
     }
-  }
+  });
 }
 
 std::optional<LadderEntry> find_ladder(const LookupContext& context, const components::Body& body, double dx, double dz,
