@@ -62,8 +62,10 @@ endif()
 set(OV_UNLINKED_OPTIONS -fno-sanitize=thread -g0)
 
 if(OV_FUZZ)
-  # Libraries get coverage instrumentation; only the fuzz targets link libFuzzer's main.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Libraries get coverage instrumentation; only the fuzz targets link libFuzzer's main. Undefined behaviour
+  # stops the target like a crash, so that libFuzzer keeps the input (a recovered report is one line on
+  # the terminal and nothing in build/fuzz/crashes).
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
