@@ -17,8 +17,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <set>
+#include <deque>
+#include <map>
 
 namespace ov_platform::testing {
 
@@ -56,6 +58,8 @@ std::string lower(std::string text) {
 }  // namespace
 
 struct TestServer::State {
+  using Clock = std::chrono::steady_clock;
+
   explicit State(Options o) : options(std::move(o)) {}
 
   Options options;
@@ -64,24 +68,49 @@ struct TestServer::State {
   tcp::acceptor acceptor{io};
 
   mutable std::mutex mutex;
-  std::condition_variable stopped_cv;
-  bool stopping = false;                // guarded by mutex
-  std::vector<HttpExchange> exchanges;  // guarded by mutex
-  std::size_t connections = 0;          // guarded by mutex
-  std::set<int> open_fds;               // guarded by mutex: connections to cut when the server ends
-  std::vector<std::thread> workers;     // guarded by mutex
+  // Wakes the waits for the end, the acceptor waiting for a free slot and the keeper (a deadline set, a
+  // connection ended).
+  std::condition_variable changed_cv;
+  bool stopping = false;                 // guarded by mutex
+  std::deque<HttpExchange> exchanges;    // guarded by mutex: the last kKeptExchanges
+  std::size_t connections = 0;           // guarded by mutex
+  // guarded by mutex: the connections being served, by descriptor, with the time past which the keeper cuts
+  // them (Clock::time_point::max() while a script runs); the server's end cuts them all.
+  std::map<int, Clock::time_point> open_fds;
+  std::map<std::uint64_t, std::thread> workers;  // guarded by mutex: by connection number
+  std::vector<std::uint64_t> ended;              // guarded by mutex: workers whose connection is over
 
   // Waits until the server ends, or `pause` has passed; true when the server is ending.
   bool wait_stop(std::chrono::milliseconds pause) {
     std::unique_lock lock(mutex);
-    return stopped_cv.wait_for(lock, pause, [&] { return stopping; });
+    return changed_cv.wait_for(lock, pause, [&] { return stopping; });
   }
   void wait_stop() {
     std::unique_lock lock(mutex);
-    stopped_cv.wait(lock, [&] { return stopping; });
+    changed_cv.wait(lock, [&] { return stopping; });
   }
 
-  void serve(tcp::socket socket);
+  // The connection on `fd` is cut unless the step it starts ends within `time`; none: no deadline.
+  void deadline(int fd, std::optional<std::chrono::milliseconds> time) {
+    {
+      std::lock_guard lock(mutex);
+      const auto found = open_fds.find(fd);
+      if (found == open_fds.end()) return;
+      found->second = time ? Clock::now() + *time : Clock::time_point::max();
+    }
+    changed_cv.notify_all();
+  }
+
+  void record(HttpExchange exchange) {
+    if (!options.keep_exchanges) return;
+    std::lock_guard lock(mutex);
+    if (exchanges.size() >= kKeptExchanges) exchanges.pop_front();
+    exchanges.push_back(std::move(exchange));
+  }
+
+  static void accept_loop(const std::shared_ptr<State>& state);
+  void keep();
+  void serve(std::uint64_t id, tcp::socket socket);
   void serve_http(TlsSocket& stream, boost::beast::flat_buffer& buffer, http::request<http::string_body> request);
   void serve_ws(WsStream& ws, const http::request<http::string_body>& request);
 };
@@ -180,51 +209,52 @@ void WsPeer::hold() { impl_.state.wait_stop(); }
 
 void WsPeer::drop() { ::shutdown(boost::beast::get_lowest_layer(impl_.ws).native_handle(), SHUT_RDWR); }
 
-void TestServer::State::serve(tcp::socket socket) {
+void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
   const int fd = socket.native_handle();
   boost::system::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);  // replies leave at once, as a game server's would
   {
     WsStream ws(std::move(socket), tls);
     boost::system::error_code ec;
+    deadline(fd, options.handshake_time);
     ws.next_layer().handshake(net::ssl::stream_base::server, ec);
     if (!ec) {
       boost::beast::flat_buffer buffer;
       http::request<http::string_body> request;
+      deadline(fd, options.read_time);
       http::read(ws.next_layer(), buffer, request, ec);
+      deadline(fd, std::nullopt);
       if (!ec) {
         if (websocket::is_upgrade(request)) {
-          {
-            std::lock_guard lock(mutex);
-            HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, {}};
-            for (const auto& field : request) {
-              exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
-            }
-            exchanges.push_back(std::move(exchange));
+          HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, {}};
+          for (const auto& field : request) {
+            exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
           }
+          record(std::move(exchange));
           serve_ws(ws, request);
         } else {
           serve_http(ws.next_layer(), buffer, std::move(request));
         }
       }
     }
-    // Forget the descriptor before the socket closes it, so that the server's end never cuts a reused one.
+    // Forget the descriptor before the socket closes it, so that neither the keeper nor the server's end ever
+    // cuts a reused one.
     std::lock_guard lock(mutex);
     open_fds.erase(fd);
+    ended.push_back(id);
   }
+  changed_cv.notify_all();
 }
 
 void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer& buffer,
                                    http::request<http::string_body> request) {
+  const int fd = boost::beast::get_lowest_layer(stream).native_handle();
   while (true) {
     HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, request.body()};
     for (const auto& field : request) {
       exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
     }
-    {
-      std::lock_guard lock(mutex);
-      exchanges.push_back(exchange);
-    }
+    record(exchange);
     const HttpReply reply = options.http ? options.http(exchange) : HttpReply{};
     if (reply.silent) return wait_stop();
     if (reply.before_head.count() > 0 && wait_stop(reply.before_head)) return;
@@ -240,13 +270,20 @@ void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer&
     response.prepare_payload();
     http::response_serializer<http::string_body> serializer{response};
     boost::system::error_code ec;
+    // A peer that never reads its answer holds a connection as long as one that never sends its request.
+    deadline(fd, options.read_time);
     http::write_header(stream, serializer, ec);
+    deadline(fd, std::nullopt);
     if (ec) return;
     if (reply.body_pause.count() > 0 && wait_stop(reply.body_pause)) return;
+    deadline(fd, options.read_time);
     http::write(stream, serializer, ec);
+    deadline(fd, std::nullopt);
     if (ec || !request.keep_alive()) return;
     request = {};
+    deadline(fd, options.read_time);
     http::read(stream, buffer, request, ec);
+    deadline(fd, std::nullopt);
     if (ec) return;
   }
 }
@@ -254,7 +291,7 @@ void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer&
 void TestServer::State::serve_ws(WsStream& ws, const http::request<http::string_body>& request) {
   if (options.silent_upgrade) return wait_stop();
   boost::system::error_code ec;
-  ws.read_message_max(64u << 20);
+  ws.read_message_max(options.ws_message_max);
   ws.accept(request, ec);
   if (ec) return;
   ws.binary(true);
@@ -264,6 +301,70 @@ void TestServer::State::serve_ws(WsStream& ws, const http::request<http::string_
     options.ws(peer);
   } else {
     peer.read_until_end();
+  }
+}
+
+void TestServer::State::accept_loop(const std::shared_ptr<State>& state) {
+  State& s = *state;
+  for (std::uint64_t next_id = 0;;) {
+    {
+      // Past the bound, later peers wait in the listen queue (and a client's connect timeout) for a slot.
+      std::unique_lock lock(s.mutex);
+      s.changed_cv.wait(lock, [&] { return s.stopping || s.open_fds.size() < s.options.max_connections; });
+      if (s.stopping) return;
+    }
+    tcp::socket socket(s.io);
+    boost::system::error_code ec;
+    s.acceptor.accept(socket, ec);
+    if (ec) {
+      // Out of descriptors, say: try again a little later rather than spin.
+      if (s.wait_stop(std::chrono::milliseconds(10))) return;
+      continue;
+    }
+    std::lock_guard lock(s.mutex);
+    if (s.stopping) return;
+    ++s.connections;
+    const int fd = socket.native_handle();
+    s.open_fds.emplace(fd, Clock::time_point::max());
+    const std::uint64_t id = next_id++;
+    s.workers.emplace(id, std::thread([state, id, socket = std::move(socket)]() mutable {
+                        state->serve(id, std::move(socket));
+                      }));
+  }
+}
+
+void TestServer::State::keep() {
+  std::unique_lock lock(mutex);
+  while (true) {
+    if (!ended.empty()) {
+      std::vector<std::thread> done;
+      for (const std::uint64_t id : ended) {
+        auto node = workers.extract(id);
+        if (!node.empty()) done.push_back(std::move(node.mapped()));
+      }
+      ended.clear();
+      lock.unlock();
+      for (std::thread& worker : done) worker.join();
+      lock.lock();
+      continue;
+    }
+    if (stopping) return;
+    const Clock::time_point now = Clock::now();
+    Clock::time_point next = Clock::time_point::max();
+    for (auto& [fd, due] : open_fds) {
+      if (due <= now) {
+        // Wakes the blocked handshake, read or write, which then fails and ends the connection.
+        ::shutdown(fd, SHUT_RDWR);
+        due = Clock::time_point::max();
+      } else {
+        next = std::min(next, due);
+      }
+    }
+    if (next == Clock::time_point::max()) {
+      changed_cv.wait(lock);
+    } else {
+      changed_cv.wait_until(lock, next);
+    }
   }
 }
 
@@ -281,37 +382,27 @@ TestServer::TestServer(const TestCert& cert, Options options) : state_(std::make
   s.acceptor.listen();
   port_ = s.acceptor.local_endpoint().port();
   host_ = v6 ? "[::1]" : "127.0.0.1";
-  acceptor_ = std::thread([state = state_] {
-    while (true) {
-      tcp::socket socket(state->io);
-      boost::system::error_code ec;
-      state->acceptor.accept(socket, ec);
-      std::lock_guard lock(state->mutex);
-      if (state->stopping) return;
-      if (ec) continue;
-      ++state->connections;
-      state->open_fds.insert(socket.native_handle());
-      state->workers.emplace_back([state, socket = std::move(socket)]() mutable { state->serve(std::move(socket)); });
-    }
-  });
+  acceptor_ = std::thread([state = state_] { State::accept_loop(state); });
+  keeper_ = std::thread([state = state_] { state->keep(); });
 }
 
 TestServer::~TestServer() {
-  std::vector<std::thread> workers;
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
-    // shutdown() wakes the blocked accept and every blocked read of the connections.
+    // shutdown() wakes the blocked accept and every blocked handshake, read and write of the connections.
     ::shutdown(state_->acceptor.native_handle(), SHUT_RDWR);
-    for (const int fd : state_->open_fds) ::shutdown(fd, SHUT_RDWR);
+    for (const auto& [fd, due] : state_->open_fds) ::shutdown(fd, SHUT_RDWR);
   }
-  state_->stopped_cv.notify_all();
+  state_->changed_cv.notify_all();
   acceptor_.join();
+  keeper_.join();
+  std::map<std::uint64_t, std::thread> workers;
   {
     std::lock_guard lock(state_->mutex);
     workers.swap(state_->workers);
   }
-  for (std::thread& worker : workers) worker.join();
+  for (auto& [id, worker] : workers) worker.join();
 }
 
 std::string TestServer::url(std::string_view path) const { return fmt::format("https://{}:{}{}", host_, port_, path); }
@@ -320,12 +411,38 @@ std::string TestServer::wss_url(std::string_view path) const { return fmt::forma
 
 std::vector<HttpExchange> TestServer::exchanges() const {
   std::lock_guard lock(state_->mutex);
-  return state_->exchanges;
+  return {state_->exchanges.begin(), state_->exchanges.end()};
 }
 
 std::size_t TestServer::connections() const {
   std::lock_guard lock(state_->mutex);
   return state_->connections;
+}
+
+std::size_t TestServer::serving() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->open_fds.size();
+}
+
+std::string send_raw(std::uint16_t port, std::string_view bytes) {
+  net::io_context io;
+  net::ssl::context tls{net::ssl::context::tls_client};
+  tls.set_verify_mode(net::ssl::verify_none);
+  TlsSocket stream(io, tls);
+  boost::system::error_code ec;
+  boost::beast::get_lowest_layer(stream).connect(tcp::endpoint(net::ip::address_v4::loopback(), port), ec);
+  if (ec) return {};
+  stream.handshake(net::ssl::stream_base::client, ec);
+  if (ec) return {};
+  net::write(stream, net::buffer(bytes.data(), bytes.size()), ec);
+  if (ec) return {};
+  std::string answer;
+  std::array<char, 4096> chunk{};
+  while (true) {
+    const std::size_t got = stream.read_some(net::buffer(chunk), ec);
+    answer.append(chunk.data(), got);
+    if (ec) return answer;
+  }
 }
 
 }  // namespace ov_platform::testing

@@ -15,18 +15,28 @@
 //
 // A script that blocks (`HttpReply::silent`, `WsPeer::hold`) is released when the server is destroyed, which
 // also ends every connection and joins every thread.
+//
+// Any local user can reach a loopback port, and `tools/local_service` serves the account service and the game
+// host through this server for as long as a player plays, so it bounds what a hostile peer can hold: at most
+// `Options::max_connections` connections are served at once (later ones wait in the listen queue), a TLS
+// handshake and the read of a request each have a deadline past which the connection is cut, a connection's
+// thread is joined as soon as it ends, WebSocket messages have a size limit and the record of requests read
+// keeps only the latest ones (or none).
 #pragma once
 
+#include "ov_net/frame.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -127,7 +137,23 @@ class TestServer {
     std::function<void(WsPeer&)> ws;
     // Takes WebSocket upgrade requests but never answers them.
     bool silent_upgrade = false;
+
+    // What one peer may hold. 32 threads of 8 MiB stacks fit twice (the account service's server and the game
+    // host's) in a process with 1.5 GB of address space under the sanitizers.
+    std::size_t max_connections = 32;
+    // The TLS handshake, and the read of one request (head and body; between requests on a kept-alive
+    // connection, the wait for the next one): past either the connection is cut. Long enough for a client
+    // on a loaded machine under the sanitizers; a WebSocket's messages after the upgrade have no deadline.
+    std::chrono::milliseconds handshake_time{10'000};
+    std::chrono::milliseconds read_time{30'000};
+    // The longest WebSocket message read, the link's own limit.
+    std::size_t ws_message_max = ov_net::frame::kMaxWsMessageLen;
+    // Whether `exchanges` records requests (their headers carry tokens and their bodies passwords): a server
+    // that outlives one test keeps none.
+    bool keep_exchanges = true;
   };
+  // The most requests `exchanges` keeps, the latest ones.
+  static constexpr std::size_t kKeptExchanges = 1024;
 
   TestServer(const TestCert& cert, Options options);
   ~TestServer();
@@ -139,10 +165,13 @@ class TestServer {
   std::string url(std::string_view path) const;
   // "wss://127.0.0.1:{port}{path}" (or "[::1]").
   std::string wss_url(std::string_view path) const;
-  // Every HTTP request read so far, upgrades included, in the order read.
+  // The last `kKeptExchanges` HTTP requests read, upgrades included, in the order read (none without
+  // `Options::keep_exchanges`).
   std::vector<HttpExchange> exchanges() const;
   // TCP connections accepted so far.
   std::size_t connections() const;
+  // Connections being served now (their threads not yet ended), at most `Options::max_connections`.
+  std::size_t serving() const;
 
   struct State;
 
@@ -151,6 +180,12 @@ class TestServer {
   std::uint16_t port_ = 0;
   std::string host_;
   std::thread acceptor_;
+  std::thread keeper_;  // cuts connections past their deadline and joins the threads of ended ones
 };
+
+// Sends `bytes` as they are over TLS (any certificate trusted) to the IPv4 loopback `port` and gives what came
+// back until the server closed the connection, or empty when the connection or handshake failed: for requests
+// no client library would send (end them with "Connection: close" to get the answer at once).
+std::string send_raw(std::uint16_t port, std::string_view bytes);
 
 }  // namespace ov_platform::testing
