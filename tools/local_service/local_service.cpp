@@ -12,7 +12,12 @@
 //
 // The game host runs the games players host (their worlds, Waves games) and join by code. Its Welcome names the
 // version of the world a client must have: the digests of <assets>'s realm files, the game's own folder.
-// A state file that does not read stops the program rather than being written over.
+// A state file that does not read stops the program rather than being written over. A password reset asked for
+// an account's address is shown on standard error, the stand-in's mail (standard output goes to a file):
+//
+//   local_service: reset link for ann@example.org: reset-5f0c...
+//
+// Requests are not recorded: their headers and bodies carry tokens and passwords.
 #include "ov_app/play/feed.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/live_host.hpp"
@@ -123,9 +128,12 @@ int main(int argc, char** argv) {
   const fs::path state_file = folder / "state.json";
 
   ov_platform::testing::TestCa ca;
-  ov_app::testing::AccountService service(ca);
+  ov_app::testing::AccountService service(ca, {.keep_exchanges = false});
   service.set_request_limit(std::numeric_limits<std::size_t>::max());
   service.set_password_rounds(100'000);
+  service.set_reset_mail([](const std::string& email, const std::string& token) {
+    std::fprintf(stderr, "local_service: reset link for %s: %s\n", email.c_str(), token.c_str());
+  });
   if (const auto text = read_file(state_file)) {
     if (!service.restore_state(*text)) {
       std::fprintf(stderr, "local_service: %s does not read as a saved state; it is left as it is\n",

@@ -4,6 +4,7 @@
 // on a small page stack the way the front-end menus do it.
 #include "ov_app/account/pages.hpp"
 
+#include "ov_app/account/requests.hpp"
 #include "ov_app/account/rules.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_platform/input/keys.hpp"
@@ -391,7 +392,14 @@ TEST_F(AccountPagesTest, ANewPasswordFromAnExpiredLinkOffersANewLink) {
   EXPECT_EQ(d.click(kSlotSecond), (NavRequest{Action::Replace, kForgotPage}));
   EXPECT_FALSE(d.screen.link_result);
 
-  d.screen.link_token = "reset-ok";
+  // The link's token is the one the service mailed for this address; the old fixed one opens nothing.
+  auto asked = request_password_reset(d.account.api, "dee@example.org");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!asked.take() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(service.last_reset_token().empty());
+  d.screen.link_token = service.last_reset_token();
   d.stack.back() = kNewPasswordPage;
   d.frame();
   d.type(kSlotPassword, "a second password here");

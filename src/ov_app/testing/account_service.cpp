@@ -1,5 +1,7 @@
 #include "ov_app/testing/account_service.hpp"
 
+#include "ov_base/utf8.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -10,8 +12,10 @@
 #include <array>
 #include <cerrno>
 #include <deque>
+#include <exception>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace ov_app::testing {
@@ -27,6 +31,15 @@ constexpr std::string_view kAccountPrefix = "/api/player";
 constexpr std::string_view kGamesPrefix = "/engine/api";
 constexpr std::size_t kMaxKnights = 5;
 constexpr std::size_t kMaxWorlds = 3;
+constexpr std::size_t kMaxResetLinks = 64;  // waiting at once, the oldest forgotten first
+
+// The type of every plain field a request body of the account API may have.
+constexpr std::pair<const char*, nlohmann::json::value_t> kFieldTypes[] = {
+    {"email", nlohmann::json::value_t::string},       {"password", nlohmann::json::value_t::string},
+    {"currentPassword", nlohmann::json::value_t::string}, {"token", nlohmann::json::value_t::string},
+    {"name", nlohmann::json::value_t::string},        {"knightName", nlohmann::json::value_t::string},
+    {"knightId", nlohmann::json::value_t::string},    {"optOut", nlohmann::json::value_t::boolean},
+};
 
 // Passwords are kept as a salted PBKDF2-HMAC-SHA-256, session tokens as their SHA-256: neither is held, nor
 // written into a saved state, in clear.
@@ -166,6 +179,8 @@ using stored::token_hash;
 using stored::kAccountPrefix;
 using stored::kGamesPrefix;
 using stored::kMaxKnights;
+using stored::kFieldTypes;
+using stored::kMaxResetLinks;
 using stored::kMaxWorlds;
 using stored::Script;
 using stored::StoredAccount;
@@ -179,6 +194,10 @@ struct AccountService::Store {
   std::map<std::string, Json> games;          // code -> public game
   std::map<std::string, Json> members;        // world id -> members array
   std::map<std::string, IssuedPass> passes;   // pass -> what it was asked for, until a game host takes it
+  // Reset links sent and not yet used: the token's hash and the account, oldest first.
+  std::deque<std::pair<std::string, std::string>> resets;
+  std::string last_reset_token;
+  std::function<void(const std::string& email, const std::string& token)> reset_mail;
   std::size_t requests = 0;
   std::size_t max_requests = kMaxRequests;
   std::uint64_t changes = 0;  // requests that may have changed what is stored
@@ -218,6 +237,16 @@ struct AccountService::Store {
     const auto text = [&](const char* key) {
       return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
     };
+    const auto invalid = [](const char* key) {
+      return json_reply(400, {{"error", "invalid_body"}, {"issues", {{{"path", {key}}}}}});
+    };
+    // A field present with another type than its own is refused, as the service's schema does, whatever the
+    // route.
+    if (body.is_object()) {
+      for (const auto& [key, type] : kFieldTypes) {
+        if (body.contains(key) && body[key].type() != type) return invalid(key);
+      }
+    }
     const std::string& method = request.method;
     if (method == "POST" && path == "/signup") {
       if (text("password").size() < 10) {
@@ -236,13 +265,30 @@ struct AccountService::Store {
       }
       return signed_in(*account, 200);
     }
-    // Reset links: any address is told a link went; the token "reset-ok" is the one a mail would carry.
-    if (method == "POST" && path == "/password-reset") return HttpReply::with("").with_status(204);
+    // Reset links: any address is told a link went; an address of an account gets a fresh random token, used
+    // once, which only the mail (`AccountService::set_reset_mail`) and `last_reset_token` see.
+    if (method == "POST" && path == "/password-reset") {
+      if (const StoredAccount* asked = account_by_email(text("email"))) {
+        const std::string token = "reset-" + random_hex(24);
+        if (resets.size() >= kMaxResetLinks) resets.pop_front();
+        resets.emplace_back(token_hash(token), asked->id);
+        last_reset_token = token;
+        if (reset_mail) reset_mail(asked->email, token);
+      }
+      return HttpReply::with("").with_status(204);
+    }
     if (method == "POST" && path == "/password-reset/confirm") {
-      if (text("token") != "reset-ok" || accounts.empty()) return json_reply(400, {{"error", "invalid_token"}});
-      StoredAccount& reset = accounts.front();
-      reset.salt = random_hex(16);
-      reset.hash = password_hash(text("password"), reset.salt, reset.rounds);
+      const std::string hash = token_hash(text("token"));
+      const auto link = std::ranges::find_if(resets, [&](const auto& r) {
+        return r.first.size() == hash.size() && CRYPTO_memcmp(r.first.data(), hash.data(), hash.size()) == 0;
+      });
+      if (link == resets.end()) return json_reply(400, {{"error", "invalid_token"}});
+      const std::string id = link->second;
+      resets.erase(link);
+      const auto reset = std::ranges::find_if(accounts, [&](const StoredAccount& a) { return a.id == id; });
+      if (reset == accounts.end()) return json_reply(400, {{"error", "invalid_token"}});
+      reset->salt = random_hex(16);
+      reset->hash = password_hash(text("password"), reset->salt, reset->rounds);
       return HttpReply::with("").with_status(204);
     }
     StoredAccount* account = by_token(request);
@@ -270,7 +316,7 @@ struct AccountService::Store {
     }
     if (method == "GET" && path == "/me") return json_reply(200, record(*account));
     if (method == "PUT" && path == "/me/boards") {
-      account->boards_opt_out = body.is_object() && body.value("optOut", false);
+      account->boards_opt_out = body.is_object() && body.contains("optOut") && body["optOut"].get<bool>();
       return json_reply(200, record(*account));
     }
     if (method == "POST" && (path == "/signout" || path == "/signout-all")) {
@@ -283,6 +329,15 @@ struct AccountService::Store {
     if (method == "GET" && path == "/knights") return json_reply(200, account->knights);
     if (method == "POST" && path == "/knights") {
       if (account->knights.size() >= kMaxKnights) return json_reply(409, {{"error", "too_many"}});
+      std::string code;
+      if (body.is_object() && body.contains("looks")) {
+        const Json& looks = body["looks"];
+        if (!looks.is_object()) return invalid("looks");
+        if (looks.contains("code")) {
+          if (!looks["code"].is_string()) return invalid("looks");
+          code = looks["code"].get<std::string>();
+        }
+      }
       const std::string name = text("name");
       for (const StoredAccount& other : accounts) {
         for (const Json& knight : other.knights) {
@@ -290,7 +345,7 @@ struct AccountService::Store {
         }
       }
       Json knight = {{"id", fresh("knight-")}, {"name", name}, {"title", ""}, {"level", 1},
-                     {"looks", {{"code", body.is_object() ? body.value("/looks/code"_json_pointer, "") : ""}}},
+                     {"looks", {{"code", code}}},
                      {"createdAt", "2026-01-01T00:00:00Z"}, {"playedAt", nullptr}, {"busy", nullptr}};
       account->knights.push_back(knight);
       return json_reply(201, knight);
@@ -436,6 +491,8 @@ struct AccountService::Store {
     std::lock_guard lock(mutex);
     if (request.method != "GET") ++changes;
     if (++requests > max_requests) return HttpReply::with("too many requests in this test").with_status(503);
+    // No route has such a path, and the answers that repeat a path (a board's name) must stay JSON.
+    if (!ov_base::is_valid_utf8(request.target)) return json_reply(404, {{"error", "not_found"}});
     std::string_view path = request.target;
     path = path.substr(0, path.find('?'));
     std::string_view below = path;
@@ -456,14 +513,27 @@ struct AccountService::Store {
   }
 };
 
-AccountService::AccountService(const ov_platform::testing::TestCa& ca) : store_(std::make_shared<Store>()), ca_(ca) {
+std::shared_ptr<AccountService::Store> new_account_store() { return std::make_shared<AccountService::Store>(); }
+
+HttpReply answer_account_request(AccountService::Store& store, const HttpExchange& request) {
+  try {
+    return store.serve(request);
+  } catch (const std::exception&) {
+    // Whatever went wrong, one request never ends the service that every other client is using.
+    return HttpReply::with(R"({"error":"internal"})").with_status(500);
+  }
+}
+
+AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings settings)
+    : store_(std::make_shared<Store>()), ca_(ca) {
   std::weak_ptr<Store> store = store_;
-  server_ = std::make_unique<ov_platform::testing::TestServer>(
-      ca.localhost(), ov_platform::testing::TestServer::Options::https([store](const HttpExchange& request) {
-        auto held = store.lock();
-        if (!held) return HttpReply::with("").with_status(503);
-        return held->serve(request);
-      }));
+  auto options = ov_platform::testing::TestServer::Options::https([store](const HttpExchange& request) {
+    auto held = store.lock();
+    if (!held) return HttpReply::with("").with_status(503);
+    return answer_account_request(*held, request);
+  });
+  options.keep_exchanges = settings.keep_exchanges;
+  server_ = std::make_unique<ov_platform::testing::TestServer>(ca.localhost(), std::move(options));
 }
 
 AccountService::~AccountService() = default;
@@ -608,6 +678,16 @@ bool AccountService::restore_state(std::string_view text) {
   store_->members = std::move(store->members);
   store_->tokens = std::move(store->tokens);
   return true;
+}
+
+std::string AccountService::last_reset_token() const {
+  std::lock_guard lock(store_->mutex);
+  return store_->last_reset_token;
+}
+
+void AccountService::set_reset_mail(std::function<void(const std::string& email, const std::string& token)> mail) {
+  std::lock_guard lock(store_->mutex);
+  store_->reset_mail = std::move(mail);
 }
 
 std::size_t AccountService::sessions() const {

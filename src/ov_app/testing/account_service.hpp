@@ -10,7 +10,12 @@
 //   service.script("", AccountService::silent(), 3);             // the next three requests, whatever the path
 //
 // Passwords are held as salted PBKDF2-HMAC-SHA-256 hashes and session tokens ("token-" and 48 random hex
-// digits) as their SHA-256, so a saved state holds neither in clear.
+// digits) as their SHA-256, so a saved state holds neither in clear. A reset link's token is random too, made
+// for the address asked and good once: a test reads it from `last_reset_token`, `tools/local_service` shows it
+// as its mail.
+//
+// Every local user reaches the service on its loopback port: a field of the wrong type is a 400, a path that
+// is not UTF-8 a 404, and an unexpected exception a 500 for that request alone.
 //
 // Scripts take precedence over the stored behaviour, each for a bounded number of requests; past
 // `kMaxRequests` requests in all every answer is a 503, so that a client caught in a loop ends. Silent replies
@@ -25,6 +30,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,7 +48,13 @@ class AccountService {
   // The longest pause a slow reply may take.
   static constexpr std::chrono::milliseconds kMaxPause{3'000};
 
-  explicit AccountService(const ov_platform::testing::TestCa& ca);
+  struct Settings {
+    // Whether `exchanges` records requests: a service that outlives one test keeps none of their tokens and
+    // passwords.
+    bool keep_exchanges = true;
+  };
+  explicit AccountService(const ov_platform::testing::TestCa& ca) : AccountService(ca, Settings{}) {}
+  AccountService(const ov_platform::testing::TestCa& ca, Settings settings);
   ~AccountService();
   AccountService(const AccountService&) = delete;
   AccountService& operator=(const AccountService&) = delete;
@@ -89,8 +101,14 @@ class AccountService {
   };
   // The record of a pass the service gave and no game host has taken yet; a pass is taken once.
   std::optional<IssuedPass> take_pass(std::string_view pass);
-  // Every request read so far.
+  // The last requests read (`TestServer::kKeptExchanges`), none without `Settings::keep_exchanges`.
   std::vector<ov_platform::testing::HttpExchange> exchanges() const;
+  // The token of the last reset link sent ("reset-" and 48 random hex digits, good for one reset of the
+  // account it was asked for), or empty: what a test reads from the mail.
+  std::string last_reset_token() const;
+  // Called with the address and the token of each reset link sent, under the service's lock: the stand-in's
+  // mail (`tools/local_service` shows it on its own output).
+  void set_reset_mail(std::function<void(const std::string& email, const std::string& token)> mail);
   // The stored account id of `email`, or empty.
   std::string account_id(const std::string& email) const;
   // Valid session tokens at the moment.
@@ -114,5 +132,12 @@ class AccountService {
   std::unique_ptr<ov_platform::testing::TestServer> server_;
   const ov_platform::testing::TestCa& ca_;
 };
+
+// The service's answer to one request, with no socket: what the server's threads call (and a fuzz target). An
+// unexpected exception is a 500, so that no request ends the service. `new_account_store` makes an empty store
+// for it, with the limits a new service has.
+std::shared_ptr<AccountService::Store> new_account_store();
+ov_platform::testing::HttpReply answer_account_request(AccountService::Store& store,
+                                                       const ov_platform::testing::HttpExchange& request);
 
 }  // namespace ov_app::testing

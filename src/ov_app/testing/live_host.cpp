@@ -486,10 +486,12 @@ struct LiveHost::Shared {
 
 LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) : shared_(std::make_shared<Shared>()) {
   shared_->options = std::move(options);
-  ws_ = std::make_unique<TestServer>(cert, TestServer::Options::wss([shared = shared_](WsPeer& peer) {
+  TestServer::Options ws_options = TestServer::Options::wss([shared = shared_](WsPeer& peer) {
     WsHostPeer host_peer(peer);
     shared->serve(host_peer);
-  }));
+  });
+  ws_options.keep_exchanges = false;  // nothing reads them, and the upgrades carry the players' passes
+  ws_ = std::make_unique<TestServer>(cert, std::move(ws_options));
   wt_ = std::make_unique<WtTestServer>(WtTestServer::Options{
       .cert = cert, .address = ov_platform::testing::Loopback::V4, .serve = [shared = shared_](WtPeer& peer) {
         WtHostPeer host_peer(peer);

@@ -1,0 +1,148 @@
+// The loopback account service against a hostile local peer: a path that is not UTF-8 gets a 404 and the
+// service keeps answering, a field of the wrong type gets a 400, a reset link opens only with the token the
+// service minted for that address, once, and a service that outlives one test records no request.
+#include "ov_app/testing/account_service.hpp"
+
+#include "ov_platform/testing/test_server.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ov_app::testing {
+namespace {
+
+using ov_platform::testing::HttpExchange;
+using Json = nlohmann::json;
+
+// One request over the wire, as no client library would send it: its status and body.
+struct Answer {
+  unsigned status = 0;
+  std::string body;
+};
+
+Answer send(const AccountService& service, const std::string& method, const std::string& target,
+            const std::string& body = "", const std::string& token = "") {
+  const std::string port = service.base().substr(service.base().rfind(':') + 1);
+  std::string request = method + " " + target + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
+  if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
+  request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string text = ov_platform::testing::send_raw(
+      static_cast<std::uint16_t>(std::stoi(port.substr(0, port.find('/')))), request);
+  Answer answer;
+  if (!text.starts_with("HTTP/1.1 ") || text.size() < 12) return answer;
+  answer.status = static_cast<unsigned>(std::stoi(text.substr(9, 3)));
+  const std::size_t end = text.find("\r\n\r\n");
+  if (end != std::string::npos) answer.body = text.substr(end + 4);
+  return answer;
+}
+
+struct AccountServiceTest : ::testing::Test {
+  ov_platform::testing::TestCa ca;
+  AccountService service{ca};
+
+  // Signs up `email` and gives the session token.
+  std::string sign_up(const std::string& email, const std::string& password) {
+    const Answer made = send(service, "POST", "/api/player/signup",
+                             Json{{"email", email}, {"password", password}}.dump());
+    EXPECT_EQ(made.status, 201u);
+    const Json body = Json::parse(made.body, nullptr, false);
+    return body.is_object() && body.contains("sessionToken") ? body["sessionToken"].get<std::string>() : "";
+  }
+};
+
+TEST_F(AccountServiceTest, APathThatIsNotUtf8IsNotFoundAndTheServiceKeepsAnswering) {
+  const std::string token = sign_up("ann@example.org", "correct horse battery");
+  ASSERT_FALSE(token.empty());
+  for (const std::string path : {"/api/player/boards/\xff", "/api/player/boards/\xc3", "/engine/api/sessions/\xed\xa0\x80"}) {
+    EXPECT_EQ(send(service, "GET", path, "", token).status, 404u) << path;
+  }
+  EXPECT_EQ(send(service, "GET", "/api/player/boards/weekly", "", token).status, 200u);
+}
+
+TEST_F(AccountServiceTest, AFieldOfTheWrongTypeIsRefused) {
+  const std::string token = sign_up("bea@example.org", "correct horse battery");
+  ASSERT_FALSE(token.empty());
+  struct Case {
+    const char* method;
+    const char* path;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"POST", "/api/player/knights", R"({"name":"Aldric","looks":{"code":5}})"},
+      {"POST", "/api/player/knights", R"({"name":"Aldric","looks":"plain"})"},
+      {"POST", "/api/player/knights", R"({"name":["Aldric"]})"},
+      {"PUT", "/api/player/me/boards", R"({"optOut":"yes"})"},
+      {"PUT", "/api/player/me/boards", R"({"optOut":1})"},
+      {"POST", "/api/player/signin", R"({"email":{"a":1},"password":"correct horse battery"})"},
+      {"POST", "/api/player/password-reset/confirm", R"({"token":7,"password":"a new password"})"},
+      {"POST", "/api/player/worlds/world-1/members", R"({"knightName":false})"},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = send(service, c.method, c.path, c.body, token);
+    EXPECT_EQ(answer.status, 400u) << c.path << " " << c.body;
+    EXPECT_TRUE(answer.body.find("invalid_body") != std::string::npos) << answer.body;
+  }
+  // The same routes with the right types still work.
+  EXPECT_EQ(send(service, "POST", "/api/player/knights", R"({"name":"Aldric","looks":{"code":"c5"}})", token).status,
+            201u);
+  EXPECT_EQ(send(service, "PUT", "/api/player/me/boards", R"({"optOut":true})", token).status, 200u);
+}
+
+TEST_F(AccountServiceTest, AResetOpensOnlyWithTheMintedTokenAndOnce) {
+  ASSERT_FALSE(sign_up("cyd@example.org", "first password here").empty());
+  const auto confirm = [&](const std::string& token) {
+    return send(service, "POST", "/api/player/password-reset/confirm",
+                Json{{"token", token}, {"password", "taken over here"}}.dump())
+        .status;
+  };
+  EXPECT_EQ(confirm("reset-ok"), 400u);
+  // An address without an account is told the same, and gets no token.
+  EXPECT_EQ(send(service, "POST", "/api/player/password-reset", R"({"email":"nobody@example.org"})").status, 204u);
+  EXPECT_EQ(service.last_reset_token(), "");
+
+  std::vector<std::string> mailed;
+  service.set_reset_mail([&](const std::string& email, const std::string& token) { mailed.push_back(email + " " + token); });
+  EXPECT_EQ(send(service, "POST", "/api/player/password-reset", R"({"email":"cyd@example.org"})").status, 204u);
+  const std::string first = service.last_reset_token();
+  EXPECT_EQ(send(service, "POST", "/api/player/password-reset", R"({"email":"cyd@example.org"})").status, 204u);
+  const std::string second = service.last_reset_token();
+  ASSERT_EQ(mailed, (std::vector<std::string>{"cyd@example.org " + first, "cyd@example.org " + second}));
+  EXPECT_TRUE(first.starts_with("reset-"));
+  EXPECT_NE(first, second);
+
+  EXPECT_EQ(confirm("reset-ok"), 400u);
+  EXPECT_EQ(confirm(second), 204u);
+  EXPECT_EQ(confirm(second), 400u);
+  EXPECT_EQ(send(service, "POST", "/api/player/signin", R"({"email":"cyd@example.org","password":"taken over here"})")
+                .status,
+            200u);
+  service.set_reset_mail({});
+}
+
+TEST_F(AccountServiceTest, AServiceThatKeepsNoExchangesRecordsNoPassword) {
+  EXPECT_FALSE(sign_up("dee@example.org", "first password here").empty());
+  EXPECT_EQ(service.exchanges().size(), 1u);
+  AccountService quiet(ca, {.keep_exchanges = false});
+  EXPECT_EQ(send(quiet, "POST", "/api/player/signup", R"({"email":"e@example.org","password":"first password here"})")
+                .status,
+            201u);
+  EXPECT_TRUE(quiet.exchanges().empty());
+}
+
+TEST_F(AccountServiceTest, ThePlainHandlerAnswersWithoutAServer) {
+  const std::shared_ptr<AccountService::Store> store = new_account_store();
+  const HttpExchange signup{"POST", "/api/player/signup", {}, R"({"email":"f@example.org","password":"0123456789"})"};
+  EXPECT_EQ(answer_account_request(*store, signup).status, 201u);
+  const HttpExchange board{"GET", "/api/player/boards/\xff", {}, ""};
+  EXPECT_EQ(answer_account_request(*store, board).status, 404u);
+  const HttpExchange games{"GET", "/engine/api/sessions/\xff", {}, ""};
+  EXPECT_EQ(answer_account_request(*store, games).status, 404u);
+}
+
+}  // namespace
+}  // namespace ov_app::testing
