@@ -42,13 +42,25 @@ struct GameHost::Shared {
     joined += 1;
     return scripts[index];
   }
-  void hear(std::span<const std::uint8_t> bytes) {
-    codec::Decoded<codec::ClientMessage> message = ov_net::testing::decode_client_message(bytes);
-    if (!message) return;
-    std::lock_guard lock(mutex);
-    if (heard.size() < 4096) heard.push_back(std::move(*message));
-  }
 };
+
+std::optional<std::vector<std::uint8_t>> answer_client_message(std::span<const std::uint8_t> message,
+                                                               std::size_t& pongs,
+                                                               std::vector<codec::ClientMessage>& heard) {
+  if (message.empty()) return std::nullopt;
+  codec::Decoded<codec::ClientMessage> decoded = ov_net::testing::decode_client_message(message.subspan(1));
+  if (!decoded) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> reply;
+  // Pings are answered, so that the link stays live; at most a bounded number.
+  if (const auto* ping = std::get_if<codec::Ping>(&*decoded); ping && pongs < kHostMaxPongs) {
+    codec::Bytes pong{static_cast<std::uint8_t>(Lane::Latest)};
+    ov_net::testing::encode_server_message(codec::Pong{ping->number}, pong);
+    reply = std::move(pong);
+    pongs += 1;
+  }
+  if (heard.size() < kHostMaxHeard) heard.push_back(std::move(*decoded));
+  return reply;
+}
 
 namespace {
 
@@ -235,18 +247,13 @@ void serve_ws(GameHost::Shared& shared, WsPeer& peer) {
     case HostEnd::Silent: peer.hold(); return;
     case HostEnd::Hold: break;
   }
-  // Pings are answered, so that the link stays live; at most a bounded number.
-  for (int pongs = 0; std::optional<std::vector<std::uint8_t>> message = peer.read();) {
-    if (message->empty()) continue;
-    const std::span<const std::uint8_t> bytes = std::span<const std::uint8_t>(*message).subspan(1);
-    shared.hear(bytes);
-    const codec::Decoded<codec::ClientMessage> decoded = ov_net::testing::decode_client_message(bytes);
-    if (const auto* ping = decoded ? std::get_if<codec::Ping>(&*decoded) : nullptr; ping && pongs < 1000) {
-      codec::Bytes pong{static_cast<std::uint8_t>(Lane::Latest)};
-      ov_net::testing::encode_server_message(codec::Pong{ping->number}, pong);
-      peer.send(pong);
-      pongs += 1;
+  for (std::size_t pongs = 0; std::optional<std::vector<std::uint8_t>> message = peer.read();) {
+    std::optional<std::vector<std::uint8_t>> reply;
+    {
+      std::lock_guard lock(shared.mutex);
+      reply = answer_client_message(*message, pongs, shared.heard);
     }
+    if (reply) peer.send(*reply);
   }
 }
 

@@ -22,10 +22,12 @@
 #include "ov_sim/options.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -86,6 +88,18 @@ struct HostScript {
   // the count, 300 voice frames and a Welcome with a new id.
   static HostScript hostile(std::uint32_t seed = 7);
 };
+
+// The most client messages a host keeps for `GameHost::heard`, and the most pings it answers on a connection.
+inline constexpr std::size_t kHostMaxHeard = 4096;
+inline constexpr std::size_t kHostMaxPongs = 1000;
+
+// The host's WebSocket side after the Hello, with no socket (what a connection's thread calls, and a fuzz
+// target): one message as the client sent it (the lane byte, then the coded message) and what the host sends
+// back, a Pong on the latest lane for a Ping while `pongs` is below kHostMaxPongs (counted there). A message
+// that decodes joins `heard` while it holds fewer than kHostMaxHeard.
+std::optional<std::vector<std::uint8_t>> answer_client_message(std::span<const std::uint8_t> message,
+                                                               std::size_t& pongs,
+                                                               std::vector<ov_net::codec::ClientMessage>& heard);
 
 class GameHost {
  public:
