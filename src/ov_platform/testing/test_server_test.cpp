@@ -1,11 +1,18 @@
 // The test server against hostile peers on the same machine: connections past the bound wait rather than
 // each taking a thread, a peer that never finishes its handshake or its request is cut at the deadline,
-// ended connections leave no thread behind, and the record of requests keeps only the latest ones.
+// ended connections leave no thread behind, the record of requests keeps only the latest ones, and a
+// WebSocket message is read up to the link's own limit only.
 #include "ov_platform/testing/test_server.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -19,6 +26,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -127,6 +135,38 @@ TEST_F(TestServerTest, TheRecordKeepsTheLatestRequestsOrNone) {
   TestServer server(ca.localhost(), options);
   EXPECT_TRUE(send_raw(server.port(), requests(3)).starts_with("HTTP/1.1 200"));
   EXPECT_TRUE(server.exchanges().empty());
+}
+
+TEST_F(TestServerTest, AWebSocketMessagePastTheLinksLimitEndsTheConnection) {
+  namespace net = boost::asio;
+  namespace websocket = boost::beast::websocket;
+  std::mutex mutex;
+  std::vector<std::size_t> sizes;  // guarded by mutex
+  TestServer server(ca.localhost(), TestServer::Options::wss([&](WsPeer& peer) {
+    while (const auto message = peer.read()) {
+      std::lock_guard lock(mutex);
+      sizes.push_back(message->size());
+    }
+  }));
+  net::io_context io;
+  net::ssl::context tls{net::ssl::context::tls_client};
+  tls.set_verify_mode(net::ssl::verify_none);
+  websocket::stream<boost::beast::ssl_stream<net::ip::tcp::socket>> ws(io, tls);
+  boost::beast::get_lowest_layer(ws).connect({net::ip::address_v4::loopback(), server.port()});
+  ws.next_layer().handshake(net::ssl::stream_base::client);
+  ws.handshake("127.0.0.1", "/");
+  ws.binary(true);
+  const std::size_t limit = ov_net::frame::kMaxWsMessageLen;
+  ws.write(net::buffer(std::vector<std::uint8_t>(limit, 1)));
+  boost::system::error_code ec;
+  ws.write(net::buffer(std::vector<std::uint8_t>(limit + 1, 2)), ec);
+  // The server closes with "message too big"; the read sees the close.
+  boost::beast::flat_buffer buffer;
+  ws.read(buffer, ec);
+  EXPECT_EQ(ec, websocket::error::closed);
+  EXPECT_EQ(ws.reason().code, websocket::close_code::too_big);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(sizes, std::vector<std::size_t>{limit});
 }
 
 }  // namespace
