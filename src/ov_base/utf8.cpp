@@ -230,6 +230,34 @@ void append_debug_escaped(std::string& out, char32_t c, char32_t quote) {
   }
 }
 
+std::string escape_controls(std::string_view text) {
+  std::string lossy = from_utf8_lossy(text);
+  // C0 and DEL are single bytes; a C1 control is U+0080 to U+009F, "\xC2\x80" to "\xC2\x9F" in valid UTF-8.
+  const auto control_at = [&](std::size_t i) -> std::size_t {
+    const auto byte = static_cast<std::uint8_t>(lossy[i]);
+    if (byte < 0x20 || byte == 0x7F) return 1;
+    if (byte == 0xC2 && i + 1 < lossy.size() && static_cast<std::uint8_t>(lossy[i + 1]) <= 0x9F) return 2;
+    return 0;
+  };
+  std::size_t first = 0;
+  while (first < lossy.size() && control_at(first) == 0) ++first;
+  if (first == lossy.size()) return lossy;
+  std::string out(std::string_view(lossy).substr(0, first));
+  out.reserve(lossy.size() + 16);
+  for (std::size_t i = first; i < lossy.size();) {
+    const std::size_t length = control_at(i);
+    if (length == 0) {
+      out += lossy[i++];
+      continue;
+    }
+    const char32_t c = length == 1 ? static_cast<char32_t>(static_cast<std::uint8_t>(lossy[i]))
+                                   : static_cast<char32_t>(static_cast<std::uint8_t>(lossy[i + 1]));
+    append_debug_escaped(out, c, U'"');
+    i += length;
+  }
+  return out;
+}
+
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);

@@ -82,6 +82,13 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // space, private use, noncharacters) as \u{hex}: "12 x", "\u{feff}0 0".
 std::string debug_quoted(std::string_view text);
 
+// `text` fit for a log line although it came from outside (a peer's or a server's reason, code, name or error
+// text): each control character, C0 (U+0000 to U+001F), DEL and C1 (U+0080 to U+009F), written as
+// `debug_quoted` writes it (\t, \r, \n, \0, else \u{hex}), so that such a text can neither start a line of its
+// own nor drive the terminal that shows the log; every other character kept as it is (backslashes and quotes
+// too), and invalid UTF-8 decoded to U+FFFD as `from_utf8_lossy` does: "full\n\u{1b}[2J".
+std::string escape_controls(std::string_view text);
+
 // Appends `c` as `debug_quoted` shows it inside the quote character `quote` (which gets a backslash; the other
 // quote does not): a character's debug form is `'` + this with `'` + `'`.
 void append_debug_escaped(std::string& out, char32_t c, char32_t quote);

@@ -92,6 +92,30 @@ TEST(UnicodeWhitespace, TrimsAndSplitsOnEveryWhiteSpaceCharacter) {
 }  // namespace
 }  // namespace ov_base
 
+TEST(EscapeControls, WritesOutEveryControlAndKeepsEveryOtherCharacter) {
+  const struct {
+    const char* name;
+    std::string_view text;
+    std::string_view logged;
+  } cases[] = {
+      {"plain text is kept", "full", "full"},
+      {"a line feed cannot start a record", "full\nERROR ov_app: forged", R"(full\nERROR ov_app: forged)"},
+      {"tab, CR and NUL", std::string_view("a\tb\rc\0d", 7), R"(a\tb\rc\0d)"},
+      {"terminal escape", "\x1B[2J\x1B]0;title\x07", R"(\u{1b}[2J\u{1b}]0;title\u{7})"},
+      {"first and last C0, and DEL", std::string_view("\x01\x1F\x7F", 3), R"(\u{1}\u{1f}\u{7f})"},
+      {"C1: first, NEL, CSI, last", "\xC2\x80\xC2\x85\xC2\x9B\xC2\x9F", R"(\u{80}\u{85}\u{9b}\u{9f})"},
+      {"just past C1 is kept", "\xC2\xA0\xC2\xAD", "\xC2\xA0\xC2\xAD"},
+      {"other UTF-8, quotes and backslashes are kept", "caf\xC3\xA9 \xE2\x80\x94 \"a\\b\" \xF0\x9F\x98\x80",
+       "caf\xC3\xA9 \xE2\x80\x94 \"a\\b\" \xF0\x9F\x98\x80"},
+      {"format characters are kept", "\xE2\x80\xAE\xEF\xBB\xBF", "\xE2\x80\xAE\xEF\xBB\xBF"},
+      {"invalid UTF-8 is U+FFFD, once a maximal subpart", "a\xE2\x80\n\xFF", "a\xEF\xBF\xBD\\n\xEF\xBF\xBD"},
+      {"a lone C1 byte is invalid, not C1", "\x9B[2J", "\xEF\xBF\xBD[2J"},
+      {"a lead cut off by the end", "x\xC2", "x\xEF\xBF\xBD"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ov_base::escape_controls(c.text), c.logged) << c.name;
+}
+
 TEST(DebugQuoted, EscapesWhatWouldReadAmbiguously) {
   const struct {
     std::string_view text;
