@@ -22,6 +22,12 @@ std::string os_error_text(const std::error_code& error) { return os_error_text(e
 std::expected<std::vector<std::uint8_t>, int> read_file(const std::string& path, std::uint64_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno);
+  auto bytes = read_all(fd, limit);
+  ::close(fd);
+  return bytes;
+}
+
+std::expected<std::vector<std::uint8_t>, int> read_all(int fd, std::uint64_t limit) {
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[65536];
   while (bytes.size() < limit) {
@@ -29,14 +35,11 @@ std::expected<std::vector<std::uint8_t>, int> read_file(const std::string& path,
     const ssize_t got = ::read(fd, chunk, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(error);
+      return std::unexpected(errno);
     }
     if (got == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
-  ::close(fd);
   return bytes;
 }
 

@@ -21,6 +21,10 @@ std::string os_error_text(const std::error_code& error);
 std::expected<std::vector<std::uint8_t>, int> read_file(
     const std::string& path, std::uint64_t limit = std::numeric_limits<std::uint64_t>::max());
 
+// Reads at most `limit` bytes from `fd` up to its end, repeating interrupted reads; `fd` stays open. The error
+// is the errno of the failure.
+std::expected<std::vector<std::uint8_t>, int> read_all(int fd, std::uint64_t limit);
+
 // Writes all of `bytes` to `fd`, repeating interrupted and partial writes. A write that accepts no bytes
 // fails with a zero error code; other failures give their errno.
 std::expected<void, int> write_all(int fd, std::span<const std::uint8_t> bytes);

@@ -4,10 +4,15 @@
 #include "ov_platform/internal/folders.hpp"
 #include "ov_platform/internal/os_error.hpp"
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <utility>
 
 namespace ov_platform::storage::native {
 namespace {
@@ -16,11 +21,47 @@ constexpr std::string_view kTarget = "ov_platform::storage::native";
 
 StorageError failed(std::string text) { return {StorageErrorKind::Failed, std::move(text)}; }
 
+// Closes the descriptor it holds when dropped.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+  // Closes it now, for the write's own check of the close: the errno of a failure, else 0.
+  int close() {
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
 DataResult read_in(const std::filesystem::path& folder, const std::string& name) {
-  auto bytes = internal::read_file((folder / name).string());
-  if (bytes) return DataResult(std::move(*bytes));
-  if (bytes.error() == ENOENT || bytes.error() == ENOTDIR) return DataResult(std::nullopt);
-  return std::unexpected(failed(internal::os_error_text(bytes.error())));
+  // Only a plain file of the folder's own is read: a link is not followed (wherever it leads, it is no file
+  // the game wrote), and a FIFO planted at the name opens without waiting for a writer, to be refused below.
+  const int fd = ::open((folder / name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return DataResult(std::nullopt);
+    return std::unexpected(failed(internal::os_error_text(errno)));
+  }
+  OpenFile file(fd);
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0) return std::unexpected(failed(internal::os_error_text(errno)));
+  // A folder fails as its read would.
+  if (S_ISDIR(status.st_mode)) return std::unexpected(failed(internal::os_error_text(EISDIR)));
+  if (!S_ISREG(status.st_mode)) return std::unexpected(failed("not a regular file"));
+  const std::string too_large = fmt::format("larger than {} bytes", kLargestRead);
+  if (static_cast<std::uint64_t>(status.st_size) > kLargestRead) return std::unexpected(failed(too_large));
+  // One byte past the limit tells a file that grew since the check.
+  auto bytes = internal::read_all(file.fd(), kLargestRead + 1);
+  if (!bytes) return std::unexpected(failed(internal::os_error_text(bytes.error())));
+  if (bytes->size() > kLargestRead) return std::unexpected(failed(too_large));
+  return DataResult(std::move(*bytes));
 }
 
 DoneResult write_in(const std::filesystem::path& folder, const std::string& name,
@@ -29,20 +70,22 @@ DoneResult write_in(const std::filesystem::path& folder, const std::string& name
   std::filesystem::create_directories(folder, error);
   if (error) return std::unexpected(failed(internal::os_error_text(error)));
 
+  // The temporary is always a new file: an earlier one, or a link planted at its name, is removed first
+  // rather than written through (a link would carry the bytes to wherever it points), and one that appears
+  // between the removal and the creation fails the write.
   const std::string temporary = (folder / ("." + name + ".tmp")).string();
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(failed(internal::os_error_text(errno)));
+  }
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(failed(internal::os_error_text(errno)));
-  if (const auto written = internal::write_all(fd, bytes); !written) {
-    ::close(fd);
+  OpenFile file(fd);
+  if (const auto written = internal::write_all(file.fd(), bytes); !written) {
     if (written.error() == 0) return std::unexpected(failed("failed to write whole buffer"));
     return std::unexpected(failed(internal::os_error_text(written.error())));
   }
-  if (::fsync(fd) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return std::unexpected(failed(internal::os_error_text(code)));
-  }
-  if (::close(fd) != 0) return std::unexpected(failed(internal::os_error_text(errno)));
+  if (::fsync(file.fd()) != 0) return std::unexpected(failed(internal::os_error_text(errno)));
+  if (const int closed = file.close(); closed != 0) return std::unexpected(failed(internal::os_error_text(closed)));
   if (::rename(temporary.c_str(), (folder / name).c_str()) != 0) {
     return std::unexpected(failed(internal::os_error_text(errno)));
   }

@@ -37,6 +37,12 @@ struct RemoveRequest {
 };
 using StorageRequest = std::variant<ReadRequest, WriteRequest, RemoveRequest>;
 
+// The largest file a read takes; a larger one is a failed read ("larger than 16777216 bytes"). The game
+// writes nothing near it: the settings and key files are a few KiB, and the largest, the profile, holds at
+// most 5 knights and 3 worlds whose names a text field keeps within 65535 characters of at most 4 bytes, some
+// 2 MiB in all. A larger file was not written by the game, and is refused rather than held in memory whole.
+inline constexpr std::uint64_t kLargestRead = 16u << 20;
+
 // The user data folder: "Ombrevel" inside $XDG_DATA_HOME, or inside $HOME/.local/share when XDG_DATA_HOME is
 // unset, empty or relative. Nothing when neither gives an absolute folder. Computed on each call; nothing is
 // created.
@@ -57,9 +63,11 @@ class Storage {
   // The same with the data folder and the thread starter given, for tests.
   static Storage start_with(std::optional<std::filesystem::path> folder, internal::ThreadStarter starter);
 
-  // Reads the whole file: its bytes, or absent when it does not exist.
+  // Reads the whole file: its bytes, or absent when it does not exist. Only a plain file of at most
+  // `kLargestRead` bytes is read; a link, a FIFO or any other kind of file at the name is a failed read.
   Pending<DataResult> read(std::string_view name);
-  // Replaces the whole file with `bytes`.
+  // Replaces the whole file with `bytes` (a file of the user's alone, mode 0600), through a new temporary
+  // file: whatever stood at the temporary's name before, a link too, is removed rather than written through.
   Pending<DoneResult> write(std::string_view name, std::vector<std::uint8_t> bytes);
   // Removes the file; a missing file counts as removed.
   Pending<DoneResult> remove(std::string_view name);

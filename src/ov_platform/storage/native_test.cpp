@@ -2,9 +2,15 @@
 
 #include "ov_platform/testing/helpers.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace ov_platform::storage::native {
 namespace {
@@ -90,6 +96,59 @@ TEST_F(StorageTest, ReadsOfAFolderFailWithTheSystemsText) {
   auto read = storage.read("graphics.txt");
   EXPECT_EQ(wait_for(read),
             DataResult(std::unexpected(StorageError{StorageErrorKind::Failed, "Is a directory (os error 21)"})));
+}
+
+TEST_F(StorageTest, AWriteRemovesALinkAtTheTemporarysNameRatherThanWritingThroughIt) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path elsewhere = scratch.path() / "elsewhere.txt";
+  const std::filesystem::path unmade = scratch.path() / "unmade.txt";
+  write_text(elsewhere, "keep");
+  // A link to a file and a link to a name where no file is yet (which writing through would create).
+  for (const auto& [name, target] : {std::pair{"settings.txt", elsewhere}, std::pair{"keys.txt", unmade}}) {
+    const std::filesystem::path temporary = folder / fmt::format(".{}.tmp", name);
+    std::filesystem::create_symlink(target, temporary);
+    auto written = storage.write(name, bytes_of("new"));
+    EXPECT_EQ(wait_for(written), DoneResult{}) << name;
+    EXPECT_EQ(read_text(folder / name), "new") << name;
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << name;
+  }
+  EXPECT_EQ(read_text(elsewhere), "keep");
+  EXPECT_FALSE(std::filesystem::exists(unmade));
+  // The file is the user's alone.
+  EXPECT_EQ(std::filesystem::status(folder / "settings.txt").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(StorageTest, ReadsOfWhatIsNoPlainFileOfTheFolderFailWithoutWaiting) {
+  std::filesystem::create_directories(folder);
+  write_text(scratch.path() / "elsewhere.txt", "secret");
+  std::filesystem::create_symlink(scratch.path() / "elsewhere.txt", folder / "profile.txt");
+  std::filesystem::create_symlink(scratch.path() / "missing.txt", folder / "keys.txt");
+  // A FIFO with no writer: opened plainly, its read would wait for one for ever.
+  ASSERT_EQ(::mkfifo((folder / "settings.txt").c_str(), 0600), 0);
+  write_text(folder / "audio.txt", "");
+  std::filesystem::resize_file(folder / "audio.txt", kLargestRead + 1);  // sparse: nothing is written
+  const struct {
+    std::string_view name;
+    std::string_view error;
+  } cases[] = {
+      {"profile.txt", "Too many levels of symbolic links (os error 40)"},
+      {"keys.txt", "Too many levels of symbolic links (os error 40)"},
+      {"settings.txt", "not a regular file"},
+      {"audio.txt", "larger than 16777216 bytes"},
+  };
+  for (const auto& c : cases) {
+    auto read = storage.read(c.name);
+    EXPECT_EQ(wait_for(read), DataResult(std::unexpected(StorageError{StorageErrorKind::Failed, std::string(c.error)})))
+        << c.name;
+  }
+  // A file of the largest size is still read whole.
+  std::filesystem::resize_file(folder / "audio.txt", kLargestRead);
+  auto largest = storage.read("audio.txt");
+  const std::optional<DataResult> got = wait_for(largest);
+  ASSERT_TRUE(got && *got && **got);
+  EXPECT_EQ((**got)->size(), kLargestRead);
 }
 
 TEST(Storage, WithoutADataFolderEveryRequestIsUnavailable) {
