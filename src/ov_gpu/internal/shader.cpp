@@ -1,11 +1,14 @@
 #include "ov_gpu/internal/shader.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
 #include "ov_gpu/internal/stage_file.hpp"
 
 #include <fmt/format.h>
 #include <shaderc/shaderc.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <spirv-tools/libspirv.hpp>
 
 #include <atomic>
 #include <cstdlib>
@@ -50,16 +53,35 @@ CompiledStages& compiled_stages() {
   return stages;
 }
 
+constexpr std::string_view kTarget = "ov_gpu::internal::shader";
+
 // The folder of compiled stages shared by the processes of one run, named by OV_SHADER_CACHE (the test
-// script gives its build folder's); none when unset. The files are only ever a faster way to the same words:
-// one that cannot be read, or holds another text, is compiled again and rewritten.
+// script gives its build folder's); none when unset or refused (`own_stage_folder`). The files are only ever
+// a faster way to the same words: one that cannot be read, holds another text or no valid module is compiled
+// again and rewritten.
 const std::optional<std::filesystem::path>& stage_folder() {
   static const auto& folder = *new std::optional<std::filesystem::path>([]() -> std::optional<std::filesystem::path> {
     const char* named = std::getenv("OV_SHADER_CACHE");
     if (named == nullptr || *named == '\0') return std::nullopt;
-    return std::filesystem::path(named);
+    return own_stage_folder(named);
   }());
   return folder;
+}
+
+// Whether `spirv` is a module the validator passes for the Vulkan the stages are compiled for; else the
+// first line of its first complaint. A kept file is written by whoever can write the folder, and the driver
+// trusts the words it is given.
+std::optional<std::string> module_fault(std::span<const std::uint32_t> spirv) {
+  spvtools::SpirvTools tools(SPV_ENV_VULKAN_1_3);
+  std::string fault;
+  tools.SetMessageConsumer([&](spv_message_level_t, const char*, const spv_position_t&, const char* message) {
+    if (fault.empty() && message != nullptr) {
+      const std::string_view text(message);
+      fault = text.substr(0, text.find('\n'));
+    }
+  });
+  if (tools.Validate(spirv.data(), spirv.size())) return std::nullopt;
+  return fault.empty() ? std::string("invalid module") : fault;
 }
 
 constexpr std::uintmax_t kLargestStageFile = 64u << 20;
@@ -106,6 +128,27 @@ bool is_name_char(char c) {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
+
+std::optional<std::filesystem::path> own_stage_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  // Made for the user alone when missing; its parents as the user's umask says.
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
+  ::mkdir(folder.c_str(), 0700);
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) {
+    ov_base::log(ov_base::LogLevel::Warn, kTarget, "shader cache: {} cannot be used ({}); compiling without it",
+                 folder.string(), std::error_code(errno, std::generic_category()).message());
+    return std::nullopt;
+  }
+  if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ov_base::log(ov_base::LogLevel::Warn, kTarget,
+                 "shader cache: {} is not a folder of this user's that only they can write (owner {}, mode {:o}); "
+                 "compiling without it",
+                 folder.string(), status.st_uid, status.st_mode & 07777);
+    return std::nullopt;
+  }
+  return folder;
+}
 
 std::string uniform_blocks_as_storage(std::string_view glsl) {
   constexpr std::string_view kUniform = "uniform";
@@ -187,7 +230,12 @@ std::expected<std::vector<std::uint32_t>, std::string> compile_stage_kept(
   std::optional<std::filesystem::path> kept;
   if (folder) {
     kept = *folder / fmt::format("{:016x}.spv", stage_hash(glsl, stage, entry));
-    if (auto spirv = read_kept_stage(*kept, source)) return std::move(*spirv);
+    if (auto spirv = read_kept_stage(*kept, source)) {
+      const std::optional<std::string> fault = module_fault(*spirv);
+      if (!fault) return std::move(*spirv);
+      ov_base::log(ov_base::LogLevel::Warn, kTarget,
+                   "shader cache: {} holds no valid module ({}); compiling the stage again", kept->string(), *fault);
+    }
   }
   std::unique_ptr<shaderc_compiler, void (*)(shaderc_compiler_t)> compiler(shaderc_compiler_initialize(),
                                                                            shaderc_compiler_release);

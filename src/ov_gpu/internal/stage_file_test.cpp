@@ -1,8 +1,11 @@
 #include "ov_gpu/internal/stage_file.hpp"
 
 #include "ov_gpu/internal/shader.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -10,11 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_gpu::internal {
 namespace {
+
+using ov_platform::testing::CapturingLogger;
+using ov_platform::testing::ScratchDir;
 
 constexpr std::uint32_t kSpirvMagic = 0x07230203u;
 
@@ -74,17 +82,124 @@ TEST(StageFile, AFolderKeepsACompiledStageForTheNextProcessAndMendsABadFile) {
   std::memcpy(&length, bytes.data() + 8, 8);
   const std::string source(bytes.begin() + 16, bytes.begin() + 16 + static_cast<std::ptrdiff_t>(length));
   EXPECT_NE(source.find(glsl), std::string::npos);
-  const std::vector<std::uint32_t> marked{kSpirvMagic, 1u, 2u, 3u};
-  write_bytes(files[0], stage_file_bytes(source, marked));
-  EXPECT_EQ(compile_stage_kept(glsl, ShaderStage::Fragment, {}, folder), marked);
+  // A valid module (kept modules are validated), of another text.
+  const auto marked = compile_stage_kept("layout(location = 0) out vec4 colour;\nvoid main() { colour = vec4(0.5); }\n",
+                                         ShaderStage::Fragment, {}, std::nullopt);
+  ASSERT_TRUE(marked.has_value()) << marked.error();
+  ASSERT_NE(*marked, *plain);
+  write_bytes(files[0], stage_file_bytes(source, *marked));
+  EXPECT_EQ(compile_stage_kept(glsl, ShaderStage::Fragment, {}, folder), *marked);
   // The same text as another stage or entry is another file.
-  EXPECT_NE(compile_stage_kept(glsl, ShaderStage::Fragment, "other", folder), marked);
+  EXPECT_NE(compile_stage_kept(glsl, ShaderStage::Fragment, "other", folder), *marked);
 
   // A file that is no longer whole is compiled again and written anew.
   write_bytes(files[0], std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 20));
   EXPECT_EQ(compile_stage_kept(glsl, ShaderStage::Fragment, {}, folder), *plain);
   EXPECT_EQ(read_stage_file(file_bytes(files[0]), source), *plain);
   std::filesystem::remove_all(folder);
+}
+
+constexpr std::string_view kFill = R"(
+layout(local_size_x = 1) in;
+layout(std430, set = 0, binding = 0) buffer Out { uint values[]; };
+void main() { values[gl_GlobalInvocationID.x] = 7u; }
+)";
+
+// The one stage file a folder holds.
+std::filesystem::path only_file(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path());
+  EXPECT_EQ(files.size(), 1u);
+  return files.empty() ? std::filesystem::path() : files.front();
+}
+
+TEST(KeptStages, APlantedModuleBehindAGoodHeadIsCompiledAgainSaidOnceAndReplaced) {
+  ScratchDir scratch;
+  const std::filesystem::path folder = scratch.path() / "stages";
+  const auto compiled = compile_stage_kept(kFill, ShaderStage::Compute, "", folder);
+  ASSERT_TRUE(compiled.has_value()) << compiled.error();
+  const std::filesystem::path file = only_file(folder);
+  const std::vector<std::uint8_t> good = file_bytes(file);
+  ASSERT_GT(good.size(), compiled->size() * 4);
+
+  // The same header and stage text, and the SPIR-V magic word, then words no module holds.
+  std::vector<std::uint8_t> planted = good;
+  for (std::size_t at = good.size() - compiled->size() * 4 + 4; at < planted.size(); ++at) {
+    planted[at] = static_cast<std::uint8_t>(0xA5 ^ at);
+  }
+  write_bytes(file, planted);
+  {
+    CapturingLogger log;
+    const auto again = compile_stage_kept(kFill, ShaderStage::Compute, "", folder);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(*again, *compiled);
+    const std::vector<std::string> records = log.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].starts_with("WARN ov_gpu::internal::shader: shader cache: " + file.string() +
+                                       " holds no valid module ("))
+        << records[0];
+    EXPECT_TRUE(records[0].ends_with("); compiling the stage again")) << records[0];
+  }
+  EXPECT_EQ(file_bytes(file), good) << "the compiled stage is kept in its place";
+  CapturingLogger log;
+  EXPECT_EQ(compile_stage_kept(kFill, ShaderStage::Compute, "", folder), *compiled);
+  EXPECT_TRUE(log.records().empty()) << "the rewritten file is taken without a word";
+}
+
+TEST(KeptStages, OnlyAFolderOfTheUsersThatOthersCannotWriteKeepsStages) {
+  ScratchDir scratch;
+  {  // A missing folder is made for the user alone.
+    CapturingLogger log;
+    const std::filesystem::path made = scratch.path() / "cache" / "stages";
+    EXPECT_EQ(own_stage_folder(made), made);
+    struct stat status {};
+    ASSERT_EQ(::stat(made.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_TRUE(log.records().empty());
+  }
+  const struct {
+    const char* name;
+    ::mode_t mode;
+    bool kept;
+  } cases[] = {
+      {"mine", 0700, true},
+      {"read by all", 0755, true},
+      {"written by all", 0777, false},
+      {"written by others", 0757, false},
+      {"written by the group", 0770, false},
+  };
+  for (const auto& c : cases) {
+    const std::filesystem::path folder = scratch.path() / c.name;
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    CapturingLogger log;
+    EXPECT_EQ(own_stage_folder(folder).has_value(), c.kept) << c.name;
+    if (c.kept) {
+      EXPECT_TRUE(log.records().empty()) << c.name;
+    } else {
+      EXPECT_EQ(log.records(),
+                std::vector<std::string>{
+                    fmt::format("WARN ov_gpu::internal::shader: shader cache: {} is not a folder of this user's that "
+                                "only they can write (owner {}, mode {:o}); compiling without it",
+                                folder.string(), ::geteuid(), c.mode)})
+          << c.name;
+    }
+  }
+  // Another user's folder, where this user may hand one over.
+  const std::filesystem::path theirs = scratch.path() / "theirs";
+  std::filesystem::create_directory(theirs);
+  ::chmod(theirs.c_str(), 0700);
+  if (::chown(theirs.c_str(), ::geteuid() + 1, static_cast<::gid_t>(-1)) == 0) {
+    CapturingLogger log;
+    EXPECT_EQ(own_stage_folder(theirs), std::nullopt);
+    EXPECT_EQ(log.records().size(), 1u);
+  }
+  // A file where the folder should be.
+  const std::filesystem::path file = scratch.path() / "file";
+  std::ofstream(file) << "x";
+  CapturingLogger log;
+  EXPECT_EQ(own_stage_folder(file), std::nullopt);
+  EXPECT_EQ(log.records().size(), 1u);
 }
 
 }  // namespace
