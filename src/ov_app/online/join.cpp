@@ -7,6 +7,7 @@
 #include "ov_app/play/sim_host.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/overloaded.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_net/code.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/replica.hpp"
@@ -83,7 +84,8 @@ bool welcome_world(GameState& game, OnlineSlot& slot, const event::Welcome& welc
     if (!welcome.game.empty()) {
       const std::string invite = fmt::format("Invite with the code {}", ov_net::code::display(welcome.game));
       game.play.hud.feed.push(invite, 0);
-      ov_base::log(ov_base::LogLevel::Info, kStatsTarget, "in the online game {}", ov_net::code::display(welcome.game));
+      ov_base::log(ov_base::LogLevel::Info, kStatsTarget, "in the online game {}",
+                   ov_base::escape_controls(ov_net::code::display(welcome.game)));
     }
   }
   if (welcome.same_seat) game.play.hud.feed.push("Connected again.", 0);

@@ -4,6 +4,7 @@
 #include "ov_app/play/sim_host.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/overloaded.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/replica.hpp"
 #include "ov_sim/view/client_view.hpp"
@@ -255,11 +256,13 @@ void on_link_closed(Session& session, std::uint16_t code, std::string_view reaso
     session.link.reset();
   }
   if (session.state == SessionState::Ended) return;
+  // The reason is the host's text.
   if (code >= 4001 && code <= 4006) {
-    ov_base::log(ov_base::LogLevel::Info, kTarget, "online: closed {} {}", code, reason);
+    ov_base::log(ov_base::LogLevel::Info, kTarget, "online: closed {} {}", code, ov_base::escape_controls(reason));
   } else if (session.retries < kMaxRetries) {
     if (session.state == SessionState::Live && session.welcomed) session.events.push_back(event::Reconnecting{});
-    ov_base::log(ov_base::LogLevel::Info, kTarget, "online: dropped ({} {}), trying again", code, reason);
+    ov_base::log(ov_base::LogLevel::Info, kTarget, "online: dropped ({} {}), trying again", code,
+                 ov_base::escape_controls(reason));
     session.state = SessionState::Retry;
     session.state_time = now + kRetryDelays[session.retries];
     session.retries += 1;

@@ -2,6 +2,7 @@
 
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/sim_host.hpp"
+#include "ov_app/testing/recorded_log.hpp"
 #include "ov_net/testing/server_encoder.hpp"
 #include "ov_sim/builder.hpp"
 
@@ -211,6 +212,21 @@ TEST(SessionStep, ClosesAndSilenceRetryUntilTheAttemptsRunOut) {
     again.step(106.01);
     EXPECT_EQ(again.session.state, SessionState::Retry);
   }
+}
+
+TEST(SessionStep, AHostsCloseReasonReachesTheLogWithItsControlsWrittenOut) {
+  ov_app::testing::RecordedLog log(ov_base::LogLevel::Info);
+  Client refused;
+  refused.script->queue_close(4003, "full\nWARN ov_app: forged\x1B[2J");
+  refused.step(0.0);
+  Client dropped;
+  dropped.script->queue_close(1006,
+                              "gone\r\xC2\x9B"
+                              "1m");
+  dropped.step(0.0);
+  EXPECT_EQ(log.count_containing(R"(online: closed 4003 full\nWARN ov_app: forged\u{1b}[2J)"), 1u);
+  EXPECT_EQ(log.count_containing(R"(online: dropped (1006 gone\r\u{9b}1m), trying again)"), 1u);
+  for (const std::string& line : log.lines()) EXPECT_EQ(line.find_first_of("\n\r\x1B"), std::string::npos) << line;
 }
 
 TEST(SessionStep, RefusalsRenewOnceAfterAWelcomeAndEndOtherwise) {

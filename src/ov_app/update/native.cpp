@@ -2,6 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_platform/threads.hpp"
 #include "ov_update/layout.hpp"
 #include "ov_update/manifest.hpp"
@@ -248,7 +249,8 @@ void run_update(std::filesystem::path root, std::shared_ptr<const UpdateSource> 
   if (result) {
     final_status.kind = *result == Outcome::Ready ? UpdateStatus::Kind::Ready : UpdateStatus::Kind::Current;
   } else {
-    ov_base::log(LogLevel::Warn, kLogTarget, "update: {}", result.error().text());
+    // An error's text may hold the server's words (a path in its manifest, a transport's answer).
+    ov_base::log(LogLevel::Warn, kLogTarget, "update: {}", ov_base::escape_controls(result.error().text()));
     final_status = UpdateStatus::failed(std::string(result.error().user_message()));
   }
   ov_base::log(LogLevel::Info, kLogTarget, "update: {}", final_status.printed());

@@ -5,6 +5,7 @@
 #include "ov_update/apply.hpp"
 
 #include "ov_base/log.hpp"
+#include "ov_base/utf8.hpp"
 
 #include <optional>
 #include <thread>
@@ -58,7 +59,8 @@ void fetch_worker(Shared& shared) {
         if (!shared.first_error) shared.first_error = std::move(applied).error();
         break;
       }
-      ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "update: {}: trying again", applied.error().text());
+      ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "update: {}: trying again",
+                   ov_base::escape_controls(applied.error().text()));
       std::this_thread::sleep_for(shared.source.retry_waits[static_cast<std::size_t>(attempt - 1)]);
     }
   }

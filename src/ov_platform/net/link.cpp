@@ -2,6 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_platform/internal/os_error.hpp"
 #include "ov_platform/net/socket/native.hpp"
 
@@ -235,8 +236,9 @@ std::optional<LinkEvent> Link::poll_socket(SocketLink& socket, bool& again) {
 }
 
 void Link::fall_back(std::string_view reason) {
+  // The reason may hold the server's own words.
   ov_base::log(ov_base::LogLevel::Info, kLinkTarget, "net: WebTransport failed ({}); falling back to the WebSocket",
-               reason);
+               ov_base::escape_controls(reason));
   auto replay = std::move(std::get<Trying>(state_).replay);
   auto [commands, command_rx] = internal::make_channel<SocketCommand>();
   auto [event_tx, events] = internal::make_channel<TransportEvent>();
