@@ -63,6 +63,9 @@ std::string origin_of(const std::string& url) {
   return origin;
 }
 
+// Whether the request sends body bytes; an empty body is no body.
+bool has_body(const WebRequest& request) { return request.body && !request.body->empty(); }
+
 // Which headers of the caller's a hop sends.
 enum class Carried : std::uint8_t {
   All,              // the first request
@@ -220,17 +223,22 @@ class Worker {
           return std::unexpected(WebError{WebError::Kind::Other, "redirect to an address that is not https refused"});
         }
         url = location;
-        // A redirect that leaves the first host drops every credential for the rest of the chain, even if a
-        // later hop comes back: from there on, another host chooses where the request goes.
-        if (carried != Carried::NoCredentials) {
-          const std::string origin = origin_of(url);
-          carried = !origin.empty() && origin == first_origin ? Carried::NoAuthorization : Carried::NoCredentials;
-        }
+        const std::string origin = origin_of(url);
+        const bool first_host = !origin.empty() && origin == first_origin;
         // As browsers do: 303 always, and 301 or 302 after a POST, go on as a GET without the body.
         if (status == 303 || ((status == 301 || status == 302) && request.method == WebMethod::Post)) {
           request.method = WebMethod::Get;
           request.body.reset();
         }
+        // The account forms put passwords in their bodies: a body that would be sent again goes to the first
+        // host only, wherever earlier hops of the chain led.
+        if (has_body(request) && !first_host) {
+          return std::unexpected(
+              WebError{WebError::Kind::Other, "redirect of a request with a body to another host refused"});
+        }
+        // A redirect that leaves the first host drops every credential for the rest of the chain, even if a
+        // later hop comes back: from there on, another host chooses where the request goes.
+        if (carried != Carried::NoCredentials) carried = first_host ? Carried::NoAuthorization : Carried::NoCredentials;
         continue;
       }
       return WebResponse{static_cast<std::uint16_t>(status), std::move(exchange.body)};
@@ -239,8 +247,7 @@ class Worker {
 
  private:
   static void set_method(CURL* easy, const WebRequest& request) {
-    const bool has_body = request.body && !request.body->empty();
-    if (has_body) {
+    if (has_body(request)) {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     } else if (request.method != WebMethod::Get) {
@@ -248,7 +255,7 @@ class Worker {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
     }
     // With a body libcurl would say POST; the method is named for every other case.
-    if (request.method != WebMethod::Post && (has_body || request.method != WebMethod::Get)) {
+    if (request.method != WebMethod::Post && (has_body(request) || request.method != WebMethod::Get)) {
       curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, name(request.method).data());
     }
   }

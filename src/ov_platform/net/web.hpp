@@ -4,7 +4,8 @@
 // download.hpp instead.
 //
 // Requests go to https addresses only, with certificates always verified; redirects are followed only to https
-// addresses and never carry the caller's `authorization` header. Headers and bodies are never logged.
+// addresses, never carry the caller's `authorization` header, and never take a body to another host. Headers
+// and bodies are never logged.
 #pragma once
 
 #include "ov_platform/internal/channel.hpp"

@@ -10,6 +10,9 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <atomic>
+#include <mutex>
+
 namespace ov_platform::net {
 namespace {
 
@@ -274,6 +277,103 @@ TEST_F(WebTest, A303TurnsAPostIntoAGetWithoutBody) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].method, "GET");
   EXPECT_EQ(seen[1].body, "");
+}
+
+// What one hop of a request carries.
+struct Hop {
+  std::string method;
+  std::string body;
+};
+
+TEST_F(WebTest, ARedirectTakesABodyToTheFirstHostOnly) {
+  // Hostile ends record what reached them.
+  std::mutex mutex;
+  std::vector<HttpExchange> elsewhere;  // guarded by mutex
+  const auto record = [&](const HttpExchange& request) {
+    std::lock_guard lock(mutex);
+    elsewhere.push_back(request);
+    return HttpReply::with("there");
+  };
+  TestServer other_port = serve(record);
+  TestServer other_host = serve(record, Loopback::V6);
+  // "/{status}/{where}" redirects with that status to "/end" on the same server, another port or another host.
+  TestServer first = serve([&](const HttpExchange& request) {
+    if (request.target == "/end") return HttpReply::with("here");
+    const unsigned status = static_cast<unsigned>(std::stoul(request.target.substr(1, 3)));
+    const std::string where = request.target.substr(5);
+    if (where == "same") return HttpReply::redirect("/end", status);
+    return HttpReply::redirect((where == "port" ? other_port : other_host).url("/end"), status);
+  });
+  constexpr unsigned kStatuses[] = {301, 302, 303, 307, 308};
+  struct Case {
+    std::string_view name;
+    WebMethod method;
+    std::optional<std::string> body;
+    Hop next[5];  // the redirected request, for each of kStatuses
+  };
+  const Hop get{"GET", ""};
+  const Case cases[] = {
+      {"POST with a body", WebMethod::Post, "pw=s", {get, get, get, {"POST", "pw=s"}, {"POST", "pw=s"}}},
+      {"PUT with a body", WebMethod::Put, "pw=s",
+       {{"PUT", "pw=s"}, {"PUT", "pw=s"}, get, {"PUT", "pw=s"}, {"PUT", "pw=s"}}},
+      {"PATCH with a body", WebMethod::Patch, "pw=s",
+       {{"PATCH", "pw=s"}, {"PATCH", "pw=s"}, get, {"PATCH", "pw=s"}, {"PATCH", "pw=s"}}},
+      {"DELETE with a body", WebMethod::Delete, "pw=s",
+       {{"DELETE", "pw=s"}, {"DELETE", "pw=s"}, get, {"DELETE", "pw=s"}, {"DELETE", "pw=s"}}},
+      {"GET with a body", WebMethod::Get, "pw=s",
+       {{"GET", "pw=s"}, {"GET", "pw=s"}, get, {"GET", "pw=s"}, {"GET", "pw=s"}}},
+      {"GET", WebMethod::Get, std::nullopt, {get, get, get, get, get}},
+      {"DELETE without a body", WebMethod::Delete, std::nullopt,
+       {{"DELETE", ""}, {"DELETE", ""}, get, {"DELETE", ""}, {"DELETE", ""}}},
+      {"POST with an empty body", WebMethod::Post, "", {get, get, get, {"POST", ""}, {"POST", ""}}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t s = 0; s < std::size(kStatuses); ++s) {
+      for (const std::string where : {"same", "port", "host"}) {
+        SCOPED_TRACE(fmt::format("{}, {} to {}", c.name, kStatuses[s], where));
+        std::optional<std::vector<std::uint8_t>> body;
+        if (c.body) body = bytes_of(*c.body);
+        const std::size_t before = [&] {
+          std::lock_guard lock(mutex);
+          return elsewhere.size();
+        }();
+        const std::string url = first.url(fmt::format("/{}/{}", kStatuses[s], where));
+        const WebResult result = fetch(*client_, {c.method, url, {}, body});
+        const Hop& hop = c.next[s];
+        std::lock_guard lock(mutex);
+        if (where != "same" && !hop.body.empty()) {
+          // A body that would be sent again stays unsent: it may hold a password.
+          EXPECT_EQ(result, WebResult(std::unexpected(
+                                WebError{Kind::Other, "redirect of a request with a body to another host refused"})));
+          EXPECT_EQ(elsewhere.size(), before);
+          continue;
+        }
+        EXPECT_EQ(result, WebResult(WebResponse{200, bytes_of(where == "same" ? "here" : "there")}));
+        const HttpExchange seen = where == "same" ? first.exchanges().back() : elsewhere.back();
+        EXPECT_EQ(seen.target, "/end");
+        EXPECT_EQ(seen.method, hop.method);
+        EXPECT_EQ(seen.body, hop.body);
+      }
+    }
+  }
+}
+
+TEST_F(WebTest, ABodyKeptOnTheFirstHostIsRefusedAtALaterHopElsewhere) {
+  std::atomic<int> reached{0};
+  TestServer other = serve([&](const HttpExchange&) {
+    ++reached;
+    return HttpReply::with("there");
+  });
+  TestServer first = serve([&](const HttpExchange& request) {
+    return request.target == "/a" ? HttpReply::redirect("/b", 307) : HttpReply::redirect(other.url("/c"), 308);
+  });
+  const WebResult result = fetch(*client_, {WebMethod::Post, first.url("/a"), {}, bytes_of("pw=s")});
+  EXPECT_EQ(result, WebResult(std::unexpected(
+                        WebError{Kind::Other, "redirect of a request with a body to another host refused"})));
+  const auto seen = first.exchanges();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].body, "pw=s");
+  EXPECT_EQ(reached.load(), 0);
 }
 
 using WebCertificates = WorkersEnd;
