@@ -212,6 +212,8 @@ std::optional<LinkEvent> Link::poll_socket(SocketLink& socket, bool& again) {
   }
   if (auto* received = std::get_if<TransportEvent::Received>(&got->value)) {
     std::vector<std::uint8_t>& bytes = received->bytes;
+    // The thread stops reading while too much waits here; taking a message may let it read on.
+    if (socket.poller) socket.poller->take_unread(bytes.size());
     const auto split = ov_net::frame::read_ws_message(bytes);
     if (split) {
       const Delivery lane = split->lane;

@@ -33,6 +33,12 @@ using Delivery = ov_net::frame::Lane;
 inline constexpr std::size_t kMaxReliableLen = ov_net::frame::kMaxFrameLen;
 inline constexpr std::size_t kMaxLatestLen = ov_net::frame::kMaxLatestLen;
 
+// The most bytes of received reliable messages that wait on a transport's event channel for the game side
+// before the transport takes no more from the server: WebTransport then gives the server no more room on its
+// stream (wt.hpp), the WebSocket reads no further (socket/native.hpp). A hostile server can then make the
+// client hold little more than this, however long the game does not poll.
+inline constexpr std::uint64_t kMaxUnreadReliable = 1'250'000;
+
 // Which transport carries a link.
 enum class Transport : std::uint8_t { WebTransport = 0, WebSocket = 1 };
 

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace ov_platform::net {
 
@@ -438,6 +440,179 @@ TEST_F(SocketLinkTest, ConnectionsThatNeverOpenEndWith1006) {
   // The same kind of server over IPv6 loopback opens.
   Link link = open_to(six);
   EXPECT_EQ(poll_until(link, [](const auto& e) { return !e.empty(); }).front(), opened(Transport::WebSocket));
+}
+
+// A server script that sends `count` full-size reliable messages, each numbered in its first four bytes, as
+// fast as the connection takes them, then reads until the client's close.
+std::function<void(WsPeer&)> flood(std::uint32_t count) {
+  return [count](WsPeer& peer) {
+    Bytes message(ov_net::frame::kMaxWsMessageLen, 7);
+    message[0] = static_cast<std::uint8_t>(Delivery::Reliable);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::memcpy(&message[1], &i, sizeof i);
+      peer.send(message);
+    }
+    peer.read_until_end();
+  };
+}
+
+// The number `flood` put in a message (lane byte already gone).
+std::uint32_t flood_number(const Bytes& message) {
+  std::uint32_t number = 0;
+  if (message.size() >= sizeof number) std::memcpy(&number, message.data(), sizeof number);
+  return number;
+}
+
+TEST_F(SocketLinkTest, AFloodReachesAGameThatPollsWholeAndInOrder) {
+  // Several times what the socket thread reads ahead of the game: it reads on only as the link takes.
+  constexpr std::uint32_t kMessages = 300;
+  TestServer server(link_ca().localhost(), TestServer::Options::wss(flood(kMessages)));
+  Link link = open_to(server);
+  const auto events = poll_until(link, [](const auto& e) { return e.size() == kMessages + 1; });
+  ASSERT_EQ(events.size(), kMessages + 1);
+  EXPECT_EQ(events.front(), opened(Transport::WebSocket));
+  for (std::uint32_t i = 0; i < kMessages; ++i) {
+    const auto* m = std::get_if<LinkEvent::Message>(&events[i + 1].value);
+    ASSERT_NE(m, nullptr) << i;
+    ASSERT_EQ(m->bytes.size(), kMaxReliableLen) << i;
+    ASSERT_EQ(flood_number(m->bytes), i);
+  }
+  link.close(1000, "");
+  EXPECT_EQ(run_until_closed(link).back(), closed(1000, ""));
+}
+
+TEST_F(SocketLinkTest, TheSocketThreadReadsNoFurtherThanTheBacklogTheGameHasNotTaken) {
+  using socket::native::Poller;
+  // Far more than the backlog and what the sockets' buffers at both ends hold together.
+  constexpr std::uint32_t kMessages = 1200;
+  TestServer server(link_ca().localhost(), TestServer::Options::wss(flood(kMessages)));
+  // The thread alone, with the test in the link's place, so that it can see what waits on the channel.
+  auto [commands, command_rx] = internal::make_channel<SocketCommand>();
+  auto [event_tx, events] = internal::make_channel<TransportEvent>();
+  auto made = Poller::create();
+  ASSERT_TRUE(made);
+  const std::shared_ptr<Poller> poller = *made;
+  socket::native::SocketSettings settings{std::chrono::seconds(10), std::chrono::milliseconds(300), {}};
+  settings.tls.extra_roots_pem = link_ca().root_pem();
+  ASSERT_TRUE(testing::start_tracked_thread(
+      "net-socket", [command_rx = std::move(command_rx), event_tx = std::move(event_tx),
+                     address = server.wss_url("/engine/ws"), poller, settings]() mutable {
+        socket::native::socket_thread(std::move(command_rx), std::move(event_tx), std::move(address),
+                                      std::move(poller), std::move(settings));
+      }));
+  // The game stalls: it takes nothing once the backlog is full, and for two seconds more.
+  ASSERT_TRUE(testing::eventually([&] { return poller->unread() > kMaxUnreadReliable; }));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // Then it takes everything queued at once, as the online session's step does, and gives the bytes back
+  // only after, so that each batch is all that waited.
+  std::uint32_t next = 0;
+  bool in_order = true;
+  std::optional<TransportEvent::Ended> end;
+  const auto take_all = [&] {
+    std::uint64_t bytes = 0;
+    while (auto event = events.try_recv()) {
+      if (auto* received = std::get_if<TransportEvent::Received>(&event->value)) {
+        bytes += received->bytes.size();
+        const Bytes message(received->bytes.begin() + 1, received->bytes.end());
+        const bool whole = received->bytes.size() == ov_net::frame::kMaxWsMessageLen;
+        in_order = in_order && whole && flood_number(message) == next;
+        ++next;
+      } else if (auto* ended = std::get_if<TransportEvent::Ended>(&event->value)) {
+        end = std::move(*ended);
+      }
+    }
+    return bytes;
+  };
+  const std::uint64_t stalled = take_all();
+  poller->take_unread(stalled);
+  std::uint64_t most = stalled;
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        const std::uint64_t taken = take_all();
+        most = std::max(most, taken);
+        poller->take_unread(taken);
+        return next == kMessages || end;
+      },
+      std::chrono::seconds(60)));
+  // The backlog is bounded by one message past the limit, after the stall and at every step after it.
+  EXPECT_GT(stalled, kMaxUnreadReliable);
+  EXPECT_LE(most, kMaxUnreadReliable + ov_net::frame::kMaxWsMessageLen);
+  EXPECT_EQ(next, kMessages);
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(poller->unread(), 0u);
+  commands.send(SocketCommand{SocketCommand::Close{1000, {}}});
+  poller->wake();
+  EXPECT_TRUE(testing::eventually([&] {
+    take_all();
+    return end.has_value();
+  }));
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->error, std::nullopt);
+  EXPECT_EQ(end->code, 1000);
+}
+
+// The head of an unmasked WebSocket frame, as a server sends it; the length takes its shortest form, as the
+// protocol requires.
+Bytes frame_head(std::uint8_t opcode, bool fin, std::uint64_t length) {
+  Bytes head{static_cast<std::uint8_t>((fin ? 0x80 : 0x00) | opcode)};
+  int bytes = 0;
+  if (length < 126) {
+    head.push_back(static_cast<std::uint8_t>(length));
+  } else if (length <= 0xFFFF) {
+    head.push_back(126);
+    bytes = 2;
+  } else {
+    head.push_back(127);
+    bytes = 8;
+  }
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) head.push_back(static_cast<std::uint8_t>(length >> shift));
+  return head;
+}
+
+TEST_F(SocketLinkTest, MessagesPastTheLimitAreReadNoFurtherAndCloseTheLink) {
+  struct Case {
+    std::string_view name;
+    Bytes raw;  // what the server writes past its WebSocket layer
+    LinkEvent end;
+    bool server_reads_close;  // whether the server's WebSocket layer sees the client's close whole
+  };
+  // A binary frame that announces 16,000,000 bytes and brings 20,000 of them: the rest is never waited for.
+  Bytes announced = frame_head(0x2, true, 16'000'000);
+  announced.push_back(static_cast<std::uint8_t>(Delivery::Reliable));
+  announced.resize(announced.size() + 19'999, 7);
+  // 20,000 bytes in two frames, each within the limit.
+  Bytes fragments = frame_head(0x2, false, 10'000);
+  fragments.push_back(static_cast<std::uint8_t>(Delivery::Reliable));
+  fragments.resize(fragments.size() + 9'999, 7);
+  const Bytes last = frame_head(0x0, true, 10'000);
+  fragments.insert(fragments.end(), last.begin(), last.end());
+  fragments.resize(fragments.size() + 10'000, 7);
+  const Case cases[] = {
+      // The server's answer to the close is read as more of the announced bytes, so the close ends as sent
+      // (Beast's own end for a message too big would be 1006 here); the server's shutdown then fails.
+      {"a frame announcing 16,000,000 bytes", announced, closed(1000, "bad frame"), false},
+      // The close reads past the rest of the message to the server's answer.
+      {"a message past the limit in two frames", fragments, closed(1000, ""), true},
+  };
+  for (const Case& c : cases) {
+    CapturingLogger logger;
+    Seen seen;
+    TestServer server(link_ca().localhost(), TestServer::Options::wss([&](WsPeer& peer) {
+                        peer.send_raw(c.raw);
+                        seen.read_all(peer);
+                      }));
+    Link link = open_to(server);
+    EXPECT_EQ(run_until_closed(link), (std::vector<LinkEvent>{opened(Transport::WebSocket), c.end})) << c.name;
+    const auto lock = seen.after_reading();
+    // The link's own close for a frame too long, not the WebSocket's 1009 for a message too big.
+    if (c.server_reads_close) {
+      EXPECT_EQ(seen.close, std::make_optional(std::make_pair(std::uint16_t{1000}, std::string("bad frame"))))
+          << c.name;
+    }
+    const auto records = logger.records();
+    const std::string line = "WARN ov_platform::net::link: net: a bad WebSocket frame (FrameTooLong): closing";
+    EXPECT_NE(std::find(records.begin(), records.end(), line), records.end()) << c.name;
+  }
 }
 
 TEST(WsAddresses, ParseToHostPortAndTarget) {

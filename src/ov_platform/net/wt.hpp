@@ -39,10 +39,11 @@ struct WtCommand {
 };
 
 // The most bytes of received messages, per lane, that wait on the event channel for the game side. Past
-// kMaxUnreadReliable the session gives the server no more room on the reliable stream, so at most that and
-// one stream window more can pile up; Latest datagrams past kMaxUnreadLatest are dropped, as that lane
-// allows. Both are the receive buffers of the client's QUIC configuration.
-inline constexpr std::uint64_t kMaxUnreadReliable = kStreamWindow;
+// kMaxUnreadReliable (link.hpp, shared with the WebSocket) the session gives the server no more room on the
+// reliable stream, so at most that and one stream window more can pile up; Latest datagrams past
+// kMaxUnreadLatest are dropped, as that lane allows. Both are the receive buffers of the client's QUIC
+// configuration.
+static_assert(kMaxUnreadReliable == kStreamWindow, "the reliable backlog is one stream window");
 inline constexpr std::uint64_t kMaxUnreadLatest = kDatagramReceiveBuffer;
 
 // What the handle and the session thread share: the eventfd that ends the session's wait (the handle

@@ -1,5 +1,8 @@
 #include "ov_platform/net/socket/native.hpp"
 
+#include "ov_net/frame.hpp"
+
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <openssl/crypto.h>
 #include <boost/asio/ip/tcp.hpp>
@@ -33,6 +36,9 @@ struct Poller::Impl {
   std::atomic<bool> wake_posted{false};
   // Set by the thread before its loop runs and read only inside the loop, on that thread.
   std::function<void()> drain;
+  // Bytes of `Received` events sent and not yet taken by the link. Sequentially consistent, so that a drain
+  // run by the wake of `take_unread` sees the count that wake was for.
+  std::atomic<std::uint64_t> unread{0};
 };
 
 Poller::Poller(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -56,6 +62,13 @@ void Poller::wake() {
     if (impl->drain) impl->drain();
   });
 }
+
+void Poller::take_unread(std::uint64_t bytes) {
+  const std::uint64_t before = impl_->unread.fetch_sub(bytes);
+  if (before > kMaxUnreadReliable && before - bytes <= kMaxUnreadReliable) wake();
+}
+
+std::uint64_t Poller::unread() const { return impl_->unread.load(); }
 
 std::expected<WsAddress, LinkError> parse_ws_address(std::string_view address) {
   const auto bad = [&](std::string_view why) {
@@ -148,6 +161,7 @@ class SocketRun {
             const SocketSettings& settings)
       : commands_(commands),
         events_(events),
+        poller_(poller),
         io_(poller.io),
         tls_(asio::ssl::context::tls_client),
         resolver_(io_),
@@ -171,6 +185,8 @@ class SocketRun {
                             [this](beast::error_code ec, tcp::resolver::results_type results) {
                               on_resolved(ec, std::move(results));
                             });
+    // While reading waits for the link, nothing may be pending on the loop; it runs until the end all the same.
+    running_.emplace(io_.get_executor());
     io_.run();
     if (!result_) return failed(LinkError{LinkError::Kind::Other, "the loop ended"});
     return std::move(*result_);
@@ -240,7 +256,9 @@ class SocketRun {
 
   void upgrade() {
     WsStream& ws = *ws_;
-    ws.read_message_max(16u << 20);
+    // Beast's own limit would fail an over-long message with its close 1009 as soon as a frame announces it;
+    // `read_next` applies the link's limit instead, which the link answers with its own close.
+    ws.read_message_max(0);
     ws.auto_fragment(false);
     ws.write_buffer_bytes(128u << 10);
     ws.binary(true);
@@ -267,9 +285,15 @@ class SocketRun {
     });
   }
 
-  // Takes every queued command; runs on each wake and once after the upgrade.
+  // Takes every queued command, and reads on once the link has taken enough; runs on each wake and once
+  // after the upgrade.
   void drain() {
     if (done() || !opened_) return;
+    // Once the close frame is out, Beast's close reads to the server's answer itself.
+    if (reading_ == Reading::Backlog && !close_sent_ && poller_.unread.load() <= kMaxUnreadReliable) {
+      reading_ = Reading::On;
+      read_next();
+    }
     while (auto command = commands_.try_recv()) {
       if (auto* send = std::get_if<SocketCommand::Send>(&command->value)) {
         if (!own_close_ && !peer_close_) outgoing_.push_back(std::move(send->bytes));
@@ -334,17 +358,40 @@ class SocketRun {
     finish(LinkError{LinkError::Kind::Other, ec.message()});
   }
 
+  // Reads the next message piece by piece, never more than one byte past the link's largest message.
   void read_next() {
-    ws_->async_read(buffer_, [this](beast::error_code ec, std::size_t) {
+    const std::size_t room = ov_net::frame::kMaxWsMessageLen + 1 - buffer_.size();
+    ws_->async_read_some(buffer_, room, [this](beast::error_code ec, std::size_t) {
       if (done()) return;
       if (ec) return on_read_error(ec);
-      const auto data = buffer_.cdata();
-      const auto* bytes = static_cast<const std::uint8_t*>(data.data());
-      // A vanished link is no reason to stop reading: the close still has to finish.
-      events_.send(TransportEvent{TransportEvent::Received{{bytes, bytes + data.size()}, Delivery::Reliable}});
-      buffer_.clear();
+      const bool too_long = buffer_.size() > ov_net::frame::kMaxWsMessageLen;
+      if (!too_long && !ws_->is_message_done()) return read_next();
+      deliver();
+      if (too_long) {
+        // The part read is enough for the link to refuse the message as a frame too long and close; the rest
+        // is left to that close, which reads past it to the server's answer.
+        reading_ = Reading::Stopped;
+        return;
+      }
+      if (poller_.unread.load() > kMaxUnreadReliable) {
+        reading_ = Reading::Backlog;  // the link's `take_unread` wakes the drain that reads on
+        return;
+      }
       read_next();
     });
+  }
+
+  // Hands the message read to the link, counted until the link takes it.
+  void deliver() {
+    const auto data = buffer_.cdata();
+    const auto* bytes = static_cast<const std::uint8_t*>(data.data());
+    // Counted before it is sent, so that the link never takes more than was counted.
+    poller_.unread += data.size();
+    // A vanished link is no reason to stop reading: the close still has to finish.
+    if (!events_.send(TransportEvent{TransportEvent::Received{{bytes, bytes + data.size()}, Delivery::Reliable}})) {
+      poller_.unread -= data.size();
+    }
+    buffer_.clear();
   }
 
   void on_read_error(beast::error_code ec) {
@@ -380,11 +427,17 @@ class SocketRun {
     // Closing the socket cuts every pending operation short; their handlers see `done` and return, and the
     // loop ends once none is left.
     if (ws_) beast::get_lowest_layer(*ws_).close(ignored);
+    running_.reset();
   }
   bool done() const { return result_.has_value(); }
 
+  // How the connection is read: on, waiting for the link to take its backlog, or stopped for good after a
+  // message past the link's limit.
+  enum class Reading : std::uint8_t { On, Backlog, Stopped };
+
   internal::Receiver<SocketCommand>& commands_;
   internal::Sender<TransportEvent>& events_;
+  Poller::Impl& poller_;
   asio::io_context& io_;
   asio::ssl::context tls_;
   tcp::resolver resolver_;
@@ -393,6 +446,7 @@ class SocketRun {
   const SocketSettings& settings_;
   WsAddress target_;
   std::optional<WsStream> ws_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> running_;
   std::vector<tcp::resolver::results_type::value_type> endpoints_;
   beast::flat_buffer buffer_;
   std::deque<std::vector<std::uint8_t>> outgoing_;
@@ -400,6 +454,7 @@ class SocketRun {
   std::optional<CloseFrame> own_close_;
   std::optional<CloseFrame> peer_close_;
   std::optional<TransportEvent::Ended> result_;
+  Reading reading_ = Reading::On;
   bool opened_ = false;
   bool writing_ = false;
   bool close_sent_ = false;

@@ -3,6 +3,10 @@
 // `Ended` event. Its loop is an Asio `io_context`; the link wakes it through `Poller::wake` after queueing
 // commands. Beast provides the WebSocket protocol (RFC 6455: server frames arrive unmasked, and a masked
 // one fails the connection).
+//
+// A hostile server cannot make the client hold more than about one reliable backlog: a message is read no
+// further than one byte past `ov_net::frame::kMaxWsMessageLen` (the link then refuses it as a frame too long),
+// and reading waits while the link has not taken what is already queued.
 #pragma once
 
 #include "ov_platform/internal/channel.hpp"
@@ -46,6 +50,11 @@ class Poller {
   ~Poller();
   // Makes the thread drain its command channel at once; harmless after the thread ended.
   void wake();
+  // The link took a received message of `bytes` off the event channel. The thread reads no further while
+  // more than `kMaxUnreadReliable` bytes wait there, so this wakes it when the backlog falls back to that.
+  void take_unread(std::uint64_t bytes);
+  // Bytes of received messages on the event channel that the link has not taken yet.
+  std::uint64_t unread() const;
 
   struct Impl;
   Impl& impl() { return *impl_; }
