@@ -35,8 +35,8 @@ inline constexpr std::size_t kMaxLatestLen = ov_net::frame::kMaxLatestLen;
 
 // The most bytes of received reliable messages that wait on a transport's event channel for the game side
 // before the transport takes no more from the server: WebTransport then gives the server no more room on its
-// stream (wt.hpp), the WebSocket reads no further (socket/native.hpp). A hostile server can then make the
-// client hold little more than this, however long the game does not poll.
+// stream (wt.hpp), the WebSocket reads no further (socket/native.hpp). What a server can make the client
+// hold then stays bounded however long the game does not poll; each transport says how far past this.
 inline constexpr std::uint64_t kMaxUnreadReliable = 1'250'000;
 
 // Which transport carries a link.

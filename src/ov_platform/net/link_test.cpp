@@ -500,7 +500,8 @@ TEST_F(SocketLinkTest, TheSocketThreadReadsNoFurtherThanTheBacklogTheGameHasNotT
         socket::native::socket_thread(std::move(command_rx), std::move(event_tx), std::move(address),
                                       std::move(poller), std::move(settings));
       }));
-  // The game stalls: it takes nothing once the backlog is full, and for two seconds more.
+  // The game stalls: it takes nothing once the backlog is full, and for two seconds more. The bound checked
+  // below holds however long the stall; the stall gives a thread that read on regardless the time to show it.
   ASSERT_TRUE(testing::eventually([&] { return poller->unread() > kMaxUnreadReliable; }));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   // Then it takes everything queued at once, as the online session's step does, and gives the bytes back

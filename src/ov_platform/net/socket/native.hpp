@@ -4,9 +4,9 @@
 // commands. Beast provides the WebSocket protocol (RFC 6455: server frames arrive unmasked, and a masked
 // one fails the connection).
 //
-// A hostile server cannot make the client hold more than about one reliable backlog: a message is read no
-// further than one byte past `ov_net::frame::kMaxWsMessageLen` (the link then refuses it as a frame too long),
-// and reading waits while the link has not taken what is already queued.
+// A hostile server cannot make the client hold more than `kMaxUnreadReliable` and one message: a message is
+// read no further than one byte past `ov_net::frame::kMaxWsMessageLen` (the link then refuses it as a frame
+// too long), and reading waits while more than the backlog waits for the link.
 #pragma once
 
 #include "ov_platform/internal/channel.hpp"
