@@ -2,6 +2,7 @@
 
 #include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
+#include "ov_platform/unique_fd.hpp"
 
 #include <cerrno>
 #include <limits>
@@ -15,6 +16,8 @@
 namespace ov_update {
 namespace {
 
+using ov_platform::UniqueFd;
+
 std::expected<void, OsError> create_root(const std::filesystem::path& root) {
   std::error_code error;
   std::filesystem::create_directories(root, error);
@@ -24,25 +27,9 @@ std::expected<void, OsError> create_root(const std::filesystem::path& root) {
 
 constexpr std::string_view kLogTarget = "ov_update::layout";
 
-// An open file descriptor, closed with its owner.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 // Opens the folder `name` inside `parent` only when it is a folder itself, never through a link.
-Fd open_folder_at(int parent, const char* name) {
-  return Fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+UniqueFd open_folder_at(int parent, const char* name) {
+  return UniqueFd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 // The names in the open folder `folder`, "." and ".." left out. Listed whole before anything is removed;
@@ -72,7 +59,7 @@ void remove_contents(int folder) {
     struct stat info {};
     if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
-      if (const Fd inner = open_folder_at(folder, name.c_str())) remove_contents(inner.get());
+      if (const UniqueFd inner = open_folder_at(folder, name.c_str())) remove_contents(inner.get());
       static_cast<void>(::unlinkat(folder, name.c_str(), AT_REMOVEDIR));
     } else {
       static_cast<void>(::unlinkat(folder, name.c_str(), 0));
@@ -88,7 +75,7 @@ void clean_up(const std::filesystem::path& root, std::optional<std::uint64_t> ru
   const auto previous = read_marker(root, "previous");
   if (!current || !previous) return;
   const std::filesystem::path versions_path = root / "versions";
-  const Fd versions(::open(versions_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const UniqueFd versions(::open(versions_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!versions) {
     if (errno == ELOOP || errno == ENOTDIR) {
       ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "update: clean-up leaves {}: not a folder",
@@ -102,7 +89,7 @@ void clean_up(const std::filesystem::path& root, std::optional<std::uint64_t> ru
     if (!version || version == *current || version == *previous) continue;
     // Linux lets a running executable's folder go; the running version stays for the game to keep its files.
     if (version == running) continue;
-    const Fd folder = open_folder_at(versions.get(), name.c_str());
+    const UniqueFd folder = open_folder_at(versions.get(), name.c_str());
     if (!folder) {
       if (errno == ELOOP || errno == ENOTDIR) {
         ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "update: clean-up leaves {}: not a folder",

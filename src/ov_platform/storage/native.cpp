@@ -3,6 +3,7 @@
 #include "ov_base/log.hpp"
 #include "ov_platform/internal/folders.hpp"
 #include "ov_platform/internal/os_error.hpp"
+#include "ov_platform/unique_fd.hpp"
 
 #include <fmt/format.h>
 
@@ -21,26 +22,6 @@ constexpr std::string_view kTarget = "ov_platform::storage::native";
 
 StorageError failed(std::string text) { return {StorageErrorKind::Failed, std::move(text)}; }
 
-// Closes the descriptor it holds when dropped.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-  // Closes it now, for the write's own check of the close: the errno of a failure, else 0.
-  int close() {
-    const int result = ::close(std::exchange(fd_, -1));
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
-
 DataResult read_in(const std::filesystem::path& folder, const std::string& name) {
   // Only a plain file of the folder's own is read: a link is not followed (wherever it leads, it is no file
   // the game wrote), and a FIFO planted at the name opens without waiting for a writer, to be refused below.
@@ -49,16 +30,16 @@ DataResult read_in(const std::filesystem::path& folder, const std::string& name)
     if (errno == ENOENT || errno == ENOTDIR) return DataResult(std::nullopt);
     return std::unexpected(failed(internal::os_error_text(errno)));
   }
-  OpenFile file(fd);
+  const UniqueFd file(fd);
   struct stat status {};
-  if (::fstat(file.fd(), &status) != 0) return std::unexpected(failed(internal::os_error_text(errno)));
+  if (::fstat(file.get(), &status) != 0) return std::unexpected(failed(internal::os_error_text(errno)));
   // A folder fails as its read would.
   if (S_ISDIR(status.st_mode)) return std::unexpected(failed(internal::os_error_text(EISDIR)));
   if (!S_ISREG(status.st_mode)) return std::unexpected(failed("not a regular file"));
   const std::string too_large = fmt::format("larger than {} bytes", kLargestRead);
   if (static_cast<std::uint64_t>(status.st_size) > kLargestRead) return std::unexpected(failed(too_large));
   // One byte past the limit tells a file that grew since the check.
-  auto bytes = internal::read_all(file.fd(), kLargestRead + 1);
+  auto bytes = internal::read_all(file.get(), kLargestRead + 1);
   if (!bytes) return std::unexpected(failed(internal::os_error_text(bytes.error())));
   if (bytes->size() > kLargestRead) return std::unexpected(failed(too_large));
   return DataResult(std::move(*bytes));
@@ -79,12 +60,12 @@ DoneResult write_in(const std::filesystem::path& folder, const std::string& name
   }
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(failed(internal::os_error_text(errno)));
-  OpenFile file(fd);
-  if (const auto written = internal::write_all(file.fd(), bytes); !written) {
+  UniqueFd file(fd);
+  if (const auto written = internal::write_all(file.get(), bytes); !written) {
     if (written.error() == 0) return std::unexpected(failed("failed to write whole buffer"));
     return std::unexpected(failed(internal::os_error_text(written.error())));
   }
-  if (::fsync(file.fd()) != 0) return std::unexpected(failed(internal::os_error_text(errno)));
+  if (::fsync(file.get()) != 0) return std::unexpected(failed(internal::os_error_text(errno)));
   if (const int closed = file.close(); closed != 0) return std::unexpected(failed(internal::os_error_text(closed)));
   if (::rename(temporary.c_str(), (folder / name).c_str()) != 0) {
     return std::unexpected(failed(internal::os_error_text(errno)));
