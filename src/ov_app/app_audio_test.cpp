@@ -2,6 +2,7 @@
 #include "ov_app/sound_files/step.hpp"
 #include "ov_app/testing/fake_shell.hpp"
 #include "ov_app/testing/recorded_log.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/scripted_audio.hpp"
 #include "ov_platform/testing/tracked_threads.hpp"
 
@@ -64,16 +65,15 @@ struct ScriptedOutput {
   int watches = 0;
 };
 
-// The device lists the listing sends, waited for up to ten seconds.
+// The device lists the listing sends, waited for (nothing when the listing ends without them).
 std::optional<DeviceLists> listed(App& app) {
   sound_files::SoundState& sound = app.game.sound;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until) {
-    if (auto lists = ov_platform::audio::devices::take_lists(sound.listing, sound.output)) return lists;
-    if (!sound.listing) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return std::nullopt;
+  std::optional<DeviceLists> lists;
+  ov_platform::testing::eventually([&] {
+    lists = ov_platform::audio::devices::take_lists(sound.listing, sound.output);
+    return lists.has_value() || !sound.listing;
+  });
+  return lists;
 }
 
 TEST(AppAudio, TheFirstResumeHandsTheMixerToTheOutputOnTheChosenDeviceOnce) {
@@ -207,11 +207,7 @@ TEST(AppAudio, OverTheDummyDriverTheOutputOpensAndRendersTheMixer) {
     ASSERT_NE(sound.output, nullptr);
     EXPECT_EQ(sound.output->chosen_device(), std::nullopt);
     EXPECT_EQ(sound.mixer, nullptr);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (sound.ends.shared->clock.load() == 0 && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_GT(sound.ends.shared->clock.load(), 0u);
+    EXPECT_TRUE(ov_platform::testing::eventually([&] { return sound.ends.shared->clock.load() > 0; }));
     EXPECT_TRUE(listed(shell.app));
   }
   EXPECT_TRUE(ov_platform::testing::tracked_threads_ended());

@@ -350,11 +350,10 @@ TEST(BuildCliffs, TheSameMeshesOnOneAndEightJobThreads) {
       }
     }
     // Until every chunk is built (a run that finds no candidate counts nothing).
-    for (int k = 0; k < 5000; ++k) {
+    EXPECT_TRUE(ov_platform::testing::eventually([&] {
       w.run();
-      if (w.pending() == 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return w.pending() == 0;
+    }));
     EXPECT_EQ(w.pending(), 0u);
     std::uint64_t digest = 0;
     for (const ov_ecs::Entity e : chunks) {

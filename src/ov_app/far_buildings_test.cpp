@@ -269,10 +269,11 @@ TEST(FarBuildingsLoading, DecodesTheFileOnTheLaneOrWarnsOnceAndStopsWaiting) {
     const std::uint32_t first = w.frame();
     const bool waiting = std::holds_alternative<Requested>(w.far().state) || std::holds_alternative<Decoding>(w.far().state);
     EXPECT_EQ(first, waiting ? 1u : 0u) << "the file is waited for";
-    for (int k = 0; k < 1000 && std::holds_alternative<Requested>(w.far().state); ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ov_platform::testing::eventually([&] {
+      if (!std::holds_alternative<Requested>(w.far().state)) return true;
       w.frame();
-    }
+      return false;
+    });
     if (c.bytes) {
       ASSERT_TRUE(std::holds_alternative<Decoding>(w.far().state));
       EXPECT_EQ(w.frame(), 1u) << "still decoding";
@@ -296,10 +297,11 @@ TEST(FarBuildingsLoading, TheSampleWorldsShellsLoadAndBuildOnTheirLanes) {
   }
   FarWorld w(ov_platform::assets::Assets::start(dir.path().string()));
   w.far().start_job = ov_platform::jobs::spawn;  // both lanes on the job pool
-  for (int k = 0; k < 1000 && w.far().ready.empty(); ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ov_platform::testing::eventually([&] {
+    if (!w.far().ready.empty()) return true;
     w.frame();
-  }
+    return false;
+  });
   ASSERT_TRUE(std::holds_alternative<Loaded>(w.far().state));
   EXPECT_EQ(w.far().wanted, (std::set<TileKey>{{0, 0}}));
   ASSERT_EQ(w.far().ready.size(), 1u);

@@ -131,13 +131,14 @@ struct TreeWorld {
     schedule.run(world);
     return world.resource<ov_world::settle::Pending>().get();
   }
-  // Frames until the file's reply is taken (at most 10 s).
+  // Frames until the file's reply is taken.
   void until_read() {
     frame();
-    for (int k = 0; k < 1000 && std::holds_alternative<Requested>(trees().state); ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ov_platform::testing::eventually([&] {
+      if (!std::holds_alternative<Requested>(trees().state)) return true;
       frame();
-    }
+      return false;
+    });
   }
   std::size_t run_jobs() {
     std::size_t n = 0;

@@ -225,13 +225,12 @@ TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
   build_play_world(game, data.path().string());
   set_up_game(game);
   const auto& scene = game.play_world.resource<menu_scene::MenuScene>();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (scene.loaded() == nullptr && std::chrono::steady_clock::now() < deadline) {
+  ov_platform::testing::eventually([&] {
+    if (scene.loaded() != nullptr) return true;
     update(game, 1.0 / 60.0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+    return false;
+  });
   ASSERT_NE(scene.loaded(), nullptr);
-  const auto later = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   game.loading.flags.profile_ready = true;  // as the start of the application reads it
   // The game's own loaders read and parse the scene's models on the job pool beside the scene file: on a quick
   // machine all five can be in memory before the file is decoded, and the scene is ready as it loads. The hold
@@ -253,12 +252,13 @@ TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
     }
     return true;
   };
-  while (!(registry.pending_reads.empty() && all_loaded()) && std::chrono::steady_clock::now() < later) {
+  ov_platform::testing::eventually([&] {
+    if (registry.pending_reads.empty() && all_loaded()) return true;
     models::collect_model_reads_with(registry, [](std::move_only_function<void()> job) { job(); });
     models::load_model_textures_with(registry, 0, {}, {});
     loader.run(registry);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return false;
+  });
   EXPECT_TRUE(all_loaded());
   update(game, 1.0 / 60.0);
   EXPECT_TRUE(scene.ready);

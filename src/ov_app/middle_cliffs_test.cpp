@@ -460,15 +460,14 @@ struct MiddleWorld : ov_app::testing::LaneWorld {
     run();
     return world.resource<ov_world::settle::Pending>().get();
   }
-  // Runs frames (waiting for the reader) until `done` holds; false after about ten seconds.
+  // Runs frames (waiting for the reader) until `done` holds; false when it never does.
   template <class Done>
   bool until(Done done) {
-    for (int k = 0; k < 1000; ++k) {
+    return ov_platform::testing::eventually([&] {
       if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
       frame();
-    }
-    return done();
+      return false;
+    });
   }
 };
 

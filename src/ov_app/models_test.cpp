@@ -197,11 +197,11 @@ TEST(ModelLoaders, AStubLoaderCarriesARequestedEntryToLoadedAndAMissingFileToFai
   loader.contents["baked/gear/arrow.glb"] = testing::contents_of(1, {}, {{-0.1f, -0.1f, -0.8f, 0.1f, 0.1f, 0.0f}});
   request_model(registry, "baked/gear/arrow.glb");
   request_model(registry, "baked/gear/missing.glb");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!registry.pending_reads.empty() && std::chrono::steady_clock::now() < deadline) {
+  ov_platform::testing::eventually([&] {
+    if (registry.pending_reads.empty()) return true;
     loader.run(registry);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return false;
+  });
   EXPECT_TRUE(std::holds_alternative<Loaded>(find_entry(registry, "baked/gear/arrow.glb")->load));
   EXPECT_TRUE(failed(find_entry(registry, "baked/gear/missing.glb")->load));
   EXPECT_EQ(log.count_containing("model baked/gear/missing.glb: not found"), 1u);

@@ -1,6 +1,7 @@
 #include "ov_app/terrain_light.hpp"
 
 #include "ov_app/air.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/play_state.hpp"
@@ -184,20 +185,18 @@ struct LandWorld {
     world.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{0.0, 10.0, 0.0});
   }
   LandLight& land() { return world.resource_mut<LandLight>(); }
-  // Runs frames until the job in flight has handed its result back (a minute at most).
+  // Runs frames until the job in flight has handed its result back.
   void settle() {
-    for (int k = 0; k < 6000 && land().job_state == 1; ++k) {
+    ov_platform::testing::eventually([&] {
+      if (land().job_state != 1) return true;
       bool done = false;
       {
         const std::lock_guard hold(land().results->lock);
         done = !land().results->finished.empty();
       }
-      if (done) {
-        update_land_light(world);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
+      if (done) update_land_light(world);
+      return land().job_state != 1;
+    });
   }
 };
 

@@ -128,11 +128,11 @@ TEST(VoiceFrame, AnotherPlayersFramesArePlayedAtTheirKnightWithTheirVolumeAndMar
   EXPECT_TRUE(t.member(kOther).speaking);
   EXPECT_FALSE(t.member(kOwn).speaking);
   // The playback thread decodes what the buffer released; the samples land in the speaker's stream.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (t.stream(0).write.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ov_platform::testing::eventually([&] {
+    if (t.stream(0).write.load() != 0) return true;
     t.step(0.0);
-  }
+    return false;
+  });
   ASSERT_GT(t.stream(0).write.load(), 0U);
   EXPECT_EQ(t.stream(0).write.load() % 960, 0U);
   EXPECT_EQ(t.stream(0).positional.load(), 1);

@@ -22,16 +22,14 @@ using std::chrono::milliseconds;
 
 constexpr double kFlowNow = 1'772'668'800'000.0;
 
-// Runs account frames until `done` holds or ten seconds have passed.
+// Runs account frames until `done` holds; false when it never does.
 template <class Done>
 bool frames_until(Account& account, Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  return ov_platform::testing::eventually([&] {
+    if (done()) return true;
     account_frame(account);
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-  return true;
+    return false;
+  });
 }
 
 struct FlowTest : ::testing::Test {
@@ -178,11 +176,11 @@ TEST_F(FlowTest, LookupsUseTheirOwnWorker) {
   const auto settings = service.client_settings();
   lookup.start_worker = [settings] { return std::make_shared<WebClient>(WebClient::start(settings)); };
   const auto settle = [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::holds_alternative<std::monostate>(lookup.in_flight) && std::chrono::steady_clock::now() < deadline) {
+    ov_platform::testing::eventually([&] {
+      if (std::holds_alternative<std::monostate>(lookup.in_flight)) return true;
       poll_game_lookup(lookup);
-      std::this_thread::sleep_for(milliseconds(2));
-    }
+      return false;
+    });
   };
   look_up_game(lookup, "ABCDEF");
   settle();

@@ -9,6 +9,7 @@
 #include "ov_app/testing/account_service.hpp"
 #include "ov_platform/input/keys.hpp"
 #include "ov_platform/input/text.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -125,21 +126,19 @@ struct PageDriver {
     input.keys_pressed.push_back(ov_platform::input::keys::code(ov_platform::input::keys::Key::Enter));
     return frame();
   }
-  // Frames until the page's requests are answered and taken (ten seconds at most).
+  // Frames until the page's requests are answered and taken.
   NavRequest settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     NavRequest nav;
-    while (std::chrono::steady_clock::now() < deadline) {
+    const bool answered = ov_platform::testing::eventually([&] {
       nav = frame();
-      if (nav.action != Action::None) return nav;
-      if (account.in_flight.empty()) {
-        // The last answer may be taken a frame or two after it came in.
-        for (int more = 0; more < 3 && nav.action == Action::None; ++more) nav = frame();
-        return nav;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return nav.action != Action::None || account.in_flight.empty();
+    });
+    if (!answered) {
+      ADD_FAILURE() << "the requests were not answered";
+      return nav;
     }
-    ADD_FAILURE() << "the requests were not answered";
+    // The last answer may be taken a frame or two after it came in.
+    for (int more = 0; more < 3 && nav.action == Action::None; ++more) nav = frame();
     return nav;
   }
   std::optional<std::string> hint(FormField field) const {
@@ -180,11 +179,11 @@ class AccountPagesTest : public ::testing::Test {
   void signed_in_as(const std::string& email, const std::string& password) {
     Account other = start_account(std::nullopt, std::nullopt, Api{service.base(), std::nullopt, client});
     track(other, InFlightKind::ForSession, RequestKind::SignUp, sign_up(other.api, email, password, "en"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!take_answer(other, RequestKind::SignUp) && std::chrono::steady_clock::now() < deadline) {
+    ov_platform::testing::eventually([&] {
+      if (take_answer(other, RequestKind::SignUp)) return true;
       account_frame(other);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return false;
+    });
     d.open(kSignInPage);
     d.frame();
     d.type(kSlotAddress, email);

@@ -1,6 +1,7 @@
 #include "ov_app/account/play_new_world.hpp"
 
 #include "ov_app/testing/account_service.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -130,12 +131,12 @@ TEST(NewWorldFormTest, TheNameIsCheckedBeforeSendingAndARefusalShowsAtIt) {
   r.click(r.ids.create);
   r.click(r.ids.create);  // a second press while the first is in flight
   ASSERT_EQ(r.account.in_flight.size(), 1u);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!r.form.name_message && std::chrono::steady_clock::now() < deadline) {
+  ov_platform::testing::eventually([&] {
+    if (r.form.name_message) return true;
     account_frame(r.account);
     r.frame({});
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+    return false;
+  });
   EXPECT_EQ(r.form.name_message,
             api_error_message(ApiError::code_only("too_many", 409), ApiAction::World, 0).text);
   EXPECT_EQ(r.form.name, "Thornvale");

@@ -15,6 +15,7 @@
 #include "ov_net/code.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
@@ -64,14 +65,9 @@ struct StandIn {
               .listed = [this](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
               .unlisted = [this](const std::string& code) { service.remove_game(code); }}) {}
 
-  // Waits for an answer of the service, at most 10 s.
+  // Waits for an answer of the service.
   static std::optional<account::WebResult> answer(account::Pending<account::WebResult> pending) {
-    std::optional<account::WebResult> result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(result = pending.take()) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return result;
+    return ov_platform::testing::wait_for(pending);
   }
 
   // A world of the signed-in account, made with `options` as the new-world form makes it.
@@ -169,20 +165,23 @@ struct Player {
   int link_kind() { return online() && online()->session.link ? online()->session.link->kind() : 2; }
 };
 
-// Runs both players' frames, paced to the wall clock (the host ticks on it), until `done`, at most `seconds`.
-bool run_players(std::initializer_list<Player*> players, const std::function<bool()>& done, double seconds = 10.0,
-         const std::function<ov_sim::resources::PlayerInput(Player&)>& drive = nullptr) {
+// Runs both players' frames, paced to the wall clock (the host ticks on it), until `done`; false when it never
+// comes. A frame takes as long as the machine needs, so the wait is for the condition, not a count of frames.
+bool run_players(std::initializer_list<Player*> players, const std::function<bool()>& done,
+                 const std::function<ov_sim::resources::PlayerInput(Player&)>& drive = nullptr) {
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < static_cast<int>(seconds * 30.0); ++i) {
+  int frames = 0;
+  return ov_platform::testing::eventually([&] {
     for (Player* p : players) p->frame(drive ? drive(*p) : ov_sim::resources::PlayerInput{});
     if (done()) return true;
-    std::this_thread::sleep_until(start + std::chrono::duration<double>((i + 1) / 30.0));
-  }
-  return false;
+    frames += 1;
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(frames / 30.0));
+    return false;
+  });
 }
 
 std::optional<std::string> end_of(Player& p) {
-  run_players({&p}, [&] { return p.online() == nullptr; }, 10.0);
+  run_players({&p}, [&] { return p.online() == nullptr; });
   if (p.online()) return "still running";
   return p.game->online.notice;
 }
@@ -213,12 +212,8 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
     auto pending = web.send(ov_platform::net::WebRequest{.method = ov_platform::net::WebMethod::Get,
                                                           .url = stand_in.service.games_base() + "/sessions/" + code,
                                                           .headers = {}, .body = {}});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (auto result = pending.take()) return result->has_value() ? (*result)->status : 0U;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return 0U;
+    const std::optional<ov_platform::net::WebResult> result = ov_platform::testing::wait_for(pending);
+    return result && result->has_value() ? (*result)->status : 0U;
   };
   EXPECT_EQ(listing(), 200U);
 
@@ -244,7 +239,7 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   EXPECT_TRUE(run_players({&aude, &bertrand}, [&] {
     const auto now = bertrand.seen(aude.own_id());
     return now && std::hypot((*now)[0] - before[0], (*now)[2] - before[2]) > 1.0;
-  }, 6.0, walk)) << "Aude's knight did not move on Bertrand's screen";
+  }, walk)) << "Aude's knight did not move on Bertrand's screen";
   const auto bertrand_at = bertrand.seen(bertrand.own_id());
   ASSERT_TRUE(bertrand_at);
 
@@ -259,7 +254,7 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   const auto stood = combat();
   ASSERT_TRUE(stood);
   bool pressed = false;
-  EXPECT_TRUE(run_players({&aude, &bertrand}, [&] { return combat() && *combat() != *stood; }, 6.0, [&](Player& p) {
+  EXPECT_TRUE(run_players({&aude, &bertrand}, [&] { return combat() && *combat() != *stood; }, [&](Player& p) {
     ov_sim::resources::PlayerInput input;
     if (&p == &aude && !pressed) input.attack_pressed = pressed = true;
     return input;

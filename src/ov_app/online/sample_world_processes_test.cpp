@@ -166,15 +166,28 @@ struct Knight {
   }
 };
 
-// Runs frames paced to the wall clock until `done`, at most `seconds`.
-bool run(Knight& k, const std::function<bool()>& done, double seconds, bool walk = false) {
+// Runs frames paced to the wall clock (never ahead of it) for `seconds` of them.
+void run_for(Knight& k, double seconds, bool walk = false) {
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < static_cast<int>(seconds * 30.0); ++i) {
     k.frame(walk);
-    if (done()) return true;
     std::this_thread::sleep_until(start + std::chrono::duration<double>((i + 1) / 30.0));
   }
-  return false;
+}
+
+// Runs frames paced to the wall clock until `done`; false when it never comes. A frame takes as long as the
+// machine needs, so the wait is for the condition, not for a count of frames.
+bool run(Knight& k, const std::function<bool()>& done, bool walk = false,
+         std::chrono::seconds limit = ov_platform::testing::kWaitLimit) {
+  const auto start = std::chrono::steady_clock::now();
+  int frames = 0;
+  return ov_platform::testing::eventually([&] {
+    k.frame(walk);
+    if (done()) return true;
+    frames += 1;
+    std::this_thread::sleep_until(start + std::chrono::duration<double>(frames / 30.0));
+    return false;
+  }, limit);
 }
 
 std::string place_text(const std::array<double, 3>& p) {
@@ -199,18 +212,17 @@ void play_peer(const std::filesystem::path& dir) {
   const auto host_id = static_cast<std::uint32_t>(std::stoul(lines[5]));
   Knight bertrand(at, root_pem_of(dir), "bertrand@example.test", Over::WebSocket);
   start_join(*bertrand.game, "knight-b", target::Code{at.code});
-  ASSERT_TRUE(run(bertrand, [&] { return bertrand.own_id() != 0 && bertrand.seen(host_id) && bertrand.seen(bertrand.own_id()); },
-                  30.0))
+  ASSERT_TRUE(run(bertrand, [&] { return bertrand.own_id() != 0 && bertrand.seen(host_id) && bertrand.seen(bertrand.own_id()); }))
       << bertrand.game->online.notice.value_or("not joined");
   // The replica's play-out settles on the host's newest places.
-  run(bertrand, [] { return false; }, 1.0);
+  run_for(bertrand, 1.0);
   const std::array<double, 3> aude = *bertrand.seen(host_id);
   write_lines(dir / "peer_in.txt", {std::to_string(bertrand.own_id()), std::to_string(bertrand.link_kind()),
                                    place_text(aude), std::to_string(bertrand.ground_at(aude[0], aude[2])),
                                    place_text(*bertrand.seen(bertrand.own_id()))});
-  // Walks until the first process has seen it go (at most 15 s), then stands and leaves.
-  run(bertrand, [&] { return std::filesystem::exists(dir / "seen_walk.txt"); }, 15.0, true);
-  run(bertrand, [] { return false; }, 0.3);
+  // Walks until the first process has seen it go, then stands and leaves.
+  run(bertrand, [&] { return std::filesystem::exists(dir / "seen_walk.txt"); }, true);
+  run_for(bertrand, 0.3);
 }
 
 std::optional<pid_t> spawn_peer(const std::filesystem::path& dir) {
@@ -250,7 +262,7 @@ TEST(SampleWorldProcesses, TwoGamesInTwoProcessesPlayTheSampleTownAndEachSeesThe
 
   Knight aude(setup, ca.root_pem(), "aude@example.test", Over::WebTransport);
   start_join(*aude.game, "knight-a", target::World{.id = "w1", .name = "Home"});
-  ASSERT_TRUE(run(aude, [&] { return aude.own_id() != 0 && aude.seen(aude.own_id()); }, 20.0))
+  ASSERT_TRUE(run(aude, [&] { return aude.own_id() != 0 && aude.seen(aude.own_id()); }))
       << aude.game->online.notice.value_or("no welcome");
   EXPECT_EQ(aude.link_kind(), 0) << "the first game fell back to the WebSocket";
   write_lines(dir.path() / "setup.txt", {setup.service, setup.games, setup.socket, setup.transport,
@@ -261,8 +273,9 @@ TEST(SampleWorldProcesses, TwoGamesInTwoProcessesPlayTheSampleTownAndEachSeesThe
   int status = 0;
   const auto child_ended = [&] { return ::waitpid(*child, &status, WNOHANG) == *child; };
   bool ended = false;
+  // The second process starts, signs up and joins within its own wait, which this one outlasts.
   ASSERT_TRUE(run(aude, [&] { return (ended = child_ended()) || std::filesystem::exists(dir.path() / "peer_in.txt"); },
-                  60.0))
+                  false, 2 * ov_platform::testing::kWaitLimit))
       << "the second game never joined";
   ASSERT_FALSE(ended) << "the second game's process ended early: " << status;
   const std::vector<std::string> peer = read_lines(dir.path() / "peer_in.txt");
@@ -289,7 +302,7 @@ TEST(SampleWorldProcesses, TwoGamesInTwoProcessesPlayTheSampleTownAndEachSeesThe
     if (!now) return false;
     if (!bertrand_from) bertrand_from = now;
     return std::hypot((*now)[0] - (*bertrand_from)[0], (*now)[2] - (*bertrand_from)[2]) > 2.0;
-  }, 15.0);
+  });
   EXPECT_TRUE(bertrand_from.has_value()) << "the first game never saw the second knight";
   EXPECT_TRUE(walked) << "the second knight did not walk on the first game's screen";
   if (const auto now = aude.seen(bertrand_id)) {
@@ -297,7 +310,7 @@ TEST(SampleWorldProcesses, TwoGamesInTwoProcessesPlayTheSampleTownAndEachSeesThe
   }
   write_lines(dir.path() / "seen_walk.txt", {"seen"});
 
-  if (!run(aude, [&] { return (ended = ended || child_ended()); }, 30.0)) {
+  if (!run(aude, [&] { return (ended = ended || child_ended()); })) {
     ::kill(*child, SIGKILL);
     ::waitpid(*child, &status, 0);
   }
@@ -305,7 +318,7 @@ TEST(SampleWorldProcesses, TwoGamesInTwoProcessesPlayTheSampleTownAndEachSeesThe
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second game's process failed: " << status;
   // The host learns of the departure from the link's close, which a machine under load can take seconds to carry
   // through the host's and this game's threads: the wait ends as soon as the roster shows it.
-  EXPECT_TRUE(run(aude, [&] { return aude.party().members.size() == 1; }, 15.0))
+  EXPECT_TRUE(run(aude, [&] { return aude.party().members.size() == 1; }))
       << "the second knight is still in the roster";
 }
 

@@ -35,16 +35,12 @@ void write_banks(const fs::path& root, std::uint8_t skip = 0xFF) {
   }
 }
 
-// Runs the loading step until loading is over: within a minute, as 22 decodes on the job threads of a
-// ThreadSanitizer build on a loaded machine can take longer than the usual ten seconds.
+// Runs the loading step until loading is over.
 bool load_all(BankLoader& loader, BankTable& table) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (loader.assets.has_value()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    load_banks(loader, table);
-    if (loader.assets.has_value()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return ov_platform::testing::eventually([&] {
+    if (loader.assets.has_value()) load_banks(loader, table);
+    return !loader.assets.has_value();
+  });
 }
 
 TEST(LoadBanks, FillsEveryRowAndEndsLoading) {

@@ -33,9 +33,15 @@ void write_text(const std::filesystem::path& path, std::string_view text);
 // The whole content of the file at `path`, or nothing when it cannot be read.
 std::optional<std::string> read_text(const std::filesystem::path& path);
 
-// Polls `condition` until it holds or `limit` (ten seconds unless given) has passed; returns whether it held.
+// How long a test waits for work on another thread before it fails. Generous on purpose: a sanitizer build
+// on a machine busy with other test programs runs a background job tens of times slower than alone, and the
+// limit only turns a hang into a failure, so it never shortens a test that passes.
+inline constexpr std::chrono::seconds kWaitLimit{60};
+
+// Polls `condition` until it holds or `limit` has passed; returns whether it held. A wait for another thread
+// waits on its result through this, never for a fixed time or a fixed number of polls.
 template <class Condition>
-bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
+bool eventually(Condition condition, std::chrono::seconds limit = kWaitLimit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -46,7 +52,7 @@ bool eventually(Condition condition, std::chrono::seconds limit = std::chrono::s
 
 // Polls a pending slot as the main thread does each frame, until it answers or `limit` has passed.
 template <class T>
-std::optional<T> wait_for(Pending<T>& slot, std::chrono::seconds limit = std::chrono::seconds(10)) {
+std::optional<T> wait_for(Pending<T>& slot, std::chrono::seconds limit = kWaitLimit) {
   std::optional<T> value;
   eventually([&] { return (value = slot.take()).has_value(); }, limit);
   return value;

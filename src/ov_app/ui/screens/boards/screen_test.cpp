@@ -1,6 +1,7 @@
 #include "ov_app/ui/screens/boards/screen.hpp"
 
 #include "ov_app/testing/account_service.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -129,11 +130,10 @@ class BoardsScreenTest : public ::testing::Test {
     return leave;
   }
   void settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
+    ov_platform::testing::eventually([&] {
       frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (screen.in_flight && std::chrono::steady_clock::now() < deadline);
+      return !screen.in_flight;
+    });
     frame();
   }
   bool shows(std::string_view text) const {

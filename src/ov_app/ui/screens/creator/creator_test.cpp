@@ -5,6 +5,7 @@
 
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/tree_text.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -174,24 +175,21 @@ account::Api signed_in(ov_app::testing::AccountService& service) {
   account::Api api{service.base(), std::nullopt,
                    std::make_shared<ov_platform::net::WebClient>(ov_platform::net::WebClient::start(service.client_settings()))};
   auto pending = account::sign_up(api, "aude@example.test", "a long password", "en");
-  for (int i = 0; i < 5000; ++i) {
-    if (auto result = pending.take()) {
-      if (auto response = account::take_response(std::move(*result))) {
-        if (auto in = account::decode_signed_in(*response)) api.token = in->token;
-      }
-      break;
+  if (auto result = ov_platform::testing::wait_for(pending)) {
+    if (auto response = account::take_response(std::move(*result))) {
+      if (auto in = account::decode_signed_in(*response)) api.token = in->token;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return api;
 }
 
-// Runs frames until the page's request has answered (polling the account between them), at most 5 s.
+// Runs frames until the page's request has answered (polling the account between them).
 void settle(CreatorRun& r) {
-  for (int i = 0; i < 2500 && !r.account.in_flight.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ov_platform::testing::eventually([&] {
+    if (r.account.in_flight.empty()) return true;
     account::account_frame(r.account);
-  }
+    return false;
+  });
 }
 
 TEST(Creator, DraggingTheFigureTurnsItByItsHorizontalMotionUntilTheRelease) {

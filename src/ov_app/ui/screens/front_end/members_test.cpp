@@ -6,6 +6,7 @@
 #include "ov_app/testing/tree_text.hpp"
 #include "ov_platform/input/keys.hpp"
 #include "ov_platform/input/text.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +86,11 @@ struct MembersRun {
     step();
   }
   bool until(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i) {
+    return ov_platform::testing::eventually([&] {
+      if (done()) return true;
       step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
-    return done();
+      return false;
+    });
   }
 };
 
@@ -156,16 +157,18 @@ TEST(MembersScreenTest, AddsAMemberByAKnightsNameAndRemovesItWithTwoPresses) {
     account::Account a = account::start_account(std::nullopt, std::nullopt, account::Api{service.base(), std::nullopt, client});
     account::track(a, account::InFlightKind::ForSession, account::RequestKind::SignUp,
                    account::sign_up(a.api, email, "correct horse", "en"));
-    for (int i = 0; i < 2000 && !(a.phase == account::AccountPhase::SignedIn && a.in_flight.empty()); ++i) {
+    ov_platform::testing::eventually([&] {
+      if (a.phase == account::AccountPhase::SignedIn && a.in_flight.empty()) return true;
       account::account_frame(a);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return false;
+    });
     account::track(a, account::InFlightKind::ForKnight, account::RequestKind::CreateKnight,
                    account::create_knight(a.api, knight, "c1"));
-    for (int i = 0; i < 2000 && !a.in_flight.empty(); ++i) {
+    ov_platform::testing::eventually([&] {
+      if (a.in_flight.empty()) return true;
       account::account_frame(a);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return false;
+    });
     return a;
   };
   account::Account bors = signed_up("bors@example.org", "Bors");
