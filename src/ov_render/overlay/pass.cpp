@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ov_render::overlay {
 namespace {
@@ -161,6 +162,13 @@ OverlayState new_overlay(const ov_gpu::Device& device, ov_gpu::TextureFormat tar
                                    ov_gpu::TextureFormat::Rgba8Unorm,
                                    ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::TextureBinding});
   s.atlas_view = s.atlas.create_view();
+  // A new texture holds whatever its memory held before (Vulkan clears nothing), and letters are drawn from
+  // the atlas before its picture arrives, or with none at all: cleared, they are drawn as nothing rather than
+  // as a picture left behind by another texture.
+  const ov_gpu::Extent3d atlas_size = s.atlas.size();
+  const std::vector<std::byte> cleared(std::size_t{atlas_size.width} * atlas_size.height * 4);
+  timing::write_texture(device.queue(), {s.atlas}, cleared, {0, atlas_size.width * 4, atlas_size.height},
+                        {atlas_size.width, atlas_size.height, 1});
   s.smooth = device.create_sampler({.label = "overlay",
                                     .mag_filter = ov_gpu::FilterMode::Linear,
                                     .min_filter = ov_gpu::FilterMode::Linear});

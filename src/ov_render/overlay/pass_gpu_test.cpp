@@ -102,6 +102,45 @@ TEST(OverlayPassTest, TheCardMatchesTheTwin) {
   EXPECT_THAT(gpu.errors(), IsEmpty());
 }
 
+// Letters drawn before the atlas picture arrives (or with none) draw nothing, whatever the atlas's memory held:
+// a texture of the atlas's size filled with full texels and dropped first leaves its memory for the atlas, and
+// under AddressSanitizer, whose allocator fills the first 4 KiB of a new block (0xBE), the quads read only the
+// atlas's first rows.
+TEST(OverlayPassTest, LettersBeforeTheAtlasPictureDrawNothing) {
+  ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+  constexpr std::uint32_t kSide = 256;
+  for (int k = 0; k < 4; ++k) {
+    const ov_gpu::Texture filler = gpu.device.create_texture(
+        {"filler", {kSide, kSide, 1}, 1, 1, ov_gpu::TextureFormat::Rgba8Unorm,
+         ov_gpu::TextureUsage::CopyDst | ov_gpu::TextureUsage::TextureBinding});
+    const std::vector<std::byte> full(std::size_t{kSide} * kSide * 4, std::byte{0xFF});
+    gpu.queue.write_texture({filler}, full, {0, kSide * 4, kSide}, {kSide, kSide, 1});
+    gpu.device.poll(ov_gpu::PollType::Wait);
+  }
+  OverlayState state = new_overlay(gpu.device, ov_gpu::TextureFormat::Rgba8Unorm, kSide, kSide);
+  QuadList list;
+  OverlayQuad letter;
+  letter.rect = {0, 0, 16, 16};
+  letter.uv = {0, 0, 1, 2.0f / kSide};
+  letter.color = 0xFF60C0F0;
+  letter.kind = static_cast<std::uint32_t>(QuadKind::Text);
+  letter.a = 10.8f;
+  push_quad(list, letter, true);
+  OverlayQuad picture = letter;
+  picture.kind = static_cast<std::uint32_t>(QuadKind::Sprite);
+  picture.rect = {0, 16, 16, 16};
+  push_quad(list, picture, true);
+  const ov_gpu::Texture target = card_target(gpu, 16, 32);
+  draw_card(gpu, state, list, target, {0, 0, 0, 1});
+  const std::vector<std::byte> got = ov_gpu::testing::read_texture(gpu, target);
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i + 3 < got.size(); i += 4) {
+    if (got[i] != std::byte{0} || got[i + 1] != std::byte{0} || got[i + 2] != std::byte{0}) lit += 1;
+  }
+  EXPECT_EQ(lit, 0u);
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+}
+
 TEST(OverlayPassTest, LayerWritesAreClippedToTheLayer) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   OverlayState state = new_overlay(gpu.device, ov_gpu::TextureFormat::Rgba8Unorm, 4, 4);
