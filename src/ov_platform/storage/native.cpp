@@ -36,12 +36,12 @@ DataResult read_in(const std::filesystem::path& folder, const std::string& name)
   // A folder fails as its read would.
   if (S_ISDIR(status.st_mode)) return std::unexpected(failed(internal::os_error_text(EISDIR)));
   if (!S_ISREG(status.st_mode)) return std::unexpected(failed("not a regular file"));
-  const std::string too_large = fmt::format("larger than {} bytes", kLargestRead);
-  if (static_cast<std::uint64_t>(status.st_size) > kLargestRead) return std::unexpected(failed(too_large));
+  const auto too_large = [] { return std::unexpected(failed(fmt::format("larger than {} bytes", kLargestRead))); };
+  if (static_cast<std::uint64_t>(status.st_size) > kLargestRead) return too_large();
   // One byte past the limit tells a file that grew since the check.
   auto bytes = internal::read_all(file.get(), kLargestRead + 1);
   if (!bytes) return std::unexpected(failed(internal::os_error_text(bytes.error())));
-  if (bytes->size() > kLargestRead) return std::unexpected(failed(too_large));
+  if (bytes->size() > kLargestRead) return too_large();
   return DataResult(std::move(*bytes));
 }
 
