@@ -3,7 +3,7 @@
 // frame of 200 events, beside draining those events into the frame's list as the tick phase does.
 // `BM_AfterTickStages` should stay within 2× of `BM_DrainEvents`: each event is offered once and most concern
 // someone else, so the stages cost about one pass over the list.
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/play/notices_frame.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/item_events.hpp"

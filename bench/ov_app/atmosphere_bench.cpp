@@ -7,7 +7,7 @@
 // (`BM_MistPlacement/289`, `/9`, per item): within 1.2×.
 #include "ov_app/air.hpp"
 #include "ov_app/cave_haze.hpp"
-#include "ov_app/game/quality.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_app/mist.hpp"
 #include "ov_app/terrain_light.hpp"
 #include "ov_world/cave_light.hpp"

@@ -3,7 +3,7 @@
 // choice dialog and the call wheel) onto a quad list, beside a floor that replays the same overlay calls from a
 // recording of one drawing: what the HUD's rules, layout and text measuring add over the pushes themselves.
 // `BM_DrawHud` should stay within 1.6× of `BM_ReplayFloor`; neither allocates once warm (allocs_per_frame).
-#include "ov_app/play/hud/draw_hud.hpp"
+#include "ov_app/hud/draw_hud.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
 #include "ov_app/ui/draw.hpp"
 

@@ -2,7 +2,7 @@
 // streamed in around the camera at (0, 0, 0), beside the world's streaming chain alone in a world that holds
 // only the chunk layer's resources, streamed the same way. The play world adds only resources and idle
 // state to what the chain touches, so `BM_PlaySchedule` should stay within 1.1× of `BM_WorldChainAlone`.
-#include "ov_app/play_world.hpp"
+#include "ov_app/game/play_world.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"

@@ -4,7 +4,7 @@
 // The surface is an offscreen texture standing in for the window's (320 x 240), so presenting costs nothing
 // and both wait for the GPU every second frame, as two frames in flight would. The machine is shared:
 // compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/testing/fake_shell.hpp"
 #include "ov_render/frame.hpp"
 

@@ -4,7 +4,7 @@
 // and one rebuild of the views to the work every client must do anyway.
 #include "ov_app/online/session.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/parts.hpp"
 #include "ov_net/testing/server_encoder.hpp"

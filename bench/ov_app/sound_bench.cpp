@@ -4,7 +4,7 @@
 // river; `BM_PlainLoop` reads the same events and views (one bisection per event) and fills the ring with
 // as many requests as the cue pass sends (counted once beforehand). The ring is drained after each iteration in both. The cue pass and the presenter should
 // stay within 1.5× of the plain loop.
-#include "ov_app/sound.hpp"
+#include "ov_app/sound/cues.hpp"
 #include "ov_app/water.hpp"
 
 #include <benchmark/benchmark.h>

@@ -4,11 +4,11 @@
 //   BM_Floor       ten clock reads with ten span appends and one copy of the knob record
 // The ratio BM_SyncSteps / BM_Floor should stay at or below 3. BM_SyncSteps also gives each step's share in
 // ns a frame (its counters; the first step's holds the frame start).
-#include "ov_app/app.hpp"
-#include "ov_app/game.hpp"
-#include "ov_app/game/quality.hpp"
+#include "ov_app/shell/app.hpp"
+#include "ov_app/game/step.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_app/game/sync_frame.hpp"
-#include "ov_app/play_world.hpp"
+#include "ov_app/game/play_world.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"

@@ -3,7 +3,7 @@
 // local game over the sample realm with the sample block's chunks in. The host adds two snapshots and a
 // blend to the steps, so `BM_HostTickPhase` should stay within 1.2× of `BM_BareSteps`.
 #include "ov_app/play/feed.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/step.hpp"

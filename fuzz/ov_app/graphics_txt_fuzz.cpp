@@ -1,6 +1,6 @@
 // Any graphics.txt text reads without failing: the knobs come out inside the renderer's clamp, and the text
 // written for what was read reads back to the same settings.
-#include "ov_app/graphics.hpp"
+#include "ov_app/frame/graphics.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <cstdint>

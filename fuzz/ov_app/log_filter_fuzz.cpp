@@ -1,7 +1,7 @@
 // Any filter text parses: the directives come out longest module first with at most one per module, a text
 // with no directive admits errors only, the maximum level covers every directive, and a text filter that
 // compiled answers for any message.
-#include "ov_app/logger.hpp"
+#include "ov_app/shell/logger.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "ov_app/online/behind.hpp"
 #include "ov_app/online/session.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_net/testing/server_encoder.hpp"
 #include "ov_sim/net/replica/schedule.hpp"
 

@@ -1,9 +1,9 @@
 #include "ov_app/air.hpp"
 
-#include "ov_app/game/quality.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_app/interiors.hpp"
 #include "ov_app/neighbours.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/weather.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_world/chunk_content.hpp"

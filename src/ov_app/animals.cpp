@@ -1,7 +1,7 @@
 #include "ov_app/animals.hpp"
 
 #include "ov_app/models.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 

@@ -7,10 +7,10 @@
 #include "ov_app/boats.hpp"
 
 #include "ov_app/figures_presenter.hpp"
-#include "ov_app/game/quality.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/game/sync_water.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/wakes_sync.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/bubbles.hpp"
 
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/text.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_render/overlay/atlas.hpp"

@@ -3,7 +3,7 @@
 #include "ov_anim/beast.hpp"
 #include "ov_app/animals.hpp"
 #include "ov_app/models.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/random.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"

@@ -6,7 +6,7 @@
 // hands it to the renderer's cave haze pass when its version or the render origin's height changed.
 #pragma once
 
-#include "ov_app/focus.hpp"
+#include "ov_app/frame/focus.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/play_state.hpp"

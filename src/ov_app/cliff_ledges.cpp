@@ -2,7 +2,7 @@
 
 #include "ov_app/cliffs_near.hpp"
 #include "ov_app/game/frame_sync.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_render/models/groups.hpp"
 #include "ov_world/streaming.hpp"

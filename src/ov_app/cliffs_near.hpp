@@ -17,7 +17,7 @@
 
 #include "ov_app/cliffs.hpp"
 #include "ov_app/falls.hpp"
-#include "ov_app/focus.hpp"
+#include "ov_app/frame/focus.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/textures/loader.hpp"
 #include "ov_ecs/ecs.hpp"

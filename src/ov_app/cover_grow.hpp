@@ -15,7 +15,7 @@
 #pragma once
 
 #include "ov_app/models.hpp"
-#include "ov_app/quality.hpp"
+#include "ov_app/frame/quality.hpp"
 #include "ov_app/textures/texture_codec.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"

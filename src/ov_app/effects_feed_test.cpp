@@ -5,11 +5,11 @@
 // halves onto an offscreen renderer; the tests read what reached the renderer: the wake splats, the particle
 // bursts and the crystal instance groups.
 #include "ov_app/effects.hpp"
-#include "ov_app/game/quality.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_app/ice.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/models.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/smoke.hpp"
 #include "ov_app/wakes_sync.hpp"
 #include "ov_render/frame_models.hpp"

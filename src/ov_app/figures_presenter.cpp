@@ -3,7 +3,7 @@
 #include "ov_anim/palette.hpp"
 #include "ov_anim/pose.hpp"
 #include "ov_anim/skin.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"

@@ -27,7 +27,7 @@
 #include "ov_app/figures_beast.hpp"
 #include "ov_app/figures_view.hpp"
 #include "ov_app/models.hpp"
-#include "ov_app/sound_steps.hpp"
+#include "ov_app/sound/steps.hpp"
 #include "ov_assets/figures/knight.hpp"
 #include "ov_assets/figures/paint.hpp"
 #include "ov_ecs/world.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/figures_presenter.hpp"
 
 #include "ov_anim/palette.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/figures_feed.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_base/testing/counting_new.hpp"

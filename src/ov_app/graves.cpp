@@ -1,7 +1,7 @@
 #include "ov_app/graves.hpp"
 
 #include "ov_app/graves_look.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/fatal.hpp"
 
 #include <algorithm>

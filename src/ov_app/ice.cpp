@@ -1,7 +1,7 @@
 #include "ov_app/ice.hpp"
 
 #include "ov_app/models.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_world/origin.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/menu_scene.hpp"
 
-#include "ov_app/app.hpp"
-#include "ov_app/game.hpp"
+#include "ov_app/shell/app.hpp"
+#include "ov_app/game/step.hpp"
 #include "ov_app/game/lights.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/models.hpp"

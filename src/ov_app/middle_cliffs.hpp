@@ -17,8 +17,8 @@
 
 #include "ov_app/cliffs.hpp"
 #include "ov_app/falls.hpp"
-#include "ov_app/focus.hpp"
-#include "ov_app/quality.hpp"
+#include "ov_app/frame/focus.hpp"
+#include "ov_app/frame/quality.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_platform/job_lane.hpp"

@@ -11,9 +11,9 @@
 //                  as the renderer's mist banks, with the mist amounts of the air.
 #pragma once
 
-#include "ov_app/focus.hpp"
+#include "ov_app/frame/focus.hpp"
 #include "ov_app/neighbours.hpp"
-#include "ov_app/step_marks.hpp"
+#include "ov_app/frame/step_marks.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/mist.hpp"
 #include "ov_render/sky.hpp"

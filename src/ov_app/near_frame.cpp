@@ -1,7 +1,7 @@
 #include "ov_app/near_frame.hpp"
 
-#include "ov_app/game/quality.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_world/origin.hpp"
 
 namespace ov_app {

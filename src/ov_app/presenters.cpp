@@ -1,7 +1,7 @@
 #include "ov_app/presenters.hpp"
 
-#include "ov_app/play/sim_host.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"

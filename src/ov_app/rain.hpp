@@ -15,7 +15,7 @@
 
 #include "ov_app/near_frame.hpp"
 #include "ov_app/neighbours.hpp"
-#include "ov_app/step_marks.hpp"
+#include "ov_app/frame/step_marks.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/rain.hpp"
 #include "ov_render/rain_shafts.hpp"

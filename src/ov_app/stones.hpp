@@ -7,7 +7,7 @@
 // where each shown stone cuts the water (`sync_stone_foam`, drawn by the falls pass after the water).
 #pragma once
 
-#include "ov_app/focus.hpp"
+#include "ov_app/frame/focus.hpp"
 #include "ov_app/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/terrain_light.hpp"
 
 #include "ov_app/air.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
 #include "ov_gpu/device.hpp"

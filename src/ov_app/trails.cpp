@@ -1,6 +1,6 @@
 #include "ov_app/trails.hpp"
 
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/sky/compute.hpp"

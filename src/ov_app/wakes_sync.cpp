@@ -1,8 +1,8 @@
 #include "ov_app/wakes_sync.hpp"
 
-#include "ov_app/game/quality.hpp"
-#include "ov_app/play/sim_host.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/frame/knobs.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_anim/rowing.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/wakes_sync.hpp"
 
-#include "ov_app/game/quality.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/frame/knobs.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"

@@ -16,7 +16,7 @@
 // up. The frame sync hands the meshes to the renderer (water_sync.hpp).
 #pragma once
 
-#include "ov_app/focus.hpp"
+#include "ov_app/frame/focus.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/water.hpp"
 #include "ov_app/water_codec.hpp"

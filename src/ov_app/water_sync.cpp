@@ -1,7 +1,7 @@
 #include "ov_app/water_sync.hpp"
 
 #include "ov_app/air.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_app/water_look.hpp"
 #include "ov_render/water_pass.hpp"

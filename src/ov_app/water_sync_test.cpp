@@ -6,7 +6,7 @@
 
 #include "ov_app/air.hpp"
 #include "ov_app/boats.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_render/water_pass.hpp"

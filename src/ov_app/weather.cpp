@@ -1,7 +1,7 @@
 #include "ov_app/weather.hpp"
 
 #include "ov_app/air.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/weather.hpp"

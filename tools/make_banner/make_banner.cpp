@@ -1,7 +1,7 @@
 // make_banner: draws the first-run window's banner, 2048 x 576 8-bit RGBA, and writes it as a PNG and as
-// the C++ text the program embeds (src/ov_app/banner_png.inc). After a change here:
+// the C++ text the program embeds (src/ov_app/shell/banner_png.inc). After a change here:
 //
-//   build/release/tools/make_banner/make_banner /tmp/banner.png src/ov_app/banner_png.inc
+//   build/release/tools/make_banner/make_banner /tmp/banner.png src/ov_app/shell/banner_png.inc
 //
 // The picture: a night sky from the window's backdrop colour (5, 6, 10) at the top down to a deep blue at
 // the horizon, a low ember glow along the horizon, a far ridge of hills as a dark silhouette, and the land

@@ -1,7 +1,7 @@
 // The graphics settings through the shell's frame over the fake renderer: the file's knobs reach the play
 // world in the first drawn frame, and a lost device is written into the file at once.
 #include "ov_app/game/graphics_sync.hpp"
-#include "ov_app/game/quality.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_app/testing/fake_shell.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/world_setup.hpp"

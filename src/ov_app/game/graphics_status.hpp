@@ -8,7 +8,7 @@
 // rules are tested without a GPU. `graphics_view` gives the settings screen's record of the graphics settings.
 #pragma once
 
-#include "ov_app/graphics.hpp"
+#include "ov_app/frame/graphics.hpp"
 #include "ov_app/ui/screens/settings/view.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/vendor_upscalers.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/game/graphics_status.hpp"
 
 #include "ov_app/game/sync_banner.hpp"
-#include "ov_app/shell_renderer.hpp"
+#include "ov_app/shell/renderer.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_render/overlay/quads.hpp"
 #include "ov_render/testing/fake_vendor.hpp"

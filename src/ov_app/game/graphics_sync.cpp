@@ -1,6 +1,6 @@
 #include "ov_app/game/graphics_sync.hpp"
 
-#include "ov_app/game/quality.hpp"
+#include "ov_app/frame/knobs.hpp"
 
 namespace ov_app::game {
 

@@ -1,6 +1,6 @@
 #include "ov_app/game/graphics_sync.hpp"
 
-#include "ov_app/game/quality.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/world_setup.hpp"
 

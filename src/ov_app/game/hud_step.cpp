@@ -1,6 +1,6 @@
 #include "ov_app/game/hud_step.hpp"
 
-#include "ov_app/party.hpp"
+#include "ov_app/sim_link/party.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/sorting.hpp"

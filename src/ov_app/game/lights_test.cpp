@@ -1,6 +1,6 @@
 #include "ov_app/game/lights.hpp"
 
-#include "ov_app/game.hpp"
+#include "ov_app/game/step.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/lights/lamps.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"

@@ -1,10 +1,10 @@
 #include "ov_app/game/loading.hpp"
 
-#include "ov_app/app.hpp"
-#include "ov_app/game.hpp"
+#include "ov_app/shell/app.hpp"
+#include "ov_app/game/step.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/play/feed.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/terrain/ground_jobs.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"

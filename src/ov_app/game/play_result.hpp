@@ -7,7 +7,7 @@
 //   apply_play_result(game.graphics, play::flow::run(game, dt, input, w, h));
 #pragma once
 
-#include "ov_app/graphics.hpp"
+#include "ov_app/frame/graphics.hpp"
 #include "ov_app/play/flow.hpp"
 
 namespace ov_app::game {

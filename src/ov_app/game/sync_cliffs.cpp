@@ -3,7 +3,7 @@
 #include "ov_app/cliffs_near.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/middle_cliffs.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_render/cliffs.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/stone_maps.hpp"

@@ -9,7 +9,7 @@
 #include "ov_app/models.hpp"
 #include "ov_app/people/acts.hpp"
 #include "ov_app/play/feed.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/sample_knight.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"

@@ -26,7 +26,7 @@
 // Main thread only.
 #pragma once
 
-#include "ov_app/play/hud/frame.hpp"
+#include "ov_app/hud/frame.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"

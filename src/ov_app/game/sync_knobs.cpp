@@ -1,6 +1,6 @@
 #include "ov_app/game/sync_knobs.hpp"
 
-#include "ov_app/quality_probe.hpp"
+#include "ov_app/frame/quality_probe.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <algorithm>

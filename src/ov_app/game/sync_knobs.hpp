@@ -4,7 +4,7 @@
 // vectors; and the overlay's scale for the screen transitions and the title banner. All pure.
 #pragma once
 
-#include "ov_app/quality.hpp"
+#include "ov_app/frame/quality.hpp"
 #include "ov_render/upscaler_kind.hpp"
 
 #include <array>

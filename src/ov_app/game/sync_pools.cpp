@@ -2,7 +2,7 @@
 
 #include "ov_app/air.hpp"
 #include "ov_app/game/frame_sync.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_probe.hpp"
 
-#include "ov_app/app.hpp"
-#include "ov_app/game/quality.hpp"
+#include "ov_app/shell/app.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/logging.hpp"

@@ -11,7 +11,7 @@
 // handed, so tests run it on a clock of their own.
 #pragma once
 
-#include "ov_app/quality_probe.hpp"
+#include "ov_app/frame/quality_probe.hpp"
 
 #include <chrono>
 #include <cstdint>

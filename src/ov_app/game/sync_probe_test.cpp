@@ -1,8 +1,8 @@
 #include "ov_app/game/sync_probe.hpp"
 
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/game/graphics_sync.hpp"
-#include "ov_app/game/quality.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/world_setup.hpp"

@@ -3,7 +3,7 @@
 #include "ov_app/interiors.hpp"
 #include "ov_app/interiors/present.hpp"
 #include "ov_app/models.hpp"
-#include "ov_app/sync_scratch.hpp"
+#include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/textures/transcode.hpp"

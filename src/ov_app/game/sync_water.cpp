@@ -5,7 +5,7 @@
 #include "ov_app/falls_mesh.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/sync_view.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/wakes_sync.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_app/water_sync.hpp"

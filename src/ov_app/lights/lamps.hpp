@@ -7,9 +7,9 @@
 // The block is rebuilt from scratch every frame; only `candidates` keeps its storage.
 #pragma once
 
-#include "ov_app/game/quality.hpp"
+#include "ov_app/frame/knobs.hpp"
 #include "ov_app/lights.hpp"
-#include "ov_app/sound_places.hpp"
+#include "ov_app/sound/places.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/online/behind.hpp"
 
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/builder.hpp"
 

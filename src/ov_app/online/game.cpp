@@ -1,6 +1,6 @@
 #include "ov_app/online/game.hpp"
 
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/overloaded.hpp"
 #include "ov_platform/net/wt.hpp"
 

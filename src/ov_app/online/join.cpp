@@ -1,10 +1,10 @@
 #include "ov_app/online/join.hpp"
 
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/online/behind.hpp"
 #include "ov_app/play/feed.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/overloaded.hpp"
 #include "ov_base/utf8.hpp"

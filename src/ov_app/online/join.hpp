@@ -10,9 +10,9 @@
 #pragma once
 
 #include "ov_app/online/game.hpp"
-#include "ov_app/party.hpp"
+#include "ov_app/sim_link/party.hpp"
 #include "ov_app/update/native.hpp"
-#include "ov_app/voice_frame.hpp"
+#include "ov_app/game/voice_frame.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,12 +1,12 @@
 // A client joins the loopback game host: the pass from the test account service, the link over the WebSocket
 // or WebTransport, the Welcome, the roster and the host's snapshots into the replica, and each way a game ends.
 #include "ov_app/online/join.hpp"
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/flow_menu.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/game_host.hpp"
 #include "ov_net/testing/server_encoder.hpp"

@@ -2,14 +2,14 @@
 // account service opens a game, a second player joins it by its code, each drives a knight the other sees
 // move, the chat goes round, a leaver leaves the roster, and a code no game has or a pass the service never
 // gave is refused.
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_net/code.hpp"

@@ -4,12 +4,12 @@
 // code over the WebSocket. Each builds its replica on the sample town's realm and chunks, as the play feed
 // does, and each must see the other's knight standing on that ground where the other's own game has it; the
 // second then walks, and the first sees it go.
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/play/feed.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_app/testing/sample_town_host.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/online/session.hpp"
 
 #include "ov_app/online/behind.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/overloaded.hpp"
 #include "ov_base/utf8.hpp"

@@ -4,7 +4,7 @@
 // and the ten-second window of network statistics with its log line.
 #pragma once
 
-#include "ov_app/party.hpp"
+#include "ov_app/sim_link/party.hpp"
 #include "ov_ecs/ecs.hpp"
 
 #include <array>

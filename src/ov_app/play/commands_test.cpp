@@ -1,7 +1,7 @@
 #include "ov_app/play/commands.hpp"
 
-#include "ov_app/app.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/shell/app.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 
 #include <gtest/gtest.h>
 

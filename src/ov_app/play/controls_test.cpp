@@ -1,10 +1,10 @@
 #include "ov_app/play/controls.hpp"
 
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/play/flow.hpp"
-#include "ov_app/play/sim_host.hpp"
-#include "ov_app/play_world.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/game/play_world.hpp"
 #include "ov_base/math.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"

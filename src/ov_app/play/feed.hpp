@@ -10,7 +10,7 @@
 // The system does nothing without a `SimHost` or behind the menus (`ov_world::MenusOnly`).
 #pragma once
 
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_realm/realm.hpp"

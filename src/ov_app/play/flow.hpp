@@ -11,7 +11,7 @@
 
 #include "ov_app/play/hud_layout.hpp"
 #include "ov_app/play/state.hpp"
-#include "ov_app/quality.hpp"
+#include "ov_app/frame/quality.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_sim/resources.hpp"
 

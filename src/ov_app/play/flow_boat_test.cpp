@@ -3,8 +3,8 @@
 #include "ov_app/play/flow.hpp"
 
 #include "ov_app/boats.hpp"
-#include "ov_app/game.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/game/step.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/boating.hpp"

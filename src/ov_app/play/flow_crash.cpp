@@ -1,6 +1,6 @@
 #include "ov_app/play/flow_crash.hpp"
 
-#include "ov_app/quality.hpp"
+#include "ov_app/frame/quality.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_platform/json.hpp"
 

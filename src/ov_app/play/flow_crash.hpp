@@ -11,7 +11,7 @@
 // taken from the environment (`private_strings`).
 #pragma once
 
-#include "ov_app/graphics.hpp"
+#include "ov_app/frame/graphics.hpp"
 #include "ov_app/play/state.hpp"
 #include "ov_platform/crash.hpp"
 #include "ov_platform/net/web.hpp"

@@ -1,10 +1,10 @@
 #include "ov_app/play/flow_menu.hpp"
 
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/online/game.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/online/pass.hpp"
-#include "ov_app/party.hpp"
+#include "ov_app/sim_link/party.hpp"
 #include "ov_app/play/flow_crash.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/saves_profile.hpp"

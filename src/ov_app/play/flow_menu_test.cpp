@@ -1,7 +1,7 @@
 #include "ov_app/play/flow_menu.hpp"
 
-#include "ov_app/app.hpp"
-#include "ov_app/party.hpp"
+#include "ov_app/shell/app.hpp"
+#include "ov_app/sim_link/party.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/ring.hpp"

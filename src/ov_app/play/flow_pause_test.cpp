@@ -2,13 +2,13 @@
 // drawn into the menus' tree.
 #include "ov_app/play/flow.hpp"
 
-#include "ov_app/app.hpp"
-#include "ov_app/game.hpp"
+#include "ov_app/shell/app.hpp"
+#include "ov_app/game/step.hpp"
 #include "ov_app/game/loading.hpp"
-#include "ov_app/pacing.hpp"
+#include "ov_app/frame/pacing.hpp"
 #include "ov_app/play/flow_menu.hpp"
 #include "ov_app/play/menus.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_audio/mixer.hpp"

@@ -2,9 +2,9 @@
 // about can be called, which the touch controls show as the call-horse button.
 #include "ov_app/play/flow.hpp"
 
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/play/hud_layout.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"

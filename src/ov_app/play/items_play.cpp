@@ -1,8 +1,8 @@
 #include "ov_app/play/items_play.hpp"
 
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/play/commands.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/level_curve.hpp"

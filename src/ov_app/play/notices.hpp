@@ -10,7 +10,7 @@
 //   }
 #pragma once
 
-#include "ov_app/play/hud/feed.hpp"
+#include "ov_app/hud/feed.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_rules/progress.hpp"

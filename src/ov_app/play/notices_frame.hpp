@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_app/play/notices.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_platform/input.hpp"
 
 namespace ov_app {

@@ -1,9 +1,9 @@
 #include "ov_app/play/notices_frame.hpp"
 
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
-#include "ov_app/party.hpp"
+#include "ov_app/sim_link/party.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_net/testing/server_encoder.hpp"
 #include "ov_sim/components.hpp"

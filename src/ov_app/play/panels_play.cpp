@@ -1,10 +1,10 @@
 #include "ov_app/play/panels_play.hpp"
 
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/play/commands.hpp"
 #include "ov_app/play/input_map.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/screens/panels.hpp"
 #include "ov_sim/fighting.hpp"

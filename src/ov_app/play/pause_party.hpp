@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_app/online/join.hpp"
-#include "ov_app/party.hpp"
+#include "ov_app/sim_link/party.hpp"
 #include "ov_app/ui/screens/pause/panel.hpp"
 #include "ov_ecs/world.hpp"
 

@@ -13,7 +13,7 @@
 // Every failure is a warning under the saves' target; nothing reaches the player.
 #pragma once
 
-#include "ov_app/blob.hpp"
+#include "ov_app/files/blob.hpp"
 #include "ov_audio/voices.hpp"
 #include "ov_platform/storage/native.hpp"
 #include "ov_rules/looks.hpp"

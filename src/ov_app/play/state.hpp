@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_app/play/camera.hpp"
-#include "ov_app/play/hud/hud_state.hpp"
+#include "ov_app/hud/hud_state.hpp"
 #include "ov_app/play/settings.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/events.hpp"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ov_app/sound_files/banks.hpp"
-#include "ov_app/blob.hpp"
+#include "ov_app/files/blob.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/mixer_client.hpp"
 #include "ov_audio/scape/state.hpp"

@@ -9,7 +9,7 @@
 //   EXPECT_EQ(shell.attempts, (std::vector<std::uint64_t>{0, 1}));
 #pragma once
 
-#include "ov_app/app.hpp"
+#include "ov_app/shell/app.hpp"
 
 #include <chrono>
 #include <cstdint>

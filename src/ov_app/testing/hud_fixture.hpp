@@ -16,8 +16,8 @@
 //             run with its outcome, the law's dialog and the call wheel
 #pragma once
 
-#include "ov_app/play/hud/frame.hpp"
-#include "ov_app/play/hud/hud_state.hpp"
+#include "ov_app/hud/frame.hpp"
+#include "ov_app/hud/hud_state.hpp"
 
 #include <array>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "ov_app/testing/in_play.hpp"
 
-#include "ov_app/game.hpp"
+#include "ov_app/game/step.hpp"
 #include "ov_app/play/state.hpp"
-#include "ov_app/play_world.hpp"
+#include "ov_app/game/play_world.hpp"
 
 namespace ov_app::testing {
 

@@ -2,7 +2,7 @@
 
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/map_opening.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/map_pictures.hpp"
 #include "ov_app/ui/screens/map/draw.hpp"
 #include "ov_app/ui/screens/map/interaction.hpp"

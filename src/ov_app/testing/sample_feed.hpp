@@ -23,7 +23,7 @@
 #pragma once
 
 #include "ov_app/boats.hpp"
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/options.hpp"
 

@@ -4,7 +4,7 @@
 // tests and benchmarks arrange their scenes.
 #pragma once
 
-#include "ov_app/play/sim_host.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/options.hpp"
 

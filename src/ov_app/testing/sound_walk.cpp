@@ -2,10 +2,10 @@
 
 #include "ov_app/animals.hpp"
 #include "ov_app/figures_presenter.hpp"
-#include "ov_app/sound.hpp"
+#include "ov_app/sound/cues.hpp"
 #include "ov_app/sound_files/sound_state.hpp"
 #include "ov_app/sound_files/step.hpp"
-#include "ov_app/sound_steps.hpp"
+#include "ov_app/sound/steps.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"

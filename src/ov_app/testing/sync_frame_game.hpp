@@ -4,11 +4,11 @@
 // are then made in place).
 #pragma once
 
-#include "ov_app/app.hpp"
-#include "ov_app/game.hpp"
+#include "ov_app/shell/app.hpp"
+#include "ov_app/game/step.hpp"
 #include "ov_app/game/sync_frame.hpp"
 #include "ov_app/game/sync_state.hpp"
-#include "ov_app/play_world.hpp"
+#include "ov_app/game/play_world.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/testing/ui_shots.hpp"
 
-#include "ov_app/play/hud/draw_hud.hpp"
-#include "ov_app/play/hud/law.hpp"
+#include "ov_app/hud/draw_hud.hpp"
+#include "ov_app/hud/law.hpp"
 #include "ov_app/testing/account_shots.hpp"
 #include "ov_app/testing/front_shots.hpp"
 #include "ov_app/testing/hud_fixture.hpp"

@@ -5,7 +5,7 @@
 // (a lost device) has them decoded again without another read (`decode_again`).
 #pragma once
 
-#include "ov_app/ui_pictures.hpp"
+#include "ov_app/ui/picture_state.hpp"
 
 #include <cstdint>
 #include <string_view>

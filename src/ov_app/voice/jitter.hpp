@@ -1,6 +1,6 @@
 // This file defines the voice chat's per-speaker jitter buffers: one queue per speaker slot, ordered by the
 // speaker's frame numbers (u16, wrapping; a difference a - b is the 16-bit wrapped difference read as
-// signed), with an estimate of how irregularly the speaker's frames arrive. The voice step (ov_app/voice.hpp)
+// signed), with an estimate of how irregularly the speaker's frames arrive. The voice step (ov_app/voice/chat.hpp)
 // calls `file_frame` for each received frame, then `play_out` for each slot in use, which releases frames to
 // the playback thread as fast as the speaker's audio is played, holding back enough to ride out the
 // irregularity, catching up when the queue grows too long, and asking for concealment or a rebuild from the

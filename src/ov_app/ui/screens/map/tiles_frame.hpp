@@ -11,7 +11,7 @@
 //   tile 256
 #pragma once
 
-#include "ov_app/image_decode.hpp"
+#include "ov_app/files/image_decode.hpp"
 #include "ov_app/ui/screens/map/tiles.hpp"
 #include "ov_platform/assets.hpp"
 

@@ -1,6 +1,6 @@
 #include "ov_app/ui/screens/settings/changes.hpp"
 
-#include "ov_app/quality_probe.hpp"
+#include "ov_app/frame/quality_probe.hpp"
 #include "ov_app/ui/screens/settings/pages.hpp"
 #include "ov_render/quality.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "ov_app/play/input_map.hpp"
 #include "ov_app/play/settings.hpp"
-#include "ov_app/quality.hpp"
+#include "ov_app/frame/quality.hpp"
 #include "ov_gpu/types.hpp"
 
 #include <array>

@@ -1,0 +1,323 @@
+#include "ov_app/game/play_world.hpp"
+
+#include "ov_app/air.hpp"
+#include "ov_app/cave_haze.hpp"
+#include "ov_app/cliffs_near.hpp"
+#include "ov_app/terrain_light.hpp"
+#include "ov_app/cover.hpp"
+#include "ov_app/cover_grow.hpp"
+#include "ov_app/cover_stones.hpp"
+#include "ov_app/effects.hpp"
+#include "ov_app/ice.hpp"
+#include "ov_app/falls.hpp"
+#include "ov_app/far.hpp"
+#include "ov_app/far_buildings.hpp"
+#include "ov_app/far_trees.hpp"
+#include "ov_app/game/bodies.hpp"
+#include "ov_app/frame/knobs.hpp"
+#include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
+#include "ov_app/figures_presenter.hpp"
+#include "ov_app/graves.hpp"
+#include "ov_app/interiors.hpp"
+#include "ov_app/interiors/index.hpp"
+#include "ov_app/lights.hpp"
+#include "ov_app/lights/lamps.hpp"
+#include "ov_app/menu_scene.hpp"
+#include "ov_app/middle_cliffs.hpp"
+#include "ov_app/mist.hpp"
+#include "ov_app/model_loading.hpp"
+#include "ov_app/models.hpp"
+#include "ov_app/places.hpp"
+#include "ov_app/sound/places.hpp"
+#include "ov_app/boats.hpp"
+#include "ov_app/bubbles.hpp"
+#include "ov_app/sim_link/party.hpp"
+#include "ov_app/paved.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/presenters.hpp"
+#include "ov_app/smoke.hpp"
+#include "ov_app/stones.hpp"
+#include "ov_app/terrain.hpp"
+#include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/textures/loader.hpp"
+#include "ov_app/trails.hpp"
+#include "ov_app/walls/building_walls.hpp"
+#include "ov_app/water_chunks.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_sim/plain_world.hpp"
+#include "ov_world/cover/clearing.hpp"
+#include "ov_world/far_files.hpp"
+#include "ov_world/settle.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/view.hpp"
+#include "ov_world/world_plugin.hpp"
+#include "ov_world/world_setup.hpp"
+
+#include <array>
+#include <string>
+
+namespace ov_app {
+namespace {
+
+struct Build {
+  GameState& game;
+  std::string root;
+  ov_ecs::World& world() { return game.play_world; }
+  ov_platform::assets::Assets open_asset_reader() const { return ov_platform::assets::Assets::start(root); }
+};
+
+// 2: the chunk layer's resources over its own reader, and the chunk-decode lane.
+void install_world_streaming(Build& b) { ov_world::world_plugin(b.world(), b.open_asset_reader()); }
+
+// 3: the frame's time step, the clock and the quality knobs.
+void init_frame_resources(Build& b) { game::init_frame_and_quality(b.world()); }
+
+// 4: the terrain presenter's mesh versions and ground-mesh lane.
+void init_terrain_jobs(Build& b) { terrain::init_ground_jobs(b.world()); }
+
+// 5: a local simulation from the start, so that the play world never lacks a host, and the play feed's state
+// over its own reader with the next game's options.
+void init_sim_host_and_feed(Build& b) {
+  const ov_sim::WorldOptions options = ov_sim::WorldOptions::menu_scene();
+  play::sim_host::SimHost host = play::sim_host::new_sim_host(
+      {.seed = 0, .options = options}, {ov_sim::kMenuScenePlayerX, ov_sim::kMenuScenePlayerY, ov_sim::kMenuScenePlayerZ},
+      static_cast<double>(static_cast<float>(ov_sim::kMenuScenePlayerHeading)));
+  ov_sim::ground::insert_ground(host.sim.world, ov_sim::PlainWorld{});
+  b.world().insert_resource(std::move(host));
+  play::feed::FeedState feed(b.open_asset_reader());
+  feed.options = options;
+  b.world().insert_resource(std::move(feed));
+}
+
+// 6: the audio mixer at 48000 Hz and the 22 sound bank files asked of their own reader, in bank order (the
+// bank loader decodes them on the job threads as they arrive).
+void start_sound(Build& b) { b.game.sound = sound_files::start_sound(b.open_asset_reader()); }
+
+// 7: the people presenter's body models (the figures, people clips, animals and carts come with their
+// presenters).
+void init_body_models(Build& b) { b.world().init_resource<game::BodyModels>(); }
+
+// 8: the trails near the viewer, with their map's room.
+void init_trails(Build& b) { trails::init_trails(b.world()); }
+
+// 9: the speech bubbles and the party.
+void insert_party(Build& b) {
+  b.world().insert_resource(bubbles::Bubbles{});
+  b.world().insert_resource(party::Party{});
+}
+
+// 10: the camera focus and the play schedule: the world streaming chain, then the play feed, which takes the
+// chunks the chain decoded this frame.
+void add_camera_and_schedule(Build& b) {
+  b.game.camera = b.world().spawn(ov_world::streaming::StreamFocus{}, kCameraStart, kCameraStartHeading,
+                                  kCameraStartPose);
+  b.game.play_schedule = ov_ecs::Schedule("play");
+  b.game.play_schedule.set_executor_kind(ov_ecs::ExecutorKind::SingleThreaded);
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_world::world_systems(), ov_ecs::system<play::feed::run_feed>()));
+}
+
+// 11: the terrain presenter's two systems, after the chunk loading, and the model registry over its own reader
+// with the four model systems.
+void install_terrain_and_models(Build& b) {
+  terrain::install(b.world(), b.game.play_schedule);
+  models::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+}
+
+// 12: the near cliffs: their state and lane, the clean-up and the builds after the streaming's count, the
+// ledge bush's request with the cliff pictures' loading, and the ledge groups; then the middle-distance
+// cliffs over their own reader, after the streaming's count.
+void install_cliffs(Build& b) {
+  cliffs::install(b.world(), b.game.play_schedule, b.root);
+  middle_cliffs::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+}
+
+// 13: the far terrain's set-up over its own reader and the far meshes, then the far terrain group after the
+// streaming's count: the files into `FarMap`, the meshes built from them, and their share of the settle count.
+void install_far_setup(Build& b) {
+  ov_world::far::install_far_resources(b.world(), b.open_asset_reader());
+  if (b.world().get_resource<far::FarMeshes>() == nullptr) b.world().insert_resource(far::FarMeshes{});
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<ov_world::far::load_far_files>(),
+                                                 ov_ecs::system<far::update_far_meshes>(),
+                                                 ov_ecs::system<ov_world::far::count_far_pending>())
+                                       .after(&ov_world::settle::count_pending));
+  // The far trees over a reader of their own: the file read before the far meshes are made (so the meshes
+  // leave the canopy out once the trees are in), the trees planned after them on the tiles they drew.
+  far_trees::FarTrees trees;
+  trees.reader = b.open_asset_reader();
+  b.world().insert_resource(std::move(trees));
+  b.game.play_schedule.add_systems(ov_ecs::system<far_trees::load_far_trees>()
+                                       .after(&ov_world::settle::count_pending)
+                                       .before(&far::update_far_meshes));
+  b.game.play_schedule.add_systems(ov_ecs::system<far_trees::plan_far_trees>().after(&far::update_far_meshes));
+}
+
+// 14: the cover's world inputs (the region map with its snow line, cave glow and wood shade), then the cover's
+// growth and kind models over a reader of their own.
+void install_cover_inputs(Build& b) {
+  cover::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+  cover::install_growth(b.world(), b.game.play_schedule, b.open_asset_reader());
+}
+
+// 15: the walls presenter: the building kit over its own reader with `load_kit` alone, and the walls lane
+// with `mark_walls` then `build_walls` after the chunk loading; then the far buildings over their own reader,
+// their three systems chained after the walls and the terrain meshes.
+void install_walls(Build& b) {
+  walls::install(b.world(), b.game.play_schedule, b.root);
+  far_buildings::FarBuildings far;
+  far.reader = b.open_asset_reader();
+  b.world().insert_resource(std::move(far));
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<far_buildings::load_far_buildings>(),
+                                                 ov_ecs::system<far_buildings::track_walls>(),
+                                                 ov_ecs::system<far_buildings::build_far_buildings>())
+                                       .after(&walls::build_walls)
+                                       .after(&terrain::build_meshes));
+}
+
+// 16: the light set and the menu scene, each with its own reader, the presenters registry, the interiors and
+// the grave views (the effects and chimneys come with their presenters).
+void insert_lights_and_presenters(Build& b) {
+  lights::LightSet set;
+  set.assets = b.open_asset_reader();
+  b.world().insert_resource(std::move(set));
+  b.world().insert_resource(menu_scene::MenuScene(b.open_asset_reader()));
+  presenters::init_presenters(b.world());
+  if (b.world().get_resource<smoke::Chimneys>() == nullptr) b.world().insert_resource(smoke::Chimneys{});
+  effects::init(b.world());
+  ice::init(b.world());
+  b.world().insert_resource(interiors::Interiors{});
+  graves::init_graves(b.world());
+  figures::init_figures(b.world());
+  animals::init_animals(b.world());
+  carts::init_carts(b.world());
+}
+
+// 17: the cover clearings, the lights file's loader and the lamp selection, and the interiors index (the ice
+// comes with its presenter).
+void insert_cover_clears(Build& b) {
+  b.world().insert_resource(ov_world::cover::clearing::CoverClears{});
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<lights::load_lights>(), ov_ecs::system<lights::select_lamps>()));
+  b.game.play_schedule.add_systems(ov_ecs::system<interiors::index_interiors>());
+}
+
+// 18: the ground textures' loader with its 17 files and `load_ground_textures`, then the places files over
+// their own reader.
+void install_places(Build& b) {
+  textures::install(b.world(), b.game.play_schedule, b.root);
+  places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+}
+
+// 19: the water presenter: the rivers file over its own reader, the chunk water lane and its systems after the
+// chunk loading.
+void install_water(Build& b) { water::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
+
+// 20: the boats: their resource over its own reader with the rower of the default looks built in advance,
+// and their loading system, ordered against nothing.
+void init_boats(Build& b) { boats::init_boats(b.world(), b.game.play_schedule, b.open_asset_reader()); }
+
+// 21: the sky and weather: their resources with the start-up atmosphere and the land light, then the air
+// system and the land light's two, in that order.
+void init_sky(Build& b) {
+  air::init_air_resources(b.world());
+  b.world().init_resource<terrain_light::LandLight>();
+  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<air::update_air>(),
+                                                 ov_ecs::system<terrain_light::update_land_light>(),
+                                                 ov_ecs::system<terrain_light::settle_land_light>()));
+}
+
+// 22: the waterfalls, the paving and the sound places, each over its own reader.
+void install_falls_and_paving(Build& b) {
+  falls::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+  paved::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+  sound_places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+}
+
+// 23: the stones (with the cover stones' state, drawn by the frame sync), the cave haze and the mist, each
+// with its system after the streaming's count.
+void install_cave_haze_and_mist(Build& b) {
+  if (b.world().get_resource<stones::StoneState>() == nullptr) b.world().insert_resource(stones::StoneState{});
+  if (b.world().get_resource<cover_stones::CoverStones>() == nullptr) {
+    b.world().insert_resource(cover_stones::CoverStones{});
+  }
+  b.game.play_schedule.add_systems(ov_ecs::system<stones::update_stones>().after(&ov_world::settle::count_pending));
+  if (b.world().get_resource<cave_haze::CaveHaze>() == nullptr) b.world().insert_resource(cave_haze::CaveHaze{});
+  b.game.play_schedule.add_systems(ov_ecs::system<cave_haze::update_cave_haze>().after(&ov_world::settle::count_pending));
+  if (b.world().get_resource<mist::MistState>() == nullptr) b.world().insert_resource(mist::MistState{});
+  b.game.play_schedule.add_systems(ov_ecs::system<mist::update_mist>().after(&ov_world::settle::count_pending));
+}
+
+// 24: the interface pictures' reader with both files asked for, and the game state's own starting values.
+void request_ui_pictures(Build& b) {
+  ov_platform::assets::Assets reader = b.open_asset_reader();
+  PictureSlot atlas;
+  atlas.request = reader.request("ui/atlas.png");
+  PictureSlot items;
+  items.request = reader.request("ui/items.png");
+  b.game.ui_pictures.emplace(UiPictures{std::move(reader), atlas, items, nullptr, 0, 0});
+  b.game.reference_size = {1280.0f, 720.0f};
+  b.game.graphics.current.knobs = quality::kHighKnobs;
+}
+
+struct StepRow {
+  PlayWorldStep step;
+  void (*run)(Build&);
+};
+
+// The build's order. Places missing here belong to modules still to come, which take their place in it:
+// 1 the world itself (the game state's); and the shares still to come of 7 (figures, people clips, animals and
+// carts), 16 (effects) and 17 (ice).
+constexpr std::array<StepRow, 23> kSteps{{
+    {{2, "world streaming"}, &install_world_streaming},
+    {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
+    {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
+    {{5, "simulation host and play feed"}, &init_sim_host_and_feed},
+    {{6, "audio mixer and sound banks"}, &start_sound},
+    {{7, "people body models"}, &init_body_models},
+    {{8, "trails"}, &init_trails},
+    {{9, "party"}, &insert_party},
+    {{10, "camera focus and play schedule"}, &add_camera_and_schedule},
+    {{11, "terrain meshes and model registry"}, &install_terrain_and_models},
+    {{12, "cliffs"}, &install_cliffs},
+    {{13, "far set-up"}, &install_far_setup},
+    {{14, "cover world inputs"}, &install_cover_inputs},
+    {{15, "walls"}, &install_walls},
+    {{16, "lights, menu scene and presenters"}, &insert_lights_and_presenters},
+    {{17, "cover clearings"}, &insert_cover_clears},
+    {{18, "places"}, &install_places},
+    {{19, "water"}, &install_water},
+    {{20, "boats"}, &init_boats},
+    {{21, "sky and weather"}, &init_sky},
+    {{22, "falls and paving"}, &install_falls_and_paving},
+    {{23, "cave haze and mist"}, &install_cave_haze_and_mist},
+    {{24, "interface pictures and game state"}, &request_ui_pictures},
+}};
+
+constexpr bool in_order() {
+  for (std::size_t i = 1; i < kSteps.size(); ++i) {
+    if (kSteps[i - 1].step.place >= kSteps[i].step.place) return false;
+  }
+  return true;
+}
+static_assert(in_order(), "the build's steps run in the order of their places");
+
+constexpr std::array<PlayWorldStep, kSteps.size()> step_list() {
+  std::array<PlayWorldStep, kSteps.size()> list{};
+  for (std::size_t i = 0; i < kSteps.size(); ++i) list[i] = kSteps[i].step;
+  return list;
+}
+constexpr std::array<PlayWorldStep, kSteps.size()> kStepList = step_list();
+
+}  // namespace
+
+void build_play_world(GameState& game, std::string_view data_root) {
+  Build build{game, std::string(data_root)};
+  for (const StepRow& row : kSteps) row.run(build);
+  if (auto built = game.play_schedule.initialize(game.play_world); !built) {
+    ov_base::fatal("play schedule: {}", built.error().description);
+  }
+}
+
+std::span<const PlayWorldStep> play_world_steps() { return kStepList; }
+
+}  // namespace ov_app

@@ -1,0 +1,237 @@
+#include "ov_app/game/step.hpp"
+
+#include "ov_app/shell/app.hpp"
+#include "ov_app/game/bodies.hpp"
+#include "ov_app/game/loading.hpp"
+#include "ov_app/game/play_result.hpp"
+#include "ov_app/frame/knobs.hpp"
+#include "ov_app/graves.hpp"
+#include "ov_app/interiors.hpp"
+#include "ov_app/menu_scene.hpp"
+#include "ov_app/online/join.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/flow.hpp"
+#include "ov_app/ui/pictures.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/bubbles.hpp"
+#include "ov_app/effects.hpp"
+#include "ov_app/ice.hpp"
+#include "ov_app/animals.hpp"
+#include "ov_app/carts.hpp"
+#include "ov_app/figures_presenter.hpp"
+#include "ov_app/presenters.hpp"
+#include "ov_app/game/voice_frame.hpp"
+#include "ov_app/weather.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_base/math.hpp"
+#include "ov_platform/jobs.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/game.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/plain_world.hpp"
+#include "ov_sim/save.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/settle.hpp"
+#include "ov_world/sky.hpp"
+
+#include <chrono>
+#include <cmath>
+
+namespace ov_app::game {
+namespace {
+
+using Clock_ = std::chrono::steady_clock;
+
+// The step's timing spans, each covering the work since the one before.
+class Spans {
+ public:
+  explicit Spans(std::vector<TimingSpan>& list) : list_(list), start_(Clock_::now()), last_(start_) {
+    list_.clear();
+    list_.reserve(32);
+  }
+  void take(std::string_view name) {
+    const Clock_::time_point now = Clock_::now();
+    list_.push_back({name, std::chrono::duration<double, std::milli>(now - last_).count()});
+    last_ = now;
+  }
+  double total_ms() const { return std::chrono::duration<double, std::milli>(Clock_::now() - start_).count(); }
+
+ private:
+  std::vector<TimingSpan>& list_;
+  Clock_::time_point start_;
+  Clock_::time_point last_;
+};
+
+void copy_menus_only(GameState& game) {
+  ov_ecs::World& world = game.play_world;
+  const bool menus_only = world.resource<play::feed::FeedState>().menus_only;
+  if (world.resource<ov_world::MenusOnly>().value == menus_only) return;
+  world.resource_mut<ov_world::MenusOnly>().value = menus_only;
+  set_view_rings(world);
+}
+
+// The flow's requests for the shell: the pointer capture and the pad rumble.
+void hand_off(GameState& game, const play::flow::FrameOutcome& outcome) {
+  if (outcome.capture != 2) {
+    game.capture_request = outcome.capture == 1 ? CaptureRequest::Capture : CaptureRequest::Release;
+  }
+  play::RumbleRequest& rumble = game.play.camera.rumble;
+  if (rumble.on != 0) {
+    game.rumble = {true, rumble.a, rumble.b, rumble.c};
+    rumble = {};
+  }
+}
+
+// The flow's camera, at the point the player's person view names when it names one, with the settings' field of
+// view; the time of day from the simulation's clock.
+void camera_and_time(GameState& game) {
+  const play::CameraPose& flow = game.play.camera.pose;
+  ov_world::WorldPos pos{flow.pos[0], flow.pos[1], flow.pos[2]};
+  const auto& host = game.play_world.resource<play::sim_host::SimHost>();
+  if (const auto point = ov_sim::game::person_view(host.sim.world, host.player)) {
+    pos.x = point->x;
+    pos.z = point->z;
+  }
+  const double fov = game.settings.fov * 0.017453292519943295;
+  set_camera(game, pos,
+             {static_cast<float>(flow.yaw), static_cast<float>(flow.pitch), static_cast<float>(fov),
+              static_cast<float>(flow.roll)});
+  game.play_world.resource_mut<ov_world::sky::TimeOfDay>().value = static_cast<float>(host.current.days);
+}
+
+// Whether the player still carries its saved wake: asleep, the figures and people are not presented.
+bool player_asleep(const GameState& game) {
+  const auto& host = game.play_world.resource<play::sim_host::SimHost>();
+  const auto player = ov_sim::find_entity(host.sim.world, host.player);
+  return player && player->get<ov_sim::save::Wake>() != nullptr;
+}
+
+}  // namespace
+
+void update(GameState& game, double dt) {
+  Spans spans(game.spans);
+  ov_platform::jobs::reset_frame_budget();
+  ov_ecs::World& world = game.play_world;
+  world.resource_mut<ov_world::settle::Pending>().reset();
+  copy_menus_only(game);
+  online::game::join_game(game, dt);
+  loading::update_loading(game, dt);
+  const play::flow::FrameOutcome outcome =
+      play::flow::run(game, dt, game.input_gathered ? &game.input : nullptr, game.logical_size[0],
+                      game.logical_size[1]);
+  hand_off(game, outcome);
+  apply_play_result(game.graphics, outcome);
+  voice::voice_frame(game, dt);
+  if (game.ui_pictures) {
+    world.resource_mut<ov_world::settle::Pending>().add(ui::pictures::pictures_frame(*game.ui_pictures));
+  }
+  if (game.set_up_requested) {
+    game.set_up_requested = false;
+    set_up_game(game);
+  }
+  camera_and_time(game);
+  const double step = game.play.held_world ? 0.0 : dt;
+  world.resource_mut<FrameTime>().seconds = step;
+  world.resource_mut<Clock>().seconds += step;
+  spans.take("play");
+  menu_scene::update_menu_scene(game);
+  weather::play_weather(world, dt);
+  // The people presenter's crowd comes with its presenter; its span is kept. The carts step in "animals".
+  const bool asleep = player_asleep(game);
+  figures::FigureFlags figure_flags;
+  figure_flags.own_figure_mode = game.play.camera.third_person ? 1 : 0;
+  figure_flags.camera = game.play.camera.pose.pos;
+  figure_flags.yaw = static_cast<float>(game.play.camera.pose.yaw);
+  figure_flags.pitch = static_cast<float>(game.play.camera.pose.pitch);
+  if (!asleep) figures::sync_figures(world, step, figure_flags, &game.sound, game.play.camera.pose.pos);
+  spans.take("figures");
+  if (!asleep) update_bodies(world);
+  spans.take("people");
+  if (!asleep) animals::sync_animals(world, step, game.play.camera.pose.pos, &game.sound);
+  if (!asleep) carts::sync_carts(world, step, game.play.camera.pose.pos[0], game.play.camera.pose.pos[2]);
+  spans.take("animals");
+  game.play_schedule.run(world);
+  spans.take("schedule");
+  if (world.contains_resource<effects::Effects>()) effects::sync_effects(world, step, !asleep);
+  if (world.contains_resource<ice::Ice>()) ice::sync_ice(world, step);
+  spans.take("effects");
+  presenters::update_presenters(world, dt);
+  interiors::update_interiors_near(world, dt);
+  graves::update_graves(world);
+  bubbles::update_bubbles(world, static_cast<float>(dt), game.play.camera.pose.pos[0], game.play.camera.pose.pos[2]);
+  spans.take("presenters");
+  game.step_ms = spans.total_ms();
+  // The frame statistics' "CPU update" figure.
+  game.report.game_ms = game.step_ms;
+}
+
+void set_up_game(GameState& game) {
+  ov_ecs::World& world = game.play_world;
+  auto& feed = world.resource_mut<play::feed::FeedState>();
+  feed.fed.clear();
+  feed.options = ov_sim::WorldOptions::offline_start();
+  feed.member_id = 0;
+  feed.built = false;
+  feed.new_game = true;
+  feed.menus_only = true;
+  play::sim_host::SimHost host = play::sim_host::new_sim_host(
+      {.seed = 0, .options = feed.options}, {kNewGameStart.x, kNewGameStart.y, kNewGameStart.z}, 0.0);
+  ov_sim::ground::insert_ground(host.sim.world, ov_sim::PlainWorld{});
+  world.insert_resource(std::move(host));
+  set_camera(game, kNewGameStart, kNewGamePose);
+  game.set_up_done = true;
+  loading::restart_loading(game.loading, true);
+  game.play.camera = {};
+  game.play.frame_events.clear();
+  // The new view world loads, then shows the menus.
+  game.play.mode = play::AppMode::Loading;
+  game.play.play_after_loading = false;
+}
+
+CameraPose camera_pose(const GameState& game) {
+  const ov_ecs::World& world = game.play_world;
+  if (!world.contains(game.camera)) ov_base::fatal("the camera entity no longer exists");
+  const auto* pos = world.get<ov_world::WorldPos>(game.camera);
+  if (pos == nullptr) ov_base::fatal("camera position");
+  const auto* pose = world.get<ov_world::view::ViewPose>(game.camera);
+  if (pose == nullptr) ov_base::fatal("camera pose");
+  return {*pos, *pose};
+}
+
+ov_world::Heading heading_of(float yaw, float pitch) {
+  const auto sy = static_cast<float>(ov_base::sin(yaw));
+  const auto cy = static_cast<float>(ov_base::cos(yaw));
+  const auto cp = static_cast<float>(ov_base::cos(pitch));
+  const double hx = -static_cast<double>(sy) * static_cast<double>(cp);
+  const double hz = -static_cast<double>(cy) * static_cast<double>(cp);
+  const double s = 1.0 / std::sqrt(hx * hx + hz * hz);
+  if (std::isfinite(s) && s > 0.0) return {hx * s, hz * s};
+  return {0.0, 0.0};
+}
+
+ov_world::Heading set_camera(GameState& game, const ov_world::WorldPos& pos, const ov_world::view::ViewPose& pose) {
+  ov_ecs::World& world = game.play_world;
+  auto* at = world.get_mut<ov_world::WorldPos>(game.camera);
+  if (at == nullptr) ov_base::fatal("camera position");
+  auto* view = world.get_mut<ov_world::view::ViewPose>(game.camera);
+  if (view == nullptr) ov_base::fatal("camera pose");
+  auto* heading = world.get_mut<ov_world::Heading>(game.camera);
+  if (heading == nullptr) ov_base::fatal("camera heading");
+  *at = pos;
+  *view = pose;
+  *heading = heading_of(pose.yaw, pose.pitch);
+  return *heading;
+}
+
+std::pair<double, double> player_body(const GameState& game) {
+  const auto& host = game.play_world.resource<play::sim_host::SimHost>();
+  std::pair<double, double> at{0.0, 0.0};
+  if (const auto entity = ov_sim::find_entity(host.sim.world, host.player)) {
+    if (const auto* body = entity->get<ov_sim::components::Body>()) at = {body->x, body->z};
+  }
+  if (const auto point = ov_sim::game::person_view(host.sim.world, host.player)) at = {point->x, point->z};
+  return at;
+}
+
+}  // namespace ov_app::game

@@ -1,0 +1,309 @@
+#include "ov_app/game/step.hpp"
+
+#include "ov_app/shell/app.hpp"
+#include "ov_app/game/bodies.hpp"
+#include "ov_app/frame/knobs.hpp"
+#include "ov_app/menu_scene.hpp"
+#include "ov_app/model_loading.hpp"
+#include "ov_app/models.hpp"
+#include "ov_app/testing/stub_models.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/menus.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/game/play_world.hpp"
+#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_base/math.hpp"
+#include "ov_platform/input/keys.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/save.hpp"
+#include "ov_world/sky.hpp"
+#include "ov_sim/systems/climb/edges.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ov_app::game {
+namespace {
+
+using ::testing::Contains;
+
+TEST(SetCamera, TheHeadingFollowsTheYawAndVanishesLookingStraightUp) {
+  struct Case {
+    const char* name;
+    float yaw;
+    float pitch;
+    double x;
+    double z;
+  };
+  const Case cases[] = {
+      {"the start: yaw 0", 0.0f, 0.0f, -0.0, -1.0},
+      {"yaw π/2", static_cast<float>(ov_base::kPi / 2), 0.0f, -1.0, 0.0},
+      {"a pitch past straight up turns it round", 0.0f, 2.5f, 0.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    const ov_world::Heading h = heading_of(c.yaw, c.pitch);
+    EXPECT_NEAR(h.x, c.x, 1e-6) << c.name;
+    EXPECT_NEAR(h.z, c.z, 1e-6) << c.name;
+  }
+  EXPECT_TRUE(std::signbit(heading_of(0.0f, 0.0f).x)) << "-sin(0) is -0";
+  // cos(π/2) in f32 is not exactly 0, but a pitch whose cosine is 0 gives no heading.
+  EXPECT_EQ(heading_of(0.0f, std::nanf("")), (ov_world::Heading{0.0, 0.0}));
+}
+
+class SampleWorldGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ov_world::testing::write_sample_world(data_.path());
+    build_play_world(game_, data_.path().string());
+    set_up_game(game_);
+  }
+  ov_platform::testing::ScratchDir data_;
+  GameState game_;
+};
+
+TEST_F(SampleWorldGame, AfterSetUpTheCameraAndTheKnightStandAtTheNewGamesStart) {
+  const CameraPose pose = camera_pose(game_);
+  EXPECT_EQ(pose.pos, kNewGameStart);
+  EXPECT_EQ(pose.pose, kNewGamePose);
+  EXPECT_EQ(player_body(game_), (std::pair<double, double>{19360.0, 19360.0}));
+  const auto& feed = game_.play_world.resource<play::feed::FeedState>();
+  EXPECT_TRUE(feed.menus_only);
+  EXPECT_TRUE(feed.new_game);
+  EXPECT_EQ(feed.options, ov_sim::WorldOptions::offline_start());
+  set_up_game(game_);
+  EXPECT_EQ(game_.play_world.resource<play::sim_host::SimHost>().current.entities.size(), 1u)
+      << "one host, no horse in the offline start";
+}
+
+// An account already signed in, with a knight and a world, for the menus: the title offers "Play" and the play
+// screen's default button plays.
+account::Account signed_in_account() {
+  account::Account a;
+  a.restore_step = account::RestoreStep::Done;
+  a.phase = account::AccountPhase::SignedIn;
+  a.account = account::AccountRecord{};
+  account::KnightRecord knight;
+  knight.id = "k1";
+  knight.name = "Kay";
+  a.knights = std::vector<account::KnightRecord>{knight};
+  account::WorldRecord world;
+  world.id = "w1";
+  world.name = "Home";
+  world.role = "owner";
+  a.worlds = account::WorldLists{{world}, {}};
+  return a;
+}
+
+TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
+  ov_platform::testing::CapturingLogger logger(ov_base::LogLevelFilter::Info);
+  // Through the front end: Enter on the title's "Play", then Enter on the play screen's "Play".
+  game_.menus = std::make_shared<play::menus::Menus>(
+      play::menus::start_menus(signed_in_account(), "https://ombrevel.invalid"));
+  game_.logical_size = {1280.0f, 720.0f};
+  game_.input_gathered = true;
+  int enters = 0;
+  int first_play = -1;
+  std::vector<std::uint32_t> ticks;
+  std::optional<ov_sim::components::Body> settled;
+  // The chunks and the realm decode on the job threads, in real time: until the game is in play each frame
+  // lasts at least its 1/60 s, as the window's would, so that a slow machine (or a sanitizer build beside
+  // other tests) gets the 10 s the 600 frames stand for.
+  auto next_frame = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < 600; ++frame) {
+    if (game_.play.mode != play::AppMode::Play) {
+      next_frame += std::chrono::microseconds(16'667);
+      std::this_thread::sleep_until(next_frame);
+    }
+    game_.input.keys_pressed.clear();
+    if (game_.play.mode == play::AppMode::Menu && frame % 10 == 9) {
+      game_.input.keys_pressed.push_back(ov_platform::input::keys::code(ov_platform::input::keys::Key::Enter));
+      ++enters;
+    }
+    update(game_, 1.0 / 60.0);
+    // The shell captures the pointer when asked, as play begins; without it the pause page would open.
+    if (game_.capture_request != CaptureRequest::Nothing) {
+      game_.input.grabbed = game_.capture_request == CaptureRequest::Capture;
+      game_.capture_request = CaptureRequest::Nothing;
+    }
+    const auto& now = game_.play_world.resource<play::sim_host::SimHost>();
+    if (!settled && game_.play_world.resource<play::feed::FeedState>().built && !now.settle) {
+      settled = *ov_sim::find_entity(now.sim.world, now.player)->get<ov_sim::components::Body>();
+    }
+    if (game_.play.mode == play::AppMode::Play) {
+      if (first_play < 0) first_play = frame;
+      ticks.push_back(static_cast<std::uint32_t>(
+          game_.play_world.resource<play::sim_host::SimHost>().current.tick));
+    }
+  }
+  ASSERT_GE(first_play, 0) << "never entered play";
+  EXPECT_EQ(enters, 2) << "the title's Play, then the play screen's";
+  const auto& feed = game_.play_world.resource<play::feed::FeedState>();
+  EXPECT_TRUE(feed.built);
+  EXPECT_EQ(feed.fed.size(), 49u);
+  const auto& host = game_.play_world.resource<play::sim_host::SimHost>();
+  EXPECT_FALSE(host.settle);
+  const auto& edges = host.sim.world.resource<ov_sim::systems::climb::edges::ClimbEdges>();
+  EXPECT_EQ(edges.lane.next_ticket(), 49u) << "every chunk fed once";
+  EXPECT_EQ(edges.slots.size(), 49u);
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(settled->x, 100.5);
+  EXPECT_EQ(settled->z, 200.25);
+  EXPECT_EQ(settled->on_ground, 1);
+  const auto& body = *ov_sim::find_entity(host.sim.world, host.player)->get<ov_sim::components::Body>();
+  // One tick every two frames of 1/60 s once in play.
+  ASSERT_GT(ticks.size(), 100u);
+  const std::uint32_t ran = ticks.back() - ticks.front();
+  EXPECT_NEAR(static_cast<double>(ran), static_cast<double>(ticks.size() - 1) / 2.0, 1.0);
+  // The camera follows the knight: the focus stands at the knight's eye.
+  const CameraPose pose = camera_pose(game_);
+  EXPECT_NEAR(pose.pos.x, body.x, 0.5);
+  EXPECT_NEAR(pose.pos.z, body.z, 0.5);
+  EXPECT_GT(pose.pos.y, body.y + 1.0);
+  const std::vector<std::string> records = logger.records();
+  EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Menu Some(Main)"));
+  EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Loading None"));
+  EXPECT_THAT(records, Contains("INFO ov_app::play::flow: screen: Play None"));
+  EXPECT_THAT(records, Contains("WARN ov_app::play::feed: arena/realm.bin: not found: no Waves arena"));
+  EXPECT_THAT(records, Contains("WARN ov_app::menu_scene: baked/menuscene/scene.bin: not found; the menus stand on "
+                                "the plain frame"));
+  // In play the gear, grave and body models are asked for (and, without model loaders, stay requested).
+  const auto& registry = game_.play_world.resource<models::ModelRegistry>();
+  for (const char* path : {"baked/gear/loot.glb", "baked/townprops2/kit.glb", "baked/burial/mound.glb",
+                           "baked/body/man_dressed.glb"}) {
+    EXPECT_NE(models::find_entry(registry, path), nullptr) << path;
+  }
+  EXPECT_EQ(models::find_entry(registry, "baked/menuscene/stone.glb")->uses, 0u) << "the menus' scene let go";
+}
+
+TEST_F(SampleWorldGame, BehindTheMenusNoGearGraveOrBodyModelIsAskedFor) {
+  for (int frame = 0; frame < 3; ++frame) update(game_, 1.0 / 60.0);
+  ASSERT_TRUE(game_.play_world.resource<ov_world::MenusOnly>().value);
+  const auto& registry = game_.play_world.resource<models::ModelRegistry>();
+  std::vector<std::string> paths;
+  for (const auto& [path, entry] : registry.entries) paths.push_back(path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"baked/menuscene/cover.glb", "baked/menuscene/ground.glb",
+                                             "baked/menuscene/stone.glb", "baked/menuscene/tree.glb",
+                                             "baked/menuscene/wood.glb"}));
+}
+
+TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
+  ov_platform::testing::ScratchDir data;
+  ov_world::testing::write_sample_world(data.path());
+  {
+    // The header (camera at the origin, no points) and four empty groups.
+    const std::uint8_t scene[30] = {'O', 'V', 'M', 'S', 1};
+    std::filesystem::create_directories(data.path() / "baked/menuscene");
+    std::ofstream(data.path() / menu_scene::kScenePath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(scene), sizeof scene);
+    // One triangle each, which the model loaders parse; the stub uploads what they make ready.
+    ov_assets::testing::GlbWriter glb;
+    glb.add_scene({glb.add_node({{"mesh", glb.add_mesh({{{{"POSITION", glb.add_floats("VEC3", {0, 0, 0, 1, 0, 0,
+                                                                                         0, 1, 0})}}}})}})});
+    const std::vector<std::uint8_t> triangle = glb.glb();
+    for (const std::string_view name : menu_scene::kModelNames) {
+      std::ofstream(data.path() / fmt::format("baked/{}.glb", name), std::ios::binary)
+          .write(reinterpret_cast<const char*>(triangle.data()), static_cast<std::streamsize>(triangle.size()));
+    }
+  }
+  GameState game;
+  build_play_world(game, data.path().string());
+  set_up_game(game);
+  const auto& scene = game.play_world.resource<menu_scene::MenuScene>();
+  ov_platform::testing::eventually([&] {
+    if (scene.loaded() != nullptr) return true;
+    update(game, 1.0 / 60.0);
+    return false;
+  });
+  ASSERT_NE(scene.loaded(), nullptr);
+  game.loading.flags.profile_ready = true;  // as the start of the application reads it
+  // The game's own loaders read and parse the scene's models on the job pool beside the scene file: on a quick
+  // machine all five can be in memory before the file is decoded, and the scene is ready as it loads. The hold
+  // is to be seen only while one is still out (the loading stages measure before the menu scene's turn).
+  const bool models_out = !scene.ready;
+  update(game, 1.0 / 60.0);
+  if (models_out) {
+    EXPECT_FALSE(game.loading.flags.ready_to_enter) << "the scene's models are still requested";
+  }
+  EXPECT_EQ(camera_pose(game).pos, menu_scene::kSceneOrigin);
+  EXPECT_EQ(game.play_world.resource<ov_world::sky::TimeOfDay>().value, 0.91f);
+  testing::StubModelLoader loader;
+  auto& registry = game.play_world.resource_mut<models::ModelRegistry>();
+  // Every model of the scene, not only the first: the game's own loaders may still hold some on the job pool.
+  const auto all_loaded = [&] {
+    for (const std::string_view name : menu_scene::kModelNames) {
+      const auto* entry = models::find_entry(registry, fmt::format("baked/{}.glb", name));
+      if (entry == nullptr || !std::holds_alternative<models::Loaded>(entry->load)) return false;
+    }
+    return true;
+  };
+  ov_platform::testing::eventually([&] {
+    if (registry.pending_reads.empty() && all_loaded()) return true;
+    models::collect_model_reads_with(registry, [](std::move_only_function<void()> job) { job(); });
+    models::load_model_textures_with(registry, 0, {}, {});
+    loader.run(registry);
+    return false;
+  });
+  EXPECT_TRUE(all_loaded());
+  update(game, 1.0 / 60.0);
+  EXPECT_TRUE(scene.ready);
+  update(game, 1.0 / 60.0);  // the loading stages measure before the menu scene's turn
+  EXPECT_TRUE(game.loading.flags.ready_to_enter);
+}
+
+TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresenting) {
+  auto& host = game_.play_world.resource_mut<play::sim_host::SimHost>();
+  game_.play_world.resource_mut<play::feed::FeedState>().menus_only = false;
+  // The quickest of three frames: a thread put off the core on a loaded machine lengthens one frame's span.
+  std::map<std::string, double> quickest;
+  for (int frame = 0; frame < 3; ++frame) {
+    ov_sim::find_entity_mut(host.sim.world, host.player)->insert(ov_sim::save::Wake{});
+    update(game_, 1.0 / 60.0);
+    ASSERT_FALSE(game_.play_world.resource<ov_world::MenusOnly>().value);
+    EXPECT_FALSE(game_.play_world.resource<BodyModels>().requested) << "asleep: no people work";
+    for (const TimingSpan& span : game_.spans) {
+      if (span.name == "figures" || span.name == "people" || span.name == "animals") {
+        const auto [at, fresh] = quickest.try_emplace(std::string(span.name), span.ms);
+        if (!fresh) at->second = std::min(at->second, span.ms);
+      }
+    }
+  }
+  EXPECT_EQ(quickest.size(), 3u);
+  for (const auto& [name, ms] : quickest) EXPECT_LT(ms, 5.0) << name;
+}
+
+TEST_F(SampleWorldGame, TheSpansComeInTheirOrderTheTotalReachesTheFrameReportAndAHeldGameStopsTheClock) {
+  update(game_, 0.05);
+  std::vector<std::string_view> names;
+  double sum = 0.0;
+  for (const TimingSpan& span : game_.spans) {
+    names.push_back(span.name);
+    sum += span.ms;
+  }
+  EXPECT_EQ(names, (std::vector<std::string_view>{"play", "figures", "people", "animals", "schedule", "effects",
+                                                  "presenters"}));
+  // The window title's and the log's "CPU update" figure: the step's whole time, its spans inside it.
+  EXPECT_GT(game_.report.game_ms, 0.0);
+  EXPECT_EQ(game_.report.game_ms, game_.step_ms);
+  EXPECT_LE(sum, game_.report.game_ms + 1e-9);
+  EXPECT_EQ(game_.play_world.resource<FrameTime>().seconds, 0.05);
+  EXPECT_EQ(game_.play_world.resource<Clock>().seconds, 0.05);
+}
+
+}  // namespace
+}  // namespace ov_app::game

@@ -1,0 +1,120 @@
+#include "ov_app/shell/renderer.hpp"
+
+#include "ov_app/shell/event_loop.hpp"
+#include "ov_render/frame.hpp"
+#include "ov_render/framegen/state.hpp"
+#include "ov_vendor/services.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+namespace ov_app {
+
+bool GpuRenderer::frame_completed() const { return renderer_->health->done->load(); }
+
+std::optional<std::string> GpuRenderer::lost_report() const {
+  ov_render::DeviceHealth& health = *renderer_->health;
+  if (!health.lost.load()) return std::nullopt;
+  std::lock_guard lock(health.lost_mutex);
+  return health.lost_message.value_or(std::string("device lost"));
+}
+
+void GpuRenderer::apply_vsync(bool vsync) {
+  ov_gpu::PresentMode mode = ov_gpu::PresentMode::AutoVsync;
+  if (!vsync && renderer_->output.surface) {
+    const std::vector<ov_gpu::PresentMode> offered =
+        renderer_->output.surface->capabilities(renderer_->adapter).present_modes;
+    const auto offers = [&](ov_gpu::PresentMode m) { return std::ranges::find(offered, m) != offered.end(); };
+    if (offers(ov_gpu::PresentMode::Mailbox)) {
+      mode = ov_gpu::PresentMode::Mailbox;
+    } else if (offers(ov_gpu::PresentMode::Immediate)) {
+      mode = ov_gpu::PresentMode::Immediate;
+    }
+  }
+  if (mode != renderer_->output.configuration.present_mode) renderer_->set_present_mode(mode);
+}
+
+void GpuRenderer::clear_frame() { ov_render::clear_frame(*renderer_); }
+
+void GpuRenderer::world_frame() { ov_render::frame(*renderer_, ov_render::FrameInput{}); }
+
+void GpuRenderer::interface_frame() { ov_render::interface_frame(*renderer_, ov_render::InterfaceInput{}); }
+
+GpuRenderer::~GpuRenderer() {
+  renderer_->latency_hook = nullptr;
+  hook_.pacer.reset();
+}
+
+void PacerLatencyHook::marker(std::uint64_t frame_id, std::uint32_t marker) {
+  if (pacer) pacer->marker(frame_id, static_cast<ov_vendor::latency::pacer::LatencyMarker>(marker));
+}
+
+std::optional<std::string_view> low_latency_line(const ov_render::Renderer& renderer) {
+  const auto* hook = dynamic_cast<const PacerLatencyHook*>(renderer.latency_hook);
+  if (hook == nullptr) return std::nullopt;
+  return ov_vendor::latency::pacer::low_latency_text(hook->pacer.get());
+}
+
+namespace {
+
+// A frame-generation worker's presents, marked for the pacer.
+struct WorkerPresents final : ov_render::PresentHook {
+  std::shared_ptr<ov_vendor::latency::pacer::LatencyPacer> pacer;
+  void mark(std::uint64_t frame_id, std::uint32_t marker) override {
+    pacer->marker(frame_id, static_cast<ov_vendor::latency::pacer::LatencyMarker>(marker));
+  }
+};
+
+}  // namespace
+
+void GpuRenderer::start_pacer(bool own, ov_vendor::latency::pacer::WakeCallback wake) {
+  ov_render::Renderer& r = *renderer_;
+  if (r.output.offscreen) return;
+  r.latency_hook = nullptr;
+  ov_vendor::start_pacer(hook_.pacer, r, own, std::move(wake));
+  if (!hook_.pacer) return;
+  r.latency_hook = &hook_;
+  // The swapchain is made again through the hooks now that the new pacer's context is installed.
+  if (!r.output.retiring) ov_render::apply_surface_config(r.output, r.device);
+  if (r.framegen.running) {
+    auto presents = std::make_shared<WorkerPresents>();
+    presents->pacer = hook_.pacer;
+    ov_render::framegen::set_present_hook(*r.framegen.running, std::move(presents));
+  }
+}
+
+std::optional<std::string> GpuRenderer::take_pacer() {
+  if (!hook_.pacer) return std::nullopt;
+  renderer_->latency_hook = nullptr;
+  std::shared_ptr<ov_vendor::latency::pacer::LatencyPacer> taken = std::move(hook_.pacer);
+  std::string name = ov_vendor::latency::pacer::mode_name(taken->mode());
+  ov_vendor::latency::pacer::retire(std::move(taken));
+  return name;
+}
+
+void GpuRenderer::latency_marker(ov_vendor::latency::pacer::LatencyMarker marker) {
+  if (hook_.pacer && hook_.frame != 0) hook_.pacer->marker(hook_.frame, marker);
+}
+
+std::optional<std::uint64_t> GpuRenderer::pacer_frame_done() {
+  if (!hook_.pacer) return std::nullopt;
+  hook_.pacer->frame_done(hook_.frame);
+  return hook_.frame + 1;
+}
+
+RendererBuilder gpu_renderer_builder() {
+  return [](ShellWindow& window, std::uint32_t width, std::uint32_t height, std::uint64_t attempt,
+            LoopProxy& proxy) { create_renderer_blocking(window.renderer_window(), width, height, attempt, proxy); };
+}
+
+void create_renderer_blocking(const ov_render::RendererWindow& window, std::uint32_t width, std::uint32_t height,
+                              std::uint64_t attempt, LoopProxy& proxy) {
+  auto made = ov_render::renderer_new(window, width, height, attempt, ov_vendor::construction());
+  if (!made) {
+    proxy.post(RendererBuilt{std::unexpected(std::move(made).error())});
+    return;
+  }
+  proxy.post(RendererBuilt{std::unique_ptr<ShellRenderer>(std::make_unique<GpuRenderer>(std::move(*made)))});
+}
+
+}  // namespace ov_app
