@@ -1,6 +1,6 @@
 #include "ov_app/air.hpp"
 
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/interiors.hpp"
 #include "ov_app/neighbours.hpp"
 #include "ov_app/frame/sync_scratch.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/air.hpp"
 
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/weather.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/origin.hpp"

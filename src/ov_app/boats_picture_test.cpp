@@ -7,7 +7,7 @@
 #include "ov_app/boats.hpp"
 
 #include "ov_app/figures_presenter.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/game/sync_water.hpp"
 #include "ov_app/sim_link/sim_host.hpp"

@@ -3,7 +3,7 @@
 #include "ov_app/effects_ambience.hpp"
 #include "ov_app/effects_events.hpp"
 #include "ov_app/effects_kinds.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/smoke.hpp"
 #include "ov_app/frame/sync_scratch.hpp"

@@ -5,7 +5,7 @@
 // halves onto an offscreen renderer; the tests read what reached the renderer: the wake splats, the particle
 // bursts and the crystal instance groups.
 #include "ov_app/effects.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/ice.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/models.hpp"

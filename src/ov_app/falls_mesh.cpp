@@ -1,7 +1,7 @@
 #include "ov_app/falls_mesh.hpp"
 
 #include "ov_app/falls.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/falls_mesh.hpp"
 
 #include "ov_app/falls.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/shots.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/mist.hpp"
 
 #include "ov_app/air.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/neighbours.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_base/numeric.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/near_frame.hpp"
 
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_world/origin.hpp"
 

@@ -1,6 +1,6 @@
 #include "ov_app/trails.hpp"
 
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_render/sky/compute.hpp"
 #include "ov_render/trails.hpp"
 #include "ov_world/origin.hpp"

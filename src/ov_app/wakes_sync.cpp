@@ -1,6 +1,6 @@
 #include "ov_app/wakes_sync.hpp"
 
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_anim/rowing.hpp"

@@ -1,23 +1,14 @@
-// This file defines the play world's per-frame resources that every presenter may read, `FrameTime` and
-// `Clock`, with the quality knobs' publishing: `apply_quality` puts a knob set into the play world (the
+// This file defines the quality knobs' publishing: `apply_quality` puts a knob set into the play world (the
 // `QualityKnobs` resource, the far scenery's range and the streaming rings), `quality_knobs` reads it back.
-// `init_frame_and_quality` is the play world build's step that gives the three resources their start.
+// `init_frame_and_quality` is the play world build's step that gives the three resources their start, the
+// frame's time (time.hpp) among them. A presenter that reads only the frame's time includes time.hpp.
 #pragma once
 
 #include "ov_app/frame/quality.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_ecs/world.hpp"
 
 namespace ov_app::game {
-
-// Resource: this frame's time step in seconds; 0 before the first frame. Written by the game step.
-struct FrameTime {
-  double seconds = 0.0;
-};
-
-// Resource: the game time in seconds, the running sum of the frames' time steps. Written by the game step.
-struct Clock {
-  double seconds = 0.0;
-};
 
 // The far scenery's fine tiles are read out to farReach × this many metres...
 inline constexpr double kFarLoadMetresPerReach = 1800.0;

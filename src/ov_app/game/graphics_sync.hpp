@@ -5,7 +5,7 @@
 // runs, the knobs of the preset it tries stay in the play world.
 #pragma once
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 
 namespace ov_app::game {

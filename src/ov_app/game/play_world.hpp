@@ -4,7 +4,7 @@
 // (`play_world_steps` lists them); the steps of modules still to come leave their place empty.
 #pragma once
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 
 #include <span>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "ov_app/game/settings_files.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/settings_changes.hpp"
 #include "ov_app/ui/screens/settings/view.hpp"

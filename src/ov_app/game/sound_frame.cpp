@@ -1,9 +1,9 @@
 #include "ov_app/game/sound_frame.hpp"
 
 #include "ov_app/air.hpp"
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/falls.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/interiors.hpp"
 #include "ov_app/sound_files/step.hpp"
 #include "ov_app/sound/places.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/game/step.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/play_result.hpp"

@@ -1,8 +1,8 @@
 #include "ov_app/game/step.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/bodies.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/model_loading.hpp"
 #include "ov_app/models.hpp"

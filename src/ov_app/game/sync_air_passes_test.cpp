@@ -2,7 +2,7 @@
 // offscreen renderer with its world passes.
 #include "ov_app/air.hpp"
 #include "ov_app/cave_haze.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/mist.hpp"
 #include "ov_app/rain.hpp"
 #include "ov_app/testing/sync_suite.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/game/sync_banner.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/ui/draw_banner.hpp"
 

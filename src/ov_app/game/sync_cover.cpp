@@ -3,7 +3,7 @@
 #include "ov_app/cover_kinds.hpp"
 #include "ov_app/cover_pack.hpp"
 #include "ov_app/game/frame_sync.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/textures/loader.hpp"
 #include "ov_base/fatal.hpp"

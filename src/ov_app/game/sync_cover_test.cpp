@@ -2,7 +2,7 @@
 
 #include "ov_app/cover_kinds.hpp"
 #include "ov_app/cover_pack.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_world/cover/clearing.hpp"
 #include "ov_world/cover/draw_kinds.hpp"

@@ -6,7 +6,7 @@
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/held_gear.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/models.hpp"
 #include "ov_app/sim_link/sim_host.hpp"

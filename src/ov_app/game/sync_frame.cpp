@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_frame.hpp"
 
 #include "ov_app/air.hpp"
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/cave_haze.hpp"
 #include "ov_app/cliff_ledges.hpp"
 #include "ov_app/effects.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/game/sync_probe.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/frame/knobs.hpp"
 #include "ov_app/testing/recorded_log.hpp"

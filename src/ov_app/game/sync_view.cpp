@@ -1,11 +1,11 @@
 #include "ov_app/game/sync_view.hpp"
 
 #include "ov_app/air.hpp"
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/lights.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/interiors.hpp"
 #include "ov_app/terrain_light.hpp"
 #include "ov_base/numeric.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/game/voice_frame.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_net/codec/messages.hpp"

@@ -3,7 +3,7 @@
 // the mode announcement, the speaking marks, the microphone notices and the stop at the end of the game.
 #include "ov_app/game/voice_frame.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/interiors/present.hpp"
 
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/interiors/block.hpp"
 #include "ov_app/interiors/groups.hpp"
 #include "ov_app/interiors/indoors.hpp"

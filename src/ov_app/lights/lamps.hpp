@@ -7,7 +7,7 @@
 // The block is rebuilt from scratch every frame; only `candidates` keeps its storage.
 #pragma once
 
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/lights.hpp"
 #include "ov_app/sound/places.hpp"
 #include "ov_ecs/ecs.hpp"

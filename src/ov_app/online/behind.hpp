@@ -13,11 +13,11 @@
 // taken whole. Everything else comes from the later copy.
 #pragma once
 
+#include "ov_app/sim_link/catch_up.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/view/entity_view.hpp"
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -34,20 +34,9 @@ inline constexpr std::size_t kBuffered = 32;
 // Beings that moved more than this between two snapshots (squared, m²) jump instead of sliding.
 inline constexpr double kJumpSquared = 36.0;
 
-// One buffered snapshot: the other beings' views, ascending by id, and its tick.
-struct BufferedSnapshot {
-  std::vector<ov_sim::view::EntityView> views;
-  std::uint32_t tick = 0;
-};
-
-struct Behind {
-  std::deque<BufferedSnapshot> buffer;  // oldest first, ticks strictly rising, at most kBuffered
-  std::vector<std::vector<ov_sim::view::EntityView>> spare;  // emptied lists kept for reuse
-  double offset = 0.0;   // host time minus the SimHost clock, seconds: tick n is due near n/30 - offset
-  double jitter = 0.0;   // smoothed lateness behind the offset, seconds
-  bool offset_known = false;
-  bool applied = false;  // a snapshot was pushed since the session step last rebuilt the views
-};
+// The record the play-out keeps in the host (sim_link/catch_up.hpp).
+using BufferedSnapshot = play::sim_host::BufferedSnapshot;
+using Behind = play::sim_host::CatchUp;
 
 // The play-out delay in ticks for a jitter in seconds: twice the jitter plus two ticks, at most ten.
 double delay_ticks(double jitter);

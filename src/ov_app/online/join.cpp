@@ -1,6 +1,6 @@
 #include "ov_app/online/join.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/online/behind.hpp"
 #include "ov_app/play/feed.hpp"
@@ -236,7 +236,7 @@ void join_game(GameState& game, double dt) {
       ask_for_update(slot);
       text.clear();
     }
-    party::clear_party(game, text);
+    clear_party(game, text);
     return;
   }
   online.event_buffer.clear();
@@ -245,6 +245,17 @@ void join_game(GameState& game, double dt) {
   keep_pause(game, online, party, host.player);
   send_pause_wish(game, online);
   keep_panel(slot);
+}
+
+void clear_party(GameState& game, std::string_view notice) {
+  game.online.state.reset();
+  if (game.play_world.contains_resource<party::Party>()) party::empty_party(game.play_world.resource_mut<party::Party>());
+  game.set_up_requested = true;
+  if (notice.empty()) {
+    game.online.notice.reset();
+  } else {
+    game.online.notice = std::string(notice);
+  }
 }
 
 }  // namespace ov_app::online::game

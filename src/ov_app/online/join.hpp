@@ -62,6 +62,11 @@ struct OnlineSlot {
 };
 
 // The game service's addresses in use: the override, else the built-in ones.
+// Ends the online game: drops the application's online state, empties the play world's party (its state normal
+// again), asks the game step for a fresh local simulation host and keeps `notice` (when not empty) for the play
+// flow to show.
+void clear_party(GameState& game, std::string_view notice);
+
 GameServers servers_in_use(const OnlineSlot& slot);
 
 // Starts a join: ends an online game still running, sends the pass request, builds the online state and sets

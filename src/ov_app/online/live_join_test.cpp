@@ -2,7 +2,7 @@
 // account service opens a game, a second player joins it by its code, each drives a knight the other sees
 // move, the chat goes round, a leaver leaves the roster, and a code no game has or a pass the service never
 // gave is refused.
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/online/inputs.hpp"

@@ -4,7 +4,7 @@
 // code over the WebSocket. Each builds its replica on the sample town's realm and chunks, as the play feed
 // does, and each must see the other's knight standing on that ground where the other's own game has it; the
 // second then walks, and the first sees it go.
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/join.hpp"

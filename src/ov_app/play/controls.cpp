@@ -1,6 +1,6 @@
 #include "ov_app/play/controls.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/online/game.hpp"

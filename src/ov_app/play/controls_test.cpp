@@ -1,6 +1,6 @@
 #include "ov_app/play/controls.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/play/flow.hpp"
 #include "ov_app/sim_link/sim_host.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/play/flow.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/graphics_status.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/sync_hud.hpp"

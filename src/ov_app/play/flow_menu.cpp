@@ -1,6 +1,6 @@
 #include "ov_app/play/flow_menu.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/online/game.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/online/pass.hpp"

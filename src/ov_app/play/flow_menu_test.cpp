@@ -1,6 +1,6 @@
 #include "ov_app/play/flow_menu.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_audio/mixer.hpp"

@@ -2,7 +2,7 @@
 // drawn into the menus' tree.
 #include "ov_app/play/flow.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/frame/pacing.hpp"

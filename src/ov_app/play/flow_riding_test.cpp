@@ -2,7 +2,7 @@
 // about can be called, which the touch controls show as the call-horse button.
 #include "ov_app/play/flow.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/play/hud_layout.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/play/notices_frame.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/hud/game_records.hpp"
@@ -169,7 +169,7 @@ void online_glue(GameState& game, const sim_host::SimHost& host, double dt) {
                                        .clock = online->clock};
   if (hud::status::everyone_fallen_rule(party.state, online->wipe_timer, watch)) {
     online::game::leave_online(game);
-    party::clear_party(game, hud::status::kEveryoneFallen);
+    online::game::clear_party(game, hud::status::kEveryoneFallen);
   }
 }
 

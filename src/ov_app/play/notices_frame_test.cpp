@@ -1,6 +1,6 @@
 #include "ov_app/play/notices_frame.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/party.hpp"

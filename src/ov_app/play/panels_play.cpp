@@ -1,6 +1,6 @@
 #include "ov_app/play/panels_play.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/play/commands.hpp"
 #include "ov_app/play/input_map.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/play/settings_changes.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/graphics_status.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/sim_link/party.hpp"

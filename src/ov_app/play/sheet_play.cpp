@@ -1,6 +1,6 @@
 #include "ov_app/play/sheet_play.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/play/commands.hpp"
 #include "ov_app/sim_link/sim_host.hpp"

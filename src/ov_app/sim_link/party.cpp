@@ -1,6 +1,5 @@
 #include "ov_app/sim_link/party.hpp"
 
-#include "ov_app/shell/app.hpp"
 
 #include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"
@@ -62,17 +61,6 @@ std::optional<std::string> member_item(const ov_ecs::World& sim, std::uint32_t i
     if (kind != ov_rules::items::kNoItem) return std::string(ov_rules::items::item_def(kind).name);
   }
   return std::nullopt;
-}
-
-void clear_party(GameState& game, std::string_view notice) {
-  game.online.state.reset();
-  if (game.play_world.contains_resource<Party>()) empty_party(game.play_world.resource_mut<Party>());
-  game.set_up_requested = true;
-  if (notice.empty()) {
-    game.online.notice.reset();
-  } else {
-    game.online.notice = std::string(notice);
-  }
 }
 
 std::optional<std::string> host_pause_notice(const Party& party, std::uint32_t own_id) {

@@ -18,10 +18,6 @@
 #include <string_view>
 #include <vector>
 
-namespace ov_app {
-struct GameState;
-}  // namespace ov_app
-
 namespace ov_app::party {
 
 // One member of the party.
@@ -97,11 +93,6 @@ void empty_party(Party& party);
 // The tag shown before a chat sender's name: the name of the first trinket the knight of simulation id `id`
 // wears (the first trinket place, then the second); none without the entity, its gear or a worn trinket.
 std::optional<std::string> member_item(const ov_ecs::World& sim, std::uint32_t id);
-
-// Ends the online game: drops the application's online state, empties the play world's party (its state normal
-// again), asks the game step for a fresh local simulation host and keeps `notice` (when not empty) for the play
-// flow to show.
-void clear_party(GameState& game, std::string_view notice);
 
 // Why the local player (`own_id`) may not pause the shared world now; none when the pause goes ahead.
 std::optional<std::string> host_pause_notice(const Party& party, std::uint32_t own_id);

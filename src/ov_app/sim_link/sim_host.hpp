@@ -14,7 +14,7 @@
 // right after.
 #pragma once
 
-#include "ov_app/online/behind.hpp"
+#include "ov_app/sim_link/catch_up.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/options.hpp"
@@ -34,9 +34,6 @@ namespace ov_app::play::sim_host {
 inline constexpr double kTickSeconds = 1.0 / 30.0;
 // The most ticks one frame runs; a frame owing more drops the rest.
 inline constexpr std::uint32_t kMaxTicksPerFrame = 5;
-
-// The online play-out buffer of host snapshots (ov_app/online/behind.hpp); a local game never has one.
-using CatchUp = online::behind::Behind;
 
 // Resource of the play world: the game's simulation and its snapshots. Exactly one exists while a game world
 // exists; the play feed replaces it when a game is built.

@@ -5,7 +5,7 @@
 //   ov_app::testing::enter_play(game, data.path());
 #pragma once
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 
 #include <filesystem>
 

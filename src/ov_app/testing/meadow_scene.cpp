@@ -2,7 +2,7 @@
 
 #include "ov_app/cover.hpp"
 #include "ov_app/cover_grow.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/game/sync_cover.hpp"
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_scene.hpp"

@@ -2,7 +2,7 @@
 
 #include "ov_app/animals.hpp"
 #include "ov_app/carts.hpp"
-#include "ov_app/frame/knobs.hpp"
+#include "ov_app/frame/time.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"

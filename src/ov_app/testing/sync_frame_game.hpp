@@ -4,7 +4,7 @@
 // are then made in place).
 #pragma once
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/game/sync_frame.hpp"
 #include "ov_app/game/sync_state.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/testing/talking_town.hpp"
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/bubbles_draw.hpp"
 #include "ov_app/bubbles_sight.hpp"

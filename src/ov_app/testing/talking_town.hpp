@@ -10,7 +10,7 @@
 // his tag is drawn over his bubble, and the word reader would read neither.
 #pragma once
 
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/testing/ui_shots.hpp"
 #include "ov_render/frame_input.hpp"
 

@@ -3,7 +3,7 @@
 // played), its own game state joined to the local stand-in's game host over the loopback, and the game step's
 // voice hand-over every frame. The first player hosts in this process; the second is this test program again,
 // started with the peer's folder in `OV_VOICE_PEER`, where this same test plays the other side.
-#include "ov_app/shell/app.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/sim_link/party.hpp"
