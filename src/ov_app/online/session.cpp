@@ -21,12 +21,6 @@ namespace {
 constexpr std::string_view kTarget = "ov_app::online::session";
 
 using ov_sim::view::EntityView;
-using ov_sim::view::find_view;
-
-std::uint32_t ridden_of(std::span<const EntityView> views, std::uint32_t id) {
-  const EntityView* view = find_view(views, id);
-  return view ? view->partner : 0;
-}
 
 void end_with(Session& session, EndReason reason) {
   session.state = SessionState::Ended;
@@ -242,11 +236,9 @@ void tick_session(play::sim_host::SimHost& host, Session& session, double now) {
     ov_sim::view::client_view(host.sim.world, host.current);
     // The displayed list is the replica's beings, not only the player's own: the others' records are then
     // played out from the buffer, and a being the replica no longer holds is no longer shown.
-    host.views.assign(host.current.entities.begin(), host.current.entities.end());
-    const std::uint32_t own = host.player;
-    ov_sim::view::apply_own_records(host.previous.entities, host.current.entities, host.alpha, own,
-                                    ridden_of(host.current.entities, own), host.views);
-    behind::sample(host, host.online_clock, host.views, own, ridden_of(host.views, own));
+    play::sim_host::build_views(host, play::sim_host::Blend::Own);
+    behind::sample(host, host.online_clock, host.views, host.player,
+                   play::sim_host::ridden_of(host.views, host.player));
   }
 }
 

@@ -1,8 +1,10 @@
 #include "ov_app/sim_link/sim_host.hpp"
 
+#include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/view/entity_view.hpp"
 #include "ov_sim/view/interpolate.hpp"
 
 #include <algorithm>
@@ -10,14 +12,6 @@
 #include <utility>
 
 namespace ov_app::play::sim_host {
-namespace {
-
-void interpolate(SimHost& host) {
-  ov_sim::view::interpolate_views(host.previous.entities, host.current.entities, host.alpha, host.views);
-}
-
-}  // namespace
-
 SimHost host_around(ov_sim::Simulation sim, std::uint32_t player) {
   SimHost host(std::move(sim));
   host.player = player;
@@ -35,10 +29,31 @@ SimHost new_sim_host(const ov_sim::OptionsRecord& record, std::array<double, 3> 
   return host_around(std::move(sim), player);
 }
 
+void build_views(SimHost& host, Blend blend) {
+  switch (blend) {
+    case Blend::All:
+      ov_sim::view::interpolate_views(host.previous.entities, host.current.entities, host.alpha, host.views);
+      return;
+    case Blend::Own: {
+      host.views.assign(host.current.entities.begin(), host.current.entities.end());
+      const std::uint32_t own = host.player;
+      ov_sim::view::apply_own_records(host.previous.entities, host.current.entities, host.alpha, own,
+                                      ridden_of(host.current.entities, own), host.views);
+      return;
+    }
+  }
+  ov_base::fatal("build_views: a blend out of range");
+}
+
+std::uint32_t ridden_of(std::span<const ov_sim::view::EntityView> views, std::uint32_t id) {
+  const ov_sim::view::EntityView* view = ov_sim::view::find_view(views, id);
+  return view ? view->partner : 0;
+}
+
 void refresh_snapshots(SimHost& host) {
   ov_sim::view::client_view(host.sim.world, host.current);
   host.previous = host.current;
-  interpolate(host);
+  build_views(host, Blend::All);
 }
 
 double time_to_add(TickGate gate, double dt) {
@@ -87,7 +102,7 @@ void take_snapshot_events(SimHost& host) {
 void finish_ticks(SimHost& host) {
   host.alpha = std::clamp(host.accumulator / kTickSeconds, 0.0, 1.0);
   if (std::isnan(host.alpha)) host.alpha = 0.0;
-  interpolate(host);
+  build_views(host, Blend::All);
 }
 
 }  // namespace ov_app::play::sim_host

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,21 @@ SimHost host_around(ov_sim::Simulation sim, std::uint32_t player);
 
 // Takes `current` from the world, copies it into `previous` and interpolates the views at the host's alpha.
 void refresh_snapshots(SimHost& host);
+
+// Which beings `build_views` blends between the two snapshots.
+enum class Blend : std::uint8_t {
+  All,  // every being: the local game, whose simulation the host steps itself
+  Own,  // the player and what it rides; the others stay as the latest snapshot has them, for the play-out
+};
+
+// The one step that makes the views the presenters read from the host's two snapshots, on both paths: with
+// `All` the views are `current` blended towards `previous` by `alpha`; with `Own` they are `current`'s list of
+// beings with only the player's own record and its mount's blended so (the online play-out then samples the
+// others, ov_app/online/behind.hpp).
+void build_views(SimHost& host, Blend blend);
+
+// The simulation id of what the being `id` rides in `views`; 0 when it rides nothing or is not there.
+std::uint32_t ridden_of(std::span<const ov_sim::view::EntityView> views, std::uint32_t id);
 
 // What decides the time a frame adds.
 struct TickGate {

@@ -9,6 +9,7 @@
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/riding.hpp"
+#include "ov_sim/view/interpolate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,46 @@ TEST(TickGate, AFrameWithoutATickStillBlendsTheSameSnapshotsWithTheNewAlpha) {
   EXPECT_NEAR(host.alpha, 0.3, 1e-9);
   ASSERT_FALSE(host.views.empty());
   EXPECT_EQ(host.views.size(), host.current.entities.size());
+}
+
+// Two snapshots of three beings, the knight (1) riding its horse (2) and a stranger (3), each 10 m along x
+// between them; the stranger has left by the later one and a fourth being has come.
+SimHost blended_host() {
+  SimHost host = new_sim_host(record(false), {0.0, 0.0, 0.0}, 0.0);
+  host.player = 1;
+  auto view = [](std::uint32_t id, double x, std::uint32_t partner) {
+    ov_sim::view::EntityView v;
+    v.id = id;
+    v.pos = {x, 0.0, 0.0};
+    v.partner = partner;
+    return v;
+  };
+  host.previous.entities = {view(1, 0.0, 2), view(2, 0.0, 1), view(3, 0.0, 0)};
+  host.current.entities = {view(1, 10.0, 2), view(2, 10.0, 1), view(4, 10.0, 0)};
+  host.alpha = 0.25;
+  return host;
+}
+
+TEST(BuildViews, TheLocalBlendMovesEveryBeingAndTheOnlineOneOnlyThePlayerAndItsMount) {
+  SimHost local = blended_host();
+  build_views(local, Blend::All);
+  std::vector<ov_sim::view::EntityView> expected;
+  ov_sim::view::interpolate_views(local.previous.entities, local.current.entities, 0.25, expected);
+  EXPECT_EQ(local.views, expected);
+
+  SimHost online = blended_host();
+  online.views = {online.previous.entities[2]};  // what the last frame showed: a being since gone
+  build_views(online, Blend::Own);
+  ASSERT_EQ(online.views.size(), 3u);
+  EXPECT_EQ(online.views[0].id, 1u);
+  EXPECT_EQ(online.views[1].id, 2u);
+  EXPECT_EQ(online.views[2].id, 4u);
+  EXPECT_EQ(online.views[0], expected[0]);
+  EXPECT_EQ(online.views[1], expected[1]);
+  EXPECT_EQ(online.views[2].pos[0], 10.0);  // left as the latest snapshot has it, for the play-out
+  EXPECT_EQ(ridden_of(online.views, 1), 2u);
+  EXPECT_EQ(ridden_of(online.views, 4), 0u);
+  EXPECT_EQ(ridden_of(online.views, 9), 0u);
 }
 
 TEST(NewSimHost, TheHorseStandsBesideTheKnightAndIsHis) {
