@@ -4,6 +4,7 @@
 // and `create_renderer_blocking` builds it for a window and posts the outcome to the event loop.
 #pragma once
 
+#include "ov_app/frame/latency_hook.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/window.hpp"
 #include "ov_vendor/latency/pacer.hpp"
@@ -63,18 +64,6 @@ class ShellRenderer {
   // a pacer (the shell then schedules the next frame itself).
   virtual std::optional<std::uint64_t> pacer_frame_done() = 0;
 };
-
-// The pacer as a renderer's frame functions reach it: their markers (submitted, present start and end) for
-// the current low-latency frame.
-struct PacerLatencyHook final : ov_render::LatencyHook {
-  std::shared_ptr<ov_vendor::latency::pacer::LatencyPacer> pacer;
-  std::uint64_t frame = 0;
-  std::uint64_t frame_id() const override { return frame; }
-  void marker(std::uint64_t frame_id, std::uint32_t marker) override;
-};
-
-// The settings' low-latency line of a renderer whose pacer is in (`low_latency_text`); none without one.
-std::optional<std::string_view> low_latency_line(const ov_render::Renderer& renderer);
 
 class GpuRenderer final : public ShellRenderer {
  public:
