@@ -1,7 +1,7 @@
 #include "ov_app/cliff_ledges.hpp"
 
 #include "ov_app/cliffs_near.hpp"
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_render/models/groups.hpp"

@@ -2,7 +2,7 @@
 
 #include "ov_app/cover_grow.hpp"
 #include "ov_app/cover_pack.hpp"
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_world/play_state.hpp"

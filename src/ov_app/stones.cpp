@@ -1,6 +1,6 @@
 #include "ov_app/stones.hpp"
 
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/neighbours.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_assets/paths.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/game/graphics_status.hpp"
 
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/latency_hook.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/framegen/state.hpp"

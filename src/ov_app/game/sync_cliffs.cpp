@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_cliffs.hpp"
 
 #include "ov_app/cliffs_near.hpp"
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/middle_cliffs.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_render/cliffs.hpp"

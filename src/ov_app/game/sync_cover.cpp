@@ -2,7 +2,7 @@
 
 #include "ov_app/cover_kinds.hpp"
 #include "ov_app/cover_pack.hpp"
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/textures/loader.hpp"

@@ -2,7 +2,7 @@
 
 #include "ov_app/far.hpp"
 #include "ov_app/far_trees.hpp"
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/terrain.hpp"
 #include "ov_base/fatal.hpp"

@@ -4,7 +4,7 @@
 #include "ov_app/carts.hpp"
 #include "ov_app/figures_people.hpp"
 #include "ov_app/figures_presenter.hpp"
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/game/held_gear.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/game/sync_portraits.hpp"

@@ -8,7 +8,7 @@
 #include "ov_app/ice.hpp"
 #include "ov_app/stones.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/game/graphics_status.hpp"
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/cover_stones.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_pools.hpp"
 
 #include "ov_app/air.hpp"
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 
 #include <algorithm>

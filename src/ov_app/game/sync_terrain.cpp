@@ -1,6 +1,6 @@
 #include "ov_app/game/sync_terrain.hpp"
 
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/terrain.hpp"
 #include "ov_base/bytes.hpp"

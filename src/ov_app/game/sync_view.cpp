@@ -3,7 +3,7 @@
 #include "ov_app/air.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/step.hpp"
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/game/lights.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/interiors.hpp"

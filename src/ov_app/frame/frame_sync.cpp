@@ -1,4 +1,4 @@
-#include "ov_app/game/frame_sync.hpp"
+#include "ov_app/frame/frame_sync.hpp"
 
 #include "ov_base/bytes.hpp"
 #include "ov_base/fatal.hpp"
