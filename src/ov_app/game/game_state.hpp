@@ -11,7 +11,7 @@
 #include "ov_app/game/settings_files.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/game/sync_state.hpp"
-#include "ov_app/online/join.hpp"
+#include "ov_app/game/online.hpp"
 #include "ov_app/play/controls.hpp"
 #include "ov_app/play/flow_crash.hpp"
 #include "ov_app/play/flow_menu.hpp"

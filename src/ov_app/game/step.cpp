@@ -8,7 +8,7 @@
 #include "ov_app/graves.hpp"
 #include "ov_app/interiors.hpp"
 #include "ov_app/menu_scene.hpp"
-#include "ov_app/online/join.hpp"
+#include "ov_app/game/online.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/flow.hpp"
 #include "ov_app/ui/pictures.hpp"

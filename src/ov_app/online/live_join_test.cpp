@@ -6,7 +6,7 @@
 #include "ov_app/bubbles.hpp"
 #include "ov_app/figures_presenter.hpp"
 #include "ov_app/online/inputs.hpp"
-#include "ov_app/online/join.hpp"
+#include "ov_app/game/online.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/sim_link/sim_host.hpp"

@@ -7,7 +7,7 @@
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/online/behind.hpp"
 #include "ov_app/online/inputs.hpp"
-#include "ov_app/online/join.hpp"
+#include "ov_app/game/online.hpp"
 #include "ov_app/frame/pacing.hpp"
 #include "ov_app/play/boat_seat.hpp"
 #include "ov_app/play/commands.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/play/notices_frame.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/online/join.hpp"
+#include "ov_app/game/online.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/play/input_map.hpp"

@@ -7,7 +7,7 @@
 //   fill_pause_party(menus.front.pause, game.online, party, &sim_world);
 #pragma once
 
-#include "ov_app/online/join.hpp"
+#include "ov_app/game/online.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/ui/screens/pause/panel.hpp"
 #include "ov_ecs/world.hpp"

@@ -1,4 +1,4 @@
-#include "ov_app/online/join.hpp"
+#include "ov_app/game/online.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"
