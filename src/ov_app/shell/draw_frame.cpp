@@ -90,7 +90,7 @@ void add_statistics(App& app, double dt_s) {
 
 }  // namespace
 
-void frame(GameState& game, ShellRenderer& renderer) {
+void draw_game_frame(GameState& game, ShellRenderer& renderer) {
   const auto start = std::chrono::steady_clock::now();
   frame_stats::FrameReport& report = game.report;
   // The frame sync's ten spans lead the list, the renderer's own follow.
@@ -120,14 +120,14 @@ void frame(GameState& game, ShellRenderer& renderer) {
   ++report.stamp;
 }
 
-void renderer_upkeep(App& app, double dt_s) {
+void draw_frame(App& app, double dt_s) {
   if (!app.renderer) return;
   if (handle_lost_device(app)) return;
   bool stalled = app.renderer->frames_stalled();
   app.renderer->latency_marker(ov_vendor::latency::pacer::LatencyMarker::RenderSubmitStart);
   if (!stalled) {
     if (app.renderer->frame_completed()) {
-      frame(app.game, *app.renderer);
+      draw_game_frame(app.game, *app.renderer);
     } else {
       app.renderer->clear_frame();
     }

@@ -1,6 +1,6 @@
 // The game window's events and the frame: input first reaches the input record, then size, focus,
 // visibility and close are handled; a redraw is one frame (interval, pacing, input, game step, window and
-// present modes, renderer upkeep, the next frame's scheduling).
+// present modes, the frame drawn with its renderer upkeep, the next frame's scheduling).
 #include "ov_app/shell/app.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
@@ -145,7 +145,7 @@ void redraw(App& app, ActiveLoop& loop) {
       app.applied_vsync = vsync;
     }
   }
-  renderer_upkeep(app, dt);
+  draw_frame(app, dt);
   end_of_frame(app, loop, true);
 }
 

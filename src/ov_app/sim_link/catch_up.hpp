@@ -22,8 +22,8 @@ struct BufferedSnapshot {
 struct CatchUp {
   std::deque<BufferedSnapshot> buffer;  // oldest first, ticks strictly rising, at most behind::kBuffered
   std::vector<std::vector<ov_sim::view::EntityView>> spare;  // emptied lists kept for reuse
-  double offset = 0.0;   // host time minus the SimHost clock, seconds: tick n is due near n/30 - offset
-  double jitter = 0.0;   // smoothed lateness behind the offset, seconds
+  double offset = 0.0;  // host time minus the SimHost clock, seconds: tick n is due near n/30 - offset
+  double jitter = 0.0;  // smoothed lateness behind the offset, seconds
   bool offset_known = false;
   bool applied = false;  // a snapshot was pushed since the session step last rebuilt the views
 };
