@@ -1,7 +1,7 @@
 #include "ov_app/hud/hurt.hpp"
 
 #include "ov_sim/records/fight_events.hpp"
-#include "ov_sim/systems/player/spells.hpp"
+#include "ov_sim/records/spell_events.hpp"
 
 #include <algorithm>
 

@@ -19,7 +19,7 @@
 #include "ov_sim/systems/items/at_hand.hpp"
 #include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/systems/life/inns.hpp"
-#include "ov_sim/systems/player/spells.hpp"
+#include "ov_sim/records/spell_events.hpp"
 #include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"

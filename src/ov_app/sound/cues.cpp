@@ -21,7 +21,7 @@
 #include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
 #include "ov_sim/systems/player/actions.hpp"
-#include "ov_sim/systems/player/spells.hpp"
+#include "ov_sim/records/spell_events.hpp"
 #include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"
 #include "ov_sim/systems/travel.hpp"
