@@ -15,6 +15,7 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/barber_events.hpp"
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/resources.hpp"
@@ -34,31 +35,6 @@ using Looks = ov_rules::looks::Looks;
 inline constexpr std::size_t kHairCut = 8;
 inline constexpr std::size_t kHairColour = 9;
 inline constexpr std::size_t kBeard = 10;
-
-// How a barber request ended.
-enum class BarberOutcome : std::uint8_t {
-  Refused = 0,   // no inn keeper at work in the player's talk, or the player is down
-  TooPoor = 1,   // too few coins
-  Done = 2,      // the price was paid
-};
-
-// The answer to a barber request.
-struct BarberResult {
-  static constexpr std::uint8_t kKind = 0x34;
-  static constexpr std::string_view kName = "barberResult";
-  std::uint32_t player = 0;
-  std::uint32_t price = 0;  // paid; 0 unless done
-  BarberOutcome result = BarberOutcome::Refused;
-  friend bool operator==(const BarberResult&, const BarberResult&) = default;
-};
-
-// A player's looks changed.
-struct LooksChanged {
-  static constexpr std::uint8_t kKind = 0x35;
-  static constexpr std::string_view kName = "looksChanged";
-  std::uint32_t player = 0;
-  friend bool operator==(const LooksChanged&, const LooksChanged&) = default;
-};
 
 // Whether `talk`, a player's trade talk (null for none), is at an inn whose keeper serves now.
 bool barber_site_ready(const trade::sites::TradeData& trade_data, const people::People& people,

@@ -15,6 +15,7 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/travel_events.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <cstdint>
@@ -22,23 +23,6 @@
 #include <vector>
 
 namespace ov_sim::systems::travel {
-
-// A player found a waystone.
-struct WaystoneFound {
-  static constexpr std::uint8_t kKind = 0x58;
-  static constexpr std::string_view kName = "waystoneFound";
-  std::uint32_t player = 0;
-  std::uint32_t waystone = 0;
-  friend bool operator==(const WaystoneFound&, const WaystoneFound&) = default;
-};
-
-// A named realm mark came into view on the map.
-struct MarkFound {
-  static constexpr std::uint8_t kKind = 0x59;
-  static constexpr std::string_view kName = "markFound";
-  std::uint32_t mark = 0;
-  friend bool operator==(const MarkFound&, const MarkFound&) = default;
-};
 
 // Discovery runs on ticks that are a multiple of this.
 inline constexpr std::uint64_t kDiscoveryEvery = 10;

@@ -26,6 +26,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/records/climb.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/travel_events.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/save.hpp"
@@ -72,28 +73,6 @@ enum class TravelReason : std::uint8_t {
 
 // The notice shown for a reason, exactly as the player reads it; empty for a byte that names no reason.
 std::string_view travel_notice(TravelReason reason);
-
-// A player set out for a waystone.
-struct JourneyStarted {
-  static constexpr std::uint8_t kKind = 0x5a;
-  static constexpr std::string_view kName = "journeyStarted";
-  double x = 0.0;  // the destination waystone
-  double z = 0.0;
-  std::uint32_t waystone = 0;
-  std::uint32_t player = 0;
-  friend bool operator==(const JourneyStarted&, const JourneyStarted&) = default;
-};
-
-// A traveller was set down at the destination.
-struct JourneyArrived {
-  static constexpr std::uint8_t kKind = 0x5b;
-  static constexpr std::string_view kName = "journeyArrived";
-  double x = 0.0;  // the player's new position
-  double z = 0.0;
-  std::uint32_t waystone = 0;
-  std::uint32_t player = 0;
-  friend bool operator==(const JourneyArrived&, const JourneyArrived&) = default;
-};
 
 // A travel request was refused or a journey ended without arriving.
 struct TravelFailed {

@@ -13,6 +13,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/records/act_events.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/run.hpp"
@@ -26,32 +27,6 @@
 #include <vector>
 
 namespace ov_sim::systems::acts {
-
-// A fallen or downed player got up: raised by a scroll (`scroll` 1) or revived by a teammate (0).
-struct Revived {
-  static constexpr std::uint8_t kKind = 0x2e;
-  static constexpr std::string_view kName = "revived";
-  std::uint32_t player = 0;
-  std::uint32_t reviver = 0;
-  std::uint8_t scroll = 0;
-  friend bool operator==(const Revived&, const Revived&) = default;
-};
-
-// A downed player bled out; the death event follows.
-struct BledOut {
-  static constexpr std::uint8_t kKind = 0x36;
-  static constexpr std::string_view kName = "bledOut";
-  std::uint32_t player = 0;
-  friend bool operator==(const BledOut&, const BledOut&) = default;
-};
-
-// Nobody of the party is left standing.
-struct PartyDefeated {
-  static constexpr std::uint8_t kKind = 0x38;
-  static constexpr std::string_view kName = "partyDefeated";
-  std::uint32_t wave = 0;  // the wave reached; 0 outside the attack-waves game
-  friend bool operator==(const PartyDefeated&, const PartyDefeated&) = default;
-};
 
 // A reviver and a downed player may differ this much in height, metres.
 inline constexpr double kReviveHeight = 1.5;

@@ -20,6 +20,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/records/act_events.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
@@ -32,44 +33,6 @@
 #include <vector>
 
 namespace ov_sim::systems::acts {
-
-// A fallen knight gave up and will wake at `place`.
-struct WakeStarted {
-  static constexpr std::uint8_t kKind = 0x2f;
-  static constexpr std::string_view kName = "wakeStarted";
-  std::string place{};
-  double dest_x = 0.0;
-  double dest_z = 0.0;
-  std::uint32_t player = 0;
-  friend bool operator==(const WakeStarted&, const WakeStarted&) = default;
-};
-
-// A knight who gave up woke: where and facing what, and what he left in his sack.
-struct WokeUp {
-  static constexpr std::uint8_t kKind = 0x30;
-  static constexpr std::string_view kName = "wokeUp";
-  std::string place{};
-  double x = 0.0;
-  double z = 0.0;
-  double heading = 0.0;
-  std::uint32_t player = 0;
-  std::uint32_t gold_lost = 0;
-  std::uint32_t stacks_lost = 0;
-  friend bool operator==(const WokeUp&, const WokeUp&) = default;
-};
-
-// Why a reading stopped, or that it started.
-enum class ReadingChange : std::uint8_t { ReaderDownOrHurt = 0, OutOfReach = 1, Gone = 2, Started = 255 };
-
-// A scroll reading started or stopped.
-struct ScrollReading {
-  static constexpr std::uint8_t kKind = 0x32;
-  static constexpr std::string_view kName = "scrollReading";
-  std::uint32_t reader = 0;
-  std::uint32_t fallen = 0;
-  ReadingChange change = ReadingChange::Started;
-  friend bool operator==(const ScrollReading&, const ScrollReading&) = default;
-};
 
 // Where a knight who gave up wakes: a found waystone, a found town, city or village, a spot before a building
 // of another found settlement, or "the shrine".

@@ -9,6 +9,7 @@
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/act_events.hpp"
 #include "ov_sim/records/climb.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/save.hpp"
@@ -21,17 +22,6 @@
 #include <vector>
 
 namespace ov_sim::systems::acts {
-
-// A sleeper woke: where and facing what it was put down.
-struct PlayerWoke {
-  static constexpr std::uint8_t kKind = 0x67;
-  static constexpr std::string_view kName = "playerWoke";
-  double x = 0.0;
-  double z = 0.0;
-  double heading = 0.0;
-  std::uint32_t player = 0;
-  friend bool operator==(const PlayerWoke&, const PlayerWoke&) = default;
-};
 
 // Half the side of the square that must be loaded around a saved spot before its sleeper wakes, metres.
 inline constexpr double kWakeLoadedAround = 24.0;

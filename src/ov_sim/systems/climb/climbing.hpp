@@ -14,6 +14,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/records/climb.hpp"
+#include "ov_sim/records/climb_events.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
@@ -27,15 +28,6 @@
 #include <vector>
 
 namespace ov_sim::systems::climb {
-
-// A climb began, ended or boosted (kinds as `ClimbEventKind`).
-struct ClimbEvent {
-  static constexpr std::uint8_t kKind = 0x1b;
-  static constexpr std::string_view kName = "climbEvent";
-  std::int32_t player = 0;
-  std::int32_t kind = 0;
-  friend bool operator==(const ClimbEvent&, const ClimbEvent&) = default;
-};
 
 // The climbing tuning under the climbing's words.
 double vault_min_height(const Tuning& tuning);

@@ -10,6 +10,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/records/blow_events.hpp"
 #include "ov_sim/records/fights.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/fighters/param.hpp"
@@ -18,20 +19,6 @@
 #include <cstdint>
 
 namespace ov_sim::systems::fighters {
-
-// An attacker enters its attack wind-up. No system reads it; the application shows it.
-struct AttackWindUp {
-  static constexpr std::uint8_t kKind = 0x14;
-  std::uint32_t attacker = 0;
-  friend bool operator==(const AttackWindUp&, const AttackWindUp&) = default;
-};
-
-// An attacker delivers its strike, just before the blow is resolved.
-struct AttackStrike {
-  static constexpr std::uint8_t kKind = 0x15;
-  std::uint32_t attacker = 0;
-  friend bool operator==(const AttackStrike&, const AttackStrike&) = default;
-};
 
 // How `blow_reaches` ended.
 inline constexpr std::uint8_t kBlowParried = 0;

@@ -25,6 +25,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/level_curve.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/tuning.hpp"
@@ -36,32 +37,6 @@
 #include <vector>
 
 namespace ov_sim::systems::foes::waves {
-
-// A wave began with `foes` foes to spawn.
-struct WaveStarted {
-  static constexpr std::uint8_t kKind = 0x18;
-  static constexpr std::string_view kName = "waveStarted";
-  std::uint32_t wave = 0;
-  std::uint32_t foes = 0;
-  friend bool operator==(const WaveStarted&, const WaveStarted&) = default;
-};
-
-// Every foe of the wave has fallen; the reward chest is placed. The travelling trader restocks on it.
-struct WaveCleared {
-  static constexpr std::uint8_t kKind = 0x19;
-  static constexpr std::string_view kName = "waveCleared";
-  std::uint32_t wave = 0;
-  friend bool operator==(const WaveCleared&, const WaveCleared&) = default;
-};
-
-// The run's last wave was cleared (sent after `WaveCleared`); the run director turns it into a victory. Its
-// channel is opened under the name "victory".
-struct FinalWaveCleared {
-  static constexpr std::uint8_t kKind = 0x56;
-  static constexpr std::string_view kName = "victory";
-  std::uint32_t wave = 0;
-  friend bool operator==(const FinalWaveCleared&, const FinalWaveCleared&) = default;
-};
 
 // The wave table: the foes of wave `wave` (1 and up) before the players and the time of day scale them. Waves
 // 1 and 2 are listed; from wave 3 on each wave adds 2, 4 or 6 foes by the growth.

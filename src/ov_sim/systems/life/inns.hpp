@@ -6,6 +6,7 @@
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/records/inn_events.hpp"
 #include "ov_sim/save.hpp"
 
 #include <cstdint>
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace ov_sim::systems::life {
-
-// A player paid for a night at an inn and the night has passed. Its channel is opened under the name "rested".
-struct InnNight {
-  static constexpr std::uint8_t kKind = 0x66;
-  static constexpr std::string_view kName = "rested";
-  std::vector<std::uint32_t> sleepers{};  // every id the night was paid for
-  std::uint32_t player = 0;               // the paying player
-  std::uint32_t count = 0;
-  std::uint32_t inn_place = 0;  // the inn's place number
-  std::uint32_t inn_spot = 0;   // the inn's second number; 0 when it has none
-  friend bool operator==(const InnNight&, const InnNight&) = default;
-};
 
 // The rest recorder: for each `InnNight` of the tick, in the order sent, the paying player's rest becomes
 // (inn_place, inn_spot); a later night of the same player in one tick wins. Nothing is ever removed.

@@ -16,6 +16,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/records/climb.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/swing_events.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
@@ -30,32 +31,6 @@
 #include <vector>
 
 namespace ov_sim::systems::player {
-
-// A swing entered its strike: combo step 0 to 2, or 3 a heavy swing with its charge.
-struct SwingStarted {
-  static constexpr std::uint8_t kKind = 0x01;
-  static constexpr std::string_view kName = "swingStarted";
-  std::optional<double> heavy_charge{};
-  std::uint32_t player = 0;
-  std::uint8_t combo = 0;
-  friend bool operator==(const SwingStarted&, const SwingStarted&) = default;
-};
-
-// A heavy swing or a spell started charging.
-struct ChargeStarted {
-  static constexpr std::uint8_t kKind = 0x02;
-  static constexpr std::string_view kName = "chargeStarted";
-  std::uint32_t player = 0;
-  friend bool operator==(const ChargeStarted&, const ChargeStarted&) = default;
-};
-
-// A charge reached its full strength.
-struct ChargeFull {
-  static constexpr std::uint8_t kKind = 0x03;
-  static constexpr std::string_view kName = "chargeFull";
-  std::uint32_t player = 0;
-  friend bool operator==(const ChargeFull&, const ChargeFull&) = default;
-};
 
 // The players the actions move: what `FightParam`'s player query does not hold.
 using ActorsQuery = ov_ecs::Query<const collision::Footing&, climb::Climber&, components::Player&,

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ov_rules/talk/converse.hpp"
+#include "ov_sim/records/talk_events.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -41,15 +42,6 @@ enum class TalkReply : std::uint8_t {
 };
 // Asks at or above this end the talk.
 inline constexpr std::uint8_t kTalkAskCount = 9;
-
-// How a line reaches the player's screen.
-enum class TalkMode : std::uint8_t {
-  Opened = 0,       // the greeting of a talk just opened
-  Answer = 1,       // an answer to an ask
-  ThroughDoor = 2,  // said through a shut door
-  Ends = 4,         // the talk ends with it
-  TradeOpened = 5,  // trade is opened
-};
 
 // How freely a person talks with a player: the `Talk::mode` values.
 inline constexpr std::uint8_t kTalkOpen = 0;    // every reply
@@ -94,22 +86,6 @@ struct Trade {
   }
   // Puts `talk` in as the talk of `player`, dropping any it had.
   void put(std::uint32_t player, Talk talk) { talks.insert_or_assign(player, std::move(talk)); }
-};
-
-// A person said a line to a player (log kind 0x65).
-struct TalkLine {
-  static constexpr std::uint8_t kKind = 0x65;
-  static constexpr std::string_view kName = "talk";
-  std::string text{};
-  std::vector<std::uint8_t> choices{};  // `TalkReply` values, in order
-  std::uint32_t rumour = 0;             // 1 when the line is a rumour that revealed a landmark
-  std::uint32_t landmark = 0;           // the revealed landmark's index when `rumour` is 1, else 0
-  std::uint32_t player = 0;
-  std::uint32_t person = 0;  // realm person index
-  std::uint8_t unseen = 0;   // 1 when the speaker cannot be seen: the talk goes through a door
-  std::uint8_t mode = 0;     // the talk's `Talk::mode`
-  std::uint8_t talk_mode = 0;  // a `TalkMode`
-  friend bool operator==(const TalkLine&, const TalkLine&) = default;
 };
 
 }  // namespace ov_sim::systems::trade
