@@ -7,9 +7,9 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/records/act_events.hpp"
 #include "ov_sim/records/camps.hpp"
 #include "ov_sim/records/fights.hpp"
-#include "ov_sim/systems/acts/coop.hpp"
 
 #include <fmt/format.h>
 

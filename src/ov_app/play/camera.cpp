@@ -3,11 +3,10 @@
 #include "ov_app/bubbles_sight.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/records/act_events.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/horse_events.hpp"
-#include "ov_sim/systems/acts/coop.hpp"
-#include "ov_sim/systems/acts/wake.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_sim/systems/barber.hpp"
+#include "ov_sim/records/barber_events.hpp"
 
 #include <fmt/format.h>
 

@@ -9,11 +9,11 @@
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/screens/sheet/columns.hpp"
 #include "ov_app/ui/screens/sheet/figure.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/level_curve.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/records/item_commands.hpp"
-#include "ov_sim/systems/barber.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <algorithm>
@@ -342,7 +342,7 @@ void sheet_frame(GameState& game, sim_host::SimHost& host, const ov_platform::in
   SheetSource source;
   if (const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(world, host.player)) {
     source.gear = knight->get<ov_sim::fighting::Gear>();
-    source.looks = knight->get<ov_sim::systems::barber::Looks>();
+    source.looks = knight->get<ov_rules::looks::Looks>();
     if (const auto* combat = knight->get<ov_sim::fighting::Combat>()) source.weapon = combat->weapon;
   }
   source.curve = world.get_resource<ov_sim::LevelCurve>();

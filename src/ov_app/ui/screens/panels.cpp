@@ -3,13 +3,12 @@
 #include "ov_app/ui/input.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_rules/spellbook.hpp"
+#include "ov_sim/records/barber_events.hpp"
 #include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/inn_events.hpp"
 #include "ov_sim/records/item_events.hpp"
-#include "ov_sim/systems/barber.hpp"
-#include "ov_sim/systems/items/at_hand.hpp"
-#include "ov_sim/systems/life/inns.hpp"
-#include "ov_sim/systems/trade/talks.hpp"
-#include "ov_sim/systems/trader/dealings.hpp"
+#include "ov_sim/records/talk_events.hpp"
+#include "ov_sim/records/trader_events.hpp"
 
 #include <fmt/format.h>
 
