@@ -25,13 +25,13 @@
 namespace ov_app::testing {
 namespace {
 
-constexpr std::uint32_t kW = 128, kH = 96;
+constexpr std::uint32_t kWorldSkyW = 128, kWorldSkyH = 96;
 
 // One renderer for the suite, at the size of `render_shots`'s world scenes; the mean brightness of each
 // picture's lower half (the town's ground and houses) by time.
 class WorldSkyPicture : public ::testing::TestWithParam<float> {
  protected:
-  static void SetUpTestSuite() { renderer_ = ov_render::testing::offscreen_renderer(kW, kH).release(); }
+  static void SetUpTestSuite() { renderer_ = ov_render::testing::offscreen_renderer(kWorldSkyW, kWorldSkyH).release(); }
   static void TearDownTestSuite() {
     delete renderer_;
     renderer_ = nullptr;
@@ -44,9 +44,9 @@ TEST_P(WorldSkyPicture, MatchesItsKeptPictureAndTheGroundFollowsTheLight) {
   const float t = GetParam();
   draw_sample_world(*renderer_, t);
   const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene);
-  ASSERT_EQ(texels.size(), std::size_t{kW} * kH);
+  ASSERT_EQ(texels.size(), std::size_t{kWorldSkyW} * kWorldSkyH);
   const auto diff = kept_picture_difference(
-      texels, kW, kH, kept_sample_sky() / (sample_world_scene(t) + ".png"));
+      texels, kWorldSkyW, kWorldSkyH, kept_sample_sky() / (sample_world_scene(t) + ".png"));
   ASSERT_TRUE(diff.has_value()) << (diff ? "" : diff.error());
   EXPECT_LE(*diff, 2.0);
 

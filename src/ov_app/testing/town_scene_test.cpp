@@ -25,7 +25,7 @@
 namespace ov_app::testing {
 namespace {
 
-constexpr int kSide = 256;
+constexpr int kTownSide = 256;
 
 struct Drawn {
   ov_render::FrameInput input;
@@ -35,7 +35,7 @@ struct Drawn {
 // One renderer for the suite: its world passes are built once.
 class TownPicture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { renderer_ = ov_render::testing::offscreen_renderer(kSide, kSide).release(); }
+  static void SetUpTestSuite() { renderer_ = ov_render::testing::offscreen_renderer(kTownSide, kTownSide).release(); }
   static void TearDownTestSuite() {
     delete renderer_;
     renderer_ = nullptr;
@@ -52,7 +52,7 @@ class TownPicture : public ::testing::Test {
 
 // The mean difference of the colour channels between the picture (as the shot tool writes it) and the kept one.
 double mean_difference(const std::vector<std::array<float, 4>>& texels, const std::string& kept) {
-  const auto diff = kept_picture_difference(texels, kSide, kSide, kept_pictures() / kept);
+  const auto diff = kept_picture_difference(texels, kTownSide, kTownSide, kept_pictures() / kept);
   EXPECT_TRUE(diff.has_value()) << (diff ? "" : diff.error());
   return diff.value_or(255.0);
 }
@@ -60,10 +60,11 @@ double mean_difference(const std::vector<std::array<float, 4>>& texels, const st
 // The linear colour at the pixel a world point falls on.
 std::array<float, 4> at(const Drawn& d, ov_render::Vec4 p) {
   const ov_render::Vec4 c = ov_render::mat4_apply(d.input.camera.view_proj, p);
-  const int x = static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kSide);
-  const int y = static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kSide);
-  EXPECT_TRUE(x >= 0 && x < kSide && y >= 0 && y < kSide) << p[0] << ", " << p[2];
-  return d.texels[static_cast<std::size_t>(std::clamp(y, 0, kSide - 1) * kSide + std::clamp(x, 0, kSide - 1))];
+  const int x = static_cast<int>((c[0] / c[3] * 0.5f + 0.5f) * kTownSide);
+  const int y = static_cast<int>((0.5f - c[1] / c[3] * 0.5f) * kTownSide);
+  EXPECT_TRUE(x >= 0 && x < kTownSide && y >= 0 && y < kTownSide) << p[0] << ", " << p[2];
+  return d
+      .texels[static_cast<std::size_t>(std::clamp(y, 0, kTownSide - 1) * kTownSide + std::clamp(x, 0, kTownSide - 1))];
 }
 
 TEST_F(TownPicture, TheSampleChunkByDayAndAtDuskMatchesItsKeptPicturesWithTheStreetLampsPoolAndLitPanes) {
