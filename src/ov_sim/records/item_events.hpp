@@ -2,8 +2,8 @@
 // scroll of resuscitation is read to its end), `PackFull` (no pack slot could take what a player was given:
 // bought, taken, out of the stash or the book), `LootTaken` (the taking acts of the use system,
 // systems/items/taking.hpp), `ChestOpened` (a chest opened by a player) and `ChestPlaced` (a chest put into
-// the world by `place_chest`, systems/items/chests.hpp), with the refusals of the items at hand (`GearNeedsSkill`, `ItemNotNeeded`,
-// `ItemRefused`, `StashRefused`).
+// the world by `place_chest`, systems/items/chests.hpp), with the refusals of the items at hand
+// (`GearNeedsSkill`, `ItemNotNeeded`, `ItemRefused`, `StashRefused`).
 #pragma once
 
 #include "ov_rules/items.hpp"

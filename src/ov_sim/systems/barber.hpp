@@ -7,6 +7,8 @@
 // (`trade::Trade`: a talk is at a site when it can trade at one), the trade tables (the site's kind) and
 // the keeper's state in `People` (`trade::sites::trade_talk_of`). Without trade tables barber requests are
 // ignored.
+// The events named here are declared in records/barber_events.hpp, below the systems, where the presentation
+// reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -7,6 +7,8 @@
 // Names: the discovery Part's `found_waystones`, `found_places` and `grid` are `Found`'s `found`, `discovered`
 // and its grid fields (`explored`, `recent`, `side`, `cell`, `origin`, `radius`); its waystones are the
 // realm's `discovery_sites` and its marks the realm's `sites`.
+// The events named here are declared in records/travel_events.hpp, below the systems, where the presentation
+// reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -14,6 +14,8 @@
 // may travel to is systems/discovery.hpp.
 //
 // Names: the travel Part calls the journey's `waystone` its `target` and `TravelFailed` its `TravelNotice`.
+// The events named here are declared in records/travel_events.hpp, below the systems, where the presentation
+// reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

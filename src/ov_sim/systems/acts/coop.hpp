@@ -3,6 +3,7 @@
 // nobody revives bleeds out after `bleed_out` and dies (taken off his boat); when nobody is left standing the
 // party's defeat is announced once. It also defines `nearest_downed`, the revive-target search the use system
 // shares, and the events `Revived`, `BledOut` and `PartyDefeated`.
+// The events named here are declared in records/act_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

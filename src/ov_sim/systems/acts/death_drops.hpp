@@ -9,6 +9,7 @@
 //
 // Waking elsewhere and raising are possible only in the exploration game with respawns (the waking rule). The
 // reading starts with the scroll's use (the items' use system); the sacks are belongings.hpp's.
+// The events named here are declared in records/act_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

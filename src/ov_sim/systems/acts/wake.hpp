@@ -2,6 +2,7 @@
 // (`ov_sim::save::Wake`): it holds each sleeper still until the ground around its saved spot is loaded, then
 // puts it down there at its saved heading, clears its footing and climbing, brings back its horses with fresh
 // ids and raises `PlayerWoke`. It is the only system of the set `Wake`.
+// The events named here are declared in records/act_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

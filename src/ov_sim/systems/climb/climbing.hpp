@@ -6,6 +6,7 @@
 //
 // Names: the knight's acts call `start_mantle` (a mantle onto a ledge within reach) their "climb-up" and call
 // the wall-climb start (`start_wall_climb`, event kind 3) their "mantle"; the climbing names hold here.
+// The events named here are declared in records/climb_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

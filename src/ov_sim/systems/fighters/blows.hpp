@@ -5,6 +5,7 @@
 // cave and facing tests and the watch knocking down a player in custody instead of killing him, and
 // `call_the_watch`, a person's shout for the watch. A player's guard and the harm done are `guard_blow` and
 // `hurt` (combat/blows.hpp).
+// The events named here are declared in records/blow_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

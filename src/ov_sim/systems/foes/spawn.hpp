@@ -12,6 +12,7 @@
 // Random draws come from `SimRng`: with s its state on entry, the heading is the draw at s + K, the side the
 // draw at s + 2K and, for a foe with a home, its first wait the draw at s + 3K (K the Mulberry32 step); the
 // state is left at the last of these.
+// The events named here are declared in records/foe_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -12,6 +12,7 @@
 // whole-metre coordinate that stands for both centre coordinates otherwise), `outline` (the spawn points, in
 // file order) and `extra_value` (the arena radius, metres: the radius of the world's play circle; `half_extent`
 // is half the side of the realm's square, not the arena's).
+// The events named here are declared in records/foe_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

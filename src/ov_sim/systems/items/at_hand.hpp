@@ -7,6 +7,7 @@
 //
 // Names: the gear Part's `pack` is `bag`, `pages` `book_places`, `stash` `strongbox` (fighting.hpp); the
 // revival's first stage, `ReviveProgress` 255, is the death drops' `ScrollReading` with `Started`.
+// The events named here are declared in records/item_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

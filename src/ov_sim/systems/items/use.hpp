@@ -19,6 +19,7 @@
 // later systems of the `Interact` set leave it alone. Players act one after another in ascending id order and
 // see what earlier players did in the same tick. The loot, sack, forage and chest acts are in taking.hpp, the
 // horse and boat acts in systems/horse/acts.hpp; tending and the two trade requests are here.
+// The events named here are declared in records/use_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

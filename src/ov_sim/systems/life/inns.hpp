@@ -2,6 +2,7 @@
 // rest recorder: it writes every player's latest inn into the save carry (`save::SaveCarry::rests`, save.hpp)
 // with `record_rest`. It runs last in `WorldState` and also in the paused schedule, so that a night bought while
 // the game is paused still reaches the save.
+// The events named here are declared in records/inn_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

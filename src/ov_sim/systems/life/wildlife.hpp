@@ -6,6 +6,7 @@
 // code's `credit_wild_damage` and `kill_wild_animal` ("ov_sim/systems/combat/animals.hpp"), and the two events
 // of the wildlife's own. `run_wildlife` is the tick on
 // plain values. The records are in "ov_sim/records/wild.hpp".
+// The events named here are declared in records/wild_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

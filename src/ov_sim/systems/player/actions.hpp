@@ -8,6 +8,7 @@
 // Players act one after another in ascending id, so a later one sees what an earlier one did this tick.
 //
 // Place: set `PlayerActions`, after the horse call and before the players move.
+// The events named here are declared in records/swing_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -10,6 +10,7 @@
 // held slot, `drawing` aiming and `aux_count` the count of shots (which a swing start clears with `marks`,
 // the swing's own bookkeeping). A held slot s >= 2 is the page at book place s - 2; the spellbook the acts
 // ask for is worn place 3. `Footing::swimming` is what the acts call being in water.
+// The events named here are declared in records/spell_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -38,8 +39,6 @@ namespace ov_sim::systems::player {
 // The combat states of the player's acts are `fighting::ActState`.
 using fighting::ActState;
 using fighting::code;
-
-// The spells, the heal sources and the events of casting, shooting and healing are in records/spell_events.hpp.
 
 // The acts' names for the tuning entries they read. Each reads the landed field whose default is the acts'
 // value (docs/fighting.md tables them).

@@ -8,6 +8,7 @@
 //
 // Names: a line key is the talk table's topic (`ov_rules::talk::converse::Topic`, whose names are the keys
 // of `Talk::said`); the spoken-line event face to face is `events::PersonCall` with kind 3.
+// The events named here are declared in records/talk_events.hpp, below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_rules/talk/converse.hpp"

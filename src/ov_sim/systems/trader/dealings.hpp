@@ -5,6 +5,8 @@
 // `price_factor` (systems/law/view.hpp).
 //
 // Names: other descriptions call the trader's wares its `goods` and its `stock` its visit number.
+// The events named here are declared in records/trader_events.hpp, below the systems, where the presentation
+// reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
