@@ -15,13 +15,13 @@
 #include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/records/item_events.hpp"
+#include "ov_sim/records/posting_events.hpp"
 #include "ov_sim/records/spell_events.hpp"
 #include "ov_sim/records/swing_events.hpp"
 #include "ov_sim/records/trader_events.hpp"
 #include "ov_sim/records/travel_events.hpp"
 #include "ov_sim/records/use_events.hpp"
 #include "ov_sim/records/wild_events.hpp"
-#include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/view/entity_view.hpp"
 
 #include <algorithm>
