@@ -4,7 +4,7 @@
 // `BM_AfterTickStages` should stay within 2× of `BM_DrainEvents`: each event is offered once and most concern
 // someone else, so the stages cost about one pass over the list.
 #include "ov_app/shell/app.hpp"
-#include "ov_app/play/notices_frame.hpp"
+#include "ov_app/game/flow/notices_frame.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/item_events.hpp"
 #include "ov_sim/systems/player/spells.hpp"

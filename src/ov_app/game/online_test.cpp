@@ -5,7 +5,7 @@
 #include "ov_app/bubbles.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"
-#include "ov_app/play/flow_menu.hpp"
+#include "ov_app/game/flow/menu.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/game_host.hpp"

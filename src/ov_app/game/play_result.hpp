@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_app/frame/graphics.hpp"
-#include "ov_app/play/flow.hpp"
+#include "ov_app/game/flow/flow.hpp"
 
 namespace ov_app::game {
 

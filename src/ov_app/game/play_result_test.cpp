@@ -1,6 +1,6 @@
 #include "ov_app/game/play_result.hpp"
 
-#include "ov_app/play/controls.hpp"
+#include "ov_app/game/flow/controls.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ov_app/game/settings_files.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/play/controls.hpp"
-#include "ov_app/play/settings_changes.hpp"
+#include "ov_app/game/flow/controls.hpp"
+#include "ov_app/game/flow/settings_changes.hpp"
 #include "ov_app/ui/screens/settings/view.hpp"
 #include "ov_platform/testing/helpers.hpp"
 

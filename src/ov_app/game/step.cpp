@@ -10,7 +10,7 @@
 #include "ov_app/menu_scene.hpp"
 #include "ov_app/game/online.hpp"
 #include "ov_app/play/feed.hpp"
-#include "ov_app/play/flow.hpp"
+#include "ov_app/game/flow/flow.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/bubbles.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/testing/panel_shots.hpp"
 
-#include "ov_app/play/sheet_play.hpp"
+#include "ov_app/game/flow/sheet_play.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/screens/chat/chat_panel.hpp"

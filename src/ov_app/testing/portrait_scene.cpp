@@ -2,8 +2,8 @@
 
 #include "ov_app/account/state.hpp"
 #include "ov_app/game/sync_portraits.hpp"
-#include "ov_app/play/flow_screens.hpp"
-#include "ov_app/play/sheet_play.hpp"
+#include "ov_app/game/flow/screens.hpp"
+#include "ov_app/game/flow/sheet_play.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/screens/creator/creator.hpp"
 #include "ov_app/ui/transition.hpp"

@@ -1,4 +1,4 @@
-#include "ov_app/play/notices_frame.hpp"
+#include "ov_app/game/flow/notices_frame.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/online.hpp"

@@ -1,6 +1,6 @@
 // The pause screen's party record from an online game: the invite code and the flags the session keeps, each
 // member's row with the local player's choices, and an empty record for a game on this machine alone.
-#include "ov_app/play/pause_party.hpp"
+#include "ov_app/game/flow/pause_party.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 //   run_menu_action(game, MenuAction{.tag = 10, .member = 7, .percent = 180}, outcome, false);  // volume 1.5
 #pragma once
 
-#include "ov_app/play/flow.hpp"
+#include "ov_app/game/flow/flow.hpp"
 #include "ov_app/update/native.hpp"
 #include "ov_app/update/progress.hpp"
 #include "ov_app/ui/screens/front_end/state.hpp"

@@ -1,4 +1,4 @@
-#include "ov_app/play/flow_menu.hpp"
+#include "ov_app/game/flow/menu.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/online/game.hpp"

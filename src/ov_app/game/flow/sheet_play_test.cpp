@@ -1,4 +1,4 @@
-#include "ov_app/play/sheet_play.hpp"
+#include "ov_app/game/flow/sheet_play.hpp"
 
 #include "ov_app/ui/layout.hpp"
 #include "ov_platform/input/keys.hpp"

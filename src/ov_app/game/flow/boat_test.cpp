@@ -1,6 +1,6 @@
 // The first-person camera of the play flow in a boat: the sample world's knight seated at the oars of a boat
 // laid beside him, the frame's camera against the boats presenter's eye.
-#include "ov_app/play/flow.hpp"
+#include "ov_app/game/flow/flow.hpp"
 
 #include "ov_app/boats.hpp"
 #include "ov_app/game/step.hpp"

@@ -13,7 +13,7 @@
 //   if (step.act) { /* command step.act->act with payload a, b */ }
 #pragma once
 
-#include "ov_app/play/flow_screens.hpp"
+#include "ov_app/game/flow/screens.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/screens/items.hpp"
 #include "ov_platform/input.hpp"

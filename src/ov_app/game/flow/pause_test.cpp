@@ -1,12 +1,12 @@
 // The in-game menu through the play flow's frame: what each press in play shows, with the front end's pages
 // drawn into the menus' tree.
-#include "ov_app/play/flow.hpp"
+#include "ov_app/game/flow/flow.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/frame/pacing.hpp"
-#include "ov_app/play/flow_menu.hpp"
+#include "ov_app/game/flow/menu.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"

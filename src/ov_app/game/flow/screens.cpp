@@ -1,4 +1,4 @@
-#include "ov_app/play/flow_screens.hpp"
+#include "ov_app/game/flow/screens.hpp"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 // `fill_sound_view` shows the screen the mix in force.
 #pragma once
 
-#include "ov_app/play/flow.hpp"
+#include "ov_app/game/flow/flow.hpp"
 
 namespace ov_app {
 struct GameState;

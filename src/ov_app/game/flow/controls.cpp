@@ -1,4 +1,4 @@
-#include "ov_app/play/controls.hpp"
+#include "ov_app/game/flow/controls.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/bubbles.hpp"

@@ -1,7 +1,7 @@
-#include "ov_app/play/items_play.hpp"
+#include "ov_app/game/flow/items_play.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/play/commands.hpp"
+#include "ov_app/game/flow/commands.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_sim/fighting.hpp"

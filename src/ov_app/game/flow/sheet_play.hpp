@@ -16,7 +16,7 @@
 //   if (step.helmet) { /* command ShowHelmet with p1 = *step.helmet */ }
 #pragma once
 
-#include "ov_app/play/flow_screens.hpp"
+#include "ov_app/game/flow/screens.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/screens/items.hpp"

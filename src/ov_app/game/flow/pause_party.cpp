@@ -1,4 +1,4 @@
-#include "ov_app/play/pause_party.hpp"
+#include "ov_app/game/flow/pause_party.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "ov_app/play/commands.hpp"
+#include "ov_app/game/flow/commands.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/sim_link/sim_host.hpp"

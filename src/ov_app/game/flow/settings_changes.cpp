@@ -1,4 +1,4 @@
-#include "ov_app/play/settings_changes.hpp"
+#include "ov_app/game/flow/settings_changes.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/graphics_status.hpp"

@@ -1,4 +1,4 @@
-#include "ov_app/play/items_play.hpp"
+#include "ov_app/game/flow/items_play.hpp"
 
 #include "ov_platform/input/keys.hpp"
 

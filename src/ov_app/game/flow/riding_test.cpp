@@ -1,6 +1,6 @@
 // What the play flow reads of riding from the frame's views: whether the player rides, and whether a horse
 // about can be called, which the touch controls show as the call-horse button.
-#include "ov_app/play/flow.hpp"
+#include "ov_app/game/flow/flow.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/play/hud_layout.hpp"

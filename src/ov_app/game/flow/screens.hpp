@@ -7,7 +7,7 @@
 //   items.hint == "Click to choose · right-click or Enter to use · Tab or Esc to close"
 #pragma once
 
-#include "ov_app/play/flow.hpp"
+#include "ov_app/game/flow/flow.hpp"
 #include "ov_app/play/map_opening.hpp"
 #include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/screens/items.hpp"

@@ -1,8 +1,8 @@
-#include "ov_app/play/sheet_play.hpp"
+#include "ov_app/game/flow/sheet_play.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/sync_portraits.hpp"
-#include "ov_app/play/commands.hpp"
+#include "ov_app/game/flow/commands.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/ui/kit.hpp"
