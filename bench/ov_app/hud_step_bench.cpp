@@ -3,9 +3,9 @@
 // tags, the key labels, the frame record with its plates and prompt, the HUD build and the pause's overlays):
 // what the step adds is its order and its look-ups. `BM_Step` should stay within 1.1× of `BM_Pieces`.
 #include "ov_app/app.hpp"
-#include "ov_app/bubbles.hpp"
-#include "ov_app/bubbles_draw.hpp"
-#include "ov_app/figure_head.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
+#include "ov_app/present/figures/bubbles_draw.hpp"
+#include "ov_app/present/figures/head.hpp"
 #include "ov_app/party.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/game/hud_step.hpp"

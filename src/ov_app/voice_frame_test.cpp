@@ -4,7 +4,7 @@
 #include "ov_app/voice_frame.hpp"
 
 #include "ov_app/app.hpp"
-#include "ov_app/bubbles.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/join.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"

@@ -12,9 +12,9 @@
 // The step itself (game/sync_hud.hpp) calls them in its order. Main thread.
 #pragma once
 
-#include "ov_app/bubbles_draw.hpp"
-#include "ov_app/bubbles_sight.hpp"
-#include "ov_app/figure_head.hpp"
+#include "ov_app/present/figures/bubbles_draw.hpp"
+#include "ov_app/present/figures/bubbles_sight.hpp"
+#include "ov_app/present/figures/head.hpp"
 #include "ov_app/play/hud/frame.hpp"
 #include "ov_app/play/hud/rows.hpp"
 #include "ov_app/play/hud_layout.hpp"

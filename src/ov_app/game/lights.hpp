@@ -3,7 +3,7 @@
 // selection's block into the frame's light.
 #pragma once
 
-#include "ov_app/lights.hpp"
+#include "ov_app/present/lights/light_set.hpp"
 #include "ov_render/frame_input.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "ov_app/game.hpp"
 #include "ov_app/game/sync_view.hpp"
-#include "ov_app/lights/lamps.hpp"
+#include "ov_app/present/lights/lamps.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_cover.hpp"
 
-#include "ov_app/cover_kinds.hpp"
-#include "ov_app/cover_pack.hpp"
+#include "ov_app/present/ground/cover_kinds.hpp"
+#include "ov_app/present/ground/cover_pack.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/sync_scratch.hpp"

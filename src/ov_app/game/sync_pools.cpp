@@ -1,6 +1,6 @@
 #include "ov_app/game/sync_pools.hpp"
 
-#include "ov_app/air.hpp"
+#include "ov_app/present/air/air.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/sync_scratch.hpp"
 

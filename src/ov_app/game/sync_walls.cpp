@@ -1,6 +1,6 @@
 #include "ov_app/game/sync_walls.hpp"
 
-#include "ov_app/far_buildings.hpp"
+#include "ov_app/present/far/buildings.hpp"
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/sync_scratch.hpp"
 #include "ov_base/fatal.hpp"

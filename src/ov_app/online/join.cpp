@@ -1,7 +1,7 @@
 #include "ov_app/online/join.hpp"
 
 #include "ov_app/app.hpp"
-#include "ov_app/bubbles.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/behind.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/sim_host.hpp"

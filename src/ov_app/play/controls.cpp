@@ -1,7 +1,7 @@
 #include "ov_app/play/controls.hpp"
 
 #include "ov_app/app.hpp"
-#include "ov_app/bubbles.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/online/game.hpp"
 #include "ov_app/party.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/play/controls.hpp"
 
 #include "ov_app/app.hpp"
-#include "ov_app/bubbles.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/play/flow.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/play_world.hpp"

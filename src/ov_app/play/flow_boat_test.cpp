@@ -2,7 +2,7 @@
 // laid beside him, the frame's camera against the boats presenter's eye.
 #include "ov_app/play/flow.hpp"
 
-#include "ov_app/boats.hpp"
+#include "ov_app/present/boats/boats.hpp"
 #include "ov_app/game.hpp"
 #include "ov_app/play/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/testing/meadow_scene.hpp"
 
-#include "ov_app/cover.hpp"
-#include "ov_app/cover_grow.hpp"
+#include "ov_app/present/ground/cover.hpp"
+#include "ov_app/present/ground/cover_grow.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_cover.hpp"
 #include "ov_app/testing/sample_cover.hpp"

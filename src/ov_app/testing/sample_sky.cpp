@@ -1,6 +1,6 @@
 #include "ov_app/testing/sample_sky.hpp"
 
-#include "ov_app/air.hpp"
+#include "ov_app/present/air/air.hpp"
 #include "ov_app/game/quality.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_base/fatal.hpp"
