@@ -2,7 +2,8 @@
 // scroll of resuscitation is read to its end), `PackFull` (no pack slot could take what a player was given:
 // bought, taken, out of the stash or the book), `LootTaken` (the taking acts of the use system,
 // systems/items/taking.hpp), `ChestOpened` (a chest opened by a player) and `ChestPlaced` (a chest put into
-// the world by `place_chest`, systems/items/chests.hpp).
+// the world by `place_chest`, systems/items/chests.hpp), and `PartnersTended` (two players tended each other,
+// systems/items/use.hpp).
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,20 @@ struct ChestOpened {
   std::uint32_t player = 0;
   std::uint8_t tier = 0;
   friend bool operator==(const ChestOpened&, const ChestOpened&) = default;
+};
+
+// Two players tended each other: what each healed, where, and who.
+struct PartnersTended {
+  static constexpr std::uint8_t kKind = 0x2a;
+  static constexpr std::string_view kName = "partnersTended";
+  double healed = 0.0;          // the actor's health gained
+  double partner_healed = 0.0;  // the partner's
+  double x = 0.0;               // midpoint of the two
+  double y = 0.0;               // the higher of the two
+  double z = 0.0;
+  std::uint32_t player = 0;
+  std::uint32_t partner = 0;
+  friend bool operator==(const PartnersTended&, const PartnersTended&) = default;
 };
 
 }  // namespace ov_sim::systems::items

@@ -1,13 +1,15 @@
 // This file defines the wild animals' records: the 40 m cells (`CellKey`), the planned places of a cell's
 // roster (`WildSlot`), a living animal (`WildAnimal`), the kind and state codes (`WildKind`, `WildState`)
-// and the constant kind table (`wild_kind`). The resource that holds them, `Wildlife`, is in
-// "ov_sim/seed.hpp"; the wildlife system in "ov_sim/systems/life/wildlife.hpp".
+// and the constant kind table (`wild_kind`), and the wildlife's two events (`WildStartled`, `WildSplash`). The
+// resource that holds them, `Wildlife`, is in "ov_sim/seed.hpp"; the wildlife system, which sends the events,
+// in "ov_sim/systems/life/wildlife.hpp".
 #pragma once
 
 #include "ov_sim/fighting.hpp"
 
 #include <compare>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace ov_sim::systems::life {
@@ -98,6 +100,29 @@ struct WildAnimal {
   WildState state = WildState::Idle;
   bool in_cave = false;
   friend bool operator==(const WildAnimal&, const WildAnimal&) = default;
+};
+
+// A bird takes flight or a squirrel runs up its tree.
+struct WildStartled {
+  static constexpr std::uint8_t kKind = 0x3e;
+  static constexpr std::string_view kName = "wildStartled";
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  std::uint32_t life_id = 0;
+  WildKind kind = WildKind::Rabbit;
+  friend bool operator==(const WildStartled&, const WildStartled&) = default;
+};
+
+// A fish or frog lands from a leap, or a deer wades into deep water.
+struct WildSplash {
+  static constexpr std::uint8_t kKind = 0x3f;
+  static constexpr std::string_view kName = "wildSplash";
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  WildKind kind = WildKind::Rabbit;
+  friend bool operator==(const WildSplash&, const WildSplash&) = default;
 };
 
 }  // namespace ov_sim::systems::life

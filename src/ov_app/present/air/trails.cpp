@@ -4,7 +4,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_render/sky/compute.hpp"
-#include "ov_sim/systems/teams.hpp"
+#include "ov_sim/records/teams.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"
 

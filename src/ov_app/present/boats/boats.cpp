@@ -17,8 +17,8 @@
 #include "ov_render/frame_models.hpp"
 #include "ov_render/hull_mask.hpp"
 #include "ov_render/models/groups.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/ids.hpp"
-#include "ov_sim/systems/barber.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/waves.hpp"
 
@@ -198,7 +198,7 @@ std::optional<LooksBytes> looks_of(const ov_ecs::World& sim, std::uint32_t id) {
   if (ids == nullptr) return std::nullopt;
   const auto it = ids->map.find(id);
   if (it == ids->map.end()) return std::nullopt;
-  const auto* looks = sim.get<ov_sim::systems::barber::Looks>(it->second);
+  const auto* looks = sim.get<ov_rules::looks::Looks>(it->second);
   if (looks == nullptr) return std::nullopt;
   LooksBytes out{};
   out[0] = looks->helmet;

@@ -4,13 +4,11 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/records/item_events.hpp"
-#include "ov_sim/systems/fighters/fighter.hpp"
-#include "ov_sim/systems/foes/spawn.hpp"
-#include "ov_sim/systems/items/use.hpp"
-#include "ov_sim/systems/life/wildlife.hpp"
-#include "ov_sim/systems/player/spells.hpp"
+#include "ov_sim/records/spell_events.hpp"
+#include "ov_sim/records/wild.hpp"
 
 #include <algorithm>
 #include <cmath>

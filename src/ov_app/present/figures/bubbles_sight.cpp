@@ -1,7 +1,7 @@
 #include "ov_app/present/figures/bubbles_sight.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/records/collision.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -19,7 +19,7 @@
 #include "ov_anim/math.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_sim/ground.hpp"
-#include "ov_sim/systems/teams.hpp"
+#include "ov_sim/records/teams.hpp"
 #include "ov_sim/view/people_views.hpp"
 
 #include <array>

@@ -8,9 +8,9 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/records/fight_events.hpp"
-#include "ov_sim/systems/barber.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/origin.hpp"
 
@@ -740,7 +740,7 @@ void sync_figures(ov_ecs::World& world, double dt, const FigureFlags& flags, sou
     if (ids == nullptr) return std::nullopt;
     const auto it = ids->map.find(id);
     if (it == ids->map.end()) return std::nullopt;
-    const auto* looks = sim.get<ov_sim::systems::barber::Looks>(it->second);
+    const auto* looks = sim.get<ov_rules::looks::Looks>(it->second);
     if (looks == nullptr) return std::nullopt;
     std::array<std::uint8_t, 18> out{};
     out[0] = looks->helmet;

@@ -8,7 +8,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
-#include "ov_sim/systems/player/spells.hpp"
+#include "ov_sim/records/spell_events.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/collision.hpp"
-#include "ov_sim/systems/life/wildlife.hpp"
+#include "ov_sim/records/wild.hpp"
 #include "ov_sim/view/interpolate.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_queries.hpp"

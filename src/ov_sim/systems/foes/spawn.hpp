@@ -1,6 +1,6 @@
 // This file defines how the camps and the attack waves bring a foe into the world: the two spawn bundles
 // (`SkeletonFoeBundle`, `HunterFoeBundle`), the spawn functions that fill them (`spawn_skeleton_foe`,
-// `spawn_hunter_foe`) and the `FoeSpawned` event.
+// `spawn_hunter_foe`), which send the `FoeSpawned` event ("ov_sim/records/foe_events.hpp").
 //
 // A spawn function takes the next simulation id, reserves an entity through the caller's `Commands` and queues
 // one spawn of the whole bundle there; the id enters `ids::Ids` at once, but the foe's components exist only
@@ -21,6 +21,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/records/hunter.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/tuning.hpp"
@@ -38,17 +39,6 @@ inline constexpr std::uint8_t kRoleArcher = 2;
 
 // Who spawns a skeleton foe. Camp foes are tougher (the tuning's camp factors); wave foes are not.
 enum class FoeOrigin : std::uint32_t { Camp = 1, Wave = 2 };
-
-// A skeleton foe was spawned: where it stands and its id. Hunting beasts send no such event.
-struct FoeSpawned {
-  static constexpr std::uint8_t kKind = 0x16;
-  static constexpr std::string_view kName = "foeSpawned";
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  std::uint32_t id = 0;
-  friend bool operator==(const FoeSpawned&, const FoeSpawned&) = default;
-};
 
 // Every component of a new skeleton foe, spawned in one step.
 struct SkeletonFoeBundle {

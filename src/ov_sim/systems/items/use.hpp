@@ -33,6 +33,7 @@
 #include "ov_sim/options.hpp"
 #include "ov_sim/records/climb.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/records/trade_use_for.hpp"
@@ -190,20 +191,6 @@ const people::Person* find_keeper(const people::People& people, const trade::sit
 // height, and whom the actor faces (facing at least 0.6) unless they stand on the same spot; none unless the
 // actor stands idle or walks (state 0 or 3) on foot.
 std::optional<std::uint32_t> find_partner(const PlayerSummary& actor, std::span<const acts::CoopSnapshot> players);
-
-// Two players tended each other: what each healed, where, and who.
-struct PartnersTended {
-  static constexpr std::uint8_t kKind = 0x2a;
-  static constexpr std::string_view kName = "partnersTended";
-  double healed = 0.0;          // the actor's health gained
-  double partner_healed = 0.0;  // the partner's
-  double x = 0.0;               // midpoint of the two
-  double y = 0.0;               // the higher of the two
-  double z = 0.0;
-  std::uint32_t player = 0;
-  std::uint32_t partner = 0;
-  friend bool operator==(const PartnersTended&, const PartnersTended&) = default;
-};
 
 // Ticks between two tendings of one player (12 s), and the most health one tending gives.
 inline constexpr std::uint64_t kTendCooldown = 360;

@@ -33,29 +33,6 @@
 
 namespace ov_sim::systems::life {
 
-// A bird takes flight or a squirrel runs up its tree.
-struct WildStartled {
-  static constexpr std::uint8_t kKind = 0x3e;
-  static constexpr std::string_view kName = "wildStartled";
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  std::uint32_t life_id = 0;
-  WildKind kind = WildKind::Rabbit;
-  friend bool operator==(const WildStartled&, const WildStartled&) = default;
-};
-
-// A fish or frog lands from a leap, or a deer wades into deep water.
-struct WildSplash {
-  static constexpr std::uint8_t kKind = 0x3f;
-  static constexpr std::string_view kName = "wildSplash";
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  WildKind kind = WildKind::Rabbit;
-  friend bool operator==(const WildSplash&, const WildSplash&) = default;
-};
-
 // Seconds of limping a laming blow starts. No field of the tuning holds it for certain yet.
 inline constexpr double kLimpTime = 4.0;
 // The share of an animal's fright distance that a body with a sheathed weapon sets off, and the share of its

@@ -19,6 +19,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/records/climb.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/spell_events.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
@@ -42,79 +43,8 @@ using fighting::code;
 enum class Spell : std::uint8_t { FireBolt = 0, IceShard = 1, Lightning = 2, Mend = 3, HealingWind = 4, Brambles = 5 };
 inline constexpr std::size_t kSpellCount = 6;
 
-// The source byte of `Healed`.
-inline constexpr std::uint8_t kHealedByMend = 0;
-inline constexpr std::uint8_t kHealedByWind = 1;
 // The skill Nature's index in `Gear::experience`.
 inline constexpr std::uint8_t kNatureSkill = 2;
-
-// A spell was cast (its cost paid).
-struct SpellCast {
-  static constexpr std::uint8_t kKind = 0x06;
-  static constexpr std::string_view kName = "spellCast";
-  std::uint32_t player = 0;
-  std::uint8_t spell = 0;
-  friend bool operator==(const SpellCast&, const SpellCast&) = default;
-};
-
-// A cast was refused for want of mana.
-struct NoMana {
-  static constexpr std::uint8_t kKind = 0x07;
-  static constexpr std::string_view kName = "noMana";
-  std::uint32_t player = 0;
-  friend bool operator==(const NoMana&, const NoMana&) = default;
-};
-
-// A cast was refused because no spellbook is worn.
-struct NoSpellbook {
-  static constexpr std::uint8_t kKind = 0x08;
-  static constexpr std::string_view kName = "noSpellbook";
-  std::uint32_t player = 0;
-  friend bool operator==(const NoSpellbook&, const NoSpellbook&) = default;
-};
-
-// An arrow or a bolt left a player's hands.
-struct ProjectileLaunched {
-  static constexpr std::uint8_t kKind = 0x0e;
-  static constexpr std::string_view kName = "projectileLaunched";
-  double power = 0.0;
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  double vx = 0.0;
-  double vy = 0.0;
-  double vz = 0.0;
-  std::uint32_t owner = 0;
-  std::uint32_t shot = 0;
-  std::uint8_t kind = 0;
-  friend bool operator==(const ProjectileLaunched&, const ProjectileLaunched&) = default;
-};
-
-// A knight was healed by `amount` (0 when nothing could be healed), shown one metre above his feet.
-struct Healed {
-  static constexpr std::uint8_t kKind = 0x46;
-  static constexpr std::string_view kName = "healed";
-  double amount = 0.0;
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  std::uint32_t target = 0;
-  std::uint32_t healer = 0;
-  std::uint8_t source = 0;  // kHealedByMend or kHealedByWind
-  friend bool operator==(const Healed&, const Healed&) = default;
-};
-
-// A Healing wind went out from the caster's position.
-struct HealingWindCast {
-  static constexpr std::uint8_t kKind = 0x47;
-  static constexpr std::string_view kName = "healingWindCast";
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  double radius = 0.0;
-  std::uint32_t caster = 0;
-  friend bool operator==(const HealingWindCast&, const HealingWindCast&) = default;
-};
 
 // The acts' names for the tuning entries they read. Each reads the landed field whose default is the acts'
 // value (docs/fighting.md tables them).
