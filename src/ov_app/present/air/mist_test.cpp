@@ -1,6 +1,7 @@
 #include "ov_app/present/air/mist.hpp"
 
 #include "ov_app/testing/held_world.hpp"
+#include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/mist.hpp"
 
 #include <gtest/gtest.h>
