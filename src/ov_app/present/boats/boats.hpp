@@ -11,10 +11,10 @@
 //     5 until the hull, oar and man are all uploaded, no boats (a model that failed to load leaves them out
 //       for the game: "no boats drawn")
 //     6 for every boat of the host's interpolated list: the hull and its two oars as one moving model group,
-//       its hull list entry, and its rower through the figure pass (boats_rowers.hpp)
+//       its hull list entry, and its rower through the figure pass (rowers.hpp)
 //
-// The looks of one boat (frame, variant, oars, mask shape) are boats_look.hpp; loading the three models is
-// boat_models.hpp, run by the play world's system `load_boat_models`.
+// The looks of one boat (frame, variant, oars, mask shape) are look.hpp; loading the three models is
+// models.hpp, run by the play world's system `load_boat_models`.
 //
 // The wave step: the simulation's water waves (`ov_sim::boating::WaterWaves`) become the water shader's
 // 608-byte "water waves" block (`ov_render::water::WavesBlock`), with everything that depends on world position
@@ -122,7 +122,7 @@ struct BoatsView {
   bool group_set = false;  // the model pass holds `kBoatsGroup`
 };
 
-// The local player's eye while rowing `boat`, and a point to look at (boats_rowers.hpp), on the player's rower
+// The local player's eye while rowing `boat`, and a point to look at (rowers.hpp), on the player's rower
 // record; before the player was ever seen at the oars, on the record made at start-up (the default looks).
 std::pair<ov_sim::view::Point3, ov_sim::view::Point3> eye_point(const ov_sim::view::BoatView& boat,
                                                                 const BoatsView& view);
@@ -175,7 +175,7 @@ void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::u
 
 // The play world's system that loads the three boat models, holding the loading counter up meanwhile.
 // Names: also called `load_boats` and `update_boats`; its decode boxes stand where a "texture" lane was once
-// planned (boat_models.hpp).
+// planned (models.hpp).
 void load_boat_models(ov_ecs::ResMut<BoatsView> view, ov_ecs::Res<ov_world::settle::Pending> pending,
                       ov_ecs::Res<ov_world::MenusOnly> menus);
 

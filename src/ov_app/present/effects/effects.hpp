@@ -2,7 +2,7 @@
 // each frame (`EffectRequest` in the play world's `Effects`), the shared helpers of their sources (the
 // emission accumulators of `rate_count`, the xorshift generator, `ground_point`), the sources themselves
 // (running dust, glints on loot and chests, missiles' glows and trails, the fires of flame lamps, the wind,
-// chimney smoke, the land's ambience of `effects_ambience.hpp`), and the hand-over that turns the requests
+// chimney smoke, the land's ambience of `ambience.hpp`), and the hand-over that turns the requests
 // into the renderer's particle bursts.
 //
 //   effects::init(world);                       // the play world's build

@@ -1,7 +1,7 @@
 // This file defines the far terrain presenter: `FarMeshes`, the play world's record of the far meshes to
 // draw this frame and of those built or being built, and `update_far_meshes`, the system that once per
 // frame chooses the meshes around the stream focus, asks the "far-mesh" lane for the missing ones and takes
-// in the finished ones. The meshes are far_mesh.hpp's; the data they come from is `ov_world::far::FarMap`.
+// in the finished ones. The meshes are mesh.hpp's; the data they come from is `ov_world::far::FarMap`.
 //
 //   candidates, in draw order   fine tiles within the load distance, nearest first (`Fine` below 1200 m, or
 //                               below 1350 m while its `Fine` mesh is built or asked for; else `FineFar`),

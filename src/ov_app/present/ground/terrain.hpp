@@ -5,7 +5,7 @@
 // of chunks that left are dropped. Until every mesh is back the presenter holds the settle counter up.
 //
 // The two systems run as one chain among the presenters (`install`); the lane and the versions are made
-// by the play world's build (terrain/ground_jobs.hpp).
+// by the play world's build (ground_jobs.hpp).
 #pragma once
 
 #include "ov_app/present/water/falls.hpp"

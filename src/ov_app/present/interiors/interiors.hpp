@@ -36,7 +36,7 @@ inline constexpr double kNearMove = 0.75;
 // An interior key: place index << 11 | building number within the place.
 constexpr std::uint32_t interior_key(std::uint32_t place, std::uint32_t building) { return place << 11 | building; }
 
-// The index entry of one loaded chunk whose content holds at least one inside (interiors/index.hpp): an
+// The index entry of one loaded chunk whose content holds at least one inside (index.hpp): an
 // inside is a building record whose one interior shares its key, so a record's index in the chunk's list is
 // the position of its id in either list.
 struct InteriorEntry {
@@ -80,7 +80,7 @@ struct Interiors {
   std::unordered_map<std::uint32_t, std::uint64_t> door_instances;
   std::unordered_map<std::uint32_t, float> door_openness;  // door id → 0 shut .. 1 open
   std::unordered_set<std::uint64_t> changed_doors;          // instance keys of doors that moved
-  // The index over the loaded chunks (interiors/index.hpp): each chunk's entry, where each building and
+  // The index over the loaded chunks (index.hpp): each chunk's entry, where each building and
   // interior is, and the chunks whose entry is new and not yet built by the presenter.
   std::unordered_map<ov_ecs::Entity, InteriorEntry> chunks;
   std::unordered_map<std::uint32_t, std::pair<ov_ecs::Entity, std::uint32_t>> by_building;  // (chunk, position)
@@ -91,7 +91,7 @@ struct Interiors {
   float light_gain = 1.0f;    // 1 outdoors, up to 1.3 indoors by day
   float indoor_weight = 0.0f;  // 0 outdoors, 1 indoors
   bool inside_room = false;
-  // Kept by the interiors presenter (interiors/present.hpp): the render-origin move count at which each
+  // Kept by the interiors presenter (present.hpp): the render-origin move count at which each
   // chunk's door group and each shown interior's fitting group went to the renderer, the interiors whose
   // fitting group waits for a model, its reused lists, the indoor light block and the rain shelters of this
   // frame, and the last block written to the GPU.

@@ -1,9 +1,9 @@
 // This file defines `sync_interiors`, the interiors presenter's step of the frame sync: once a frame, with the
 // play world's `Interiors` taken out for the call, it notes the interiors of the indexed chunks within reach
 // of the focus (the set the game step chooses the shown interiors from), brings the door and fitting groups
-// up to date in the renderer's model record (interiors/groups.hpp; nothing while the renderer has none),
+// up to date in the renderer's model record (groups.hpp; nothing while the renderer has none),
 // hands the shown set to the world passes when it changed, and fills the indoor light block and the rain
-// shelters (interiors/block.hpp), writing the block to the GPU only when it differs from the last one.
+// shelters (block.hpp), writing the block to the GPU only when it differs from the last one.
 //
 // Main thread only; the world passes must be installed (`Renderer::world_ready`).
 #pragma once

@@ -1,6 +1,6 @@
 // This file defines the chimneys, the points from which houses give off smoke: `Chimneys`, the play world's
 // resource of them grouped by chunk, and `build_chimneys`, which makes them from the `s` lines of the lights
-// file (lights.hpp) when it has been read. Each chimney copies the household schedule in force: the default
+// file (light_set.hpp) when it has been read. Each chimney copies the household schedule in force: the default
 // (lamps lit from gloom 0.5, up at 6.0, to bed at 22.5) until the first `b` line, then that of the last `b`
 // line that read as a building. The effects presenter reads the chimneys and keeps its own emission state in
 // `carry`, `rate` and `puffing`.

@@ -1,7 +1,7 @@
 // This file defines the lamp selection, `select_lamps`: once a frame it works out how dark (`night`) and how
 // gloomy (`gloom`) it is, the hour on the window schedules' scale, how lit lamps are (`lamp_level`), and which
 // eight lamps within 55 m of the stream focus burn with what colour, and writes it all into the light set's
-// `LightBlock` (lights.hpp). Flames burn at every hour and rank as nearer (their key is 0.7 of their distance);
+// `LightBlock` (light_set.hpp). Flames burn at every hour and rank as nearer (their key is 0.7 of their distance);
 // other lamps burn only while `lamp_level` is above 0.
 //
 // The block is rebuilt from scratch every frame; only `candidates` keeps its storage.

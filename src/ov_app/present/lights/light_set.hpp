@@ -1,8 +1,8 @@
 // This file defines the play world's light set, `LightSet`, and its lights file "chunks/lights.txt": the
 // window schedule of every building (`BuildingLight`, by chunk), the lamps and open flames placed in the world
-// (`Lamp`), and the chimneys, which go to `ov_app::smoke::Chimneys` (smoke.hpp). `load_lights` reads the file
+// (`Lamp`), and the chimneys, which go to `ov_app::smoke::Chimneys` (chimneys.hpp). `load_lights` reads the file
 // once per play world and holds the settle counter until it has been dealt with; `lights_from_values` adds the
-// fire places as flame lamps. The lamp selection (lights/lamps.hpp) writes the `LightBlock` each frame, which the
+// fire places as flame lamps. The lamp selection (lamps.hpp) writes the `LightBlock` each frame, which the
 // frame sync copies into the renderer's view constants.
 //
 // The lights file: lines split at runs of Unicode white space; the first field is the line's kind, exactly one
@@ -10,7 +10,7 @@
 // counted. A line with another count of numbers than its kind takes is ignored, and so is every other kind:
 //   b x z cos sin width depth wake bed gloom   a building's schedule; gloom < 0 (or NaN): no gloom threshold
 //   l x y z flame                              a lamp; an open flame when flame > 0.5
-//   s x y z style meal                         a chimney (smoke.hpp); it inherits the last `b` line's schedule
+//   s x y z style meal                         a chimney (chimneys.hpp); it inherits the last `b` line's schedule
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -2,7 +2,7 @@
 // renderer's model table (the "model vertices" and "model indices" buffers, one texture per decoded picture,
 // one "model material" per material, one level-of-detail record per part), the freeing of the slots and
 // groups the registry queued, and `sync_models`, the frame sync's step "sync models" that does both and then
-// builds or re-bases the chunks' instance groups (`model_groups.hpp`).
+// builds or re-bases the chunks' instance groups (`groups.hpp`).
 //
 //   ModelTarget target{device, queue, models, renderer_changes};
 //   sync_models(play_world, target);   // once a frame, main thread

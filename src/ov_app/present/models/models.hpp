@@ -9,9 +9,9 @@
 //
 // An entry moves only forward: `Requested` (its file read asked for, then parsed) → `AwaitingTextures` →
 // `Ready` → `Loaded` (uploaded at its slot); a read or parse error makes it `Failed`, for good. Use counting is
-// independent of the load. The loaders that carry an entry forward (`model_loading.hpp`; `install_model`,
+// independent of the load. The loaders that carry an entry forward (`loading.hpp`; `install_model`,
 // `fail_model` and `mark_loaded` are the ways in of loaders without a parse), the chunk placements and their
-// eviction of unused entries (`model_chunks.hpp`) and the chunk groups (`model_groups.hpp`) drive the same
+// eviction of unused entries (`chunks.hpp`) and the chunk groups (`groups.hpp`) drive the same
 // record.
 //
 // Main thread only. The registry's reader and texture lane are its own.

@@ -2,7 +2,7 @@
 // the 38 of the people clip set's act table, `ov_anim::kActNames`), the gesture layered on top (of the 12
 // named layers, `ov_anim::kNamedLayers`), what it holds (its dress code and the held item that code gives),
 // and how far a seated figure is raised. Every choice is a pure function of its inputs, so that the per-frame
-// sync (people/people.hpp) only strings them together.
+// sync (people.hpp) only strings them together.
 #pragma once
 
 #include <cstdint>

@@ -2,11 +2,11 @@
 // frame, one crowd member each, and `sync_people`, its frame step.
 //
 // Each frame the step shifts the crowd when the render origin moved, then for every person view of the frame
-// (people/motion.hpp blends them between the two latest snapshots): a person seen for the first time is
-// dressed (people/dress.hpp) and given a crowd member; a standing person's drawn place eases toward its view
+// (motion.hpp blends them between the two latest snapshots): a person seen for the first time is
+// dressed (dress.hpp) and given a crowd member; a standing person's drawn place eases toward its view
 // and jumps from 1.5 m; a sleeper settled beside a free bed of its house waits 3.4 s and lies down over 1.6 s,
 // and on waking lies 1.5 s longer and gets up over 1.5 s; the heading turns the short way; the act, gesture,
-// held item and seat lift follow people/acts.hpp; the member looks at the body the person looks at. The
+// held item and seat lift follow acts.hpp; the member looks at the body the person looks at. The
 // travelling trader stands at his stall and waves once at a body that comes within 3.5 m, again only after it
 // went beyond 6 m. Reactions of the frame play their once-gestures. A person not seen this frame loses its
 // member the same frame. Then the crowd plans its tiers under the budget and steps the due members, split

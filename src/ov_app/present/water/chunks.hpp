@@ -8,12 +8,12 @@
 //   update_chunk_water     takes finished jobs back as `WaterBuilt`, then starts jobs for the chunks whose
 //                          water is missing or was built with other neighbours, nearest the focus first, at
 //                          most twice the job threads in flight
-//   update_middle_water    one mesh per loaded fine far tile (water_middle.hpp), built once while loaded
-//   update_reflection_map  a new map (water_map.hpp) when the focus comes within 400 m of built water, moves
+//   update_middle_water    one mesh per loaded fine far tile (middle.hpp), built once while loaded
+//   update_reflection_map  a new map (map.hpp) when the focus comes within 400 m of built water, moves
 //                          more than 128 m from the map's centre or the chunks or models around it change
 //
 // While a chunk waits for its water, or the rivers file for its answer, the systems hold the settle counter
-// up. The frame sync hands the meshes to the renderer (water_sync.hpp).
+// up. The frame sync hands the meshes to the renderer (sync.hpp).
 #pragma once
 
 #include "ov_app/focus.hpp"

@@ -9,7 +9,7 @@
 //   encode_map_job / decode_reflection_map / write_tree_models   the "reflection-map" lane's byte forms
 //
 // The system that asks for maps and the upload live with the rest of the water presenter
-// (water_chunks.hpp, water_sync.hpp).
+// (chunks.hpp, sync.hpp).
 #pragma once
 
 #include "ov_app/present/models/models.hpp"

@@ -7,7 +7,7 @@
 //   update_middle_water       prunes tiles no longer loaded, takes finished jobs back, starts a job for
 //                             every loaded tile not yet built (in tile order)
 //
-// The system's state lives in `WaterJobs` (water_chunks.hpp); the lane's byte forms are here.
+// The system's state lives in `WaterJobs` (chunks.hpp); the lane's byte forms are here.
 #pragma once
 
 #include "ov_platform/job_lane.hpp"

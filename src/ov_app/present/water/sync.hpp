@@ -2,7 +2,7 @@
 // the renderer's water pass under the chunk entity's key and every far tile's middle water as a 1024 m
 // square under its tile key (uploaded when new or of another version, only re-placed when the render origin
 // moved), every surface whose chunk, mesh or far tile is gone removed, the render origin stored for the
-// pass, the frame's look of the water from the atmosphere and the rain (water_look.hpp), and a reflection
+// pass, the frame's look of the water from the atmosphere and the rain (look.hpp), and a reflection
 // map that came in since the last frame uploaded. Keys of far tiles (`middle_key`) have bit 63 set, so they
 // never meet an entity's key.
 //
