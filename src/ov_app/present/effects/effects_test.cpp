@@ -7,9 +7,8 @@
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/records/item_events.hpp"
-#include "ov_sim/systems/items/use.hpp"
-#include "ov_sim/systems/life/wildlife.hpp"
-#include "ov_sim/systems/player/spells.hpp"
+#include "ov_sim/records/spell_events.hpp"
+#include "ov_sim/records/wild.hpp"
 
 #include <gtest/gtest.h>
 
