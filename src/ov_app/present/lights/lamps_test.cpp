@@ -1,6 +1,5 @@
 #include "ov_app/present/lights/lamps.hpp"
 
-#include "ov_app/game/lights.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/random.hpp"
 
@@ -23,7 +22,7 @@ LampInputs at_time(double t) {
 LightSet with_lamps(std::vector<Lamp> lamps) {
   LightSet set;
   set.file_lamps = std::move(lamps);
-  game::lights_setup(set);
+  lights_setup(set);
   return set;
 }
 

@@ -1,9 +1,9 @@
 #include "ov_app/present/lights/light_set.hpp"
 
-#include "ov_app/game/lights.hpp"
 #include "ov_app/present/lights/chimneys.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_base/log.hpp"
+#include "ov_base/numeric.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <cmath>
@@ -67,6 +67,19 @@ ParsedLights parse_lights(std::string_view text) {
   return parsed;
 }
 
+std::uint32_t lights_setup(LightSet& set) {
+  set.lamps.clear();
+  set.lamps.insert(set.lamps.end(), set.file_lamps.begin(), set.file_lamps.end());
+  if (set.fire_lamps) set.lamps.insert(set.lamps.end(), set.fire_lamps->begin(), set.fire_lamps->end());
+  set.lamp_cells.clear();  // keeps the buckets
+  const std::uint32_t count = ov_base::narrow<std::uint32_t>(set.lamps.size());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Lamp& lamp = set.lamps[i];
+    set.lamp_cells[ov_world::ChunkCoord::containing(lamp.x, lamp.z)].push_back(i);
+  }
+  return count;
+}
+
 void apply_lights(LightSet& set, smoke::Chimneys& chimneys, std::string_view text) {
   ParsedLights parsed = parse_lights(text);
   set.buildings.clear();  // keeps the buckets
@@ -74,7 +87,7 @@ void apply_lights(LightSet& set, smoke::Chimneys& chimneys, std::string_view tex
     set.buildings[ov_world::ChunkCoord::containing(building.x, building.z)].push_back(building);
   }
   set.file_lamps = std::move(parsed.lamps);
-  game::lights_setup(set);
+  lights_setup(set);
   smoke::build_chimneys(chimneys, text);
 }
 
@@ -83,7 +96,7 @@ void lights_from_values(LightSet& set, std::span<const std::array<double, 3>> po
   fires.reserve(points.size());
   for (const auto& p : points) fires.push_back(Lamp{p[0], p[1] + 1.25, p[2], true});
   set.fire_lamps = std::move(fires);
-  game::lights_setup(set);
+  lights_setup(set);
 }
 
 void load_lights(ov_ecs::ResMut<LightSet> set_param, ov_ecs::ResMut<smoke::Chimneys> chimneys,

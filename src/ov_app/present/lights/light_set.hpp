@@ -2,7 +2,7 @@
 // window schedule of every building (`BuildingLight`, by chunk), the lamps and open flames placed in the world
 // (`Lamp`), and the chimneys, which go to `ov_app::smoke::Chimneys` (chimneys.hpp). `load_lights` reads the file
 // once per play world and holds the settle counter until it has been dealt with; `lights_from_values` adds the
-// fire places as flame lamps. The lamp selection (lamps.hpp) writes the `LightBlock` each frame, which the
+// fire places as flame lamps; `lights_setup` rebuilds the lamp list and its index after either changed. The lamp selection (lamps.hpp) writes the `LightBlock` each frame, which the
 // frame sync copies into the renderer's view constants.
 //
 // The lights file: lines split at runs of Unicode white space; the first field is the line's kind, exactly one
@@ -125,6 +125,10 @@ std::optional<BuildingLight> building_of(const std::vector<double>& numbers);
 
 // The schedules and lamps of the file's text. Never fails: malformed lines are skipped.
 ParsedLights parse_lights(std::string_view text);
+
+// Rebuilds `lamps` (the file's lamps, then the fire lamps when set) and `lamp_cells` (each lamp's index under
+// the chunk holding its x and z) keeping their storage; returns the number of lamps indexed.
+std::uint32_t lights_setup(LightSet& set);
 
 // Files a parsed file: the schedules under their chunks, the lamps (then `lights_setup`), and the chimneys.
 void apply_lights(LightSet& set, smoke::Chimneys& chimneys, std::string_view text);
