@@ -135,7 +135,11 @@ void update(GameState& game, double dt) {
   world.resource_mut<FrameTime>().seconds = step;
   world.resource_mut<Clock>().seconds += step;
   spans.take("play");
-  menu_scene::update_menu_scene(game);
+  // The menus' backdrop scene, with the camera set on it when it answers a position.
+  if (const auto camera = menu_scene::step_menu_scene(world)) {
+    set_camera(game, *camera, {menu_scene::kMenuPose[0], menu_scene::kMenuPose[1], menu_scene::kMenuPose[2],
+                               menu_scene::kMenuPose[3]});
+  }
   weather::play_weather(world, dt);
   // The people presenter's crowd comes with its presenter; its span is kept. The carts step in "animals".
   const bool asleep = player_asleep(game);

@@ -1,8 +1,5 @@
 #include "ov_app/present/menu/scene.hpp"
 
-#include "ov_app/app.hpp"
-#include "ov_app/game.hpp"
-#include "ov_app/game/lights.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_assets/paths.hpp"
@@ -69,7 +66,7 @@ void want_or_release(ov_ecs::World& world, MenuScene& scene, models::ModelRegist
     lights.fire_lamps.reset();
     lights.flame_power = ov_app::lights::kFlamePower;
     lights.flame_reach = ov_app::lights::kFlameReach;
-    game::lights_setup(lights);
+    ov_app::lights::lights_setup(lights);
   }
 }
 
@@ -162,12 +159,6 @@ std::optional<ov_world::WorldPos> step_menu_scene(ov_ecs::World& world) {
   if (data == nullptr) return std::nullopt;
   return ov_world::WorldPos{kSceneOrigin.x + static_cast<double>(data->camera[0]), static_cast<double>(data->camera[1]),
                             kSceneOrigin.z + static_cast<double>(data->camera[2])};
-}
-
-void update_menu_scene(GameState& game) {
-  if (const auto camera = step_menu_scene(game.play_world)) {
-    game::set_camera(game, *camera, {kMenuPose[0], kMenuPose[1], kMenuPose[2], kMenuPose[3]});
-  }
 }
 
 }  // namespace ov_app::menu_scene

@@ -2,7 +2,8 @@
 // "baked/menuscene/scene.bin" (magic "OVMS") and of the five models it is drawn with, `decode_menu_scene`, the
 // file's reader, and the game step's per-frame work, which wants the scene while the world only backs the
 // menus and lets it go when a game starts, reads and checks the file, watches the models, holds the loading
-// screen while the scene is still coming and points the camera at it.
+// screen while the scene is still coming and answers where the camera stands to look at it (the game step
+// sets the camera there).
 //
 // The frame sync draws the scene from what is kept here (`scene_resource`). A file or model that fails is
 // logged once, and the menus stand on the plain frame for the rest of the run.
@@ -21,10 +22,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-namespace ov_app {
-struct GameState;
-}  // namespace ov_app
 
 namespace ov_app::menu_scene {
 
@@ -91,9 +88,6 @@ bool scene_settled(const MenuScene& scene);
 // the models and counts the scene as pending. Returns the camera position when the menus show and the scene
 // is loaded. Needs `MenuScene`, `ModelRegistry`, `LightSet`, `Pending`, `MenusOnly` and `TimeOfDay`.
 std::optional<ov_world::WorldPos> step_menu_scene(ov_ecs::World& play_world);
-
-// The game step's call: `step_menu_scene`, then the camera set on the scene when it answers a position.
-void update_menu_scene(GameState& game);
 
 // The camera pose behind the menus: yaw 0, pitch 0.03, a 75° field of view.
 inline constexpr std::array<float, 4> kMenuPose{0.0f, 0.03f, 1.3089969f, 0.0f};
