@@ -137,8 +137,8 @@ void update(GameState& game, double dt) {
   spans.take("play");
   // The menus' backdrop scene, with the camera set on it when it answers a position.
   if (const auto camera = menu_scene::step_menu_scene(world)) {
-    set_camera(game, *camera, {menu_scene::kMenuPose[0], menu_scene::kMenuPose[1], menu_scene::kMenuPose[2],
-                               menu_scene::kMenuPose[3]});
+    const std::array<float, 4>& pose = menu_scene::kMenuPose;
+    set_camera(game, *camera, {pose[0], pose[1], pose[2], pose[3]});
   }
   weather::play_weather(world, dt);
   // The people presenter's crowd comes with its presenter; its span is kept. The carts step in "animals".

@@ -19,8 +19,7 @@ void install(const Installing& in) {
       return;
     case BuildStep::CaveHazeAndMist:
       if (in.world.get_resource<cave_haze::CaveHaze>() == nullptr) in.world.insert_resource(cave_haze::CaveHaze{});
-      in.schedule.add_systems(
-          ov_ecs::system<cave_haze::update_cave_haze>().after(&ov_world::settle::count_pending));
+      in.schedule.add_systems(ov_ecs::system<cave_haze::update_cave_haze>().after(&ov_world::settle::count_pending));
       if (in.world.get_resource<mist::MistState>() == nullptr) in.world.insert_resource(mist::MistState{});
       in.schedule.add_systems(ov_ecs::system<mist::update_mist>().after(&ov_world::settle::count_pending));
       return;

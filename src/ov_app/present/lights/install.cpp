@@ -15,8 +15,8 @@ void install(const Installing& in) {
     in.world.insert_resource(std::move(set));
     if (in.world.get_resource<smoke::Chimneys>() == nullptr) in.world.insert_resource(smoke::Chimneys{});
   } else if (in.step == BuildStep::CoverClears) {
-    in.schedule.add_systems(ov_ecs::chain(ov_ecs::system<ov_app::lights::load_lights>(),
-                                          ov_ecs::system<ov_app::lights::select_lamps>()));
+    in.schedule.add_systems(
+        ov_ecs::chain(ov_ecs::system<ov_app::lights::load_lights>(), ov_ecs::system<ov_app::lights::select_lamps>()));
   }
 }
 
