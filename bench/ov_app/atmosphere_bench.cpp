@@ -5,11 +5,11 @@
 // haze field over a window with a cave tunnel (`BM_CaveHazeField`) beside the distance field of its classes
 // alone (`BM_DistanceToOpen`): within 2×; and the mist placement per chunk over 289 chunks beside 9
 // (`BM_MistPlacement/289`, `/9`, per item): within 1.2×.
-#include "ov_app/air.hpp"
-#include "ov_app/cave_haze.hpp"
 #include "ov_app/frame/knobs.hpp"
-#include "ov_app/mist.hpp"
-#include "ov_app/terrain_light.hpp"
+#include "ov_app/present/air/air.hpp"
+#include "ov_app/present/air/cave_haze.hpp"
+#include "ov_app/present/air/mist.hpp"
+#include "ov_app/present/ground/terrain_light.hpp"
 #include "ov_world/cave_light.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/origin.hpp"

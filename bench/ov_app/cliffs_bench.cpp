@@ -12,10 +12,10 @@
 //                                                  near level), run on the calling thread: the processor time
 //                                                  per chunk ("cpu_per_chunk_ms"; "per_chunk_ms" is the wall
 //                                                  time) at 289 should stay within 1.2 times that at 9
-#include "ov_app/cliff_ledges.hpp"
-#include "ov_app/cliffs.hpp"
-#include "ov_app/cliffs_near.hpp"
-#include "ov_app/falls.hpp"
+#include "ov_app/present/ground/cliff_ledges.hpp"
+#include "ov_app/present/ground/cliffs.hpp"
+#include "ov_app/present/ground/cliffs_near.hpp"
+#include "ov_app/present/water/falls.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/cliffs.hpp"
 #include "ov_world/testing/cliff_chunk.hpp"

@@ -11,8 +11,8 @@
 //                                          the middle, as the presenter asks), run on the calling thread: the
 //                                          time per chunk ("per_chunk_ms") at 289 within 1.2 times that at 9;
 //                                          /AllNear: every chunk at near detail
-#include "ov_app/cover_grow.hpp"
-#include "ov_app/cover_pack.hpp"
+#include "ov_app/present/ground/cover_grow.hpp"
+#include "ov_app/present/ground/cover_pack.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/cover/clearing.hpp"

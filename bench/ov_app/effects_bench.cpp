@@ -2,9 +2,9 @@
 // records (the aim: within 3×), and the wakes' gathering of 200 sources with the choice of the nearest 64
 // beside a plain loop that writes every source into a splat (the aim: within 1.5×). Both allocate nothing
 // once warm (allocs_per_frame), nor does a frame of the ice with 24 bodies, 12 bursts and 8 scatters.
-#include "ov_app/effects.hpp"
-#include "ov_app/ice.hpp"
-#include "ov_app/wakes.hpp"
+#include "ov_app/present/effects/effects.hpp"
+#include "ov_app/present/water/ice.hpp"
+#include "ov_app/present/water/wakes.hpp"
 #include "ov_render/frame_particles.hpp"
 
 #include "common/counting_new.hpp"

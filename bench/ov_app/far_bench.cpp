@@ -6,8 +6,8 @@
 //   BM_FarTreePlain / BM_FarTreeGroups 4,096 trees of one far tile all within 320 m (none thinned) written as
 //                                      the same instances (yaw, scales, place) by a plain loop, against the
 //                                      planning job's groups: the ratio per tree should stay at or below 1.5
-#include "ov_app/far_mesh.hpp"
-#include "ov_app/far_trees.hpp"
+#include "ov_app/present/far/mesh.hpp"
+#include "ov_app/present/far/trees.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/far_files.hpp"
 #include "ov_world/testing/far_writers.hpp"

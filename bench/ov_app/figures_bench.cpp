@@ -8,7 +8,7 @@
 #include "ov_anim/math.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/pose.hpp"
-#include "ov_app/figures_presenter.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/testing/figures_feed.hpp"
 #include "ov_base/testing/digest.hpp"
 

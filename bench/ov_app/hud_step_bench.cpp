@@ -3,11 +3,11 @@
 // tags, the key labels, the frame record with its plates and prompt, the HUD build and the pause's overlays):
 // what the step adds is its order and its look-ups. `BM_Step` should stay within 1.1× of `BM_Pieces`.
 #include "ov_app/shell/app.hpp"
-#include "ov_app/bubbles.hpp"
-#include "ov_app/bubbles_draw.hpp"
-#include "ov_app/figure_head.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/game/step.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
+#include "ov_app/present/figures/bubbles_draw.hpp"
+#include "ov_app/present/figures/head.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/play/feed.hpp"

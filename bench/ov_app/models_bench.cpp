@@ -5,9 +5,9 @@
 // 9. `BM_RebaseGroups` moves the origin every frame: 289 groups re-based, no instance written (the renderer's
 // change count stays, reported as `groups_rebuilt`). `BM_SteadySync` is the whole step "sync models" in a
 // steady frame (nothing queued, nothing to upload, every group built), at 9 and 289 chunks: the same 1.2× aim.
-#include "ov_app/model_chunks.hpp"
-#include "ov_app/model_gpu.hpp"
-#include "ov_app/model_groups.hpp"
+#include "ov_app/present/models/chunks.hpp"
+#include "ov_app/present/models/gpu.hpp"
+#include "ov_app/present/models/groups.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"

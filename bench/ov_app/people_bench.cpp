@@ -6,9 +6,9 @@
 // carts' choice of the nearest 120 and 24 (`BM_ChooseAnimalsAndCarts`) beside a plain loop over the same views
 // (`BM_PlainViewLoop`); the aim: within 1.5×.
 #include "common/counting_new.hpp"
-#include "ov_app/animals.hpp"
-#include "ov_app/carts.hpp"
-#include "ov_app/people/people.hpp"
+#include "ov_app/present/figures/animals.hpp"
+#include "ov_app/present/figures/carts.hpp"
+#include "ov_app/present/people/people.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/view/people_views.hpp"
 

@@ -3,7 +3,7 @@
 // `BM_PropInstances` within 4× of `BM_CopyViewLists`; each record's fade lookup in its hash map and its
 // transform keep it well above that (the shared angles are taken once a frame and each id's turn once per
 // entry, so no record calls a sine of its own). It allocates nothing once warm (allocs_per_frame).
-#include "ov_app/presenters.hpp"
+#include "ov_app/present/props/props.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_rules/items.hpp"
 

@@ -5,7 +5,7 @@
 // as many requests as the cue pass sends (counted once beforehand). The ring is drained after each iteration in both. The cue pass and the presenter should
 // stay within 1.5× of the plain loop.
 #include "ov_app/sound/cues.hpp"
-#include "ov_app/water.hpp"
+#include "ov_app/present/water/water.hpp"
 
 #include <benchmark/benchmark.h>
 

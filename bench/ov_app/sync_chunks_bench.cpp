@@ -7,7 +7,7 @@
 // BM_SyncTerrainUnchanged / BM_KeyWalk and BM_SyncTerrainMoved / BM_RawPlaceWrites should each stay at or
 // below 2. Every 64 iterations the staged writes are submitted, outside the timing.
 #include "ov_app/game/sync_terrain.hpp"
-#include "ov_app/terrain.hpp"
+#include "ov_app/present/ground/terrain.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/terrain.hpp"
 #include "ov_render/terrain_shots.hpp"

@@ -5,7 +5,7 @@
 //   BM_Settle/1, BM_Settle/8       a presenter world settling 1 ring (9 chunks) and 8 rings (289 chunks)
 //                                  around the sample world's centre; the time per chunk (counter
 //                                  "per_chunk_ms") at 8 rings should stay within 1.2× of that at 1 ring
-#include "ov_app/terrain.hpp"
+#include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/presenter_world.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"

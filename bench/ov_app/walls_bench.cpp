@@ -12,11 +12,11 @@
 //   BM_SelectLamps / BM_PlainLampLoop the lamp selection against a plain loop over the same lamp cells: the
 //                                     ratio should stay at or below 1.5
 #include "ov_app/game/lights.hpp"
-#include "ov_app/lights.hpp"
-#include "ov_app/lights/lamps.hpp"
-#include "ov_app/smoke.hpp"
+#include "ov_app/present/lights/light_set.hpp"
+#include "ov_app/present/lights/lamps.hpp"
+#include "ov_app/present/lights/chimneys.hpp"
 #include "ov_app/testing/sample_kit.hpp"
-#include "ov_app/walls/building_walls.hpp"
+#include "ov_app/present/walls/building_walls.hpp"
 #include "ov_buildings/build_meshes.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"

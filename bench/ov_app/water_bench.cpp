@@ -9,8 +9,8 @@
 //   BM_WaterPlainFill / BM_WaterReflectionMap   a plain fill of 512 × 512 texels against one reflection map
 //                                           over a window of 81 chunks with 40 trees each: the time per texel
 //                                           should stay at or below 3 × the fill's
-#include "ov_app/water.hpp"
-#include "ov_app/water_map.hpp"
+#include "ov_app/present/water/water.hpp"
+#include "ov_app/present/water/map.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_world/chunk_data.hpp"
 

@@ -2,8 +2,8 @@
 // grid over nine chunks with 40 trees each and the mist sprites of both layers (`BM_WeatherFrame`), beside
 // copying the same three GPU blocks (`BM_WeatherBlocksCopy`, 36 kB a frame). The figure is the main thread's
 // time a frame.
-#include "ov_app/mist.hpp"
-#include "ov_app/rain.hpp"
+#include "ov_app/present/air/mist.hpp"
+#include "ov_app/present/air/rain.hpp"
 #include "ov_render/mist.hpp"
 
 #include <benchmark/benchmark.h>

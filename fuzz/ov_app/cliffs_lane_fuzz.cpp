@@ -1,7 +1,7 @@
 // Any bytes given to the two cliff lanes' mesh decoders decode or fail with a text; nothing is read past the
 // end. The first byte picks the decoder ("cliffs" when even, "middle-cliffs" when odd), the rest are its
 // message. What decodes writes back to the same bytes but for the flag bytes, which write back as 0 or 1.
-#include "ov_app/cliffs.hpp"
+#include "ov_app/present/ground/cliffs.hpp"
 
 #include <algorithm>
 #include <cstdint>

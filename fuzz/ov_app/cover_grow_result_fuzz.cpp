@@ -1,6 +1,6 @@
 // Any bytes given to the "cover-grow" lane's result decoder decode or fail with a text; a decoded list
 // writes back to the very bytes it came from (every value travels as its bits).
-#include "ov_app/cover_grow.hpp"
+#include "ov_app/present/ground/cover_grow.hpp"
 
 #include <cstdint>
 #include <cstdlib>

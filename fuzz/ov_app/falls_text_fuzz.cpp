@@ -1,6 +1,6 @@
 // Any text given to the waterfall file's parser gives falls of seven finite numbers, no more than the
 // text has lines.
-#include "ov_app/falls.hpp"
+#include "ov_app/present/water/falls.hpp"
 
 #include "ov_base/utf8.hpp"
 

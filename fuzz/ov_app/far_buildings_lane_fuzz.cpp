@@ -2,7 +2,7 @@
 // end. The first byte picks the decoder (the rest are its message): 0 the decode job, 1 the decode result,
 // 2 the tile job, 3 the tile result. What decodes writes back to the very same bytes (a decode result's
 // error tag other than 1 writes back as 1).
-#include "ov_app/far_buildings.hpp"
+#include "ov_app/present/far/buildings.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any bytes given to the far mesh result decoder decode or fail with a text; nothing is read past the end,
 // and what decodes writes back to the same bytes (its presence byte as 0 or 1).
-#include "ov_app/far_mesh.hpp"
+#include "ov_app/present/far/mesh.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Any bytes given to the land shadow lane's result decoder decode or fail with a text; what decodes is a
 // count and that many heights, nothing left over, and encodes back to the same bytes.
-#include "ov_app/terrain_light.hpp"
+#include "ov_app/present/ground/terrain_light.hpp"
 
 #include <cstdint>
 #include <cstdlib>

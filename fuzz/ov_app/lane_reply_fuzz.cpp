@@ -1,7 +1,7 @@
 // Any bytes given to the three lane answer decoders (ground mesh, sound clip, texture) decode or fail with a
 // text; nothing is read past the end, and what decodes holds no more than the bytes could carry.
 #include "ov_app/sound_files/clip_codec.hpp"
-#include "ov_app/terrain/ground_codec.hpp"
+#include "ov_app/present/ground/ground_codec.hpp"
 #include "ov_app/textures/texture_codec.hpp"
 
 #include <cstdint>

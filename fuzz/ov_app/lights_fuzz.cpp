@@ -1,8 +1,8 @@
 // Any bytes read as the lights file give buildings, lamps and chimneys and nothing else: never more records
 // than lines, every chimney's style 0, 1 or 2 and its carry in [0, 1), and every record filed under the chunk
 // of its own x and z.
-#include "ov_app/lights.hpp"
-#include "ov_app/smoke.hpp"
+#include "ov_app/present/lights/light_set.hpp"
+#include "ov_app/present/lights/chimneys.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <algorithm>

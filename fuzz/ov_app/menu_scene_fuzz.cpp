@@ -1,6 +1,6 @@
 // Any bytes given to the menu scene's decoder decode or fail with one of its texts; a decoded scene never holds
 // more points or placements than the bytes could carry.
-#include "ov_app/menu_scene.hpp"
+#include "ov_app/present/menu/scene.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any bytes given to the paving file's decoder decode or fail with a text; a table never holds more cells
 // than the inflated body could carry.
-#include "ov_app/paved.hpp"
+#include "ov_app/present/ground/paved.hpp"
 
 #include <cstdint>
 #include <cstdlib>

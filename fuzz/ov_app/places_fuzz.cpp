@@ -1,6 +1,6 @@
 // Any bytes read as a towns file or a grove glow file give their data lines and nothing else: every town
 // holds three numbers, every spot's variant is below 4 and lies filed under its own chunk.
-#include "ov_app/places.hpp"
+#include "ov_app/present/places/places.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any bytes given to the "png" lane's answer decoder decode or fail with a text; decoded pixels are never
 // more than the bytes held.
-#include "ov_app/neighbours.hpp"
+#include "ov_app/frame/neighbours.hpp"
 
 #include <cstdint>
 #include <cstdlib>

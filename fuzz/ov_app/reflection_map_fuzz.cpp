@@ -1,6 +1,6 @@
 // Any bytes given to the reflection map lane's result decoder decode or fail with a text; nothing is read
 // past the end, and what decodes writes back to the very same bytes.
-#include "ov_app/water_map.hpp"
+#include "ov_app/present/water/map.hpp"
 
 #include <algorithm>
 #include <cstdint>

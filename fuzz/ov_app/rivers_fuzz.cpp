@@ -1,6 +1,6 @@
 // Any text given to the rivers file's reader gives rivers of at least two points whose four lists are
 // equally long, with the distances running from 0 at one end; nothing is read past a line.
-#include "ov_app/water.hpp"
+#include "ov_app/present/water/water.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <cmath>

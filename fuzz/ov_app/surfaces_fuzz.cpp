@@ -1,6 +1,6 @@
 // Any bytes read as the kit's surfaces file parse or fail with one line of text: at most 32 surfaces, each
 // layer index inside the layer list, every layer name used, and no texture path leaving the data folder.
-#include "ov_app/walls/kit.hpp"
+#include "ov_app/present/walls/kit.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <algorithm>

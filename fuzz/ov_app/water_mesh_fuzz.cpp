@@ -1,6 +1,6 @@
 // Any bytes given to the water lane's result decoder decode or fail with a text; nothing is read past the
 // end, and what decodes writes back to the very same bytes.
-#include "ov_app/water_codec.hpp"
+#include "ov_app/present/water/codec.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // 1024 m tile grid that the coarse map lays over the world.
 //
 // Both systems run on the main thread and log under "ov_world::far". Maps are decoded when their reply is
-// taken; the far mesh presenter (ov_app/far.hpp) builds meshes from what `FarMap` holds.
+// taken; the far mesh presenter (ov_app/present/far/far.hpp) builds meshes from what `FarMap` holds.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

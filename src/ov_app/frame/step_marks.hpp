@@ -25,7 +25,7 @@
 // Main-thread only, like the frame sync.
 #pragma once
 
-#include "ov_app/neighbours.hpp"
+#include "ov_app/frame/neighbours.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/streaming.hpp"
 

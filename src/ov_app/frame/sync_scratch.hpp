@@ -12,7 +12,7 @@
 // All of it is main-thread only.
 #pragma once
 
-#include "ov_app/neighbours.hpp"
+#include "ov_app/frame/neighbours.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/play_state.hpp"

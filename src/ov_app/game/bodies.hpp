@@ -4,7 +4,7 @@
 // the menus no body model is asked for.
 #pragma once
 
-#include "ov_app/models.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_ecs/world.hpp"
 
 #include <array>

@@ -22,7 +22,7 @@
 #pragma once
 
 #include "ov_anim/math.hpp"
-#include "ov_app/figures_presenter.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_render/figures_frame.hpp"
 
 #include <cstddef>

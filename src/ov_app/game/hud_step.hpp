@@ -12,11 +12,11 @@
 // The step itself (game/sync_hud.hpp) calls them in its order. Main thread.
 #pragma once
 
-#include "ov_app/bubbles_draw.hpp"
-#include "ov_app/bubbles_sight.hpp"
-#include "ov_app/figure_head.hpp"
 #include "ov_app/hud/frame.hpp"
 #include "ov_app/hud/rows.hpp"
+#include "ov_app/present/figures/bubbles_draw.hpp"
+#include "ov_app/present/figures/bubbles_sight.hpp"
+#include "ov_app/present/figures/head.hpp"
 #include "ov_app/play/hud_layout.hpp"
 #include "ov_app/play/input_map.hpp"
 #include "ov_ecs/ecs.hpp"

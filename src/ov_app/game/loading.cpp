@@ -2,10 +2,10 @@
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/step.hpp"
-#include "ov_app/menu_scene.hpp"
+#include "ov_app/present/menu/scene.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/present/ground/ground_jobs.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/game/online.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/bubbles.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/behind.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"

@@ -2,7 +2,7 @@
 // or WebTransport, the Welcome, the roster and the host's snapshots into the replica, and each way a game ends.
 #include "ov_app/game/online.hpp"
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/bubbles.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/game/flow/menu.hpp"

@@ -1,55 +1,29 @@
 #include "ov_app/game/play_world.hpp"
 
-#include "ov_app/air.hpp"
-#include "ov_app/cave_haze.hpp"
-#include "ov_app/cliffs_near.hpp"
-#include "ov_app/terrain_light.hpp"
-#include "ov_app/cover.hpp"
-#include "ov_app/cover_grow.hpp"
-#include "ov_app/cover_stones.hpp"
-#include "ov_app/effects.hpp"
-#include "ov_app/ice.hpp"
-#include "ov_app/falls.hpp"
-#include "ov_app/far.hpp"
-#include "ov_app/far_buildings.hpp"
-#include "ov_app/far_trees.hpp"
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/frame/knobs.hpp"
-#include "ov_app/animals.hpp"
-#include "ov_app/carts.hpp"
-#include "ov_app/figures_presenter.hpp"
-#include "ov_app/graves.hpp"
-#include "ov_app/interiors.hpp"
-#include "ov_app/interiors/index.hpp"
-#include "ov_app/lights.hpp"
-#include "ov_app/lights/lamps.hpp"
-#include "ov_app/menu_scene.hpp"
-#include "ov_app/middle_cliffs.hpp"
-#include "ov_app/mist.hpp"
-#include "ov_app/model_loading.hpp"
-#include "ov_app/models.hpp"
-#include "ov_app/places.hpp"
 #include "ov_app/sound/places.hpp"
-#include "ov_app/boats.hpp"
-#include "ov_app/bubbles.hpp"
 #include "ov_app/sim_link/party.hpp"
-#include "ov_app/paved.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/presenters.hpp"
-#include "ov_app/smoke.hpp"
-#include "ov_app/stones.hpp"
-#include "ov_app/terrain.hpp"
-#include "ov_app/terrain/ground_jobs.hpp"
+#include "ov_app/present/air/install.hpp"
+#include "ov_app/present/boats/install.hpp"
+#include "ov_app/present/effects/install.hpp"
+#include "ov_app/present/far/install.hpp"
+#include "ov_app/present/figures/install.hpp"
+#include "ov_app/present/ground/install.hpp"
+#include "ov_app/present/interiors/install.hpp"
+#include "ov_app/present/lights/install.hpp"
+#include "ov_app/present/menu/install.hpp"
+#include "ov_app/present/models/install.hpp"
+#include "ov_app/present/places/install.hpp"
+#include "ov_app/present/props/install.hpp"
+#include "ov_app/present/walls/install.hpp"
+#include "ov_app/present/water/install.hpp"
 #include "ov_app/textures/loader.hpp"
-#include "ov_app/trails.hpp"
-#include "ov_app/walls/building_walls.hpp"
-#include "ov_app/water_chunks.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/cover/clearing.hpp"
-#include "ov_world/far_files.hpp"
-#include "ov_world/settle.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/view.hpp"
 #include "ov_world/world_plugin.hpp"
@@ -66,6 +40,8 @@ struct Build {
   std::string root;
   ov_ecs::World& world() { return game.play_world; }
   ov_platform::assets::Assets open_asset_reader() const { return ov_platform::assets::Assets::start(root); }
+  // What a presenter area's install is handed at `step`.
+  present::Installing at(present::BuildStep step) { return {world(), game.play_schedule, root, step}; }
 };
 
 // 2: the chunk layer's resources over its own reader, and the chunk-decode lane.
@@ -75,7 +51,7 @@ void install_world_streaming(Build& b) { ov_world::world_plugin(b.world(), b.ope
 void init_frame_resources(Build& b) { game::init_frame_and_quality(b.world()); }
 
 // 4: the terrain presenter's mesh versions and ground-mesh lane.
-void init_terrain_jobs(Build& b) { terrain::init_ground_jobs(b.world()); }
+void init_terrain_jobs(Build& b) { present::ground::install(b.at(present::BuildStep::GroundJobs)); }
 
 // 5: a local simulation from the start, so that the play world never lacks a host, and the play feed's state
 // over its own reader with the next game's options.
@@ -100,11 +76,11 @@ void start_sound(Build& b) { b.game.sound = sound_files::start_sound(b.open_asse
 void init_body_models(Build& b) { b.world().init_resource<game::BodyModels>(); }
 
 // 8: the trails near the viewer, with their map's room.
-void init_trails(Build& b) { trails::init_trails(b.world()); }
+void init_trails(Build& b) { present::air::install(b.at(present::BuildStep::Trails)); }
 
 // 9: the speech bubbles and the party.
 void insert_party(Build& b) {
-  b.world().insert_resource(bubbles::Bubbles{});
+  present::figures::install(b.at(present::BuildStep::Party));
   b.world().insert_resource(party::Party{});
 }
 
@@ -121,130 +97,86 @@ void add_camera_and_schedule(Build& b) {
 // 11: the terrain presenter's two systems, after the chunk loading, and the model registry over its own reader
 // with the four model systems.
 void install_terrain_and_models(Build& b) {
-  terrain::install(b.world(), b.game.play_schedule);
-  models::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+  present::ground::install(b.at(present::BuildStep::TerrainAndModels));
+  present::models::install(b.at(present::BuildStep::TerrainAndModels));
 }
 
 // 12: the near cliffs: their state and lane, the clean-up and the builds after the streaming's count, the
 // ledge bush's request with the cliff pictures' loading, and the ledge groups; then the middle-distance
 // cliffs over their own reader, after the streaming's count.
-void install_cliffs(Build& b) {
-  cliffs::install(b.world(), b.game.play_schedule, b.root);
-  middle_cliffs::install(b.world(), b.game.play_schedule, b.open_asset_reader());
-}
+void install_cliffs(Build& b) { present::ground::install(b.at(present::BuildStep::Cliffs)); }
 
 // 13: the far terrain's set-up over its own reader and the far meshes, then the far terrain group after the
 // streaming's count: the files into `FarMap`, the meshes built from them, and their share of the settle count.
-void install_far_setup(Build& b) {
-  ov_world::far::install_far_resources(b.world(), b.open_asset_reader());
-  if (b.world().get_resource<far::FarMeshes>() == nullptr) b.world().insert_resource(far::FarMeshes{});
-  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<ov_world::far::load_far_files>(),
-                                                 ov_ecs::system<far::update_far_meshes>(),
-                                                 ov_ecs::system<ov_world::far::count_far_pending>())
-                                       .after(&ov_world::settle::count_pending));
-  // The far trees over a reader of their own: the file read before the far meshes are made (so the meshes
-  // leave the canopy out once the trees are in), the trees planned after them on the tiles they drew.
-  far_trees::FarTrees trees;
-  trees.reader = b.open_asset_reader();
-  b.world().insert_resource(std::move(trees));
-  b.game.play_schedule.add_systems(ov_ecs::system<far_trees::load_far_trees>()
-                                       .after(&ov_world::settle::count_pending)
-                                       .before(&far::update_far_meshes));
-  b.game.play_schedule.add_systems(ov_ecs::system<far_trees::plan_far_trees>().after(&far::update_far_meshes));
-}
+void install_far_setup(Build& b) { present::far::install(b.at(present::BuildStep::FarSetup)); }
 
 // 14: the cover's world inputs (the region map with its snow line, cave glow and wood shade), then the cover's
 // growth and kind models over a reader of their own.
-void install_cover_inputs(Build& b) {
-  cover::install(b.world(), b.game.play_schedule, b.open_asset_reader());
-  cover::install_growth(b.world(), b.game.play_schedule, b.open_asset_reader());
-}
+void install_cover_inputs(Build& b) { present::ground::install(b.at(present::BuildStep::CoverInputs)); }
 
 // 15: the walls presenter: the building kit over its own reader with `load_kit` alone, and the walls lane
 // with `mark_walls` then `build_walls` after the chunk loading; then the far buildings over their own reader,
 // their three systems chained after the walls and the terrain meshes.
 void install_walls(Build& b) {
-  walls::install(b.world(), b.game.play_schedule, b.root);
-  far_buildings::FarBuildings far;
-  far.reader = b.open_asset_reader();
-  b.world().insert_resource(std::move(far));
-  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<far_buildings::load_far_buildings>(),
-                                                 ov_ecs::system<far_buildings::track_walls>(),
-                                                 ov_ecs::system<far_buildings::build_far_buildings>())
-                                       .after(&walls::build_walls)
-                                       .after(&terrain::build_meshes));
+  present::walls::install(b.at(present::BuildStep::Walls));
+  present::far::install(b.at(present::BuildStep::Walls));
 }
 
 // 16: the light set and the menu scene, each with its own reader, the presenters registry, the interiors and
 // the grave views (the effects and chimneys come with their presenters).
 void insert_lights_and_presenters(Build& b) {
-  lights::LightSet set;
-  set.assets = b.open_asset_reader();
-  b.world().insert_resource(std::move(set));
-  b.world().insert_resource(menu_scene::MenuScene(b.open_asset_reader()));
-  presenters::init_presenters(b.world());
-  if (b.world().get_resource<smoke::Chimneys>() == nullptr) b.world().insert_resource(smoke::Chimneys{});
-  effects::init(b.world());
-  ice::init(b.world());
-  b.world().insert_resource(interiors::Interiors{});
-  graves::init_graves(b.world());
-  figures::init_figures(b.world());
-  animals::init_animals(b.world());
-  carts::init_carts(b.world());
+  const present::Installing in = b.at(present::BuildStep::LightsAndPresenters);
+  present::lights::install(in);
+  present::menu::install(in);
+  present::props::install(in);
+  present::effects::install(in);
+  present::water::install(in);
+  present::interiors::install(in);
+  present::figures::install(in);
 }
 
 // 17: the cover clearings, the lights file's loader and the lamp selection, and the interiors index (the ice
 // comes with its presenter).
 void insert_cover_clears(Build& b) {
   b.world().insert_resource(ov_world::cover::clearing::CoverClears{});
-  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<lights::load_lights>(), ov_ecs::system<lights::select_lamps>()));
-  b.game.play_schedule.add_systems(ov_ecs::system<interiors::index_interiors>());
+  present::lights::install(b.at(present::BuildStep::CoverClears));
+  present::interiors::install(b.at(present::BuildStep::CoverClears));
 }
 
 // 18: the ground textures' loader with its 17 files and `load_ground_textures`, then the places files over
 // their own reader.
 void install_places(Build& b) {
   textures::install(b.world(), b.game.play_schedule, b.root);
-  places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+  present::places::install(b.at(present::BuildStep::Places));
 }
 
 // 19: the water presenter: the rivers file over its own reader, the chunk water lane and its systems after the
 // chunk loading.
-void install_water(Build& b) { water::install(b.world(), b.game.play_schedule, b.open_asset_reader()); }
+void install_water(Build& b) { present::water::install(b.at(present::BuildStep::Water)); }
 
 // 20: the boats: their resource over its own reader with the rower of the default looks built in advance,
 // and their loading system, ordered against nothing.
-void init_boats(Build& b) { boats::init_boats(b.world(), b.game.play_schedule, b.open_asset_reader()); }
+void init_boats(Build& b) { present::boats::install(b.at(present::BuildStep::Boats)); }
 
 // 21: the sky and weather: their resources with the start-up atmosphere and the land light, then the air
 // system and the land light's two, in that order.
 void init_sky(Build& b) {
-  air::init_air_resources(b.world());
-  b.world().init_resource<terrain_light::LandLight>();
-  b.game.play_schedule.add_systems(ov_ecs::chain(ov_ecs::system<air::update_air>(),
-                                                 ov_ecs::system<terrain_light::update_land_light>(),
-                                                 ov_ecs::system<terrain_light::settle_land_light>()));
+  present::air::install(b.at(present::BuildStep::Sky));
+  present::ground::install(b.at(present::BuildStep::Sky));
 }
 
 // 22: the waterfalls, the paving and the sound places, each over its own reader.
 void install_falls_and_paving(Build& b) {
-  falls::install(b.world(), b.game.play_schedule, b.open_asset_reader());
-  paved::install(b.world(), b.game.play_schedule, b.open_asset_reader());
+  present::water::install(b.at(present::BuildStep::FallsAndPaving));
+  present::ground::install(b.at(present::BuildStep::FallsAndPaving));
   sound_places::install(b.world(), b.game.play_schedule, b.open_asset_reader());
 }
 
 // 23: the stones (with the cover stones' state, drawn by the frame sync), the cave haze and the mist, each
 // with its system after the streaming's count.
 void install_cave_haze_and_mist(Build& b) {
-  if (b.world().get_resource<stones::StoneState>() == nullptr) b.world().insert_resource(stones::StoneState{});
-  if (b.world().get_resource<cover_stones::CoverStones>() == nullptr) {
-    b.world().insert_resource(cover_stones::CoverStones{});
-  }
-  b.game.play_schedule.add_systems(ov_ecs::system<stones::update_stones>().after(&ov_world::settle::count_pending));
-  if (b.world().get_resource<cave_haze::CaveHaze>() == nullptr) b.world().insert_resource(cave_haze::CaveHaze{});
-  b.game.play_schedule.add_systems(ov_ecs::system<cave_haze::update_cave_haze>().after(&ov_world::settle::count_pending));
-  if (b.world().get_resource<mist::MistState>() == nullptr) b.world().insert_resource(mist::MistState{});
-  b.game.play_schedule.add_systems(ov_ecs::system<mist::update_mist>().after(&ov_world::settle::count_pending));
+  present::ground::install(b.at(present::BuildStep::CaveHazeAndMist));
+  present::air::install(b.at(present::BuildStep::CaveHazeAndMist));
 }
 
 // 24: the interface pictures' reader with both files asked for, and the game state's own starting values.

@@ -5,23 +5,23 @@
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/play_result.hpp"
 #include "ov_app/frame/knobs.hpp"
-#include "ov_app/graves.hpp"
-#include "ov_app/interiors.hpp"
-#include "ov_app/menu_scene.hpp"
 #include "ov_app/game/online.hpp"
+#include "ov_app/present/props/graves.hpp"
+#include "ov_app/present/interiors/interiors.hpp"
+#include "ov_app/present/menu/scene.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/bubbles.hpp"
-#include "ov_app/effects.hpp"
-#include "ov_app/ice.hpp"
-#include "ov_app/animals.hpp"
-#include "ov_app/carts.hpp"
-#include "ov_app/figures_presenter.hpp"
-#include "ov_app/presenters.hpp"
 #include "ov_app/game/voice_frame.hpp"
-#include "ov_app/weather.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
+#include "ov_app/present/effects/effects.hpp"
+#include "ov_app/present/water/ice.hpp"
+#include "ov_app/present/figures/animals.hpp"
+#include "ov_app/present/figures/carts.hpp"
+#include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/present/props/props.hpp"
+#include "ov_app/present/air/weather.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_platform/jobs.hpp"
@@ -135,7 +135,11 @@ void update(GameState& game, double dt) {
   world.resource_mut<FrameTime>().seconds = step;
   world.resource_mut<Clock>().seconds += step;
   spans.take("play");
-  menu_scene::update_menu_scene(game);
+  // The menus' backdrop scene, with the camera set on it when it answers a position.
+  if (const auto camera = menu_scene::step_menu_scene(world)) {
+    const std::array<float, 4>& pose = menu_scene::kMenuPose;
+    set_camera(game, *camera, {pose[0], pose[1], pose[2], pose[3]});
+  }
   weather::play_weather(world, dt);
   // The people presenter's crowd comes with its presenter; its span is kept. The carts step in "animals".
   const bool asleep = player_asleep(game);

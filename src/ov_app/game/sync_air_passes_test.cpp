@@ -1,10 +1,10 @@
 // The cave haze and mist hand-overs of "sync land light" and the rain's of "sync rest, view, HUD", on an
 // offscreen renderer with its world passes.
-#include "ov_app/air.hpp"
-#include "ov_app/cave_haze.hpp"
 #include "ov_app/frame/time.hpp"
-#include "ov_app/mist.hpp"
-#include "ov_app/rain.hpp"
+#include "ov_app/present/air/air.hpp"
+#include "ov_app/present/air/cave_haze.hpp"
+#include "ov_app/present/air/mist.hpp"
+#include "ov_app/present/air/rain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/cave_haze.hpp"
 #include "ov_render/frame.hpp"

@@ -1,9 +1,9 @@
 #include "ov_app/game/sync_cliffs.hpp"
 
-#include "ov_app/cliffs_near.hpp"
 #include "ov_app/frame/frame_sync.hpp"
-#include "ov_app/middle_cliffs.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
+#include "ov_app/present/ground/cliffs_near.hpp"
+#include "ov_app/present/ground/middle_cliffs.hpp"
 #include "ov_render/cliffs.hpp"
 #include "ov_render/world.hpp"
 #include "ov_render/world/stone_maps.hpp"

@@ -8,7 +8,7 @@
 // (`cliffs::sync_cliffs`). Main thread only.
 #pragma once
 
-#include "ov_app/cliffs_near.hpp"
+#include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/renderer.hpp"
 

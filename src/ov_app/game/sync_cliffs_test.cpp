@@ -4,8 +4,8 @@
 // made again on a new serial, dropped when they leave the presenter, and none for an empty mesh.
 #include "ov_app/game/sync_cliffs.hpp"
 
-#include "ov_app/cliffs_near.hpp"
-#include "ov_app/middle_cliffs.hpp"
+#include "ov_app/present/ground/cliffs_near.hpp"
+#include "ov_app/present/ground/middle_cliffs.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/textures/transcode.hpp"
 #include "ov_render/world/passes.hpp"

@@ -1,10 +1,10 @@
 #include "ov_app/game/sync_cover.hpp"
 
-#include "ov_app/cover_kinds.hpp"
-#include "ov_app/cover_pack.hpp"
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
+#include "ov_app/present/ground/cover_kinds.hpp"
+#include "ov_app/present/ground/cover_pack.hpp"
 #include "ov_app/textures/loader.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/pictures.hpp"

@@ -14,7 +14,7 @@
 // `sync_cover_stones` then draws the stones of the same chunks as rock models. Main thread only.
 #pragma once
 
-#include "ov_app/cover_grow.hpp"
+#include "ov_app/present/ground/cover_grow.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/cover.hpp"
 #include "ov_render/renderer.hpp"

@@ -1,8 +1,8 @@
 #include "ov_app/game/sync_cover.hpp"
 
-#include "ov_app/cover_kinds.hpp"
-#include "ov_app/cover_pack.hpp"
 #include "ov_app/frame/time.hpp"
+#include "ov_app/present/ground/cover_kinds.hpp"
+#include "ov_app/present/ground/cover_pack.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_world/cover/clearing.hpp"
 #include "ov_world/cover/draw_kinds.hpp"

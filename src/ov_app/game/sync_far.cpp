@@ -1,10 +1,10 @@
 #include "ov_app/game/sync_far.hpp"
 
-#include "ov_app/far.hpp"
-#include "ov_app/far_trees.hpp"
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
-#include "ov_app/terrain.hpp"
+#include "ov_app/present/far/far.hpp"
+#include "ov_app/present/far/trees.hpp"
+#include "ov_app/present/ground/terrain.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/far.hpp"

@@ -9,7 +9,7 @@
 // of about 32 m that the horizon reads of each record. Main thread only.
 #pragma once
 
-#include "ov_app/far_mesh.hpp"
+#include "ov_app/present/far/mesh.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/models/prepare.hpp"
 #include "ov_render/renderer.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_far_buildings.hpp"
 
-#include "ov_app/far_buildings.hpp"
 #include "ov_app/frame/frame_sync.hpp"
+#include "ov_app/present/far/buildings.hpp"
 #include "ov_world/far_buildings.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "ov_app/game/sync_far_buildings.hpp"
 
-#include "ov_app/far_buildings.hpp"
+#include "ov_app/present/far/buildings.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_world/origin.hpp"
 

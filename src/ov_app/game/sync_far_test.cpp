@@ -1,8 +1,8 @@
 #include "ov_app/game/sync_far.hpp"
 
-#include "ov_app/far.hpp"
-#include "ov_app/far_trees.hpp"
-#include "ov_app/terrain.hpp"
+#include "ov_app/present/far/far.hpp"
+#include "ov_app/present/far/trees.hpp"
+#include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/far.hpp"
 #include "ov_render/terrain_shots.hpp"

@@ -17,9 +17,9 @@
 #pragma once
 
 #include "ov_anim/crowd.hpp"
-#include "ov_app/figures_presenter.hpp"
-#include "ov_app/people/motion.hpp"
-#include "ov_app/people/people.hpp"
+#include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/present/people/motion.hpp"
+#include "ov_app/present/people/people.hpp"
 #include "ov_anim/people_clip_set.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/figures_frame.hpp"

@@ -2,7 +2,7 @@
 // short path, and the frame after the one whose call installed them runs the full one.
 #include "ov_app/game/sync_frame.hpp"
 
-#include "ov_app/terrain.hpp"
+#include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_world/streaming.hpp"
 

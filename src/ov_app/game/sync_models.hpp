@@ -1,5 +1,5 @@
 // This file defines the frame sync's third step, "sync models": the models presenter's hand-over of the
-// play world's models (`ov_app/model_gpu.hpp`: freed slots and groups, uploads of ready models, the chunks'
+// play world's models (`ov_app/present/models/gpu.hpp`: freed slots and groups, uploads of ready models, the chunks'
 // instance groups) into the renderer's model record, raising the renderer's model change count, then the
 // 3D scene behind the menus (`sync_menu_scene`) and the presenters' props and graves (`sync_presented_models`).
 //
@@ -7,10 +7,10 @@
 // record is the renderer's; the step is handed it, and does nothing without one. Main thread only.
 #pragma once
 
-#include "ov_app/menu_scene.hpp"
-#include "ov_app/model_gpu.hpp"
-#include "ov_app/models.hpp"
-#include "ov_app/presenters.hpp"
+#include "ov_app/present/menu/scene.hpp"
+#include "ov_app/present/models/gpu.hpp"
+#include "ov_app/present/models/models.hpp"
+#include "ov_app/present/props/props.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/models/instances.hpp"
 #include "ov_render/models/prepare.hpp"

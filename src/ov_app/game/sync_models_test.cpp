@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_models.hpp"
 
-#include "ov_app/graves.hpp"
-#include "ov_app/presenters.hpp"
+#include "ov_app/present/props/graves.hpp"
+#include "ov_app/present/props/props.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_render/models/groups.hpp"

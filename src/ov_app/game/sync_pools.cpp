@@ -1,8 +1,8 @@
 #include "ov_app/game/sync_pools.hpp"
 
-#include "ov_app/air.hpp"
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
+#include "ov_app/present/air/air.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 // Main thread only; part of "sync walls, places".
 #pragma once
 
-#include "ov_app/places.hpp"
+#include "ov_app/present/places/places.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/pools.hpp"
 #include "ov_render/renderer.hpp"

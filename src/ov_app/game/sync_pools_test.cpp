@@ -3,7 +3,7 @@
 // written anew after a longer move or an origin move, grown in powers of two.
 #include "ov_app/game/sync_pools.hpp"
 
-#include "ov_app/air.hpp"
+#include "ov_app/present/air/air.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/streaming.hpp"
 

@@ -20,8 +20,8 @@
 #pragma once
 
 #include "ov_anim/rig.hpp"
-#include "ov_app/figures_people.hpp"
-#include "ov_app/figures_presenter.hpp"
+#include "ov_app/present/figures/mannequin.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/ui/portrait.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_ecs/world.hpp"

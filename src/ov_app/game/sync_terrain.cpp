@@ -2,7 +2,7 @@
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
-#include "ov_app/terrain.hpp"
+#include "ov_app/present/ground/terrain.hpp"
 #include "ov_base/bytes.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/timing.hpp"

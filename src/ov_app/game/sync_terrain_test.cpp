@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_terrain.hpp"
 
 #include "ov_app/frame/sync_scratch.hpp"
-#include "ov_app/terrain.hpp"
+#include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/terrain_shots.hpp"

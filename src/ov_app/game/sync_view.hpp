@@ -7,7 +7,7 @@
 // as its own colours, under a clear sky without clouds.
 #pragma once
 
-#include "ov_app/terrain_light.hpp"
+#include "ov_app/present/ground/terrain_light.hpp"
 #include "ov_render/sky/compute.hpp"
 
 #include "ov_render/frame_input.hpp"

@@ -1,8 +1,8 @@
 #include "ov_app/game/sync_walls.hpp"
 
-#include "ov_app/far_buildings.hpp"
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
+#include "ov_app/present/far/buildings.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/walls_draw.hpp"
 #include "ov_world/streaming.hpp"

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "ov_app/textures/loader.hpp"
-#include "ov_app/walls/building_walls.hpp"
+#include "ov_app/present/walls/building_walls.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/building_kit_textures.hpp"
 #include "ov_render/renderer.hpp"

@@ -1,14 +1,14 @@
 #include "ov_app/game/sync_water.hpp"
 
-#include "ov_app/boats.hpp"
-#include "ov_app/falls.hpp"
-#include "ov_app/falls_mesh.hpp"
-#include "ov_app/figures_presenter.hpp"
+#include "ov_app/present/boats/boats.hpp"
+#include "ov_app/present/water/falls.hpp"
+#include "ov_app/present/water/falls_mesh.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/wakes_sync.hpp"
-#include "ov_app/water_chunks.hpp"
-#include "ov_app/water_sync.hpp"
+#include "ov_app/present/water/wakes_sync.hpp"
+#include "ov_app/present/water/chunks.hpp"
+#include "ov_app/present/water/sync.hpp"
 #include "ov_sim/view/interpolate.hpp"
 
 namespace ov_app::game {

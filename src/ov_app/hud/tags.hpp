@@ -7,9 +7,9 @@
 // The tag records keep their storage from frame to frame; `count` says how many are in use. Main thread.
 #pragma once
 
-#include "ov_app/bubbles_sight.hpp"
-#include "ov_app/figure_head.hpp"
 #include "ov_app/sim_link/party.hpp"
+#include "ov_app/present/figures/bubbles_sight.hpp"
+#include "ov_app/present/figures/head.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_sim/view/entity_view.hpp"
 

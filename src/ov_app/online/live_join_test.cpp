@@ -3,8 +3,8 @@
 // move, the chat goes round, a leaver leaves the roster, and a code no game has or a pass the service never
 // gave is refused.
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/bubbles.hpp"
-#include "ov_app/figures_presenter.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/game/online.hpp"
 #include "ov_app/play/feed.hpp"

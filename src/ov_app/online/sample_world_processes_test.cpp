@@ -5,7 +5,7 @@
 // does, and each must see the other's knight standing on that ground where the other's own game has it; the
 // second then walks, and the first sees it go.
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/bubbles.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/game/online.hpp"
 #include "ov_app/play/feed.hpp"

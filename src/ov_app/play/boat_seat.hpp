@@ -8,7 +8,7 @@
 //   view.seat = boat_seat(me, host.body_views, boats_view, boats::looks_of(sim, me.id));
 #pragma once
 
-#include "ov_app/boats.hpp"
+#include "ov_app/present/boats/boats.hpp"
 #include "ov_app/play/camera.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/entity_view.hpp"

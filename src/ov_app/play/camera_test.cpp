@@ -1,6 +1,6 @@
 #include "ov_app/play/camera.hpp"
 
-#include "ov_app/bubbles_sight.hpp"
+#include "ov_app/present/figures/bubbles_sight.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/testing/solid_plain.hpp"
 

@@ -1,6 +1,6 @@
-#include "ov_app/neighbours.hpp"
 #include "ov_app/sound/cues.hpp"
-#include "ov_app/water.hpp"
+#include "ov_app/frame/neighbours.hpp"
+#include "ov_app/present/water/water.hpp"
 #include "ov_audio/places.hpp"
 #include "ov_audio/scape/soundscape.hpp"
 #include "ov_base/numeric.hpp"

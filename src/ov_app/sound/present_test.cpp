@@ -1,10 +1,10 @@
 #include "ov_app/sound/cues.hpp"
 
-#include "ov_app/air.hpp"
-#include "ov_app/interiors.hpp"
 #include "ov_app/game/sound_frame.hpp"
+#include "ov_app/present/air/air.hpp"
+#include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/testing/room_realm.hpp"
-#include "ov_app/water_chunks.hpp"
+#include "ov_app/present/water/chunks.hpp"
 #include "ov_audio/places.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/world_data.hpp"

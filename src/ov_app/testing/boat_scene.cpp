@@ -1,9 +1,9 @@
 #include "ov_app/testing/boat_scene.hpp"
 
 #include "ov_anim/humanoid.hpp"
-#include "ov_app/figures.hpp"
-#include "ov_app/figures_people.hpp"
-#include "ov_app/models.hpp"
+#include "ov_app/present/figures/figures.hpp"
+#include "ov_app/present/figures/mannequin.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_base/fatal.hpp"

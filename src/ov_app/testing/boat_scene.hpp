@@ -11,7 +11,7 @@
 // The render origin is the world's zero.
 #pragma once
 
-#include "ov_app/boats.hpp"
+#include "ov_app/present/boats/boats.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"

@@ -12,7 +12,7 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_app/cliffs.hpp"
+#include "ov_app/present/ground/cliffs.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
 

@@ -1,7 +1,7 @@
 #include "ov_app/testing/effects_scene.hpp"
 
-#include "ov_app/effects.hpp"
-#include "ov_app/effects_kinds.hpp"
+#include "ov_app/present/effects/effects.hpp"
+#include "ov_app/present/effects/kinds.hpp"
 #include "ov_render/frame_particles.hpp"
 #include "ov_render/particle_recording.hpp"
 #include "ov_render/particles/system.hpp"

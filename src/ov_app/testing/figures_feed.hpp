@@ -9,7 +9,7 @@
 //   const std::uint64_t d = ov_app::testing::figure_rows_digest(figures);
 #pragma once
 
-#include "ov_app/figures_presenter.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "ov_app/testing/figures_scene.hpp"
 
-#include "ov_app/animals.hpp"
-#include "ov_app/carts.hpp"
+#include "ov_app/present/figures/animals.hpp"
+#include "ov_app/present/figures/carts.hpp"
 #include "ov_app/game/sync_figures.hpp"
-#include "ov_app/models.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"

@@ -15,7 +15,7 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_app/figures_presenter.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/figures_frame.hpp"
 #include "ov_render/renderer.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/testing/horizon_scene.hpp"
 
-#include "ov_app/far.hpp"
+#include "ov_app/present/far/far.hpp"
 #include "ov_app/game/sync_far.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_base/fatal.hpp"

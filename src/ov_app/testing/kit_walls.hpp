@@ -12,8 +12,8 @@
 // The chunk is (0, 0) and the render origin the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_app/walls/kit.hpp"
-#include "ov_app/walls/meshes.hpp"
+#include "ov_app/present/walls/kit.hpp"
+#include "ov_app/present/walls/meshes.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"
 #include "ov_world/chunk_coord.hpp"

@@ -1,8 +1,8 @@
 #include "ov_app/testing/meadow_scene.hpp"
 
-#include "ov_app/cover.hpp"
-#include "ov_app/cover_grow.hpp"
 #include "ov_app/frame/time.hpp"
+#include "ov_app/present/ground/cover.hpp"
+#include "ov_app/present/ground/cover_grow.hpp"
 #include "ov_app/game/sync_cover.hpp"
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_scene.hpp"

@@ -1,8 +1,8 @@
 #include "ov_app/testing/presenter_world.hpp"
 
-#include "ov_app/cover.hpp"
-#include "ov_app/falls.hpp"
-#include "ov_app/paved.hpp"
+#include "ov_app/present/ground/cover.hpp"
+#include "ov_app/present/water/falls.hpp"
+#include "ov_app/present/ground/paved.hpp"
 #include "ov_platform/assets.hpp"
 #include "ov_world/streaming.hpp"
 

@@ -7,7 +7,7 @@
 //   const auto* mesh = w.mesh_at({0, 0});                                   // the chunk's TerrainMesh
 #pragma once
 
-#include "ov_app/terrain.hpp"
+#include "ov_app/present/ground/terrain.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/testing/play_world.hpp"
 

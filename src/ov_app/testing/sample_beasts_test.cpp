@@ -1,9 +1,9 @@
 #include "ov_app/testing/sample_beasts.hpp"
 
 #include "ov_anim/math.hpp"
-#include "ov_app/figures_presenter.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/game/sync_figures.hpp"
-#include "ov_app/models.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"

@@ -1,8 +1,8 @@
 #include "ov_app/testing/sample_feed.hpp"
 
-#include "ov_app/animals.hpp"
-#include "ov_app/carts.hpp"
 #include "ov_app/frame/time.hpp"
+#include "ov_app/present/figures/animals.hpp"
+#include "ov_app/present/figures/carts.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"

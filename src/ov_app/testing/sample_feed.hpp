@@ -22,8 +22,8 @@
 //   ov_app::testing::SampleFeed night({.time = ov_sim::TimeOfDay::Night, .knight = in_the_houses});
 #pragma once
 
-#include "ov_app/boats.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/present/boats/boats.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/options.hpp"
 

@@ -6,10 +6,10 @@
 // cart rolls into town past the pond in the morning.
 #include "ov_app/testing/sample_feed.hpp"
 
-#include "ov_app/animals.hpp"
-#include "ov_app/carts.hpp"
+#include "ov_app/present/figures/animals.hpp"
+#include "ov_app/present/figures/carts.hpp"
 #include "ov_app/game/sync_figures.hpp"
-#include "ov_app/people/acts.hpp"
+#include "ov_app/present/people/acts.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/testing/job_workers.hpp"

@@ -1,9 +1,9 @@
 #include "ov_app/testing/sample_kit.hpp"
 
-#include "ov_app/cliffs_near.hpp"
+#include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_app/testing/ktx2_writer.hpp"
 #include "ov_app/textures/loader.hpp"
-#include "ov_app/walls/kit.hpp"
+#include "ov_app/present/walls/kit.hpp"
 #include "ov_assets/testing/png_writer.hpp"
 #include "ov_render/terrain.hpp"
 

@@ -25,7 +25,7 @@
 //   ov_app::testing::ready_sample_knight(registry);  // or straight into a registry
 #pragma once
 
-#include "ov_app/models.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_assets/model/model.hpp"
 
 #include <array>

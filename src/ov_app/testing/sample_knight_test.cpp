@@ -1,10 +1,10 @@
 #include "ov_app/testing/sample_knight.hpp"
 
 #include "ov_anim/math.hpp"
-#include "ov_app/figures.hpp"
-#include "ov_app/figures_presenter.hpp"
+#include "ov_app/present/figures/figures.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/game/sync_figures.hpp"
-#include "ov_app/models.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/figures/knight.hpp"
 #include "ov_assets/model/model.hpp"

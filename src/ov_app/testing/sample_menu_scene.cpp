@@ -1,6 +1,6 @@
 #include "ov_app/testing/sample_menu_scene.hpp"
 
-#include "ov_app/menu_scene.hpp"
+#include "ov_app/present/menu/scene.hpp"
 #include "ov_base/fatal.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "ov_app/testing/sample_menu_scene.hpp"
 
-#include "ov_app/menu_scene.hpp"
+#include "ov_app/present/menu/scene.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_platform/testing/helpers.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/testing/sample_sky.hpp"
 
-#include "ov_app/air.hpp"
 #include "ov_app/frame/time.hpp"
+#include "ov_app/present/air/air.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/lane_attachment.hpp"

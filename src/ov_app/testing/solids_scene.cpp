@@ -1,7 +1,7 @@
 #include "ov_app/testing/solids_scene.hpp"
 
 #include "ov_app/game/sync_terrain.hpp"
-#include "ov_app/terrain.hpp"
+#include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"

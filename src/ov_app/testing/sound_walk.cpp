@@ -1,8 +1,8 @@
 #include "ov_app/testing/sound_walk.hpp"
 
-#include "ov_app/animals.hpp"
-#include "ov_app/figures_presenter.hpp"
 #include "ov_app/sound/cues.hpp"
+#include "ov_app/present/figures/animals.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/sound_files/sound_state.hpp"
 #include "ov_app/sound_files/step.hpp"
 #include "ov_app/sound/steps.hpp"

@@ -9,7 +9,7 @@
 // `load_now` skips the reader: it requests a path and makes it `Loaded` (or `Failed`) in one call.
 #pragma once
 
-#include "ov_app/models.hpp"
+#include "ov_app/present/models/models.hpp"
 
 #include <map>
 #include <string>

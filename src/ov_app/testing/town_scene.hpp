@@ -13,7 +13,7 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_app/models.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/frame_input.hpp"
 #include "ov_render/renderer.hpp"

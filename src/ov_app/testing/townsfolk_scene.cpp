@@ -6,7 +6,7 @@
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
-#include "ov_app/walls/building_walls.hpp"
+#include "ov_app/present/walls/building_walls.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/figures.hpp"
 #include "ov_render/frame_models.hpp"

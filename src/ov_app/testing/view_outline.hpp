@@ -11,7 +11,7 @@
 #pragma once
 
 #include "ov_anim/math.hpp"
-#include "ov_app/figures_view.hpp"
+#include "ov_app/present/figures/view_model.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "ov_app/testing/weather_scene.hpp"
 
-#include "ov_app/mist.hpp"
-#include "ov_app/rain.hpp"
+#include "ov_app/present/air/mist.hpp"
+#include "ov_app/present/air/rain.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_render/frame_view.hpp"
 #include "ov_render/rain_passes.hpp"

@@ -4,9 +4,9 @@
 // voice hand-over every frame. The first player hosts in this process; the second is this test program again,
 // started with the peer's folder in `OV_VOICE_PEER`, where this same test plays the other side.
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/bubbles.hpp"
 #include "ov_app/game/online.hpp"
 #include "ov_app/sim_link/party.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"

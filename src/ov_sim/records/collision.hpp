@@ -1,8 +1,8 @@
 // This file defines what the body movement records and raises: `Footing`, what a body stood on after the
 // last tick; `RefusesDeepWater`, the marker of bodies that keep out of deep water; `FallHurts`, the harm of
-// this tick's hard landings; and the events `Landed` and `Splashed`. The systems themselves are in
-// `collision/movement.hpp` (movement and falls), `collision/solids.hpp` (solids, sliding, bounds) and
-// `collision/separation.hpp` (bodies kept apart).
+// this tick's hard landings; the events `Landed` and `Splashed`; and the open-door rule, `is_open_door`. The
+// systems themselves are in `collision/movement.hpp` (movement and falls), `collision/solids.hpp` (solids,
+// sliding, bounds) and `collision/separation.hpp` (bodies kept apart).
 //
 // Names: the fighting systems' words for three `Footing` fields are `fall_start` (here `fall`), `wading`
 // (here `in_mud`) and `sliding` (here `slipping`); the movement names hold. The fields keep the fighting
@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
+#include "ov_sim/ground.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,12 @@
 #include <vector>
 
 namespace ov_sim::systems::collision {
+
+// Whether `solid` is a door that stands open: the bodies, the climbing, the boats and the presenters' sight
+// lines all pass through it.
+inline bool is_open_door(const ground::Solid& solid, const ground::OpenDoors& open) {
+  return solid.link.has_value() && open.ids.contains(*solid.link);
+}
 
 // The highest point of a body's current fall or jump, and where the body was at the end of the last tick.
 struct FallRecord {

@@ -1,9 +1,30 @@
-// This file defines the events of foes spawning and of the attack waves, each with its log kind and channel name, so
-// that the presentation reads them without the systems that raise them. Fields are in log order.
+// This file defines the events of a fighter falling, of foes spawning and of the attack waves, each with its
+// log kind and channel name, so that the presentation reads them without the systems that raise them. Fields
+// are in log order.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+namespace ov_sim::systems::fighters {
+
+// A fighter fell: killed (`died` 1) or downed (0), with the direction of the killing blow.
+struct FighterFelled {
+  static constexpr std::uint8_t kKind = 0x54;
+  static constexpr std::string_view kName = "fighterFelled";
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  double dir_x = 0.0;
+  double dir_z = 0.0;
+  std::uint32_t fighter = 0;   // the fighter's simulation id
+  std::uint32_t person = 0;    // its person
+  std::uint32_t attacker = 0;  // the kill's attacker, or the fighter's last attacker
+  std::uint8_t died = 0;
+  friend bool operator==(const FighterFelled&, const FighterFelled&) = default;
+};
+
+}  // namespace ov_sim::systems::fighters
 
 namespace ov_sim::systems::foes::spawn {
 

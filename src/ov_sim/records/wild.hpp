@@ -1,13 +1,15 @@
 // This file defines the wild animals' records: the 40 m cells (`CellKey`), the planned places of a cell's
 // roster (`WildSlot`), a living animal (`WildAnimal`), the kind and state codes (`WildKind`, `WildState`)
-// and the constant kind table (`wild_kind`). The resource that holds them, `Wildlife`, is in
-// "ov_sim/seed.hpp"; the wildlife system in "ov_sim/systems/life/wildlife.hpp".
+// and the constant kind table (`wild_kind`), and the wildlife's two events (`WildStartled`, `WildSplash`). The
+// resource that holds them, `Wildlife`, is in "ov_sim/seed.hpp"; the wildlife system, which sends the events,
+// in "ov_sim/systems/life/wildlife.hpp".
 #pragma once
 
 #include "ov_sim/fighting.hpp"
 
 #include <compare>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace ov_sim::systems::life {

@@ -2,9 +2,9 @@
 // laid beside him, the frame's camera against the boats presenter's eye.
 #include "ov_app/game/flow/flow.hpp"
 
-#include "ov_app/boats.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/present/boats/boats.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/boating.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/game/flow/controls.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/bubbles.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/online/game.hpp"
 #include "ov_app/sim_link/party.hpp"

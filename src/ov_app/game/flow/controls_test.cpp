@@ -1,10 +1,10 @@
 #include "ov_app/game/flow/controls.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/bubbles.hpp"
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/game/play_world.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
 #include "ov_base/math.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"

@@ -18,10 +18,6 @@ constexpr std::uint8_t kUnstandableSurface = 2;
 
 }  // namespace
 
-bool is_open_door(const ground::Solid& solid, const ground::OpenDoors& open) {
-  return solid.link.has_value() && open.ids.contains(*solid.link);
-}
-
 bool is_raised(const ground::Solid& solid) { return ov_world::chunk_data::value_byte(solid.base_kind) == kRaisedBase; }
 
 double solid_height(const ground::Solid& solid) { return solid.top - solid.base; }

@@ -12,6 +12,7 @@
 
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/records/collision.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <optional>
@@ -22,8 +23,6 @@ namespace ov_sim::systems::collision {
 // The offset of a solid's sloped top at a point. Colliders have flat tops: it is 0 everywhere.
 inline constexpr double kSlopeOffset = 0.0;
 
-// Whether `solid` is a door that stands open.
-bool is_open_door(const ground::Solid& solid, const ground::OpenDoors& open);
 // Whether `solid` hangs clear of the ground and only blocks feet within a band of heights.
 bool is_raised(const ground::Solid& solid);
 // The height of the solid's top above its base, m; not finite for a solid without a top.

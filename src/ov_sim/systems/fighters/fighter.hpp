@@ -16,6 +16,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/records/fights.hpp"
+#include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/fighters/mounted/way_finding.hpp"
 #include "ov_sim/systems/fighters/param.hpp"
@@ -29,22 +30,6 @@
 #include <vector>
 
 namespace ov_sim::systems::fighters {
-
-// A fighter fell: killed (`died` 1) or downed (0), with the direction of the killing blow.
-struct FighterFelled {
-  static constexpr std::uint8_t kKind = 0x54;
-  static constexpr std::string_view kName = "fighterFelled";
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  double dir_x = 0.0;
-  double dir_z = 0.0;
-  std::uint32_t fighter = 0;   // the fighter's simulation id
-  std::uint32_t person = 0;    // its person
-  std::uint32_t attacker = 0;  // the kill's attacker, or the fighter's last attacker
-  std::uint8_t died = 0;
-  friend bool operator==(const FighterFelled&, const FighterFelled&) = default;
-};
 
 // The action states of a fighter's `Foe::state`: the foes' codes (fighting.hpp) under the fighters' names.
 inline constexpr std::uint8_t kActionReady = fighting::kFoeReady;

@@ -1,6 +1,6 @@
 // This file defines how the camps and the attack waves bring a foe into the world: the two spawn bundles
 // (`SkeletonFoeBundle`, `HunterFoeBundle`), the spawn functions that fill them (`spawn_skeleton_foe`,
-// `spawn_hunter_foe`) and the `FoeSpawned` event.
+// `spawn_hunter_foe`), which send the `FoeSpawned` event ("ov_sim/records/foe_events.hpp").
 //
 // A spawn function takes the next simulation id, reserves an entity through the caller's `Commands` and queues
 // one spawn of the whole bundle there; the id enters `ids::Ids` at once, but the foe's components exist only

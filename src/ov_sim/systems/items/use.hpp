@@ -34,6 +34,7 @@
 #include "ov_sim/options.hpp"
 #include "ov_sim/records/climb.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/item_events.hpp"
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/records/trade_use_for.hpp"

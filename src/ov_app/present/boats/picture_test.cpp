@@ -1,0 +1,280 @@
+// The boats on lavapipe through the presenter's whole hand-over: models uploaded into the model and figure
+// passes, the hull mask, the rower pushed to the figure pass, and a frame of the stream with a rowed boat and
+// a resting one. The picture is read against the same stream without boats: the pixels the boats change lie
+// about the rowed boat's projected hull and take wood and figure colours, not the water's. Each suite builds
+// its renderer and world passes once (most of a test's time under the sanitizers); every test starts from it
+// with no boat handed over.
+#include "ov_app/present/boats/boats.hpp"
+
+#include "ov_app/frame/time.hpp"
+#include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/game/sync_view.hpp"
+#include "ov_app/game/sync_water.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/testing/boat_scene.hpp"
+#include "ov_app/testing/stream_water.hpp"
+#include "ov_app/present/water/wakes_sync.hpp"
+#include "ov_render/figures.hpp"
+#include "ov_render/hull_mask.hpp"
+#include "ov_render/mat4.hpp"
+#include "ov_render/models/groups.hpp"
+#include "ov_render/shots.hpp"
+#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/streaming.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov_app::boats {
+namespace {
+
+BoatsView ready_view() {
+  BoatsView view = new_boats_view(std::nullopt);
+  view.models.slots = {SlotReady{testing::rowboat_model(), {}}, SlotReady{testing::oar_model(), {}},
+                       SlotReady{testing::man_model(), {}}};
+  return view;
+}
+
+std::vector<ov_sim::view::BoatView> two_boats() {
+  std::vector<ov_sim::view::BoatView> list(2);
+  list[0].index = 3;
+  list[0].seats = {7, 0};
+  list[0].phase = 0.4;
+  list[1].index = 4;
+  list[1].pos = {5.0, 0.0, 0.0};
+  return list;
+}
+
+// Leaves the renderer as a new one stands for the boats: no figure pushed, no hull shape or hull counted, no
+// boats group.
+void clear_boats(ov_render::Renderer& r) {
+  ov_render::figures::clear_figures(ov_render::figures::renderer_figures(r).frame);
+  ov_render::hull_mask::HullMaskPass& mask = r.world.passes().hull_mask;
+  ov_render::hull_mask::set_hulls(mask, r.device, r.queue, {}, 0);
+  mask.shape_vertices = 0;
+  if (r.models) ov_render::models::remove_moving_group(r.models->state.groups, kBoatsGroup);
+}
+
+// One renderer of `Width` × `Height` with every world pass, shared by the suite's tests.
+template <std::uint32_t Width, std::uint32_t Height>
+class SharedRenderer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    renderer_ = ov_render::testing::offscreen_renderer(Width, Height).release();
+    ov_render::shots::ensure_world(*renderer_);
+  }
+  static void TearDownTestSuite() {
+    delete renderer_;
+    renderer_ = nullptr;
+  }
+  void SetUp() override { clear_boats(*renderer_); }
+  void TearDown() override {
+    renderer_->device.poll(ov_gpu::PollType::Wait);
+    EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
+  }
+
+  static inline ov_render::Renderer* renderer_ = nullptr;
+};
+
+using BoatsPresenter = SharedRenderer<64, 64>;
+
+TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
+  ov_render::Renderer* r = renderer_;
+  models::ModelRegistry registry = models::new_registry(std::nullopt);
+  BoatsView view = ready_view();
+  const std::vector<ov_sim::view::BoatView> boats = two_boats();
+  std::vector<ov_sim::view::EntityView> views(1);
+  views[0].id = 7;
+  BoatFrameInput in;
+  in.boats = boats;
+  in.views = views;
+  in.registry = &registry;
+  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(*r);
+
+  present_boats(view, *r, &registry, 2, in);
+  EXPECT_TRUE(models_in(view)) << "the ready models were taken";
+  EXPECT_TRUE(view.model_slots[0] && view.model_slots[1]);
+  EXPECT_NE(*view.model_slots[0], *view.model_slots[1]);
+  EXPECT_EQ(registry.next_slot, 2u) << "both slots come from the registry's count";
+  const ov_render::hull_mask::HullMaskPass& mask = r->world.passes().hull_mask;
+  EXPECT_EQ(mask.shape_vertices, view.hull_mask.size());
+  EXPECT_GT(mask.shape_vertices, 0u);
+  EXPECT_EQ(mask.count, 0u);
+  EXPECT_TRUE(drawn.frame.instances.empty());
+  ASSERT_TRUE(r->models.has_value());
+  EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
+
+  present_boats(view, *r, &registry, 0, in);
+  EXPECT_EQ(mask.count, 2u);
+  ASSERT_TRUE(view.crew.has_value()) << "the man's sheet made the crew figure";
+  EXPECT_EQ(drawn.frame.instances.size(), 1u) << "the rower as the crew figure: the knight kit is not loaded";
+  EXPECT_EQ(drawn.frame.instances[0].sheet, 0xB0A70002u);
+  EXPECT_TRUE(drawn.frame.sheets.contains(0xB0A70002u));
+  ASSERT_TRUE(r->models->state.groups.map.contains(kBoatsGroup));
+  EXPECT_EQ(r->models->state.groups.map.at(kBoatsGroup).instances.size(), 6u) << "a hull and two oars a boat";
+
+  // Mode 1 empties the figure lists first; an empty boat list leaves the hull count 0 and no group.
+  present_boats(view, *r, &registry, 1, in);
+  EXPECT_EQ(drawn.frame.instances.size(), 1u);
+  in.boats = {};
+  present_boats(view, *r, &registry, 0, in);
+  EXPECT_EQ(mask.count, 0u);
+  EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
+}
+
+TEST_F(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
+  ov_render::Renderer* r = renderer_;
+  models::ModelRegistry registry = models::new_registry(std::nullopt);
+  BoatsView view = ready_view();
+  view.models.slots[2] = SlotDecoding{0};
+  const std::vector<ov_sim::view::BoatView> boats = two_boats();
+  BoatFrameInput in;
+  in.boats = boats;
+  present_boats(view, *r, &registry, 0, in);
+  EXPECT_FALSE(models_in(view));
+  EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
+  view.models.slots[2] = SlotReady{testing::man_model(), {}};
+  present_boats(view, *r, &registry, 0, in);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
+  // A model that failed keeps the boats away for good.
+  BoatsView failed = ready_view();
+  failed.models.slots[1] = SlotFailed{};
+  present_boats(failed, *r, &registry, 0, in);
+  present_boats(failed, *r, &registry, 0, in);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
+}
+
+TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreHeld) {
+  ov_render::Renderer* r = renderer_;
+  ov_ecs::World world;
+  world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+  auto& host = world.resource_mut<play::sim_host::SimHost>();
+  host.current.boats = two_boats();
+  host.previous.boats = host.current.boats;
+  host.alpha = 1.0;
+  world.insert_resource(ready_view());
+  world.insert_resource(models::new_registry(std::nullopt));
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  game::sync_water(world, *r, true);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
+  EXPECT_EQ(world.resource<BoatsView>().boats.size(), 2u) << "the host's boats, blended";
+  EXPECT_TRUE(world.resource<BoatsView>().group_set);
+
+  figures::Figures held = figures::new_figures();
+  held.hold = 1;
+  world.insert_resource(std::move(held));
+  game::sync_water(world, *r, true);
+  EXPECT_EQ(r->world.passes().hull_mask.count, 0u) << "last frame's figure lists stand: no boat is pushed again";
+}
+
+// A frame whose boats' step runs gives the wakes the boats where this frame's blend puts them, as the wakes'
+// own step finds them: a frame at rest, both boats moved and shown halfway, and alpha alone changed.
+TEST_F(BoatsPresenter, SyncWaterStirsTheWakesWhereThisFramesBlendPutsTheBoats) {
+  ov_render::Renderer* r = renderer_;
+  ov_ecs::World world;
+  world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
+  world.insert_resource(ready_view());
+  world.insert_resource(models::new_registry(std::nullopt));
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  world.insert_resource(game::Clock{});
+  world.insert_resource(ov_world::streaming::ChunkIndex{});
+  world.insert_resource(wakes::WakeInputs{});
+  struct Frame {
+    std::string name;
+    std::array<double, 3> first, second;
+    double alpha;
+  };
+  const std::vector<Frame> frames = {{"at rest", {1.0, 0.0, 2.0}, {-3.0, 0.0, 1.0}, 1.0},
+                                     {"both moved, shown halfway", {4.0, 0.0, -2.0}, {-6.0, 0.0, 3.0}, 0.5},
+                                     {"alpha alone", {4.0, 0.0, -2.0}, {-6.0, 0.0, 3.0}, 0.25}};
+  for (const Frame& frame : frames) {
+    auto& host = world.resource_mut<play::sim_host::SimHost>();
+    host.previous.boats = host.current.boats;
+    host.current.boats.assign(2, ov_sim::view::BoatView{});
+    host.current.boats[0].pos = frame.first;
+    host.current.boats[1].index = 1;
+    host.current.boats[1].pos = frame.second;
+    host.alpha = frame.alpha;
+    game::sync_water(world, *r, true);
+    const std::vector<ov_render::wakes::Splat> shared = r->wake.splats;
+    wakes::sync_wakes(world, *r, game::software_adapter(*r));
+    EXPECT_GE(shared.size(), 6u) << frame.name << ": the hull's three splats a boat";
+    EXPECT_EQ(shared, r->wake.splats) << frame.name;
+  }
+}
+
+constexpr std::uint32_t kWidth = 160, kHeight = 120;
+
+std::array<float, 2> pixel_of(const ov_render::Mat4& view_proj, const std::array<double, 3>& p) {
+  const ov_render::Vec4 c = ov_render::mat4_apply(
+      view_proj, {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), 1.0f});
+  return {(c[0] / c[3] * 0.5f + 0.5f) * kWidth, (0.5f - c[1] / c[3] * 0.5f) * kHeight};
+}
+
+using BoatsPicture = SharedRenderer<kWidth, kHeight>;
+
+TEST_F(BoatsPicture, ARowedBoatOnTheStreamShowsInWoodWhereItsHullProjects) {
+  ov_render::Renderer* r = renderer_;
+  testing::draw_boat_scene(*r, false);
+  const auto water = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  const testing::BoatShot shot = testing::draw_boat_scene(*r, true);
+  const auto boats = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  ASSERT_EQ(water.size(), boats.size());
+  EXPECT_EQ(shot.hulls, 2u);
+  EXPECT_EQ(shot.instances, 6u);
+  EXPECT_EQ(shot.figures, 1u);
+
+  std::size_t changed = 0;
+  std::array<double, 3> gain{};  // the boats' picture less the water's
+  std::array<float, 2> lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+  for (std::size_t i = 0; i < boats.size(); ++i) {
+    float d = 0.0f;
+    for (int k = 0; k < 3; ++k) d += std::fabs(boats[i][k] - water[i][k]);
+    if (d < 0.03f) continue;
+    ++changed;
+    for (int k = 0; k < 3; ++k) gain[k] += boats[i][k] - water[i][k];
+    const auto x = static_cast<float>(i % kWidth), y = static_cast<float>(i / kWidth);
+    lo = {std::min(lo[0], x), std::min(lo[1], y)};
+    hi = {std::max(hi[0], x), std::max(hi[1], y)};
+  }
+  const double share = static_cast<double>(changed) / static_cast<double>(boats.size());
+  EXPECT_GT(share, 0.01) << "two boats, four oars and a rower cover more than a few pixels";
+  EXPECT_LT(share, 0.5) << "and leave most of the stream and its banks alone";
+  // Wood and skin over water that mirrors the sky: where they change the picture they take away far more blue
+  // than red (0.14 a pixel here; the changed pixels also hold the water about the hulls, so their own sum stays
+  // bluish).
+  EXPECT_GT(gain[0] - gain[2], 0.05 * static_cast<double>(changed)) << "red " << gain[0] << ", blue " << gain[2];
+  // The rowed boat's centre projects inside the changed region.
+  const std::array<double, 3> centre{testing::kRowedAt[0], testing::stream_level(testing::kRowedAt[2]) + 0.2,
+                                     testing::kRowedAt[2]};
+  const std::array<float, 2> at = pixel_of(shot.input.camera.view_proj, centre);
+  EXPECT_GE(at[0], lo[0]);
+  EXPECT_LE(at[0], hi[0]);
+  EXPECT_GE(at[1], lo[1]);
+  EXPECT_LE(at[1], hi[1]);
+}
+
+TEST_F(BoatsPicture, TheOarsMoveWithTheStroke) {
+  ov_render::Renderer* r = renderer_;
+  testing::draw_boat_scene(*r, true, 0.0);
+  const auto catch_picture = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  testing::draw_boat_scene(*r, true, 1.1);
+  const auto release_picture = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < catch_picture.size(); ++i) {
+    float d = 0.0f;
+    for (int k = 0; k < 3; ++k) d += std::fabs(catch_picture[i][k] - release_picture[i][k]);
+    if (d >= 0.03f) ++changed;
+  }
+  EXPECT_GT(changed, 40u) << "blades, shafts and the rower's arms moved between the catch and the release";
+}
+
+}  // namespace
+}  // namespace ov_app::boats

@@ -1,0 +1,293 @@
+#include "ov_app/present/figures/animals.hpp"
+
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/present/models/models.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/play_state.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ov_app::animals {
+
+namespace {
+
+constexpr std::array<FarmKind, kFarmKinds> kKinds{{
+    {"farm/sheep", 0.75f, 1.9f, 4.6f, 0.72f},
+    {"farm/cattle", 0.85f, 2.0f, 4.4f, 1.28f},
+    {"farm/goat", 0.8f, 2.1f, 4.8f, 0.70f},
+    {"farm/pig", 0.6f, 1.6f, 3.6f, 0.66f},
+    {"farm/ox", 0.9f, 1.8f, 3.6f, 1.50f},
+    {"farm/ox", 1.0f, 2.6f, 6.0f, 1.62f},
+    {"farm/dog", 1.2f, 3.0f, 6.5f, 0.55f},
+    {"horse/farmhorse", 1.0f, 2.6f, 6.0f, 1.48f},
+    {"farm/hen", 0.55f, 1.4f, 3.2f, 0.38f},
+    {"farm/lamb", 0.75f, 1.9f, 4.4f, 0.54f},
+    {"farm/calf", 0.85f, 2.1f, 4.6f, 0.95f},
+    {"farm/kid", 0.8f, 2.1f, 4.8f, 0.50f},
+    {"farm/piglet", 0.6f, 1.7f, 3.4f, 0.30f},
+    {"horse/foal", 1.0f, 2.6f, 5.5f, 1.12f},
+    {"farm/chick", 0.45f, 1.2f, 2.4f, 0.11f},
+}};
+
+constexpr double kTicksPerSecond = 30.0;
+
+// The bare beast rig of a kind as a list of joint names: what an animal without its model is bound to.
+const std::vector<std::string>& rig_joint_names() {
+  static const std::vector<std::string>& names = *new std::vector<std::string>(
+      ov_anim::beast::BONE_NAMES.begin(), ov_anim::beast::BONE_NAMES.end());
+  return names;
+}
+
+void translate(ov_anim::Mat4& m, ov_anim::Vec3 d) {
+  m[12] += d.x;
+  m[13] += d.y;
+  m[14] += d.z;
+}
+
+FarmAnimal new_animal(const ov_sim::view::BeastView& view, double clock) {
+  FarmAnimal animal;
+  animal.id = view.id;
+  animal.kind = view.species;
+  ov_anim::farm::harness_motion(animal.beast, view.species, view.id, view.byte,
+                                static_cast<std::uint32_t>(view.count), clock, false);
+  animal.tint = tint_word(animal.beast.looks);
+  animal.coat = ov_anim::coat_colours_linear(animal.beast.looks.coat, animal.beast.looks.second);
+  animal.lod_phase = view.id;
+  animal.voice.temper = animal.beast.looks.variation;
+  animal.voice.step_flag = steps_heard(view.species);
+  animal.voice.rng = animal.beast.id_hash;
+  sound::first_sight(animal.voice, clock);
+  return animal;
+}
+
+}  // namespace
+
+const std::array<std::string_view, 22> kAnimalModels{
+    "farm/sheep", "farm/cattle", "farm/goat", "farm/pig", "farm/ox", "farm/dog", "horse/farmhorse", "farm/hen",
+    "farm/lamb", "farm/calf", "farm/kid", "farm/piglet", "horse/foal", "farm/chick", "wild/rabbit", "wild/deer",
+    "wild/songbird", "wild/crow", "wild/owl", "wild/fish", "wild/frog", "wild/squirrel"};
+
+bool steps_heard(std::uint8_t kind) { return kind != 8 && kind != 14; }
+
+const FarmKind& farm_kind(std::uint8_t kind) { return kKinds[kind < kFarmKinds ? kind : 0]; }
+
+std::array<double, 2> walk_position(const ov_sim::view::BeastView& view, double ticks) {
+  if (!(view.reach > 0.0)) return view.pos_a;
+  const double dx = view.pos_b[0] - view.pos_a[0], dz = view.pos_b[1] - view.pos_a[1];
+  const double length = std::hypot(dx, dz);
+  double fraction = 1.0;
+  if (length > 1e-6) {
+    const double start = static_cast<double>(static_cast<std::int64_t>(view.value));
+    const double gone = std::max(0.0, view.reach * (ticks - start) / kTicksPerSecond);
+    fraction = std::min(length, gone) / length;
+  }
+  return {view.pos_a[0] + fraction * dx, view.pos_a[1] + fraction * dz};
+}
+
+std::uint32_t tint_word(const ov_anim::farm::FarmLooks& looks) {
+  constexpr std::array<std::uint32_t, 5> kMarks{0, 1, 2, 4, 8};
+  const std::uint32_t a = std::min<std::uint32_t>(looks.pattern, 4);
+  const std::uint32_t b = looks.extra != 0 ? 1 : 0;
+  const std::uint32_t c = looks.features & 1u;
+  return 1 + 2 * kMarks[a] + 32 * b + 64 * c;
+}
+
+double ground_height(const ov_sim::ground::WorldAccess& access, double x, double z,
+                     std::optional<double> reference) {
+  const double ground = access.height_at(x, z);
+  if (!reference) return ground;
+  const std::optional<double> top = access.raised_top_at(x, z, reference);
+  return top && *top > ground ? *top : ground;
+}
+
+float GroundProbe::height_at(float x, float z) const {
+  const double wx = static_cast<double>(x) + origin[0], wz = static_cast<double>(z) + origin[2];
+  double h = reference;
+  if (access != nullptr && access->area_loaded(wx, wz, wx, wz)) h = ground_height(*access, wx, wz, reference);
+  return static_cast<float>(h - origin[1]);
+}
+
+void shift_origin(Animals& animals, ov_anim::Vec3 offset) {
+  for (auto& [id, animal] : animals.herd) {
+    ov_anim::beast::Beast::shift_origin(animal.beast.beast.feet, offset);
+    for (ov_anim::Mat4& bone : animal.beast.beast.bones) translate(bone, offset);
+    animal.position = {animal.position.x + offset.x, animal.position.y + offset.y, animal.position.z + offset.z};
+  }
+  shift_wild(animals.wild, offset);
+}
+
+void choose_farm(std::vector<std::pair<double, std::uint32_t>>& near, const FarmInput& in) {
+  near.clear();
+  for (std::size_t i = 0; i < in.views.size(); ++i) {
+    const ov_sim::view::BeastView& view = in.views[i];
+    if (view.species == kCartOx) continue;
+    const std::array<double, 2> p = walk_position(view, in.ticks);
+    const double d = std::hypot(p[0] - in.focus[0], p[1] - in.focus[2]);
+    if (!(d <= kFarmReach)) continue;
+    if (in.access != nullptr && !in.access->area_loaded(p[0], p[1], p[0], p[1])) continue;
+    near.emplace_back(d, static_cast<std::uint32_t>(i));
+  }
+  if (near.size() > kMostFarm) {
+    std::nth_element(near.begin(), near.begin() + kMostFarm, near.end());
+    near.resize(kMostFarm);
+  }
+}
+
+void step_farm(Animals& animals, const FarmInput& in) {
+  const float dt = static_cast<float>(in.dt);
+  animals.sounds.clear();
+  choose_farm(animals.near, in);
+  for (const auto& [distance, index] : animals.near) {
+    const ov_sim::view::BeastView& view = in.views[index];
+    const std::array<double, 2> p = walk_position(view, in.ticks);
+    const double ground = in.access != nullptr ? ground_height(*in.access, p[0], p[1], std::nullopt) : 0.0;
+    auto found = animals.herd.find(view.id);
+    if (found == animals.herd.end()) found = animals.herd.emplace(view.id, new_animal(view, animals.clock)).first;
+    FarmAnimal& animal = found->second;
+    animal.seen = animals.frame;
+    const double ex = p[0] - view.pos_b[0], ez = p[1] - view.pos_b[1];
+    const bool moving = ex * ex + ez * ez >= 1e-6;
+    animal.activity = view.state;
+    animal.beast.pending += dt;
+    const ov_anim::Vec3 at{static_cast<float>(p[0] - in.origin[0]), static_cast<float>(ground - in.origin[1]),
+                           static_cast<float>(p[1] - in.origin[2])};
+    const std::uint64_t every = distance > 90.0 ? 3 : distance > 45.0 ? 2 : 1;
+    ov_anim::beast::Beast& beast = animal.beast.beast;
+    if ((animals.frame + animal.lod_phase) % every != 0 && animal.beast.solved != 0) {
+      for (ov_anim::beast::FootState& foot : beast.feet.feet) foot.landed = 0;
+    } else {
+      GroundProbe probe;
+      probe.access = in.access;
+      probe.origin = in.origin;
+      probe.reference = ground + 0.5;
+      const FarmKind& kind = farm_kind(view.species);
+      ov_anim::beast::BeastInput input;
+      const double fx = in.focus[0] - in.origin[0], fz = in.focus[2] - in.origin[2];
+      if (std::hypot(fx - at.x, fz - at.z) < 30.0) {
+        input.look_valid = 1;
+        input.look_x = static_cast<float>(fx);
+        input.look_z = static_cast<float>(fz);
+      }
+      input.ground = &probe;
+      input.x = at.x;
+      input.y = 0.0f;
+      input.z = at.z;
+      input.heading = static_cast<float>(view.heading);
+      input.speed = moving ? static_cast<float>(view.reach) : 0.0f;  // as the sounds take it
+      const double since = (in.ticks - static_cast<double>(static_cast<std::int64_t>(view.value))) / kTicksPerSecond;
+      input.mode_time = static_cast<float>(std::max(0.0, since));
+      input.walk_speed = kind.walk;
+      input.trot_speed = kind.trot;
+      input.mode = view.state;
+      ov_anim::beast::Beast::solve(beast, animal.beast.pending, input);
+      animal.beast.pending = 0.0f;
+      animal.beast.solved = 1;
+    }
+    const float moving_speed = moving ? static_cast<float>(view.reach) : 0.0f;
+    animal.voice.activity = view.state;
+    if (view.state != 7) {
+      GroundProbe probe;
+      probe.access = in.access;
+      probe.origin = in.origin;
+      probe.reference = ground + 0.5;
+      const FarmKind& kind = farm_kind(view.species);
+      const float head = kind.head * animal.beast.looks.size * 0.85f;
+      sound::farm_animal_sounds(animal.voice, view.species, distance,
+                                {at.x, probe.height_at(at.x, at.z) + head, at.z}, moving_speed, animals.clock,
+                                animals.last_call, animals.sounds);
+    }
+    // Bound to its model once loaded; until then to the bare rig of its kind.
+    const std::vector<std::string>* names = in.joint_names ? in.joint_names(view.species) : nullptr;
+    if (names != nullptr && (!animal.binding || animal.stand_in)) {
+      auto bound = ov_anim::beast::fit_for(view.species, *names);
+      if (bound) {
+        animal.binding = std::move(*bound);
+        animal.stand_in = false;
+      }
+    }
+    if (!animal.binding) {
+      auto bound = ov_anim::beast::fit_for(view.species, rig_joint_names());
+      if (!bound) continue;
+      animal.binding = std::move(*bound);
+      animal.stand_in = true;
+    }
+    animal.position = at;
+    animal.palette.resize(animal.binding->bindings.size(), ov_anim::kIdentityMatrix);
+    ov_anim::beast::pose(*animal.binding, beast.bones, animal.position, animal.palette, animal.palette.size());
+  }
+  std::erase_if(animals.herd, [&](const auto& entry) { return entry.second.seen != animals.frame; });
+}
+
+void sync_animals(ov_ecs::World& play_world, double dt, std::array<double, 3> focus,
+                  sound_files::SoundState* sound) {
+  std::optional<Animals> taken = play_world.remove_resource<Animals>();
+  if (!taken) return;
+  Animals& animals = *taken;
+  auto* registry = play_world.get_resource_mut<models::ModelRegistry>();
+  const auto* menus = play_world.get_resource<ov_world::MenusOnly>();
+  if (!animals.requested && registry != nullptr && (menus == nullptr || !menus->value)) {
+    for (const std::string_view name : kAnimalModels) models::want_model(*registry, name);
+    animals.requested = true;
+  }
+  const auto* origin_record = play_world.get_resource<ov_world::origin::RenderOrigin>();
+  const std::array<double, 3> origin = origin_record != nullptr ? origin_record->origin : std::array<double, 3>{};
+  if (animals.origin && *animals.origin != origin) {
+    shift_origin(animals, {static_cast<float>((*animals.origin)[0] - origin[0]),
+                           static_cast<float>((*animals.origin)[1] - origin[1]),
+                           static_cast<float>((*animals.origin)[2] - origin[2])});
+  }
+  animals.origin = origin;
+  animals.clock += dt;
+  animals.frame += 1;
+  const auto* host = play_world.get_resource<play::sim_host::SimHost>();
+  if (host != nullptr) {
+    const auto* ground = host->sim.world.get_resource<ov_sim::ground::Ground>();
+    FarmInput in;
+    in.views = host->current.beasts;
+    in.access = ground != nullptr ? ground->access.get() : nullptr;
+    in.origin = origin;
+    in.focus = focus;
+    in.ticks = static_cast<double>(host->current.tick) - 1.0 + host->alpha;
+    in.dt = dt;
+    if (registry != nullptr) {
+      in.joint_names = [registry](std::uint8_t kind) -> const std::vector<std::string>* {
+        const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, farm_kind(kind).model);
+        return slot ? slot->joint_names : nullptr;
+      };
+    }
+    step_farm(animals, in);
+    if (sound != nullptr && !animals.sounds.empty()) sound::push_animal_sounds(*sound, animals.sounds, origin);
+
+    // The wild lists are found in by halving: a list in another order (an online frame's) is sorted first.
+    const auto by_id = [](const ov_sim::view::WildView& a, const ov_sim::view::WildView& b) { return a.id < b.id; };
+    const auto sorted = [&](const std::vector<ov_sim::view::WildView>& list,
+                            std::vector<ov_sim::view::WildView>& scratch) -> std::span<const ov_sim::view::WildView> {
+      if (std::is_sorted(list.begin(), list.end(), by_id)) return list;
+      scratch.assign(list.begin(), list.end());
+      std::sort(scratch.begin(), scratch.end(), by_id);
+      return scratch;
+    };
+    WildInput wild;
+    wild.current = sorted(host->current.wildlife, animals.wild_now);
+    wild.previous = sorted(host->previous.wildlife, animals.wild_before);
+    wild.alpha = host->alpha;
+    wild.events = host->events;
+    wild.entities = host->current.entities;
+    wild.access = in.access;
+    wild.origin = origin;
+    wild.dt = dt;
+    wild.clock = animals.clock;
+    wild.frame = animals.frame;
+    if (registry != nullptr) {
+      const std::optional<models::SlotJoints> deer = models::model_slot_of(*registry, wild_species(1).model);
+      wild.deer_joints = deer ? deer->joint_names : nullptr;
+    }
+    step_wild(animals.wild, wild);
+  }
+  play_world.insert_resource(std::move(animals));
+}
+
+void init_animals(ov_ecs::World& play_world) { play_world.insert_resource(Animals{}); }
+
+}  // namespace ov_app::animals

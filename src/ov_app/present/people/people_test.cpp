@@ -1,0 +1,210 @@
+#include "ov_app/present/people/people.hpp"
+
+#include "ov_app/present/people/acts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov_app::people {
+namespace {
+
+class PeoplePresenter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { clips_ = std::make_shared<const ov_anim::PeopleClips>(ov_anim::build_people_clips()); }
+  static void TearDownTestSuite() { clips_.reset(); }
+
+  static People town(std::uint32_t persons) {
+    People people = make_people(clips_);
+    std::vector<dress::DressRequest> requests(persons);
+    for (std::uint32_t i = 0; i < persons; ++i) {
+      requests[i].person = requests[i].seed = 100 + i;
+      requests[i].age = 30.0;
+    }
+    take_plans(people, &clips_, std::move(requests));
+    return people;
+  }
+  static ov_sim::view::PersonView view(std::uint32_t index, double x, double z, double walk = 0.0,
+                                       std::uint8_t act = 0) {
+    ov_sim::view::PersonView v;
+    v.realm_index = index;
+    v.x = x;
+    v.z = z;
+    v.walk = walk;
+    v.act = act;
+    return v;
+  }
+  static PeopleFrame frame(std::span<const ov_sim::view::PersonView> views, double dt = 1.0 / 60.0) {
+    PeopleFrame f;
+    f.views = views;
+    f.dt = dt;
+    f.workers = 0;
+    return f;
+  }
+
+  static std::shared_ptr<const ov_anim::PeopleClips> clips_;
+};
+std::shared_ptr<const ov_anim::PeopleClips> PeoplePresenter::clips_;
+
+TEST_F(PeoplePresenter, StandersFollowTheirViewsAndJumpFromOneAndAHalfMetres) {
+  People people = town(2);
+  std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0), view(1, 10.0, 0.0)};
+  sync_people(people, frame(views));
+  ASSERT_EQ(people.persons.size(), 2u);
+  EXPECT_EQ(people.crowd.figures.size(), 2u);
+  views = {view(0, 1.0, 0.0), view(1, 12.0, 0.0)};
+  sync_people(people, frame(views, 0.1));
+  EXPECT_NEAR(find_person(people, 0)->smoothed.x, 0.16, 1e-9);
+  EXPECT_NEAR(find_person(people, 1)->smoothed.x, 12.0, 1e-9);
+  // A walker is drawn at its view.
+  views = {view(0, 3.0, 0.0, 1.2), view(1, 12.0, 0.0)};
+  sync_people(people, frame(views, 0.1));
+  EXPECT_NEAR(find_person(people, 0)->smoothed.x, 3.0, 1e-9);
+}
+
+TEST_F(PeoplePresenter, UnseenPersonsLoseTheirMembersAndANewSnapshotRemakesEveryone) {
+  People people = town(3);
+  std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0), view(1, 2.0, 0.0), view(2, 4.0, 0.0)};
+  sync_people(people, frame(views));
+  ASSERT_EQ(people.crowd.figures.size(), 3u);
+  // Person 0 goes unseen: person 2's record takes its place and the index map follows.
+  views = {view(1, 2.0, 0.0), view(2, 4.0, 0.0)};
+  sync_people(people, frame(views));
+  EXPECT_EQ(people.crowd.figures.size(), 2u);
+  EXPECT_EQ(find_person(people, 0), nullptr);
+  ASSERT_NE(find_person(people, 2), nullptr);
+  EXPECT_EQ(find_person(people, 2)->person, 2u);
+  EXPECT_NEAR(people.crowd.figure(find_person(people, 2)->member).move.position.x, 4.0f, 1e-5f);
+
+  take_plans(people, nullptr, std::vector<dress::DressRequest>(3));
+  EXPECT_TRUE(people.persons.empty());
+  EXPECT_TRUE(people.crowd.figures.empty());
+  sync_people(people, frame(views));
+  EXPECT_EQ(people.persons.size(), 2u);
+  // A view past the snapshot's persons is skipped.
+  views.push_back(view(7, 0.0, 0.0));
+  sync_people(people, frame(views));
+  EXPECT_EQ(people.persons.size(), 2u);
+}
+
+TEST_F(PeoplePresenter, AnOriginMoveShiftsEveryMember) {
+  People people = town(1);
+  const std::vector<ov_sim::view::PersonView> views{view(0, 100.0, 50.0)};
+  PeopleFrame f = frame(views);
+  f.origin = {90.0, 0.0, 40.0};
+  f.viewer = {100.0, 0.0, 50.0};
+  sync_people(people, f);
+  const ov_anim::crowd::CrowdFigure& member = people.crowd.figure(people.persons[0].member);
+  EXPECT_NEAR(member.move.position.x, 10.0f, 1e-5f);
+  f.origin = {80.0, 0.0, 45.0};
+  sync_people(people, f);
+  EXPECT_NEAR(member.move.position.x, 20.0f, 1e-5f);
+  EXPECT_NEAR(member.move.position.z, 5.0f, 1e-5f);
+}
+
+TEST_F(PeoplePresenter, BedsAreTakenNearestFirstAndSleepersLieDownAndGetUpOnTime) {
+  const Spot at{0.0, 2.0, 0.0};
+  const std::vector<Bed> beds{{{0.4, 2.0, 0.0}, true, std::nullopt},
+                              {{0.0, 2.0, 0.3}, true, std::nullopt},
+                              {{0.0, 2.0, 0.2}, false, std::nullopt},
+                              {{0.1, 4.0, 0.0}, true, std::nullopt}};
+  EXPECT_EQ(choose_bed(beds, at), 1u);
+  const std::vector<Bed> far{{{0.6, 2.0, 0.0}, true, std::nullopt}};
+  EXPECT_FALSE(choose_bed(far, at));
+  // A bed is reached from its spot, where the sleeper's plan sends it, not from its lying point.
+  const std::vector<Bed> beside{{{0.0, 2.0, 0.3}, true, Planar{0.0, 0.6}}, {{0.0, 2.0, 1.2}, true, Planar{0.0, 0.4}}};
+  EXPECT_EQ(choose_bed(beside, at), 1u);
+
+  const Spot bed{1.0, 0.5, 0.0}, stand{0.0, 0.0, 0.0}, live{0.0, 0.0, 2.0};
+  EXPECT_EQ(bed_blend(true, 3.4, bed, stand, live), stand);
+  EXPECT_EQ(bed_blend(true, 5.0, bed, stand, live), bed);
+  EXPECT_NEAR(bed_blend(true, 4.2, bed, stand, live).x, 0.5, 1e-12);
+  // On waking the stand spot is the old bed spot.
+  EXPECT_EQ(bed_blend(false, 1.5, Spot{}, bed, live), bed);
+  EXPECT_EQ(bed_blend(false, 3.0, Spot{}, bed, live), live);
+
+  // Through the step: settled sleepers (doing code 19) take the bed and lie 5 s later.
+  People people = town(1);
+  const std::vector<Bed> one{{{0.3, 0.0, 0.0}, true, std::nullopt}};
+  const std::vector<ov_sim::view::PersonView> sleeping{view(0, 0.0, 0.0, 0.0, 19)};
+  PeopleFrame f = frame(sleeping, 0.5);
+  f.beds = one;
+  sync_people(people, f);
+  ASSERT_TRUE(people.persons[0].bed);
+  EXPECT_EQ(people.persons[0].lying, 1);
+  for (int i = 0; i < 10; ++i) sync_people(people, f);
+  EXPECT_NEAR(people.persons[0].shown.x, people.persons[0].bed->x, 1e-9);
+  const std::vector<ov_sim::view::PersonView> awake{view(0, 0.0, 0.0)};
+  f.views = awake;
+  sync_people(people, f);
+  EXPECT_FALSE(people.persons[0].bed);
+  EXPECT_EQ(people.persons[0].lying, 1);
+  for (int i = 0; i < 7; ++i) sync_people(people, f);  // 3.5 s after waking
+  EXPECT_EQ(people.persons[0].lying, 0);
+  EXPECT_NEAR(people.persons[0].shown.x, 0.0, 1e-9);
+}
+
+TEST_F(PeoplePresenter, TheTraderWavesOnceUntilTheBodyWentBeyondSixMetres) {
+  People people = town(1);
+  const std::vector<ov_sim::view::PersonView> none;
+  PeopleFrame f = frame(none);
+  f.trader = TraderPlace{0.0, 0.0, 0.0, 0.0};
+  int waves = 0;
+  std::uint8_t greeted = 0;
+  const double walk[] = {8.0, 3.4, 3.0, 5.0, 3.0, 6.5, 3.4, 10.0, 3.0};
+  for (const double d : walk) {
+    const std::vector<BodyPoint> bodies{{5, d, 0.0, 0.0}};
+    f.bodies = bodies;
+    sync_people(people, f);
+    ASSERT_TRUE(people.trader);
+    if (people.trader->greeted != 0 && greeted == 0) ++waves;
+    greeted = people.trader->greeted;
+  }
+  EXPECT_EQ(waves, 3);  // at 3.4, again after 6.5, again after 10 (beyond sight)
+  f.trader.reset();
+  sync_people(people, f);
+  EXPECT_FALSE(people.trader);
+  EXPECT_TRUE(people.crowd.figures.empty());
+}
+
+TEST_F(PeoplePresenter, ActsAndDressFollowTheDoingCode) {
+  People people = town(1);
+  std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0, 0.0, 7)};
+  sync_people(people, frame(views));
+  const PersonRecord& r = people.persons[0];
+  EXPECT_EQ(r.dress_code, 3);
+  EXPECT_EQ(r.dress.held, 6);
+  EXPECT_EQ(r.act, clips_->acts[acts::kFiddle]);
+  views = {view(0, 1.0, 0.0, 1.2, 7)};
+  sync_people(people, frame(views));
+  EXPECT_EQ(people.persons[0].dress_code, 4);
+  EXPECT_EQ(people.persons[0].dress.held, 0);
+  EXPECT_EQ(people.persons[0].act, clips_->acts[acts::kIdle]);
+  // Seated, the figure is raised toward 0.95 − 0.46 × height / 1.72.
+  views = {view(0, 1.0, 0.0, 0.0, 31)};
+  for (int i = 0; i < 120; ++i) sync_people(people, frame(views));
+  EXPECT_NEAR(people.persons[0].lift, 0.95f - 0.46f * people.persons[0].dress.height / 1.72f, 1e-3f);
+  EXPECT_EQ(people.persons[0].act, clips_->acts[acts::kSit]);
+}
+
+TEST_F(PeoplePresenter, ShopkeepersPlayTheirTradesKeepingAndGroundWorkersBySeed) {
+  People people = make_people(clips_);
+  std::vector<dress::DressRequest> requests(3);
+  requests[0].shop = "general store";
+  requests[1].shop = "candlemaker";
+  requests[2].seed = 512;
+  take_plans(people, nullptr, std::move(requests));
+  const std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0, 0.0, acts::kKeepShop),
+                                                    view(1, 2.0, 0.0, 0.0, acts::kKeepShop),
+                                                    view(2, 4.0, 0.0, 0.0, acts::kGroundWork)};
+  sync_people(people, frame(views));
+  EXPECT_EQ(find_person(people, 0)->act, clips_->set.activity_named("keep:general"));
+  EXPECT_EQ(find_person(people, 1)->act, clips_->set.activity_named("idle"));
+  EXPECT_EQ(find_person(people, 2)->act, clips_->acts[36]);
+}
+
+}  // namespace
+}  // namespace ov_app::people

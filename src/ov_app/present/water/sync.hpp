@@ -1,0 +1,26 @@
+// This file defines the water presenter's frame-sync step, `sync_water`: every chunk's `WaterBuilt` mesh into
+// the renderer's water pass under the chunk entity's key and every far tile's middle water as a 1024 m
+// square under its tile key (uploaded when new or of another version, only re-placed when the render origin
+// moved), every surface whose chunk, mesh or far tile is gone removed, the render origin stored for the
+// pass, the frame's look of the water from the atmosphere and the rain (look.hpp), and a reflection
+// map that came in since the last frame uploaded. Keys of far tiles (`middle_key`) have bit 63 set, so they
+// never meet an entity's key.
+//
+// Main thread only; the world passes must exist.
+#pragma once
+
+#include "ov_ecs/world.hpp"
+#include "ov_render/renderer.hpp"
+
+#include <cstdint>
+
+namespace ov_app::water {
+
+// The water surface key of far tile (i, j): 2^63 + (i as u32 << 31) + the low 31 bits of j.
+std::uint64_t middle_key(std::int32_t i, std::int32_t j);
+
+// The step's work on a frame whose world passes are ready. Needs the play world's render origin and `Air`;
+// without `Weather` no rain falls on the water.
+void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+
+}  // namespace ov_app::water
