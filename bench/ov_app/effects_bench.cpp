@@ -5,7 +5,7 @@
 #include "ov_app/effects.hpp"
 #include "ov_app/ice.hpp"
 #include "ov_app/wakes.hpp"
-#include "ov_render/frame_particles.hpp"
+#include "ov_render/frame/frame_particles.hpp"
 
 #include "common/counting_new.hpp"
 

@@ -4,7 +4,7 @@
 // time a frame.
 #include "ov_app/mist.hpp"
 #include "ov_app/rain.hpp"
-#include "ov_render/mist.hpp"
+#include "ov_render/passes/weather/mist.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "ov_app/mist.hpp"
 
 #include "ov_app/testing/held_world.hpp"
-#include "ov_render/mist.hpp"
+#include "ov_render/passes/weather/mist.hpp"
 
 #include <gtest/gtest.h>
 

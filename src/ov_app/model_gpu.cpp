@@ -4,7 +4,7 @@
 #include "ov_app/model_upload.hpp"
 #include "ov_app/places.hpp"
 #include "ov_app/textures/loader.hpp"
-#include "ov_render/pictures.hpp"
+#include "ov_render/core/pictures.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 

@@ -4,8 +4,8 @@
 // and `create_renderer_blocking` builds it for a window and posts the outcome to the event loop.
 #pragma once
 
-#include "ov_render/renderer.hpp"
-#include "ov_render/window.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/window.hpp"
 #include "ov_vendor/latency/pacer.hpp"
 
 #include <chrono>

@@ -2,8 +2,8 @@
 
 #include "ov_app/play/sim_host.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/sky/compute.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/sky/compute.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"

@@ -4,7 +4,7 @@
 #include "ov_app/sync_scratch.hpp"
 #include "ov_app/water_chunks.hpp"
 #include "ov_app/water_look.hpp"
-#include "ov_render/water_pass.hpp"
+#include "ov_render/passes/water/water_pass.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"

@@ -3,7 +3,7 @@
 #include "ov_app/game/frame_sync.hpp"
 #include "ov_app/shell_renderer.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/framegen/state.hpp"
+#include "ov_render/passes/post/framegen/state.hpp"
 
 #include <fmt/format.h>
 

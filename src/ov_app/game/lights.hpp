@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ov_app/lights.hpp"
-#include "ov_render/frame_input.hpp"
+#include "ov_render/core/frame_input.hpp"
 
 #include <cstdint>
 

@@ -7,9 +7,9 @@
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/figures.hpp"
-#include "ov_render/hull_mask.hpp"
-#include "ov_render/models/groups.hpp"
+#include "ov_render/frame/figures.hpp"
+#include "ov_render/frame/hull_mask.hpp"
+#include "ov_render/passes/models/groups.hpp"
 
 #include <algorithm>
 #include <cmath>

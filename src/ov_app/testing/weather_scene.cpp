@@ -3,11 +3,11 @@
 #include "ov_app/mist.hpp"
 #include "ov_app/rain.hpp"
 #include "ov_world/chunk_coord.hpp"
-#include "ov_render/frame_view.hpp"
-#include "ov_render/rain_passes.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/sky_pass.hpp"
-#include "ov_render/sky_shots.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/rain_passes.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/frame/sky_pass.hpp"
+#include "ov_render/testing/shots/sky.hpp"
 
 #include <array>
 #include <vector>

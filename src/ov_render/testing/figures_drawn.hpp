@@ -3,8 +3,8 @@
 // scene read back.
 #pragma once
 
-#include "ov_render/figures.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/figures.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <array>
 #include <string_view>
