@@ -6,7 +6,7 @@ namespace ov_render {
 
 namespace {
 
-timing::GpuTimer* timer_of(Renderer& renderer) { return renderer.timer ? &*renderer.timer : nullptr; }
+timing::GpuTimer* scenery_timer(Renderer& renderer) { return renderer.timer ? &*renderer.timer : nullptr; }
 
 // The cover's treaders of the frame: every figure record the frame sync pushed (people, riders, beasts), a
 // walker at its place with the record's scale as its size; the eight nearest the eye become the current
@@ -53,11 +53,11 @@ void prepare_scenery(Renderer& renderer, const View& main_view) {
 
 void draw_depth_scenery(Renderer& renderer, ov_gpu::RenderPass& pass) {
   world::WorldPasses& w = renderer.world.passes();
-  timing::scope_in_pass(timer_of(renderer), pass, "depth cliffs");
+  timing::scope_in_pass(scenery_timer(renderer), pass, "depth cliffs");
   if (w.cliff_faces.depth) {
     cliffs::draw(w.cliff_faces, pass, *w.cliff_faces.depth, cliffs::Selector::Prepass, w.cliff_faces.main_keys);
   }
-  timing::scope_in_pass(timer_of(renderer), pass, "depth walls");
+  timing::scope_in_pass(scenery_timer(renderer), pass, "depth walls");
   if (w.wall_draws.depth && w.wall_draws.kit) {
     const walls::DrawTotals t = walls::draw(w.walls, w.wall_draws, pass, *w.wall_draws.kit, *w.wall_draws.depth, false);
     renderer.world.world_draws += t.draws;
@@ -66,21 +66,21 @@ void draw_depth_scenery(Renderer& renderer, ov_gpu::RenderPass& pass) {
 
 void draw_depth_rest_scenery(Renderer& renderer, ov_gpu::RenderPass& pass) {
   world::WorldPasses& w = renderer.world.passes();
-  timing::scope_in_pass(timer_of(renderer), pass, "depth far");
+  timing::scope_in_pass(scenery_timer(renderer), pass, "depth far");
   if (w.far.depth_only) far::draw_tiles(pass, w.far, w.cliffs.group, *w.far.depth_only, w.far.main_visible);
-  timing::scope_in_pass(timer_of(renderer), pass, "depth cover");
+  timing::scope_in_pass(scenery_timer(renderer), pass, "depth cover");
   if (w.cover.depth) cover::draw(pass, w.cover, *w.cover.depth, w.cover.wind_group);
 }
 
 void draw_ground_scenery(Renderer& renderer, ov_gpu::RenderPass& pass) {
   world::WorldPasses& w = renderer.world.passes();
-  timing::scope_in_pass(timer_of(renderer), pass, "cliffs");
+  timing::scope_in_pass(scenery_timer(renderer), pass, "cliffs");
   if (w.cliff_faces.equal && w.cliff_faces.main) {
     cliffs::draw(w.cliff_faces, pass, *w.cliff_faces.equal, cliffs::Selector::Prepass, w.cliff_faces.main_keys);
     cliffs::draw(w.cliff_faces, pass, *w.cliff_faces.main, cliffs::Selector::NoPrepass, w.cliff_faces.main_keys);
     renderer.world.world_draws += w.cliff_faces.main_keys.size();
   }
-  timing::scope_in_pass(timer_of(renderer), pass, "cover");
+  timing::scope_in_pass(scenery_timer(renderer), pass, "cover");
   if (w.cover.main) {
     cover::draw(pass, w.cover, *w.cover.main, w.cover.wind_group);
     renderer.world.world_draws += w.cover.items.size();

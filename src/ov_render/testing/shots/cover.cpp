@@ -100,7 +100,7 @@ PictureLevels flower_picture() {
 }
 
 std::uint16_t unorm16(float v) { return static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f)); }
-std::uint8_t unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::uint8_t look_unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 // A small integer hash in [0, 1): the scene's scatter, the same on every machine.
 float scatter(std::uint32_t i, std::uint32_t salt) {
@@ -141,8 +141,8 @@ void grow_meadow(Renderer& renderer, float spacing) {
       const float px = x + 0.3f * (scatter(n, 1) - 0.5f), pz = z + 0.3f * (scatter(n, 2) - 0.5f);
       cover::Inst i;
       i.pos = {px, meadow_height(corner[0] + px, corner[2] + pz) - 0.03f, pz};
-      i.look = {unorm8(scatter(n, 3)), static_cast<std::uint8_t>(scatter(n, 4) * 4.0f), unorm8(0.55f + 0.2f * scatter(n, 5)),
-                unorm8(0.45f + 0.15f * scatter(n, 6))};
+      i.look = {look_unorm8(scatter(n, 3)), static_cast<std::uint8_t>(scatter(n, 4) * 4.0f), look_unorm8(0.55f + 0.2f * scatter(n, 5)),
+                look_unorm8(0.45f + 0.15f * scatter(n, 6))};
       i.lean = {static_cast<std::int16_t>(std::lround(3000.0f * (scatter(n, 7) - 0.5f))), 0};
       if (n % 17 == 5) {
         i.size = {unorm16(0.3f / 8.0f), unorm16((0.3f + 0.15f * scatter(n, 8)) / 8.0f)};
