@@ -12,6 +12,7 @@
 #include "ov_base/math.hpp"
 #include "ov_ecs/schedule.hpp"
 #include "ov_platform/jobs.hpp"
+#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/frame/frame_models.hpp"

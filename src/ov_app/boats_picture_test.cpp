@@ -14,6 +14,7 @@
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/wakes_sync.hpp"
+#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/figures.hpp"
 #include "ov_render/frame/hull_mask.hpp"
 #include "ov_render/core/mat4.hpp"

@@ -33,6 +33,10 @@
 #include <utility>
 #include <vector>
 
+namespace ov_render {
+struct Renderer;
+}  // namespace ov_render
+
 namespace ov_app::stones {
 
 using ov_world::stream_stones::BuiltStones;

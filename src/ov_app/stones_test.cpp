@@ -361,7 +361,7 @@ TEST(StoneFoamPicture, TheStepUploadsTheCollarsAndTheFoamRingsTheStone) {
   ov_render::begin_scene_pass(*renderer, "clear", encoder, renderer->hdr_scene_view,
                               {.clear = true, .clear_color = {0, 0, 0, 0}})
       .end();
-  EXPECT_TRUE(ov_render::falls::record_foam(passes.falls, *renderer, encoder));
+  EXPECT_TRUE(ov_render::falls::record_foam(passes.falls, ov_render::scene_context(*renderer), encoder));
   renderer->queue.submit({encoder.finish()});
   const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*renderer, renderer->hdr_scene);
   ASSERT_EQ(picture.size(), std::size_t{kSide} * kSide);

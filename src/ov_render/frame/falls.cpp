@@ -1,7 +1,6 @@
 #include "ov_render/frame/falls.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"
 
@@ -215,26 +214,26 @@ void upload_block(FallsPass& pass, const ov_gpu::Queue& queue) {
 
 namespace {
 
-void record_slot(FallsPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder, const char* label,
+void record_slot(FallsPass& pass, const SceneContext& scene, ov_gpu::CommandEncoder& encoder, const char* label,
                  const MeshSlot& slot) {
-  ov_gpu::RenderPass rp = begin_scene_pass(renderer, label, encoder, renderer.hdr_scene_view, {.clear = false});
+  ov_gpu::RenderPass rp = begin_scene_pass(scene, label, encoder, scene.hdr_scene, {.clear = false});
   draw_mesh(pass, rp, slot);
   rp.end();
 }
 
 }  // namespace
 
-bool record_falls(FallsPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+bool record_falls(FallsPass& pass, const SceneContext& scene, ov_gpu::CommandEncoder& encoder) {
   if (pass.falls.empty()) return false;
-  upload_block(pass, renderer.queue);
-  record_slot(pass, renderer, encoder, "falls", pass.falls);
+  upload_block(pass, scene.queue);
+  record_slot(pass, scene, encoder, "falls", pass.falls);
   return true;
 }
 
-bool record_foam(FallsPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+bool record_foam(FallsPass& pass, const SceneContext& scene, ov_gpu::CommandEncoder& encoder) {
   if (pass.foam.empty()) return false;
-  if (pass.falls.empty()) upload_block(pass, renderer.queue);
-  record_slot(pass, renderer, encoder, "foam", pass.foam);
+  if (pass.falls.empty()) upload_block(pass, scene.queue);
+  record_slot(pass, scene, encoder, "foam", pass.foam);
   return true;
 }
 

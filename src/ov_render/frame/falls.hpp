@@ -14,14 +14,11 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/scene_pass.hpp"
 
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-namespace ov_render {
-struct Renderer;
-}
 
 namespace ov_render::falls {
 
@@ -89,8 +86,8 @@ void draw_mesh(const FallsPass& pass, ov_gpu::RenderPass& render_pass, const Mes
 void upload_block(FallsPass& pass, const ov_gpu::Queue& queue);
 
 // With a falls mesh: the block, then the scene pass "falls" drawing it. Gives whether it recorded.
-bool record_falls(FallsPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+bool record_falls(FallsPass& pass, const SceneContext& scene, ov_gpu::CommandEncoder& encoder);
 // With a foam mesh: the block when the falls mesh is empty, then the scene pass "foam" drawing it.
-bool record_foam(FallsPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+bool record_foam(FallsPass& pass, const SceneContext& scene, ov_gpu::CommandEncoder& encoder);
 
 }  // namespace ov_render::falls

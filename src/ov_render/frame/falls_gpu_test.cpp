@@ -79,7 +79,8 @@ TEST_F(FallsGpu, APoolFadesFromItsCentreInItsGlowColourAndAWeakGlowDrawsNone) {
     begin({0.0f, 10.0f, 4.0f}, {0.0f, 0.0f, 0.0f}, 1.2f);
     pools::set_pools(*pools_, renderer_->device, renderer_->queue, std::span(&pool, 1), glow);
     bool recorded = false;
-    const auto picture = draw([&](ov_gpu::CommandEncoder& e) { recorded = pools::record_pools(*pools_, *renderer_, e); });
+    const auto picture =
+        draw([&](ov_gpu::CommandEncoder& e) { recorded = pools::record_pools(*pools_, scene_context(*renderer_), e); });
     EXPECT_EQ(recorded, drawn) << glow;
     const bool any = std::any_of(picture.begin(), picture.end(), lit);
     EXPECT_EQ(any, drawn) << glow;
@@ -152,7 +153,8 @@ TEST_F(FallsGpu, NearGeometryShowsWithin420MetresOfTheMiddleAndFarGeometryFromTh
     for (FallVertex& v : vertices) v.mid = {0.0f, 0.0f, -middle, 0.0f};
     upload_mesh(falls_->falls, renderer_->device, renderer_->queue, vertices, indices);
     begin({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0.12f);
-    const auto picture = draw([&](ov_gpu::CommandEncoder& e) { EXPECT_TRUE(record_falls(*falls_, *renderer_, e)); });
+    const auto picture =
+        draw([&](ov_gpu::CommandEncoder& e) { EXPECT_TRUE(record_falls(*falls_, scene_context(*renderer_), e)); });
     const auto at = [&](std::uint32_t x) { return lit(picture[(kSide / 2) * kSide + x]); };
     EXPECT_EQ(at(kSide / 2 - 18), near_shown) << middle;
     EXPECT_EQ(at(kSide / 2 + 18), !near_shown) << middle;
@@ -182,7 +184,7 @@ TEST_F(FallsGpu, AFarRibbonWidensKeepsItsLeastWidthAndIsPulledTowardsTheEye) {
     const std::vector<FallVertex> vertices = quad(-1680.0f, half, true, {0.0f, 0.0f, -1680.0f, 0.0f});
     upload_mesh(falls_->falls, renderer_->device, renderer_->queue, vertices, std::vector<std::uint32_t>{0, 1, 3, 0, 3, 2});
     const View view = begin({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0.03f);
-    const auto picture = draw([&](ov_gpu::CommandEncoder& e) { record_falls(*falls_, *renderer_, e); });
+    const auto picture = draw([&](ov_gpu::CommandEncoder& e) { record_falls(*falls_, scene_context(*renderer_), e); });
     const Vec3 moved = ribbon_vertex(vertices[3], falls_->pending);
     EXPECT_NEAR(moved[0], want_half * (1680.0f - std::min(90.0f, 0.04f * 1680.0f)) / 1680.0f, 0.05f * want_half);
     EXPECT_NEAR(std::hypot(moved[0], moved[1], moved[2]), std::hypot(want_half, 20.0f, 1680.0f) - 0.04f * 1680.12f,
@@ -224,8 +226,8 @@ TEST_F(FallsGpu, SlotsEmptyWithoutIndicesAreKeptWhileLargeEnoughAndTheFoamAloneU
   begin({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 1.0f);
   bool falls_drawn = true, foam_drawn = false;
   draw([&](ov_gpu::CommandEncoder& e) {
-    falls_drawn = record_falls(pass, *renderer_, e);
-    foam_drawn = record_foam(pass, *renderer_, e);
+    falls_drawn = record_falls(pass, scene_context(*renderer_), e);
+    foam_drawn = record_foam(pass, scene_context(*renderer_), e);
   });
   EXPECT_FALSE(falls_drawn);
   EXPECT_TRUE(foam_drawn);

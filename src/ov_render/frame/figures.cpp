@@ -1,8 +1,7 @@
 #include "ov_render/frame/figures.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/timing.hpp"
 
 #include <algorithm>
@@ -74,10 +73,9 @@ FigureTally draw_camera(const Figures& figures, ov_gpu::RenderPass& pass, Camera
   return tally;
 }
 
-FigureTally record_figures_pass(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Figures& figures) {
+FigureTally record_figures_pass(const SceneContext& scene, ov_gpu::CommandEncoder& encoder, const Figures& figures) {
   if (!has_camera_items(figures)) return {};
-  ov_gpu::RenderPass pass =
-      begin_scene_pass(renderer, "figures", encoder, renderer.hdr_scene_view, {.clear = false});
+  ov_gpu::RenderPass pass = begin_scene_pass(scene, "figures", encoder, scene.hdr_scene, {.clear = false});
   const FigureTally tally = draw_camera(figures, pass, CameraPass::Opaque);
   pass.end();
   return tally;
@@ -146,14 +144,11 @@ FigureTally draw_held(const Figures& figures, ov_gpu::RenderPass& pass) {
   return tally;
 }
 
-FigureTally record_view_model(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
-  if (!has_held_items(renderer.figures)) return {};
-  ov_gpu::RenderPass pass =
-      begin_scene_pass(renderer, "viewmodel", encoder, renderer.hdr_scene_view, {.clear = false});
-  const auto [w, h] = renderer.display_size();
-  pass.set_viewport(0.0f, 0.0f, static_cast<float>(scene_side(w, renderer.render_scale, renderer.dynamic_scale)),
-                    static_cast<float>(scene_side(h, renderer.render_scale, renderer.dynamic_scale)), 0.9f, 1.0f);
-  const FigureTally tally = draw_held(renderer.figures, pass);
+FigureTally record_view_model(const SceneContext& scene, ov_gpu::CommandEncoder& encoder, const Figures& figures) {
+  if (!has_held_items(figures)) return {};
+  ov_gpu::RenderPass pass = begin_scene_pass(scene, "viewmodel", encoder, scene.hdr_scene, {.clear = false});
+  set_scene_viewport(scene, pass, 0.9f, 1.0f);
+  const FigureTally tally = draw_held(figures, pass);
   pass.end();
   return tally;
 }
@@ -188,20 +183,17 @@ FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::s
   return tally;
 }
 
-FigureTally record_velocity_held(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
-  const Figures& figures = renderer.figures;
+FigureTally record_velocity_held(const SceneContext& scene, ov_gpu::CommandEncoder& encoder, const Figures& figures) {
   if (!figures.resources || !has_held_items(figures)) return {};
-  auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "velocity held");
+  auto writes = timing::scope_begin(scene.timer, "velocity held");
   ov_gpu::RenderPass pass = encoder.begin_render_pass(
       {"velocity held",
-       {{renderer.velocity_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}},
-       ov_gpu::RenderPassDepthStencilAttachment{.view = renderer.depth_view, .depth_read_only = true},
+       {{scene.velocity, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}},
+       ov_gpu::RenderPassDepthStencilAttachment{.view = scene.depth, .depth_read_only = true},
        writes});
   // The viewport of "viewmodel", so that the equal test meets the depth the held pieces wrote there.
-  const auto [w, h] = renderer.display_size();
-  pass.set_viewport(0.0f, 0.0f, static_cast<float>(scene_side(w, renderer.render_scale, renderer.dynamic_scale)),
-                    static_cast<float>(scene_side(h, renderer.render_scale, renderer.dynamic_scale)), 0.9f, 1.0f);
-  timing::set_bind_group(pass, 0, renderer.views.frame_view_group);
+  set_scene_viewport(scene, pass, 0.9f, 1.0f);
+  timing::set_bind_group(pass, 0, scene.frame_view_group);
   constexpr std::array<std::uint8_t, 2> kHeld{2, 3};
   const FigureTally tally = draw_motion(figures, pass, kHeld);
   pass.end();

@@ -20,6 +20,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shadow_plan.hpp"
 
 #include <array>
@@ -29,10 +30,6 @@
 #include <span>
 #include <string_view>
 #include <vector>
-
-namespace ov_render {
-struct Renderer;
-}  // namespace ov_render
 
 namespace ov_render::figures {
 
@@ -146,21 +143,10 @@ bool has_camera_items(const Figures& figures);
 FigureTally draw_camera(const Figures& figures, ov_gpu::RenderPass& pass, CameraPass which);
 
 // The pass "figures" over the scene colour and the prepass's depth, begun only when there are layer-0 items.
-FigureTally record_figures_pass(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Figures& figures);
-
-// The renderer's figure record with its pipelines, made on first use (a renderer that never draws a figure
-// never compiles the figure shader); the sheets' sampler takes the land detail's anisotropy. Making them adds
-// the figures' draws to the renderer's sun-shadow casters (the near cascade).
-Figures& renderer_figures(Renderer& renderer);
+FigureTally record_figures_pass(const SceneContext& scene, ov_gpu::CommandEncoder& encoder, const Figures& figures);
 
 // The planning view of a frame: its camera, and the near cascade of its shadow plan when it has one.
 PlanView plan_view(const FrameCamera& camera, const shadow::CascadePlan* plan);
-
-// The renderer's frame steps for figures: `prepare` before the passes (nothing until the figure pipelines are
-// made), and the depth prepass and the pass "figures" when no model record draws them in its own passes.
-void prepare_figures(Renderer& renderer, const PlanView& view);
-void record_depth_figures(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
-void record_figures_alone(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
 
 // The sun-shadow draws of layer 1 into an open cascade pass whose group 0 is bound to the near cascade's
 // caster view, with "figures shadow". Nothing without such items or before the pipelines are made.
@@ -175,7 +161,7 @@ FigureTally draw_held(const Figures& figures, ov_gpu::RenderPass& pass);
 
 // The pass "viewmodel" over the scene colour and depth, begun only when there are held items: its viewport
 // takes the depth range 0.9 to 1, so that under the reversed depth the held pieces lie in front of the world.
-FigureTally record_view_model(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+FigureTally record_view_model(const SceneContext& scene, ov_gpu::CommandEncoder& encoder, const Figures& figures);
 
 // The motion-vector draws of the items whose layer is one of `filter` (one or two layers).
 FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::span<const std::uint8_t> filter);
@@ -183,6 +169,6 @@ FigureTally draw_motion(const Figures& figures, ov_gpu::RenderPass& pass, std::s
 // The pass "velocity held" after "viewmodel", begun only when there are held items and the figure pipelines are
 // made: the held pieces' motion over "velocity" (kept), on the depth they wrote (read only), in the same
 // viewport and depth range 0.9 to 1.
-FigureTally record_velocity_held(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+FigureTally record_velocity_held(const SceneContext& scene, ov_gpu::CommandEncoder& encoder, const Figures& figures);
 
 }  // namespace ov_render::figures

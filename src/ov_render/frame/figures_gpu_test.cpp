@@ -1,5 +1,6 @@
 #include "ov_render/frame/figures.hpp"
 
+#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/passes/models/draws.hpp"
 #include "ov_render/frame/renderer.hpp"

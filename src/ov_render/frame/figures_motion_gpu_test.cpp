@@ -1,5 +1,6 @@
 #include "ov_render/frame/figures.hpp"
 
+#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/frame/velocity.hpp"

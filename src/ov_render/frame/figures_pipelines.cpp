@@ -1,14 +1,10 @@
 #include "ov_render/frame/figures.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/core/ground_detail.hpp"
 #include "ov_render/core/pictures.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/shader_snippets.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/world.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -262,19 +258,6 @@ std::uint64_t prepare(Figures& figures, const ov_gpu::Device& device, const ov_g
   return visible;
 }
 
-Figures& renderer_figures(Renderer& renderer) {
-  if (!renderer.figures.resources) {
-    make_pipelines(renderer.figures, renderer.device, renderer.queue, renderer.frame_view_layout,
-                   renderer.shadow_caster_view_layout, terrain::picture_anisotropy(ground_detail(renderer)));
-    // The figures join the sun-shadow casters once, into the near cascade only.
-    Renderer* owner = &renderer;
-    renderer.shadow_casters.push_back([owner](ov_gpu::RenderPass& pass, std::size_t cascade) {
-      if (cascade == 0) draw_shadow(owner->figures, pass);
-    });
-  }
-  return renderer.figures;
-}
-
 PlanView plan_view(const FrameCamera& camera, const shadow::CascadePlan* plan) {
   PlanView view;
   std::copy(camera.view_proj.begin(), camera.view_proj.end(), view.view_proj.begin());
@@ -290,24 +273,6 @@ PlanView plan_view(const FrameCamera& camera, const shadow::CascadePlan* plan) {
     view.shadow_mask = plan->redraw;
   }
   return view;
-}
-
-void prepare_figures(Renderer& renderer, const PlanView& view) {
-  if (!renderer.figures.resources) return;
-  prepare(renderer.figures, renderer.device, renderer.queue, view);
-}
-
-void record_depth_figures(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
-  if (renderer.models || !has_camera_items(renderer.figures)) return;
-  ov_gpu::RenderPass pass =
-      begin_scene_pass(renderer, "depth figures", encoder, renderer.hdr_scene_view, {.clear = false});
-  draw_camera(renderer.figures, pass, CameraPass::Depth);
-  pass.end();
-}
-
-void record_figures_alone(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
-  if (renderer.models) return;
-  record_figures_pass(renderer, encoder, renderer.figures);
 }
 
 }  // namespace ov_render::figures

@@ -1,6 +1,7 @@
 #include "ov_render/frame/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/passes/weather/cave_haze.hpp"
 #include "ov_render/frame/dynamic.hpp"
 #include "ov_render/frame/falls.hpp"
@@ -219,7 +220,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
     record_far(renderer, encoder);
   }
   // Step 27.
-  if (world_ready) pools::record_pools(renderer.world.passes().pools, renderer, encoder);
+  if (world_ready) pools::record_pools(renderer.world.passes().pools, scene_context(renderer), encoder);
   // Step 28: the scene is cleared or drawn before the sky.
   if (input.flags.sky_hidden == 0) sky::record_sky(renderer, encoder, {.clear = false});
   // Step 29.
@@ -227,7 +228,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
     weather::record_rain_shafts(renderer, renderer.world.passes().weather, encoder);
   }
   // Step 30.
-  if (world_ready) falls::record_falls(renderer.world.passes().falls, renderer, encoder);
+  if (world_ready) falls::record_falls(renderer.world.passes().falls, scene_context(renderer), encoder);
   // Step 31.
   if (world_ready) record_glass(renderer, encoder);
   // Step 32.
@@ -236,12 +237,13 @@ void frame(Renderer& renderer, const FrameInput& input) {
   clock.span("passes");
   // Step 33: the boats' hulls into the depth, before the water.
   if (world_ready) {
-    hull_mask::record_hull_mask(renderer.world.passes().hull_mask, renderer, encoder, input.flags.sky_hidden != 0);
+    hull_mask::record_hull_mask(renderer.world.passes().hull_mask, scene_context(renderer), encoder,
+                                input.flags.sky_hidden != 0);
   }
   // Step 34.
   if (world_ready) record_world_water(renderer, encoder, main_view);
   // Step 35.
-  if (world_ready) falls::record_foam(renderer.world.passes().falls, renderer, encoder);
+  if (world_ready) falls::record_foam(renderer.world.passes().falls, scene_context(renderer), encoder);
   // Step 36.
   if (world_ready) record_frame_particles(renderer, encoder, input, main_view);
   // Steps 37 and 38.

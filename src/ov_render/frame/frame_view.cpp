@@ -24,10 +24,6 @@ ov_gpu::Texture zero_texel(const ov_gpu::Device& device, const ov_gpu::Queue& qu
   return texture;
 }
 
-std::uint32_t rounded_side(std::uint32_t side, float scale) {
-  return std::max(ov_base::saturating_cast<std::uint32_t>(std::round(static_cast<double>(side) * scale)), 1u);
-}
-
 }  // namespace
 
 ViewResources view_resources(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
@@ -98,28 +94,21 @@ View write_frame_views(Renderer& renderer, const FrameInput& input, const shadow
   return main;
 }
 
-std::uint32_t scene_side(std::uint32_t chain_side, float render_scale, float dynamic_scale) {
-  const std::uint32_t scaled = render_scale != 1.0f ? rounded_side(chain_side, render_scale) : std::max(chain_side, 1u);
-  return std::min(scaled, rounded_side(chain_side, dynamic_scale));
+SceneContext scene_context(Renderer& renderer) {
+  const auto [w, h] = renderer.display_size();
+  return {.queue = renderer.queue,
+          .timer = renderer.timer ? &*renderer.timer : nullptr,
+          .hdr_scene = renderer.hdr_scene_view,
+          .velocity = renderer.velocity_view,
+          .depth = renderer.depth_view,
+          .frame_view_group = renderer.views.frame_view_group,
+          .width = scene_side(w, renderer.render_scale, renderer.dynamic_scale),
+          .height = scene_side(h, renderer.render_scale, renderer.dynamic_scale)};
 }
 
 ov_gpu::RenderPass begin_scene_pass(Renderer& renderer, std::string_view label, ov_gpu::CommandEncoder& encoder,
                                     const ov_gpu::TextureView& target, const SceneAttachments& attachments) {
-  auto writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, label);
-  const ov_gpu::LoadOp load = attachments.clear ? ov_gpu::LoadOp::Clear : ov_gpu::LoadOp::Load;
-  ov_gpu::Color clear = attachments.clear_color;
-  clear.a = 1.0;
-  ov_gpu::RenderPass pass = encoder.begin_render_pass(
-      {.label = std::string(label),
-       .color_attachments = {{target, load, ov_gpu::StoreOp::Store, clear}},
-       .depth_stencil_attachment =
-           ov_gpu::RenderPassDepthStencilAttachment{renderer.depth_view, load, ov_gpu::StoreOp::Store, 0.0f},
-       .timestamp_writes = writes});
-  const auto [w, h] = renderer.display_size();
-  pass.set_viewport(0.0f, 0.0f, static_cast<float>(scene_side(w, renderer.render_scale, renderer.dynamic_scale)),
-                    static_cast<float>(scene_side(h, renderer.render_scale, renderer.dynamic_scale)), 0.0f, 1.0f);
-  timing::set_bind_group(pass, 0, renderer.views.frame_view_group);
-  return pass;
+  return begin_scene_pass(scene_context(renderer), label, encoder, target, attachments);
 }
 
 }  // namespace ov_render

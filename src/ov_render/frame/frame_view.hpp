@@ -2,7 +2,8 @@
 // ("frame view", the three "shadow caster view" buffers, "indoors", "no ambient occlusion" and the one-texel
 // stand-ins of the wake and trail textures), `write_frame_views`, which writes the main view and its caster
 // copies each frame, `frame_view`, which rebuilds the "frame view" bind groups after a bound resource was
-// replaced, and `begin_scene_pass`, which opens a scene pass with the view bound.
+// replaced, `scene_context`, what the passes over the scene read of the renderer, and `begin_scene_pass`, which
+// opens a scene pass with the view bound.
 //
 // Bindings 6 and 7 take one-texel zero textures until the wake simulation is made, whose views then replace
 // the stand-ins here. Binding 11 takes the snow trails' picture once the renderer makes it.
@@ -11,6 +12,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/passes/shadow/shadow.hpp"
 #include "ov_render/core/shadow_plan.hpp"
 #include "ov_render/core/view.hpp"
@@ -54,19 +56,11 @@ void frame_view(Renderer& renderer);
 // into each caster buffer of a planned cascade. Gives the main view as written.
 View write_frame_views(Renderer& renderer, const FrameInput& input, const shadow::CascadePlan* plan);
 
-// How a scene pass begins: its colour and depth cleared (to `clear` and 0) or loaded.
-struct SceneAttachments {
-  bool clear = true;
-  ov_gpu::Color clear_color{0.0, 0.0, 0.0, 1.0};
-};
+// What the passes over the scene read of the renderer this frame (`core/scene_pass.hpp`).
+SceneContext scene_context(Renderer& renderer);
 
-// Opens the labelled scene pass: its timing scope, one colour attachment (`target`) and the scene "depth",
-// both stored; the viewport of the scene size; group 0 = the main "frame view" group.
+// Opens the labelled scene pass over the renderer's scene context (`begin_scene_pass` of `scene_pass.hpp`).
 ov_gpu::RenderPass begin_scene_pass(Renderer& renderer, std::string_view label, ov_gpu::CommandEncoder& encoder,
                                     const ov_gpu::TextureView& target, const SceneAttachments& attachments = {});
-
-// The viewport side of a scene pass: with a render scale s other than 1, max(1, round(W × s)), else
-// max(1, W); then at most max(1, round(W × d)) for the dynamic scale d.
-std::uint32_t scene_side(std::uint32_t chain_side, float render_scale, float dynamic_scale);
 
 }  // namespace ov_render

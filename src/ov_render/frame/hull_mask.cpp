@@ -1,7 +1,6 @@
 #include "ov_render/frame/hull_mask.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"
 
@@ -71,18 +70,16 @@ void set_hulls(HullMaskPass& pass, const ov_gpu::Device& device, const ov_gpu::Q
   timing::write_buffer(queue, pass.boats, 0, std::as_bytes(std::span(pass.rows)));
 }
 
-void record_hull_mask(HullMaskPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder, bool sky_hidden) {
+void record_hull_mask(HullMaskPass& pass, const SceneContext& scene, ov_gpu::CommandEncoder& encoder, bool sky_hidden) {
   if (sky_hidden || pass.count == 0 || !pass.shape.valid() || !pass.boats.valid() || pass.shape_vertices == 0) return;
   ov_gpu::RenderPass rp = encoder.begin_render_pass(
       {.label = "hull mask",
        .depth_stencil_attachment =
-           ov_gpu::RenderPassDepthStencilAttachment{renderer.depth_view, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store},
-       .timestamp_writes = timing::scope_begin(renderer.timer ? &*renderer.timer : nullptr, "hulls")});
-  const auto [w, h] = renderer.display_size();
-  rp.set_viewport(0.0f, 0.0f, static_cast<float>(scene_side(w, renderer.render_scale, renderer.dynamic_scale)),
-                  static_cast<float>(scene_side(h, renderer.render_scale, renderer.dynamic_scale)), 0.0f, 1.0f);
+           ov_gpu::RenderPassDepthStencilAttachment{scene.depth, ov_gpu::LoadOp::Load, ov_gpu::StoreOp::Store},
+       .timestamp_writes = timing::scope_begin(scene.timer, "hulls")});
+  set_scene_viewport(scene, rp, 0.0f, 1.0f);
   timing::set_pipeline(rp, pass.pipeline);
-  timing::set_bind_group(rp, 0, renderer.views.frame_view_group);
+  timing::set_bind_group(rp, 0, scene.frame_view_group);
   rp.set_vertex_buffer(0, pass.shape);
   rp.set_vertex_buffer(1, pass.boats);
   timing::draw(rp, 0, pass.shape_vertices, 0, pass.count);

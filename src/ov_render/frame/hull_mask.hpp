@@ -6,6 +6,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace ov_render {
-
-struct Renderer;
 
 namespace hull_mask {
 
@@ -45,7 +44,7 @@ void set_hulls(HullMaskPass& pass, const ov_gpu::Device& device, const ov_gpu::Q
                std::span<const Mat4> models, std::uint32_t count);
 
 // Records "hull mask" into the scene depth when there are boats, a shape and the sky shows this frame.
-void record_hull_mask(HullMaskPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder, bool sky_hidden);
+void record_hull_mask(HullMaskPass& pass, const SceneContext& scene, ov_gpu::CommandEncoder& encoder, bool sky_hidden);
 
 }  // namespace hull_mask
 }  // namespace ov_render

@@ -48,7 +48,7 @@ TEST_F(HullMask, TheInstanceBufferGrowsByPowersOfTwoAndNoBoatsTouchNothing) {
   // No boats: no pass.
   hull_mask::set_hulls(pass_, r_->device, r_->queue, boats, 0);
   ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder("hulls");
-  hull_mask::record_hull_mask(pass_, *r_, encoder, false);
+  hull_mask::record_hull_mask(pass_, scene_context(*r_), encoder, false);
   r_->queue.submit({encoder.finish()});
   EXPECT_EQ(timing::take_frame_counts(), timing::FrameCounts{});
 }
@@ -72,7 +72,7 @@ TEST_F(HullMask, DepthIsTheShapesProjection) {
                           .depth_stencil_attachment = ov_gpu::RenderPassDepthStencilAttachment{
                               r_->depth_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, 0.0f}})
       .end();
-  hull_mask::record_hull_mask(pass_, *r_, encoder, false);
+  hull_mask::record_hull_mask(pass_, scene_context(*r_), encoder, false);
   ov_gpu::Buffer pixels = r_->device.create_buffer({"depth read", 256 * 16, ov_gpu::BufferUsage::CopySrc | ov_gpu::BufferUsage::CopyDst});
   encoder.copy_texture_to_buffer({r_->depth}, pixels, {0, 256, 16}, {16, 16, 1});
   r_->queue.submit({encoder.finish()});

@@ -1,7 +1,6 @@
 #include "ov_render/frame/pools.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"
 
@@ -88,15 +87,15 @@ void set_pools(PoolsPass& pass, const ov_gpu::Device& device, const ov_gpu::Queu
 
 Vec4 pool_colour(float glow) { return {0.0768f * glow, 0.24f * glow, 0.1872f * glow, 0.0f}; }
 
-bool record_pools(PoolsPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+bool record_pools(PoolsPass& pass, const SceneContext& scene, ov_gpu::CommandEncoder& encoder) {
   if (pass.count == 0 || !(pass.glow > kLeastGlow)) return false;
   const Vec4 colour = pool_colour(pass.glow);
   if (!pass.any_uploaded || colour != pass.uploaded) {
-    timing::write_buffer(renderer.queue, pass.block, 0, std::as_bytes(std::span(&colour, 1)));
+    timing::write_buffer(scene.queue, pass.block, 0, std::as_bytes(std::span(&colour, 1)));
     pass.uploaded = colour;
     pass.any_uploaded = true;
   }
-  ov_gpu::RenderPass rp = begin_scene_pass(renderer, "pools", encoder, renderer.hdr_scene_view, {.clear = false});
+  ov_gpu::RenderPass rp = begin_scene_pass(scene, "pools", encoder, scene.hdr_scene, {.clear = false});
   if (pass.instances.valid()) {
     timing::set_pipeline(rp, pass.pipeline);
     timing::set_bind_group(rp, 1, pass.group);

@@ -10,14 +10,11 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/scene_pass.hpp"
 
 #include <cstdint>
 #include <span>
 #include <string_view>
-
-namespace ov_render {
-struct Renderer;
-}
 
 namespace ov_render::pools {
 
@@ -62,6 +59,6 @@ Vec4 pool_colour(float glow);
 
 // With pools and a glow above 0.02: the colour written when it changed, then the scene pass "pools" with 4
 // vertices for each pool (when the instance buffer exists). Gives whether the pass was opened.
-bool record_pools(PoolsPass& pass, Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+bool record_pools(PoolsPass& pass, const SceneContext& scene, ov_gpu::CommandEncoder& encoder);
 
 }  // namespace ov_render::pools

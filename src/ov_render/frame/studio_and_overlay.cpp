@@ -1,6 +1,7 @@
 #include "ov_render/frame/studio_and_overlay.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/figures.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"

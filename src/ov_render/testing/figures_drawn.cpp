@@ -1,5 +1,6 @@
 #include "ov_render/testing/figures_drawn.hpp"
 
+#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/core/timing.hpp"

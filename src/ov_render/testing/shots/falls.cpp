@@ -76,9 +76,9 @@ void draw_falls_scene(Renderer& renderer) {
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("falls shot");
   begin_scene_pass(renderer, "backdrop", encoder, renderer.hdr_scene_view, {.clear = true, .clear_color = {0.12, 0.16, 0.2, 1}})
       .end();
-  pools::record_pools(pools, renderer, encoder);
-  falls::record_falls(falls, renderer, encoder);
-  falls::record_foam(falls, renderer, encoder);
+  pools::record_pools(pools, scene_context(renderer), encoder);
+  falls::record_falls(falls, scene_context(renderer), encoder);
+  falls::record_foam(falls, scene_context(renderer), encoder);
   submit(renderer.queue, {encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
