@@ -77,7 +77,7 @@ SampleSky draw_sample_sky(ov_render::Renderer& renderer, float time_of_day) {
   ov_render::write_frame_views(renderer, in, nullptr);
   ov_render::sky::write_sky(renderer.sky, renderer.queue, in);
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("sample sky");
-  ov_render::sky::record_sky(renderer, encoder, {.clear = true});
+  ov_render::sky::record_sky(ov_render::scene_context(renderer), renderer.sky, encoder, {.clear = true});
   renderer.queue.submit({encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
   return shot;

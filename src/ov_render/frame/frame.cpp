@@ -222,10 +222,10 @@ void frame(Renderer& renderer, const FrameInput& input) {
   // Step 27.
   if (world_ready) pools::record_pools(renderer.world.passes().pools, scene_context(renderer), encoder);
   // Step 28: the scene is cleared or drawn before the sky.
-  if (input.flags.sky_hidden == 0) sky::record_sky(renderer, encoder, {.clear = false});
+  if (input.flags.sky_hidden == 0) sky::record_sky(scene_context(renderer), renderer.sky, encoder, {.clear = false});
   // Step 29.
   if (world_ready && input.flags.sky_hidden == 0) {
-    weather::record_rain_shafts(renderer, renderer.world.passes().weather, encoder);
+    weather::record_rain_shafts(scene_context(renderer), renderer.sky.group, renderer.world.passes().weather, encoder);
   }
   // Step 30.
   if (world_ready) falls::record_falls(renderer.world.passes().falls, scene_context(renderer), encoder);
@@ -248,8 +248,8 @@ void frame(Renderer& renderer, const FrameInput& input) {
   if (world_ready) record_frame_particles(renderer, encoder, input, main_view);
   // Steps 37 and 38.
   if (world_ready && input.flags.sky_hidden == 0) {
-    weather::record_mist(renderer, renderer.world.passes().weather, encoder);
-    weather::record_rain(renderer, renderer.world.passes().weather, encoder);
+    weather::record_mist(scene_context(renderer), renderer.world.passes().weather, encoder);
+    weather::record_rain(scene_context(renderer), renderer.world.passes().weather, encoder);
   }
   // Step 39.
   if (world_ready) record_world_rays(renderer, encoder, input, plan.has_value());

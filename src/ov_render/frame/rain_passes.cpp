@@ -1,7 +1,6 @@
 #include "ov_render/frame/rain_passes.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"
 
@@ -390,22 +389,23 @@ WeatherPasses weather_passes(const ov_gpu::Device& device, const ov_gpu::BindGro
   return w;
 }
 
-bool record_rain_shafts(Renderer& renderer, WeatherPasses& w, ov_gpu::CommandEncoder& encoder) {
+bool record_rain_shafts(const SceneContext& scene, const ov_gpu::BindGroup& sky_group, WeatherPasses& w,
+                        ov_gpu::CommandEncoder& encoder) {
   if (w.shafts_state.count == 0) return false;
-  timing::write_buffer(renderer.queue, w.shafts_buffer, 0, std::as_bytes(std::span(&w.shafts_state.block, 1)));
-  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "shafts", encoder, renderer.hdr_scene_view, {.clear = false});
+  timing::write_buffer(scene.queue, w.shafts_buffer, 0, std::as_bytes(std::span(&w.shafts_state.block, 1)));
+  ov_gpu::RenderPass pass = begin_scene_pass(scene, "shafts", encoder, scene.hdr_scene, {.clear = false});
   timing::set_pipeline(pass, w.shafts);
-  timing::set_bind_group(pass, 1, renderer.sky.group);
+  timing::set_bind_group(pass, 1, sky_group);
   timing::set_bind_group(pass, 2, w.shafts_group);
   timing::draw(pass, 0, 6 * w.shafts_state.count, 0, 1);
   pass.end();
   return true;
 }
 
-bool record_mist(Renderer& renderer, WeatherPasses& w, ov_gpu::CommandEncoder& encoder) {
+bool record_mist(const SceneContext& scene, WeatherPasses& w, ov_gpu::CommandEncoder& encoder) {
   if (!mist::has_mist(w.mist_state)) return false;
-  timing::write_buffer(renderer.queue, w.mist_buffer, 0, std::as_bytes(std::span(&w.mist_state.block, 1)));
-  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "mist", encoder, renderer.hdr_scene_view, {.clear = false});
+  timing::write_buffer(scene.queue, w.mist_buffer, 0, std::as_bytes(std::span(&w.mist_state.block, 1)));
+  ov_gpu::RenderPass pass = begin_scene_pass(scene, "mist", encoder, scene.hdr_scene, {.clear = false});
   timing::set_pipeline(pass, w.mist);
   timing::set_bind_group(pass, 1, w.mist_group);
   timing::draw(pass, 0, mist::mist_vertices(w.mist_state), 0, 1);
@@ -413,11 +413,11 @@ bool record_mist(Renderer& renderer, WeatherPasses& w, ov_gpu::CommandEncoder& e
   return true;
 }
 
-bool record_rain(Renderer& renderer, WeatherPasses& w, ov_gpu::CommandEncoder& encoder) {
+bool record_rain(const SceneContext& scene, WeatherPasses& w, ov_gpu::CommandEncoder& encoder) {
   const rain::RainState& s = w.rain_state;
   if (!rain::has_fall(s)) return false;
-  timing::write_buffer(renderer.queue, w.rain_buffer, 0, std::as_bytes(std::span(&s.block, 1)));
-  ov_gpu::RenderPass pass = begin_scene_pass(renderer, "rain", encoder, renderer.hdr_scene_view, {.clear = false});
+  timing::write_buffer(scene.queue, w.rain_buffer, 0, std::as_bytes(std::span(&s.block, 1)));
+  ov_gpu::RenderPass pass = begin_scene_pass(scene, "rain", encoder, scene.hdr_scene, {.clear = false});
   timing::set_bind_group(pass, 1, w.rain_group);
   if (s.drops > 0 || s.bolt_vertices > 0) {
     timing::set_pipeline(pass, w.rain);

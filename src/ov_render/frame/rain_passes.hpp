@@ -16,16 +16,13 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/passes/weather/mist.hpp"
 #include "ov_render/passes/weather/rain.hpp"
 #include "ov_render/passes/weather/rain_shafts.hpp"
 
 #include <cstdint>
 #include <string_view>
-
-namespace ov_render {
-struct Renderer;
-}  // namespace ov_render
 
 namespace ov_render::weather {
 
@@ -52,9 +49,10 @@ WeatherPasses weather_passes(const ov_gpu::Device& device, const ov_gpu::BindGro
                              const ov_gpu::BindGroupLayout& sky_layout);
 
 // Each records its pass (uploading its whole block first) when it has something to draw; the caller checks
-// the sky hidden flag and the world. Each gives whether it recorded.
-bool record_rain_shafts(Renderer& renderer, WeatherPasses& passes, ov_gpu::CommandEncoder& encoder);
-bool record_mist(Renderer& renderer, WeatherPasses& passes, ov_gpu::CommandEncoder& encoder);
-bool record_rain(Renderer& renderer, WeatherPasses& passes, ov_gpu::CommandEncoder& encoder);
+// the sky hidden flag and the world. Each gives whether it recorded. The shafts bind the sky's group.
+bool record_rain_shafts(const SceneContext& scene, const ov_gpu::BindGroup& sky_group, WeatherPasses& passes,
+                        ov_gpu::CommandEncoder& encoder);
+bool record_mist(const SceneContext& scene, WeatherPasses& passes, ov_gpu::CommandEncoder& encoder);
+bool record_rain(const SceneContext& scene, WeatherPasses& passes, ov_gpu::CommandEncoder& encoder);
 
 }  // namespace ov_render::weather

@@ -72,8 +72,9 @@ TEST_F(WeatherPasses, AShaftShowsOnlyBetween1600And26000Metres) {
   for (const Case& c : {Case{1000, false}, Case{5000, true}, Case{12000, true}, Case{30000, false}}) {
     s.block.a[0] = {0.0f, -c.distance, 0.3f * c.distance, 1.0f};
     s.block.b[0] = {0.4f * c.distance, 0.0f, 0.2f, 0.3f};
-    const auto [recorded, changed] =
-        draw([&](ov_gpu::CommandEncoder& e) { return weather::record_rain_shafts(*r_, *w_, e); });
+    const auto [recorded, changed] = draw([&](ov_gpu::CommandEncoder& e) {
+      return weather::record_rain_shafts(scene_context(*r_), r_->sky.group, *w_, e);
+    });
     EXPECT_TRUE(recorded);
     EXPECT_EQ(changed > 20, c.shows) << c.distance << " m: " << changed;
     if (!c.shows) {
@@ -81,7 +82,9 @@ TEST_F(WeatherPasses, AShaftShowsOnlyBetween1600And26000Metres) {
     }
   }
   rain_shafts::set_count(s, 0);
-  EXPECT_FALSE(draw([&](ov_gpu::CommandEncoder& e) { return weather::record_rain_shafts(*r_, *w_, e); }).first);
+  EXPECT_FALSE(draw([&](ov_gpu::CommandEncoder& e) {
+                 return weather::record_rain_shafts(scene_context(*r_), r_->sky.group, *w_, e);
+               }).first);
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 
@@ -92,12 +95,14 @@ TEST_F(WeatherPasses, ABankWithoutOpacityDrawsNothingAndPartsDrawWithoutBanks) {
   m.block.banks[0] = {0.0f, 0.0f, -20.0f, 12.0f};
   m.block.alpha[0] = {0.0f, 0.0f, 0.0f, 0.0f};
   mist::set_counts(m, 1, 0);
-  auto [recorded, changed] = draw([&](ov_gpu::CommandEncoder& e) { return weather::record_mist(*r_, *w_, e); });
+  auto [recorded, changed] =
+      draw([&](ov_gpu::CommandEncoder& e) { return weather::record_mist(scene_context(*r_), *w_, e); });
   EXPECT_TRUE(recorded);
   EXPECT_EQ(changed, 0);
   // The same bank at opacity 1 shows.
   m.block.alpha[0] = {1.0f, 0.0f, 0.0f, 0.0f};
-  std::tie(recorded, changed) = draw([&](ov_gpu::CommandEncoder& e) { return weather::record_mist(*r_, *w_, e); });
+  std::tie(recorded, changed) =
+      draw([&](ov_gpu::CommandEncoder& e) { return weather::record_mist(scene_context(*r_), *w_, e); });
   EXPECT_GT(changed, 10);
   // No bank, one part in front of the eye.
   m.block.alpha[0] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -105,22 +110,24 @@ TEST_F(WeatherPasses, ABankWithoutOpacityDrawsNothingAndPartsDrawWithoutBanks) {
   m.block.part_color[0] = {0.9f, 0.9f, 0.9f, 0.8f};
   m.block.part_ground[0] = {-100.0f, 0.0f, 0.0f, 0.0f};
   mist::set_counts(m, 0, 1);
-  std::tie(recorded, changed) = draw([&](ov_gpu::CommandEncoder& e) { return weather::record_mist(*r_, *w_, e); });
+  std::tie(recorded, changed) =
+      draw([&](ov_gpu::CommandEncoder& e) { return weather::record_mist(scene_context(*r_), *w_, e); });
   EXPECT_TRUE(recorded);
   EXPECT_GT(changed, 10);
   mist::set_counts(m, 0, 0);
-  EXPECT_FALSE(draw([&](ov_gpu::CommandEncoder& e) { return weather::record_mist(*r_, *w_, e); }).first);
+  EXPECT_FALSE(draw([&](ov_gpu::CommandEncoder& e) { return weather::record_mist(scene_context(*r_), *w_, e); }).first);
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 
 TEST_F(WeatherPasses, RainSnowAndABoltWithoutRainDraw) {
   look({0, 2, 0}, {0, 2.5f, -1});
   rain::RainState& s = w_->rain_state;
-  EXPECT_FALSE(draw([&](ov_gpu::CommandEncoder& e) { return weather::record_rain(*r_, *w_, e); }).first);
+  EXPECT_FALSE(draw([&](ov_gpu::CommandEncoder& e) { return weather::record_rain(scene_context(*r_), *w_, e); }).first);
   // A bolt alone.
   const std::vector<Vec4> bolt = {{-3.0f, 40.0f, -60.0f, 1.0f}, {4.0f, 0.0f, -60.0f, 1.0f}};
   rain::set_bolts(s, bolt);
-  auto [recorded, changed] = draw([&](ov_gpu::CommandEncoder& e) { return weather::record_rain(*r_, *w_, e); });
+  auto [recorded, changed] =
+      draw([&](ov_gpu::CommandEncoder& e) { return weather::record_rain(scene_context(*r_), *w_, e); });
   EXPECT_TRUE(recorded);
   EXPECT_GT(changed, 5);
   rain::set_bolts(s, {});
@@ -139,7 +146,8 @@ TEST_F(WeatherPasses, RainSnowAndABoltWithoutRainDraw) {
     rain::update(s, &weather);
     EXPECT_EQ(s.drops == 0, snow == 1.0f);
     EXPECT_EQ(s.flakes == 0, snow == 0.0f);
-    std::tie(recorded, changed) = draw([&](ov_gpu::CommandEncoder& e) { return weather::record_rain(*r_, *w_, e); });
+    std::tie(recorded, changed) =
+        draw([&](ov_gpu::CommandEncoder& e) { return weather::record_rain(scene_context(*r_), *w_, e); });
     EXPECT_TRUE(recorded);
     EXPECT_GT(changed, 5) << "snow share " << snow;
   }

@@ -1,8 +1,7 @@
 #include "ov_render/frame/sky_pass.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/passes/sky/sky.hpp"
 
@@ -103,11 +102,11 @@ void record_cloud_mask(const SkyResources& sky, ov_gpu::CommandEncoder& encoder,
   pass.end();
 }
 
-void record_sky(Renderer& renderer, ov_gpu::CommandEncoder& encoder, SkyPassStart start) {
-  ov_gpu::RenderPass pass =
-      begin_scene_pass(renderer, "sky", encoder, renderer.hdr_scene_view, {.clear = start.clear});
-  timing::set_pipeline(pass, renderer.sky.sky_pipeline);
-  timing::set_bind_group(pass, 1, renderer.sky.group);
+void record_sky(const SceneContext& scene, const SkyResources& sky, ov_gpu::CommandEncoder& encoder,
+                SkyPassStart start) {
+  ov_gpu::RenderPass pass = begin_scene_pass(scene, "sky", encoder, scene.hdr_scene, {.clear = start.clear});
+  timing::set_pipeline(pass, sky.sky_pipeline);
+  timing::set_bind_group(pass, 1, sky.group);
   timing::draw(pass, 0, 3, 0, 1);
   pass.end();
 }

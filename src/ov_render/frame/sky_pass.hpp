@@ -16,16 +16,13 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader_blocks.hpp"
-#include "ov_render/passes/sky/sky_life.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/passes/sky/sky_life.hpp"
 
 #include <memory>
 #include <string_view>
-
-namespace ov_render {
-struct Renderer;
-}  // namespace ov_render
 
 namespace ov_render::sky {
 
@@ -73,8 +70,9 @@ struct SkyPassStart {
   bool clear = false;
 };
 
-// The "sky" scene pass over the renderer's "hdr scene": one full-screen triangle wherever the depth is
-// still at the far plane.
-void record_sky(Renderer& renderer, ov_gpu::CommandEncoder& encoder, SkyPassStart start);
+// The "sky" scene pass over the scene's "hdr scene": one full-screen triangle wherever the depth is still at
+// the far plane.
+void record_sky(const SceneContext& scene, const SkyResources& sky, ov_gpu::CommandEncoder& encoder,
+                SkyPassStart start);
 
 }  // namespace ov_render::sky

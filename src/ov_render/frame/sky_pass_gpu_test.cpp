@@ -156,7 +156,7 @@ TEST(SkyPass, ClearSkyPixelsMatchTheGradientAndTheSunInFourDirections) {
     const View view = write_frame_views(*r, in, nullptr);
     sky::write_sky(r->sky, r->queue, in);
     ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("sky");
-    sky::record_sky(*r, encoder, {.clear = true});
+    sky::record_sky(scene_context(*r), r->sky, encoder, {.clear = true});
     r->queue.submit({encoder.finish()});
     const auto pixels = shots::read_rgba16f(*r, r->hdr_scene);
     ASSERT_EQ(pixels.size(), kSize * kSize);
@@ -195,7 +195,7 @@ TEST(SkyPass, TheDuskSceneDrawsFiniteCloudsOverTheGradient) {
   write_frame_views(*r, in, nullptr);
   sky::write_sky(r->sky, r->queue, in);
   ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("sky");
-  sky::record_sky(*r, encoder, {.clear = true});
+  sky::record_sky(scene_context(*r), r->sky, encoder, {.clear = true});
   r->queue.submit({encoder.finish()});
   const auto clear = shots::read_rgba16f(*r, r->hdr_scene);
   ASSERT_EQ(cloudy.size(), clear.size());
@@ -234,7 +234,7 @@ TEST(SkyPass, TheSkyCoversOnlyPixelsNoGeometryWrote) {
                           ov_gpu::RenderPassDepthStencilAttachment{r->depth_view, ov_gpu::LoadOp::Clear,
                                                                    ov_gpu::StoreOp::Store, 0.5f}})
       .end();
-  sky::record_sky(*r, encoder, {});
+  sky::record_sky(scene_context(*r), r->sky, encoder, {});
   r->queue.submit({encoder.finish()});
   for (const auto& p : shots::read_rgba16f(*r, r->hdr_scene)) {
     EXPECT_EQ(p[0], 1.0f);

@@ -64,7 +64,7 @@ void draw_sky_scene(Renderer& renderer) {
   write_frame_views(renderer, in, nullptr);
   sky::write_sky(renderer.sky, renderer.queue, in);
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("sky scene");
-  sky::record_sky(renderer, encoder, {.clear = true});
+  sky::record_sky(scene_context(renderer), renderer.sky, encoder, {.clear = true});
   renderer.queue.submit({encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
 }
