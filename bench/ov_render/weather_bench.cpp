@@ -12,7 +12,7 @@
 #include "ov_base/random.hpp"
 #include "ov_render/passes/weather/cave_haze.hpp"
 #include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/rain_passes.hpp"
+#include "ov_render/passes/weather/rain_passes.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/sky/sky.hpp"
 #include "ov_render/passes/sky/sky_life.hpp"

@@ -16,7 +16,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/falls.hpp"
+#include "ov_render/passes/water/falls.hpp"
 #include "ov_render/frame/renderer.hpp"
 #include "ov_world/falls.hpp"
 

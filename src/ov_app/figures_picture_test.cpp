@@ -5,7 +5,7 @@
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/view_outline.hpp"
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"

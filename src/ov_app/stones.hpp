@@ -11,7 +11,7 @@
 #include "ov_app/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
-#include "ov_render/frame/falls.hpp"
+#include "ov_render/passes/water/falls.hpp"
 #include "ov_render/passes/models/instances.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_world/chunk_content.hpp"

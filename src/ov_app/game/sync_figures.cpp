@@ -16,7 +16,7 @@
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/plans.hpp"

@@ -21,7 +21,7 @@
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"

@@ -12,7 +12,7 @@
 
 #include "ov_app/places.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/pools.hpp"
+#include "ov_render/passes/water/pools.hpp"
 #include "ov_render/frame/renderer.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/origin.hpp"

@@ -5,7 +5,7 @@
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
-#include "ov_render/frame/hull_mask.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/passes/models/groups.hpp"
 
 #include <algorithm>

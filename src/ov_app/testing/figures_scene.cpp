@@ -10,7 +10,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_sim/components.hpp"

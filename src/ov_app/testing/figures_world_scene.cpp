@@ -12,7 +12,7 @@
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/shots/terrain.hpp"

@@ -22,7 +22,7 @@
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/frame.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/passes/models/prepare.hpp"

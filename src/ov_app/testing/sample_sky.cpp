@@ -7,7 +7,7 @@
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/frame/sky_pass.hpp"
+#include "ov_render/passes/sky/sky_pass.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"

@@ -8,7 +8,7 @@
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_app/walls/building_walls.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/world/passes.hpp"

@@ -4,9 +4,9 @@
 #include "ov_app/rain.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/rain_passes.hpp"
+#include "ov_render/passes/weather/rain_passes.hpp"
 #include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/frame/sky_pass.hpp"
+#include "ov_render/passes/sky/sky_pass.hpp"
 #include "ov_render/testing/shots/sky.hpp"
 
 #include <array>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ov_gpu/command.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 
 namespace ov_render {
 struct Renderer;

@@ -1,7 +1,7 @@
 #include "ov_render/frame/frame_models.hpp"
 
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/passes/shadow/hiz.hpp"
 #include "ov_render/frame/renderer.hpp"

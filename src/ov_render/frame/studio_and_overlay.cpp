@@ -2,7 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/frame/frame_overlay.hpp"

@@ -1,7 +1,7 @@
 #include "ov_render/frame/studio_and_overlay.hpp"
 
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/frame/frame_overlay.hpp"
 #include "ov_render/frame/renderer.hpp"

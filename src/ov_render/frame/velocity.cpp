@@ -1,7 +1,7 @@
 #include "ov_render/frame/velocity.hpp"
 
 #include "ov_render/passes/ground/cover.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/renderer.hpp"
 #include "ov_render/core/shader.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/hull_mask.hpp"
+#include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "ov_render/passes/figures/figures_sheet.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 
 #include <algorithm>
 #include <bit>

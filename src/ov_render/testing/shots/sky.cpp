@@ -2,7 +2,7 @@
 
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/frame/sky_pass.hpp"
+#include "ov_render/passes/sky/sky_pass.hpp"
 
 #include <cmath>
 #include <cstddef>

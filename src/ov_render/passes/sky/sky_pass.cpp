@@ -1,4 +1,4 @@
-#include "ov_render/frame/sky_pass.hpp"
+#include "ov_render/passes/sky/sky_pass.hpp"
 
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/core/scene_pass.hpp"

@@ -1,7 +1,7 @@
 // The sky piece: the sky gradient with sun, moon and stars, the cloud slab ray-marched through the noise and
 // life textures, scud, cirrus, the storm cell and lightning glow (`fs_main`), and the clouds' shadow seen
 // from above (`fs_mask`). Smoothsteps whose edges come from the view (a softness of 0) go through `ov_rise`.
-#include "ov_render/frame/sky_pass.hpp"
+#include "ov_render/passes/sky/sky_pass.hpp"
 
 namespace ov_render::sky {
 namespace {

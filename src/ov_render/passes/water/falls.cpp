@@ -1,4 +1,4 @@
-#include "ov_render/frame/falls.hpp"
+#include "ov_render/passes/water/falls.hpp"
 
 #include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"

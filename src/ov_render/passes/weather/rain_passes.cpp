@@ -1,4 +1,4 @@
-#include "ov_render/frame/rain_passes.hpp"
+#include "ov_render/passes/weather/rain_passes.hpp"
 
 #include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"

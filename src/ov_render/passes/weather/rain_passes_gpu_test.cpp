@@ -1,7 +1,7 @@
 // The weather passes on lavapipe: the rain shafts by distance, mist banks and parts, rain, snow and a bolt,
 // each drawn over a black scene and measured by the pixels it changed; and the rain shader's hashes and
 // height cells on the GPU against their processor twins.
-#include "ov_render/frame/rain_passes.hpp"
+#include "ov_render/passes/weather/rain_passes.hpp"
 
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/core/shader.hpp"

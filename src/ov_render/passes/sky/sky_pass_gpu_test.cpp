@@ -1,6 +1,6 @@
 // The sky's passes on lavapipe against their C++ twins (testing/sky_twin.hpp): the cloud-shadow mask texel
 // by texel, the clear sky pixel by pixel in four directions, and what the frame records for the sky.
-#include "ov_render/frame/sky_pass.hpp"
+#include "ov_render/passes/sky/sky_pass.hpp"
 
 #include "ov_render/frame/frame.hpp"
 #include "ov_render/frame/frame_view.hpp"

@@ -1,4 +1,4 @@
-#include "ov_render/frame/hull_mask.hpp"
+#include "ov_render/passes/water/hull_mask.hpp"
 
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"

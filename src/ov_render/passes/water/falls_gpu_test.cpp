@@ -2,11 +2,11 @@
 // glow of 0.02; the falls' near and far geometry split at 420 m from the fall's middle; a far ribbon's
 // widening, least width and pull towards the eye against a C++ twin of the vertex stage; the mesh slots'
 // emptying and reuse, and the block uploaded by the foam alone.
-#include "ov_render/frame/falls.hpp"
+#include "ov_render/passes/water/falls.hpp"
 
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/frame/pools.hpp"
+#include "ov_render/passes/water/pools.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"

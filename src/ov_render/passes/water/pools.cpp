@@ -1,4 +1,4 @@
-#include "ov_render/frame/pools.hpp"
+#include "ov_render/passes/water/pools.hpp"
 
 #include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shader.hpp"

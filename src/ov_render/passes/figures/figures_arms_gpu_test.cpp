@@ -1,4 +1,4 @@
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 
 #include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"

@@ -1,4 +1,4 @@
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_render/core/scene_pass.hpp"

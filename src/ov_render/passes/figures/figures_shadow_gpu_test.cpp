@@ -1,6 +1,6 @@
 // The figures' sun shadow on lavapipe: the figure shadow scene's ground against the twin, which lights each
 // ground pixel by `shade_solid` in the shadow the figure twin's skinned triangles cast along the sun.
-#include "ov_render/frame/figures.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/figure_shadow_scene.hpp"
