@@ -1,9 +1,10 @@
 // aa_tables: rebuilds the two lookup pictures of the morphological anti-aliasing from their construction
-// (`ov_render/passes/post/lookup_tables.hpp`) and writes, into the folder given (the renderer's `src/ov_render/post`),
+// (`ov_render/passes/post/lookup_tables.hpp`) and writes, into the folder given (the renderer's
+// `src/ov_render/core`, where the post chain's targets embed them),
 // "smaa_area.png" (160 × 560 RGB), "smaa_search.png" (66 × 33 grey) and "smaa_lookup.inc", the two files'
 // bytes as arrays the renderer embeds.
 //
-//   aa_tables src/ov_render/post
+//   aa_tables src/ov_render/core
 #include "ov_render/passes/post/lookup_tables.hpp"
 #include "support/png_file.hpp"
 
