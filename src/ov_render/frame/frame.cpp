@@ -1,6 +1,7 @@
 #include "ov_render/frame/frame.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/frame/ao_step.hpp"
 #include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/passes/weather/cave_haze.hpp"
 #include "ov_render/frame/dynamic.hpp"

@@ -1,6 +1,5 @@
 #include "ov_render/frame/gtao.hpp"
 
-#include "ov_render/frame/renderer.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/core/view.hpp"
 
@@ -318,31 +317,32 @@ Pipelines make_pipelines(const ov_gpu::Device& device, const ao::Layouts& layout
           make("cs_smooth", layouts.smooth), make("cs_denoise", layouts.denoise)};
 }
 
-ao::Frame frame_values(const Renderer& r, const FrameInput& input) {
-  const ao::AoTargets& t = *r.chain.ao;
-  const auto [w, h] = r.scene_size();
+ao::Frame frame_values(const AoContext& c, const FrameInput& input) {
+  const ao::AoTargets& t = *c.targets;
+  const auto [w, h] = c.scene_size;
   ao::Frame f;
   f.render = {std::clamp(w, 1u, t.width), std::clamp(h, 1u, t.height)};
   f.scale = t.scale;
   f.view_proj = input.camera.projection;
   f.near = input.camera.projection[14];
-  f.slices = std::clamp(r.quality.ao_slices, 1u, 8u);
-  const std::uint32_t phases = r.view_state.jitter_phases;
+  f.slices = std::clamp(c.slices, 1u, 8u);
+  const std::uint32_t phases = c.jitter_phases;
   f.jitter_period = phases > 0;
-  f.frame_counter = r.frame_counter;
-  if (phases > 0) f.jitter = view::jitter(r.frame_counter, phases, f.render.first, f.render.second);
+  f.frame_counter = c.frame_counter;
+  if (phases > 0) f.jitter = view::jitter(c.frame_counter, phases, f.render.first, f.render.second);
   return f;
 }
 
-void record_ao(Renderer& r, ov_gpu::CommandEncoder& encoder, const FrameInput& input) {
-  if (!r.chain.ao) return;
-  if (!r.gtao) r.gtao = make_pipelines(r.device, r.chain.ao_layouts);
-  const ao::AoTargets& t = *r.chain.ao;
-  const ao::Frame f = frame_values(r, input);
-  timing::write_buffer(r.queue, r.chain.ao_uniform, 0, ao::gtao_bytes(f));
+void record_ao(const AoContext& c, std::optional<Pipelines>& pipelines, ov_gpu::CommandEncoder& encoder,
+               const FrameInput& input) {
+  if (c.targets == nullptr) return;
+  if (!pipelines) pipelines = make_pipelines(c.device, c.layouts);
+  const ao::AoTargets& t = *c.targets;
+  const ao::Frame f = frame_values(c, input);
+  timing::write_buffer(c.queue, c.uniform, 0, ao::gtao_bytes(f));
   const ao::Size a = ao::ao_size(f.render, f.scale);
-  timing::GpuTimer* timer = r.timer ? &*r.timer : nullptr;
-  const Pipelines& p = *r.gtao;
+  timing::GpuTimer* timer = c.timer;
+  const Pipelines& p = *pipelines;
   dispatch_pass(encoder, timer, "ao depth",
                 {{&p.prefilter, &t.groups[0], groups(a.first, 16), groups(a.second, 16)},
                  {&p.mip4, &t.groups[1], groups(std::max(a.first / 16, 1u), 8), groups(std::max(a.second / 16, 1u), 8)}});

@@ -10,14 +10,14 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/passes/shadow/ao.hpp"
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/timing.hpp"
+#include "ov_render/passes/shadow/ao.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
-
-namespace ov_render {
-struct Renderer;
-}
+#include <utility>
 
 namespace ov_render::gtao {
 
@@ -29,11 +29,30 @@ struct Pipelines {
 };
 Pipelines make_pipelines(const ov_gpu::Device& device, const ao::Layouts& layouts);
 
-// The `Gtao` values of this frame: the render size clamped to the targets', the projection's scales and near
-// term, the jitter of the main view (none without jitter phases) and the quality's slices.
-ao::Frame frame_values(const Renderer& renderer, const FrameInput& input);
+// What the ambient occlusion reads of the frame besides its input: the device its pipelines are made on, the
+// queue, the timer, the targets with their layouts and the "gtao" block, the scene size, the quality's slices,
+// the views' jitter phases and the frame counter.
+struct AoContext {
+  const ov_gpu::Device& device;
+  const ov_gpu::Queue& queue;
+  timing::GpuTimer* timer = nullptr;
+  const ao::AoTargets* targets = nullptr;  // none while the frame holds no AO targets
+  const ao::Layouts& layouts;
+  const ov_gpu::Buffer& uniform;
+  std::pair<std::uint32_t, std::uint32_t> scene_size{1, 1};
+  std::uint32_t slices = 1;
+  std::uint32_t jitter_phases = 0;
+  std::uint32_t frame_counter = 0;
+};
 
-// Writes the block and records the three passes; nothing while the renderer holds no AO targets.
-void record_ao(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameInput& input);
+// The `Gtao` values of this frame (the context has targets): the render size clamped to the targets', the
+// projection's scales and near term, the jitter of the main view (none without jitter phases) and the
+// quality's slices.
+ao::Frame frame_values(const AoContext& context, const FrameInput& input);
+
+// Writes the block and records the three passes, making the pipelines on first use; nothing while the
+// context holds no AO targets.
+void record_ao(const AoContext& context, std::optional<Pipelines>& pipelines, ov_gpu::CommandEncoder& encoder,
+               const FrameInput& input);
 
 }  // namespace ov_render::gtao

@@ -5,6 +5,7 @@
 #include "ov_render/frame/post_chain.hpp"
 #include "ov_render/frame/velocity.hpp"
 #include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/ao_step.hpp"
 #include "ov_render/frame/gtao.hpp"
 #include "ov_render/frame/renderer.hpp"
 #include "ov_render/testing/shots/shots.hpp"
