@@ -4,7 +4,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/gtao.hpp"
+#include "ov_render/passes/shadow/gtao.hpp"
 #include "ov_render/passes/shadow/ao.hpp"
 
 namespace ov_render {

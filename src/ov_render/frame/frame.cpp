@@ -10,7 +10,7 @@
 #include "ov_render/frame/frame_generation.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/frame/frame_particles.hpp"
-#include "ov_render/frame/gtao.hpp"
+#include "ov_render/passes/shadow/gtao.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/frame/mirror_pass.hpp"
 #include "ov_render/frame/frame_overlay.hpp"

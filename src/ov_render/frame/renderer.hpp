@@ -17,7 +17,7 @@
 #include "ov_render/frame/frame_particles.hpp"
 #include "ov_render/passes/post/framegen/state.hpp"
 #include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/gtao.hpp"
+#include "ov_render/passes/shadow/gtao.hpp"
 #include "ov_render/core/health.hpp"
 #include "ov_render/passes/shadow/hiz.hpp"
 #include "ov_render/passes/water/mirror.hpp"

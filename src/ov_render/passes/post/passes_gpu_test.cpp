@@ -6,7 +6,7 @@
 #include "ov_render/frame/velocity.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/frame/ao_step.hpp"
-#include "ov_render/frame/gtao.hpp"
+#include "ov_render/passes/shadow/gtao.hpp"
 #include "ov_render/frame/renderer.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"

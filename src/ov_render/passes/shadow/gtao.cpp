@@ -1,4 +1,4 @@
-#include "ov_render/frame/gtao.hpp"
+#include "ov_render/passes/shadow/gtao.hpp"
 
 #include "ov_render/core/timing.hpp"
 #include "ov_render/core/view.hpp"
