@@ -1,8 +1,8 @@
 #include "ov_render/frame/frame_generation.hpp"
 
 #include "ov_render/frame/frame.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "ov_render/frame/frame_models.hpp"
 
 #include "ov_render/frame/frame.hpp"
-#include "ov_render/passes/models/material.hpp"
 #include "ov_render/frame/renderer.hpp"
-#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/passes/models/material.hpp"
 #include "ov_render/testing/model_fixture.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/passes/particles/particle_recording.hpp"
 #include "ov_render/passes/particles/system.hpp"
-#include "ov_render/core/shader_blocks.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -2,13 +2,13 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/passes/overlay/quads.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_render/core/shader.hpp"
+#include "ov_render/core/vendor_services.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/temporal_frames.hpp"
-#include "ov_render/core/vendor_services.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

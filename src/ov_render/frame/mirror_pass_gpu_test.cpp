@@ -4,11 +4,11 @@
 // plans and draws no mirror.
 #include "ov_render/frame/mirror_pass.hpp"
 
-#include "ov_render/frame/frame.hpp"
 #include "ov_render/core/mat4.hpp"
+#include "ov_render/frame/frame.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/mirror.hpp"
 #include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/passes/post/passes.hpp"
 #include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/post/passes.hpp"
 
 namespace ov_render {
 struct Renderer;

@@ -1,6 +1,6 @@
 #include "ov_render/frame/renderer.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/temporal_twin.hpp"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "ov_render/passes/weather/cave_haze.hpp"
 
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ov_render/testing/shots/lod.hpp"
 
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // scene and mark the pixels they cover in the velocity target, without GPU errors.
 #include "ov_render/testing/shots/particles.hpp"
 
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 

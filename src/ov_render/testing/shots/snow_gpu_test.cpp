@@ -2,9 +2,9 @@
 // "snow trails" pass show on the snowfield where they were pressed, with the render origin far from zero, and
 // the ground away from them is the untrodden ground.
 #include "ov_render/core/mat4.hpp"
+#include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/snow.hpp"
-#include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
 

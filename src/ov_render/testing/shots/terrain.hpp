@@ -7,8 +7,8 @@
 
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/frame/renderer.hpp"
-#include "ov_render/passes/ground/terrain.hpp"
 #include "ov_render/frame/world/passes.hpp"
+#include "ov_render/passes/ground/terrain.hpp"
 
 #include <functional>
 

@@ -12,10 +12,10 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/output.hpp"
 #include "ov_render/passes/post/framegen/channel.hpp"
 #include "ov_render/passes/post/framegen/resources.hpp"
 #include "ov_render/passes/post/framegen/worker.hpp"
-#include "ov_render/core/output.hpp"
 #include "ov_render/passes/post/vendor_framegen.hpp"
 
 #include <atomic>

@@ -11,9 +11,9 @@
 
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/surface.hpp"
+#include "ov_render/core/output.hpp"
 #include "ov_render/passes/post/framegen/channel.hpp"
 #include "ov_render/passes/post/framegen/resources.hpp"
-#include "ov_render/core/output.hpp"
 
 #include <array>
 #include <atomic>
