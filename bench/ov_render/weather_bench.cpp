@@ -261,9 +261,9 @@ void BM_WeatherPassesDrawn(benchmark::State& state) {
   for (auto _ : state) {
     ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
     g.clear(encoder);
-    weather::record_rain_shafts(*g.r, g.passes, encoder);
-    weather::record_mist(*g.r, g.passes, encoder);
-    weather::record_rain(*g.r, g.passes, encoder);
+    weather::record_rain_shafts(scene_context(*g.r), g.r->sky.group, g.passes, encoder);
+    weather::record_mist(scene_context(*g.r), g.passes, encoder);
+    weather::record_rain(scene_context(*g.r), g.passes, encoder);
     g.wait(std::move(encoder));
   }
 }
@@ -284,9 +284,9 @@ void BM_WeatherRecording(benchmark::State& state) {
   WeatherGpu& g = weather_gpu();
   for (auto _ : state) {
     ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
-    weather::record_rain_shafts(*g.r, g.passes, encoder);
-    weather::record_mist(*g.r, g.passes, encoder);
-    weather::record_rain(*g.r, g.passes, encoder);
+    weather::record_rain_shafts(scene_context(*g.r), g.r->sky.group, g.passes, encoder);
+    weather::record_mist(scene_context(*g.r), g.passes, encoder);
+    weather::record_rain(scene_context(*g.r), g.passes, encoder);
     ov_gpu::CommandBuffer commands = encoder.finish();
     state.PauseTiming();
     g.r->queue.submit({std::move(commands)});
