@@ -1,12 +1,7 @@
 #include "ov_render/frame/studio_and_overlay.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/frame/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/frame/frame_overlay.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/core/view.hpp"
 
@@ -59,9 +54,9 @@ std::array<float, 12> rows_of(const figures::Columns& m) {
 
 std::uint64_t grown(std::uint64_t need) { return std::bit_ceil(std::max<std::uint64_t>(need, 1)); }
 
-void make_passes(Renderer& renderer) {
-  if (renderer.studio_passes) return;
-  const ov_gpu::Device& device = renderer.device;
+void make_passes(const StudioContext& context, std::optional<StudioPasses>& passes) {
+  if (passes) return;
+  const ov_gpu::Device& device = context.device;
   StudioPasses p;
   p.targets = make_studio(device);
   for (StudioSlot& slot : p.slots) {
@@ -78,12 +73,12 @@ void make_passes(Renderer& renderer) {
   p.indoors = device.create_buffer(
       {"studio indoors", sizeof(Indoors), ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst});
   const Indoors none{};
-  timing::write_buffer(renderer.queue, p.indoors, 0, std::as_bytes(std::span(&none, 1)));
-  renderer.studio_passes = std::move(p);
+  timing::write_buffer(context.queue, p.indoors, 0, std::as_bytes(std::span(&none, 1)));
+  passes = std::move(p);
 }
 
-void upload_plan(Renderer& renderer, StudioPasses& p, const figures::FigureResources& res) {
-  const ov_gpu::Device& device = renderer.device;
+void upload_plan(const StudioContext& context, StudioPasses& p, const figures::FigureResources& res) {
+  const ov_gpu::Device& device = context.device;
   const figures::Palette& palette = p.plan.scratch.palette;
   if (p.palette_rows < palette.size()) {
     p.palette_rows = grown(palette.size());
@@ -91,7 +86,7 @@ void upload_plan(Renderer& renderer, StudioPasses& p, const figures::FigureResou
                                       ov_gpu::BufferUsage::Storage | ov_gpu::BufferUsage::CopyDst});
     p.palette_group = device.create_bind_group({"studio palette", res.palette_layout, {{.binding = 0, .buffer = p.palette}}});
   }
-  timing::write_buffer(renderer.queue, p.palette, 0, std::as_bytes(std::span(palette)));
+  timing::write_buffer(context.queue, p.palette, 0, std::as_bytes(std::span(palette)));
   const std::uint64_t count = std::max<std::uint64_t>(p.plan.instances.size(), 1);
   if (p.instance_capacity < count) {
     p.instance_capacity = grown(count);
@@ -99,7 +94,7 @@ void upload_plan(Renderer& renderer, StudioPasses& p, const figures::FigureResou
                                         ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
   }
   if (!p.plan.instances.empty()) {
-    timing::write_buffer(renderer.queue, p.instances, 0, std::as_bytes(std::span(p.plan.instances)));
+    timing::write_buffer(context.queue, p.instances, 0, std::as_bytes(std::span(p.plan.instances)));
   }
 }
 
@@ -240,33 +235,33 @@ void plan_studio(StudioPlan& plan, const std::vector<const StudioRecord*>& recor
   }
 }
 
-StudioTally studio_and_overlay(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
+StudioTally studio_and_overlay(const StudioContext& context, std::deque<StudioRecord>& queued,
+                               std::optional<StudioPasses>& passes, figures::Figures& drawn,
+                               overlay::OverlayState& layers, ov_gpu::CommandEncoder& encoder) {
   StudioTally tally;
-  if (renderer.studio_records.empty()) return tally;
-  const std::size_t count = std::min(renderer.studio_records.size(), kStudioSlots);
+  if (queued.empty()) return tally;
+  const std::size_t count = std::min(queued.size(), kStudioSlots);
   std::vector<const StudioRecord*> records;
   for (std::size_t i = 0; i < count; ++i) {
-    const StudioRecord& r = renderer.studio_records[i];
+    const StudioRecord& r = queued[i];
     if (r.layer >= kLayers) ov_base::fatal("layer {} of {}", r.layer, kLayers);
     records.push_back(&r);
   }
-  figures::Figures& drawn = figures::renderer_figures(renderer);
-  make_passes(renderer);
-  StudioPasses& p = *renderer.studio_passes;
+  make_passes(context, passes);
+  StudioPasses& p = *passes;
   plan_studio(p.plan, records, drawn.frame.sheets);
-  upload_plan(renderer, p, *drawn.resources);
+  upload_plan(context, p, *drawn.resources);
 
-  overlay::OverlayState& layers = overlay::renderer_overlay(renderer);
-  overlay::ensure_layers(layers, renderer.device);
+  overlay::ensure_layers(layers, context.device);
   const post::Look look = studio_look();
   for (std::size_t n = 0; n < records.size(); ++n) {
     const StudioRecord& r = *records[n];
     StudioSlot& slot = p.slots[n];
     const StudioCamera camera = studio_camera(r);
     const View view = view::frame_uniforms(studio_input(r), nullptr);
-    timing::write_buffer(renderer.queue, slot.view, 0, std::as_bytes(std::span(&view, 1)));
+    timing::write_buffer(context.queue, slot.view, 0, std::as_bytes(std::span(&view, 1)));
     // The group is made anew: the frame's group-0 resources (shadow maps, occlusion) may have been replaced.
-    slot.view_group = frame_view_group(renderer, renderer.frame_view_layout, slot.view, p.indoors);
+    slot.view_group = context.view_group(slot.view, p.indoors);
     {
       ov_gpu::RenderPass pass = encoder.begin_render_pass(
           {"studio",
@@ -279,7 +274,7 @@ StudioTally studio_and_overlay(Renderer& renderer, ov_gpu::CommandEncoder& encod
       tally.draws += draw_figures(drawn, p, pass, static_cast<std::uint32_t>(n));
       pass.end();
     }
-    timing::write_buffer(renderer.queue, slot.resolve, 0, resolve_bytes(look, r.x, r.y));
+    timing::write_buffer(context.queue, slot.resolve, 0, resolve_bytes(look, r.x, r.y));
     const std::uint32_t w = resolved_span(r.x, camera.width);
     const std::uint32_t h = resolved_span(r.y, camera.height);
     if (w > 0 && h > 0) {
@@ -301,8 +296,7 @@ StudioTally studio_and_overlay(Renderer& renderer, ov_gpu::CommandEncoder& encod
     tally.records += 1;
   }
   p.painted += tally.records;
-  renderer.studio_records.erase(renderer.studio_records.begin(),
-                                renderer.studio_records.begin() + static_cast<std::ptrdiff_t>(count));
+  queued.erase(queued.begin(), queued.begin() + static_cast<std::ptrdiff_t>(count));
   return tally;
 }
 

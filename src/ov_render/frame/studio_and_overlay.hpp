@@ -16,20 +16,20 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/passes/overlay/pass.hpp"
 #include "ov_render/passes/studio/studio_resolve.hpp"
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
-
-namespace ov_render {
-struct Renderer;
-}  // namespace ov_render
 
 namespace ov_render::studio {
 
@@ -118,9 +118,20 @@ struct StudioTally {
   std::uint32_t draws = 0;
 };
 
-// Takes up to four records from the front of the renderer's queue and records, for each in order, the pass
-// "studio" and the pass "studio resolve" into its overlay layer (the overlay and its full-size layers are made
-// when missing). Nothing with an empty queue. A layer past the fifth stops the program ("layer {} of 5").
-StudioTally studio_and_overlay(Renderer& renderer, ov_gpu::CommandEncoder& encoder);
+// What the studio passes read of the frame: the device and queue, and how a "frame view" group is made over
+// the frame's current group-0 resources with a view buffer and an indoor block of the studio's own.
+struct StudioContext {
+  const ov_gpu::Device& device;
+  const ov_gpu::Queue& queue;
+  std::function<ov_gpu::BindGroup(const ov_gpu::Buffer& view, const ov_gpu::Buffer& indoors)> view_group;
+};
+
+// Takes up to four records from the front of a non-empty queue and records, for each in order, the pass
+// "studio" with the figures' studio pipelines and the pass "studio resolve" into its layer of the overlay
+// (its full-size layers are made when missing); the passes' objects are made on the first record. A layer
+// past the fifth stops the program ("layer {} of 5").
+StudioTally studio_and_overlay(const StudioContext& context, std::deque<StudioRecord>& records,
+                               std::optional<StudioPasses>& passes, figures::Figures& drawn,
+                               overlay::OverlayState& layers, ov_gpu::CommandEncoder& encoder);
 
 }  // namespace ov_render::studio

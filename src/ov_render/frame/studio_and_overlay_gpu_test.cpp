@@ -1,14 +1,15 @@
 #include "ov_render/frame/studio_and_overlay.hpp"
 
 #include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/frame/frame_overlay.hpp"
 #include "ov_render/frame/renderer.hpp"
-#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/frame/studio_step.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/layer_readback.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
