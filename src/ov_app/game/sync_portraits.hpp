@@ -26,7 +26,7 @@
 #include "ov_assets/model/model.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/studio_and_overlay.hpp"
+#include "ov_render/passes/studio/studio_and_overlay.hpp"
 #include "ov_rules/looks.hpp"
 
 #include <array>

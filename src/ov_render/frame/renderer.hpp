@@ -31,7 +31,7 @@
 #include "ov_render/core/shadow_plan.hpp"
 #include "ov_render/passes/sky/sky_pass.hpp"
 #include "ov_render/passes/studio/studio.hpp"
-#include "ov_render/frame/studio_and_overlay.hpp"
+#include "ov_render/passes/studio/studio_and_overlay.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/passes/weather/trails.hpp"
 #include "ov_render/frame/upscale_chain.hpp"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ov_gpu/command.hpp"
-#include "ov_render/frame/studio_and_overlay.hpp"
+#include "ov_render/passes/studio/studio_and_overlay.hpp"
 
 namespace ov_render {
 

@@ -1,4 +1,4 @@
-#include "ov_render/frame/studio_and_overlay.hpp"
+#include "ov_render/passes/studio/studio_and_overlay.hpp"
 
 #include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/frame_overlay.hpp"
