@@ -12,7 +12,7 @@
 #include "ov_render/frame/post_chain.hpp"
 #include "ov_render/frame/studio_step.hpp"
 #include "ov_render/frame/upscaler.hpp"
-#include "ov_render/frame/velocity.hpp"
+#include "ov_render/frame/velocity_step.hpp"
 #include "ov_render/frame/water_frame.hpp"
 #include "ov_render/frame/world.hpp"
 #include "ov_render/frame/world_scenery.hpp"

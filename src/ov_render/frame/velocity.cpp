@@ -1,12 +1,8 @@
 #include "ov_render/frame/velocity.hpp"
 
-#include "ov_render/passes/ground/cover.hpp"
-#include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_render/core/shader.hpp"
+#include "ov_render/core/timing.hpp"
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 namespace ov_render::post {
@@ -62,32 +58,22 @@ ov_gpu::RenderPipeline velocity_pipeline(const ov_gpu::Device& device, const ov_
        .targets = {{ov_gpu::TextureFormat::Rgba16Float}}});
 }
 
-void record_velocity(Renderer& r, ov_gpu::CommandEncoder& encoder) {
-  if (!r.velocity_pipeline) {
-    r.velocity_pipeline = velocity_pipeline(r.device, r.frame_view_layout, r.chain.velocity_depth_layout);
-  }
-  auto writes = timing::scope_begin(r.timer ? &*r.timer : nullptr, "velocity");
-  ov_gpu::RenderPass pass = encoder.begin_render_pass(
-      {"velocity",
-       {{r.velocity_view, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}},
-       ov_gpu::RenderPassDepthStencilAttachment{.view = r.depth_view, .depth_read_only = true},
-       writes});
-  const auto [w, h] = r.scene_size();
+void record_velocity(const VelocityContext& c, std::optional<ov_gpu::RenderPipeline>& pipeline,
+                     ov_gpu::CommandEncoder& encoder, const std::function<void(ov_gpu::RenderPass&)>& draw_own) {
+  if (!pipeline) pipeline = velocity_pipeline(c.device, c.frame_view_layout, c.velocity_depth_layout);
+  auto writes = timing::scope_begin(c.timer, "velocity");
+  ov_gpu::RenderPass pass =
+      encoder.begin_render_pass({"velocity",
+                                 {{c.velocity, ov_gpu::LoadOp::Clear, ov_gpu::StoreOp::Store, {0, 0, 0, 0}}},
+                                 ov_gpu::RenderPassDepthStencilAttachment{.view = c.depth, .depth_read_only = true},
+                                 writes});
+  const auto [w, h] = c.scene_size;
   pass.set_viewport(0.0f, 0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f, 1.0f);
-  timing::set_pipeline(pass, *r.velocity_pipeline);
-  timing::set_bind_group(pass, 0, r.views.frame_view_group);
-  timing::set_bind_group(pass, 1, r.chain.velocity_depth);
+  timing::set_pipeline(pass, *pipeline);
+  timing::set_bind_group(pass, 0, c.frame_view_group);
+  timing::set_bind_group(pass, 1, c.velocity_depth);
   timing::draw(pass, 0, 3, 0, 1);
-  // The figures' own motion (skinning and movement) over the camera's, on the depth they wrote.
-  if (r.figures.resources) {
-    constexpr std::array<std::uint8_t, 1> kCamera{0};
-    figures::draw_motion(r.figures, pass, kCamera);
-  }
-  // The ground cover's own motion over the camera's, on its equal depth: wind moves the plants.
-  if (r.world.ready() && r.world.passes().cover.velocity) {
-    const cover::CoverPass& plants = r.world.passes().cover;
-    cover::draw(pass, plants, *plants.velocity, plants.wind_then_and_now);
-  }
+  if (draw_own) draw_own(pass);
   pass.end();
 }
 

@@ -2,16 +2,16 @@
 
 #include "ov_assets/image/png.hpp"
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/frame/post_chain.hpp"
-#include "ov_render/frame/velocity.hpp"
-#include "ov_render/frame/frame_view.hpp"
 #include "ov_render/frame/ao_step.hpp"
-#include "ov_render/passes/shadow/gtao.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/post_chain.hpp"
 #include "ov_render/frame/renderer.hpp"
-#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/frame/upscaler.hpp"
+#include "ov_render/frame/velocity_step.hpp"
+#include "ov_render/passes/shadow/gtao.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/post_twin.hpp"
-#include "ov_render/frame/upscaler.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
