@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ov_gpu/command.hpp"
-#include "ov_render/frame/velocity.hpp"
+#include "ov_render/passes/post/velocity.hpp"
 
 namespace ov_render {
 

@@ -1,4 +1,4 @@
-#include "ov_render/frame/velocity.hpp"
+#include "ov_render/passes/post/velocity.hpp"
 
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"
