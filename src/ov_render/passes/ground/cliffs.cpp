@@ -1,8 +1,8 @@
 #include "ov_render/passes/ground/cliffs.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/internal/cliffs_text.hpp"
-#include "ov_render/core/internal/scene_pipeline.hpp"
+#include "ov_render/passes/ground/internal/cliffs_text.hpp"
+#include "ov_render/passes/ground/internal/scene_pipeline.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/core/view_planes.hpp"

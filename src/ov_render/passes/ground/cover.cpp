@@ -3,7 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/core/internal/cover_text.hpp"
+#include "ov_render/passes/ground/internal/cover_text.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/shader_snippets.hpp"
 #include "ov_render/core/timing.hpp"

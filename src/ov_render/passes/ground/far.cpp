@@ -2,8 +2,8 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/core/internal/far_text.hpp"
-#include "ov_render/core/internal/terrain_text.hpp"
+#include "ov_render/passes/ground/internal/far_text.hpp"
+#include "ov_render/passes/ground/internal/terrain_text.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/core/view_planes.hpp"

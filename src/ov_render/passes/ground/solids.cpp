@@ -1,6 +1,6 @@
 #include "ov_render/passes/ground/solids.hpp"
 
-#include "ov_render/core/internal/solids_text.hpp"
+#include "ov_render/passes/ground/internal/solids_text.hpp"
 #include "ov_render/core/shader.hpp"
 
 namespace ov_render::solids {

@@ -2,8 +2,8 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/core/internal/scene_pipeline.hpp"
-#include "ov_render/core/internal/terrain_text.hpp"
+#include "ov_render/passes/ground/internal/scene_pipeline.hpp"
+#include "ov_render/passes/ground/internal/terrain_text.hpp"
 #include "ov_render/core/pictures.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"

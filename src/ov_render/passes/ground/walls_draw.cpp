@@ -1,8 +1,8 @@
 #include "ov_render/passes/ground/walls_draw.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/internal/scene_pipeline.hpp"
-#include "ov_render/core/internal/walls_text.hpp"
+#include "ov_render/passes/ground/internal/scene_pipeline.hpp"
+#include "ov_render/passes/ground/internal/walls_text.hpp"
 #include "ov_render/core/pictures.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"

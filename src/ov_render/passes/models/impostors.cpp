@@ -2,7 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_gpu/command.hpp"
-#include "ov_render/core/internal/impostor_text.hpp"
+#include "ov_render/passes/models/internal/impostor_text.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"
 

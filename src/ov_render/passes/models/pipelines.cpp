@@ -1,7 +1,7 @@
 #include "ov_render/passes/models/pipelines.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/internal/model_text.hpp"
+#include "ov_render/passes/models/internal/model_text.hpp"
 #include "ov_render/core/shader.hpp"
 
 #include <cmath>

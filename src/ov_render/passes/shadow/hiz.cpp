@@ -1,6 +1,6 @@
 #include "ov_render/passes/shadow/hiz.hpp"
 
-#include "ov_render/core/internal/hiz_text.hpp"
+#include "ov_render/passes/shadow/internal/hiz_text.hpp"
 #include "ov_render/core/mat4.hpp"
 
 #include <algorithm>

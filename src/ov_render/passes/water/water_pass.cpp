@@ -2,7 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
-#include "ov_render/core/internal/water_text.hpp"
+#include "ov_render/passes/water/internal/water_text.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/water/mirror.hpp"
 #include "ov_render/core/shader.hpp"

@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/water_text.hpp"
+#include "ov_render/passes/water/internal/water_text.hpp"
 
 // GLSL's smoothstep is undefined when the first edge is not below the second; every falling edge here is
 // written 1 - smoothstep(lo, hi, x).

@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/hiz_text.hpp"
+#include "ov_render/passes/shadow/internal/hiz_text.hpp"
 
 namespace ov_render::hiz::internal {
 

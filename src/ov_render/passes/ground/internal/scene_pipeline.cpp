@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/scene_pipeline.hpp"
+#include "ov_render/passes/ground/internal/scene_pipeline.hpp"
 
 #include <string>
 

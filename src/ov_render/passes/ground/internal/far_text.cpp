@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/far_text.hpp"
+#include "ov_render/passes/ground/internal/far_text.hpp"
 
 namespace ov_render::far::internal {
 

@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/model_text.hpp"
+#include "ov_render/passes/models/internal/model_text.hpp"
 
 #include "ov_render/core/shader_snippets.hpp"
 

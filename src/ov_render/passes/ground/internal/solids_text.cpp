@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/solids_text.hpp"
+#include "ov_render/passes/ground/internal/solids_text.hpp"
 
 #include "ov_render/core/shader_snippets.hpp"
 

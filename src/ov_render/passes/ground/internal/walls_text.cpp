@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/walls_text.hpp"
+#include "ov_render/passes/ground/internal/walls_text.hpp"
 
 #include "ov_render/core/shader_snippets.hpp"
 

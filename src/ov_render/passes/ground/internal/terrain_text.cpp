@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/terrain_text.hpp"
+#include "ov_render/passes/ground/internal/terrain_text.hpp"
 
 #include "ov_render/core/shader_snippets.hpp"
 

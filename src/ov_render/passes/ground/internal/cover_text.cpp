@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/cover_text.hpp"
+#include "ov_render/passes/ground/internal/cover_text.hpp"
 
 namespace ov_render::cover::internal {
 

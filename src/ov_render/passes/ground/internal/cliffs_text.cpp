@@ -1,4 +1,4 @@
-#include "ov_render/core/internal/cliffs_text.hpp"
+#include "ov_render/passes/ground/internal/cliffs_text.hpp"
 
 namespace ov_render::cliffs::internal {
 
