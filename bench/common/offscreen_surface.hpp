@@ -3,9 +3,9 @@
 // frame's cost is the renderer's own. Header only; benchmarks that use it link `ov_bench_common`.
 #pragma once
 
-#include "ov_render/output.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/window.hpp"
+#include "ov_render/core/output.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/window.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -12,7 +12,7 @@
 #include "ov_app/ui/screens/map/fog.hpp"
 #include "ov_app/ui/screens/map/interaction.hpp"
 #include "ov_app/ui/screens/map/model.hpp"
-#include "ov_render/overlay/atlas.hpp"
+#include "ov_render/passes/overlay/atlas.hpp"
 
 #include <benchmark/benchmark.h>
 

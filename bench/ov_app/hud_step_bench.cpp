@@ -22,7 +22,7 @@
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
-#include "ov_render/shots.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"

@@ -10,7 +10,7 @@
 #include "ov_app/game/sync_frame.hpp"
 #include "ov_app/game/play_world.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "common/times_reporter.hpp"
 

@@ -9,7 +9,7 @@
 #include "ov_app/testing/presenter_world.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/terrain.hpp"
+#include "ov_render/passes/ground/terrain.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/cover/ground_layers.hpp"
 #include "ov_world/ground_mesh.hpp"

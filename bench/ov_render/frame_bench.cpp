@@ -8,10 +8,10 @@
 // here and both frames wait for the GPU every second frame, as two frames in flight would. The machine is
 // shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/testing/lavapipe.hpp"
-#include "ov_render/frame.hpp"
-#include "ov_render/shader.hpp"
-#include "ov_render/shader_snippets.hpp"
-#include "ov_render/vendor_services.hpp"
+#include "ov_render/core/shader.hpp"
+#include "ov_render/core/shader_snippets.hpp"
+#include "ov_render/core/vendor_services.hpp"
+#include "ov_render/frame/frame.hpp"
 
 #include "common/offscreen_surface.hpp"
 

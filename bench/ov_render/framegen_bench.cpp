@@ -10,10 +10,10 @@
 // Target: BM_FrameAndHandOver at most 2 times BM_SendAndEmptyPass.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/testing/lavapipe.hpp"
-#include "ov_render/framegen/channel.hpp"
-#include "ov_render/framegen/passes.hpp"
-#include "ov_render/framegen/shots.hpp"
-#include "ov_render/framegen/state.hpp"
+#include "ov_render/passes/post/framegen/channel.hpp"
+#include "ov_render/passes/post/framegen/passes.hpp"
+#include "ov_render/testing/shots/framegen.hpp"
+#include "ov_render/passes/post/framegen/state.hpp"
 #include "ov_render/testing/picture_surface.hpp"
 
 #include <benchmark/benchmark.h>

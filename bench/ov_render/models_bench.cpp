@@ -5,7 +5,7 @@
 // most 1.5 times). Both record into a fresh
 // encoder and pass an iteration. `draw_cards` of 500 card records (50 a model) is timed on its own. The machine is shared: compare with --benchmark_repetitions=10
 // --benchmark_enable_random_interleaving=true.
-#include "ov_render/models/draws.hpp"
+#include "ov_render/passes/models/draws.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <benchmark/benchmark.h>

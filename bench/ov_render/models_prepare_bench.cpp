@@ -4,7 +4,7 @@
 // sizes. BM_PrepareWorkers gives the 8-worker figure for the note. The machine is shared: compare with
 // --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_render/models/prepare.hpp"
+#include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/model_fixture.hpp"
 
 #include <benchmark/benchmark.h>

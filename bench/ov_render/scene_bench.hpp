@@ -4,9 +4,9 @@
 // order (`grid_boxes`), and the view they are culled against (`culling_view`).
 #pragma once
 
-#include "ov_render/renderer.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/core/timing.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 // Recording is timed up to the encoder's finish; nothing is submitted. The machine is shared: compare with
 // --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "scene_bench.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/terrain.hpp"
-#include "ov_render/terrain_shots.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/passes/ground/terrain.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/world.hpp"
+#include "ov_render/frame/world.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // most 2 times the floor. `new_temporal` at 1280 × 720 (the targets record the GPU side is made from) is
 // measured for the record.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
-#include "ov_render/temporal/targets.hpp"
+#include "ov_render/passes/post/temporal/targets.hpp"
 #include "ov_render/testing/fake_vendor.hpp"
-#include "ov_render/upscaler_config.hpp"
+#include "ov_render/passes/post/upscaler_config.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -5,12 +5,12 @@
 // - the cascade plan (`plan_cascades`) and the main view (`main_view`), for the note.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/testing/lavapipe.hpp"
-#include "ov_render/frame_view.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/shader.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/timing.hpp"
-#include "ov_render/view.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/shader.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/core/timing.hpp"
+#include "ov_render/core/view.hpp"
 
 #include <benchmark/benchmark.h>
 

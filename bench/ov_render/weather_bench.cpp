@@ -10,14 +10,14 @@
 // - `sky::build_tables`, for the note.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_base/random.hpp"
-#include "ov_render/cave_haze.hpp"
-#include "ov_render/frame_view.hpp"
-#include "ov_render/rain_passes.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/sky.hpp"
-#include "ov_render/sky_life.hpp"
+#include "ov_render/passes/weather/cave_haze.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/passes/weather/rain_passes.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/passes/sky/sky.hpp"
+#include "ov_render/passes/sky/sky_life.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/trails.hpp"
+#include "ov_render/passes/weather/trails.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -261,9 +261,9 @@ void BM_WeatherPassesDrawn(benchmark::State& state) {
   for (auto _ : state) {
     ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
     g.clear(encoder);
-    weather::record_rain_shafts(*g.r, g.passes, encoder);
-    weather::record_mist(*g.r, g.passes, encoder);
-    weather::record_rain(*g.r, g.passes, encoder);
+    weather::record_rain_shafts(scene_context(*g.r), g.r->sky.group, g.passes, encoder);
+    weather::record_mist(scene_context(*g.r), g.passes, encoder);
+    weather::record_rain(scene_context(*g.r), g.passes, encoder);
     g.wait(std::move(encoder));
   }
 }
@@ -284,9 +284,9 @@ void BM_WeatherRecording(benchmark::State& state) {
   WeatherGpu& g = weather_gpu();
   for (auto _ : state) {
     ov_gpu::CommandEncoder encoder = g.r->device.create_command_encoder("bench");
-    weather::record_rain_shafts(*g.r, g.passes, encoder);
-    weather::record_mist(*g.r, g.passes, encoder);
-    weather::record_rain(*g.r, g.passes, encoder);
+    weather::record_rain_shafts(scene_context(*g.r), g.r->sky.group, g.passes, encoder);
+    weather::record_mist(scene_context(*g.r), g.passes, encoder);
+    weather::record_rain(scene_context(*g.r), g.passes, encoder);
     ov_gpu::CommandBuffer commands = encoder.finish();
     state.PauseTiming();
     g.r->queue.submit({std::move(commands)});

@@ -2,7 +2,7 @@
 // short or too long) without reading past its lists or stopping: the result is none, or a mesh of at most
 // 65,531 vertices whose six indices a quad all name a vertex.
 #include "ov_base/testing/fuzz_input.hpp"
-#include "ov_render/water.hpp"
+#include "ov_render/passes/water/water.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_gpu/raw.hpp"
-#include "ov_render/device.hpp"
+#include "ov_render/core/device.hpp"
 #include "ov_vendor/availability.hpp"
 #include "ov_vendor/latency/hooks.hpp"
 #include "ov_vendor/latency/request.hpp"

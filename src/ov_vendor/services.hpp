@@ -8,9 +8,9 @@
 // refusal left, no vendor context exists and nothing is sent to a vendor thread.
 #pragma once
 
-#include "ov_render/renderer.hpp"
-#include "ov_render/vendor_services.hpp"
-#include "ov_render/vendor_upscalers.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/vendor_services.hpp"
+#include "ov_render/core/vendor_upscalers.hpp"
 #include "ov_vendor/latency/pacer.hpp"
 
 #include <cstdint>

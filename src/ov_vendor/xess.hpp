@@ -9,7 +9,7 @@
 // XeSS's records are declared here only as far as this program fills them.
 #pragma once
 
-#include "ov_render/vendor_services.hpp"
+#include "ov_render/core/vendor_services.hpp"
 #include "ov_vendor/dll.hpp"
 #include "ov_vendor/reasons.hpp"
 #include "ov_vendor/upscaler.hpp"

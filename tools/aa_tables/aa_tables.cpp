@@ -1,10 +1,11 @@
 // aa_tables: rebuilds the two lookup pictures of the morphological anti-aliasing from their construction
-// (`ov_render/post/lookup_tables.hpp`) and writes, into the folder given (the renderer's `src/ov_render/post`),
+// (`ov_render/passes/post/lookup_tables.hpp`) and writes, into the folder given (the renderer's
+// `src/ov_render/core`, where the post chain's targets embed them),
 // "smaa_area.png" (160 × 560 RGB), "smaa_search.png" (66 × 33 grey) and "smaa_lookup.inc", the two files'
 // bytes as arrays the renderer embeds.
 //
-//   aa_tables src/ov_render/post
-#include "ov_render/post/lookup_tables.hpp"
+//   aa_tables src/ov_render/core
+#include "ov_render/passes/post/lookup_tables.hpp"
 #include "support/png_file.hpp"
 
 #include <fmt/format.h>
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string inc =
-      "// Written by tools/aa_tables from ov_render/post/lookup_tables.cpp: the PNG files smaa_area.png and\n"
+      "// Written by tools/aa_tables from ov_render/passes/post/lookup_tables.cpp: the PNG files smaa_area.png and\n"
       "// smaa_search.png beside this file. Do not edit; run the tool again.\n"
       "#pragma once\n\n"
       "namespace ov_render::post {\n\n";

@@ -7,8 +7,8 @@
 // Quadrants (sRGB values, each channel 0 or 255 so no conversion blurs them): top left red, top right
 // green, bottom left blue, bottom right white.
 #include "ov_gpu/command.hpp"
-#include "ov_render/output.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/core/output.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "support/sdl_window.hpp"
 #include "support/window_png.hpp"
 

@@ -1,4 +1,4 @@
-// render_shots: draws one of the renderer's synthetic scenes (`ov_render/shots.hpp`) in an offscreen
+// render_shots: draws one of the renderer's synthetic scenes (`ov_render/testing/shots/shots.hpp`) in an offscreen
 // renderer of the scene's size (256 × 256; "lod" 320 × 240) and writes its "hdr scene" as a PNG: each channel min(c,
 // 1), sRGB-encoded; for "post", the offscreen output as the post chain left it. "water" (where the test libraries are
 // built) is the sample stream from above, its water made and handed over by the game's own path
@@ -47,7 +47,7 @@
 // (`ov_app/testing/townsfolk_scene.hpp`), and "townsfolk-houses" the same with the houses the chunks draw about them;
 // "solids" (there too) at 128 × 128 a rock outcrop and a cave shaft of one chunk, meshed by the ground mesh job and
 // handed over by "sync terrain" (`ov_app/testing/solids_scene.hpp`). "framegen" is the frame generation's scene
-// (`ov_render/framegen/shots.hpp`) at 256 × 192: the previous real picture, the made frame halfway and the next real
+// (`ov_render/testing/shots/framegen.hpp`) at 256 × 192: the previous real picture, the made frame halfway and the next real
 // picture side by side; "temporal" at 384 × 96 the own temporal upscaler's first and eighth frames of an analytic
 // picture at half the display's size beside that picture's supersampled reference (384 × 192 where the test libraries
 // are built, the twins' run of the same frames below); "temporal-passes" (where the test libraries are built) at 768 ×
@@ -59,11 +59,11 @@
 //
 // Exit 1 for an unknown scene, 2 on other trouble (usage, no GPU, the file), each with one line on standard
 // error.
-#include "ov_render/framegen/shots.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/temporal/jitter.hpp"
-#include "ov_render/temporal/shots.hpp"
+#include "ov_render/testing/shots/framegen.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/passes/post/temporal/jitter.hpp"
+#include "ov_render/testing/shots/temporal.hpp"
 #include "support/png_file.hpp"
 #ifdef OV_TWIN_SHOTS
 #include "ov_render/testing/figure_shadow_scene.hpp"
@@ -247,7 +247,7 @@ int vendor_blit_png(ov_render::Renderer& r, const char* png_path) {
 }
 #endif
 
-// The scene "temporal" (`ov_render/temporal/shots.hpp`): its first and eighth frames through the own temporal
+// The scene "temporal" (`ov_render/testing/shots/temporal.hpp`): its first and eighth frames through the own temporal
 // upscaler and its supersampled reference, side by side; where the twins are built, the twins' run of the same
 // two frames below them.
 int temporal_png(ov_render::Renderer& r, const char* png_path) {

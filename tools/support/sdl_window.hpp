@@ -2,7 +2,7 @@
 // takes them, and a pump of its events. Header-only: only tools that draw with the renderer include it.
 #pragma once
 
-#include "ov_render/window.hpp"
+#include "ov_render/core/window.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

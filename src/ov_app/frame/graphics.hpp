@@ -13,7 +13,7 @@
 #include "ov_app/frame/quality_probe.hpp"
 #include "ov_gpu/types.hpp"
 #include "ov_platform/storage/native.hpp"
-#include "ov_render/upscaler_kind.hpp"
+#include "ov_render/passes/post/upscaler_kind.hpp"
 
 #include <array>
 #include <cstdint>

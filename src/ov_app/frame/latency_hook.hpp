@@ -3,7 +3,7 @@
 // reads the line, so both sit below either.
 #pragma once
 
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_vendor/latency/pacer.hpp"
 
 #include <cstdint>

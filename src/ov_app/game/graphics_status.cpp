@@ -3,7 +3,7 @@
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/latency_hook.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/framegen/state.hpp"
+#include "ov_render/passes/post/framegen/state.hpp"
 
 #include <fmt/format.h>
 

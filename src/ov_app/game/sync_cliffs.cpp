@@ -4,9 +4,9 @@
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_app/present/ground/middle_cliffs.hpp"
-#include "ov_render/cliffs.hpp"
-#include "ov_render/world.hpp"
-#include "ov_render/world/stone_maps.hpp"
+#include "ov_render/passes/ground/cliffs.hpp"
+#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/world/stone_maps.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <array>

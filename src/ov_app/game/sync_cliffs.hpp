@@ -10,7 +10,7 @@
 
 #include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <cstdint>
 

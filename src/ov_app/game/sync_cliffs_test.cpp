@@ -8,7 +8,7 @@
 #include "ov_app/present/ground/middle_cliffs.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/textures/transcode.hpp"
-#include "ov_render/world/passes.hpp"
+#include "ov_render/frame/world/passes.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>

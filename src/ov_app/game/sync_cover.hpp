@@ -16,8 +16,8 @@
 
 #include "ov_app/present/ground/cover_grow.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/cover.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/passes/ground/cover.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/wind_gusts.hpp"
 
 #include <array>

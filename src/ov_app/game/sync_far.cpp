@@ -7,8 +7,8 @@
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/far.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/passes/ground/far.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/streaming.hpp"
 

@@ -11,8 +11,8 @@
 
 #include "ov_app/present/far/mesh.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/models/prepare.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/passes/models/prepare.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/play_state.hpp"
 
 #include <cstdint>

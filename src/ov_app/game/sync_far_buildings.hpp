@@ -11,8 +11,8 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/walls.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/ground/walls.hpp"
 
 namespace ov_app::game {
 

@@ -4,10 +4,10 @@
 #include "ov_app/present/far/trees.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
-#include "ov_render/far.hpp"
-#include "ov_render/terrain_shots.hpp"
+#include "ov_render/passes/ground/far.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
 

@@ -22,8 +22,8 @@
 #include "ov_app/present/people/people.hpp"
 #include "ov_anim/people_clip_set.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/figures_frame.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <array>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "ov_app/game/sync_ground.hpp"
 
 #include "ov_base/log.hpp"
-#include "ov_render/paving.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/passes/ground/paving.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_world/region_map_set.hpp"
 
 #include <cstddef>

@@ -16,8 +16,8 @@
 #include "ov_app/textures/loader.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/terrain.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/ground/terrain.hpp"
 #include "ov_world/regions.hpp"
 
 #include <array>

@@ -26,7 +26,7 @@
 #include "ov_assets/image/png.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/overlay/pass.hpp"
+#include "ov_render/passes/overlay/pass.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"
 #include "ov_sim/components.hpp"

@@ -28,8 +28,8 @@
 
 #include "ov_app/hud/frame.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame_input.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <array>
 #include <cstdint>

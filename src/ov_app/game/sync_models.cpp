@@ -3,7 +3,7 @@
 #include "ov_app/present/props/graves.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/models/groups.hpp"
+#include "ov_render/passes/models/groups.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 

@@ -12,9 +12,9 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/props/props.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/models/instances.hpp"
-#include "ov_render/models/prepare.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/passes/models/prepare.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "ov_app/present/props/props.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/models/groups.hpp"
+#include "ov_render/passes/models/groups.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 

@@ -12,9 +12,9 @@
 
 #include "ov_app/present/places/places.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/pools.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/sky/compute.hpp"
+#include "ov_render/passes/water/pools.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 

@@ -4,8 +4,9 @@
 #include "ov_anim/player.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/figures.hpp"
-#include "ov_render/figures_sheet.hpp"
+#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/figures/figures_sheet.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -25,8 +25,8 @@
 #include "ov_app/ui/portrait.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/studio_and_overlay.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/studio/studio_and_overlay.hpp"
 #include "ov_rules/looks.hpp"
 
 #include <array>

@@ -2,9 +2,9 @@
 
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
-#include "ov_render/figures.hpp"
-#include "ov_render/mat4.hpp"
-#include "ov_render/studio_and_overlay.hpp"
+#include "ov_render/core/mat4.hpp"
+#include "ov_render/frame/studio_step.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/testing/layer_readback.hpp"
 #include "ov_render/testing/offscreen.hpp"
 

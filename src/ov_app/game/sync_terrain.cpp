@@ -5,7 +5,7 @@
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_base/bytes.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <algorithm>

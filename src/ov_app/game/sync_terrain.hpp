@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/ground_mesh.hpp"
 
 #include <array>

@@ -11,7 +11,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_gpu/instance.hpp"
 #include "ov_gpu/types.hpp"
-#include "ov_render/mat4.hpp"
+#include "ov_render/core/mat4.hpp"
 
 #include <bit>
 #include <cmath>

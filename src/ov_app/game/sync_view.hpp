@@ -8,10 +8,10 @@
 #pragma once
 
 #include "ov_app/present/ground/terrain_light.hpp"
-#include "ov_render/sky/compute.hpp"
+#include "ov_render/passes/sky/compute.hpp"
 
-#include "ov_render/frame_input.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/view.hpp"
 

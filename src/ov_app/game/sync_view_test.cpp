@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_view.hpp"
 
-#include "ov_render/mat4.hpp"
-#include "ov_render/sky_life.hpp"
+#include "ov_render/core/mat4.hpp"
+#include "ov_render/passes/sky/sky_life.hpp"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,8 @@
 #include "ov_app/textures/loader.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/building_kit_textures.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/passes/ground/building_kit_textures.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 namespace ov_app::game {
 

@@ -5,7 +5,7 @@
 #include "ov_base/testing/counting_new.hpp"
 #include "ov_base/testing/digest.hpp"
 
-#include "ov_render/overlay/atlas.hpp"
+#include "ov_render/passes/overlay/atlas.hpp"
 #include "ov_rules/items.hpp"
 
 #include <gtest/gtest.h>

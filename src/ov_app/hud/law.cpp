@@ -3,7 +3,7 @@
 #include "ov_app/ui/draw_kinds.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
-#include "ov_render/overlay/quads.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 
 #include <fmt/format.h>
 

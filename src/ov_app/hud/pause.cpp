@@ -1,7 +1,7 @@
 #include "ov_app/hud/pause.hpp"
 
 #include "ov_app/ui/draw_kinds.hpp"
-#include "ov_render/overlay/quads.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 
 #include <algorithm>
 #include <cmath>

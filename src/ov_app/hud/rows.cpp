@@ -2,8 +2,8 @@
 
 #include "ov_app/ui/draw_kinds.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/overlay/advance.hpp"
-#include "ov_render/overlay/atlas.hpp"
+#include "ov_render/passes/overlay/advance.hpp"
+#include "ov_render/passes/overlay/atlas.hpp"
 #include "ov_rules/items.hpp"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #include "ov_app/hud/tags_draw.hpp"
 
 #include "ov_app/ui/draw.hpp"
-#include "ov_render/overlay/quads.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ov_app/shell/renderer.hpp"
 
 #include "ov_app/shell/event_loop.hpp"
-#include "ov_render/frame.hpp"
-#include "ov_render/framegen/state.hpp"
+#include "ov_render/frame/frame.hpp"
+#include "ov_render/passes/post/framegen/state.hpp"
 #include "ov_vendor/services.hpp"
 
 #include <algorithm>

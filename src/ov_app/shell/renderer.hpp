@@ -5,8 +5,8 @@
 #pragma once
 
 #include "ov_app/frame/latency_hook.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/window.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/window.hpp"
 #include "ov_vendor/latency/pacer.hpp"
 
 #include <chrono>

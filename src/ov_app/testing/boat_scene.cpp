@@ -7,9 +7,10 @@
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/figures.hpp"
-#include "ov_render/hull_mask.hpp"
-#include "ov_render/models/groups.hpp"
+#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/water/hull_mask.hpp"
+#include "ov_render/passes/models/groups.hpp"
 
 #include <algorithm>
 #include <cmath>

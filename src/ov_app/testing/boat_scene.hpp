@@ -13,8 +13,8 @@
 
 #include "ov_app/present/boats/boats.hpp"
 #include "ov_assets/model/model.hpp"
-#include "ov_render/frame_input.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <array>
 #include <cstdint>

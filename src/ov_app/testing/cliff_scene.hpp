@@ -13,8 +13,8 @@
 #pragma once
 
 #include "ov_app/present/ground/cliffs.hpp"
-#include "ov_render/frame_input.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <optional>
 #include <vector>

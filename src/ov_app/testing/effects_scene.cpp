@@ -2,11 +2,11 @@
 
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_app/present/effects/kinds.hpp"
-#include "ov_render/frame_particles.hpp"
-#include "ov_render/particle_recording.hpp"
-#include "ov_render/particles/system.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/frame/frame_particles.hpp"
+#include "ov_render/passes/particles/particle_recording.hpp"
+#include "ov_render/passes/particles/system.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/core/timing.hpp"
 
 #include <span>
 

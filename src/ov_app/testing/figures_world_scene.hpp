@@ -14,8 +14,8 @@
 // The render origin is the world's zero.
 #pragma once
 
-#include "ov_render/frame_input.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <array>
 #include <cstddef>

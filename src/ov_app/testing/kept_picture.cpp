@@ -2,7 +2,7 @@
 
 #include "ov_assets/image/png.hpp"
 #include "ov_base/testing/source_tree.hpp"
-#include "ov_render/shots.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <cstdlib>
 #include <fstream>

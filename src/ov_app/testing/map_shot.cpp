@@ -9,7 +9,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
-#include "ov_render/overlay/atlas.hpp"
+#include "ov_render/passes/overlay/atlas.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <array>

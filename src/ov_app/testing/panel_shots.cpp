@@ -5,7 +5,7 @@
 #include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/screens/chat/chat_panel.hpp"
 #include "ov_app/ui/screens/items.hpp"
-#include "ov_render/overlay/atlas.hpp"
+#include "ov_render/passes/overlay/atlas.hpp"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/mat4.hpp"
+#include "ov_render/core/mat4.hpp"
 
 #include <algorithm>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include "ov_app/textures/loader.hpp"
 #include "ov_app/present/walls/kit.hpp"
 #include "ov_assets/testing/png_writer.hpp"
-#include "ov_render/terrain.hpp"
+#include "ov_render/passes/ground/terrain.hpp"
 
 #include <fmt/format.h>
 

@@ -9,8 +9,8 @@
 // The scenes' render origin is the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_render/frame_input.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_data.hpp"

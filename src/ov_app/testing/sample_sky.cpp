@@ -5,9 +5,9 @@
 #include "ov_app/game/sync_view.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/frame_view.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/sky_pass.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/passes/sky/sky_pass.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -77,7 +77,7 @@ SampleSky draw_sample_sky(ov_render::Renderer& renderer, float time_of_day) {
   ov_render::write_frame_views(renderer, in, nullptr);
   ov_render::sky::write_sky(renderer.sky, renderer.queue, in);
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("sample sky");
-  ov_render::sky::record_sky(renderer, encoder, {.clear = true});
+  ov_render::sky::record_sky(ov_render::scene_context(renderer), renderer.sky, encoder, {.clear = true});
   renderer.queue.submit({encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
   return shot;

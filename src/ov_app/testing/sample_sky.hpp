@@ -11,8 +11,8 @@
 // sun rising.
 #pragma once
 
-#include "ov_render/renderer.hpp"
-#include "ov_render/sky/compute.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/sky/compute.hpp"
 
 #include <array>
 #include <string>

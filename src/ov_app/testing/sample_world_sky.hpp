@@ -9,8 +9,8 @@
 // The times are `kSampleSkyTimes`, the scenes "world-0.23" to "world-0.98".
 #pragma once
 
-#include "ov_render/frame_input.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 #include <string>
 

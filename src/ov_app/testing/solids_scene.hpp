@@ -12,8 +12,8 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_render/frame_input.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/chunk_data.hpp"
 
 #include <array>

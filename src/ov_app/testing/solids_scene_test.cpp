@@ -7,7 +7,7 @@
 //   build/test/tools/render_shots/render_shots solids solids.png
 #include "ov_app/testing/solids_scene.hpp"
 
-#include "ov_render/shots.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>

@@ -13,9 +13,9 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame_input.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/sky/compute.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
 
 #include <array>

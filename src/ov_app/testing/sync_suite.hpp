@@ -10,10 +10,10 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/terrain_shots.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/core/timing.hpp"
 #include "ov_world/origin.hpp"
 
 #include <gtest/gtest.h>

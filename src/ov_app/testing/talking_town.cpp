@@ -14,7 +14,7 @@
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/shots.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_world/play_state.hpp"

@@ -8,8 +8,8 @@
 #include "ov_app/testing/town_scene.hpp"
 
 #include "ov_app/testing/kept_picture.hpp"
-#include "ov_render/mat4.hpp"
-#include "ov_render/shots.hpp"
+#include "ov_render/core/mat4.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 //   build/test/tools/render_shots/render_shots townsfolk townsfolk.png
 #include "ov_app/testing/townsfolk_scene.hpp"
 
-#include "ov_render/mat4.hpp"
-#include "ov_render/shots.hpp"
+#include "ov_render/core/mat4.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>

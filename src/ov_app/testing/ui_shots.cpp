@@ -17,7 +17,7 @@
 #include "ov_app/ui/draw_banner.hpp"
 #include "ov_app/ui/layout.hpp"
 #include "ov_app/ui/transition.hpp"
-#include "ov_render/overlay/atlas.hpp"
+#include "ov_render/passes/overlay/atlas.hpp"
 #include "ov_rules/items.hpp"
 
 #include <array>

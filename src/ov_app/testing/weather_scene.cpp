@@ -3,11 +3,11 @@
 #include "ov_app/present/air/mist.hpp"
 #include "ov_app/present/air/rain.hpp"
 #include "ov_world/chunk_coord.hpp"
-#include "ov_render/frame_view.hpp"
-#include "ov_render/rain_passes.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/sky_pass.hpp"
-#include "ov_render/sky_shots.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/passes/weather/rain_passes.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/passes/sky/sky_pass.hpp"
+#include "ov_render/testing/shots/sky.hpp"
 
 #include <array>
 #include <vector>
@@ -85,8 +85,8 @@ WeatherShot rain_scene(ov_render::Renderer& renderer, ov_render::weather::Weathe
   look(renderer, kRainEye, kRainTarget);
   fill_rain(passes);
   draw(renderer, [&](ov_gpu::CommandEncoder& e) {
-    ov_render::weather::record_rain_shafts(renderer, passes, e);
-    ov_render::weather::record_rain(renderer, passes, e);
+    ov_render::weather::record_rain_shafts(ov_render::scene_context(renderer), renderer.sky.group, passes, e);
+    ov_render::weather::record_rain(ov_render::scene_context(renderer), passes, e);
   });
   return {passes.shafts_state.count, passes.rain_state.bolt_vertices, passes.rain_state.drops, 0, 0};
 }
@@ -122,10 +122,10 @@ WeatherShot dusk_scene(ov_render::Renderer& renderer, ov_render::weather::Weathe
   fill_rain(passes);
   fill_mist(passes, {{0.0, -60.0, 0.0, 14.0f, 0, 1}}, 0.0, 0.0);
   ov_gpu::CommandEncoder encoder = renderer.device.create_command_encoder("dusk weather scene");
-  ov_render::sky::record_sky(renderer, encoder, {.clear = true});
-  ov_render::weather::record_rain_shafts(renderer, passes, encoder);
-  ov_render::weather::record_mist(renderer, passes, encoder);
-  ov_render::weather::record_rain(renderer, passes, encoder);
+  ov_render::sky::record_sky(ov_render::scene_context(renderer), renderer.sky, encoder, {.clear = true});
+  ov_render::weather::record_rain_shafts(ov_render::scene_context(renderer), renderer.sky.group, passes, encoder);
+  ov_render::weather::record_mist(ov_render::scene_context(renderer), passes, encoder);
+  ov_render::weather::record_rain(ov_render::scene_context(renderer), passes, encoder);
   renderer.queue.submit({encoder.finish()});
   renderer.device.poll(ov_gpu::PollType::Wait);
   return {passes.shafts_state.count, passes.rain_state.bolt_vertices, passes.rain_state.drops, passes.mist_state.parts,
@@ -135,7 +135,9 @@ WeatherShot dusk_scene(ov_render::Renderer& renderer, ov_render::weather::Weathe
 WeatherShot mist_scene(ov_render::Renderer& renderer, ov_render::weather::WeatherPasses& passes) {
   look(renderer, {32.0f, 3.0f, 60.0f}, {32.0f, 1.5f, 40.0f});
   fill_mist(passes, {{32.0, 20.0, 0.0, 12.0f, 0, 1}}, 32.0, 60.0);
-  draw(renderer, [&](ov_gpu::CommandEncoder& e) { ov_render::weather::record_mist(renderer, passes, e); });
+  draw(renderer, [&](ov_gpu::CommandEncoder& e) {
+    ov_render::weather::record_mist(ov_render::scene_context(renderer), passes, e);
+  });
   return {0, 0, 0, passes.mist_state.parts, passes.mist_state.banks};
 }
 

@@ -1,8 +1,8 @@
 #include "ov_app/ui/draw_banner.hpp"
 
 #include "ov_app/ui/draw.hpp"
-#include "ov_render/overlay/atlas.hpp"
-#include "ov_render/overlay/card.hpp"
+#include "ov_render/passes/overlay/atlas.hpp"
+#include "ov_render/passes/overlay/card.hpp"
 
 #include <gtest/gtest.h>
 

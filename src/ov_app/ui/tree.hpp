@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/overlay/quads.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 
 #include <array>
 #include <cstdint>

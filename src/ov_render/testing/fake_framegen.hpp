@@ -4,7 +4,7 @@
 // Main thread only, like the calls it stands in for.
 #pragma once
 
-#include "ov_render/vendor_framegen.hpp"
+#include "ov_render/passes/post/vendor_framegen.hpp"
 
 #include <cstdint>
 #include <map>

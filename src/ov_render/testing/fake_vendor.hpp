@@ -15,7 +15,7 @@
 // counts tell those apart from instances dropped elsewhere.
 #pragma once
 
-#include "ov_render/vendor_upscalers.hpp"
+#include "ov_render/core/vendor_upscalers.hpp"
 
 #include <condition_variable>
 #include <cstdint>

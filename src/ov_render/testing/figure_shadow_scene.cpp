@@ -1,10 +1,11 @@
 #include "ov_render/testing/figure_shadow_scene.hpp"
 
-#include "ov_render/frame_view.hpp"
-#include "ov_render/shader.hpp"
-#include "ov_render/shadow.hpp"
+#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/core/shader.hpp"
+#include "ov_render/passes/shadow/shadow.hpp"
 #include "ov_render/testing/figure_twin.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/core/timing.hpp"
 
 #include <fmt/format.h>
 

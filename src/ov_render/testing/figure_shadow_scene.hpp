@@ -13,10 +13,10 @@
 // the figure, skinned as the figure twin skins it.
 #pragma once
 
-#include "ov_render/figures.hpp"
-#include "ov_render/figures_sheet.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/shots.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/figures/figures_sheet.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 #include <array>
 #include <cstdint>

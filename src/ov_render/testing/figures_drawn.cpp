@@ -1,8 +1,9 @@
 #include "ov_render/testing/figures_drawn.hpp"
 
-#include "ov_render/frame_view.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/core/timing.hpp"
+#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 
 namespace ov_render::testing {
 

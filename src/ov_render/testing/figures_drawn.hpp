@@ -3,8 +3,8 @@
 // scene read back.
 #pragma once
 
-#include "ov_render/figures.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "ov_render/testing/hiz_twin.hpp"
 
-#include "ov_render/mat4.hpp"
+#include "ov_render/core/mat4.hpp"
 
 #include <algorithm>
 #include <cmath>

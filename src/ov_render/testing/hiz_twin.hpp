@@ -3,8 +3,8 @@
 // "hiz_cull.wgsl"), in single precision as the GPU computes them.
 #pragma once
 
-#include "ov_render/frame_input.hpp"
-#include "ov_render/hiz.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/passes/shadow/hiz.hpp"
 
 #include <cstdint>
 #include <vector>

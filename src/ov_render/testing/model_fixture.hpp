@@ -8,9 +8,9 @@
 //   models::prepare_lists(state, testing::camera({0, 0, 0}), {}, 0, nullptr);
 #pragma once
 
-#include "ov_render/models/groups.hpp"
-#include "ov_render/models/prepare.hpp"
-#include "ov_render/models/slots.hpp"
+#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/models/prepare.hpp"
+#include "ov_render/passes/models/slots.hpp"
 
 #include <cstdint>
 

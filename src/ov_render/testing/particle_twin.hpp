@@ -4,7 +4,7 @@
 // for the particle system's tests.
 #pragma once
 
-#include "ov_render/particles/system.hpp"
+#include "ov_render/passes/particles/system.hpp"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/output.hpp"
+#include "ov_render/core/output.hpp"
 
 #include <atomic>
 #include <cstdint>

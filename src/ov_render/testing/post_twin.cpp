@@ -1,7 +1,7 @@
 #include "ov_render/testing/post_twin.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_render/mat4.hpp"
+#include "ov_render/core/mat4.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 // the caller (`round_f16`, `round_unorm8`) where the comparison needs it.
 #pragma once
 
-#include "ov_render/ao.hpp"
-#include "ov_render/post.hpp"
+#include "ov_render/passes/shadow/ao.hpp"
+#include "ov_render/core/post.hpp"
 #include "ov_render/testing/glsl.hpp"
 
 #include <array>

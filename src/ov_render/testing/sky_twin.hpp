@@ -5,8 +5,8 @@
 // stars or moon).
 #pragma once
 
-#include "ov_render/shader_blocks.hpp"
-#include "ov_render/sky_life.hpp"
+#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/sky/sky_life.hpp"
 #include "ov_render/testing/glsl.hpp"
 
 #include <array>

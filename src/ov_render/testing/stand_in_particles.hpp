@@ -7,8 +7,8 @@
 // blending, so every target of a pipeline blends alike.
 #pragma once
 
-#include "ov_render/particle_recording.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/particles/particle_recording.hpp"
 
 namespace ov_render::testing {
 

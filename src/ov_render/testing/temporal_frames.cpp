@@ -1,9 +1,9 @@
 #include "ov_render/testing/temporal_frames.hpp"
 
-#include "ov_render/shots.hpp"
-#include "ov_render/temporal/jitter.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/passes/post/temporal/jitter.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/upscaler.hpp"
+#include "ov_render/frame/upscaler.hpp"
 
 #include <cstring>
 #include <utility>

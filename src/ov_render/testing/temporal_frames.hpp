@@ -9,8 +9,8 @@
 //   const testing::GpuFrame f = testing::passes_frame(*r, feed, 0);  // frame 0 is a cut
 #pragma once
 
-#include "ov_render/renderer.hpp"
-#include "ov_render/temporal/shots.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/testing/shots/temporal.hpp"
 #include "ov_render/testing/temporal_twin.hpp"
 
 #include <array>

@@ -19,7 +19,7 @@
 //   const std::array<Picture, 3> change = shading_change(b, p.dilated, p.luma, luma_of_the_frame_before);
 #pragma once
 
-#include "ov_render/temporal/block.hpp"
+#include "ov_render/passes/post/temporal/block.hpp"
 #include "ov_render/testing/post_twin.hpp"
 
 #include <array>

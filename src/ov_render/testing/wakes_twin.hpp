@@ -2,7 +2,7 @@
 // computes them, for the picture tests: the same cells, state and force arrays, stepped in the same order.
 #pragma once
 
-#include "ov_render/wakes.hpp"
+#include "ov_render/passes/water/wakes.hpp"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "ov_gpu/raw.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_gpu/testing/x_window.hpp"
-#include "ov_render/device.hpp"
+#include "ov_render/core/device.hpp"
 #include "ov_vendor/availability.hpp"
 #include "ov_vendor/latency/hooks.hpp"
 #include "ov_vendor/testing/recorded_log.hpp"

@@ -6,7 +6,7 @@
 // process-wide `streamline_reflex` flag.
 #pragma once
 
-#include "ov_render/vendor_services.hpp"
+#include "ov_render/core/vendor_services.hpp"
 #include "ov_vendor/latency/vk_vendor.hpp"
 #include "ov_vendor/streamline.hpp"
 

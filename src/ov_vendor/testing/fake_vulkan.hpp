@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_gpu/vulkan.hpp"
-#include "ov_render/vendor_services.hpp"
+#include "ov_render/core/vendor_services.hpp"
 
 #include <string>
 #include <vector>

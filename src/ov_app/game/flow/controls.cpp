@@ -9,7 +9,7 @@
 #include "ov_app/sound_files/step.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_net/codec/messages.hpp"
-#include "ov_render/overlay/quads.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_platform/input.hpp"
-#include "ov_render/overlay/quads.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 
 #include <array>
 

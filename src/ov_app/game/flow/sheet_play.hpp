@@ -21,7 +21,7 @@
 #include "ov_app/ui/portrait.hpp"
 #include "ov_app/ui/screens/items.hpp"
 #include "ov_platform/input.hpp"
-#include "ov_render/overlay/quads.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_rules/progress.hpp"

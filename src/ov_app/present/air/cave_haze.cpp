@@ -1,8 +1,8 @@
 #include "ov_app/present/air/cave_haze.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_render/cave_haze.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/passes/weather/cave_haze.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/cave_light.hpp"
 #include "ov_world/origin.hpp"
 

@@ -3,7 +3,7 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/testing/held_world.hpp"
 #include "ov_app/testing/sync_suite.hpp"
-#include "ov_render/mist.hpp"
+#include "ov_render/passes/weather/mist.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ov_app/present/air/rain.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/world/passes.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/world/passes.hpp"
 #include "ov_world/chunk_queries.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"

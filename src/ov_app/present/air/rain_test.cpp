@@ -3,7 +3,7 @@
 #include "ov_app/present/air/mist.hpp"
 #include "ov_app/present/air/trails.hpp"
 #include "ov_base/testing/digest.hpp"
-#include "ov_render/mist.hpp"
+#include "ov_render/passes/weather/mist.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // pass's clouds.
 #include "ov_app/testing/weather_scene.hpp"
 
-#include "ov_render/shots.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"

@@ -16,7 +16,7 @@
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_ecs/entity.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame_particles.hpp"
+#include "ov_render/frame/frame_particles.hpp"
 #include "ov_world/chunk_index.hpp"
 #include "ov_sim/view/entity_view.hpp"
 

@@ -3,7 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/wire/reader.hpp"
-#include "ov_render/far.hpp"
+#include "ov_render/passes/ground/far.hpp"
 #include "ov_world/far_files.hpp"
 #include "ov_world/testing/far_writers.hpp"
 #include "ov_world/record_codecs.hpp"

@@ -12,7 +12,7 @@
 #include "ov_anim/rig.hpp"
 #include "ov_anim/skin.hpp"
 #include "ov_assets/model/model.hpp"
-#include "ov_render/figures_frame.hpp"
+#include "ov_render/passes/figures/figures_frame.hpp"
 
 #include <cstdint>
 #include <span>

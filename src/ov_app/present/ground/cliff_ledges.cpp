@@ -4,7 +4,7 @@
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/models/groups.hpp"
+#include "ov_render/passes/models/groups.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <cmath>

@@ -9,8 +9,8 @@
 #include "ov_app/present/ground/cliffs.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/models/instances.hpp"
-#include "ov_render/models/prepare.hpp"
+#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/passes/models/prepare.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_index.hpp"
 

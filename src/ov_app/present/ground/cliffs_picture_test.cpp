@@ -10,7 +10,7 @@
 #include "ov_app/testing/cliff_scene.hpp"
 
 #include "ov_app/testing/kept_picture.hpp"
-#include "ov_render/shots.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/suite_renderer.hpp"
 

@@ -7,9 +7,9 @@
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_platform/jobs.hpp"
-#include "ov_render/models/groups.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/world/passes.hpp"
+#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/world/passes.hpp"
 
 #include <algorithm>
 #include <cmath>

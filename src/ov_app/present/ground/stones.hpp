@@ -11,9 +11,9 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
-#include "ov_render/falls.hpp"
-#include "ov_render/models/instances.hpp"
-#include "ov_render/models/prepare.hpp"
+#include "ov_render/passes/water/falls.hpp"
+#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/passes/models/prepare.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/region_map_set.hpp"
@@ -32,6 +32,10 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+namespace ov_render {
+struct Renderer;
+}  // namespace ov_render
 
 namespace ov_app::stones {
 

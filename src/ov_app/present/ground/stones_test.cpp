@@ -3,10 +3,10 @@
 #include "ov_app/testing/held_world.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/frame_view.hpp"
-#include "ov_render/models/groups.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/terrain_shots.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
@@ -361,7 +361,7 @@ TEST(StoneFoamPicture, TheStepUploadsTheCollarsAndTheFoamRingsTheStone) {
   ov_render::begin_scene_pass(*renderer, "clear", encoder, renderer->hdr_scene_view,
                               {.clear = true, .clear_color = {0, 0, 0, 0}})
       .end();
-  EXPECT_TRUE(ov_render::falls::record_foam(passes.falls, *renderer, encoder));
+  EXPECT_TRUE(ov_render::falls::record_foam(passes.falls, ov_render::scene_context(*renderer), encoder));
   renderer->queue.submit({encoder.finish()});
   const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*renderer, renderer->hdr_scene);
   ASSERT_EQ(picture.size(), std::size_t{kSide} * kSide);

@@ -8,7 +8,7 @@
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/world_setup.hpp"
 

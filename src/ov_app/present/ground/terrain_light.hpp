@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/sky/compute.hpp"
+#include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/far.hpp"
 
 #include <array>

@@ -12,7 +12,7 @@
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/models/groups.hpp"
+#include "ov_render/passes/models/groups.hpp"
 #include "ov_world/origin.hpp"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "ov_app/present/lights/lamps.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/core/timing.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "ov_app/present/interiors/indoors.hpp"
 
 #include "ov_app/present/lights/lamps.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/timing.hpp"
+#include "ov_render/core/timing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
 
 namespace ov_app::interiors {
 

@@ -4,7 +4,7 @@
 #include "ov_app/present/models/upload.hpp"
 #include "ov_app/present/places/places.hpp"
 #include "ov_app/textures/loader.hpp"
-#include "ov_render/pictures.hpp"
+#include "ov_render/core/pictures.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 

@@ -17,7 +17,7 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/models/draws.hpp"
+#include "ov_render/passes/models/draws.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -16,8 +16,8 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/falls.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/passes/water/falls.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/falls.hpp"
 
 #include <array>

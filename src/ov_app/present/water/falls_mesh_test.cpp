@@ -3,9 +3,9 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/water/falls.hpp"
 #include "ov_app/testing/sync_suite.hpp"
-#include "ov_render/frame_view.hpp"
-#include "ov_render/shots.hpp"
-#include "ov_render/terrain_shots.hpp"
+#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
@@ -139,7 +139,7 @@ TEST(FallsMeshPicture, TheSheetAndBillowsDrawWhereTheMeshPutsThem) {
   ov_render::begin_scene_pass(*renderer, "clear", encoder, renderer->hdr_scene_view,
                               {.clear = true, .clear_color = {0, 0, 0, 0}})
       .end();
-  EXPECT_TRUE(ov_render::falls::record_falls(pass, *renderer, encoder));
+  EXPECT_TRUE(ov_render::falls::record_falls(pass, ov_render::scene_context(*renderer), encoder));
   renderer->queue.submit({encoder.finish()});
   const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*renderer, renderer->hdr_scene);
   ASSERT_EQ(picture.size(), std::size_t{kSide} * kSide);

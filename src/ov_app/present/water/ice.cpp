@@ -3,7 +3,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/renderer.hpp"
+#include "ov_render/frame/renderer.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"

@@ -12,8 +12,8 @@
 
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/models/groups.hpp"
-#include "ov_render/models/instances.hpp"
+#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/models/instances.hpp"
 #include "ov_sim/fighting.hpp"
 
 #include <array>

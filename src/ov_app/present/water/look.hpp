@@ -5,8 +5,8 @@
 // no rings.
 #pragma once
 
-#include "ov_render/sky/compute.hpp"
-#include "ov_render/water_pass.hpp"
+#include "ov_render/passes/sky/compute.hpp"
+#include "ov_render/passes/water/water_pass.hpp"
 
 namespace ov_app::water {
 

@@ -5,8 +5,8 @@
 #include "ov_base/try.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
-#include "ov_render/models/instances.hpp"
-#include "ov_render/models/seed_pick.hpp"
+#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/passes/models/seed_pick.hpp"
 #include "ov_world/chunk_data.hpp"
 
 #include <fmt/format.h>

@@ -9,11 +9,11 @@
 #include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/stream_water.hpp"
 
-#include "ov_render/mat4.hpp"
-#include "ov_render/shots.hpp"
+#include "ov_render/core/mat4.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/suite_renderer.hpp"
-#include "ov_render/water_pass.hpp"
+#include "ov_render/passes/water/water_pass.hpp"
 
 #include <gtest/gtest.h>
 

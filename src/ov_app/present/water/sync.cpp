@@ -4,7 +4,7 @@
 #include "ov_app/present/air/air.hpp"
 #include "ov_app/present/water/chunks.hpp"
 #include "ov_app/present/water/look.hpp"
-#include "ov_render/water_pass.hpp"
+#include "ov_render/passes/water/water_pass.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"

@@ -9,7 +9,7 @@
 #include "ov_app/present/boats/boats.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/present/water/chunks.hpp"
-#include "ov_render/water_pass.hpp"
+#include "ov_render/passes/water/water_pass.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_world/streaming.hpp"
 

@@ -11,8 +11,8 @@
 
 #include "ov_app/present/water/wakes.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/renderer.hpp"
-#include "ov_render/wakes.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/water/wakes.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_world/streaming.hpp"
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ov_app/ui/screens/map/screen.hpp"
-#include "ov_render/overlay/quads.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 
 #include <array>
 #include <cstdint>

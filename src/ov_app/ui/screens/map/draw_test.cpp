@@ -4,7 +4,7 @@
 #include "ov_app/ui/screens/map/interaction.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/input.hpp"
-#include "ov_render/overlay/atlas.hpp"
+#include "ov_render/passes/overlay/atlas.hpp"
 
 #include <gtest/gtest.h>
 

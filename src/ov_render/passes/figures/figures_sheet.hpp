@@ -1,0 +1,79 @@
+// This file defines figure sheets, the GPU form of a skinned or many-part model: `build_sheet_mesh` turns a
+// loaded model into the 64-byte sheet vertices (position, normals welded per look part, texture coordinates,
+// joints, weights quantised to sum 65535, the part word, the arms field coordinates and the coat's mark
+// weights), the primitives' indices back to back and what planning reads (`SheetShape`); `upload_sheet` makes
+// the buffers, the material and its bind group and stores the sheet under its id, replacing an older one.
+//
+// Beside the 64-byte vertices a sheet keeps one colour a vertex (`SheetMesh::colours`, unorm8 RGBA in the
+// buffer "figure colours", vertex slot 2 of the figure pipelines): the model's linear COLOR_0, each component
+// clamped to [0, 1], or white for a primitive without vertex colours. The figure shader multiplies it into the
+// sampled base colour, as the model path does, so a model coloured by its vertices under one white material
+// shows its colours and one without them keeps its material's colour.
+//
+// Custom attributes read: "_PART" (look part; a primitive with it is in part mode), "_CELL" (charge cell, kept
+// + 1), "_TABU"/"_TABV" (arms field coordinates, −1 when absent), and in coat mode (a primitive with "_TONE"
+// but no "_PART") "_TONE", "_SHOW", "_MARKA"/"_MARKB" and "_ZONE".
+#pragma once
+
+#include "ov_assets/model/model.hpp"
+#include "ov_gpu/device.hpp"
+#include "ov_render/passes/figures/figures_frame.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace ov_render::figures {
+
+struct Figures;
+
+struct SheetVertex {
+  std::array<float, 3> pos{};
+  std::array<float, 3> normal{};
+  std::array<float, 2> uv{};
+  std::array<std::uint16_t, 4> joints{};
+  std::array<std::uint16_t, 4> weights{65535, 0, 0, 0};
+  std::uint32_t part = 0;
+  std::array<std::int16_t, 2> tab{-32767, -32767};
+  std::array<std::uint32_t, 2> marks{};
+};
+static_assert(sizeof(SheetVertex) == 64);
+
+// The caller's tables of a sheet's material: the look parts showing the arms field and charge, and each look
+// part's metalness (0..255).
+struct FigureMaterialParams {
+  std::array<std::uint32_t, 4> field{};
+  std::array<std::uint32_t, 4> charge{};
+  std::array<std::uint8_t, 128> metal{};
+};
+
+struct SheetPrimitive {
+  std::uint32_t first_index = 0;
+  std::uint32_t index_count = 0;
+  std::uint32_t base_vertex = 0;
+};
+
+// A vertex colour of the sheet: red, green, blue, alpha as unorm8.
+using SheetColour = std::array<std::uint8_t, 4>;
+
+struct SheetMesh {
+  std::vector<SheetVertex> vertices;
+  std::vector<SheetColour> colours;  // one a vertex, in the vertices' order
+  std::vector<std::uint32_t> indices;
+  std::vector<SheetPrimitive> primitives;
+  SheetShape shape;
+};
+
+// Weights to four unorm16 values summing to 65535 (the rounding's rest on the largest input weight, the later
+// one on ties); all zero when their sum is not above 0.
+std::array<std::uint16_t, 4> quantise_weights(const std::array<float, 4>& w);
+
+SheetMesh build_sheet_mesh(const ov_assets::model::Model& model);
+
+// Builds the sheet and stores it in `figures` (the frame's shape and the drawn model) under `id`. A model whose
+// first material names a loaded texture would take it; until the figures take textures the white texel
+// stands in.
+void upload_sheet(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint32_t id,
+                  const ov_assets::model::Model& model, const FigureMaterialParams& params);
+
+}  // namespace ov_render::figures

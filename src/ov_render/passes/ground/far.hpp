@@ -1,0 +1,135 @@
+// This file defines the far tiles: beyond the streamed near chunks the ground is drawn as coarse height grids
+// of up to 129 × 129 vertices with vertical skirts that hide the cracks between tiles of other detail.
+//
+//   shared lists   `skirt_lines` and `grid_indices` per level (pure; the far presenters build tile vertices
+//                  in the order of `skirt_lines`, so the shared lists fit every tile of a level)
+//   the record     `FarPass`: tile map, its version, the mask textures and the three shared index lists
+//   per frame      `visible_tiles` (frustum, horizon, nearest first), `draw_tiles`
+#pragma once
+
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/device.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/ground_detail.hpp"
+#include "ov_render/passes/ground/horizon.hpp"
+
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace ov_render::far {
+
+// The far vertex: position (f32 × 3), normal (snorm8 × 4), sRGB colour with a water share (unorm8 × 4) and the
+// snow line (f32; 60000 or more: no snow work).
+inline constexpr std::uint64_t kVertexBytes = 24;
+inline constexpr float kNoSnowFrom = 60000.0f;
+inline constexpr std::uint32_t kLevels = 3;
+
+// A level's grid: quads a side and the spacing of its skirt lines, in cells.
+struct LevelGrid {
+  std::uint32_t quads = 0;
+  std::uint32_t skirt_every = 0;
+};
+LevelGrid level_grid(std::uint32_t level);
+
+// One skirt line: along which axis it lies (0: a line of constant x position, 1: of constant z), its grid
+// position and which side it faces (+1 or −1).
+struct SkirtLine {
+  std::uint8_t axis = 0;
+  std::uint32_t position = 0;
+  std::int8_t facing = 1;
+  friend bool operator==(const SkirtLine&, const SkirtLine&) = default;
+};
+
+// The level's skirt lines in the order the tile vertices hold them: per axis (0, +), (s, −), (s, +), (2s, −),
+// … (n, −).
+std::vector<SkirtLine> skirt_lines(std::uint32_t level);
+
+// The level's shared triangle list: the grid's quads row by row, then each skirt line's n quads.
+std::vector<std::uint32_t> grid_indices(std::uint32_t level);
+
+// One far tile, made and replaced by the far presenters.
+struct FarTile {
+  ov_gpu::Buffer vertices;  // "far tile"
+  ov_gpu::Buffer place;     // "far tile place": (origin x, base y, origin z, coarse flag)
+  ov_gpu::BindGroup group;  // "far tile"
+  std::uint32_t level = 0;
+  ov_gpu::Buffer indices;  // "far grid indices": an own list used in place of the shared one, when valid
+  std::uint32_t index_count = 0;
+  float origin_x = 0.0f, base_y = 0.0f, origin_z = 0.0f;
+  float size_x = 0.0f, size_z = 0.0f;
+  float lowest = 0.0f, highest = 0.0f;  // vertex heights relative to the base
+  horizon::FarHeights heights;          // the samples the tile was made from
+  bool drawn = true;  // false: kept for a later frame, neither drawn nor seen by the horizon
+};
+
+// The mask squares: (corner x, corner z, cell size, cells a side) in render space.
+struct MaskPlace {
+  Vec4 place{0.0f, 0.0f, 64.0f, 0.0f};     // `near_chunks`: a texel per 64 m chunk
+  Vec4 tiles{0.0f, 0.0f, 1024.0f, 0.0f};   // `fine_tiles`: a texel per 1024 m fine tile
+};
+
+struct FarPass {
+  ov_gpu::BindGroupLayout tile_layout;  // "far tile": binding 0, uniform, vertex stage
+  ov_gpu::BindGroupLayout mask_layout;  // "far mask"
+  std::optional<ov_gpu::RenderPipeline> depth_only;         // "far": `fs_depth`
+  std::optional<ov_gpu::RenderPipeline> colour_on_prepass;  // "far": `fs_main`, equal depth
+  ov_gpu::Texture near_chunks;  // "far mask": 32 × 32 R8Unorm
+  ov_gpu::Texture fine_tiles;   // "far mask": 64 × 64 R8Unorm
+  ov_gpu::Buffer mask_place;    // "far mask place": `MaskPlace`
+  ov_gpu::BindGroup mask_group;
+  std::array<ov_gpu::Buffer, kLevels> shared;  // "far indices"
+  std::array<std::uint32_t, kLevels> shared_counts{};
+  std::map<std::uint64_t, FarTile> tiles;
+  std::uint64_t version = 0;  // raised by the far presenters whenever tiles change
+  std::vector<std::uint64_t> main_visible, mirror_visible;
+  // What the far presenter last wrote into the masks and the two places (none yet in a new pass), so that
+  // a frame that changes none of them writes nothing. A mask is kept as its marked texels (row-major indices,
+  // ascending, each once), every other texel being 0: a frame compares its few marks, not the whole mask.
+  struct MaskWrites {
+    std::optional<std::vector<std::uint16_t>> near_chunks;
+    std::optional<std::vector<std::uint16_t>> fine_tiles;
+    std::optional<std::array<float, 4>> near_place, tiles_place;
+    // The far presenter's lists, kept for their storage: this frame's marked texels and drawn keys (sorted).
+    std::vector<std::uint16_t> marks;
+    std::vector<std::uint64_t> drawn;
+  } written;
+};
+
+// The layouts, masks (nothing masked until written), mask group and the shared index lists; the pipelines
+// are made by `build_pipelines`.
+FarPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue);
+
+// Step 8's pipelines: the "far" layout [view, far tile, far mask, cliff paint], the "far.wgsl" module, then
+// depth only (`fs_depth`, depth writes, greater or equal) and colour on the prepass (`fs_main`, equal). No
+// culling, Rgba16Float colour, Depth32Float. A `Flat` detail leaves the rock's cells, ribs and paint out of
+// `fs_main` (the depths are the same).
+void build_pipelines(FarPass& pass, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
+                     const ov_gpu::BindGroupLayout& cliff_paint_layout,
+                     terrain::GroundDetail detail = terrain::GroundDetail::Full);
+
+// The vertex layout of a tile's buffer.
+ov_gpu::VertexBufferLayout vertex_layout();
+
+// The horizon's view of the tiles: each tile's height samples.
+void each_heights(const FarPass& pass, const std::function<void(const horizon::FarHeights&)>& visit);
+
+// Clears `out` and fills it with the keys of the tiles inside the view's five planes and, with a horizon, not
+// beyond it; nearest first by the horizontal distance from `eye` to the tile's centre.
+void visible_tiles(const std::map<std::uint64_t, FarTile>& tiles, const Mat4& view_proj, Vec3 eye,
+                   std::vector<std::uint64_t>& out, const horizon::Horizon* horizon = nullptr);
+
+// Into an open pass with group 0 set: the pipeline, group 2 the masks, group 3 `cliff_paint`; per tile its own
+// list or its level's shared list (set again only when the level changes), group 1, the vertices and one
+// indexed draw of the whole list. Every key names a tile of the map.
+void draw_tiles(ov_gpu::RenderPass& pass, const FarPass& far, const ov_gpu::BindGroup& cliff_paint,
+                const ov_gpu::RenderPipeline& pipeline, std::span<const std::uint64_t> keys);
+
+// True when `xz` falls on a set texel of a mask square (`t` as `MaskPlace`'s; outside the square never).
+bool masked(std::span<const std::uint8_t> texels, const Vec4& t, float x, float z);
+
+}  // namespace ov_render::far

@@ -1,0 +1,245 @@
+#include "ov_render/passes/models/internal/model_text.hpp"
+
+#include "ov_render/core/shader_snippets.hpp"
+
+namespace ov_render::models::internal {
+
+namespace {
+
+constexpr std::string_view kModel = R"(
+layout(set = 1, binding = 0) uniform Material { vec4 base_color; vec4 params; } material;
+layout(set = 1, binding = 1) uniform texture2D base_tex;
+layout(set = 1, binding = 2) uniform sampler base_sampler;
+layout(set = 1, binding = 3) uniform texture2D relief_tex;
+layout(set = 2, binding = 0) uniform KitLayers { vec4 rows[64]; vec4 info; vec4 special; } kit_layers;
+
+#ifdef OV_VERTEX
+layout(location = 0) in vec3 pos;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 uv;
+layout(location = 3) in vec4 color;
+layout(location = 4) in vec3 extra;
+layout(location = 5) in vec4 r0;
+layout(location = 6) in vec4 r1;
+layout(location = 7) in vec4 r2;
+#ifdef OV_ENTRY_fs_velocity
+layout(location = 10) in vec4 q0;
+layout(location = 11) in vec4 q1;
+layout(location = 12) in vec4 q2;
+layout(location = 0) out vec3 v_now;
+layout(location = 1) out vec3 v_before;
+void main() {
+  vec4 p = vec4(pos, 1.0);
+  vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+  v_now = world;
+  v_before = vec3(dot(q0, p), dot(q1, p), dot(q2, p));
+  gl_Position = view.view_proj * vec4(world, 1.0);
+}
+#else
+layout(location = 8) in vec4 inst;
+layout(location = 9) in vec4 inst_cave;
+// Few varyings: a software rasteriser's cost a triangle follows their number. The uv rides in the spare
+// lanes of the position and normal; the instance's own values reach the fragment stage as two flat vectors.
+layout(location = 0) out vec4 v_world_u;
+layout(location = 1) out vec4 v_normal_v;
+layout(location = 2) out vec4 v_colour;
+layout(location = 3) out vec2 v_leafy;
+layout(location = 4) flat out vec4 v_cave;
+layout(location = 5) flat out vec4 v_inst;
+void main() {
+  vec4 p = vec4(pos, 1.0);
+  vec3 world = vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+  v_world_u = vec4(world, uv.x);
+  v_normal_v = vec4(dot(r0.xyz, normal), dot(r1.xyz, normal), dot(r2.xyz, normal), uv.y);
+  v_colour = vec4(color.rgb * (0.93 + 0.14 * fract(inst.x)), color.a);
+  bool tree = extra.x >= 0.0;
+  vec3 root = vec3(r0.w, r1.w, r2.w);
+  v_leafy = vec2(tree ? smoothstep(0.3, 0.5, extra.x) : 1.0, extra.y < 0.01 ? 1.0 : extra.y);
+  // x: 1 for a kit surface plus 2 for a tree; y: the lantern glow; z: the tint's x; w: the root's dither shift.
+  float kind = (floor(inst.x) > 0.5 ? 1.0 : 0.0) + (tree ? 2.0 : 0.0);
+  v_inst = vec4(kind, max(-extra.z, 0.0), inst.y, ov_dither_shift(root));
+  v_cave = inst_cave;
+  gl_Position = view.view_proj * vec4(world, 1.0);
+}
+#endif
+#endif
+
+#ifdef OV_FRAGMENT
+#ifdef OV_ENTRY_fs_velocity
+layout(location = 0) in vec3 v_now;
+layout(location = 1) in vec3 v_before;
+layout(location = 0) out vec4 out_motion;
+void main() { out_motion = vec4(ov_motion(v_now, v_before), 0.0, 0.0); }
+#else
+layout(location = 0) in vec4 v_world_u;
+layout(location = 1) in vec4 v_normal_v;
+layout(location = 2) in vec4 v_colour;
+layout(location = 3) in vec2 v_leafy;
+layout(location = 4) flat in vec4 v_cave;
+layout(location = 5) flat in vec4 v_inst;
+#define v_world (v_world_u.xyz)
+#define v_uv (vec2(v_world_u.w, v_normal_v.w))
+#define v_glow (v_inst.y)
+bool kit_surface() { return fract(v_inst.x * 0.5) > 0.25; }
+bool tree_part() { return v_inst.x > 1.5; }
+// The instance's hand-over rank and dither rank of a pixel (the shift is its root's, made in the vertex stage).
+float hand_over() { return fract(ov_bayer(gl_FragCoord.xy) + v_inst.w); }
+float dither_rank() { return fract(hand_over() + view.params.w); }
+#ifndef OV_ENTRY_fs_shadow
+layout(location = 0) out vec4 out_colour;
+#endif
+
+// A cross-fading level keeps the dither ranks its fade's sign and size choose; its neighbour the others.
+bool level_keeps() { return v_cave.w == 0.0 || ov_fade_keeps(v_cave.w, dither_rank()); }
+
+// The own texel: the base texture at the view's mip bias times the material and vertex colours.
+vec4 own_texel() {
+  return texture(sampler2D(base_tex, base_sampler), v_uv, ov_mip_bias()) * material.base_color * v_colour;
+}
+
+// A cut-out texel below the material's threshold, a dissolving instance's pixels past its share, and the
+// ranks a fading level gives up are dropped.
+bool cutout_drops(vec4 t) {
+  if (t.a < material.params.x) return true;
+  if (v_cave.z > 0.0 && hand_over() < v_cave.z) return true;
+  return !level_keeps();
+}
+
+vec3 cave_lit(vec3 lit, vec3 albedo, vec3 n, vec3 p, vec2 cave, float occluded) {
+  vec3 cap = vec3(0.32, 1.0, 0.78) * 3.2 * INV_PI;
+  vec3 glow = albedo * cap * abs(cave.y);
+  if (cave.y > 0.0) glow *= ov_ao(p, albedo, occluded);
+  vec3 c = lit * cave.x + glow + carried_light(albedo, n, p, 1.0 - cave.x);
+  return mix(c, world_air(c, p), cave.x);
+}
+
+vec3 facing_eye(vec3 n, vec3 p) { return dot(n, view.eye.xyz - p) < 0.0 ? -n : n; }
+
+#ifdef OV_FLAT_MODELS
+// The lean look of a software rasteriser, where the full light of every tree layer made a frame about three
+// times dearer: one filtered tap of the cascade the point falls in (no blocker search, soft filter or cascade
+// blend) under the land's shadow, the sun wrapped over the normal, the sky and ground fill and the lamps (no
+// rim, screen occlusion or wet sheen), the cave glow, the light the player carries under cover, and the air.
+float flat_shadow(vec3 p, vec3 n) {
+  float land = terrain_sun(p);
+  float dist = distance(p, view.eye.xyz);
+  if (view.shadow.x <= 0.0 || dist >= view.cascades[2].y) return land;
+  int i = dist < view.cascades[0].y ? 0 : dist < view.cascades[1].y ? 1 : 2;
+  vec4 c = view.cascades[i];
+  vec3 s = (view.cascade_mats[i] * vec4(p + n * view.shadow.z * c.w, 1.0)).xyz;
+  vec2 uv = vec2(s.x * 0.5 + 0.5, 0.5 - s.y * 0.5);
+  if (!(uv.x > 0.0 && uv.x < 1.0 && uv.y > 0.0 && uv.y < 1.0) || s.z >= 1.0) return land;
+  return min(mix(1.0, ov_shadow_compare(vec3(uv, float(i)), s.z - SHADOW_BIAS), view.shadow.x), land);
+}
+vec3 flat_lit(vec3 albedo, vec3 n, vec3 p, float leaf) {
+  float nl = dot(n, view.sun_dir.xyz);
+  float wrapped = mix(ov_wrap(nl), clamp(0.5 + 0.5 * nl, 0.0, 1.0), leaf);
+  float shadow = mix(flat_shadow(p, n), 1.0, 0.3 * leaf);
+  vec3 sun = view.sun_color.rgb * sun_reach(p) * (wrapped * shadow);
+  vec3 c = albedo * INV_PI * (sun + sky_fill(n) + terrain_fill(n) + lamp_light(p, n)) * v_cave.x +
+           albedo * vec3(0.32, 1.0, 0.78) * 3.2 * INV_PI * abs(v_cave.y) + carried_light(albedo, n, p, 1.0 - v_cave.x);
+  return mix(c, world_air(c, p), v_cave.x);
+}
+#endif
+
+// Ice: the solid light dimmed, the sky mirrored more at grazing angles, a sharp sun glint and the blue of
+// light scattered inside.
+const vec3 ICE_GLOW = vec3(0.025, 0.145, 0.32);
+vec3 ice(vec3 albedo, vec3 n, vec3 dwx, vec3 dwy) {
+  vec3 v = normalize(view.eye.xyz - v_world);
+  float shadow = sun_shadow(v_world, n, dwx, dwy);
+  vec3 c = 0.7 * shade_solid(albedo, n, v_world, shadow);
+  float fresnel = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0);
+  c += sky_fill(reflect(-v, n)) * albedo * INV_PI * (0.15 + 1.1 * fresnel);
+  vec3 h = normalize(v + view.sun_dir.xyz);
+  float glint = pow(max(dot(n, h), 0.0), 220.0) * shadow * sun_reach(v_world);
+  c += view.sun_color.rgb * 2.5 * glint;
+  c += ICE_GLOW * (0.55 + 0.45 * dot(n, v)) * (0.6 + 0.4 * albedo.b);
+  return cave_lit(c, albedo, n, v_world, v_cave.xy, 1.0);
+}
+
+void main() {
+  vec3 dwx = dFdx(v_world);
+  vec3 dwy = dFdy(v_world);
+#if defined(OV_ENTRY_fs_depth)
+  out_colour = vec4(0.0);
+#elif defined(OV_ENTRY_fs_depth_fading)
+  if (!level_keeps()) discard;
+  out_colour = vec4(0.0);
+#elif defined(OV_ENTRY_fs_cutout_depth)
+  if (cutout_drops(own_texel())) discard;
+  out_colour = vec4(0.0);
+#elif defined(OV_ENTRY_fs_shadow)
+  float a = texture(sampler2D(base_tex, base_sampler), v_uv).a * material.base_color.a * v_colour.a;
+  if (a < 0.4 * material.params.x) discard;
+#elif defined(OV_FLAT_MODELS)
+  // Both shaded entries on the lean path keep and drop the very pixels of the full one.
+#ifdef OV_ENTRY_fs_cutout
+  vec4 t = own_texel();
+  if (cutout_drops(t)) discard;
+  float leaf = kit_surface() ? 0.0 : v_leafy.x;
+  vec3 albedo = mood_leaf(t.rgb, leaf);
+  float back = tree_part() ? mix(-1.0, 1.0, leaf) : -1.0;
+#else
+  if (!level_keeps()) discard;
+  vec4 t = own_texel();
+  if (material.params.w > 2.5 && hand_over() >= v_inst.z) discard;
+  float leaf = 0.0;
+  vec3 albedo = lantern_tint(v_glow, t.rgb);
+  float back = -1.0;
+#endif
+  vec3 n = normalize(v_normal_v.xyz);
+  if (!gl_FrontFacing) n *= back;
+  albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
+  out_colour = vec4(flat_lit(albedo, n, v_world, leaf), 1.0);
+#elif defined(OV_ENTRY_fs_cutout)
+  vec4 t = own_texel();
+  if (cutout_drops(t)) discard;
+  vec3 fn = facing_eye(normalize(cross(dwx, dwy)), v_world);
+  float snow = ov_snow_cover(v_world, fn) * smoothstep(0.6, 0.95, v_cave.x);
+  if (kit_surface()) {
+    vec3 albedo = mix(t.rgb, OV_SNOW, snow);
+    vec3 lit = shade_solid(albedo, fn, v_world, sun_shadow(v_world, fn, dwx, dwy));
+    out_colour = vec4(cave_lit(lit, albedo, fn, v_world, v_cave.xy, 1.0), 1.0);
+  } else {
+    float leaf = v_leafy.x;
+    bool tree = tree_part();
+    vec3 albedo = mood_leaf(t.rgb, leaf);
+    vec3 n = normalize(v_normal_v.xyz);
+    if (!gl_FrontFacing) n *= tree ? mix(-1.0, 1.0, leaf) : -1.0;
+    albedo = mix(albedo, OV_SNOW, snow * mix(1.0, 0.8, leaf));
+    vec2 shadows = sun_shadows(v_world, n, dwx, dwy);
+    vec3 lit = shade_leaf(albedo, n, card_up(dwx, dwy), v_world, shadows, Leafy(leaf, v_leafy.y, tree));
+    out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, mix(1.0, AO_LEAF, leaf)), 1.0);
+  }
+#else
+  if (!level_keeps()) discard;
+  vec4 t = own_texel();
+  vec3 n = normalize(v_normal_v.xyz);
+  if (!gl_FrontFacing) n = -n;
+  vec3 albedo = lantern_tint(v_glow, t.rgb);
+  if (material.params.w > 2.5) {
+    // The tint's x is the share of the ice still there.
+    if (hand_over() >= v_inst.z) discard;
+    out_colour = vec4(ice(albedo, facing_eye(normalize(cross(dwx, dwy)), v_world), dwx, dwy), 1.0);
+    return;
+  }
+  albedo = mix(albedo, OV_SNOW, ov_snow_cover(v_world, n) * smoothstep(0.6, 0.95, v_cave.x));
+  vec3 lit = shade_solid(albedo, n, v_world, sun_shadow(v_world, n, dwx, dwy));
+  lit += lantern_sheen(v_glow, t.rgb, n, v_world);
+  out_colour = vec4(cave_lit(lit, albedo, n, v_world, v_cave.xy, 1.0), 1.0);
+#endif
+}
+#endif
+#endif
+)";
+
+}  // namespace
+
+std::string_view model_text() { return kModel; }
+
+std::vector<std::string_view> model_pieces() {
+  return {ov_bayer_snippet(), carried_light_snippet(), glass_bands_snippet(), model_text()};
+}
+
+}  // namespace ov_render::models::internal

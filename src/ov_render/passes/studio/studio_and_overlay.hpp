@@ -1,0 +1,137 @@
+// This file defines the studio passes: small scenes of figures (the interface's portraits) drawn into the
+// "studio picture" at twice their size, then brought down by "studio resolve" into a rectangle of an overlay
+// layer, where the interface's layer quads show them. The application queues `StudioRecord`s on the renderer
+// (`Renderer::studio_records`); each frame, before the interface is drawn, `studio_and_overlay` takes up to four
+// of them from the front of the queue and records a "studio" and a "studio resolve" pass for each. A portrait
+// stays in its layer until something else is drawn over it, so it is queued only when it changes.
+//
+// A record carries its figures whole (sheet, parts, placement, bones and look): the studio plans them itself,
+// every part at its finest level and nothing culled, into its own palette and instance buffers, so a portrait
+// never disturbs the frame's figure lists. Each of the four studio slots owns its view block and its resolve
+// block, so the records of one frame never share a buffer the queue writes.
+//
+// The studio light is fixed to the camera: a warm key light above and to the right of the eye, a cool sky
+// fill, no fog, no shadows, so portraits are evenly lit on a transparent background wherever they stand.
+#pragma once
+
+#include "ov_gpu/command.hpp"
+#include "ov_gpu/device.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/passes/overlay/pass.hpp"
+#include "ov_render/passes/studio/studio_resolve.hpp"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace ov_render::studio {
+
+inline constexpr std::size_t kStudioSlots = 4;      // records drawn a frame
+inline constexpr std::uint32_t kMostPortraitSide = 512;
+inline constexpr std::uint32_t kLayers = 5;         // overlay layers a record may name
+
+// One figure of a studio record, placed in the studio's own space.
+struct PortraitFigure {
+  std::uint32_t sheet = 0;
+  std::uint64_t parts = 1;
+  figures::Columns transform{figures::Row{1, 0, 0, 0}, figures::Row{0, 1, 0, 0}, figures::Row{0, 0, 1, 0},
+                             figures::Row{0, 0, 0, 1}};
+  std::vector<figures::Matrix> bones;  // none for a rigid figure
+  std::optional<figures::FigureLook> look;
+};
+
+// One portrait to draw: its figures, its rectangle of overlay layer `layer`, its camera and its light.
+struct StudioRecord {
+  std::vector<PortraitFigure> figures;
+  std::uint32_t x = 0, y = 0;
+  std::uint32_t width = 128, height = 128;  // 0 counts as 1, above 512 as 512
+  std::uint32_t layer = 0;
+  Vec3 eye{0.0f, 1.0f, 3.0f};
+  Vec3 target{0.0f, 1.0f, 0.0f};
+  float fov = 0.5f;  // vertical, radians
+  float light_scale = 1.0f;
+};
+
+// A portrait side as drawn: at least 1, at most 512.
+std::uint32_t portrait_side(std::uint32_t side);
+
+// The camera of a record: its sides clamped, the unjittered view-projection (reversed depth, no far plane)
+// over a 2w × 2h picture, and the near plane max(0.02 d, 0.01) for the eye's distance d (at least 0.001).
+struct StudioCamera {
+  std::uint32_t width = 1, height = 1;
+  Mat4 view_proj{};
+  float near = 0.01f;
+  Vec3 right{}, up{}, back{};  // the camera's axes
+};
+StudioCamera studio_camera(const StudioRecord& record);
+
+// The frame input the studio view block is built from: the record's camera and the fixed studio light.
+FrameInput studio_input(const StudioRecord& record);
+
+// The columns of a layer a record's resolve writes: min(1024 − x, width), 0 past the layer's edge.
+std::uint32_t resolved_span(std::uint32_t at, std::uint32_t side);
+
+// The figures of a frame's records as the figure shader reads them: the palette (the two held-light rows, then
+// each figure's bone and look rows), one instance record a drawn part and one draw a run, kind 4 + the
+// record's place among the frame's records.
+struct StudioPlan {
+  figures::FigureFrame scratch;  // the palette pushes; its sheets are those the records name
+  std::vector<figures::GpuFigure> instances;
+  std::vector<figures::FigureDraw> draws;
+};
+
+// Plans `records` (at most four) against the uploaded sheets. A figure whose sheet is not known stops the
+// program ("no entry found for key").
+void plan_studio(StudioPlan& plan, const std::vector<const StudioRecord*>& records,
+                 const std::map<std::uint32_t, figures::SheetShape>& sheets);
+
+// The studio's GPU objects, made on the first record.
+struct StudioSlot {
+  ov_gpu::Buffer view;  // "studio view": one `View`
+  ov_gpu::BindGroup view_group;
+  ov_gpu::Buffer resolve;  // "studio resolve": one `Resolve`
+  ov_gpu::BindGroup resolve_group;
+};
+struct StudioPasses {
+  StudioTargets targets;
+  std::array<StudioSlot, kStudioSlots> slots;
+  ov_gpu::Buffer indoors;  // an empty indoor block: a portrait is never inside a building
+  ov_gpu::Buffer palette;  // "studio palette"
+  std::uint64_t palette_rows = 0;
+  ov_gpu::BindGroup palette_group;
+  ov_gpu::Buffer instances;  // "studio instances"
+  std::uint64_t instance_capacity = 0;
+  StudioPlan plan;
+  std::uint64_t painted = 0;  // records drawn since the start
+};
+
+// What one frame's studio work drew.
+struct StudioTally {
+  std::uint32_t records = 0;
+  std::uint32_t draws = 0;
+};
+
+// What the studio passes read of the frame: the device and queue, and how a "frame view" group is made over
+// the frame's current group-0 resources with a view buffer and an indoor block of the studio's own.
+struct StudioContext {
+  const ov_gpu::Device& device;
+  const ov_gpu::Queue& queue;
+  std::function<ov_gpu::BindGroup(const ov_gpu::Buffer& view, const ov_gpu::Buffer& indoors)> view_group;
+};
+
+// Takes up to four records from the front of a non-empty queue and records, for each in order, the pass
+// "studio" with the figures' studio pipelines and the pass "studio resolve" into its layer of the overlay
+// (its full-size layers are made when missing); the passes' objects are made on the first record. A layer
+// past the fifth stops the program ("layer {} of 5").
+StudioTally studio_and_overlay(const StudioContext& context, std::deque<StudioRecord>& records,
+                               std::optional<StudioPasses>& passes, figures::Figures& drawn,
+                               overlay::OverlayState& layers, ov_gpu::CommandEncoder& encoder);
+
+}  // namespace ov_render::studio
