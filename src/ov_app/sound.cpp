@@ -8,6 +8,7 @@
 #include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/records/camps.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/records/item_events.hpp"
@@ -25,7 +26,6 @@
 #include "ov_sim/systems/postings/events.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"
 #include "ov_sim/systems/travel.hpp"
-#include "ov_sim/view/entity_view.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <cstdint>
 #include <deque>

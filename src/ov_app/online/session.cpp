@@ -6,9 +6,9 @@
 #include "ov_base/overloaded.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/replica.hpp"
 #include "ov_sim/view/client_view.hpp"
-#include "ov_sim/view/entity_view.hpp"
 #include "ov_sim/view/interpolate.hpp"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "ov_app/figure_head.hpp"
 #include "ov_app/party.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <cstddef>
 #include <cstdint>
