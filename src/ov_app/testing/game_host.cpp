@@ -136,7 +136,8 @@ HostScript HostScript::talk() {
 
 HostScript HostScript::refuse(std::uint8_t kind, std::string text, std::optional<std::uint32_t> seconds) {
   HostScript script;
-  script.frames.push_back(reliable(codec::Refused{.kind = kind, .text = std::move(text), .titled = {}, .number = seconds}));
+  script.frames.push_back(
+      reliable(codec::Refused{.kind = kind, .text = std::move(text), .titled = {}, .number = seconds}));
   script.end = HostEnd::Close;
   script.close_code = 1000;
   script.close_reason = "refused";

@@ -45,8 +45,8 @@ struct Saddle {
   static void call_dismount(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ids::Ids> ids,
                             ov_ecs::ResMut<events::Events> events, ov_ecs::Res<std::optional<Call>> call,
                             DismountRiders riders, DismountHorses horses) {
-    dismount(tuning->seat_offset, tuning->thrown_stagger_time, *events, *ids, riders, horses, (*call)->person, (*call)->thrown,
-             (*call)->threat);
+    dismount(tuning->seat_offset, tuning->thrown_stagger_time, *events, *ids, riders, horses, (*call)->person,
+             (*call)->thrown, (*call)->threat);
   }
 
   std::vector<Dismounted> dismounted() {

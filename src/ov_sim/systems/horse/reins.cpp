@@ -109,7 +109,9 @@ void jump(const Tuning& tuning, const ground::WorldAccess& world, events::Events
 
 void ride_all(const ids::Ids& ids, const resources::Inputs& inputs, const Tuning& tuning, const RidingPlayers& riders,
               const ReinedHorses& horses) {
-  if (!(tuning.riding_look_limit_deg >= 0.0)) ov_base::fatal("the riding look limit is {}", tuning.riding_look_limit_deg);
+  if (!(tuning.riding_look_limit_deg >= 0.0)) {
+    ov_base::fatal("the riding look limit is {}", tuning.riding_look_limit_deg);
+  }
   const double limit = tuning.riding_look_limit_deg * kPi / 180.0;
   for (const auto& [id, entity] : ids.map) {
     auto rider = riders.get(entity);

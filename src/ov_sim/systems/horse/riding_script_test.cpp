@@ -110,7 +110,8 @@ struct Script {
                       .grounded = b.on_ground != 0,
                       .in_water = part<collision::Footing>(id).swimming};
     const Tuning& tuning = sim.world.resource<Tuning>();
-    const std::optional<HorseChoice> choice = horse_target(tuning.horse_reach, tuning.ride_along_max_speed, actor, horses, gathered);
+    const std::optional<HorseChoice> choice =
+        horse_target(tuning.horse_reach, tuning.ride_along_max_speed, actor, horses, gathered);
     if (!choice) return std::nullopt;
     events::Events& events = sim.world.resource_mut<events::Events>();
     const std::uint32_t horse_id = choice->act == HorseAct::Release ? actor.horse : choice->horse;

@@ -417,7 +417,8 @@ void horse_act_for(UseResources& res, UsePlayers& players, UseHorses& horses, ov
           if (auto other = players.get(it->second)) behind = riding_person(*other);
         }
       }
-      horse::release_horse(res.tuning->seat_offset, res.tuning->thrown_stagger_time, *res.events, person, *horse, behind);
+      horse::release_horse(res.tuning->seat_offset, res.tuning->thrown_stagger_time, *res.events, person, *horse,
+                           behind);
       return;
     }
     case HorseActKind::NoHorseAct:

@@ -40,7 +40,8 @@ SpellCosts spell_costs(const Tuning& t, Spell spell) {
     case Spell::Mend:
       return {t.mend_base_cost, t.mend_charge_cost, t.mend_cast_time, t.mend_recover_time};
     case Spell::HealingWind:
-      return {t.healing_wind_base_cost, t.healing_wind_charge_cost, t.healing_wind_cast_time, t.healing_wind_recover_time};
+      return {t.healing_wind_base_cost, t.healing_wind_charge_cost, t.healing_wind_cast_time,
+              t.healing_wind_recover_time};
     case Spell::Brambles:
       return {t.brambles_base_cost, t.brambles_charge_cost, t.brambles_cast_time, t.brambles_recover_time};
   }
