@@ -102,13 +102,13 @@ void BM_CombatStatusLoop(benchmark::State& state) {
       e.root_held -= tick;
       if (e.root_held <= 0.0) {
         e.root_held += tuning.g5_29;
-        foe.health -= tuning.g5_28 * tuning.g5_29 * e.root_harm;
+        foe.health -= tuning.brambles_damage * tuning.g5_29 * e.root_harm;
       }
       e.slow_time = std::max(e.slow_time - tick, 0.0);
       e.hold_time = std::max(e.hold_time - tick, 0.0);
       e.engage_cooldown = std::max(e.engage_cooldown - tick, 0.0);
       e.burn_time = std::max(e.burn_time - (1.0 + rain) / 30.0, 0.0);
-      foe.health -= tuning.g5_07 / 30.0;
+      foe.health -= tuning.burn_damage_per_second / 30.0;
       const double lost = e.stored_health - std::max(foe.health, 0.0);
       if (lost > 0.0) {
         e.stored_health = std::max(foe.health, 0.0);

@@ -9,8 +9,8 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/systems/barber.hpp"
 
 #include <benchmark/benchmark.h>

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = ov_base::from_utf8_lossy(response.body);
   const account::ApiError error = account::read_api_error(409, text);
   if (error.error.empty() || error.status != 409) std::abort();
-  if (account::api_error_message(error, account::ApiAction::DeleteAccount, 1.7e12).text.empty()) std::abort();
+  if (account::api_error_message(error, account::RequestKind::DeleteAccount, 1.7e12).text.empty()) std::abort();
   if (const auto time = account::parse_time(text); time && !std::isfinite(*time)) std::abort();
   (void)account::date_words(text);
   (void)account::deadline_words(text, 1.7e12);

@@ -8,7 +8,7 @@
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_net/testing/server_encoder.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 
 #include <algorithm>
 #include <cstdint>

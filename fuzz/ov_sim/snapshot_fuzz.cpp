@@ -9,7 +9,7 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"

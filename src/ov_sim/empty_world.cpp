@@ -1,6 +1,7 @@
 #include "ov_sim/empty_world.hpp"
 
 #include <limits>
+#include <memory>
 
 namespace ov_sim {
 
@@ -79,3 +80,11 @@ bool EmptyWorld::may_place(double, double) const { return true; }
 bool EmptyWorld::outside_bounds(double, double, double) const { return false; }
 
 }  // namespace ov_sim
+
+namespace ov_sim::ground {
+
+// Defined beside the empty world rather than in ground.cpp, so that the world access stays below every
+// world that implements it.
+Ground Ground::empty() { return Ground{std::make_unique<EmptyWorld>()}; }
+
+}  // namespace ov_sim::ground

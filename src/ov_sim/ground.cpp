@@ -1,7 +1,5 @@
 #include "ov_sim/ground.hpp"
 
-#include "ov_sim/empty_world.hpp"
-
 #include <limits>
 
 namespace ov_sim::ground {
@@ -22,7 +20,5 @@ double WorldAccess::floor_over_span(std::optional<CaveSpan> span, double ground,
 std::optional<PlainPatch> WorldAccess::plain_patch(double, double, double, double, double) const {
   return std::nullopt;
 }
-
-Ground Ground::empty() { return Ground{std::make_unique<EmptyWorld>()}; }
 
 }  // namespace ov_sim::ground

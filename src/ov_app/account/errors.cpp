@@ -11,6 +11,14 @@
 namespace ov_app::account {
 namespace {
 
+// The requests whose refusals speak of a world, and of a world's members.
+bool world_request(RequestKind kind) {
+  return kind == RequestKind::CreateWorld || kind == RequestKind::DeleteWorld || kind == RequestKind::BringWorld;
+}
+bool members_request(RequestKind kind) {
+  return kind == RequestKind::Members || kind == RequestKind::AddMember || kind == RequestKind::RemoveMember;
+}
+
 // A number or null for "retryAfter" and "secondsLeft".
 Read<void> read_nullable_number(json::Value value, std::optional<double>& out) {
   if (value.is_null()) {
@@ -94,25 +102,26 @@ std::string general_text(std::uint16_t status) {
 ApiMessage on_form(std::string text) { return {std::nullopt, std::move(text), FormField::None}; }
 ApiMessage at(std::string text, FormField field) { return {std::nullopt, std::move(text), field}; }
 
-std::string rate_limited_text(ApiAction action, const std::string& when) {
+std::string rate_limited_text(RequestKind action, const std::string& when) {
   switch (action) {
-    case ApiAction::SignIn:
+    case RequestKind::SignIn:
       return fmt::format("Too many tries. To keep your account safe, sign-in waits a while: try again {}.", when);
-    case ApiAction::SignUp: return fmt::format("Too many accounts have been made from here today. Try again {}.", when);
-    case ApiAction::RequestReset: return fmt::format("Too many reset links have been asked for. Try again {}.", when);
-    case ApiAction::ResendConfirmation:
+    case RequestKind::SignUp:
+      return fmt::format("Too many accounts have been made from here today. Try again {}.", when);
+    case RequestKind::RequestReset: return fmt::format("Too many reset links have been asked for. Try again {}.", when);
+    case RequestKind::ResendConfirmation:
       return fmt::format("A link was sent not long ago. You can ask for another {}.", when);
-    case ApiAction::ChangeEmail: return fmt::format("Too many changes of address. Try again {}.", when);
+    case RequestKind::ChangeEmail: return fmt::format("Too many changes of address. Try again {}.", when);
     default: return fmt::format("Too many tries. Try again {}.", when);
   }
 }
 
-std::string invalid_token_text(ApiAction action) {
+std::string invalid_token_text(RequestKind action) {
   std::string text = "This link has expired or has already been used.";
   switch (action) {
-    case ApiAction::ConfirmReset: text += " Reset links work for one hour and only once. Ask for a new one."; break;
-    case ApiAction::ConfirmAccount: text += " Confirm links work for 7 days and only once."; break;
-    case ApiAction::ConfirmNewEmail:
+    case RequestKind::ConfirmReset: text += " Reset links work for one hour and only once. Ask for a new one."; break;
+    case RequestKind::ConfirmAccount: text += " Confirm links work for 7 days and only once."; break;
+    case RequestKind::ConfirmNewEmail:
       text += " These links work for 48 hours and only once. Ask for the change again from your account page.";
       break;
     default: break;
@@ -120,11 +129,11 @@ std::string invalid_token_text(ApiAction action) {
   return text;
 }
 
-std::string invalid_name_text(const std::optional<std::string>& reason, ApiAction action) {
+std::string invalid_name_text(const std::optional<std::string>& reason, RequestKind action) {
   if (reason == "length") return "At least 3 letters, at most 20.";
   if (reason == "blocked") return "That name isn’t allowed. Choose another.";
   if (reason == "characters") return "Letters, numbers, spaces, ’ and - only.";
-  return action == ApiAction::World ? "That name won’t do for a world. Choose another."
+  return world_request(action) ? "That name won’t do for a world. Choose another."
                                     : "That name won’t do. Choose another.";
 }
 
@@ -167,14 +176,14 @@ std::string ban_text(const Ban& ban, double now_ms) {
   return fmt::format("This account is banned until {}{}.{}", date_words(*ban.until), remaining, reason_part);
 }
 
-ApiMessage issue_message(const std::optional<std::string>& field, ApiAction action) {
+ApiMessage issue_message(const std::optional<std::string>& field, RequestKind action) {
   if (field == "name" || field == "knightName") return at("That name won’t do.", FormField::Name);
   if (field == "email") return at("That doesn’t look like an email address.", FormField::Email);
   if (field == "age16") return at("Tick this to say you are 16 or older.", FormField::AgeTick);
   if (field == "terms") return at("Tick this to agree to the terms and the privacy page.", FormField::TermsTick);
   if (field == "password") {
-    const bool typed = action == ApiAction::SignIn || action == ApiAction::ChangeEmail ||
-                       action == ApiAction::DeleteAccount;
+    const bool typed = action == RequestKind::SignIn || action == RequestKind::ChangeEmail ||
+                       action == RequestKind::DeleteAccount;
     return at(typed ? std::string("Type your password.")
                     : fmt::format("Use at least {} characters.", kMinPasswordLength),
               FormField::Password);
@@ -192,11 +201,11 @@ std::string sign_up_ban_text(std::string_view text) {
   return out;
 }
 
-ApiMessage api_error_message(const ApiError& error, ApiAction action, double now_ms) {
+ApiMessage api_error_message(const ApiError& error, RequestKind action, double now_ms) {
   const std::string& code = error.error;
   if (code == "banned") {
     const std::string text = error.ban ? ban_text(*error.ban, now_ms) : "This account is banned.";
-    if (action == ApiAction::SignUp) {
+    if (action == RequestKind::SignUp) {
       return on_form("Accounts can’t be made from this connection. " + sign_up_ban_text(text));
     }
     return on_form(text);
@@ -207,8 +216,8 @@ ApiMessage api_error_message(const ApiError& error, ApiAction action, double now
   if (code == "not_owner" || code == "forbidden") return on_form("Only the world’s owner can do that.");
   if (code == "not_built") return on_form("This part of Ombrevel isn’t ready yet.");
   if (code == "too_many") {
-    if (action == ApiAction::World) return on_form("You have as many worlds as an account can (3).");
-    if (action == ApiAction::Members) return on_form("That world has as many members as it can (16).");
+    if (world_request(action)) return on_form("You have as many worlds as an account can (3).");
+    if (members_request(action)) return on_form("That world has as many members as it can (16).");
     return on_form("You have as many knights as an account can (5).");
   }
   if (code == "same_email") return at("That is already your address.", FormField::Email);
@@ -223,7 +232,7 @@ ApiMessage api_error_message(const ApiError& error, ApiAction action, double now
     return on_form("That address has been taken by another account since you asked, so your address stays as it was.");
   }
   if (code == "knight_busy" || code == "knight_in_game") {
-    const char* subject = action == ApiAction::DeleteAccount ? "One of your knights is" : "That knight is";
+    const char* subject = action == RequestKind::DeleteAccount ? "One of your knights is" : "That knight is";
     const std::string free = error.secondsLeft ? free_in_text(*error.secondsLeft) : "";
     return on_form(fmt::format("{} in a game. Leave the game first, then try again{}.", subject, free));
   }
@@ -244,7 +253,7 @@ ApiMessage api_error_message(const ApiError& error, ApiAction action, double now
   if (code == "already_member") return at("They are a member already.", FormField::Name);
   if (code == "unauthenticated") return on_form("You’re signed out (perhaps from another device). Sign in again.");
   if (code == "invalid_password") {
-    const bool password = action == ApiAction::ChangeEmail || action == ApiAction::DeleteAccount;
+    const bool password = action == RequestKind::ChangeEmail || action == RequestKind::DeleteAccount;
     return at("That isn’t your password.", password ? FormField::Password : FormField::CurrentPassword);
   }
   if (code == "invalid_credentials") return at("That email and password don’t match an account.", FormField::Password);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ov_app/account/helpers.hpp"
+#include "ov_app/account/request_kind.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -49,26 +50,6 @@ enum class FormField : std::uint8_t {
   None = 255,    // the whole form: the page's status line
 };
 
-// The request that was refused. 0 to 10 are the request kinds of those requests.
-enum class ApiAction : std::uint8_t {
-  SignIn = 0,
-  SignUp = 1,
-  RequestReset = 2,
-  ConfirmReset = 3,
-  ConfirmAccount = 4,
-  ConfirmNewEmail = 5,
-  ResendConfirmation = 6,
-  ChangePassword = 7,
-  ChangeEmail = 8,
-  CancelEmailChange = 9,
-  DeleteAccount = 10,
-  BoardsChoice = 11,
-  SignOut = 12,   // sign out, or sign out on every device
-  Knight = 14,    // create, change looks, delete or bring a knight
-  World = 15,     // create, delete or bring a world
-  Members = 16,   // a world's members
-};
-
 // What a page shows for a refusal.
 struct ApiMessage {
   std::optional<double> retry;  // seconds before trying again; "rate_limited" only
@@ -84,8 +65,9 @@ inline constexpr std::uint32_t kMinPasswordLength = 10;
 // The record of a refused answer: `body` is its text (invalid UTF-8 already replaced). Never fails.
 ApiError read_api_error(std::uint16_t status, std::string_view body);
 
-// The sentence and field of a refusal of `action`, at `now_ms`.
-ApiMessage api_error_message(const ApiError& error, ApiAction action, double now_ms);
+// The sentence and field of a refusal of the request `action`, at `now_ms`. The requests on a world (making,
+// deleting, bringing it) share their wording, as do those on a world's members.
+ApiMessage api_error_message(const ApiError& error, RequestKind action, double now_ms);
 
 // "in a second", "in 5 minutes", "tomorrow", ...; "in a little while" when not present or not above zero.
 std::string time_from_now(bool present, double seconds);
@@ -94,7 +76,7 @@ std::string time_from_now(bool present, double seconds);
 std::string ban_text(const Ban& ban, double now_ms);
 
 // The message of the form issue of "invalid_body".
-ApiMessage issue_message(const std::optional<std::string>& field, ApiAction action);
+ApiMessage issue_message(const std::optional<std::string>& field, RequestKind action);
 
 // " (it is free in ...)".
 std::string free_in_text(double seconds);

@@ -78,7 +78,7 @@ TEST_F(FlowTest, SignUpSignInAndSignOut) {
   track(other, InFlightKind::ForSession, RequestKind::SignIn, sign_in(other.api, "ann@example.org", "wrong password"));
   answer = answer_of(other, RequestKind::SignIn);
   ASSERT_TRUE(answer && answer->error);
-  EXPECT_EQ(api_error_message(*answer->error, ApiAction::SignIn, kFlowNow).text,
+  EXPECT_EQ(api_error_message(*answer->error, RequestKind::SignIn, kFlowNow).text,
             "That email and password don’t match an account.");
   track(other, InFlightKind::ForSession, RequestKind::SignIn, sign_in(other.api, "ann@example.org", "correct horse"));
   answer = answer_of(other, RequestKind::SignIn);
@@ -113,7 +113,7 @@ TEST_F(FlowTest, AnUnauthenticatedAnswerAnywhereSignsOut) {
         request_create_world(account.api, "Home", ov_sim::WorldOptions{}));
   const auto answer = answer_of(account, RequestKind::CreateWorld);
   ASSERT_TRUE(answer && answer->error);
-  EXPECT_EQ(api_error_message(*answer->error, ApiAction::World, kFlowNow).text,
+  EXPECT_EQ(api_error_message(*answer->error, RequestKind::CreateWorld, kFlowNow).text,
             "You’re signed out (perhaps from another device). Sign in again.");
   EXPECT_EQ(account.phase, AccountPhase::SignedOut);
   EXPECT_EQ(account.knights, std::nullopt);
@@ -163,7 +163,7 @@ TEST_F(FlowTest, EveryHostileScriptIsAWordedError) {
         << c.name;
     ASSERT_TRUE(answer->error) << c.name;
     EXPECT_EQ(answer->error->error, c.code) << c.name;
-    EXPECT_EQ(api_error_message(*answer->error, ApiAction::Knight, kFlowNow).text, c.text) << c.name;
+    EXPECT_EQ(api_error_message(*answer->error, RequestKind::CreateKnight, kFlowNow).text, c.text) << c.name;
     account.phase = AccountPhase::SignedIn;
     ASSERT_TRUE(idle(account));
   }

@@ -272,7 +272,7 @@ bool set_field_errors(AccountScreen& screen,
   return screen.field_errors.empty();
 }
 
-void show_api_error(AccountScreen& screen, const ApiError& error, ApiAction action, double now_ms) {
+void show_api_error(AccountScreen& screen, const ApiError& error, RequestKind action, double now_ms) {
   const double now = std::max(now_ms, 0.0);
   ApiMessage message = api_error_message(error, action, now);
   if (message.retry) screen.wait_until = now + *message.retry * 1000;

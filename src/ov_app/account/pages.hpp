@@ -144,7 +144,7 @@ void leave_account_pages(AccountScreen& screen);
 bool set_field_errors(AccountScreen& screen, const std::vector<std::pair<FormField, std::optional<std::string>>>& checks);
 
 // Words a refusal for `action` at `now_ms` into the page: a field message, or the status line.
-void show_api_error(AccountScreen& screen, const ApiError& error, ApiAction action, double now_ms);
+void show_api_error(AccountScreen& screen, const ApiError& error, RequestKind action, double now_ms);
 
 // The locale sent with a new account: "fr" when `lang` (the environment's LANG, when set) lowered begins with
 // "fr", else "en".

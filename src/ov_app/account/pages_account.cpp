@@ -34,7 +34,7 @@ std::string_view account_email(const PageCtx& c) { return c.a.account ? std::str
 void take_resend_answer(PageCtx& c) {
   if (auto answer = c.answer(RequestKind::ResendConfirmation)) {
     if (answer->error) {
-      c.s.status = StatusLine::error(api_error_message(*answer->error, ApiAction::ResendConfirmation, c.now).text);
+      c.s.status = StatusLine::error(api_error_message(*answer->error, RequestKind::ResendConfirmation, c.now).text);
     } else {
       c.s.status = StatusLine::success(
           fmt::format("A new link is on its way to {}.", c.a.account ? c.a.account->email : std::string("you")));
@@ -109,7 +109,7 @@ void act_confirm(PageCtx& c) {
                                              : "Your address is confirmed. Thank you!";
     } else {
       c.s.link_ok = answer->error->error == "already_confirmed";
-      c.s.link_result = api_error_message(*answer->error, static_cast<ApiAction>(kind), c.now).text;
+      c.s.link_result = api_error_message(*answer->error, kind, c.now).text;
     }
   }
   if (c.clicked(kSlotResend) && !c.busy(RequestKind::ResendConfirmation)) resend_confirmation(c.a);
@@ -208,7 +208,7 @@ void act_account(PageCtx& c) {
   take_resend_answer(c);
   if (c.clicked(kSlotCancelChange) && !c.busy(RequestKind::CancelEmailChange)) cancel_email_change(c.a);
   if (auto answer = c.answer(RequestKind::CancelEmailChange)) {
-    c.s.status = answer->error ? StatusLine::error(api_error_message(*answer->error, ApiAction::CancelEmailChange,
+    c.s.status = answer->error ? StatusLine::error(api_error_message(*answer->error, RequestKind::CancelEmailChange,
                                                                      c.now).text)
                                : StatusLine::success("The change of address is cancelled.");
   }
@@ -217,7 +217,7 @@ void act_account(PageCtx& c) {
   }
   if (auto answer = c.answer(RequestKind::BoardsChoice)) {
     if (answer->error) {
-      c.s.status = StatusLine::error(api_error_message(*answer->error, ApiAction::BoardsChoice, c.now).text);
+      c.s.status = StatusLine::error(api_error_message(*answer->error, RequestKind::BoardsChoice, c.now).text);
     } else if (c.a.account && c.a.account->boardsOptOut) {
       c.s.status = StatusLine::success("Your knights are off the leaderboards now.");
     } else {
@@ -234,7 +234,7 @@ void act_account(PageCtx& c) {
   for (const auto& [kind, notice] : outs) {
     if (auto answer = c.answer(kind)) {
       if (answer->error) {
-        c.s.status = StatusLine::error(api_error_message(*answer->error, ApiAction::SignOut, c.now).text);
+        c.s.status = StatusLine::error(api_error_message(*answer->error, kind, c.now).text);
       } else {
         c.form_done();
         c.s.notice = std::string(notice);
@@ -287,7 +287,7 @@ void act_change_address(PageCtx& c) {
   }
   if (auto answer = c.answer(RequestKind::ChangeEmail)) {
     if (answer->error) {
-      show_api_error(c.s, *answer->error, ApiAction::ChangeEmail, c.now);
+      show_api_error(c.s, *answer->error, RequestKind::ChangeEmail, c.now);
     } else {
       c.form_done();
       c.s.notice = fmt::format("We’ve mailed a link to {}. Your address changes when you press it (it works for 48 "
@@ -330,7 +330,7 @@ void act_change_password(PageCtx& c) {
   }
   if (auto answer = c.answer(RequestKind::ChangePassword)) {
     if (answer->error) {
-      show_api_error(c.s, *answer->error, ApiAction::ChangePassword, c.now);
+      show_api_error(c.s, *answer->error, RequestKind::ChangePassword, c.now);
     } else {
       c.form_done();
       c.s.notice = "Your password is changed. Your other devices are signed out.";
@@ -409,7 +409,7 @@ void act_delete(PageCtx& c) {
   }
   if (auto answer = c.answer(RequestKind::DeleteAccount)) {
     if (answer->error) {
-      show_api_error(c.s, *answer->error, ApiAction::DeleteAccount, c.now);
+      show_api_error(c.s, *answer->error, RequestKind::DeleteAccount, c.now);
     } else {
       c.form_done();
       c.s.notice = "Your account is deleted.";

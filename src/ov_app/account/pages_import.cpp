@@ -147,13 +147,12 @@ void act_import(PageCtx& c) {
   }
   // Every waiting answer counts, not only the newest: each one is one item brought or refused.
   std::vector<std::string> refusals;
-  for (const auto& [kind, action] : {std::pair{RequestKind::BringKnight, ApiAction::Knight},
-                                     std::pair{RequestKind::BringWorld, ApiAction::World}}) {
+  for (const RequestKind kind : {RequestKind::BringKnight, RequestKind::BringWorld}) {
     for (auto it = c.a.answers.end(); it != c.a.answers.begin();) {
       --it;
       if (it->kind != kind) continue;
       ++c.s.import_done;
-      if (it->error) refusals.push_back(api_error_message(*it->error, action, c.now).text);
+      if (it->error) refusals.push_back(api_error_message(*it->error, kind, c.now).text);
       it = c.a.answers.erase(it);
     }
   }

@@ -123,7 +123,7 @@ void apply_form_answer(SmallForm& form, const std::optional<ApiError>& error, do
     form.status = {};
     return;
   }
-  ApiMessage message = api_error_message(*error, ApiAction::Members, std::max(now_ms, 0.0));
+  ApiMessage message = api_error_message(*error, RequestKind::Members, std::max(now_ms, 0.0));
   if (message.field == FormField::None) {
     form.status = StatusLine::error(std::move(message.text));
   } else {

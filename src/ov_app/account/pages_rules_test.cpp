@@ -106,7 +106,7 @@ TEST(FormAnswerTest, SuccessClearsBothAndAFieldRefusalKeepsTheLine) {
   form.status = StatusLine::success("Added.");
   ApiError at_field = ApiError::code_only("invalid_body", 400);
   at_field.issueField = "email";
-  const ApiMessage expected = api_error_message(at_field, ApiAction::Members, 0);
+  const ApiMessage expected = api_error_message(at_field, RequestKind::Members, 0);
   ASSERT_NE(expected.field, FormField::None);
   apply_form_answer(form, at_field, 0);
   EXPECT_EQ(form.status, StatusLine::success("Added."));

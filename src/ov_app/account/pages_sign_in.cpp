@@ -82,7 +82,7 @@ void act_sign_in(PageCtx& c) {
   }
   if (auto answer = c.answer(RequestKind::SignIn)) {
     if (answer->error) {
-      show_api_error(c.s, *answer->error, ApiAction::SignIn, c.now);
+      show_api_error(c.s, *answer->error, RequestKind::SignIn, c.now);
     } else {
       c.form_done();
       if (!go_to_import_page(c)) c.go(Action::Back);
@@ -177,7 +177,7 @@ void act_sign_up(PageCtx& c) {
   }
   if (auto answer = c.answer(RequestKind::SignUp)) {
     if (answer->error) {
-      show_api_error(c.s, *answer->error, ApiAction::SignUp, c.now);
+      show_api_error(c.s, *answer->error, RequestKind::SignUp, c.now);
     } else {
       c.form_done();
       c.s.age_ticked = false;
@@ -226,7 +226,7 @@ void act_forgot(PageCtx& c) {
   }
   if (auto answer = c.answer(RequestKind::RequestReset)) {
     if (answer->error) {
-      show_api_error(c.s, *answer->error, ApiAction::RequestReset, c.now);
+      show_api_error(c.s, *answer->error, RequestKind::RequestReset, c.now);
     } else {
       c.s.status = {};
       c.s.reset_sent_to = std::string(ov_base::trim(c.s.email));
@@ -275,9 +275,9 @@ void act_new_password(PageCtx& c) {
     } else if (answer->error->error == "invalid_token") {
       c.s.status = {};
       c.s.link_ok = false;
-      c.s.link_result = api_error_message(*answer->error, ApiAction::ConfirmReset, c.now).text;
+      c.s.link_result = api_error_message(*answer->error, RequestKind::ConfirmReset, c.now).text;
     } else {
-      show_api_error(c.s, *answer->error, ApiAction::ConfirmReset, c.now);
+      show_api_error(c.s, *answer->error, RequestKind::ConfirmReset, c.now);
     }
   }
 }

@@ -286,7 +286,7 @@ TEST_F(AccountPagesTest, ASecondPressWhileInFlightAndAWaitingTimeSendNothing) {
   // Too many tries: the button stays off and Enter does nothing until the time has passed.
   ApiError too_many = ApiError::code_only("rate_limited", 429);
   too_many.retryAfter = 60;
-  show_api_error(d.screen, too_many, ApiAction::SignIn, kPagesNow);
+  show_api_error(d.screen, too_many, RequestKind::SignIn, kPagesNow);
   EXPECT_EQ(d.screen.wait_until, kPagesNow + 60'000);
   EXPECT_EQ(d.screen.status.kind, StatusLine::Kind::Error);
   d.frame();
@@ -614,7 +614,7 @@ TEST_F(AccountPagesTest, ARefusedImportStaysWithTheMessage) {
   EXPECT_EQ(d.top(), kImportPage);
   EXPECT_EQ(d.screen.status.kind, StatusLine::Kind::Error);
   EXPECT_EQ(d.screen.status.text,
-            api_error_message(ApiError::code_only("name_taken", 409), ApiAction::Knight, kPagesNow).text);
+            api_error_message(ApiError::code_only("name_taken", 409), RequestKind::CreateKnight, kPagesNow).text);
   EXPECT_EQ(d.account.offered.size(), 1u);
   EXPECT_EQ(d.click(kSlotLeave), (NavRequest{Action::Replace, kPlayPage}));
 }

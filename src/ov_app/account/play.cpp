@@ -255,13 +255,12 @@ void play_screen(PlayCommand& command, PlayScreen& screen, tree::UiTree& t, cons
   for (const tree::UiEvent& e : t.events) {
     if (ids.code && e.key == *ids.code && e.kind == tree::EventKind::TextSubmitted) screen.code = shown_code(ui::field_text(t, e.key));
   }
-  for (const auto& [kind, action] : {std::pair{RequestKind::DeleteKnight, ApiAction::Knight},
-                                     std::pair{RequestKind::DeleteWorld, ApiAction::World}}) {
+  for (const RequestKind kind : {RequestKind::DeleteKnight, RequestKind::DeleteWorld}) {
     if (auto answer = take_answer(a, kind)) {
       if (!answer->error) {
         screen.status.reset();
       } else {
-        screen.status = api_error_message(*answer->error, action, std::max(frame.now_ms, 0.0)).text;
+        screen.status = api_error_message(*answer->error, kind, std::max(frame.now_ms, 0.0)).text;
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "ov_app/account/play_new_world.hpp"
 
 #include "ov_app/account/records.hpp"
+#include "ov_app/account/world_defaults.hpp"
 #include "ov_app/ui/input.hpp"
 
 #include <algorithm>
@@ -61,33 +62,7 @@ E capped_choice(std::uint64_t index, std::uint64_t most) {
 
 void set_form_defaults(WorldOptions& o, std::uint8_t preset) {
   const bool fun = o.funMode;
-  o = WorldOptions{};
-  o.maxAlive = 20;
-  o.firstWaveDelay = 4;
-  o.waveBreak = 5;
-  o.startWave = 1;
-  o.endWave = 0;
-  o.respawnWait = 10;
-  o.manaRegen = 100;
-  o.levelMin = 0;
-  o.levelMax = 100;
-  o.comeback = ov_sim::Comeback::Normal;
-  o.joining = ov_rules::options::Joining::Anytime;
-  o.pausing = ov_sim::Pausing::Anyone;
-  o.timeOfDay = ov_sim::TimeOfDay::Cycle;
-  o.dayLength = ov_rules::options::DayLength::Normal;
-  o.weather = ov_rules::weather::Climate::Dynamic;
-  o.sword = o.bow = o.magic = true;
-  o.type = ov_sim::GameType::Exploration;
-  o.scaleWithPlayers = true;
-  o.revives = true;
-  o.respawn = ov_rules::options::Respawn::Yes;
-  o.afterDefeat = ov_rules::options::AfterDefeat::Restart;
-  o.friendlyFire = false;
-  o.healthRegen = true;
-  o.horses = true;
-  o.kicks = ov_sim::Kicks::Host;
-  o.chat = true;
+  o = new_world_options();
   o.funMode = fun;
   apply_preset(o, preset);
 }
@@ -193,7 +168,7 @@ void new_world_form(std::uint8_t& command, NewWorldForm& form, const tree::UiTre
       form = fresh_new_world_form();
       nav = {after_made, kPlayPage};
     } else {
-      form.name_message = api_error_message(*answer->error, ApiAction::World, std::max(now_ms, 0.0)).text;
+      form.name_message = api_error_message(*answer->error, RequestKind::CreateWorld, std::max(now_ms, 0.0)).text;
     }
   }
 }

@@ -138,7 +138,7 @@ TEST(NewWorldFormTest, TheNameIsCheckedBeforeSendingAndARefusalShowsAtIt) {
     return false;
   });
   EXPECT_EQ(r.form.name_message,
-            api_error_message(ApiError::code_only("too_many", 409), ApiAction::World, 0).text);
+            api_error_message(ApiError::code_only("too_many", 409), RequestKind::CreateWorld, 0).text);
   EXPECT_EQ(r.form.name, "Thornvale");
 
   // Made: the form is reset and the play screen comes back.

@@ -149,7 +149,7 @@ TEST(PlayScreenTest, ARefusedDeletionShowsOnTheStatusAndASuccessClearsIt) {
   ApiError busy = ApiError::code_only("knight_busy", 409);
   r.account.answers.push_back({RequestKind::DeleteKnight, busy});
   r.frame();
-  EXPECT_EQ(r.screen.status, api_error_message(busy, ApiAction::Knight, 0).text);
+  EXPECT_EQ(r.screen.status, api_error_message(busy, RequestKind::CreateKnight, 0).text);
   r.account.answers.push_back({RequestKind::DeleteWorld, std::nullopt});
   r.frame();
   EXPECT_EQ(r.screen.status, std::nullopt);

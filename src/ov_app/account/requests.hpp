@@ -11,6 +11,7 @@
 
 #include "ov_app/account/knights.hpp"
 #include "ov_app/account/records.hpp"
+#include "ov_app/account/request_kind.hpp"
 #include "ov_platform/net/web.hpp"
 #include "ov_sim/options.hpp"
 
@@ -25,35 +26,6 @@ namespace ov_app::account {
 
 using ov_platform::Pending;
 using ov_platform::net::WebResult;
-
-// The number under which a request is tracked while in flight and its answer handed to the pages.
-enum class RequestKind : std::uint8_t {
-  SignIn = 0,
-  SignUp = 1,
-  RequestReset = 2,
-  ConfirmReset = 3,
-  ConfirmAccount = 4,
-  ConfirmNewEmail = 5,
-  ResendConfirmation = 6,
-  ChangePassword = 7,
-  ChangeEmail = 8,
-  CancelEmailChange = 9,
-  DeleteAccount = 10,
-  SignOut = 11,
-  SignOutEverywhere = 12,
-  BoardsChoice = 13,
-  CreateKnight = 14,
-  DeleteKnight = 15,   // the play screen's knight deletion
-  KnightLooks = 16,
-  CreateWorld = 17,
-  DeleteWorld = 18,
-  Members = 19,        // the members of a world
-  AddMember = 20,
-  RemoveMember = 21,
-  BringKnight = 22,    // a knight brought from this device
-  BringWorld = 23,     // a world brought from this device
-  Check = 24,          // GET "/me"
-};
 
 // The account service's handle: its base address (ending "/api/player", fixed at start), the session token
 // and the HTTP worker.

@@ -71,7 +71,7 @@ bool welcome_world(GameState& game, OnlineSlot& slot, const event::Welcome& welc
   ov_ecs::World& world = game.play_world;
   auto& feed = world.resource_mut<play::feed::FeedState>();
   const std::optional<std::string>& version = version_text(feed, welcome.options);
-  if (version && *version != welcome.text64) return false;
+  if (version && *version != welcome.world_version) return false;
   const auto& host = world.resource_mut<play::sim_host::SimHost>();
   if (!(host.catch_up && host.player == welcome.player)) {
     feed.fed.clear();

@@ -17,7 +17,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 
@@ -377,8 +377,8 @@ TEST(JoinStep, HiddenChatShowsNothingButServerTextsAlwaysShow) {
 TEST(JoinStep, TheLastEndOfAFrameDecidesAndClearsTheParty) {
   Scripted t;
   t.game->play_world.resource_mut<party::Party>().members.push_back({.name = "Aude", .sim_id = 1});
-  t.queue(codec::Text10{"first"});
-  t.queue(codec::Empty16{});
+  t.queue(codec::Notice{"first"});
+  t.queue(codec::AwayTooLong{});
   t.step();
   EXPECT_EQ(t.game->online.state, nullptr);
   EXPECT_EQ(t.game->online.notice, "You were away too long and left the game.");
@@ -467,7 +467,7 @@ TEST(JoinStep, AnOutdatedCopyAsksItsUpdaterForTheNewVersionInsteadOfShowingTheTe
         return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
       };
     }
-    t.queue(codec::KindAndText{.kind = 5, .text = "", .titled = {}, .number = {}});
+    t.queue(codec::Refused{.kind = 5, .text = "", .titled = {}, .number = {}});
     t.step();
     EXPECT_EQ(t.game->online.state, nullptr);
     EXPECT_EQ(started, c.started);

@@ -1,6 +1,7 @@
 #include "ov_app/hud/law.hpp"
 
 #include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/palette.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
@@ -29,11 +30,9 @@ constexpr std::size_t kViewSprite = 21, kEyeShutSprite = 33;
 
 constexpr std::uint32_t kBlack = rgba(0x000000FF);
 constexpr std::uint32_t kRed = rgba(0xFF8A6AFF);
-constexpr std::uint32_t kGold = rgba(0xF2C94CFF);
 constexpr std::uint32_t kDim = rgba(0xC8B890FF);
 constexpr std::uint32_t kPale = rgba(0xE8D8B0FF);
 constexpr std::uint32_t kStanding = rgba(0xE8D8B0BF);
-constexpr std::uint32_t kAccent = rgba(0xF0C060FF);
 constexpr std::uint32_t kHint = rgba(0xA89878FF);
 
 std::uint32_t count(std::int32_t v) { return v > 0 ? static_cast<std::uint32_t>(v) : 0; }
@@ -169,7 +168,7 @@ void draw_dialog(HudCtx& ctx, const HudInput& input, const ChoiceLayout& layout,
   }
   const double remaining = std::max(static_cast<double>(v.demand_until - input.tick) / 30.0, 0.0);
   const auto fraction = static_cast<float>(std::min(remaining / 25.0, 1.0));
-  solid(ctx, px + 16, py + ph - 13, layout.wrap_width * fraction, 3, kAccent);
+  solid(ctx, px + 16, py + ph - 13, layout.wrap_width * fraction, 3, ui::palette::kGold);
 }
 
 }  // namespace
@@ -389,7 +388,7 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch, LawScratch& scratc
       first.append(" \u00b7 ");
       second.assign(ov_base::format_f64(town.bounty));
       second.append(" gold");
-      run_centred(ctx, cx, y, 1.2f * f, f, {{first, kRed}, {second, kGold}});
+      run_centred(ctx, cx, y, 1.2f * f, f, {{first, kRed}, {second, ui::palette::kDeepGold}});
       y += 1.2f * f;
     }
     y += 2;
@@ -466,7 +465,10 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch, LawScratch& scratc
     } else {
       run_centred(
           ctx, W / 2, 0.6f * H, 16.8f, 14,
-          {{name, kDim}, {" \u00b7 ", kDim}, {input.input_kind == 1 ? "Y" : "Use", kAccent}, {" to search it", kDim}});
+          {{name, kDim},
+           {" \u00b7 ", kDim},
+           {input.input_kind == 1 ? "Y" : "Use", ui::palette::kGold},
+           {" to search it", kDim}});
     }
   }
   // 11: the lock being worked, with a bar that keeps a sliver at 0.
@@ -475,7 +477,7 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch, LawScratch& scratc
     run_centred(ctx, W / 2, top, 15.6f, 13, {{"Working the lock\u2026", kPale}});
     const double progress = std::isnan(*v.lock_progress) ? 0.0 : std::clamp(*v.lock_progress, 0.0, 1.0);
     solid(ctx, W / 2 - 90, top + 15.6f + 4, 180, 5, rgba(0x3A2C20FF));
-    solid(ctx, W / 2 - 90, top + 15.6f + 4, static_cast<float>(progress) * 180, 5, kAccent);
+    solid(ctx, W / 2 - 90, top + 15.6f + 4, static_cast<float>(progress) * 180, 5, ui::palette::kGold);
   }
   // 12, 13: the cell and the dialog.
   if (cell) draw_cell(ctx, input, scratch);

@@ -11,7 +11,7 @@
 #include "ov_app/present/figures/bubbles_sight.hpp"
 #include "ov_app/present/figures/head.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <cstddef>
 #include <cstdint>

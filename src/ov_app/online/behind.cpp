@@ -2,8 +2,8 @@
 
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/math.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/client_view.hpp"
-#include "ov_sim/view/entity_view.hpp"
 
 #include <algorithm>
 #include <cmath>

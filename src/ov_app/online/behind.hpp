@@ -15,7 +15,7 @@
 
 #include "ov_app/sim_link/catch_up.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <cstdint>
 #include <span>

@@ -116,7 +116,7 @@ TEST(JoinGame, RenewalsAskAgainAndAFailedOneLosesTheConnection) {
   j.step();
   EXPECT_EQ(j.online->session.pass.expose(), "p1");
 
-  j.host_sends(codec::KindAndText{9, "renew", std::nullopt, std::nullopt});
+  j.host_sends(codec::Refused{9, "renew", std::nullopt, std::nullopt});
   j.step();
   EXPECT_EQ(j.online->session.state, SessionState::Renewing);
   ASSERT_EQ(j.sender->requests.size(), 3U);
@@ -130,7 +130,7 @@ TEST(JoinGame, RenewalsAskAgainAndAFailedOneLosesTheConnection) {
 
   j.host_sends(welcome(4));
   j.step();
-  j.host_sends(codec::KindAndText{0, "renew", std::nullopt, std::nullopt});
+  j.host_sends(codec::Refused{0, "renew", std::nullopt, std::nullopt});
   j.step();
   j.sender->answer(500, "");
   j.step();
@@ -143,7 +143,7 @@ TEST(JoinGame, RenewalsAskAgainAndAFailedOneLosesTheConnection) {
   lone.step();
   lone.host_sends(welcome(4));
   lone.step();
-  lone.host_sends(codec::KindAndText{9, "", std::nullopt, std::nullopt});
+  lone.host_sends(codec::Refused{9, "", std::nullopt, std::nullopt});
   lone.step();
   EXPECT_EQ(lone.online->end_reason, session::EndReason(end::LinkLost{}));
   EXPECT_EQ(lone.online->session.state, SessionState::Ended);
@@ -155,7 +155,7 @@ TEST(JoinGame, TheStateKeepsTheNewestNoticesAndTheLastEnd) {
   j.step();
   j.host_sends(welcome(4));
   j.step();
-  for (int i = 0; i < 70; ++i) j.host_sends(codec::Text10{std::to_string(i)});
+  for (int i = 0; i < 70; ++i) j.host_sends(codec::Notice{std::to_string(i)});
   codec::Members roster;
   roster.members = {{.id = 4, .name = "Me", .flags = 1, .text = {}, .number = {}, .text2 = ""}};
   j.host_sends(roster);

@@ -20,7 +20,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 
 #include <fmt/format.h>

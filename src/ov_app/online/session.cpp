@@ -6,9 +6,9 @@
 #include "ov_base/overloaded.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/replica.hpp"
 #include "ov_sim/view/client_view.hpp"
-#include "ov_sim/view/entity_view.hpp"
 #include "ov_sim/view/interpolate.hpp"
 
 #include <algorithm>
@@ -54,7 +54,7 @@ struct Drain {
     session.held = 0;
     session.events.push_back(event::Welcome{
         .game = welcome.info.text1,
-        .text64 = welcome.text64,
+        .world_version = welcome.world_version,
         .text2 = welcome.info.text2,
         .extra = welcome.fixed,
         .options = welcome.rules,
@@ -116,7 +116,7 @@ struct Drain {
     session.rtt_known = true;
     return Next::Go;
   }
-  Next operator()(codec::KindAndText& refused) {
+  Next operator()(codec::Refused& refused) {
     if ((refused.kind == 0 || refused.kind == 9) && session.welcomed && !session.renewing) {
       session.renewing = true;
       if (link) {
@@ -146,7 +146,7 @@ struct Drain {
     end_with(session, end::Closed{std::move(closed.text), closed.kind, closed.on});
     return Next::Stop;
   }
-  Next operator()(codec::Text10& notice) {
+  Next operator()(codec::Notice& notice) {
     session.events.push_back(event::Notice{std::move(notice.text)});
     return Next::Go;
   }
@@ -180,7 +180,7 @@ struct Drain {
     session.events.push_back(event::PauseCooldown{std::bit_cast<float>(cooldown.value)});
     return Next::Go;
   }
-  Next operator()(codec::Empty16&) {
+  Next operator()(codec::AwayTooLong&) {
     end_with(session, end::AwayTooLong{});
     return Next::Stop;
   }

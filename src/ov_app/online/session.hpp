@@ -104,7 +104,7 @@ using EndReason = std::variant<end::Refused, end::Removed, end::Closed, end::Awa
 namespace event {
 struct Welcome {
   std::string game;                       // the game's code text
-  std::string text64;
+  std::string world_version;              // the hash of the host's world, compared with the play feed's
   std::string text2;                      // the settings record's second text
   std::optional<codec::WelcomeFixed> extra;  // the Welcome's optional record of fixed values
   codec::WorldRules options;

@@ -232,7 +232,7 @@ TEST(SessionStep, AHostsCloseReasonReachesTheLogWithItsControlsWrittenOut) {
 TEST(SessionStep, RefusalsRenewOnceAfterAWelcomeAndEndOtherwise) {
   {  // Code 9 before any Welcome ends the session.
     Client c;
-    c.host_sends(codec::KindAndText{9, "expired", std::nullopt, std::nullopt});
+    c.host_sends(codec::Refused{9, "expired", std::nullopt, std::nullopt});
     c.step(0.0);
     EXPECT_EQ(c.ended(), EndReason(end::Refused{"expired", std::nullopt, 9}));
   }
@@ -240,7 +240,7 @@ TEST(SessionStep, RefusalsRenewOnceAfterAWelcomeAndEndOtherwise) {
     Client c;
     c.host_sends(codec::Box<codec::Welcome>(welcome(5, "GHJKLM")));
     c.step(0.0);
-    c.host_sends(codec::KindAndText{9, "expired", std::nullopt, std::nullopt});
+    c.host_sends(codec::Refused{9, "expired", std::nullopt, std::nullopt});
     c.host_sends(codec::Text12{"stays queued"});
     c.step(0.5);
     EXPECT_EQ(c.events<event::Renew>().at(0).game, "GHJKLM");
@@ -248,13 +248,13 @@ TEST(SessionStep, RefusalsRenewOnceAfterAWelcomeAndEndOtherwise) {
     EXPECT_EQ(c.script->closed, std::make_pair(std::uint16_t{1000}, std::string("renew")));
     EXPECT_FALSE(c.session.link);
     c.attach();
-    c.host_sends(codec::KindAndText{0, "expired again", std::nullopt, 30});
+    c.host_sends(codec::Refused{0, "expired again", std::nullopt, 30});
     c.step(1.0);
     EXPECT_EQ(c.ended(), EndReason(end::Refused{"expired again", 30, 0}));
   }
   {  // Code 5: outdated, without the text.
     Client c;
-    c.host_sends(codec::KindAndText{5, "old", std::nullopt, 12});
+    c.host_sends(codec::Refused{5, "old", std::nullopt, 12});
     c.step(0.0);
     EXPECT_EQ(c.ended(), EndReason(end::Outdated{12, 5}));
   }
@@ -262,7 +262,7 @@ TEST(SessionStep, RefusalsRenewOnceAfterAWelcomeAndEndOtherwise) {
     const std::pair<codec::ServerMessage, EndReason> cases[] = {
         {codec::OptionalTexts{"bye", std::nullopt, 2}, end::Removed{"bye", 2}},
         {codec::KindTextAndSwitch{0, "done", true}, end::Closed{"done", 0, true}},
-        {codec::Empty16{}, end::AwayTooLong{}},
+        {codec::AwayTooLong{}, end::AwayTooLong{}},
     };
     for (const auto& [message, reason] : cases) {
       Client c;

@@ -10,8 +10,8 @@
 
 #include "ov_app/present/boats/boats.hpp"
 #include "ov_app/play/camera.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/client_view.hpp"
-#include "ov_sim/view/entity_view.hpp"
 
 #include <optional>
 #include <span>

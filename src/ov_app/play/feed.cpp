@@ -6,7 +6,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/install.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/realm_world.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"

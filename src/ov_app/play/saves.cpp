@@ -1,5 +1,6 @@
 #include "ov_app/play/saves.hpp"
 
+#include "ov_app/account/world_defaults.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_base/log.hpp"
@@ -293,34 +294,7 @@ std::expected<WorldOptions, std::string> read_items(std::span<const Item> items,
 }  // namespace
 
 WorldOptions base_world_options() {
-  WorldOptions o;
-  o.maxAlive = 20;
-  o.firstWaveDelay = 4;
-  o.waveBreak = 5;
-  o.startWave = 1;
-  o.endWave = 0;
-  o.respawnWait = 10;
-  o.manaRegen = 100;
-  o.levelMin = 0;
-  o.levelMax = 100;
-  o.comeback = ov_sim::Comeback::Normal;
-  o.timeOfDay = ov_sim::TimeOfDay::Cycle;
-  o.dayLength = ov_rules::options::DayLength::Normal;
-  o.weather = ov_rules::weather::Climate::Dynamic;
-  o.respawn = ov_rules::options::Respawn::Yes;
-  o.joining = ov_rules::options::Joining::Anytime;
-  o.kicks = ov_sim::Kicks::Host;
-  o.pausing = ov_sim::Pausing::Anyone;
-  o.afterDefeat = ov_rules::options::AfterDefeat::Restart;
-  o.sword = o.bow = o.magic = true;
-  o.scaleWithPlayers = true;
-  o.revives = true;
-  o.friendlyFire = false;
-  o.healthRegen = true;
-  o.horses = true;
-  o.chat = true;
-  o.funMode = true;
-  return preset_world_options_from(o, ov_sim::Preset::Normal);
+  return preset_world_options_from(account::new_world_options(), ov_sim::Preset::Normal);
 }
 
 WorldOptions preset_world_options(ov_sim::Preset preset) {

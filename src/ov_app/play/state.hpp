@@ -10,7 +10,7 @@
 #include "ov_app/play/settings.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/events.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <array>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // here so that the host, and every presenter that reads it, need not include the online session.
 #pragma once
 
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <cstdint>
 #include <deque>

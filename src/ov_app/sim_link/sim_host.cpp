@@ -4,7 +4,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/interpolate.hpp"
 
 #include <algorithm>

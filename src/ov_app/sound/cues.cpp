@@ -11,6 +11,7 @@
 #include "ov_sim/records/camps.hpp"
 #include "ov_sim/records/climb_events.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/records/horse_events.hpp"
@@ -22,7 +23,6 @@
 #include "ov_sim/records/travel_events.hpp"
 #include "ov_sim/records/use_events.hpp"
 #include "ov_sim/records/wild_events.hpp"
-#include "ov_sim/view/entity_view.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -239,14 +239,24 @@ void Pass::bells(const CueEvent& e) {
 }
 
 void Pass::table(const CueEvent& e) {
+  // The cases are the log kinds of the events, named by their types.
+  namespace players = ov_sim::systems::player;
+  namespace combat = ov_sim::systems::combat;
+  namespace horse = ov_sim::systems::horse;
+  namespace items = ov_sim::systems::items;
+  namespace waves = ov_sim::systems::foes::waves;
   const bool own = e.subject == player;
   const float fval = static_cast<float>(e.value);
   switch (e.kind) {
-    case 1: subject_cue(static_cast<std::uint8_t>(std::min<int>(e.code, 3)), e.subject, 1.0f, 0.7f, 0.0f, false); break;
-    case 2: push_subject_cue(4, e.subject, player, views, sender); break;
-    case 3: push_subject_cue(5, e.subject, player, views, sender); break;
-    case 4: q_cue(static_cast<std::uint8_t>(9 + e.code), e, 1.0f, 1.0f, 1.0f, e.code == 3 ? 0.0f : 0.15f); break;
-    case 5: {
+    case players::SwingStarted::kKind:
+      subject_cue(static_cast<std::uint8_t>(std::min<int>(e.code, 3)), e.subject, 1.0f, 0.7f, 0.0f, false);
+      break;
+    case players::ChargeStarted::kKind: push_subject_cue(4, e.subject, player, views, sender); break;
+    case players::ChargeFull::kKind: push_subject_cue(5, e.subject, player, views, sender); break;
+    case combat::SwingImpact::kKind:
+      q_cue(static_cast<std::uint8_t>(9 + e.code), e, 1.0f, 1.0f, 1.0f, e.code == 3 ? 0.0f : 0.15f);
+      break;
+    case combat::BlowLanded::kKind: {
       const EntityView* target = find(e.second);
       const bool sound8 = target != nullptr && target->kind == 1;
       const std::uint8_t sound = sound8 ? 8 : static_cast<std::uint8_t>(6 | e.code);
@@ -259,54 +269,56 @@ void Pass::table(const CueEvent& e) {
       }
       break;
     }
-    case 6: {
+    case players::SpellCast::kKind: {
       constexpr std::array<std::uint8_t, 6> kSpells{41, 43, 45, 48, 49, 51};
       if (e.code < kSpells.size()) subject_cue(kSpells[e.code], e.subject, 1.0f, 0.7f, 0.0f, true);
       break;
     }
-    case 7:
-    case 8:
+    case players::NoMana::kKind:
+    case players::NoSpellbook::kKind:
       if (own) listener(56, 1.0f);
       break;
-    case 9:
+    case combat::SkillLevelUp::kKind:
       if (own) listener(110, 0.9f, 0.4f);
       break;
-    case 10:
+    case combat::TitleChanged::kKind:
       if (own) listener(111, 1.2f, 0.6f, 2);
       break;
-    case 12: push(53, at(e.position, 0.0, 1.0f, 1.0f, 0.15f)); break;
-    case 13: push(static_cast<std::uint8_t>(54 | e.code), at(e.position, 0.0, 1.0f, 1.0f, 0.2f)); break;
-    case 14:
+    case combat::FoeFrozen::kKind: push(53, at(e.position, 0.0, 1.0f, 1.0f, 0.15f)); break;
+    case combat::FoeShattered::kKind:
+      push(static_cast<std::uint8_t>(54 | e.code), at(e.position, 0.0, 1.0f, 1.0f, 0.2f));
+      break;
+    case players::ProjectileLaunched::kKind:
       if (!e.flag) q_cue(37, e, 1.0f, 0.7f, fval, 0.0f);
       break;
-    case 15: projectile(e); break;
-    case 16: subject_cue(13, e.subject, 1.0f, 1.0f, 0.15f, true); break;
-    case 17: subject_cue(14, e.subject, 1.0f, 1.0f, 0.3f, true); break;
-    case 18: subject_cue(15, e.subject, 1.0f, 1.0f, 0.2f, true); break;
-    case 19:
+    case combat::ProjectileHit::kKind: projectile(e); break;
+    case combat::BlowBlocked::kKind: subject_cue(13, e.subject, 1.0f, 1.0f, 0.15f, true); break;
+    case combat::BlowParried::kKind: subject_cue(14, e.subject, 1.0f, 1.0f, 0.3f, true); break;
+    case combat::GuardBroken::kKind: subject_cue(15, e.subject, 1.0f, 1.0f, 0.2f, true); break;
+    case combat::PlayerHurt::kKind:
       if (own) {
         listener(16, 1.0f);
       } else if (const EntityView* v = find(e.subject); v != nullptr && v->kind == 0) {
         push(16, at(v->pos, 1.2, 0.6f));
       }
       break;
-    case 20:
+    case ov_sim::systems::fighters::AttackWindUp::kKind:
       if (const EntityView* v = find(e.subject)) {
         const std::uint8_t sound = v->kind == 1 ? 35 : static_cast<std::uint8_t>(32 + 4 * v->voice);
         push(sound, at(v->pos, 1.2, v->voice != 0 && v->kind != 1 ? 1.0f : 1.4f));
       }
       break;
-    case 21:
+    case ov_sim::systems::fighters::AttackStrike::kKind:
       if (const EntityView* v = find(e.subject)) push(33, at(v->pos, 1.2, v->kind == 1 ? 0.6f : 1.0f));
       break;
-    case 22: push(29, at(e.position, 0.0, 1.2f)); break;
-    case 23: push(34, at(e.position, 0.6, 1.3f, 1.0f, 0.1f)); break;
-    case 24: listener(109, 1.4f, 0.5f, 2); break;
-    case 25: listener(112, 1.4f, 0.6f, 2); break;
-    case 26:
+    case ov_sim::systems::foes::spawn::FoeSpawned::kKind: push(29, at(e.position, 0.0, 1.2f)); break;
+    case combat::FoeSlain::kKind: push(34, at(e.position, 0.6, 1.3f, 1.0f, 0.1f)); break;
+    case waves::WaveStarted::kKind: listener(109, 1.4f, 0.5f, 2); break;
+    case waves::WaveCleared::kKind: listener(112, 1.4f, 0.6f, 2); break;
+    case horse::Jumped::kKind:
       if (own) listener(22, 1.0f);
       break;
-    case 27:
+    case ov_sim::systems::climb::ClimbEvent::kKind:
       switch (e.code) {
         case 0:
           subject_cue(23, e.subject, 1.0f, 1.0f, 0.0f, false);
@@ -320,65 +332,69 @@ void Pass::table(const CueEvent& e) {
         default: break;
       }
       break;
-    case 28:
+    case ov_sim::systems::collision::Landed::kKind:
       if (own && e.value > 2.0) push(26, base(1.0f, static_cast<float>(std::min(e.value / 8.0, 1.0))));
       break;
-    case 29: q_cue(57, e, 1.0f, 1.0f, fval, 0.1f); break;
-    case 30:
+    case ov_sim::systems::collision::Splashed::kKind: q_cue(57, e, 1.0f, 1.0f, fval, 0.1f); break;
+    case horse::Dodged::kKind:
       if (own) listener(27, 1.0f);
       break;
-    case 31:
+    case combat::PlayerDied::kKind:
       if (own) listener(28, 1.0f, 0.4f);
       break;
-    case 32:
-    case 33: view_cue(67, e.second, 0.8f); break;
-    case 35:
+    case horse::ReinsTaken::kKind:
+    case horse::RodeAlong::kKind: view_cue(67, e.second, 0.8f); break;
+    case horse::Dismounted::kKind:
       if (e.flag) {
         view_cue(67, e.second, 1.0f);
         if (own) listener(26, 1.0f);
       }
       break;
-    case 36:
+    case horse::HorseCalled::kKind:
       if (own) listener(68, 1.0f, 0.3f);
       break;
-    case 37:
-    case 38: q_cue(26, e, 1.0f, 1.0f, 0.2f, 0.0f); break;
-    case 40: push(57, at(e.position, 0.0, 0.5f, 0.12f, 0.1f)); break;
-    case 41: push(26, at(e.position, 0.0, 1.0f, static_cast<float>(std::min(e.value / 3.0, 1.0)), 0.1f)); break;
-    case 42:
+    case horse::Embarked::kKind:
+    case horse::Disembarked::kKind: q_cue(26, e, 1.0f, 1.0f, 0.2f, 0.0f); break;
+    case horse::OarStroke::kKind: push(57, at(e.position, 0.0, 0.5f, 0.12f, 0.1f)); break;
+    case horse::BoatBump::kKind:
+      push(26, at(e.position, 0.0, 1.0f, static_cast<float>(std::min(e.value / 3.0, 1.0)), 0.1f));
+      break;
+    case items::PartnersTended::kKind:
       if (e.subject == player || e.second == player) {
         listener(74, 1.0f);
       } else {
         push(74, at(e.position, 1.6, 0.7f));
       }
       break;
-    case 44: view_cue(69, e.second, 1.2f, 0.1f); break;
-    case 45:
+    case horse::HorseTrampled::kKind: view_cue(69, e.second, 1.2f, 0.1f); break;
+    case combat::PlayerDowned::kKind:
       if (own) {
         listener(28, 0.6f, 0.3f);
       } else {
         view_cue(16, e.subject, 1.0f);
       }
       break;
-    case 46: view_cue(112, e.subject, 0.5f, 0.4f); break;
-    case 48:
-    case 91:
+    case ov_sim::systems::acts::Revived::kKind: view_cue(112, e.subject, 0.5f, 0.4f); break;
+    case ov_sim::systems::acts::WokeUp::kKind:
+    case ov_sim::systems::travel::JourneyArrived::kKind:
       if (own) listener(112, 0.35f, 0.8f);
       break;
-    case 49:
+    case ov_sim::belongings::SackChanged::kKind:
       if (own && e.code == 2 && e.count != 0) listener(77, 1.0f);
       break;
-    case 56: listener(109, 1.0f, 0.6f, 2); break;
-    case 58:
+    case ov_sim::systems::acts::PartyDefeated::kKind: listener(109, 1.0f, 0.6f, 2); break;
+    case combat::AnimalHit::kKind:
       push(72, at(e.position, 0.0, e.code == 1 ? 1.0f : 0.7f, static_cast<float>(std::min(e.value / 40.0, 1.0))));
       break;
-    case 59: push(73, at(e.position, 0.3, 1.0f, e.code == 1 ? 1.0f : 0.2f, 0.1f)); break;
-    case 60:
+    case combat::WildKilled::kKind: push(73, at(e.position, 0.3, 1.0f, e.code == 1 ? 1.0f : 0.2f, 0.1f)); break;
+    case combat::BeastHit::kKind:
       push(72, at(e.position, 0.0, e.code == 1 || e.code == 4 ? 1.0f : 0.8f,
                   static_cast<float>(std::min(e.value / 40.0, 1.0))));
       break;
-    case 61: push(73, at(e.position, 0.3, 1.0f, e.code == 1 || e.code == 4 ? 1.0f : 0.5f, 0.1f)); break;
-    case 62:
+    case combat::BeastSlain::kKind:
+      push(73, at(e.position, 0.3, 1.0f, e.code == 1 || e.code == 4 ? 1.0f : 0.5f, 0.1f));
+      break;
+    case ov_sim::systems::life::WildStartled::kKind:
       if (e.code == 7) {
         push(71, at(e.position, 0.2, 0.8f));
       } else if (e.code == 3) {
@@ -389,9 +405,11 @@ void Pass::table(const CueEvent& e) {
         push(70, at(e.position, 0.2, 1.0f, 0.2f));
       }
       break;
-    case 63: push(57, at(e.position, 0.0, 0.8f, e.code == 1 ? 0.3f : e.code == 5 ? 0.12f : 0.08f)); break;
-    case 65: q_cue(e.flag ? 78 : 77, e, 1.0f, 0.5f, 1.0f, 0.0f, 0.5); break;
-    case 66: {
+    case ov_sim::systems::life::WildSplash::kKind:
+      push(57, at(e.position, 0.0, 0.8f, e.code == 1 ? 0.3f : e.code == 5 ? 0.12f : 0.08f));
+      break;
+    case items::LootTaken::kKind: q_cue(e.flag ? 78 : 77, e, 1.0f, 0.5f, 1.0f, 0.0f, 0.5); break;
+    case items::ItemUsed::kKind: {
       // Trinkets and goods (item classes 3 and 4) sound 80.
       const std::uint8_t cls =
           e.item < ov_rules::items::kItemKindCount ? static_cast<std::uint8_t>(ov_rules::items::item_def(e.item).category)
@@ -400,26 +418,26 @@ void Pass::table(const CueEvent& e) {
       subject_cue(sound, e.subject, 1.0f, 0.6f, 0.0f, true);
       break;
     }
-    case 70:
+    case players::Healed::kKind:
       if (e.value > 0.0) q_cue(50, e, 0.8f, 0.6f, 1.0f, 0.0f);
       break;
-    case 72: push(47, at(e.position, 0.0, 1.0f, 1.0f, 0.2f)); break;
-    case 73: push(52, at(e.position, 0.0, 1.0f, 1.0f, 0.1f)); break;
-    case 74:
-    case 75:
+    case combat::LightningLeap::kKind: push(47, at(e.position, 0.0, 1.0f, 1.0f, 0.2f)); break;
+    case combat::FoeRooted::kKind: push(52, at(e.position, 0.0, 1.0f, 1.0f, 0.1f)); break;
+    case ov_sim::systems::trader::BoughtFromTrader::kKind:
+    case ov_sim::systems::trader::SoldToTrader::kKind:
       if (own) listener(77, 1.0f);
       break;
-    case 79: push(76, at(e.position, 0.5, 0.8f)); break;
-    case 80: push(75, at(e.position, 0.4, own ? 1.0f : 0.7f)); break;
-    case 81: listener(112, 0.8f, 0.4f); break;
-    case 83: bells(e); break;
-    case 86: listener(112, 1.0f, 0.6f, 2); break;
-    case 88: listener(112, 0.5f, 0.7f); break;
-    case 93:
-    case 94:
-    case 99: push(75, at(e.position, 1.0, own ? 0.55f : 0.35f)); break;
-    case 95: push(75, at(e.position, 1.0, own ? 0.33f : 0.21f)); break;
-    case 104:
+    case items::ChestPlaced::kKind: push(76, at(e.position, 0.5, 0.8f)); break;
+    case items::ChestOpened::kKind: push(75, at(e.position, 0.4, own ? 1.0f : 0.7f)); break;
+    case ov_sim::systems::foes::camps::CampCleared::kKind: listener(112, 0.8f, 0.4f); break;
+    case ov_sim::net::replica::BellsRung::kKind: bells(e); break;
+    case waves::FinalWaveCleared::kKind: listener(112, 1.0f, 0.6f, 2); break;
+    case ov_sim::systems::travel::WaystoneFound::kKind: listener(112, 0.5f, 0.7f); break;
+    case ov_sim::events::DoorOpened::kKind:
+    case ov_sim::events::DoorClosed::kKind:
+    case ov_sim::events::ContainerSearched::kKind: push(75, at(e.position, 1.0, own ? 0.55f : 0.35f)); break;
+    case ov_sim::events::DoorBarred::kKind: push(75, at(e.position, 1.0, own ? 0.33f : 0.21f)); break;
+    case ov_sim::systems::postings::PostingEvent::kKind:
       if (e.code == 3 && std::find(e.ids.begin(), e.ids.end(), player) != e.ids.end()) listener(77, 1.0f);
       break;
     default: break;

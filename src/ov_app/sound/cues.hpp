@@ -11,7 +11,7 @@
 #include "ov_app/sound_files/sound_state.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_sim/events.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/falls.hpp"

@@ -123,8 +123,8 @@ HostScript HostScript::talk() {
   HostScript script = welcomed();
   script.frames.push_back(reliable(codec::Chat{.sender = kHostOtherId, .name = "Bertrand", .body = std::string("Hail!")}));
   script.frames.push_back(reliable(codec::Chat{.sender = kHostOtherId, .name = "Bertrand", .body = codec::QuickBody{3, {}}}));
-  script.frames.push_back(reliable(codec::Text10{"Bertrand found a waystone."}));
-  script.frames.push_back(reliable(codec::Text10{"Night falls."}));
+  script.frames.push_back(reliable(codec::Notice{"Bertrand found a waystone."}));
+  script.frames.push_back(reliable(codec::Notice{"Night falls."}));
   script.frames.push_back(reliable(codec::Text12{"The host saved the world."}));
   codec::IdGroup vote{.id = kHostOtherId, .text1 = "Aude", .text2 = "Bertrand", .first_ids = {kHostOwnId},
                       .second_ids = {}, .byte = 2, .number = 25};
@@ -136,7 +136,8 @@ HostScript HostScript::talk() {
 
 HostScript HostScript::refuse(std::uint8_t kind, std::string text, std::optional<std::uint32_t> seconds) {
   HostScript script;
-  script.frames.push_back(reliable(codec::KindAndText{.kind = kind, .text = std::move(text), .titled = {}, .number = seconds}));
+  script.frames.push_back(
+      reliable(codec::Refused{.kind = kind, .text = std::move(text), .titled = {}, .number = seconds}));
   script.end = HostEnd::Close;
   script.close_code = 1000;
   script.close_reason = "refused";
@@ -157,7 +158,7 @@ HostScript HostScript::closed(std::uint8_t kind, std::optional<std::string> text
 
 HostScript HostScript::away() {
   HostScript script = welcomed();
-  script.frames.push_back(reliable(codec::Empty16{}));
+  script.frames.push_back(reliable(codec::AwayTooLong{}));
   return script;
 }
 
@@ -181,7 +182,7 @@ HostScript HostScript::silence() {
 
 HostScript HostScript::renewal() {
   HostScript script = welcomed();
-  script.frames.push_back(reliable(codec::KindAndText{.kind = 9, .text = "renew", .titled = {}, .number = {}}));
+  script.frames.push_back(reliable(codec::Refused{.kind = 9, .text = "renew", .titled = {}, .number = {}}));
   return script;
 }
 
@@ -197,7 +198,7 @@ HostScript HostScript::hostile(std::uint32_t seed) {
   codec::Part part{.number = 1, .second = 0, .third = 0, .index = 0, .count = 1, .bytes = {0}};
   script.frames.push_back(reliable(part));
   // Over-long texts, written whole.
-  script.frames.push_back(reliable(codec::Text10{std::string(5000, 'n')}));
+  script.frames.push_back(reliable(codec::Notice{std::string(5000, 'n')}));
   script.frames.push_back(reliable(codec::Chat{.sender = kHostOtherId, .name = std::string(300, 'b'),
                                                .body = std::string(4000, 'c')}));
   // 33 parts, and an index past the count.

@@ -197,7 +197,7 @@ struct LiveHost::Shared {
   static codec::Welcome welcome_of(const Game& game, const Member& member, const std::string& version) {
     codec::Welcome welcome;
     welcome.member_id = member.id;
-    welcome.text64 = version;
+    welcome.world_version = version;
     welcome.info.text1 = game.code;
     welcome.info.text2 = game.name;
     welcome.flag = !game.members.empty() && game.members.front().get() == &member;
@@ -276,7 +276,7 @@ struct LiveHost::Shared {
   };
 
   // The seat a Hello asks for, or the refusal to send.
-  std::variant<Seat, codec::KindAndText> seat_for(const codec::Join& hello) {
+  std::variant<Seat, codec::Refused> seat_for(const codec::Join& hello) {
     std::lock_guard lock(mutex);
     if (hello.text128 && !hello.text128->empty()) {
       for (auto& [code, game] : games) {
@@ -297,16 +297,16 @@ struct LiveHost::Shared {
     }
     std::optional<AccountService::IssuedPass> pass =
         options.take_pass ? options.take_pass(hello.pass.expose()) : std::nullopt;
-    if (!pass) return codec::KindAndText{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
+    if (!pass) return codec::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
     std::shared_ptr<Game> game;
     if (pass->kind == "code") {
       const auto found = games.find(ov_net::code::normalize(pass->code.empty() ? hello.first_text : pass->code));
       if (found == games.end()) {
-        return codec::KindAndText{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
+        return codec::Refused{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
       }
       game = found->second;
       if (game->members.size() >= kLiveHostSeats) {
-        return codec::KindAndText{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
+        return codec::Refused{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
       }
     } else {
       auto made = std::make_shared<Game>();
@@ -448,8 +448,8 @@ struct LiveHost::Shared {
       peer.close(4002, "expected a hello");
       return;
     }
-    std::variant<Seat, codec::KindAndText> answer = seat_for(*join);
-    if (const auto* refusal = std::get_if<codec::KindAndText>(&answer)) {
+    std::variant<Seat, codec::Refused> answer = seat_for(*join);
+    if (const auto* refusal = std::get_if<codec::Refused>(&answer)) {
       peer.send(framed(Lane::Reliable, *refusal));
       peer.close(1000, "refused");
       return;

@@ -1,6 +1,7 @@
 #include "ov_app/ui/draw.hpp"
 
 #include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/palette.hpp"
 #include "ov_app/ui/text.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
@@ -17,7 +18,7 @@ using tree::NodeKind;
 using tree::UiNode;
 using tree::UiTree;
 
-constexpr std::uint32_t kFocusRing = rgba(0xF0C060FF);
+constexpr std::uint32_t kFocusRing = palette::kGold;
 constexpr std::uint32_t kScrollTrack = rgba(0x14100C99);
 constexpr std::uint32_t kScrollThumb = rgba(0x5A4630FF);
 constexpr std::uint32_t kVignette = rgba(0x04050AFF);
@@ -31,9 +32,9 @@ constexpr float kTipSize = 13;
 constexpr float kTipHeight = 25.6f;  // 13 × 1.2 + 10
 
 // Label tones 0..4: parchment, gold, muted, warning orange, faint.
-constexpr std::uint32_t kLabelTones[5] = {rgba(0xE8DCC0FF), rgba(0xF0C060FF), rgba(0xB8A888FF), rgba(0xF0A050FF),
+constexpr std::uint32_t kLabelTones[5] = {rgba(0xE8DCC0FF), palette::kGold, rgba(0xB8A888FF), rgba(0xF0A050FF),
                                           rgba(0xE8DCC0A6)};
-constexpr std::uint32_t kHeadingColour = rgba(0xF0C060FF);
+constexpr std::uint32_t kHeadingColour = palette::kGold;
 constexpr std::uint32_t kHeadingShadow = rgba(0x3A1E10FF);
 constexpr std::uint32_t kKeyLabel = rgba(0x1A1410FF);
 constexpr std::size_t kKeyPanel = 8;  // "key"

@@ -13,6 +13,7 @@
 // range therefore falls on boundaries, and a range that does not is a broken invariant.
 #pragma once
 
+#include "ov_app/ui/palette.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
 
@@ -447,6 +448,6 @@ const T& UiNode::as() const {
 }
 
 // The accent gold, packed RGBA with red in the lowest byte.
-inline constexpr std::uint32_t kAccentGold = 0xff60c0f0u;
+inline constexpr std::uint32_t kAccentGold = palette::kGold;
 
 }  // namespace ov_app::ui::tree

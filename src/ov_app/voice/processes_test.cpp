@@ -18,9 +18,9 @@
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/voice_clip.hpp"
 #include "ov_sim/ground.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <gtest/gtest.h>
 

@@ -181,7 +181,7 @@ Decoded<Box<Welcome>> read_welcome(Cursor& c) {
   Box<Welcome> box;
   Welcome& w = *box;
   OV_TRY(w.member_id, read_nonzero_u32(c));
-  OV_TRY(w.text64, read_string(c, kText64));
+  OV_TRY(w.world_version, read_string(c, kText64));
   OV_TRY(w.info, read_info(c));
   OV_TRY(w.flag, read_bool(c));
   OV_TRY(w.text128, read_string(c, kText128));
@@ -263,7 +263,7 @@ Decoded<ServerMessage> read_body(Cursor& c, std::uint8_t tag) {
       return m;
     }
     case 6: {
-      KindAndText m;
+      Refused m;
       OV_TRY(m.kind, read_enum(c, 13));
       OV_TRY(m.text, read_string(c, kText1024));
       OV_TRY(m.titled, read_opt_titled(c));
@@ -290,7 +290,7 @@ Decoded<ServerMessage> read_body(Cursor& c, std::uint8_t tag) {
       return m;
     }
     case 10: {
-      Text10 m;
+      Notice m;
       OV_TRY(m.text, read_string(c, kText1024));
       return m;
     }
@@ -331,7 +331,7 @@ Decoded<ServerMessage> read_body(Cursor& c, std::uint8_t tag) {
       return m;
     }
     case 16:
-      return Empty16{};
+      return AwayTooLong{};
     default: {  // 17
       VoiceFrom m;
       OV_TRY(m.speaker, read_nonzero_u32(c));

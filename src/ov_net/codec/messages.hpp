@@ -4,8 +4,9 @@
 // server's side of both enumerations is not part of this program (tests encode server messages with
 // ov_net/testing/server_encoder.hpp).
 //
-// Kinds whose role belongs to the play flow and the game service rather than to this coding are named by
-// their shape and tag (`Byte7`, `Text10`); their fields are coded exactly as listed.
+// Kinds are named by what the session does with them (`Refused`, `Notice`, `AwayTooLong`); those whose role
+// belongs to the play flow and the game service rather than to this coding are named by their shape and tag
+// (`Byte7`, `Text12`). Either way their fields are coded exactly as listed.
 #pragma once
 
 #include "ov_net/codec/command.hpp"
@@ -248,7 +249,7 @@ struct WelcomeFixed {
 // Tag 0, reliable: the session's answer to `Join`.
 struct Welcome {
   std::uint32_t member_id = 1;  // never 0
-  std::string text64;           // at most 64 bytes
+  std::string world_version;    // at most 64 bytes: the hash of the world the game runs, checked against ours
   InfoRecord info;
   bool flag = false;
   std::string text128;  // at most 128 bytes
@@ -292,12 +293,14 @@ struct Pong {  // tag 5, latest
   std::uint32_t number = 0;
   bool operator==(const Pong&) const = default;
 };
-struct KindAndText {  // tag 6
+// Tag 6: the session refuses the link or the game, with a refusal code (a session already welcomed renews its
+// seat on 0 and 9; 5 says the client is outdated).
+struct Refused {
   std::uint8_t kind = 0;  // 0 to 13
   std::string text;       // at most 1024 bytes
   std::optional<TitledText> titled;
   std::optional<std::uint32_t> number;
-  bool operator==(const KindAndText&) const = default;
+  bool operator==(const Refused&) const = default;
 };
 struct OptionalTexts {  // tag 7
   std::optional<std::string> text;  // at most 1024 bytes
@@ -315,7 +318,7 @@ struct KindTextAndSwitch {  // tag 9
   bool on = false;
   bool operator==(const KindTextAndSwitch&) const = default;
 };
-using Text10 = ServerText<10>;
+using Notice = ServerText<10>;  // a notice line of the game (tag 10)
 // A chat line's body: a text (at most 800 bytes) or a quick message with an optional position.
 struct QuickBody {
   std::uint8_t index = 0;
@@ -346,8 +349,9 @@ struct FixedNumber {  // tag 15: 4 bytes little-endian
   std::uint32_t value = 0;
   bool operator==(const FixedNumber&) const = default;
 };
-struct Empty16 {  // tag 16
-  bool operator==(const Empty16&) const = default;
+// Tag 16: the member was away too long and is out of the game.
+struct AwayTooLong {
+  bool operator==(const AwayTooLong&) const = default;
 };
 // Tag 17, latest: a voice frame of another member.
 struct VoiceFrom {
@@ -358,9 +362,9 @@ struct VoiceFrom {
 };
 
 // A message of the server; the variant index is the tag. `Welcome`, by far the largest, is boxed.
-using ServerMessage = std::variant<Box<Welcome>, Info, OptionalNumber, Members, Part, Pong, KindAndText, OptionalTexts,
-                                   OptionalIdGroup, KindTextAndSwitch, Text10, Chat, Text12, Rules, OptionalMember,
-                                   FixedNumber, Empty16, VoiceFrom>;
+using ServerMessage = std::variant<Box<Welcome>, Info, OptionalNumber, Members, Part, Pong, Refused, OptionalTexts,
+                                   OptionalIdGroup, KindTextAndSwitch, Notice, Chat, Text12, Rules, OptionalMember,
+                                   FixedNumber, AwayTooLong, VoiceFrom>;
 
 // The number of kinds on each side; tags run from 0 to kMessageKinds - 1.
 inline constexpr std::uint8_t kMessageKinds = 18;

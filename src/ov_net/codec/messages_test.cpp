@@ -73,7 +73,7 @@ TEST(ServerMessages, RefusesBadMessagesWithTheirCodes) {
       {"welcome member 0", welcome_with([](Welcome& w) { w.member_id = 0; }), Lane::Reliable, "BadValue"},
       {"welcome info flags 8", welcome_with([](Welcome& w) { w.info.flags = 8; }), Lane::Reliable, "BadValue"},
       {"welcome named choice 3", welcome_with([](Welcome& w) { w.named->choice = 3; }), Lane::Reliable, "BadTag"},
-      {"welcome text over 64", welcome_with([](Welcome& w) { w.text64 = std::string(65, 'a'); }), Lane::Reliable,
+      {"welcome text over 64", welcome_with([](Welcome& w) { w.world_version = std::string(65, 'a'); }), Lane::Reliable,
        "TooLong"},
       {"members count 9", {3, 9}, Lane::Reliable, "TooLong"},
       {"members cut", {3, 1}, Lane::Reliable, "Truncated"},

@@ -41,7 +41,7 @@ std::vector<ServerMessage> sample_server_messages() {
                   "Ashford"};
   Welcome welcome;
   welcome.member_id = 42;
-  welcome.text64 = "Wren";
+  welcome.world_version = "Wren";
   welcome.info = info;
   welcome.flag = true;
   welcome.text128 = "s\xC3\xA9ssion-1";
@@ -58,17 +58,17 @@ std::vector<ServerMessage> sample_server_messages() {
                                                                                    std::nullopt, ""}}});
   out.emplace_back(Part{300, 5, 6, 1, 3, {1, 2, 3, 4, 5}});
   out.emplace_back(Pong{77});
-  out.emplace_back(KindAndText{13, "a notice", TitledText{"Title", "body"}, 5});
+  out.emplace_back(Refused{13, "a notice", TitledText{"Title", "body"}, 5});
   out.emplace_back(OptionalTexts{"text", TitledText{std::nullopt, "untitled"}, 2});
   out.emplace_back(OptionalIdGroup{IdGroup{3, "a", "b", {1, 2, 3}, {}, 9, 1000}});
   out.emplace_back(KindTextAndSwitch{3, "switch", true});
-  out.emplace_back(Text10{"ten"});
+  out.emplace_back(Notice{"ten"});
   out.emplace_back(Chat{5, "Brann", std::string("well met")});
   out.emplace_back(Text12{"twelve \xE2\x82\xAC"});
   out.emplace_back(Rules{sample_rules()});
   out.emplace_back(OptionalMember{MemberName{8, "Ysolde"}});
   out.emplace_back(FixedNumber{0xA1B2C3D4u});
-  out.emplace_back(Empty16{});
+  out.emplace_back(AwayTooLong{});
   out.emplace_back(VoiceFrom{4, 65000, Bytes(160, 0x5A)});
   return out;
 }

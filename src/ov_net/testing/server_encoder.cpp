@@ -68,7 +68,7 @@ struct ServerEncoder {
   void operator()(const Box<Welcome>& box) const {
     const Welcome& w = *box;
     write_varint_u32(out, w.member_id);
-    text(out, w.text64);
+    text(out, w.world_version);
     info(out, w.info);
     write_bool(out, w.flag);
     text(out, w.text128);
@@ -112,7 +112,7 @@ struct ServerEncoder {
     write_raw(out, m.bytes);
   }
   void operator()(const Pong& m) const { write_varint_u32(out, m.number); }
-  void operator()(const KindAndText& m) const {
+  void operator()(const Refused& m) const {
     write_u8(out, m.kind);
     text(out, m.text);
     titled(out, m.titled);
@@ -167,7 +167,7 @@ struct ServerEncoder {
     }
   }
   void operator()(const FixedNumber& m) const { write_fixed_u32(out, m.value); }
-  void operator()(const Empty16&) const {}
+  void operator()(const AwayTooLong&) const {}
   void operator()(const VoiceFrom& m) const {
     write_varint_u32(out, m.speaker);
     write_fixed_u16(out, m.sequence);

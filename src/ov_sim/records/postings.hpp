@@ -138,13 +138,13 @@ inline double pay_per_level(const Tuning& t) { return t.reward_per_level; }
 inline double pay_per_km(const Tuning& t) { return t.reward_per_km; }
 // The pay factor of a camp notice by the camp's band (0 the dead, 1 wolves, 2 a bear); other bands as 1.
 inline double camp_pay_factor(const Tuning& t, std::uint8_t band) {
-  return band == 0 ? t.g20_07 : band == 2 ? t.g20_09 : t.g20_08;
+  return band == 0 ? t.camp_pay_factor_dead : band == 2 ? t.camp_pay_factor_bear : t.camp_pay_factor_wolves;
 }
-inline double beast_pay_factor(const Tuning& t) { return t.g20_10; }
-inline double letter_pay_factor(const Tuning& t) { return t.g20_11; }
+inline double beast_pay_factor(const Tuning& t) { return t.beast_pay_factor; }
+inline double letter_pay_factor(const Tuning& t) { return t.letter_pay_factor; }
 inline double reward_chance(const Tuning& t) { return t.posting_chance; }
 inline double regard_gain(const Tuning& t) { return t.watch_pair_score_step; }
-inline std::uint32_t open_limit(const Tuning& t) { return t.g20_17; }
+inline std::uint32_t open_limit(const Tuning& t) { return t.open_limit; }
 inline double posting_days(const Tuning& t) { return t.posting_days; }
 // The health factor of the foes of a camp made for a posting, by the camp's band; other bands as 1.
 inline double posted_health_factor(const Tuning& t, std::uint8_t band) {

@@ -23,7 +23,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/riding.hpp"

@@ -26,8 +26,8 @@
 #include "ov_net/codec/write.hpp"
 #include "ov_sim/net/replica/helpers.hpp"
 #include "ov_sim/net/replica/remote.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/testing/world_lists_writer.hpp"
-#include "ov_sim/view/entity_view.hpp"
 
 #include <array>
 #include <cstdint>

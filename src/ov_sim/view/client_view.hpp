@@ -16,7 +16,7 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/lists.hpp"
 #include "ov_sim/view/people_views.hpp"
 

@@ -10,7 +10,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/remote.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/records/climb.hpp"
 #include "ov_sim/records/collision.hpp"

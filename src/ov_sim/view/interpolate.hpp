@@ -14,8 +14,8 @@
 // Names: the boats' blend is also called `fill_body_views`.
 #pragma once
 
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/client_view.hpp"
-#include "ov_sim/view/entity_view.hpp"
 
 #include <cstdint>
 #include <span>

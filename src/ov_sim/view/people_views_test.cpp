@@ -2,7 +2,7 @@
 
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/replica.hpp"
 #include "ov_sim/step.hpp"

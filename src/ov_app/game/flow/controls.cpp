@@ -14,7 +14,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/options.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <fmt/format.h>
 

@@ -38,6 +38,7 @@
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
 #include "ov_platform/jobs.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/game.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/records/postings.hpp"
@@ -387,7 +388,8 @@ void present_views(Frame& f) {
   const auto player = std::find_if(views.begin(), views.end(),
                                    [&](const ov_sim::view::EntityView& v) { return v.id == f.host.player; });
   riding_from_views(p, f.game.controls.touch, views, f.host.player);
-  p.player_absent = player == views.end() || player->state == 2;
+  p.player_absent =
+      player == views.end() || player->state == ov_sim::fighting::code(ov_sim::fighting::ActState::Strike);
   if (player != views.end()) p.shown_view = *player;
   p.frame_events.insert(p.frame_events.begin(), f.host.events.begin(), f.host.events.end());
 }

@@ -37,7 +37,7 @@
 #include "ov_render/frame/renderer.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
 #include "ov_sim/boating.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/settle.hpp"
 

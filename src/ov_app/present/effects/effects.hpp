@@ -17,8 +17,8 @@
 #include "ov_ecs/entity.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/frame/frame_particles.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_world/chunk_index.hpp"
-#include "ov_sim/view/entity_view.hpp"
 
 #include <array>
 #include <cstdint>

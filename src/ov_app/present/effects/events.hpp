@@ -10,7 +10,7 @@
 
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_sim/events.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <array>
 #include <cstdint>

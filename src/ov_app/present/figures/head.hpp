@@ -12,7 +12,7 @@
 
 #include "ov_anim/math.hpp"
 #include "ov_anim/pose.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <array>
 #include <cstdint>

@@ -32,7 +32,7 @@
 #include "ov_assets/figures/paint.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_sim/events.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <array>
 #include <cstdint>

@@ -45,8 +45,8 @@
 #include "ov_anim/math.hpp"
 #include "ov_anim/viewmodel.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/client_view.hpp"
-#include "ov_sim/view/entity_view.hpp"
 
 #include <array>
 #include <cstddef>

@@ -16,7 +16,7 @@
 #include "ov_anim/math.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/ground.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/people_views.hpp"
 
 #include <array>

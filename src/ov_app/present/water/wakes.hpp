@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ov_render/passes/water/wakes.hpp"
-#include "ov_sim/view/entity_view.hpp"
+#include "ov_sim/records/entity_view.hpp"
 
 #include <array>
 #include <cstdint>

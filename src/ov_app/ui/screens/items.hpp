@@ -11,6 +11,7 @@
 // place of the book.
 #pragma once
 
+#include "ov_app/ui/palette.hpp"
 #include "ov_app/ui/tree.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_rules/items.hpp"
@@ -25,7 +26,7 @@
 namespace ov_app::ui::screens::items {
 
 // Colours, packed RGBA with red in the lowest byte.
-inline constexpr std::uint32_t kGoldText = 0xff60c0f0u;   // #F0C060
+inline constexpr std::uint32_t kGoldText = ui::palette::kGold;
 inline constexpr std::uint32_t kCreamText = 0xffc0dce8u;  // #E8DCC0
 inline constexpr std::uint32_t kMutedText = 0xff88a8b8u;  // #B8A888
 inline constexpr std::uint32_t kWarnText = 0xff6a8affu;   // #FF8A6A

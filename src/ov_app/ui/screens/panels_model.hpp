@@ -7,6 +7,7 @@
 // Colours are packed RGBA with red in the lowest byte, as everywhere in the interface.
 #pragma once
 
+#include "ov_app/ui/palette.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/view/shop_view.hpp"
 
@@ -24,7 +25,7 @@ constexpr std::uint32_t rgb(std::uint32_t hex) {
   return 0xff000000u | ((hex >> 16) & 0xffu) | (hex & 0xff00u) | ((hex & 0xffu) << 16);
 }
 
-inline constexpr std::uint32_t kGold = rgb(0xF0C060);
+using ui::palette::kGold;
 inline constexpr std::uint32_t kCream = rgb(0xE8DCC0);
 inline constexpr std::uint32_t kMuted = rgb(0xB8A888);
 inline constexpr std::uint32_t kFaint = rgb(0x9A8A70);

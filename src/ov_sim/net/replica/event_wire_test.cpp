@@ -4,8 +4,8 @@
 #include "ov_rules/progress.hpp"
 #include "ov_sim/net/replica/event_fields.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
 #include "ov_sim/net/replica/sections.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
 

@@ -9,7 +9,7 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"

@@ -19,8 +19,8 @@
 #include "ov_net/codec/decode_error.hpp"
 #include "ov_net/codec/read.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/view/entity_view.hpp"
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/keyed_list.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"

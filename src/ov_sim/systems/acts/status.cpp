@@ -19,8 +19,8 @@ namespace {
 using internal::kTick;
 
 // The tuning entries of the status effects, under their own names (the table's fields are numbered).
-double burn_damage_per_second(const Tuning& t) { return t.g5_07; }
-double bramble_damage_per_second(const Tuning& t) { return t.g5_28; }
+double burn_damage_per_second(const Tuning& t) { return t.burn_damage_per_second; }
+double bramble_damage_per_second(const Tuning& t) { return t.brambles_damage; }
 double bramble_interval(const Tuning& t) { return t.g5_29; }
 
 bool burns(std::uint8_t kind) {

@@ -201,17 +201,17 @@ double vault_max_height(const Tuning& t) { return t.vault_max; }
 double vault_max_depth(const Tuning& t) { return t.vault_depth; }
 // The landed `vault_time` field is the wait before a walking vault starts.
 double vault_wait(const Tuning& t) { return t.vault_time; }
-double vault_time_sprint(const Tuning& t) { return t.g12_08; }
-double vault_time(const Tuning& t) { return t.g12_09; }
+double vault_time_sprint(const Tuning& t) { return t.vault_time_sprint; }
+double vault_time(const Tuning& t) { return t.vault_time_walk; }
 double mantle_max_height(const Tuning& t) { return t.climb_ledge_height; }
-double mantle_time(const Tuning& t) { return t.g12_11; }
-double mantle_time_per_metre(const Tuning& t) { return t.g12_12; }
-double wall_up_speed(const Tuning& t) { return t.g12_14; }
-double wall_down_speed(const Tuning& t) { return t.g12_15; }
-double wall_side_speed(const Tuning& t) { return t.g12_16; }
-double boost_rise(const Tuning& t) { return t.g12_17; }
-double boost_time(const Tuning& t) { return t.g12_18; }
-double boost_rest(const Tuning& t) { return t.g12_20; }
+double mantle_time(const Tuning& t) { return t.mantle_time; }
+double mantle_time_per_metre(const Tuning& t) { return t.mantle_time_per_metre; }
+double wall_up_speed(const Tuning& t) { return t.wall_up_speed; }
+double wall_down_speed(const Tuning& t) { return t.wall_down_speed; }
+double wall_side_speed(const Tuning& t) { return t.wall_side_speed; }
+double boost_rise(const Tuning& t) { return t.boost_rise; }
+double boost_time(const Tuning& t) { return t.boost_time; }
+double boost_rest(const Tuning& t) { return t.boost_rest; }
 
 void send_climb_event(events::Events& events, std::uint32_t player, ClimbEventKind kind) {
   events::send(events, ClimbEvent{.player = static_cast<std::int32_t>(player), .kind = static_cast<std::int32_t>(kind)});

@@ -72,7 +72,7 @@ bool step_off_top(const StepContext& context, const Ladder& ladder, components::
 
 }  // namespace
 
-double ladder_speed(const Tuning& tuning) { return tuning.g12_03; }
+double ladder_speed(const Tuning& tuning) { return tuning.ladder_speed; }
 
 void vault_step(const StepContext& context, Climber& climber, components::Body& body) {
   const Vault& v = move_of<Vault>(climber);

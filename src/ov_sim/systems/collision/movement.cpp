@@ -285,13 +285,13 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
 double body_height(const Tuning& tuning, components::Kind kind, bool ridden_horse) {
   // The standing heights are stored kind 0, 2, 1, 3, ridden 3, 4, 5, 6.
   switch (kind.code) {
-    case 0: return tuning.g11_01;
-    case 2: return tuning.g11_02;
-    case 1: return tuning.g11_03;
-    case 3: return ridden_horse ? tuning.g11_05 : tuning.g11_04;
-    case 4: return tuning.g11_06;
-    case 5: return tuning.g11_07;
-    case 6: return tuning.g11_08;
+    case 0: return tuning.player_height;
+    case 2: return tuning.skeleton_height;
+    case 1: return tuning.person_height;
+    case 3: return ridden_horse ? tuning.ridden_horse_height : tuning.horse_height;
+    case 4: return tuning.fighter_height;
+    case 5: return tuning.wolf_height;
+    case 6: return tuning.bear_height;
     default: break;
   }
   ov_base::fatal("body height of kind {}", kind.code);

@@ -109,16 +109,16 @@ namespace tune {
 // Blows and guards.
 inline double level_gap_base(const Tuning& t) { return t.level_step_factor; }
 inline double level_gap_cap(const Tuning& t) { return t.level_gap_cap; }
-inline double marked_hit_factor(const Tuning& t) { return t.g7_40; }
-inline double shatter_factor(const Tuning& t) { return t.g5_15; }
+inline double marked_hit_factor(const Tuning& t) { return t.marked_hit_factor; }
+inline double shatter_factor(const Tuning& t) { return t.shatter_factor; }
 inline double flinch_time(const Tuning& t) { return t.stagger_time; }
 inline double knock_duration(const Tuning& t) { return t.knockback_time; }
-inline double commit_time(const Tuning& t) { return t.g7_44; }
+inline double commit_time(const Tuning& t) { return t.commit_time; }
 inline double bear_knock_factor(const Tuning& t) { return t.bear_knockback; }
-inline double guard_arc_deg(const Tuning& t) { return t.g7_36; }
-inline double guard_chip(const Tuning& t) { return t.g7_37; }
-inline double parry_window(const Tuning& t) { return t.g7_38; }
-inline double guard_break_time(const Tuning& t) { return t.g7_41; }
+inline double guard_arc_deg(const Tuning& t) { return t.guard_arc_deg; }
+inline double guard_chip(const Tuning& t) { return t.guard_chip; }
+inline double parry_window(const Tuning& t) { return t.parry_window; }
+inline double guard_break_time(const Tuning& t) { return t.guard_break_time; }
 // The table has no entry for the engagement pause of a first flinch.
 inline constexpr double kAfterFlinchValue = 1.0;
 // Seconds a foe's shield stays down after a heavy blow broke its guard.
@@ -130,22 +130,22 @@ inline constexpr double kFoeGuardArcDeg = 120.0;
 inline double arrow_damage_min(const Tuning& t) { return t.arrow_damage_min; }
 inline double arrow_damage_max(const Tuning& t) { return t.arrow_damage_max; }
 inline double arrow_weak_power(const Tuning& t) { return t.full_draw_mark; }
-inline double arrow_knock(const Tuning& t) { return t.g6_08; }
+inline double arrow_knock(const Tuning& t) { return t.arrow_knock; }
 inline double arrow_gravity(const Tuning& t) { return t.arrow_gravity; }
-inline double fire_bolt_damage(const Tuning& t) { return t.g5_03; }
-inline double burst_harm(const Tuning& t) { return t.g5_04; }
-inline double burst_radius(const Tuning& t) { return t.g5_05; }
-inline double burn_time(const Tuning& t) { return t.g5_06; }
-inline double ice_shard_damage(const Tuning& t) { return t.g5_11; }
-inline double chill_per_power(const Tuning& t) { return t.g5_12; }
-inline double freeze_time(const Tuning& t) { return t.g5_14; }
-inline double lightning_damage(const Tuning& t) { return t.g5_16; }
-inline double leap_range(const Tuning& t) { return t.g5_19; }
-inline double leap_share(const Tuning& t) { return t.g5_20; }
+inline double fire_bolt_damage(const Tuning& t) { return t.fire_bolt_damage; }
+inline double burst_harm(const Tuning& t) { return t.burst_harm; }
+inline double burst_radius(const Tuning& t) { return t.burst_radius; }
+inline double burn_time(const Tuning& t) { return t.burn_time; }
+inline double ice_shard_damage(const Tuning& t) { return t.ice_shard_damage; }
+inline double chill_per_power(const Tuning& t) { return t.chill_per_power; }
+inline double freeze_time(const Tuning& t) { return t.freeze_time; }
+inline double lightning_damage(const Tuning& t) { return t.lightning_damage; }
+inline double leap_range(const Tuning& t) { return t.leap_range; }
+inline double leap_share(const Tuning& t) { return t.leap_share; }
 inline double root_time_base(const Tuning& t) { return t.hold_time; }
-inline double brambles_damage(const Tuning& t) { return t.g5_28; }
+inline double brambles_damage(const Tuning& t) { return t.brambles_damage; }
 inline double burst_self_harm(const Tuning& t) { return t.g5_29; }
-inline double brambles_reach(const Tuning& t) { return t.g5_30; }
+inline double brambles_reach(const Tuning& t) { return t.brambles_reach; }
 
 // Loot on a kill.
 inline double loot_gold_per_level(const Tuning& t) { return t.loot_coin_per_level; }
@@ -156,8 +156,8 @@ inline double loot_tier3_top(const Tuning& t) { return t.loot_weight_end_c; }
 inline double loot_page_chance(const Tuning& t) { return t.loot_extra_chance; }
 
 // The player's swing and upkeep.
-inline double heavy_reach(const Tuning& t) { return t.g7_10; }
-inline double heavy_arc(const Tuning& t) { return t.g7_11; }
+inline double heavy_reach(const Tuning& t) { return t.heavy_reach; }
+inline double heavy_arc(const Tuning& t) { return t.heavy_arc; }
 inline double swing_solid_reach(const Tuning& t) { return t.swing_reach; }
 inline double swing_solid_arc(const Tuning& t) { return t.swing_arc; }
 inline double mounted_reach(const Tuning& t) { return t.mounted_reach; }

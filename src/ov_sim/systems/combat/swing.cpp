@@ -313,9 +313,9 @@ StrikeValues strike_values(const Tuning& t, std::uint8_t combo, double charge) {
   }
   // The light profiles lie in the table one after another, seven numbers each: wind-up, strike and after
   // times, damage, push, reach, arc.
-  const double profiles[3][4] = {{t.g7_16, t.g7_17, t.g7_18, t.g7_19},
-                                 {t.g7_23, t.g7_24, t.g7_25, t.g7_26},
-                                 {t.g7_30, t.g7_31, t.g7_32, t.g7_33}};
+  const double profiles[3][4] = {{t.swing1_damage, t.swing1_push, t.swing1_reach, t.swing1_arc},
+                                 {t.swing2_damage, t.swing2_push, t.swing2_reach, t.swing2_arc},
+                                 {t.swing3_damage, t.swing3_push, t.swing3_reach, t.swing3_arc}};
   const double* p = profiles[combo % 3];
   return {p[0], p[1], 0.0, p[2], p[3]};
 }

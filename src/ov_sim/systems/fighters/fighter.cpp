@@ -309,7 +309,7 @@ void step_fighter(FightersParam& fp, combat::FightParam& fight, const ground::Op
     body.vz = 0.0;
     return;
   }
-  const double dt = foe.slow_time > 0.0 ? fight.tuning->g5_13 / 30.0 : kTickSeconds;
+  const double dt = foe.slow_time > 0.0 ? fight.tuning->slowed_time_factor / 30.0 : kTickSeconds;
   foe.state_time += dt;
   foe.reload_time = ov_base::max_num(foe.reload_time - dt, 0.0);
   foe.guard_cooldown = ov_base::max_num(foe.guard_cooldown - dt, 0.0);

@@ -34,38 +34,38 @@ inline constexpr double kSlowFactor = 0.5;
 
 // The skeletons' names for their tuning numbers.
 namespace tune {
-inline double leash_radius(const Tuning& t) { return t.g16_25; }
+inline double leash_radius(const Tuning& t) { return t.leash_radius; }
 inline double wade_from(const Tuning& t) { return t.wade_start; }
 inline double wade_to(const Tuning& t) { return t.wade_full; }
 inline double wade_factor(const Tuning& t) { return t.foe_wade_factor; }
 inline double gravity(const Tuning& t) { return t.arrow_gravity; }
-inline double arrow_life(const Tuning& t) { return t.g6_12; }
+inline double arrow_life(const Tuning& t) { return t.arrow_lifetime; }
 inline double speed(const Tuning& t) { return t.skeleton_spacing_push; }
-inline double accel(const Tuning& t) { return t.g8_04; }
-inline double turn_rate(const Tuning& t) { return t.g8_05; }
-inline double reach(const Tuning& t) { return t.g8_06; }
-inline double strike_arc(const Tuning& t) { return t.g8_07; }
+inline double accel(const Tuning& t) { return t.skeleton_accel; }
+inline double turn_rate(const Tuning& t) { return t.skeleton_turn_rate; }
+inline double reach(const Tuning& t) { return t.skeleton_reach; }
+inline double strike_arc(const Tuning& t) { return t.skeleton_strike_arc; }
 inline double damage(const Tuning& t) { return t.foe_damage; }
-inline double windup(const Tuning& t) { return t.g8_09; }
-inline double recover(const Tuning& t) { return t.g8_10; }
-inline double retry(const Tuning& t) { return t.g8_12; }
-inline double ring(const Tuning& t) { return t.g8_13; }
-inline double ring_slow(const Tuning& t) { return t.g8_14; }
+inline double windup(const Tuning& t) { return t.skeleton_windup; }
+inline double recover(const Tuning& t) { return t.skeleton_recover; }
+inline double retry(const Tuning& t) { return t.skeleton_retry; }
+inline double ring(const Tuning& t) { return t.skeleton_ring; }
+inline double ring_slow(const Tuning& t) { return t.skeleton_ring_slow; }
 inline double spacing(const Tuning& t) { return t.skeleton_spacing; }
-inline std::uint32_t attackers(const Tuning& t) { return t.g8_16; }
-inline double archer_near(const Tuning& t) { return t.g16_05; }
-inline double archer_far(const Tuning& t) { return t.g16_06; }
-inline double archer_range(const Tuning& t) { return t.g16_07; }
-inline double archer_draw(const Tuning& t) { return t.g16_08; }
-inline double archer_recover(const Tuning& t) { return t.g16_09; }
-inline double archer_reload(const Tuning& t) { return t.g16_10; }
-inline double arrow_speed(const Tuning& t) { return t.g16_11; }
-inline double arrow_damage(const Tuning& t) { return t.g16_12; }
-inline double arrow_spread(const Tuning& t) { return t.g16_13; }
-inline double archer_backoff(const Tuning& t) { return t.g16_14; }
-inline double home_regen(const Tuning& t) { return t.g16_26; }
-inline double stuck_after(const Tuning& t) { return t.g16_37; }
-inline double progress_step(const Tuning& t) { return t.g16_38; }
+inline std::uint32_t attackers(const Tuning& t) { return t.skeleton_attackers; }
+inline double archer_near(const Tuning& t) { return t.archer_near; }
+inline double archer_far(const Tuning& t) { return t.archer_far; }
+inline double archer_range(const Tuning& t) { return t.archer_range; }
+inline double archer_draw(const Tuning& t) { return t.archer_draw; }
+inline double archer_recover(const Tuning& t) { return t.archer_recover; }
+inline double archer_reload(const Tuning& t) { return t.archer_reload; }
+inline double arrow_speed(const Tuning& t) { return t.archer_arrow_speed; }
+inline double arrow_damage(const Tuning& t) { return t.archer_arrow_damage; }
+inline double arrow_spread(const Tuning& t) { return t.archer_arrow_spread; }
+inline double archer_backoff(const Tuning& t) { return t.archer_backoff; }
+inline double home_regen(const Tuning& t) { return t.home_regen; }
+inline double stuck_after(const Tuning& t) { return t.stuck_after; }
+inline double progress_step(const Tuning& t) { return t.progress_step; }
 }  // namespace tune
 
 // The foe states a skeleton passes through besides the blows' ones: waiting its turn on the ring around its

@@ -313,7 +313,7 @@ TEST(SkeletonActions, AWaitingSkeletonOnTheRingSlowsNearIt) {
   const std::vector<Case> cases{{"on the ring", 4.0, 3.5 * 0.55}, {"far off the ring", 9.0, 3.5}};
   for (const Case& c : cases) {
     SkeletonWorld w;
-    w.tuning().g8_16 = 0;  // no slots at all
+    w.tuning().skeleton_attackers = 0;  // no slots at all
     w.add_player(0.0, 0.0);
     const std::uint32_t skel = w.add_skeleton({.x = c.x});
     const double a = std::atan2(0.0, c.x) + 0.5;
@@ -363,7 +363,7 @@ TEST(SkeletonActions, TimersStandStillWhileFrozenAndRunAtHalfSpeedWhenSlowed) {
   };
   for (const Case& c : cases) {
     SkeletonWorld w;
-    w.tuning().g3_02 = 0.9;  // not the skeletons' slow factor
+    w.tuning().draw_time = 0.9;  // not the skeletons' slow factor
     w.ground->loaded = c.loaded;
     const std::uint32_t skel = w.add_skeleton({.home = home_at(0.0, 0.0), .state = kFoeRecover});
     w.foe(skel).state_length = 10.0;

@@ -10,8 +10,8 @@ namespace ov_sim::systems::horse {
 
 void call_all(const Tuning& tuning, const resources::Inputs& inputs, const ids::Ids& ids, events::Events& events,
               const CalledHorses& horses, const CallingPlayers& players) {
-  // g10_21 is the horse reach; 0.3 m more is the call's fixed margin.
-  const double margin = tuning.g10_21 + 0.3;
+  // 0.3 m more than the horse reach is the call's fixed margin.
+  const double margin = tuning.horse_reach + 0.3;
   for (const auto& [id, entity] : ids.map) {
     auto player = players.get(entity);
     if (!player) continue;

@@ -168,8 +168,8 @@ void law_dismounts(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ids::Ids> ids, ov_ecs
   for (const std::uint32_t id : *scratch) {
     const auto found = ids->map.find(id);
     if (found == ids->map.end()) continue;
-    // seat_offset is the back offset; g10_35 the thrown stagger time.
-    dismount(tuning->seat_offset, tuning->g10_35, *events, *ids, riders, horses, found->second, false, std::nullopt);
+    dismount(tuning->seat_offset, tuning->thrown_stagger_time, *events, *ids, riders, horses, found->second, false,
+             std::nullopt);
   }
 }
 

@@ -45,8 +45,8 @@ struct Saddle {
   static void call_dismount(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ids::Ids> ids,
                             ov_ecs::ResMut<events::Events> events, ov_ecs::Res<std::optional<Call>> call,
                             DismountRiders riders, DismountHorses horses) {
-    dismount(tuning->seat_offset, tuning->g10_35, *events, *ids, riders, horses, (*call)->person, (*call)->thrown,
-             (*call)->threat);
+    dismount(tuning->seat_offset, tuning->thrown_stagger_time, *events, *ids, riders, horses, (*call)->person,
+             (*call)->thrown, (*call)->threat);
   }
 
   std::vector<Dismounted> dismounted() {
@@ -121,7 +121,7 @@ TEST(Dismount, AThrownRiderMakesTheHorseBoltSixMetresFromTheThreat) {
     for (const ov_ecs::Entity fallen : {s.knight, s.back}) {
       const fighting::Combat& combat = *s.w.world.get<fighting::Combat>(fallen);
       EXPECT_EQ(combat.state_time, 0.0) << c.name;
-      EXPECT_EQ(combat.state_duration, Tuning{}.g10_35) << c.name;
+      EXPECT_EQ(combat.state_duration, Tuning{}.thrown_stagger_time) << c.name;
     }
     EXPECT_EQ(s.dismounted(), (std::vector<Dismounted>{{5, 9, true}, {4, 9, true}})) << c.name;
   }

@@ -83,8 +83,7 @@ double wander(const Tuning& tuning, SimRng& rng, double speed, Horse& horse, com
   const double u2 = rng.draw();
   const double u3 = rng.draw();
   const double a = 2.0 * kPi * u2;
-  // g10_39 is the wander radius.
-  const double r = 1.0 + u3 * (tuning.g10_39 - 1.0);
+  const double r = 1.0 + u3 * (tuning.loose_wander_radius - 1.0);
   const ov_base::SinCos t = ov_base::sin_cos(a);
   horse.target_x = horse.anchor_x + r * t.cos;
   horse.target_z = horse.anchor_z + r * t.sin;
@@ -134,7 +133,7 @@ void loose_horse_step(const Tuning& tuning, SimRng& rng, Horse& horse, component
     body.vx += h.cos * push;
     body.vz -= h.sin * push;
   }
-  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTick, -tuning.g10_38);
+  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTick, -tuning.sidestep_cooldown);
 }
 
 void loose_all(const Tuning& tuning, const ground::WorldAccess& world, const ids::Ids& ids, SimRng& rng,

@@ -78,9 +78,8 @@ void jump(const Tuning& tuning, const ground::WorldAccess& world, events::Events
           const Horse& horse, const Reins& reins, std::vector<ground::Solid>& solids) {
   double j = reins.jump ? 0.9 : 0.0;
   const double h = body.heading;
-  // g10_14 is the speed from which the horse looks ahead, g10_15 the look-ahead time.
-  if (horse.speed >= tuning.g10_14) {
-    const double reach = horse.speed * tuning.g10_15 + body.radius;
+  if (horse.speed >= tuning.look_ahead_speed) {
+    const double reach = horse.speed * tuning.look_ahead_time + body.radius;
     const ov_base::SinCos t = ov_base::sin_cos(h);
     const double fx = -t.sin;
     const double fz = -t.cos;
@@ -110,9 +109,10 @@ void jump(const Tuning& tuning, const ground::WorldAccess& world, events::Events
 
 void ride_all(const ids::Ids& ids, const resources::Inputs& inputs, const Tuning& tuning, const RidingPlayers& riders,
               const ReinedHorses& horses) {
-  if (!(tuning.g10_25 >= 0.0)) ov_base::fatal("the riding look limit is {}", tuning.g10_25);
-  // g10_25 is the riding look limit, degrees either side of the horse's heading.
-  const double limit = tuning.g10_25 * kPi / 180.0;
+  if (!(tuning.riding_look_limit_deg >= 0.0)) {
+    ov_base::fatal("the riding look limit is {}", tuning.riding_look_limit_deg);
+  }
+  const double limit = tuning.riding_look_limit_deg * kPi / 180.0;
   for (const auto& [id, entity] : ids.map) {
     auto rider = riders.get(entity);
     if (!rider) continue;
@@ -193,9 +193,8 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
 
   // 7, 8. The gait shown, and a side-step when asked and rested.
   horse.shown_gait = internal::shown_gait(tuning, horse.speed);
-  // g10_38 is the side-step cooldown.
-  if (reins.sidestep && horse.sidestep_timer <= -tuning.g10_38) {
-    horse.sidestep_timer = tuning.g10_37;
+  if (reins.sidestep && horse.sidestep_timer <= -tuning.sidestep_cooldown) {
+    horse.sidestep_timer = tuning.sidestep_time;
     horse.sidestep_side = side;
     events::send(events, Dodged{.player = static_cast<std::int32_t>(horse.rider)});
   }
@@ -209,7 +208,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
     body.vx += h.cos * push;
     body.vz -= h.sin * push;
   }
-  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTick, -tuning.g10_38);
+  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTick, -tuning.sidestep_cooldown);
 
   // 10. Jumps only from firm footing.
   if (!footing.swimming && body.on_ground != 0 && footing.water_depth <= tuning.wade_start) {

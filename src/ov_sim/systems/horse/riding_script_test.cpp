@@ -110,7 +110,8 @@ struct Script {
                       .grounded = b.on_ground != 0,
                       .in_water = part<collision::Footing>(id).swimming};
     const Tuning& tuning = sim.world.resource<Tuning>();
-    const std::optional<HorseChoice> choice = horse_target(tuning.g10_21, tuning.g10_22, actor, horses, gathered);
+    const std::optional<HorseChoice> choice =
+        horse_target(tuning.horse_reach, tuning.ride_along_max_speed, actor, horses, gathered);
     if (!choice) return std::nullopt;
     events::Events& events = sim.world.resource_mut<events::Events>();
     const std::uint32_t horse_id = choice->act == HorseAct::Release ? actor.horse : choice->horse;
@@ -122,7 +123,7 @@ struct Script {
       case HorseAct::Release: {
         std::optional<RidingPerson> behind;
         if (ridden.horse->passenger != 0 && ridden.horse->passenger != id) behind = person(ridden.horse->passenger);
-        release_horse(tuning.seat_offset, tuning.g10_35, events, person(id), ridden, behind);
+        release_horse(tuning.seat_offset, tuning.thrown_stagger_time, events, person(id), ridden, behind);
         break;
       }
       case HorseAct::NoHorseAct: break;

@@ -26,9 +26,9 @@ void throw_riders(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ids::Ids> ids, ov_ecs:
   for (const combat::PlayerDied& died : events::read<combat::PlayerDied>(*events)) scratch->falls.push_back(died.player);
   for (const combat::PlayerDowned& downed : events::read<combat::PlayerDowned>(*events)) scratch->falls.push_back(downed.player);
 
-  // seat_offset is the back offset, g10_35 the stagger time, g10_33 the speed limit and g10_34 the chance.
+  // seat_offset is the back offset.
   const double back = tuning->seat_offset;
-  const double stagger = tuning->g10_35;
+  const double stagger = tuning->thrown_stagger_time;
   for (const auto& [victim, attacker] : scratch->hits) {
     const auto v = ids->map.find(victim);
     if (v == ids->map.end()) continue;
@@ -40,9 +40,9 @@ void throw_riders(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<ids::Ids> ids, ov_ecs:
     if (h == ids->map.end()) continue;
     auto horse = horses.get(h->second);
     if (!horse) continue;
-    if (std::fabs(std::get<1>(*horse).speed) >= tuning->g10_33) continue;
+    if (std::fabs(std::get<1>(*horse).speed) >= tuning->throw_speed_limit) continue;
     const double u = rng->draw();
-    if (!(tuning->g10_34 > u)) continue;
+    if (!(tuning->throw_chance > u)) continue;
     std::optional<ThreatPoint> threat;
     if (attacker != 0) {
       const auto a = ids->map.find(attacker);

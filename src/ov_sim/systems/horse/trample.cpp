@@ -52,12 +52,11 @@ void animals_near(const Wildlife& wildlife, double x, double z, double radius, s
 void trample(combat::FightParam fight, ov_ecs::Option<ov_ecs::ResMut<Wildlife>> wildlife, TramplingHorses horses,
              TrampleSeats seats, ov_ecs::Local<TrampleScratch> scratch) {
   const Tuning& tuning = *fight.tuning;
-  // g10_29 the least speed, g10_30 the harm, g10_31 the push on a foe, g10_32 the seconds between strikes.
-  const double min_speed = tuning.g10_29;
-  const double harm = tuning.g10_30;
-  const double push = tuning.g10_31;
+  const double min_speed = tuning.trample_min_speed;
+  const double harm = tuning.trample_harm;
+  const double push = tuning.trample_push;
   const auto repeat = static_cast<std::uint64_t>(std::max<std::int64_t>(
-      ov_base::saturating_cast<std::int64_t>(tuning.g10_32 * 30.0), 0));
+      ov_base::saturating_cast<std::int64_t>(tuning.trample_interval * 30.0), 0));
   const std::uint64_t now = fight.clock->ticks;
   scratch->ids.assign(fight.ids->map.begin(), fight.ids->map.end());
   // The players and foes that could be struck at all, once per run rather than once per horse: nothing here

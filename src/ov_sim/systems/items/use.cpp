@@ -186,12 +186,11 @@ UseContext use_context_from(const Tuning& tuning, const WorldOptions& options, c
                             const ground::Ground& ground, const boating::Boats& boats, const people::People& people,
                             const trade::sites::TradeData& trade, const trader::Trader& trader,
                             std::span<const acts::CoopSnapshot> players, std::span<HorseEntry> horses) {
-  // g10_21 is the horse reach, g10_22 the fastest a ridden horse may go for someone to ride along.
   return UseContext{.revives = options.revives,
                     .fun_mode = options.funMode,
                     .revive_reach = tuning.revive_reach,
-                    .horse_reach = tuning.g10_21,
-                    .ride_along_max_speed = tuning.g10_22,
+                    .horse_reach = tuning.horse_reach,
+                    .ride_along_max_speed = tuning.ride_along_max_speed,
                     .players = players,
                     .horses = horses,
                     .loot = &loot,
@@ -407,7 +406,7 @@ void horse_act_for(UseResources& res, UsePlayers& players, UseHorses& horses, ov
       }
       return;
     case HorseActKind::Release: {
-      // seat_offset is where one riding behind is put down; g10_35 the stagger time handed on.
+      // seat_offset is where one riding behind is put down.
       auto horse = ridden_horse(ids, horses, person.rider->horse);
       if (!horse) return;
       std::optional<horse::RidingPerson> behind;
@@ -418,7 +417,8 @@ void horse_act_for(UseResources& res, UsePlayers& players, UseHorses& horses, ov
           if (auto other = players.get(it->second)) behind = riding_person(*other);
         }
       }
-      horse::release_horse(res.tuning->seat_offset, res.tuning->g10_35, *res.events, person, *horse, behind);
+      horse::release_horse(res.tuning->seat_offset, res.tuning->thrown_stagger_time, *res.events, person, *horse,
+                           behind);
       return;
     }
     case HorseActKind::NoHorseAct:

@@ -45,51 +45,51 @@ using foes::skeletons::tune::wade_from;
 using foes::skeletons::tune::wade_to;
 
 // Bears.
-inline double bear_charge_min(const Tuning& t) { return t.g18_01; }
-inline double bear_charge_max(const Tuning& t) { return t.g18_02; }
-inline double bear_wander_speed(const Tuning& t) { return t.g18_05; }
-inline double bear_walk_speed(const Tuning& t) { return t.g18_06; }
-inline double bear_charge_speed(const Tuning& t) { return t.g18_07; }
-inline double bear_accel(const Tuning& t) { return t.g18_08; }
-inline double bear_turn_rate(const Tuning& t) { return t.g18_09; }
-inline double bear_charge_turn_rate(const Tuning& t) { return t.g18_10; }
-inline double bear_bite_reach(const Tuning& t) { return t.g18_11; }
-inline double bear_bite_arc(const Tuning& t) { return t.g18_12; }
+inline double bear_charge_min(const Tuning& t) { return t.bear_charge_min; }
+inline double bear_charge_max(const Tuning& t) { return t.bear_charge_max; }
+inline double bear_wander_speed(const Tuning& t) { return t.bear_wander_speed; }
+inline double bear_walk_speed(const Tuning& t) { return t.bear_walk_speed; }
+inline double bear_charge_speed(const Tuning& t) { return t.bear_charge_speed; }
+inline double bear_accel(const Tuning& t) { return t.bear_accel; }
+inline double bear_turn_rate(const Tuning& t) { return t.bear_turn_rate; }
+inline double bear_charge_turn_rate(const Tuning& t) { return t.bear_charge_turn_rate; }
+inline double bear_bite_reach(const Tuning& t) { return t.bear_bite_reach; }
+inline double bear_bite_arc(const Tuning& t) { return t.bear_bite_arc; }
 inline double bear_bite_damage(const Tuning& t) { return t.bear_damage; }
-inline double bear_bite_windup(const Tuning& t) { return t.g18_14; }
-inline double bear_bite_recover(const Tuning& t) { return t.g18_15; }
-inline double bear_charge_windup(const Tuning& t) { return t.g18_16; }
-inline double bear_charge_time(const Tuning& t) { return t.g18_17; }
+inline double bear_bite_windup(const Tuning& t) { return t.bear_bite_windup; }
+inline double bear_bite_recover(const Tuning& t) { return t.bear_bite_recover; }
+inline double bear_charge_windup(const Tuning& t) { return t.bear_charge_windup; }
+inline double bear_charge_time(const Tuning& t) { return t.bear_charge_time; }
 inline double bear_charge_damage(const Tuning& t) { return t.bear_damage_heavy; }
-inline double bear_charge_recover(const Tuning& t) { return t.g18_19; }
-inline double bear_charge_cooldown(const Tuning& t) { return t.g18_20; }
-inline double bear_knockdown_time(const Tuning& t) { return t.g18_21; }
-inline double bear_knockback_speed(const Tuning& t) { return t.g18_22; }
-inline double bear_sense_radius(const Tuning& t) { return t.g18_23; }
-inline double bear_give_up_time(const Tuning& t) { return t.g18_24; }
+inline double bear_charge_recover(const Tuning& t) { return t.bear_charge_recover; }
+inline double bear_charge_cooldown(const Tuning& t) { return t.bear_charge_cooldown; }
+inline double bear_knockdown_time(const Tuning& t) { return t.bear_knockdown_time; }
+inline double bear_knockback_speed(const Tuning& t) { return t.bear_knockback_speed; }
+inline double bear_sense_radius(const Tuning& t) { return t.bear_sense_radius; }
+inline double bear_give_up_time(const Tuning& t) { return t.bear_give_up_time; }
 
 // Wolves.
-inline double wolf_wander_speed(const Tuning& t) { return t.g17_03; }
-inline double wolf_trot_speed(const Tuning& t) { return t.g17_04; }
-inline double wolf_run_speed(const Tuning& t) { return t.g17_05; }
-inline double wolf_accel(const Tuning& t) { return t.g17_06; }
-inline double wolf_turn_rate(const Tuning& t) { return t.g17_07; }
-inline double wolf_circle_day(const Tuning& t) { return t.g17_08; }
-inline double wolf_circle_night(const Tuning& t) { return t.g17_09; }
-inline double wolf_windup(const Tuning& t) { return t.g17_10; }
-inline double wolf_lunge_speed(const Tuning& t) { return t.g17_11; }
-inline double wolf_lunge_time(const Tuning& t) { return t.g17_12; }
-inline double wolf_bite_reach(const Tuning& t) { return t.g17_13; }
+inline double wolf_wander_speed(const Tuning& t) { return t.wolf_wander_speed; }
+inline double wolf_trot_speed(const Tuning& t) { return t.wolf_trot_speed; }
+inline double wolf_run_speed(const Tuning& t) { return t.wolf_run_speed; }
+inline double wolf_accel(const Tuning& t) { return t.wolf_accel; }
+inline double wolf_turn_rate(const Tuning& t) { return t.wolf_turn_rate; }
+inline double wolf_circle_day(const Tuning& t) { return t.wolf_circle_day; }
+inline double wolf_circle_night(const Tuning& t) { return t.wolf_circle_night; }
+inline double wolf_windup(const Tuning& t) { return t.wolf_windup; }
+inline double wolf_lunge_speed(const Tuning& t) { return t.wolf_lunge_speed; }
+inline double wolf_lunge_time(const Tuning& t) { return t.wolf_lunge_time; }
+inline double wolf_bite_reach(const Tuning& t) { return t.wolf_bite_reach; }
 inline double wolf_bite_damage(const Tuning& t) { return t.wolf_damage; }
-inline double wolf_recover(const Tuning& t) { return t.g17_15; }
-inline double wolf_pause_day(const Tuning& t) { return t.g17_16; }
-inline double wolf_pause_night(const Tuning& t) { return t.g17_17; }
-inline double wolf_sense_day(const Tuning& t) { return t.g17_18; }
-inline double wolf_sense_night(const Tuning& t) { return t.g17_19; }
-inline double wolf_give_up_day(const Tuning& t) { return t.g17_20; }
-inline double wolf_give_up_night(const Tuning& t) { return t.g17_21; }
-inline double wolf_threat_radius(const Tuning& t) { return t.g17_22; }
-inline double wolf_flee_health(const Tuning& t) { return t.g17_23; }
+inline double wolf_recover(const Tuning& t) { return t.wolf_recover; }
+inline double wolf_pause_day(const Tuning& t) { return t.wolf_pause_day; }
+inline double wolf_pause_night(const Tuning& t) { return t.wolf_pause_night; }
+inline double wolf_sense_day(const Tuning& t) { return t.wolf_sense_day; }
+inline double wolf_sense_night(const Tuning& t) { return t.wolf_sense_night; }
+inline double wolf_give_up_day(const Tuning& t) { return t.wolf_give_up_day; }
+inline double wolf_give_up_night(const Tuning& t) { return t.wolf_give_up_night; }
+inline double wolf_threat_radius(const Tuning& t) { return t.wolf_threat_radius; }
+inline double wolf_flee_health(const Tuning& t) { return t.wolf_flee_health; }
 }  // namespace tune
 
 // The foe states only hunters enter, besides those of `fighting.hpp` and the skeletons' circling (3) and

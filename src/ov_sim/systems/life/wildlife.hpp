@@ -43,8 +43,8 @@ inline constexpr double kLimpTime = 4.0;
 inline constexpr double kWildStealthFactor = 0.65;
 inline constexpr double kLimpSpeedFactor = 0.5;
 // The tuning's wildlife values under their owners' names (docs/architecture.md, "Creatures' names").
-inline double bleed_time(const Tuning& t) { return t.g5_06; }
-inline double bleed_rate(const Tuning& t) { return t.g5_07; }
+inline double bleed_time(const Tuning& t) { return t.burn_time; }
+inline double bleed_rate(const Tuning& t) { return t.burn_damage_per_second; }
 
 // A body that can frighten animals this tick.
 struct Threat {

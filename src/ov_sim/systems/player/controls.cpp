@@ -19,13 +19,6 @@ using fighting::ActState;
 constexpr double kTick = 1.0 / 30.0;
 constexpr double kMaxPitch = 1.45;
 
-// Tuning entries under the controls' words.
-double block_speed(const Tuning& t) { return t.g2_05; }
-double crouch_speed(const Tuning& t) { return t.g2_14; }
-double state5_speed(const Tuning& t) { return t.g6_10; }
-double state6_factor(const Tuning& t) { return t.g7_12; }
-double roof_slip_pitch(const Tuning& t) { return t.g12_05; }
-
 bool taken_elsewhere(const climb::Climber* climber, const riding::Rider* rider, const boating::Aboard* aboard) {
   return (climber != nullptr && climber->active) || (rider != nullptr && rider->horse != 0) ||
          (aboard != nullptr && aboard->aboard != 0);
@@ -39,10 +32,10 @@ const resources::PlayerInput* find_input(const resources::Inputs& inputs, std::u
 
 // The speed the stick asks for at full tilt, before water and gear.
 double base_speed(const Tuning& tuning, const fighting::Combat& combat) {
-  if (combat.blocking) return block_speed(tuning);
-  if (combat.crouching) return crouch_speed(tuning);
-  if (combat.state == code(ActState::BowDraw)) return state5_speed(tuning);
-  if (combat.state == code(ActState::Charge)) return tuning.run_speed * state6_factor(tuning);
+  if (combat.blocking) return tuning.block_speed;
+  if (combat.crouching) return tuning.crouch_speed;
+  if (combat.state == code(ActState::BowDraw)) return tuning.bow_draw_speed;
+  if (combat.state == code(ActState::Charge)) return tuning.run_speed * tuning.charge_speed_factor;
   if (combat.sprinting) return tuning.sprint_speed;
   return tuning.run_speed;
 }
@@ -121,7 +114,7 @@ void slip_one(const Tuning& tuning, const ground::WorldAccess& world, std::vecto
   if (!world.area_loaded(body.x - 4.0, body.z - 4.0, body.x + 4.0, body.z + 4.0)) return;
   const double floor = world.floor_height(body.x, body.z, body.y);
   if (body.y > floor + 0.05) {
-    if (const auto down = roof_under(world, scratch, body.x, body.z, body.y, roof_slip_pitch(tuning))) {
+    if (const auto down = roof_under(world, scratch, body.x, body.z, body.y, tuning.roof_slip_pitch)) {
       footing.slipping = true;
       push_downhill(body, down->first, down->second);
     }

@@ -12,8 +12,8 @@ namespace {
 using fighting::ActState;
 
 // Tuning entries under the knight's acts' words.
-double climb_reach(const Tuning& t) { return t.g12_07; }
-double climb_up_max_height(const Tuning& t) { return t.g12_19; }
+double climb_reach(const Tuning& t) { return t.climb_reach; }
+double climb_up_max_height(const Tuning& t) { return t.climb_up_max_height; }
 
 constexpr std::uint8_t kStaggered = 8;
 

@@ -17,11 +17,11 @@ namespace tune {
 SwingTimes swing_times(const Tuning& t, std::uint8_t combo) {
   switch (combo) {
     case 0:
-      return {t.g7_13, t.g7_14, t.g7_15};
+      return {t.swing1_wind_up, t.swing1_strike, t.swing1_recover};
     case 1:
-      return {t.g7_20, t.g7_21, t.g7_22};
+      return {t.swing2_wind_up, t.swing2_strike, t.swing2_recover};
     case 2:
-      return {t.g7_27, t.g7_28, t.g7_29};
+      return {t.swing3_wind_up, t.swing3_strike, t.swing3_recover};
     case 3:
       return {0.0, heavy_strike_time(t), heavy_recover_time(t)};
     default:
@@ -32,17 +32,18 @@ SwingTimes swing_times(const Tuning& t, std::uint8_t combo) {
 SpellCosts spell_costs(const Tuning& t, Spell spell) {
   switch (spell) {
     case Spell::FireBolt:
-      return {t.g4_01, t.g4_02, t.g4_03, t.g4_04};
+      return {t.fire_bolt_base_cost, t.fire_bolt_charge_cost, t.fire_bolt_cast_time, t.fire_bolt_recover_time};
     case Spell::IceShard:
-      return {t.g4_05, t.g4_06, t.g4_07, t.g4_08};
+      return {t.ice_shard_base_cost, t.ice_shard_charge_cost, t.ice_shard_cast_time, t.ice_shard_recover_time};
     case Spell::Lightning:
-      return {t.g4_09, t.g4_10, t.g4_11, t.g4_12};
+      return {t.lightning_base_cost, t.lightning_charge_cost, t.lightning_cast_time, t.lightning_recover_time};
     case Spell::Mend:
-      return {t.g4_13, t.g4_14, t.g4_15, t.g4_16};
+      return {t.mend_base_cost, t.mend_charge_cost, t.mend_cast_time, t.mend_recover_time};
     case Spell::HealingWind:
-      return {t.g4_17, t.g4_18, t.g4_19, t.g4_20};
+      return {t.healing_wind_base_cost, t.healing_wind_charge_cost, t.healing_wind_cast_time,
+              t.healing_wind_recover_time};
     case Spell::Brambles:
-      return {t.g4_21, t.g4_22, t.g4_23, t.g4_24};
+      return {t.brambles_base_cost, t.brambles_charge_cost, t.brambles_cast_time, t.brambles_recover_time};
   }
   ov_base::fatal("spell {} has no costs", static_cast<int>(spell));
 }
@@ -50,13 +51,13 @@ SpellCosts spell_costs(const Tuning& t, Spell spell) {
 std::optional<std::pair<double, double>> bolt_flight(const Tuning& t, Spell spell) {
   switch (spell) {
     case Spell::FireBolt:
-      return std::pair{t.g5_01, t.g5_02};
+      return std::pair{t.fire_bolt_speed, t.fire_bolt_lifetime};
     case Spell::IceShard:
-      return std::pair{t.g5_09, t.g5_10};
+      return std::pair{t.ice_shard_speed, t.ice_shard_lifetime};
     case Spell::Lightning:
-      return std::pair{t.g5_17, t.g5_18};
+      return std::pair{t.lightning_speed, t.lightning_lifetime};
     case Spell::Brambles:
-      return std::pair{t.g5_25, t.g5_26};
+      return std::pair{t.brambles_speed, t.brambles_lifetime};
     case Spell::Mend:
     case Spell::HealingWind:
       return std::nullopt;

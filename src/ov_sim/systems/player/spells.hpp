@@ -43,26 +43,26 @@ using fighting::code;
 // The acts' names for the tuning entries they read. Each reads the landed field whose default is the acts'
 // value (docs/fighting.md tables them).
 namespace tune {
-inline double eye_height(const Tuning& t) { return t.g2_02; }
-inline double crouch_eye_height(const Tuning& t) { return t.g2_15; }
+inline double eye_height(const Tuning& t) { return t.eye_height; }
+inline double crouch_eye_height(const Tuning& t) { return t.crouch_eye_height; }
 inline double rider_eye_height(const Tuning& t) { return t.g10_24; }
-inline double mana_regen_delay(const Tuning& t) { return t.g2_18; }
-inline double slot_switch_time(const Tuning& t) { return t.g3_01; }
-inline double draw_time(const Tuning& t) { return t.g3_02; }
-inline double spell_charge_time(const Tuning& t) { return t.g3_05; }
-inline double mounted_aim_arc_deg(const Tuning& t) { return t.g10_25; }
-inline double heavy_charge_time(const Tuning& t) { return t.g7_07; }
-inline double heavy_strike_time(const Tuning& t) { return t.g7_08; }
-inline double heavy_recover_time(const Tuning& t) { return t.g7_09; }
+inline double mana_regen_delay(const Tuning& t) { return t.mana_regen_delay; }
+inline double slot_switch_time(const Tuning& t) { return t.slot_switch_time; }
+inline double draw_time(const Tuning& t) { return t.draw_time; }
+inline double spell_charge_time(const Tuning& t) { return t.spell_charge_time; }
+inline double mounted_aim_arc_deg(const Tuning& t) { return t.riding_look_limit_deg; }
+inline double heavy_charge_time(const Tuning& t) { return t.heavy_charge_time; }
+inline double heavy_strike_time(const Tuning& t) { return t.heavy_strike_time; }
+inline double heavy_recover_time(const Tuning& t) { return t.heavy_recover_time; }
 inline double bow_draw_time(const Tuning& t) { return t.full_draw_time; }
 inline double bow_min_draw(const Tuning& t) { return t.min_draw; }
 inline double bow_recover_time(const Tuning& t) { return t.shot_state_time; }
-inline double arrow_lifetime(const Tuning& t) { return t.g6_12; }
-inline double steady_factor(const Tuning& t) { return t.g6_16; }
-inline double mend_power(const Tuning& t) { return t.g5_21; }
-inline double healing_wind_power(const Tuning& t) { return t.g5_22; }
-inline double healing_wind_radius(const Tuning& t) { return t.g5_23; }
-inline double healing_wind_self_share(const Tuning& t) { return t.g5_24; }
+inline double arrow_lifetime(const Tuning& t) { return t.arrow_lifetime; }
+inline double steady_factor(const Tuning& t) { return t.steady_factor; }
+inline double mend_power(const Tuning& t) { return t.mend_power; }
+inline double healing_wind_power(const Tuning& t) { return t.healing_wind_power; }
+inline double healing_wind_radius(const Tuning& t) { return t.healing_wind_radius; }
+inline double healing_wind_self_share(const Tuning& t) { return t.healing_wind_self_share; }
 // The Nature experience of healing a wound is measured against the health of a foe of the wound's level.
 inline double nature_xp_divisor(const Tuning& t) { return t.foe_health; }
 inline double nature_xp_level_step(const Tuning& t) { return t.foe_health_growth; }

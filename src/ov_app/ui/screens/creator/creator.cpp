@@ -412,7 +412,7 @@ CreatorResult creator_screen(CreatorState& s, tree::UiTree& t, const UiInput& in
   }
   if (const std::optional<account::Answer> answer = account::take_answer(account, kind)) {
     if (answer->error) {
-      s.message = account::api_error_message(*answer->error, account::ApiAction::Knight, now_ms).text;
+      s.message = account::api_error_message(*answer->error, kind, now_ms).text;
     } else {
       const bool made = s.mode == 0;
       reset_new(s, account.knights ? account.knights->size() : 0);

@@ -186,7 +186,7 @@ Nav members_screen(WorldMembersState& state, tree::UiTree& t, const UiInput& inp
     const std::optional<account::Answer> answer = account::take_answer(account, kind);
     if (!answer) continue;
     if (answer->error) {
-      state.message = account::api_error_message(*answer->error, account::ApiAction::Members, now_ms).text;
+      state.message = account::api_error_message(*answer->error, kind, now_ms).text;
     } else if (kind == account::RequestKind::AddMember) {
       state.name.clear();
     }

@@ -1,6 +1,7 @@
 #include "ov_app/ui/screens/front_end/waves.hpp"
 
 #include "ov_app/account/records.hpp"
+#include "ov_app/account/world_defaults.hpp"
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/screens/front_end/front_end.hpp"
 
@@ -93,34 +94,8 @@ void apply_panel(waves_setup::NewWavesState& s, const tree::UiTree& t, const wav
 }  // namespace
 
 ov_sim::WorldOptions waves_defaults(std::uint8_t difficulty) {
-  ov_sim::WorldOptions o;
+  ov_sim::WorldOptions o = account::new_world_options();
   o.type = ov_sim::GameType::Waves;
-  o.maxAlive = 20;
-  o.firstWaveDelay = 4;
-  o.waveBreak = 5;
-  o.startWave = 1;
-  o.endWave = 0;
-  o.respawnWait = 10;
-  o.manaRegen = 100;
-  o.levelMin = 0;
-  o.levelMax = 100;
-  o.comeback = ov_sim::Comeback::Normal;
-  o.joining = static_cast<ov_rules::options::Joining>(0);
-  o.pausing = static_cast<ov_sim::Pausing>(0);
-  o.timeOfDay = ov_sim::TimeOfDay::Cycle;
-  o.dayLength = ov_rules::options::DayLength::Normal;
-  o.weather = ov_rules::weather::Climate::Dynamic;
-  o.sword = o.bow = o.magic = true;
-  o.scaleWithPlayers = true;
-  o.revives = true;
-  o.respawn = static_cast<ov_rules::options::Respawn>(0);
-  o.afterDefeat = ov_rules::options::AfterDefeat::Restart;
-  o.friendlyFire = false;
-  o.healthRegen = true;
-  o.horses = true;
-  o.kicks = static_cast<ov_sim::Kicks>(0);
-  o.chat = true;
-  o.funMode = true;
   apply_difficulty(o, difficulty);
   o.preset = static_cast<ov_sim::Preset>(std::min<std::uint8_t>(difficulty, 3));
   return o;

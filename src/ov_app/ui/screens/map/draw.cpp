@@ -1,6 +1,7 @@
 #include "ov_app/ui/screens/map/draw.hpp"
 
 #include "ov_app/ui/draw.hpp"
+#include "ov_app/ui/palette.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"
@@ -27,7 +28,6 @@ constexpr std::uint32_t kParchment = rgba(0xD6C498FF);
 constexpr std::uint32_t kInk = rgba(0x3A2614FF);
 constexpr std::uint32_t kDark = rgba(0x1E140AFF);
 constexpr std::uint32_t kCream = rgba(0xF4E8C8FF);
-constexpr std::uint32_t kGold = rgba(0xFFE070FF);
 constexpr std::uint32_t kHalo = rgba(0xF4E8C8D2);
 constexpr std::uint32_t kWhite = rgba(0xFFFFFFFF);
 
@@ -606,7 +606,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
     if (p[0] >= ax && p[0] < ax + aw && p[1] >= ay && p[1] < ay + ah) {
       const float pulse = 14 + 4 * (0.5f + 0.5f * std::sin(3 * map.clock));
       disc(list, s, p[0], p[1], pulse, 0, rgba(0xFFE0708C), 1.5f * s);
-      disc(list, s, p[0], p[1], 8, kGold, kDark, 2 * s);
+      disc(list, s, p[0], p[1], 8, ui::palette::kBrightGold, kDark, 2 * s);
       const auto h = static_cast<float>(map.player->heading);
       disc(list, s, p[0] - 8 * std::sin(h), p[1] - 8 * std::cos(h), 3.5f, kDark, 0, 0);
       disc(list, s, p[0] - 3.5f * std::sin(h), p[1] - 3.5f * std::cos(h), 1.8f, kDark, 0, 0);
@@ -614,7 +614,7 @@ void draw_map(const MapScreen& map, overlay::QuadList& list, float s) {
       const float dx = p[0] - (ax + aw / 2), dy = p[1] - (ay + ah / 2);
       const float f = std::min((aw / 2 - 16) / std::max(std::abs(dx), 1e-6f), (ah / 2 - 16) / std::max(std::abs(dy), 1e-6f));
       const float qx = ax + aw / 2 + dx * f, qy = ay + ah / 2 + dy * f;
-      disc(list, s, qx, qy, 7, kGold, kDark, 2 * s);
+      disc(list, s, qx, qy, 7, ui::palette::kBrightGold, kDark, 2 * s);
       const float len = std::max(std::hypot(dx, dy), 1e-6f);
       const std::size_t chevron =
           std::abs(dx) > std::abs(dy) ? (dx > 0 ? kChevronRight : kChevronLeft) : (dy > 0 ? kChevronDown : kChevronUp);

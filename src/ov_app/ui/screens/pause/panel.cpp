@@ -2,6 +2,7 @@
 
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/layout.hpp"
+#include "ov_app/ui/palette.hpp"
 #include "ov_net/code.hpp"
 
 #include <fmt/format.h>
@@ -18,7 +19,6 @@ namespace {
 using tree::Builder;
 using tree::NodeKind;
 
-constexpr std::uint32_t kGold = 0xff60c0f0u;    // #F0C060
 constexpr std::uint32_t kMuted = 0xff88a8b8u;   // #B8A888
 
 std::uint32_t enter_box(Builder& b, std::string_view name, const tree::UiStyle& style, Builder::Saved& saved) {
@@ -45,7 +45,7 @@ void filler(Builder& b) {
 }
 
 void icon(Builder& b, std::uint8_t sprite, std::string_view tip_text) {
-  b.push(tree::tag_key(b.key, "icon"), NodeKind::Icon, tree::IconData{kGold, sprite});
+  b.push(tree::tag_key(b.key, "icon"), NodeKind::Icon, tree::IconData{ui::palette::kGold, sprite});
   b.last_node().width = tree::SizeRule::fixed(14);
   b.last_node().height = tree::SizeRule::fixed(14);
   tip(b, tip_text);
@@ -238,7 +238,7 @@ void players_panel(Builder& b, PausePanel& panel, float width, float most_height
   if (!panel.status.empty()) b.para(panel.status, 14, kMuted, wrap);
   if (panel.invite_code) {
     if (panel.vote_question) {
-      b.para(*panel.vote_question, 14, kGold, wrap);
+      b.para(*panel.vote_question, 14, ui::palette::kGold, wrap);
       if (panel.may_vote) {
         Builder::Saved in_vote{};
         const std::uint32_t vote = enter_box(b, "vote", centred_row(), in_vote);

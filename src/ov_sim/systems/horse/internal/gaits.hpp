@@ -80,9 +80,6 @@ inline std::int8_t shown_gait(const Tuning& tuning, double speed) {
 }
 
 // The side-step speed, m/s.
-inline double sidestep_speed(const Tuning& tuning) {
-  // g10_36 is the side-step distance, g10_37 its time.
-  return tuning.g10_36 / tuning.g10_37;
-}
+inline double sidestep_speed(const Tuning& tuning) { return tuning.sidestep_distance / tuning.sidestep_time; }
 
 }  // namespace ov_sim::systems::horse::internal

@@ -7,6 +7,9 @@
 // The horse part and the climb part are marked absent by 255 in `horse_state` and `climb_state`; their other
 // fields then carry no meaning and are written as zero. docs/replication.md maps the remote-being record of a
 // snapshot onto these fields.
+//
+// It sits with the records, below the replica, because the replica's `Remote` holds one; it keeps the
+// namespace of the views that read it.
 #pragma once
 
 #include "ov_sim/components.hpp"

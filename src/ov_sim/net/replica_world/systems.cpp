@@ -1,4 +1,4 @@
-#include "ov_sim/net/replica/systems.hpp"
+#include "ov_sim/net/replica_world/systems.hpp"
 
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/systems/combat/swing.hpp"

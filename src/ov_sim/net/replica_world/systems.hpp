@@ -1,7 +1,12 @@
 // This file defines the systems that only a replica world runs: `replica_teams`, which rebuilds the cart
 // teams from the people of the newest snapshot (a local game keeps them with its people systems), and
 // `replica_vitals`, the players' health and mana step, which a local game runs inside its swing system. The
-// dead reckoning of remote beings, `reckon_remote_bodies`, lives beside them in remote.hpp.
+// dead reckoning of remote beings, `reckon_remote_bodies`, lives with the replica's records in
+// net/replica/remote.hpp.
+//
+// This folder holds the replica world, the schedule and the systems that stand above the views (the team
+// rebuild reads the people as the client view shows them); net/replica below it holds only the replica's
+// records and their decoding, which the views read. Both keep the namespace `ov_sim::net::replica`.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -1,4 +1,4 @@
-#include "ov_sim/net/replica/schedule.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
 
 #include "ov_base/fatal.hpp"
 #include "ov_sim/clock.hpp"
@@ -6,7 +6,7 @@
 #include "ov_sim/net/replica/helpers.hpp"
 #include "ov_sim/net/replica/remote.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/net/replica/systems.hpp"
+#include "ov_sim/net/replica_world/systems.hpp"
 #include "ov_sim/systems/acts/social.hpp"
 #include "ov_sim/systems/climb/climbing.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
