@@ -1,7 +1,5 @@
 #include "ov_app/present/menu/scene.hpp"
 
-#include "ov_app/game/game_state.hpp"
-#include "ov_app/game/step.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_assets/paths.hpp"
