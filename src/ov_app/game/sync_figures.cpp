@@ -233,10 +233,11 @@ std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& rendere
     const animals::FarmAnimal& animal = animals->herd.at(id);
     std::uint32_t sheet = kFarmSheet + std::min<std::uint32_t>(animal.kind, animals::kFarmKinds - 1);
     if (!animal.stand_in) {
-      const std::optional<models::SlotJoints> slot =
-          registry != nullptr ? models::model_slot_of(*registry, animals::farm_kind(animal.kind).model) : std::nullopt;
-      if (!slot) continue;
-      sheet = slot->slot;
+      // The model's sheet, uploaded from its kept parse the first time it is drawn.
+      const std::optional<std::uint32_t> model_sheet =
+          loaded_sheet(registry, renderer, animals::farm_kind(animal.kind).model);
+      if (!model_sheet) continue;
+      sheet = *model_sheet;
     } else {
       ensure_sheet(renderer, sheet, [&] { return farm_stand_in_model(static_cast<std::uint8_t>(sheet - kFarmSheet)); });
     }
@@ -460,8 +461,11 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
     }
     look.tints.assign(colours.begin(), colours.end());
     const std::uint32_t key = 0x600000u | (id & 0x1FFFFFu);
-    if (deer) {
-      sheet = deer->slot;
+    // A loaded model's sheet is uploaded from its kept parse the first time it is drawn.
+    const std::optional<std::uint32_t> model_sheet =
+        deer || group ? loaded_sheet(registry, renderer, animals::wild_species(animal.kind).model) : std::nullopt;
+    if (deer && model_sheet) {
+      sheet = *model_sheet;
       palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
     } else {
       // Each slot's transform, after its rest place (a translation) is taken off: where the model's part, or
@@ -472,10 +476,10 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
         const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
         return ov_anim::multiply(posed, ov_anim::translation(-r));
       };
-      if (group) {
+      if (group && model_sheet) {
         // Rigid members placed in render space.
         for (std::size_t z = 0; z < slots; ++z) {
-          ov_render::figures::push_figure(drawn.frame, group->slot, std::uint64_t{1} << z,
+          ov_render::figures::push_figure(drawn.frame, *model_sheet, std::uint64_t{1} << z,
                                           columns_of(unrested(z, animal.parts[z])), {}, &look, key);
         }
         ++pushed;

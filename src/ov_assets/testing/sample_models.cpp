@@ -468,6 +468,28 @@ std::vector<std::uint8_t> stream_stones() {
   return variant_model(variants, std::nullopt);
 }
 
+// The stones lying in the ground cover: the pebbles' four variants (set stones 0 and 1, mossy ones 2 and 3) a
+// hand across, and the slab's two, a flat lichened stone about half a metre long.
+std::vector<std::uint8_t> cover_pebbles() {
+  std::vector<Shape> variants(4);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float r = 0.08f + 0.02f * static_cast<float>(n % 2);
+    const Rgba grey = n < 2 ? Rgba{0.5f, 0.49f, 0.46f, 1.0f} : Rgba{0.36f, 0.44f, 0.3f, 1.0f};
+    variants[n].frustum(6 + static_cast<int>(n % 2), r, 0.6f * r, 0, 0, -0.02f, 0.7f * r, grey, 0.0f);
+  }
+  return variant_model(variants, std::nullopt);
+}
+
+std::vector<std::uint8_t> cover_slabs() {
+  std::vector<Shape> variants(2);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float l = 0.25f + 0.06f * static_cast<float>(n);
+    span_box(variants[n], {-l, -0.03f, -0.6f * l}, {l, 0.07f, 0.6f * l}, {0.55f, 0.55f, 0.5f, 1.0f});
+    span_box(variants[n], {-0.5f * l, 0.07f, -0.3f * l}, {0.4f * l, 0.085f, 0.35f * l}, {0.62f, 0.66f, 0.45f, 1.0f});
+  }
+  return variant_model(variants, std::nullopt);
+}
+
 // The ice magic's crystals: four variants (v0 to v3) of a cluster of pale blue spikes from the origin up +y,
 // about half a metre tall.
 std::vector<std::uint8_t> ice_crystals() {
@@ -580,7 +602,8 @@ std::vector<std::string> sample_model_names() {
                                     "menuscene/cover", "menuscene/ground",     "gear/loot",
                                     "gear/seed",       "townprops2/kit",       "rock/stream",
                                     "ice/crystal",     "scotsPine/tree",       "gear/dummy",
-                                    "cart/farmcart",   "cart/wheel"};
+                                    "cart/farmcart",   "cart/wheel",           "rock/pebble",
+                                    "rock/slab"};
   for (int k = 0; k < kSampleOaks; ++k) names.push_back(fmt::format("tree/oak-{}", k));
   return names;
 }
@@ -612,6 +635,8 @@ std::vector<std::uint8_t> sample_model(std::string_view name) {
   if (name == "gear/dummy") return gear_dummy();
   if (name == "cart/farmcart") return farm_cart();
   if (name == "cart/wheel") return cart_wheel();
+  if (name == "rock/pebble") return cover_pebbles();
+  if (name == "rock/slab") return cover_slabs();
   for (int k = 0; k < kSampleOaks; ++k) {
     if (name == fmt::format("tree/oak-{}", k)) return oak(k);
   }
