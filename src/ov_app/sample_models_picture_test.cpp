@@ -6,13 +6,19 @@
 //   models-props)
 #include "ov_app/testing/sample_models_scene.hpp"
 
+#include "ov_app/models.hpp"
+#include "ov_app/testing/figures_scene.hpp"
+#include "ov_ecs/world.hpp"
+#include "ov_render/figures_frame.hpp"
 #include "ov_render/shots.hpp"
+#include "ov_render/terrain_shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -42,7 +48,8 @@ TEST_P(SampleModelsPicture, EachModelIsDrawnThroughItsOwnSheetAndShowsInItsBox) 
   std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(kWidth, kHeight);
   const ModelsShot shot = draw_sample_models_scene(*renderer, c.row);
   ASSERT_EQ(shot.shown.size(), c.things);
-  EXPECT_EQ(shot.on_models, shot.pushed) << "every figure goes through a sample model, none through a stand-in";
+  EXPECT_GE(shot.on_models, shot.pushed) << "every thing goes through its sample model";
+  EXPECT_EQ(shot.stand_ins, 0u) << "none through a stand-in";
   const std::vector<std::array<float, 4>> picture = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
   ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth * kHeight));
   std::vector<std::uint8_t> inside(picture.size(), 0);
@@ -66,6 +73,37 @@ TEST_P(SampleModelsPicture, EachModelIsDrawnThroughItsOwnSheetAndShowsInItsBox) 
   for (std::size_t at = 0; at < picture.size(); ++at) stray += inside[at] == 0 && !backdrop(picture[at]) ? 1 : 0;
   EXPECT_LT(static_cast<double>(stray), 0.002 * static_cast<double>(picture.size()))
       << "outside the boxes the backdrop is as it was cleared";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// The carts presenter's two teams over the sample cart models: each cart's body and wheels are drawn through
+// "cart/farmcart" and "cart/wheel" (the part of its variant), and the wheels turn as the teams walk on.
+TEST(SampleModelsPicture, TheCartsAreDrawnThroughTheSampleCartAndWheelAndTheirWheelsTurn) {
+  std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(160, 96);
+  ov_render::shots::ensure_world(*renderer);
+  ov_ecs::World world;
+  world.insert_resource(sample_models_registry(*renderer));
+  const models::ModelRegistry& registry = world.resource<models::ModelRegistry>();
+  const std::uint32_t cart = models::model_slot_of(registry, "cart/farmcart")->slot;
+  const std::uint32_t wheel = models::model_slot_of(registry, "cart/wheel")->slot;
+  const auto drawn = [&](int frames) {
+    draw_carts_scene(*renderer, world, kModelsBackdrop, frames);
+    std::vector<ov_render::figures::FigureInstance> out;
+    for (const ov_render::figures::FigureInstance& instance :
+         ov_render::figures::renderer_figures(*renderer).frame.instances) {
+      if (instance.sheet == cart || instance.sheet == wheel) out.push_back(instance);
+    }
+    return out;
+  };
+  const std::vector<ov_render::figures::FigureInstance> early = drawn(12), late = drawn(24);
+  ASSERT_EQ(early.size(), 6u) << "two carts, each a body and two wheels";
+  ASSERT_EQ(late.size(), early.size());
+  std::size_t turned = 0;
+  for (std::size_t k = 0; k < early.size(); ++k) {
+    EXPECT_EQ(std::popcount(early[k].parts), 1) << "one variant's part";
+    if (early[k].sheet == wheel && early[k].transform[1] != late[k].transform[1]) ++turned;
+  }
+  EXPECT_EQ(turned, 4u) << "every wheel has turned between the two frames";
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 

@@ -386,6 +386,13 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
   static const std::array<ov_render::figures::Matrix, 1> kOne{ov_anim::kIdentityMatrix};
   const ov_render::figures::Rgb wood{0.36f, 0.24f, 0.13f}, dark{0.22f, 0.15f, 0.09f};
+  const auto* registry = play_world.get_resource<models::ModelRegistry>();
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> cart_sheets;
+  if (const std::optional<std::uint32_t> body = loaded_sheet(registry, renderer, "cart/farmcart")) {
+    if (const std::optional<std::uint32_t> wheel = loaded_sheet(registry, renderer, "cart/wheel")) {
+      cart_sheets.emplace(*body, *wheel);
+    }
+  }
   std::size_t pushed = 0;
   for (const carts::CartEntry& entry : carts->entries) {
     if (!entry.palette_ready) continue;
@@ -412,6 +419,18 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
       const ov_anim::Vec3 at{entry.beast[12], entry.beast[13], entry.beast[14]};
       ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(at),
                                       std::span<const ov_render::figures::Matrix>(entry.palette), &look, key(0));
+    }
+    // The cart and its wheels through their models once both are loaded, the part of the cart's variant, with
+    // the colours their vertices carry; until then through the stand-ins.
+    if (cart_sheets) {
+      const std::uint64_t part = std::uint64_t{1} << (entry.variant & 63u);
+      ov_render::figures::push_figure(drawn.frame, cart_sheets->first, part, columns_of(entry.body), {}, nullptr, key(1));
+      for (std::size_t w = 0; w < 2; ++w) {
+        ov_render::figures::push_figure(drawn.frame, cart_sheets->second, part, columns_of(entry.wheels[w]), {},
+                                        nullptr, key(2 + static_cast<std::uint32_t>(w)));
+      }
+      pushed += 4;
+      continue;
     }
     ensure_sheet(renderer, kCartSheet, [] { return cart_stand_in_model(); });
     ensure_sheet(renderer, kWheelSheet, [] { return wheel_stand_in_model(); });

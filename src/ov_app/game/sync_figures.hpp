@@ -127,7 +127,8 @@ ov_assets::model::Model wheel_stand_in_model();
 
 // Pushes the carts presenter's teams whose beast is posed (none without `carts::Carts`), in its entries'
 // order: the beast (a horse on the horse stand-in, an ox on the farm ox's), the cart body and its two wheels
-// through their stand-ins, with the motion keys (number × 4) XOR 0xCA270000 and the next three; returns how
+// (through "cart/farmcart" and "cart/wheel", the part of the cart's variant, once both are loaded; else
+// through their stand-ins), with the motion keys (number × 4) XOR 0xCA270000 and the next three; returns how
 // many figures.
 std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 

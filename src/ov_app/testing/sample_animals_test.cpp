@@ -114,6 +114,7 @@ TEST(SampleModels, EveryModelThePresentersAndTheSampleDataNameIsWritten) {
 TEST(SampleAnimals, EachFarmKindBindsToItsModelAndWalksOnTheGround) {
   const ov_sim::EmptyWorld ground;
   for (std::uint8_t kind = 0; kind < animals::kFarmKinds; ++kind) {
+    if (kind == animals::kCartOx) continue;  // the carts' own: its model is the ox's
     const std::string_view name = animals::farm_kind(kind).model;
     const ov_assets::model::Model model = loaded(name);
     const std::vector<std::string> names = joint_names(model);

@@ -48,8 +48,9 @@ constexpr std::array<std::string_view, 11> kRigidModels{
 constexpr float kSideOn = 0.5f * std::numbers::pi_v<float>;
 constexpr int kFrames = 20;  // presenter frames of 1/30 s: the wild ones have faded in
 
-// Every sample model the rows draw, read from its file, made ready and uploaded as the loading does.
-models::ModelRegistry sample_registry(ov_render::Renderer& renderer) {
+}  // namespace
+
+models::ModelRegistry sample_models_registry(ov_render::Renderer& renderer) {
   models::ModelRegistry registry = models::new_registry(std::nullopt);
   ready_sample_animals(registry);
   for (const std::string_view name : kSampleChildren) ready_sample_model(registry, name, sample_child(name));
@@ -63,21 +64,31 @@ models::ModelRegistry sample_registry(ov_render::Renderer& renderer) {
   return registry;
 }
 
+namespace {
+
 const ov_assets::model::Model& loaded(const models::ModelRegistry& registry, std::string_view name) {
   const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(registry, name);
   if (!model) ov_base::fatal("the sample model {} did not load", name);
   return *model;
 }
 
-// The box a skinned model's rest bounds (its first mesh) stand in at `at`, turned any way about the vertical.
+// How far a model's rest bounds (all its meshes) reach from its vertical axis, and their lowest and highest y.
+std::array<float, 3> reach_of(const ov_assets::model::Model& model) {
+  float r = 0.0f, low = std::numeric_limits<float>::max(), high = -low;
+  for (const ov_assets::model::ModelMesh& mesh : model.meshes) {
+    for (const auto& p : {mesh.bounds_min, mesh.bounds_max}) r = std::max({r, std::abs(p[0]), std::abs(p[2])});
+    low = std::min(low, mesh.bounds_min[1]);
+    high = std::max(high, mesh.bounds_max[1]);
+  }
+  return {r, low, high};
+}
+
+// The box a skinned model's rest bounds stand in at `at`, turned any way about the vertical, times `scale`.
 ShownModel upright_box(std::string name, const ov_assets::model::Model& model, Vec3 at, float scale = 1.0f) {
-  const ov_assets::model::ModelMesh& mesh = model.meshes.front();
-  float r = 0.0f;
-  for (const auto& p : {mesh.bounds_min, mesh.bounds_max}) r = std::max({r, std::abs(p[0]), std::abs(p[2])});
-  r *= scale;
+  const auto [r, low, high] = reach_of(model);
   return {std::move(name),
-          {at.x - r, at.y + scale * mesh.bounds_min[1], at.z - r},
-          {at.x + r, at.y + scale * mesh.bounds_max[1], at.z + r}};
+          {at.x - scale * r, at.y + scale * low, at.z - scale * r},
+          {at.x + scale * r, at.y + scale * high, at.z + scale * r}};
 }
 
 // The box of rigid part `part` of `model` under `place`: its mesh's bounds' corners carried there.
@@ -127,10 +138,7 @@ class Row {
   float width() const { return x_ - gap_; }
   // Half the width a model's rest bounds need turned any way, times `scale`.
   float half_of(std::string_view name, float scale = 1.0f) const {
-    const ov_assets::model::ModelMesh& mesh = loaded(registry_, name).meshes.front();
-    float r = 0.0f;
-    for (const auto& p : {mesh.bounds_min, mesh.bounds_max}) r = std::max({r, std::abs(p[0]), std::abs(p[2])});
-    return r * scale;
+    return reach_of(loaded(registry_, name))[0] * scale;
   }
 
  private:
@@ -173,8 +181,10 @@ void add_farm(Scene& scene, Row& row, std::uint8_t kind) {
 }
 
 void add_wild(Scene& scene, Row& row, std::uint8_t kind) {
+  // The presenter draws each kind at its size factor.
   const std::string_view name = animals::wild_species(kind).model;
-  const float half = row.half_of(name);
+  const float size = animals::wild_species(kind).size;
+  const float half = row.half_of(name, size);
   const Vec3 at = row.next(half);
   ov_sim::view::WildView v;
   v.id = 200 + kind;
@@ -184,7 +194,7 @@ void add_wild(Scene& scene, Row& row, std::uint8_t kind) {
   v.phase = 0.5;
   scene.wild.push_back(v);
   scene.shown.push_back(
-      upright_box(std::string(name), loaded(scene.world.resource<models::ModelRegistry>(), name), at));
+      upright_box(std::string(name), loaded(scene.world.resource<models::ModelRegistry>(), name), at, size));
 }
 
 void add_rigid(Scene& scene, Row& row, std::string_view name, std::size_t part, float heading = 0.0f,
@@ -201,7 +211,7 @@ void add_rigid(Scene& scene, Row& row, std::string_view name, std::size_t part, 
 
 Scene build_scene(ov_render::Renderer& renderer, SampleRow which) {
   Scene scene;
-  scene.world.insert_resource(sample_registry(renderer));
+  scene.world.insert_resource(sample_models_registry(renderer));
   const models::ModelRegistry& registry = scene.world.resource<models::ModelRegistry>();
   Row row(registry, which == SampleRow::Large || which == SampleRow::Props ? 0.25f : 0.08f);
   switch (which) {
@@ -380,7 +390,7 @@ ModelsShot draw_sample_models_scene(ov_render::Renderer& renderer, SampleRow whi
                       game::push_presented_figures(world, r) + push_rigid(scene, r);
         for (const ov_render::figures::FigureInstance& instance :
              ov_render::figures::renderer_figures(r).frame.instances) {
-          if (instance.sheet < game::kMannequinSheet) ++shot.on_models;
+          ++(instance.sheet < game::kMannequinSheet ? shot.on_models : shot.stand_ins);
         }
       });
   std::copy(view.view_proj.begin(), view.view_proj.end(), shot.view_proj.begin());

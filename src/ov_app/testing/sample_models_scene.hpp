@@ -20,6 +20,7 @@
 // The render origin is the world's zero, so render space is world space; the ground is y 0.
 #pragma once
 
+#include "ov_app/models.hpp"
 #include "ov_render/renderer.hpp"
 
 #include <array>
@@ -44,10 +45,15 @@ struct ShownModel {
 
 struct ModelsShot {
   std::vector<ShownModel> shown;      // left to right
-  std::size_t pushed = 0;             // figures pushed
-  std::size_t on_models = 0;          // of them through a sample model's sheet (not a stand-in)
+  std::size_t pushed = 0;             // things pushed (a wild group or a cart counts once)
+  std::size_t on_models = 0;          // figure instances drawn through a sample model's sheet
+  std::size_t stand_ins = 0;          // and through a stand-in sheet
   std::array<float, 16> view_proj{};  // column-major
 };
+
+// A registry holding every model the rows draw, read from its sample file, made ready and uploaded to the
+// renderer's models as the game's loading does (the renderer's world passes installed first).
+models::ModelRegistry sample_models_registry(ov_render::Renderer& renderer);
 
 // Draws `row` into the renderer's "hdr scene" and waits for the GPU.
 ModelsShot draw_sample_models_scene(ov_render::Renderer& renderer, SampleRow row);

@@ -366,7 +366,7 @@ std::vector<std::uint8_t> menu_ground() {
 std::vector<std::uint8_t> pine() {
   constexpr Rgba kNeedles{0.12f, 0.3f, 0.14f, 1.0f};
   Shape tree;
-  tree.prism(6, 0.25f, 0, 0, 0.0f, 4.0f, kBark, 0.0f, false);
+  tree.prism(8, 0.3f, 0, 0, 0.0f, 4.0f, kBark, 0.0f, false);
   for (int tier = 0; tier < 3; ++tier) {
     const float y0 = 2.2f + 2.6f * static_cast<float>(tier);
     const Rgba needles{kNeedles[0], kNeedles[1] + 0.03f * static_cast<float>(tier), kNeedles[2], 1.0f};
