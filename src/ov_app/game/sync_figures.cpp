@@ -634,6 +634,19 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       continue;
     }
     const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);
+    if (std::holds_alternative<figures::DummyRig>(beast.rig)) {
+      // The dummy is its four rigid pieces, each a part of its loaded model; nothing stands in for them.
+      bool shown = false;
+      for (const figures::HeldProp& prop : beast.props) {
+        if (const std::optional<std::uint32_t> sheet = model_sheet(prop.model)) {
+          ov_render::figures::push_figure(drawn.frame, *sheet, std::uint64_t{1} << (prop.variant & 63u),
+                                          columns_of(prop.transform), {}, nullptr, presented_key(id));
+          shown = true;
+        }
+      }
+      pushed += shown ? 1 : 0;
+      continue;
+    }
     // Bound to its own model once the registry has it: the presenter's palette, on the model's sheet.
     // (The dummy's pieces are rigid props, not a skinned figure.)
     const bool horse = std::holds_alternative<figures::HorseBeastRig>(beast.rig);

@@ -249,13 +249,19 @@ Scene build_scene(ov_render::Renderer& renderer, SampleRow which) {
         scene.shown.push_back(upright_box(std::string(name), model, at));
       }
       {
+        // The dummy as the figures presenter makes it of a person's view: its four pieces about its foot.
         const ov_assets::model::Model& dummy = loaded(registry, "gear/dummy");
-        const ov_anim::Mat4 place = turned(row.next(row.half_of("gear/dummy") + 0.3f), 0.3f);
+        const Vec3 at = row.next(row.half_of("gear/dummy") + 0.3f);
+        ov_sim::view::EntityView v;
+        v.id = 301;
+        v.kind = ov_sim::components::kKindPerson;
+        v.pos = {at.x, at.y, at.z};
+        v.heading = 0.3;
+        scene.figures.push_back(v);
+        const ov_anim::Mat4 place = turned(at, 0.3f);
         ShownModel box = part_box("gear/dummy", dummy, 0, place);
-        for (std::size_t part = 0; part < 4; ++part) {
-          scene.rigid.push_back({"gear/dummy", std::uint64_t{1} << part, place});
+        for (std::size_t part = 1; part < 4; ++part)
           box = merged("gear/dummy", box, part_box("gear/dummy", dummy, part, place));
-        }
         scene.shown.push_back(box);
       }
       {

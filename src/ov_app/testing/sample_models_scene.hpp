@@ -9,10 +9,10 @@
 //          and `push_presented_figures`;
 //   Small  the hen, lamb, kid, piglet and chick and the seven small wild kinds;
 //   Loot   the 13 loot parts and the seed;
-//   Props  the two children standing in their rest pose, the dummy's four pieces, the cart on its two wheels,
-//          the chest with its lid, a stream stone, a mossy pebble (at twice its size), a slab, an ice crystal
-//          and the far woods' pine at a fifth of its size, the rigid ones as the frame sync pushes rigid parts
-//          (one part a figure, no bones).
+//   Props  the two children standing in their rest pose, the dummy (the figures presenter's, its four pieces),
+//          the cart on its two wheels, the chest with its lid, a stream stone, a mossy pebble (at twice its
+//          size), a slab, an ice crystal and the far woods' pine at a fifth of its size, the rigid ones as the
+//          frame sync pushes rigid parts (one part a figure, no bones).
 //
 //   auto r = ov_render::testing::offscreen_renderer(640, 200);
 //   const ModelsShot shot = ov_app::testing::draw_sample_models_scene(*r, SampleRow::Large);  // r->hdr_scene
