@@ -24,7 +24,8 @@
 // "figures-world" (there too) at 320 × 240 a knight, a skeleton, a wolf and a horse standing on the sample world's
 // hills, the three beasts through the sample world's models (`ov_app/testing/figures_world_scene.hpp`);
 // "models-large", "models-small", "models-loot" and "models-props" (there too) at 640 × 200 every animal, child and
-// prop model the sample world writes, in four rows by size, each drawn through its model (`ov_app/testing/sample_models_scene.hpp`);
+// prop model the sample world writes, in four rows by size, each drawn through its model
+// (`ov_app/testing/sample_models_scene.hpp`);
 // "people" (there too) seven townsfolk at their
 // acts and the trader waving, stepped by the people
 // presenter; "portraits" (there too) the knight creator at 640 × 480 through the interface frame, its figure's
@@ -426,8 +427,8 @@ int run(const char* scene, const char* png_path) {
   const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || held_more || animals ||
                           wild || carts || boats || market || figures_world || folk || rain || mist || dusk ||
                           water_noon || wakes || rock || solids || ledges || town || town_dusk || meadow || horizon ||
-                          townsfolk || townsfolk_houses || models_large || models_small || models_loot || models_props ||
-                          air >= 0.0f || world >= 0.0f ||
+                          townsfolk || townsfolk_houses || models_large || models_small || models_loot ||
+                          models_props || air >= 0.0f || world >= 0.0f ||
                           std::string_view(scene) == "water";
   if (world >= 0.0f) {
     ov_app::testing::draw_sample_world(r, world);

@@ -424,7 +424,8 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
     // the colours their vertices carry; until then through the stand-ins.
     if (cart_sheets) {
       const std::uint64_t part = std::uint64_t{1} << (entry.variant & 63u);
-      ov_render::figures::push_figure(drawn.frame, cart_sheets->first, part, columns_of(entry.body), {}, nullptr, key(1));
+      ov_render::figures::push_figure(drawn.frame, cart_sheets->first, part, columns_of(entry.body), {}, nullptr,
+                                      key(1));
       for (std::size_t w = 0; w < 2; ++w) {
         ov_render::figures::push_figure(drawn.frame, cart_sheets->second, part, columns_of(entry.wheels[w]), {},
                                         nullptr, key(2 + static_cast<std::uint32_t>(w)));

@@ -569,7 +569,8 @@ std::vector<std::uint8_t> cart_wheel() {
                        {x, inner[0][1], inner[0][2]}},
                       {x, 0, 0}, wood, 0.0f);
       }
-      const float ca = static_cast<float>(std::cos(0.5 * (a0 + a1))), sa = static_cast<float>(std::sin(0.5 * (a0 + a1)));
+      const auto ca = static_cast<float>(std::cos(0.5 * (a0 + a1)));
+      const auto sa = static_cast<float>(std::sin(0.5 * (a0 + a1)));
       wheel.polygon({{-0.05f, outer[0][1], outer[0][2]}, {0.05f, outer[0][1], outer[0][2]},
                      {0.05f, outer[1][1], outer[1][2]}, {-0.05f, outer[1][1], outer[1][2]}},
                     {0, ca, sa}, kBark, 0.0f);
