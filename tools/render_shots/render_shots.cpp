@@ -23,6 +23,9 @@
 // realm's market with a cart crossing it and the rowboat rowed on the pond beyond (`ov_app/testing/market_scene.hpp`);
 // "figures-world" (there too) at 320 × 240 a knight, a skeleton, a wolf and a horse standing on the sample world's
 // hills, the three beasts through the sample world's models (`ov_app/testing/figures_world_scene.hpp`);
+// "models-large", "models-small", "models-loot" and "models-props" (there too) at 640 × 200 every animal, child and
+// prop model the sample world writes, in four rows by size, each drawn through its model
+// (`ov_app/testing/sample_models_scene.hpp`);
 // "people" (there too) seven townsfolk at their
 // acts and the trader waving, stepped by the people
 // presenter; "portraits" (there too) the knight creator at 640 × 480 through the interface frame, its figure's
@@ -78,6 +81,7 @@
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/figures_world_scene.hpp"
 #include "ov_app/testing/horizon_scene.hpp"
+#include "ov_app/testing/sample_models_scene.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/market_scene.hpp"
 #include "ov_app/testing/meadow_scene.hpp"
@@ -348,6 +352,7 @@ int run(const char* scene, const char* png_path) {
           ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
       : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
           ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
+      : std::string_view(scene).starts_with("models-") ? std::pair<std::uint32_t, std::uint32_t>{640, 200}
           : ov_render::shots::scene_size(scene);
   auto renderer = ov_render::renderer_new_offscreen(width, height);
   if (!renderer) {
@@ -415,10 +420,15 @@ int run(const char* scene, const char* png_path) {
   const bool horizon = std::string_view(scene) == "horizon";
   const bool townsfolk = std::string_view(scene) == "townsfolk";
   const bool townsfolk_houses = std::string_view(scene) == "townsfolk-houses";
+  const bool models_large = std::string_view(scene) == "models-large";
+  const bool models_small = std::string_view(scene) == "models-small";
+  const bool models_loot = std::string_view(scene) == "models-loot";
+  const bool models_props = std::string_view(scene) == "models-props";
   const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || held_more || animals ||
                           wild || carts || boats || market || figures_world || folk || rain || mist || dusk ||
                           water_noon || wakes || rock || solids || ledges || town || town_dusk || meadow || horizon ||
-                          townsfolk || townsfolk_houses || air >= 0.0f || world >= 0.0f ||
+                          townsfolk || townsfolk_houses || models_large || models_small || models_loot ||
+                          models_props || air >= 0.0f || world >= 0.0f ||
                           std::string_view(scene) == "water";
   if (world >= 0.0f) {
     ov_app::testing::draw_sample_world(r, world);
@@ -430,6 +440,12 @@ int run(const char* scene, const char* png_path) {
     ov_app::testing::draw_sample_meadow(r);
   } else if (horizon) {
     ov_app::testing::draw_sample_horizon(r);
+  } else if (models_large || models_small || models_loot || models_props) {
+    using ov_app::testing::SampleRow;
+    ov_app::testing::draw_sample_models_scene(r, models_large   ? SampleRow::Large
+                                                 : models_small ? SampleRow::Small
+                                                 : models_loot  ? SampleRow::Loot
+                                                                : SampleRow::Props);
   } else if (townsfolk || townsfolk_houses) {
     ov_app::testing::draw_sample_townsfolk(r, true, townsfolk_houses);
   } else if (rock) {
@@ -494,7 +510,7 @@ int run(const char* scene, const char* png_path) {
     names += ", water, water-noon, wakes, kit, effects, figures, viewmodel, viewmodel-swing, viewmodel-bow, "
              "viewmodel-staff, viewmodel-sheathed, viewmodel-climb, viewmodel-turn, animals, wild, carts, boats, market, "
              "people, weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, sheet-figure, sheet-staff, "
-             "meadow, horizon, townsfolk, figures-world";
+             "meadow, horizon, townsfolk, figures-world, models-large, models-small, models-loot, models-props";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);
 #endif

@@ -1,8 +1,9 @@
 // make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) and the models its
 // chunks place (ov_assets/testing/sample_models.hpp) into the folder, and with the application's files the map
 // pictures (ov_app/testing/map_pictures.hpp), the boats' three models (ov_app/testing/boat_scene.hpp), the figures'
-// knight (ov_app/testing/sample_knight.hpp), skeleton, wolf and horse (ov_app/testing/sample_beasts.hpp) and the
-// menus' backdrop scene (ov_app/testing/sample_menu_scene.hpp), so that tests, benchmarks and the program have
+// knight and the people's children (ov_app/testing/sample_knight.hpp), skeleton, wolf and horse
+// (ov_app/testing/sample_beasts.hpp), the farm and wild animals and the bear (ov_app/testing/sample_animals.hpp)
+// and the menus' backdrop scene (ov_app/testing/sample_menu_scene.hpp), so that tests, benchmarks and the program have
 // real files to stream.
 // The interface pictures the build baked (ui/atlas.png with the fonts, ui/items.png) are copied in beside them:
 // without them the program's menus and HUD draw their boxes but no letters.
@@ -11,6 +12,7 @@
 #if OV_SAMPLE_KIT
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/map_pictures.hpp"
+#include "ov_app/testing/sample_animals.hpp"
 #include "ov_app/testing/sample_beasts.hpp"
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_kit.hpp"
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
   ov_app::testing::write_boat_models(folder);
   ov_app::testing::write_sample_beasts(folder);
   ov_app::testing::write_sample_knight(folder);
+  ov_app::testing::write_sample_children(folder);
+  ov_app::testing::write_sample_animals(folder);
   ov_app::testing::write_sample_menu_scene(folder);
   if (const auto map = ov_app::testing::write_sample_map(folder); !map) {
     // The game runs without map pictures (the map shows bare parchment): a warning, not a failure.

@@ -234,10 +234,11 @@ std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& rendere
     const animals::FarmAnimal& animal = animals->herd.at(id);
     std::uint32_t sheet = kFarmSheet + std::min<std::uint32_t>(animal.kind, animals::kFarmKinds - 1);
     if (!animal.stand_in) {
-      const std::optional<models::SlotJoints> slot =
-          registry != nullptr ? models::model_slot_of(*registry, animals::farm_kind(animal.kind).model) : std::nullopt;
-      if (!slot) continue;
-      sheet = slot->slot;
+      // The model's sheet, uploaded from its kept parse the first time it is drawn.
+      const std::optional<std::uint32_t> model_sheet =
+          loaded_sheet(registry, renderer, animals::farm_kind(animal.kind).model);
+      if (!model_sheet) continue;
+      sheet = *model_sheet;
     } else {
       ensure_sheet(renderer, sheet, [&] { return farm_stand_in_model(static_cast<std::uint8_t>(sheet - kFarmSheet)); });
     }
@@ -386,6 +387,13 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
   static const std::array<ov_render::figures::Matrix, 1> kOne{ov_anim::kIdentityMatrix};
   const ov_render::figures::Rgb wood{0.36f, 0.24f, 0.13f}, dark{0.22f, 0.15f, 0.09f};
+  const auto* registry = play_world.get_resource<models::ModelRegistry>();
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> cart_sheets;
+  if (const std::optional<std::uint32_t> body = loaded_sheet(registry, renderer, "cart/farmcart")) {
+    if (const std::optional<std::uint32_t> wheel = loaded_sheet(registry, renderer, "cart/wheel")) {
+      cart_sheets.emplace(*body, *wheel);
+    }
+  }
   std::size_t pushed = 0;
   for (const carts::CartEntry& entry : carts->entries) {
     if (!entry.palette_ready) continue;
@@ -412,6 +420,19 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
       const ov_anim::Vec3 at{entry.beast[12], entry.beast[13], entry.beast[14]};
       ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(at),
                                       std::span<const ov_render::figures::Matrix>(entry.palette), &look, key(0));
+    }
+    // The cart and its wheels through their models once both are loaded, the part of the cart's variant, with
+    // the colours their vertices carry; until then through the stand-ins.
+    if (cart_sheets) {
+      const std::uint64_t part = std::uint64_t{1} << (entry.variant & 63u);
+      ov_render::figures::push_figure(drawn.frame, cart_sheets->first, part, columns_of(entry.body), {}, nullptr,
+                                      key(1));
+      for (std::size_t w = 0; w < 2; ++w) {
+        ov_render::figures::push_figure(drawn.frame, cart_sheets->second, part, columns_of(entry.wheels[w]), {},
+                                        nullptr, key(2 + static_cast<std::uint32_t>(w)));
+      }
+      pushed += 4;
+      continue;
     }
     ensure_sheet(renderer, kCartSheet, [] { return cart_stand_in_model(); });
     ensure_sheet(renderer, kWheelSheet, [] { return wheel_stand_in_model(); });
@@ -461,8 +482,11 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
     }
     look.tints.assign(colours.begin(), colours.end());
     const std::uint32_t key = 0x600000u | (id & 0x1FFFFFu);
-    if (deer) {
-      sheet = deer->slot;
+    // A loaded model's sheet is uploaded from its kept parse the first time it is drawn.
+    const std::optional<std::uint32_t> model_sheet =
+        deer || group ? loaded_sheet(registry, renderer, animals::wild_species(animal.kind).model) : std::nullopt;
+    if (deer && model_sheet) {
+      sheet = *model_sheet;
       palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
     } else {
       // Each slot's transform, after its rest place (a translation) is taken off: where the model's part, or
@@ -473,10 +497,10 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
         const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
         return ov_anim::multiply(posed, ov_anim::translation(-r));
       };
-      if (group) {
+      if (group && model_sheet) {
         // Rigid members placed in render space.
         for (std::size_t z = 0; z < slots; ++z) {
-          ov_render::figures::push_figure(drawn.frame, group->slot, std::uint64_t{1} << z,
+          ov_render::figures::push_figure(drawn.frame, *model_sheet, std::uint64_t{1} << z,
                                           columns_of(unrested(z, animal.parts[z])), {}, &look, key);
         }
         ++pushed;
@@ -612,6 +636,19 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       continue;
     }
     const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);
+    if (std::holds_alternative<figures::DummyRig>(beast.rig)) {
+      // The dummy is its four rigid pieces, each a part of its loaded model; nothing stands in for them.
+      bool shown = false;
+      for (const figures::HeldProp& prop : beast.props) {
+        if (const std::optional<std::uint32_t> sheet = model_sheet(prop.model)) {
+          ov_render::figures::push_figure(drawn.frame, *sheet, std::uint64_t{1} << (prop.variant & 63u),
+                                          columns_of(prop.transform), {}, nullptr, presented_key(id));
+          shown = true;
+        }
+      }
+      pushed += shown ? 1 : 0;
+      continue;
+    }
     // Bound to its own model once the registry has it: the presenter's palette, on the model's sheet.
     // (The dummy's pieces are rigid props, not a skinned figure.)
     const bool horse = std::holds_alternative<figures::HorseBeastRig>(beast.rig);

@@ -111,7 +111,8 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
 // loaded and bound is two instances under one key: the body with its face, hair and beard parts (`hair_parts`)
 // and its skin and hair tints, then the kit's clothes, plate, helmets and weapon group (sheet parts 2 to 4 and
 // `figures::sword_group()`) with the kit's tints and shown parts. Every other figure goes through its kind's
-// stand-in sheet. A knight holding its bow or a staff is followed by the gear's rigid records (held_gear.hpp),
+// stand-in sheet, but a dummy, which is its four pieces as rigid parts of "gear/dummy" once that is loaded (and
+// nothing before). A knight holding its bow or a staff is followed by the gear's rigid records (held_gear.hpp),
 // hung from the bones of its kit, or of its stand-in, once the gear models are loaded; a knight counts once and
 // its gear not at all.
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer);
@@ -127,7 +128,8 @@ ov_assets::model::Model wheel_stand_in_model();
 
 // Pushes the carts presenter's teams whose beast is posed (none without `carts::Carts`), in its entries'
 // order: the beast (a horse on the horse stand-in, an ox on the farm ox's), the cart body and its two wheels
-// through their stand-ins, with the motion keys (number × 4) XOR 0xCA270000 and the next three; returns how
+// (through "cart/farmcart" and "cart/wheel", the part of the cart's variant, once both are loaded; else
+// through their stand-ins), with the motion keys (number × 4) XOR 0xCA270000 and the next three; returns how
 // many figures.
 std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer);
 

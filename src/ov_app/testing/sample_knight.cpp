@@ -8,6 +8,7 @@
 #include "ov_app/present/figures/figures.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/models/loading.hpp"
+#include "ov_app/present/people/dress.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/figures/knight.hpp"
 #include "ov_assets/figures/paint.hpp"
@@ -393,6 +394,23 @@ ov_assets::model::Model dressed_body_model(bool slighter) {
                       [](std::uint32_t slot) { return ov_assets::figures::kToneBases.at(slot); });
 }
 
+ov_assets::model::Model dressed_child_model() {
+  const figures::BodyShape body =
+      people::dress::body_measures(kChildHeight, 0.0f, 0.0f, 0.0f, people::dress::BodyKind::DressedChild);
+  const ov_anim::Rig rig(ov_anim::humanoid_rig(body));
+  std::vector<std::vector<PartBox>> parts;
+  for (const std::string_view name : ov_assets::figures::dressed::kDressedParts) {
+    parts.push_back(dressed_part(rig, name, 0.8f, body.height / 1.72f));
+  }
+  return parted_model(rig, parts, ov_assets::figures::dressed::kDressedParts,
+                      [](std::uint32_t slot) { return ov_assets::figures::kToneBases.at(slot); });
+}
+
+ov_assets::model::Model folk_child_model() {
+  return figures::mannequin_model(ov_anim::Rig(ov_anim::humanoid_rig(
+      people::dress::body_measures(kChildHeight, 0.0f, 0.0f, 0.0f, people::dress::BodyKind::ManOrFolk))));
+}
+
 ov_assets::model::Model knight_kit_model() {
   const figures::BodyShape& body = figures::broader_reference_body();
   const ov_anim::Rig rig = ov_anim::gear_stow_rig(body);
@@ -426,6 +444,16 @@ std::vector<std::uint8_t> sample_knight(std::string_view name) {
   if (name == "body/woman_dressed") return ov_assets::testing::model_glb(dressed_body_model(true));
   if (name == "knight/figure") return ov_assets::testing::model_glb(knight_kit_model());
   return {};
+}
+
+std::vector<std::uint8_t> sample_child(std::string_view name) {
+  if (name == "body/child_dressed") return ov_assets::testing::model_glb(dressed_child_model());
+  if (name == "folk/child") return ov_assets::testing::model_glb(folk_child_model());
+  return {};
+}
+
+void write_sample_children(const std::filesystem::path& folder) {
+  for (const std::string_view name : kSampleChildren) write_sample_model(folder, name, sample_child(name));
 }
 
 void ready_sample_knight(models::ModelRegistry& registry) {

@@ -19,6 +19,10 @@
 //                         back: the rig's bone scales show the one the knight's animation holds. Its joints
 //                         are listed with the six gear bones first, so that joint i is not rig bone i.
 //
+// The people's children are dressed the same way: "body/child_dressed" is the dressed body's parts on the
+// dressed child's measures at 1.3 m (`people::dress::body_measures`), a little slighter still, and
+// "folk/child", its plain stand-in, the box mannequin on the folk child's.
+//
 // No finger joints: the hands do not curl, and a held item's grip is the hand joint.
 //
 //   ov_app::testing::write_sample_knight(folder);   // folder/baked/body/man_dressed.glb, ...
@@ -40,12 +44,23 @@ namespace ov_app::testing {
 inline constexpr std::array<std::string_view, 3> kSampleKnight{"body/man_dressed", "body/woman_dressed",
                                                                "knight/figure"};
 
+// The children's models, without "baked/" and ".glb", and the height of the body they are laid out on.
+inline constexpr std::array<std::string_view, 2> kSampleChildren{"body/child_dressed", "folk/child"};
+inline constexpr float kChildHeight = 1.3f;
+
 // The dressed body, the slighter one when `slighter`.
 ov_assets::model::Model dressed_body_model(bool slighter);
+ov_assets::model::Model dressed_child_model();
+ov_assets::model::Model folk_child_model();
 ov_assets::model::Model knight_kit_model();
 
 // The glTF binary file of one of `kSampleKnight`; empty for any other name.
 std::vector<std::uint8_t> sample_knight(std::string_view name);
+
+// The glTF binary file of one of `kSampleChildren`; empty for any other name.
+std::vector<std::uint8_t> sample_child(std::string_view name);
+// Writes each of `kSampleChildren` to `folder`/baked/{name}.glb, as `write_sample_knight` does.
+void write_sample_children(const std::filesystem::path& folder);
 
 // Wants each of `kSampleKnight` as the figures presenter does and makes it ready from its file as the model
 // loader would (parsed, no textures to decode), so that the registry's next `sync_models` loads it.

@@ -97,6 +97,24 @@ struct Shape {
     polygon(bottom, {0, -1, 0}, colour, weight);
     polygon(top, {0, 1, 0}, colour, weight);
   }
+
+  // An upright frustum of `sides` sides around (x, z), its corners `r0` from the axis at y0 and `r1` at y1
+  // (0: a cone to a point), with a bottom cap.
+  void frustum(int sides, float r0, float r1, float x, float z, float y0, float y1, Rgba colour, float weight) {
+    std::vector<P3> bottom;
+    for (int k = 0; k < sides; ++k) {
+      const double a0 = 2.0 * std::numbers::pi * k / sides, a1 = 2.0 * std::numbers::pi * (k + 1) / sides;
+      const auto c0 = static_cast<float>(std::cos(a0)), s0 = static_cast<float>(std::sin(a0));
+      const auto c1 = static_cast<float>(std::cos(a1)), s1 = static_cast<float>(std::sin(a1));
+      const P3 out = {c0 + c1, 0.0f, s0 + s1};
+      std::vector<P3> side{{x + r0 * c0, y0, z + r0 * s0}, {x + r0 * c1, y0, z + r0 * s1}};
+      if (r1 > 0.0f) side.push_back({x + r1 * c1, y1, z + r1 * s1});
+      side.push_back({x + r1 * c0, y1, z + r1 * s0});
+      polygon(side, out, colour, weight);
+      bottom.push_back({x + r0 * c0, y0, z + r0 * s0});
+    }
+    polygon(bottom, {0, -1, 0}, colour, weight);
+  }
 };
 
 std::vector<float> flat(const std::vector<P3>& list) {
@@ -343,6 +361,237 @@ std::vector<std::uint8_t> menu_ground() {
   return variant_model({ground}, std::nullopt);
 }
 
+// The pine the far woods place ("scotsPine/tree"): a rigid trunk to 4 m and three swaying tiers of needles, a
+// cone each, narrowing up to 11 m.
+std::vector<std::uint8_t> pine() {
+  constexpr Rgba kNeedles{0.12f, 0.3f, 0.14f, 1.0f};
+  Shape tree;
+  tree.prism(8, 0.3f, 0, 0, 0.0f, 4.0f, kBark, 0.0f, false);
+  for (int tier = 0; tier < 3; ++tier) {
+    const float y0 = 2.2f + 2.6f * static_cast<float>(tier);
+    const Rgba needles{kNeedles[0], kNeedles[1] + 0.03f * static_cast<float>(tier), kNeedles[2], 1.0f};
+    tree.frustum(8, 2.0f - 0.5f * static_cast<float>(tier), 0.0f, 0, 0, y0, y0 + 3.8f - 0.6f * static_cast<float>(tier),
+                 needles, 0.6f + 0.1f * static_cast<float>(tier));
+  }
+  return variant_model({tree}, "_WIND");
+}
+
+// The loot lying in the world, 13 parts numbered as the props presenter picks them, each resting on y 0 and
+// about a hand to a forearm across: 0 a heap of coins, 1 a loaf and a round of cheese, 2 to 4 a red, blue and
+// green flask, 5 to 9 what the five worn slots hold (a sword, a shield, a helmet, a mail shirt, boots), 10 a
+// ring on a cushion, 11 a book and 12 a sack.
+std::vector<std::uint8_t> gear_loot() {
+  constexpr Rgba kGold{0.85f, 0.66f, 0.2f, 1.0f};
+  constexpr Rgba kBread{0.72f, 0.5f, 0.25f, 1.0f};
+  constexpr Rgba kSacking{0.62f, 0.52f, 0.36f, 1.0f};
+  std::vector<Shape> parts(13);
+  for (int k = 0; k < 5; ++k) {
+    const float y = 0.012f * static_cast<float>(k < 3 ? 0 : k - 2);
+    const float x = k < 3 ? 0.07f * static_cast<float>(k - 1) : 0.035f * static_cast<float>(2 * k - 7);
+    parts[0].prism(8, 0.035f, x, 0.02f * static_cast<float>(k % 2), y, y + 0.012f, kGold, 0.0f, true);
+  }
+  parts[1].box({-0.06f, 0.05f, 0}, {0.1f, 0.05f, 0.06f}, kBread);
+  parts[1].prism(8, 0.07f, 0.1f, 0.03f, 0.0f, 0.06f, {0.9f, 0.8f, 0.4f, 1.0f}, 0.0f, true);
+  const std::array<Rgba, 3> flasks{{{0.8f, 0.1f, 0.1f, 1.0f}, {0.15f, 0.3f, 0.85f, 1.0f}, {0.25f, 0.7f, 0.2f, 1.0f}}};
+  for (std::size_t k = 0; k < flasks.size(); ++k) {
+    parts[2 + k].prism(8, 0.06f, 0, 0, 0.0f, 0.12f, flasks[k], 0.0f, true);
+    parts[2 + k].prism(6, 0.018f, 0, 0, 0.12f, 0.19f, flasks[k], 0.0f, true);
+    parts[2 + k].prism(6, 0.022f, 0, 0, 0.19f, 0.22f, kTimber, 0.0f, true);
+  }
+  span_box(parts[5], {-0.45f, 0.0f, -0.02f}, {0.35f, 0.02f, 0.02f}, kSteel);
+  span_box(parts[5], {0.35f, 0.0f, -0.08f}, {0.38f, 0.03f, 0.08f}, kSteel);
+  span_box(parts[5], {0.38f, 0.0f, -0.015f}, {0.5f, 0.03f, 0.015f}, kTimber);
+  span_box(parts[6], {-0.25f, 0.0f, -0.3f}, {0.25f, 0.03f, 0.3f}, kTimber);
+  span_box(parts[6], {-0.06f, 0.03f, -0.06f}, {0.06f, 0.07f, 0.06f}, kSteel);
+  parts[7].prism(8, 0.13f, 0, 0, 0.0f, 0.16f, kSteel, 0.0f, true);
+  span_box(parts[7], {-0.02f, 0.02f, -0.16f}, {0.02f, 0.12f, -0.12f}, kSteel);
+  span_box(parts[8], {-0.25f, 0.0f, -0.3f}, {0.25f, 0.06f, 0.3f}, {0.55f, 0.57f, 0.6f, 1.0f});
+  span_box(parts[8], {-0.45f, 0.0f, -0.28f}, {-0.25f, 0.05f, -0.1f}, {0.55f, 0.57f, 0.6f, 1.0f});
+  span_box(parts[8], {0.25f, 0.0f, -0.28f}, {0.45f, 0.05f, -0.1f}, {0.55f, 0.57f, 0.6f, 1.0f});
+  for (const float x : {-0.07f, 0.07f}) {
+    span_box(parts[9], {x - 0.04f, 0.0f, -0.05f}, {x + 0.04f, 0.2f, 0.04f}, {0.35f, 0.22f, 0.12f, 1.0f});
+    span_box(parts[9], {x - 0.04f, 0.0f, -0.14f}, {x + 0.04f, 0.06f, -0.05f}, {0.35f, 0.22f, 0.12f, 1.0f});
+  }
+  span_box(parts[10], {-0.08f, 0.0f, -0.08f}, {0.08f, 0.04f, 0.08f}, {0.55f, 0.1f, 0.15f, 1.0f});
+  parts[10].prism(10, 0.03f, 0, 0, 0.04f, 0.05f, kGold, 0.0f, true);
+  span_box(parts[11], {-0.1f, 0.0f, -0.14f}, {0.1f, 0.05f, 0.14f}, {0.4f, 0.15f, 0.1f, 1.0f});
+  span_box(parts[11], {-0.09f, 0.005f, -0.135f}, {0.095f, 0.045f, 0.135f}, {0.9f, 0.86f, 0.75f, 1.0f});
+  parts[12].prism(7, 0.16f, 0, 0, 0.0f, 0.26f, kSacking, 0.0f, true);
+  parts[12].prism(7, 0.06f, 0, 0, 0.26f, 0.34f, kSacking, 0.0f, true);
+  return variant_model(parts, std::nullopt);
+}
+
+// The seed a staff throws: a glowing green pod about 12 cm long along z.
+std::vector<std::uint8_t> gear_seed() {
+  Shape seed;
+  span_box(seed, {-0.03f, -0.03f, -0.06f}, {0.03f, 0.03f, 0.06f}, {0.45f, 0.8f, 0.25f, 1.0f});
+  span_box(seed, {-0.02f, -0.02f, -0.09f}, {0.02f, 0.02f, 0.09f}, {0.6f, 0.9f, 0.35f, 1.0f});
+  return variant_model({seed}, std::nullopt);
+}
+
+// The town props' kit: nine crates, barrels and sacks (v0 to v8) and the chest the props presenter opens, its
+// body (v9: 0.8 m wide, 0.42 m tall, 0.5 m deep about the origin) and its lid (v10, hinged 0.26 m behind its
+// middle, 0.12 m tall).
+std::vector<std::uint8_t> town_props() {
+  constexpr Rgba kIron{0.25f, 0.25f, 0.27f, 1.0f};
+  std::vector<Shape> parts(11);
+  for (std::size_t n = 0; n < 9; ++n) {
+    const float s = 0.3f + 0.05f * static_cast<float>(n % 3);
+    if (n % 3 == 0) {
+      parts[n].box({0, s, 0}, {s, s, s}, kTimber);
+    } else if (n % 3 == 1) {
+      parts[n].prism(10, s, 0, 0, 0.0f, 2.4f * s, kBark, 0.0f, true);
+      parts[n].prism(10, s + 0.01f, 0, 0, 0.4f * s, 0.5f * s, kIron, 0.0f, false);
+      parts[n].prism(10, s + 0.01f, 0, 0, 1.9f * s, 2.0f * s, kIron, 0.0f, false);
+    } else {
+      parts[n].prism(7, s, 0, 0, 0.0f, 1.4f * s, {0.62f, 0.52f, 0.36f, 1.0f}, 0.0f, true);
+    }
+  }
+  span_box(parts[9], {-0.4f, 0.0f, -0.25f}, {0.4f, 0.42f, 0.25f}, kTimber);
+  span_box(parts[9], {-0.41f, 0.05f, -0.255f}, {0.41f, 0.1f, 0.255f}, kIron);
+  span_box(parts[9], {-0.05f, 0.3f, -0.27f}, {0.05f, 0.4f, -0.25f}, kIron);
+  span_box(parts[10], {-0.41f, 0.0f, -0.26f}, {0.41f, 0.12f, 0.26f}, kTimber);
+  span_box(parts[10], {-0.42f, 0.04f, -0.265f}, {0.42f, 0.08f, 0.265f}, kIron);
+  return variant_model(parts, std::nullopt);
+}
+
+// The stones lying in streams: five variants of a rounded river stone, each about a metre across and half a
+// metre tall (the stones presenter scales a part to each stone by its bounds).
+std::vector<std::uint8_t> stream_stones() {
+  std::vector<Shape> variants(5);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float r = 0.5f - 0.03f * static_cast<float>(n);
+    const Rgba grey{0.42f + 0.03f * static_cast<float>(n), 0.43f + 0.02f * static_cast<float>(n), 0.4f, 1.0f};
+    variants[n].frustum(7 + static_cast<int>(n % 2), r, 0.7f * r, 0, 0, -0.1f, 0.25f, grey, 0.0f);
+    variants[n].frustum(7, 0.7f * r, 0.2f * r, 0.02f * static_cast<float>(n), 0, 0.25f, 0.4f, grey, 0.0f);
+  }
+  return variant_model(variants, std::nullopt);
+}
+
+// The stones lying in the ground cover: the pebbles' four variants (set stones 0 and 1, mossy ones 2 and 3) a
+// hand across, and the slab's two, a flat lichened stone about half a metre long.
+std::vector<std::uint8_t> cover_pebbles() {
+  std::vector<Shape> variants(4);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float r = 0.08f + 0.02f * static_cast<float>(n % 2);
+    const Rgba grey = n < 2 ? Rgba{0.5f, 0.49f, 0.46f, 1.0f} : Rgba{0.36f, 0.44f, 0.3f, 1.0f};
+    variants[n].frustum(6 + static_cast<int>(n % 2), r, 0.6f * r, 0, 0, -0.02f, 0.7f * r, grey, 0.0f);
+  }
+  return variant_model(variants, std::nullopt);
+}
+
+std::vector<std::uint8_t> cover_slabs() {
+  std::vector<Shape> variants(2);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float l = 0.25f + 0.06f * static_cast<float>(n);
+    span_box(variants[n], {-l, -0.03f, -0.6f * l}, {l, 0.07f, 0.6f * l}, {0.55f, 0.55f, 0.5f, 1.0f});
+    span_box(variants[n], {-0.5f * l, 0.07f, -0.3f * l}, {0.4f * l, 0.085f, 0.35f * l}, {0.62f, 0.66f, 0.45f, 1.0f});
+  }
+  return variant_model(variants, std::nullopt);
+}
+
+// The ice magic's crystals: four variants (v0 to v3) of a cluster of pale blue spikes from the origin up +y,
+// about half a metre tall.
+std::vector<std::uint8_t> ice_crystals() {
+  std::vector<Shape> variants(4);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const int spikes = 3 + static_cast<int>(n);
+    for (int k = 0; k < spikes; ++k) {
+      const double a = 2.0 * std::numbers::pi * (k + 0.3 * n) / spikes;
+      const float d = k == 0 ? 0.0f : 0.09f;
+      const float h = (k == 0 ? 0.55f : 0.3f) + 0.04f * static_cast<float>((k + n) % 3);
+      const Rgba ice{0.7f, 0.88f - 0.03f * static_cast<float>(k % 2), 1.0f, 1.0f};
+      variants[n].frustum(5, 0.05f, 0.0f, d * static_cast<float>(std::cos(a)), d * static_cast<float>(std::sin(a)),
+                          0.0f, h, ice, 0.0f);
+    }
+  }
+  return variant_model(variants, std::nullopt);
+}
+
+// The training dummy's four rigid pieces, each about its foot on the ground (the figures presenter swings the
+// upper three about it): v0 the post on its cross of feet, v1 the straw body, v2 the swinging arm, v3 the head.
+std::vector<std::uint8_t> gear_dummy() {
+  constexpr Rgba kStraw{0.78f, 0.66f, 0.36f, 1.0f};
+  constexpr Rgba kSack{0.6f, 0.5f, 0.34f, 1.0f};
+  std::vector<Shape> parts(4);
+  span_box(parts[0], {-0.05f, 0.0f, -0.05f}, {0.05f, 1.75f, 0.05f}, kTimber);
+  span_box(parts[0], {-0.4f, 0.0f, -0.06f}, {0.4f, 0.08f, 0.06f}, kTimber);
+  span_box(parts[0], {-0.06f, 0.0f, -0.4f}, {0.06f, 0.08f, 0.4f}, kTimber);
+  parts[1].prism(8, 0.24f, 0, 0, 0.85f, 1.45f, kStraw, 0.0f, true);
+  parts[1].prism(8, 0.26f, 0, 0, 1.1f, 1.16f, kTimber, 0.0f, false);
+  span_box(parts[2], {-0.7f, 1.3f, -0.04f}, {0.7f, 1.38f, 0.04f}, kTimber);
+  span_box(parts[2], {-0.78f, 1.22f, -0.08f}, {-0.62f, 1.44f, 0.08f}, kSack);
+  span_box(parts[2], {0.62f, 1.22f, -0.08f}, {0.78f, 1.44f, 0.08f}, kSack);
+  parts[3].prism(8, 0.14f, 0, 0, 1.5f, 1.8f, kSack, 0.0f, true);
+  span_box(parts[3], {-0.07f, 1.64f, -0.15f}, {0.07f, 1.68f, -0.13f}, {0.2f, 0.12f, 0.08f, 1.0f});
+  return variant_model(parts, std::nullopt);
+}
+
+// The farm cart's four variants (the cart presenter's variant picks one), each about the ground under its
+// axle facing −Z as the cart presenter places it: a plank bed 0.9 m up, its sides and tailboard, the shafts
+// out to the hitch 2.95 m ahead and the axle between the hubs, in four woods.
+std::vector<std::uint8_t> farm_cart() {
+  std::vector<Shape> variants(4);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float t = 0.04f * static_cast<float>(n);
+    const Rgba wood{kTimber[0] + t, kTimber[1] + t, kTimber[2] + 0.5f * t, 1.0f};
+    const float side = 0.14f + 0.04f * static_cast<float>(n % 2);
+    Shape& cart = variants[n];
+    span_box(cart, {-0.62f, 0.85f, -1.1f}, {0.62f, 0.95f, 0.9f}, wood);
+    span_box(cart, {-0.64f, 0.95f, -1.1f}, {-0.58f, 0.95f + 2 * side, 0.9f}, wood);
+    span_box(cart, {0.58f, 0.95f, -1.1f}, {0.64f, 0.95f + 2 * side, 0.9f}, wood);
+    span_box(cart, {-0.6f, 0.95f, 0.86f}, {0.6f, 0.95f + 2 * side, 0.92f}, wood);
+    span_box(cart, {-0.6f, 0.95f, -1.12f}, {0.6f, 0.95f + 1.5f * side, -1.06f}, wood);
+    for (const float x : {-0.42f, 0.42f}) span_box(cart, {x - 0.03f, 0.88f, -2.95f}, {x + 0.03f, 0.94f, -1.1f}, kBark);
+    span_box(cart, {-0.68f, 0.6f, -0.04f}, {0.68f, 0.68f, 0.04f}, kBark);
+  }
+  return variant_model(variants, std::nullopt);
+}
+
+// The cart's wheel in the same four variants, about its hub, turning about X: a rim of twelve felloes 0.64 m out,
+// six spokes and the hub.
+std::vector<std::uint8_t> cart_wheel() {
+  std::vector<Shape> variants(4);
+  for (std::size_t n = 0; n < variants.size(); ++n) {
+    const float t = 0.04f * static_cast<float>(n);
+    const Rgba wood{kTimber[0] + t, kTimber[1] + t, kTimber[2] + 0.5f * t, 1.0f};
+    Shape& wheel = variants[n];
+    constexpr int kFelloes = 12;
+    for (int k = 0; k < kFelloes; ++k) {
+      const double a0 = 2.0 * std::numbers::pi * k / kFelloes, a1 = 2.0 * std::numbers::pi * (k + 1) / kFelloes;
+      std::vector<P3> outer, inner;
+      for (const double a : {a0, a1}) {
+        outer.push_back({0.0f, 0.64f * static_cast<float>(std::cos(a)), 0.64f * static_cast<float>(std::sin(a))});
+        inner.push_back({0.0f, 0.56f * static_cast<float>(std::cos(a)), 0.56f * static_cast<float>(std::sin(a))});
+      }
+      for (const float x : {-0.05f, 0.05f}) {
+        wheel.polygon({{x, outer[0][1], outer[0][2]}, {x, outer[1][1], outer[1][2]}, {x, inner[1][1], inner[1][2]},
+                       {x, inner[0][1], inner[0][2]}},
+                      {x, 0, 0}, wood, 0.0f);
+      }
+      const auto ca = static_cast<float>(std::cos(0.5 * (a0 + a1)));
+      const auto sa = static_cast<float>(std::sin(0.5 * (a0 + a1)));
+      wheel.polygon({{-0.05f, outer[0][1], outer[0][2]}, {0.05f, outer[0][1], outer[0][2]},
+                     {0.05f, outer[1][1], outer[1][2]}, {-0.05f, outer[1][1], outer[1][2]}},
+                    {0, ca, sa}, kBark, 0.0f);
+    }
+    for (int k = 0; k < 3; ++k) {
+      const double a = std::numbers::pi * k / 3.0;
+      const float c = 0.57f * static_cast<float>(std::cos(a)), s = 0.57f * static_cast<float>(std::sin(a));
+      const P3 dir{0.0f, c / 0.57f, s / 0.57f};
+      const P3 across{0.0f, -dir[2] * 0.03f, dir[1] * 0.03f};
+      wheel.polygon({{-0.025f, -c + across[1], -s + across[2]}, {-0.025f, c + across[1], s + across[2]},
+                     {-0.025f, c - across[1], s - across[2]}, {-0.025f, -c - across[1], -s - across[2]}},
+                    {-1, 0, 0}, wood, 0.0f);
+      wheel.polygon({{0.025f, -c + across[1], -s + across[2]}, {0.025f, c + across[1], s + across[2]},
+                     {0.025f, c - across[1], s - across[2]}, {0.025f, -c - across[1], -s - across[2]}},
+                    {1, 0, 0}, wood, 0.0f);
+    }
+    span_box(wheel, {-0.1f, -0.09f, -0.09f}, {0.1f, 0.09f, 0.09f}, kBark);
+  }
+  return variant_model(variants, std::nullopt);
+}
+
 }  // namespace
 
 std::vector<std::string> sample_model_names() {
@@ -351,7 +600,11 @@ std::vector<std::string> sample_model_names() {
                                     "gear/hand",   "gear/sword",               "gear/shield",
                                     "gear/bow",    "gear/arrow",               "gear/staff",
                                     "menuscene/stone", "menuscene/tree",       "menuscene/wood",
-                                    "menuscene/cover", "menuscene/ground"};
+                                    "menuscene/cover", "menuscene/ground",     "gear/loot",
+                                    "gear/seed",       "townprops2/kit",       "rock/stream",
+                                    "ice/crystal",     "scotsPine/tree",       "gear/dummy",
+                                    "cart/farmcart",   "cart/wheel",           "rock/pebble",
+                                    "rock/slab"};
   for (int k = 0; k < kSampleOaks; ++k) names.push_back(fmt::format("tree/oak-{}", k));
   return names;
 }
@@ -374,6 +627,17 @@ std::vector<std::uint8_t> sample_model(std::string_view name) {
   if (name == "menuscene/wood") return menu_wood();
   if (name == "menuscene/cover") return bush();
   if (name == "menuscene/ground") return menu_ground();
+  if (name == "gear/loot") return gear_loot();
+  if (name == "gear/seed") return gear_seed();
+  if (name == "townprops2/kit") return town_props();
+  if (name == "rock/stream") return stream_stones();
+  if (name == "ice/crystal") return ice_crystals();
+  if (name == "scotsPine/tree") return pine();
+  if (name == "gear/dummy") return gear_dummy();
+  if (name == "cart/farmcart") return farm_cart();
+  if (name == "cart/wheel") return cart_wheel();
+  if (name == "rock/pebble") return cover_pebbles();
+  if (name == "rock/slab") return cover_slabs();
   for (int k = 0; k < kSampleOaks; ++k) {
     if (name == fmt::format("tree/oak-{}", k)) return oak(k);
   }

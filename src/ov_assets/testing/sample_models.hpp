@@ -2,8 +2,14 @@
 // ("town/kit" with variants v0 to v10, "tree/oak-0" to "tree/oak-17" with wind weights) and the two glowcaps
 // ("groundcover/glowcapSmall", "groundcover/glowcapTall", four variants each), the ledge bush, the grave
 // markers and mounds, and the six held gear models ("gear/hand", "gear/sword", "gear/shield", "gear/bow",
-// "gear/arrow", "gear/staff", one variant a piece), and the five models of the menus' backdrop ("menuscene/stone",
-// "menuscene/tree", "menuscene/wood", "menuscene/cover", "menuscene/ground"), written under "baked/".
+// "gear/arrow", "gear/staff", one variant a piece), the five models of the menus' backdrop ("menuscene/stone",
+// "menuscene/tree", "menuscene/wood", "menuscene/cover", "menuscene/ground"), and the props the presenters ask
+// for: the loot ("gear/loot", 13 parts), the staff's seed ("gear/seed"), the town props' kit with its chest
+// ("townprops2/kit", v9 the body and v10 the lid), the stream stones ("rock/stream"), the cover's pebbles and
+// slabs ("rock/pebble", four variants, "rock/slab", two), the ice magic's crystals
+// ("ice/crystal", v0 to v3), the far woods' pine ("scotsPine/tree", with wind weights), the training dummy's four
+// pieces ("gear/dummy") and the farm cart and its wheel ("cart/farmcart", "cart/wheel", four variants each),
+// written under "baked/".
 //
 //   ov_assets::testing::write_sample_models(folder);   // folder/baked/town/kit.glb, ...
 //

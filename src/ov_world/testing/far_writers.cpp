@@ -237,7 +237,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_files(
   files.emplace_back("far/beyond.bin", beyond.take());
   // Far trees: one model, a loose wood in each of the four tiles around the world's zero.
   FarTreesFile trees;
-  trees.names = {"trees/pine"};  // the near woods' pine
+  trees.names = {"scotsPine/tree"};  // the near woods' pine, a conifer by its name
   for (std::int32_t j = -1; j <= 0; ++j) {
     for (std::int32_t i = -1; i <= 0; ++i) {
       FileTreeTile tile{.x = i, .z = j, .base = 0};

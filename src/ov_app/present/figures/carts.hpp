@@ -7,7 +7,7 @@
 //
 // Until the beasts' models load, a horse is posed on the horse rig and an ox on the bare beast rig of its
 // kind, so the frame sync can draw them through stand-in sheets (game/sync_figures.hpp), as it draws the
-// cart body and wheels until "cart/farmcart" and "cart/wheel" come with the world.
+// cart body and wheels until "cart/farmcart" and "cart/wheel" are loaded.
 //
 // Every transform is relative to the render origin; when the origin moves the beasts move with it. An entry
 // lives while its team is chosen and is made anew when it comes back. Main thread only.

@@ -93,17 +93,23 @@ Model parsed_sample(std::string_view name) {
 
 TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
   const std::vector<std::string> names = ov_assets::testing::sample_model_names();
-  ASSERT_EQ(names.size(), 17u + ov_assets::testing::kSampleOaks);
+  ASSERT_EQ(names.size(), 28u + ov_assets::testing::kSampleOaks);
   // The held gear's pieces, one variant each, as the view model's parts name them by bit: the hand's 29 (up
   // to the bow hand's 27 and 28), the bow's seven as its draw places them, the staff's pole and head.
   const std::map<std::string, std::uint64_t> gear_pieces{{"gear/hand", 29}, {"gear/sword", 1}, {"gear/shield", 1},
                                                          {"gear/bow", 7},   {"gear/arrow", 1}, {"gear/staff", 2}};
-  // Every gear model the figures presenter asks for is in the sample world but the dummy's.
+  // Every gear model the figures presenter asks for is in the sample world; all but the dummy are held.
   for (const std::string_view wanted : figures::kFigureModels) {
-    if (!wanted.starts_with("gear/") || wanted == "gear/dummy") continue;
-    EXPECT_TRUE(gear_pieces.contains(std::string(wanted))) << wanted;
+    if (!wanted.starts_with("gear/")) continue;
+    EXPECT_EQ(gear_pieces.contains(std::string(wanted)), wanted != "gear/dummy") << wanted;
     EXPECT_NE(std::find(names.begin(), names.end(), std::string(wanted)), names.end()) << wanted;
   }
+  // The props the presenters draw by part: the loot's 13 by kind, the chest's body and lid as v9 and v10, the
+  // cover stones' variants by kind, the ice's four crystals, the dummy's post and three swinging pieces, and a
+  // cart variant's body and wheel.
+  const std::map<std::string, std::uint64_t> prop_parts{
+      {"gear/loot", 13},  {"gear/seed", 1}, {"townprops2/kit", 11}, {"rock/stream", 5},   {"rock/pebble", 4},
+      {"rock/slab", 2},   {"ice/crystal", 4}, {"gear/dummy", 4},    {"cart/farmcart", 4}, {"cart/wheel", 4}};
   for (const std::string& name : names) {
     auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
     ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
@@ -124,6 +130,9 @@ TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
     } else if (name == "menuscene/stone" || name == "menuscene/wood" || name == "menuscene/ground") {
       // The menus' scene places boulders of three sizes, one log stack and the ground plate under them all.
       EXPECT_EQ(model.variant_count, name == "menuscene/stone" ? 3u : 1u) << name;
+      EXPECT_TRUE(parsed->trunks.empty()) << name;
+    } else if (const auto prop = prop_parts.find(name); prop != prop_parts.end()) {
+      EXPECT_EQ(model.variant_count, prop->second) << name;
       EXPECT_TRUE(parsed->trunks.empty()) << name;
     } else if (const auto gear = gear_pieces.find(name); gear != gear_pieces.end()) {
       EXPECT_EQ(model.variant_count, gear->second) << name;
