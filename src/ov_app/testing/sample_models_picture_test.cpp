@@ -9,6 +9,7 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
@@ -27,7 +28,7 @@
 namespace ov_app::testing {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 200;
+constexpr int kRowWidth = 640, kRowHeight = 200;
 
 bool backdrop(const std::array<float, 4>& c) {
   for (std::size_t k = 0; k < 3; ++k) {
@@ -45,21 +46,21 @@ class SampleModelsPicture : public ::testing::TestWithParam<RowCase> {};
 
 TEST_P(SampleModelsPicture, EachModelIsDrawnThroughItsOwnSheetAndShowsInItsBox) {
   const RowCase c = GetParam();
-  std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(kWidth, kHeight);
+  std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(kRowWidth, kRowHeight);
   const ModelsShot shot = draw_sample_models_scene(*renderer, c.row);
   ASSERT_EQ(shot.shown.size(), c.things);
   EXPECT_GE(shot.on_models, shot.pushed) << "every thing goes through its sample model";
   EXPECT_EQ(shot.stand_ins, 0u) << "none through a stand-in";
   const std::vector<std::array<float, 4>> picture = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
-  ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth * kHeight));
+  ASSERT_EQ(picture.size(), static_cast<std::size_t>(kRowWidth * kRowHeight));
   std::vector<std::uint8_t> inside(picture.size(), 0);
   for (const ShownModel& thing : shot.shown) {
-    const std::array<int, 4> box = screen_box(shot.view_proj, thing, kWidth, kHeight);
+    const std::array<int, 4> box = screen_box(shot.view_proj, thing, kRowWidth, kRowHeight);
     ASSERT_GT(box[2], box[0]) << thing.name << " is in front of the camera";
     std::size_t drawn = 0, area = 0;
     for (int y = box[1]; y < box[3]; ++y) {
       for (int x = box[0]; x < box[2]; ++x) {
-        const std::size_t at = static_cast<std::size_t>(y * kWidth + x);
+        const std::size_t at = static_cast<std::size_t>(y * kRowWidth + x);
         inside[at] = 1;
         ++area;
         drawn += backdrop(picture[at]) ? 0 : 1;

@@ -18,6 +18,7 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
+#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
