@@ -498,9 +498,11 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
         return ov_anim::multiply(posed, ov_anim::translation(-r));
       };
       if (group && model_sheet) {
-        // Rigid members placed in render space.
+        // Rigid members placed in render space. (The sheet is read once, as a plain value: GCC's -O2 flow
+        // analysis does not see that the optional is engaged inside the loop.)
+        const std::uint32_t group_sheet = model_sheet.value_or(0);
         for (std::size_t z = 0; z < slots; ++z) {
-          ov_render::figures::push_figure(drawn.frame, *model_sheet, std::uint64_t{1} << z,
+          ov_render::figures::push_figure(drawn.frame, group_sheet, std::uint64_t{1} << z,
                                           columns_of(unrested(z, animal.parts[z])), {}, &look, key);
         }
         ++pushed;
