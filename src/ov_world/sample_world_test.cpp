@@ -7,10 +7,12 @@
 #include "ov_world/chunk_index.hpp"
 #include "ov_world/falls.hpp"
 #include "ov_world/far.hpp"
+#include "ov_world/far_files.hpp"
 #include "ov_world/far_rock.hpp"
 #include "ov_world/regions.hpp"
 #include "ov_world/snow_line.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/far_writers.hpp"
 #include "ov_world/text_lines.hpp"
 #include "ov_world/wood_shade.hpp"
 
@@ -69,6 +71,36 @@ TEST(SampleWorld, EveryFileItWritesReadsBackWithItsReader) {
   EXPECT_EQ(rock->origin, (std::array<std::int32_t, 2>{-16, -16}));
   EXPECT_EQ(std::count(rock->steep.begin(), rock->steep.end(), 1), 0);
   EXPECT_NEAR(far_rock::height_at(*rock, 512, 512), far->height_at(512, 512), 1.0);
+}
+
+// The program's sample world holds every far tile of the coarse map's grid, so a player anywhere on it finds
+// each fine and rock tile the far loaders ask for: each reads back over its own square of the same land, and
+// the rock index lists them all.
+TEST(SampleWorld, TheProgramsWorldHoldsEveryFarTileOfTheGrid) {
+  ov_platform::testing::ScratchDir dir;
+  testing::write_sample_world(dir.path(), testing::kProgramSampleWorld);
+  const std::filesystem::path& root = dir.path();
+  const auto coarse = far::read_far_terrain(bytes_of(root / "far/coarse.bin"));
+  ASSERT_TRUE(coarse.has_value()) << coarse.error();
+  std::string index;
+  for (std::int32_t j = 0; j < testing::kFarGridTiles; ++j) {
+    for (std::int32_t i = 0; i < testing::kFarGridTiles; ++i) {
+      SCOPED_TRACE(std::to_string(i) + "_" + std::to_string(j));
+      index += std::to_string(i) + " " + std::to_string(j) + "\n";
+      const double x = -3072.0 + 1024.0 * i + 300.0, z = -3072.0 + 1024.0 * j + 700.0;
+      const auto fine = far::read_far_terrain(bytes_of(root / far::fine_tile_path({i, j})));
+      ASSERT_TRUE(fine.has_value()) << fine.error();
+      EXPECT_EQ(fine->spacing, 8u);
+      EXPECT_EQ(fine->origin, (std::array<std::int32_t, 2>{-3072 + 1024 * i, -3072 + 1024 * j}));
+      EXPECT_NEAR(fine->height_at(x, z), coarse->height_at(x, z), 3.0);
+      const auto rock = far_rock::read_far_rock(bytes_of(root / ("far/rock/" + std::to_string(i) + "_" + std::to_string(j) + ".bin")));
+      ASSERT_TRUE(rock.has_value()) << rock.error();
+      EXPECT_EQ(rock->origin, (std::array<std::int32_t, 2>{-3072 + 1024 * i - 16, -3072 + 1024 * j - 16}));
+      EXPECT_EQ(std::count(rock->steep.begin(), rock->steep.end(), 1), 0);
+      EXPECT_NEAR(far_rock::height_at(*rock, x, z), fine->height_at(x, z), 1.0);
+    }
+  }
+  EXPECT_EQ(text_of(root / "far/rock/index.txt"), index);
 }
 
 // The program's sample world holds a Waves arena (else opening a Waves game on it waited for ever on its loading

@@ -35,7 +35,7 @@ void write_chunk(const std::filesystem::path& folder, ChunkCoord c, const Sample
   write_file(folder / streaming::chunk_path(c), write_chunk_file(sample_chunk_file(c, options)));
 }
 
-void write_layers(const std::filesystem::path& folder) {
+void write_layers(const std::filesystem::path& folder, const SampleWorldOptions& options) {
   write_file(folder / "chunks/regions.txt", sample_regions_text());
   std::vector<std::int16_t> snow(16 * 16);
   for (std::size_t k = 0; k < snow.size(); ++k) snow[k] = static_cast<std::int16_t>(1200 + 10 * (k % 16));
@@ -66,6 +66,9 @@ void write_layers(const std::filesystem::path& folder) {
              "22 3.2 14 1 2 2.1 0.9 1.2 0.7 0.5 0.2 1\n"
              "-70 1 -20 0 3 4 1 1 0.8 0.6 0.3 1\n");
   for (const auto& [path, bytes] : sample_far_files()) write_file(folder / path, bytes);
+  if (options.far_grid) {
+    for (const auto& [path, bytes] : sample_far_grid_files()) write_file(folder / path, bytes);
+  }
 }
 
 }  // namespace
@@ -107,7 +110,7 @@ void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions 
   for (std::int32_t j = streaming::kArenaFirst; j <= streaming::kArenaLast; ++j) {
     for (std::int32_t i = streaming::kArenaFirst; i <= streaming::kArenaLast; ++i) write_chunk(folder, {i, j}, options);
   }
-  write_layers(folder);
+  write_layers(folder, options);
 }
 
 }  // namespace ov_world::testing

@@ -30,11 +30,13 @@ struct SampleWorldOptions {
   bool cliff_chunk = false;  // chunk `kSampleCliffChunk` is the sample cliff chunk (cliff_chunk.hpp)
   bool pond = false;         // chunk `kSamplePondChunk` holds the sample pond (`pond_chunk`, chunk_writer.hpp)
   bool arena = false;        // the Waves arena's realm (`sample_arena_realm`) is written as "arena/realm.bin"
+  bool far_grid = false;     // every fine and rock far tile of the grid (`sample_far_grid_files`), not four and one
 };
 
-// The sample world the program is played in (`make_sample_world`), with the cliff chunk and the pond; what
-// stands in for its ground elsewhere (the sample town's games) reads its chunks with these options too.
-inline constexpr SampleWorldOptions kProgramSampleWorld{.cliff_chunk = true, .pond = true, .arena = true};
+// The sample world the program is played in (`make_sample_world`), with the cliff chunk, the pond, the arena
+// and the whole far grid; what stands in for its ground elsewhere (the sample town's games) reads its chunks
+// with these options too.
+inline constexpr SampleWorldOptions kProgramSampleWorld{.cliff_chunk = true, .pond = true, .arena = true, .far_grid = true};
 
 // The sample arena's side of the Waves game: its ring of 24 m about (19365, 19365) in the middle chunk of the
 // arena block, where the lanes between its houses and its wood meet (in the open, where the knight starts), four

@@ -1,5 +1,6 @@
 #include "ov_app/ui/screens/sheet/texts.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace ov_app::ui::screens::sheet {
