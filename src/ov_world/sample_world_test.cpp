@@ -103,6 +103,39 @@ TEST(SampleWorld, TheProgramsWorldHoldsEveryFarTileOfTheGrid) {
   EXPECT_EQ(text_of(root / "far/rock/index.txt"), index);
 }
 
+// The program's realm is the listed block's square, and its town, village and landmarks are places to find
+// (realm sites); the header's nearest locale to the knight's start is the town.
+TEST(SampleWorld, TheProgramsRealmListsTheBlocksPlacesOverItsSquare) {
+  ov_platform::testing::ScratchDir dir;
+  testing::write_sample_world(dir.path(), testing::kProgramSampleWorld);
+  const auto realm = ov_realm::decode::decode_realm(bytes_of(dir.path() / "chunks/realm.bin"));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  EXPECT_EQ(realm->header.centre - realm->header.half_extent, 64.0 * testing::kSampleFirst);
+  EXPECT_EQ(realm->header.centre + realm->header.half_extent, 64.0 * (testing::kSampleLast + 1));
+  for (const testing::SamplePlace& place : testing::kSamplePlaces) {
+    const auto site = std::find_if(realm->sites.begin(), realm->sites.end(),
+                                   [&](const ov_realm::RealmSite& s) { return realm->text(s.name) == place.name; });
+    ASSERT_NE(site, realm->sites.end()) << place.name;
+    EXPECT_EQ(realm->text(site->kind), place.kind);
+    EXPECT_EQ(site->x, place.x);
+    EXPECT_EQ(site->z, place.z);
+    EXPECT_LT(std::abs(place.x - realm->header.centre), realm->header.half_extent) << place.name;
+    EXPECT_LT(std::abs(place.z - realm->header.centre), realm->header.half_extent) << place.name;
+  }
+  const ov_realm::Point start{realm->header.player_start.x, realm->header.player_start.z};
+  const auto nearest = std::min_element(realm->named_points.begin(), realm->named_points.end(), [&](const auto& a, const auto& b) {
+    return std::hypot(a.x - start.x, a.z - start.z) < std::hypot(b.x - start.x, b.z - start.z);
+  });
+  ASSERT_NE(nearest, realm->named_points.end());
+  EXPECT_EQ(realm->text(nearest->name), "Vale End");
+
+  ov_platform::testing::ScratchDir plain;
+  testing::write_sample_world(plain.path());
+  const auto tests_realm = ov_realm::decode::decode_realm(bytes_of(plain.path() / "chunks/realm.bin"));
+  ASSERT_TRUE(tests_realm.has_value());
+  EXPECT_EQ(tests_realm->sites.size(), 1u) << "the tests' default world keeps the plain sample realm";
+}
+
 // The program's sample world holds a Waves arena (else opening a Waves game on it waited for ever on its loading
 // screen): its realm reads back, centred in the arena block's chunks with the knight's start there and four spawn
 // points on the ring; the tests' default world writes none.

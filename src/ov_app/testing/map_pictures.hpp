@@ -20,6 +20,9 @@ namespace ov_app::testing {
 
 inline constexpr std::string_view kSymbolaPath = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
 
+// What stands on the ground at a point of the map: drawn over the shaded ground in its own colour.
+enum class MapCover : std::uint8_t { Ground, Water, Building };
+
 struct MapPicturesSource {
   double origin = 0;          // world x and z of the pyramid's corner, metres
   double size = 0;            // metres covered on each axis
@@ -27,6 +30,7 @@ struct MapPicturesSource {
   std::uint32_t levels = 1;   // level 0 covers size / mpp pixels a side, in whole tiles
   std::function<double(double x, double z)> height;  // ground height, metres
   double water_level = 0;     // ground below it is drawn as water
+  std::function<MapCover(double x, double z)> cover;  // none: bare ground everywhere
 };
 
 // The 256 × 256 RGBA icon sheet: icon n at cell (n mod 8, n / 8) of 32 pixels. Fails when the font can't be
@@ -42,8 +46,10 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
                                                     const MapPicturesSource& source,
                                                     std::string_view font_path = kSymbolaPath);
 
-// The sample world's map: the sample realm's square at 8 m a pixel in two levels, its heights those of the
-// chunk block of `rings` rings around the world's zero (0 elsewhere, as the terrain reads where no chunk is).
+// The sample world's map: the chunk block of `rings` rings around the world's zero (the program's sample
+// world, ov_world/testing/sample_world.hpp) in 512 pixels a side and two levels (0.875 m a pixel for the 448 m
+// of three rings: a house of 8 by 6 m is 9 by 7 pixels), its heights and water those of the block's chunks,
+// and the houses of its lights file (`sample_lights`) as buildings.
 MapPicturesSource sample_map_source(std::int32_t rings = 3);
 
 // Writes the map pictures of the sample world (ov_world/testing/sample_world.hpp), `sample_map_source`: five

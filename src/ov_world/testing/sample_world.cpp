@@ -93,8 +93,29 @@ ov_realm::Realm sample_arena_realm() {
   return realm;
 }
 
+ov_realm::Realm sample_world_realm() {
+  ov_realm::Realm realm = ov_realm::testing::sample_realm();
+  // The realm's square is the listed block's (the map's pictures and its explored grid cover it), its centre
+  // point the town's.
+  realm.header.half_extent = 32.0 * (2 * kSampleLast + 1);
+  realm.header.centre = 32;
+  realm.header.centre_point = ov_realm::Point{kSamplePlaces[0].x, kSamplePlaces[0].z};
+  const auto text = [&realm](std::string_view words) {
+    realm.strings.emplace_back(words);
+    return static_cast<std::uint32_t>(realm.strings.size() - 1);
+  };
+  for (const SamplePlace& place : kSamplePlaces) {
+    const std::uint32_t name = text(place.name);
+    realm.sites.push_back({.x = place.x, .z = place.z, .kind = text(place.kind), .name = name,
+                           .text_c = text(place.description)});
+    if (place.kind != "landmark") realm.named_points.push_back({place.x, place.z, name});
+  }
+  return realm;
+}
+
 void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions options) {
-  write_file(folder / "chunks/realm.bin", ov_realm::testing::encode_realm(ov_realm::testing::sample_realm()));
+  write_file(folder / "chunks/realm.bin", ov_realm::testing::encode_realm(options.realm_places ? sample_world_realm()
+                                                                                              : ov_realm::testing::sample_realm()));
   if (options.arena) {
     write_file(folder / "arena/realm.bin", ov_realm::testing::encode_realm(sample_arena_realm()));
   }
