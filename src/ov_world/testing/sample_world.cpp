@@ -95,11 +95,10 @@ ov_realm::Realm sample_arena_realm() {
 
 ov_realm::Realm sample_world_realm() {
   ov_realm::Realm realm = ov_realm::testing::sample_realm();
-  // The realm's square is the listed block's (the map's pictures and its explored grid cover it), its centre
-  // point the town's.
+  // The realm's square is the listed block's (the map's pictures and its explored grid cover it). Its anchor
+  // point stays where it was: a play circle about the town kept the menus' world from ever settling.
   realm.header.half_extent = 32.0 * (2 * kSampleLast + 1);
   realm.header.centre = 32;
-  realm.header.centre_point = ov_realm::Point{kSamplePlaces[0].x, kSamplePlaces[0].z};
   const auto text = [&realm](std::string_view words) {
     realm.strings.emplace_back(words);
     return static_cast<std::uint32_t>(realm.strings.size() - 1);
