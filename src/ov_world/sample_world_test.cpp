@@ -103,11 +103,11 @@ TEST(SampleWorld, TheProgramsWorldHoldsEveryFarTileOfTheGrid) {
   EXPECT_EQ(text_of(root / "far/rock/index.txt"), index);
 }
 
-// The program's realm is the listed block's square, and its town, village and landmarks are places to find
+// The block's realm is the listed block's square, and its town, village and landmarks are places to find
 // (realm sites); the header's nearest locale to the knight's start is the town.
-TEST(SampleWorld, TheProgramsRealmListsTheBlocksPlacesOverItsSquare) {
+TEST(SampleWorld, TheBlocksRealmListsItsPlacesOverItsSquare) {
   ov_platform::testing::ScratchDir dir;
-  testing::write_sample_world(dir.path(), testing::kProgramSampleWorld);
+  testing::write_sample_world(dir.path(), {.realm_places = true});
   const auto realm = ov_realm::decode::decode_realm(bytes_of(dir.path() / "chunks/realm.bin"));
   ASSERT_TRUE(realm.has_value()) << realm.error();
   EXPECT_EQ(realm->header.centre - realm->header.half_extent, 64.0 * testing::kSampleFirst);

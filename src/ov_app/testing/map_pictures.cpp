@@ -6,6 +6,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_base/utf8.hpp"
+#include "ov_realm/testing/sample_realm.hpp"
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
@@ -241,7 +242,7 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
   return {};
 }
 
-MapPicturesSource sample_map_source(std::int32_t rings) {
+MapPicturesSource sample_map_source(const ov_realm::RealmHeader& realm, std::int32_t rings) {
   constexpr auto kSide = static_cast<std::int32_t>(ov_world::chunk_data::kGridSide);
   // The block's heights and water in flat tables, chunk after chunk row by row (the writer asks for a quarter
   // of a million points); water is NaN where dry.
@@ -305,14 +306,17 @@ MapPicturesSource sample_map_source(std::int32_t rings) {
     }
     return k && block->water[*k] > block->heights[*k] ? MapCover::Water : MapCover::Ground;
   };
-  const double size = 64.0 * chunks;
-  return {.origin = -64.0 * rings, .size = size, .mpp = size / 512, .levels = 2, .height = height,
+  const double size = 2 * realm.half_extent;
+  return {.origin = realm.centre - realm.half_extent, .size = size, .mpp = size / 512, .levels = 2, .height = height,
           .water_level = 0, .cover = cover};
 }
 
 std::expected<void, std::string> write_sample_map(const std::filesystem::path& folder, std::int32_t rings,
                                                   std::string_view font_path) {
-  return write_map_pictures(folder, sample_map_source(rings), font_path);
+  const ov_realm::Realm realm = ov_world::testing::kProgramSampleWorld.realm_places
+                                    ? ov_world::testing::sample_world_realm()
+                                    : ov_realm::testing::sample_realm();
+  return write_map_pictures(folder, sample_map_source(realm.header, rings), font_path);
 }
 
 }  // namespace ov_app::testing

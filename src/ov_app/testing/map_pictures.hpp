@@ -8,6 +8,8 @@
 //                                               .height = [&](double x, double z) { return ...; }});
 #pragma once
 
+#include "ov_realm/realm.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -46,14 +48,16 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
                                                     const MapPicturesSource& source,
                                                     std::string_view font_path = kSymbolaPath);
 
-// The sample world's map: the chunk block of `rings` rings around the world's zero (the program's sample
-// world, ov_world/testing/sample_world.hpp) in 512 pixels a side and two levels (0.875 m a pixel for the 448 m
-// of three rings: a house of 8 by 6 m is 9 by 7 pixels), its heights and water those of the block's chunks,
-// and the houses of its lights file (`sample_lights`) as buildings.
-MapPicturesSource sample_map_source(std::int32_t rings = 3);
+// The sample world's map: the square of `realm` (the map's explored grid covers the same) in 512 pixels a side
+// and two levels, drawn from the chunk block of `rings` rings around the world's zero (the program's sample
+// world, ov_world/testing/sample_world.hpp): its heights and water those of the block's chunks (0 and dry
+// elsewhere, as the terrain reads where no chunk is), the houses of its lights file (`sample_lights`) as
+// buildings. Over the block's own realm (`sample_world_realm`) that is 0.875 m a pixel, a house of 8 by 6 m
+// 9 by 7 pixels; over the plain sample realm 8 m a pixel.
+MapPicturesSource sample_map_source(const ov_realm::RealmHeader& realm, std::int32_t rings = 3);
 
-// Writes the map pictures of the sample world (ov_world/testing/sample_world.hpp), `sample_map_source`: five
-// tiles, cheap enough for every run of `make_sample_world`.
+// Writes the map pictures of the program's sample world (ov_world/testing/sample_world.hpp) over the realm it
+// writes, `sample_map_source`: five tiles, cheap enough for every run of `make_sample_world`.
 std::expected<void, std::string> write_sample_map(const std::filesystem::path& folder, std::int32_t rings = 3,
                                                   std::string_view font_path = kSymbolaPath);
 

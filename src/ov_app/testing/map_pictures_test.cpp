@@ -94,11 +94,11 @@ TEST(MapPictures, RefusesWhatIsNoWholePyramidOrHasNoFont) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "map"));
 }
 
-// The sample map is the sample realm's square, fine enough that a house is several pixels, with the lights
+// The sample map over the block's realm is that realm's square, fine enough that a house is several pixels, with the lights
 // file's houses drawn as buildings and the pond as water over the chunks' shaded ground.
 TEST(MapPictures, TheSampleMapCoversTheSampleRealmWithItsHousesAndPond) {
-  const ov_app::testing::MapPicturesSource source = ov_app::testing::sample_map_source();
   const ov_realm::RealmHeader header = ov_world::testing::sample_world_realm().header;
+  const ov_app::testing::MapPicturesSource source = ov_app::testing::sample_map_source(header);
   EXPECT_EQ(source.origin, header.centre - header.half_extent);
   EXPECT_EQ(source.size, 2 * header.half_extent);
   EXPECT_LE(source.mpp, 1.0) << "a house of 8 by 6 m is at least 8 by 6 pixels";

@@ -82,7 +82,7 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
   map.sacks = {{-100, -60, false}};
 
   // The sample world's pictures, the top tile in slot 0; the fog picture shown over the whole grid.
-  const MapPicturesSource pictures = sample_map_source();
+  const MapPicturesSource pictures = sample_map_source(ov_world::testing::sample_world_realm().header);
   map.tiles.loaded = true;
   map.tiles.origin = pictures.origin;
   map.tiles.size = pictures.size;
@@ -109,7 +109,7 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
 UiShot map_shot(bool edge, std::uint32_t width, std::uint32_t height) {
   UiShot shot;
   const sm::MapScreen map = sample_map_screen(edge, width, height);
-  const MapPicturesSource source = sample_map_source();
+  const MapPicturesSource source = sample_map_source(ov_world::testing::sample_world_realm().header);
   // The top tile of the pyramid in slot 0 (page 1, the cell at 256, 0), the icon sheet in cell 0.
   shot.layers.push_back({1, 256, 0, 256, 256, shade_ground(source, 256)});
   if (auto icons = map_icon_sheet(); icons) shot.layers.push_back({1, 0, 0, 256, 256, std::move(*icons)});
