@@ -95,8 +95,8 @@ ov_realm::Realm sample_arena_realm() {
 
 ov_realm::Realm sample_world_realm() {
   ov_realm::Realm realm = ov_realm::testing::sample_realm();
-  // The realm's square is the listed block's (the map's pictures and its explored grid cover it). Its anchor
-  // point stays where it was: a play circle about the town kept the menus' world from ever settling.
+  // The realm's square is the listed block's (the map's pictures and its explored grid cover it); its anchor
+  // point (the play circle's middle) stays the sample realm's.
   realm.header.half_extent = 32.0 * (2 * kSampleLast + 1);
   realm.header.centre = 32;
   const auto text = [&realm](std::string_view words) {

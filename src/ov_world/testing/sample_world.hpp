@@ -33,17 +33,14 @@ struct SampleWorldOptions {
   bool pond = false;         // chunk `kSamplePondChunk` holds the sample pond (`pond_chunk`, chunk_writer.hpp)
   bool arena = false;        // the Waves arena's realm (`sample_arena_realm`) is written as "arena/realm.bin"
   bool far_grid = false;     // every fine and rock far tile of the grid (`sample_far_grid_files`), not four and one
-  bool realm_places = false;  // the realm is `sample_world_realm`, its block's places to find on the map (see
-                              // `kProgramSampleWorld` for why the program's world does not set it yet)
+  bool realm_places = false;  // the realm is `sample_world_realm`, its block's places to find on the map
 };
 
-// The sample world the program is played in (`make_sample_world`), with the cliff chunk, the pond, the arena
-// and the whole far grid; what stands in for its ground elsewhere (the sample town's games) reads its chunks
-// with these options too. Its realm is still the plain sample realm: over the block's own square
-// (`realm_places`) the menus' world now and then never settles (the title waits a minute for it), which is
-// not understood yet.
+// The sample world the program is played in (`make_sample_world`), with the cliff chunk, the pond, the arena,
+// the whole far grid and the block's realm; what stands in for its ground elsewhere (the sample town's games)
+// reads its chunks with these options too.
 inline constexpr SampleWorldOptions kProgramSampleWorld{
-    .cliff_chunk = true, .pond = true, .arena = true, .far_grid = true, .realm_places = false};
+    .cliff_chunk = true, .pond = true, .arena = true, .far_grid = true, .realm_places = true};
 
 // The sample arena's side of the Waves game: its ring of 24 m about (19365, 19365) in the middle chunk of the
 // arena block, where the lanes between its houses and its wood meet (in the open, where the knight starts), four
