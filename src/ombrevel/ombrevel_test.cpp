@@ -18,6 +18,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,27 @@ std::string quoted(const std::string& text) {
   std::string out = "'";
   for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
+}
+
+// The "not found" warnings of a log, the models' ("model baked/x.glb: not found") apart from the other files'.
+struct NotFound {
+  std::string files;  // one line each
+  std::size_t file_count = 0;
+  std::string models;
+  std::size_t model_count = 0;
+};
+NotFound not_found_lines(std::string_view log) {
+  NotFound found;
+  while (!log.empty()) {
+    const std::size_t end = std::min(log.find('\n'), log.size());
+    const std::string_view line = log.substr(0, end);
+    log.remove_prefix(std::min(end + 1, log.size()));
+    if (line.find(" WARN ") == std::string_view::npos || line.find("not found") == std::string_view::npos) continue;
+    const bool model = line.find(" model ") != std::string_view::npos && line.find(".glb: ") != std::string_view::npos;
+    (model ? found.models : found.files).append(line).push_back('\n');
+    ++(model ? found.model_count : found.file_count);
+  }
+  return found;
 }
 
 struct RunSpec {
@@ -376,6 +398,11 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   ASSERT_NE(play, std::string::npos) << log;
   EXPECT_LT(menu, loading);
   EXPECT_LT(loading, play);
+  // Every file the game reads, from its start to play, is in the sample world: no "not found" warning, the
+  // models' listed apart from the other files'.
+  const NotFound missing = not_found_lines(log);
+  EXPECT_TRUE(missing.files.empty()) << missing.file_count << " files not found:\n" << missing.files;
+  EXPECT_TRUE(missing.models.empty()) << missing.model_count << " models not found:\n" << missing.models;
   EXPECT_EQ(log.find("lantern"), std::string::npos) << "no password in the log";
   EXPECT_EQ(log.find("no Waves arena"), std::string::npos) << "the sample world holds the arena's realm: " << log;
   EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));

@@ -7,10 +7,12 @@
 #include "ov_world/chunk_index.hpp"
 #include "ov_world/falls.hpp"
 #include "ov_world/far.hpp"
+#include "ov_world/far_files.hpp"
 #include "ov_world/far_rock.hpp"
 #include "ov_world/regions.hpp"
 #include "ov_world/snow_line.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/far_writers.hpp"
 #include "ov_world/text_lines.hpp"
 #include "ov_world/wood_shade.hpp"
 
@@ -69,6 +71,69 @@ TEST(SampleWorld, EveryFileItWritesReadsBackWithItsReader) {
   EXPECT_EQ(rock->origin, (std::array<std::int32_t, 2>{-16, -16}));
   EXPECT_EQ(std::count(rock->steep.begin(), rock->steep.end(), 1), 0);
   EXPECT_NEAR(far_rock::height_at(*rock, 512, 512), far->height_at(512, 512), 1.0);
+}
+
+// The program's sample world holds every far tile of the coarse map's grid, so a player anywhere on it finds
+// each fine and rock tile the far loaders ask for: each reads back over its own square of the same land, and
+// the rock index lists them all.
+TEST(SampleWorld, TheProgramsWorldHoldsEveryFarTileOfTheGrid) {
+  ov_platform::testing::ScratchDir dir;
+  testing::write_sample_world(dir.path(), testing::kProgramSampleWorld);
+  const std::filesystem::path& root = dir.path();
+  const auto coarse = far::read_far_terrain(bytes_of(root / "far/coarse.bin"));
+  ASSERT_TRUE(coarse.has_value()) << coarse.error();
+  std::string index;
+  for (std::int32_t j = 0; j < testing::kFarGridTiles; ++j) {
+    for (std::int32_t i = 0; i < testing::kFarGridTiles; ++i) {
+      SCOPED_TRACE(std::to_string(i) + "_" + std::to_string(j));
+      index += std::to_string(i) + " " + std::to_string(j) + "\n";
+      const double x = -3072.0 + 1024.0 * i + 300.0, z = -3072.0 + 1024.0 * j + 700.0;
+      const auto fine = far::read_far_terrain(bytes_of(root / far::fine_tile_path({i, j})));
+      ASSERT_TRUE(fine.has_value()) << fine.error();
+      EXPECT_EQ(fine->spacing, 8u);
+      EXPECT_EQ(fine->origin, (std::array<std::int32_t, 2>{-3072 + 1024 * i, -3072 + 1024 * j}));
+      EXPECT_NEAR(fine->height_at(x, z), coarse->height_at(x, z), 3.0);
+      const auto rock = far_rock::read_far_rock(bytes_of(root / ("far/rock/" + std::to_string(i) + "_" + std::to_string(j) + ".bin")));
+      ASSERT_TRUE(rock.has_value()) << rock.error();
+      EXPECT_EQ(rock->origin, (std::array<std::int32_t, 2>{-3072 + 1024 * i - 16, -3072 + 1024 * j - 16}));
+      EXPECT_EQ(std::count(rock->steep.begin(), rock->steep.end(), 1), 0);
+      EXPECT_NEAR(far_rock::height_at(*rock, x, z), fine->height_at(x, z), 1.0);
+    }
+  }
+  EXPECT_EQ(text_of(root / "far/rock/index.txt"), index);
+}
+
+// The block's realm is the listed block's square, and its town, village and landmarks are places to find
+// (realm sites); the header's nearest locale to the knight's start is the town.
+TEST(SampleWorld, TheBlocksRealmListsItsPlacesOverItsSquare) {
+  ov_platform::testing::ScratchDir dir;
+  testing::write_sample_world(dir.path(), {.realm_places = true});
+  const auto realm = ov_realm::decode::decode_realm(bytes_of(dir.path() / "chunks/realm.bin"));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  EXPECT_EQ(realm->header.centre - realm->header.half_extent, 64.0 * testing::kSampleFirst);
+  EXPECT_EQ(realm->header.centre + realm->header.half_extent, 64.0 * (testing::kSampleLast + 1));
+  for (const testing::SamplePlace& place : testing::kSamplePlaces) {
+    const auto site = std::find_if(realm->sites.begin(), realm->sites.end(),
+                                   [&](const ov_realm::RealmSite& s) { return realm->text(s.name) == place.name; });
+    ASSERT_NE(site, realm->sites.end()) << place.name;
+    EXPECT_EQ(realm->text(site->kind), place.kind);
+    EXPECT_EQ(site->x, place.x);
+    EXPECT_EQ(site->z, place.z);
+    EXPECT_LT(std::abs(place.x - realm->header.centre), realm->header.half_extent) << place.name;
+    EXPECT_LT(std::abs(place.z - realm->header.centre), realm->header.half_extent) << place.name;
+  }
+  const ov_realm::Point start{realm->header.player_start.x, realm->header.player_start.z};
+  const auto nearest = std::min_element(realm->named_points.begin(), realm->named_points.end(), [&](const auto& a, const auto& b) {
+    return std::hypot(a.x - start.x, a.z - start.z) < std::hypot(b.x - start.x, b.z - start.z);
+  });
+  ASSERT_NE(nearest, realm->named_points.end());
+  EXPECT_EQ(realm->text(nearest->name), "Vale End");
+
+  ov_platform::testing::ScratchDir plain;
+  testing::write_sample_world(plain.path());
+  const auto tests_realm = ov_realm::decode::decode_realm(bytes_of(plain.path() / "chunks/realm.bin"));
+  ASSERT_TRUE(tests_realm.has_value());
+  EXPECT_EQ(tests_realm->sites.size(), 1u) << "the tests' default world keeps the plain sample realm";
 }
 
 // The program's sample world holds a Waves arena (else opening a Waves game on it waited for ever on its loading

@@ -1,5 +1,7 @@
 #include "ov_world/sound_places.hpp"
 
+#include "ov_world/testing/layer_writers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string_view>
@@ -57,6 +59,22 @@ TEST(SoundPlacesFile, EmptyTextIsAnEmptySet) {
   const SoundPlaces p = parse_sound_places("");
   EXPECT_TRUE(p.emitters.empty() && p.waters.empty() && p.areas.empty() && p.braziers.empty());
   EXPECT_TRUE(p.emitters_by_chunk.empty() && p.braziers_by_chunk.empty());
+}
+
+// The export's writer and the reader agree on every record and kind, and on numbers whose short forms are
+// awkward (a third, a tiny negative, a large power of ten, minus zero).
+TEST(SoundPlacesFile, ReadsBackWhatTheWriterWrote) {
+  SoundPlaces places;
+  for (std::uint8_t kind = 0; kind < 7; ++kind) places.emitters.push_back({1.0 / 3.0, -1e-7, 64.0 * kind, 0.8, kind});
+  places.waters = {{50, -10, 7, 21.2}, {-0.0, 1e21, 0.5, -4}};
+  places.areas = {{"pass", 100, -200, 50}, {"Galgeeika", 3, 4, 1.25}};
+  places.braziers = {{19365.5, 20.25, -0.1}, {-1, -2, -3}};
+  const SoundPlaces back = parse_sound_places(testing::write_sound_places(places));
+  EXPECT_EQ(back.emitters, places.emitters);
+  EXPECT_EQ(back.waters, places.waters);
+  EXPECT_EQ(back.areas, places.areas);
+  EXPECT_EQ(back.braziers, places.braziers);
+  EXPECT_EQ(back.braziers_in({302, -1}).size(), 1u) << "x 19365.5 is chunk 302, z -0.1 chunk -1";
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // chunks place (ov_assets/testing/sample_models.hpp) into the folder, and with the application's files the map
 // pictures (ov_app/testing/map_pictures.hpp), the boats' three models (ov_app/testing/boat_scene.hpp), the figures'
 // knight and the people's children (ov_app/testing/sample_knight.hpp), skeleton, wolf and horse
-// (ov_app/testing/sample_beasts.hpp), the farm and wild animals and the bear (ov_app/testing/sample_animals.hpp)
-// and the menus' backdrop scene (ov_app/testing/sample_menu_scene.hpp), so that tests, benchmarks and the program have
-// real files to stream.
+// (ov_app/testing/sample_beasts.hpp), the farm and wild animals and the bear (ov_app/testing/sample_animals.hpp),
+// the menus' backdrop scene (ov_app/testing/sample_menu_scene.hpp), the sound banks
+// (ov_app/testing/sample_banks.hpp) and the sound places (ov_app/testing/sample_sound_places.hpp), so that tests,
+// benchmarks and the program have real files to stream.
 // The interface pictures the build baked (ui/atlas.png with the fonts, ui/items.png) are copied in beside them:
 // without them the program's menus and HUD draw their boxes but no letters.
 #include "ov_assets/testing/sample_models.hpp"
@@ -13,12 +14,14 @@
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/map_pictures.hpp"
 #include "ov_app/testing/sample_animals.hpp"
+#include "ov_app/testing/sample_banks.hpp"
 #include "ov_app/testing/sample_beasts.hpp"
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_kit.hpp"
 #include "ov_app/testing/sample_knight.hpp"
 #include "ov_app/testing/sample_menu_scene.hpp"
 #include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/sample_sound_places.hpp"
 #endif
 #include "support/beside_program.hpp"
 
@@ -73,6 +76,8 @@ int main(int argc, char** argv) {
   ov_app::testing::write_sample_children(folder);
   ov_app::testing::write_sample_animals(folder);
   ov_app::testing::write_sample_menu_scene(folder);
+  ov_app::testing::write_sample_banks(folder);
+  ov_app::testing::write_sample_sound_places(folder);
   if (const auto map = ov_app::testing::write_sample_map(folder); !map) {
     // The game runs without map pictures (the map shows bare parchment): a warning, not a failure.
     fmt::print(stderr, "make_sample_world: no map pictures: {}\n", map.error());

@@ -1,10 +1,15 @@
 #include "ov_app/testing/map_pictures.hpp"
 
+#include "ov_app/testing/sample_kit.hpp"
 #include "ov_app/ui/screens/map/tiles.hpp"
 #include "ov_assets/testing/png_writer.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_base/float_text.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <fmt/format.h>
 #include <ft2build.h>
@@ -14,6 +19,9 @@
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <memory>
 
@@ -107,6 +115,19 @@ std::array<std::uint8_t, 4> ground_colour(double h, double shade, double water_l
   return {channel(200, 150), channel(190, 128), channel(140, 96), 255};
 }
 
+// The colour of what covers the ground; none for bare ground, which is shaded.
+std::optional<std::array<std::uint8_t, 4>> cover_colour(MapCover cover) {
+  switch (cover) {
+    case MapCover::Ground:
+      return std::nullopt;
+    case MapCover::Water:
+      return std::array<std::uint8_t, 4>{118, 146, 150, 255};
+    case MapCover::Building:
+      return std::array<std::uint8_t, 4>{132, 74, 58, 255};
+  }
+  ov_base::fatal("a map cover of code {}", static_cast<int>(cover));
+}
+
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> map_icon_sheet(std::string_view font_path) {
@@ -163,7 +184,9 @@ std::vector<std::uint8_t> shade_ground(const MapPicturesSource& source, std::uin
       // Light from the north-west (low x, low z): slopes facing it are lighter.
       const double gx = ((h10 + h11) - (h00 + h01)) / (2 * step);
       const double gz = ((h01 + h11) - (h00 + h10)) / (2 * step);
-      const auto c = ground_colour(h, (gx + gz) * 0.7, source.water_level);
+      const MapCover cover =
+          source.cover ? source.cover(source.origin + (x + 0.5) * step, source.origin + (y + 0.5) * step) : MapCover::Ground;
+      const auto c = cover_colour(cover).value_or(ground_colour(h, (gx + gz) * 0.7, source.water_level));
       std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * side + x) * 4));
     }
   }
@@ -219,38 +242,81 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
   return {};
 }
 
-MapPicturesSource sample_map_source(std::int32_t rings) {
+MapPicturesSource sample_map_source(const ov_realm::RealmHeader& realm, std::int32_t rings) {
   constexpr auto kSide = static_cast<std::int32_t>(ov_world::chunk_data::kGridSide);
-  // The block's heights in one flat table, chunk after chunk row by row: the writer asks for a million points.
+  // The block's heights and water in flat tables, chunk after chunk row by row (the writer asks for a quarter
+  // of a million points); water is NaN where dry.
+  struct Block {
+    std::vector<double> heights;
+    std::vector<double> water;
+    // By chunk, as the heights: x, z, cos, sin, half width, half depth (each house stands inside its chunk).
+    std::vector<std::vector<std::array<double, 6>>> houses;
+  };
   const std::int32_t chunks = 2 * rings + 1;
-  auto heights = std::make_shared<std::vector<std::int32_t>>(
-      static_cast<std::size_t>(chunks) * static_cast<std::size_t>(chunks) * ov_world::chunk_data::kGridCells, 0);
+  auto block = std::make_shared<Block>();
+  const std::size_t cells = static_cast<std::size_t>(chunks) * static_cast<std::size_t>(chunks) * ov_world::chunk_data::kGridCells;
+  block->heights.assign(cells, 0.0);
+  block->water.assign(cells, std::numeric_limits<double>::quiet_NaN());
+  block->houses.resize(static_cast<std::size_t>(chunks) * static_cast<std::size_t>(chunks));
   for (std::int32_t j = -rings; j <= rings; ++j) {
     for (std::int32_t i = -rings; i <= rings; ++i) {
-      const auto chunk = ov_world::testing::typical_chunk({i, j});
-      if (!chunk.heights) continue;
+      const auto chunk = ov_world::testing::sample_chunk_file({i, j}, ov_world::testing::kProgramSampleWorld);
       const auto at = static_cast<std::size_t>((j + rings) * chunks + (i + rings)) * ov_world::chunk_data::kGridCells;
-      std::ranges::copy(*chunk.heights, heights->begin() + static_cast<std::ptrdiff_t>(at));
+      for (std::size_t k = 0; k < ov_world::chunk_data::kGridCells; ++k) {
+        if (chunk.heights) block->heights[at + k] = (*chunk.heights)[k] / 256.0;
+        if (chunk.water && (*chunk.water)[k]) block->water[at + k] = *(*chunk.water)[k] / 256.0;
+      }
     }
   }
-  auto height = [heights, rings, chunks](double x, double z) {
+  // The block's chunk holding (x, z), or none outside it.
+  auto chunk_of = [rings, chunks](double x, double z) -> std::optional<std::size_t> {
     const double ci = std::floor(x / 64), cj = std::floor(z / 64);
-    if (!(ci >= -rings && ci <= rings && cj >= -rings && cj <= rings)) return 0.0;
-    const auto i = static_cast<std::int32_t>(ci), j = static_cast<std::int32_t>(cj);
-    const int c = std::clamp(static_cast<int>(std::lround(x - i * 64.0)), 0, kSide - 1);
-    const int r = std::clamp(static_cast<int>(std::lround(z - j * 64.0)), 0, kSide - 1);
-    const auto chunk = static_cast<std::size_t>((j + rings) * chunks + (i + rings)) * ov_world::chunk_data::kGridCells;
-    return (*heights)[chunk + static_cast<std::size_t>(r * kSide + c)] / 256.0;
+    if (!(ci >= -rings && ci <= rings && cj >= -rings && cj <= rings)) return std::nullopt;
+    return static_cast<std::size_t>((static_cast<std::int32_t>(cj) + rings) * chunks + (static_cast<std::int32_t>(ci) + rings));
   };
-  const auto header = ov_realm::testing::sample_realm().header;
-  const double size = 2 * header.half_extent;
-  return {.origin = header.centre - header.half_extent, .size = size, .mpp = size / 512, .levels = 2,
-          .height = height, .water_level = 0};
+  // The lights file's houses: "b x z cos sin width depth ...".
+  const std::string lights = sample_lights(rings);
+  for (const std::string_view line : ov_base::split_lines(lights)) {
+    const std::vector<std::string_view> words = ov_base::split_whitespace(line);
+    if (words.size() < 7 || words[0] != "b") continue;
+    std::array<double, 6> house{};
+    for (std::size_t k = 0; k < 6; ++k) house[k] = ov_base::parse_f64(words[k + 1]).value_or(0.0);
+    house[4] /= 2;
+    house[5] /= 2;
+    if (const auto c = chunk_of(house[0], house[1])) block->houses[*c].push_back(house);
+  }
+  // The grid point nearest (x, z), or none outside the block.
+  auto cell = [chunk_of](double x, double z) -> std::optional<std::size_t> {
+    const auto chunk = chunk_of(x, z);
+    if (!chunk) return std::nullopt;
+    const int c = std::clamp(static_cast<int>(std::lround(x - std::floor(x / 64) * 64.0)), 0, kSide - 1);
+    const int r = std::clamp(static_cast<int>(std::lround(z - std::floor(z / 64) * 64.0)), 0, kSide - 1);
+    return *chunk * ov_world::chunk_data::kGridCells + static_cast<std::size_t>(r * kSide + c);
+  };
+  auto height = [block, cell](double x, double z) {
+    const auto k = cell(x, z);
+    return k ? block->heights[*k] : 0.0;
+  };
+  auto cover = [block, cell, chunk_of](double x, double z) {
+    const auto k = cell(x, z);
+    if (!k) return MapCover::Ground;
+    for (const auto& [hx, hz, c, s, hw, hd] : block->houses[*chunk_of(x, z)]) {
+      const double u = (x - hx) * c + (z - hz) * s, v = (z - hz) * c - (x - hx) * s;
+      if (std::abs(u) < hw && std::abs(v) < hd) return MapCover::Building;
+    }
+    return k && block->water[*k] > block->heights[*k] ? MapCover::Water : MapCover::Ground;
+  };
+  const double size = 2 * realm.half_extent;
+  return {.origin = realm.centre - realm.half_extent, .size = size, .mpp = size / 512, .levels = 2, .height = height,
+          .water_level = 0, .cover = cover};
 }
 
 std::expected<void, std::string> write_sample_map(const std::filesystem::path& folder, std::int32_t rings,
                                                   std::string_view font_path) {
-  return write_map_pictures(folder, sample_map_source(rings), font_path);
+  const ov_realm::Realm realm = ov_world::testing::kProgramSampleWorld.realm_places
+                                    ? ov_world::testing::sample_world_realm()
+                                    : ov_realm::testing::sample_realm();
+  return write_map_pictures(folder, sample_map_source(realm.header, rings), font_path);
 }
 
 }  // namespace ov_app::testing

@@ -8,6 +8,8 @@
 //                                               .height = [&](double x, double z) { return ...; }});
 #pragma once
 
+#include "ov_realm/realm.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -20,6 +22,9 @@ namespace ov_app::testing {
 
 inline constexpr std::string_view kSymbolaPath = "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf";
 
+// What stands on the ground at a point of the map: drawn over the shaded ground in its own colour.
+enum class MapCover : std::uint8_t { Ground, Water, Building };
+
 struct MapPicturesSource {
   double origin = 0;          // world x and z of the pyramid's corner, metres
   double size = 0;            // metres covered on each axis
@@ -27,6 +32,7 @@ struct MapPicturesSource {
   std::uint32_t levels = 1;   // level 0 covers size / mpp pixels a side, in whole tiles
   std::function<double(double x, double z)> height;  // ground height, metres
   double water_level = 0;     // ground below it is drawn as water
+  std::function<MapCover(double x, double z)> cover;  // none: bare ground everywhere
 };
 
 // The 256 × 256 RGBA icon sheet: icon n at cell (n mod 8, n / 8) of 32 pixels. Fails when the font can't be
@@ -42,12 +48,16 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
                                                     const MapPicturesSource& source,
                                                     std::string_view font_path = kSymbolaPath);
 
-// The sample world's map: the sample realm's square at 8 m a pixel in two levels, its heights those of the
-// chunk block of `rings` rings around the world's zero (0 elsewhere, as the terrain reads where no chunk is).
-MapPicturesSource sample_map_source(std::int32_t rings = 3);
+// The sample world's map: the square of `realm` (the map's explored grid covers the same) in 512 pixels a side
+// and two levels, drawn from the chunk block of `rings` rings around the world's zero (the program's sample
+// world, ov_world/testing/sample_world.hpp): its heights and water those of the block's chunks (0 and dry
+// elsewhere, as the terrain reads where no chunk is), the houses of its lights file (`sample_lights`) as
+// buildings. Over the block's own realm (`sample_world_realm`) that is 0.875 m a pixel, a house of 8 by 6 m
+// 9 by 7 pixels; over the plain sample realm 8 m a pixel.
+MapPicturesSource sample_map_source(const ov_realm::RealmHeader& realm, std::int32_t rings = 3);
 
-// Writes the map pictures of the sample world (ov_world/testing/sample_world.hpp), `sample_map_source`: five
-// tiles, cheap enough for every run of `make_sample_world`.
+// Writes the map pictures of the program's sample world (ov_world/testing/sample_world.hpp) over the realm it
+// writes, `sample_map_source`: five tiles, cheap enough for every run of `make_sample_world`.
 std::expected<void, std::string> write_sample_map(const std::filesystem::path& folder, std::int32_t rings = 3,
                                                   std::string_view font_path = kSymbolaPath);
 

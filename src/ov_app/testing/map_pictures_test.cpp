@@ -1,7 +1,12 @@
 #include "ov_app/testing/map_pictures.hpp"
 
+#include "ov_app/testing/sample_kit.hpp"
 #include "ov_assets/image/png.hpp"
+#include "ov_base/float_text.hpp"
+#include "ov_base/utf8.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +92,46 @@ TEST(MapPictures, RefusesWhatIsNoWholePyramidOrHasNoFont) {
   ASSERT_FALSE(no_font);
   EXPECT_EQ(no_font.error(), "the font /nowhere.ttf can't be read");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "map"));
+}
+
+// The sample map over the block's realm is that realm's square, fine enough that a house is several pixels, with the lights
+// file's houses drawn as buildings and the pond as water over the chunks' shaded ground.
+TEST(MapPictures, TheSampleMapCoversTheSampleRealmWithItsHousesAndPond) {
+  const ov_realm::RealmHeader header = ov_world::testing::sample_world_realm().header;
+  const ov_app::testing::MapPicturesSource source = ov_app::testing::sample_map_source(header);
+  EXPECT_EQ(source.origin, header.centre - header.half_extent);
+  EXPECT_EQ(source.size, 2 * header.half_extent);
+  EXPECT_LE(source.mpp, 1.0) << "a house of 8 by 6 m is at least 8 by 6 pixels";
+  ASSERT_TRUE(source.cover);
+  std::size_t houses = 0;
+  const std::string lights = ov_app::testing::sample_lights();
+  for (const std::string_view line : ov_base::split_lines(lights)) {
+    const auto words = ov_base::split_whitespace(line);
+    if (words.empty() || words[0] != "b") continue;
+    ++houses;
+    const double x = *ov_base::parse_f64(words[1]), z = *ov_base::parse_f64(words[2]);
+    EXPECT_EQ(source.cover(x, z), ov_app::testing::MapCover::Building) << line;
+    EXPECT_EQ(source.cover(x + 5, z), ov_app::testing::MapCover::Ground) << "beside " << line;
+  }
+  EXPECT_EQ(houses, 4u * 49u);
+  const ov_world::testing::PondShape& pond = ov_world::testing::kSamplePond;
+  const double pond_x = 64.0 * ov_world::testing::kSamplePondChunk.i + pond.x;
+  const double pond_z = 64.0 * ov_world::testing::kSamplePondChunk.j + pond.z;
+  EXPECT_EQ(source.cover(pond_x, pond_z), ov_app::testing::MapCover::Water);
+  EXPECT_NEAR(source.height(pond_x, pond_z), pond.level - 1.5, 0.01) << "the pond's bed";
+  // The drawn picture: buildings in their colour, water in its own, shaded ground between.
+  const std::vector<std::uint8_t> level = ov_app::testing::shade_ground(source, 512);
+  const auto pixel = [&](double x, double z) {
+    const auto px = static_cast<std::size_t>((x - source.origin) / source.mpp);
+    const auto pz = static_cast<std::size_t>((z - source.origin) / source.mpp);
+    const std::uint8_t* p = level.data() + (pz * 512 + px) * 4;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  EXPECT_EQ(pixel(12, 11), (std::array<int, 3>{132, 74, 58})) << "the house at (12, 11)";
+  EXPECT_EQ(pixel(pond_x, pond_z), (std::array<int, 3>{118, 146, 150}));
+  ASSERT_EQ(source.cover(40, 40), ov_app::testing::MapCover::Ground);
+  EXPECT_NE(pixel(40, 40), pixel(12, 11));
+  EXPECT_NE(pixel(40, 40), pixel(pond_x, pond_z));
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include "ov_app/ui/screens/map/interaction.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/input.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"
 #include "ov_sim/world_data.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <array>
 #include <cmath>
@@ -28,21 +28,22 @@ namespace sm = ov_app::ui::screens::map;
 }  // namespace
 
 sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t height) {
-  // The sample world's game: its realm, the knight beside his horse.
-  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+  // The sample world's game: its realm with the block's places, the knight beside his horse at his start.
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_world::testing::sample_world_realm());
   ov_sim::WorldOptions options;
   options.horses = true;
   play::sim_host::SimHost host = play::feed::feed_local_game(realm, options);
   ov_ecs::World& sim = host.sim.world;
-  // Explored: a band down the middle and a round clearing in the east; the waystone found, the landmark in
-  // the unexplored west heard of.
+  // Explored: the sample block but for its north-east corner (the pictures' land, its town and village
+  // found, the fog over the rest); the waystone found, the landmark far in the unexplored east heard of.
   auto& found = sim.resource_mut<ov_sim::world_data::Found>();
   const std::uint64_t side = found.side;
   for (std::uint64_t y = 0; y < side; ++y) {
     for (std::uint64_t x = 0; x < side; ++x) {
-      const double u = static_cast<double>(x) / static_cast<double>(side), v = static_cast<double>(y) / static_cast<double>(side);
-      const bool band = u >= 0.25 && u < 0.6;
-      if (!band && (u - 0.7) * (u - 0.7) + (v - 0.6) * (v - 0.6) >= 0.01) continue;
+      const double wx = found.origin + (static_cast<double>(x) + 0.5) * found.cell;
+      const double wz = found.origin + (static_cast<double>(y) + 0.5) * found.cell;
+      const bool block = wx > -192 && wx < 256 && wz > -192 && wz < 256;
+      if (!block || (wx > 180 && wz > 180)) continue;
       const std::uint64_t k = x + y * side;
       found.explored[k / 8] |= static_cast<std::uint8_t>(1u << (k % 8));
     }
@@ -52,28 +53,21 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
   found.rumoured = {0};
 
   sm::MapScreen map;
-  map.zoom = 0.2;
+  map.zoom = 1.2;
   play::map_opening::MapSource source;
   if (!play::map_opening::open_map(map, source, sim, host.player, 0.6, 0)) {
     ov_base::fatal("the sample world's map did not open");
   }
-  // The knight and his horse in the middle of the explored band, away from the world's corner where the
-  // sample town lies under the side lists.
   if (!map.player || !map.horse) ov_base::fatal("the sample world's knight has no horse");
-  const double shift_x = 1500 - map.player->x, shift_z = 1500 - map.player->z;
-  map.player->x += shift_x;
-  map.player->z += shift_z;
-  (*map.horse)[0] += shift_x;
-  (*map.horse)[1] += shift_z;
   // The party's work, as the board's postings would give it: a delivery under way and a bounty done.
   play::map_opening::RealmNames names;
   sm::model::MapWorld world = play::map_opening::map_world(map, sim, host.player, names);
   world.player = std::array<double, 2>{map.player->x, map.player->z};
   sm::model::PostingView grain;
   grain.title = "Sacks of grain";
-  grain.x = 2900;
-  grain.z = 2300;
-  grain.radius = 220;
+  grain.x = 150;
+  grain.z = -90;
+  grain.radius = 40;
   grain.id = 4101;
   grain.level = 3;
   grain.days_left = 2;
@@ -81,14 +75,14 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
   wolves.title = "Wolves";
   wolves.bounty = true;
   wolves.stage = sm::model::kDoneStage;
-  wolves.paying_place = "Tall Rock";
+  wolves.paying_place = "Vale End";
   wolves.id = 77;
   world.postings = {grain, wolves};
   map.model = sm::model::build_model(map.places, world);
-  map.sacks = {{1800, 1950, false}};
+  map.sacks = {{-100, -60, false}};
 
   // The sample world's pictures, the top tile in slot 0; the fog picture shown over the whole grid.
-  const MapPicturesSource pictures = sample_map_source();
+  const MapPicturesSource pictures = sample_map_source(ov_world::testing::sample_world_realm().header);
   map.tiles.loaded = true;
   map.tiles.origin = pictures.origin;
   map.tiles.size = pictures.size;
@@ -97,14 +91,15 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
   map.tiles.slots[0].key = sm::tiles::Key{pictures.levels - 1, 0, 0};
   map.fog.shown = sm::fog::FogWindow{0, 0, static_cast<std::uint32_t>(map.fog.side)};
 
-  // One frame lays the trees out, places the marks and plans the tiles; at the edge the view looks away
-  // west of the knight, close in, so the arrow stands on the right edge.
+  // One frame lays the trees out, places the marks and plans the tiles. The whole small realm fits the view at
+  // every zoom, so at the edge the knight and his horse stand far west of it, past the map's area, the arrow on
+  // its left edge.
   const std::array<float, 2> screen = {static_cast<float>(width), static_cast<float>(height)};
   const ov_platform::input::InputFrame nothing;
   if (edge) {
-    map.zoom = 1.5;
-    map.following = false;
-    map.centre = {600, 1500};
+    const double west = pictures.origin - 2 * pictures.size - map.player->x;
+    map.player->x += west;
+    (*map.horse)[0] += west;
   }
   sm::map_screen(map, {.input = &nothing, .screen_size = screen, .dt = 0.016f});
   map.clock = 0.4f;
@@ -114,7 +109,7 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
 UiShot map_shot(bool edge, std::uint32_t width, std::uint32_t height) {
   UiShot shot;
   const sm::MapScreen map = sample_map_screen(edge, width, height);
-  const MapPicturesSource source = sample_map_source();
+  const MapPicturesSource source = sample_map_source(ov_world::testing::sample_world_realm().header);
   // The top tile of the pyramid in slot 0 (page 1, the cell at 256, 0), the icon sheet in cell 0.
   shot.layers.push_back({1, 256, 0, 256, 256, shade_ground(source, 256)});
   if (auto icons = map_icon_sheet(); icons) shot.layers.push_back({1, 0, 0, 256, 256, std::move(*icons)});
@@ -136,11 +131,12 @@ UiShot map_shot(bool edge, std::uint32_t width, std::uint32_t height) {
     shot.fills.push_back({"edge arrow", static_cast<std::uint32_t>(cx + dx * f), static_cast<std::uint32_t>(cy + dy * f),
                           {255, 224, 112}});
   }
-  // Place names: cream glyphs over their line boxes (the map's small outlined type is beyond the word reader).
+  // Town names: cream glyphs over their line boxes (the map's small outlined type is beyond the word reader;
+  // a village's name is smaller still than the town's 14 units).
   for (const sm::math::MapMark& mark : map.marks) {
     if (mark.kind != sm::math::MapMark::Name) continue;
     const sm::math::MapPlace& place = map.places[mark.index];
-    if (place.kind != "town" && place.kind != "village") continue;
+    if (place.kind != "town") continue;
     const float w = ov_render::overlay::text_width(map.font, 14 * map.text_scale, place.name).first;
     shot.texts.push_back({place.name, {mark.x, mark.y - 8.4f, w, 16.8f}, {244, 232, 200}});
   }

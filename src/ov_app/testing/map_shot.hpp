@@ -1,6 +1,6 @@
 // This file defines the map screen's screenshots for `tools/ui_shot` and the state they draw: the map opened
-// over the sample world's game (its realm, the knight and his horse) with half of it explored, its waystone
-// found and its landmark heard of, two postings of the party and a sack, one frame of the screen run for its
+// over the sample world's game (its realm with the block's places, the knight and his horse at his start) with
+// the sample block explored but for a corner, its waystone found and its far landmark heard of, two postings of the party and a sack, one frame of the screen run for its
 // trees and marks; the sample world's map pictures (the top tile and the icon sheet in overlay layer 1) and
 // the fog picture in layer 3, at a window's size.
 #pragma once

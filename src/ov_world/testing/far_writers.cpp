@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <string_view>
 
 namespace ov_world::testing {
@@ -197,25 +198,20 @@ FarTerrainFile sample_land(std::uint32_t side, std::uint16_t spacing, std::array
   return f;
 }
 
-}  // namespace
+// The corner of the coarse map's tile (0, 0): the far grid is 6 × 6 tiles of 1024 m from there.
+constexpr std::array<std::int32_t, 2> kTileOrigin{-3072, -3072};
 
-std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_files() {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
-  constexpr std::array<std::int32_t, 2> kTileOrigin{-3072, -3072};
-  files.emplace_back("far/coarse.bin", write_far_terrain(sample_land(257, 32, {-4096, -4096}, kTileOrigin)));
-  // Tiles (2, 2) to (3, 3) of the grid: the four around the world's zero.
-  for (std::int32_t j = 2; j <= 3; ++j) {
-    for (std::int32_t i = 2; i <= 3; ++i) {
-      const std::array<std::int32_t, 2> corner{kTileOrigin[0] + 1024 * i, kTileOrigin[1] + 1024 * j};
-      files.emplace_back(fmt::format("far/fine/{}_{}.bin", i, j), write_far_terrain(sample_land(129, 8, corner, kTileOrigin)));
-    }
-  }
-  // The far rock: tile (3, 3), the square from the world's zero, 4 m apart with a 16 m margin, over the same
-  // gentle land (no steep cell: the middle cliffs read it and build nothing).
-  const std::string_view rock_index = "3 3\n";
-  files.emplace_back("far/rock/index.txt", std::vector<std::uint8_t>(rock_index.begin(), rock_index.end()));
+// Fine tile (i, j): 129 × 129 points 8 m apart from the tile's corner.
+FarTerrainFile sample_fine(std::int32_t i, std::int32_t j) {
+  const std::array<std::int32_t, 2> corner{kTileOrigin[0] + 1024 * i, kTileOrigin[1] + 1024 * j};
+  return sample_land(129, 8, corner, kTileOrigin);
+}
+
+// Rock tile (i, j): the tile's square 4 m apart with a 16 m margin, over the same gentle land (no steep cell:
+// the middle cliffs read it and build nothing).
+FarRockFile sample_rock(std::int32_t i, std::int32_t j) {
   FarRockFile rock;
-  rock.origin = {-16, -16};
+  rock.origin = {kTileOrigin[0] + 1024 * i - 16, kTileOrigin[1] + 1024 * j - 16};
   rock.side = 265;
   rock.lowest = -100;
   rock.highest = 900;
@@ -226,7 +222,48 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_files(
       rock.kinds.push_back(0);
     }
   }
-  files.emplace_back("far/rock/3_3.bin", write_far_rock(rock));
+  return rock;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_grid_files() {
+  using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+  // The tiles are made side by side (every run of `make_sample_world` writes them), gathered in grid order.
+  std::vector<std::future<Files>> tiles;
+  std::string index;
+  for (std::int32_t j = 0; j < kFarGridTiles; ++j) {
+    for (std::int32_t i = 0; i < kFarGridTiles; ++i) {
+      tiles.push_back(std::async(std::launch::async, [i, j] {
+        Files tile;
+        tile.emplace_back(fmt::format("far/fine/{}_{}.bin", i, j), write_far_terrain(sample_fine(i, j)));
+        tile.emplace_back(fmt::format("far/rock/{}_{}.bin", i, j), write_far_rock(sample_rock(i, j)));
+        return tile;
+      }));
+      index += fmt::format("{} {}\n", i, j);
+    }
+  }
+  Files files;
+  for (std::future<Files>& tile : tiles) {
+    for (auto& file : tile.get()) files.push_back(std::move(file));
+  }
+  files.emplace_back("far/rock/index.txt", std::vector<std::uint8_t>(index.begin(), index.end()));
+  return files;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_files() {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+  files.emplace_back("far/coarse.bin", write_far_terrain(sample_land(257, 32, {-4096, -4096}, kTileOrigin)));
+  // Tiles (2, 2) to (3, 3) of the grid: the four around the world's zero.
+  for (std::int32_t j = 2; j <= 3; ++j) {
+    for (std::int32_t i = 2; i <= 3; ++i) {
+      files.emplace_back(fmt::format("far/fine/{}_{}.bin", i, j), write_far_terrain(sample_fine(i, j)));
+    }
+  }
+  // The far rock: tile (3, 3), the square from the world's zero.
+  const std::string_view rock_index = "3 3\n";
+  files.emplace_back("far/rock/index.txt", std::vector<std::uint8_t>(rock_index.begin(), rock_index.end()));
+  files.emplace_back("far/rock/3_3.bin", write_far_rock(sample_rock(3, 3)));
   // Two beyond maps, 65 × 65 points 256 m apart, west and east of the coarse map.
   FarBytes beyond;
   beyond.text("OVFB").put(std::uint16_t{1}).put(std::uint16_t{2});

@@ -139,4 +139,13 @@ std::vector<std::uint8_t> wrap_far_body(std::string_view magic, std::uint16_t ve
 // west and east of the world, "chunks/fartrees.bin" and "far/buildings.bin". The land is gentle hills.
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_files();
 
+// The far grid's side in tiles: the coarse map of `sample_far_files` lays out 6 × 6 tiles.
+inline constexpr std::int32_t kFarGridTiles = 6;
+
+// What a far bake of the whole sample land writes beside `sample_far_files`, as (path, bytes) pairs: every
+// fine tile of the grid (those four among them, the same bytes), the rock tile of each (the same land, 4 m
+// apart with a 16 m margin) and the rock index listing all of them. A player anywhere on the grid finds every
+// tile the far loaders ask for.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sample_far_grid_files();
+
 }  // namespace ov_world::testing

@@ -1,11 +1,13 @@
 #include "ov_world/testing/layer_writers.hpp"
 
+#include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_platform/testing/deflate.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <array>
 #include <bit>
 #include <type_traits>
 
@@ -101,6 +103,27 @@ std::vector<std::uint8_t> write_paving(const PavingFile& file) {
 std::string write_tile_index(const std::vector<far_rock::TileIndex>& tiles) {
   std::string out;
   for (const far_rock::TileIndex& t : tiles) out += fmt::format("{} {}\n", t.i, t.j);
+  return out;
+}
+
+std::string write_sound_places(const sound_places::SoundPlaces& places) {
+  // The reader's kind words by code.
+  constexpr std::array<std::string_view, 7> kWords{"frogs", "owl", "woodpecker", "creak", "water", "bell", "door"};
+  const auto f = [](double v) { return ov_base::format_f64(v); };
+  std::string out = "# e kind x y z gain; w x z radius surface; a name x z radius; f x y z\n";
+  for (const sound_places::SoundEmitter& e : places.emitters) {
+    if (e.kind >= kWords.size() || sound_places::kind_from_name(kWords[e.kind]) != e.kind) {
+      ov_base::fatal("a sound emitter of kind {} has no word", e.kind);
+    }
+    out += fmt::format("e {} {} {} {} {}\n", kWords[e.kind], f(e.x), f(e.y), f(e.z), f(e.gain));
+  }
+  for (const sound_places::StillWater& w : places.waters) {
+    out += fmt::format("w {} {} {} {}\n", f(w.x), f(w.z), f(w.radius), f(w.surface));
+  }
+  for (const sound_places::NamedArea& a : places.areas) {
+    out += fmt::format("a {} {} {} {}\n", a.name, f(a.x), f(a.z), f(a.radius));
+  }
+  for (const sound_places::Brazier& b : places.braziers) out += fmt::format("f {} {} {}\n", f(b.x), f(b.y), f(b.z));
   return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "ov_world/cave_glow.hpp"
 #include "ov_world/falls.hpp"
+#include "ov_world/sound_places.hpp"
 #include "ov_world/tile_index.hpp"
 
 #include <cstdint>
@@ -84,5 +85,12 @@ std::vector<std::uint8_t> write_paving(const PavingFile& file);
 
 // A tile index list: one "i j" line per tile.
 std::string write_tile_index(const std::vector<far_rock::TileIndex>& tiles);
+
+// A sound places file, as the world export's sound places step writes "chunks/sounds.txt" (and the arena's
+// "arena/sounds.txt"): a comment line, then one line per record, the emitters, still waters, named areas and
+// braziers in that order, their numbers in the shortest form that reads back the same. An emitter's kind code
+// is written as its word; a code with no word (`kNoKind`) stops the program. The chunk lists are not written:
+// the reader rebuilds them.
+std::string write_sound_places(const sound_places::SoundPlaces& places);
 
 }  // namespace ov_world::testing

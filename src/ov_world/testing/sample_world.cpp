@@ -35,7 +35,7 @@ void write_chunk(const std::filesystem::path& folder, ChunkCoord c, const Sample
   write_file(folder / streaming::chunk_path(c), write_chunk_file(sample_chunk_file(c, options)));
 }
 
-void write_layers(const std::filesystem::path& folder) {
+void write_layers(const std::filesystem::path& folder, const SampleWorldOptions& options) {
   write_file(folder / "chunks/regions.txt", sample_regions_text());
   std::vector<std::int16_t> snow(16 * 16);
   for (std::size_t k = 0; k < snow.size(); ++k) snow[k] = static_cast<std::int16_t>(1200 + 10 * (k % 16));
@@ -66,6 +66,9 @@ void write_layers(const std::filesystem::path& folder) {
              "22 3.2 14 1 2 2.1 0.9 1.2 0.7 0.5 0.2 1\n"
              "-70 1 -20 0 3 4 1 1 0.8 0.6 0.3 1\n");
   for (const auto& [path, bytes] : sample_far_files()) write_file(folder / path, bytes);
+  if (options.far_grid) {
+    for (const auto& [path, bytes] : sample_far_grid_files()) write_file(folder / path, bytes);
+  }
 }
 
 }  // namespace
@@ -90,8 +93,28 @@ ov_realm::Realm sample_arena_realm() {
   return realm;
 }
 
+ov_realm::Realm sample_world_realm() {
+  ov_realm::Realm realm = ov_realm::testing::sample_realm();
+  // The realm's square is the listed block's (the map's pictures and its explored grid cover it); its anchor
+  // point (the play circle's middle) stays the sample realm's.
+  realm.header.half_extent = 32.0 * (2 * kSampleLast + 1);
+  realm.header.centre = 32;
+  const auto text = [&realm](std::string_view words) {
+    realm.strings.emplace_back(words);
+    return static_cast<std::uint32_t>(realm.strings.size() - 1);
+  };
+  for (const SamplePlace& place : kSamplePlaces) {
+    const std::uint32_t name = text(place.name);
+    realm.sites.push_back({.x = place.x, .z = place.z, .kind = text(place.kind), .name = name,
+                           .text_c = text(place.description)});
+    if (place.kind != "landmark") realm.named_points.push_back({place.x, place.z, name});
+  }
+  return realm;
+}
+
 void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions options) {
-  write_file(folder / "chunks/realm.bin", ov_realm::testing::encode_realm(ov_realm::testing::sample_realm()));
+  write_file(folder / "chunks/realm.bin", ov_realm::testing::encode_realm(options.realm_places ? sample_world_realm()
+                                                                                              : ov_realm::testing::sample_realm()));
   if (options.arena) {
     write_file(folder / "arena/realm.bin", ov_realm::testing::encode_realm(sample_arena_realm()));
   }
@@ -107,7 +130,7 @@ void write_sample_world(const std::filesystem::path& folder, SampleWorldOptions 
   for (std::int32_t j = streaming::kArenaFirst; j <= streaming::kArenaLast; ++j) {
     for (std::int32_t i = streaming::kArenaFirst; i <= streaming::kArenaLast; ++i) write_chunk(folder, {i, j}, options);
   }
-  write_layers(folder);
+  write_layers(folder, options);
 }
 
 }  // namespace ov_world::testing

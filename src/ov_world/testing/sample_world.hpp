@@ -14,9 +14,11 @@
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace ov_world::testing {
 
@@ -30,11 +32,15 @@ struct SampleWorldOptions {
   bool cliff_chunk = false;  // chunk `kSampleCliffChunk` is the sample cliff chunk (cliff_chunk.hpp)
   bool pond = false;         // chunk `kSamplePondChunk` holds the sample pond (`pond_chunk`, chunk_writer.hpp)
   bool arena = false;        // the Waves arena's realm (`sample_arena_realm`) is written as "arena/realm.bin"
+  bool far_grid = false;     // every fine and rock far tile of the grid (`sample_far_grid_files`), not four and one
+  bool realm_places = false;  // the realm is `sample_world_realm`, its block's places to find on the map
 };
 
-// The sample world the program is played in (`make_sample_world`), with the cliff chunk and the pond; what
-// stands in for its ground elsewhere (the sample town's games) reads its chunks with these options too.
-inline constexpr SampleWorldOptions kProgramSampleWorld{.cliff_chunk = true, .pond = true, .arena = true};
+// The sample world the program is played in (`make_sample_world`), with the cliff chunk, the pond, the arena,
+// the whole far grid and the block's realm; what stands in for its ground elsewhere (the sample town's games)
+// reads its chunks with these options too.
+inline constexpr SampleWorldOptions kProgramSampleWorld{
+    .cliff_chunk = true, .pond = true, .arena = true, .far_grid = true, .realm_places = true};
 
 // The sample arena's side of the Waves game: its ring of 24 m about (19365, 19365) in the middle chunk of the
 // arena block, where the lanes between its houses and its wood meet (in the open, where the knight starts), four
@@ -42,6 +48,30 @@ inline constexpr SampleWorldOptions kProgramSampleWorld{.cliff_chunk = true, .po
 inline constexpr double kSampleArenaCentre = 19365.0;
 inline constexpr double kSampleArenaRadius = 24.0;
 ov_realm::Realm sample_arena_realm();
+
+// A place of the sample block the map lists to be found: a realm site, and but for a landmark a named point
+// (the map's header names the one nearest the player).
+struct SamplePlace {
+  std::string_view kind;  // a map place kind: "town", "village", "landmark"
+  std::string_view name;
+  std::string_view description;
+  double x = 0;
+  double z = 0;
+};
+
+// The block's places: its town by the market (the towns file's first town), the village in the north-west
+// (within its second), the pond and the cliff.
+inline constexpr std::array<SamplePlace, 4> kSamplePlaces{{
+    {"town", "Vale End", "The market town of the vale.", 40, 30},
+    {"village", "Holloway", "A village under the moor.", -110, 140},
+    {"landmark", "Frog Pond", "Still water among the hills.", 50, -10},
+    {"landmark", "Grey Cliff", "A wall of bare rock.", 160, 160},
+}};
+
+// The realm of the program's sample world: the sample realm (`ov_realm::testing::sample_realm`) over the
+// square of the default block (−192 to 256 m on both axes; its far places lie outside), with `kSamplePlaces`
+// added as sites and named points.
+ov_realm::Realm sample_world_realm();
 
 // The file of chunk `c` as `write_sample_world` writes it with `options` (the listed block's chunks and the
 // arena's alike).
