@@ -24,17 +24,17 @@
 namespace ov_app::testing {
 namespace {
 
-constexpr int kWidth = 256, kHeight = 128;
+constexpr int kHorizonWidth = 256, kHorizonHeight = 128;
 
 TEST(HorizonPicture, TheSampleFarLandMatchesItsKeptPictureAndFillsTheViewUnderTheSky) {
-  std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(kWidth, kHeight);
+  std::unique_ptr<ov_render::Renderer> renderer = ov_render::testing::offscreen_renderer(kHorizonWidth, kHorizonHeight);
   HorizonCounts counts;
   const ov_render::FrameInput input = draw_sample_horizon(*renderer, &counts);
   const std::vector<std::array<float, 4>> land = ov_render::shots::read_rgba16f(*renderer, renderer->hdr_scene);
   EXPECT_GT(counts.drawn, 4u) << "fine tiles, coarse blocks and the beyond maps";
   EXPECT_EQ(counts.tiles, counts.drawn) << "one far record a drawn mesh";
   const auto diff =
-      kept_picture_difference(land, kWidth, kHeight, kept_pictures() / "horizon.png");
+      kept_picture_difference(land, kHorizonWidth, kHorizonHeight, kept_pictures() / "horizon.png");
   ASSERT_TRUE(diff.has_value()) << diff.error();
   EXPECT_LE(*diff, 2.0);
 
@@ -50,15 +50,15 @@ TEST(HorizonPicture, TheSampleFarLandMatchesItsKeptPictureAndFillsTheViewUnderTh
   const auto changed = [&](int y0, int y1) {
     std::size_t n = 0;
     for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        const auto& a = land[static_cast<std::size_t>(y * kWidth + x)];
-        const auto& b = bare[static_cast<std::size_t>(y * kWidth + x)];
+      for (int x = 0; x < kHorizonWidth; ++x) {
+        const auto& a = land[static_cast<std::size_t>(y * kHorizonWidth + x)];
+        const auto& b = bare[static_cast<std::size_t>(y * kHorizonWidth + x)];
         n += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 0.02f ? 1 : 0;
       }
     }
-    return static_cast<double>(n) / static_cast<double>((y1 - y0) * kWidth);
+    return static_cast<double>(n) / static_cast<double>((y1 - y0) * kHorizonWidth);
   };
-  EXPECT_GT(changed(kHeight * 3 / 4, kHeight), 0.95) << "the land under the eye";
+  EXPECT_GT(changed(kHorizonHeight * 3 / 4, kHorizonHeight), 0.95) << "the land under the eye";
   EXPECT_LT(changed(0, 4), 0.05) << "the sky over the horizon";
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
