@@ -8,7 +8,9 @@
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/records/item_events.hpp"
 #include "ov_sim/records/spell_events.hpp"
+#include "ov_sim/records/use_events.hpp"
 #include "ov_sim/records/wild.hpp"
+#include "ov_sim/records/wild_events.hpp"
 
 #include <gtest/gtest.h>
 

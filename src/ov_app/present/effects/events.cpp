@@ -8,6 +8,7 @@
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/records/item_events.hpp"
 #include "ov_sim/records/spell_events.hpp"
+#include "ov_sim/records/use_events.hpp"
 #include "ov_sim/records/wild_events.hpp"
 
 #include <algorithm>
