@@ -4,7 +4,7 @@
 // the world) and `Picked` (forage spots picked, by id). It also defines how markers and sacks come into being:
 // `drop_loot` for anything left on the ground, `drop_into_sack` for a fallen knight's belongings, with the
 // events they send (`LootDropped`, `SackChanged`). Other systems change and remove them afterwards; the death
-// report that reads them is systems/items/death.hpp.
+// report that reads them is view/death.hpp.
 #pragma once
 
 #include "ov_rules/items.hpp"

@@ -20,6 +20,7 @@
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/people/motion.hpp"
 #include "ov_app/present/people/people.hpp"
+#include "ov_app/present/people/town_figures.hpp"
 #include "ov_anim/people_clip_set.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
@@ -54,21 +55,6 @@ inline constexpr std::uint32_t kWildSheet = 0xF1600020u;
 // The carts' stand-in sheets: the body (bed, sides, shafts and axle) and a wheel about its hub.
 inline constexpr std::uint32_t kCartSheet = 0xF1600030u;
 inline constexpr std::uint32_t kWheelSheet = 0xF1600031u;
-
-// The step's own record, inserted into the play world on its first run: the people presenter (people/people.hpp)
-// with the frame's scratch.
-struct TownFigures {
-  people::People people;
-  const void* sheet_frame = nullptr;  // the figure frame the mannequin sheet went into
-  std::vector<ov_sim::view::PersonView> views;  // this frame's person views, blended between the snapshots
-  std::vector<ov_sim::view::PersonView> near;   // scratch: those within the crowd's far reach
-  std::vector<people::BodyPoint> bodies;        // scratch: the bodies the people may look at, by id
-  std::vector<people::Bed> beds;                // scratch: the beds of the places within reach
-  std::vector<people::Reaction> reactions;      // scratch: this frame's calls of the persons, as gestures
-  std::vector<ov_render::figures::FigureLook> looks;          // each pushed person's look, by index (the trader last)
-  std::optional<std::chrono::steady_clock::time_point> last;  // the last step, in a world without `FrameTime`
-  std::size_t logged = 0;  // the drawn count last logged
-};
 
 // The people clip set the figures are posed with, built on first use and never destroyed.
 const ov_anim::PeopleClips& people_clips();

@@ -6,10 +6,10 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/records/revive.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/run.hpp"
-#include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <fmt/format.h>

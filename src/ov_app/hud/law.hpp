@@ -18,7 +18,7 @@
 #pragma once
 
 #include "ov_app/hud/rows.hpp"
-#include "ov_sim/systems/law/view.hpp"
+#include "ov_sim/records/law.hpp"
 
 #include <array>
 #include <cstdint>

@@ -5,11 +5,10 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
-#include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/records/act_events.hpp"
 #include "ov_sim/records/camps.hpp"
-#include "ov_sim/records/fights.hpp"
+#include "ov_sim/view/law.hpp"
 
 #include <fmt/format.h>
 
@@ -22,12 +21,8 @@ void read_status(StatusValues& v, const ov_ecs::World& sim, std::uint32_t player
   v.camps_present = camps != nullptr && !camps->camps.empty() ? 1 : 0;
   v.camps_cleared = v.camps_present == 1 ? camps->cleared : 0;
   v.enemies_killed = v.camps_present == 1 ? camps->killed : 0;
-  v.law.reset();
   // A world without the law's records (the plain test worlds) has no law view to show.
-  if (sim.get_resource<ov_sim::systems::law::Law>() != nullptr && sim.get_resource<ov_sim::ground::OpenDoors>() != nullptr &&
-      sim.get_resource<ov_sim::systems::fighters::Fights>() != nullptr) {
-    v.law = ov_sim::systems::law::view::law_view(sim, player);
-  }
+  v.law = ov_sim::view::player_law(sim, player);
   v.position = position;
 }
 

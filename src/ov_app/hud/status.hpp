@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/systems/law/view.hpp"
+#include "ov_sim/records/law.hpp"
 
 #include <array>
 #include <cstdint>

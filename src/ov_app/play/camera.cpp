@@ -7,7 +7,6 @@
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/horse_events.hpp"
-#include "ov_sim/systems/collision/solids.hpp"
 
 #include <algorithm>
 #include <cmath>

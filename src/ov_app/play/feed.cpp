@@ -149,10 +149,6 @@ void settle(sim_host::SimHost& host) {
 
 }  // namespace
 
-const std::shared_ptr<const ov_realm::Realm>& FeedState::chosen_realm() const {
-  return options.type == ov_sim::GameType::Waves ? waves_realm : exploration_realm;
-}
-
 std::string hash_text(std::span<const std::uint8_t> bytes) {
   std::uint64_t hash = 0xcbf29ce484222325ull;
   for (const std::uint8_t b : bytes) {

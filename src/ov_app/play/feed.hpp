@@ -1,5 +1,6 @@
-// This file defines the play feed: `FeedState`, the play world's record of the realm files, the game to
-// build and the chunks fed to the simulation, and `run_feed`, the play schedule's system that each frame
+// This file defines the play feed: over `FeedState` (sim_link/feed_state.hpp), the play world's record of the
+// realm files, the game to build and the chunks fed to the simulation, `run_feed`, the play schedule's system
+// that each frame
 //   1. asks once for "arena/realm.bin" and, for an exploration world, "chunks/realm.bin", and takes them in
 //      (decoded once, shared, with the file's hash text for the online join's check);
 //   2. builds a game asked for once its realm is there, replacing `SimHost` (`feed_local_game` offline), or
@@ -10,6 +11,7 @@
 // The system does nothing without a `SimHost` or behind the menus (`ov_world::MenusOnly`).
 #pragma once
 
+#include "ov_app/sim_link/feed_state.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/assets.hpp"
@@ -37,41 +39,6 @@ namespace ov_app::play::feed {
 inline constexpr std::string_view kLogTarget = "ov_app::play::feed";
 inline constexpr std::string_view kExplorationRealmPath = "chunks/realm.bin";
 inline constexpr std::string_view kWavesRealmPath = "arena/realm.bin";
-
-// Resource of the play world: the realm files and the game to build. (The world builder's and the new-game
-// set-up's description of the same record, with request slots, a keyed table and three flags, names these
-// fields: the slots are the two requests, the table the fed chunks, the flags `built`, `new_game` and
-// `menus_only`, and the selected slot the realm of the options' type.)
-struct FeedState {
-  std::optional<std::uint64_t> exploration_request;  // "chunks/realm.bin" while in flight
-  std::optional<std::uint64_t> waves_request;        // "arena/realm.bin" while in flight
-  ov_platform::assets::Assets assets;
-  std::optional<std::string> exploration_hash;  // 16 lowercase hex digits of the file's FNV-1a hash
-  std::optional<std::string> waves_hash;
-  std::shared_ptr<const ov_realm::Realm> waves_realm;
-  std::set<ov_world::ChunkCoord> fed;  // the chunks whose content is in the simulation, by (i, j)
-  std::shared_ptr<const ov_realm::Realm> exploration_realm;
-  ov_sim::WorldOptions options;  // the game to build; its type chooses the realm
-  std::uint32_t member_id = 0;   // the player's member id online; 0 asks for a local game
-  bool exploration_requested = false;
-  bool waves_requested = false;
-  bool built = false;
-  bool new_game = true;
-  bool menus_only = false;  // the copy the game step compares with `ov_world::MenusOnly`; the feed ignores it
-
-  // Bookkeeping of the chunk walk: the index generation walked last, whether everything must be walked again
-  // (after a build, or frames in which the feed stood still), and the walk's reused list.
-  std::uint64_t walked_generation = 0;
-  bool walk_all = true;
-  std::vector<std::pair<ov_world::ChunkCoord, std::shared_ptr<const ov_world::chunk_data::ChunkData>>> walk_list;
-
-  explicit FeedState(ov_platform::assets::Assets reader) : assets(std::move(reader)) {}
-
-  // The realm of the options' type, when it has been read.
-  const std::shared_ptr<const ov_realm::Realm>& chosen_realm() const;
-  // Whether the realm of the options' type has been read: the game's source is ready.
-  bool source_ready() const { return chosen_realm() != nullptr; }
-};
 
 // The hash text of a realm file: the 64-bit FNV-1a hash of its bytes as 16 lowercase hex digits.
 std::string hash_text(std::span<const std::uint8_t> bytes);

@@ -5,14 +5,11 @@
 #include "ov_base/fatal.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_sim/components.hpp"
-#include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_sim/records/postings.hpp"
-#include "ov_sim/records/trade_sites.hpp"
+#include "ov_sim/records/postings_board.hpp"
 #include "ov_sim/riding.hpp"
-#include "ov_sim/systems/items/death.hpp"
-#include "ov_sim/systems/postings/wording.hpp"
+#include "ov_sim/view/death.hpp"
 #include "ov_sim/view/postings_view.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -25,7 +22,6 @@ namespace ov_app::play::map_opening {
 namespace {
 
 namespace sm = ui::screens::map;
-namespace postings = ov_sim::systems::postings;
 
 std::vector<sm::model::NamedPoint> waystones_of(const ov_realm::Realm& realm) {
   std::vector<sm::model::NamedPoint> out;
@@ -50,17 +46,7 @@ std::vector<sm::math::MapPlace> places_of(const ov_realm::Realm& realm,
 // The party's taken postings as the map lists them, in the order taken; none without trade data or gear.
 std::vector<sm::model::PostingView> postings_of(const ov_ecs::World& sim, std::uint32_t player) {
   std::vector<sm::model::PostingView> out;
-  const auto* data = sim.get_resource<ov_sim::systems::trade::sites::TradeData>();
-  const auto* state = sim.get_resource<postings::Postings>();
-  if (data == nullptr || state == nullptr || !data->tables) return out;
-  const std::optional<ov_ecs::EntityRef> being = ov_sim::find_entity(sim, player);
-  if (!being) return out;
-  const ov_sim::fighting::Gear* gear = being->get<ov_sim::fighting::Gear>();
-  if (gear == nullptr) return out;
-  const postings::PostingsContext context = ov_sim::view::postings_context(sim, *data->tables);
-  for (const postings::OpenPosting& open : state->open_postings) {
-    const auto stage = static_cast<std::uint8_t>(open.notice.delivered + 1);
-    const postings::BoardEntry entry = postings::board_entry(context, open.notice, stage, gear->bag);
+  for (const ov_sim::systems::postings::BoardEntry& entry : ov_sim::view::taken_postings_of(sim, player)) {
     sm::model::PostingView view;
     view.title = entry.title;
     view.paying_place = entry.town;

@@ -16,13 +16,12 @@
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/records/inn_events.hpp"
 #include "ov_sim/records/item_events.hpp"
+#include "ov_sim/records/law.hpp"
 #include "ov_sim/records/posting_events.hpp"
 #include "ov_sim/records/spell_events.hpp"
 #include "ov_sim/records/talk_events.hpp"
 #include "ov_sim/records/trader_events.hpp"
 #include "ov_sim/records/travel_events.hpp"
-#include "ov_sim/systems/law/state.hpp"
-#include "ov_sim/systems/travel.hpp"
 
 #include <fmt/format.h>
 

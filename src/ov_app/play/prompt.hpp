@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ov_app/play/hud_layout.hpp"
-#include "ov_sim/systems/law/view.hpp"
+#include "ov_sim/records/law.hpp"
 
 #include <array>
 #include <cstdint>

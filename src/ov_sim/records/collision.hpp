@@ -1,8 +1,9 @@
 // This file defines what the body movement records and raises: `Footing`, what a body stood on after the
 // last tick; `RefusesDeepWater`, the marker of bodies that keep out of deep water; `FallHurts`, the harm of
-// this tick's hard landings; the events `Landed` and `Splashed`; and the open-door rule, `is_open_door`. The
-// systems themselves are in `collision/movement.hpp` (movement and falls), `collision/solids.hpp` (solids,
-// sliding, bounds) and `collision/separation.hpp` (bodies kept apart).
+// this tick's hard landings; the events `Landed` and `Splashed`; the open-door rule, `is_open_door`; and a solid's
+// height, `solid_height`, which the presenters' sight lines read as the bodies do. The systems themselves are
+// in `collision/movement.hpp` (movement and falls), `collision/solids.hpp` (solids, sliding, bounds) and
+// `collision/separation.hpp` (bodies kept apart).
 //
 // Names: the fighting systems' words for three `Footing` fields are `fall_start` (here `fall`), `wading`
 // (here `in_mud`) and `sliding` (here `slipping`); the movement names hold. The fields keep the fighting
@@ -25,6 +26,9 @@ namespace ov_sim::systems::collision {
 inline bool is_open_door(const ground::Solid& solid, const ground::OpenDoors& open) {
   return solid.link.has_value() && open.ids.contains(*solid.link);
 }
+
+// The height of the solid's top above its base, m; not finite for a solid without a top.
+inline double solid_height(const ground::Solid& solid) { return solid.top - solid.base; }
 
 // The highest point of a body's current fall or jump, and where the body was at the end of the last tick.
 struct FallRecord {

@@ -24,20 +24,6 @@ constexpr double kLandingOffset = 3.0;
 // A player's own horse within this distance of where the journey began comes along, metres.
 constexpr double kHorseComesAlong = 30.0;
 
-constexpr std::array<std::string_view, 10> kNotices = {
-    "There are no waystones here",
-    "Travel from a waystone",
-    "No such waystone",
-    "You haven\u2019t found that waystone yet",
-    "You\u2019re already there",
-    "You can\u2019t travel now",
-    "Dismount to travel",
-    "You can\u2019t travel with enemies near",
-    "The journey was broken",
-    "The way is clouded: try again",
-};
-static_assert(kNotices.size() == static_cast<std::size_t>(TravelReason::WayClouded) + 1);
-
 double squared(double dx, double dz) { return dx * dx + dz * dz; }
 
 bool on_horse(const riding::Rider* rider) { return rider != nullptr && rider->horse != 0; }
@@ -170,11 +156,6 @@ std::optional<ov_realm::Point> coming_position(const save::Wake* wake, const bel
   }
   const ov_realm::Point3& at = realm->discovery_sites[journey->waystone].position;
   return ov_realm::Point{at.x, at.z};
-}
-
-std::string_view travel_notice(TravelReason reason) {
-  const auto code = static_cast<std::size_t>(reason);
-  return code < kNotices.size() ? kNotices[code] : std::string_view();
 }
 
 void empty_input(resources::PlayerInput& input) {

@@ -14,8 +14,8 @@
 // may travel to is systems/discovery.hpp.
 //
 // Names: the travel Part calls the journey's `waystone` its `target` and `TravelFailed` its `TravelNotice`.
-// The events named here are declared in records/travel_events.hpp, below the systems, where the presentation
-// reads them.
+// The events named here, with `TravelReason` and its `travel_notice`, are declared in records/travel_events.hpp,
+// below the systems, where the presentation reads them.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -57,33 +57,6 @@ struct Journey {
 // Any of the three may be null, for a player without it.
 std::optional<ov_realm::Point> coming_position(const save::Wake* wake, const belongings::Mortal* mortal,
                                                const Journey* journey, const ov_realm::Realm* realm);
-
-// Why a request was refused or a journey ended without arriving. The play flow shows `travel_notice` of it
-// to the player named in the event.
-enum class TravelReason : std::uint8_t {
-  NoWaystones = 0,
-  NotAtWaystone = 1,
-  NoSuchWaystone = 2,
-  NotFound = 3,
-  AlreadyThere = 4,
-  CannotTravelNow = 5,
-  Mounted = 6,
-  EnemiesNear = 7,
-  JourneyBroken = 8,
-  WayClouded = 9,
-};
-
-// The notice shown for a reason, exactly as the player reads it; empty for a byte that names no reason.
-std::string_view travel_notice(TravelReason reason);
-
-// A travel request was refused or a journey ended without arriving.
-struct TravelFailed {
-  static constexpr std::uint8_t kKind = 0x5c;
-  static constexpr std::string_view kName = "travelFailed";
-  std::uint32_t player = 0;
-  TravelReason reason = TravelReason::NoWaystones;
-  friend bool operator==(const TravelFailed&, const TravelFailed&) = default;
-};
 
 // Within this horizontal distance of a found waystone a player stands at it, metres.
 inline constexpr double kAtWaystone = 8.0;

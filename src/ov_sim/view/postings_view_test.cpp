@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov_sim::view {
 namespace {
@@ -87,6 +88,31 @@ TEST(PostingsView, ReadsWithoutChangingThePostings) {
   const postings::Postings before = w.world.resource<postings::Postings>();
   ASSERT_TRUE(postings_view_of(w.world, knight).has_value());
   EXPECT_EQ(w.world.resource<postings::Postings>(), before) << "the day's notices are made, never stored";
+}
+
+TEST(PostingsView, TheMapsTakenPostingsAreWordedAsTheirBoardsLinesInTheOrderTaken) {
+  BoardWorld w;
+  const std::uint32_t knight = w.add_knight(0.0, 0.0);
+  EXPECT_TRUE(taken_postings_of(w.world, knight).empty()) << "nothing taken";
+
+  BoardWorld::Notice done = w.letter(w.west, 0);
+  done.delivered = 1;
+  w.hold(w.goods(w.east, 2, ov_rules::items::kSalt, 3));
+  w.hold(done);
+  const std::vector<postings::BoardEntry> taken = taken_postings_of(w.world, knight);
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].line_state, postings::kLineTaken);
+  EXPECT_EQ(taken[1].line_state, postings::kLineDelivered) << "a done task shows as done";
+  EXPECT_EQ(taken[1].town, "Westford");
+  w.open_visit(knight, w.east);
+  const postings::BoardView east = w.view(knight);
+  ASSERT_FALSE(east.entries.empty());
+  EXPECT_EQ(taken[0], east.entries[0]) << "the map's line is the board's line of the same posting";
+
+  EXPECT_TRUE(taken_postings_of(w.world, w.add_player(0.0, 0.0)).empty()) << "a player without gear";
+  EXPECT_TRUE(taken_postings_of(w.world, 4242).empty()) << "an id of no being";
+  w.world.insert_resource(systems::trade::sites::TradeData{});
+  EXPECT_TRUE(taken_postings_of(w.world, knight).empty()) << "no trade tables";
 }
 
 TEST(PostingsViewDeathTest, AWorldWithoutThePostingsStops) {

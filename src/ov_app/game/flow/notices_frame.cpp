@@ -13,10 +13,10 @@
 #include "ov_sim/options.hpp"
 #include "ov_sim/records/act_events.hpp"
 #include "ov_sim/records/fights.hpp"
-#include "ov_sim/systems/items/death.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/travel.hpp"
 #include "ov_sim/tuning.hpp"
+#include "ov_sim/view/death.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <fmt/format.h>

@@ -1,7 +1,6 @@
 #include "ov_app/present/figures/head.hpp"
 
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/sync_figures.hpp"
 #include "ov_base/fatal.hpp"
 
 namespace ov_app::figures {
@@ -38,14 +37,6 @@ std::optional<std::array<double, 3>> figure_head(const FigureHeads* figures, std
   }
   if (!figures->origin) return std::nullopt;
   return posed_head(*knight.pose, knight.position, knight.heading, *figures->origin);
-}
-
-std::optional<std::array<double, 3>> person_head(const game::TownFigures& town, std::uint32_t index) {
-  const people::PersonRecord* record = people::find_person(town.people, index);
-  if (record == nullptr) return std::nullopt;
-  const ov_anim::crowd::CrowdFigure& figure = town.people.crowd.figure(record->member);
-  if (figure.animator->model.positions.empty()) return std::nullopt;
-  return posed_head(figure.animator->model, figure.shown, figure.move.heading, town.people.origin);
 }
 
 std::array<double, 3> view_head(const ov_sim::view::EntityView& view) {

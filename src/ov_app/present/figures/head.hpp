@@ -1,9 +1,9 @@
 // This file defines where the HUD finds a speaker's or a knight's head: `figure_head` over the knights' figures
 // (`FigureHeads`, which the figures presenter keeps beside its figures: its last render origin and, by
-// simulation id, each knight's solved pose with its place and heading, or a beast), `person_head` over the
-// town's crowd figures, and `view_head`, the fallback from a simulation view (1.55 m above its feet, 0.75 m in
-// a boat). A posed figure's head is bone 5 of its rig (the humanoid's "head"), turned by its heading and set
-// at its place relative to the render origin.
+// simulation id, each knight's solved pose with its place and heading, or a beast), `posed_head`, which
+// `person_head` (people/town_figures.hpp) shares for the town's crowd figures, and `view_head`, the fallback
+// from a simulation view (1.55 m above its feet, 0.75 m in a boat). A posed figure's head is bone 5 of its rig
+// (the humanoid's "head"), turned by its heading and set at its place relative to the render origin.
 //
 // `read_figure_heads` fills the heads from the presenter's figures once a frame, after the presenter's step.
 //
@@ -18,10 +18,6 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
-
-namespace ov_app::game {
-struct TownFigures;
-}  // namespace ov_app::game
 
 namespace ov_app::figures {
 
@@ -57,10 +53,6 @@ std::array<double, 3> posed_head(const ov_anim::ModelPose& pose, ov_anim::Vec3 p
 // The head of the knight figure of `id`: none without figures, without the id, for a beast or before the
 // figures have a render origin.
 std::optional<std::array<double, 3>> figure_head(const FigureHeads* figures, std::uint32_t id);
-
-// The head of the town's person of person index `index`: none when the town has no figure for it or its figure
-// was never posed.
-std::optional<std::array<double, 3>> person_head(const game::TownFigures& town, std::uint32_t index);
 
 // A view's head: its position raised by 1.55 m, or 0.75 m aboard.
 std::array<double, 3> view_head(const ov_sim::view::EntityView& view);

@@ -1,8 +1,8 @@
 #include "ov_app/present/interiors/interiors.hpp"
 
-#include "ov_app/play/feed.hpp"
-#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
+#include "ov_app/sim_link/feed_state.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/ground.hpp"

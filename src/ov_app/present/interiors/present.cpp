@@ -6,7 +6,7 @@
 #include "ov_app/present/interiors/indoors.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/play/feed.hpp"
+#include "ov_app/sim_link/feed_state.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"
 

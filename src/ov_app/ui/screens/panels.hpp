@@ -17,8 +17,8 @@
 #include "ov_app/ui/tree.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/records/postings_board.hpp"
 #include "ov_sim/resources.hpp"
-#include "ov_sim/systems/postings/board_view.hpp"
 #include "ov_sim/view/shop_view.hpp"
 
 #include <array>

@@ -1,8 +1,7 @@
 #include "ov_app/ui/screens/panels_model.hpp"
 
 #include "ov_app/ui/screens/panels.hpp"
-#include "ov_sim/systems/trade/shop/shop.hpp"
-#include "ov_sim/systems/trader/dealings.hpp"
+#include "ov_sim/records/trader_prices.hpp"
 
 #include <fmt/format.h>
 

@@ -45,23 +45,6 @@ bool party_can_be_defeated(const WorldOptions& options, std::size_t players, boo
 
 }  // namespace
 
-std::uint32_t nearest_downed(double reach, const CoopSnapshot& searcher, std::span<const CoopSnapshot> players) {
-  std::uint32_t best = 0;
-  double best_distance = 0.0;
-  const double limit = reach + searcher.radius;
-  for (const CoopSnapshot& other : players) {
-    if (other.id == searcher.id || other.state != fighting::kCombatDown) continue;
-    if (std::abs(other.y - searcher.y) > kReviveHeight) continue;
-    const double distance = std::hypot(other.x - searcher.x, other.z - searcher.z);
-    if (distance > limit) continue;
-    if (best == 0 || distance <= best_distance) {
-      best = other.id;
-      best_distance = distance;
-    }
-  }
-  return best;
-}
-
 void coop_system(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, ov_ecs::Res<resources::Inputs> inputs,
                  ov_ecs::Res<ids::Ids> ids, ov_ecs::Option<ov_ecs::Res<WaveState>> waves,
                  ov_ecs::ResMut<coop::Coop> coop, ov_ecs::ResMut<boating::Boats> boats,

@@ -1,9 +1,9 @@
 // This file defines the co-op system `coop_system`: what players do for each other when one of them falls. A
 // player on his feet holding interact beside a downed teammate revives him over `revive_time`; a downed player
 // nobody revives bleeds out after `bleed_out` and dies (taken off his boat); when nobody is left standing the
-// party's defeat is announced once. It also defines `nearest_downed`, the revive-target search the use system
-// shares, and the events `Revived`, `BledOut` and `PartyDefeated`.
-// The events named here are declared in records/act_events.hpp, below the systems, where the presentation reads them.
+// party's defeat is announced once. Its revive-target search, `nearest_downed`, which the use system shares,
+// and its events `Revived`, `BledOut` and `PartyDefeated` are declared below the systems, where the
+// presentation reads them: records/revive.hpp and records/act_events.hpp.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -15,6 +15,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/options.hpp"
 #include "ov_sim/records/act_events.hpp"
+#include "ov_sim/records/revive.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/run.hpp"
@@ -29,26 +30,8 @@
 
 namespace ov_sim::systems::acts {
 
-// A reviver and a downed player may differ this much in height, metres.
-inline constexpr double kReviveHeight = 1.5;
 // A player who bleeds out aboard is set down this far beyond his own radius from the boat's centre, metres.
 inline constexpr double kBesideBoat = 0.6841 + 0.2;
-
-// A player as the co-op system saw him before any change of the tick.
-struct CoopSnapshot {
-  double x = 0.0;
-  double y = 0.0;
-  double z = 0.0;
-  double radius = 0.0;
-  std::uint32_t id = 0;
-  std::uint8_t state = 0;
-  bool on_horse = false;
-};
-
-// The id of the downed player (state 11, not `searcher` himself) nearest to `searcher` on the ground plane,
-// within `reach` plus the searcher's radius and 1.5 m of height; of equally near ones the later in `players`.
-// 0 when there is none.
-std::uint32_t nearest_downed(double reach, const CoopSnapshot& searcher, std::span<const CoopSnapshot> players);
 
 using CoopPlayers =
     ov_ecs::Query<const components::Id&, components::Body&, components::Health&, fighting::Combat&,

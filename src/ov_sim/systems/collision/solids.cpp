@@ -20,8 +20,6 @@ constexpr std::uint8_t kUnstandableSurface = 2;
 
 bool is_raised(const ground::Solid& solid) { return ov_world::chunk_data::value_byte(solid.base_kind) == kRaisedBase; }
 
-double solid_height(const ground::Solid& solid) { return solid.top - solid.base; }
-
 bool is_unstandable(const ground::Solid& solid) {
   return ov_world::chunk_data::value_byte(solid.climb) == kUnstandableSurface;
 }

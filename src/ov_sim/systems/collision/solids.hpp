@@ -25,8 +25,6 @@ inline constexpr double kSlopeOffset = 0.0;
 
 // Whether `solid` hangs clear of the ground and only blocks feet within a band of heights.
 bool is_raised(const ground::Solid& solid);
-// The height of the solid's top above its base, m; not finite for a solid without a top.
-double solid_height(const ground::Solid& solid);
 // Whether the solid's top can be neither stood on nor climbed.
 bool is_unstandable(const ground::Solid& solid);
 

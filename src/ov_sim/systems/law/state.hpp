@@ -1,8 +1,8 @@
 // This file defines the law's state: `Law`, everything the law knows and remembers (crime reports, one
 // `LawRecord` per player, the realm caches, household containers, holds); the inboxes other systems fill
 // and every law tick drains (`LawNotes` from the fighting behaviour, `Robs` from searched bodies); the city
-// gates of the realm (`Gatehouses`); the crime kinds with their words; and `LawNotice`, the notice the law
-// sends a player's interface.
+// gates of the realm (`Gatehouses`); and `LawNotice`, the notice the law sends a player's interface. The crime
+// kinds with their words and the player's law view are records/law.hpp, where the presentation reads them.
 //
 // Names: a line the law has a person say (the law's "LawSaid") is the people's `events::PersonCall`, one
 // event of log variant 0x52 (`voice` is its `kind`, `player` its `body`); the law's `offence` event is
@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ov_realm/realm.hpp"
+#include "ov_sim/records/law.hpp"
 #include "ov_sim/systems/law/building_index.hpp"
 
 #include <array>
@@ -27,37 +28,6 @@
 #include <vector>
 
 namespace ov_sim::systems::law {
-
-// What a player did, as the law counts it. The words are what the interface shows for each.
-enum class CrimeKind : std::uint8_t {
-  Trespassing = 0,
-  BreakingIn = 1,
-  PickingALock = 2,
-  Theft = 3,  // goods taken from a household
-  ThreateningTheWatch = 4,
-  Assault = 5,
-  StrikingTheWatch = 6,
-  Murder = 7,
-  RobbingTheDead = 8,
-  StealingAHorse = 9,
-  KillingTheirBeasts = 10,
-  BreakingOut = 11,
-  LettingAPrisonerOut = 12,
-  None = 255,
-};
-
-inline constexpr std::size_t kCrimeKindCount = 13;
-inline constexpr std::array<std::string_view, kCrimeKindCount> kCrimeWords = {
-    "trespassing",           "breaking in",      "picking a lock",       "theft",
-    "threatening the watch", "assault",          "striking the watch",   "murder",
-    "robbing the dead",      "stealing a horse", "killing their beasts", "breaking out of the cell",
-    "letting a prisoner out"};
-
-// The words the interface shows for `kind`; a kind past the table stops the program.
-std::string_view crime_word(CrimeKind kind);
-
-// "Long ago" for the ticks of a new record.
-inline constexpr std::int64_t kLongAgo = -1'000'000'000;
 
 // One deed waiting for the law to learn of it.
 struct CrimeReport {

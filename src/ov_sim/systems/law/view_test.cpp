@@ -7,6 +7,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/records/fights.hpp"
+#include "ov_sim/view/law.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,26 @@ TEST(LawView, IsAbsentWithoutARealmOrAPlayerWithBodyAndGear) {
   EXPECT_FALSE(law_view(w.world, unarmed));
   w.world.resource_mut<world_data::Realm>().realm.reset();
   EXPECT_FALSE(law_view(w.world, p));
+}
+
+TEST(LawView, ThePlayersLawIsNoneInAWorldWithoutTheLawsRecordsWhereTheViewWouldStop) {
+  struct Case {
+    std::string_view missing;
+    void (*remove)(ov_ecs::World&);
+  };
+  const Case cases[] = {
+      {"Law", [](ov_ecs::World& world) { world.remove_resource<Law>(); }},
+      {"OpenDoors", [](ov_ecs::World& world) { world.remove_resource<ground::OpenDoors>(); }},
+      {"Fights", [](ov_ecs::World& world) { world.remove_resource<fighters::Fights>(); }},
+  };
+  for (const Case& c : cases) {
+    LawViewWorld w;
+    const std::uint32_t p = w.add_player(10.0, 0.0);
+    w.record(p).wanted[1] = 7.0;
+    EXPECT_EQ(ov_sim::view::player_law(w.world, p), law_view(w.world, p)) << "with every record, " << c.missing;
+    c.remove(w.world);
+    EXPECT_FALSE(ov_sim::view::player_law(w.world, p).has_value()) << "without " << c.missing;
+  }
 }
 
 TEST(LawView, ListsTownsOwingAWholeGoldHighestRoundedBountyFirst) {

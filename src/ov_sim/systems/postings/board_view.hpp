@@ -3,11 +3,13 @@
 // headline when there is nothing to show or the watch will not deal with the player, and the counts the screen
 // needs. The interface's postings view shows it and the take action decides by it, so the screen and the rule
 // always agree. It changes nothing; the day's notices are made afresh when `Postings` holds no list of today.
+// The view's records (`BoardView`, `BoardEntry`) are records/postings_board.hpp, where the screens read them.
 #pragma once
 
 #include "ov_rules/items.hpp"
 #include "ov_sim/law_word.hpp"
 #include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/postings_board.hpp"
 #include "ov_sim/systems/postings/wording.hpp"
 
 #include <cstdint>
@@ -18,33 +20,8 @@
 
 namespace ov_sim::systems::postings {
 
-// Whether a free line of the board may be taken (`BoardEntry::availability`), and if not, why.
-enum class Availability : std::uint8_t {
-  Wanted = 0,     // the watch wants the player and the notice is a bounty
-  Untrusted = 1,  // a beast notice above the level the town trusts the player with
-  LimitOpen = 2,  // the party already has its limit of postings open
-  Free = 255,     // free to take
-};
-
-// A board line's state (`BoardEntry::line_state`).
-inline constexpr std::uint8_t kLineFree = 0;       // a notice of the day that can be taken
-inline constexpr std::uint8_t kLineTaken = 1;      // a taken posting not yet done
-inline constexpr std::uint8_t kLineDelivered = 2;  // a taken posting whose task is done
-
 // The regard that counts as a wanted mark at the board: owing this much or more at the place.
 inline constexpr double kWantedAtBoard = 1.0;
-
-// What one player sees at a board.
-struct BoardView {
-  std::string town;                       // the name of the board's place; empty when the name is missing
-  std::vector<BoardEntry> entries{};      // the taken postings of this board, then the day's free notices
-  std::optional<std::string> headline{};  // see `board_view`
-  std::uint32_t stamp = 0;                // the visit's stamp
-  std::uint32_t place = 0;                // the visit's place
-  std::uint32_t open_count = 0;           // the party's open postings, every board
-  std::uint32_t open_limit = 0;           // the most the party may have open
-  std::uint8_t watch_only = 0;            // 1: the board lists the watch's bounties only
-};
 
 // The law's notoriety rule, which the boards share with the shops' prices.
 using law_word::notorious;

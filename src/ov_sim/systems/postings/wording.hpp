@@ -1,12 +1,13 @@
 // This file defines the words of a notice: `notice_text` (its title and body), `beast_kind` (what is out
 // there at a landmark) and `board_entry`, the line the board view and the map screen show for a notice,
 // with the vague spot where its target is drawn. The texts are made each time a board is looked at; nothing
-// here is stored.
+// here is stored. The line's record, `BoardEntry`, is records/postings_board.hpp.
 #pragma once
 
 #include "ov_realm/realm.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/postings_board.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -24,29 +25,6 @@ struct NoticeText {
   std::string title{};
   std::string body{};
   friend bool operator==(const NoticeText&, const NoticeText&) = default;
-};
-
-// A line of a board.
-struct BoardEntry {
-  std::string title{};
-  std::string body{};
-  std::string town{};                        // name of the board's place
-  std::optional<std::uint32_t> days_left{};  // taken, not yet done: days left to finish
-  std::optional<std::uint32_t> need{};       // goods: how many are wanted
-  std::optional<std::uint32_t> have{};       // goods: how many of the kind the player carries
-  double shown_x = 0.0;                      // where the target is drawn, whole metres
-  double shown_z = 0.0;
-  double radius = 0.0;  // of the circle drawn around the shown spot, metres
-  std::uint32_t id = 0;
-  std::uint32_t level = 0;
-  std::uint32_t pay = 0;
-  std::uint8_t bounty = 0;
-  std::uint8_t line_state = 0;  // 0 free, 1 taken and not done, 2 taken and done
-  std::uint8_t kind = 0;
-  std::uint8_t availability = 255;  // written by the board view for free lines
-  std::uint8_t reward = 255;
-  std::uint8_t goods = 255;  // the goods kind of a goods notice, else 255
-  friend bool operator==(const BoardEntry&, const BoardEntry&) = default;
 };
 
 // The title and body of a notice. A board place, recipient or recipient's home past the realm's lists stops

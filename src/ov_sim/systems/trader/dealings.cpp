@@ -19,12 +19,6 @@ using rules::ItemKind;
 using rules::ItemStack;
 using rules::StackState;
 
-// The trader's price of gear by tier: 0, 1, 2, and 3 or more.
-constexpr std::array<std::uint32_t, 4> kGearTierPrice = {4, 60, 150, 400};
-constexpr std::uint32_t kTrinketPrice = 250;
-
-bool is_stolen(const ItemStack& stack) { return stack.state == StackState::Bound; }
-
 // The pack slot a bought item of `kind` goes into: an unfinished plain stack of the kind, else the first empty
 // slot; none when the pack has neither.
 std::optional<std::size_t> slot_for(const rules::Gear& gear, ItemKind kind) {
@@ -133,28 +127,6 @@ bool sell(const resources::PlayerInput& input, events::Events& events, std::uint
 }
 
 }  // namespace
-
-std::uint32_t item_value(ItemKind kind) {
-  for (const Staple& staple : kStaples) {
-    if (staple.kind == kind) return staple.price;
-  }
-  const rules::ItemDef& def = rules::item_def(kind);
-  switch (def.category) {
-    case ItemCategory::Gear:
-      return kGearTierPrice[std::min<std::size_t>(def.tier, kGearTierPrice.size() - 1)];
-    case ItemCategory::Trinket:
-      return kTrinketPrice;
-    default:
-      return static_cast<std::uint32_t>(std::max<std::uint64_t>(std::uint64_t{def.value} * 2, 1));
-  }
-}
-
-std::uint32_t sale_price(const ItemStack& stack) {
-  const bool stolen = is_stolen(stack);
-  if (rules::item_def(stack.kind).category == ItemCategory::Gold) return stolen ? 1 : 0;
-  const std::uint32_t value = item_value(stack.kind);
-  return std::max<std::uint32_t>(stolen ? value / 4 : value / 2, 1);
-}
 
 void trader_dealings(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ids::Ids> ids, ov_ecs::Res<Trader> trader,
                      ov_ecs::Res<law::Law> law, ov_ecs::Res<people::People> people,

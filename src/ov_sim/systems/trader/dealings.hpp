@@ -1,6 +1,7 @@
 // This file defines the trader dealings: `trader_dealings`, the system through which players buy from and sell
-// to the travelling trader (`Trader`, trader.hpp) standing within 3 m of its stall, its events, and the price
-// rules it uses: `item_value` (what one item is worth to the trader) and `sale_price`. The town a player
+// to the travelling trader (`Trader`, trader.hpp) standing within 3 m of its stall, and its events. The price
+// rules it uses, `item_value` (what one item is worth to the trader) and `sale_price`, with the staples, are
+// records/trader_prices.hpp, below the systems, where the trade screens read them. The town a player
 // stands in and how much dearer a disliked or wanted player pays there are the law view's `town_at` and
 // `price_factor` (systems/law/view.hpp).
 //
@@ -19,6 +20,7 @@
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/records/trader_events.hpp"
+#include "ov_sim/records/trader_prices.hpp"
 #include "ov_sim/resources.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/systems/law/state.hpp"
@@ -31,28 +33,8 @@
 
 namespace ov_sim::systems::trader {
 
-// One of the staples the trader always sells, whatever its wares.
-struct Staple {
-  ov_rules::items::ItemKind kind = 0;
-  std::uint32_t price = 0;
-};
-
-// The staples by index: health potion, mana potion, tonic, large meat.
-inline constexpr std::array<Staple, 4> kStaples = {{{ov_rules::items::kHealthPotion, 20},
-                                                     {ov_rules::items::kManaPotion, 20},
-                                                     {ov_rules::items::kTonic, 15},
-                                                     {ov_rules::items::kMeatLarge, 10}}};
-
 // A player farther than this from the stall (horizontally) cannot trade, metres.
 inline constexpr double kTradeReach = 3.0;
-
-// What one item of `kind` is worth to the trader: a staple's price; gear by its tier (4, 60, 150, 400 from
-// tier 0 to 3 and above); 250 for a trinket; twice the table value, at least 1, for anything else.
-std::uint32_t item_value(ov_rules::items::ItemKind kind);
-
-// What the trader pays for one item of `stack`: half its value for a plain stack, a quarter for a stolen
-// (`Bound`) one, at least 1; coin items 0 plain and 1 stolen.
-std::uint32_t sale_price(const ov_rules::items::ItemStack& stack);
 
 using TraderPlayers =
     ov_ecs::Query<const components::Id&, const components::Body&, const fighting::Combat&, ov_ecs::Mut<fighting::Gear>,

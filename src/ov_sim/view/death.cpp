@@ -1,4 +1,4 @@
-#include "ov_sim/systems/items/death.hpp"
+#include "ov_sim/view/death.hpp"
 
 #include "ov_base/numeric.hpp"
 #include "ov_realm/respawn.hpp"

@@ -1,7 +1,8 @@
 // This file defines the death report, what the application shows a fallen knight: his sacks, the sacks he
 // holds for others, who is reviving him and how far, and where he will come back (`death_report`), with the
 // list of knights that can die that it is built from (`mortal_knights`). Both only read the world; the drops
-// that fill `Sacks` are belongings.hpp.
+// that fill `Sacks` are belongings.hpp. It reads nothing of the systems and keeps the items' namespace it had
+// among them (`systems::items::death`).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -1,4 +1,4 @@
-#include "ov_sim/systems/items/death.hpp"
+#include "ov_sim/view/death.hpp"
 
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/builder.hpp"
