@@ -1,12 +1,18 @@
 // Speed of the entity-component framework on the paths the game leans on: walking a million entities,
-// creating and destroying them, adding and removing a component, and running a schedule of 80 small systems.
-// The plain loops give the floor that iteration is measured against.
+// creating and destroying them, adding and removing a component (directly and through commands), looking
+// entities up one by one, and running a schedule of 80 small systems. Each row has its plain floor in the same
+// run (floors.hpp), and the table after the run gives every row's time an item as the median of its repetitions
+// with the lowest and highest (`scripts/bench --spread --only ov_ecs_bench`: 9 in a shuffled order), with its
+// ratio to the floor.
+#include "common/times_reporter.hpp"
+#include "floors.hpp"
 #include "ov_base/random.hpp"
 #include "ov_ecs/ecs.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -161,6 +167,26 @@ void BM_AddRemoveComponent(benchmark::State& state) {
 }
 BENCHMARK(BM_AddRemoveComponent)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// The same adds and removals over a million entities queued as commands, as a system queues them, and applied
+// at the sync point.
+void BM_AddRemoveWithCommands(benchmark::State& state) {
+  ov_ecs::World world;
+  std::vector<ov_ecs::Entity> entities;
+  entities.reserve(kEntities);
+  for (std::size_t i = 0; i < kEntities; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
+  ov_ecs::CommandQueue queue;
+  ov_ecs::Commands commands(queue, world);
+  for (auto _ : state) {
+    for (ov_ecs::Entity e : entities) commands.entity(e).insert(Stunned{1});
+    queue.apply(world);
+    for (ov_ecs::Entity e : entities) commands.entity(e).remove<Stunned>();
+    queue.apply(world);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+}
+BENCHMARK(BM_AddRemoveWithCommands)->Unit(benchmark::kMicrosecond);
+
 // `count` entities with a position and a velocity, every third with a third component, so that consecutive
 // entities alternate between two archetypes; in spawn (id) order.
 std::vector<ov_ecs::Entity> spawn_movers(ov_ecs::World& world, std::size_t count) {
@@ -223,6 +249,25 @@ void BM_QueryGetInRandomOrder(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lookups));
 }
 BENCHMARK(BM_QueryGetInRandomOrder)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// The same shuffled look-ups through the world: the position for writing (marked changed), the velocity for
+// reading.
+void BM_WorldGetInRandomOrder(benchmark::State& state) {
+  const auto lookups = static_cast<std::size_t>(state.range(0));
+  ov_ecs::World world;
+  const std::vector<ov_ecs::Entity> entities = shuffled(spawn_movers(world, lookups));
+  for (auto _ : state) {
+    for (ov_ecs::Entity e : entities) {
+      Position* p = world.get_mut<Position>(e);
+      const Velocity* v = world.get<Velocity>(e);
+      p->x += v->x * kStep;
+      p->y += v->y * kStep;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lookups));
+}
+BENCHMARK(BM_WorldGetInRandomOrder)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // 80 trivial systems in 20 chained sets of 4 chained systems, each touching a resource.
 enum class BenchSet : std::uint8_t {};
@@ -311,4 +356,45 @@ void BM_QueryGetInRandomOrderWithoutMarking(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryGetInRandomOrderWithoutMarking)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// The floors of the rows above.
+void BM_FloorAppendPop(benchmark::State& state) {
+  ov_ecs_bench::floor_append_pop(state, static_cast<std::size_t>(state.range(0)));
+}
+BENCHMARK(BM_FloorAppendPop)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorIndexedGet(benchmark::State& state) {
+  ov_ecs_bench::floor_indexed_get(state, static_cast<std::size_t>(state.range(0)));
+}
+BENCHMARK(BM_FloorIndexedGet)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+void BM_Floor80Calls(benchmark::State& state) { ov_ecs_bench::floor_80_calls(state); }
+BENCHMARK(BM_Floor80Calls)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ov_bench::TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto million = static_cast<double>(kEntities);
+  std::printf("\nns an item: median [lowest-highest]; the schedule: ns a run of 80 systems\n");
+  std::printf("| %-30s | %-24s | %-24s | %-6s |\n", "work", "ov_ecs", "floor", "÷ floor");
+  using ov_ecs_bench::print_row;
+  print_row(reporter, "pos += vel: each", {"BM_QueryEach", "BM_PlainLoopTwoArrays"}, million);
+  print_row(reporter, "pos += vel: iterator", {"BM_QueryIterator", "BM_PlainLoopTwoArrays"}, million);
+  print_row(reporter, "pos += vel: in a system", {"BM_QueryInSystem", "BM_PlainLoopTwoArrays"}, million);
+  print_row(reporter, "create + destroy", {"BM_SpawnDespawn", "BM_FloorAppendPop/1000000"}, million);
+  print_row(reporter, "add + remove, 10k", {"BM_AddRemoveComponent/10000", "BM_FloorAppendPop/10000"}, 1e4);
+  print_row(reporter, "add + remove, 1M", {"BM_AddRemoveComponent/1000000", "BM_FloorAppendPop/1000000"}, million);
+  print_row(reporter, "add + remove, commands, 1M", {"BM_AddRemoveWithCommands", "BM_FloorAppendPop/1000000"}, million);
+  print_row(reporter, "World::get, shuffled 10k", {"BM_WorldGetInRandomOrder/10000", "BM_FloorIndexedGet/10000"}, 1e4);
+  print_row(reporter, "World::get, shuffled 1M", {"BM_WorldGetInRandomOrder/1000000", "BM_FloorIndexedGet/1000000"},
+            million);
+  print_row(reporter, "Query::get, shuffled 10k", {"BM_QueryGetInRandomOrder/10000", "BM_FloorIndexedGet/10000"}, 1e4);
+  print_row(reporter, "Query::get, shuffled 1M", {"BM_QueryGetInRandomOrder/1000000", "BM_FloorIndexedGet/1000000"},
+            million);
+  print_row(reporter, "80-system run", {"BM_Schedule80Systems", "BM_Floor80Calls"}, 1.0);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -40,15 +41,16 @@ class CommandQueue {
   void push(F&& command) {
     using C = std::decay_t<F>;
     static_assert(alignof(C) <= alignof(std::max_align_t), "over-aligned commands are not supported");
-    void* at = allocate(sizeof(Record), sizeof(C));
-    auto* record = static_cast<Record*>(at);
-    record->run = [](void* payload, World* world) {
-      C* c = static_cast<C*>(payload);
-      if (world != nullptr) (*c)(*world);
-      c->~C();
-    };
-    record->payload_size = static_cast<std::uint32_t>(padded(sizeof(C)));
-    ::new (static_cast<std::byte*>(at) + sizeof(Record)) C(std::forward<F>(command));
+    // The record is its run function and the command right after it (aligned as it needs), ending on a multiple
+    // of the function's alignment: the function finds the command and gives the record's end, so a record holds
+    // nothing else. Room for the worst alignment is asked for; only what is used is kept.
+    constexpr std::size_t kMost =
+        sizeof(Run) + (alignof(C) > alignof(Run) ? alignof(C) - alignof(Run) : 0) + rounded(sizeof(C));
+    Block& block = room_for(kMost);
+    std::byte* const at = block.bytes.get() + block.used;
+    ::new (at) Run(&run_record<C>);
+    ::new (payload_of<C>(at)) C(std::forward<F>(command));
+    block.used = static_cast<std::size_t>(record_end<C>(at) - block.bytes.get());
     ++count_;
   }
 
@@ -64,10 +66,8 @@ class CommandQueue {
   void apply(World& world) { run_from(applying_ ? running_end_ : Position{}, &world); }
 
  private:
-  struct alignas(std::max_align_t) Record {
-    void (*run)(void* payload, World* world);  // world null: drop only
-    std::uint32_t payload_size;
-  };
+  // Runs the command of the record at `at` (only destroys it when `world` is null) and returns the record's end.
+  using Run = std::byte* (*)(std::byte* at, World* world);
   struct Block {
     std::unique_ptr<std::byte[]> bytes;
     std::size_t capacity = 0;
@@ -75,13 +75,31 @@ class CommandQueue {
   };
   static constexpr std::size_t kBlockSize = 16 * 1024;
 
-  static std::size_t padded(std::size_t n) {
-    constexpr std::size_t a = alignof(std::max_align_t);
-    return (n + a - 1) / a * a;
+  // `n` rounded up to a multiple of the run function's alignment, which every record starts and ends on.
+  static constexpr std::size_t rounded(std::size_t n) { return (n + alignof(Run) - 1) / alignof(Run) * alignof(Run); }
+  template <class C>
+  static std::byte* payload_of(std::byte* at) {
+    if constexpr (alignof(C) <= alignof(Run)) {
+      return at + sizeof(Run);
+    } else {
+      const auto address = reinterpret_cast<std::uintptr_t>(at + sizeof(Run));
+      return at + sizeof(Run) + ((alignof(C) - address % alignof(C)) % alignof(C));
+    }
+  }
+  template <class C>
+  static std::byte* record_end(std::byte* at) {
+    return payload_of<C>(at) + rounded(sizeof(C));
+  }
+  template <class C>
+  static std::byte* run_record(std::byte* at, World* world) {
+    C* c = std::launder(reinterpret_cast<C*>(payload_of<C>(at)));
+    if (world != nullptr) (*c)(*world);
+    c->~C();
+    return record_end<C>(at);
   }
 
-  void* allocate(std::size_t header, std::size_t payload) {
-    const std::size_t need = header + padded(payload);
+  // The block the next record goes into, with at least `need` bytes free.
+  Block& room_for(std::size_t need) {
     while (current_ < blocks_.size() && blocks_[current_].capacity - blocks_[current_].used < need) ++current_;
     if (current_ == blocks_.size()) {
       Block block;
@@ -90,10 +108,7 @@ class CommandQueue {
       block.bytes.reset(new std::byte[block.capacity]);
       blocks_.push_back(std::move(block));
     }
-    Block& block = blocks_[current_];
-    void* at = block.bytes.get() + block.used;
-    block.used += need;
-    return at;
+    return blocks_[current_];
   }
 
   // A place in the queue: the byte offset in one block.
@@ -115,13 +130,13 @@ class CommandQueue {
     const Position outer_end = running_end_;
     for (std::size_t b = start.block; b < blocks_.size(); ++b) {
       for (std::size_t offset = b == start.block ? start.offset : 0; offset < blocks_[b].used;) {
-        std::byte* at = blocks_[b].bytes.get() + offset;
-        auto* record = reinterpret_cast<Record*>(at);
-        const std::size_t size = sizeof(Record) + record->payload_size;
+        std::byte* const base = blocks_[b].bytes.get();
+        std::byte* const at = base + offset;
         --count_;
         running_end_ = end_position();
-        record->run(at + sizeof(Record), world);
-        offset += size;
+        Run run;
+        std::memcpy(&run, at, sizeof run);
+        offset = static_cast<std::size_t>(run(at, world) - base);
       }
     }
     for (std::size_t b = start.block; b < blocks_.size(); ++b) blocks_[b].used = b == start.block ? start.offset : 0;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -132,6 +134,40 @@ TEST(Commands, ManyCommandsSpanSeveralBlocks) {
     expected += 1;
   }
   EXPECT_TRUE(in_order);
+}
+
+// Records of every size and alignment follow one another in the blocks; each command must come back whole, in
+// order and aligned as its type needs wherever in a block it fell, the over-aligned ones included.
+TEST(Commands, CommandsOfMixedSizesAndAlignmentsComeBackWholeAlignedAndInOrder) {
+  struct alignas(16) Wide {
+    double a;
+    double b;
+  };
+  World world;
+  CommandQueue queue;
+  std::vector<std::string> seen;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    if (i % 3 == 0) {
+      const char c = static_cast<char>('a' + i % 26);
+      queue.push([&seen, c](World&) { seen.emplace_back(1, c); });
+      expected.emplace_back(1, static_cast<char>('a' + i % 26));
+    } else if (i % 3 == 1) {
+      const Wide wide{i * 0.5, -i * 0.25};
+      queue.push([&seen, wide](World&) {
+        const bool aligned = reinterpret_cast<std::uintptr_t>(&wide) % alignof(Wide) == 0;
+        seen.push_back(fmt::format("{} {} {}", wide.a, wide.b, aligned));
+      });
+      expected.push_back(fmt::format("{} {} true", i * 0.5, -i * 0.25));
+    } else {
+      const std::array<std::uint32_t, 3> three{static_cast<std::uint32_t>(i), 7, 9};
+      queue.push([&seen, three](World&) { seen.push_back(fmt::format("{},{},{}", three[0], three[1], three[2])); });
+      expected.push_back(fmt::format("{},7,9", i));
+    }
+  }
+  queue.apply(world);
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(queue.empty());
 }
 
 // ---- Hooks ----

@@ -393,6 +393,34 @@ struct QueryCore<TypeList<D...>, TypeList<F...>> {
   static Column* column_at(Archetype& a, std::int32_t index) {
     return index >= 0 ? a.columns().data() + index : nullptr;
   }
+  // The same columns as pointers, null where `columns_in` has -1; they stay valid while the archetype lives (its
+  // column list never changes, only the storage each column points at).
+  using ColumnPointers = std::array<Column*, kColumns>;
+  static ColumnPointers column_pointers(Archetype& a, const Columns& columns) {
+    ColumnPointers out{};
+    for (std::size_t i = 0; i < kColumns; ++i) out[i] = column_at(a, columns[i]);
+    return out;
+  }
+  static Tables tables_of(Archetype& a, [[maybe_unused]] const ColumnPointers& columns, [[maybe_unused]] Tick last_run,
+                          [[maybe_unused]] Tick this_run) {
+    return tables_of_at(a, columns, last_run, this_run, std::index_sequence_for<D...>{});
+  }
+  static FilterTables filter_tables_of(Archetype& a, [[maybe_unused]] const ColumnPointers& columns,
+                                       [[maybe_unused]] Tick last_run, [[maybe_unused]] Tick this_run) {
+    return filter_tables_of_at(a, columns, last_run, this_run, std::index_sequence_for<F...>{});
+  }
+  template <std::size_t... I>
+  static Tables tables_of_at([[maybe_unused]] Archetype& a, [[maybe_unused]] const ColumnPointers& columns,
+                             [[maybe_unused]] Tick last_run, [[maybe_unused]] Tick this_run,
+                             std::index_sequence<I...>) {
+    return Tables{QueryData<D>::table(a, columns[I], last_run, this_run)...};
+  }
+  template <std::size_t... I>
+  static FilterTables filter_tables_of_at([[maybe_unused]] Archetype& a, [[maybe_unused]] const ColumnPointers& columns,
+                                          [[maybe_unused]] Tick last_run, [[maybe_unused]] Tick this_run,
+                                          std::index_sequence<I...>) {
+    return FilterTables{QueryFilter<F>::table(a, columns[sizeof...(D) + I], last_run, this_run)...};
+  }
   static Tables tables(Archetype& a, [[maybe_unused]] const Columns& columns, [[maybe_unused]] Tick last_run,
                        [[maybe_unused]] Tick this_run) {
     return tables_at(a, columns, last_run, this_run, std::index_sequence_for<D...>{});
@@ -502,6 +530,15 @@ class QueryState {
   const Columns* columns_of(ArchetypeId id) const {
     return id < match_of_.size() && match_of_[id] != kNotMatched ? &columns_[match_of_[id]] : nullptr;
   }
+  // What a look-up of one entity needs of a matched archetype: the archetype and its columns, as pointers.
+  struct Lookup {
+    Archetype* archetype = nullptr;
+    typename Core::ColumnPointers columns{};
+  };
+  // The look-up entry of archetype `id`, or null when the state does not match it.
+  const Lookup* lookup_of(ArchetypeId id) const {
+    return id < match_of_.size() && match_of_[id] != kNotMatched ? &lookups_[match_of_[id]] : nullptr;
+  }
   const FilteredAccess& access() const { return access_; }
   WorldId world_id() const { return world_id_; }
   std::uint32_t archetype_count() const { return archetype_count_; }
@@ -516,6 +553,10 @@ class QueryState {
         match_of_[id] = static_cast<std::uint32_t>(matched_.size());
         matched_.push_back(id);
         columns_.push_back(Core::columns_in(archetype));
+        // The state is brought up to date through a read-only world, but its look-ups write through a query's
+        // writable one: the entry keeps the archetype writable.
+        Archetype& writable = const_cast<Archetype&>(archetype);
+        lookups_.push_back({&writable, Core::column_pointers(writable, columns_.back())});
       }
     }
     archetype_count_ = count;
@@ -559,6 +600,7 @@ class QueryState {
   std::vector<std::uint32_t> match_of_;  // by archetype id: its place in matched_, or kNotMatched
   std::vector<ArchetypeId> matched_;
   std::vector<Columns> columns_;  // beside matched_
+  std::vector<Lookup> lookups_;   // beside matched_
   std::uint32_t archetype_count_ = 0;
 };
 
@@ -647,30 +689,30 @@ class Query {
   iterator begin() const { return iterator(this); }
   std::default_sentinel_t end() const { return {}; }
 
-  // The data of `entity`, or nothing when it does not exist or does not match. The state keeps the column
-  // indices of every matched archetype, so a look-up is the entity's location, the cached indices of its
-  // archetype and a read of its row.
+  // The data of `entity`, or nothing when it does not exist or does not match. The state keeps, for every
+  // matched archetype, the archetype and its columns as pointers, so a look-up is the entity's location, that
+  // entry and a read of its row: a short chain of loads, most of them cached, before the row's own.
   std::optional<Item> get(Entity entity) const {
     const EntityLocation loc = world_->location(entity);
     if (loc.archetype == kNoArchetype) return std::nullopt;
-    const auto* columns = state_->columns_of(loc.archetype);
-    if (columns == nullptr) return std::nullopt;
-    Archetype& archetype = world_->archetype(loc.archetype);
+    const auto* lookup = state_->lookup_of(loc.archetype);
+    if (lookup == nullptr) return std::nullopt;
     if constexpr (Core::kPerRow) {
-      if (!Core::passes(Core::filter_tables(archetype, *columns, last_run_, this_run_), loc.row)) return std::nullopt;
+      if (!Core::passes(Core::filter_tables_of(*lookup->archetype, lookup->columns, last_run_, this_run_), loc.row)) {
+        return std::nullopt;
+      }
     }
-    return Core::item(Core::tables(archetype, *columns, last_run_, this_run_), loc.row);
+    return Core::item(Core::tables_of(*lookup->archetype, lookup->columns, last_run_, this_run_), loc.row);
   }
 
   // True when `entity` exists and matches.
   bool contains(Entity entity) const {
     const EntityLocation loc = world_->location(entity);
     if (loc.archetype == kNoArchetype) return false;
-    const auto* columns = state_->columns_of(loc.archetype);
-    if (columns == nullptr) return false;
+    const auto* lookup = state_->lookup_of(loc.archetype);
+    if (lookup == nullptr) return false;
     if constexpr (Core::kPerRow) {
-      return Core::passes(Core::filter_tables(world_->archetype(loc.archetype), *columns, last_run_, this_run_),
-                          loc.row);
+      return Core::passes(Core::filter_tables_of(*lookup->archetype, lookup->columns, last_run_, this_run_), loc.row);
     } else {
       return true;
     }

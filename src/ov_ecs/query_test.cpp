@@ -293,6 +293,30 @@ TEST(Query, GetReadsTheRightColumnsInEveryArchetype) {
   EXPECT_FALSE(mover.get(entities[0]).has_value());
 }
 
+// A state keeps each matched archetype's columns for look-ups; their storage moves as the tables grow, and a
+// look-up must read where the values are now, in the archetypes it knew and in the ones made later.
+TEST(Query, GetReadsTheTablesWhereTheyAreAfterTheyGrow) {
+  World world;
+  QueryState<Middle&, const Late&> state(world);
+  std::vector<Entity> entities{world.spawn(Middle{0}, Late{0})};
+  ASSERT_TRUE(state.query(world).get(entities[0]).has_value());  // the archetype is matched and its entry kept
+  for (int i = 1; i < 5000; ++i) {
+    entities.push_back(i % 2 == 0 ? world.spawn(Middle{i}, Late{10 * i})
+                                  : world.spawn(Early{-i}, Middle{i}, Late{10 * i}));
+  }
+  const auto q = state.query(world);
+  for (const std::size_t i :
+       {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{4097}, std::size_t{4998}, std::size_t{4999}}) {
+    const auto item = q.get(entities[i]);
+    ASSERT_TRUE(item.has_value()) << i;
+    auto [middle, late] = *item;
+    EXPECT_EQ(middle.value, static_cast<int>(i)) << i;
+    EXPECT_EQ(late.value, 10 * static_cast<int>(i)) << i;
+    middle.value = -1;
+    EXPECT_EQ(world.get<Middle>(entities[i])->value, -1) << i;
+  }
+}
+
 struct HeldFocus {
   std::optional<QueryState<const Position&, With<Focus>>> state;
 };
