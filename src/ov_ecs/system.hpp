@@ -8,6 +8,7 @@
 #include "ov_ecs/world.hpp"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
