@@ -609,7 +609,7 @@ void Schedule::plan_run(const std::vector<std::uint32_t>& order, const internal:
     }
     if (sync) pending.clear();
     if (has_deferred) pending.push_back(i);
-    plan_.push_back({system.run_function(), &system, i, sync, has_deferred});
+    plan_.push_back({system.run_function(), &system, sync, has_deferred});
   }
   pending_.reserve(n);
 }

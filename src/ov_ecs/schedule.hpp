@@ -321,9 +321,8 @@ class Schedule {
   struct Step {
     System::RunFunction run;
     System* system;
-    std::uint32_t index;  // in `systems_`
-    bool sync_before;     // apply the pending commands first
-    bool has_deferred;    // the system may queue commands
+    bool sync_before;   // apply the pending commands first
+    bool has_deferred;  // the system may queue commands
   };
 
   std::uint32_t set_index(const SetLabel& label);
