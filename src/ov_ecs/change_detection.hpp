@@ -82,6 +82,13 @@ template <class T>
 class Res : public Ref<T> {
  public:
   using Ref<T>::Ref;
+  Res() = default;
+  // Written out so that a system takes the handle through the address of the copy its run builds in place.
+  // Copied as a trivially copyable 32-byte value it travels as a block of memory, which the compiler fills a
+  // field at a time and then reads back whole; the read waits for the narrower writes to land, and that wait
+  // was about half the cost of running a small system.
+  Res(const Res& other) noexcept : Ref<T>(other) {}
+  Res& operator=(const Res&) = default;
 };
 
 // System parameter: write access to the resource T; mutable access marks it changed.
@@ -89,6 +96,10 @@ template <class T>
 class ResMut : public Mut<T> {
  public:
   using Mut<T>::Mut;
+  ResMut() = default;
+  // Written out for the reason given at `Res`.
+  ResMut(const ResMut& other) noexcept : Mut<T>(other) {}
+  ResMut& operator=(const ResMut&) = default;
 };
 
 // System parameter or query data that may be absent. `Option<Res<T>>` and `Option<ResMut<T>>` are resources that

@@ -454,6 +454,38 @@ TEST(RemovedComponents, RecordingRemovalsAllocatesNothingOnceTheStorageHasGrown)
   }
 }
 
+// A schedule's run is per-tick work: once built (and its queries have seen the tables), running it costs no
+// allocation for any kind of parameter, nor for the sync point of a system that may queue commands.
+TEST(Schedule, RunningABuiltScheduleAllocatesNothing) {
+  World world;
+  world.insert_resource(Armour{});
+  auto reader = world.add_removal_reader(type_id<Armour>());
+  for (int i = 0; i < 100; ++i) world.spawn(Position{static_cast<float>(i)}, Armour{i});
+  std::size_t reads = 0;
+  Schedule schedule("tick");
+  schedule.add_systems(
+      ov_ecs::chain(ov_ecs::system("writer",
+                                   [](ResMut<Armour> armour, Query<Position&> positions) {
+                                     ++armour->points;
+                                     for (auto [p] : positions) p.x += 1;
+                                   }),
+                    ov_ecs::system("queuer", [](Commands) {}),
+                    ov_ecs::system("reader",
+                                   [&](Res<Armour> armour, Option<Res<Log>> log, Query<Entity, Changed<Position>> moved,
+                                       RemovedComponents<Armour> removed, Local<std::size_t> runs) {
+                                     reads += static_cast<std::size_t>(armour->points > 0) + moved.count() +
+                                              removed.read().size() + static_cast<std::size_t>(log ? 1 : 0);
+                                     ++*runs;
+                                   }),
+                    ov_ecs::system("exclusive", [](World& w) { w.resource_mut<Armour>().points += 1; })));
+  schedule.run(world);  // builds the schedule and lets every query see the tables
+  const std::size_t before = g_allocations;
+  for (int run = 0; run < 10; ++run) schedule.run(world);
+  EXPECT_EQ(g_allocations - before, 0u);
+  EXPECT_EQ(reads, 11u * 101u);  // every run sees the resource and the 100 moved entities
+  EXPECT_EQ(schedule.sync_point_count(), 1u);
+}
+
 TEST(World, AddingAndRemovingComponentsAllocatesNothingOnceTheTablesHaveGrown) {
   for (const bool bundle : {false, true}) {
     SCOPED_TRACE(bundle ? "a bundle of two" : "one component");

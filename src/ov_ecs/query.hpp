@@ -618,6 +618,11 @@ class Query {
   Query() = default;
   Query(State& state, World& world, Tick last_run, Tick this_run)
       : state_(&state), world_(&world), last_run_(last_run), this_run_(this_run) {}
+  // Written out so that a system takes its query through the address of the copy its run builds in place (see
+  // `Res`), not as a block of memory copied whole.
+  Query(const Query& other) noexcept
+      : state_(other.state_), world_(other.world_), last_run_(other.last_run_), this_run_(other.this_run_) {}
+  Query& operator=(const Query&) = default;
 
   // Calls `fn` with the fetched data of every matching entity, as separate arguments.
   template <class Fn>

@@ -593,10 +593,11 @@ std::expected<void, ScheduleBuildError> Schedule::report_ambiguities(const inter
 void Schedule::plan_run(const std::vector<std::uint32_t>& order, const internal::BitMatrix& reach) {
   const auto n = static_cast<std::uint32_t>(systems_.size());
   plan_.clear();
-  has_deferred_.assign(n, false);
+  plan_.reserve(n);
   std::vector<std::uint32_t> pending;
   for (std::uint32_t i : order) {
-    has_deferred_[i] = systems_[i]->meta().has_deferred;
+    System& system = *systems_[i];
+    const bool has_deferred = system.meta().has_deferred;
     bool sync = false;
     if (settings_.auto_insert_apply_deferred) {
       for (std::uint32_t p : pending) {
@@ -607,8 +608,8 @@ void Schedule::plan_run(const std::vector<std::uint32_t>& order, const internal:
       }
     }
     if (sync) pending.clear();
-    if (has_deferred_[i]) pending.push_back(i);
-    plan_.push_back({i, sync});
+    if (has_deferred) pending.push_back(i);
+    plan_.push_back({system.run_function(), &system, sync, has_deferred});
   }
   pending_.reserve(n);
 }
@@ -636,15 +637,15 @@ void Schedule::run(World& world) {
     }
   }
   for (const Step& step : plan_) {
-    if (step.sync_before) {
-      for (std::uint32_t p : pending_) systems_[p]->apply_deferred(world);
+    if (step.sync_before) [[unlikely]] {
+      for (System* p : pending_) p->apply_deferred(world);
       pending_.clear();
     }
-    systems_[step.system]->run(world);
-    if (has_deferred_[step.system]) pending_.push_back(step.system);
+    step.run(*step.system, world);
+    if (step.has_deferred) pending_.push_back(step.system);
   }
   if (apply_final_deferred_) {
-    for (std::uint32_t p : pending_) systems_[p]->apply_deferred(world);
+    for (System* p : pending_) p->apply_deferred(world);
     pending_.clear();
   }
 }
@@ -652,7 +653,7 @@ void Schedule::run(World& world) {
 std::vector<std::string> Schedule::system_order() const {
   std::vector<std::string> out;
   if (!built_) return out;
-  for (const Step& step : plan_) out.push_back(systems_[step.system]->name());
+  for (const Step& step : plan_) out.push_back(step.system->name());
   return out;
 }
 

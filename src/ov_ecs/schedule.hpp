@@ -164,7 +164,7 @@ template <auto F>
 SystemConfigs system() {
   std::string name = function_name<F>();
   SetLabel self = function_label<F>(name);
-  return SystemConfigs(make_system(std::move(name), F), std::move(self));
+  return SystemConfigs(make_system(std::move(name), internal::FunctionConstant<F>{}), std::move(self));
 }
 
 // A system made from a lambda or function object, with the name it is reported under. Other systems order
@@ -317,9 +317,12 @@ class Schedule {
     NodeRef second;
     std::uint32_t ordering;
   };
+  // One system's place in a run, with what running it needs at hand: a run walks these alone.
   struct Step {
-    std::uint32_t system;
-    bool sync_before;
+    System::RunFunction run;
+    System* system;
+    bool sync_before;   // apply the pending commands first
+    bool has_deferred;  // the system may queue commands
   };
 
   std::uint32_t set_index(const SetLabel& label);
@@ -372,8 +375,7 @@ class Schedule {
   bool built_ = false;
   WorldId world_id_ = 0;
   std::vector<Step> plan_;
-  std::vector<std::uint32_t> pending_;  // systems with commands not yet applied in this run
-  std::vector<bool> has_deferred_;      // by system
+  std::vector<System*> pending_;  // systems with commands not yet applied in this run
 };
 
 }  // namespace ov_ecs

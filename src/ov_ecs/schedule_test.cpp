@@ -433,6 +433,36 @@ TEST(Schedule, ChangeDetectionSpansRunsPerSystem) {
                                               "changed 0 added 0 clock false", "changed 1 added 0 clock false"}));
 }
 
+// Counts the values alive, to follow a system's local state.
+struct Tracked {
+  static inline int alive = 0;
+  Tracked() { ++alive; }
+  Tracked(const Tracked&) { ++alive; }
+  Tracked& operator=(const Tracked&) = default;
+  ~Tracked() { --alive; }
+};
+
+TEST(Schedule, ASystemsStateLivesFromItsFirstRunUntilTheScheduleEnds) {
+  {
+    ov_ecs::Schedule never_built("tick");
+    never_built.add_systems(ov_ecs::system("tracked", [](Local<Tracked>) {}));
+  }
+  EXPECT_EQ(Tracked::alive, 0);  // a system never initialised has no state to end
+  World world;
+  {
+    ov_ecs::Schedule schedule("tick");
+    schedule.add_systems(ov_ecs::chain(ov_ecs::system("tracked", [](Local<Tracked>) {}),
+                                       ov_ecs::system("tracked twice", [](Local<Tracked> first, Local<Tracked> second) {
+                                         EXPECT_NE(&*first, &*second);
+                                       })));
+    EXPECT_EQ(Tracked::alive, 0);
+    schedule.run(world);
+    schedule.run(world);
+    EXPECT_EQ(Tracked::alive, 3);  // one value a parameter, kept from run to run
+  }
+  EXPECT_EQ(Tracked::alive, 0);
+}
+
 TEST(ScheduleDeathTest, AMissingResourceStopsTheRunNamingTheType) {
   World world;
   ov_ecs::Schedule schedule("tick");

@@ -8,6 +8,7 @@
 #include "ov_ecs/world.hpp"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ namespace ov_ecs {
 // A unit of behaviour run by a schedule.
 class System {
  public:
+  // Runs a system once; a schedule keeps it beside the system in its run plan, so that running a system costs
+  // one call through a pointer already at hand rather than a look-up through the object.
+  using RunFunction = void (*)(System& system, World& world);
+
   virtual ~System() = default;
 
   const std::string& name() const { return meta_.name; }
@@ -29,15 +34,19 @@ class System {
   // Registers what the system's parameters name and builds their state; done once per system, against one world.
   virtual void initialize(World& world) = 0;
   // Runs the system once: takes a tick from the world, fetches the parameters and calls the function.
-  virtual void run(World& world) = 0;
+  void run(World& world) { run_(*this, world); }
+  RunFunction run_function() const { return run_; }
   // Applies the commands the system queued.
   virtual void apply_deferred(World& world) = 0;
 
  protected:
-  explicit System(std::string name) { meta_.name = std::move(name); }
+  System(std::string name, RunFunction run) : run_(run) { meta_.name = std::move(name); }
   SystemMeta meta_;
   bool initialized_ = false;
   WorldId world_id_ = 0;
+
+ private:
+  RunFunction run_;
 };
 
 namespace internal {
@@ -68,13 +77,30 @@ std::string_view raw_value_name() {
 // The text after "V = " in a pretty function name, without a leading '&' and the closing bracket.
 std::string_view value_name_from_pretty(std::string_view pretty);
 
+// The function F as a type: a system made from it calls F directly, where the optimiser can see its body,
+// rather than through a pointer held at run time.
+template <auto F>
+struct FunctionConstant {
+  template <class... P>
+  void operator()(P&&... params) const {
+    F(std::forward<P>(params)...);
+  }
+};
+template <auto F>
+struct CallableArgs<FunctionConstant<F>> : CallableArgs<decltype(F)> {};
+
 template <class F, class ArgsTuple>
 class FunctionSystem;
 
 template <class F, class... A>
 class FunctionSystem<F, std::tuple<A...>> final : public System {
  public:
-  FunctionSystem(std::string name, F f) : System(std::move(name)), f_(std::move(f)) {}
+  FunctionSystem(std::string name, F f) : System(std::move(name), &run_system), f_(std::move(f)) {}
+  FunctionSystem(const FunctionSystem&) = delete;
+  FunctionSystem& operator=(const FunctionSystem&) = delete;
+  ~FunctionSystem() override {
+    if (initialized_) states_.~States();
+  }
 
   void initialize(World& world) override {
     if (initialized_) {
@@ -86,15 +112,9 @@ class FunctionSystem<F, std::tuple<A...>> final : public System {
     }
     world_id_ = world.id();
     meta_.last_run = world.change_tick() - kMaxChangeAge;
-    states_ = std::unique_ptr<States>(new States{{SystemParam<ParamOf<A>>::init(world, meta_)}...});
+    // In place, so that the states are built left to right and a run reaches them without a pointer between.
+    ::new (static_cast<void*>(&states_)) States{{SystemParam<ParamOf<A>>::init(world, meta_)}...};
     initialized_ = true;
-  }
-
-  void run(World& world) override {
-    const Tick this_run = world.increment_change_tick();
-    clamp_tick(meta_.last_run, this_run);
-    run_at(world, this_run, std::index_sequence_for<A...>{});
-    meta_.last_run = this_run;
   }
 
   void apply_deferred(World& world) override { apply_at(world, std::index_sequence_for<A...>{}); }
@@ -103,22 +123,30 @@ class FunctionSystem<F, std::tuple<A...>> final : public System {
   using States = SlotList<typename SystemParam<ParamOf<A>>::State...>;
   using Params = SlotList<ParamOf<A>...>;
 
+  static void run_system(System& base, World& world) {
+    auto& self = static_cast<FunctionSystem&>(base);
+    const Tick this_run = world.increment_change_tick();
+    clamp_tick(self.meta_.last_run, this_run);
+    self.run_at(world, this_run, std::index_sequence_for<A...>{});
+    self.meta_.last_run = this_run;
+  }
+
   template <std::size_t... I>
   void run_at([[maybe_unused]] World& world, [[maybe_unused]] Tick this_run, std::index_sequence<I...>) {
     // Braces fetch the parameters left to right, so the first missing resource is the one reported.
-    [[maybe_unused]] States& states = *states_;
-    [[maybe_unused]] Params params{{SystemParam<ParamOf<A>>::fetch(slot<I>(states), world, meta_, this_run)}...};
+    [[maybe_unused]] Params params{{SystemParam<ParamOf<A>>::fetch(slot<I>(states_), world, meta_, this_run)}...};
     f_(slot<I>(params)...);  // as lvalues: parameters may be taken by value or by reference
   }
 
   template <std::size_t... I>
   void apply_at([[maybe_unused]] World& world, std::index_sequence<I...>) {
-    [[maybe_unused]] States& states = *states_;
-    (internal::apply_param<ParamOf<A>>(slot<I>(states), world), ...);
+    (internal::apply_param<ParamOf<A>>(slot<I>(states_), world), ...);
   }
 
   F f_;
-  std::unique_ptr<States> states_;
+  union {
+    States states_;  // alive once initialised
+  };
 };
 
 }  // namespace internal

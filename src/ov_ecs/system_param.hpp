@@ -89,6 +89,9 @@ concept ParamBundle = requires {
   typename B::ecs_params;
 };
 
+// Each `fetch` is inlined into the run of the system that takes the parameter, so that a system's run is one
+// function without calls of its own: in a file of many systems the compiler otherwise keeps a fetch out of line
+// and pays a call and a returned copy for every parameter of every run.
 template <class P>
 struct SystemParam {
   static_assert(internal::kAlwaysFalse<P>,
@@ -129,7 +132,7 @@ struct SystemParam<Res<T>> {
     internal::add_resource_read(meta, type_id<T>());
     return type_id<T>();
   }
-  static Res<T> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
+  [[gnu::always_inline]] static Res<T> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
     const World::ResourceEntry e = world.resource_entry(id);
     if (e.value == nullptr) internal::missing_system_resource(meta, id);
     return Res<T>(static_cast<const T*>(e.value), &e.ticks->added, &e.ticks->changed, meta.last_run, this_run);
@@ -143,7 +146,7 @@ struct SystemParam<ResMut<T>> {
     internal::add_resource_write(meta, type_id<T>());
     return type_id<T>();
   }
-  static ResMut<T> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
+  [[gnu::always_inline]] static ResMut<T> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
     const World::ResourceEntry e = world.resource_entry(id);
     if (e.value == nullptr) internal::missing_system_resource(meta, id);
     return ResMut<T>(static_cast<T*>(e.value), &e.ticks->added, &e.ticks->changed, meta.last_run, this_run);
@@ -157,7 +160,7 @@ struct SystemParam<Option<Res<T>>> {
     internal::add_resource_read(meta, type_id<T>());
     return type_id<T>();
   }
-  static Option<Res<T>> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
+  [[gnu::always_inline]] static Option<Res<T>> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
     const World::ResourceEntry e = world.resource_entry(id);
     if (e.value == nullptr) return {};
     return Option<Res<T>>(static_cast<const T*>(e.value), &e.ticks->added, &e.ticks->changed, meta.last_run, this_run);
@@ -171,7 +174,7 @@ struct SystemParam<Option<ResMut<T>>> {
     internal::add_resource_write(meta, type_id<T>());
     return type_id<T>();
   }
-  static Option<ResMut<T>> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
+  [[gnu::always_inline]] static Option<ResMut<T>> fetch(State& id, World& world, SystemMeta& meta, Tick this_run) {
     const World::ResourceEntry e = world.resource_entry(id);
     if (e.value == nullptr) return {};
     return Option<ResMut<T>>(static_cast<T*>(e.value), &e.ticks->added, &e.ticks->changed, meta.last_run, this_run);
@@ -193,7 +196,7 @@ struct SystemParam<Query<Ts...>> {
     meta.access.queries.push_back(state.access());
     return state;
   }
-  static Query<Ts...> fetch(State& state, World& world, SystemMeta& meta, Tick this_run) {
+  [[gnu::always_inline]] static Query<Ts...> fetch(State& state, World& world, SystemMeta& meta, Tick this_run) {
     state.update_archetypes(world);
     return Query<Ts...>(state, world, meta.last_run, this_run);
   }
@@ -206,7 +209,9 @@ struct SystemParam<Commands> {
     meta.has_deferred = true;
     return State();
   }
-  static Commands fetch(State& queue, World& world, SystemMeta&, Tick) { return Commands(queue, world); }
+  [[gnu::always_inline]] static Commands fetch(State& queue, World& world, SystemMeta&, Tick) {
+    return Commands(queue, world);
+  }
   static void apply(State& queue, World& world) { queue.apply(world); }
 };
 
@@ -214,14 +219,14 @@ template <class T>
 struct SystemParam<Local<T>> {
   using State = T;
   static State init(World&, SystemMeta&) { return T(); }
-  static Local<T> fetch(State& value, World&, SystemMeta&, Tick) { return Local<T>(value); }
+  [[gnu::always_inline]] static Local<T> fetch(State& value, World&, SystemMeta&, Tick) { return Local<T>(value); }
 };
 
 template <class T>
 struct SystemParam<RemovedComponents<T>> {
   using State = std::shared_ptr<World::RemovalCursor>;
   static State init(World& world, SystemMeta&) { return world.add_removal_reader(type_id<T>()); }
-  static RemovedComponents<T> fetch(State& cursor, World& world, SystemMeta&, Tick) {
+  [[gnu::always_inline]] static RemovedComponents<T> fetch(State& cursor, World& world, SystemMeta&, Tick) {
     return RemovedComponents<T>(world.removed_log(type_id<T>()), cursor.get());
   }
 };
@@ -233,7 +238,7 @@ struct SystemParam<World&> {
     meta.access.exclusive = true;
     return {};
   }
-  static World& fetch(State&, World& world, SystemMeta&, Tick) { return world; }
+  [[gnu::always_inline]] static World& fetch(State&, World& world, SystemMeta&, Tick) { return world; }
 };
 
 namespace internal {
@@ -286,7 +291,7 @@ struct SystemParam<B> {
   using State = typename Bundle::State;
 
   static State init(World& world, SystemMeta& meta) { return init_each(world, meta, typename B::ecs_params{}); }
-  static B fetch(State& state, World& world, SystemMeta& meta, Tick this_run) {
+  [[gnu::always_inline]] static B fetch(State& state, World& world, SystemMeta& meta, Tick this_run) {
     B out{};
     fetch_each(out, state, world, meta, this_run, typename B::ecs_params{});
     return out;
@@ -305,8 +310,8 @@ struct SystemParam<B> {
   template <auto... Members, std::size_t... I>
   static void fetch_at(B& out, State& state, World& world, SystemMeta& meta, Tick this_run, Fields<Members...>,
                        std::index_sequence<I...>) {
-    ((out.*Members = SystemParam<decltype(internal::member_type_of(Members))>::fetch(
-          internal::slot<I>(state), world, meta, this_run)),
+    ((out.*Members = SystemParam<decltype(internal::member_type_of(Members))>::fetch(internal::slot<I>(state), world,
+                                                                                     meta, this_run)),
      ...);
   }
   template <auto... Members>
