@@ -82,21 +82,9 @@ void World::put_back_resource(TypeId type, ResourceBox value) {
   slot.ticks.changed = change_tick_;
 }
 
-const void* World::get_by_id(Entity entity, TypeId type) const {
-  if (!contains(entity)) return nullptr;
-  const EntityMeta& meta = entities_[entity.index()];
-  const Column* column = archetypes_[meta.archetype]->column(type);
-  return column != nullptr ? column->at(meta.row) : nullptr;
-}
+const void* World::get_by_id(Entity entity, TypeId type) const { return find_component(entity, type); }
 
-void* World::get_mut_by_id(Entity entity, TypeId type) {
-  if (!contains(entity)) return nullptr;
-  const EntityMeta& meta = entities_[entity.index()];
-  Column* column = archetypes_[meta.archetype]->column(type);
-  if (column == nullptr) return nullptr;
-  column->changed()[meta.row] = change_tick_;
-  return column->at(meta.row);
-}
+void* World::get_mut_by_id(Entity entity, TypeId type) { return find_component_mut(entity, type); }
 
 ArchetypeId World::archetype_with(std::vector<TypeId> types) {
   if (auto it = archetype_index_.find(types); it != archetype_index_.end()) return it->second;

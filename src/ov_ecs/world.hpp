@@ -150,13 +150,13 @@ class World {
   // The component T of `entity`, or nullptr.
   template <class T>
   const T* get(Entity entity) const {
-    return static_cast<const T*>(get_by_id(entity, type_id<T>()));
+    return static_cast<const T*>(find_component(entity, type_id<T>()));
   }
 
   // The component T of `entity` for writing, or nullptr; marks it changed.
   template <class T>
   T* get_mut(Entity entity) {
-    return static_cast<T*>(get_mut_by_id(entity, type_id<T>()));
+    return static_cast<T*>(find_component_mut(entity, type_id<T>()));
   }
 
   // A handle on the component T of `entity` that marks it changed only when written (`Mut::set_if_neq`).
@@ -433,6 +433,27 @@ class World {
     }
     entities_.push_back({});
     return Entity(static_cast<std::uint32_t>(entities_.size() - 1), 0);
+  }
+
+  // The look-ups of `get` and `get_mut`, inline: a scattered series of them is a miss on the entity's entry and
+  // one on the value, and out of line the call and the reloads behind it kept fewer of those misses in flight.
+  const void* find_component(Entity entity, TypeId type) const {
+    if (entity.index() >= entities_.size()) return nullptr;
+    const EntityMeta& meta = entities_[entity.index()];
+    if (meta.generation != entity.generation() || meta.archetype == kNoArchetype) return nullptr;
+    const Column* column = archetypes_[meta.archetype]->column(type);
+    return column != nullptr ? column->at(meta.row) : nullptr;
+  }
+  void* find_component_mut(Entity entity, TypeId type) {
+    if (entity.index() >= entities_.size()) return nullptr;
+    const EntityMeta& meta = entities_[entity.index()];
+    if (meta.generation != entity.generation() || meta.archetype == kNoArchetype) return nullptr;
+    Column* column = archetypes_[meta.archetype]->column(type);
+    if (column == nullptr) return nullptr;
+    const std::uint32_t row = meta.row;
+    void* const value = column->at(row);
+    column->changed()[row] = change_tick_;
+    return value;
   }
 
   void check_spawnable(Entity entity) const;
