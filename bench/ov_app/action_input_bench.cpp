@@ -3,7 +3,7 @@
 // lookup comes from a cache that checks the map each frame and rebuilds only when it changed; each event is
 // then one table read, so `BM_ActionInputAndRecord` should stay within 3× of `BM_CopySnapshot`; neither
 // allocates once warm (the counter is reported as allocs_per_frame).
-#include "ov_app/play/action_input.hpp"
+#include "ov_app/controls/action_input.hpp"
 #include "ov_app/play/tick_input.hpp"
 
 #include "common/counting_new.hpp"

@@ -8,10 +8,10 @@
 // `BM_ReplayPushes` pushes the same quads again one by one through the overlay's `push_quad`: `draw_map` should
 // stay within 1.5× of it. `BM_DrawMovingMap` draws the same map moving, where no label or ring can be copied
 // from the drawing before: the cost of laying every piece out.
-#include "ov_app/ui/screens/map/draw.hpp"
-#include "ov_app/ui/screens/map/fog.hpp"
-#include "ov_app/ui/screens/map/interaction.hpp"
-#include "ov_app/ui/screens/map/model.hpp"
+#include "ov_app/screens/map/draw.hpp"
+#include "ov_app/screens/map/fog.hpp"
+#include "ov_app/screens/map/interaction.hpp"
+#include "ov_app/screens/map/model.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // same 256 × 256 picture's bytes. The lane adds a copy of the bytes, a queue round trip and the upload's copy
 // of the pixels, so `BM_TileThroughLane` should stay within 1.1× of `BM_DecodePng`.
 #include "ov_app/files/image_decode.hpp"
-#include "ov_app/ui/screens/map/tiles_frame.hpp"
+#include "ov_app/screens/map/tiles_frame.hpp"
 #include "ov_assets/image/png.hpp"
 #include "ov_assets/testing/png_writer.hpp"
 #include "ov_platform/jobs.hpp"

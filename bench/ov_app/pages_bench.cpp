@@ -6,7 +6,7 @@
 //   (`BM_PlayPanelFloor`).
 #include "ov_app/account/play.hpp"
 #include "ov_app/ui/kit.hpp"
-#include "ov_app/ui/screens/boards/screen.hpp"
+#include "ov_app/screens/boards/screen.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 // (after a resize or a change of input method), for comparison.
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/layout.hpp"
-#include "ov_app/ui/screens/panels.hpp"
+#include "ov_app/screens/panels.hpp"
 
 #include <benchmark/benchmark.h>
 

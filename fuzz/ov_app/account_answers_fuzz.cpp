@@ -7,7 +7,7 @@
 #include "ov_app/account/records.hpp"
 #include "ov_app/account/requests.hpp"
 #include "ov_app/online/pass.hpp"
-#include "ov_app/ui/screens/boards/answer.hpp"
+#include "ov_app/screens/boards/answer.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <cmath>

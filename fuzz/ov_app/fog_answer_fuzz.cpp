@@ -1,6 +1,6 @@
 // Any bytes given to the map fog lane's answer decoder decode or fail with a text; nothing is read past the
 // end, nothing is allocated past the input's length, and what decodes writes back to the very same bytes.
-#include "ov_app/ui/screens/map/fog.hpp"
+#include "ov_app/screens/map/fog.hpp"
 
 #include <algorithm>
 #include <cstdint>

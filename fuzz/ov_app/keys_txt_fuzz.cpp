@@ -1,6 +1,6 @@
 // Any keys.txt text reads without failing into a map where each key or mouse button sits on one slot at most
 // and Escape and F3 are on none; the text written for it reads back to the same map.
-#include "ov_app/play/input_map.hpp"
+#include "ov_app/controls/input_map.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_platform/input/keys.hpp"
 

@@ -1,6 +1,6 @@
 // Any bytes read as a map index without failing; an index that reads is one the map can draw: a tile side
 // above 0, 1 to 16 levels, a size and a scale above 0.
-#include "ov_app/ui/screens/map/tiles_frame.hpp"
+#include "ov_app/screens/map/tiles_frame.hpp"
 
 #include <cstdint>
 #include <cstdlib>

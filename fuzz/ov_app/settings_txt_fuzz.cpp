@@ -1,6 +1,6 @@
 // Any settings.txt text reads without failing into a record that `clamp` leaves as it is; the text written for
 // it reads back to the same record.
-#include "ov_app/play/settings.hpp"
+#include "ov_app/controls/settings.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <cstdint>

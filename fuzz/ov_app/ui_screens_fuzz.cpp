@@ -3,8 +3,8 @@
 // prices and states: every panel kind's model is built, one frame is laid out with input and drawn, and no
 // range of the tree falls off a character boundary (the tree stops the program if one does).
 #include "ov_app/ui/draw.hpp"
-#include "ov_app/ui/screens/items.hpp"
-#include "ov_app/ui/screens/panels.hpp"
+#include "ov_app/screens/items.hpp"
+#include "ov_app/screens/panels.hpp"
 #include "ov_platform/input/keys.hpp"
 
 #include <cstdint>

@@ -14,7 +14,7 @@
 // sound_probe --walk <wav>: a knight's four-second walk through the sample town as the game hears it (its feet
 // through the footstep cues, the town through the sound presenter), rendered without a device.
 #include "ov_app/sound/cues.hpp"
-#include "ov_app/sound/steps.hpp"
+#include "ov_app/sound_files/steps.hpp"
 #ifdef OV_SOUND_WALK
 #include "ov_app/testing/sound_walk.hpp"
 #endif

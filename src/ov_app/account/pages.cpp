@@ -5,7 +5,7 @@
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/kit_form.hpp"
-#include "ov_app/ui/screens/back_footer.hpp"
+#include "ov_app/ui/back_footer.hpp"
 #include "ov_base/fatal.hpp"
 
 #include <algorithm>

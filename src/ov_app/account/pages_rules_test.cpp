@@ -1,7 +1,7 @@
 #include "ov_app/account/pages_rules.hpp"
 
 #include "ov_app/ui/kit_form.hpp"
-#include "ov_app/ui/screens/back_footer.hpp"
+#include "ov_app/ui/back_footer.hpp"
 
 #include <gtest/gtest.h>
 

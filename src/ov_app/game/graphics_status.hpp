@@ -9,7 +9,7 @@
 #pragma once
 
 #include "ov_app/frame/graphics.hpp"
-#include "ov_app/ui/screens/settings/view.hpp"
+#include "ov_app/screens/settings/view.hpp"
 #include "ov_render/frame/renderer.hpp"
 #include "ov_render/core/vendor_upscalers.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "ov_app/game/bodies.hpp"
 #include "ov_app/frame/knobs.hpp"
-#include "ov_app/sound/places.hpp"
+#include "ov_app/sound_files/places.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"

@@ -4,7 +4,7 @@
 
 #include "ov_app/frame/knobs.hpp"
 #include "ov_app/sim_link/party.hpp"
-#include "ov_app/sound/places.hpp"
+#include "ov_app/sound_files/places.hpp"
 #include "ov_app/present/air/air.hpp"
 #include "ov_app/present/boats/boats.hpp"
 #include "ov_app/present/ground/cliff_ledges.hpp"

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "ov_app/files/blob.hpp"
-#include "ov_app/play/input_map.hpp"
-#include "ov_app/play/settings.hpp"
+#include "ov_app/controls/input_map.hpp"
+#include "ov_app/controls/settings.hpp"
 #include "ov_platform/storage/native.hpp"
 
 #include <optional>

@@ -3,7 +3,7 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/flow/controls.hpp"
 #include "ov_app/game/flow/settings_changes.hpp"
-#include "ov_app/ui/screens/settings/view.hpp"
+#include "ov_app/screens/settings/view.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>

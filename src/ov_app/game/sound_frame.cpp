@@ -6,7 +6,7 @@
 #include "ov_app/present/water/falls.hpp"
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/sound_files/step.hpp"
-#include "ov_app/sound/places.hpp"
+#include "ov_app/sound_files/places.hpp"
 #include "ov_app/present/water/chunks.hpp"
 #include "ov_sim/world_data.hpp"
 #include "ov_world/chunk_content.hpp"

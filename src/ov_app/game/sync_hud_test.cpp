@@ -17,7 +17,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/ui/draw.hpp"
-#include "ov_app/ui/screens/map/fog.hpp"
+#include "ov_app/screens/map/fog.hpp"
 #include "ov_app/ui/transition.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_app/testing/talking_town.hpp"

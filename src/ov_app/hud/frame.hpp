@@ -7,7 +7,7 @@
 #include "ov_app/hud/law.hpp"
 #include "ov_app/hud/pause.hpp"
 #include "ov_app/hud/rows.hpp"
-#include "ov_app/play/hud_layout.hpp"
+#include "ov_app/controls/hud_layout.hpp"
 
 #include <array>
 #include <cstdint>

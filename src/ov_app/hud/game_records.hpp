@@ -13,7 +13,7 @@
 #include "ov_app/hud/feed.hpp"
 #include "ov_app/hud/hud_state.hpp"
 #include "ov_app/hud/pause.hpp"
-#include "ov_app/play/wheel.hpp"
+#include "ov_app/controls/wheel.hpp"
 #include "ov_ecs/ecs.hpp"
 
 #include <array>

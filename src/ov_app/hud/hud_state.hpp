@@ -12,7 +12,7 @@
 #include "ov_app/hud/status.hpp"
 #include "ov_app/hud/tags.hpp"
 #include "ov_app/hud/xp.hpp"
-#include "ov_app/ui/screens/panels.hpp"
+#include "ov_app/screens/panels.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -4,8 +4,8 @@
 // the player sent and whether the panel closed.
 #pragma once
 
-#include "ov_app/play/input_map.hpp"
-#include "ov_app/ui/screens/chat/chat_panel.hpp"
+#include "ov_app/controls/input_map.hpp"
+#include "ov_app/screens/chat/chat_panel.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ov_app/play/map_opening.hpp"
 
-#include "ov_app/ui/screens/map/interaction.hpp"
-#include "ov_app/ui/screens/map/model.hpp"
+#include "ov_app/screens/map/interaction.hpp"
+#include "ov_app/screens/map/model.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_sim/components.hpp"

@@ -5,7 +5,7 @@
 // changes; the zoom is kept from the last opening.
 #pragma once
 
-#include "ov_app/ui/screens/map/screen.hpp"
+#include "ov_app/screens/map/screen.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/realm.hpp"
 

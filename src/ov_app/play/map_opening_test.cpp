@@ -1,7 +1,7 @@
 #include "ov_app/play/map_opening.hpp"
 
 #include "ov_app/play/feed.hpp"
-#include "ov_app/ui/screens/map/interaction.hpp"
+#include "ov_app/screens/map/interaction.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"

@@ -17,9 +17,9 @@
 #include "ov_app/account/play_new_world.hpp"
 #include "ov_app/online/pass.hpp"
 #include "ov_app/ui/portrait.hpp"
-#include "ov_app/ui/screens/boards/screen.hpp"
-#include "ov_app/ui/screens/creator/creator.hpp"
-#include "ov_app/ui/screens/front_end/front_end.hpp"
+#include "ov_app/screens/boards/screen.hpp"
+#include "ov_app/screens/creator/creator.hpp"
+#include "ov_app/screens/front_end/front_end.hpp"
 
 #include <array>
 #include <functional>

@@ -4,7 +4,7 @@
 // asks comes from the player's law view (`law_prompt`): the watch's demand dialog.
 #pragma once
 
-#include "ov_app/play/hud_layout.hpp"
+#include "ov_app/controls/hud_layout.hpp"
 #include "ov_sim/records/law.hpp"
 
 #include <array>

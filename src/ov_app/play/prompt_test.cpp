@@ -1,6 +1,6 @@
 #include "ov_app/play/prompt.hpp"
 
-#include "ov_app/play/action_input.hpp"
+#include "ov_app/controls/action_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "ov_app/play/camera.hpp"
 #include "ov_app/hud/hud_state.hpp"
-#include "ov_app/play/settings.hpp"
+#include "ov_app/controls/settings.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/records/entity_view.hpp"

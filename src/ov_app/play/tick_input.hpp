@@ -4,8 +4,8 @@
 // and the movement reach every one.
 #pragma once
 
-#include "ov_app/play/action_input.hpp"
-#include "ov_app/play/hud_layout.hpp"
+#include "ov_app/controls/action_input.hpp"
+#include "ov_app/controls/hud_layout.hpp"
 #include "ov_sim/resources.hpp"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // and the action state; the screen presses of the touch buttons come back in `TouchPresses`.
 #pragma once
 
-#include "ov_app/play/action_input.hpp"
-#include "ov_app/play/hud_layout.hpp"
+#include "ov_app/controls/action_input.hpp"
+#include "ov_app/controls/hud_layout.hpp"
 #include "ov_platform/input.hpp"
 
 #include <array>

@@ -1,7 +1,7 @@
 // A knight walks four seconds through the sample town and the rendered sound is held against the footstep
 // table: each foot put down starts its ground's step cue once, where the frame's sound begins, and the
 // buffer rises there. The town's farm animals are heard through the game's sound steps too.
-#include "ov_app/sound/steps.hpp"
+#include "ov_app/sound_files/steps.hpp"
 #include "ov_app/testing/sound_walk.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ov_app/testing/hud_fixture.hpp"
 
-#include "ov_app/play/hud_layout.hpp"
+#include "ov_app/controls/hud_layout.hpp"
 #include "ov_rules/items.hpp"
 
 #include <utility>

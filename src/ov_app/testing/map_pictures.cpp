@@ -1,7 +1,7 @@
 #include "ov_app/testing/map_pictures.hpp"
 
 #include "ov_app/testing/sample_kit.hpp"
-#include "ov_app/ui/screens/map/tiles.hpp"
+#include "ov_app/screens/map/tiles.hpp"
 #include "ov_assets/testing/png_writer.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_app/testing/ui_shots.hpp"
-#include "ov_app/ui/screens/map/screen.hpp"
+#include "ov_app/screens/map/screen.hpp"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_app/testing/ui_shots.hpp"
-#include "ov_app/ui/screens/panels.hpp"
+#include "ov_app/screens/panels.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include "ov_app/game/flow/screens.hpp"
 #include "ov_app/game/flow/sheet_play.hpp"
 #include "ov_app/ui/draw.hpp"
-#include "ov_app/ui/screens/creator/creator.hpp"
+#include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/ui/transition.hpp"
 #include "ov_render/frame/frame.hpp"
 #include "ov_rules/items.hpp"

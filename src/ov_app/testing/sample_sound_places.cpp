@@ -1,6 +1,6 @@
 #include "ov_app/testing/sample_sound_places.hpp"
 
-#include "ov_app/sound/places.hpp"
+#include "ov_app/sound_files/places.hpp"
 #include "ov_app/testing/sample_kit.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"

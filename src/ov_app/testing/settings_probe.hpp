@@ -5,9 +5,9 @@
 
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/layout.hpp"
-#include "ov_app/ui/screens/settings/pages.hpp"
-#include "ov_app/ui/screens/settings/screen.hpp"
-#include "ov_app/ui/screens/settings/state.hpp"
+#include "ov_app/screens/settings/pages.hpp"
+#include "ov_app/screens/settings/screen.hpp"
+#include "ov_app/screens/settings/state.hpp"
 #include "ov_app/ui/tree.hpp"
 
 #include <algorithm>

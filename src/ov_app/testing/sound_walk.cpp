@@ -5,7 +5,7 @@
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/sound_files/sound_state.hpp"
 #include "ov_app/sound_files/step.hpp"
-#include "ov_app/sound/steps.hpp"
+#include "ov_app/sound_files/steps.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"

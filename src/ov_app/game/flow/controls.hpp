@@ -7,14 +7,14 @@
 // mix the mute key and the settings screen change is the sound's own settings (`GameState::sound`).
 #pragma once
 
-#include "ov_app/play/action_input.hpp"
+#include "ov_app/controls/action_input.hpp"
 #include "ov_app/play/chat.hpp"
 #include "ov_app/hud/law.hpp"
-#include "ov_app/play/hud_layout.hpp"
+#include "ov_app/controls/hud_layout.hpp"
 #include "ov_app/play/prompt.hpp"
 #include "ov_app/play/tick_input.hpp"
 #include "ov_app/play/touch_input.hpp"
-#include "ov_app/play/wheel.hpp"
+#include "ov_app/controls/wheel.hpp"
 #include "ov_app/frame/quality.hpp"
 #include "ov_audio/settings.hpp"
 #include "ov_platform/input.hpp"

@@ -9,7 +9,7 @@
 // The tick's input record is made from the frame's input in one place, `tick_record`.
 #pragma once
 
-#include "ov_app/play/hud_layout.hpp"
+#include "ov_app/controls/hud_layout.hpp"
 #include "ov_app/play/state.hpp"
 #include "ov_app/frame/quality.hpp"
 #include "ov_platform/input.hpp"

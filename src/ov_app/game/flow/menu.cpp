@@ -9,7 +9,7 @@
 #include "ov_app/play/menus.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_app/ui/input.hpp"
-#include "ov_app/ui/screens/front_end/front_end.hpp"
+#include "ov_app/screens/front_end/front_end.hpp"
 #include "ov_audio/voices.hpp"
 #include "ov_net/codec/messages.hpp"
 

@@ -10,7 +10,7 @@
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/update/native.hpp"
 #include "ov_app/update/progress.hpp"
-#include "ov_app/ui/screens/front_end/state.hpp"
+#include "ov_app/screens/front_end/state.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/run.hpp"
 

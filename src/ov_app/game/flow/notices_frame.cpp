@@ -3,7 +3,7 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/online.hpp"
 #include "ov_app/hud/game_records.hpp"
-#include "ov_app/play/input_map.hpp"
+#include "ov_app/controls/input_map.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_sim/belongings.hpp"

@@ -4,7 +4,7 @@
 #include "ov_app/game/online.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/party.hpp"
-#include "ov_app/play/input_map.hpp"
+#include "ov_app/controls/input_map.hpp"
 #include "ov_net/testing/server_encoder.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"

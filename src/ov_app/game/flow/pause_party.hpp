@@ -9,7 +9,7 @@
 
 #include "ov_app/game/online.hpp"
 #include "ov_app/sim_link/party.hpp"
-#include "ov_app/ui/screens/pause/panel.hpp"
+#include "ov_app/screens/pause/panel.hpp"
 #include "ov_ecs/world.hpp"
 
 namespace ov_app::play::pause_party {

@@ -3,7 +3,7 @@
 #include "ov_app/game/flow/flow.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/play/hud_layout.hpp"
+#include "ov_app/controls/hud_layout.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_platform/testing/helpers.hpp"

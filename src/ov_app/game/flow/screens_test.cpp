@@ -1,6 +1,6 @@
 #include "ov_app/game/flow/screens.hpp"
 
-#include "ov_app/play/input_map.hpp"
+#include "ov_app/controls/input_map.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "ov_app/game/voice_frame.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/sound_files/step.hpp"
-#include "ov_app/ui/screens/settings/view.hpp"
+#include "ov_app/screens/settings/view.hpp"
 #include "ov_sim/options.hpp"
 
 #include <algorithm>

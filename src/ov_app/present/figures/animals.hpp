@@ -21,7 +21,7 @@
 #include "ov_anim/farm.hpp"
 #include "ov_anim/math.hpp"
 #include "ov_anim/motion.hpp"
-#include "ov_app/sound/steps.hpp"
+#include "ov_app/sound_files/steps.hpp"
 #include "ov_app/present/figures/wild_animals.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_sim/ground.hpp"

@@ -23,7 +23,7 @@
 #include "ov_anim/horse_rig.hpp"
 #include "ov_anim/player.hpp"
 #include "ov_anim/viewmodel.hpp"
-#include "ov_app/sound/steps.hpp"
+#include "ov_app/sound_files/steps.hpp"
 #include "ov_app/present/figures/figures.hpp"
 #include "ov_app/present/figures/beast.hpp"
 #include "ov_app/present/figures/view_model.hpp"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ov_app/frame/time.hpp"
-#include "ov_app/sound/places.hpp"
+#include "ov_app/sound_files/places.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/origin.hpp"
