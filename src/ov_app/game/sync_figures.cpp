@@ -483,10 +483,19 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
     look.tints.assign(colours.begin(), colours.end());
     const std::uint32_t key = 0x600000u | (id & 0x1FFFFFu);
     // A loaded model's sheet is uploaded from its kept parse the first time it is drawn.
-    const std::optional<std::uint32_t> model_sheet =
-        deer || group ? loaded_sheet(registry, renderer, animals::wild_species(animal.kind).model) : std::nullopt;
-    if (deer && model_sheet) {
-      sheet = *model_sheet;
+    // (Held as a flag and a plain value: GCC's -O2 flow analysis took an optional for unset in the members'
+    // loop below.)
+    bool has_model = false;
+    std::uint32_t model_sheet = 0;
+    if (deer || group) {
+      if (const std::optional<std::uint32_t> loaded =
+              loaded_sheet(registry, renderer, animals::wild_species(animal.kind).model)) {
+        has_model = true;
+        model_sheet = *loaded;
+      }
+    }
+    if (deer && has_model) {
+      sheet = model_sheet;
       palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
     } else {
       // Each slot's transform, after its rest place (a translation) is taken off: where the model's part, or
@@ -497,12 +506,10 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
         const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
         return ov_anim::multiply(posed, ov_anim::translation(-r));
       };
-      if (group && model_sheet) {
-        // Rigid members placed in render space. (The sheet is read once, as a plain value: GCC's -O2 flow
-        // analysis does not see that the optional is engaged inside the loop.)
-        const std::uint32_t group_sheet = model_sheet.value_or(0);
+      if (group && has_model) {
+        // Rigid members placed in render space.
         for (std::size_t z = 0; z < slots; ++z) {
-          ov_render::figures::push_figure(drawn.frame, group_sheet, std::uint64_t{1} << z,
+          ov_render::figures::push_figure(drawn.frame, model_sheet, std::uint64_t{1} << z,
                                           columns_of(unrested(z, animal.parts[z])), {}, &look, key);
         }
         ++pushed;

@@ -32,7 +32,7 @@ struct MapPicturesSource {
   std::uint32_t levels = 1;   // level 0 covers size / mpp pixels a side, in whole tiles
   std::function<double(double x, double z)> height;  // ground height, metres
   double water_level = 0;     // ground below it is drawn as water
-  std::function<MapCover(double x, double z)> cover;  // none: bare ground everywhere
+  std::function<MapCover(double x, double z)> cover = {};  // none: bare ground everywhere
 };
 
 // The 256 × 256 RGBA icon sheet: icon n at cell (n mod 8, n / 8) of 32 pixels. Fails when the font can't be

@@ -50,7 +50,9 @@ TEST(SampleBanks, HoldEveryTakeTheCueTableAsksFor) {
     const std::size_t last =
         recipe->count == ov_audio::cue_table::kAll ? recipe->first : recipe->first + recipe->count - 1u;
     EXPECT_LT(last, takes) << "cue " << cue << " on " << sound_files::kBankNames[recipe->row];
-    if (recipe->second_layer > 0.0f) EXPECT_GE(takes, 2u) << "cue " << cue;
+    if (recipe->second_layer > 0.0f) {
+      EXPECT_GE(takes, 2u) << "cue " << cue;
+    }
   }
 }
 
