@@ -6,6 +6,7 @@
 // ratio to the floor.
 #include "common/times_reporter.hpp"
 #include "floors.hpp"
+#include "schedule_80.hpp"
 #include "ov_base/random.hpp"
 #include "ov_ecs/ecs.hpp"
 
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,20 +62,7 @@ void BM_PlainLoopArrayOfStructs(benchmark::State& state) {
 BENCHMARK(BM_PlainLoopArrayOfStructs)->Unit(benchmark::kMicrosecond);
 
 // Two packed arrays, as archetype columns are laid out.
-void BM_PlainLoopTwoArrays(benchmark::State& state) {
-  std::vector<Position> positions(kEntities);
-  std::vector<Velocity> velocities(kEntities, Velocity{1, 2});
-  for (auto _ : state) {
-    Position* p = positions.data();
-    const Velocity* v = velocities.data();
-    for (std::size_t i = 0; i < kEntities; ++i) {
-      p[i].x += v[i].x * kStep;
-      p[i].y += v[i].y * kStep;
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
-}
+void BM_PlainLoopTwoArrays(benchmark::State& state) { ov_ecs_bench::floor_pos_vel(state, kEntities); }
 BENCHMARK(BM_PlainLoopTwoArrays)->Unit(benchmark::kMicrosecond);
 
 // A query writing Position (marking it changed) from Velocity, through `each`.
@@ -270,44 +259,16 @@ void BM_WorldGetInRandomOrder(benchmark::State& state) {
 BENCHMARK(BM_WorldGetInRandomOrder)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // 80 trivial systems in 20 chained sets of 4 chained systems, each touching a resource.
-enum class BenchSet : std::uint8_t {};
-
-struct Counter {
-  std::uint64_t value = 0;
-};
-struct Config {
-  std::uint64_t step = 1;
-};
-
-template <int I>
-void trivial_system(ov_ecs::ResMut<Counter> counter, ov_ecs::Res<Config> config) {
-  counter->value += config->step + I;
-}
-
-template <int... I>
-void add_trivial_systems(ov_ecs::Schedule& schedule, std::integer_sequence<int, I...>) {
-  (schedule.add_systems(
-       ov_ecs::chain(ov_ecs::system<&trivial_system<I * 4>>(), ov_ecs::system<&trivial_system<I * 4 + 1>>(),
-                     ov_ecs::system<&trivial_system<I * 4 + 2>>(), ov_ecs::system<&trivial_system<I * 4 + 3>>())
-           .in_set(static_cast<BenchSet>(I))),
-   ...);
-}
-
 void BM_Schedule80Systems(benchmark::State& state) {
   ov_ecs::World world;
-  world.insert_resource(Counter{});
-  world.insert_resource(Config{});
   ov_ecs::Schedule schedule("tick");
-  schedule.set_build_settings({.ambiguity_detection = ov_ecs::LogLevel::Error});
-  for (int k = 1; k < 20; ++k) {
-    schedule.configure_sets(ov_ecs::set(static_cast<BenchSet>(k - 1)).before(static_cast<BenchSet>(k)));
+  if (const std::string error = ov_ecs_bench::build_80_systems(world, schedule); !error.empty()) {
+    state.SkipWithError(error.c_str());
   }
-  add_trivial_systems(schedule, std::make_integer_sequence<int, 20>{});
-  if (auto built = schedule.initialize(world); !built) state.SkipWithError(built.error().description.c_str());
   for (auto _ : state) {
     schedule.run(world);
   }
-  benchmark::DoNotOptimize(world.resource<Counter>().value);
+  benchmark::DoNotOptimize(world.resource<ov_ecs_bench::Counter>().value);
 }
 BENCHMARK(BM_Schedule80Systems)->Unit(benchmark::kMicrosecond);
 

@@ -8,6 +8,7 @@
 // median with the lowest and highest repetition, and each ratio is taken repetition by repetition.
 #include "common/times_reporter.hpp"
 #include "floors.hpp"
+#include "schedule_80.hpp"
 #include "ov_ecs/ecs.hpp"
 
 #include <benchmark/benchmark.h>
@@ -273,35 +274,12 @@ void BM_ViewGet_EnTT(benchmark::State& state) {
 
 void BM_Schedule_Floor(benchmark::State& state) { ov_ecs_bench::floor_80_calls(state); }
 
-// Each writes one resource from another, as the simulation's small systems do.
-template <int I>
-void trivial_system(ov_ecs::ResMut<Counter> counter, ov_ecs::Res<Config> config) {
-  ov_ecs_bench::trivial_step<I>(*counter, *config);
-}
-
-enum class BenchSet : std::uint8_t {};
-
-// 20 sets run one after another, each a chain of 4 systems.
-template <int... I>
-void add_trivial_systems(ov_ecs::Schedule& schedule, std::integer_sequence<int, I...>) {
-  (schedule.add_systems(
-       ov_ecs::chain(ov_ecs::system<&trivial_system<I * 4>>(), ov_ecs::system<&trivial_system<I * 4 + 1>>(),
-                     ov_ecs::system<&trivial_system<I * 4 + 2>>(), ov_ecs::system<&trivial_system<I * 4 + 3>>())
-           .in_set(static_cast<BenchSet>(I))),
-   ...);
-}
-
 void BM_Schedule_OvEcs(benchmark::State& state) {
   ov_ecs::World world;
-  world.insert_resource(Counter{});
-  world.insert_resource(Config{});
   ov_ecs::Schedule schedule("tick");
-  schedule.set_build_settings({.ambiguity_detection = ov_ecs::LogLevel::Error});
-  for (int k = 1; k < 20; ++k) {
-    schedule.configure_sets(ov_ecs::set(static_cast<BenchSet>(k - 1)).before(static_cast<BenchSet>(k)));
+  if (const std::string error = ov_ecs_bench::build_80_systems(world, schedule); !error.empty()) {
+    state.SkipWithError(error.c_str());
   }
-  add_trivial_systems(schedule, std::make_integer_sequence<int, 20>{});
-  if (auto built = schedule.initialize(world); !built) state.SkipWithError(built.error().description.c_str());
   for (auto _ : state) schedule.run(world);
   benchmark::DoNotOptimize(world.resource<Counter>().value);
 }
