@@ -410,7 +410,10 @@ ov_realm::Realm sample_people_realm() {
 }
 
 void write_sample_people(const std::filesystem::path& folder) {
-  const std::vector<std::uint8_t> bytes = ov_realm::testing::encode_realm(sample_people_realm());
+  // The program's realm: the town's people over the block, with the block's places to find on the map.
+  ov_realm::Realm realm = sample_people_realm();
+  ov_world::testing::add_sample_places(realm);
+  const std::vector<std::uint8_t> bytes = ov_realm::testing::encode_realm(realm);
   const std::filesystem::path path = folder / "chunks/realm.bin";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

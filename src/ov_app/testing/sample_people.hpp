@@ -37,7 +37,8 @@ inline constexpr double kMooringX = 43.6;
 
 ov_realm::Realm sample_people_realm();
 
-// Writes `sample_people_realm` into `folder` as "chunks/realm.bin" (the folder must exist).
+// Writes `sample_people_realm`, with the block's places to find (`ov_world::testing::add_sample_places`), into
+// `folder` as "chunks/realm.bin" (the folder must exist).
 void write_sample_people(const std::filesystem::path& folder);
 
 }  // namespace ov_app::testing

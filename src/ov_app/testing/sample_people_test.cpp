@@ -3,6 +3,7 @@
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_buildings/build_meshes.hpp"
 #include "ov_buildings/settle.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_rules/people/realm.hpp"
@@ -19,9 +20,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ov_app::testing {
@@ -223,6 +228,41 @@ TEST(SamplePeople, EverySpotInsideTheTownsBuildingsLiesOnTheSampleGround) {
     }
   }
   EXPECT_GE(spots, 100u);
+}
+
+}  // namespace
+}  // namespace ov_app::testing
+
+namespace ov_app::testing {
+namespace {
+
+// The program's realm file lists the block's places to find and names the town and the village, which the
+// map's header and its places list read; the realm kept in memory for the town's games stays without them.
+TEST(SamplePeople, TheWrittenRealmHoldsTheBlocksPlacesToFind) {
+  ov_platform::testing::ScratchDir dir;
+  std::filesystem::create_directories(dir.path() / "chunks");
+  write_sample_people(dir.path());
+  std::ifstream in(dir.path() / "chunks/realm.bin", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto realm = ov_realm::decode::decode_realm(bytes);
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  const std::size_t before = sample_people_realm().sites.size();
+  ASSERT_EQ(realm->sites.size(), before + ov_world::testing::kSamplePlaces.size());
+  for (std::size_t k = 0; k < ov_world::testing::kSamplePlaces.size(); ++k) {
+    const ov_world::testing::SamplePlace& place = ov_world::testing::kSamplePlaces[k];
+    const ov_realm::RealmSite& site = realm->sites[before + k];
+    EXPECT_EQ(realm->text(site.name), place.name);
+    EXPECT_EQ(realm->text(site.kind), place.kind);
+    EXPECT_DOUBLE_EQ(site.x, place.x);
+    EXPECT_DOUBLE_EQ(site.z, place.z);
+  }
+  const auto named = [&](std::string_view name) {
+    return std::ranges::any_of(realm->named_points,
+                               [&](const ov_realm::NamedPoint& p) { return realm->text(p.name) == name; });
+  };
+  EXPECT_TRUE(named("Vale End"));
+  EXPECT_TRUE(named("Holloway"));
+  EXPECT_FALSE(named("Frog Pond"));
 }
 
 }  // namespace

@@ -93,12 +93,7 @@ ov_realm::Realm sample_arena_realm() {
   return realm;
 }
 
-ov_realm::Realm sample_world_realm() {
-  ov_realm::Realm realm = ov_realm::testing::sample_realm();
-  // The realm's square is the listed block's (the map's pictures and its explored grid cover it); its anchor
-  // point (the play circle's middle) stays the sample realm's.
-  realm.header.half_extent = 32.0 * (2 * kSampleLast + 1);
-  realm.header.centre = 32;
+void add_sample_places(ov_realm::Realm& realm) {
   const auto text = [&realm](std::string_view words) {
     realm.strings.emplace_back(words);
     return static_cast<std::uint32_t>(realm.strings.size() - 1);
@@ -109,6 +104,15 @@ ov_realm::Realm sample_world_realm() {
                            .text_c = text(place.description)});
     if (place.kind != "landmark") realm.named_points.push_back({place.x, place.z, name});
   }
+}
+
+ov_realm::Realm sample_world_realm() {
+  ov_realm::Realm realm = ov_realm::testing::sample_realm();
+  // The realm's square is the listed block's (the map's pictures and its explored grid cover it); its anchor
+  // point (the play circle's middle) stays the sample realm's.
+  realm.header.half_extent = 32.0 * (2 * kSampleLast + 1);
+  realm.header.centre = 32;
+  add_sample_places(realm);
   return realm;
 }
 

@@ -68,6 +68,9 @@ inline constexpr std::array<SamplePlace, 4> kSamplePlaces{{
     {"landmark", "Grey Cliff", "A wall of bare rock.", 160, 160},
 }};
 
+// Adds `kSamplePlaces` to `realm` as sites (places to find on the map) and, but for the landmarks, named points.
+void add_sample_places(ov_realm::Realm& realm);
+
 // The realm of the program's sample world: the sample realm (`ov_realm::testing::sample_realm`) over the
 // square of the default block (−192 to 256 m on both axes; its far places lie outside), with `kSamplePlaces`
 // added as sites and named points.
