@@ -1,12 +1,12 @@
 #include "ov_app/testing/map_pictures.hpp"
 
 #include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/testing/sample_people.hpp"
 #include "ov_app/screens/map/tiles.hpp"
 #include "ov_assets/testing/png_writer.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_base/utf8.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -167,30 +169,101 @@ std::expected<std::vector<std::uint8_t>, std::string> map_icon_sheet(std::string
   return sheet;
 }
 
-std::vector<std::uint8_t> shade_ground(const MapPicturesSource& source, std::uint32_t side) {
-  std::vector<std::uint8_t> pixels(std::size_t{side} * side * 4, 0);
+namespace {
+
+// The pixels (cols x rows, RGBA, rows from low z) of the part of a level-0 picture `side` pixels wide whose first
+// pixel is (left, top).
+std::vector<std::uint8_t> shade_part(const MapPicturesSource& source, std::uint32_t side, std::uint32_t left,
+                                     std::uint32_t top, std::uint32_t cols, std::uint32_t rows) {
+  std::vector<std::uint8_t> pixels(std::size_t{cols} * rows * 4, 0);
   const double step = source.size / side;
-  std::vector<double> heights(std::size_t{side + 1} * (side + 1));
-  for (std::uint32_t y = 0; y <= side; ++y) {
-    for (std::uint32_t x = 0; x <= side; ++x) {
-      heights[x + y * (side + 1)] = source.height(source.origin + x * step, source.origin + y * step);
+  const std::array<double, 4>& d = source.detail;
+  const bool everywhere = d == std::array<double, 4>{};
+  // A sample point asks the source only inside the detail rectangle; a pixel whose corners all lie outside it is
+  // bare flat ground, one colour.
+  auto inside = [&](double x, double z) { return everywhere || (x >= d[0] && x <= d[2] && z >= d[1] && z <= d[3]); };
+  const std::array<std::uint8_t, 4> flat = ground_colour(0, 0, source.water_level);
+  // Two rows of corner heights at a time: the heights of row y and of row y + 1.
+  std::vector<double> low(cols + 1), high(cols + 1);
+  std::vector<std::uint8_t> low_in(cols + 1), high_in(cols + 1);
+  auto sample_row = [&](std::uint32_t y, std::vector<double>& heights, std::vector<std::uint8_t>& in) {
+    const double z = source.origin + (top + y) * step;
+    for (std::uint32_t x = 0; x <= cols; ++x) {
+      const double wx = source.origin + (left + x) * step;
+      in[x] = inside(wx, z) ? 1 : 0;
+      heights[x] = in[x] != 0 ? source.height(wx, z) : 0.0;
     }
-  }
-  for (std::uint32_t y = 0; y < side; ++y) {
-    for (std::uint32_t x = 0; x < side; ++x) {
-      const double h00 = heights[x + y * (side + 1)], h10 = heights[x + 1 + y * (side + 1)];
-      const double h01 = heights[x + (y + 1) * (side + 1)], h11 = heights[x + 1 + (y + 1) * (side + 1)];
-      const double h = (h00 + h10 + h01 + h11) / 4;
-      // Light from the north-west (low x, low z): slopes facing it are lighter.
-      const double gx = ((h10 + h11) - (h00 + h01)) / (2 * step);
-      const double gz = ((h01 + h11) - (h00 + h10)) / (2 * step);
-      const MapCover cover =
-          source.cover ? source.cover(source.origin + (x + 0.5) * step, source.origin + (y + 0.5) * step) : MapCover::Ground;
-      const auto c = cover_colour(cover).value_or(ground_colour(h, (gx + gz) * 0.7, source.water_level));
-      std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * side + x) * 4));
+  };
+  sample_row(0, high, high_in);
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    std::swap(low, high);
+    std::swap(low_in, high_in);
+    sample_row(y + 1, high, high_in);
+    for (std::uint32_t x = 0; x < cols; ++x) {
+      std::array<std::uint8_t, 4> c = flat;
+      if (low_in[x] != 0 || low_in[x + 1] != 0 || high_in[x] != 0 || high_in[x + 1] != 0) {
+        const double h00 = low[x], h10 = low[x + 1], h01 = high[x], h11 = high[x + 1];
+        const double h = (h00 + h10 + h01 + h11) / 4;
+        // Light from the north-west (low x, low z): slopes facing it are lighter.
+        const double gx = ((h10 + h11) - (h00 + h01)) / (2 * step);
+        const double gz = ((h01 + h11) - (h00 + h10)) / (2 * step);
+        const double cx = source.origin + (left + x + 0.5) * step, cz = source.origin + (top + y + 0.5) * step;
+        const MapCover cover = source.cover && inside(cx, cz) ? source.cover(cx, cz) : MapCover::Ground;
+        c = cover_colour(cover).value_or(ground_colour(h, (gx + gz) * 0.7, source.water_level));
+      }
+      std::copy(c.begin(), c.end(), pixels.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * cols + x) * 4));
     }
   }
   return pixels;
+}
+
+// One tile of the pyramid: its pixels, or one colour (no pixels kept) when every pixel is that colour.
+struct PyramidTile {
+  std::array<std::uint8_t, 4> colour{};
+  std::vector<std::uint8_t> rgba;  // empty when of one colour
+};
+
+PyramidTile make_tile(std::vector<std::uint8_t> rgba) {
+  const std::array<std::uint8_t, 4> first{rgba[0], rgba[1], rgba[2], rgba[3]};
+  for (std::size_t k = 4; k < rgba.size(); k += 4) {
+    if (std::memcmp(rgba.data() + k, first.data(), 4) != 0) return {first, std::move(rgba)};
+  }
+  return {first, {}};
+}
+
+// The tile of the next level up from its four children (low x low z, high x low z, low x high z, high x high z),
+// each pixel the rounded mean of the 2 x 2 pixels below it.
+PyramidTile parent_tile(const std::array<const PyramidTile*, 4>& children) {
+  const bool one_colour = std::ranges::all_of(children, [&](const PyramidTile* t) {
+    return t->rgba.empty() && t->colour == children[0]->colour;
+  });
+  if (one_colour) return {children[0]->colour, {}};
+  constexpr std::uint32_t kHalf = kTile / 2;
+  std::vector<std::uint8_t> rgba(std::size_t{kTile} * kTile * 4);
+  for (std::size_t q = 0; q < 4; ++q) {
+    const PyramidTile& child = *children[q];
+    const std::uint32_t ox = (q % 2) * kHalf, oy = (q / 2) * kHalf;
+    for (std::uint32_t y = 0; y < kHalf; ++y) {
+      std::uint8_t* out = rgba.data() + (std::size_t{oy + y} * kTile + ox) * 4;
+      if (child.rgba.empty()) {
+        for (std::uint32_t x = 0; x < kHalf; ++x) std::memcpy(out + std::size_t{x} * 4, child.colour.data(), 4);
+        continue;
+      }
+      const std::uint8_t* row0 = child.rgba.data() + std::size_t{2 * y} * kTile * 4;
+      const std::uint8_t* row1 = row0 + std::size_t{kTile} * 4;
+      for (std::uint32_t k = 0; k < kHalf * 4; ++k) {
+        const std::uint32_t x = k / 4 * 8 + k % 4;
+        out[k] = static_cast<std::uint8_t>((row0[x] + row0[x + 4] + row1[x] + row1[x + 4] + 2u) / 4);
+      }
+    }
+  }
+  return make_tile(std::move(rgba));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> shade_ground(const MapPicturesSource& source, std::uint32_t side) {
+  return shade_part(source, side, 0, 0, side, side);
 }
 
 std::expected<void, std::string> write_map_pictures(const std::filesystem::path& folder,
@@ -210,34 +283,57 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
       source.levels, kTile, source.origin, source.size, source.mpp, source.levels, kTile);
   write_file(folder / map_tiles::kIndexPath, std::span(reinterpret_cast<const std::uint8_t*>(index.data()), index.size()));
 
-  auto side = static_cast<std::uint32_t>(pixels);
-  std::vector<std::uint8_t> level = shade_ground(source, side);
+  // Level 0 tile by tile, shading only the tiles that reach into the detail rectangle; each coarser level from
+  // the four tiles below each of its tiles. Most of a large map's tiles are one colour (the bare land around a
+  // small block): each such colour is encoded once.
+  const auto side = static_cast<std::uint32_t>(pixels);
+  std::uint32_t count = side / kTile;
+  const std::array<double, 4>& d = source.detail;
+  const bool everywhere = d == std::array<double, 4>{};
+  const double tile_metres = source.mpp * kTile;
+  const PyramidTile flat{ground_colour(0, 0, source.water_level), {}};
+  std::vector<PyramidTile> level(std::size_t{count} * count);
+  for (std::uint32_t j = 0; j < count; ++j) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      // One pixel's margin: a pixel's corners reach the next tile's first samples.
+      const double x0 = source.origin + i * tile_metres - source.mpp, z0 = source.origin + j * tile_metres - source.mpp;
+      const double x1 = x0 + tile_metres + 2 * source.mpp, z1 = z0 + tile_metres + 2 * source.mpp;
+      const bool reaches = everywhere || (x1 >= d[0] && x0 <= d[2] && z1 >= d[1] && z0 <= d[3]);
+      level[std::size_t{j} * count + i] =
+          reaches ? make_tile(shade_part(source, side, i * kTile, j * kTile, kTile, kTile)) : flat;
+    }
+  }
+  std::map<std::array<std::uint8_t, 4>, std::vector<std::uint8_t>> one_colour;
   for (std::uint32_t l = 0; l < source.levels; ++l) {
-    const std::uint32_t count = side / kTile;
     for (std::uint32_t j = 0; j < count; ++j) {
       for (std::uint32_t i = 0; i < count; ++i) {
-        std::vector<std::uint8_t> tile(std::size_t{kTile} * kTile * 4);
-        for (std::uint32_t y = 0; y < kTile; ++y) {
-          const auto from = level.begin() + static_cast<std::ptrdiff_t>((std::size_t{j * kTile + y} * side + i * kTile) * 4);
-          std::copy(from, from + kTile * 4, tile.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * kTile * 4));
+        const PyramidTile& tile = level[std::size_t{j} * count + i];
+        const std::filesystem::path path = folder / map_tiles::tile_path({l, i, j});
+        if (!tile.rgba.empty()) {
+          write_file(path, png_of(kTile, tile.rgba));
+          continue;
         }
-        write_file(folder / map_tiles::tile_path({l, i, j}), png_of(kTile, std::move(tile)));
+        auto [png, added] = one_colour.try_emplace(tile.colour);
+        if (added) {
+          std::vector<std::uint8_t> rgba(std::size_t{kTile} * kTile * 4);
+          for (std::size_t k = 0; k < rgba.size(); k += 4) std::memcpy(rgba.data() + k, tile.colour.data(), 4);
+          png->second = png_of(kTile, std::move(rgba));
+        }
+        write_file(path, png->second);
       }
     }
     if (l + 1 == source.levels) break;
-    const std::uint32_t half = side / 2;
-    std::vector<std::uint8_t> coarser(std::size_t{half} * half * 4);
-    for (std::uint32_t y = 0; y < half; ++y) {
-      for (std::uint32_t x = 0; x < half; ++x) {
-        for (std::uint32_t c = 0; c < 4; ++c) {
-          auto at = [&](std::uint32_t sx, std::uint32_t sy) { return level[(std::size_t{sy} * side + sx) * 4 + c]; };
-          const unsigned sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
-          coarser[(std::size_t{y} * half + x) * 4 + c] = static_cast<std::uint8_t>((sum + 2) / 4);
-        }
+    const std::uint32_t half = count / 2;
+    std::vector<PyramidTile> coarser(std::size_t{half} * half);
+    for (std::uint32_t j = 0; j < half; ++j) {
+      for (std::uint32_t i = 0; i < half; ++i) {
+        auto at = [&](std::uint32_t ci, std::uint32_t cj) { return &level[std::size_t{cj} * count + ci]; };
+        coarser[std::size_t{j} * half + i] =
+            parent_tile({at(2 * i, 2 * j), at(2 * i + 1, 2 * j), at(2 * i, 2 * j + 1), at(2 * i + 1, 2 * j + 1)});
       }
     }
     level = std::move(coarser);
-    side = half;
+    count = half;
   }
   return {};
 }
@@ -307,16 +403,21 @@ MapPicturesSource sample_map_source(const ov_realm::RealmHeader& realm, std::int
     return k && block->water[*k] > block->heights[*k] ? MapCover::Water : MapCover::Ground;
   };
   const double size = 2 * realm.half_extent;
-  return {.origin = realm.centre - realm.half_extent, .size = size, .mpp = size / 512, .levels = 2, .height = height,
-          .water_level = 0, .cover = cover};
+  // Level 0 is 512 pixels up to 1024 m, and above that the power of two times 256 pixels that keeps within 2 m a
+  // pixel; the levels halve it down to one tile.
+  std::uint32_t pixels = 512;
+  while (size / pixels > 2.0 && pixels < (std::uint32_t{1} << 20)) pixels *= 2;
+  std::uint32_t levels = 1;
+  while ((kTile << (levels - 1)) < pixels) ++levels;
+  const double block_low = -64.0 * rings, block_high = 64.0 * (rings + 1);
+  return {.origin = realm.centre - realm.half_extent, .size = size, .mpp = size / pixels, .levels = levels,
+          .height = height, .water_level = 0, .cover = cover,
+          .detail = {block_low, block_low, block_high, block_high}};
 }
 
 std::expected<void, std::string> write_sample_map(const std::filesystem::path& folder, std::int32_t rings,
                                                   std::string_view font_path) {
-  const ov_realm::Realm realm = ov_world::testing::kProgramSampleWorld.realm_places
-                                    ? ov_world::testing::sample_world_realm()
-                                    : ov_realm::testing::sample_realm();
-  return write_map_pictures(folder, sample_map_source(realm.header, rings), font_path);
+  return write_map_pictures(folder, sample_map_source(sample_people_realm().header, rings), font_path);
 }
 
 }  // namespace ov_app::testing

@@ -10,6 +10,7 @@
 
 #include "ov_realm/realm.hpp"
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -33,6 +34,9 @@ struct MapPicturesSource {
   std::function<double(double x, double z)> height;  // ground height, metres
   double water_level = 0;     // ground below it is drawn as water
   std::function<MapCover(double x, double z)> cover = {};  // none: bare ground everywhere
+  // Where `height` and `cover` say anything (x0, z0, x1, z1): beyond it the ground is bare and flat at height
+  // 0, drawn without asking them. All zero: they are asked everywhere.
+  std::array<double, 4> detail = {};
 };
 
 // The 256 × 256 RGBA icon sheet: icon n at cell (n mod 8, n / 8) of 32 pixels. Fails when the font can't be
@@ -48,16 +52,18 @@ std::expected<void, std::string> write_map_pictures(const std::filesystem::path&
                                                     const MapPicturesSource& source,
                                                     std::string_view font_path = kSymbolaPath);
 
-// The sample world's map: the square of `realm` (the map's explored grid covers the same) in 512 pixels a side
-// and two levels, drawn from the chunk block of `rings` rings around the world's zero (the program's sample
-// world, ov_world/testing/sample_world.hpp): its heights and water those of the block's chunks (0 and dry
-// elsewhere, as the terrain reads where no chunk is), the houses of its lights file (`sample_lights`) as
-// buildings. Over the block's own realm (`sample_world_realm`) that is 0.875 m a pixel, a house of 8 by 6 m
-// 9 by 7 pixels; over the plain sample realm 8 m a pixel.
+// The sample world's map: the square of `realm` (the map's explored grid covers the same), drawn from the chunk
+// block of `rings` rings around the world's zero (the program's sample world, ov_world/testing/sample_world.hpp):
+// its heights and water those of the block's chunks (0 and dry elsewhere, as the terrain reads where no chunk
+// is), the houses of its lights file (`sample_lights`) as buildings. A square of up to 1024 m is 512 pixels a
+// side in two levels: over the block's own realm (`sample_world_realm`) 0.875 m a pixel, a house of 8 by 6 m
+// 9 by 7 pixels. A larger one is 2 m a pixel (a house 4 by 3 pixels) in as many levels as halve it to one
+// tile: the people's realm the program plays (8 km) is 4096 pixels in five levels.
 MapPicturesSource sample_map_source(const ov_realm::RealmHeader& realm, std::int32_t rings = 3);
 
-// Writes the map pictures of the program's sample world (ov_world/testing/sample_world.hpp) over the realm it
-// writes, `sample_map_source`: five tiles, cheap enough for every run of `make_sample_world`.
+// Writes the map pictures of the program's sample world (ov_world/testing/sample_world.hpp) over the realm the
+// program plays (`sample_people_realm`), `sample_map_source`: the land beyond the block is drawn once a tile
+// and a level, so that it is cheap enough for every run of `make_sample_world`.
 std::expected<void, std::string> write_sample_map(const std::filesystem::path& folder, std::int32_t rings = 3,
                                                   std::string_view font_path = kSymbolaPath);
 

@@ -1,15 +1,20 @@
 #include "ov_app/testing/map_pictures.hpp"
 
+#include "ov_app/screens/map/tiles_frame.hpp"
 #include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/testing/sample_people.hpp"
 #include "ov_assets/image/png.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_sim/install.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -132,6 +137,73 @@ TEST(MapPictures, TheSampleMapCoversTheSampleRealmWithItsHousesAndPond) {
   ASSERT_EQ(source.cover(40, 40), ov_app::testing::MapCover::Ground);
   EXPECT_NE(pixel(40, 40), pixel(12, 11));
   EXPECT_NE(pixel(40, 40), pixel(pond_x, pond_z));
+}
+
+// The program plays the people's realm, so its map is that realm's square: the square the explored grid covers
+// (the map draws the fog's cells over the pictures' square), every tile of the pyramid written, the block's
+// houses on the tile under the knight's start and bare land over the rest.
+TEST(MapPictures, TheProgramsMapIsTheSquareOfTheRealmItPlaysAndOfItsExploredGrid) {
+  const ov_realm::RealmHeader header = ov_app::testing::sample_people_realm().header;
+  const ov_app::testing::MapPicturesSource source = ov_app::testing::sample_map_source(header);
+  const ov_sim::ExploredGrid grid = ov_sim::explored_grid(header.half_extent);
+  ASSERT_GT(grid.side, 0u);
+  EXPECT_EQ(source.origin, header.centre - header.half_extent);
+  EXPECT_DOUBLE_EQ(source.size, static_cast<double>(grid.side) * grid.cell);
+  EXPECT_LE(source.mpp, 2.0) << "a house of 8 by 6 m is 4 by 3 pixels";
+
+  ov_platform::testing::ScratchDir dir;
+  ASSERT_TRUE(ov_app::testing::write_sample_map(dir.path()).has_value());
+  const auto index = ov_app::ui::screens::map::tiles::parse_index(ov_platform::testing::read_text(dir.path() / "map/index.txt").value_or(""));
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(index->origin, source.origin);
+  EXPECT_EQ(index->size, source.size);
+  const auto tiles = static_cast<std::uint32_t>(source.size / source.mpp) / 256;
+  ASSERT_EQ(tiles >> (index->levels - 1), 1u) << "the coarsest level is one tile";
+  for (std::uint32_t level = 0; level < index->levels; ++level) {
+    const std::uint32_t count = tiles >> level;
+    for (std::uint32_t j = 0; j < count; ++j) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / fmt::format("map/{}/{}_{}.png", level, i, j)))
+            << level << " " << i << " " << j;
+      }
+    }
+  }
+  const auto tile_of = [&](double x, double z) {
+    return fmt::format("map/0/{}_{}.png", static_cast<int>((x - source.origin) / (256 * source.mpp)),
+                       static_cast<int>((z - source.origin) / (256 * source.mpp)));
+  };
+  const auto count_colour = [](const ov_assets::image::DecodedImage& image, std::array<int, 3> colour) {
+    std::size_t n = 0;
+    const auto bytes = image.pixels.bytes();
+    for (std::size_t k = 0; k + 3 < bytes.size(); k += 4) {
+      n += bytes[k] == colour[0] && bytes[k + 1] == colour[1] && bytes[k + 2] == colour[2] ? 1 : 0;
+    }
+    return n;
+  };
+  const auto start = read_png(dir.path() / tile_of(ov_app::testing::kPeopleStartX, ov_app::testing::kPeopleStartZ));
+  EXPECT_GT(count_colour(start, {132, 74, 58}), 100u) << "the houses around the start";
+  const auto corner = read_png(dir.path() / "map/0/0_0.png");
+  const auto corner_bytes = corner.pixels.bytes();
+  ASSERT_GE(corner_bytes.size(), 4u);
+  EXPECT_EQ(count_colour(corner, {corner_bytes[0], corner_bytes[1], corner_bytes[2]}), 256u * 256u)
+      << "bare land, one colour";
+}
+
+// Drawing only inside the detail rectangle changes no pixel: the source says nothing beyond it.
+TEST(MapPictures, TheDetailRectangleLeavesThePictureAsDrawnEverywhere) {
+  const ov_app::testing::MapPicturesSource source =
+      ov_app::testing::sample_map_source(ov_world::testing::sample_world_realm().header);
+  ASSERT_NE(source.detail, (std::array<double, 4>{}));
+  ov_app::testing::MapPicturesSource everywhere = source;
+  everywhere.detail = {};
+  // And a larger square around the block, much of it beyond the rectangle.
+  ov_app::testing::MapPicturesSource wide = source;
+  wide.origin = -704;
+  wide.size = 1024;
+  ov_app::testing::MapPicturesSource wide_everywhere = wide;
+  wide_everywhere.detail = {};
+  EXPECT_EQ(ov_app::testing::shade_ground(wide, 512), ov_app::testing::shade_ground(wide_everywhere, 512));
+  EXPECT_EQ(ov_app::testing::shade_ground(source, 512), ov_app::testing::shade_ground(everywhere, 512));
 }
 
 }  // namespace
