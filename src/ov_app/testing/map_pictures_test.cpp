@@ -153,7 +153,8 @@ TEST(MapPictures, TheProgramsMapIsTheSquareOfTheRealmItPlaysAndOfItsExploredGrid
 
   ov_platform::testing::ScratchDir dir;
   ASSERT_TRUE(ov_app::testing::write_sample_map(dir.path()).has_value());
-  const auto index = ov_app::ui::screens::map::tiles::parse_index(ov_platform::testing::read_text(dir.path() / "map/index.txt").value_or(""));
+  const std::string index_text = ov_platform::testing::read_text(dir.path() / "map/index.txt").value_or("");
+  const auto index = ov_app::ui::screens::map::tiles::parse_index(index_text);
   ASSERT_TRUE(index.has_value());
   EXPECT_EQ(index->origin, source.origin);
   EXPECT_EQ(index->size, source.size);
