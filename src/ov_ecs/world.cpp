@@ -125,6 +125,17 @@ void World::refresh_reaction_flags(SparseSet& set) const {
   }
 }
 
+void World::after_sparse_insert(Entity entity, TypeId type, bool added) {
+  if (added) run_hooks(ComponentEvent::Add, entity, {&type, 1});
+  run_hooks(ComponentEvent::Insert, entity, {&type, 1});
+  flush();
+}
+
+void World::before_sparse_remove(Entity entity, TypeId type) {
+  run_hooks(ComponentEvent::Replace, entity, {&type, 1});
+  run_hooks(ComponentEvent::Remove, entity, {&type, 1});
+}
+
 World::SparseHad World::sparse_had(Entity entity, std::span<const TypeId> types, bool make_sets) {
   SparseHad had{.types = types};
   for (std::size_t k = 0; k < types.size(); ++k) {

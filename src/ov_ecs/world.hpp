@@ -523,6 +523,9 @@ class World {
     return make_sparse_set(type);
   }
   [[gnu::cold, gnu::noinline]] SparseSet& make_sparse_set(TypeId type);
+  // The hooks of one sparse component, out of line: the add and removal around them are a few stores.
+  [[gnu::cold, gnu::noinline]] void after_sparse_insert(Entity entity, TypeId type, bool added);
+  [[gnu::cold, gnu::noinline]] void before_sparse_remove(Entity entity, TypeId type);
   void refresh_reaction_flags(SparseSet& set) const;
   // Which of a bundle's sparse components (`types`, ascending) an entity had before an operation: bit k for
   // types[k]. Hooks that run for "the components the entity had" or "lacked" read it where a table component's
@@ -543,14 +546,16 @@ class World {
   };
   // With `make_sets`, makes the sets that do not exist yet (an insert is about to write to them).
   SparseHad sparse_had(Entity entity, std::span<const TypeId> types, bool make_sets);
+  // Inlined everywhere, queued commands' run functions included: without their hooks they are a few loads and
+  // stores, and a call around them cost a quarter of a deferred add + remove.
   template <class T>
-  void remove_sparse(Entity entity, void* take_into);
+  [[gnu::always_inline]] void remove_sparse(Entity entity, void* take_into);
   void remove_mixed_bundle(Entity entity, BundleId bundle, const BundleParts& parts);
   void despawn_with_sparse(Entity entity, std::span<SparseSet* const> sets, std::vector<TypeId>& types);
   // The despawned entity's row, freed from `archetype`, and its id, given back.
   void free_row(Entity entity, Archetype& archetype);
   template <class C>
-  void insert_sparse(Entity entity, C&& component);
+  [[gnu::always_inline]] void insert_sparse(Entity entity, C&& component);
   template <class... Bs>
   void insert_mixed(Entity entity, Bs&&... bundles);
   template <class... Bs>
@@ -842,21 +847,20 @@ void World::insert_sparse(Entity entity, C&& component) {
   if (slot == SparseSet::kAbsent) {
     set.template emplace<T>(entity, change_tick_, std::forward<C>(component));
     if (set.has_add_hook || set.has_insert_hook) [[unlikely]] {
-      run_hooks(ComponentEvent::Add, entity, {&id, 1});
-      run_hooks(ComponentEvent::Insert, entity, {&id, 1});
-      flush();
+      after_sparse_insert(entity, id, true);
       return;
     }
   } else {
-    if (set.has_replace_hook) run_hooks(ComponentEvent::Replace, entity, {&id, 1});
+    if (set.has_replace_hook) [[unlikely]] {
+      run_hooks(ComponentEvent::Replace, entity, {&id, 1});
+    }
     // Hooks change no storage (their structural changes are queued), so the slot still holds the value.
     T* value = set.template value<T>(slot);
     value->~T();
     ::new (value) T(std::forward<C>(component));
     set.slot(slot).changed = change_tick_;
-    if (set.has_insert_hook) {
-      run_hooks(ComponentEvent::Insert, entity, {&id, 1});
-      flush();
+    if (set.has_insert_hook) [[unlikely]] {
+      after_sparse_insert(entity, id, false);
       return;
     }
   }
@@ -866,17 +870,18 @@ void World::insert_sparse(Entity entity, C&& component) {
 template <class T>
 void World::remove_sparse(Entity entity, void* take_into) {
   const TypeId id = type_id<T>();
-  if (!contains(entity)) [[unlikely]] {
-    missing_entity_remove(entity, {&id, 1});
+  // Only a live entity is in a set (a despawn empties its slots, and a slot keeps its entity's generation), so
+  // the entity list is read only when the set has no value for it.
+  SparseSet* const set = sparse_->find(id);
+  const std::uint32_t slot = set != nullptr ? set->find(entity) : SparseSet::kAbsent;
+  if (slot == SparseSet::kAbsent) {
+    if (!contains(entity)) [[unlikely]] {
+      missing_entity_remove(entity, {&id, 1});
+    }
     return;
   }
-  SparseSet* const set = sparse_->find(id);
-  if (set == nullptr) return;
-  const std::uint32_t slot = set->find(entity);
-  if (slot == SparseSet::kAbsent) return;
   if (set->has_replace_hook || set->has_remove_hook) [[unlikely]] {
-    run_hooks(ComponentEvent::Replace, entity, {&id, 1});
-    run_hooks(ComponentEvent::Remove, entity, {&id, 1});
+    before_sparse_remove(entity, id);
   }
   if (set->tracks_removals) record_removal(id, entity);
   set->template erase<T>(slot, take_into);
