@@ -549,13 +549,13 @@ class World {
   // Inlined everywhere, queued commands' run functions included: without their hooks they are a few loads and
   // stores, and a call around them cost a quarter of a deferred add + remove.
   template <class T>
-  [[gnu::always_inline]] void remove_sparse(Entity entity, void* take_into);
+  [[gnu::always_inline]] inline void remove_sparse(Entity entity, void* take_into);
   void remove_mixed_bundle(Entity entity, BundleId bundle, const BundleParts& parts);
   void despawn_with_sparse(Entity entity, std::span<SparseSet* const> sets, std::vector<TypeId>& types);
   // The despawned entity's row, freed from `archetype`, and its id, given back.
   void free_row(Entity entity, Archetype& archetype);
   template <class C>
-  [[gnu::always_inline]] void insert_sparse(Entity entity, C&& component);
+  [[gnu::always_inline]] inline void insert_sparse(Entity entity, C&& component);
   template <class... Bs>
   void insert_mixed(Entity entity, Bs&&... bundles);
   template <class... Bs>
@@ -838,7 +838,7 @@ void World::insert_one(Entity entity, C&& component) {
 
 // One sparse component: the set's own add or overwrite; the entity's table row stays where it is.
 template <class C>
-void World::insert_sparse(Entity entity, C&& component) {
+inline void World::insert_sparse(Entity entity, C&& component) {
   using T = std::remove_cvref_t<C>;
   const TypeId id = type_id<T>();
   if (!contains(entity)) dead_entity_insert(entity, {&id, 1});
@@ -868,7 +868,7 @@ void World::insert_sparse(Entity entity, C&& component) {
 }
 
 template <class T>
-void World::remove_sparse(Entity entity, void* take_into) {
+inline void World::remove_sparse(Entity entity, void* take_into) {
   const TypeId id = type_id<T>();
   // Only a live entity is in a set (a despawn empties its slots, and a slot keeps its entity's generation), so
   // the entity list is read only when the set has no value for it.
