@@ -170,6 +170,12 @@ void BM_AddRemoveWithCommands(benchmark::State& state) {
   for (std::size_t i = 0; i < kEntities; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
   ov_ecs::CommandQueue queue;
   ov_ecs::Commands commands(queue, world);
+  // One round before the timed ones, as the direct row has: the queue's blocks and the set grow (and their fresh
+  // pages fault in) once, and the row measures the steady state.
+  for (ov_ecs::Entity e : entities) commands.entity(e).insert(ov_ecs_bench::SparseStunned{1});
+  queue.apply(world);
+  for (ov_ecs::Entity e : entities) commands.entity(e).remove<ov_ecs_bench::SparseStunned>();
+  queue.apply(world);
   for (auto _ : state) {
     for (ov_ecs::Entity e : entities) commands.entity(e).insert(ov_ecs_bench::SparseStunned{1});
     queue.apply(world);

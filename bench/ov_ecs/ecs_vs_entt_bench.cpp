@@ -151,6 +151,12 @@ void BM_AddRemoveCommands_OvEcs(benchmark::State& state) {
   const std::vector<ov_ecs::Entity> entities = spawn_plain(world);
   ov_ecs::CommandQueue queue;
   ov_ecs::Commands commands(queue, world);
+  // One round before the timed ones, as the direct row has: the queue's blocks and the set grow (and their fresh
+  // pages fault in) once, and the row measures the steady state.
+  for (const ov_ecs::Entity e : entities) commands.entity(e).insert(SparseStunned{1});
+  queue.apply(world);
+  for (const ov_ecs::Entity e : entities) commands.entity(e).remove<SparseStunned>();
+  queue.apply(world);
   for (auto _ : state) {
     for (const ov_ecs::Entity e : entities) commands.entity(e).insert(SparseStunned{1});
     queue.apply(world);
