@@ -179,7 +179,7 @@ std::vector<std::string> run_scenario() {
   log.push_back(fmt::format("ticks a {} d {} {}", ticks_text(world.component_ticks<StunS>(a)),
                             ticks_text(world.component_ticks<StunS>(d)), ticks_text(world.component_ticks<BurnS>(d))));
   print_query("changed stun:", changed_stuns, [](Entity x) { return fmt::format("{}", x); });
-  const auto single = QueryState<Entity, With<StunS>, Without<Position>>(world).query(world).single();
+  const auto single = QueryState<Entity, With<BurnS>, With<Velocity>>(world).query(world).single();
   log.push_back(fmt::format("single: {}", single ? fmt::format("{}", std::get<0>(*single)) : "none"));
 
   // Removals: single, bundle (one present, one absent), take, missing.
@@ -240,6 +240,7 @@ TEST(SparseStorage, EveryOperationSeesWhatTheTableKindSees) {
             (std::vector<std::string>{"replace Burn 2v0", "hook add Stun 2v0", "add Stun 2v0", "insert Stun 2v0",
                                       "insert Burn 2v0"}));
   EXPECT_TRUE(has_line("taken c2!"));
+  EXPECT_TRUE(has_line("single: 2v0"));
   EXPECT_TRUE(has_line("set: 0v0 1v0 4v0"));
   EXPECT_TRUE(has_line("removed stun: 0v0 3v0 1v0 4v0 2v0"));
   EXPECT_TRUE(has_line("removed burn: 3v0 2v0 4v0 2v0"));
