@@ -161,13 +161,14 @@ BENCHMARK(BM_AddRemoveComponent)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::k
 void BM_AddRemoveComponentInTables(benchmark::State& state) { add_remove<Stunned>(state); }
 BENCHMARK(BM_AddRemoveComponentInTables)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
-// The same adds and removals over a million entities queued as commands, as a system queues them, and applied
-// at the sync point.
+// The same adds and removals of the sparse component queued as commands, as a system queues them, and applied at
+// the sync point: for 10,000 entities the queue stays in cache, for a million its records go through memory.
 void BM_AddRemoveWithCommands(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
   ov_ecs::World world;
   std::vector<ov_ecs::Entity> entities;
-  entities.reserve(kEntities);
-  for (std::size_t i = 0; i < kEntities; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
+  entities.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
   ov_ecs::CommandQueue queue;
   ov_ecs::Commands commands(queue, world);
   // One round before the timed ones, as the direct row has: the queue's blocks and the set grow (and their fresh
@@ -183,9 +184,9 @@ void BM_AddRemoveWithCommands(benchmark::State& state) {
     queue.apply(world);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-BENCHMARK(BM_AddRemoveWithCommands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddRemoveWithCommands)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // `count` entities with a position and a velocity, every third with a third component, so that consecutive
 // entities alternate between two archetypes; in spawn (id) order.
@@ -359,7 +360,10 @@ int main(int argc, char** argv) {
   print_row(reporter, "create + destroy", {"BM_SpawnDespawn", "BM_FloorAppendPop/1000000"}, million);
   print_row(reporter, "add + remove, 10k", {"BM_AddRemoveComponent/10000", "BM_FloorAppendPop/10000"}, 1e4);
   print_row(reporter, "add + remove, 1M", {"BM_AddRemoveComponent/1000000", "BM_FloorAppendPop/1000000"}, million);
-  print_row(reporter, "add + remove, commands, 1M", {"BM_AddRemoveWithCommands", "BM_FloorAppendPop/1000000"}, million);
+  print_row(reporter, "add + remove, commands, 10k", {"BM_AddRemoveWithCommands/10000", "BM_FloorAppendPop/10000"},
+            1e4);
+  print_row(reporter, "add + remove, commands, 1M", {"BM_AddRemoveWithCommands/1000000", "BM_FloorAppendPop/1000000"},
+            million);
   print_row(reporter, "add + remove, tables, 10k", {"BM_AddRemoveComponentInTables/10000", "BM_FloorAppendPop/10000"},
             1e4);
   print_row(reporter, "add + remove, tables, 1M",

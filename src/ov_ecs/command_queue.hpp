@@ -77,8 +77,10 @@ class CommandQueue {
   void apply(World& world) { run_from(applying_ ? command_end() : Position{}, &world); }
 
  private:
-  // Runs the command of the record at `at` (only destroys it when `world` is null) and returns the record's end.
-  using Run = std::byte* (*)(std::byte* at, World* world);
+  // Runs the command of the record at `at` (only destroys it when `world` is null), then, in the same way, each
+  // record after it before `end` that has the same run function; returns the end of the last one run. A run of
+  // like commands (a system inserting one component into many entities) then costs no call per command.
+  using Run = std::byte* (*)(CommandQueue& queue, std::byte* at, std::byte* end, World* world);
   struct Block {
     std::unique_ptr<std::byte[]> bytes;
     std::size_t capacity = 0;
@@ -102,11 +104,20 @@ class CommandQueue {
     return payload_of<C>(at) + rounded(sizeof(C));
   }
   template <class C>
-  static std::byte* run_record(std::byte* at, World* world) {
-    C* c = std::launder(reinterpret_cast<C*>(payload_of<C>(at)));
-    if (world != nullptr) (*c)(*world);
-    c->~C();
-    return record_end<C>(at);
+  static std::byte* run_record(CommandQueue& queue, std::byte* at, std::byte* end, World* world) {
+    for (;;) {
+      C* c = std::launder(reinterpret_cast<C*>(payload_of<C>(at)));
+      if (world != nullptr) (*c)(*world);
+      c->~C();
+      at = record_end<C>(at);
+      if (at == end) return at;
+      Run next;
+      std::memcpy(&next, at, sizeof next);
+      if (next != &run_record<C>) return at;
+      // What `run_from` does before each record it starts.
+      --queue.count_;
+      queue.pushed_in_command_ = false;
+    }
   }
 
   // The block the next record goes into, with at least `need` bytes free.
@@ -152,7 +163,8 @@ class CommandQueue {
         pushed_in_command_ = false;
         Run run;
         std::memcpy(&run, at, sizeof run);
-        offset = static_cast<std::size_t>(run(at, world) - base);
+        // The records before the block's end as this one starts: records its commands queue come after it.
+        offset = static_cast<std::size_t>(run(*this, at, base + blocks_[b].used, world) - base);
       }
     }
     for (std::size_t b = start.block; b < blocks_.size(); ++b) blocks_[b].used = b == start.block ? start.offset : 0;
