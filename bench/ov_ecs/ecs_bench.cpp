@@ -137,44 +137,56 @@ void BM_SpawnDespawn(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
 
-// Adding a third component to 10,000 entities (tables that stay in cache) and to a million, then removing it
+// Adding a third component to 10,000 entities (storage that stays in cache) and to a million, then removing it:
+// kept in a sparse set (SparseStunned, as a component added and removed often is kept), and kept in the tables
 // (two archetype moves per entity).
-void BM_AddRemoveComponent(benchmark::State& state) {
+template <class S>
+void add_remove(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   ov_ecs::World world;
   std::vector<ov_ecs::Entity> entities;
   entities.reserve(count);
   for (std::size_t i = 0; i < count; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
-  for (ov_ecs::Entity e : entities) world.insert(e, Stunned{1});
-  for (ov_ecs::Entity e : entities) world.remove<Stunned>(e);
+  for (ov_ecs::Entity e : entities) world.insert(e, S{1});
+  for (ov_ecs::Entity e : entities) world.remove<S>(e);
   for (auto _ : state) {
-    for (ov_ecs::Entity e : entities) world.insert(e, Stunned{1});
-    for (ov_ecs::Entity e : entities) world.remove<Stunned>(e);
+    for (ov_ecs::Entity e : entities) world.insert(e, S{1});
+    for (ov_ecs::Entity e : entities) world.remove<S>(e);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
+void BM_AddRemoveComponent(benchmark::State& state) { add_remove<ov_ecs_bench::SparseStunned>(state); }
 BENCHMARK(BM_AddRemoveComponent)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+void BM_AddRemoveComponentInTables(benchmark::State& state) { add_remove<Stunned>(state); }
+BENCHMARK(BM_AddRemoveComponentInTables)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
-// The same adds and removals over a million entities queued as commands, as a system queues them, and applied
-// at the sync point.
+// The same adds and removals of the sparse component queued as commands, as a system queues them, and applied at
+// the sync point: for 10,000 entities the queue stays in cache, for a million its records go through memory.
 void BM_AddRemoveWithCommands(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
   ov_ecs::World world;
   std::vector<ov_ecs::Entity> entities;
-  entities.reserve(kEntities);
-  for (std::size_t i = 0; i < kEntities; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
+  entities.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) entities.push_back(world.spawn(Position{}, Velocity{}));
   ov_ecs::CommandQueue queue;
   ov_ecs::Commands commands(queue, world);
+  // One round before the timed ones, as the direct row has: the queue's blocks and the set grow (and their fresh
+  // pages fault in) once, and the row measures the steady state.
+  for (ov_ecs::Entity e : entities) commands.entity(e).insert(ov_ecs_bench::SparseStunned{1});
+  queue.apply(world);
+  for (ov_ecs::Entity e : entities) commands.entity(e).remove<ov_ecs_bench::SparseStunned>();
+  queue.apply(world);
   for (auto _ : state) {
-    for (ov_ecs::Entity e : entities) commands.entity(e).insert(Stunned{1});
+    for (ov_ecs::Entity e : entities) commands.entity(e).insert(ov_ecs_bench::SparseStunned{1});
     queue.apply(world);
-    for (ov_ecs::Entity e : entities) commands.entity(e).remove<Stunned>();
+    for (ov_ecs::Entity e : entities) commands.entity(e).remove<ov_ecs_bench::SparseStunned>();
     queue.apply(world);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
-BENCHMARK(BM_AddRemoveWithCommands)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddRemoveWithCommands)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
 // `count` entities with a position and a velocity, every third with a third component, so that consecutive
 // entities alternate between two archetypes; in spawn (id) order.
@@ -348,7 +360,14 @@ int main(int argc, char** argv) {
   print_row(reporter, "create + destroy", {"BM_SpawnDespawn", "BM_FloorAppendPop/1000000"}, million);
   print_row(reporter, "add + remove, 10k", {"BM_AddRemoveComponent/10000", "BM_FloorAppendPop/10000"}, 1e4);
   print_row(reporter, "add + remove, 1M", {"BM_AddRemoveComponent/1000000", "BM_FloorAppendPop/1000000"}, million);
-  print_row(reporter, "add + remove, commands, 1M", {"BM_AddRemoveWithCommands", "BM_FloorAppendPop/1000000"}, million);
+  print_row(reporter, "add + remove, commands, 10k", {"BM_AddRemoveWithCommands/10000", "BM_FloorAppendPop/10000"},
+            1e4);
+  print_row(reporter, "add + remove, commands, 1M", {"BM_AddRemoveWithCommands/1000000", "BM_FloorAppendPop/1000000"},
+            million);
+  print_row(reporter, "add + remove, tables, 10k", {"BM_AddRemoveComponentInTables/10000", "BM_FloorAppendPop/10000"},
+            1e4);
+  print_row(reporter, "add + remove, tables, 1M",
+            {"BM_AddRemoveComponentInTables/1000000", "BM_FloorAppendPop/1000000"}, million);
   print_row(reporter, "World::get, shuffled 10k", {"BM_WorldGetInRandomOrder/10000", "BM_FloorIndexedGet/10000"}, 1e4);
   print_row(reporter, "World::get, shuffled 1M", {"BM_WorldGetInRandomOrder/1000000", "BM_FloorIndexedGet/1000000"},
             million);

@@ -1,6 +1,6 @@
 // The framework beside EnTT, the same work written for both and run in one process, each row with its plain
 // floor (floors.hpp): walking a million entities, creating and destroying them, adding and removing a third
-// component (directly and through deferred commands), looking entities up in a shuffled order through the world
+// component (kept in a sparse set, directly and through deferred commands, and kept in the tables), looking entities up in a shuffled order through the world
 // or registry and through a query or view, and one run of 80 trivial systems (a schedule against EnTT's
 // organizer). Built only where EnTT's headers are found; never part of the game.
 //
@@ -27,6 +27,7 @@ using ov_ecs_bench::Config;
 using ov_ecs_bench::Counter;
 using ov_ecs_bench::kStep;
 using ov_ecs_bench::Position;
+using ov_ecs_bench::SparseStunned;
 using ov_ecs_bench::Stunned;
 using ov_ecs_bench::Velocity;
 
@@ -126,18 +127,23 @@ std::vector<ov_ecs::Entity> spawn_plain(ov_ecs::World& world) {
   return entities;
 }
 
-void BM_AddRemove_OvEcs(benchmark::State& state) {
+// The third component in a sparse set (SparseStunned), as such a component is kept; `Table` measures the same
+// with it in the tables, where each add and removal moves the entity's row.
+template <class S>
+void add_remove(benchmark::State& state) {
   ov_ecs::World world;
   const std::vector<ov_ecs::Entity> entities = spawn_plain(world);
-  for (const ov_ecs::Entity e : entities) world.insert(e, Stunned{1});
-  for (const ov_ecs::Entity e : entities) world.remove<Stunned>(e);
+  for (const ov_ecs::Entity e : entities) world.insert(e, S{1});
+  for (const ov_ecs::Entity e : entities) world.remove<S>(e);
   for (auto _ : state) {
-    for (const ov_ecs::Entity e : entities) world.insert(e, Stunned{1});
-    for (const ov_ecs::Entity e : entities) world.remove<Stunned>(e);
+    for (const ov_ecs::Entity e : entities) world.insert(e, S{1});
+    for (const ov_ecs::Entity e : entities) world.remove<S>(e);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntities));
 }
+void BM_AddRemove_OvEcs(benchmark::State& state) { add_remove<SparseStunned>(state); }
+void BM_AddRemoveTable_OvEcs(benchmark::State& state) { add_remove<Stunned>(state); }
 
 // The same through commands queued as a system queues them, applied at the sync point.
 void BM_AddRemoveCommands_OvEcs(benchmark::State& state) {
@@ -145,10 +151,16 @@ void BM_AddRemoveCommands_OvEcs(benchmark::State& state) {
   const std::vector<ov_ecs::Entity> entities = spawn_plain(world);
   ov_ecs::CommandQueue queue;
   ov_ecs::Commands commands(queue, world);
+  // One round before the timed ones, as the direct row has: the queue's blocks and the set grow (and their fresh
+  // pages fault in) once, and the row measures the steady state.
+  for (const ov_ecs::Entity e : entities) commands.entity(e).insert(SparseStunned{1});
+  queue.apply(world);
+  for (const ov_ecs::Entity e : entities) commands.entity(e).remove<SparseStunned>();
+  queue.apply(world);
   for (auto _ : state) {
-    for (const ov_ecs::Entity e : entities) commands.entity(e).insert(Stunned{1});
+    for (const ov_ecs::Entity e : entities) commands.entity(e).insert(SparseStunned{1});
     queue.apply(world);
-    for (const ov_ecs::Entity e : entities) commands.entity(e).remove<Stunned>();
+    for (const ov_ecs::Entity e : entities) commands.entity(e).remove<SparseStunned>();
     queue.apply(world);
     benchmark::ClobberMemory();
   }
@@ -319,6 +331,7 @@ BENCHMARK(BM_CreateDestroy_OvEcs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateDestroy_EnTT)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddRemove_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddRemove_OvEcs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRemoveTable_OvEcs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddRemoveCommands_OvEcs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddRemove_EnTT)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Get_Floor)->Unit(benchmark::kMillisecond);
@@ -347,6 +360,8 @@ int main(int argc, char** argv) {
                           {"BM_AddRemove_OvEcs", "BM_AddRemove_EnTT", "BM_AddRemove_Floor"}, n);
   ov_ecs_bench::print_row(reporter, "add + remove, commands", {"BM_AddRemoveCommands_OvEcs", "", "BM_AddRemove_Floor"},
                           n);
+  ov_ecs_bench::print_row(reporter, "add + remove, table storage",
+                          {"BM_AddRemoveTable_OvEcs", "BM_AddRemove_EnTT", "BM_AddRemove_Floor"}, n);
   ov_ecs_bench::print_row(reporter, "random get: world/registry",
                           {"BM_WorldGet_OvEcs", "BM_RegistryGet_EnTT", "BM_Get_Floor"}, n);
   ov_ecs_bench::print_row(reporter, "random get: query/view", {"BM_QueryGet_OvEcs", "BM_ViewGet_EnTT", "BM_Get_Floor"},

@@ -8,6 +8,7 @@
 
 #include "common/times_reporter.hpp"
 #include "ov_base/random.hpp"
+#include "ov_ecs/type_info.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,13 @@ struct Velocity {
 // The component added and removed again: a third one, as a stun or an effect is.
 struct Stunned {
   float seconds = 0;
+};
+// Stunned as the framework should keep it: a component added and removed often is what sparse-set storage is
+// for (adding it moves nothing else of the entity), so the framework's add + remove rows use this one, and the
+// table form keeps a row of its own for comparison.
+struct SparseStunned {
+  float seconds = 0;
+  static constexpr ov_ecs::Storage kStorage = ov_ecs::Storage::SparseSet;
 };
 
 // 0..count-1 in a fixed shuffled order.

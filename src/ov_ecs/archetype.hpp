@@ -16,6 +16,8 @@
 
 namespace ov_ecs {
 
+class SparseSets;
+
 using ArchetypeId = std::uint32_t;
 inline constexpr ArchetypeId kNoArchetype = 0xFFFF'FFFF;
 
@@ -274,6 +276,11 @@ class Archetype {
   // True when removals of one of this archetype's components are recorded for removed-component readers.
   bool tracks_removals = false;
 
+  // The sparse-set components of the world this table belongs to, where queries look up the types they name
+  // that live outside tables. Owned by the world; set once when the table is made.
+  SparseSets* sparse_sets() const { return sparse_sets_; }
+  void set_sparse_sets(SparseSets* sets) { sparse_sets_ = sets; }
+
  private:
   // The entity list's share of a move out of `row`, once its columns have moved.
   void finish_move(std::uint32_t row, std::uint32_t last, Entity& moved) {
@@ -284,6 +291,7 @@ class Archetype {
   void grow();
 
   ArchetypeId id_;
+  SparseSets* sparse_sets_ = nullptr;
   std::vector<TypeId> types_;
   std::vector<Column> columns_;
   std::vector<std::int32_t> column_index_;  // by type id; -1 when absent

@@ -7,7 +7,8 @@
 //     using ecs_bundle = ov_ecs::Fields<&SkeletonFoeBundle::id, &SkeletonFoeBundle::kind, &SkeletonFoeBundle::body>;
 //   };
 //
-// Fields of a named bundle may themselves be bundles. A bundle may not hold one component type twice.
+// Fields of a named bundle may themselves be bundles. A bundle may not hold one component type twice. A bundle
+// may mix table and sparse-set components (type_info.hpp), up to 64 sparse ones.
 #pragma once
 
 #include "ov_ecs/type_info.hpp"
@@ -29,6 +30,8 @@ concept NamedBundle = requires {
   typename B::ecs_bundle;
 };
 
+struct BundleParts;
+
 namespace internal {
 
 template <class T>
@@ -46,6 +49,7 @@ namespace internal {
 
 template <class B>
 void collect_bundle_ids(std::vector<TypeId>& out);
+BundleParts split_bundle(BundleId bundle);
 
 template <class B, auto... Members>
 void collect_field_ids(std::vector<TypeId>& out, Fields<Members...>) {
@@ -91,6 +95,44 @@ BundleId bundle_id() {
     return internal::register_bundle(std::move(ids));
   }();
   return id;
+}
+
+namespace internal {
+
+template <class B>
+consteval bool bundle_has_sparse() {
+  if constexpr (NamedBundle<B>) {
+    return []<auto... Members>(Fields<Members...>) {
+      return (false || ... || bundle_has_sparse<std::remove_cvref_t<decltype(std::declval<B&>().*Members)>>());
+    }
+    (typename B::ecs_bundle{});
+  } else if constexpr (IsTuple<B>::value) {
+    return []<class... Ts>(std::type_identity<std::tuple<Ts...>>) {
+      return (false || ... || bundle_has_sparse<std::remove_cvref_t<Ts>>());
+    }(std::type_identity<B>{});
+  } else {
+    return SparseComponent<B>;
+  }
+}
+
+}  // namespace internal
+
+// True when the bundle of `Bs...` holds a sparse-set component; the world takes its mixed paths only then.
+template <class... Bs>
+inline constexpr bool kBundleHasSparse = (false || ... || internal::bundle_has_sparse<std::remove_cvref_t<Bs>>());
+
+// A bundle split by storage: the bundle of its table components, which decides the entity's table, and its
+// sparse components in ascending id order (the order of `bundle_components`).
+struct BundleParts {
+  BundleId table = 0;
+  std::vector<TypeId> sparse;
+};
+
+// The parts of the bundle made of `Bs...`.
+template <class... Bs>
+const BundleParts& bundle_parts() {
+  static const BundleParts parts = internal::split_bundle(bundle_id<Bs...>());
+  return parts;
 }
 
 }  // namespace ov_ecs

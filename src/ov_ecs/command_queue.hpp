@@ -27,6 +27,8 @@ class CommandQueue {
       drop_all();
       blocks_ = std::move(other.blocks_);
       current_ = std::exchange(other.current_, 0);
+      write_block_ = std::exchange(other.write_block_, nullptr);
+      pushed_in_command_ = std::exchange(other.pushed_in_command_, false);
       count_ = std::exchange(other.count_, 0);
       applying_ = std::exchange(other.applying_, false);
       running_end_ = std::exchange(other.running_end_, Position{});
@@ -46,7 +48,16 @@ class CommandQueue {
     // nothing else. Room for the worst alignment is asked for; only what is used is kept.
     constexpr std::size_t kMost =
         sizeof(Run) + (alignof(C) > alignof(Run) ? alignof(C) - alignof(Run) : 0) + rounded(sizeof(C));
-    Block& block = room_for(kMost);
+    if (applying_ && !pushed_in_command_) [[unlikely]] {
+      // The first record the running command queues: where its records start, for a nested `apply`.
+      running_end_ = end_position();
+      pushed_in_command_ = true;
+    }
+    Block* target = write_block_;
+    if (target == nullptr || target->capacity - target->used < kMost) [[unlikely]] {
+      target = &room_for(kMost);
+    }
+    Block& block = *target;
     std::byte* const at = block.bytes.get() + block.used;
     ::new (at) Run(&run_record<C>);
     ::new (payload_of<C>(at)) C(std::forward<F>(command));
@@ -63,11 +74,13 @@ class CommandQueue {
   // Called again from inside a command (a world operation that applies what its hooks queued), it applies only
   // the commands queued since that command started, then returns: the commands queued before are left to the
   // outer call, so that what a command caused happens before the next command runs.
-  void apply(World& world) { run_from(applying_ ? running_end_ : Position{}, &world); }
+  void apply(World& world) { run_from(applying_ ? command_end() : Position{}, &world); }
 
  private:
-  // Runs the command of the record at `at` (only destroys it when `world` is null) and returns the record's end.
-  using Run = std::byte* (*)(std::byte* at, World* world);
+  // Runs the command of the record at `at` (only destroys it when `world` is null), then, in the same way, each
+  // record after it before `end` that has the same run function; returns the end of the last one run. A run of
+  // like commands (a system inserting one component into many entities) then costs no call per command.
+  using Run = std::byte* (*)(CommandQueue& queue, std::byte* at, std::byte* end, World* world);
   struct Block {
     std::unique_ptr<std::byte[]> bytes;
     std::size_t capacity = 0;
@@ -91,11 +104,20 @@ class CommandQueue {
     return payload_of<C>(at) + rounded(sizeof(C));
   }
   template <class C>
-  static std::byte* run_record(std::byte* at, World* world) {
-    C* c = std::launder(reinterpret_cast<C*>(payload_of<C>(at)));
-    if (world != nullptr) (*c)(*world);
-    c->~C();
-    return record_end<C>(at);
+  static std::byte* run_record(CommandQueue& queue, std::byte* at, std::byte* end, World* world) {
+    for (;;) {
+      C* c = std::launder(reinterpret_cast<C*>(payload_of<C>(at)));
+      if (world != nullptr) (*c)(*world);
+      c->~C();
+      at = record_end<C>(at);
+      if (at == end) return at;
+      Run next;
+      std::memcpy(&next, at, sizeof next);
+      if (next != &run_record<C>) return at;
+      // What `run_from` does before each record it starts.
+      --queue.count_;
+      queue.pushed_in_command_ = false;
+    }
   }
 
   // The block the next record goes into, with at least `need` bytes free.
@@ -108,6 +130,7 @@ class CommandQueue {
       block.bytes.reset(new std::byte[block.capacity]);
       blocks_.push_back(std::move(block));
     }
+    write_block_ = &blocks_[current_];
     return blocks_[current_];
   }
 
@@ -121,6 +144,9 @@ class CommandQueue {
   Position end_position() const {
     return current_ < blocks_.size() ? Position{current_, blocks_[current_].used} : Position{current_, 0};
   }
+  // While a command runs: the end of the queue when it started. Kept only once it queues something (by `push`),
+  // so that running a command costs no look-up of the end.
+  Position command_end() const { return pushed_in_command_ ? running_end_ : end_position(); }
 
   // Runs every record from `start` to the end, including those queued meanwhile, then cuts the queue back to
   // `start`. Blocks are walked by index: a command may queue more commands, which may add blocks; their bytes
@@ -128,20 +154,24 @@ class CommandQueue {
   void run_from(Position start, World* world) {
     const bool was_applying = std::exchange(applying_, true);
     const Position outer_end = running_end_;
+    const bool outer_pushed = pushed_in_command_;
     for (std::size_t b = start.block; b < blocks_.size(); ++b) {
       for (std::size_t offset = b == start.block ? start.offset : 0; offset < blocks_[b].used;) {
         std::byte* const base = blocks_[b].bytes.get();
         std::byte* const at = base + offset;
         --count_;
-        running_end_ = end_position();
+        pushed_in_command_ = false;
         Run run;
         std::memcpy(&run, at, sizeof run);
-        offset = static_cast<std::size_t>(run(at, world) - base);
+        // The records before the block's end as this one starts: records its commands queue come after it.
+        offset = static_cast<std::size_t>(run(*this, at, base + blocks_[b].used, world) - base);
       }
     }
     for (std::size_t b = start.block; b < blocks_.size(); ++b) blocks_[b].used = b == start.block ? start.offset : 0;
     current_ = start.block;
+    write_block_ = current_ < blocks_.size() ? &blocks_[current_] : nullptr;
     running_end_ = outer_end;
+    pushed_in_command_ = outer_pushed;
     applying_ = was_applying;
   }
 
@@ -153,9 +183,11 @@ class CommandQueue {
 
   std::vector<Block> blocks_;
   std::size_t current_ = 0;
+  Block* write_block_ = nullptr;  // &blocks_[current_], or null when there is none
   std::size_t count_ = 0;
-  bool applying_ = false;  // a command of this queue is running
-  Position running_end_;   // while one runs: the end of the queue when it started
+  bool applying_ = false;           // a command of this queue is running
+  Position running_end_;            // while one runs and has queued records: the end of the queue when it started
+  bool pushed_in_command_ = false;  // the running command has queued records
 };
 
 }  // namespace ov_ecs

@@ -515,5 +515,57 @@ TEST(World, AddingAndRemovingComponentsAllocatesNothingOnceTheTablesHaveGrown) {
   }
 }
 
+// A component kept in a sparse set.
+struct Frozen {
+  int turns = 0;
+  static constexpr Storage kStorage = Storage::SparseSet;
+};
+
+TEST(World, SparseComponentsAreAddedAndRemovedWithoutAllocatingOnceTheirSetsHaveGrown) {
+  enum class Way { One, MixedBundle, Commands, DespawnAndSpawn };
+  for (const Way way : {Way::One, Way::MixedBundle, Way::Commands, Way::DespawnAndSpawn}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    World world;
+    world.track_removals(type_id<Frozen>());
+    std::vector<Entity> entities;
+    for (int i = 0; i < 1000; ++i) {
+      // Despawned from the first round on with the component, so that its first round grows what that needs.
+      entities.push_back(way == Way::DespawnAndSpawn ? world.spawn(Position{}, Frozen{}) : world.spawn(Position{}));
+    }
+    CommandQueue queue;
+    Commands commands(queue, world);
+    std::size_t allocations = 0;
+    for (int round = 0; round < 4; ++round) {
+      const std::size_t before = g_allocations;
+      for (Entity& e : entities) {
+        switch (way) {
+          case Way::One:
+            world.insert(e, Frozen{round});
+            world.remove<Frozen>(e);
+            break;
+          case Way::MixedBundle:
+            world.insert(e, Frozen{round}, Armour{round});
+            world.remove<Frozen, Armour>(e);
+            break;
+          case Way::Commands:
+            commands.entity(e).insert(Frozen{round});
+            break;
+          case Way::DespawnAndSpawn:
+            world.despawn(e);
+            e = world.spawn(Position{}, Frozen{round});
+            break;
+        }
+      }
+      if (way == Way::Commands) {
+        queue.apply(world);
+        for (Entity e : entities) commands.entity(e).remove<Frozen>();
+        queue.apply(world);
+      }
+      if (round >= 1) allocations += g_allocations - before;  // the first round grows the sets, tables and queue
+    }
+    EXPECT_EQ(allocations, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace ov_ecs

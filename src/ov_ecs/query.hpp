@@ -14,6 +14,11 @@
 // Iteration visits the matched archetypes in the order they were created and, inside each, the entities in row
 // order; the same sequence of world operations gives the same order. `each(f)` is the fastest way through: it
 // calls f with the fetched data as arguments, one dense column walk per archetype.
+//
+// Every form takes sparse-set components too (type_info.hpp). Tables are matched on the table components alone;
+// a term that names a sparse type looks the row's entity up in the type's set, and one that requires it
+// (const T&, T&, Mut<T>, Ref<T>, With, Added, Changed) or excludes it (Without) skips the rows that fail, so the
+// order is still the tables'. Such a query pays one look-up per row visited for each sparse term.
 #pragma once
 
 #include "ov_base/fatal.hpp"
@@ -83,6 +88,33 @@ struct Prepend<TypeList<Ts...>, T> {
   using type = TypeList<T, Ts...>;
 };
 
+// The sparse component a data item requires of every entity it yields, as a With filter (void when it requires
+// none or a table one): tables cannot say which rows have a sparse component, so the query tests each row.
+template <class D>
+struct SparseRequirement {
+  using type = void;
+};
+template <class T>
+requires SparseComponent<T>
+struct SparseRequirement<const T&> {
+  using type = With<T>;
+};
+template <class T>
+requires SparseComponent<T>
+struct SparseRequirement<T&> {
+  using type = With<std::remove_const_t<T>>;
+};
+template <class T>
+requires SparseComponent<T>
+struct SparseRequirement<Mut<T>> {
+  using type = With<T>;
+};
+template <class T>
+requires SparseComponent<T>
+struct SparseRequirement<Ref<T>> {
+  using type = With<T>;
+};
+
 template <class... Ts>
 struct SplitQuery {
   using Data = TypeList<>;
@@ -91,9 +123,11 @@ struct SplitQuery {
 template <class T, class... Rest>
 struct SplitQuery<T, Rest...> {
   using R = SplitQuery<Rest...>;
+  using Required = typename SparseRequirement<T>::type;
   using Data = std::conditional_t<IsFilter<T>::value, typename R::Data, typename Prepend<typename R::Data, T>::type>;
-  using Filters =
-      std::conditional_t<IsFilter<T>::value, typename Prepend<typename R::Filters, T>::type, typename R::Filters>;
+  using Filters = std::conditional_t<IsFilter<T>::value, typename Prepend<typename R::Filters, T>::type,
+                                     std::conditional_t<std::is_void_v<Required>, typename R::Filters,
+                                                        typename Prepend<typename R::Filters, Required>::type>>;
 };
 
 template <class T>
@@ -247,6 +281,151 @@ struct QueryData<Option<T&>> {
   }
 };
 
+// The forms above for a sparse component T: the table part is the rows' entities and T's set, and each fetch
+// looks its row's entity up. The required forms only see rows that have T (their With filter, SplitQuery).
+template <class T>
+SparseSet& sparse_set_of(Archetype& archetype) {
+  return archetype.sparse_sets()->find_or_empty(type_id<T>());
+}
+
+template <class T>
+struct SparseTable {
+  const Entity* entities;
+  SparseSet* set;
+  Tick last_run;
+  Tick this_run;
+  std::uint32_t slot(std::uint32_t row) const { return set->find(entities[row]); }
+};
+
+template <class T>
+SparseTable<T> sparse_table(Archetype& archetype, Tick last_run, Tick this_run) {
+  return {archetype.entities().data(), &sparse_set_of<T>(archetype), last_run, this_run};
+}
+
+template <class T>
+requires SparseComponent<T>
+struct QueryData<const T&> {
+  using Item = const T&;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess& a) {
+    a.reads.insert(type_id<T>());
+    a.add_with(type_id<T>());
+  }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static Item fetch(const Table& t, std::uint32_t row) { return *t.set->template value<T>(t.slot(row)); }
+};
+
+template <class T>
+requires SparseComponent<T>
+struct QueryData<T&> {
+  static_assert(!std::is_const_v<T>);
+  using Item = T&;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess& a) {
+    a.writes.insert(type_id<T>());
+    a.add_with(type_id<T>());
+  }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static Item fetch(const Table& t, std::uint32_t row) {
+    const std::uint32_t slot = t.slot(row);
+    t.set->slot(slot).changed = t.this_run;
+    return *t.set->template value<T>(slot);
+  }
+};
+
+template <class T>
+requires SparseComponent<T>
+struct QueryData<Mut<T>> {
+  using Item = Mut<T>;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess& a) {
+    a.writes.insert(type_id<T>());
+    a.add_with(type_id<T>());
+  }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static Item fetch(const Table& t, std::uint32_t row) {
+    const std::uint32_t slot = t.slot(row);
+    SparseSet::Slot& s = t.set->slot(slot);
+    return Mut<T>(t.set->template value<T>(slot), &s.added, &s.changed, t.last_run, t.this_run);
+  }
+};
+
+template <class T>
+requires SparseComponent<T>
+struct QueryData<Ref<T>> {
+  using Item = Ref<T>;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess& a) {
+    a.reads.insert(type_id<T>());
+    a.add_with(type_id<T>());
+  }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static Item fetch(const Table& t, std::uint32_t row) {
+    const std::uint32_t slot = t.slot(row);
+    const SparseSet::Slot& s = t.set->slot(slot);
+    return Ref<T>(t.set->template value<T>(slot), &s.added, &s.changed, t.last_run, t.this_run);
+  }
+};
+
+template <class T>
+requires SparseComponent<T>
+struct QueryData<Has<T>> {
+  using Item = bool;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess&) {}
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static Item fetch(const Table& t, std::uint32_t row) { return t.slot(row) != SparseSet::kAbsent; }
+};
+
+template <class T>
+requires SparseComponent<T>
+struct QueryData<Option<const T&>> {
+  using Item = const T*;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess& a) { a.reads.insert(type_id<T>()); }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static Item fetch(const Table& t, std::uint32_t row) {
+    const std::uint32_t slot = t.slot(row);
+    return slot != SparseSet::kAbsent ? t.set->template value<T>(slot) : nullptr;
+  }
+};
+
+template <class T>
+requires SparseComponent<T>
+struct QueryData<Option<T&>> {
+  using Item = T*;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess& a) { a.writes.insert(type_id<T>()); }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static Item fetch(const Table& t, std::uint32_t row) {
+    const std::uint32_t slot = t.slot(row);
+    if (slot == SparseSet::kAbsent) return nullptr;
+    t.set->slot(slot).changed = t.this_run;
+    return t.set->template value<T>(slot);
+  }
+};
+
 // How one filter of a query tests archetypes and rows.
 template <class F>
 struct QueryFilter;
@@ -301,6 +480,65 @@ template <class T>
 struct QueryFilter<Added<T>> : TickFilter<T, true> {};
 template <class T>
 struct QueryFilter<Changed<T>> : TickFilter<T, false> {};
+
+// The filters for a sparse component T: every table may hold rows that pass, so each tests its rows.
+template <class T>
+requires SparseComponent<T>
+struct QueryFilter<With<T>> {
+  static constexpr bool kPerRow = true;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess& a) { a.add_with(type_id<T>()); }
+  static bool matches(const Archetype&) { return true; }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static bool check(const Table& t, std::uint32_t row) { return t.slot(row) != SparseSet::kAbsent; }
+};
+
+template <class T>
+requires SparseComponent<T>
+struct QueryFilter<Without<T>> {
+  static constexpr bool kPerRow = true;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess& a) { a.add_without(type_id<T>()); }
+  static bool matches(const Archetype&) { return true; }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static bool check(const Table& t, std::uint32_t row) { return t.slot(row) == SparseSet::kAbsent; }
+};
+
+template <class T, bool kAdded>
+struct SparseTickFilter {
+  static constexpr bool kPerRow = true;
+  using Table = SparseTable<T>;
+  static void add_access(FilteredAccess& a) {
+    a.reads.insert(type_id<T>());
+    a.add_with(type_id<T>());
+  }
+  static bool matches(const Archetype&) { return true; }
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+  static bool check(const Table& t, std::uint32_t row) {
+    const std::uint32_t slot = t.slot(row);
+    if (slot == SparseSet::kAbsent) return false;
+    const SparseSet::Slot& s = t.set->slot(slot);
+    return is_newer_than(kAdded ? s.added : s.changed, t.last_run, t.this_run);
+  }
+};
+
+template <class T>
+requires SparseComponent<T>
+struct QueryFilter<Added<T>> : SparseTickFilter<T, true> {
+};
+template <class T>
+requires SparseComponent<T>
+struct QueryFilter<Changed<T>> : SparseTickFilter<T, false> {
+};
 
 // An archetype matches when any branch matches it; a row passes when a branch that matches its archetype passes
 // it. A branch that tests no rows (With, Without) passes every row of an archetype it matches.
@@ -490,7 +728,8 @@ class QueryState {
     const TypeId disabled = type_id<Disabled>();
     const bool skip_disabled = !access_.mentions(disabled) && !mentions_disabled(typename Split::Data{});
     for (const AccessFilters& f : access_.filters) {
-      Alternative& alternative = alternatives_.emplace_back(Alternative{f.with.members(), f.without.members()});
+      Alternative& alternative =
+          alternatives_.emplace_back(Alternative{table_types(f.with.members()), table_types(f.without.members())});
       if (skip_disabled) alternative.without.push_back(disabled);
     }
     update_archetypes(world);
@@ -590,6 +829,11 @@ class QueryState {
     std::vector<TypeId> with;
     std::vector<TypeId> without;
   };
+  // The table types of `types`: sparse ones say nothing of a table, and the terms that name them test rows.
+  static std::vector<TypeId> table_types(std::vector<TypeId> types) {
+    std::erase_if(types, [](TypeId t) { return info_of(t).storage == Storage::SparseSet; });
+    return types;
+  }
 
   static constexpr std::uint32_t kNotMatched = 0xFFFF'FFFF;
 

@@ -1,6 +1,7 @@
 #include "ov_ecs/type_info.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_ecs/bundle.hpp"
 
 #include <algorithm>
 #include <array>
@@ -68,6 +69,19 @@ BundleId register_bundle(std::vector<TypeId> components) {
     ov_base::fatal("ov_ecs: a bundle holds the component {} twice", info_of(*duplicate).name);
   }
   return bundles().push(std::move(sorted));
+}
+
+BundleParts split_bundle(BundleId bundle) {
+  BundleParts parts;
+  std::vector<TypeId> table;
+  for (TypeId t : bundle_components(bundle)) {
+    (info_of(t).storage == Storage::SparseSet ? parts.sparse : table).push_back(t);
+  }
+  if (parts.sparse.size() > 64) {
+    ov_base::fatal("ov_ecs: a bundle holds {} sparse-set components; at most 64 are supported", parts.sparse.size());
+  }
+  parts.table = register_bundle(std::move(table));
+  return parts;
 }
 
 }  // namespace internal

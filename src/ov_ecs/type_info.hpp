@@ -25,6 +25,31 @@ using BundleId = std::uint32_t;
 
 inline constexpr TypeId kNoType = 0xFFFF'FFFF;
 
+// Where a world keeps the values of a component type. `Table`, the default: in a column of the archetype table of
+// each entity, walked as a plain array by queries; adding or removing the type moves the entity's whole row to
+// another table. `SparseSet`: in one packed set per type beside the tables (sparse_set.hpp); adding or removing it
+// moves nothing else, and a query that names it looks each row's entity up in the set. A type chooses it with
+// `static constexpr ov_ecs::Storage kStorage = ov_ecs::Storage::SparseSet;` among its members.
+enum class Storage : std::uint8_t { Table, SparseSet };
+
+// The storage T declares (Table when it declares none).
+template <class T>
+consteval Storage storage_of() {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (requires { U::kStorage; }) {
+    static_assert(std::is_same_v<std::remove_cv_t<decltype(U::kStorage)>, Storage>,
+                  "a component's kStorage must be an ov_ecs::Storage");
+    return U::kStorage;
+  } else {
+    return Storage::Table;
+  }
+}
+
+// A component type kept in a sparse set.
+template <class T>
+concept SparseComponent = storage_of<T>()
+== Storage::SparseSet;
+
 // What the framework knows of a type it stores.
 struct TypeInfo {
   std::string name;        // readable full name, "ov_sim::components::Body"
@@ -32,6 +57,7 @@ struct TypeInfo {
   std::size_t size = 0;
   std::size_t align = 0;
   bool trivially_relocatable = false;  // moved with memcpy, destroyed by doing nothing
+  Storage storage = Storage::Table;
   void (*destroy)(void* value) = nullptr;
   // Move-constructs *dst from *src, then destroys *src.
   void (*relocate)(void* dst, void* src) = nullptr;
@@ -50,6 +76,7 @@ TypeInfo make_type_info() {
   info.size = sizeof(T);
   info.align = alignof(T);
   info.trivially_relocatable = std::is_trivially_copyable_v<T>;
+  info.storage = storage_of<T>();
   info.destroy = [](void* p) { static_cast<T*>(p)->~T(); };
   info.relocate = [](void* dst, void* src) {
     T* from = static_cast<T*>(src);

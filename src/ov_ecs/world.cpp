@@ -82,14 +82,80 @@ void World::put_back_resource(TypeId type, ResourceBox value) {
   slot.ticks.changed = change_tick_;
 }
 
-const void* World::get_by_id(Entity entity, TypeId type) const { return find_component(entity, type); }
+const void* World::get_by_id(Entity entity, TypeId type) const {
+  if (sparse_->find(type) != nullptr) {
+    const SparseSlot found = find_sparse(entity, type);
+    return found.set != nullptr ? found.set->at(found.slot) : nullptr;
+  }
+  return find_component(entity, type);
+}
 
-void* World::get_mut_by_id(Entity entity, TypeId type) { return find_component_mut(entity, type); }
+void* World::get_mut_by_id(Entity entity, TypeId type) {
+  if (sparse_->find(type) != nullptr) {
+    const SparseSlot found = find_sparse(entity, type);
+    if (found.set == nullptr) return nullptr;
+    found.set->slot(found.slot).changed = change_tick_;
+    return found.set->at(found.slot);
+  }
+  return find_component_mut(entity, type);
+}
+
+SparseSet& World::make_sparse_set(TypeId type) {
+  SparseSet& set = sparse_->make(type);
+  refresh_reaction_flags(set);
+  set.tracks_removals = type < removed_.size() && removed_[type].tracked;
+  return set;
+}
+
+void World::refresh_reaction_flags(SparseSet& set) const {
+  const TypeId t = set.id();
+  set.has_add_hook = set.has_insert_hook = set.has_replace_hook = set.has_remove_hook = false;
+  if (t < hooks_.size()) {
+    set.has_add_hook = hooks_[t].on_add != nullptr;
+    set.has_insert_hook = hooks_[t].on_insert != nullptr;
+    set.has_replace_hook = hooks_[t].on_replace != nullptr;
+    set.has_remove_hook = hooks_[t].on_remove != nullptr;
+  }
+  if (t < observers_.size()) {
+    const auto& o = observers_[t];
+    set.has_add_hook |= !o[0].empty();
+    set.has_insert_hook |= !o[1].empty();
+    set.has_replace_hook |= !o[2].empty();
+    set.has_remove_hook |= !o[3].empty();
+  }
+}
+
+void World::after_sparse_insert(Entity entity, TypeId type, bool added) {
+  if (added) run_hooks(ComponentEvent::Add, entity, {&type, 1});
+  run_hooks(ComponentEvent::Insert, entity, {&type, 1});
+  flush();
+}
+
+void World::before_sparse_remove(Entity entity, TypeId type) {
+  run_hooks(ComponentEvent::Replace, entity, {&type, 1});
+  run_hooks(ComponentEvent::Remove, entity, {&type, 1});
+}
+
+World::SparseHad World::sparse_had(Entity entity, std::span<const TypeId> types, bool make_sets) {
+  SparseHad had{.types = types};
+  for (std::size_t k = 0; k < types.size(); ++k) {
+    SparseSet* set = make_sets ? &sparse_set(types[k]) : sparse_->find(types[k]);
+    if (set == nullptr) continue;
+    had.any_add_or_insert_hook |= set->has_add_hook || set->has_insert_hook;
+    if (!set->contains(entity)) continue;
+    had.mask |= std::uint64_t{1} << k;
+    had.any_replace_hook |= set->has_replace_hook;
+    had.any_replace_or_remove_hook |= set->has_replace_hook || set->has_remove_hook;
+    had.any_tracked |= set->tracks_removals;
+  }
+  return had;
+}
 
 ArchetypeId World::archetype_with(std::vector<TypeId> types) {
   if (auto it = archetype_index_.find(types); it != archetype_index_.end()) return it->second;
   const auto id = static_cast<ArchetypeId>(archetypes_.size());
   auto archetype = std::make_unique<Archetype>(id, types);
+  archetype->set_sparse_sets(sparse_.get());
   refresh_reaction_flags(*archetype);
   for (TypeId t : types) {
     if (t < removed_.size() && removed_[t].tracked) archetype->tracks_removals = true;
@@ -183,13 +249,17 @@ const Archetype::BundleEdge& World::remove_edge(ArchetypeId from, BundleId bundl
 }
 
 void World::run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types, const Archetype* source,
-                      bool in_source) {
+                      bool in_source, const SparseHad* sparse_source) {
   static constexpr ComponentHook ComponentHooks::*kHook[] = {&ComponentHooks::on_add, &ComponentHooks::on_insert,
                                                              &ComponentHooks::on_replace, &ComponentHooks::on_remove};
   const auto e = static_cast<std::size_t>(event);
   DeferredWorld deferred(*this);
   for (TypeId t : types) {
-    if (source != nullptr && source->has(t) != in_source) continue;
+    if (source != nullptr) {
+      // A table never holds a sparse type, so for one the entity's old sparse components answer instead.
+      const bool had = source->has(t) || (sparse_source != nullptr && sparse_source->has(t));
+      if (had != in_source) continue;
+    }
     if (t < hooks_.size()) {
       if (ComponentHook hook = hooks_[t].*kHook[e]; hook != nullptr) hook(deferred, entity);
     }
@@ -235,8 +305,8 @@ void World::before_insert(Entity entity, std::span<const TypeId> types) {
   run_hooks(ComponentEvent::Replace, entity, types, &source, true);
 }
 
-void World::after_insert(Entity entity, ArchetypeId from, std::span<const TypeId> ids) {
-  run_hooks(ComponentEvent::Add, entity, ids, archetypes_[from].get(), false);
+void World::after_insert(Entity entity, ArchetypeId from, std::span<const TypeId> ids, const SparseHad* sparse_source) {
+  run_hooks(ComponentEvent::Add, entity, ids, archetypes_[from].get(), false, sparse_source);
   run_hooks(ComponentEvent::Insert, entity, ids);
   flush();
 }
@@ -295,10 +365,63 @@ void World::remove_bundle(Entity entity, BundleId bundle) {
   if (!queue_->empty()) flush();
 }
 
+void World::remove_mixed_bundle(Entity entity, BundleId bundle, const BundleParts& parts) {
+  const std::span<const TypeId> ids = bundle_components(bundle);
+  if (!contains(entity)) {
+    missing_entity_remove(entity, ids);
+    return;
+  }
+  const ArchetypeId from = entities_[entity.index()].archetype;
+  const Archetype::BundleEdge& edge = remove_edge(from, parts.table);
+  const SparseHad had = sparse_had(entity, parts.sparse, false);
+  if (edge.to == from && had.mask == 0) return;
+  Archetype& source = *archetypes_[from];
+  if (source.has_replace_hook || source.has_remove_hook || had.any_replace_or_remove_hook) {
+    run_hooks(ComponentEvent::Replace, entity, ids, &source, true, &had);
+    run_hooks(ComponentEvent::Remove, entity, ids, &source, true, &had);
+  }
+  if (source.tracks_removals || had.any_tracked) {
+    for (TypeId t : ids) {
+      if (source.has(t) || had.has(t)) record_removal(t, entity);
+    }
+  }
+  if (edge.to != from) {
+    EntityMeta& meta = entities_[entity.index()];
+    Archetype& target = *archetypes_[edge.to];
+    Entity moved;
+    const std::uint32_t row = source.move_row_mapped(meta.row, target, edge.column_map, moved);
+    relocated(meta, target, row, moved);
+  }
+  for (std::size_t k = 0; k < parts.sparse.size(); ++k) {
+    if (((had.mask >> k) & 1) == 0) continue;
+    SparseSet& set = *sparse_->find(parts.sparse[k]);
+    set.erase_any(set.find(entity), nullptr);
+  }
+  if (!queue_->empty()) flush();
+}
+
 bool World::despawn(Entity entity) {
   if (!contains(entity)) {
     warn(fmt::format("could not despawn entity {}: it does not exist", entity));
     return false;
+  }
+  if (!sparse_->all().empty()) [[unlikely]] {
+    // The world has sparse components: the entity's are dropped with the rest, in one type order with its
+    // table's. The lists are taken out of the world while in use and put back, keeping their storage.
+    std::vector<SparseSet*> sets = std::move(despawn_sets_);
+    sets.clear();
+    for (SparseSet* set : sparse_->all()) {
+      if (set->contains(entity)) sets.push_back(set);
+    }
+    if (!sets.empty()) {
+      std::vector<TypeId> types = std::move(despawn_types_);
+      despawn_with_sparse(entity, sets, types);
+      despawn_types_ = std::move(types);
+      despawn_sets_ = std::move(sets);
+      if (!queue_->empty()) flush();
+      return true;
+    }
+    despawn_sets_ = std::move(sets);
   }
   EntityMeta& meta = entities_[entity.index()];
   Archetype& archetype = *archetypes_[meta.archetype];
@@ -309,6 +432,34 @@ bool World::despawn(Entity entity) {
   if (archetype.tracks_removals) {
     for (TypeId t : archetype.types()) record_removal(t, entity);
   }
+  free_row(entity, archetype);
+  if (!queue_->empty()) flush();
+  return true;
+}
+
+void World::despawn_with_sparse(Entity entity, std::span<SparseSet* const> sets, std::vector<TypeId>& types) {
+  Archetype& archetype = *archetypes_[entities_[entity.index()].archetype];
+  types.assign(archetype.types().begin(), archetype.types().end());
+  bool hooks = archetype.has_replace_hook || archetype.has_remove_hook;
+  bool tracked = archetype.tracks_removals;
+  for (const SparseSet* set : sets) {
+    types.push_back(set->id());
+    hooks |= set->has_replace_hook || set->has_remove_hook;
+    tracked |= set->tracks_removals;
+  }
+  std::sort(types.begin(), types.end());
+  if (hooks) {
+    run_hooks(ComponentEvent::Replace, entity, types);
+    run_hooks(ComponentEvent::Remove, entity, types);
+  }
+  if (tracked) {
+    for (TypeId t : types) record_removal(t, entity);
+  }
+  for (SparseSet* set : sets) set->erase_any(set->find(entity), nullptr);
+  free_row(entity, archetype);
+}
+
+void World::free_row(Entity entity, Archetype& archetype) {
   const std::uint32_t row = entities_[entity.index()].row;
   const Entity moved = archetype.swap_remove_row(row);
   if (moved != Entity::placeholder()) entities_[moved.index()].row = row;
@@ -318,8 +469,6 @@ bool World::despawn(Entity entity) {
   ++gone.generation;
   free_.push_back(entity.index());
   --live_count_;
-  if (!queue_->empty()) flush();
-  return true;
 }
 
 void World::set_hooks_by_id(TypeId type, ComponentHooks hooks) {
@@ -328,6 +477,7 @@ void World::set_hooks_by_id(TypeId type, ComponentHooks hooks) {
   for (auto& archetype : archetypes_) {
     if (archetype->has(type)) refresh_reaction_flags(*archetype);
   }
+  if (SparseSet* set = sparse_->find(type)) refresh_reaction_flags(*set);
 }
 
 void World::add_observer_by_id(TypeId type, ComponentEvent event, Observer observer) {
@@ -336,6 +486,7 @@ void World::add_observer_by_id(TypeId type, ComponentEvent event, Observer obser
   for (auto& archetype : archetypes_) {
     if (archetype->has(type)) refresh_reaction_flags(*archetype);
   }
+  if (SparseSet* set = sparse_->find(type)) refresh_reaction_flags(*set);
 }
 
 void World::track_removals(TypeId type) {
@@ -345,6 +496,7 @@ void World::track_removals(TypeId type) {
   for (auto& archetype : archetypes_) {
     if (archetype->has(type)) archetype->tracks_removals = true;
   }
+  if (SparseSet* set = sparse_->find(type)) set->tracks_removals = true;
 }
 
 std::shared_ptr<World::RemovalCursor> World::add_removal_reader(TypeId type) {
@@ -396,6 +548,7 @@ void World::check_change_ticks() {
       }
     }
   }
+  for (SparseSet* set : sparse_->all()) set->check_change_ticks(now);
   for (ResourceSlot& slot : resources_) {
     clamp_tick(slot.ticks.added, now);
     clamp_tick(slot.ticks.changed, now);

@@ -2,6 +2,16 @@
 // the resources keyed by type, change ticks, component hooks and the records read by removed-component readers.
 // Several worlds may exist at once; each is used by one thread at a time. Systems reach a world through their
 // parameters (system_param.hpp); plain code calls it directly.
+//
+// Storage. A component lives in its entity's archetype table unless its type says otherwise:
+//   struct Stun { float seconds; static constexpr ov_ecs::Storage kStorage = ov_ecs::Storage::SparseSet; };
+// keeps every Stun in one sparse set of the world (sparse_set.hpp), outside the tables. Adding or removing it
+// then costs a few writes to the set, where a table component moves the entity's whole row (every column and
+// its ticks) to another table; the price is a look-up of the row's entity in the set for every row a query that
+// names the type visits, and no dense column to walk. Choose it for a component added and removed often (a
+// stun, an effect, a state) on entities that are otherwise stable, and keep tables for what is iterated. Every
+// operation, hook, observer, removal record, tick, command and query term treats the two kinds alike; an
+// entity's table is decided by its table components only, so iteration order is that of the tables.
 #pragma once
 
 #include "ov_base/fatal.hpp"
@@ -10,6 +20,7 @@
 #include "ov_ecs/change_detection.hpp"
 #include "ov_ecs/command_queue.hpp"
 #include "ov_ecs/entity.hpp"
+#include "ov_ecs/sparse_set.hpp"
 #include "ov_ecs/type_info.hpp"
 
 #include <array>
@@ -123,8 +134,12 @@ class World {
   // reported as a warning.
   template <class... Ts>
   void remove(Entity entity) {
-    if constexpr (sizeof...(Ts) == 1 && (SingleComponent<Ts> && ...)) {
+    if constexpr (sizeof...(Ts) == 1 && (SingleComponent<Ts> && ...) && (SparseComponent<Ts> && ...)) {
+      remove_sparse<Ts...>(entity, nullptr);
+    } else if constexpr (sizeof...(Ts) == 1 && (SingleComponent<Ts> && ...)) {
       remove_one(entity, type_id<Ts...>(), nullptr);
+    } else if constexpr (kBundleHasSparse<Ts...>) {
+      remove_mixed_bundle(entity, bundle_id<Ts...>(), bundle_parts<Ts...>());
     } else {
       remove_bundle(entity, bundle_id<Ts...>());
     }
@@ -135,7 +150,11 @@ class World {
   std::optional<T> take(Entity entity) {
     if (!contains(entity) || get<T>(entity) == nullptr) return std::nullopt;
     alignas(T) std::byte buffer[sizeof(T)];
-    remove_one(entity, type_id<T>(), buffer);
+    if constexpr (SparseComponent<T>) {
+      remove_sparse<T>(entity, buffer);
+    } else {
+      remove_one(entity, type_id<T>(), buffer);
+    }
     T* moved = std::launder(reinterpret_cast<T*>(buffer));
     std::optional<T> out(std::move(*moved));
     moved->~T();
@@ -144,24 +163,47 @@ class World {
 
   template <class T>
   bool has(Entity entity) const {
-    return contains(entity) && archetypes_[entities_[entity.index()].archetype]->has(type_id<T>());
+    if constexpr (SparseComponent<T>) {
+      return find_sparse(entity, type_id<T>()).set != nullptr;
+    } else {
+      return contains(entity) && archetypes_[entities_[entity.index()].archetype]->has(type_id<T>());
+    }
   }
 
   // The component T of `entity`, or nullptr.
   template <class T>
   const T* get(Entity entity) const {
-    return static_cast<const T*>(find_component(entity, type_id<T>()));
+    if constexpr (SparseComponent<T>) {
+      const SparseSlot found = find_sparse(entity, type_id<T>());
+      return found.set != nullptr ? found.set->template value<T>(found.slot) : nullptr;
+    } else {
+      return static_cast<const T*>(find_component(entity, type_id<T>()));
+    }
   }
 
   // The component T of `entity` for writing, or nullptr; marks it changed.
   template <class T>
   T* get_mut(Entity entity) {
-    return static_cast<T*>(find_component_mut(entity, type_id<T>()));
+    if constexpr (SparseComponent<T>) {
+      const SparseSlot found = find_sparse(entity, type_id<T>());
+      if (found.set == nullptr) return nullptr;
+      found.set->slot(found.slot).changed = change_tick_;
+      return found.set->template value<T>(found.slot);
+    } else {
+      return static_cast<T*>(find_component_mut(entity, type_id<T>()));
+    }
   }
 
   // A handle on the component T of `entity` that marks it changed only when written (`Mut::set_if_neq`).
   template <class T>
   std::optional<Mut<T>> get_mut_handle(Entity entity) {
+    if constexpr (SparseComponent<T>) {
+      const SparseSlot found = find_sparse(entity, type_id<T>());
+      if (found.set == nullptr) return std::nullopt;
+      SparseSet::Slot& slot = found.set->slot(found.slot);
+      return Mut<T>(found.set->template value<T>(found.slot), &slot.added, &slot.changed, change_tick_ - 1,
+                    change_tick_);
+    }
     const EntityLocation loc = location(entity);
     if (loc.archetype == kNoArchetype) return std::nullopt;
     Column* column = archetypes_[loc.archetype]->column(type_id<T>());
@@ -183,6 +225,11 @@ class World {
   // When T was added to `entity` and last changed, or nothing.
   template <class T>
   std::optional<ComponentTicks> component_ticks(Entity entity) const {
+    if constexpr (SparseComponent<T>) {
+      const SparseSlot found = find_sparse(entity, type_id<T>());
+      if (found.set == nullptr) return std::nullopt;
+      return found.set->ticks(found.slot);
+    }
     const EntityLocation loc = location(entity);
     if (loc.archetype == kNoArchetype) return std::nullopt;
     const Column* column = archetypes_[loc.archetype]->column(type_id<T>());
@@ -456,6 +503,64 @@ class World {
     return value;
   }
 
+  // Where a sparse component of an entity is: its set and slot, or a null set.
+  struct SparseSlot {
+    SparseSet* set = nullptr;
+    std::uint32_t slot = 0;
+  };
+  SparseSlot find_sparse(Entity entity, TypeId type) const {
+    if (!contains(entity)) return {};
+    SparseSet* const set = sparse_->find(type);
+    if (set == nullptr) return {};
+    const std::uint32_t slot = set->find(entity);
+    return slot != SparseSet::kAbsent ? SparseSlot{set, slot} : SparseSlot{};
+  }
+  // The set of the sparse type `type`, made at its first use.
+  SparseSet& sparse_set(TypeId type) {
+    if (SparseSet* set = sparse_->find(type)) [[likely]] {
+      return *set;
+    }
+    return make_sparse_set(type);
+  }
+  [[gnu::cold, gnu::noinline]] SparseSet& make_sparse_set(TypeId type);
+  // The hooks of one sparse component, out of line: the add and removal around them are a few stores.
+  [[gnu::cold, gnu::noinline]] void after_sparse_insert(Entity entity, TypeId type, bool added);
+  [[gnu::cold, gnu::noinline]] void before_sparse_remove(Entity entity, TypeId type);
+  void refresh_reaction_flags(SparseSet& set) const;
+  // Which of a bundle's sparse components (`types`, ascending) an entity had before an operation: bit k for
+  // types[k]. Hooks that run for "the components the entity had" or "lacked" read it where a table component's
+  // hooks read the entity's old table.
+  struct SparseHad {
+    std::span<const TypeId> types;
+    std::uint64_t mask = 0;
+    bool any_add_or_insert_hook = false;      // of every type, had or not
+    bool any_replace_or_remove_hook = false;  // of the types had
+    bool any_replace_hook = false;            // of the types had
+    bool any_tracked = false;                 // of the types had
+    bool has(TypeId type) const {
+      for (std::size_t k = 0; k < types.size(); ++k) {
+        if (types[k] == type) return ((mask >> k) & 1) != 0;
+      }
+      return false;
+    }
+  };
+  // With `make_sets`, makes the sets that do not exist yet (an insert is about to write to them).
+  SparseHad sparse_had(Entity entity, std::span<const TypeId> types, bool make_sets);
+  // Inlined everywhere, queued commands' run functions included: without their hooks they are a few loads and
+  // stores, and a call around them cost a quarter of a deferred add + remove.
+  template <class T>
+  [[gnu::always_inline]] inline void remove_sparse(Entity entity, void* take_into);
+  void remove_mixed_bundle(Entity entity, BundleId bundle, const BundleParts& parts);
+  void despawn_with_sparse(Entity entity, std::span<SparseSet* const> sets, std::vector<TypeId>& types);
+  // The despawned entity's row, freed from `archetype`, and its id, given back.
+  void free_row(Entity entity, Archetype& archetype);
+  template <class C>
+  [[gnu::always_inline]] inline void insert_sparse(Entity entity, C&& component);
+  template <class... Bs>
+  void insert_mixed(Entity entity, Bs&&... bundles);
+  template <class... Bs>
+  void spawn_mixed(Entity entity, Bs&&... bundles);
+
   void check_spawnable(Entity entity) const;
   [[noreturn]] void dead_entity_insert(Entity entity, std::span<const TypeId> types) const;
   [[noreturn]] void missing_resource(TypeId type, std::source_location where) const;
@@ -498,10 +603,11 @@ class World {
   // Runs the hooks and observers of `event` for `types`; with a `source`, only for the types it has (`in_source`)
   // or lacks.
   void run_hooks(ComponentEvent event, Entity entity, std::span<const TypeId> types, const Archetype* source = nullptr,
-                 bool in_source = true);
+                 bool in_source = true, const SparseHad* sparse_source = nullptr);
   void refresh_reaction_flags(Archetype& archetype) const;
   void after_spawn(Entity entity, BundleId bundle);
-  void after_insert(Entity entity, ArchetypeId from, std::span<const TypeId> types);
+  void after_insert(Entity entity, ArchetypeId from, std::span<const TypeId> types,
+                    const SparseHad* sparse_source = nullptr);
   [[gnu::cold]] void before_insert(Entity entity, std::span<const TypeId> types);
   void record_removal(TypeId type, Entity entity) {
     if (type >= removed_.size() || !removed_[type].tracked) return;
@@ -525,6 +631,10 @@ class World {
 
   template <class... Bs>
   void spawn_unchecked(Entity entity, Bs&&... bundles) {
+    if constexpr (kBundleHasSparse<std::remove_cvref_t<Bs>...>) {
+      spawn_mixed(entity, std::forward<Bs>(bundles)...);
+      return;
+    }
     const BundleId bundle = bundle_id<std::remove_cvref_t<Bs>...>();
     const ArchetypeId archetype_id = spawn_archetype(bundle);
     Archetype& archetype = *archetypes_[archetype_id];
@@ -557,6 +667,11 @@ class World {
   std::vector<std::array<std::vector<Observer>, 4>> observers_;  // by type id, then event
   std::vector<RemovedLog> removed_;                              // by type id
   std::size_t removal_record_limit_ = std::size_t{1} << 20;
+  // Behind a pointer, which the tables keep for queries: it stays put when the world moves.
+  std::unique_ptr<SparseSets> sparse_ = std::make_unique<SparseSets>();
+  // The component types of an entity being despawned, table and sparse, ascending; kept for its storage.
+  std::vector<TypeId> despawn_types_;
+  std::vector<SparseSet*> despawn_sets_;
   // After the storage, so that it goes first: commands still queued when the world goes are dropped, not applied,
   // and no hook runs while the world is torn down.
   std::unique_ptr<CommandQueue> queue_;
@@ -652,9 +767,14 @@ inline std::optional<EntityMut> World::entity_mut(Entity entity) {
 
 template <class... Bs>
 void World::insert(Entity entity, Bs&&... bundles) {
-  if constexpr (sizeof...(Bs) == 1 && (SingleComponent<std::remove_cvref_t<Bs>> && ...)) {
+  if constexpr (sizeof...(Bs) == 1 && (SingleComponent<std::remove_cvref_t<Bs>> && ...) &&
+                (SparseComponent<Bs> && ...)) {
+    insert_sparse(entity, std::forward<Bs>(bundles)...);
+  } else if constexpr (sizeof...(Bs) == 1 && (SingleComponent<std::remove_cvref_t<Bs>> && ...)) {
     insert_one(entity, std::forward<Bs>(bundles)...);
     return;
+  } else if constexpr (kBundleHasSparse<std::remove_cvref_t<Bs>...>) {
+    insert_mixed(entity, std::forward<Bs>(bundles)...);
   } else {
     const BundleId bundle = bundle_id<std::remove_cvref_t<Bs>...>();
     const std::span<const TypeId> ids = bundle_components(bundle);
@@ -714,6 +834,146 @@ void World::insert_one(Entity entity, C&& component) {
   } else if (!queue_->empty()) {
     flush();
   }
+}
+
+// One sparse component: the set's own add or overwrite; the entity's table row stays where it is.
+template <class C>
+inline void World::insert_sparse(Entity entity, C&& component) {
+  using T = std::remove_cvref_t<C>;
+  const TypeId id = type_id<T>();
+  if (!contains(entity)) dead_entity_insert(entity, {&id, 1});
+  SparseSet& set = sparse_set(id);
+  const std::uint32_t slot = set.find(entity);
+  if (slot == SparseSet::kAbsent) {
+    set.template emplace<T>(entity, change_tick_, std::forward<C>(component));
+    if (set.has_add_hook || set.has_insert_hook) [[unlikely]] {
+      after_sparse_insert(entity, id, true);
+      return;
+    }
+  } else {
+    if (set.has_replace_hook) [[unlikely]] {
+      run_hooks(ComponentEvent::Replace, entity, {&id, 1});
+    }
+    // Hooks change no storage (their structural changes are queued), so the slot still holds the value.
+    T* value = set.template value<T>(slot);
+    value->~T();
+    ::new (value) T(std::forward<C>(component));
+    set.slot(slot).changed = change_tick_;
+    if (set.has_insert_hook) [[unlikely]] {
+      after_sparse_insert(entity, id, false);
+      return;
+    }
+  }
+  if (!queue_->empty()) flush();
+}
+
+template <class T>
+inline void World::remove_sparse(Entity entity, void* take_into) {
+  const TypeId id = type_id<T>();
+  // Only a live entity is in a set (a despawn empties its slots, and a slot keeps its entity's generation), so
+  // the entity list is read only when the set has no value for it.
+  SparseSet* const set = sparse_->find(id);
+  const std::uint32_t slot = set != nullptr ? set->find(entity) : SparseSet::kAbsent;
+  if (slot == SparseSet::kAbsent) {
+    if (!contains(entity)) [[unlikely]] {
+      missing_entity_remove(entity, {&id, 1});
+    }
+    return;
+  }
+  if (set->has_replace_hook || set->has_remove_hook) [[unlikely]] {
+    before_sparse_remove(entity, id);
+  }
+  if (set->tracks_removals) record_removal(id, entity);
+  set->template erase<T>(slot, take_into);
+  if (!queue_->empty()) flush();
+}
+
+// A bundle with sparse components: the table components go as a table bundle does, the sparse ones to their
+// sets; hooks run for the whole bundle in type order, as they do for a table bundle.
+template <class... Bs>
+void World::insert_mixed(Entity entity, Bs&&... bundles) {
+  const BundleId bundle = bundle_id<std::remove_cvref_t<Bs>...>();
+  const BundleParts& parts = bundle_parts<std::remove_cvref_t<Bs>...>();
+  const std::span<const TypeId> ids = bundle_components(bundle);
+  if (!contains(entity)) dead_entity_insert(entity, ids);
+  const SparseHad had = sparse_had(entity, parts.sparse, true);
+  const ArchetypeId from = entities_[entity.index()].archetype;
+  if (archetypes_[from]->has_replace_hook || had.any_replace_hook) {
+    run_hooks(ComponentEvent::Replace, entity, ids, archetypes_[from].get(), true, &had);
+  }
+  const Archetype::BundleEdge& edge = insert_edge(from, parts.table);
+  EntityMeta& meta = entities_[entity.index()];
+  std::uint32_t row = meta.row;
+  if (edge.to != from) {
+    Archetype& to = *archetypes_[edge.to];
+    Entity moved;
+    row = archetypes_[from]->move_row_mapped(meta.row, to, edge.column_map, moved);
+    relocated(meta, to, row, moved);
+  }
+  const Archetype& source = *archetypes_[from];
+  Archetype& target = *archetypes_[edge.to];
+  const Tick tick = change_tick_;
+  auto write = [&]<class C>(C&& component) {
+    using T = std::remove_cvref_t<C>;
+    const TypeId id = type_id<T>();
+    if constexpr (SparseComponent<T>) {
+      SparseSet& set = *sparse_->find(id);
+      const std::uint32_t slot = set.find(entity);
+      if (slot == SparseSet::kAbsent) {
+        set.template emplace<T>(entity, tick, std::forward<C>(component));
+      } else {
+        T* value = set.template value<T>(slot);
+        value->~T();
+        ::new (value) T(std::forward<C>(component));
+        set.slot(slot).changed = tick;
+      }
+    } else {
+      Column& column = *target.column(id);
+      T* slot = static_cast<T*>(column.at(row));
+      if (source.has(id)) {
+        slot->~T();
+      } else {
+        column.added()[row] = tick;
+      }
+      ::new (slot) T(std::forward<C>(component));
+      column.changed()[row] = tick;
+    }
+  };
+  (for_each_component(std::forward<Bs>(bundles), write), ...);
+  if (target.has_add_hook || target.has_insert_hook || had.any_add_or_insert_hook) {
+    after_insert(entity, from, ids, &had);
+  } else if (!queue_->empty()) {
+    flush();
+  }
+}
+
+template <class... Bs>
+void World::spawn_mixed(Entity entity, Bs&&... bundles) {
+  const BundleParts& parts = bundle_parts<std::remove_cvref_t<Bs>...>();
+  const ArchetypeId archetype_id = spawn_archetype(parts.table);
+  Archetype& archetype = *archetypes_[archetype_id];
+  const std::uint32_t row = archetype.push_row(entity);
+  const Tick tick = change_tick_;
+  bool reacts = archetype.has_add_hook || archetype.has_insert_hook;
+  auto write = [&]<class C>(C&& component) {
+    using T = std::remove_cvref_t<C>;
+    if constexpr (SparseComponent<T>) {
+      SparseSet& set = sparse_set(type_id<T>());
+      set.template emplace<T>(entity, tick, std::forward<C>(component));
+      reacts = reacts || set.has_add_hook || set.has_insert_hook;
+    } else {
+      Column& column = *archetype.column(type_id<T>());
+      ::new (column.at(row)) T(std::forward<C>(component));
+      column.added()[row] = tick;
+      column.changed()[row] = tick;
+    }
+  };
+  (for_each_component(std::forward<Bs>(bundles), write), ...);
+  EntityMeta& meta = entities_[entity.index()];
+  meta.archetype = archetype_id;
+  meta.row = row;
+  ++live_count_;
+  if (reacts) after_spawn(entity, bundle_id<std::remove_cvref_t<Bs>...>());
 }
 
 }  // namespace ov_ecs
