@@ -85,8 +85,8 @@ class Column {
   T* data() {
     return reinterpret_cast<T*>(data_);
   }
-  Tick* added() { return added_; }
-  Tick* changed() { return changed_; }
+  StoredTick* added() { return added_; }
+  StoredTick* changed() { return changed_; }
   ComponentTicks ticks(std::uint32_t row) const { return {added_[row], changed_[row]}; }
 
   // Moves the first `len` rows into new storage of `capacity` rows.
@@ -136,8 +136,8 @@ class Column {
   RowMover move_row_ = nullptr;
   static RowMover row_mover(const TypeInfo& info);
   std::byte* data_ = nullptr;
-  Tick* added_ = nullptr;
-  Tick* changed_ = nullptr;
+  StoredTick* added_ = nullptr;
+  StoredTick* changed_ = nullptr;
 };
 
 // The entities that have exactly one set of component types, and their components.
