@@ -285,7 +285,7 @@ class Archetype {
 
   ArchetypeId id_;
   std::vector<TypeId> types_;
-  std::vector<Column> columns_;
+  std::vector<Column> columns_;  // made once, so a column stays put for the table's life (the world keeps pointers)
   std::vector<std::int32_t> column_index_;  // by type id; -1 when absent
   std::vector<Entity> entities_;
   std::size_t capacity_ = 0;

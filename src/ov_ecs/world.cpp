@@ -94,6 +94,12 @@ ArchetypeId World::archetype_with(std::vector<TypeId> types) {
   for (TypeId t : types) {
     if (t < removed_.size() && removed_[t].tracked) archetype->tracks_removals = true;
   }
+  for (Column& column : archetype->columns()) {
+    if (column.id() >= columns_by_type_.size()) columns_by_type_.resize(std::size_t{column.id()} + 1);
+    std::vector<Column*>& columns = columns_by_type_[column.id()];
+    columns.resize(std::size_t{id} + 1, nullptr);
+    columns[id] = &column;
+  }
   archetypes_.push_back(std::move(archetype));
   archetype_index_.emplace(std::move(types), id);
   return id;
