@@ -459,9 +459,9 @@ class World {
     // kNoArchetype is past the end of every list.
     const ArchetypeId archetype = meta.generation == entity.generation() ? meta.archetype : kNoArchetype;
     if (type >= columns_by_type_.size()) return {};
-    const std::vector<Column*>& columns = columns_by_type_[type];
-    if (archetype >= columns.size()) return {};
-    return {columns[archetype], meta.row};
+    const TypeColumns& columns = columns_by_type_[type];
+    if (archetype >= columns.count) return {};
+    return {columns.by_archetype[archetype], meta.row};
   }
   // `find_cell` for T. T's id comes from this thread's copy (internal::t_type_id): a plain load, where
   // `type_id` reads a guard that g++ takes for a fence, reading every entry and table again after it.
@@ -579,9 +579,15 @@ class World {
   std::vector<std::uint32_t> free_;
   std::uint32_t live_count_ = 0;
   std::vector<std::unique_ptr<Archetype>> archetypes_;
-  // By type id, then archetype id: the type's column in each table that has it, null in the others; each list
-  // is as long as the last table with the type needs. Columns never move once their table is made.
-  std::vector<std::vector<Column*>> columns_by_type_;
+  // One type's column in each table, by archetype id: null in the tables without the type, and `count` as far
+  // as the last table with it. A pointer and a count, so that an entry is 16 bytes and read with two loads.
+  struct TypeColumns {
+    std::unique_ptr<Column*[]> by_archetype;
+    std::uint32_t count = 0;
+    std::uint32_t capacity = 0;
+  };
+  // By type id. Columns never move once their table is made.
+  std::vector<TypeColumns> columns_by_type_;
   std::unordered_map<std::vector<TypeId>, ArchetypeId, TypesHash> archetype_index_;
   std::vector<ArchetypeId> spawn_cache_;                         // by bundle id
   std::vector<ResourceSlot> resources_;                          // by type id
