@@ -25,11 +25,11 @@ struct TrivialRowMover {
     // Read into locals first: the copies below may alias anything as far as the compiler knows, and would
     // otherwise make it read the columns' fields again after each one.
     std::byte* const data = from.data<std::byte>();
-    Tick* const added = from.added();
-    Tick* const changed = from.changed();
+    StoredTick* const added = from.added();
+    StoredTick* const changed = from.changed();
     std::byte* const target_data = target.data<std::byte>();
-    Tick* const target_added = target.added();
-    Tick* const target_changed = target.changed();
+    StoredTick* const target_added = target.added();
+    StoredTick* const target_changed = target.changed();
     std::memcpy(target_data + std::size_t{to} * Size, data + std::size_t{row} * Size, Size);
     target_added[to] = added[row];
     target_changed[to] = changed[row];
@@ -76,8 +76,8 @@ Column::~Column() { free_storage(); }
 
 void Column::free_storage() {
   if (info_ != nullptr) deallocate(data_, info_->align);
-  deallocate(added_, alignof(Tick));
-  deallocate(changed_, alignof(Tick));
+  deallocate(added_, alignof(StoredTick));
+  deallocate(changed_, alignof(StoredTick));
   data_ = nullptr;
   added_ = nullptr;
   changed_ = nullptr;
@@ -85,8 +85,8 @@ void Column::free_storage() {
 
 void Column::reallocate(std::uint32_t len, std::uint32_t capacity) {
   std::byte* data = allocate(std::max<std::size_t>(1, std::size_t{capacity} * info_->size), info_->align);
-  auto* added = reinterpret_cast<Tick*>(allocate(sizeof(Tick) * capacity, alignof(Tick)));
-  auto* changed = reinterpret_cast<Tick*>(allocate(sizeof(Tick) * capacity, alignof(Tick)));
+  auto* added = reinterpret_cast<StoredTick*>(allocate(sizeof(StoredTick) * capacity, alignof(StoredTick)));
+  auto* changed = reinterpret_cast<StoredTick*>(allocate(sizeof(StoredTick) * capacity, alignof(StoredTick)));
   if (len > 0) {
     if (info_->trivially_relocatable) {
       std::memcpy(data, data_, std::size_t{len} * info_->size);
@@ -95,8 +95,8 @@ void Column::reallocate(std::uint32_t len, std::uint32_t capacity) {
         info_->relocate(data + std::size_t{i} * info_->size, data_ + std::size_t{i} * info_->size);
       }
     }
-    std::memcpy(added, added_, sizeof(Tick) * len);
-    std::memcpy(changed, changed_, sizeof(Tick) * len);
+    std::memcpy(added, added_, sizeof(StoredTick) * len);
+    std::memcpy(changed, changed_, sizeof(StoredTick) * len);
   }
   free_storage();
   data_ = data;

@@ -87,8 +87,8 @@ class Column {
   T* data() {
     return reinterpret_cast<T*>(data_);
   }
-  Tick* added() { return added_; }
-  Tick* changed() { return changed_; }
+  StoredTick* added() { return added_; }
+  StoredTick* changed() { return changed_; }
   ComponentTicks ticks(std::uint32_t row) const { return {added_[row], changed_[row]}; }
 
   // Moves the first `len` rows into new storage of `capacity` rows.
@@ -138,8 +138,8 @@ class Column {
   RowMover move_row_ = nullptr;
   static RowMover row_mover(const TypeInfo& info);
   std::byte* data_ = nullptr;
-  Tick* added_ = nullptr;
-  Tick* changed_ = nullptr;
+  StoredTick* added_ = nullptr;
+  StoredTick* changed_ = nullptr;
 };
 
 // The entities that have exactly one set of component types, and their components.
@@ -293,7 +293,7 @@ class Archetype {
   ArchetypeId id_;
   SparseSets* sparse_sets_ = nullptr;
   std::vector<TypeId> types_;
-  std::vector<Column> columns_;
+  std::vector<Column> columns_;  // made once, so a column stays put for the table's life (the world keeps pointers)
   std::vector<std::int32_t> column_index_;  // by type id; -1 when absent
   std::vector<Entity> entities_;
   std::size_t capacity_ = 0;

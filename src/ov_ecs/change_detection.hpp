@@ -17,6 +17,9 @@ class Ref {
   Ref() = default;
   Ref(const T* value, const Tick* added, const Tick* changed, Tick last_run, Tick this_run)
       : value_(value), added_(added), changed_(changed), last_run_(last_run), this_run_(this_run) {}
+  // On a row of a table.
+  Ref(const T* value, const StoredTick* added, const StoredTick* changed, Tick last_run, Tick this_run)
+      : Ref(value, added->get(), changed->get(), last_run, this_run) {}
 
   const T& operator*() const { return *value_; }
   const T* operator->() const { return value_; }
@@ -43,6 +46,9 @@ class Mut {
   Mut() = default;
   Mut(T* value, Tick* added, Tick* changed, Tick last_run, Tick this_run)
       : value_(value), added_(added), changed_(changed), last_run_(last_run), this_run_(this_run) {}
+  // On a row of a table.
+  Mut(T* value, StoredTick* added, StoredTick* changed, Tick last_run, Tick this_run)
+      : Mut(value, added->get(), changed->get(), last_run, this_run) {}
 
   T& operator*() { return get_mut(); }
   T* operator->() { return &get_mut(); }

@@ -68,6 +68,31 @@ constexpr void clamp_tick(Tick& tick, Tick now) {
   if (now - tick > kMaxChangeAge) tick = now - kMaxChangeAge;
 }
 
+// A tick as a table keeps it, one per row of a column: reads as a Tick and is assigned one. A type of its own
+// rather than a plain u32 so that the compiler knows that marking a row changed writes no entity entry, table
+// index or other u32 of the world: `get_mut` followed by `get` of the same entity then reads the entity's entry
+// and table once, not twice. Only the framework's storage and queries name it.
+class StoredTick {
+ public:
+  StoredTick() = default;
+  constexpr StoredTick(Tick tick) : tick_(tick) {}  // NOLINT(google-explicit-constructor): stands for a Tick
+  constexpr StoredTick& operator=(Tick tick) {
+    tick_ = tick;
+    return *this;
+  }
+  constexpr operator Tick() const { return tick_; }  // NOLINT(google-explicit-constructor): reads as a Tick
+  // The tick itself, for handles (`Mut`, `Ref`) that reach ticks through plain pointers.
+  constexpr Tick* get() { return &tick_; }
+  constexpr const Tick* get() const { return &tick_; }
+
+ private:
+  Tick tick_;
+};
+static_assert(sizeof(StoredTick) == sizeof(Tick));
+
+// Clamps the stored `tick` as `clamp_tick` does.
+constexpr void clamp_tick(StoredTick& tick, Tick now) { clamp_tick(*tick.get(), now); }
+
 // When a component or resource was added and when it was last changed.
 struct ComponentTicks {
   Tick added = 0;

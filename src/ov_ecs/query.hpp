@@ -161,7 +161,7 @@ struct QueryData<T&> {
   using Item = T&;
   struct Table {
     T* data;
-    Tick* changed;
+    StoredTick* changed;
     Tick this_run;
   };
   static void add_access(FilteredAccess& a) {
@@ -195,8 +195,8 @@ struct QueryData<Mut<T>> {
   using Item = Mut<T>;
   struct Table {
     T* data;
-    Tick* added;
-    Tick* changed;
+    StoredTick* added;
+    StoredTick* changed;
     Tick last_run;
     Tick this_run;
   };
@@ -218,8 +218,8 @@ struct QueryData<Ref<T>> {
   using Item = Ref<T>;
   struct Table {
     const T* data;
-    const Tick* added;
-    const Tick* changed;
+    const StoredTick* added;
+    const StoredTick* changed;
     Tick last_run;
     Tick this_run;
   };
@@ -265,7 +265,7 @@ struct QueryData<Option<T&>> {
   using Item = T*;
   struct Table {
     T* data;
-    Tick* changed;
+    StoredTick* changed;
     Tick this_run;
   };
   static void add_access(FilteredAccess& a) { a.writes.insert(type_id<T>()); }
@@ -459,7 +459,7 @@ template <class T, bool kAdded>
 struct TickFilter {
   static constexpr bool kPerRow = true;
   struct Table {
-    const Tick* ticks;
+    const StoredTick* ticks;
     Tick last_run;
     Tick this_run;
   };

@@ -109,6 +109,28 @@ TypeId type_id() {
   return id;
 }
 
+namespace internal {
+
+// This thread's copy of T's id: kNoType until the thread first looks a component T up through `learned_type_id`.
+// Read with a plain load. `type_id` reads its guard instead, an atomic load that g++ takes for a fence: every
+// entity entry and table read before it is read again after it, so that a `get` after a `get_mut` did the whole
+// look-up twice.
+template <class T>
+inline constinit thread_local TypeId t_type_id = kNoType;
+
+// T's id, copied into this thread's `t_type_id`; T is registered here when this is its first use in the program.
+// Declared pure although it writes: every call returns the same id and what it writes is read again only through
+// it, so the optimiser keeps what the caller read before the call (after a plain call, a look-up read the entity's
+// entry again). The other side of it: a call whose id goes unused may be left out, so call it for the id only.
+template <class T>
+[[gnu::noinline, gnu::cold, gnu::pure]] TypeId learned_type_id() {
+  const TypeId id = type_id<T>();
+  t_type_id<T> = id;
+  return id;
+}
+
+}  // namespace internal
+
 // What the framework knows of the type with this id.
 const TypeInfo& info_of(TypeId id);
 

@@ -160,6 +160,19 @@ ArchetypeId World::archetype_with(std::vector<TypeId> types) {
   for (TypeId t : types) {
     if (t < removed_.size() && removed_[t].tracked) archetype->tracks_removals = true;
   }
+  for (Column& column : archetype->columns()) {
+    if (column.id() >= columns_by_type_.size()) columns_by_type_.resize(std::size_t{column.id()} + 1);
+    TypeColumns& columns = columns_by_type_[column.id()];
+    if (id >= columns.capacity) {
+      const std::uint32_t capacity = std::max(id + 1, 2 * columns.capacity);
+      auto grown = std::make_unique<Column*[]>(capacity);  // null-filled
+      std::copy_n(columns.by_archetype.get(), columns.count, grown.get());
+      columns.by_archetype = std::move(grown);
+      columns.capacity = capacity;
+    }
+    columns.by_archetype[id] = &column;
+    columns.count = id + 1;
+  }
   archetypes_.push_back(std::move(archetype));
   archetype_index_.emplace(std::move(types), id);
   return id;

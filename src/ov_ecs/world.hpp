@@ -177,7 +177,8 @@ class World {
       const SparseSlot found = find_sparse(entity, type_id<T>());
       return found.set != nullptr ? found.set->template value<T>(found.slot) : nullptr;
     } else {
-      return static_cast<const T*>(find_component(entity, type_id<T>()));
+      const Cell cell = find_typed<T>(entity);
+      return cell.column != nullptr ? cell.column->template data<T>() + cell.row : nullptr;
     }
   }
 
@@ -190,7 +191,10 @@ class World {
       found.set->slot(found.slot).changed = change_tick_;
       return found.set->template value<T>(found.slot);
     } else {
-      return static_cast<T*>(find_component_mut(entity, type_id<T>()));
+      const Cell cell = find_typed<T>(entity);
+      if (cell.column == nullptr) return nullptr;
+      cell.column->changed()[cell.row] = change_tick_;
+      return cell.column->template data<T>() + cell.row;
     }
   }
 
@@ -482,25 +486,50 @@ class World {
     return Entity(static_cast<std::uint32_t>(entities_.size() - 1), 0);
   }
 
-  // The look-ups of `get` and `get_mut`, inline: a scattered series of them is a miss on the entity's entry and
+  // Where the component `type` of `entity` is: its column and row; a null column when the entity does not exist
+  // or lacks the component.
+  struct Cell {
+    Column* column = nullptr;
+    std::uint32_t row = 0;
+  };
+  // The look-up of `get` and `get_mut`, inline: a scattered series of them is a miss on the entity's entry and
   // one on the value, and out of line the call and the reloads behind it kept fewer of those misses in flight.
+  // From the entry it is one read to the column (`columns_by_type_`) and one to its storage; the typed callers
+  // address the row with the type's own size, a shift rather than a multiply on the way to the value.
+  Cell find_cell(Entity entity, TypeId type) const {
+    // The entry is read whole before anything is tested, an index past the end reading one that names no table:
+    // then every way out has read it, and a second look-up of the same entity (a `get` after a `get_mut`)
+    // takes it from registers instead of reading and testing it again.
+    static constexpr EntityMeta kNoEntry;
+    const EntityMeta* entry = entity.index() < entities_.size() ? &entities_[entity.index()] : &kNoEntry;
+    const EntityMeta meta = *entry;
+    // kNoArchetype is past the end of every list.
+    const ArchetypeId archetype = meta.generation == entity.generation() ? meta.archetype : kNoArchetype;
+    if (type >= columns_by_type_.size()) return {};
+    const TypeColumns& columns = columns_by_type_[type];
+    if (archetype >= columns.count) return {};
+    return {columns.by_archetype[archetype], meta.row};
+  }
+  // `find_cell` for T. T's id comes from this thread's copy (internal::t_type_id): a plain load, where
+  // `type_id` reads a guard that g++ takes for a fence, reading every entry and table again after it.
+  template <class T>
+  Cell find_typed(Entity entity) const {
+    using U = std::remove_cvref_t<T>;
+    TypeId type = internal::t_type_id<U>;
+    if (type == kNoType) [[unlikely]] {
+      type = internal::learned_type_id<U>();
+    }
+    return find_cell(entity, type);
+  }
   const void* find_component(Entity entity, TypeId type) const {
-    if (entity.index() >= entities_.size()) return nullptr;
-    const EntityMeta& meta = entities_[entity.index()];
-    if (meta.generation != entity.generation() || meta.archetype == kNoArchetype) return nullptr;
-    const Column* column = archetypes_[meta.archetype]->column(type);
-    return column != nullptr ? column->at(meta.row) : nullptr;
+    const Cell cell = find_cell(entity, type);
+    return cell.column != nullptr ? cell.column->at(cell.row) : nullptr;
   }
   void* find_component_mut(Entity entity, TypeId type) {
-    if (entity.index() >= entities_.size()) return nullptr;
-    const EntityMeta& meta = entities_[entity.index()];
-    if (meta.generation != entity.generation() || meta.archetype == kNoArchetype) return nullptr;
-    Column* column = archetypes_[meta.archetype]->column(type);
-    if (column == nullptr) return nullptr;
-    const std::uint32_t row = meta.row;
-    void* const value = column->at(row);
-    column->changed()[row] = change_tick_;
-    return value;
+    const Cell cell = find_cell(entity, type);
+    if (cell.column == nullptr) return nullptr;
+    cell.column->changed()[cell.row] = change_tick_;
+    return cell.column->at(cell.row);
   }
 
   // Where a sparse component of an entity is: its set and slot, or a null set.
@@ -660,6 +689,15 @@ class World {
   std::vector<std::uint32_t> free_;
   std::uint32_t live_count_ = 0;
   std::vector<std::unique_ptr<Archetype>> archetypes_;
+  // One type's column in each table, by archetype id: null in the tables without the type, and `count` as far
+  // as the last table with it. A pointer and a count, so that an entry is 16 bytes and read with two loads.
+  struct TypeColumns {
+    std::unique_ptr<Column*[]> by_archetype;
+    std::uint32_t count = 0;
+    std::uint32_t capacity = 0;
+  };
+  // By type id. Columns never move once their table is made.
+  std::vector<TypeColumns> columns_by_type_;
   std::unordered_map<std::vector<TypeId>, ArchetypeId, TypesHash> archetype_index_;
   std::vector<ArchetypeId> spawn_cache_;                         // by bundle id
   std::vector<ResourceSlot> resources_;                          // by type id

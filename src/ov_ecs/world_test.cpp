@@ -127,6 +127,69 @@ TEST(World, ReservedEntitiesExistOnceSpawned) {
   EXPECT_EQ(world.get<Position>(reserved)->x, 7);
 }
 
+// Stored only by the test below, in a world of its own, so that the look-ups' world has no table of it.
+struct StoredElsewhere {
+  int value = 0;
+};
+
+TEST(World, LookUpsOfIdsThatNameNoComponentFindNothing) {
+  World elsewhere;
+  elsewhere.spawn(StoredElsewhere{1});
+  World world;
+  const Entity with = world.spawn(Position{1, 1});
+  const Entity gone = world.spawn(Position{2, 2});
+  world.despawn(gone);
+  const Entity reused = world.spawn(Position{3, 3});  // gone's slot, one generation on
+  // In tables made after the last one with Position, and before it.
+  const Entity later = world.spawn(Name{"later"});
+  const Entity earlier = world.spawn(Marker{});
+  world.spawn(Position{}, Velocity{});
+  const Entity reserved = world.reserve_entity();
+  ASSERT_EQ(reused.index(), gone.index());
+
+  struct Case {
+    const char* name;
+    Entity entity;
+  };
+  for (const Case& c : {Case{"an index past the end", Entity(1'000'000, 0)},
+                        Case{"an index past the end, no generation", Entity(1'000'000, 0xFFFF'FFFF)},
+                        Case{"a despawned entity", gone}, Case{"a reserved entity not yet spawned", reserved},
+                        Case{"an entity of a later table without the component", later},
+                        Case{"an entity of an earlier table without the component", earlier},
+                        Case{"the placeholder", Entity::placeholder()}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(world.get<Position>(c.entity), nullptr);
+    EXPECT_EQ(world.get_mut<Position>(c.entity), nullptr);
+    EXPECT_EQ(world.get_by_id(c.entity, type_id<Position>()), nullptr);
+    EXPECT_EQ(world.get_mut_by_id(c.entity, type_id<Position>()), nullptr);
+  }
+  EXPECT_EQ(world.get<StoredElsewhere>(with), nullptr);
+  EXPECT_EQ(world.get_mut<StoredElsewhere>(with), nullptr);
+  EXPECT_EQ(world.get_by_id(with, kNoType), nullptr);
+  // Between the misses, the ids that do name one find it.
+  EXPECT_EQ(world.get<Position>(with)->x, 1);
+  EXPECT_EQ(world.get_mut<Position>(reused)->x, 3);
+  EXPECT_EQ(world.get<Name>(later)->text, "later");
+  EXPECT_EQ(elsewhere.get<StoredElsewhere>(Entity(0, 0))->value, 1);
+}
+
+// Asked for first by the test below, each through one kind of look-up.
+struct FirstAskedByGet {};
+struct FirstAskedByGetMut {};
+struct FirstAskedAfter {};
+
+TEST(World, ALookUpGivesATypeItsIdAtThatFirstUse) {
+  World world;
+  const Entity e = world.spawn(Position{});
+  EXPECT_EQ(world.get<FirstAskedByGet>(e), nullptr);
+  EXPECT_EQ(world.get_mut<FirstAskedByGetMut>(Entity(1'000'000, 0)), nullptr);  // an entity that does not exist
+  const TypeId after = type_id<FirstAskedAfter>();
+  const TypeId by_get_mut = type_id<FirstAskedByGetMut>();
+  const TypeId by_get = type_id<FirstAskedByGet>();
+  EXPECT_EQ(by_get_mut, by_get + 1);
+  EXPECT_EQ(after, by_get_mut + 1);
+}
+
 TEST(WorldDeathTest, SpawningOnADeadOrLiveEntityStops) {
   World world;
   const Entity e = world.spawn(Position{});
