@@ -302,35 +302,37 @@ SparseTable<T> sparse_table(Archetype& archetype, Tick last_run, Tick this_run) 
   return {archetype.entities().data(), &sparse_set_of<T>(archetype), last_run, this_run};
 }
 
+// What every form and filter of a sparse T shares: no column, and the rows' entities with T's set as its table part.
+template <class T>
+struct SparseData {
+  using Table = SparseTable<T>;
+  static TypeId column_type() { return kNoType; }
+  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
+    return sparse_table<T>(a, last_run, this_run);
+  }
+};
+
 template <class T>
 requires SparseComponent<T>
-struct QueryData<const T&> {
+struct QueryData<const T&> : SparseData<T> {
   using Item = const T&;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess& a) {
     a.reads.insert(type_id<T>());
     a.add_with(type_id<T>());
   }
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
-  }
   static Item fetch(const Table& t, std::uint32_t row) { return *t.set->template value<T>(t.slot(row)); }
 };
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<T&> {
+struct QueryData<T&> : SparseData<T> {
   static_assert(!std::is_const_v<T>);
   using Item = T&;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess& a) {
     a.writes.insert(type_id<T>());
     a.add_with(type_id<T>());
-  }
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
   }
   static Item fetch(const Table& t, std::uint32_t row) {
     const std::uint32_t slot = t.slot(row);
@@ -341,16 +343,12 @@ struct QueryData<T&> {
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<Mut<T>> {
+struct QueryData<Mut<T>> : SparseData<T> {
   using Item = Mut<T>;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess& a) {
     a.writes.insert(type_id<T>());
     a.add_with(type_id<T>());
-  }
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
   }
   static Item fetch(const Table& t, std::uint32_t row) {
     const std::uint32_t slot = t.slot(row);
@@ -361,16 +359,12 @@ struct QueryData<Mut<T>> {
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<Ref<T>> {
+struct QueryData<Ref<T>> : SparseData<T> {
   using Item = Ref<T>;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess& a) {
     a.reads.insert(type_id<T>());
     a.add_with(type_id<T>());
-  }
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
   }
   static Item fetch(const Table& t, std::uint32_t row) {
     const std::uint32_t slot = t.slot(row);
@@ -381,27 +375,19 @@ struct QueryData<Ref<T>> {
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<Has<T>> {
+struct QueryData<Has<T>> : SparseData<T> {
   using Item = bool;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess&) {}
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
-  }
   static Item fetch(const Table& t, std::uint32_t row) { return t.slot(row) != SparseSet::kAbsent; }
 };
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<Option<const T&>> {
+struct QueryData<Option<const T&>> : SparseData<T> {
   using Item = const T*;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess& a) { a.reads.insert(type_id<T>()); }
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
-  }
   static Item fetch(const Table& t, std::uint32_t row) {
     const std::uint32_t slot = t.slot(row);
     return slot != SparseSet::kAbsent ? t.set->template value<T>(slot) : nullptr;
@@ -410,14 +396,10 @@ struct QueryData<Option<const T&>> {
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<Option<T&>> {
+struct QueryData<Option<T&>> : SparseData<T> {
   using Item = T*;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess& a) { a.writes.insert(type_id<T>()); }
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
-  }
   static Item fetch(const Table& t, std::uint32_t row) {
     const std::uint32_t slot = t.slot(row);
     if (slot == SparseSet::kAbsent) return nullptr;
@@ -484,34 +466,26 @@ struct QueryFilter<Changed<T>> : TickFilter<T, false> {};
 // The filters for a sparse component T: every table may hold rows that pass, so each tests its rows.
 template <class T>
 requires SparseComponent<T>
-struct QueryFilter<With<T>> {
+struct QueryFilter<With<T>> : SparseData<T> {
   static constexpr bool kPerRow = true;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess& a) { a.add_with(type_id<T>()); }
   static bool matches(const Archetype&) { return true; }
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
-  }
   static bool check(const Table& t, std::uint32_t row) { return t.slot(row) != SparseSet::kAbsent; }
 };
 
 template <class T>
 requires SparseComponent<T>
-struct QueryFilter<Without<T>> {
+struct QueryFilter<Without<T>> : SparseData<T> {
   static constexpr bool kPerRow = true;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess& a) { a.add_without(type_id<T>()); }
   static bool matches(const Archetype&) { return true; }
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
-  }
   static bool check(const Table& t, std::uint32_t row) { return t.slot(row) == SparseSet::kAbsent; }
 };
 
 template <class T, bool kAdded>
-struct SparseTickFilter {
+struct SparseTickFilter : SparseData<T> {
   static constexpr bool kPerRow = true;
   using Table = SparseTable<T>;
   static void add_access(FilteredAccess& a) {
@@ -519,10 +493,6 @@ struct SparseTickFilter {
     a.add_with(type_id<T>());
   }
   static bool matches(const Archetype&) { return true; }
-  static TypeId column_type() { return kNoType; }
-  static Table table(Archetype& a, Column*, Tick last_run, Tick this_run) {
-    return sparse_table<T>(a, last_run, this_run);
-  }
   static bool check(const Table& t, std::uint32_t row) {
     const std::uint32_t slot = t.slot(row);
     if (slot == SparseSet::kAbsent) return false;

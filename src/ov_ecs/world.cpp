@@ -108,21 +108,8 @@ SparseSet& World::make_sparse_set(TypeId type) {
 }
 
 void World::refresh_reaction_flags(SparseSet& set) const {
-  const TypeId t = set.id();
   set.has_add_hook = set.has_insert_hook = set.has_replace_hook = set.has_remove_hook = false;
-  if (t < hooks_.size()) {
-    set.has_add_hook = hooks_[t].on_add != nullptr;
-    set.has_insert_hook = hooks_[t].on_insert != nullptr;
-    set.has_replace_hook = hooks_[t].on_replace != nullptr;
-    set.has_remove_hook = hooks_[t].on_remove != nullptr;
-  }
-  if (t < observers_.size()) {
-    const auto& o = observers_[t];
-    set.has_add_hook |= !o[0].empty();
-    set.has_insert_hook |= !o[1].empty();
-    set.has_replace_hook |= !o[2].empty();
-    set.has_remove_hook |= !o[3].empty();
-  }
+  add_reactions(set, set.id());
 }
 
 void World::after_sparse_insert(Entity entity, TypeId type, bool added) {
@@ -289,21 +276,7 @@ void World::run_hooks(ComponentEvent event, Entity entity, std::span<const TypeI
 void World::refresh_reaction_flags(Archetype& archetype) const {
   archetype.has_add_hook = archetype.has_insert_hook = false;
   archetype.has_replace_hook = archetype.has_remove_hook = false;
-  for (TypeId t : archetype.types()) {
-    if (t < hooks_.size()) {
-      archetype.has_add_hook |= hooks_[t].on_add != nullptr;
-      archetype.has_insert_hook |= hooks_[t].on_insert != nullptr;
-      archetype.has_replace_hook |= hooks_[t].on_replace != nullptr;
-      archetype.has_remove_hook |= hooks_[t].on_remove != nullptr;
-    }
-    if (t < observers_.size()) {
-      const auto& o = observers_[t];
-      archetype.has_add_hook |= !o[0].empty();
-      archetype.has_insert_hook |= !o[1].empty();
-      archetype.has_replace_hook |= !o[2].empty();
-      archetype.has_remove_hook |= !o[3].empty();
-    }
-  }
+  for (TypeId t : archetype.types()) add_reactions(archetype, t);
 }
 
 void World::after_spawn(Entity entity, BundleId bundle) {

@@ -556,6 +556,24 @@ class World {
   [[gnu::cold, gnu::noinline]] void after_sparse_insert(Entity entity, TypeId type, bool added);
   [[gnu::cold, gnu::noinline]] void before_sparse_remove(Entity entity, TypeId type);
   void refresh_reaction_flags(SparseSet& set) const;
+  // Sets the four reaction flags of `target` (a table or a sparse set) that type `t`'s hooks or observers ask
+  // for, leaving the others as they are.
+  template <class Target>
+  void add_reactions(Target& target, TypeId t) const {
+    if (t < hooks_.size()) {
+      target.has_add_hook |= hooks_[t].on_add != nullptr;
+      target.has_insert_hook |= hooks_[t].on_insert != nullptr;
+      target.has_replace_hook |= hooks_[t].on_replace != nullptr;
+      target.has_remove_hook |= hooks_[t].on_remove != nullptr;
+    }
+    if (t < observers_.size()) {
+      const auto& o = observers_[t];
+      target.has_add_hook |= !o[0].empty();
+      target.has_insert_hook |= !o[1].empty();
+      target.has_replace_hook |= !o[2].empty();
+      target.has_remove_hook |= !o[3].empty();
+    }
+  }
   // Which of a bundle's sparse components (`types`, ascending) an entity had before an operation: bit k for
   // types[k]. Hooks that run for "the components the entity had" or "lacked" read it where a table component's
   // hooks read the entity's old table.
@@ -624,6 +642,17 @@ class World {
     if (moved != Entity::placeholder()) entities_[moved.index()].row = meta.row;
     meta.archetype = target.id();
     meta.row = new_row;
+  }
+  // Moves `entity`, which lives in table `from`, along `edge` when it leads to another table; returns the
+  // entity's row in `edge.to`.
+  std::uint32_t follow_insert_edge(Entity entity, ArchetypeId from, const Archetype::BundleEdge& edge) {
+    EntityMeta& meta = entities_[entity.index()];
+    if (edge.to == from) return meta.row;
+    Archetype& to = *archetypes_[edge.to];
+    Entity moved;
+    const std::uint32_t row = archetypes_[from]->move_row_mapped(meta.row, to, edge.column_map, moved);
+    relocated(meta, to, row, moved);
+    return row;
   }
   // Removes one component type (moving it into `take_into` when given).
   void remove_one(Entity entity, TypeId type, void* take_into);
@@ -820,14 +849,7 @@ void World::insert(Entity entity, Bs&&... bundles) {
     const ArchetypeId from = entities_[entity.index()].archetype;
     if (archetypes_[from]->has_replace_hook) before_insert(entity, ids);
     const Archetype::BundleEdge& edge = insert_edge(from, bundle);
-    EntityMeta& meta = entities_[entity.index()];
-    std::uint32_t row = meta.row;
-    if (edge.to != from) {
-      Archetype& to = *archetypes_[edge.to];
-      Entity moved;
-      row = archetypes_[from]->move_row_mapped(meta.row, to, edge.column_map, moved);
-      relocated(meta, to, row, moved);
-    }
+    const std::uint32_t row = follow_insert_edge(entity, from, edge);
     const Archetype& source = *archetypes_[from];
     Archetype& target = *archetypes_[edge.to];
     const Tick tick = change_tick_;
@@ -940,14 +962,7 @@ void World::insert_mixed(Entity entity, Bs&&... bundles) {
     run_hooks(ComponentEvent::Replace, entity, ids, archetypes_[from].get(), true, &had);
   }
   const Archetype::BundleEdge& edge = insert_edge(from, parts.table);
-  EntityMeta& meta = entities_[entity.index()];
-  std::uint32_t row = meta.row;
-  if (edge.to != from) {
-    Archetype& to = *archetypes_[edge.to];
-    Entity moved;
-    row = archetypes_[from]->move_row_mapped(meta.row, to, edge.column_map, moved);
-    relocated(meta, to, row, moved);
-  }
+  const std::uint32_t row = follow_insert_edge(entity, from, edge);
   const Archetype& source = *archetypes_[from];
   Archetype& target = *archetypes_[edge.to];
   const Tick tick = change_tick_;
