@@ -32,6 +32,8 @@ class CommandQueue {
       current_ = std::exchange(other.current_, 0);
       write_block_ = std::exchange(other.write_block_, nullptr);
       open_ = std::exchange(other.open_, nullptr);
+      open_run_ = std::exchange(other.open_run_, nullptr);
+      open_count_ = std::exchange(other.open_count_, 0);
       pushed_in_command_ = std::exchange(other.pushed_in_command_, false);
       count_ = std::exchange(other.count_, 0);
       applying_ = std::exchange(other.applying_, false);
@@ -57,13 +59,13 @@ class CommandQueue {
       // a stretch of their own there, so that one running is never lengthened.
       running_end_ = end_position();
       pushed_in_command_ = true;
-      open_ = nullptr;
+      close_stretch();
     }
     Block* const block = write_block_;
-    if (open_ != nullptr && open_->run == &run_stretch<C> && block->capacity - block->used >= sizeof(C)) [[likely]] {
+    if (open_run_ == &run_stretch<C> && block->capacity - block->used >= kStride<C>) [[likely]] {
       ::new (block->bytes.get() + block->used) C(std::forward<F>(command));
-      block->used += sizeof(C);
-      ++open_->count;
+      block->used += kStride<C>;
+      ++open_count_;
     } else {
       open_stretch<C>(std::forward<F>(command));
     }
@@ -109,18 +111,26 @@ class CommandQueue {
   static constexpr bool kHasQuiet = requires(World& w, C* c, std::size_t n) {
     { C::apply_quiet(w, c, n) } -> std::same_as<std::size_t>;
   };
+  // The distance from one command of a stretch to the next: its size rounded up to 8 bytes. Packed tighter, an
+  // entity held by the command is read across two lines of memory now and then, and table commands ran a tenth
+  // slower for it. A command type that applies a stretch itself sees its commands as an array, so it is padded
+  // to that size already.
+  template <class C>
+  static constexpr std::size_t kStride = (sizeof(C) + alignof(Run) - 1) / alignof(Run) * alignof(Run);
 
   static constexpr std::size_t aligned(std::size_t n) { return (n + kHeaderSize - 1) / kHeaderSize * kHeaderSize; }
 
   template <class C>
   static std::byte* run_stretch(CommandQueue& queue, std::byte* at, World* world) {
-    // A stretch is never lengthened while it runs (see `push`), so its count holds.
+    // A stretch is closed before it runs and never lengthened after (see `push`), so its count holds.
     const std::uint32_t n = std::launder(reinterpret_cast<Header*>(at))->count;
-    C* const commands = std::launder(reinterpret_cast<C*>(at + kHeaderSize));
+    std::byte* const first = at + kHeaderSize;
     for (std::uint32_t i = 0; i < n;) {
       // What `run_from` does before each record it starts: a command's records start where the queue ends.
       queue.pushed_in_command_ = false;
       if constexpr (kHasQuiet<C>) {
+        static_assert(kStride<C> == sizeof(C), "a command that applies a stretch must be a multiple of 8 bytes");
+        C* const commands = std::launder(reinterpret_cast<C*>(first));
         if (world != nullptr) {
           const std::size_t quiet = C::apply_quiet(*world, commands + i, n - i);
           if (quiet > 0) {
@@ -134,21 +144,33 @@ class CommandQueue {
         }
       }
       --queue.count_;
-      if (world != nullptr) commands[i](*world);
-      commands[i].~C();
+      C* const command = std::launder(reinterpret_cast<C*>(first + std::size_t{i} * kStride<C>));
+      if (world != nullptr) (*command)(*world);
+      command->~C();
       ++i;
     }
-    return at + kHeaderSize + std::size_t{n} * sizeof(C);
+    return first + std::size_t{n} * kStride<C>;
   }
 
   // Opens a stretch of C with `command` as its first record.
   template <class C, class F>
   void open_stretch(F&& command) {
-    Block& block = room_for(kHeaderSize - 1 + kHeaderSize + sizeof(C));
+    close_stretch();
+    Block& block = room_for(kHeaderSize - 1 + kHeaderSize + kStride<C>);
     std::byte* const at = block.bytes.get() + aligned(block.used);
     open_ = ::new (at) Header{&run_stretch<C>, 1};
+    open_run_ = &run_stretch<C>;
+    open_count_ = 1;
     ::new (at + kHeaderSize) C(std::forward<F>(command));
-    block.used = static_cast<std::size_t>(at + kHeaderSize + sizeof(C) - block.bytes.get());
+    block.used = static_cast<std::size_t>(at + kHeaderSize + kStride<C> - block.bytes.get());
+  }
+
+  // Writes the open stretch's count into its header; the next record opens a stretch.
+  void close_stretch() {
+    if (open_ == nullptr) return;
+    open_->count = open_count_;
+    open_ = nullptr;
+    open_run_ = nullptr;
   }
 
   // The block the next stretch goes into, with at least `need` bytes free.
@@ -186,10 +208,14 @@ class CommandQueue {
     const bool was_applying = std::exchange(applying_, true);
     const Position outer_end = running_end_;
     const bool outer_pushed = pushed_in_command_;
+    // Records an earlier command queued may sit in a stretch still open, before `start` or after it.
+    close_stretch();
     for (std::size_t b = start.block; b < blocks_.size(); ++b) {
       for (std::size_t offset = aligned(b == start.block ? start.offset : 0); offset < blocks_[b].used;) {
         std::byte* const base = blocks_[b].bytes.get();
         std::byte* const at = base + offset;
+        // The command before may have queued records into a stretch still open.
+        close_stretch();
         Run run;
         std::memcpy(&run, at, sizeof run);
         offset = aligned(static_cast<std::size_t>(run(*this, at, world) - base));
@@ -198,7 +224,9 @@ class CommandQueue {
     for (std::size_t b = start.block; b < blocks_.size(); ++b) blocks_[b].used = b == start.block ? start.offset : 0;
     current_ = start.block;
     write_block_ = current_ < blocks_.size() ? &blocks_[current_] : nullptr;
+    // Every stretch opened since the start was cut back with it.
     open_ = nullptr;
+    open_run_ = nullptr;
     running_end_ = outer_end;
     pushed_in_command_ = outer_pushed;
     applying_ = was_applying;
@@ -214,8 +242,11 @@ class CommandQueue {
   std::size_t current_ = 0;
   Block* write_block_ = nullptr;  // &blocks_[current_], or null when there is none
   // The last stretch of `write_block_`, which `push` may lengthen; null when the next record opens one (none yet,
-  // or a stretch has run since, or the running command has not queued before).
+  // or a stretch has run since, or the running command has not queued before). Its run function and count are
+  // kept here while it is open, so that queueing touches no header, and written to the header when it closes.
   Header* open_ = nullptr;
+  Run open_run_ = nullptr;
+  std::uint32_t open_count_ = 0;
   std::size_t count_ = 0;
   bool applying_ = false;           // a command of this queue is running
   Position running_end_;            // while one runs and has queued records: the end of the queue when it started

@@ -97,7 +97,7 @@ namespace internal {
 // The queued insert of one sparse component: the entity and the value, which a stretch of them applies in one
 // pass (World::insert_sparse_quiet) while nothing reacts to them.
 template <class T>
-struct InsertSparse {
+struct alignas(8) InsertSparse {
   Entity entity;
   T value;
   void operator()(World& world) { world.insert(entity, std::move(value)); }
@@ -108,7 +108,7 @@ struct InsertSparse {
 
 // The queued removal of one sparse component.
 template <class T>
-struct RemoveSparse {
+struct alignas(8) RemoveSparse {
   Entity entity;
   void operator()(World& world) { world.remove<T>(entity); }
   static std::size_t apply_quiet(World& world, RemoveSparse* commands, std::size_t n) {
