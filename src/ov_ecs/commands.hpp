@@ -10,6 +10,7 @@
 #include "ov_ecs/command_queue.hpp"
 #include "ov_ecs/world.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -91,18 +92,53 @@ class Commands {
   World* world_ = nullptr;
 };
 
+namespace internal {
+
+// The queued insert of one sparse component: the entity and the value, which a stretch of them applies in one
+// pass (World::insert_sparse_quiet) while nothing reacts to them.
+template <class T>
+struct alignas(8) InsertSparse {
+  Entity entity;
+  T value;
+  void operator()(World& world) { world.insert(entity, std::move(value)); }
+  static std::size_t apply_quiet(World& world, InsertSparse* commands, std::size_t n) {
+    return world.insert_sparse_quiet<T>(commands, n);
+  }
+};
+
+// The queued removal of one sparse component.
+template <class T>
+struct alignas(8) RemoveSparse {
+  Entity entity;
+  void operator()(World& world) { world.remove<T>(entity); }
+  static std::size_t apply_quiet(World& world, RemoveSparse* commands, std::size_t n) {
+    return world.remove_sparse_quiet<T>(commands, n);
+  }
+};
+
+}  // namespace internal
+
 template <class... Bs>
 EntityCommands& EntityCommands::insert(Bs&&... bundles) {
-  queue_->push(
-      [entity = entity_, parts = std::tuple<std::decay_t<Bs>...>(std::forward<Bs>(bundles)...)](World& world) mutable {
-        std::apply([&](auto&&... p) { world.insert(entity, std::move(p)...); }, std::move(parts));
-      });
+  if constexpr (sizeof...(Bs) == 1 && (SingleComponent<std::remove_cvref_t<Bs>> && ...) &&
+                (SparseComponent<std::remove_cvref_t<Bs>> && ...)) {
+    queue_->push(internal::InsertSparse<std::remove_cvref_t<Bs>...>{entity_, std::forward<Bs>(bundles)...});
+  } else {
+    queue_->push([entity = entity_, parts = std::tuple<std::decay_t<Bs>...>(std::forward<Bs>(bundles)...)](
+                     World& world) mutable {
+      std::apply([&](auto&&... p) { world.insert(entity, std::move(p)...); }, std::move(parts));
+    });
+  }
   return *this;
 }
 
 template <class... Ts>
 EntityCommands& EntityCommands::remove() {
-  queue_->push([entity = entity_](World& world) { world.remove<Ts...>(entity); });
+  if constexpr (sizeof...(Ts) == 1 && (SingleComponent<Ts> && ...) && (SparseComponent<Ts> && ...)) {
+    queue_->push(internal::RemoveSparse<Ts...>{entity_});
+  } else {
+    queue_->push([entity = entity_](World& world) { world.remove<Ts...>(entity); });
+  }
   return *this;
 }
 

@@ -567,5 +567,94 @@ TEST(World, SparseComponentsAreAddedAndRemovedWithoutAllocatingOnceTheirSetsHave
   }
 }
 
+// What the world holds of Frozen, for the log of a test: "a1 b- c3".
+const World* g_frozen_world = nullptr;
+std::vector<Entity> g_frozen_of;
+std::vector<std::string> g_frozen_log;
+std::string frozen_state() {
+  std::string text;
+  for (std::size_t i = 0; i < g_frozen_of.size(); ++i) {
+    const Frozen* frozen = g_frozen_world->get<Frozen>(g_frozen_of[i]);
+    text += fmt::format("{}{}{}", i == 0 ? "" : " ", static_cast<char>('a' + i),
+                        frozen != nullptr ? std::to_string(frozen->turns) : "-");
+  }
+  return text;
+}
+void log_frozen_warning(std::string_view) { g_frozen_log.push_back("warning: " + frozen_state()); }
+
+// Sparse inserts and removals queued in a row are applied together, yet each in its place: a command of another
+// kind between them, a removal of a gone entity (its warning) and the queue's own moves see exactly the commands
+// before them done. Through a queue of its own and through the world's, which a running command is part of.
+TEST(Commands, SparseCommandsInARowApplyInOrderAroundWhatComesBetween) {
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "world's queue" : "own queue");
+    World world;
+    g_frozen_world = &world;
+    g_frozen_of = {world.spawn(Position{}), world.spawn(Position{}), world.spawn(Position{})};
+    g_frozen_log.clear();
+    const Entity gone = world.spawn(Position{});
+    world.despawn(gone);
+    const auto [a, b, c] = std::array{g_frozen_of[0], g_frozen_of[1], g_frozen_of[2]};
+    CommandQueue queue;
+    Commands first = own ? world.commands() : Commands(queue, world);
+    first.entity(a).insert(Frozen{1});
+    first.entity(b).insert(Frozen{2});
+    // The rest goes on in the stretch that is open, after the queue has moved.
+    CommandQueue moved = own ? CommandQueue() : std::move(queue);
+    Commands commands = own ? world.commands() : Commands(moved, world);
+    commands.entity(c).insert(Frozen{3});
+    commands.queue([](World&) { g_frozen_log.push_back("between: " + frozen_state()); });
+    commands.entity(a).insert(Frozen{4});  // replaces
+    commands.entity(b).remove<Frozen>();
+    commands.entity(gone).remove<Frozen>();
+    commands.entity(c).remove<Frozen>();
+    commands.entity(b).remove<Frozen>();  // already gone: nothing
+    const WarningHandler before = set_warning_handler(&log_frozen_warning);
+    if (own) {
+      world.flush();
+    } else {
+      moved.apply(world);
+    }
+    set_warning_handler(before);
+    g_frozen_log.push_back("after: " + frozen_state());
+    EXPECT_EQ(g_frozen_log, (std::vector<std::string>{"between: a1 b2 c3", "warning: a4 b- c3", "after: a4 b- c-"}));
+    EXPECT_TRUE(queue.empty());
+    EXPECT_TRUE(moved.empty());
+    EXPECT_TRUE(world.command_queue().empty());
+    g_frozen_world = nullptr;
+  }
+}
+
+// When a's Frozen is added, its hook queues b's: that insert is applied before the queued insert into b, which
+// then replaces it.
+void freeze_partner(DeferredWorld& world, Entity e) {
+  g_frozen_log.push_back(fmt::format("add {}", world.get<Frozen>(e)->turns));
+  if (e == g_frozen_of[0]) world.commands().entity(g_frozen_of[1]).insert(Frozen{100});
+}
+void log_frozen_replace(DeferredWorld& world, Entity e) {
+  g_frozen_log.push_back(fmt::format("replace {}", world.get<Frozen>(e)->turns));
+}
+
+TEST(Hooks, CommandsOfAHookInARowOfLikeCommandsApplyBeforeTheNextOfThem) {
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "world's queue" : "own queue");
+    World world;
+    world.set_component_hooks<Frozen>({.on_add = &freeze_partner, .on_replace = &log_frozen_replace});
+    g_frozen_of = {world.spawn(Position{}), world.spawn(Position{}), world.spawn(Position{})};
+    g_frozen_log.clear();
+    CommandQueue queue;
+    Commands commands = own ? world.commands() : Commands(queue, world);
+    for (int i = 0; i < 3; ++i) commands.entity(g_frozen_of[static_cast<std::size_t>(i)]).insert(Frozen{i + 1});
+    if (own) {
+      world.flush();
+    } else {
+      queue.apply(world);
+    }
+    EXPECT_EQ(g_frozen_log, (std::vector<std::string>{"add 1", "add 100", "replace 100", "add 3"}));
+    EXPECT_EQ(world.get<Frozen>(g_frozen_of[1])->turns, 2);
+    EXPECT_TRUE(world.command_queue().empty());
+  }
+}
+
 }  // namespace
 }  // namespace ov_ecs

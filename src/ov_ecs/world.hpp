@@ -24,6 +24,7 @@
 #include "ov_ecs/type_info.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -440,6 +441,16 @@ class World {
   // its commands), applies only what was queued since that command started: a hook's commands always apply
   // before the operation that ran the hook returns.
   void flush();
+
+  // For a stretch of queued inserts of the sparse component T (`commands[k].entity`, `commands[k].value`):
+  // applies, in order, as many of the first as it can while no hook or observer of T would run, no command is
+  // waiting to be applied after each and every entity exists, and returns how many, their values moved from. The
+  // set, its flags and the queue are looked at once for all of them; each does what `insert` does.
+  template <class T, class C>
+  std::size_t insert_sparse_quiet(C* commands, std::size_t n);
+  // The same for queued removals of T (`commands[k].entity`), stopping before an entity that does not exist.
+  template <class T, class C>
+  std::size_t remove_sparse_quiet(const C* commands, std::size_t n);
 
   // ---- Storage, for queries ----------------------------------------------------------------------------------
 
@@ -946,6 +957,63 @@ inline void World::remove_sparse(Entity entity, void* take_into) {
   if (set->tracks_removals) record_removal(id, entity);
   set->template erase<T>(slot, take_into);
   if (!queue_->empty()) flush();
+}
+
+template <class T, class C>
+std::size_t World::insert_sparse_quiet(C* commands, std::size_t n) {
+  const TypeId id = type_id<T>();
+  // Every insert here either adds or replaces: with none of the three hooked, none runs user code, so the flags
+  // and the queue stay as read here, and the flush after each would apply nothing.
+  if (!queue_->applies_nothing()) return 0;
+  SparseSet* const found = sparse_->find(id);
+  if (found == nullptr) return 0;
+  SparseSet& set = *found;
+  if (set.has_add_hook || set.has_insert_hook || set.has_replace_hook) return 0;
+  const Tick tick = change_tick_;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Entity entity = commands[k].entity;
+    // A set only holds live entities, so one it holds exists.
+    const std::uint32_t slot = set.find(entity);
+    if (slot == SparseSet::kAbsent) {
+      if (!contains(entity)) [[unlikely]] {
+        return k;
+      }
+      set.template emplace<T>(entity, tick, std::move(commands[k].value));
+    } else {
+      T* value = set.template value<T>(slot);
+      value->~T();
+      ::new (value) T(std::move(commands[k].value));
+      set.slot(slot).changed = tick;
+    }
+  }
+  return n;
+}
+
+template <class T, class C>
+std::size_t World::remove_sparse_quiet(const C* commands, std::size_t n) {
+  const TypeId id = type_id<T>();
+  if (!queue_->applies_nothing()) return 0;
+  SparseSet* const set = sparse_->find(id);
+  if (set == nullptr || set->has_replace_hook || set->has_remove_hook) return 0;
+  const bool tracked = set->tracks_removals;
+  for (std::size_t k = 0; k < n; ++k) {
+    const Entity entity = commands[k].entity;
+    const std::uint32_t slot = set->find(entity);
+    if (slot == SparseSet::kAbsent) {
+      if (!contains(entity)) [[unlikely]] {
+        return k;
+      }
+      continue;
+    }
+    if (tracked) record_removal(id, entity);
+    set->template erase<T>(slot, nullptr);
+    // A removal record that passes its limit warns, and the warning handler may queue: as `remove` does.
+    if (tracked && !queue_->applies_nothing()) [[unlikely]] {
+      flush();
+      return k + 1;
+    }
+  }
+  return n;
 }
 
 // A bundle with sparse components: the table components go as a table bundle does, the sparse ones to their
