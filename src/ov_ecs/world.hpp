@@ -654,6 +654,20 @@ class World {
     meta.archetype = target.id();
     meta.row = new_row;
   }
+  // Writes a bundle's component into its column at `row`: over the value there when `replacing`, else as a
+  // value added now.
+  template <class C>
+  static void write_column(Column& column, std::uint32_t row, bool replacing, Tick tick, C&& component) {
+    using T = std::remove_cvref_t<C>;
+    T* slot = static_cast<T*>(column.at(row));
+    if (replacing) {
+      slot->~T();
+    } else {
+      column.added()[row] = tick;
+    }
+    ::new (slot) T(std::forward<C>(component));
+    column.changed()[row] = tick;
+  }
   // Moves `entity`, which lives in table `from`, along `edge` when it leads to another table; returns the
   // entity's row in `edge.to`.
   std::uint32_t follow_insert_edge(Entity entity, ArchetypeId from, const Archetype::BundleEdge& edge) {
@@ -865,17 +879,8 @@ void World::insert(Entity entity, Bs&&... bundles) {
     Archetype& target = *archetypes_[edge.to];
     const Tick tick = change_tick_;
     auto write = [&]<class C>(C&& component) {
-      using T = std::remove_cvref_t<C>;
-      const TypeId id = type_id<T>();
-      Column& column = *target.column(id);
-      T* slot = static_cast<T*>(column.at(row));
-      if (source.has(id)) {
-        slot->~T();
-      } else {
-        column.added()[row] = tick;
-      }
-      ::new (slot) T(std::forward<C>(component));
-      column.changed()[row] = tick;
+      const TypeId id = type_id<std::remove_cvref_t<C>>();
+      write_column(*target.column(id), row, source.has(id), tick, std::forward<C>(component));
     };
     (for_each_component(std::forward<Bs>(bundles), write), ...);
     if (target.has_add_hook || target.has_insert_hook) {
@@ -1049,15 +1054,7 @@ void World::insert_mixed(Entity entity, Bs&&... bundles) {
         set.slot(slot).changed = tick;
       }
     } else {
-      Column& column = *target.column(id);
-      T* slot = static_cast<T*>(column.at(row));
-      if (source.has(id)) {
-        slot->~T();
-      } else {
-        column.added()[row] = tick;
-      }
-      ::new (slot) T(std::forward<C>(component));
-      column.changed()[row] = tick;
+      write_column(*target.column(id), row, source.has(id), tick, std::forward<C>(component));
     }
   };
   (for_each_component(std::forward<Bs>(bundles), write), ...);
