@@ -724,11 +724,7 @@ class World {
     const std::uint32_t row = archetype.push_row(entity);
     const Tick tick = change_tick_;
     auto write = [&]<class C>(C&& component) {
-      using T = std::remove_cvref_t<C>;
-      Column& column = *archetype.column(type_id<T>());
-      ::new (column.at(row)) T(std::forward<C>(component));
-      column.added()[row] = tick;
-      column.changed()[row] = tick;
+      write_column(*archetype.column(type_id<std::remove_cvref_t<C>>()), row, false, tick, std::forward<C>(component));
     };
     (for_each_component(std::forward<Bs>(bundles), write), ...);
     EntityMeta& meta = entities_[entity.index()];
@@ -1080,10 +1076,7 @@ void World::spawn_mixed(Entity entity, Bs&&... bundles) {
       set.template emplace<T>(entity, tick, std::forward<C>(component));
       reacts = reacts || set.has_add_hook || set.has_insert_hook;
     } else {
-      Column& column = *archetype.column(type_id<T>());
-      ::new (column.at(row)) T(std::forward<C>(component));
-      column.added()[row] = tick;
-      column.changed()[row] = tick;
+      write_column(*archetype.column(type_id<T>()), row, false, tick, std::forward<C>(component));
     }
   };
   (for_each_component(std::forward<Bs>(bundles), write), ...);
