@@ -21,19 +21,10 @@
 namespace {
 
 constexpr std::size_t kEntities = 1'000'000;
-constexpr float kStep = 1.0f / 30.0f;
-
-struct Position {
-  float x = 0;
-  float y = 0;
-};
-struct Velocity {
-  float x = 0;
-  float y = 0;
-};
-struct Stunned {
-  float seconds = 0;
-};
+using ov_ecs_bench::kStep;
+using ov_ecs_bench::Position;
+using ov_ecs_bench::Stunned;
+using ov_ecs_bench::Velocity;
 
 struct Mover {
   Position position;
