@@ -744,10 +744,11 @@ class QueryState {
     Archetype* archetype = nullptr;
     typename Core::ColumnPointers columns{};
   };
-  // The look-up entry of archetype `id`, or null when the state does not match it.
-  const Lookup* lookup_of(ArchetypeId id) const {
-    return id < match_of_.size() && match_of_[id] != kNotMatched ? &lookups_[match_of_[id]] : nullptr;
-  }
+  // The place of archetype `id`'s look-up entry, or kNotMatched when the state does not match it (kNoArchetype
+  // included). A place rather than a pointer: the caller's one test is then the only one.
+  std::uint32_t lookup_place(ArchetypeId id) const { return id < match_of_.size() ? match_of_[id] : kNotMatched; }
+  const Lookup& lookup_at(std::uint32_t place) const { return lookups_[place]; }
+  static constexpr std::uint32_t kNotMatched = 0xFFFF'FFFF;
   const FilteredAccess& access() const { return access_; }
   WorldId world_id() const { return world_id_; }
   std::uint32_t archetype_count() const { return archetype_count_; }
@@ -804,8 +805,6 @@ class QueryState {
     std::erase_if(types, [](TypeId t) { return info_of(t).storage == Storage::SparseSet; });
     return types;
   }
-
-  static constexpr std::uint32_t kNotMatched = 0xFFFF'FFFF;
 
   WorldId world_id_;
   Tick last_run_;
@@ -911,27 +910,28 @@ class Query {
   // The data of `entity`, or nothing when it does not exist or does not match. The state keeps, for every
   // matched archetype, the archetype and its columns as pointers, so a look-up is the entity's location, that
   // entry and a read of its row: a short chain of loads, most of them cached, before the row's own.
+  // A gone entity's location names no table, which the state matches to none.
   std::optional<Item> get(Entity entity) const {
     const EntityLocation loc = world_->location(entity);
-    if (loc.archetype == kNoArchetype) return std::nullopt;
-    const auto* lookup = state_->lookup_of(loc.archetype);
-    if (lookup == nullptr) return std::nullopt;
+    const std::uint32_t place = state_->lookup_place(loc.archetype);
+    if (place == State::kNotMatched) return std::nullopt;
+    const auto& lookup = state_->lookup_at(place);
     if constexpr (Core::kPerRow) {
-      if (!Core::passes(Core::filter_tables_of(*lookup->archetype, lookup->columns, last_run_, this_run_), loc.row)) {
+      if (!Core::passes(Core::filter_tables_of(*lookup.archetype, lookup.columns, last_run_, this_run_), loc.row)) {
         return std::nullopt;
       }
     }
-    return Core::item(Core::tables_of(*lookup->archetype, lookup->columns, last_run_, this_run_), loc.row);
+    return Core::item(Core::tables_of(*lookup.archetype, lookup.columns, last_run_, this_run_), loc.row);
   }
 
   // True when `entity` exists and matches.
   bool contains(Entity entity) const {
     const EntityLocation loc = world_->location(entity);
-    if (loc.archetype == kNoArchetype) return false;
-    const auto* lookup = state_->lookup_of(loc.archetype);
-    if (lookup == nullptr) return false;
+    const std::uint32_t place = state_->lookup_place(loc.archetype);
+    if (place == State::kNotMatched) return false;
     if constexpr (Core::kPerRow) {
-      return Core::passes(Core::filter_tables_of(*lookup->archetype, lookup->columns, last_run_, this_run_), loc.row);
+      const auto& lookup = state_->lookup_at(place);
+      return Core::passes(Core::filter_tables_of(*lookup.archetype, lookup.columns, last_run_, this_run_), loc.row);
     } else {
       return true;
     }

@@ -121,10 +121,7 @@ class World {
   bool despawn(Entity entity);
 
   // True when `entity` exists (is spawned and not despawned).
-  bool contains(Entity entity) const {
-    return entity.index() < entities_.size() && entities_[entity.index()].generation == entity.generation() &&
-           entities_[entity.index()].archetype != kNoArchetype;
-  }
+  bool contains(Entity entity) const { return location(entity).archetype != kNoArchetype; }
 
   // Inserts the components of `bundles` into `entity`, replacing values it already has. Stops the program when
   // the entity does not exist, naming it and its current generation.
@@ -242,11 +239,10 @@ class World {
     return column->ticks(loc.row);
   }
 
-  // Where `entity` lives; archetype kNoArchetype when it does not exist.
+  // Where `entity` lives; archetype kNoArchetype when it does not exist (the row then means nothing).
   EntityLocation location(Entity entity) const {
-    if (!contains(entity)) return {};
-    const EntityMeta& meta = entities_[entity.index()];
-    return {meta.archetype, meta.row};
+    const EntityMeta meta = entry_of(entity);
+    return {meta.generation == entity.generation() ? meta.archetype : kNoArchetype, meta.row};
   }
 
   // The number of existing entities.
@@ -491,7 +487,11 @@ class World {
     if (!free_.empty()) {
       const std::uint32_t index = free_.back();
       free_.pop_back();
-      return Entity(index, entities_[index].generation);
+      // The id is put together as one 64-bit value: built from its two halves, g++ kept the generation in a
+      // 4-byte stack slot and read it back as 8 bytes, a load the store cannot forward to, which stalled every
+      // spawn that reuses a slot for as long as the store took to land.
+      const std::uint64_t generation = entities_[index].generation;
+      return Entity::from_bits(generation << 32 | index);
     }
     entities_.push_back({});
     return Entity(static_cast<std::uint32_t>(entities_.size() - 1), 0);
@@ -506,14 +506,15 @@ class World {
   // The look-up of `get` and `get_mut`, inline: a scattered series of them is a miss on the entity's entry and
   // one on the value, and out of line the call and the reloads behind it kept fewer of those misses in flight.
   // From the entry it is one read to the column (`columns_by_type_`) and one to its storage; the typed callers
-  // address the row with the type's own size, a shift rather than a multiply on the way to the value.
+  // address the row with the type's own size, a shift rather than a multiply on the way to the value. Such a
+  // series goes as fast as the core keeps look-ups in flight, and its window of instructions bounds that: every
+  // instruction a look-up spends, cached or not, costs about as much as another would (padding a query's look-up
+  // with 20 no-ops made it as slow as a world look-up of two components, 20 instructions longer).
   Cell find_cell(Entity entity, TypeId type) const {
     // The entry is read whole before anything is tested, an index past the end reading one that names no table:
     // then every way out has read it, and a second look-up of the same entity (a `get` after a `get_mut`)
     // takes it from registers instead of reading and testing it again.
-    static constexpr EntityMeta kNoEntry;
-    const EntityMeta* entry = entity.index() < entities_.size() ? &entities_[entity.index()] : &kNoEntry;
-    const EntityMeta meta = *entry;
+    const EntityMeta meta = entry_of(entity);
     // kNoArchetype is past the end of every list.
     const ArchetypeId archetype = meta.generation == entity.generation() ? meta.archetype : kNoArchetype;
     if (type >= columns_by_type_.size()) return {};
@@ -522,15 +523,24 @@ class World {
     return {columns.by_archetype[archetype], meta.row};
   }
   // `find_cell` for T. T's id comes from this thread's copy (internal::t_type_id): a plain load, where
-  // `type_id` reads a guard that g++ takes for a fence, reading every entry and table again after it.
+  // `type_id` reads a guard that g++ takes for a fence, reading every entry and table again after it. One test
+  // sends both an id this thread has not learned (kNoType) and one the world has no columns for the slow way,
+  // which is what a look-up of such a type costs: a call, then the same answer.
   template <class T>
   Cell find_typed(Entity entity) const {
     using U = std::remove_cvref_t<T>;
     TypeId type = internal::t_type_id<U>;
-    if (type == kNoType) [[unlikely]] {
+    if (type >= columns_by_type_.size()) [[unlikely]] {
       type = internal::learned_type_id<U>();
     }
     return find_cell(entity, type);
+  }
+  // The entry of `entity`'s index, read whole; an index past the end reads one that names no table. One read and
+  // no test of its own before the caller's, as a scattered series of look-ups wants them (see `find_cell`).
+  EntityMeta entry_of(Entity entity) const {
+    static constexpr EntityMeta kNoEntry;
+    const EntityMeta* entry = entity.index() < entities_.size() ? &entities_[entity.index()] : &kNoEntry;
+    return *entry;
   }
   const void* find_component(Entity entity, TypeId type) const {
     const Cell cell = find_cell(entity, type);

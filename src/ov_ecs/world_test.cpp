@@ -131,6 +131,11 @@ TEST(World, ReservedEntitiesExistOnceSpawned) {
 struct StoredElsewhere {
   int value = 0;
 };
+// First looked up by the test below, then stored: a type the thread has an id for before any world has a table
+// of it, so that the id is past the end of the world's lists.
+struct StoredAfterLookUps {
+  int value = 0;
+};
 
 TEST(World, LookUpsOfIdsThatNameNoComponentFindNothing) {
   World elsewhere;
@@ -171,6 +176,15 @@ TEST(World, LookUpsOfIdsThatNameNoComponentFindNothing) {
   EXPECT_EQ(world.get_mut<Position>(reused)->x, 3);
   EXPECT_EQ(world.get<Name>(later)->text, "later");
   EXPECT_EQ(elsewhere.get<StoredElsewhere>(Entity(0, 0))->value, 1);
+  // A type with no table anywhere yet: found nowhere, the second time through the id this thread now has, and
+  // found once stored.
+  EXPECT_EQ(world.get<StoredAfterLookUps>(with), nullptr);
+  EXPECT_EQ(world.get_mut<StoredAfterLookUps>(with), nullptr);
+  EXPECT_EQ(world.get<StoredAfterLookUps>(with), nullptr);
+  world.insert(with, StoredAfterLookUps{4});
+  EXPECT_EQ(world.get<StoredAfterLookUps>(with)->value, 4);
+  EXPECT_EQ(world.get_mut<StoredAfterLookUps>(with)->value, 4);
+  EXPECT_EQ(world.get<Position>(with)->x, 1);
 }
 
 // Asked for first by the test below, each through one kind of look-up.
