@@ -121,6 +121,11 @@ consteval bool bundle_has_sparse() {
 template <class... Bs>
 inline constexpr bool kBundleHasSparse = (false || ... || internal::bundle_has_sparse<std::remove_cvref_t<Bs>>());
 
+// True when `Bs...` is one sparse-set component alone: inserting, removing and queueing it go straight to its set.
+template <class... Bs>
+inline constexpr bool kOneSparseComponent = sizeof...(Bs) == 1 && (SingleComponent<std::remove_cvref_t<Bs>> && ...) &&
+                                            (SparseComponent<std::remove_cvref_t<Bs>> && ...);
+
 // A bundle split by storage: the bundle of its table components, which decides the entity's table, and its
 // sparse components in ascending id order (the order of `bundle_components`).
 struct BundleParts {

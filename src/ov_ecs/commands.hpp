@@ -120,12 +120,11 @@ struct alignas(8) RemoveSparse {
 
 template <class... Bs>
 EntityCommands& EntityCommands::insert(Bs&&... bundles) {
-  if constexpr (sizeof...(Bs) == 1 && (SingleComponent<std::remove_cvref_t<Bs>> && ...) &&
-                (SparseComponent<std::remove_cvref_t<Bs>> && ...)) {
+  if constexpr (kOneSparseComponent<Bs...>) {
     queue_->push(internal::InsertSparse<std::remove_cvref_t<Bs>...>{entity_, std::forward<Bs>(bundles)...});
   } else {
-    queue_->push([entity = entity_, parts = std::tuple<std::decay_t<Bs>...>(std::forward<Bs>(bundles)...)](
-                     World& world) mutable {
+    queue_->push([entity = entity_,
+                  parts = std::tuple<std::decay_t<Bs>...>(std::forward<Bs>(bundles)...)](World& world) mutable {
       std::apply([&](auto&&... p) { world.insert(entity, std::move(p)...); }, std::move(parts));
     });
   }
@@ -134,7 +133,7 @@ EntityCommands& EntityCommands::insert(Bs&&... bundles) {
 
 template <class... Ts>
 EntityCommands& EntityCommands::remove() {
-  if constexpr (sizeof...(Ts) == 1 && (SingleComponent<Ts> && ...) && (SparseComponent<Ts> && ...)) {
+  if constexpr (kOneSparseComponent<Ts...>) {
     queue_->push(internal::RemoveSparse<Ts...>{entity_});
   } else {
     queue_->push([entity = entity_](World& world) { world.remove<Ts...>(entity); });

@@ -140,23 +140,35 @@ struct QueryData {
                 "query data must be const T&, T&, Entity, Mut<T>, Ref<T>, Has<T>, Option<const T&> or Option<T&>");
 };
 
+// The access of a form that reads T, or writes it, and matches only entities with T.
 template <class T>
-struct QueryData<const T&> {
-  using Item = const T&;
-  struct Table {
-    const T* data;
-  };
+struct ReadsRequired {
   static void add_access(FilteredAccess& a) {
     a.reads.insert(type_id<T>());
     a.add_with(type_id<T>());
   }
+};
+template <class T>
+struct WritesRequired {
+  static void add_access(FilteredAccess& a) {
+    a.writes.insert(type_id<T>());
+    a.add_with(type_id<T>());
+  }
+};
+
+template <class T>
+struct QueryData<const T&> : ReadsRequired<T> {
+  using Item = const T&;
+  struct Table {
+    const T* data;
+  };
   static TypeId column_type() { return type_id<T>(); }
   static Table table(Archetype&, Column* c, Tick, Tick) { return {c->template data<T>()}; }
   static Item fetch(const Table& t, std::uint32_t row) { return t.data[row]; }
 };
 
 template <class T>
-struct QueryData<T&> {
+struct QueryData<T&> : WritesRequired<T> {
   static_assert(!std::is_const_v<T>);
   using Item = T&;
   struct Table {
@@ -164,10 +176,6 @@ struct QueryData<T&> {
     StoredTick* changed;
     Tick this_run;
   };
-  static void add_access(FilteredAccess& a) {
-    a.writes.insert(type_id<T>());
-    a.add_with(type_id<T>());
-  }
   static TypeId column_type() { return type_id<T>(); }
   static Table table(Archetype&, Column* c, Tick, Tick this_run) {
     return {c->template data<T>(), c->changed(), this_run};
@@ -191,7 +199,7 @@ struct QueryData<Entity> {
 };
 
 template <class T>
-struct QueryData<Mut<T>> {
+struct QueryData<Mut<T>> : WritesRequired<T> {
   using Item = Mut<T>;
   struct Table {
     T* data;
@@ -200,10 +208,6 @@ struct QueryData<Mut<T>> {
     Tick last_run;
     Tick this_run;
   };
-  static void add_access(FilteredAccess& a) {
-    a.writes.insert(type_id<T>());
-    a.add_with(type_id<T>());
-  }
   static TypeId column_type() { return type_id<T>(); }
   static Table table(Archetype&, Column* c, Tick last_run, Tick this_run) {
     return {c->template data<T>(), c->added(), c->changed(), last_run, this_run};
@@ -214,7 +218,7 @@ struct QueryData<Mut<T>> {
 };
 
 template <class T>
-struct QueryData<Ref<T>> {
+struct QueryData<Ref<T>> : ReadsRequired<T> {
   using Item = Ref<T>;
   struct Table {
     const T* data;
@@ -223,10 +227,6 @@ struct QueryData<Ref<T>> {
     Tick last_run;
     Tick this_run;
   };
-  static void add_access(FilteredAccess& a) {
-    a.reads.insert(type_id<T>());
-    a.add_with(type_id<T>());
-  }
   static TypeId column_type() { return type_id<T>(); }
   static Table table(Archetype&, Column* c, Tick last_run, Tick this_run) {
     return {c->template data<T>(), c->added(), c->changed(), last_run, this_run};
@@ -314,26 +314,18 @@ struct SparseData {
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<const T&> : SparseData<T> {
+struct QueryData<const T&> : SparseData<T>, ReadsRequired<T> {
   using Item = const T&;
   using Table = SparseTable<T>;
-  static void add_access(FilteredAccess& a) {
-    a.reads.insert(type_id<T>());
-    a.add_with(type_id<T>());
-  }
   static Item fetch(const Table& t, std::uint32_t row) { return *t.set->template value<T>(t.slot(row)); }
 };
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<T&> : SparseData<T> {
+struct QueryData<T&> : SparseData<T>, WritesRequired<T> {
   static_assert(!std::is_const_v<T>);
   using Item = T&;
   using Table = SparseTable<T>;
-  static void add_access(FilteredAccess& a) {
-    a.writes.insert(type_id<T>());
-    a.add_with(type_id<T>());
-  }
   static Item fetch(const Table& t, std::uint32_t row) {
     const std::uint32_t slot = t.slot(row);
     t.set->slot(slot).changed = t.this_run;
@@ -343,13 +335,9 @@ struct QueryData<T&> : SparseData<T> {
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<Mut<T>> : SparseData<T> {
+struct QueryData<Mut<T>> : SparseData<T>, WritesRequired<T> {
   using Item = Mut<T>;
   using Table = SparseTable<T>;
-  static void add_access(FilteredAccess& a) {
-    a.writes.insert(type_id<T>());
-    a.add_with(type_id<T>());
-  }
   static Item fetch(const Table& t, std::uint32_t row) {
     const std::uint32_t slot = t.slot(row);
     SparseSet::Slot& s = t.set->slot(slot);
@@ -359,13 +347,9 @@ struct QueryData<Mut<T>> : SparseData<T> {
 
 template <class T>
 requires SparseComponent<T>
-struct QueryData<Ref<T>> : SparseData<T> {
+struct QueryData<Ref<T>> : SparseData<T>, ReadsRequired<T> {
   using Item = Ref<T>;
   using Table = SparseTable<T>;
-  static void add_access(FilteredAccess& a) {
-    a.reads.insert(type_id<T>());
-    a.add_with(type_id<T>());
-  }
   static Item fetch(const Table& t, std::uint32_t row) {
     const std::uint32_t slot = t.slot(row);
     const SparseSet::Slot& s = t.set->slot(slot);

@@ -80,6 +80,14 @@ class SparseSet {
     size_ = slot + 1;
     return slot;
   }
+  // Overwrites the value at `slot` with one built from `args`, marked changed at `tick`.
+  template <class T, class... Args>
+  void replace(std::uint32_t slot, Tick tick, Args&&... args) {
+    T* const old = value<T>(slot);
+    old->~T();
+    ::new (old) T(std::forward<Args>(args)...);
+    slots_[slot].changed = tick;
+  }
 
   // Drops the value at `slot`, destroying it or, with a `take_into`, moving it there, and fills the slot with the
   // last one.

@@ -324,42 +324,15 @@ void World::missing_entity_remove(Entity entity, std::span<const TypeId> types) 
   warn(fmt::format("could not remove {} from entity {}: it does not exist", type_list(types), entity));
 }
 
-void World::remove_bundle(Entity entity, BundleId bundle) {
+void World::remove_bundle(Entity entity, BundleId bundle, BundleId table, std::span<const TypeId> sparse) {
   const std::span<const TypeId> ids = bundle_components(bundle);
   if (!contains(entity)) {
     missing_entity_remove(entity, ids);
     return;
   }
   const ArchetypeId from = entities_[entity.index()].archetype;
-  const Archetype::BundleEdge& edge = remove_edge(from, bundle);
-  if (edge.to == from) return;
-  Archetype& source = *archetypes_[from];
-  if (source.has_replace_hook || source.has_remove_hook) {
-    run_hooks(ComponentEvent::Replace, entity, ids, &source, true);
-    run_hooks(ComponentEvent::Remove, entity, ids, &source, true);
-  }
-  if (source.tracks_removals) {
-    for (TypeId t : ids) {
-      if (source.has(t)) record_removal(t, entity);
-    }
-  }
-  EntityMeta& meta = entities_[entity.index()];
-  Archetype& target = *archetypes_[edge.to];
-  Entity moved;
-  const std::uint32_t row = source.move_row_mapped(meta.row, target, edge.column_map, moved);
-  relocated(meta, target, row, moved);
-  if (!queue_->empty()) flush();
-}
-
-void World::remove_mixed_bundle(Entity entity, BundleId bundle, const BundleParts& parts) {
-  const std::span<const TypeId> ids = bundle_components(bundle);
-  if (!contains(entity)) {
-    missing_entity_remove(entity, ids);
-    return;
-  }
-  const ArchetypeId from = entities_[entity.index()].archetype;
-  const Archetype::BundleEdge& edge = remove_edge(from, parts.table);
-  const SparseHad had = sparse_had(entity, parts.sparse, false);
+  const Archetype::BundleEdge& edge = remove_edge(from, table);
+  const SparseHad had = sparse_had(entity, sparse, false);
   if (edge.to == from && had.mask == 0) return;
   Archetype& source = *archetypes_[from];
   if (source.has_replace_hook || source.has_remove_hook || had.any_replace_or_remove_hook) {
@@ -371,16 +344,10 @@ void World::remove_mixed_bundle(Entity entity, BundleId bundle, const BundlePart
       if (source.has(t) || had.has(t)) record_removal(t, entity);
     }
   }
-  if (edge.to != from) {
-    EntityMeta& meta = entities_[entity.index()];
-    Archetype& target = *archetypes_[edge.to];
-    Entity moved;
-    const std::uint32_t row = source.move_row_mapped(meta.row, target, edge.column_map, moved);
-    relocated(meta, target, row, moved);
-  }
-  for (std::size_t k = 0; k < parts.sparse.size(); ++k) {
+  follow_bundle_edge(entity, from, edge);
+  for (std::size_t k = 0; k < sparse.size(); ++k) {
     if (((had.mask >> k) & 1) == 0) continue;
-    SparseSet& set = *sparse_->find(parts.sparse[k]);
+    SparseSet& set = *sparse_->find(sparse[k]);
     set.erase_any(set.find(entity), nullptr);
   }
   if (!queue_->empty()) flush();

@@ -132,14 +132,16 @@ class World {
   // reported as a warning.
   template <class... Ts>
   void remove(Entity entity) {
-    if constexpr (sizeof...(Ts) == 1 && (SingleComponent<Ts> && ...) && (SparseComponent<Ts> && ...)) {
+    if constexpr (kOneSparseComponent<Ts...>) {
       remove_sparse<Ts...>(entity, nullptr);
     } else if constexpr (sizeof...(Ts) == 1 && (SingleComponent<Ts> && ...)) {
       remove_one(entity, type_id<Ts...>(), nullptr);
     } else if constexpr (kBundleHasSparse<Ts...>) {
-      remove_mixed_bundle(entity, bundle_id<Ts...>(), bundle_parts<Ts...>());
+      const BundleParts& parts = bundle_parts<Ts...>();
+      remove_bundle(entity, bundle_id<Ts...>(), parts.table, parts.sparse);
     } else {
-      remove_bundle(entity, bundle_id<Ts...>());
+      const BundleId bundle = bundle_id<Ts...>();
+      remove_bundle(entity, bundle, bundle, {});
     }
   }
 
@@ -618,7 +620,6 @@ class World {
   // stores, and a call around them cost a quarter of a deferred add + remove.
   template <class T>
   [[gnu::always_inline]] inline void remove_sparse(Entity entity, void* take_into);
-  void remove_mixed_bundle(Entity entity, BundleId bundle, const BundleParts& parts);
   void despawn_with_sparse(Entity entity, std::span<SparseSet* const> sets, std::vector<TypeId>& types);
   // The despawned entity's row, freed from `archetype`, and its id, given back.
   void free_row(Entity entity, Archetype& archetype);
@@ -680,7 +681,7 @@ class World {
   }
   // Moves `entity`, which lives in table `from`, along `edge` when it leads to another table; returns the
   // entity's row in `edge.to`.
-  std::uint32_t follow_insert_edge(Entity entity, ArchetypeId from, const Archetype::BundleEdge& edge) {
+  std::uint32_t follow_bundle_edge(Entity entity, ArchetypeId from, const Archetype::BundleEdge& edge) {
     EntityMeta& meta = entities_[entity.index()];
     if (edge.to == from) return meta.row;
     Archetype& to = *archetypes_[edge.to];
@@ -691,7 +692,9 @@ class World {
   }
   // Removes one component type (moving it into `take_into` when given).
   void remove_one(Entity entity, TypeId type, void* take_into);
-  void remove_bundle(Entity entity, BundleId bundle);
+  // Removes a bundle: its table part (`table`, the whole bundle when it has no sparse components) by one move
+  // along the table's edge, and its sparse components (`sparse`, ascending) from their sets.
+  void remove_bundle(Entity entity, BundleId bundle, BundleId table, std::span<const TypeId> sparse);
   [[gnu::cold]] void missing_entity_remove(Entity entity, std::span<const TypeId> types) const;
   // Runs the hooks and observers of `event` for `types`; with a `source`, only for the types it has (`in_source`)
   // or lacks.
@@ -865,8 +868,7 @@ inline std::optional<EntityMut> World::entity_mut(Entity entity) {
 
 template <class... Bs>
 void World::insert(Entity entity, Bs&&... bundles) {
-  if constexpr (sizeof...(Bs) == 1 && (SingleComponent<std::remove_cvref_t<Bs>> && ...) &&
-                (SparseComponent<Bs> && ...)) {
+  if constexpr (kOneSparseComponent<Bs...>) {
     insert_sparse(entity, std::forward<Bs>(bundles)...);
   } else if constexpr (sizeof...(Bs) == 1 && (SingleComponent<std::remove_cvref_t<Bs>> && ...)) {
     insert_one(entity, std::forward<Bs>(bundles)...);
@@ -880,7 +882,7 @@ void World::insert(Entity entity, Bs&&... bundles) {
     const ArchetypeId from = entities_[entity.index()].archetype;
     if (archetypes_[from]->has_replace_hook) before_insert(entity, ids);
     const Archetype::BundleEdge& edge = insert_edge(from, bundle);
-    const std::uint32_t row = follow_insert_edge(entity, from, edge);
+    const std::uint32_t row = follow_bundle_edge(entity, from, edge);
     const Archetype& source = *archetypes_[from];
     Archetype& target = *archetypes_[edge.to];
     const Tick tick = change_tick_;
@@ -937,10 +939,7 @@ inline void World::insert_sparse(Entity entity, C&& component) {
       run_hooks(ComponentEvent::Replace, entity, {&id, 1});
     }
     // Hooks change no storage (their structural changes are queued), so the slot still holds the value.
-    T* value = set.template value<T>(slot);
-    value->~T();
-    ::new (value) T(std::forward<C>(component));
-    set.slot(slot).changed = change_tick_;
+    set.template replace<T>(slot, change_tick_, std::forward<C>(component));
     if (set.has_insert_hook) [[unlikely]] {
       after_sparse_insert(entity, id, false);
       return;
@@ -991,10 +990,7 @@ std::size_t World::insert_sparse_quiet(C* commands, std::size_t n) {
       }
       set.template emplace<T>(entity, tick, std::move(commands[k].value));
     } else {
-      T* value = set.template value<T>(slot);
-      value->~T();
-      ::new (value) T(std::move(commands[k].value));
-      set.slot(slot).changed = tick;
+      set.template replace<T>(slot, tick, std::move(commands[k].value));
     }
   }
   return n;
@@ -1041,7 +1037,7 @@ void World::insert_mixed(Entity entity, Bs&&... bundles) {
     run_hooks(ComponentEvent::Replace, entity, ids, archetypes_[from].get(), true, &had);
   }
   const Archetype::BundleEdge& edge = insert_edge(from, parts.table);
-  const std::uint32_t row = follow_insert_edge(entity, from, edge);
+  const std::uint32_t row = follow_bundle_edge(entity, from, edge);
   const Archetype& source = *archetypes_[from];
   Archetype& target = *archetypes_[edge.to];
   const Tick tick = change_tick_;
@@ -1054,10 +1050,7 @@ void World::insert_mixed(Entity entity, Bs&&... bundles) {
       if (slot == SparseSet::kAbsent) {
         set.template emplace<T>(entity, tick, std::forward<C>(component));
       } else {
-        T* value = set.template value<T>(slot);
-        value->~T();
-        ::new (value) T(std::forward<C>(component));
-        set.slot(slot).changed = tick;
+        set.template replace<T>(slot, tick, std::forward<C>(component));
       }
     } else {
       write_column(*target.column(id), row, source.has(id), tick, std::forward<C>(component));
