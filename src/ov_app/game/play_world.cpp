@@ -136,7 +136,6 @@ void insert_lights_and_presenters(Build& b) {
   present::effects::install(in);
   present::water::install(in);
   present::interiors::install(in);
-  present::figures::install(in);
 }
 
 // 17: the cover clearings, the lights file's loader and the lamp selection, and the interiors index (the ice
