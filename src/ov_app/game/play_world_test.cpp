@@ -115,7 +115,8 @@ TEST(BuildPlayWorld, SetsUpTheMixerAndAsksForTheSoundBanksWithNoDecodeJobStarted
 }
 
 // Right after step 7 the moving figures have their records, before the trails of step 8: the figures with a
-// horse rig, the animals with nothing yet, and the carts with a horse rig of their own.
+// horse rig and their view model made, the animals with nothing yet, and the carts with a horse rig of their
+// own.
 TEST(BuildPlayWorld, StepSevenGivesTheFiguresAnimalsAndCartsTheirRecordsBeforeTheTrails) {
   ov_platform::testing::ScratchDir missing;
   GameState game;
@@ -132,6 +133,8 @@ TEST(BuildPlayWorld, StepSevenGivesTheFiguresAnimalsAndCartsTheirRecordsBeforeTh
   EXPECT_NE(presented.horse_rig.get(), teams.horse_rig.get()) << "each its own";
   EXPECT_EQ(teams.horse_rig->rig.bones.size(), presented.horse_rig->rig.bones.size());
   EXPECT_EQ(teams.horse_rig->inverse_bind, presented.horse_rig->inverse_bind) << "both built alike";
+  EXPECT_EQ(presented.view_model.model.rebuilds, 1u) << "the view model made from its looks at zero";
+  EXPECT_NE(presented.view_model.model.tint_sets[0], ov_anim::viewmodel::TintSet{}) << "its tints filled";
   EXPECT_TRUE(presented.figures.empty());
   EXPECT_TRUE(teams.entries.empty());
   EXPECT_TRUE(world.resource<animals::Animals>().herd.empty());

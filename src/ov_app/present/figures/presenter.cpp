@@ -634,6 +634,9 @@ ov_assets::figures::knight::KnightGear knight_gear(std::uint32_t gear_code) {
 Figures new_figures() {
   Figures f;
   f.horse_rig = std::make_shared<const ov_anim::horse_rig::HorseRig>(ov_anim::horse_rig::HorseRig::make());
+  // The view model's hands and tints from its looks at zero, as the build leaves them until the player's
+  // own looks come (the first placing would make the same).
+  ov_anim::viewmodel::rebuild_tints(f.view_model.model);
   f.views.reserve(64);
   f.footfalls.reserve(64);
   return f;

@@ -296,7 +296,7 @@ struct WorldGround final : ov_anim::GroundQuery {
   float height_at(float x, float z) const override;
 };
 
-// A new `Figures`, its horse rig built.
+// A new `Figures`: its horse rig built and its view model made from its looks at zero.
 Figures new_figures();
 // Inserts a new `Figures` into the play world (the play world builder's `figures::init`).
 void init_figures(ov_ecs::World& play_world);
