@@ -7,6 +7,7 @@
 #include "ov_base/testing/counting_new.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/plain_world.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_world/origin.hpp"
@@ -706,6 +707,35 @@ TEST(FiguresPresenter, AFoesPawsStandOnTheGroundNearItsOwnHeight) {
       EXPECT_EQ(held, step ? 2u : 0u) << int{kind};
     }
   }
+}
+
+// The game's step hands the beasts the simulation's own ground: a wolf on a world sloping 20° stands with its
+// paws on the slope.
+TEST(FiguresPresenter, TheStepGivesTheFoesTheSimulationsGround) {
+  struct SlopedWorld final : ov_sim::PlainWorld {
+    double height_at(double x, double) const override { return std::tan(20.0 * 3.14159265358979 / 180.0) * x; }
+  };
+  ov_ecs::World world;
+  world.insert_resource(ov_world::MenusOnly{true});
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  ov_sim::OptionsRecord record;
+  world.insert_resource(play::sim_host::new_sim_host(record, {0.0, 0.0, 30.0}, 0.0));
+  init_figures(world);
+  auto& host = world.resource_mut<play::sim_host::SimHost>();
+  ov_sim::ground::insert_ground(host.sim.world, SlopedWorld{});
+  EntityView wolf = being(0xFFFFFF00u, ov_sim::components::kKindWolf, 0.0);
+  wolf.heading = 0.5 * 3.14159265;
+  host.views.push_back(wolf);
+  for (int i = 0; i < 10; ++i) sync_figures(world, 1.0 / 30.0, {}, nullptr, {});
+  const Figures& figures = world.resource<Figures>();
+  const BeastFigure& beast = *std::get<std::unique_ptr<BeastFigure>>(figures.figures.at(wolf.id).figure);
+  std::size_t off_flat = 0;
+  for (const ov_anim::beast::FootState& paw : std::get<FoeBeastRig>(beast.rig).foe.beast.feet.feet) {
+    const double under = std::tan(20.0 * 3.14159265358979 / 180.0) * paw.position.x;
+    EXPECT_NEAR(paw.position.y, under, 1e-4);
+    off_flat += std::fabs(under) > 0.05 ? 1 : 0;
+  }
+  EXPECT_EQ(off_flat, 4u);
 }
 
 TEST(FiguresPresenterDeathTest, AWorldWithoutTheResourceStops) {
