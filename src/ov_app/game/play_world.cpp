@@ -71,9 +71,13 @@ void init_sim_host_and_feed(Build& b) {
 // bank loader decodes them on the job threads as they arrive).
 void start_sound(Build& b) { b.game.sound = sound_files::start_sound(b.open_asset_reader()); }
 
-// 7: the people presenter's body models (the figures, people clips, animals and carts come with their
-// presenters).
-void init_body_models(Build& b) { b.world().init_resource<game::BodyModels>(); }
+// 7: the people presenter's body models, then the moving figures' records: the figures with the view model
+// and a horse rig, the animals, and the carts with a horse rig of their own. No system: the game step calls
+// their presenters itself.
+void init_body_models(Build& b) {
+  b.world().init_resource<game::BodyModels>();
+  present::figures::install(b.at(present::BuildStep::Figures));
+}
 
 // 8: the trails near the viewer, with their map's room.
 void init_trails(Build& b) { present::air::install(b.at(present::BuildStep::Trails)); }
@@ -132,7 +136,6 @@ void insert_lights_and_presenters(Build& b) {
   present::effects::install(in);
   present::water::install(in);
   present::interiors::install(in);
-  present::figures::install(in);
 }
 
 // 17: the cover clearings, the lights file's loader and the lamp selection, and the interiors index (the ice
@@ -197,15 +200,15 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's); and the shares still to come of 7 (figures, people clips, animals and
-// carts), 16 (effects) and 17 (ice).
+// 1 the world itself (the game state's); and the shares still to come of 7 (people clips), 16 (effects) and
+// 17 (ice).
 constexpr std::array<StepRow, 23> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
     {{5, "simulation host and play feed"}, &init_sim_host_and_feed},
     {{6, "audio mixer and sound banks"}, &start_sound},
-    {{7, "people body models"}, &init_body_models},
+    {{7, "people body models, figures, animals and carts"}, &init_body_models},
     {{8, "trails"}, &init_trails},
     {{9, "party"}, &insert_party},
     {{10, "camera focus and play schedule"}, &add_camera_and_schedule},
@@ -242,9 +245,16 @@ constexpr std::array<PlayWorldStep, kSteps.size()> kStepList = step_list();
 
 }  // namespace
 
-void build_play_world(GameState& game, std::string_view data_root) {
+void build_play_world_through(GameState& game, std::string_view data_root, int last_place) {
   Build build{game, std::string(data_root)};
-  for (const StepRow& row : kSteps) row.run(build);
+  for (const StepRow& row : kSteps) {
+    if (row.step.place > last_place) break;
+    row.run(build);
+  }
+}
+
+void build_play_world(GameState& game, std::string_view data_root) {
+  build_play_world_through(game, data_root, kSteps.back().step.place);
   if (auto built = game.play_schedule.initialize(game.play_world); !built) {
     ov_base::fatal("play schedule: {}", built.error().description);
   }

@@ -21,6 +21,11 @@ inline constexpr ov_world::view::ViewPose kCameraStartPose{-0.782f, 0.0f, 1.0471
 // each module notices its missing files when their reads are answered.
 void build_play_world(GameState& game, std::string_view data_root);
 
+// The first steps of that build, those whose place is at most `last_place`, and nothing after them: the play
+// world as the next step finds it (the schedule not initialised). `build_play_world` is this through the last
+// step, then the schedule's initialisation.
+void build_play_world_through(GameState& game, std::string_view data_root, int last_place);
+
 // One step of the build, by the number of its place in the order.
 struct PlayWorldStep {
   int place;

@@ -7,6 +7,9 @@
 #include "ov_app/sound_files/places.hpp"
 #include "ov_app/present/air/air.hpp"
 #include "ov_app/present/boats/boats.hpp"
+#include "ov_app/present/figures/animals.hpp"
+#include "ov_app/present/figures/carts.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/ground/cliff_ledges.hpp"
 #include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_app/present/far/far.hpp"
@@ -109,6 +112,33 @@ TEST(BuildPlayWorld, SetsUpTheMixerAndAsksForTheSoundBanksWithNoDecodeJobStarted
     return replies == 22;
   }));
   for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(paths[i], "sounds/" + std::string(sound_files::kBankNames[i]));
+}
+
+// Right after step 7 the moving figures have their records, before the trails of step 8: the figures with a
+// horse rig and their view model made, the animals with nothing yet, and the carts with a horse rig of their
+// own.
+TEST(BuildPlayWorld, StepSevenGivesTheFiguresAnimalsAndCartsTheirRecordsBeforeTheTrails) {
+  ov_platform::testing::ScratchDir missing;
+  GameState game;
+  build_play_world_through(game, (missing.path() / "no such folder").string(), 7);
+  const ov_ecs::World& world = game.play_world;
+  ASSERT_TRUE(world.contains_resource<figures::Figures>());
+  ASSERT_TRUE(world.contains_resource<animals::Animals>());
+  ASSERT_TRUE(world.contains_resource<carts::Carts>());
+  EXPECT_FALSE(world.contains_resource<trails::Trails>());
+  const figures::Figures& presented = world.resource<figures::Figures>();
+  const carts::Carts& teams = world.resource<carts::Carts>();
+  ASSERT_NE(presented.horse_rig, nullptr);
+  ASSERT_NE(teams.horse_rig, nullptr);
+  EXPECT_NE(presented.horse_rig.get(), teams.horse_rig.get()) << "each its own";
+  EXPECT_EQ(teams.horse_rig->rig.bones.size(), presented.horse_rig->rig.bones.size());
+  EXPECT_EQ(teams.horse_rig->inverse_bind, presented.horse_rig->inverse_bind) << "both built alike";
+  EXPECT_EQ(presented.view_model.model.rebuilds, 1u) << "the view model made from its looks at zero";
+  EXPECT_NE(presented.view_model.model.tint_sets[0], ov_anim::viewmodel::TintSet{}) << "its tints filled";
+  EXPECT_TRUE(presented.figures.empty());
+  EXPECT_TRUE(teams.entries.empty());
+  EXPECT_TRUE(world.resource<animals::Animals>().herd.empty());
+  EXPECT_TRUE(world.resource<animals::Animals>().wild.empty());
 }
 
 TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {

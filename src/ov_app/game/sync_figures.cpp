@@ -558,6 +558,16 @@ std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::Renderer
   return state.pieces.size();
 }
 
+void foe_look(const ov_render::figures::FigureLook& base, const std::array<float, 9>& tints,
+              ov_render::figures::FigureLook& out) {
+  out.tints.resize(3);
+  for (std::size_t k = 0; k < 3; ++k) {
+    // A look of two parts has no third colour of its own: its third triple tints the body's colour.
+    const ov_render::figures::Rgb& colour = base.tints[std::min(k, base.tints.size() - 1)];
+    for (std::size_t c = 0; c < 3; ++c) out.tints[k][c] = colour[c] * tints[3 * k + c];
+  }
+}
+
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->figures.empty()) return 0;
@@ -571,6 +581,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
   static ov_render::figures::FigureLook& body_look = *new ov_render::figures::FigureLook();
   static ov_render::figures::FigureLook& kit_look = *new ov_render::figures::FigureLook();
   static ov_render::figures::FigureLook& bow_look = *new ov_render::figures::FigureLook();
+  static ov_render::figures::FigureLook& coat_look = *new ov_render::figures::FigureLook();  // a foe's own
   std::optional<held_gear::GearSheets> gear;
   static const ov_render::figures::FigureLook& kBeastLook =
       *new ov_render::figures::FigureLook(look_of({{0.4f, 0.3f, 0.22f}, {0.42f, 0.33f, 0.24f}}));
@@ -665,12 +676,14 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
     const bool skinned = horse || foe || std::holds_alternative<figures::SkeletonRig>(beast.rig);
     if (const std::optional<std::uint32_t> sheet =
             skinned && beast.palette_ready ? model_sheet(beast.model) : std::nullopt) {
-      // A wolf's or bear's parts are posed where it stands; the others' about their own feet, unturned.
+      // A wolf's or bear's parts are posed where it stands, in its own coat; the others' about their own feet,
+      // unturned. The look is borrowed only until the push returns, so one serves every foe.
+      if (foe) foe_look(kWolfModelLook, std::get<figures::FoeBeastRig>(beast.rig).foe.tints, coat_look);
       ov_render::figures::push_figure(drawn.frame, *sheet, beast.part_mask,
                                       foe ? placed_at(beast.position) : figure_place(beast.position, beast.heading),
                                       beast.bones,
                                       horse ? &kHorseModelLook
-                                      : foe ? &kWolfModelLook
+                                      : foe ? &coat_look
                                             : &kSkeletonModelLook,
                                       presented_key(id));
       ++pushed;
@@ -693,8 +706,9 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
         return *figures::bind_beast_rig(names, ov_anim::beast::Beast::rest_pose(15));
       }());
       palette.resize(ov_anim::beast::kBeastBones);
-      ov_anim::beast::pose(binding, foe->beast.bones, beast.position, palette, palette.size());
-      ov_render::figures::push_figure(drawn.frame, kWolfSheet, 1, placed_at(beast.position), palette, &kWolfLook,
+      ov_anim::beast::pose(binding, foe->foe.beast.bones, beast.position, palette, palette.size());
+      foe_look(kWolfLook, foe->foe.tints, coat_look);
+      ov_render::figures::push_figure(drawn.frame, kWolfSheet, 1, placed_at(beast.position), palette, &coat_look,
                                       presented_key(id));
       ++pushed;
     } else if (std::holds_alternative<figures::SkeletonRig>(beast.rig)) {

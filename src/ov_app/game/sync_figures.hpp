@@ -103,6 +103,12 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
 // its gear not at all.
 std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer);
 
+// A wolf's or bear's own look, into `out`: the kind's look `base` in the foe's coat, `tints` its three triples
+// (`ov_anim::beast::FoeBeast::tints`), triple k times look part k's colour (the body's for a third part the base
+// does not have). The frame sync pushes every foe in it.
+void foe_look(const ov_render::figures::FigureLook& base, const std::array<float, 9>& tints,
+              ov_render::figures::FigureLook& out);
+
 // Pushes the animals presenter's posed farm animals, in id order (none without `animals::Animals`): through
 // their kind's model when it is loaded and bound, else through their kind's stand-in sheet; returns how many.
 std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer);

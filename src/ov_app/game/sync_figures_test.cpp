@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_figures.hpp"
 
 #include "ov_anim/beast.hpp"
+#include "ov_anim/beast_fit.hpp"
 #include "ov_anim/horse_rig.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
@@ -480,6 +481,68 @@ TEST_F(SyncFiguresPicture, ACartTeamsFourFiguresTakeTheMotionKeysOfItsNumber) {
     EXPECT_EQ(drawn[k].sheet, sheets[k]) << k;
     for (std::uint32_t m = 0; m < 4; ++m) EXPECT_NE(drawn[4 + m].motion_key, drawn[k].motion_key) << k << " " << m;
   }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// Each wolf and bear is pushed in its own coat: its look's three tints are its kind's colours times the three
+// triples of its variant (id mod 4 for wolves, id mod 3 for bears) times its size. A foe whose tints are all 1
+// shows the kind's own colours, against which the others are read.
+TEST_F(SyncFiguresPicture, EveryFoeIsPushedInTheCoatOfItsIdAndSize) {
+  constexpr std::array<float, 8> kSizes{0.94f, 1.02f, 0.96f, 1.04f, 1.0f, 0.96f, 1.02f, 0.98f};
+  for (const std::uint8_t kind : {ov_sim::components::kKindWolf, ov_sim::components::kKindBear}) {
+    const bool bear = kind == ov_sim::components::kKindBear;
+    ov_ecs::World world;
+    world.insert_resource(models::new_registry(std::nullopt));
+    figures::Figures presented = figures::new_figures();
+    std::vector<ov_sim::view::EntityView> views;
+    for (const std::uint32_t id : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 100u}) {
+      ov_sim::view::EntityView v;
+      v.id = id;
+      v.kind = kind;
+      v.pos = {2.0 * id, 0.0, -6.0};
+      views.push_back(v);
+    }
+    figures::FigureFrameInput in;
+    in.views = views;
+    in.dt = 1.0f / 30.0f;
+    figures::step_figures(presented, in);
+    auto& plain = std::get<figures::FoeBeastRig>(
+        std::get<std::unique_ptr<figures::BeastFigure>>(presented.figures.at(100).figure)->rig);
+    plain.foe.tints.fill(1.0f);
+    world.insert_resource(std::move(presented));
+    ov_render::figures::clear_figures(ov_render::figures::renderer_figures(*r).frame);
+    EXPECT_EQ(push_presented_figures(world, *r), 9u);
+    const ov_render::figures::FigureFrame& frame = r->figures.frame;
+    ASSERT_EQ(frame.instances.size(), 9u);
+    const auto tint = [&](std::size_t figure, std::size_t k) {
+      return frame.palette[frame.instances[figure].look_start + 1 + k];
+    };
+    for (std::uint32_t id = 0; id < 8; ++id) {
+      ASSERT_NE(frame.instances[id].look_start, ov_render::figures::kNone);
+      EXPECT_EQ(frame.instances[id].look_word & ov_render::figures::kLookCount, 3u);
+      const std::array<float, 9>& coat = ov_anim::beast::FOE_VARIANTS[bear ? 4 + id % 3 : id % 4];
+      for (std::size_t k = 0; k < 3; ++k) {
+        for (std::size_t c = 0; c < 3; ++c) {
+          EXPECT_NEAR(tint(id, k)[c], tint(8, k)[c] * coat[3 * k + c] * kSizes[id], 1e-6f)
+              << int{kind} << " id " << id << " tint " << k << " channel " << c;
+        }
+      }
+    }
+    // Ids 0 and 4 (wolves) or 0 and 3 (bears) share a coat, each at its own size.
+    const std::size_t twin = bear ? 3 : 4;
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(tint(0, k)[0] / kSizes[0], tint(twin, k)[0] / kSizes[twin], 1e-6f);
+    }
+  }
+  // The model's look of two parts: its third triple tints the body's colour.
+  ov_render::figures::FigureLook base;
+  base.tints = {{0.2f, 0.3f, 0.4f}, {0.5f, 0.6f, 0.7f}};
+  ov_render::figures::FigureLook out;
+  foe_look(base, {1, 2, 3, 4, 5, 6, 7, 8, 9}, out);
+  ASSERT_EQ(out.tints.size(), 3u);
+  EXPECT_FLOAT_EQ(out.tints[0][1], 0.3f * 2.0f);
+  EXPECT_FLOAT_EQ(out.tints[1][2], 0.7f * 6.0f);
+  EXPECT_FLOAT_EQ(out.tints[2][0], 0.5f * 7.0f);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

@@ -18,6 +18,7 @@ namespace ov_app::present {
 // The play world build's steps the presenters have a share in, by their places in the build's order.
 enum class BuildStep : std::uint8_t {
   GroundJobs = 4,            // the terrain's mesh versions and ground-mesh lane
+  Figures = 7,               // the moving figures' records: figures, animals and carts
   Trails = 8,                // the trails near the viewer
   Party = 9,                 // the speech bubbles (the party itself is the host's)
   TerrainAndModels = 11,     // the terrain's systems, then the model registry

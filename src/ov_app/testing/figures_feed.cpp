@@ -107,7 +107,7 @@ std::uint64_t figure_rows_digest(const figures::Figures& figures) {
     for (const figures::HeldProp& p : b.props) digest_matrix(d, p.transform);
     if (const auto* horse = std::get_if<figures::HorseBeastRig>(&b.rig)) digest_pose(d, horse->anim.model);
     if (const auto* foe = std::get_if<figures::FoeBeastRig>(&b.rig)) {
-      for (const ov_anim::Mat4& m : foe->beast.bones) digest_matrix(d, m);
+      for (const ov_anim::Mat4& m : foe->foe.beast.bones) digest_matrix(d, m);
     }
     if (const auto* s = std::get_if<figures::SkeletonRig>(&b.rig)) {
       for (const ov_anim::feet::Foot& foot : s->feet.feet) {

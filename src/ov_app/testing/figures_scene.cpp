@@ -313,7 +313,7 @@ ov_render::figures::PlanView draw_carts_scene(ov_render::Renderer& renderer, ov_
   for (std::size_t k = 0; k < kSceneCartKeys.size(); ++k) {
     teams.push_back(ov_sim::systems::people::team::Team::new_team(kSceneCartKeys[k], kStart[k], kRows[k], 0.5 * pi, 1));
   }
-  carts::Carts presented;
+  carts::Carts presented = carts::new_carts();
   carts::CartInput in;
   in.dt = 1.0 / 30.0;
   for (int f = 0; f < frames; ++f) {

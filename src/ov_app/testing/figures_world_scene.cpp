@@ -95,8 +95,11 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   const std::vector<ov_sim::view::EntityView> views = world_row_views(ground);
   for (std::size_t k = 0; k < views.size(); ++k) shot.beings[k] = views[k].pos;
   figures::Figures presented = figures::new_figures();
+  // The beasts' paws find the hills as the game's step finds them, through the simulation's ground.
+  const figures::WorldGround world_ground(&ground, {});
   for (int f = 0; f < kWorldFrames; ++f) {
     figures::FigureFrameInput in;
+    in.ground = &world_ground;
     in.views = views;
     in.dt = 1.0f / 30.0f;
     in.player = 1;  // no being of the row: the knight is drawn as another player's

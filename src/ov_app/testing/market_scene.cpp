@@ -141,7 +141,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   // A horse team walking south on the pond's bank, 1.2 m/s for 12 frames, on the chunks' ground.
   std::vector<ov_sim::systems::people::team::Team> teams{
       ov_sim::systems::people::team::Team::new_team(kTeam, kCartX, kCartZ, 0.0, 1)};
-  carts::Carts presented;
+  carts::Carts presented = carts::new_carts();
   carts::CartInput cart_in;
   cart_in.dt = 1.0 / 30.0;
   cart_in.access = &ground;

@@ -76,7 +76,7 @@ SampleFeed::SampleFeed(FeedSetting setting) : boats_(boats::new_boats_view(std::
   weather.clouds = setting.rain;
   world.insert_resource(weather);
   animals::init_animals(world);
-  carts::init_carts(world);
+  carts::insert_carts(world);
   boats_.model_slots = {0u, 1u};
   boats_.variant_counts = {1, 1};
   // Ahead of the feed's frames the knight stands still.

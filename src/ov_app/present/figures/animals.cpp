@@ -2,8 +2,10 @@
 
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_world/chunk_content.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
+#include "ov_world/streaming.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -279,13 +281,79 @@ void sync_animals(ov_ecs::World& play_world, double dt, std::array<double, 3> fo
     wild.dt = dt;
     wild.clock = animals.clock;
     wild.frame = animals.frame;
+    // What the trunk search reads, behind one pointer: the search's function then fits in place, with
+    // nothing allocated for it frame after frame.
+    struct TrunkSearch {
+      const ov_ecs::World* world;
+      const models::ModelRegistry* registry;
+      std::array<double, 3> origin;
+    };
+    const TrunkSearch search{&play_world, registry, origin};
     if (registry != nullptr) {
       const std::optional<models::SlotJoints> deer = models::model_slot_of(*registry, wild_species(1).model);
       wild.deer_joints = deer ? deer->joint_names : nullptr;
+      wild.trunk = [&search](ov_anim::Vec3 at, std::uint8_t kind) {
+        return find_trunk(*search.world, *search.registry, search.origin, at, kind);
+      };
     }
     step_wild(animals.wild, wild);
   }
   play_world.insert_resource(std::move(animals));
+}
+
+std::optional<Trunk> find_trunk(const ov_ecs::World& play_world, const models::ModelRegistry& registry,
+                                const std::array<double, 3>& origin, ov_anim::Vec3 at, std::uint8_t kind) {
+  const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
+  if (index == nullptr) return std::nullopt;
+  const double x = static_cast<double>(at.x) + origin[0], z = static_cast<double>(at.z) + origin[2];
+  const double gap = kind == 4 ? 0.35 : 0.15;
+  const ov_world::chunk_data::ChunkData* chunk = nullptr;  // held by its chunk entity through this frame
+  const ov_world::chunk_data::TreeProp* tree = nullptr;
+  double best = 0.0;
+  const ov_world::ChunkCoord low = ov_world::ChunkCoord::containing(x - 4.0, z - 4.0);
+  const ov_world::ChunkCoord high = ov_world::ChunkCoord::containing(x + 4.0, z + 4.0);
+  for (std::int32_t j = low.j; j <= high.j; ++j) {
+    for (std::int32_t i = low.i; i <= high.i; ++i) {
+      const auto found = index->chunks.find(ov_world::ChunkCoord{i, j});
+      if (found == index->chunks.end()) continue;
+      const auto* content = play_world.get<ov_world::chunk_data::ChunkContent>(found->second);
+      const ov_world::chunk_data::ChunkData* data = content != nullptr ? content->get() : nullptr;
+      if (data == nullptr || data->solids == nullptr) continue;
+      for (const ov_world::chunk_data::TreeProp& t : data->solids->props.trees) {
+        const double d = std::hypot(t.x - x, t.z - z);
+        if (!(d <= t.a + 4.0)) continue;
+        const double score = std::fabs(d - (gap + t.a));
+        if (tree != nullptr && !(score < best)) continue;
+        chunk = data;
+        tree = &t;
+        best = score;
+      }
+    }
+  }
+  if (tree == nullptr) return std::nullopt;
+  const ov_world::ChunkCoord cell = chunk->coord;
+  for (const ov_world::chunk_data::Placement& p : chunk->placements) {
+    if (p.model >= chunk->model_names.size()) continue;
+    const double px = cell.origin_x() + p.position[0], pz = cell.origin_z() + p.position[2];
+    if (!(std::hypot(px - tree->x, pz - tree->z) <= 0.25)) continue;
+    const auto outline = models::model_trunk(registry, chunk->model_names[p.model], p.variation);
+    if (outline == nullptr || outline->empty()) return std::nullopt;
+    Trunk trunk;
+    trunk.radius = static_cast<float>(tree->a);
+    trunk.centre.reserve(outline->size());
+    const ov_anim::Quat turn{p.rotation[0], p.rotation[1], p.rotation[2], p.rotation[3]};
+    for (std::size_t k = 0; k < outline->size(); ++k) {
+      const ov_assets::trunk::TrunkSlice& slice = (*outline)[k];
+      const float height = ov_assets::trunk::kFirstHeight + ov_assets::trunk::kSliceStep * static_cast<float>(k);
+      const ov_anim::Vec3 turned =
+          ov_anim::rotate(turn, {slice.x * p.scale[0], height * p.scale[1], slice.z * p.scale[2]});
+      trunk.centre.push_back({static_cast<float>(px + turned.x - origin[0]),
+                              static_cast<float>(static_cast<double>(p.position[1]) + turned.y - origin[1]),
+                              static_cast<float>(pz + turned.z - origin[2])});
+    }
+    return trunk;
+  }
+  return std::nullopt;
 }
 
 void init_animals(ov_ecs::World& play_world) { play_world.insert_resource(Animals{}); }

@@ -23,6 +23,7 @@
 #include "ov_anim/motion.hpp"
 #include "ov_app/sound_files/steps.hpp"
 #include "ov_app/present/figures/wild_animals.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/view/people_views.hpp"
@@ -134,9 +135,19 @@ void choose_farm(std::vector<std::pair<double, std::uint32_t>>& near, const Farm
 // Moves every stored position and part, farm and wild, by `offset` (old origin − new).
 void shift_origin(Animals& animals, ov_anim::Vec3 offset);
 
+// The trunk an owl (kind 4) or a squirrel at render point `at` perches on, from the loaded chunks within 4 m
+// each way (`ov_world::streaming::ChunkIndex` and each chunk's content in `play_world`): of the tree records
+// whose trunk (radius r) lies within r + 4 m, the one that best fits a perch gap g + r from its centre (g 0.35 m
+// for the owl, 0.15 m for the squirrel; the first of equals); its centre line is the trunk outline
+// (`models::model_trunk`) of the model placed within 0.25 m of it, carried by that placement's transform into
+// render space. None when no tree is near, none is placed there or its model has no trunk (yet).
+std::optional<Trunk> find_trunk(const ov_ecs::World& play_world, const models::ModelRegistry& registry,
+                                const std::array<double, 3>& origin, ov_anim::Vec3 at, std::uint8_t kind);
+
 // The game step's entry: requests the models once outside the menus, follows the render origin, steps the
 // farm animals from the simulation host's current views and hands their sounds to `sound` (none: dropped),
-// then steps the wild animals from the host's two latest wild lists, its events and its beings.
+// then steps the wild animals from the host's two latest wild lists, its events and its beings, the owls and
+// squirrels perching on the trunks `find_trunk` finds.
 // Does nothing without `Animals`; without a `SimHost` only the clock and origin move.
 void sync_animals(ov_ecs::World& play_world, double dt, std::array<double, 3> focus,
                   sound_files::SoundState* sound);

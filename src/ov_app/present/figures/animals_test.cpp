@@ -1,6 +1,11 @@
 #include "ov_app/present/figures/animals.hpp"
 
+#include "ov_assets/paths.hpp"
+#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/trunk/trunk.hpp"
 #include "ov_sim/empty_world.hpp"
+#include "ov_world/chunk_content.hpp"
+#include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +213,87 @@ TEST(AnimalsFarm, TheSameViewsGiveTheSamePalettes) {
   EXPECT_EQ(first.size(), (kFarmKinds - 1) * ov_anim::beast::kBeastBones * 16) << "every kind but the cart ox";
   for (const float v : first) ASSERT_TRUE(std::isfinite(v));
   EXPECT_EQ(run(), first);
+}
+
+// A play world with one loaded chunk, (1, 0), holding an oak: its tree record at world (74, 20), trunk radius
+// 0.3 m, and the sample oak placed on it at chunk-local (10, 20) on ground 5 m high, turned a quarter round.
+struct OakChunk {
+  ov_ecs::World world;
+  models::ModelRegistry registry = models::new_registry(std::nullopt);
+
+  OakChunk() {
+    ov_world::chunk_data::ChunkData data;
+    data.coord = {1, 0};
+    data.model_names = {"tree/oak-0"};
+    ov_world::chunk_data::Placement oak;
+    oak.position = {10.0f, 5.0f, 20.0f};
+    oak.rotation = {0.0f, 0.70710678f, 0.0f, 0.70710678f};
+    data.placements.push_back(oak);
+    auto solids = std::make_shared<ov_world::chunk_data::ChunkSolids>();
+    ov_world::chunk_data::TreeProp tree;
+    tree.x = 74.0;
+    tree.y = 5.0;
+    tree.z = 20.0;
+    tree.a = 0.3;
+    solids->props.trees.push_back(tree);
+    data.solids = solids;
+    ov_world::streaming::ChunkIndex index;
+    index.chunks.emplace(data.coord, world.spawn(ov_world::chunk_data::ChunkContent::make(std::move(data))));
+    world.insert_resource(std::move(index));
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model("tree/oak-0"));
+    EXPECT_TRUE(parsed.has_value());
+    const std::string path = ov_assets::baked_model_path("tree/oak-0").path;
+    models::request_model(registry, path);
+    models::ModelEntry& entry = registry.entries.at(path);
+    entry.variant_count = 1;
+    entry.trunks = parsed->trunks;
+  }
+};
+
+// An owl 2 m from a placed oak perches beside its trunk, on its own side, 0.35 m off the bark, at its own height
+// along the trunk, which runs up the oak's centre line from 0.3 m over its foot; 5 m off it finds no tree.
+TEST(AnimalsWild, AnOwlNearAPlacedOakPerchesBesideItsTrunk) {
+  OakChunk chunk;
+  const std::array<double, 3> origin{60.0, 1.0, 10.0};
+  const auto perched = [&](double x, double z) -> std::optional<WildAnimal> {
+    WildMap wild;
+    const std::vector<ov_sim::view::WildView> views{[&] {
+      ov_sim::view::WildView v;
+      v.id = 9;
+      v.species = 4;
+      v.pos = {x, 6.5, z};
+      return v;
+    }()};
+    WildInput in;
+    in.current = views;
+    in.previous = views;
+    in.origin = origin;
+    in.dt = 1.0 / 30.0;
+    in.frame = 1;
+    in.trunk = [&](ov_anim::Vec3 at, std::uint8_t kind) { return find_trunk(chunk.world, chunk.registry, origin, at, kind); };
+    step_wild(wild, in);
+    const WildAnimal& owl = wild.at(9);
+    if (!owl.perch) return std::nullopt;
+    return owl;
+  };
+  const std::optional<WildAnimal> owl = perched(72.0, 20.3);
+  ASSERT_TRUE(owl.has_value());
+  ASSERT_FALSE(owl->perch->centre.empty());
+  // The centre line in render space: the oak's foot at (74, 5, 20) less the origin, from 0.3 m up.
+  for (std::size_t k = 0; k < owl->perch->centre.size(); ++k) {
+    const ov_anim::Vec3 c = owl->perch->centre[k];
+    EXPECT_NEAR(c.x, 14.0f, 0.02f) << k;
+    EXPECT_NEAR(c.y, 4.0f + 0.3f + 0.25f * static_cast<float>(k), 1e-4f) << k;
+    EXPECT_NEAR(c.z, 10.0f, 0.02f) << k;
+  }
+  EXPECT_FLOAT_EQ(owl->perch->radius, 0.3f);
+  EXPECT_NEAR(std::hypot(owl->position.x - 14.0f, owl->position.z - 10.0f), 0.3f + 0.35f, 0.03f);
+  EXPECT_LT(owl->position.x, 14.0f) << "on the side it came from";
+  EXPECT_NEAR(owl->position.y, 5.5f, 1e-5f);
+  EXPECT_FALSE(perched(69.0, 20.0).has_value()) << "5 m off: no tree within its radius and 4 m";
+  // Without the oak's trunk outline (its model not parsed) the tree gives no perch.
+  chunk.registry.entries.clear();
+  EXPECT_FALSE(perched(72.0, 20.3).has_value());
 }
 
 }  // namespace

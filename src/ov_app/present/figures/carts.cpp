@@ -4,6 +4,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_base/fatal.hpp"
 #include "ov_base/random.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -127,9 +128,7 @@ void choose_carts(std::vector<std::pair<double, std::size_t>>& near, const CartI
 
 void step_carts(Carts& carts, const CartInput& in) {
   const auto dt = static_cast<float>(in.dt);
-  if (!carts.horse_rig && !in.teams.empty()) {  // built when the first teams are listed
-    carts.horse_rig = std::make_shared<const ov_anim::horse_rig::HorseRig>(ov_anim::horse_rig::HorseRig::make());
-  }
+  if (!carts.horse_rig) ov_base::fatal("carts without their horse rig: make them with new_carts");
   choose_carts(carts.near, in);
   const double ox = in.origin[0], oy = in.origin[1], oz = in.origin[2];
   for (const auto& [distance, index] : carts.near) {
@@ -289,6 +288,12 @@ void sync_carts(ov_ecs::World& play_world, double dt, double view_x, double view
   play_world.insert_resource(std::move(carts));
 }
 
-void init_carts(ov_ecs::World& play_world) { play_world.insert_resource(Carts{}); }
+Carts new_carts() {
+  Carts carts;
+  carts.horse_rig = std::make_shared<const ov_anim::horse_rig::HorseRig>(ov_anim::horse_rig::HorseRig::make());
+  return carts;
+}
+
+void insert_carts(ov_ecs::World& play_world) { play_world.insert_resource(new_carts()); }
 
 }  // namespace ov_app::carts

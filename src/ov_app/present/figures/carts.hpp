@@ -74,6 +74,7 @@ struct Carts {
   std::optional<std::array<double, 3>> origin;
   std::uint64_t frame = 0;
   double clock = 0.0;
+  // The rig every cart horse is drawn on, the carts' own (not the figures'): made with the record.
   std::shared_ptr<const ov_anim::horse_rig::HorseRig> horse_rig;
   std::vector<CartEntry> entries;
   std::vector<std::pair<double, std::size_t>> near;  // scratch: distance, index into the teams
@@ -120,7 +121,9 @@ void shift_origin(Carts& carts, ov_anim::Vec3 offset);
 // teams of the simulation host; without a host or teams the entries stay.
 void sync_carts(ov_ecs::World& play_world, double dt, double view_x, double view_z);
 
-// Inserts an empty `Carts`; its horse rig is built when the first teams are listed.
-void init_carts(ov_ecs::World& play_world);
+// A new `Carts`: no entries, its horse rig built.
+Carts new_carts();
+// Inserts a new `Carts` into the play world (the play world builder's step).
+void insert_carts(ov_ecs::World& play_world);
 
 }  // namespace ov_app::carts

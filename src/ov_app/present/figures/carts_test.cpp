@@ -29,7 +29,7 @@ Team team_at(std::uint32_t key, double x, double z) {
 }
 
 struct Feed {
-  Carts carts;
+  Carts carts = new_carts();
   std::vector<Team> teams;
   void step(double dt = 1.0 / 30.0) {
     carts.frame += 1;

@@ -9,10 +9,10 @@ namespace ov_app::present::figures {
 
 void install(const Installing& in) {
   if (in.step == BuildStep::Party) in.world.insert_resource(bubbles::Bubbles{});
-  if (in.step != BuildStep::LightsAndPresenters) return;
+  if (in.step != BuildStep::Figures) return;
   ov_app::figures::init_figures(in.world);
   animals::init_animals(in.world);
-  carts::init_carts(in.world);
+  carts::insert_carts(in.world);
 }
 
 }  // namespace ov_app::present::figures

@@ -1,5 +1,6 @@
-// This file defines `install`, the figures' share of the play world build: the speech bubbles (step 9, before
-// the party); the figures', the farm animals' and the carts' records (16).
+// This file defines `install`, the figures' share of the play world build: the figures' (with the view model
+// and their horse rig), the animals' and the carts' records (with the carts' own horse rig), step 7, after the
+// audio and before the trails; the speech bubbles (step 9, before the party).
 #pragma once
 
 #include "ov_app/present/installing.hpp"

@@ -1,5 +1,6 @@
 #include "ov_app/present/figures/presenter.hpp"
 
+#include "ov_anim/crowd.hpp"
 #include "ov_anim/palette.hpp"
 #include "ov_anim/pose.hpp"
 #include "ov_anim/skin.hpp"
@@ -81,8 +82,8 @@ void shift_figure(FigureEntry& entry, Vec3 d) {
   beast.position = beast.position + d;
   if (auto* s = std::get_if<SkeletonRig>(&beast.rig)) ov_anim::feet::shift_origin(s->feet, d);
   if (auto* f = std::get_if<FoeBeastRig>(&beast.rig)) {
-    ov_anim::beast::Beast::shift_origin(f->beast.feet, d);
-    shift_bones(f->beast.bones, d);
+    ov_anim::beast::Beast::shift_origin(f->foe.beast.feet, d);
+    shift_bones(f->foe.beast.bones, d);
   }
   if (auto* h = std::get_if<HorseBeastRig>(&beast.rig)) {
     ov_anim::beast::Beast::shift_origin(h->anim.motion.feet, d);
@@ -231,8 +232,8 @@ BeastRig make_rig(BeastRigKind kind, std::uint8_t kind_code, std::uint32_t id) {
     case BeastRigKind::WolfOrBear: {
       FoeBeastRig f;
       f.heavy = kind_code == ov_sim::components::kKindBear;
-      f.beast = ov_anim::beast::Beast(f.heavy ? 16 : 15, 1.0f, seed);
-      f.clock = 10.0f * seed;
+      // Its coat and size, variation and clock, from its id: the same foe looks the same in every game.
+      ov_anim::beast::foe_beast_pose(f.foe, f.heavy ? 1 : 0, id, seed);
       return f;
     }
     case BeastRigKind::Horse:
@@ -336,7 +337,7 @@ std::uint8_t foe_gait(std::uint8_t act, double speed) {
 
 void update_foe_beast(BeastFigure& b, FoeBeastRig& f, const EntityView& v, const FigureFrameInput& in) {
   const float dt = in.dt;
-  f.clock += dt;
+  f.foe.timer += dt;
   const std::uint8_t act = v.foe_state == ov_sim::view::kNoPart ? 0 : v.foe_state;
   f.gait = foe_gait(act, v.speed);
   f.push = std::max(0.0f, f.push - 3.5f * dt);
@@ -351,7 +352,11 @@ void update_foe_beast(BeastFigure& b, FoeBeastRig& f, const EntityView& v, const
   input.mode_time = static_cast<float>(v.act_time[0]);
   input.walk_speed = f.heavy ? 1.3f : 1.5f;
   input.trot_speed = f.heavy ? 3.2f : 4.0f;
-  ov_anim::beast::Beast::solve(f.beast, dt, input);
+  // The world's ground where it lies within 0.8 m of the beast's own height: a paw over a wall top or into a
+  // ditch the simulation does not walk stays on the beast's plane.
+  const auto ground = ov_anim::loose_ground(in.ground, b.position.y);
+  input.ground = &ground;
+  ov_anim::beast::Beast::solve(f.foe.beast, dt, input);
   if (!f.binding && in.registry != nullptr) {
     if (const auto* names = models::model_joint_names(*in.registry, b.model); names != nullptr) {
       // A failed binding is tried again next frame, silently, as a model not loaded yet.
@@ -362,7 +367,7 @@ void update_foe_beast(BeastFigure& b, FoeBeastRig& f, const EntityView& v, const
   }
   if (!f.binding) return;
   if (b.bones.size() < f.binding->bindings.size()) b.bones.resize(f.binding->bindings.size(), ov_anim::kIdentityMatrix);
-  ov_anim::beast::pose(*f.binding, f.beast.bones, b.position, b.bones, b.bones.size());
+  ov_anim::beast::pose(*f.binding, f.foe.beast.bones, b.position, b.bones, b.bones.size());
   b.palette_ready = true;
 }
 
@@ -629,9 +634,18 @@ ov_assets::figures::knight::KnightGear knight_gear(std::uint32_t gear_code) {
 Figures new_figures() {
   Figures f;
   f.horse_rig = std::make_shared<const ov_anim::horse_rig::HorseRig>(ov_anim::horse_rig::HorseRig::make());
+  // The view model's hands and tints from its looks at zero, as the build leaves them until the player's
+  // own looks come (the first placing would make the same).
+  ov_anim::viewmodel::rebuild_tints(f.view_model.model);
   f.views.reserve(64);
   f.footfalls.reserve(64);
   return f;
+}
+
+float WorldGround::height_at(float x, float z) const {
+  if (access == nullptr) return static_cast<float>(-origin[1]);
+  return static_cast<float>(
+      access->height_at(static_cast<double>(x) + origin[0], static_cast<double>(z) + origin[2]) - origin[1]);
 }
 
 void init_figures(ov_ecs::World& world) {
@@ -735,6 +749,9 @@ void sync_figures(ov_ecs::World& world, double dt, const FigureFlags& flags, sou
   in.pitch = flags.pitch;
   in.view_flags = {flags.player_hidden, flags.own_figure_mode, host.current.boats};
   const ov_ecs::World& sim = host.sim.world;
+  const auto* ground = sim.get_resource<ov_sim::ground::Ground>();
+  const WorldGround world_ground(ground != nullptr ? ground->access.get() : nullptr, in.origin);
+  if (world_ground.access != nullptr) in.ground = &world_ground;
   const auto* ids = sim.get_resource<ov_sim::ids::Ids>();
   in.looks = [&](std::uint32_t id) -> std::optional<std::array<std::uint8_t, 18>> {
     if (ids == nullptr) return std::nullopt;
@@ -749,7 +766,6 @@ void sync_figures(ov_ecs::World& world, double dt, const FigureFlags& flags, sou
   };
   step_figures(figures, in);
   if (sound != nullptr && !figures.footfalls.empty()) {
-    const auto* ground = sim.get_resource<ov_sim::ground::Ground>();
     if (ground != nullptr && ground->access) sound::footstep_cues(*sound, figures.footfalls, **ground, listener);
   }
   world.insert_resource(std::move(figures));

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "ov_anim/beast.hpp"
+#include "ov_anim/beast_fit.hpp"
 #include "ov_anim/feet.hpp"
 #include "ov_anim/horse_rig.hpp"
 #include "ov_anim/player.hpp"
@@ -32,6 +33,7 @@
 #include "ov_assets/figures/paint.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_sim/events.hpp"
+#include "ov_sim/ground.hpp"
 #include "ov_sim/records/entity_view.hpp"
 
 #include <array>
@@ -187,11 +189,12 @@ struct DummyRig {
   float hit = 0.0f;
 };
 
-// A wolf's or bear's state.
+// A wolf's or bear's state. `foe` is its foe record as `ov_anim::beast::foe_beast_pose` sets it up from the
+// simulation id: the solver state (`foe.beast`, scale 1), the clock (`foe.timer`) and the nine tints of its
+// coat (three triples, the variant's values times its size), which the frame sync hands to its figure look.
 struct FoeBeastRig {
-  ov_anim::beast::Beast beast{15, 1.0f, 0.0f};
+  ov_anim::beast::FoeBeast foe;
   std::optional<BeastBinding> binding;
-  float clock = 0.0f;
   float hit = 0.0f;
   float push = 0.0f;
   std::uint8_t gait = 0;  // 0 standing, 3 walking, 6 and 7 the acts' gaits
@@ -273,13 +276,27 @@ struct FigureFrameInput {
   std::uint32_t player = 0;
   const models::ModelRegistry* registry = nullptr;  // none: no model is loaded
   LooksOf looks;                                    // empty: every knight wears the default looks
+  // The world's ground at render-space points (`WorldGround`); none: every beast stands on the plane of its
+  // own height. Each wolf and bear reads it through `ov_anim::loose_ground` about its own height.
+  const ov_anim::GroundQuery* ground = nullptr;
   ov_anim::Vec3 camera{};  // the camera relative to the render origin, for the view model
   float yaw = 0.0f;
   float pitch = 0.0f;
   ViewModelFlags view_flags;  // its origin is taken from `origin`
 };
 
-// A new `Figures`, its horse rig built.
+// The simulation's ground as the beasts' solver asks for it: the terrain's height at the world point of a
+// render-space (x, z), less the origin's height. Where nothing is loaded the world answers 0, which the loose
+// ground of each beast passes over unless it lies near the beast's own height.
+struct WorldGround final : ov_anim::GroundQuery {
+  const ov_sim::ground::WorldAccess* access = nullptr;
+  std::array<double, 3> origin{};
+  WorldGround(const ov_sim::ground::WorldAccess* world, const std::array<double, 3>& render_origin)
+      : access(world), origin(render_origin) {}
+  float height_at(float x, float z) const override;
+};
+
+// A new `Figures`: its horse rig built and its view model made from its looks at zero.
 Figures new_figures();
 // Inserts a new `Figures` into the play world (the play world builder's `figures::init`).
 void init_figures(ov_ecs::World& play_world);

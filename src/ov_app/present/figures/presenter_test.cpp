@@ -7,6 +7,7 @@
 #include "ov_base/testing/counting_new.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/plain_world.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_world/origin.hpp"
@@ -41,9 +42,11 @@ struct Presenter {
   std::map<std::uint32_t, std::array<std::uint8_t, 18>> looks;
   std::array<double, 3> origin{};
   std::vector<ov_sim::events::Event> events;
+  const ov_anim::GroundQuery* ground = nullptr;
 
   void frame(const std::vector<EntityView>& views, float dt = 1.0f / 30.0f) {
     FigureFrameInput in;
+    in.ground = ground;
     in.views = views;
     in.events = events;
     in.origin = origin;
@@ -570,7 +573,7 @@ TEST(FiguresPresenter, AScriptedFeedsBoneRowsAreTheSameEveryRunAndPinned) {
   };
   const std::uint64_t first = run();
   EXPECT_EQ(run(), first);
-  EXPECT_EQ(first, 0xcb5dd75a18054c59u) << std::hex << first;
+  EXPECT_EQ(first, 0x93129e619f578979u) << std::hex << first;
 }
 
 // The knights' skinning rows as the frame sync makes them from the same feed, each frame: the bits of the bone
@@ -620,6 +623,119 @@ TEST(FiguresPresenter, ASteadyFrameOfTwoHundredBeingsAllocatesNothing) {
     feed.step(figures, frame);
     EXPECT_EQ(ov_base::testing::allocations() - before, 0u) << "frame " << frame;
   }
+}
+
+// Each foe wears its own coat from its id: wolves take the wolf variant id mod 4, bears the bear variant
+// id mod 3, each of the nine values times the foe's size, 0.94 to 1.06 in steps of 0.02 by the golden-ratio
+// fraction of its id; the solver itself stays at scale 1 with that fraction as its variation.
+TEST(FiguresPresenter, EveryWolfAndBearTakesTheCoatAndSizeOfItsId) {
+  constexpr std::array<std::array<float, 9>, 4> kWolves{{
+      {1, 1, 1, 1, 1, 1, 1, 1, 1},
+      {0.6f, 0.58f, 0.58f, 0.95f, 0.92f, 0.88f, 0.5f, 0.5f, 0.52f},
+      {1.3f, 1.27f, 1.22f, 1.12f, 1.12f, 1.1f, 1.6f, 1.55f, 1.5f},
+      {1.12f, 0.98f, 0.8f, 1.08f, 1.02f, 0.92f, 1.0f, 0.92f, 0.84f},
+  }};
+  constexpr std::array<std::array<float, 9>, 3> kBears{{
+      {1, 1, 1, 1, 1, 1, 1, 1, 1},
+      {0.62f, 0.6f, 0.6f, 0.85f, 0.82f, 0.8f, 0.62f, 0.6f, 0.6f},
+      {1.35f, 1.08f, 0.8f, 1.2f, 1.1f, 0.95f, 1.3f, 1.02f, 0.78f},
+  }};
+  // round((0.94 + 0.12 frac(0.618034 id)) × 50) / 50 for ids 0 to 7.
+  constexpr std::array<float, 8> kSizes{0.94f, 1.02f, 0.96f, 1.04f, 1.0f, 0.96f, 1.02f, 0.98f};
+  for (const std::uint8_t kind : {ov_sim::components::kKindWolf, ov_sim::components::kKindBear}) {
+    Presenter p;
+    std::vector<EntityView> views;
+    for (std::uint32_t id = 0; id < 8; ++id) views.push_back(being(id, kind, 3.0 * id));
+    p.frame(views);
+    for (std::uint32_t id = 0; id < 8; ++id) {
+      const FoeBeastRig& rig = std::get<FoeBeastRig>(p.beast(id).rig);
+      const bool bear = kind == ov_sim::components::kKindBear;
+      const std::array<float, 9>& coat = bear ? kBears[id % 3] : kWolves[id % 4];
+      for (std::size_t k = 0; k < 9; ++k) {
+        EXPECT_FLOAT_EQ(rig.foe.tints[k], coat[k] * kSizes[id]) << int{kind} << " id " << id << " value " << k;
+      }
+      EXPECT_EQ(rig.foe.species, bear ? 1 : 0);
+      EXPECT_EQ(rig.foe.beast.kind, bear ? 16 : 15);
+      EXPECT_EQ(rig.foe.beast.scale, 1.0f) << "the size tints the coat, not the body";
+      const double golden = 0.618034 * id;
+      EXPECT_FLOAT_EQ(rig.foe.beast.variation, static_cast<float>(golden - std::floor(golden)));
+    }
+    const auto tints = [&](std::uint32_t id) { return std::get<FoeBeastRig>(p.beast(id).rig).foe.tints; };
+    if (kind == ov_sim::components::kKindWolf) {
+      EXPECT_NE(tints(0), tints(1));
+      for (std::size_t k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(tints(0)[k] / 0.94f, tints(4)[k] / 1.0f) << "one coat";
+    } else {
+      for (std::size_t k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(tints(0)[k] / 0.94f, tints(3)[k] / 1.04f) << "one coat";
+    }
+  }
+}
+
+// A 20° slope falling toward −x, with a step 3 m high beyond x = 0.1 when `step` is set.
+struct Slope final : ov_anim::GroundQuery {
+  bool step = false;
+  float height_at(float x, float) const override {
+    return std::tan(20.0f * 3.14159265f / 180.0f) * x + (step && x > 0.1f ? 3.0f : 0.0f);
+  }
+};
+
+// A wolf or bear on a slope plants each paw on the ground under it while that lies within 0.8 m of the beast's
+// own height; a paw over a sudden rise (a wall top) stays at the beast's height.
+TEST(FiguresPresenter, AFoesPawsStandOnTheGroundNearItsOwnHeight) {
+  for (const bool step : {false, true}) {
+    for (const std::uint8_t kind : {ov_sim::components::kKindWolf, ov_sim::components::kKindBear}) {
+      Slope slope;
+      slope.step = step;
+      Presenter p;
+      p.ground = &slope;
+      EntityView foe = being(3, kind, 0.0);
+      foe.heading = 0.5 * 3.14159265;  // facing down the slope: the fore paws downhill, the hind ones up
+      for (int i = 0; i < 30; ++i) p.frame({foe});
+      const ov_anim::beast::Feet& feet = std::get<FoeBeastRig>(p.beast(3).rig).foe.beast.feet;
+      std::size_t on_slope = 0, held = 0;
+      for (const ov_anim::beast::FootState& paw : feet.feet) {
+        const float under = slope.height_at(paw.position.x, paw.position.z);
+        ASSERT_EQ(paw.planted, 1);
+        if (std::fabs(under) < 0.8f) {
+          EXPECT_FLOAT_EQ(paw.position.y, under) << step << " " << int{kind};
+          on_slope += std::fabs(under) > 0.01f ? 1 : 0;
+        } else {
+          EXPECT_FLOAT_EQ(paw.position.y, 0.0f) << "the reference height " << step << " " << int{kind};
+          ++held;
+        }
+      }
+      EXPECT_EQ(on_slope, step ? 2u : 4u) << int{kind};
+      EXPECT_EQ(held, step ? 2u : 0u) << int{kind};
+    }
+  }
+}
+
+// The game's step hands the beasts the simulation's own ground: a wolf on a world sloping 20° stands with its
+// paws on the slope.
+TEST(FiguresPresenter, TheStepGivesTheFoesTheSimulationsGround) {
+  struct SlopedWorld final : ov_sim::PlainWorld {
+    double height_at(double x, double) const override { return std::tan(20.0 * 3.14159265358979 / 180.0) * x; }
+  };
+  ov_ecs::World world;
+  world.insert_resource(ov_world::MenusOnly{true});
+  world.insert_resource(ov_world::origin::RenderOrigin{});
+  ov_sim::OptionsRecord record;
+  world.insert_resource(play::sim_host::new_sim_host(record, {0.0, 0.0, 30.0}, 0.0));
+  init_figures(world);
+  auto& host = world.resource_mut<play::sim_host::SimHost>();
+  ov_sim::ground::insert_ground(host.sim.world, SlopedWorld{});
+  EntityView wolf = being(0xFFFFFF00u, ov_sim::components::kKindWolf, 0.0);
+  wolf.heading = 0.5 * 3.14159265;
+  host.views.push_back(wolf);
+  for (int i = 0; i < 10; ++i) sync_figures(world, 1.0 / 30.0, {}, nullptr, {});
+  const Figures& figures = world.resource<Figures>();
+  const BeastFigure& beast = *std::get<std::unique_ptr<BeastFigure>>(figures.figures.at(wolf.id).figure);
+  std::size_t off_flat = 0;
+  for (const ov_anim::beast::FootState& paw : std::get<FoeBeastRig>(beast.rig).foe.beast.feet.feet) {
+    const double under = std::tan(20.0 * 3.14159265358979 / 180.0) * paw.position.x;
+    EXPECT_NEAR(paw.position.y, under, 1e-4);
+    off_flat += std::fabs(under) > 0.05 ? 1 : 0;
+  }
+  EXPECT_EQ(off_flat, 4u);
 }
 
 TEST(FiguresPresenterDeathTest, AWorldWithoutTheResourceStops) {
