@@ -7,21 +7,63 @@
 #include "ov_app/online/session.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
+#include "ov_ecs/ecs.hpp"
 #include "ov_net/testing/server_encoder.hpp"
+#include "ov_sim/builder.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
+#include "ov_sim/tuning.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kOwn = 1;
+
+// The replica's schedules take far longer to build than any input takes to run (about nine tenths of a run
+// when each input built its own), so the host is built once a process and its world made afresh before each
+// input: every entity despawned, every starting resource and channel inserted again as the simulation's build
+// inserts them, and the replica's own start put back. The schedules stay as they were built.
+ov_app::play::sim_host::SimHost& fresh_host() {
+  // Never destroyed: the framework's own statics may be gone before a static host would be at exit.
+  static auto& host = *new std::optional<ov_app::play::sim_host::SimHost>();
+  if (!host) {
+    host.emplace(ov_app::play::sim_host::host_around(ov_sim::net::replica::build_schedule({}, kOwn), kOwn));
+  } else {
+    ov_ecs::World& world = host->sim.world;
+    std::vector<ov_ecs::Entity> all;
+    for (ov_ecs::ArchetypeId a = 0; a < world.archetype_count(); ++a) {
+      const auto& entities = world.archetype(a).entities();
+      all.insert(all.end(), entities.begin(), entities.end());
+    }
+    for (const ov_ecs::Entity entity : all) world.despawn(entity);
+    world.flush();
+    const ov_sim::OptionsRecord record{};
+    ov_sim::Tuning tuning = ov_sim::Tuning::defaults();
+    tuning.apply_options(record.options);
+    ov_sim::BuildContext context{world, record, tuning};
+    for (const ov_sim::StartingStep& step : ov_sim::starting_steps()) {
+      if (step.run != nullptr) step.run(context);
+    }
+    ov_sim::net::replica::start_replica(world, kOwn);
+    ov_sim::Simulation sim = std::move(host->sim);
+    host.emplace(ov_app::play::sim_host::host_around(std::move(sim), kOwn));
+  }
+  host->catch_up.emplace();
+  return *host;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace online = ov_app::online;
   namespace session = online::session;
   namespace codec = ov_net::codec;
-  constexpr std::uint32_t kOwn = 1;
-  ov_app::play::sim_host::SimHost host =
-      ov_app::play::sim_host::host_around(ov_sim::net::replica::build_schedule({}, kOwn), kOwn);
-  host.catch_up.emplace();
+  ov_app::play::sim_host::SimHost& host = fresh_host();
   session::Session s("ABCDEF", codec::Secret("pass"));
   auto [link, script] = online::testing::scripted_link();
   s.link = std::move(link);

@@ -8,9 +8,9 @@
 #include "ov_platform/clock.hpp"
 #include "ov_platform/internal/crash_text.hpp"
 #include "ov_platform/internal/folders.hpp"
+#include "ov_platform/internal/own_file.hpp"
 
 #include <execinfo.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -132,7 +132,7 @@ void write_crash_file(const char* folder, const char* file, std::string_view tex
   }
   writable[length] = '\0';
   if (!make_folders(writable)) return;
-  const int fd = ::open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = internal::open_own_file(file);
   if (fd < 0) return;
   const char* data = text.data();
   std::size_t left = text.size();

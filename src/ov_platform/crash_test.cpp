@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -220,6 +222,60 @@ TEST_P(EveryWayOfDying, EndsInTheCrashFile) {
 
 INSTANTIATE_TEST_SUITE_P(CrashCapture, EveryWayOfDying, ::testing::ValuesIn(kWaysOfDying),
                          [](const ::testing::TestParamInfo<WayOfDying>& info) { return std::string(info.param.name); });
+
+// What is planted under the crash file's name. A threadsafe death test runs the test again in the child up
+// to its death statement, so each set-up below removes what it finds and makes the same again.
+std::filesystem::path planted_crash_file(const std::filesystem::path& state) {
+  const auto folder = state / "Ombrevel";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "crash.txt";
+  std::filesystem::remove(file);
+  return file;
+}
+
+TEST_F(CrashCapture, APlantedLinkAtTheCrashFileIsNotFollowed) {
+  const auto file = planted_crash_file(state());
+  const auto victim = state() / "victim.txt";
+  write_text(victim, "precious\n");
+  ASSERT_EQ(::symlink(victim.c_str(), file.c_str()), 0);
+  EXPECT_EXIT(
+      {
+        prepare();
+        ::raise(SIGSEGV);
+      },
+      kAnyEnd, "fatal signal SIGSEGV");
+  EXPECT_EQ(read_text(victim), "precious\n");
+}
+
+TEST_F(CrashCapture, APlantedFifoAtTheCrashFileDoesNotHoldTheCrash) {
+  // With no reader, a blocking open of a FIFO never returns.
+  const auto file = planted_crash_file(state());
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        prepare();
+        fail_with_towns(2);
+      },
+      kAnyEnd, "the realm has 2 towns");
+}
+
+TEST_F(CrashCapture, TheCrashFileIsThePlayersAloneWhateverTheUmask) {
+  const auto file = planted_crash_file(state());
+  const mode_t umask_before = ::umask(0);
+  EXPECT_EXIT(
+      {
+        prepare();
+        fail_with_towns(3);
+      },
+      kAnyEnd, "the realm has 3 towns");
+  ::umask(umask_before);
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  const auto crash = report();
+  ASSERT_TRUE(crash.has_value());
+  EXPECT_EQ(crash->message, "the realm has 3 towns");
+}
 
 TEST_F(CrashCapture, TwoThreadsFailingTogetherLeaveOneWholeFile) {
   EXPECT_EXIT(

@@ -2,8 +2,8 @@
 
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
+#include "ov_platform/internal/own_file.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +18,8 @@ void log_with_uptime(std::string_view text) {
 }
 
 std::expected<LogWriter, std::error_code> LogWriter::create(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The log folder's files are known names: a link or a FIFO planted under one must not redirect the log.
+  const int fd = internal::open_own_file(path.c_str());
   if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
   return LogWriter(fd);
 }

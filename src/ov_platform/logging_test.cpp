@@ -6,9 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace ov_platform {
 namespace {
@@ -16,6 +18,7 @@ namespace {
 using ov_platform::testing::CapturingLogger;
 using ov_platform::testing::read_text;
 using ov_platform::testing::ScratchDir;
+using ov_platform::testing::write_text;
 
 TEST(LogWithUptime, WritesOneMarkWithTwoDecimalsWhenInfoIsAdmitted) {
   {
@@ -69,6 +72,48 @@ TEST(LogWriter, TheFileStillReceivesRecordsWithoutStandardError) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(read_text(path), "kept\n");
+}
+
+TEST(LogWriter, MakesAPrivatePlainFileAndNeverWritesThroughWhatIsPlantedUnderItsName) {
+  ScratchDir scratch;
+  const auto path = scratch.path() / "ombrevel.log";
+  {
+    // Made private whatever the umask says: the log holds what the player did.
+    const mode_t umask_before = ::umask(0);
+    auto writer = LogWriter::create(path);
+    ::umask(umask_before);
+    ASSERT_TRUE(writer.has_value());
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+  }
+  {
+    // An earlier file of ours is emptied and made private again.
+    write_text(path, "the last run's lines\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    auto writer = LogWriter::create(path);
+    ASSERT_TRUE(writer.has_value());
+    EXPECT_EQ(read_text(path), "");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+  }
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+
+  // A link to someone's file: refused, and the file it names keeps its bytes.
+  const auto victim = scratch.path() / "victim.txt";
+  write_text(victim, "precious\n");
+  ASSERT_EQ(::symlink(victim.c_str(), path.c_str()), 0);
+  EXPECT_FALSE(LogWriter::create(path).has_value());
+  EXPECT_EQ(read_text(victim), "precious\n");
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+
+  // A FIFO with no reader would hold a blocking open for ever; a folder is no file either.
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_FALSE(LogWriter::create(path).has_value());
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(LogWriter::create(path).has_value());
 }
 
 TEST(ErrorBox, WritesTheTextToStandardErrorWithoutADisplay) {

@@ -5,12 +5,14 @@
 #include "ov_app/testing/account_service.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace ov_app::account {
@@ -18,6 +20,7 @@ namespace {
 
 using ov_app::testing::AccountService;
 using ov_platform::net::WebClient;
+using ov_platform::testing::HttpReply;
 using std::chrono::milliseconds;
 
 constexpr double kFlowNow = 1'772'668'800'000.0;
@@ -194,6 +197,48 @@ TEST_F(FlowTest, LookupsUseTheirOwnWorker) {
   ASSERT_TRUE(lookup.games);
   EXPECT_EQ(lookup.games->size(), 1u);
   service.script("/engine/api/sessions", AccountService::html(502));
+  list_public_games(lookup);
+  settle();
+  EXPECT_EQ(lookup.games, std::vector<PublicGame>{});
+  EXPECT_EQ(lookup.message, "The games can’t be reached right now.");
+}
+
+// A list as a hostile service may answer it: `count` games, each named by its number.
+std::string games_answer(std::size_t count) {
+  std::string body = R"({"sessions":[)";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) body += ',';
+    body += fmt::format(R"({{"code":"G{:05}","name":"Game {}","players":1,"maxPlayers":8}})", i, i);
+  }
+  body += "]}";
+  return body;
+}
+
+TEST_F(FlowTest, TheGamesListKeepsWhatTheScreenShowsAndRefusesAnAnswerNoHonestServiceSends) {
+  JoinLookup lookup;
+  lookup.base = service.games_base();
+  const auto settings = lookup_settings(service.client_settings());
+  lookup.start_worker = [settings] { return std::make_shared<WebClient>(WebClient::start(settings)); };
+  const auto settle = [&] {
+    ov_platform::testing::eventually([&] {
+      if (std::holds_alternative<std::monostate>(lookup.in_flight)) return true;
+      poll_game_lookup(lookup);
+      return false;
+    });
+  };
+  service.script("/engine/api/sessions", HttpReply::with(games_answer(25)));
+  list_public_games(lookup);
+  settle();
+  ASSERT_TRUE(lookup.games);
+  ASSERT_EQ(lookup.games->size(), kPublicGamesLimit);
+  EXPECT_EQ(lookup.games->front().code, "G00000");
+  EXPECT_EQ(lookup.games->back().code, "G00019");
+  EXPECT_EQ(lookup.message, std::nullopt);
+
+  // Thousands of games are cut at the read, past the bound, and the list shows the failure.
+  const std::string flood = games_answer(5000);
+  ASSERT_GT(flood.size(), kLookupAnswerBytes);
+  service.script("/engine/api/sessions", HttpReply::with(flood));
   list_public_games(lookup);
   settle();
   EXPECT_EQ(lookup.games, std::vector<PublicGame>{});

@@ -15,7 +15,7 @@ ov_platform::Pending<WebResult> get(JoinLookup& lookup, std::string url) {
   if (!lookup.worker) {
     lookup.worker = lookup.start_worker ? lookup.start_worker()
                                         : std::make_shared<ov_platform::net::WebClient>(
-                                              ov_platform::net::WebClient::start());
+                                              ov_platform::net::WebClient::start(lookup_settings()));
   }
   return lookup.worker->send(WebRequest{WebMethod::Get, std::move(url), {}, std::nullopt});
 }
@@ -29,6 +29,11 @@ std::variant<ov_platform::net::WebResponse, std::string> outcome(WebResult resul
 }
 
 }  // namespace
+
+ov_platform::net::WebSettings lookup_settings(ov_platform::net::WebSettings settings) {
+  settings.body_limit = kLookupAnswerBytes;
+  return settings;
+}
 
 void look_up_game(JoinLookup& lookup, std::string_view code) {
   auto pending = get(lookup, fmt::format("{}/sessions/{}", lookup.base, code));

@@ -17,8 +17,13 @@
 
 namespace ov_app::account {
 
-// How many public games a list asks for.
-inline constexpr std::uint32_t kPublicGamesLimit = 20;
+// The lookups' worker takes no answer past this many body bytes: a game found by its code, or a list of
+// `kPublicGamesLimit` games at their longest, is far shorter, and a hostile service's answer of hundreds of
+// thousands of games is cut at the read instead of being parsed on the thread that polls it.
+inline constexpr std::uint64_t kLookupAnswerBytes = 256u << 10;
+
+// The worker settings of the lookups: `settings` with the body held to `kLookupAnswerBytes`.
+ov_platform::net::WebSettings lookup_settings(ov_platform::net::WebSettings settings = {});
 
 struct JoinLookup {
   // A list request in flight.

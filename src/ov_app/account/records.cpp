@@ -197,7 +197,7 @@ Read<std::vector<PublicGame>> read_public_games(json::Value value) {
     for (const json::Value item : member.value.items()) {
       auto game = read_public_game(item);
       if (!game) return std::unexpected(game.error());
-      games.push_back(std::move(*game));
+      if (games.size() < kPublicGamesLimit) games.push_back(std::move(*game));
     }
   }
   return games;

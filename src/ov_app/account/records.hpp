@@ -120,6 +120,9 @@ Decoded<AccountRecord> decode_me(const ov_platform::net::WebResponse& response);
 Decoded<std::vector<MemberRecord>> decode_members(const ov_platform::net::WebResponse& response);
 Decoded<MemberRecord> decode_member(const ov_platform::net::WebResponse& response);
 Decoded<PublicGame> decode_public_game(const ov_platform::net::WebResponse& response);
+// How many public games a list asks for, and the most it keeps: the screen shows that many.
+inline constexpr std::uint32_t kPublicGamesLimit = 20;
+// Every game of the answer is read and checked, but only the first `kPublicGamesLimit` are kept.
 Decoded<std::vector<PublicGame>> decode_public_games(const ov_platform::net::WebResponse& response);
 // Success without data; the body is not read.
 Decoded<std::monostate> decode_nothing(const ov_platform::net::WebResponse& response);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace ov_app::account {
 namespace {
@@ -60,6 +61,18 @@ TEST(PublicGames, NeedCodeAndName) {
   EXPECT_EQ((*games)[0].levels, (std::vector<std::uint32_t>{1, 2}));
   EXPECT_FALSE(decode_public_game(ok_answer(R"({"code":"ABCDEF"})")));
   EXPECT_FALSE(decode_public_game(ok_answer(R"({"code":"A","name":"n","levels":[-1]})")));
+}
+
+TEST(PublicGames, AreAllCheckedButOnlyTheShownOnesKept) {
+  std::string body = R"({"sessions":[)";
+  for (int i = 0; i < 30; ++i) body += R"({"code":"ABCDEF","name":"n)" + std::to_string(i) + R"("},)";
+  const auto games = decode_public_games(ok_answer(body + R"({"code":"ABCDEF","name":"last"}]})"));
+  ASSERT_TRUE(games);
+  ASSERT_EQ(games->size(), kPublicGamesLimit);
+  EXPECT_EQ(games->front().name, "n0");
+  EXPECT_EQ(games->back().name, "n19");
+  // A broken game past the kept ones still makes the answer unreadable.
+  EXPECT_FALSE(decode_public_games(ok_answer(body + R"({"name":"no code"}]})")));
 }
 
 TEST(WorldName, FollowsTheRule) {

@@ -1,5 +1,6 @@
 #include "ov_app/shell/app.hpp"
 
+#include "ov_app/account/lookups.hpp"
 #include "ov_app/account/service_url.hpp"
 #include "ov_app/game/online.hpp"
 #include "ov_app/play/flow_crash.hpp"
@@ -39,7 +40,8 @@ play::menus::Menus make_menus(const AccountStart& start) {
   play::menus::Menus menus = play::menus::start_menus(std::move(client), std::string(play::flow::game_service_base()));
   const char* games = std::getenv(play::menus::kGamesUrlVariable);
   play::menus::set_game_lookups(menus, games == nullptr ? std::string() : std::string(games), [settings] {
-    return std::make_shared<ov_platform::net::WebClient>(ov_platform::net::WebClient::start(settings));
+    return std::make_shared<ov_platform::net::WebClient>(
+        ov_platform::net::WebClient::start(account::lookup_settings(settings)));
   });
   return menus;
 }

@@ -299,11 +299,17 @@ std::string format_line(std::int64_t unix_seconds, LogLevel level, std::string_v
   if (colour) line += "\x1b[0m";
   line.append(5 - std::min<std::size_t>(name.size(), 5), ' ');
   line += ' ';
-  line += target;
+  // Targets and messages carry text from outside (a game's name, a peer's reason): every control character
+  // but the line feed is escaped, so that none can drive the terminal that shows the log or forge a line of
+  // its own. Escaped text has no control characters left, so a text escaped before passes unchanged.
+  line += ov_base::escape_controls(target);
   line += "] ";
-  for (const char c : message) {
-    line += c;
-    if (c == '\n') line += "    ";
+  for (std::string_view rest = message;;) {
+    const std::size_t end = rest.find('\n');
+    line += ov_base::escape_controls(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    line += "\n    ";
+    rest.remove_prefix(end + 1);
   }
   line += '\n';
   return line;

@@ -140,6 +140,30 @@ TEST(LogLine, HasTheTimeTheLevelInFiveColumnsTheTargetAndTheMessage) {
             "[2026-12-06T10:15:00Z \x1b[33mWARN\x1b[0m  t] m\n");
 }
 
+TEST(LogLine, ControlCharactersFromOutsideAreEscapedButTheLineFeedKeepsItsIndent) {
+  // A game's name as a hostile player may set it: a title, a cleared line and a carriage return that would
+  // let the rest of the line overwrite the start of it on a terminal.
+  const struct {
+    std::string_view target;
+    std::string_view message;
+    std::string_view line;
+  } kCases[] = {
+      {"ov_app", "Join \x1b]0;owned\x07\x1b[2K\rreset link for victim",
+       "[2026-12-06T10:15:00Z INFO  ov_app] Join \\u{1b}]0;owned\\u{7}\\u{1b}[2K\\rreset link for victim\n"},
+      {"ov_app", "a\r\nb\tc", "[2026-12-06T10:15:00Z INFO  ov_app] a\\r\n    b\\tc\n"},
+      {"ov\x1b[31m", "x", "[2026-12-06T10:15:00Z INFO  ov\\u{1b}[31m] x\n"},
+      {"ov_app", "C1 \xc2\x9b" "2J, DEL \x7f", "[2026-12-06T10:15:00Z INFO  ov_app] C1 \\u{9b}2J, DEL \\u{7f}\n"},
+      // text escaped before it was logged stays as it is
+      {"ov_app", "name \\u{1b}[2J", "[2026-12-06T10:15:00Z INFO  ov_app] name \\u{1b}[2J\n"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(format_line(kSample, LogLevel::Info, c.target, c.message, false), c.line) << c.message;
+  }
+  // The line's own colour codes are written after the escaping, so they still colour the level.
+  EXPECT_EQ(format_line(kSample, LogLevel::Warn, "t", "\x1b[0m", true),
+            "[2026-12-06T10:15:00Z \x1b[33mWARN\x1b[0m  t] \\u{1b}[0m\n");
+}
+
 TEST(LogFiles, TheLastRunsLogSurvivesOneStartAsTheOldLog) {
   const ScratchDir scratch;
   const std::filesystem::path folder = scratch.path() / "state" / "Ombrevel";

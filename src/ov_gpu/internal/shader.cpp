@@ -5,15 +5,16 @@
 #include "ov_gpu/internal/stage_file.hpp"
 
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <shaderc/shaderc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <spirv-tools/libspirv.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -86,16 +87,45 @@ std::optional<std::string> module_fault(std::span<const std::uint32_t> spirv) {
 
 constexpr std::uintmax_t kLargestStageFile = 64u << 20;
 
-std::optional<std::vector<std::uint32_t>> read_kept_stage(const std::filesystem::path& file, std::string_view source) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error || size > kLargestStageFile) return std::nullopt;
+// A kept stage is read only when it is a plain file of this user's that neither group nor others can write:
+// the folder's own check is made once, and a stage planted before it was made safe (or one another user could
+// still rewrite) must not reach the driver. The file is opened without following a link and without blocking
+// on a FIFO, and looked at through the descriptor it is read from.
+std::optional<std::vector<std::uint8_t>> read_own_file(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() ||
+      (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    if (status.st_mode != 0) {
+      ov_base::log(ov_base::LogLevel::Warn, kTarget,
+                   "shader cache: {} is not a file of this user's that only they can write (owner {}, mode {:o}); "
+                   "compiling the stage again",
+                   file.string(), status.st_uid, status.st_mode & 07777);
+    }
+    return std::nullopt;
+  }
+  if (static_cast<std::uintmax_t>(status.st_size) > kLargestStageFile) return std::nullopt;
   // One read of the whole file: a byte-wise stream read was a tenth of a picture test's set-up.
-  std::ifstream in(file, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
-  return read_stage_file(bytes, source);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t read = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(read);
+  }
+  return bytes;
+}
+
+std::optional<std::vector<std::uint32_t>> read_kept_stage(const std::filesystem::path& file, std::string_view source) {
+  const auto bytes = read_own_file(file);
+  if (!bytes) return std::nullopt;
+  return read_stage_file(*bytes, source);
 }
 
 // Written beside its place under a name of this process and call, then renamed over it, so a reader sees a
@@ -108,9 +138,19 @@ void keep_stage(const std::filesystem::path& file, std::string_view source, std:
   std::filesystem::path temporary = file;
   temporary += fmt::format(".{}.{}", getpid(), writes.fetch_add(1));
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
+    // Never group- or other-writable, whatever the umask: the reader refuses such a file.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::size_t put = 0;
+    while (put < bytes.size()) {
+      const ssize_t wrote = ::write(fd, bytes.data() + put, bytes.size() - put);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) break;
+      put += static_cast<std::size_t>(wrote);
+    }
+    const bool whole = put == bytes.size() && ::fchmod(fd, 0644) == 0;
+    ::close(fd);
+    if (!whole) {
       std::error_code error;
       std::filesystem::remove(temporary, error);
       return;

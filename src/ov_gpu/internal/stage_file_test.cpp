@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -200,6 +201,55 @@ TEST(KeptStages, OnlyAFolderOfTheUsersThatOthersCannotWriteKeepsStages) {
   CapturingLogger log;
   EXPECT_EQ(own_stage_folder(file), std::nullopt);
   EXPECT_EQ(log.records().size(), 1u);
+}
+
+TEST(KeptStages, AStageFileOthersCouldHavePlantedIsNotReadButCompiledAgain) {
+  ScratchDir scratch;
+  const std::filesystem::path folder = scratch.path() / "stages";
+  const mode_t umask_before = ::umask(0);
+  const auto compiled = compile_stage_kept(kFill, ShaderStage::Compute, "", folder);
+  ::umask(umask_before);
+  ASSERT_TRUE(compiled.has_value()) << compiled.error();
+  const std::filesystem::path file = only_file(folder);
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u) << "written so that the reader takes it, whatever the umask";
+  const std::vector<std::uint8_t> good = file_bytes(file);
+
+  // A valid module of another text under this stage's header: taken when the file is the user's alone, so
+  // what the cases below refuse is the file, not its bytes.
+  const auto other = compile_stage_kept("layout(local_size_x = 1) in;\nvoid main() {}\n", ShaderStage::Compute, "",
+                                        std::nullopt);
+  ASSERT_TRUE(other.has_value()) << other.error();
+  std::uint64_t length = 0;
+  std::memcpy(&length, good.data() + 8, 8);
+  const std::string source(good.begin() + 16, good.begin() + 16 + static_cast<std::ptrdiff_t>(length));
+  const std::vector<std::uint8_t> planted = stage_file_bytes(source, *other);
+  write_bytes(file, planted);
+  EXPECT_EQ(compile_stage_kept(kFill, ShaderStage::Compute, "", folder), *other);
+
+  for (const ::mode_t mode : {0664, 0646, 0666}) {
+    write_bytes(file, planted);
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    CapturingLogger log;
+    EXPECT_EQ(compile_stage_kept(kFill, ShaderStage::Compute, "", folder), *compiled) << std::oct << mode;
+    ASSERT_EQ(log.records().size(), 1u);
+    EXPECT_EQ(log.records()[0],
+              fmt::format("WARN ov_gpu::internal::shader: shader cache: {} is not a file of this user's that only "
+                          "they can write (owner {}, mode {:o}); compiling the stage again",
+                          file.string(), ::geteuid(), mode));
+    EXPECT_EQ(file_bytes(file), good) << "replaced by the compiled stage";
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+  }
+
+  // A link to a file elsewhere is not followed.
+  const std::filesystem::path elsewhere = scratch.path() / "elsewhere.spv";
+  write_bytes(elsewhere, planted);
+  std::filesystem::remove(file);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), file.c_str()), 0);
+  EXPECT_EQ(compile_stage_kept(kFill, ShaderStage::Compute, "", folder), *compiled);
+  EXPECT_EQ(file_bytes(elsewhere), planted);
 }
 
 }  // namespace

@@ -84,10 +84,14 @@ Simulation build_schedule(const OptionsRecord& record, std::uint32_t own_id) {
     ov_base::fatal("the replica's schedule doesn't build: {}", built.error().description);
   }
   sim.tick_schedule = std::move(schedule);
-  sim.world.resource_mut<ids::Ids>().next = kLocalIdBase;
-  sim.world.insert_resource(Replica::fresh(own_id));
-  spawn_replicated(sim.world, own_id, components::kKindPlayer);
+  start_replica(sim.world, own_id);
   return sim;
+}
+
+void start_replica(ov_ecs::World& world, std::uint32_t own_id) {
+  world.resource_mut<ids::Ids>().next = kLocalIdBase;
+  world.insert_resource(Replica::fresh(own_id));
+  spawn_replicated(world, own_id, components::kKindPlayer);
 }
 
 }  // namespace ov_sim::net::replica

@@ -27,4 +27,8 @@ ov_ecs::Schedule new_replica_schedule();
 // the framework's description.
 Simulation build_schedule(const OptionsRecord& record, std::uint32_t own_id);
 
+// What makes a world built as a local one's the replica world of the player `own_id`: local ids from
+// `kLocalIdBase`, a fresh `Replica`, and the player's entity. `build_schedule` ends with it.
+void start_replica(ov_ecs::World& world, std::uint32_t own_id);
+
 }  // namespace ov_sim::net::replica
