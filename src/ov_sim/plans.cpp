@@ -1,6 +1,7 @@
 #include "ov_sim/plans.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_realm/queries.hpp"
 #include "ov_rules/people/builder.hpp"
 #include "ov_rules/people/day_schedule.hpp"
 #include "ov_rules/people/hours.hpp"
@@ -75,6 +76,18 @@ void collect_plans(Plans& plans) {
     for (PersonPlan& p : answer.plans) plans.person_plans.try_emplace(Key{p.person, day}, std::move(p.body));
     for (const HouseholdHours& h : answer.hours) plans.household_hours.try_emplace(Key{h.household, day}, h.hours);
   }
+}
+
+std::uint64_t plan_people_near(ov_ecs::World& sim, double x, double z) {
+  const std::uint32_t day = sim.resource<DayClock>().day;
+  Plans& plans = sim.resource_mut<Plans>();
+  if (const PlanContext* context = plans.plan_context()) {
+    for (const std::uint32_t place : ov_realm::places_at(context->view->realm(), x, z, kLoadingPlanReach)) {
+      request_plans(plans, place, day);
+    }
+  }
+  collect_plans(plans);
+  return plans.lane.in_flight();
 }
 
 std::shared_ptr<const people::PlacePeople> place_people_for(Plans& plans, std::uint32_t place, std::uint32_t day) {

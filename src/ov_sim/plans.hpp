@@ -134,6 +134,16 @@ std::shared_ptr<const ov_rules::people::PlacePeople> place_people_for(Plans& pla
 // `out` (emptied first). False, and `out` empty, without a realm.
 bool travellers_of(const Plans& plans, std::uint32_t day, std::vector<std::uint32_t>& out);
 
+// How far past a place's circle the loading step asks for its people's plans, metres.
+inline constexpr double kLoadingPlanReach = 280.0;
+
+// The loading step's planning of the people near world point (x, z) of simulation world `sim`: with a realm,
+// asks for the current day's plans (`DayClock`) of every place whose circle widened by `kLoadingPlanReach`
+// holds the point (once per place and day, as `request_plans` does), then runs the lane's queued work and
+// files what has finished (`collect_plans`). Returns the jobs still in flight, for which the game waits before
+// it is entered. `DayClock` and `Plans` must be in the world.
+std::uint64_t plan_people_near(ov_ecs::World& sim, double x, double z);
+
 // Removes the entries of days before `day` from the four maps.
 void drop_days_before(Plans& plans, std::uint32_t day);
 

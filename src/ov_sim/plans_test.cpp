@@ -331,5 +331,38 @@ TEST(Plans, FileAnswersOnceAndDropPastDays) {
   EXPECT_TRUE(plans.requests.empty());
 }
 
+// The loading step's planning: of two places, only the one whose circle widened by 280 m holds the point is
+// asked for, once for the current day however often the step runs; without a realm nothing is asked.
+TEST(Plans, PlanningNearAPointAsksForThePlacesWithinReachOfItOnce) {
+  ov_ecs::World sim;
+  sim.insert_resource(DayClock{.hour = 8.0, .day = 3, .started = true});
+  sim.insert_resource(Plans{});
+  EXPECT_EQ(plan_people_near(sim, 0.0, 0.0), 0u);
+  EXPECT_EQ(sim.resource<Plans>().lane.next_ticket(), 0u);
+
+  ov_rules::testing::PeopleRealmBuilder b;
+  b.add_place(ov_realm::RealmPlace{.centre = {0.0, 0.0}, .radius = 50.0});
+  b.add_place(ov_realm::RealmPlace{.centre = {1000.0, 0.0}, .radius = 50.0});
+  reset_plans_for_realm(sim.resource_mut<Plans>(), b.build());
+  // 329 m from the first centre (inside 50 + 280) and 671 m from the second.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::uint64_t left = 1;
+  while (left > 0 && std::chrono::steady_clock::now() < until) {
+    ov_platform::jobs::reset_frame_budget();
+    left = plan_people_near(sim, 329.0, 0.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(left, 0u);
+  const Plans& plans = sim.resource<Plans>();
+  ASSERT_EQ(plans.requests.size(), 1u);
+  EXPECT_EQ(plans.requests.begin()->first, (Key{0, 3}));
+  EXPECT_TRUE(plans.requests.begin()->second.done) << "filed by the step itself";
+  EXPECT_EQ(plans.lane.next_ticket(), 1u);
+  // Just outside the widened circle (the reach must pass the point strictly), nothing more is asked.
+  EXPECT_EQ(plan_people_near(sim, 330.0, 0.0), 0u);
+  EXPECT_EQ(plan_people_near(sim, 1000.0, 330.0), 0u);
+  EXPECT_EQ(sim.resource<Plans>().lane.next_ticket(), 1u);
+}
+
 }  // namespace
 }  // namespace ov_sim::plans

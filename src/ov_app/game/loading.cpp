@@ -10,6 +10,7 @@
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/plans.hpp"
 #include "ov_sim/save.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
@@ -17,7 +18,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace ov_app::game::loading {
 namespace {
@@ -91,19 +94,22 @@ bool ground_ready(const ov_ecs::World& world, const play::feed::FeedState& feed,
 Measures measure(GameState& game) {
   ov_ecs::World& world = game.play_world;
   const auto& feed = world.resource<play::feed::FeedState>();
-  const auto& host = world.resource<play::sim_host::SimHost>();
+  auto& host = world.resource_mut<play::sim_host::SimHost>();
   Measures m;
   m.source_ready = feed.source_ready();
   const auto [x, z] = player_body(game);
   m.ground_near = ground_ready(world, feed, x - 24.0, z - 24.0, x + 24.0, z + 24.0);
   const auto player = ov_sim::find_entity(host.sim.world, host.player);
   m.asleep = player && player->get<ov_sim::save::Wake>() != nullptr;
-  // The people planner's jobs near the player join with the people presenters; until then nothing waits.
-  m.people = m.source_ready ? 0 : 1;
+  if (m.source_ready) {
+    const std::uint64_t planning = ov_sim::plans::plan_people_near(host.sim.world, x, z);
+    m.people = static_cast<std::uint32_t>(std::min<std::uint64_t>(planning, UINT32_MAX));
+  } else {
+    m.people = 1;
+  }
   m.land = land_count(world, x, z);
   m.ground_wide = m.land == 0 && ground_ready(world, feed, x - 64.0, z - 64.0, x + 64.0, z + 64.0);
-  // The near-detail step comes with the terrain presenters: until then nothing near is left to build.
-  m.near = NearLeft{};
+  m.near = near::near_left(world, x, z);
   m.menus_only = world.resource<ov_world::MenusOnly>().value;
   m.feed_pending = host.settle;
   m.menu_scene_ready = menu_scene::scene_settled(menu_scene::scene_resource(world));
@@ -122,11 +128,6 @@ Measures measure(GameState& game) {
 std::string_view stage_text(LoadStage stage) { return row(stage).text; }
 std::string_view stage_name(LoadStage stage) { return row(stage).name; }
 double stage_weight(LoadStage stage) { return row(stage).weight; }
-
-std::string near_left_text(const NearLeft& n) {
-  return fmt::format("NearLeft {{ unknown: {}, models: {}, walls: {}, cover: {}, surfaces: {} }}", n.unknown, n.models,
-                     n.walls, n.cover, n.surfaces);
-}
 
 float stage_progress(LoadStage stage, const StageStatus& status, StageTrack& track, const LoadProgress& progress) {
   using Tag = StageStatus::Tag;
@@ -181,7 +182,7 @@ void track_stages(LoadProgress& progress, const std::array<StageStatus, kStageCo
   const auto decade = ov_base::saturating_cast<std::uint32_t>(std::trunc(progress.clock / 10.0));
   if (decade > progress.log_decade && ov_base::log_enabled(ov_base::LogLevel::Info, kLogTarget)) {
     ov_base::log(ov_base::LogLevel::Info, kLogTarget, "loading: still at {}, near left {}",
-                 current_debug(progress.current), near_left_text(m.near));
+                 current_debug(progress.current), m.near);
   }
   progress.log_decade = std::max(progress.log_decade, decade);
   progress.clock += dt;
@@ -215,7 +216,7 @@ void track_stages(LoadProgress& progress, const std::array<StageStatus, kStageCo
   }
   if (current != progress.current && ov_base::log_enabled(ov_base::LogLevel::Info, kLogTarget)) {
     ov_base::log(ov_base::LogLevel::Info, kLogTarget, "loading: {} (near left {}, ground {}, people {})",
-                 current == kNoStage ? std::string_view("done") : kStages[current].text, near_left_text(m.near), m.land,
+                 current == kNoStage ? std::string_view("done") : kStages[current].text, m.near, m.land,
                  m.people);
   }
   progress.current = current;
@@ -232,7 +233,7 @@ void near_time_out(LoadProgress& progress, NearLeft& near) {
   if (total == 0 || progress.clock - progress.near_changed_at < 30.0) return;
   if (!progress.near_warned) {
     ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "loading: nothing near came in for a while, going on without {}",
-                 near_left_text(near));
+                 near);
     progress.near_warned = true;
   }
   near = NearLeft{};

@@ -1,13 +1,17 @@
 // This file defines the loading stages: each frame the game step measures what entering the game still waits
-// for (the realm, the chunks and their ground meshes around the player, the near models, the people, the
-// renderer's passes, an online game's join and first snapshot), turns it into one `StageStatus` per
-// `LoadStage`, a monotonic progress and the current stage's text, and decides whether the loading screen is
-// shown, whether the saved player may be woken and whether the game is ready to be entered.
+// for (the realm, the chunks and their ground meshes around the player, what is still missing near the player
+// (the near readiness report), the day plans of the people near the player, the renderer's passes, an online
+// game's join and first snapshot), turns it into one `StageStatus` per `LoadStage`, a monotonic progress and
+// the current stage's text, and decides whether the loading screen is shown, whether the saved player may be
+// woken and whether the game is ready to be entered. A local game waits for the near items as long as they
+// take (a failed one counts as in); only an online game's entry gives up on them after 30 s unchanged.
 //
 // `update_loading` is the game step's block; `stage_progress`, `track_stages` and `derive_flags` are its pure
 // rules, public for their tests. Stages are tracked with progress only while an online game is entered; a
 // local game and the menus show the first unfinished ground stage's text without a bar.
 #pragma once
+
+#include "ov_app/present/ground/near.hpp"
 
 #include <array>
 #include <cstdint>
@@ -47,17 +51,9 @@ struct StageStatus {
   friend bool operator==(const StageStatus&, const StageStatus&) = default;
 };
 
-// Near items around the focus not yet built (the near-detail step's answer).
-struct NearLeft {
-  std::uint32_t unknown = 0;
-  std::uint32_t models = 0;
-  std::uint32_t walls = 0;
-  std::uint32_t cover = 0;
-  std::uint32_t surfaces = 0;
-  friend bool operator==(const NearLeft&, const NearLeft&) = default;
-};
-// The debug form: "NearLeft { unknown: 0, models: 3, walls: 0, cover: 0, surfaces: 0 }".
-std::string near_left_text(const NearLeft& near);
+// Near items around the focus not yet built: the near readiness report's record, printed in its text form
+// ("NearLeft { unknown: 0, models: 3, walls: 0, cover: 0, surfaces: 0 }").
+using NearLeft = near::NearLeft;
 
 // One stage's tracked progress.
 struct StageTrack {
@@ -107,7 +103,7 @@ struct Measures {
   bool source_ready = false;
   bool ground_near = false;  // ±24 m around the player ready
   bool asleep = false;       // the player still carries its saved wake
-  std::uint32_t people = 0;  // plan jobs in flight near the player
+  std::uint32_t people = 0;  // plan jobs in flight near the player (1 while the source is not ready)
   std::uint32_t land = 9;    // chunks of the 3 × 3 around the player not yet in with their ground mesh
   bool ground_wide = false;  // ±64 m ready, measured only once `land` is 0
   NearLeft near;

@@ -1,8 +1,26 @@
 #include "ov_app/game/loading.hpp"
 
+#include "ov_app/game/game_state.hpp"
+#include "ov_app/game/play_world.hpp"
+#include "ov_app/game/step.hpp"
+#include "ov_app/present/models/models.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_realm/realm.hpp"
+#include "ov_rules/testing/people_realm.hpp"
+#include "ov_sim/plans.hpp"
+#include "ov_world/chunk_coord.hpp"
+#include "ov_world/streaming.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace ov_app::game::loading {
 namespace {
@@ -112,6 +130,102 @@ TEST(DeriveFlags, ALocalGameEntersOnceTheGroundIsInAndTheKnightSettled) {
   flags.profile_ready = false;
   derive_flags(flags, m);
   EXPECT_FALSE(flags.ready_to_enter);
+}
+
+// A local game of the sample world, entered as the game step enters it (no menus: the local game starts on
+// the menus' second frame), with the loading's flags and text then measured frame by frame.
+class LocalEntry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ov_world::testing::write_sample_world(data_.path());
+    build_play_world(game_, data_.path().string());
+    set_up_game(game_);
+    game_.loading.flags.profile_ready = true;
+    // The chunks decode on the job threads in real time: each frame lasts its 1/60 s until the game is in play.
+    auto next = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 600 && game_.play.mode != play::AppMode::Play; ++frame) {
+      next += std::chrono::microseconds(16'667);
+      std::this_thread::sleep_until(next);
+      update(game_, 1.0 / 60.0);
+    }
+  }
+  void measure() {
+    ov_platform::jobs::reset_frame_budget();
+    update_loading(game_, 1.0 / 60.0);
+  }
+  bool entered() const { return game_.loading.flags.world_ready && game_.loading.flags.ready_to_enter; }
+  ov_sim::plans::Plans& plans() {
+    return game_.play_world.resource_mut<play::sim_host::SimHost>().sim.world.resource_mut<ov_sim::plans::Plans>();
+  }
+
+  ov_platform::testing::ScratchDir data_;
+  GameState game_;
+};
+
+// The day plans of the people near the player hold the local game's loading, with the People stage's text,
+// while any is still being worked out; only the place whose circle, widened by 280 m, holds the knight is
+// asked for.
+TEST_F(LocalEntry, ThePeoplesDayPlansHoldTheLoadingWhileAnyIsStillOut) {
+  ASSERT_EQ(game_.play.mode, play::AppMode::Play) << "never entered play";
+  measure();
+  ASSERT_TRUE(entered());
+  const auto [x, z] = player_body(game_);
+  ov_rules::testing::PeopleRealmBuilder b;
+  b.add_place(ov_realm::RealmPlace{.centre = {x + 1000.0, z}, .radius = 100.0});
+  b.add_place(ov_realm::RealmPlace{.centre = {x + 250.0, z}, .radius = 20.0});
+  ov_sim::plans::reset_plans_for_realm(plans(), b.build());
+  // One job held back from the pool, as a slow machine would keep it, so that the wait can be seen.
+  std::vector<std::move_only_function<void()>> held;
+  plans().lane.spawn_on([&](std::move_only_function<void()> job) { held.push_back(std::move(job)); },
+                        ov_sim::plans::PlanRequest{}, [](const ov_sim::plans::PlanRequest&) {
+                          return ov_sim::plans::PlanAnswer{};
+                        });
+  for (int frame = 0; frame < 3; ++frame) {
+    measure();
+    EXPECT_FALSE(game_.loading.flags.world_ready);
+    EXPECT_FALSE(game_.loading.flags.ready_to_enter);
+    EXPECT_TRUE(game_.loading.flags.loading_shown);
+    EXPECT_EQ(game_.loading.text, "Planning the people's days");
+  }
+  const std::uint32_t day = game_.play_world.resource<play::sim_host::SimHost>().sim.world.resource<ov_sim::DayClock>().day;
+  ASSERT_EQ(plans().requests.size(), 1u);
+  EXPECT_EQ(plans().requests.begin()->first, (ov_sim::plans::Key{1, day}));
+  for (auto& job : held) job();
+  EXPECT_TRUE(ov_platform::testing::eventually([&] {
+    measure();
+    return plans().lane.in_flight() == 0;
+  }));
+  EXPECT_TRUE(entered());
+  EXPECT_TRUE(game_.loading.text.empty());
+}
+
+// A model of a chunk near the knight still being read holds a local game's loading at the Things stage, for
+// as long as it takes (no time-out outside an online game's entry); once it has failed, loading goes on.
+TEST_F(LocalEntry, ANearModelStillReadHoldsTheLoadingAndAFailedOneLetsItGoOn) {
+  ASSERT_EQ(game_.play.mode, play::AppMode::Play) << "never entered play";
+  measure();
+  ASSERT_TRUE(entered());
+  const auto [x, z] = player_body(game_);
+  const auto& index = game_.play_world.resource<ov_world::streaming::ChunkIndex>();
+  const auto chunk = index.chunks.find(ov_world::ChunkCoord::containing(x, z));
+  ASSERT_NE(chunk, index.chunks.end());
+  auto& registry = game_.play_world.resource_mut<models::ModelRegistry>();
+  const std::string path = "baked/test/near.glb";
+  registry.chunk_uses[chunk->second.to_bits()].paths.push_back(path);
+  registry.entries[path].load = models::Requested{};
+  for (int frame = 0; frame < 3; ++frame) {
+    measure();
+    EXPECT_FALSE(game_.loading.flags.world_ready);
+    EXPECT_FALSE(game_.loading.flags.ready_to_enter);
+    EXPECT_EQ(game_.loading.text, stage_text(LoadStage::Things));
+  }
+  // A minute later the local game still waits.
+  for (int frame = 0; frame < 3; ++frame) update_loading(game_, 30.0);
+  EXPECT_FALSE(game_.loading.flags.world_ready);
+  registry.entries[path].load = models::Failed{};
+  measure();
+  EXPECT_TRUE(entered());
+  EXPECT_TRUE(game_.loading.text.empty());
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"
+#include "ov_app/game/flow/commands.hpp"
 #include "ov_app/game/flow/menu.hpp"
+#include "ov_app/online/inputs.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/game_host.hpp"
@@ -28,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +207,75 @@ TEST(JoinHost, AClientJoinsTheHostOverTheWebSocketAndSeesTheOtherKnight) {
 
 TEST(JoinHost, AClientJoinsTheHostOverWebTransportAndSeesTheOtherKnight) {
   joins_and_sees_the_other_knight(Over::WebTransport);
+}
+
+// Commands issued by the screens reach the host as `Act`s on the reliable lane, in the order issued; the
+// replica runs none of them (the host's next snapshot says what they did). While the game is held only what
+// does not change the world is sent: commands 21 and 12 and the talk's "bye" (topic 7).
+TEST(JoinHost, CommandsOutsideTheTickGoToTheHostAndAHeldGameSendsOnlyWhatItTakes) {
+  GameHost host(ca(), {.scripts = {HostScript::play()}});
+  Client client(host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  ASSERT_TRUE(client.run([&] {
+    return client.online() && client.online()->welcome && client.online()->session.state == session::SessionState::Live;
+  }, 1.0 / 30.0, 600, true)) << client.game->online.notice.value_or("not joined");
+  const auto gear = [&]() -> std::optional<ov_sim::fighting::Gear> {
+    const auto knight = ov_sim::find_entity(client.sim().sim.world, ov_app::testing::kHostOwnId);
+    const auto* g = knight ? knight->get<ov_sim::fighting::Gear>() : nullptr;
+    return g != nullptr ? std::optional(*g) : std::nullopt;
+  };
+  const auto record = [](std::uint8_t command, std::optional<std::uint8_t> ask = std::nullopt) {
+    ov_sim::resources::PlayerInput r;
+    r.player = ov_app::testing::kHostOwnId;
+    r.command = command;
+    if (ask) r.talk = ov_sim::resources::TalkInput{.person = 40, .ask = ask};
+    return r;
+  };
+  const ov_sim::resources::PlayerInput use = record(1);  // the items screen's "use"
+  const std::optional<ov_sim::fighting::Gear> before = gear();
+  std::vector<ov_sim::events::Event> events;
+  play::issue_command(*client.game, use, events);
+  EXPECT_EQ(gear(), before) << "the replica ran the command";
+  EXPECT_TRUE(events.empty());
+  play::issue_command(*client.game, record(ov_sim::resources::kNoCommand, 3), events);  // a panel's talk
+
+  client.game->play.held_world = true;
+  struct Held {
+    ov_sim::resources::PlayerInput record;
+    bool sent;
+  };
+  const Held held[] = {{record(5), false},
+                       {record(21), true},
+                       {record(12), true},
+                       {record(ov_sim::resources::kNoCommand, 3), false},
+                       {record(ov_sim::resources::kNoCommand, 7), true}};
+  for (const Held& h : held) play::issue_command(*client.game, h.record, events);
+  const auto& lines = client.game->play.hud.feed.lines;
+  const auto paused = std::ranges::find(lines, play::kWorldPausedLine, &play::hud::feed::FeedLine::text);
+  ASSERT_NE(paused, lines.end());
+  EXPECT_EQ(paused->count, 2U) << "once for each refused command";
+
+  std::vector<codec::Act> want{codec::Act{*command_of(use)}, codec::Act{codec::ActNumber{40, 3}}};
+  for (const Held& h : held) {
+    if (!h.sent) continue;
+    if (h.record.talk) {
+      want.push_back(codec::Act{codec::ActNumber{40, h.record.talk->ask}});
+    } else {
+      want.push_back(codec::Act{*command_of(h.record)});
+    }
+  }
+  const auto acts = [&] {
+    std::vector<codec::Act> out;
+    for (const codec::ClientMessage& m : host.heard()) {
+      if (const auto* act = std::get_if<codec::Act>(&m)) out.push_back(*act);
+    }
+    return out;
+  };
+  EXPECT_TRUE(client.run([&] { return acts().size() >= want.size(); }, 1.0 / 30.0, 600, true));
+  EXPECT_EQ(acts(), want);
+  ASSERT_TRUE(std::holds_alternative<codec::Command>(want[0].form));
+  EXPECT_EQ(std::get<codec::Command>(want[0].form).tag, 1);
+  leave_online(*client.game);
 }
 
 TEST(JoinHost, EachEndOfTheHostEndsTheGameWithItsWords) {

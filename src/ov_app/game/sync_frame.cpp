@@ -10,6 +10,8 @@
 #include "ov_app/present/water/ice.hpp"
 #include "ov_app/present/ground/stones.hpp"
 #include "ov_app/game/graphics_status.hpp"
+#include "ov_app/game/step.hpp"
+#include "ov_app/present/ground/near.hpp"
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/present/ground/cover_stones.hpp"
 #include "ov_app/game/sync_banner.hpp"
@@ -289,8 +291,8 @@ void start_world_passes(ov_render::Renderer& renderer, const ThreadStart& start)
 }
 
 std::string in_game_near_line(const GameState& game) {
-  // The near-detail step joins with the terrain presenters; until then nothing near is left to build.
-  const loading::NearLeft near{};
+  const auto [x, z] = player_body(game);
+  const near::NearLeft near = near::near_left(game.play_world, x, z);
   std::uint64_t loading_models = 0;
   if (const auto* registry = game.play_world.get_resource<models::ModelRegistry>()) {
     for (const auto& [path, entry] : registry->entries) {
@@ -300,9 +302,7 @@ std::string in_game_near_line(const GameState& game) {
   std::uint64_t pending = 0;
   if (const auto* settle = game.play_world.get_resource<ov_world::settle::Pending>()) pending = settle->get();
   return fmt::format(
-      "in game: near still loading NearLeft {{ unknown: {}, surfaces: {}, cover: {}, walls: {}, models: {} }}; "
-      "models loading in all {}; pending {}",
-      near.unknown, near.surfaces, near.cover, near.walls, near.models, loading_models, pending);
+      "in game: near still loading {}; models loading in all {}; pending {}", near, loading_models, pending);
 }
 
 std::string in_game_steps_line(const GameState& game) {

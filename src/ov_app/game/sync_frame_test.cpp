@@ -144,9 +144,11 @@ TEST_F(SyncFrame, MarksAreLoggedOncePerArrivalWithTheTwoReportLinesOnEnteringThe
   frame();
   frame();
   EXPECT_EQ(log.count_containing("mark: in game at "), 1u);
+  // The report of what is still missing around the player, in the record's text form: with nothing streamed
+  // in, the five chunks within 40 m of the knight are unknown and the ground textures and the kit still come.
   EXPECT_EQ(log.count_containing(
-                "ov_app::game: in game: near still loading NearLeft { unknown: 0, surfaces: 0, cover: 0, walls: 0, "
-                "models: 0 }; models loading in all 0; pending 0"),
+                "ov_app::game: in game: near still loading NearLeft { unknown: 5, models: 0, walls: 0, cover: 0, "
+                "surfaces: 2 }; models loading in all 0; pending 0"),
             1u);
   EXPECT_EQ(log.count_containing("ov_app::game: in game: load steps done at Join 0.41 s, World 2.37 s"), 1u);
 

@@ -65,8 +65,11 @@ struct HudState {
   std::optional<std::string> wake_place;  // where the knight will wake
   party::Roster roster;
   party::PauseText paused;
+  // The pause menu's line and whether the host is offered to resume another member's pause, filled once a
+  // frame before the in-game menu runs; the member list they are read from is kept only for its storage.
   std::string pause_line;
   bool other_paused = false;
+  std::vector<party::MemberView> pause_members;
   status::StatusValues status;
   WavesRun waves;
   ChannelDisplay channel;

@@ -33,10 +33,8 @@ std::optional<std::uint8_t> given(bool present, std::uint8_t value) {
   return present ? std::optional<std::uint8_t>(value) : std::nullopt;
 }
 
-// The command of a record: the tag and the parameters its kind reads (p1 to p3 the bytes, p4 the number; the
-// optional small numbers are a "given" flag byte and a value byte: tag 5's p1 and p2, p3 and p4's low byte,
-// tags 16 and 17's p1 bit 0 and p2).
-// A command whose fields the host's reader would refuse (and with it the whole message) is none.
+}  // namespace
+
 std::optional<codec::Command> command_of(const PlayerInput& in) {
   if (in.command >= codec::kCommandKinds) return std::nullopt;
   if ((in.command == 8 && in.p1 >= codec::kItemKinds) || (in.command == 11 && in.p1 > 4) ||
@@ -65,6 +63,8 @@ std::optional<codec::Command> command_of(const PlayerInput& in) {
   }
   return c;
 }
+
+namespace {
 
 void put_command(const codec::Command& c, PlayerInput& in) {
   in.command = c.tag;

@@ -23,11 +23,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 namespace ov_app::online::game {
 
 // The most records a host keeps waiting for one member; past it the two oldest become one.
 inline constexpr std::size_t kMaxWaitingInputs = 8;
+
+// The command of a record as the host reads it, in an input message or in an `Act`: the tag and the parameters
+// its kind reads (p1 to p3 the bytes, p4 the number; the optional small numbers are a "given" flag byte and a
+// value byte: tag 5's p1 and p2, p3 and p4's low byte, tags 16 and 17's p1 bit 0 and p2). A command whose
+// fields the host's reader would refuse (and with it the whole message) is none.
+std::optional<ov_net::codec::Command> command_of(const ov_sim::resources::PlayerInput& in);
 
 // The record an input message carries for `input` (the player's id stays out: the host knows its sender). A
 // command whose tag no kind has travels as none.

@@ -2,6 +2,7 @@
 // account service opens a game, a second player joins it by its code, each drives a knight the other sees
 // move, the chat goes round, a leaver leaves the roster, and a code no game has or a pass the service never
 // gave is refused.
+#include "ov_app/game/flow/commands.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/present/figures/presenter.hpp"
@@ -22,6 +23,7 @@
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/systems/barber.hpp"
 
 #include <fmt/format.h>
 
@@ -38,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace ov_app::online::game {
 namespace {
@@ -331,6 +334,31 @@ TEST(LiveHost, AHostedWorldIsPlayedByItsRulesAndTheKnightHoldsWhatALocalGameGive
     EXPECT_EQ(combat->weapon, c.hand);
     leave_online(*aude.game);
   }
+}
+
+// A command issued by a screen goes to the host as an `Act`: the host applies it to the sender's knight, and the
+// replica learns of it from the next snapshot alone.
+TEST(LiveHost, TheHostAppliesAMembersCommandToItsKnight) {
+  StandIn stand_in;
+  Player aude(stand_in, "aude@example.test");
+  start_join(*aude.game, "knight-a", target::World{.id = "w1", .name = "Home"});
+  const auto helmet = [&]() -> std::optional<std::uint8_t> {
+    const auto knight = ov_sim::find_entity(aude.sim().sim.world, aude.own_id());
+    const auto* looks = knight ? knight->get<ov_sim::systems::barber::Looks>() : nullptr;
+    return looks != nullptr ? std::optional(looks->helmet) : std::nullopt;
+  };
+  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && helmet(); }))
+      << aude.game->online.notice.value_or("no welcome");
+  const std::optional<std::uint8_t> before = helmet();
+  ov_sim::resources::PlayerInput show;
+  show.player = aude.own_id();
+  show.command = 23;  // show the helmet, or hide it
+  show.p1 = *before == 0 ? 1 : 0;
+  std::vector<ov_sim::events::Event> events;
+  play::issue_command(*aude.game, show, events);
+  EXPECT_EQ(helmet(), before) << "the replica ran the command";
+  EXPECT_TRUE(run_players({&aude}, [&] { return helmet() == show.p1; })) << "the host did not apply the command";
+  leave_online(*aude.game);
 }
 
 // Over WebTransport, whose host closes the session once the refusal before it was taken.

@@ -412,6 +412,17 @@ struct LiveHost::Shared {
       for (auto& other : seat.game->members) {
         if (other.get() != &m && other->connected) push(*other, frame);
       }
+    } else if (const auto* act = std::get_if<codec::Act>(&message)) {
+      // A command outside the tick is applied to the member's knight at once through the paused schedule, as
+      // a game on one machine applies its own; the next snapshot carries what it changed.
+      codec::InputRecord record;
+      if (const auto* command = std::get_if<codec::Command>(&act->form)) {
+        record.command = *command;
+      } else {
+        const auto& number = std::get<codec::ActNumber>(act->form);
+        record.pair = codec::InputPair{.number = number.number, .small = number.small};
+      }
+      ov_sim::step_paused(seat.game->sim, online::game::player_input(record, m.id));
     } else if (std::holds_alternative<codec::Leave>(message)) {
       leave = true;
     }

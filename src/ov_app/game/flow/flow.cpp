@@ -270,6 +270,19 @@ void show_menu(Frame& f, float width, float height) {
                   f.outcome, touch_began(f));
 }
 
+// The pause menu's line and the host's offer to resume another's pause, prepared before the menu runs and
+// handed to the pause page, which draws the line alone as well as under the party.
+void pause_texts(Frame& f) {
+  hud::HudState& hud = f.play.hud;
+  if (const auto* party = f.game.play_world.get_resource<party::Party>()) {
+    pause_party::fill_pause_line(hud, *party, f.game.online.state != nullptr, f.play.local_pause, f.host.player);
+  }
+  if (!f.game.menus) return;
+  menus::Menus& m = *f.game.menus;
+  if (m.front.pause.status != hud.pause_line) m.front.pause.status.assign(hud.pause_line);
+  m.front.pause_view.other_paused = hud.other_paused;
+}
+
 // The in-game page: the run end once the run has ended, else the pause page while the player's controls do
 // not drive the knight (the pointer was freed, or the pad's menu button asked). It is shown while nothing else
 // covers the game; when nothing is wanted, or something covers the game, the menu closes.
@@ -292,6 +305,7 @@ void in_game_page(Frame& f, float width, float height) {
     return;
   }
   if (f.play.pages.empty()) open_menu_page(f.game, *wanted);
+  pause_texts(f);
   show_menu(f, width, height);
 }
 

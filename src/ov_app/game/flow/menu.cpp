@@ -30,16 +30,6 @@ party::VoiceSetting& voice_of(party::Party& members, std::uint32_t id) {
   return members.voice.emplace_back(party::VoiceSetting{.id = id, .gain = 1.0f, .muted = 0});
 }
 
-// A message to the game host, when an online game runs and its link is open; else nothing.
-void send_online(GameState& game, const ov_net::codec::ClientMessage& message) {
-  online::game::OnlineState* online = game.online.state.get();
-  if (online == nullptr || !online->session.link) return;
-  online::session::Session& s = online->session;
-  s.out.clear();
-  ov_net::codec::encode_message(message, s.out);
-  s.link->send(online::Lane::Reliable, s.out);
-}
-
 // The join link of the running online game on the clipboard. Whether it went there is the online state's, from
 // which the joining step rebuilds the pause page's record each frame: it then says the link was copied.
 void copy_join_link(GameState& game) {
@@ -84,6 +74,15 @@ void send_crash(GameState& game) {
 }
 
 }  // namespace
+
+void send_online(GameState& game, const ov_net::codec::ClientMessage& message) {
+  online::game::OnlineState* online = game.online.state.get();
+  if (online == nullptr || !online->session.link) return;
+  online::session::Session& s = online->session;
+  s.out.clear();
+  ov_net::codec::encode_message(message, s.out);
+  s.link->send(online::Lane::Reliable, s.out);
+}
 
 void open_menu_page(GameState& game, MenuPage page) {
   game.play.pages.assign(1, page);

@@ -11,6 +11,7 @@
 #include "ov_app/update/native.hpp"
 #include "ov_app/update/progress.hpp"
 #include "ov_app/screens/front_end/state.hpp"
+#include "ov_net/codec/messages.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/run.hpp"
 
@@ -27,6 +28,10 @@ struct MenuAction {
   std::uint8_t byte = 0;      // 18, 19: a vote, the listed switch
   ov_rules::looks::Looks looks{};  // 12: the knight whose voice is heard
 };
+
+// Sends `message` to the game host on the reliable lane, when an online game runs and its link is open; else
+// nothing.
+void send_online(GameState& game, const ov_net::codec::ClientMessage& message);
 
 // Carries out `action`. The choices about a member, whose chat is hidden (tag 8) and how its voice is heard
 // (tags 9 and 10), are kept in the play world's party, where the chat and voice playback read them; without a

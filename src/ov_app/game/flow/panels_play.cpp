@@ -9,7 +9,6 @@
 #include "ov_app/screens/panels.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_sim/step.hpp"
 #include "ov_sim/view/postings_view.hpp"
 #include "ov_sim/view/shop_view.hpp"
 
@@ -42,14 +41,7 @@ void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::i
       (game.controls.actions.pressed & input_map::bit(input_map::Action::Interact)) != 0;
   const std::array<float, 2> root = {window[0] / pixel_scale, window[1] / pixel_scale};
   const auto records = panels::run(state, player, ui::UiInput{*input, pixel_scale, 0.0f}, root, interact);
-  for (const ov_sim::resources::PlayerInput& record : records) {
-    if (record.command != ov_sim::resources::kNoCommand) {
-      issue_command(game, record, game.play.frame_events);
-    } else if (record.talk) {
-      const ov_sim::StepOutput out = ov_sim::step_paused(host.sim, record);
-      game.play.frame_events.insert(game.play.frame_events.end(), out.events.begin(), out.events.end());
-    }
-  }
+  for (const ov_sim::resources::PlayerInput& record : records) issue_command(game, record, game.play.frame_events);
 }
 
 void draw_panels(const GameState& game, ov_render::overlay::QuadList& overlay, float pixel_scale) {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ov_app::play::pause_party {
 
 namespace pause = ui::screens::pause;
+namespace hud_party = play::hud::party;
 
 void fill_pause_party(pause::PausePanel& panel, const online::game::OnlineSlot& online, const party::Party& party,
                       const ov_ecs::World* sim) {
@@ -43,6 +46,31 @@ void fill_pause_party(pause::PausePanel& panel, const online::game::OnlineSlot& 
     }
     panel.players.push_back(std::move(p));
   }
+}
+
+void fill_pause_line(play::hud::HudState& hud, const party::Party& party, bool online, bool local_pause,
+                     std::uint32_t player) {
+  std::uint8_t state = hud_party::kUnreported;
+  std::uint32_t pauser = 0;
+  if (party.pause) {
+    state = party.pause->held ? hud_party::kPaused : hud_party::kRunning;
+    pauser = party.pause->held ? party.pause->holder : 0;
+  } else if (!online) {
+    state = local_pause ? hud_party::kPaused : hud_party::kRunning;
+    pauser = local_pause ? player : 0;
+  }
+  std::vector<hud_party::MemberView>& members = hud.pause_members;
+  members.clear();
+  for (const party::PartyMember& m : party.members) {
+    members.push_back(hud_party::MemberView{.name = m.name, .id = m.sim_id, .flag_a = m.is_host});
+  }
+  const std::optional<std::string> notice =
+      state == hud_party::kRunning ? party::host_pause_notice(party, player) : std::nullopt;
+  hud.pause_line = hud_party::pause_line(members, state, pauser, player, notice);
+  // The host (the first member whose first flag is set) may resume the pause another member holds.
+  const auto host = std::ranges::find(party.members, std::uint8_t{1}, &party::PartyMember::is_host);
+  hud.other_paused = host != party.members.end() && host->sim_id == player && state == hud_party::kPaused &&
+                     pauser != 0 && pauser != player;
 }
 
 }  // namespace ov_app::play::pause_party

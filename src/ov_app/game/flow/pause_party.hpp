@@ -4,10 +4,15 @@
 // volume). A game played on this machine alone fills an empty record, so the pause screen shows no party, no
 // invite line and no vote.
 //
+// `fill_pause_line` says, once a frame before the in-game menu runs, what the pause does to the world, and
+// whether the host is shown another member's pause to resume; it is filled alone too (a local game's pause).
+//
 //   fill_pause_party(menus.front.pause, game.online, party, &sim_world);
+//   fill_pause_line(play.hud, party, game.online.state != nullptr, play.local_pause, host.player);
 #pragma once
 
 #include "ov_app/game/online.hpp"
+#include "ov_app/hud/hud_state.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/screens/pause/panel.hpp"
 #include "ov_ecs/world.hpp"
@@ -18,5 +23,11 @@ namespace ov_app::play::pause_party {
 // given, is the world the members' titles are read from.
 void fill_pause_party(ui::screens::pause::PausePanel& panel, const online::game::OnlineSlot& online,
                       const party::Party& party, const ov_ecs::World* sim);
+
+// Writes `hud.pause_line` and `hud.other_paused` for `player` (the simulation host's player id). The pause
+// state is the one the host reported to the party; an online game that has none yet is unreported (no line),
+// and a local game, which has no host, is paused exactly while `local_pause` holds, by the player.
+void fill_pause_line(play::hud::HudState& hud, const party::Party& party, bool online, bool local_pause,
+                     std::uint32_t player);
 
 }  // namespace ov_app::play::pause_party

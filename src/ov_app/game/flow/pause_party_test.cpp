@@ -1,9 +1,15 @@
 // The pause screen's party record from an online game: the invite code and the flags the session keeps, each
-// member's row with the local player's choices, and an empty record for a game on this machine alone.
+// member's row with the local player's choices, and an empty record for a game on this machine alone; and the
+// pause line and the host's offer to resume, as the pause page draws them alone and with a party.
 #include "ov_app/game/flow/pause_party.hpp"
+
+#include "ov_app/screens/front_end/front_end.hpp"
+#include "ov_app/testing/account_service_held.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -93,6 +99,95 @@ TEST_F(PauseParty, WithoutAWelcomedOnlineGameTheRecordIsEmptiedOfAnEarlierGame) 
   fill();
   EXPECT_FALSE(panel.invite_code.has_value() || panel.is_host);
   EXPECT_EQ(panel.volume_texts.size(), 1U);  // the builder's own, left alone
+}
+
+// The pause page's paragraphs and buttons after one frame of the front end over `panel` and `view`, at `size`.
+struct PausePage {
+  std::vector<std::string> paras;
+  std::vector<std::string> buttons;
+};
+PausePage draw_pause(const PausePanel& panel, const ui::screens::front_end::PauseView& view, std::array<float, 2> size) {
+  namespace front_end = ui::screens::front_end;
+  auto sender = std::make_shared<ov_app::testing::HeldSender>();
+  account::Account account =
+      account::start_account(std::nullopt, std::nullopt, account::Api{"https://s.test/api/player", std::nullopt, sender});
+  front_end::FrontEnd front;
+  front.stack.push_back(front_end::ScreenEntry{front_end::FrontScreen::Pause});
+  front.pause = panel;
+  front.pause_view = view;
+  ui::tree::UiTree tree;
+  const ov_platform::input::InputFrame frame;
+  front_end::HostFlags host;
+  front_end::LocalProgress local;
+  front_end::SettingsContext settings;
+  front_end::MenuAction action;
+  front_end::run(action, front, tree, front_end::FrameInput{ui::UiInput{frame, 1.0f, 0.016f}, 0}, size, host, local,
+                 account, settings);
+  PausePage page;
+  for (const ui::tree::UiNode& n : tree.nodes) {
+    if (n.kind == ui::tree::NodeKind::Para) page.paras.emplace_back(tree.text_of(n.as<ui::tree::ParaData>().text));
+    if (n.kind == ui::tree::NodeKind::Button) page.buttons.emplace_back(tree.text_of(n.as<ui::tree::ButtonData>().text));
+  }
+  return page;
+}
+
+TEST_F(PauseParty, ThePauseLineAndTheOfferToResumeShowOnThePausePageAloneAndWithAParty) {
+  struct Case {
+    const char* name;
+    bool online;
+    std::vector<party::PartyMember> members;
+    std::optional<party::PauseState> pause;
+    bool local_pause;
+    std::string line;
+    bool other_paused;
+  };
+  const std::vector<party::PartyMember> alone{member("Me", 2, true)};
+  const std::vector<party::PartyMember> two{member("Me", 2, true), member("Ada", 5)};
+  const std::vector<party::PartyMember> guest{member("Ada", 5, true), member("Me", 2)};
+  const auto held = [](std::uint32_t by) { return party::PauseState{.holder = by, .held = true}; };
+  const Case cases[] = {
+      {"a local game paused", false, {}, std::nullopt, true, "The world waits for you.", false},
+      {"a local game running behind the menu", false, {}, std::nullopt, false, "The world goes on behind this menu.",
+       false},
+      {"online alone, paused by the player", true, alone, held(2), false, "The world waits for you.", false},
+      {"online with a party, paused by the player", true, two, held(2), false,
+       "The world is paused for everyone until you resume.", false},
+      {"the host sees a guest's pause", true, two, held(5), false,
+       "Paused by Ada: the world waits until they resume.", true},
+      {"a guest sees the host's pause", true, guest, held(5), false,
+       "Paused by Ada: the world waits until they resume.", false},
+      {"a pauser who left", true, two, held(9), false, "Paused by Knight: the world waits until they resume.", true},
+      {"alone, a pauser who left", true, alone, held(9), false,
+       "Paused by Knight: the world waits until they resume.", true},
+      {"running, the host alone may pause", true, guest, party::PauseState{.rule = party::kHostPauses}, false,
+       "The world goes on: only the host can pause.", false},
+      {"running, free to pause", true, two, party::PauseState{}, false, "The world goes on behind this menu.", false},
+      {"not yet reported", true, two, std::nullopt, true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    slot.state.reset();
+    if (c.online) join(2);
+    party.members = c.members;
+    party.pause = c.pause;
+    play::hud::HudState hud;
+    fill_pause_line(hud, party, c.online, c.local_pause, 2);
+    EXPECT_EQ(hud.pause_line, c.line);
+    EXPECT_EQ(hud.other_paused, c.other_paused);
+
+    fill();
+    panel.status = hud.pause_line;
+    const ui::screens::front_end::PauseView view{.world_paused = c.local_pause, .other_paused = hud.other_paused};
+    // Tall and short windows: a party stands above the buttons or beside them.
+    for (const std::array<float, 2> size : {std::array<float, 2>{1280, 720}, std::array<float, 2>{800, 400}}) {
+      const PausePage page = draw_pause(panel, view, size);
+      const auto lines = std::ranges::count(page.paras, c.line);
+      EXPECT_EQ(lines, c.line.empty() ? 0 : 1) << "at height " << size[1];
+      if (c.line.empty()) EXPECT_TRUE(page.paras.empty()) << "at height " << size[1];
+      const bool offered = std::ranges::find(page.buttons, "Resume the world") != page.buttons.end();
+      EXPECT_EQ(offered, c.local_pause || c.other_paused) << "at height " << size[1];
+    }
+  }
 }
 
 }  // namespace

@@ -182,6 +182,28 @@ TEST_F(InGameMenu, TheSettingsOpenFromThePauseAndThePauseKeyHoldsTheWorld) {
             lines.end());
 }
 
+// Alone, the pause page says what the pause does to the world: it goes on behind the menu until the pause key
+// holds it, and then waits for the player.
+TEST_F(InGameMenu, ThePausePageSaysWhatThePauseDoesToTheWorldWhenAlone) {
+  const auto lines = [&] {
+    std::vector<std::string> out;
+    const ui::tree::UiTree& t = game_->menus->tree;
+    for (const ui::tree::UiNode& n : t.nodes) {
+      if (n.kind == ui::tree::NodeKind::Para) out.emplace_back(t.text_of(n.as<ui::tree::ParaData>().text));
+    }
+    return out;
+  };
+  frame(true);
+  frame(false);
+  ASSERT_EQ(top(), MenuPage::Pause);
+  EXPECT_EQ(game_->play.hud.pause_line, "The world goes on behind this menu.");
+  EXPECT_EQ(lines(), std::vector<std::string>{"The world goes on behind this menu."});
+  frame(false, {Key::Pause});
+  frame(false);
+  EXPECT_EQ(lines(), std::vector<std::string>{"The world waits for you."});
+  EXPECT_FALSE(game_->play.hud.other_paused);
+}
+
 // The world is heard muffled (the mixer's 650 Hz cut-off) behind the pause page and while the pause key holds
 // the game, and clear again once the knight is played.
 TEST_F(InGameMenu, TheWorldSoundsMuffledBehindThePausePageAndWhileHeld) {

@@ -16,6 +16,9 @@ namespace {
 using tree::Builder;
 using tree::NodeKind;
 
+// The pause line's muted colour, as the party's panel writes its status.
+constexpr std::uint32_t kPauseLine = 0xff88a8b8u;  // #B8A888
+
 bool has_event(const tree::UiTree& t, std::uint64_t key, tree::EventKind kind) {
   if (key == 0) return false;
   return std::ranges::any_of(t.events, [&](const tree::UiEvent& e) { return e.key == key && e.kind == kind; });
@@ -117,6 +120,8 @@ Result pause_page(FrontEnd& front, tree::UiTree& tree, const UiInput& input, std
   const bool side = party && h <= 480;
   const float inner = std::min(w - 32.0f, side ? 640.0f : 480.0f);
   const float hollow = w <= 520 ? 24.0f : (h > 480 ? 48.0f : 24.0f);
+  // The host may also resume a pause another member holds.
+  const bool resume_offered = front.pause_view.world_paused || front.pause_view.other_paused;
 
   tree::UiStyle root;
   root.cross = tree::Align::Center;
@@ -137,8 +142,14 @@ Result pause_page(FrontEnd& front, tree::UiTree& tree, const UiInput& input, std
     hd.size = h <= 480 ? 24 : 34;
     hd.text = b.tree->append_text("Menu");
     b.push(tree::named_key(b.key, "title"), NodeKind::Heading, hd);
-    if (party) pause::players_panel(b, panel, inner - hollow);
-    keys = pause::buttons(b, front.pause_view.world_paused, host.quit_allowed, host.input_mode);
+    // Alone, the line on what the pause does to the world stands under the title; with a party it ends the
+    // party's panel.
+    if (party) {
+      pause::players_panel(b, panel, inner - hollow);
+    } else if (!panel.status.empty()) {
+      b.para(panel.status, 14, kPauseLine, inner - hollow);
+    }
+    keys = pause::buttons(b, resume_offered, host.quit_allowed, host.input_mode);
   } else {
     tree::UiStyle row;
     row.direction = tree::Direction::Row;
@@ -161,7 +172,7 @@ Result pause_page(FrontEnd& front, tree::UiTree& tree, const UiInput& input, std
     const std::uint64_t bk = tree::named_key(b.key, "buttons");
     const std::uint32_t buttons_box = b.push(bk, NodeKind::Box, col);
     const Builder::Saved in_buttons = b.enter(buttons_box, bk);
-    keys = pause::buttons(b, front.pause_view.world_paused, host.quit_allowed, host.input_mode);
+    keys = pause::buttons(b, resume_offered, host.quit_allowed, host.input_mode);
     b.leave(in_buttons, buttons_box);
     b.leave(in_row, row_box);
   }

@@ -120,6 +120,7 @@ struct WorldMembersState {
 // What the pause screen is told of the game besides its panel.
 struct PauseView {
   bool world_paused = false;  // paused by the local player
+  bool other_paused = false;  // the local player hosts and another member holds the world still
 };
 
 // One frame of a page drawn elsewhere.
