@@ -98,8 +98,7 @@ std::expected<FarRockTile, std::string> read_far_rock(std::span<const std::uint8
   FarRockTile tile;
   tile.origin = {ov_base::load_le<std::int32_t>(h + 8), ov_base::load_le<std::int32_t>(h + 12)};
   tile.side = ov_base::load_u32le(h + 16);
-  // Fewer than 2 points a side is no cell at all; the samplers would stop on such a tile.
-  if (tile.side < kMinRockSide || tile.side > kMaxRockSide) {
+  if (tile.side > kMaxRockSide) {
     return std::unexpected(fmt::format("{} points a side", tile.side));
   }
   const float lowest = ov_base::load_le<float>(h + 20);

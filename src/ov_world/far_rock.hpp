@@ -31,13 +31,13 @@ struct FarRockTile {
   std::uint8_t steep_at(std::int32_t i, std::int32_t j) const;
 };
 
-// The fewest and most points a side a rock tile file may hold. The samplers need a cell (2 points a side).
-inline constexpr std::uint64_t kMinRockSide = 2;
+// The most points a side a rock tile file may hold. A file of one point or none is a sound tile (its steep
+// mask is all zero); the samplers need a whole cell, so whoever samples a tile checks its side first.
 inline constexpr std::uint64_t kMaxRockSide = 4096;
 
 // Reads one far rock tile file ("far/rock/" i "_" j ".bin") from its bytes, with its steep mask built.
 // Fails with one line of text when the bytes are not a whole rock tile of version 1 with 4 m spacing and
-// 2 to 4096 points a side.
+// at most 4096 points a side.
 std::expected<FarRockTile, std::string> read_far_rock(std::span<const std::uint8_t> file);
 
 // The slope a rock point of ground kind `kind` may have before it counts as steep (and cliff faces start to

@@ -119,6 +119,33 @@ TEST(FarRockRead, RoundTripsHeightsKindsAndPlacement) {
   EXPECT_EQ(class_at(*tile, -1024 + 8, 2048 + 4), 3);
 }
 
+TEST(FarRockRead, TilesOfOnePointOrNoneAreSoundAndHaveNoSteepChunks) {
+  FarRockFile one;
+  one.side = 1;
+  one.origin = {512, -512};
+  one.lowest = 10;
+  one.highest = 20;
+  one.levels = {65535};
+  one.kinds = {4};
+  const auto single = read_far_rock(write_far_rock(one));
+  ASSERT_TRUE(single) << single.error();
+  EXPECT_EQ(single->side, 1u);
+  EXPECT_EQ(single->origin, one.origin);
+  EXPECT_EQ(single->heights, std::vector<float>{20.0f});
+  EXPECT_EQ(single->kinds, std::vector<std::uint8_t>{4});
+  EXPECT_EQ(single->steep, std::vector<std::uint8_t>(256, 0));
+  EXPECT_EQ(single->steep_at(8, -8), 0);
+
+  FarRockFile none;
+  none.side = 0;
+  const auto empty = read_far_rock(write_far_rock(none));
+  ASSERT_TRUE(empty) << empty.error();
+  EXPECT_EQ(empty->side, 0u);
+  EXPECT_TRUE(empty->heights.empty());
+  EXPECT_TRUE(empty->kinds.empty());
+  EXPECT_EQ(empty->steep, std::vector<std::uint8_t>(256, 0));
+}
+
 TEST(FarRockRead, RefusesBadTilesWithTheirMessage) {
   const std::vector<std::uint8_t> good = write_far_rock(rock_file());
   auto with = [](auto change) {
@@ -137,12 +164,8 @@ TEST(FarRockRead, RefusesBadTilesWithTheirMessage) {
       {"version 3", with([](FarRockFile& f) { f.version = 3; }), "rock tile version 3; this engine reads 1"},
       {"spacing 2, all else sound", with([](FarRockFile& f) { f.spacing = 2; }), "points 2 m apart; expected 4"},
       {"4097 a side", with([](FarRockFile& f) { f.side = 4097; }), "4097 points a side"},
-      {"no points", with([](FarRockFile& f) { f.side = 0; }), "0 points a side"},
-      {"one point, no cell", with([](FarRockFile& f) {
-         f.side = 1;
-         f.body_size = 3;
-       }),
-       "1 points a side"},
+      {"no points, body of 75", with([](FarRockFile& f) { f.side = 0; }), "body of 75 bytes for 0 points"},
+      {"one point, body of 75", with([](FarRockFile& f) { f.side = 1; }), "body of 75 bytes for 1 points"},
       {"4096 a side passes the side check", with([](FarRockFile& f) {
          f.side = 4096;
          f.body_size = 5;

@@ -28,8 +28,9 @@
 // (`ov_app/testing/sample_models_scene.hpp`);
 // "people" (there too) seven townsfolk at their
 // acts and the trader waving, stepped by the people
-// presenter; "portraits" (there too) the knight creator at 640 × 480 through the interface frame, its figure's
-// portrait painted by the frame sync's portrait step through the studio passes (`ov_app/testing/portrait_scene.hpp`);
+// presenter; "portraits" (there too) the knight creator at 640 × 480 through the interface frame, its live figure
+// painted by the frame sync's portrait step through the studio passes (`ov_app/testing/portrait_scene.hpp`), and
+// "creator-720" and "creator-480" the same at 1280 × 720 and 800 × 480;
 // "sheet-figure" and "sheet-staff" (there too) the character sheet at 640 × 480 with its turning knight painted the
 // same way, holding sword and shield as the sheet opens, or turned the other way with his glowing staff;
 // "weather" and "mist" (there too) the rain passes with the shafts, a bolt and rain, or the low mist and a bank,
@@ -336,10 +337,14 @@ float world_time([[maybe_unused]] std::string_view scene) {
 int run(const char* scene, const char* png_path) {
   const float air = air_time(scene);
   const bool sheet_figure = std::string_view(scene) == "sheet-figure" || std::string_view(scene) == "sheet-staff";
-  const bool portraits = std::string_view(scene) == "portraits" || sheet_figure;
+  const bool creator_720 = std::string_view(scene) == "creator-720";
+  const bool creator_480 = std::string_view(scene) == "creator-480";
+  const bool portraits = std::string_view(scene) == "portraits" || sheet_figure || creator_720 || creator_480;
   const float world = world_time(scene);
   const auto [width, height] =
       air >= 0.0f || world >= 0.0f           ? std::pair<std::uint32_t, std::uint32_t>{128, 96}
+      : creator_720                          ? std::pair<std::uint32_t, std::uint32_t>{1280, 720}
+      : creator_480                          ? std::pair<std::uint32_t, std::uint32_t>{800, 480}
       : portraits                            ? std::pair<std::uint32_t, std::uint32_t>{640, 480}
       : std::string_view(scene) == "horizon" ? std::pair<std::uint32_t, std::uint32_t>{256, 128}
       : std::string_view(scene) == "meadow" || std::string_view(scene) == "water-noon" ||
@@ -509,7 +514,8 @@ int run(const char* scene, const char* png_path) {
 #ifdef OV_WATER_SHOT
     names += ", water, water-noon, wakes, kit, effects, figures, viewmodel, viewmodel-swing, viewmodel-bow, "
              "viewmodel-staff, viewmodel-sheathed, viewmodel-climb, viewmodel-turn, animals, wild, carts, boats, market, "
-             "people, weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, sheet-figure, sheet-staff, "
+             "people, weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, creator-720, creator-480, "
+             "sheet-figure, sheet-staff, "
              "meadow, horizon, townsfolk, figures-world, models-large, models-small, models-loot, models-props";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace ov_app {
@@ -59,7 +60,12 @@ void read_line(GraphicsChoice& choice, std::string_view key, std::string_view va
   if (key == "preset") {
     if (const std::optional<Preset> preset = quality::parse_preset(value)) choice.preset = *preset;
   } else if (key == "viewRings") {
-    if (const auto v = ov_base::parse_int<std::int32_t>(value)) choice.knobs.view_rings = *v;
+    // An unsigned count like the other whole-number knobs; the knob itself is signed, so a count past its
+    // range is as unusable as a text that is no number.
+    if (const auto v = ov_base::parse_int<std::uint32_t>(value);
+        v && *v <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+      choice.knobs.view_rings = static_cast<std::int32_t>(*v);
+    }
   } else if (key == "shadowFar") {
     if (value == "true") choice.knobs.shadow_far = true;
     if (value == "false") choice.knobs.shadow_far = false;

@@ -82,8 +82,8 @@ TEST(ReadGraphicsText, CustomKnobsAreTakenAndClampedButANamedPresetIgnoresThem) 
 TEST(ReadGraphicsText, UnusableValuesLeaveTheSettingAsItWas) {
   for (const std::string_view line :
        {"renderScale NaN", "renderScale inf", "renderScale -infinity", "renderScale 0,5", "renderScale",
-        "shadowSize -1", "shadowSize 4294967296", "shadowSize 2048x", "viewRings 2147483648", "shadowFar yes",
-        "preset Ultra", "renderscale 0.5", "unknown 1", "renderScale\t0.5"}) {
+        "shadowSize -1", "shadowSize 4294967296", "shadowSize 2048x", "viewRings 2147483648", "viewRings -5",
+        "shadowFar yes", "preset Ultra", "renderscale 0.5", "unknown 1", "renderScale\t0.5"}) {
     const GraphicsChoice read = read_graphics_text(fmt::format("preset custom\nrenderScale 0.9\n{}\n", line));
     GraphicsChoice expect;
     expect.preset = Preset::Custom;
@@ -93,7 +93,9 @@ TEST(ReadGraphicsText, UnusableValuesLeaveTheSettingAsItWas) {
   const GraphicsChoice last = read_graphics_text("preset custom\nrenderScale 0.9\nrenderScale +0.7  \r\n");
   EXPECT_EQ(last.knobs.render_scale, 0.7f) << "the last usable line wins, trimmed, CR removed";
   EXPECT_EQ(read_graphics_text("preset custom\nshadowSize +3072").knobs.shadow_size, 3072u);
-  EXPECT_EQ(read_graphics_text("preset custom\nviewRings -5").knobs.view_rings, 4);
+  EXPECT_EQ(read_graphics_text("preset custom\nviewRings -5").knobs.view_rings, 8) << "a count has no minus sign";
+  EXPECT_EQ(read_graphics_text("preset custom\nviewRings +6").knobs.view_rings, 6);
+  EXPECT_EQ(read_graphics_text("preset custom\nviewRings 2147483647").knobs.view_rings, 12);
 }
 
 TEST(ReadGraphicsText, TheWordValuedKeysFollowTheirOwnRules) {

@@ -160,6 +160,8 @@ ov_anim::Rig beast_stand_in_rig(std::uint8_t kind) {
 
 ov_assets::model::Model knight_stand_in_model() { return figures::mannequin_model(stand_in_rigs().knight); }
 
+const ov_anim::Rig& knight_stand_in_rig() { return stand_in_rigs().knight; }
+
 ov_assets::model::Model stand_in_model(const figures::Figures& presented, std::uint32_t sheet) {
   const StandInRigs& rigs = stand_in_rigs();
   switch (sheet) {

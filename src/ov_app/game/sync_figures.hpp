@@ -74,8 +74,9 @@ ov_assets::model::Model farm_stand_in_model(std::uint8_t kind);
 // The box figure of a beast of `kind` on `beast_stand_in_rig`, boxes `across` half wide: each bone from its
 // parent's joint, the ears and tail on past their joints, and each lower leg from its knee to its rest foot.
 ov_assets::model::Model beast_stand_in_model(std::uint8_t kind, float across);
-// The knight's stand-in (`kKnightSheet`), which portraits are drawn through as well.
+// The knight's stand-in (`kKnightSheet`), which portraits are drawn through as well, and the rig it is made on.
 ov_assets::model::Model knight_stand_in_model();
+const ov_anim::Rig& knight_stand_in_rig();
 // A wild animal's stand-in: one box or two a part slot of its species, joint k slot k at its rest place, look
 // part 0 its coat and 1 its second colour (ears, wings, antlers, tail).
 ov_anim::Rig wild_stand_in_rig(std::uint8_t kind);

@@ -4,6 +4,7 @@
 #include "ov_anim/player.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_render/core/mat4.hpp"
 #include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
@@ -48,6 +49,20 @@ void pose_of(const ov_anim::player::PlayerFigure& anim, std::vector<ov_render::f
     const ov_anim::Vec3& p = anim.model.positions[*head];
     head_point = {p.x, p.y, p.z};
   }
+}
+
+// The scale that brings the stand-in sheet's head, posed by `palette`, to the height of `head`: 1 when either
+// rig has no head or the stand-in's would stand at or below the feet.
+float stand_in_scale(const ov_anim::Rig& rig, const std::vector<ov_render::figures::Matrix>& palette,
+                     const std::array<float, 3>& head) {
+  const ov_anim::Rig& stand_in = knight_stand_in_rig();
+  const std::optional<std::uint16_t> bone = rig.find("head");
+  const std::optional<std::uint16_t> at = stand_in.find("head");
+  if (!bone || !at || *bone >= palette.size() || *at >= stand_in.rest.size()) return 1.0f;
+  const ov_anim::Vec3& p = stand_in.rest[*at];
+  const float drawn = ov_render::mat4_apply(palette[*bone], {p.x, p.y, p.z, 1.0f})[1];
+  const float scale = head[1] / drawn;
+  return drawn > 0.0f && std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
 }
 
 void settle(PosedFigure& posed) {
@@ -216,12 +231,16 @@ void animate_live(LiveFigure& live, const ui::portrait::LargeSlot& slot) {
   }
   live.own_time = std::max(live.own_time, time - kSettleStep);
   pose_of(live.knight->anim, live.palette, live.head);
+  live.scale = stand_in_scale(live.knight->anim.rig, live.palette, live.head);
 }
 
 ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrait::LargeSlot& slot,
                                              std::size_t index) {
   figures::dress_knight(*live.knight, looks_bytes(slot.looks), worn_gear_code(slot.worn));
-  const ov_render::figures::Columns place = figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> + slot.yaw);
+  ov_render::figures::Columns place = figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> + slot.yaw);
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    for (float& v : place[axis]) v *= live.scale;
+  }
   ov_render::studio::PortraitFigure body = knight_body(*live.knight, live.palette, place);
 
   ov_render::studio::StudioRecord r;

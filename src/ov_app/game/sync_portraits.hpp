@@ -96,18 +96,21 @@ struct LiveFigure {
   std::uint32_t steps = 0;  // the steps of 1/30 s the last `animate_live` took, at most 30
   std::vector<ov_render::figures::Matrix> palette;
   std::array<float, 3> head{};
+  // The stand-in sheet's scale to this knight: the sheet is made on one knight's rig and, posed by any other's
+  // bones, stands about as tall as that one; scaled, its head stands at `head`, where the camera frames it.
+  float scale = 1.0f;
   std::uint64_t built = 0;  // knights built for the slot since the start
 };
 
 // Brings `live` to `slot`: a knight built anew for another body or a clock that went back, then its standing
 // animation stepped by 1/30 s while the next step does not pass the slot's clock (at most 30 steps a frame),
-// then its bone palette and head point.
+// then its bone palette, head point and the stand-in's scale to it.
 void animate_live(LiveFigure& live, const ui::portrait::LargeSlot& slot);
 
 // The studio record that paints large slot `index` with `live` (animated to `slot`): the slot's rectangle of
-// layer 0; the knight turned by π + the slot's yaw and dressed in its looks and gear tiers; each held item
-// as a second figure on the same bones; the camera h = head height + 0.25 away, level with h / 2, a little
-// from above (h × 0.58 fills half the view's height).
+// layer 0; the knight turned by π + the slot's yaw, scaled to his height and dressed in his looks and gear
+// tiers; each held item as a second figure on the same bones; the camera h = head height + 0.25 away, level
+// with h / 2, a little from above (h × 0.58 fills half the view's height), so that the whole knight shows.
 ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrait::LargeSlot& slot, std::size_t index);
 
 // What the play world keeps for portraits beside the cache the screens read.

@@ -1,6 +1,8 @@
 #include "ov_app/game/sync_portraits.hpp"
 
+#include "ov_app/account/state.hpp"
 #include "ov_app/game/sync_figures.hpp"
+#include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/frame/studio_step.hpp"
@@ -8,11 +10,17 @@
 #include "ov_render/testing/layer_readback.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ov_app::game {
@@ -245,7 +253,129 @@ TEST_F(PortraitPainting, OfThreeWaitingCellsTwoArePaintedThisFrameAndTheThirdThe
 TEST_F(PortraitPainting, TheCreatorShowsItsPaintedFigureOnTheThirdFrame) {
   ov_ecs::World world;
   EXPECT_EQ(testing::draw_creator_portrait(*r, world, testing::portrait_scene_looks(), 3), 3u);
-  EXPECT_EQ(world.resource<PortraitPainter>().posed.built, 1u);
+  const PortraitPainter& painter = world.resource<PortraitPainter>();
+  EXPECT_EQ(painter.live[ui::screens::creator::kCreatorSlot].built, 1u) << "a live figure of its own";
+  EXPECT_EQ(painter.posed.built, 0u) << "no cell";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+std::uint64_t world_queued(const ov_ecs::World& world) { return world.resource<PortraitPainter>().queued; }
+
+// The creator driven frame by frame on a screen of `size`, each frame followed by the portrait step and the
+// studio, with a click on a node of the last frame's layout when asked.
+struct CreatorFrames {
+  ui::screens::creator::CreatorState state;
+  ui::tree::UiTree tree;
+  account::Account account = account::start_account(std::nullopt, std::nullopt, account::Api{});
+  ov_ecs::World world;
+  std::array<float, 2> size{};
+  ov_platform::input::InputFrame input;
+
+  void frame(ov_render::Renderer& r, void (*studio)()) {
+    ui::screens::creator::creator_screen(state, tree, ui::UiInput{input, 1.0f, 0.016f}, size, account, 0.0, false,
+                                         &portrait_state(world));
+    input.buttons_pressed = 0;
+    paint_portraits(world, r);
+    studio();
+  }
+  void click(ov_render::Renderer& r, void (*studio)(), std::uint64_t key) {
+    const std::optional<std::uint32_t> node = tree.find(key);
+    ASSERT_TRUE(node);
+    const std::array<float, 4> rect = tree.node(*node).rect;
+    input.pointer = std::array<float, 2>{rect[0] + rect[2] / 2, rect[1] + rect[3] / 2};
+    input.buttons_pressed = ov_platform::input::kLeftButton;
+    input.buttons_held = ov_platform::input::kLeftButton;
+    frame(r, studio);
+    input.buttons_held = 0;
+    frame(r, studio);
+  }
+  // The picture's node: its rectangle and the texture rectangle its image shows, if any.
+  std::pair<std::array<float, 4>, std::optional<std::array<float, 4>>> picture() const {
+    const ui::tree::UiNode& box = tree.node(*tree.find(state.picture_key));
+    const ui::tree::UiNode& image = tree.node(box.first_child);
+    const auto* data = std::get_if<ui::tree::ImageData>(&image.payload);
+    if (image.kind != ui::tree::NodeKind::Image || data == nullptr) return {image.rect, std::nullopt};
+    return {image.rect, data->uv};
+  }
+};
+
+// The rows of the creator's slot that hold the figure (alpha at least 128), and the slot's alpha mask.
+struct SlotRows {
+  std::uint32_t top = 512, bottom = 0, left = 512, right = 0;
+  std::vector<bool> mask;
+};
+SlotRows slot_rows(ov_render::Renderer& r) {
+  const std::uint32_t x0 = static_cast<std::uint32_t>(ui::screens::creator::kCreatorSlot) * ui::portrait::kLargeSide;
+  const std::vector<std::uint8_t> rgba = ov_render::testing::read_layer_rgba(r, 0, x0, 0, 512, 512);
+  SlotRows rows;
+  rows.mask.assign(512 * 512, false);
+  for (std::uint32_t y = 0; y < 512; ++y) {
+    for (std::uint32_t x = 0; x < 512; ++x) {
+      if (rgba[(std::size_t{y} * 512 + x) * 4 + 3] < 128) continue;
+      rows.mask[std::size_t{y} * 512 + x] = true;
+      rows.top = std::min(rows.top, y);
+      rows.bottom = std::max(rows.bottom, y);
+      rows.left = std::min(rows.left, x);
+      rows.right = std::max(rows.right, x);
+    }
+  }
+  return rows;
+}
+
+// The creator's figure is a live one in its large slot, and its square picture shows the whole slot: at
+// 1280 × 720 and at 800 × 480 the tallest and the shortest knight of every folk stand in it with their feet
+// and the top of their head at least 3 % of the picture inside its edges. One step of "Turn" paints another
+// picture of him, and so does his idling.
+TEST_F(PortraitPainting, TheCreatorsLiveFigureStandsWholeInItsPictureAndTurnsByItsStepper) {
+  namespace creator = ui::screens::creator;
+  constexpr std::uint32_t kMargin = 16;  // 3 % of 512 is 15.4 pixels
+  for (const std::array<float, 2> size : {std::array<float, 2>{1280, 720}, std::array<float, 2>{800, 480}}) {
+    for (std::uint8_t folk = 0; folk < 3; ++folk) {
+      for (const std::uint8_t height : {std::uint8_t{0}, std::uint8_t{7}}) {
+        const std::string name = fmt::format("{} x {}, folk {}, height {}", size[0], size[1], folk, height);
+        CreatorFrames run;
+        run.size = size;
+        creator::reset_new(run.state, 0);
+        run.state.looks = testing::portrait_scene_looks();
+        run.state.looks.fields[ov_rules::looks::kFolk] = folk;
+        run.state.looks.fields[ov_rules::looks::kHeight] = height;
+        for (int k = 0; k < 3; ++k) run.frame(*r, &draw_studio);
+        const auto [rect, uv] = run.picture();
+        ASSERT_EQ(uv, std::optional(ui::portrait::large_uv(creator::kCreatorSlot))) << name;
+        EXPECT_EQ(rect[2], rect[3]) << name << ": a square picture shows the square slot unstretched";
+        EXPECT_EQ(rect[2], creator::picture_side(size, 40.0f)) << name;
+        const SlotRows rows = slot_rows(*r);
+        ASSERT_LT(rows.top, rows.bottom) << name << ": the figure is painted";
+        EXPECT_GE(rows.top, kMargin) << name << ": the top of the head";
+        EXPECT_LE(rows.bottom, 511 - kMargin) << name << ": the feet";
+        EXPECT_GE(rows.left, kMargin) << name;
+        EXPECT_LE(rows.right, 511 - kMargin) << name;
+        EXPECT_GT(rows.bottom - rows.top, 512u / 2) << name << ": the figure fills the picture's height";
+      }
+    }
+  }
+
+  CreatorFrames run;
+  run.size = {1280, 720};
+  creator::reset_new(run.state, 0);
+  run.state.looks = testing::portrait_scene_looks();
+  for (int k = 0; k < 3; ++k) run.frame(*r, &draw_studio);
+  const SlotRows before = slot_rows(*r);
+  const double turn = run.state.turn;
+  run.click(*r, &draw_studio, ui::tree::index_key(run.state.turn_key, 2));
+  EXPECT_NEAR(run.state.turn, turn + 0.4, 1e-9) << "one step round";
+  run.frame(*r, &draw_studio);  // painted in the click's last frame, so this one's studio keeps it
+  const SlotRows turned = slot_rows(*r);
+  std::size_t differ = 0, opaque = 0;
+  for (std::size_t i = 0; i < before.mask.size(); ++i) {
+    differ += before.mask[i] != turned.mask[i] ? 1 : 0;
+    opaque += before.mask[i] ? 1 : 0;
+  }
+  EXPECT_GT(differ, opaque / 50) << "the turned knight shows another outline";
+  // Standing still, the slot is painted again as its clock idles on.
+  const std::uint64_t queued = world_queued(run.world);
+  for (int k = 0; k < 4; ++k) run.frame(*r, &draw_studio);
+  EXPECT_GE(world_queued(run.world), queued + 1) << "the idle motion is painted";
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

@@ -39,7 +39,7 @@ std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& 
   for (std::size_t frame = 1; frame <= frames; ++frame) {
     ui::screens::creator::creator_screen(state, tree, ui::UiInput{quiet, 1.0f, 0.016f},
                                          {static_cast<float>(w), static_cast<float>(h)}, account, 0.0, false, &cache);
-    if (shown == 0 && ui::portrait::portrait_of(cache, ui::screens::creator::figure_portrait(state))) shown = frame;
+    if (shown == 0 && cache.large[ui::screens::creator::kCreatorSlot].ready) shown = frame;
     game::paint_portraits(play_world, renderer);
     ui::transition::draw_transition(tree, renderer.overlay_quads, 1.0f);
     ov_render::interface_frame(renderer, ov_render::InterfaceInput{});

@@ -1,4 +1,4 @@
-// Test support: the knight creator drawn through the interface frame with its figure's portrait painted by the
+// Test support: the knight creator drawn through the interface frame with its live figure painted by the
 // frame sync's portrait step and the renderer's studio passes (`render_shots portraits`, the portrait picture
 // tests), and the character sheet the same way with its turning knight (`render_shots sheet-figure`).
 #pragma once
@@ -13,7 +13,7 @@ namespace ov_app::testing {
 
 // Draws `frames` interface frames of the creator at the renderer's display size over `play_world`'s portrait
 // cache, each frame running the portrait step after the screen; the creator shows `looks`. Returns the first
-// frame (1-based) whose tree held the painted portrait, 0 for none.
+// frame (1-based) whose tree held the painted figure, 0 for none.
 std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& play_world,
                                   const ov_rules::looks::Looks& looks, std::size_t frames = 3);
 

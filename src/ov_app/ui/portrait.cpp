@@ -41,6 +41,24 @@ void release_large(PortraitState& state, std::size_t index) {
   slot.ready = false;
 }
 
+std::uint8_t show_live(LargeSlot& slot, const ov_rules::looks::Looks& looks, const std::array<std::uint8_t, 5>& worn,
+                       const std::vector<HeldItem>& held, float yaw, float clock) {
+  const bool fresh = !slot.present;
+  const bool changed = fresh || !(slot.looks == looks) || slot.worn != worn || slot.held != held || slot.yaw != yaw ||
+                       clock < slot.time || clock - slot.time >= kLiveStep;
+  slot.present = true;
+  if (changed) {
+    slot.looks = looks;
+    slot.worn = worn;
+    slot.held = held;
+    slot.yaw = yaw;
+    slot.time = clock;
+    slot.redraw = true;
+  }
+  if (!slot.ready) return kLiveWaiting;
+  return slot.redraw || slot.painting ? kLiveBehind : kLiveShown;
+}
+
 std::optional<std::array<float, 4>> portrait_of(PortraitState& state, const PortraitDesc& desc) {
   const std::uint64_t hash = portrait_hash(desc);
   std::optional<std::size_t> at;

@@ -81,6 +81,15 @@ struct LargeSlot {
 inline constexpr std::size_t kLargeSlots = 2;
 inline constexpr std::uint32_t kLargeSide = 512;
 
+// What a live figure's picture shows this frame, the byte `show_live` returns.
+inline constexpr std::uint8_t kLiveShown = 0;    // the figure as asked: nothing changed since its painting
+inline constexpr std::uint8_t kLiveBehind = 1;   // an earlier painting, while this frame's is painted
+inline constexpr std::uint8_t kLiveWaiting = 2;  // nothing yet: the picture keeps its place empty
+
+// A live figure's animation is painted in steps of this many seconds: a clock that moved less keeps the last
+// painting, so an idle figure is painted 30 times a second and not every frame.
+inline constexpr float kLiveStep = 1.0f / 30.0f;
+
 // The portrait cache, kept in the play world for the whole game.
 struct PortraitState {
   std::vector<PortraitSlot> slots;  // at most `kPortraitSlots`
@@ -100,6 +109,13 @@ std::array<float, 4> large_uv(std::size_t index);
 
 // Lets large slot `index` go: nothing paints it, and a screen showing it again waits for a new painting.
 void release_large(PortraitState& state, std::size_t index);
+
+// Keeps `slot` present with `looks`, the look tiers of the worn gear and the held items, turned by `yaw`
+// (radians) at `clock` (seconds the screen has been shown). The slot is set to be painted again when any of
+// these changed, when the clock moved a step or more past the painted one, or when it went back (a new
+// opening). Returns what the picture shows this frame.
+std::uint8_t show_live(LargeSlot& slot, const ov_rules::looks::Looks& looks, const std::array<std::uint8_t, 5>& worn,
+                       const std::vector<HeldItem>& held, float yaw, float clock);
 
 // The portrait of `desc`: the cell's rectangle once painted, else nothing (a cell is taken and waits for the
 // frame sync). With all 32 cells asked for this frame, nothing and no cell is given up.

@@ -8,6 +8,12 @@ namespace ov_app::play::flow {
 
 using ov_platform::input::InputDevice;
 
+ui::screens::map::MapScreen first_map_screen() {
+  ui::screens::map::MapScreen map;
+  map.fit_pending = true;
+  return map;
+}
+
 void open_items_screen(ItemsScreen& items, std::string_view key_name, InputDevice device) {
   items.selected.reset();
   items.scroll = 0.0f;

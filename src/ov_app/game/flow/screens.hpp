@@ -59,9 +59,13 @@ struct SheetScreen {
   ui::screens::sheet::SheetTexts texts{};
 };
 
+// The map record a game starts with: its first opening fits the zoom to the map area (about 1100 m over the
+// area's height), and later openings keep the zoom the player left it at.
+ui::screens::map::MapScreen first_map_screen();
+
 // The screens the play flow opens and closes.
 struct PlayScreens {
-  ui::screens::map::MapScreen map{};
+  ui::screens::map::MapScreen map = first_map_screen();
   ItemsScreen items{};
   SheetScreen sheet{};
   double map_opened_at = 0.0;  // play clock seconds

@@ -1,8 +1,16 @@
 #include "ov_app/game/flow/screens.hpp"
 
 #include "ov_app/controls/input_map.hpp"
+#include "ov_app/controls/settings.hpp"
+#include "ov_app/screens/map/interaction.hpp"
+#include "ov_app/testing/sample_town_game.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/lookups.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
 
 namespace ov_app::play::flow {
 namespace {
@@ -71,6 +79,39 @@ TEST(ScreenOpenings, TheMapGoesFirstAndTheBagScreensNeedTheControls) {
   EXPECT_TRUE(screens.sheet.open && !screens.items.open);
   close_screens(screens, {.sheet = true});
   EXPECT_FALSE(screens.sheet.open);
+}
+
+// A new game's map, at its first opening and first layout, shows about 1100 m over the map area's height
+// around the knight; the zoom the player then leaves it at is kept for the next opening.
+TEST(ScreenOpenings, ANewGamesMapFitsItsZoomToTheAreaAtTheFirstOpeningAroundTheKnight) {
+  namespace sm = ui::screens::map;
+  sim_host::SimHost host = testing::sample_town_start();
+  const auto* body = ov_sim::find_entity(host.sim.world, host.player)->get<ov_sim::components::Body>();
+  ASSERT_NE(body, nullptr);
+  PlayScreens screens;
+  EXPECT_TRUE(screens.map.fit_pending);
+  ASSERT_TRUE(map_opening::open_map(screens.map, screens.map_source, host.sim.world, host.player, 0.0, 0));
+
+  const double scale = std::max(settings::ui_scale(1280, 720, settings::PlaySettings{}.hud_scale), 0.25);
+  const ov_platform::input::InputFrame nothing;
+  const sm::MapFrame frame{.input = &nothing,
+                           .screen_size = {static_cast<float>(1280 / scale), static_cast<float>(720 / scale)},
+                           .ui_scale = static_cast<float>(scale),
+                           .dt = 1.0f / 60.0f};
+  sm::map_screen(screens.map, frame);
+  EXPECT_FALSE(screens.map.fit_pending);
+  ASSERT_GT(screens.map.area_size[1], 0.0f);
+  const double fit = sm::fit_zoom(screens.map);
+  EXPECT_DOUBLE_EQ(screens.map.zoom, std::max(std::min(screens.map.area_size[1] / 1100.0, 1.2), fit));
+  EXPECT_GT(screens.map.zoom, fit) << "not the whole realm at once";
+  EXPECT_EQ(screens.map.centre, (std::array<double, 2>{body->x, body->z}));
+
+  // Zoomed out and closed, the map opens again at the zoom it was left at.
+  screens.map.zoom = fit;
+  screens.map.open = false;
+  ASSERT_TRUE(map_opening::open_map(screens.map, screens.map_source, host.sim.world, host.player, 0.0, 0));
+  sm::map_screen(screens.map, frame);
+  EXPECT_DOUBLE_EQ(screens.map.zoom, fit);
 }
 
 }  // namespace

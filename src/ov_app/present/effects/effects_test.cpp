@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 namespace ov_app::effects {
@@ -69,6 +71,17 @@ TEST(EffectsRates, GeneratorIsPinnedByItsFirstDraws) {
   EXPECT_EQ(draw(state), 0.48058787404949177);
 }
 
+TEST(EffectsKinds, EveryKindCarriesTheFlagsOfItsRow) {
+  // Lands 1, up-abs 2, line 4, even 8, drifts 32, point 64, by kind. Only the three night glows of the
+  // woods (64 to 66) are drawn as points; the heart points (52) are plain glows.
+  constexpr std::array<float, 68> kFlags = {
+      0, 3, 3, 3, 2, 0, 8, 2, 0, 32, 0, 0, 0, 0, 32, 0, 4, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 0, 0, 0, 0, 8, 0, 0,
+      1, 3, 8, 0, 0, 40, 32, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 32, 32, 64, 64, 64, 32};
+  const auto kinds = particle_kinds();
+  ASSERT_EQ(kinds.size(), kFlags.size());
+  for (std::size_t k = 0; k < kFlags.size(); ++k) EXPECT_EQ(kinds[k].count[3], kFlags[k]) << "kind " << k;
+}
+
 TEST(EffectsKinds, TableIsPinnedAndHoldsTheNamedRecords) {
   const auto kinds = particle_kinds();
   ASSERT_EQ(kinds.size(), 68u);
@@ -79,7 +92,7 @@ TEST(EffectsKinds, TableIsPinnedAndHoldsTheNamedRecords) {
       for (const float f : *v) d.number(f);
     }
   }
-  EXPECT_EQ(d.value(), 7725483781233632099u) << d.value();
+  EXPECT_EQ(d.value(), 18068690264566644773u) << d.value();
   struct Named {
     std::uint32_t kind;
     pt::Emitter record;

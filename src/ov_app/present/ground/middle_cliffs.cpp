@@ -24,6 +24,9 @@ using ov_world::far_rock::FarRockTile;
 constexpr std::string_view kTarget = "ov_app::middle_cliffs";
 constexpr std::string_view kHint = "(the far rock tiles come from the offline tools: bake the far scenery)";
 constexpr std::uint64_t kMostTileReads = 4;
+// The fewest points a side a tile needs before its heights can be sampled: one whole cell. A reader accepts
+// smaller tiles (one point or none); they simply give no cliffs.
+constexpr std::uint64_t kSampledSide = 2;
 
 std::int32_t to_i32(double v) { return ov_base::saturating_cast<std::int32_t>(v); }
 
@@ -222,7 +225,7 @@ cliffs::CliffMesh build_middle_cliff_mesh(const MiddleCliffJob& job) {
   out.pass = 1;
   if (!job.tile) return out;
   const FarRockTile& tile = *job.tile->data<FarRockTile>();
-  if (tile.side < ov_world::far_rock::kMinRockSide || tile.heights.size() < tile.side * tile.side ||
+  if (tile.side < kSampledSide || tile.heights.size() < tile.side * tile.side ||
       tile.kinds.size() < tile.side * tile.side) {
     return out;  // the samplers need a whole grid
   }

@@ -316,6 +316,14 @@ TEST(MiddleCliffMesh, ABlockBuildsItsSteepChunksUnderItsCornerAndTheMessageIs29B
   MiddleCliffJob none = job_of(tile, 0, 0, 0);
   none.tile = nullptr;
   EXPECT_TRUE(build_middle_cliff_mesh(none).vertices.empty());
+  // A tile of one point reads as sound, but it has no cell to sample: its chunks build nothing, even marked steep.
+  FarRockTile single;
+  single.side = 1;
+  single.heights = {5};
+  single.kinds = {0};
+  single.steep.assign(256, 1);
+  EXPECT_TRUE(build_middle_cliff_mesh(job_of(single, 0, 0, kBlock | 2)).vertices.empty());
+  EXPECT_TRUE(build_middle_cliff_mesh(job_of(single, 0, 0, 2)).vertices.empty());
 
   const ov_platform::LaneMessage message = encode_middle_cliff_job(job_of(tile, -3, 7, kBlock | 1));
   EXPECT_EQ(message.bytes.size(), 29u);

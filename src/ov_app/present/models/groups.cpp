@@ -64,7 +64,7 @@ std::uint32_t glow_place_hash(float x, float z) {
 }
 
 double glow_unit(std::uint32_t hash, std::uint32_t salt) {
-  return static_cast<double>(ov_base::murmur3_fmix32(hash ^ salt)) / 4294967296.0;
+  return ov_base::fmix32_unit(hash ^ salt);
 }
 
 void refresh_glow_cache(ModelRegistry& registry, const ov_world::regions::RegionMapSet& regions) {

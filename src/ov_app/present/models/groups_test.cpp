@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace ov_app::models {
 namespace {
 
@@ -149,6 +152,33 @@ TEST_F(GroupsFixture, PlacesAndRegionsHoldChunksBackOnlyWhereTheyMatter) {
   EXPECT_EQ(cap.outdoor_share, 0.15f);
   EXPECT_EQ(cap.cave_glow, -0.75f);
   EXPECT_LT(cap.part, 4u) << "one of the four variants";
+}
+
+TEST_F(GroupsFixture, CaveGlowcapDrawsComeFromThePlaceHashThroughTheShift15Finaliser) {
+  // At (3, 4) the place hash is 0xd773bcee; the finaliser that shifts by 15 first gives these draws (the
+  // published MurmurHash3 one, shifting by 16, would give 3950874016, 2059304077 and 2683298489).
+  const std::uint32_t h = glow_place_hash(3.0f, 4.0f);
+  EXPECT_EQ(h, 0xd773bceeu);
+  EXPECT_EQ(glow_unit(h, 0xd11bd7d3u), 4023603831.0 / 4294967296.0);
+  EXPECT_EQ(glow_unit(h, 0x94ace471u), 892257147.0 / 4294967296.0);
+  EXPECT_EQ(glow_unit(h, 0x32e45e22u), 490096551.0 / 4294967296.0);
+
+  request_model(registry, kGlowcapSmall);
+  request_model(registry, kGlowcapTall);
+  load(kGlowcapSmall, testing::contents_of(4));
+  load(kGlowcapTall, testing::contents_of(4));
+  std::vector<ov_render::models::ModelInstance> out;
+  const std::vector<ov_world::regions::CaveGlow> glows{{3, 1, 4, 1.0f}};
+  append_cave_glowcaps(out, registry, glows, {0, 0});
+  ASSERT_EQ(out.size(), 1u);
+  const double size = 0.7 + 0.45 * (0.5 / 0.7);
+  const double yaw = 2.0 * std::numbers::pi * (892257147.0 / 4294967296.0);
+  const double height = 0.85 + 0.3 * (490096551.0 / 4294967296.0);
+  EXPECT_EQ(out[0].part, 3u) << "variant 3 of 4";
+  EXPECT_EQ(out[0].seed, 3u);
+  EXPECT_NEAR(out[0].transform[0][0], std::cos(yaw) * size, 1e-5);
+  EXPECT_NEAR(out[0].transform[0][2], -std::sin(yaw) * size, 1e-5);
+  EXPECT_NEAR(out[0].transform[1][1], size * height, 1e-5);
 }
 
 TEST_F(GroupsFixture, GroveGlowcapsTakeTheSpotsScaleYawAndVariant) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -60,8 +62,11 @@ TEST(WallMeshesDigest, TheTypicalChunksWallsArePinnedAndAlikeOnEveryThread) {
   const WallMeshes meshes = build_chunk_walls(job);
   EXPECT_FALSE(meshes.walls.empty());
   EXPECT_EQ(meshes.part_ranges.size(), 3u);
+  // The chunk's wall mesh carries no colours: its vertices take the flat grey, stored a quarter as all are.
+  ASSERT_FALSE(meshes.chunk_walls.empty());
+  EXPECT_EQ(meshes.chunk_walls[0].color, (std::array<std::uint16_t, 4>{2458, 2458, 2458, 0x8000}));
   const std::uint64_t pinned = digest_of(meshes);
-  EXPECT_EQ(pinned, 4001507224121477894u);
+  EXPECT_EQ(pinned, 16447658689055778402u);
   std::vector<std::uint64_t> seen(4);
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < seen.size(); ++t) {

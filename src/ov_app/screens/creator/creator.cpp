@@ -168,8 +168,11 @@ void build(CreatorState& s, tree::UiTree& t, std::array<float, 2> size, portrait
   s.picture_key = picture_key;
   const std::uint32_t picture = b.push(picture_key, NodeKind::Box, tree::box_style(Direction::Column, 0, Align::Center));
   const auto in_picture = b.enter(picture, picture_key);
-  // The figure's portrait keeps its place until it is painted.
-  b.image(portraits != nullptr ? portrait::portrait_of(*portraits, figure_portrait(s)) : std::nullopt, side, side);
+  // The figure keeps its place until its slot has been painted; then the picture is the whole square slot, the
+  // camera of which frames the figure from its feet to above its head.
+  std::optional<std::array<float, 4>> uv;
+  if (portraits != nullptr && portraits->large[kCreatorSlot].ready) uv = portrait::large_uv(kCreatorSlot);
+  b.image(uv, side, side);
   b.leave(in_picture, picture);
   s.turn_key = b.stepper("turn", "Turn", 80);
   b.last_node().tip = b.tree->append_text("Drag the knight, or step it round");
@@ -334,8 +337,6 @@ void turn_figure(CreatorState& s, const UiInput& input, const std::array<float, 
   if (s.turn >= 2.0 * std::numbers::pi) s.turn = 0.0;
 }
 
-portrait::PortraitDesc figure_portrait(const CreatorState& s) { return portrait::PortraitDesc{.gear = {}, .extra = {}, .appearance = s.looks}; }
-
 CreatorResult creator_screen(CreatorState& s, tree::UiTree& t, const UiInput& input, std::array<float, 2> size,
                              account::Account& account, double now_ms, bool focus_name,
                              portrait::PortraitState* portraits) {
@@ -386,6 +387,10 @@ CreatorResult creator_screen(CreatorState& s, tree::UiTree& t, const UiInput& in
   if (event_of(t, s.undo_key, EventKind::Activated) && !s.history.empty()) {
     s.looks.fields = s.history.back().fields;
     s.history.pop_back();
+  }
+  // The figure as this frame left it, painted in this frame's sync and shown from the next.
+  if (portraits != nullptr) {
+    portrait::show_live(portraits->large[kCreatorSlot], s.looks, {}, {}, static_cast<float>(s.turn), s.clock);
   }
   if (event_of(t, s.hear_key, EventKind::Activated)) {
     out.hear = s.looks;

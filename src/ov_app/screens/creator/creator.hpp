@@ -1,5 +1,5 @@
 // This file defines the knight creator, the front-end screen where the player makes a new knight for the
-// account or chooses the looks of a knight that has none yet: the knight's picture with its turn, the helmet
+// account or chooses the looks of a knight that has none yet: the knight's live, turning picture, the helmet
 // switch, "Surprise me" and "Undo", the name field (a new knight only), five steps of choices over the 17 looks
 // fields with their notes and swatches, the check of the two arms colours, and the request that makes the
 // knight or keeps its looks.
@@ -29,6 +29,9 @@ using ov_rules::looks::Looks;
 
 // The most looks the undo history keeps; a newer one drops the oldest.
 inline constexpr std::size_t kHistory = 50;
+// The large portrait slot the creator's turning figure is painted in: the second, so that it never meets the
+// character sheet's.
+inline constexpr std::size_t kCreatorSlot = 1;
 // The creator's five steps.
 inline constexpr std::size_t kSteps = 5;
 
@@ -81,12 +84,10 @@ std::size_t swatch_columns(std::size_t n, float free_width);
 // angle stays in [0, 2π).
 void turn_figure(CreatorState& state, const UiInput& input, const std::array<float, 4>& picture);
 
-// The portrait the figure's picture shows: the knight's looks, no gear.
-portrait::PortraitDesc figure_portrait(const CreatorState& state);
-
 // One frame: builds the tree, applies the input (with the name field focused first when `focus_name`, as on
-// entering the page), reads this page's request answer. With `portraits` the picture shows the figure's
-// portrait once the cache has painted it.
+// entering the page), reads this page's request answer. With `portraits` the figure is a live one in large
+// slot `kCreatorSlot`: the knight's looks, no gear, turned by `turn` and idling with `clock`, set to be painted
+// again whenever one of them changed; the picture shows the whole slot once it has been painted.
 CreatorResult creator_screen(CreatorState& state, tree::UiTree& tree, const UiInput& input, std::array<float, 2> size,
                              account::Account& account, double now_ms, bool focus_name = false,
                              portrait::PortraitState* portraits = nullptr);

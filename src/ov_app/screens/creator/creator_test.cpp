@@ -9,12 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
-#include <numbers>
-#include <vector>
+#include <cstdint>
 #include <memory>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ov_app::ui::screens::creator {
 namespace {
@@ -30,10 +33,11 @@ struct CreatorRun {
   CreatorResult last;
   std::array<float, 2> size{1280, 720};
   float dt = 0.016f;
+  portrait::PortraitState* portraits = nullptr;  // none: the figure is not shown
 
   CreatorRun() { reset_new(state, 0); }
   void step() {
-    last = creator_screen(state, tree, UiInput{frame, 1.0f, dt}, size, account, 0.0);
+    last = creator_screen(state, tree, UiInput{frame, 1.0f, dt}, size, account, 0.0, false, portraits);
     frame.buttons_pressed = 0;
   }
   const tree::UiNode* by_key(std::uint64_t key) const {
@@ -239,28 +243,60 @@ TEST(Creator, DraggingTheFigureTurnsItByItsHorizontalMotionUntilTheRelease) {
   EXPECT_NEAR(state.turn, 0.1 - 20 * 0.012 + 2.0 * std::numbers::pi, 1e-6);
 }
 
-TEST(Creator, TheFiguresPictureIsItsPortraitOnceTheCacheHasPaintedIt) {
+TEST(Creator, TheFiguresPictureIsItsLiveSlotWholeOncePaintedAndTurnsAndIdlesWithTheScreen) {
   CreatorRun r;
   portrait::PortraitState portraits;
-  const auto picture_uv = [&] {
-    r.last = creator_screen(r.state, r.tree, UiInput{r.frame, 1.0f, r.dt}, r.size, r.account, 0.0, false, &portraits);
+  r.portraits = &portraits;
+  portrait::LargeSlot& slot = portraits.large[kCreatorSlot];
+  const auto frame = [&] {
+    r.step();
     const tree::UiNode* box = r.by_key(r.state.picture_key);
     EXPECT_NE(box, nullptr);
     const tree::UiNode& image = r.tree.node(box->first_child);
     const auto* data = std::get_if<tree::ImageData>(&image.payload);
     return image.kind == NodeKind::Image && data != nullptr ? std::optional(data->uv) : std::nullopt;
   };
-  EXPECT_FALSE(picture_uv().has_value());  // asked for, not painted yet
-  ASSERT_EQ(portraits.slots.size(), 1U);
-  EXPECT_EQ(portraits.slots[0].desc, figure_portrait(r.state));
-  ov_app::ui::portrait::sync_portraits(portraits);  // painting
-  ov_app::ui::portrait::sync_portraits(portraits);  // painted
-  EXPECT_EQ(picture_uv(), std::optional(ov_app::ui::portrait::cell_uv(0)));
+  EXPECT_FALSE(frame().has_value());  // shown, not painted yet
+  EXPECT_TRUE(portraits.slots.empty()) << "no portrait cell";
+  EXPECT_TRUE(slot.present && slot.redraw);
+  EXPECT_FALSE(portraits.large[1 - kCreatorSlot].present) << "the other slot is the character sheet's";
+  EXPECT_EQ(slot.looks, r.state.looks);
+  EXPECT_TRUE(slot.worn == (std::array<std::uint8_t, 5>{}) && slot.held.empty()) << "no gear";
+  EXPECT_FLOAT_EQ(slot.yaw, 0.35f);
+  portrait::sync_portraits(portraits);  // painting
+  EXPECT_FALSE(frame().has_value());
+  portrait::sync_portraits(portraits);  // painted
+  EXPECT_EQ(frame(), std::optional(portrait::large_uv(kCreatorSlot)));
 
-  // Other looks ask for another cell.
+  // One step of "Turn" turns the slot's figure and asks for a painting; the old one shows meanwhile.
+  portrait::sync_portraits(portraits);
+  ASSERT_FALSE(slot.redraw);
+  r.click(r.by_key(tree::index_key(r.state.turn_key, 2)));
+  EXPECT_NEAR(slot.yaw, 0.75f, 1e-6f);
+  EXPECT_TRUE(slot.redraw);
+  EXPECT_TRUE(frame().has_value());
+  // Standing still, the clock idles the figure on: a new painting every 1/30 s of it.
+  r.dt = 0.02f;
+  portrait::sync_portraits(portraits);
+  for (int k = 0; k < 3 && !slot.redraw; ++k) frame();
+  ASSERT_TRUE(slot.redraw);
+  const float painted = slot.time;
+  EXPECT_FLOAT_EQ(painted, r.state.clock);
+  portrait::sync_portraits(portraits);
+  frame();
+  EXPECT_FALSE(slot.redraw) << "0.02 s on";
+  frame();
+  EXPECT_TRUE(slot.redraw) << "0.04 s on";
+  EXPECT_FLOAT_EQ(slot.time, r.state.clock);
+  EXPECT_GT(slot.time, painted);
+
+  // Other looks are painted in the same slot.
+  portrait::sync_portraits(portraits);
   r.state.looks.fields[looks::kFolk] = (r.state.looks.fields[looks::kFolk] + 1) % 3;
-  EXPECT_FALSE(picture_uv().has_value());
-  EXPECT_EQ(portraits.slots.size(), 2U);
+  frame();
+  EXPECT_TRUE(slot.redraw);
+  EXPECT_EQ(slot.looks, r.state.looks);
+  EXPECT_TRUE(portraits.slots.empty());
 }
 
 TEST(Creator, MakesTheKnightWithItsLooksOrRefusesTheNameAtTheField) {

@@ -5,20 +5,7 @@
 namespace ov_app::ui::screens::sheet {
 
 std::uint8_t figure(portrait::LargeSlot& slot, const FigureLook& look, float yaw, float clock) {
-  const bool fresh = !slot.present;
-  const bool changed = fresh || !(slot.looks == look.looks) || slot.worn != look.worn || slot.held != look.held ||
-                       slot.yaw != yaw || clock < slot.time || clock - slot.time >= kFigureStep;
-  slot.present = true;
-  if (changed) {
-    slot.looks = look.looks;
-    slot.worn = look.worn;
-    slot.held = look.held;
-    slot.yaw = yaw;
-    slot.time = clock;
-    slot.redraw = true;
-  }
-  if (!slot.ready) return kFigureWaiting;
-  return slot.redraw || slot.painting ? kFigureBehind : kFigureShown;
+  return portrait::show_live(slot, look.looks, look.worn, look.held, yaw, clock);
 }
 
 std::array<float, 4> figure_uv(float width, float height) {

@@ -22,12 +22,12 @@ namespace ov_app::ui::screens::sheet {
 inline constexpr std::size_t kSheetSlot = 0;
 
 // What the sheet's picture shows this frame, the byte `figure` returns.
-inline constexpr std::uint8_t kFigureShown = 0;    // the knight as asked: nothing changed since his painting
-inline constexpr std::uint8_t kFigureBehind = 1;   // an earlier painting, while this frame's is painted
-inline constexpr std::uint8_t kFigureWaiting = 2;  // nothing yet: the picture keeps its place empty
+inline constexpr std::uint8_t kFigureShown = portrait::kLiveShown;      // the knight as asked
+inline constexpr std::uint8_t kFigureBehind = portrait::kLiveBehind;    // an earlier painting, while this one is
+inline constexpr std::uint8_t kFigureWaiting = portrait::kLiveWaiting;  // nothing yet: the place stays empty
 
 // The animation is painted in steps of this many seconds: a clock that moved less keeps the last painting.
-inline constexpr float kFigureStep = 1.0f / 30.0f;
+inline constexpr float kFigureStep = portrait::kLiveStep;
 
 // What the knight looks like: his looks (the helmet byte as the sheet's switch has it), the look tiers of his
 // worn gear and what he holds.

@@ -21,7 +21,7 @@ static_assert(offsetof(SourceVertex, position) + 16 <= sizeof(SourceVertex) &&
               offsetof(SourceVertex, normal) + 16 <= sizeof(SourceVertex) &&
               offsetof(SourceVertex, color) + 16 <= sizeof(SourceVertex));
 
-constexpr float kFlatGrey = 0.15f;  // stored colour of a flat vertex without one: 0.6 grey once × 4
+constexpr float kFlatGrey = 0.15f;  // colour of a flat vertex without one, stored ÷ 4 like every other colour
 
 ov_gpu::Buffer vertex_buffer(const ov_gpu::Device& device, std::span<const WallsVertex> vertices) {
   const std::uint64_t size = vertices.size_bytes();
@@ -82,7 +82,7 @@ void face_normals(std::span<const Vec3> positions, std::size_t count, std::span<
       v.position = positions[k];
       v.normal = {snorm8(n[0]), snorm8(n[1]), snorm8(n[2]), 0};
       v.uv = {0.0f, 0.0f};
-      Vec3 stored{kFlatGrey, kFlatGrey, kFlatGrey};
+      Vec3 stored{kFlatGrey / 4.0f, kFlatGrey / 4.0f, kFlatGrey / 4.0f};
       if (3 * k + 3 <= colour_count) {
         stored = {colours[3 * k] / 4.0f, colours[3 * k + 1] / 4.0f, colours[3 * k + 2] / 4.0f};
       }

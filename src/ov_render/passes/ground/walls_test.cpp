@@ -106,7 +106,7 @@ TEST(WallsVertices, FaceNormalsFlatShadeEachTriangle) {
   EXPECT_EQ(out[6].normal, (std::array<std::int8_t, 4>{0, 127, 0, 0}));
   EXPECT_EQ(out[0].color, (std::array<std::uint16_t, 4>{65535, 0, 32768, 0x8000}));
   EXPECT_EQ(out[3].color, (std::array<std::uint16_t, 4>{32768, 32768, 32768, 0x8000}));
-  EXPECT_EQ(out[4].color, (std::array<std::uint16_t, 4>{9830, 9830, 9830, 0x8000}));  // 0.15
+  EXPECT_EQ(out[4].color, (std::array<std::uint16_t, 4>{2458, 2458, 2458, 0x8000}));  // 0.15 ÷ 4
   EXPECT_EQ(out[0].layer, (std::array<std::uint8_t, 4>{255, 0, 0, 0}));
   EXPECT_EQ(out[0].uv, (std::array<float, 2>{0, 0}));
 }
