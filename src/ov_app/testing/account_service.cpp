@@ -533,6 +533,7 @@ AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings 
     return answer_account_request(*held, request);
   });
   options.keep_exchanges = settings.keep_exchanges;
+  options.upgrades = false;  // no route of the service is a WebSocket: an upgrade would only hold a slot
   server_ = std::make_unique<ov_platform::testing::TestServer>(ca.localhost(), std::move(options));
 }
 

@@ -134,6 +134,16 @@ TEST_F(AccountServiceTest, AServiceThatKeepsNoExchangesRecordsNoPassword) {
   EXPECT_TRUE(quiet.exchanges().empty());
 }
 
+TEST_F(AccountServiceTest, AnUpgradeIsAnsweredAsAnyRequestAndHoldsNoLink) {
+  const std::string port = service.base().substr(service.base().rfind(':') + 1);
+  const std::string answer = ov_platform::testing::send_raw(
+      static_cast<std::uint16_t>(std::stoi(port.substr(0, port.find('/')))),
+      "GET /engine/ws HTTP/1.1\r\nHost: a\r\nConnection: Upgrade, close\r\nUpgrade: websocket\r\n"
+      "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+  // No route of the service there, and no token: the plain answer, not a switch of protocols.
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 401")) << answer;
+}
+
 TEST_F(AccountServiceTest, ThePlainHandlerAnswersWithoutAServer) {
   const std::shared_ptr<AccountService::Store> store = new_account_store();
   const HttpExchange signup{"POST", "/api/player/signup", {}, R"({"email":"f@example.org","password":"0123456789"})"};

@@ -82,6 +82,8 @@ class HostPeer {
   virtual bool readable(std::chrono::milliseconds wait) = 0;
   virtual void send(const std::vector<std::uint8_t>& frame) = 0;
   virtual void close(std::uint16_t code, const std::string& reason) = 0;
+  // The member is live: from now on the link is closed once the client falls silent too long.
+  virtual void watch_idle() = 0;
   // The reason the client closed with, once it has.
   virtual std::optional<std::string> close_reason() const = 0;
 };
@@ -93,6 +95,7 @@ class WsHostPeer final : public HostPeer {
   bool readable(std::chrono::milliseconds wait) override { return peer_.readable(wait); }
   void send(const std::vector<std::uint8_t>& frame) override { peer_.send(frame); }
   void close(std::uint16_t code, const std::string& reason) override { peer_.close(code, reason); }
+  void watch_idle() override { peer_.watch_idle(); }
   std::optional<std::string> close_reason() const override {
     const auto close = peer_.client_close();
     return close ? std::optional(close->second) : std::nullopt;
@@ -120,6 +123,7 @@ class WtHostPeer final : public HostPeer {
                std::vector<std::uint8_t>(frame.begin() + 1, frame.end()));
   }
   void close(std::uint16_t code, const std::string& reason) override { peer_.close(code, reason); }
+  void watch_idle() override { peer_.watch_idle(); }
   std::optional<std::string> close_reason() const override {
     const auto close = peer_.client_close();
     return close ? std::optional(close->second) : std::nullopt;
@@ -458,10 +462,16 @@ struct LiveHost::Shared {
     std::uint32_t pongs = 0;
     bool leave = false;
     bool open = true;
+    bool live = false;
     while (open && !leave && !stopping) {
       bool current = true;
       for (const std::vector<std::uint8_t>& frame : take_outbox(seat, current)) peer.send(frame);
       if (!current) break;
+      if (!live) {
+        // The Welcome went with the first frames: only now does the client ping.
+        peer.watch_idle();
+        live = true;
+      }
       // Every message waiting is read before the next frames go out: one a round fell behind a client sending
       // each frame on a loaded machine, its acks went stale (so its snapshots grew) and its Leave came seconds
       // late or, once the client gave up its close, never.
@@ -491,12 +501,16 @@ LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) 
     shared->serve(host_peer);
   });
   ws_options.keep_exchanges = false;  // nothing reads them, and the upgrades carry the players' passes
+  ws_options.ws_path = "/engine/ws";
+  ws_options.ws_first_message_time = shared_->options.first_message_time;
+  ws_options.ws_idle_time = shared_->options.idle_time;
   ws_ = std::make_unique<TestServer>(cert, std::move(ws_options));
   wt_ = std::make_unique<WtTestServer>(WtTestServer::Options{
       .cert = cert, .address = ov_platform::testing::Loopback::V4, .serve = [shared = shared_](WtPeer& peer) {
         WtHostPeer host_peer(peer);
         shared->serve(host_peer);
-      }});
+      },
+      .first_message_time = shared_->options.first_message_time, .idle_time = shared_->options.idle_time});
   ticker_ = std::thread([shared = shared_] {
     const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ov_sim::kTickSeconds));
     Clock::time_point next = Clock::now();

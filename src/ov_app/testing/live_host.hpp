@@ -22,6 +22,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_world/chunk_data.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -56,6 +57,12 @@ class LiveHost {
     // A game opened (its code and its public listing as the games API shows it) or ended.
     std::function<void(const std::string& code, const std::string& listing)> listed;
     std::function<void(const std::string& code)> unlisted;
+
+    // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
+    // Welcome went, the longest silence between the member's messages (the client pings once live). Past
+    // either the link is closed. The idle one is never shorter than the service's read deadline (30 s).
+    std::chrono::milliseconds first_message_time{10'000};
+    std::chrono::milliseconds idle_time{60'000};
   };
 
   LiveHost(const ov_platform::testing::TestCert& cert, Options options);
