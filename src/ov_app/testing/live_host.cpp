@@ -57,6 +57,8 @@ constexpr std::uint32_t kMaxPings = 100'000;
 constexpr std::size_t kMaxParts = 32;
 // The longest Opus frame a member may send.
 constexpr std::size_t kMaxVoiceFrame = 400;
+// Refusals the client words from their text (its own wordings are for 0, 1, 5, 9, 10 and 11).
+constexpr std::uint8_t kRefusedAccountBusy = 4;  // the account holds as many seats or games as it may
 
 std::string random_text(std::string_view alphabet, std::size_t length) {
   std::vector<unsigned char> bytes(length);
@@ -138,6 +140,7 @@ class WtHostPeer final : public HostPeer {
 struct LiveHost::Shared {
   struct Member {
     std::uint32_t id = 0;
+    std::string account;  // the account whose pass took the seat
     std::string name;
     std::string resume;  // the resume token the Welcome gave
     std::deque<std::vector<std::uint8_t>> outbox;
@@ -302,6 +305,11 @@ struct LiveHost::Shared {
     std::optional<AccountService::IssuedPass> pass =
         options.take_pass ? options.take_pass(hello.pass.expose()) : std::nullopt;
     if (!pass) return codec::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
+    if (connected_seats(pass->account) >= options.max_links_per_account) {
+      return codec::Refused{.kind = kRefusedAccountBusy,
+                            .text = "This account is already playing in as many games as it may at once.",
+                            .titled = {}, .number = {}};
+    }
     std::shared_ptr<Game> game;
     if (pass->kind == "code") {
       const auto found = games.find(ov_net::code::normalize(pass->code.empty() ? hello.first_text : pass->code));
@@ -364,6 +372,7 @@ struct LiveHost::Shared {
       member->id = ov_sim::spawn_player(game->sim.world, x + 3.0 * std::cos(angle), 3.0, z + 3.0 * std::sin(angle), 0.0);
       if (game->world) settle(game->sim, member->id);
     }
+    member->account = pass->account;
     member->name = pass->knight;
     member->resume = random_text("0123456789abcdef", 32);
     member->input.player = member->id;
@@ -374,6 +383,16 @@ struct LiveHost::Shared {
     send_roster(*game);
     if (options.listed) options.listed(game->code, listing(*game));
     return Seat{game, seat, seat->connection};
+  }
+
+  // The seats `account` holds on connected links (under mutex).
+  std::size_t connected_seats(const std::string& account) const {
+    std::size_t count = 0;
+    for (const auto& [code, game] : games) {
+      count += static_cast<std::size_t>(
+          std::ranges::count_if(game->members, [&](const auto& m) { return m->connected && m->account == account; }));
+    }
+    return count;
   }
 
   static std::string version(const Game& game) { return game.world ? game.world->version : std::string(); }
@@ -510,7 +529,8 @@ LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) 
         WtHostPeer host_peer(peer);
         shared->serve(host_peer);
       },
-      .first_message_time = shared_->options.first_message_time, .idle_time = shared_->options.idle_time});
+      .first_message_time = shared_->options.first_message_time, .idle_time = shared_->options.idle_time,
+      .max_waiting = shared_->options.max_waiting_links});
   ticker_ = std::thread([shared = shared_] {
     const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ov_sim::kTickSeconds));
     Clock::time_point next = Clock::now();

@@ -11,7 +11,8 @@
 //
 // Each member's knight is driven by its input records, one a tick in the order they were given, so a swing,
 // a command or a word to a townsman is carried out once however the messages bunch up. A game ends when its last
-// member leaves. A pass is taken once: a renewal asks the account service for a new
+// member leaves. What one account holds is bounded (its links, its games), and so is all that the links
+// that have not said hello hold, since every local client comes from the same loopback address. A pass is taken once: a renewal asks the account service for a new
 // one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
 #pragma once
 
@@ -63,6 +64,11 @@ class LiveHost {
     // either the link is closed. The idle one is never shorter than the service's read deadline (30 s).
     std::chrono::milliseconds first_message_time{10'000};
     std::chrono::milliseconds idle_time{60'000};
+    // Links that have yet to send their Hello, over WebTransport (each session takes a thread; past the bound
+    // the oldest is closed), and the seats one account holds on connected links at once (past it a Hello is
+    // refused). The WebSocket's links are bounded by its server's connections.
+    std::size_t max_waiting_links = 32;
+    std::size_t max_links_per_account = 4;
   };
 
   LiveHost(const ov_platform::testing::TestCert& cert, Options options);

@@ -1,12 +1,17 @@
 // The stand-in's game host against hostile peers on the same machine: a link that never says hello is closed
-// at its first-message deadline, and upgrades are taken on the game's path only.
+// at its first-message deadline, upgrades are taken on the game's path only, and one account holds a bounded
+// number of seats.
 #include "ov_app/testing/live_host.hpp"
 
+#include "ov_net/codec/messages.hpp"
+#include "ov_net/frame.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 #include "ov_platform/testing/test_server.hpp"
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -18,12 +23,18 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 namespace ov_app::testing {
 namespace {
 
 namespace asio = boost::asio;
+namespace codec = ov_net::codec;
 namespace websocket = boost::beast::websocket;
 
 const ov_platform::testing::TestCa& host_ca() {
@@ -57,12 +68,56 @@ struct WsClient {
     char byte = 0;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
   }
+
+  // Sends a Hello with `pass` (and `code` as its first text) and gives the host's first answer.
+  std::optional<codec::ServerMessage> hello(const std::string& pass, const std::string& code = "") {
+    codec::Join join;
+    join.first_text = code;
+    join.pass = codec::Secret(pass);
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ov_net::frame::Lane::Reliable)};
+    codec::encode_message(join, bytes);
+    boost::system::error_code ec;
+    ws->binary(true);
+    ws->write(asio::buffer(bytes), ec);
+    if (ec) return std::nullopt;
+    boost::beast::flat_buffer buffer;
+    ws->read(buffer, ec);
+    if (ec) return std::nullopt;
+    const auto* data = static_cast<const std::uint8_t*>(buffer.cdata().data());
+    const std::span<const std::uint8_t> message(data, buffer.size());
+    if (message.size() < 2) return std::nullopt;
+    auto decoded = codec::decode_message(message.subspan(1), ov_net::frame::Lane::Reliable);
+    if (!decoded) return std::nullopt;
+    return std::move(*decoded);
+  }
 };
+
+// The host's answer to a Hello, in a word: "welcome", "refused <kind>", or "none".
+std::string answer_of(const std::optional<codec::ServerMessage>& message) {
+  if (!message) return "none";
+  if (std::holds_alternative<codec::Box<codec::Welcome>>(*message)) return "welcome";
+  if (const auto* refused = std::get_if<codec::Refused>(&*message)) return "refused " + std::to_string(refused->kind);
+  return "other";
+}
+
+// Passes of the form "account/kind/code", taken as the account service would give them.
+std::optional<AccountService::IssuedPass> fake_pass(std::string_view pass) {
+  const std::size_t first = pass.find('/');
+  const std::size_t second = pass.find('/', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
+  AccountService::IssuedPass issued;
+  issued.account = std::string(pass.substr(0, first));
+  issued.knight = "Knight";
+  issued.kind = std::string(pass.substr(first + 1, second - first - 1));
+  issued.code = std::string(pass.substr(second + 1));
+  return issued;
+}
 
 LiveHost::Options quick_options() {
   LiveHost::Options options;
+  options.take_pass = fake_pass;
   options.first_message_time = std::chrono::milliseconds(300);
-  options.idle_time = std::chrono::milliseconds(300);
+  options.idle_time = std::chrono::seconds(30);
   return options;
 }
 
@@ -74,6 +129,23 @@ TEST(LiveHostPeers, ALinkThatNeverSaysHelloIsClosedAtItsFirstMessageDeadline) {
   EXPECT_TRUE(silent.cut(std::chrono::seconds(3)));
   WsClient elsewhere(port_of(host.ws_url()), "/elsewhere", ec);
   EXPECT_TRUE(ec) << "an upgrade off the game's path was taken";
+}
+
+TEST(LiveHostPeers, OneAccountHoldsAtMostItsSeatsOnConnectedLinks) {
+  LiveHost::Options options = quick_options();
+  options.max_links_per_account = 2;
+  LiveHost host(host_ca().localhost(), options);
+  const std::uint16_t port = port_of(host.ws_url());
+  boost::system::error_code ec;
+  std::vector<std::unique_ptr<WsClient>> links;
+  const auto join = [&](const std::string& pass) {
+    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
+    return answer_of(links.back()->hello(pass));
+  };
+  EXPECT_EQ(join("ann/world/"), "welcome");
+  EXPECT_EQ(join("ann/world/"), "welcome");
+  EXPECT_EQ(join("ann/world/"), "refused 4");
+  EXPECT_EQ(join("bea/world/"), "welcome");
 }
 
 }  // namespace

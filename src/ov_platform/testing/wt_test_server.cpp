@@ -401,6 +401,18 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   std::optional<std::uint64_t> closing_by_;  // a served close waits for the client's acknowledgements until then
 };
 
+// Closes the oldest connection still waiting for its first message when there are more than the bound.
+void make_room(std::map<quic::Address, std::unique_ptr<ServerConn>>& conns, std::size_t bound) {
+  std::size_t waiting = 0;
+  ServerConn* oldest = nullptr;
+  for (auto& [from, c] : conns) {
+    if (!c->waiting()) continue;
+    ++waiting;
+    if (oldest == nullptr || c->order() < oldest->order()) oldest = c.get();
+  }
+  if (waiting > bound && oldest != nullptr) oldest->cut("too many waiting");
+}
+
 }  // namespace
 
 void WtTestServer::State::run() {
@@ -437,6 +449,7 @@ void WtTestServer::State::run() {
         auto c = std::make_unique<ServerConn>(*this, next_order++);
         if (!c->start(got->second, bytes)) continue;
         it = conns.emplace(got->second, std::move(c)).first;
+        if (options.serve && options.max_waiting) make_room(conns, *options.max_waiting);
       }
       it->second->conn().read(got->second, bytes);
     }

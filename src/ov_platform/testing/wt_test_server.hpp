@@ -25,6 +25,7 @@
 #include "ov_platform/testing/test_server.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,6 +103,10 @@ class WtTestServer {
     // connection is closed at once; none: no deadline.
     std::optional<std::chrono::milliseconds> first_message_time = std::nullopt;
     std::optional<std::chrono::milliseconds> idle_time = std::nullopt;
+    // For a serving host: the most connections that have yet to send their first message. One more closes the
+    // oldest of them at once (every local client comes from the same loopback address, so only a total
+    // bounds them); none: no bound.
+    std::optional<std::size_t> max_waiting = std::nullopt;
   };
 
   explicit WtTestServer(Options options);

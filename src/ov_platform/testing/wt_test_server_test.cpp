@@ -91,5 +91,30 @@ TEST(WtTestServerServing, ASilentSessionIsClosedAtItsFirstMessageDeadlineAndALiv
   EXPECT_LT(*talking_end, std::chrono::seconds(3));
 }
 
+TEST(WtTestServerServing, PastTheBoundTheOldestSessionThatSaidNothingIsClosedAtOnce) {
+  WtTestServer server({.cert = ca().localhost(), .address = Loopback::V4, .serve = [](WtPeer& peer) {
+                         while (peer.read()) {
+                         }
+                       },
+                       .first_message_time = std::chrono::seconds(30), .max_waiting = 2});
+  auto first = opened(server.url());
+  auto second = opened(server.url());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  // The second has spoken: it no longer counts.
+  second->send(::ov_platform::net::Delivery::Reliable, Bytes{1});
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto third = opened(server.url());
+  auto fourth = opened(server.url());
+  ASSERT_NE(third, nullptr);
+  ASSERT_NE(fourth, nullptr);
+  const auto first_end = time_to_end(*first);
+  ASSERT_TRUE(first_end.has_value()) << "the oldest silent session is held past the bound";
+  EXPECT_LT(*first_end, std::chrono::seconds(3));
+  EXPECT_FALSE(second->poll().has_value());
+  EXPECT_FALSE(third->poll().has_value());
+  EXPECT_FALSE(fourth->poll().has_value());
+}
+
 }  // namespace
 }  // namespace ov_platform::testing
