@@ -443,6 +443,10 @@ struct AccountService::Store {
                  : std::string();
     };
     issued.kind = field(target, "kind");
+    // Only what the game asks for: each other kind would open a game of its own on the host.
+    if (issued.kind != "world" && issued.kind != "waves" && issued.kind != "code") {
+      return json_reply(400, {{"error", "invalid_body"}, {"issues", {{{"path", {"target", "kind"}}}}}});
+    }
     issued.world_id = field(target, "worldId");
     issued.code = field(target, "code");
     const std::string knight_id = field(&body, "knightId");

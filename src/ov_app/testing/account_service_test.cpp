@@ -134,6 +134,20 @@ TEST_F(AccountServiceTest, AServiceThatKeepsNoExchangesRecordsNoPassword) {
   EXPECT_TRUE(quiet.exchanges().empty());
 }
 
+TEST_F(AccountServiceTest, APassIsGivenForTheKindsTheGameAsksForOnly) {
+  const std::string token = sign_up("gil@example.org", "correct horse battery");
+  ASSERT_FALSE(token.empty());
+  for (const std::string kind : {"world", "waves", "code"}) {
+    EXPECT_EQ(send(service, "POST", "/api/player/pass", Json{{"target", {{"kind", kind}}}}.dump(), token).status, 200u)
+        << kind;
+  }
+  for (const std::string kind : {"", "x", "World"}) {
+    const Answer answer = send(service, "POST", "/api/player/pass", Json{{"target", {{"kind", kind}}}}.dump(), token);
+    EXPECT_EQ(answer.status, 400u) << kind;
+    EXPECT_TRUE(answer.body.find("invalid_body") != std::string::npos) << answer.body;
+  }
+}
+
 TEST_F(AccountServiceTest, AnUpgradeIsAnsweredAsAnyRequestAndHoldsNoLink) {
   const std::string port = service.base().substr(service.base().rfind(':') + 1);
   const std::string answer = ov_platform::testing::send_raw(

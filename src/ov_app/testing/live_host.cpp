@@ -19,6 +19,7 @@
 #include "ov_sim/testing/snapshot_writer.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
@@ -59,6 +60,7 @@ constexpr std::size_t kMaxParts = 32;
 constexpr std::size_t kMaxVoiceFrame = 400;
 // Refusals the client words from their text (its own wordings are for 0, 1, 5, 9, 10 and 11).
 constexpr std::uint8_t kRefusedAccountBusy = 4;  // the account holds as many seats or games as it may
+constexpr std::uint8_t kRefusedHostBusy = 6;     // the host runs as many games as it may
 
 std::string random_text(std::string_view alphabet, std::size_t length) {
   std::vector<unsigned char> bytes(length);
@@ -236,6 +238,7 @@ struct LiveHost::Shared {
   void tick() {
     std::lock_guard lock(mutex);
     const Clock::time_point now = Clock::now();
+    bool ended = false;
     for (auto it = games.begin(); it != games.end();) {
       Game& game = *it->second;
       const std::size_t before = game.members.size();
@@ -247,6 +250,7 @@ struct LiveHost::Shared {
       if (game.members.empty()) {
         if (options.unlisted) options.unlisted(game.code);
         it = games.erase(it);
+        ended = true;
         continue;
       }
       if (game.members.size() != before) {
@@ -274,6 +278,35 @@ struct LiveHost::Shared {
       }
       ++it;
     }
+    // A game's world is many small blocks: without this the process keeps its peak long after the games end.
+    if (ended) malloc_trim(0);
+  }
+
+  // Gives up the seats `account` only keeps (their links dropped), ending a game left without members
+  // (under mutex).
+  void give_up_kept_seats(const std::string& account) {
+    for (auto& [code, game] : games) {
+      for (auto& m : game->members) {
+        // Past the keeping time: the next tick removes the seat, and the game with its last one.
+        if (!m->connected && m->account == account) m->left_at = Clock::now() - kSeatKept - std::chrono::seconds(1);
+      }
+    }
+  }
+
+  // The games in which `account` has a connected member (under mutex).
+  std::size_t games_playing(const std::string& account) const {
+    return static_cast<std::size_t>(std::ranges::count_if(games, [&](const auto& entry) {
+      return std::ranges::any_of(entry.second->members, [&](const auto& m) { return m->connected && m->account == account; });
+    }));
+  }
+
+  // Games that will still run after the next tick (under mutex): one whose every seat is past its keeping
+  // time is over already.
+  std::size_t games_running() const {
+    const Clock::time_point now = Clock::now();
+    return static_cast<std::size_t>(std::ranges::count_if(games, [&](const auto& entry) {
+      return std::ranges::any_of(entry.second->members, [&](const auto& m) { return m->connected || now - m->left_at <= kSeatKept; });
+    }));
   }
 
   struct Seat {
@@ -320,7 +353,18 @@ struct LiveHost::Shared {
       if (game->members.size() >= kLiveHostSeats) {
         return codec::Refused{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
       }
-    } else {
+    } else if (pass->kind == "world" || pass->kind == "waves") {
+      give_up_kept_seats(pass->account);
+      if (games_playing(pass->account) >= options.max_games_per_account) {
+        return codec::Refused{.kind = kRefusedAccountBusy,
+                              .text = "This account is already playing in as many games as it may at once.",
+                              .titled = {}, .number = {}};
+      }
+      if (games_running() >= options.max_games) {
+        return codec::Refused{.kind = kRefusedHostBusy,
+                              .text = "The host is running as many games as it can. Try again later.",
+                              .titled = {}, .number = {}};
+      }
       auto made = std::make_shared<Game>();
       made->code = new_code();
       made->waves = pass->kind == "waves";
@@ -357,6 +401,8 @@ struct LiveHost::Shared {
       }
       game = made;
       games[game->code] = std::move(made);
+    } else {
+      return codec::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
     }
     auto member = std::make_shared<Member>();
     if (game->start_knight != 0) {

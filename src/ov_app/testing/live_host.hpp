@@ -69,6 +69,11 @@ class LiveHost {
     // refused). The WebSocket's links are bounded by its server's connections.
     std::size_t max_waiting_links = 32;
     std::size_t max_links_per_account = 4;
+    // Games running at once, and the games one account may open while it has a connected member in this many
+    // (a game of the account's whose seat is only kept, its link dropped, is given up for the new one, so that
+    // a player whose game crashed starts again at once). A game builds a whole world: a few MB each.
+    std::size_t max_games = 16;
+    std::size_t max_games_per_account = 2;
   };
 
   LiveHost(const ov_platform::testing::TestCert& cert, Options options);

@@ -5,6 +5,7 @@
 
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 #include "ov_platform/testing/test_server.hpp"
 
@@ -146,6 +147,33 @@ TEST(LiveHostPeers, OneAccountHoldsAtMostItsSeatsOnConnectedLinks) {
   EXPECT_EQ(join("ann/world/"), "welcome");
   EXPECT_EQ(join("ann/world/"), "refused 4");
   EXPECT_EQ(join("bea/world/"), "welcome");
+}
+
+TEST(LiveHostPeers, GamesAreBoundedInAllAndByAccountAndAPlayerWhoseLinkDroppedStartsAgain) {
+  LiveHost::Options options = quick_options();
+  options.max_games = 2;
+  options.max_games_per_account = 1;
+  LiveHost host(host_ca().localhost(), options);
+  const std::uint16_t port = port_of(host.ws_url());
+  boost::system::error_code ec;
+  std::vector<std::unique_ptr<WsClient>> links;
+  const auto join = [&](const std::string& pass) {
+    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
+    return answer_of(links.back()->hello(pass));
+  };
+  EXPECT_EQ(join("ann/world/"), "welcome");
+  EXPECT_EQ(join("ann/waves/"), "refused 4");
+  EXPECT_EQ(join("bea/waves/"), "welcome");
+  EXPECT_EQ(join("cyd/world/"), "refused 6");  // the third game
+  EXPECT_EQ(join("cyd/x/"), "refused 2");
+  EXPECT_EQ(join("cyd//"), "refused 2");
+  EXPECT_EQ(host.games(), 2u);
+  // Ann's game crashes (its link drops without a word): her seat is kept, yet she starts a new game at once,
+  // in place of the old one.
+  links.front().reset();
+  ASSERT_TRUE(ov_platform::testing::eventually([&] { return host.members() == 1; }));
+  EXPECT_EQ(join("ann/world/"), "welcome");
+  EXPECT_TRUE(ov_platform::testing::eventually([&] { return host.games() == 2; }));
 }
 
 }  // namespace
