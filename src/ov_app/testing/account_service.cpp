@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <span>
@@ -32,6 +34,25 @@ constexpr std::string_view kGamesPrefix = "/engine/api";
 constexpr std::size_t kMaxKnights = 5;
 constexpr std::size_t kMaxWorlds = 3;
 constexpr std::size_t kMaxResetLinks = 64;  // waiting at once, the oldest forgotten first
+
+// Seconds since 1970: a session's end and a reset link's are wall-clock times, so that they hold across a
+// restart of the service.
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A session token's account and its end.
+struct Session {
+  std::string account;
+  std::int64_t expires = 0;  // unix seconds
+};
+
+// A reset link sent and not yet used.
+struct ResetLink {
+  std::string hash;  // of the token
+  std::string account;
+  std::int64_t expires = 0;  // unix seconds
+};
 
 // The type of every plain field a request body of the account API may have.
 constexpr std::pair<const char*, nlohmann::json::value_t> kFieldTypes[] = {
@@ -182,7 +203,9 @@ using stored::kMaxKnights;
 using stored::kFieldTypes;
 using stored::kMaxResetLinks;
 using stored::kMaxWorlds;
+using stored::ResetLink;
 using stored::Script;
+using stored::Session;
 using stored::StoredAccount;
 
 struct AccountService::Store {
@@ -190,12 +213,14 @@ struct AccountService::Store {
   // guarded by mutex:
   std::deque<Script> scripts;
   std::vector<StoredAccount> accounts;
-  std::map<std::string, std::string> tokens;  // token's hash -> account id
+  std::map<std::string, Session> tokens;     // token's hash -> its account and end
   std::map<std::string, Json> games;          // code -> public game
   std::map<std::string, Json> members;        // world id -> members array
   std::map<std::string, IssuedPass> passes;   // pass -> what it was asked for, until a game host takes it
-  // Reset links sent and not yet used: the token's hash and the account, oldest first.
-  std::deque<std::pair<std::string, std::string>> resets;
+  // Reset links sent and not yet used, oldest first.
+  std::deque<ResetLink> resets;
+  std::chrono::seconds session_lifetime{AccountService::Settings{}.session_lifetime};
+  std::chrono::seconds reset_lifetime{AccountService::Settings{}.reset_link_lifetime};
   std::string last_reset_token;
   std::function<void(const std::string& email, const std::string& token)> reset_mail;
   std::size_t requests = 0;
@@ -211,8 +236,12 @@ struct AccountService::Store {
     if (values.size() != 1 || !values[0].starts_with("Bearer ")) return nullptr;
     const auto found = tokens.find(token_hash(values[0].substr(7)));
     if (found == tokens.end()) return nullptr;
+    if (found->second.expires <= stored::unix_now()) {
+      tokens.erase(found);
+      return nullptr;
+    }
     for (StoredAccount& account : accounts) {
-      if (account.id == found->second) return &account;
+      if (account.id == found->second.account) return &account;
     }
     return nullptr;
   }
@@ -226,7 +255,7 @@ struct AccountService::Store {
 
   HttpReply signed_in(StoredAccount& account, unsigned status) {
     const std::string token = "token-" + random_hex(24);
-    tokens[token_hash(token)] = account.id;
+    tokens[token_hash(token)] = {account.id, stored::unix_now() + session_lifetime.count()};
     Json body = record(account);
     body["sessionToken"] = token;
     return json_reply(status, body);
@@ -270,8 +299,10 @@ struct AccountService::Store {
     if (method == "POST" && path == "/password-reset") {
       if (const StoredAccount* asked = account_by_email(text("email"))) {
         const std::string token = "reset-" + random_hex(24);
+        const std::int64_t now = stored::unix_now();
+        std::erase_if(resets, [&](const ResetLink& r) { return r.expires <= now; });
         if (resets.size() >= kMaxResetLinks) resets.pop_front();
-        resets.emplace_back(token_hash(token), asked->id);
+        resets.push_back({token_hash(token), asked->id, now + reset_lifetime.count()});
         last_reset_token = token;
         if (reset_mail) reset_mail(asked->email, token);
       }
@@ -279,16 +310,20 @@ struct AccountService::Store {
     }
     if (method == "POST" && path == "/password-reset/confirm") {
       const std::string hash = token_hash(text("token"));
-      const auto link = std::ranges::find_if(resets, [&](const auto& r) {
-        return r.first.size() == hash.size() && CRYPTO_memcmp(r.first.data(), hash.data(), hash.size()) == 0;
+      const auto link = std::ranges::find_if(resets, [&](const ResetLink& r) {
+        return r.hash.size() == hash.size() && CRYPTO_memcmp(r.hash.data(), hash.data(), hash.size()) == 0;
       });
       if (link == resets.end()) return json_reply(400, {{"error", "invalid_token"}});
-      const std::string id = link->second;
+      const std::string id = link->account;
+      const bool expired = link->expires <= stored::unix_now();
       resets.erase(link);
+      if (expired) return json_reply(400, {{"error", "invalid_token"}});
       const auto reset = std::ranges::find_if(accounts, [&](const StoredAccount& a) { return a.id == id; });
       if (reset == accounts.end()) return json_reply(400, {{"error", "invalid_token"}});
       reset->salt = random_hex(16);
       reset->hash = password_hash(text("password"), reset->salt, reset->rounds);
+      // Whoever knew the old password is signed out everywhere, the device that asked for the link included.
+      std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == id; });
       return HttpReply::with("").with_status(204);
     }
     StoredAccount* account = by_token(request);
@@ -305,12 +340,15 @@ struct AccountService::Store {
       }
       account->salt = random_hex(16);
       account->hash = password_hash(text("password"), account->salt, account->rounds);
+      // The other devices are signed out; the one that made the change stays.
+      const std::string kept = token_hash(request.header("authorization")[0].substr(7));
+      std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == account->id && entry.first != kept; });
       return HttpReply::with("").with_status(204);
     }
     if (method == "DELETE" && path == "/me") {
       if (!password_given) return json_reply(403, {{"error", "invalid_credentials"}});
       const std::string id = account->id;
-      std::erase_if(tokens, [&](const auto& entry) { return entry.second == id; });
+      std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == id; });
       std::erase_if(accounts, [&](const StoredAccount& a) { return a.id == id; });
       return HttpReply::with("").with_status(204);
     }
@@ -321,7 +359,7 @@ struct AccountService::Store {
     }
     if (method == "POST" && (path == "/signout" || path == "/signout-all")) {
       std::erase_if(tokens, [&](const auto& entry) {
-        return entry.second == account->id &&
+        return entry.second.account == account->id &&
                (path == "/signout-all" || entry.first == token_hash(request.header("authorization")[0].substr(7)));
       });
       return HttpReply::with("").with_status(204);
@@ -530,6 +568,8 @@ HttpReply answer_account_request(AccountService::Store& store, const HttpExchang
 
 AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings settings)
     : store_(std::make_shared<Store>()), ca_(ca) {
+  store_->session_lifetime = settings.session_lifetime;
+  store_->reset_lifetime = settings.reset_link_lifetime;
   std::weak_ptr<Store> store = store_;
   auto options = ov_platform::testing::TestServer::Options::https([store](const HttpExchange& request) {
     auto held = store.lock();
@@ -649,7 +689,10 @@ std::string AccountService::saved_state() const {
   Json members = Json::object();
   for (const auto& [world, list] : store_->members) members[world] = list;
   Json sessions = Json::object();
-  for (const auto& [hash, id] : store_->tokens) sessions[hash] = id;
+  const std::int64_t now = stored::unix_now();
+  for (const auto& [hash, session] : store_->tokens) {
+    if (session.expires > now) sessions[hash] = {{"account", session.account}, {"expires", session.expires}};
+  }
   return Json{{"nextId", store_->next_id}, {"accounts", accounts}, {"members", members}, {"sessions", sessions}}
       .dump(1);
 }
@@ -673,7 +716,15 @@ bool AccountService::restore_state(std::string_view text) {
       if (!list.is_array()) return false;
       store->members[world] = list;
     }
-    for (const auto& [hash, id] : state.at("sessions").items()) store->tokens[hash] = id.get<std::string>();
+    const std::int64_t now = stored::unix_now();
+    for (const auto& [hash, session] : state.at("sessions").items()) {
+      // A state of an older service names the account alone: its sessions start their lifetime now.
+      if (session.is_string()) {
+        store->tokens[hash] = {session.get<std::string>(), now + store_->session_lifetime.count()};
+      } else {
+        store->tokens[hash] = {session.at("account").get<std::string>(), session.at("expires").get<std::int64_t>()};
+      }
+    }
   } catch (const Json::exception&) {
     return false;
   }
@@ -697,7 +748,9 @@ void AccountService::set_reset_mail(std::function<void(const std::string& email,
 
 std::size_t AccountService::sessions() const {
   std::lock_guard lock(store_->mutex);
-  return store_->tokens.size();
+  const std::int64_t now = stored::unix_now();
+  return static_cast<std::size_t>(
+      std::ranges::count_if(store_->tokens, [&](const auto& entry) { return entry.second.expires > now; }));
 }
 
 }  // namespace ov_app::testing

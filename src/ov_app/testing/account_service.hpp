@@ -10,7 +10,8 @@
 //   service.script("", AccountService::silent(), 3);             // the next three requests, whatever the path
 //
 // Passwords are held as salted PBKDF2-HMAC-SHA-256 hashes and session tokens ("token-" and 48 random hex
-// digits) as their SHA-256, so a saved state holds neither in clear. A reset link's token is random too, made
+// digits) as their SHA-256, so a saved state holds neither in clear. A session lasts a while (saved with the
+// state); a change of password signs out the account's other sessions, and a reset every one of them. A reset link's token is random too, made
 // for the address asked and good once: a test reads it from `last_reset_token`, `tools/local_service` shows it
 // as its mail.
 //
@@ -52,6 +53,11 @@ class AccountService {
     // Whether `exchanges` records requests: a service that outlives one test keeps none of their tokens and
     // passwords.
     bool keep_exchanges = true;
+    // How long a session token signs in, and a reset link works (an hour, as the reset page tells the
+    // player). An expired token is answered as a revoked one, 401 "unauthenticated"; an expired link as a
+    // used one, 400 "invalid_token".
+    std::chrono::seconds session_lifetime{std::chrono::hours(24 * 30)};
+    std::chrono::seconds reset_link_lifetime{std::chrono::hours(1)};
   };
   explicit AccountService(const ov_platform::testing::TestCa& ca) : AccountService(ca, Settings{}) {}
   AccountService(const ov_platform::testing::TestCa& ca, Settings settings);

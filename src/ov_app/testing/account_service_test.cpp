@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ov_app::testing {
@@ -122,6 +124,71 @@ TEST_F(AccountServiceTest, AResetOpensOnlyWithTheMintedTokenAndOnce) {
                 .status,
             200u);
   service.set_reset_mail({});
+}
+
+// The session token of a sign-in of `email`, or empty.
+std::string sign_in(const AccountService& service, const std::string& email, const std::string& password) {
+  const Answer answer = send(service, "POST", "/api/player/signin", Json{{"email", email}, {"password", password}}.dump());
+  const Json body = Json::parse(answer.body, nullptr, false);
+  return answer.status == 200 && body.contains("sessionToken") ? body["sessionToken"].get<std::string>() : "";
+}
+
+// What GET "/me" answers a token: its status and error code.
+std::string me(const AccountService& service, const std::string& token) {
+  const Answer answer = send(service, "GET", "/api/player/me", "", token);
+  const Json body = Json::parse(answer.body, nullptr, false);
+  const std::string code = body.is_object() && body.contains("error") ? " " + body["error"].get<std::string>() : "";
+  return std::to_string(answer.status) + code;
+}
+
+TEST_F(AccountServiceTest, AChangeOfPasswordSignsOutTheOtherDevicesAndAResetEveryOne) {
+  const std::string changer = sign_up("hal@example.org", "first password here");
+  const std::string other = sign_in(service, "hal@example.org", "first password here");
+  ASSERT_FALSE(other.empty());
+  EXPECT_EQ(send(service, "POST", "/api/player/password",
+                 Json{{"currentPassword", "first password here"}, {"password", "second password here"}}.dump(), changer)
+                .status,
+            204u);
+  EXPECT_EQ(me(service, changer), "200");
+  EXPECT_EQ(me(service, other), "401 unauthenticated");
+
+  const std::string another = sign_in(service, "hal@example.org", "second password here");
+  ASSERT_FALSE(another.empty());
+  EXPECT_EQ(send(service, "POST", "/api/player/password-reset", R"({"email":"hal@example.org"})").status, 204u);
+  EXPECT_EQ(send(service, "POST", "/api/player/password-reset/confirm",
+                 Json{{"token", service.last_reset_token()}, {"password", "third password here"}}.dump(), changer)
+                .status,
+            204u);
+  for (const std::string& token : {changer, another}) EXPECT_EQ(me(service, token), "401 unauthenticated");
+  EXPECT_EQ(service.sessions(), 0u);
+}
+
+TEST_F(AccountServiceTest, SessionsAndResetLinksExpire) {
+  AccountService brief(ca, {.keep_exchanges = true, .session_lifetime = std::chrono::seconds(1),
+                            .reset_link_lifetime = std::chrono::seconds(1)});
+  const Answer made = send(brief, "POST", "/api/player/signup",
+                           R"({"email":"ida@example.org","password":"first password here"})");
+  ASSERT_EQ(made.status, 201u);
+  const std::string token = Json::parse(made.body)["sessionToken"].get<std::string>();
+  EXPECT_EQ(me(brief, token), "200");
+  EXPECT_EQ(send(brief, "POST", "/api/player/password-reset", R"({"email":"ida@example.org"})").status, 204u);
+  const std::string link = brief.last_reset_token();
+  // Both ends are whole seconds: past two, both are over.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(me(brief, token), "401 unauthenticated");
+  const Answer late = send(brief, "POST", "/api/player/password-reset/confirm",
+                           Json{{"token", link}, {"password", "taken over here"}}.dump());
+  EXPECT_EQ(late.status, 400u);
+  EXPECT_TRUE(late.body.find("invalid_token") != std::string::npos) << late.body;
+}
+
+TEST_F(AccountServiceTest, AStateOfTheServiceBeforeSessionsEndedStillLoads) {
+  const std::string state = R"({"nextId":3,"accounts":[{"id":"account-1","email":"a@example.org","salt":"00",)"
+                            R"("rounds":1,"hash":"00","boardsOptOut":false,"knights":[],"worlds":[]}],)"
+                            R"("members":{},"sessions":{"0123":"account-1"}})";
+  ASSERT_TRUE(service.restore_state(state));
+  EXPECT_EQ(service.sessions(), 1u);
+  EXPECT_NE(service.saved_state().find("\"expires\""), std::string::npos);
 }
 
 TEST_F(AccountServiceTest, AServiceThatKeepsNoExchangesRecordsNoPassword) {
