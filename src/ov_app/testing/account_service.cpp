@@ -47,6 +47,20 @@ struct Session {
   std::int64_t expires = 0;  // unix seconds
 };
 
+// A running game as its host lists it, and whether it is among the public games.
+struct RunningGame {
+  Json listing;
+  bool listed = true;
+};
+
+// Lookups by code, of any client: at most kCodeLookups within the window (every local client comes from the
+// same address, so the bound is on all of them), enough for players typing codes and far too few to find a
+// game by trying them.
+constexpr std::size_t kCodeLookups = 30;
+constexpr std::chrono::seconds kCodeLookupWindow{10};
+// The most public games one answer lists.
+constexpr std::size_t kMaxListed = 100;
+
 // A reset link sent and not yet used.
 struct ResetLink {
   std::string hash;  // of the token
@@ -214,7 +228,8 @@ struct AccountService::Store {
   std::deque<Script> scripts;
   std::vector<StoredAccount> accounts;
   std::map<std::string, Session> tokens;     // token's hash -> its account and end
-  std::map<std::string, Json> games;          // code -> public game
+  std::map<std::string, stored::RunningGame> games;  // by code
+  std::deque<std::chrono::steady_clock::time_point> code_lookups;  // the latest, within kCodeLookupWindow
   std::map<std::string, Json> members;        // world id -> members array
   std::map<std::string, IssuedPass> passes;   // pass -> what it was asked for, until a game host takes it
   // Reset links sent and not yet used, oldest first.
@@ -508,16 +523,46 @@ struct AccountService::Store {
 
   static std::string issued_mode(const std::string& kind) { return kind == "waves" ? "waves" : "exploration"; }
 
-  HttpReply serve_games(std::string_view path) {
+  HttpReply serve_games(std::string_view path, std::string_view query) {
     if (path == "/sessions") {
+      // The client asks "?offset=0&limit=20".
+      std::size_t offset = 0;
+      std::size_t limit = stored::kMaxListed;
+      for (std::string_view rest = query; !rest.empty();) {
+        const std::string_view pair = rest.substr(0, rest.find('&'));
+        rest = pair.size() < rest.size() ? rest.substr(pair.size() + 1) : std::string_view();
+        std::size_t value = 0;
+        const std::string_view digits = pair.substr(std::min(pair.find('=') + 1, pair.size()));
+        if (digits.empty() || digits.size() > 6 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+          continue;
+        }
+        for (const char c : digits) value = value * 10 + static_cast<std::size_t>(c - '0');
+        if (pair.starts_with("offset=")) offset = value;
+        if (pair.starts_with("limit=")) limit = std::min(value, stored::kMaxListed);
+      }
       Json list = Json::array();
-      for (const auto& [code, game] : games) list.push_back(game);
+      std::size_t index = 0;
+      for (const auto& [code, game] : games) {
+        if (!game.listed) continue;
+        if (index++ < offset) continue;
+        if (list.size() >= limit) break;
+        list.push_back(game.listing);
+      }
       return json_reply(200, {{"sessions", list}});
     }
     if (path.starts_with("/sessions/")) {
+      const auto now = std::chrono::steady_clock::now();
+      while (!code_lookups.empty() && now - code_lookups.front() >= stored::kCodeLookupWindow) code_lookups.pop_front();
+      if (code_lookups.size() >= stored::kCodeLookups) {
+        const auto wait = std::chrono::ceil<std::chrono::seconds>(code_lookups.front() + stored::kCodeLookupWindow - now);
+        return HttpReply::with(Json{{"error", "rate_limited"}, {"retryAfter", std::max<std::int64_t>(wait.count(), 1)}}.dump())
+            .with_status(429);
+      }
+      code_lookups.push_back(now);
+      // A friend joins by code: every running game answers, listed or not.
       const auto found = games.find(std::string(path.substr(10)));
       if (found == games.end()) return json_reply(404, {{"error", "not_found"}});
-      return json_reply(200, found->second);
+      return json_reply(200, found->second.listing);
     }
     return json_reply(404, {{"error", "not_found"}});
   }
@@ -536,7 +581,9 @@ struct AccountService::Store {
     // No route has such a path, and the answers that repeat a path (a board's name) must stay JSON.
     if (!ov_base::is_valid_utf8(request.target)) return json_reply(404, {{"error", "not_found"}});
     std::string_view path = request.target;
-    path = path.substr(0, path.find('?'));
+    const std::size_t mark = path.find('?');
+    const std::string_view query = mark == std::string_view::npos ? std::string_view() : path.substr(mark + 1);
+    path = path.substr(0, mark);
     std::string_view below = path;
     bool games_api = false;
     if (below.starts_with(kAccountPrefix)) {
@@ -550,7 +597,7 @@ struct AccountService::Store {
       if (--script->left <= 0) scripts.erase(script);
       return reply;
     }
-    if (games_api) return serve_games(below.substr(kGamesPrefix.size()));
+    if (games_api) return serve_games(below.substr(kGamesPrefix.size()), query);
     return serve_account(request, below);
   }
 };
@@ -652,8 +699,14 @@ void AccountService::remove_game(const std::string& code) {
 }
 
 void AccountService::add_game(std::string code, std::string game_json) {
+  stored::RunningGame game{Json::parse(game_json), true};
+  // The game host says of each running game whether its host listed it.
+  if (game.listing.is_object() && game.listing.contains("listed")) {
+    game.listed = game.listing["listed"] == true;
+    game.listing.erase("listed");
+  }
   std::lock_guard lock(store_->mutex);
-  store_->games[std::move(code)] = Json::parse(game_json);
+  store_->games[std::move(code)] = std::move(game);
 }
 
 std::vector<HttpExchange> AccountService::exchanges() const { return server_->exchanges(); }

@@ -89,7 +89,9 @@ class AccountService {
   static ov_platform::testing::HttpReply oversized();  // 16 MiB of a valid array
 
   // Adds a running public game (a JSON object with at least "code" and "name"), or replaces the one of `code`;
-  // `remove_game` takes it off the list.
+  // `remove_game` takes it off the list. A game whose object says `"listed": false` runs without being
+  // listed: "/sessions/<code>" answers for it (a friend joins by code), "/sessions" leaves it out. Lookups
+  // by code are bounded in rate (429 "rate_limited" past it).
   void add_game(std::string code, std::string game_json);
   void remove_game(const std::string& code);
 

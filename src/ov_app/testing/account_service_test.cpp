@@ -215,6 +215,40 @@ TEST_F(AccountServiceTest, APassIsGivenForTheKindsTheGameAsksForOnly) {
   }
 }
 
+TEST_F(AccountServiceTest, OnlyListedGamesAreListedUpToTheLimitAskedAndLookupsByCodeAreBounded) {
+  service.add_game("AAAAAA", R"({"code":"AAAAAA","name":"Private","listed":false})");
+  service.add_game("BBBBBB", R"({"code":"BBBBBB","name":"Open","listed":true})");
+  service.add_game("CCCCCC", R"({"code":"CCCCCC","name":"Added"})");
+  service.add_game("DDDDDD", R"({"code":"DDDDDD","name":"Also added"})");
+  const auto codes = [&](const std::string& target) {
+    const Json body = Json::parse(send(service, "GET", target).body, nullptr, false);
+    std::vector<std::string> listed;
+    if (body.is_object() && body.contains("sessions")) {
+      for (const Json& game : body["sessions"]) listed.push_back(game["code"].get<std::string>());
+    }
+    return listed;
+  };
+  EXPECT_EQ(codes("/engine/api/sessions"), (std::vector<std::string>{"BBBBBB", "CCCCCC", "DDDDDD"}));
+  EXPECT_EQ(codes("/engine/api/sessions?offset=0&limit=2"), (std::vector<std::string>{"BBBBBB", "CCCCCC"}));
+  EXPECT_EQ(codes("/engine/api/sessions?offset=1&limit=20"), (std::vector<std::string>{"CCCCCC", "DDDDDD"}));
+  // A friend still finds the private one by its code, and the key stays the host's own.
+  const Answer found = send(service, "GET", "/engine/api/sessions/AAAAAA");
+  EXPECT_EQ(found.status, 200u);
+  EXPECT_EQ(found.body.find("listed"), std::string::npos) << found.body;
+  // Trying codes one after another runs into the bound.
+  unsigned last = 0;
+  std::string refused;
+  for (int i = 0; i < 40 && last != 429; ++i) {
+    const Answer answer = send(service, "GET", "/engine/api/sessions/ZZZZZ" + std::to_string(i % 10));
+    last = answer.status;
+    refused = answer.body;
+  }
+  EXPECT_EQ(last, 429u);
+  const Json body = Json::parse(refused, nullptr, false);
+  EXPECT_EQ(body.value("error", ""), "rate_limited");
+  EXPECT_TRUE(body.contains("retryAfter") && body["retryAfter"].is_number()) << refused;
+}
+
 TEST_F(AccountServiceTest, AnUpgradeIsAnsweredAsAnyRequestAndHoldsNoLink) {
   const std::string port = service.base().substr(service.base().rfind(':') + 1);
   const std::string answer = ov_platform::testing::send_raw(

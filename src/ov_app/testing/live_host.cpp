@@ -61,6 +61,7 @@ constexpr std::size_t kMaxVoiceFrame = 400;
 // Refusals the client words from their text (its own wordings are for 0, 1, 5, 9, 10 and 11).
 constexpr std::uint8_t kRefusedAccountBusy = 4;  // the account holds as many seats or games as it may
 constexpr std::uint8_t kRefusedHostBusy = 6;     // the host runs as many games as it may
+constexpr std::uint8_t kRefusedLocked = 3;       // the game's joining rule is locked
 
 std::string random_text(std::string_view alphabet, std::size_t length) {
   std::vector<unsigned char> bytes(length);
@@ -163,6 +164,7 @@ struct LiveHost::Shared {
     std::optional<HostWorld> world;
     codec::WorldRules rules;
     std::uint32_t start_knight = 0;  // the knight the world's start made, for the first member
+    bool listed = false;             // among the public games: only once its host lists it
     ov_sim::Simulation sim;
     std::vector<std::shared_ptr<Member>> members;
   };
@@ -222,8 +224,12 @@ struct LiveHost::Shared {
                                    {"owner", host},
                                    {"players", game.members.size()},
                                    {"maxPlayers", kLiveHostSeats},
-                                   {"mode", game.waves ? "waves" : "exploration"}};
-    return listed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                                   {"mode", game.waves ? "waves" : "exploration"},
+                                   {"listed", game.listed}};
+    nlohmann::json shown = listed;
+    // The join screen turns its "Join" off for a game that takes nobody new.
+    if (game.rules.joining == codec::Joining::Locked) shown["joinable"] = "locked";
+    return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 
   std::string new_code() const {
@@ -350,6 +356,12 @@ struct LiveHost::Shared {
         return codec::Refused{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
       }
       game = found->second;
+      // Locked takes nobody new; a member coming back with its resume token was seated above. Between waves
+      // takes a new member at any time: the host's knights wait for no wave to end.
+      if (game->rules.joining == codec::Joining::Locked) {
+        return codec::Refused{.kind = kRefusedLocked, .text = "That game isn’t taking new players.", .titled = {},
+                              .number = {}};
+      }
       if (game->members.size() >= kLiveHostSeats) {
         return codec::Refused{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
       }
@@ -486,6 +498,15 @@ struct LiveHost::Shared {
     }
   }
 
+  // The host's switch of its game among the public games (a member other than the host has none).
+  void show_among_public(const Seat& seat, bool listed) {
+    std::lock_guard lock(mutex);
+    Game& game = *seat.game;
+    if (game.members.empty() || game.members.front() != seat.member || game.listed == listed) return;
+    game.listed = listed;
+    if (options.listed) options.listed(game.code, listing(game));
+  }
+
   // The member's link ended: with a Leave the seat goes at once, else it is kept a while.
   void part(Seat seat, bool left) {
     std::lock_guard lock(mutex);
@@ -551,7 +572,12 @@ struct LiveHost::Shared {
         if (message->size() < 2) continue;
         const codec::Decoded<codec::ClientMessage> decoded =
             ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*message).subspan(1));
-        if (decoded) hear(seat, *decoded, peer, pongs, leave);
+        if (!decoded) continue;
+        if (const auto* shown = std::get_if<codec::Byte14>(&*decoded)) {
+          show_among_public(seat, shown->value == 1);
+        } else {
+          hear(seat, *decoded, peer, pongs, leave);
+        }
       }
     }
     part(seat, leave);

@@ -55,7 +55,8 @@ class LiveHost {
     std::optional<HostWorld> waves;
     // What the account service gave a pass for, taken once; none: refused.
     std::function<std::optional<AccountService::IssuedPass>(std::string_view pass)> take_pass;
-    // A game opened (its code and its public listing as the games API shows it) or ended.
+    // A game opened or changed (its code and its listing as the games API shows it, with "listed" true once
+    // its host put it among the public games) or ended.
     std::function<void(const std::string& code, const std::string& listing)> listed;
     std::function<void(const std::string& code)> unlisted;
 

@@ -17,13 +17,16 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,17 +73,22 @@ struct WsClient {
     return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
   }
 
-  // Sends a Hello with `pass` (and `code` as its first text) and gives the host's first answer.
-  std::optional<codec::ServerMessage> hello(const std::string& pass, const std::string& code = "") {
-    codec::Join join;
-    join.first_text = code;
-    join.pass = codec::Secret(pass);
+  // Sends one message on the reliable lane.
+  bool send(const codec::ClientMessage& message) {
     std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ov_net::frame::Lane::Reliable)};
-    codec::encode_message(join, bytes);
+    codec::encode_message(message, bytes);
     boost::system::error_code ec;
     ws->binary(true);
     ws->write(asio::buffer(bytes), ec);
-    if (ec) return std::nullopt;
+    return !ec;
+  }
+
+  // Sends a Hello with `pass` and gives the host's first answer.
+  std::optional<codec::ServerMessage> hello(const std::string& pass) {
+    codec::Join join;
+    join.pass = codec::Secret(pass);
+    if (!send(join)) return std::nullopt;
+    boost::system::error_code ec;
     boost::beast::flat_buffer buffer;
     ws->read(buffer, ec);
     if (ec) return std::nullopt;
@@ -111,6 +119,12 @@ std::optional<AccountService::IssuedPass> fake_pass(std::string_view pass) {
   issued.knight = "Knight";
   issued.kind = std::string(pass.substr(first + 1, second - first - 1));
   issued.code = std::string(pass.substr(second + 1));
+  if (issued.code == "locked") {
+    // A world whose rules take nobody new.
+    issued.code.clear();
+    issued.rules = codec::WorldRules{};
+    issued.rules->joining = codec::Joining::Locked;
+  }
   return issued;
 }
 
@@ -174,6 +188,48 @@ TEST(LiveHostPeers, GamesAreBoundedInAllAndByAccountAndAPlayerWhoseLinkDroppedSt
   ASSERT_TRUE(ov_platform::testing::eventually([&] { return host.members() == 1; }));
   EXPECT_EQ(join("ann/world/"), "welcome");
   EXPECT_TRUE(ov_platform::testing::eventually([&] { return host.games() == 2; }));
+}
+
+TEST(LiveHostPeers, AGameIsListedOnlyOnceItsHostListsItAndALockedOneTakesNobodyNew) {
+  std::mutex mutex;
+  std::map<std::string, nlohmann::json> listings;  // guarded by mutex: the latest of each game
+  LiveHost::Options options = quick_options();
+  options.listed = [&](const std::string& code, const std::string& listing) {
+    std::lock_guard lock(mutex);
+    listings[code] = nlohmann::json::parse(listing);
+  };
+  LiveHost host(host_ca().localhost(), options);
+  const std::uint16_t port = port_of(host.ws_url());
+  boost::system::error_code ec;
+  const auto code_of = [](const std::optional<codec::ServerMessage>& message) {
+    const auto* welcome = message ? std::get_if<codec::Box<codec::Welcome>>(&*message) : nullptr;
+    return welcome != nullptr ? (*welcome)->info.text1 : std::string();
+  };
+  const auto latest = [&](const std::string& code) {
+    std::lock_guard lock(mutex);
+    return listings[code];
+  };
+
+  WsClient ann(port, "/engine/ws", ec);
+  const std::string open = code_of(ann.hello("ann/world/"));
+  ASSERT_FALSE(open.empty());
+  EXPECT_EQ(latest(open)["listed"], false);
+  EXPECT_FALSE(latest(open).contains("joinable"));
+  WsClient bea(port, "/engine/ws", ec);
+  EXPECT_FALSE(code_of(bea.hello("bea/code/" + open)).empty());
+  // Only the host's switch lists it, and its switch off unlists it.
+  ASSERT_TRUE(bea.send(codec::Byte14{1}));
+  ASSERT_TRUE(ann.send(codec::Byte14{1}));
+  EXPECT_TRUE(ov_platform::testing::eventually([&] { return latest(open)["listed"] == true; }));
+  ASSERT_TRUE(ann.send(codec::Byte14{0}));
+  EXPECT_TRUE(ov_platform::testing::eventually([&] { return latest(open)["listed"] == false; }));
+
+  WsClient cyd(port, "/engine/ws", ec);
+  const std::string locked = code_of(cyd.hello("cyd/world/locked"));
+  ASSERT_FALSE(locked.empty());
+  EXPECT_EQ(latest(locked)["joinable"], "locked");
+  WsClient dan(port, "/engine/ws", ec);
+  EXPECT_EQ(answer_of(dan.hello("dan/code/" + locked)), "refused 3");
 }
 
 }  // namespace
