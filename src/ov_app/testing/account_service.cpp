@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -787,6 +789,32 @@ bool AccountService::restore_state(std::string_view text) {
   store_->members = std::move(store->members);
   store_->tokens = std::move(store->tokens);
   return true;
+}
+
+bool write_private_file(const std::filesystem::path& path, std::string_view text) {
+  const std::string temporary = path.string() + ".new";
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return false;
+  // A file that appears at the name between the removal and the creation fails the write.
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool written = true;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    written = wrote > 0;
+    if (written) done += static_cast<std::size_t>(wrote);
+  }
+  written = written && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return ::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+std::string reset_mail_line(std::string_view email, std::string_view token) {
+  return fmt::format("local_service: reset link for {}: {}\n", ov_base::escape_controls(email), token);
 }
 
 std::string AccountService::last_reset_token() const {

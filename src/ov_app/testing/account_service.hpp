@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -147,5 +148,15 @@ class AccountService {
 std::shared_ptr<AccountService::Store> new_account_store();
 ov_platform::testing::HttpReply answer_account_request(AccountService::Store& store,
                                                        const ov_platform::testing::HttpExchange& request);
+
+// Replaces the file at `path` with `text`, as a file of the user's alone: a new temporary beside it, created
+// mode 0600 whatever the umask (so that no other user opens it while the records, password hashes among them,
+// are being written), then renamed into place. Whatever stood at the temporary's name, a planted link too, is
+// removed rather than written through. False when any step failed.
+bool write_private_file(const std::filesystem::path& path, std::string_view text);
+
+// The stand-in's mail of a reset link as one line of its terminal: the address is a peer's text, so its
+// control characters are escaped rather than left to move the cursor or forge lines.
+std::string reset_mail_line(std::string_view email, std::string_view token);
 
 }  // namespace ov_app::testing

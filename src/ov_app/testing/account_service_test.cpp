@@ -1,6 +1,8 @@
 // The loopback account service against a hostile local peer: a path that is not UTF-8 gets a 404 and the
 // service keeps answering, a field of the wrong type gets a 400, a reset link opens only with the token the
-// service minted for that address, once, and a service that outlives one test records no request.
+// service minted for that address, once, within its hour, sessions end and are revoked as they should, the
+// games list shows only listed games, a service that outlives one test records no request, and its state
+// file is the user's alone from its creation.
 #include "ov_app/testing/account_service.hpp"
 
 #include "ov_platform/testing/test_server.hpp"
@@ -8,9 +10,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,6 +268,69 @@ TEST_F(AccountServiceTest, AnUpgradeIsAnsweredAsAnyRequestAndHoldsNoLink) {
       "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
   // No route of the service there, and no token: the plain answer, not a switch of protocols.
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 401")) << answer;
+}
+
+// A folder of its own for one test, removed at the end.
+struct TempFolder {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("ov-state-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+  TempFolder() { std::filesystem::create_directories(path); }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+TEST(PrivateFile, IsCreatedForTheUserAloneWhateverTheUmaskAndWritesThroughNoPlantedLink) {
+  const TempFolder folder;
+  const std::filesystem::path state = folder.path / "state.json";
+  // Another user's link at the temporary's name, to a file of theirs: removed, not written through.
+  const std::filesystem::path theirs = folder.path / "theirs";
+  std::ofstream(theirs) << "kept";
+  std::filesystem::create_symlink(theirs, folder.path / "state.json.new");
+
+  // The temporary's mode the moment it appears, as another user's process watching the folder would open it.
+  const mode_t old_mask = ::umask(0);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, folder.path.c_str(), IN_CREATE), 0);
+  std::optional<mode_t> seen;
+  std::thread watcher([&] {
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      struct stat status{};
+      if (event->len > 0 && std::string(event->name) == "state.json.new" &&
+          ::lstat((folder.path / event->name).c_str(), &status) == 0) {
+        seen = status.st_mode & 07777;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  });
+  const std::string text(16u << 20, 'x');  // long enough to be caught while it is written
+  const bool written = ov_app::testing::write_private_file(state, text);
+  watcher.join();
+  ::close(watch);
+  ::umask(old_mask);
+  ASSERT_TRUE(written);
+  if (seen) EXPECT_EQ(*seen, 0600u) << std::oct << *seen;
+  struct stat status{};
+  ASSERT_EQ(::lstat(state.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(std::filesystem::file_size(state), text.size());
+  std::ifstream kept(theirs);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+}
+
+TEST(ResetMail, AnAddressCannotDriveTheTerminalOrForgeALine) {
+  const std::string line =
+      reset_mail_line("x\x1b]0;title\x07\x1b[2K\rlocal_service: reset link for victim@example.org", "reset-1");
+  EXPECT_EQ(line.find_first_of("\x1b\x07\r"), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  EXPECT_TRUE(line.starts_with("local_service: reset link for x\\u{1b}]0;title")) << line;
+  EXPECT_TRUE(line.ends_with(": reset-1\n")) << line;
 }
 
 TEST_F(AccountServiceTest, ThePlainHandlerAnswersWithoutAServer) {
