@@ -193,6 +193,13 @@ struct StoredAccount {
   Json worlds = Json::array();
 };
 
+// The rule of a new password, as the client holds it: 10 to 1024 characters (code points).
+bool password_fits(std::string_view password) {
+  const auto characters = static_cast<std::size_t>(
+      std::ranges::count_if(password, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return characters >= 10 && characters <= 1024;
+}
+
 bool password_matches(const StoredAccount& account, std::string_view password) {
   const std::string hash = password_hash(password, account.salt, account.rounds);
   return hash.size() == account.hash.size() && CRYPTO_memcmp(hash.data(), account.hash.data(), hash.size()) == 0;
@@ -295,9 +302,7 @@ struct AccountService::Store {
     }
     const std::string& method = request.method;
     if (method == "POST" && path == "/signup") {
-      if (text("password").size() < 10) {
-        return json_reply(400, {{"error", "invalid_body"}, {"issues", {{{"path", {"password"}}}}}});
-      }
+      if (!stored::password_fits(text("password"))) return invalid("password");
       if (account_by_email(text("email"))) return json_reply(409, {{"error", "cannot_sign_up"}});
       StoredAccount made{fresh("account-"), text("email"), random_hex(16), rounds, ""};
       made.hash = password_hash(text("password"), made.salt, made.rounds);
@@ -326,6 +331,7 @@ struct AccountService::Store {
       return HttpReply::with("").with_status(204);
     }
     if (method == "POST" && path == "/password-reset/confirm") {
+      if (!stored::password_fits(text("password"))) return invalid("password");
       const std::string hash = token_hash(text("token"));
       const auto link = std::ranges::find_if(resets, [&](const ResetLink& r) {
         return r.hash.size() == hash.size() && CRYPTO_memcmp(r.hash.data(), hash.data(), hash.size()) == 0;
@@ -352,6 +358,7 @@ struct AccountService::Store {
       return HttpReply::with("").with_status(204);
     }
     if (method == "POST" && path == "/password") {
+      if (!stored::password_fits(text("password"))) return invalid("password");
       if (!password_matches(*account, text("currentPassword"))) {
         return json_reply(403, {{"error", "invalid_credentials"}});
       }

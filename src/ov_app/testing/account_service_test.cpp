@@ -174,6 +174,31 @@ TEST_F(AccountServiceTest, AChangeOfPasswordSignsOutTheOtherDevicesAndAResetEver
   EXPECT_EQ(service.sessions(), 0u);
 }
 
+TEST_F(AccountServiceTest, ANewPasswordHoldsToTheRuleOnEveryRoute) {
+  const std::string token = sign_up("jan@example.org", "first password here");
+  ASSERT_FALSE(token.empty());
+  const auto refused_password = [](const Answer& answer) {
+    return answer.status == 400 && answer.body.find(R"("path":["password"])") != std::string::npos;
+  };
+  for (const std::string& weak : {std::string(), std::string("x"), std::string("nine char"), std::string(1025, 'a'),
+                                 // nine characters of two bytes each: eighteen bytes, still too short
+                                 std::string("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9")}) {
+    SCOPED_TRACE(weak.size());
+    EXPECT_TRUE(refused_password(send(service, "POST", "/api/player/signup",
+                                      Json{{"email", "kim@example.org"}, {"password", weak}}.dump())));
+    EXPECT_TRUE(refused_password(send(service, "POST", "/api/player/password",
+                                      Json{{"currentPassword", "first password here"}, {"password", weak}}.dump(), token)));
+    EXPECT_EQ(send(service, "POST", "/api/player/password-reset", R"({"email":"jan@example.org"})").status, 204u);
+    EXPECT_TRUE(refused_password(send(service, "POST", "/api/player/password-reset/confirm",
+                                      Json{{"token", service.last_reset_token()}, {"password", weak}}.dump())));
+  }
+  EXPECT_EQ(me(service, token), "200");  // nothing was changed
+  EXPECT_EQ(send(service, "POST", "/api/player/password",
+                 Json{{"currentPassword", "first password here"}, {"password", std::string(1024, 'b')}}.dump(), token)
+                .status,
+            204u);
+}
+
 TEST_F(AccountServiceTest, SessionsAndResetLinksExpire) {
   AccountService brief(ca, {.keep_exchanges = true, .session_lifetime = std::chrono::seconds(1),
                             .reset_link_lifetime = std::chrono::seconds(1)});
