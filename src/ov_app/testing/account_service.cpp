@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -200,10 +202,44 @@ bool password_fits(std::string_view password) {
   return characters >= 10 && characters <= 1024;
 }
 
-bool password_matches(const StoredAccount& account, std::string_view password) {
-  const std::string hash = password_hash(password, account.salt, account.rounds);
-  return hash.size() == account.hash.size() && CRYPTO_memcmp(hash.data(), account.hash.data(), hash.size()) == 0;
+// The password work of one request, done before the service's lock is taken (the hash is slow on purpose,
+// and would stall every other client behind it): each given password hashed with the salt and rounds of the
+// account it is checked against, and the new password hashed with a fresh salt.
+struct Hashed {
+  struct Check {
+    std::string salt;
+    int rounds = 1;
+    std::string password;
+    std::string hash;
+  };
+  std::vector<Check> checks;
+  std::optional<Check> fresh;  // `password` is the new password
+};
+
+// Whether `password` is the account's, by the work done before the lock. The account's salt and rounds are
+// read again under it: a password changed in between no longer matches the hash taken with the old salt.
+bool password_matches(const StoredAccount& account, std::string_view password, const Hashed& hashed) {
+  for (const Hashed::Check& check : hashed.checks) {
+    if (check.salt != account.salt || check.rounds != account.rounds || check.password != password) continue;
+    return check.hash.size() == account.hash.size() &&
+           CRYPTO_memcmp(check.hash.data(), account.hash.data(), check.hash.size()) == 0;
+  }
+  return false;
 }
+
+// The salt an address without an account is hashed with, so that its sign-in takes the same work as one of an
+// account: the answer's time tells no one which addresses have one.
+constexpr std::string_view kNoAccountSalt = "00000000000000000000000000000000";
+
+// Failed sign-ins of one address: past kFreeFailures each further one doubles the wait before the next try
+// (up to kLongestWait), whoever tries; a success forgets them.
+struct Failures {
+  int count = 0;
+  std::chrono::steady_clock::time_point until{};
+};
+constexpr int kFreeFailures = 5;
+constexpr std::chrono::seconds kLongestWait{300};
+constexpr std::size_t kMaxFailing = 4096;  // addresses tracked at once, the one whose wait ends first forgotten
 
 struct Script {
   std::string path;
@@ -250,6 +286,8 @@ struct AccountService::Store {
   std::size_t requests = 0;
   std::size_t max_requests = kMaxRequests;
   std::uint64_t changes = 0;  // requests that may have changed what is stored
+  std::map<std::string, stored::Failures> failures;  // by address signed into
+  std::atomic<std::uint64_t> hashes{0};              // password hashes taken, outside the lock
   int rounds = 1;             // of the password hash of new accounts
   std::uint64_t next_id = 1;
 
@@ -285,7 +323,7 @@ struct AccountService::Store {
     return json_reply(status, body);
   }
 
-  HttpReply serve_account(const HttpExchange& request, std::string_view path) {
+  HttpReply serve_account(const HttpExchange& request, std::string_view path, const stored::Hashed& hashed) {
     const Json body = Json::parse(request.body, nullptr, false);
     const auto text = [&](const char* key) {
       return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
@@ -304,16 +342,23 @@ struct AccountService::Store {
     if (method == "POST" && path == "/signup") {
       if (!stored::password_fits(text("password"))) return invalid("password");
       if (account_by_email(text("email"))) return json_reply(409, {{"error", "cannot_sign_up"}});
-      StoredAccount made{fresh("account-"), text("email"), random_hex(16), rounds, ""};
-      made.hash = password_hash(text("password"), made.salt, made.rounds);
+      if (!hashed.fresh || hashed.fresh->password != text("password")) return json_reply(500, {{"error", "internal"}});
+      StoredAccount made{fresh("account-"), text("email"), hashed.fresh->salt, hashed.fresh->rounds, hashed.fresh->hash};
       accounts.push_back(std::move(made));
       return signed_in(accounts.back(), 201);
     }
     if (method == "POST" && path == "/signin") {
-      StoredAccount* account = account_by_email(text("email"));
-      if (account == nullptr || !password_matches(*account, text("password"))) {
+      const std::string email = text("email");
+      const auto now = std::chrono::steady_clock::now();
+      if (const auto wait = backed_off(email, now)) {
+        return HttpReply::with(Json{{"error", "rate_limited"}, {"retryAfter", *wait}}.dump()).with_status(429);
+      }
+      StoredAccount* account = account_by_email(email);
+      if (account == nullptr || !password_matches(*account, text("password"), hashed)) {
+        failed_sign_in(email, now);
         return json_reply(401, {{"error", "invalid_credentials"}});
       }
+      failures.erase(email);
       return signed_in(*account, 200);
     }
     // Reset links: any address is told a link went; an address of an account gets a fresh random token, used
@@ -343,15 +388,17 @@ struct AccountService::Store {
       if (expired) return json_reply(400, {{"error", "invalid_token"}});
       const auto reset = std::ranges::find_if(accounts, [&](const StoredAccount& a) { return a.id == id; });
       if (reset == accounts.end()) return json_reply(400, {{"error", "invalid_token"}});
-      reset->salt = random_hex(16);
-      reset->hash = password_hash(text("password"), reset->salt, reset->rounds);
+      if (!hashed.fresh || hashed.fresh->password != text("password")) return json_reply(500, {{"error", "internal"}});
+      reset->salt = hashed.fresh->salt;
+      reset->rounds = hashed.fresh->rounds;
+      reset->hash = hashed.fresh->hash;
       // Whoever knew the old password is signed out everywhere, the device that asked for the link included.
       std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == id; });
       return HttpReply::with("").with_status(204);
     }
     StoredAccount* account = by_token(request);
     if (account == nullptr) return json_reply(401, {{"error", "unauthenticated"}});
-    const bool password_given = password_matches(*account, text("password"));
+    const bool password_given = password_matches(*account, text("password"), hashed);
     if (method == "POST" && path == "/email") {
       if (!password_given) return json_reply(403, {{"error", "invalid_credentials"}});
       account->pending_email = text("email");
@@ -359,11 +406,13 @@ struct AccountService::Store {
     }
     if (method == "POST" && path == "/password") {
       if (!stored::password_fits(text("password"))) return invalid("password");
-      if (!password_matches(*account, text("currentPassword"))) {
+      if (!password_matches(*account, text("currentPassword"), hashed)) {
         return json_reply(403, {{"error", "invalid_credentials"}});
       }
-      account->salt = random_hex(16);
-      account->hash = password_hash(text("password"), account->salt, account->rounds);
+      if (!hashed.fresh || hashed.fresh->password != text("password")) return json_reply(500, {{"error", "internal"}});
+      account->salt = hashed.fresh->salt;
+      account->rounds = hashed.fresh->rounds;
+      account->hash = hashed.fresh->hash;
       // The other devices are signed out; the one that made the change stays.
       const std::string kept = token_hash(request.header("authorization")[0].substr(7));
       std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == account->id && entry.first != kept; });
@@ -583,7 +632,88 @@ struct AccountService::Store {
     return nullptr;
   }
 
+  // The seconds `email` must wait before its next sign-in, or none (under mutex).
+  std::optional<std::int64_t> backed_off(const std::string& email, std::chrono::steady_clock::time_point now) const {
+    const auto found = failures.find(email);
+    if (found == failures.end() || found->second.until <= now) return std::nullopt;
+    return std::max<std::int64_t>(std::chrono::ceil<std::chrono::seconds>(found->second.until - now).count(), 1);
+  }
+  void failed_sign_in(const std::string& email, std::chrono::steady_clock::time_point now) {
+    if (!failures.contains(email) && failures.size() >= stored::kMaxFailing) {
+      failures.erase(std::ranges::min_element(failures, {}, [](const auto& entry) { return entry.second.until; }));
+    }
+    stored::Failures& failed = failures[email];
+    failed.count += 1;
+    if (failed.count < stored::kFreeFailures) return;
+    const int doublings = std::min(failed.count - stored::kFreeFailures, 9);
+    failed.until = now + std::min<std::chrono::seconds>(std::chrono::seconds(std::int64_t{1} << doublings), stored::kLongestWait);
+  }
+
+  // The path of an account route below its prefix, query left out, or none.
+  static std::optional<std::string_view> account_route(std::string_view target) {
+    target = target.substr(0, target.find('?'));
+    if (!target.starts_with(kAccountPrefix)) return std::nullopt;
+    return target.substr(kAccountPrefix.size());
+  }
+
+  // The password hashes `request` needs, taken without the lock: the salts and rounds are read under it, the
+  // hashes made after it is let go.
+  stored::Hashed hash_passwords(const HttpExchange& request) {
+    const std::optional<std::string_view> path = account_route(request.target);
+    if (request.method == "GET" || !path) return {};
+    const Json body = Json::parse(request.body, nullptr, false);
+    if (!body.is_object()) return {};
+    const auto text = [&](const char* key) {
+      return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
+    };
+    stored::Hashed hashed;
+    std::optional<int> fresh_rounds;  // a new password is hashed with these rounds
+    {
+      std::lock_guard lock(mutex);
+      const auto check = [&](const StoredAccount& account, const char* key) {
+        hashed.checks.push_back({account.salt, account.rounds, text(key), ""});
+      };
+      if (request.method == "POST" && *path == "/signin") {
+        if (backed_off(text("email"), std::chrono::steady_clock::now())) return {};
+        if (const StoredAccount* account = account_by_email(text("email"))) {
+          check(*account, "password");
+        } else {
+          hashed.checks.push_back({std::string(stored::kNoAccountSalt), rounds, text("password"), ""});
+        }
+      } else if (request.method == "POST" && *path == "/signup") {
+        fresh_rounds = rounds;
+      } else if (request.method == "POST" && *path == "/password-reset/confirm") {
+        // Only for a link that opens: a made-up token costs no hash.
+        const std::string link = token_hash(text("token"));
+        const auto found = std::ranges::find_if(resets, [&](const ResetLink& r) { return r.hash == link; });
+        const auto owner = found == resets.end() ? accounts.end() : std::ranges::find_if(accounts, [&](const StoredAccount& a) {
+          return a.id == found->account;
+        });
+        if (owner != accounts.end()) fresh_rounds = owner->rounds;
+      } else if (const StoredAccount* account = by_token(request)) {
+        if (request.method == "POST" && *path == "/password") {
+          check(*account, "currentPassword");
+          fresh_rounds = account->rounds;
+        } else if ((request.method == "POST" && *path == "/email") || (request.method == "DELETE" && *path == "/me")) {
+          check(*account, "password");
+        }
+      }
+    }
+    for (stored::Hashed::Check& c : hashed.checks) {
+      c.hash = password_hash(c.password, c.salt, c.rounds);
+      ++hashes;
+    }
+    if (fresh_rounds && stored::password_fits(text("password"))) {
+      stored::Hashed::Check made{random_hex(16), *fresh_rounds, text("password"), ""};
+      made.hash = password_hash(made.password, made.salt, made.rounds);
+      ++hashes;
+      hashed.fresh = std::move(made);
+    }
+    return hashed;
+  }
+
   HttpReply serve(const HttpExchange& request) {
+    const stored::Hashed hashed = hash_passwords(request);
     std::lock_guard lock(mutex);
     if (request.method != "GET") ++changes;
     if (++requests > max_requests) return HttpReply::with("too many requests in this test").with_status(503);
@@ -607,7 +737,7 @@ struct AccountService::Store {
       return reply;
     }
     if (games_api) return serve_games(below.substr(kGamesPrefix.size()), query);
-    return serve_account(request, below);
+    return serve_account(request, below, hashed);
   }
 };
 
@@ -740,6 +870,8 @@ std::uint64_t AccountService::changes() const {
   std::lock_guard lock(store_->mutex);
   return store_->changes;
 }
+
+std::uint64_t AccountService::password_hashes() const { return store_->hashes; }
 
 std::string AccountService::saved_state() const {
   std::lock_guard lock(store_->mutex);

@@ -128,6 +128,8 @@ class AccountService {
   void set_request_limit(std::size_t limit);
   void set_password_rounds(int rounds);
   std::uint64_t changes() const;
+  // Password hashes taken so far (every sign-in takes one, of an address with an account or without).
+  std::uint64_t password_hashes() const;
   // What is stored (accounts with their password hashes, knights, worlds, members, the hashes of the valid
   // session tokens) as JSON, and the stored records taken back from such a text; false, changing nothing,
   // for a text that does not read. Scripts and public games are not part of it.

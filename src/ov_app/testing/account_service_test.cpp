@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -197,6 +198,65 @@ TEST_F(AccountServiceTest, ANewPasswordHoldsToTheRuleOnEveryRoute) {
                  Json{{"currentPassword", "first password here"}, {"password", std::string(1024, 'b')}}.dump(), token)
                 .status,
             204u);
+}
+
+TEST_F(AccountServiceTest, RepeatedFailuresBackOffAndEverySignInTakesTheSameHash) {
+  ASSERT_FALSE(sign_up("lea@example.org", "first password here").empty());
+  // The same work for an address with an account and one without; none for a request without a password.
+  for (const std::string email : {"lea@example.org", "nobody@example.org"}) {
+    const std::uint64_t before = service.password_hashes();
+    EXPECT_EQ(send(service, "POST", "/api/player/signin", Json{{"email", email}, {"password", "wrong password"}}.dump())
+                  .status,
+              401u);
+    EXPECT_EQ(service.password_hashes(), before + 1) << email;
+  }
+  const std::string token = sign_in(service, "lea@example.org", "first password here");
+  ASSERT_FALSE(token.empty());
+  const std::uint64_t before = service.password_hashes();
+  EXPECT_EQ(me(service, token), "200");
+  EXPECT_EQ(send(service, "GET", "/api/player/knights", "", token).status, 200u);
+  EXPECT_EQ(service.password_hashes(), before);
+
+  // Guessing: a few tries are free, then every try waits, the right password too, until the wait is over.
+  const auto try_password = [&](const std::string& password) {
+    return send(service, "POST", "/api/player/signin", Json{{"email", "lea@example.org"}, {"password", password}}.dump());
+  };
+  unsigned status = 0;
+  int tries = 0;
+  for (; tries < 20 && status != 429; ++tries) status = try_password("guess " + std::to_string(tries)).status;
+  EXPECT_EQ(status, 429u);
+  EXPECT_LE(tries, 6);
+  const Answer refused = try_password("first password here");
+  ASSERT_EQ(refused.status, 429u);
+  const Json body = Json::parse(refused.body, nullptr, false);
+  EXPECT_EQ(body.value("error", ""), "rate_limited");
+  ASSERT_TRUE(body.contains("retryAfter") && body["retryAfter"].is_number()) << refused.body;
+  const std::uint64_t while_waiting = service.password_hashes();
+  EXPECT_EQ(try_password("another guess").status, 429u);
+  EXPECT_EQ(service.password_hashes(), while_waiting);  // a try refused for the wait takes no hash
+  std::this_thread::sleep_for(std::chrono::seconds(body["retryAfter"].get<int>()) + std::chrono::milliseconds(100));
+  EXPECT_FALSE(sign_in(service, "lea@example.org", "first password here").empty());
+  EXPECT_EQ(try_password("wrong again").status, 401u);  // the success forgot the failures
+}
+
+TEST(AccountServiceLock, TheSlowHashOfOneSignInHoldsNoOtherRequest) {
+  const ov_platform::testing::TestCa ca;
+  AccountService service(ca);
+  const Answer made = send(service, "POST", "/api/player/signup", R"({"email":"max@example.org","password":"first password here"})");
+  ASSERT_EQ(made.status, 201u);
+  const std::string token = Json::parse(made.body)["sessionToken"].get<std::string>();
+  // Work enough for a sign-in to take seconds here; the account was made with one round, so its own hash is
+  // quick, and the address without an account takes the slow one.
+  service.set_password_rounds(3'000'000);
+  std::atomic<bool> signed_in_done{false};
+  std::thread slow([&] {
+    send(service, "POST", "/api/player/signin", R"({"email":"nobody@example.org","password":"a guess of theirs"})");
+    signed_in_done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(me(service, token), "200");
+  EXPECT_FALSE(signed_in_done) << "the sign-in ended before the other request: the test shows nothing";
+  slow.join();
 }
 
 TEST_F(AccountServiceTest, SessionsAndResetLinksExpire) {
