@@ -38,6 +38,23 @@ constexpr std::string_view kGamesPrefix = "/engine/api";
 constexpr std::size_t kMaxKnights = 5;
 constexpr std::size_t kMaxWorlds = 3;
 constexpr std::size_t kMaxResetLinks = 64;  // waiting at once, the oldest forgotten first
+// Sessions one account keeps: past them a sign-in forgets the one that ends first.
+constexpr std::size_t kMaxSessionsPerAccount = 10;
+// The stored texts, no longer than an honest client sends them (in characters, code points): an address,
+// a knight's name (3 to 20), a world's name, a look's code, and a world's rules as the game writes them (in
+// bytes of JSON).
+constexpr std::size_t kMaxEmail = 254;
+constexpr std::size_t kMinKnightName = 3;
+constexpr std::size_t kMaxKnightName = 20;
+constexpr std::size_t kMaxWorldName = 32;
+constexpr std::size_t kMaxLooksCode = 256;
+constexpr std::size_t kMaxRulesJson = 4096;
+
+// Characters (code points) of UTF-8 text.
+std::size_t characters(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
 
 // Seconds since 1970: a session's end and a reset link's are wall-clock times, so that they hold across a
 // restart of the service.
@@ -49,6 +66,7 @@ std::int64_t unix_now() {
 struct Session {
   std::string account;
   std::int64_t expires = 0;  // unix seconds
+  std::uint64_t made = 0;    // the order sessions were made in this run (0: restored)
 };
 
 // A running game as its host lists it, and whether it is among the public games.
@@ -197,9 +215,8 @@ struct StoredAccount {
 
 // The rule of a new password, as the client holds it: 10 to 1024 characters (code points).
 bool password_fits(std::string_view password) {
-  const auto characters = static_cast<std::size_t>(
-      std::ranges::count_if(password, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-  return characters >= 10 && characters <= 1024;
+  const std::size_t count = characters(password);
+  return count >= 10 && count <= 1024;
 }
 
 // The password work of one request, done before the service's lock is taken (the hash is slow on purpose,
@@ -285,7 +302,9 @@ struct AccountService::Store {
   std::function<void(const std::string& email, const std::string& token)> reset_mail;
   std::size_t requests = 0;
   std::size_t max_requests = kMaxRequests;
-  std::uint64_t changes = 0;  // requests that may have changed what is stored
+  std::uint64_t changes = 0;  // requests that changed what is stored
+  std::size_t max_accounts = AccountService::Settings{}.max_accounts;
+  std::uint64_t sessions_made = 0;
   std::map<std::string, stored::Failures> failures;  // by address signed into
   std::atomic<std::uint64_t> hashes{0};              // password hashes taken, outside the lock
   int rounds = 1;             // of the password hash of new accounts
@@ -317,7 +336,17 @@ struct AccountService::Store {
 
   HttpReply signed_in(StoredAccount& account, unsigned status) {
     const std::string token = "token-" + random_hex(24);
-    tokens[token_hash(token)] = {account.id, stored::unix_now() + session_lifetime.count()};
+    // An account's sessions are bounded: the one that ends first makes room, and signing in never fails.
+    std::vector<std::map<std::string, Session>::iterator> own;
+    for (auto it = tokens.begin(); it != tokens.end(); ++it) {
+      if (it->second.account == account.id) own.push_back(it);
+    }
+    if (own.size() >= stored::kMaxSessionsPerAccount) {
+      tokens.erase(*std::ranges::min_element(
+          own, {}, [](const auto& it) { return std::pair(it->second.expires, it->second.made); }));
+    }
+    tokens[token_hash(token)] = {account.id, stored::unix_now() + session_lifetime.count(), ++sessions_made};
+    ++changes;
     Json body = record(account);
     body["sessionToken"] = token;
     return json_reply(status, body);
@@ -341,7 +370,11 @@ struct AccountService::Store {
     const std::string& method = request.method;
     if (method == "POST" && path == "/signup") {
       if (!stored::password_fits(text("password"))) return invalid("password");
+      if (stored::characters(text("email")) > stored::kMaxEmail) return invalid("email");
       if (account_by_email(text("email"))) return json_reply(409, {{"error", "cannot_sign_up"}});
+      if (accounts.size() >= max_accounts) {
+        return HttpReply::with(Json{{"error", "rate_limited"}, {"retryAfter", 3600}}.dump()).with_status(429);
+      }
       if (!hashed.fresh || hashed.fresh->password != text("password")) return json_reply(500, {{"error", "internal"}});
       StoredAccount made{fresh("account-"), text("email"), hashed.fresh->salt, hashed.fresh->rounds, hashed.fresh->hash};
       accounts.push_back(std::move(made));
@@ -392,6 +425,7 @@ struct AccountService::Store {
       reset->salt = hashed.fresh->salt;
       reset->rounds = hashed.fresh->rounds;
       reset->hash = hashed.fresh->hash;
+      ++changes;
       // Whoever knew the old password is signed out everywhere, the device that asked for the link included.
       std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == id; });
       return HttpReply::with("").with_status(204);
@@ -401,6 +435,7 @@ struct AccountService::Store {
     const bool password_given = password_matches(*account, text("password"), hashed);
     if (method == "POST" && path == "/email") {
       if (!password_given) return json_reply(403, {{"error", "invalid_credentials"}});
+      if (stored::characters(text("email")) > stored::kMaxEmail) return invalid("email");
       account->pending_email = text("email");
       return HttpReply::with("").with_status(204);
     }
@@ -413,6 +448,7 @@ struct AccountService::Store {
       account->salt = hashed.fresh->salt;
       account->rounds = hashed.fresh->rounds;
       account->hash = hashed.fresh->hash;
+      ++changes;
       // The other devices are signed out; the one that made the change stays.
       const std::string kept = token_hash(request.header("authorization")[0].substr(7));
       std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == account->id && entry.first != kept; });
@@ -423,18 +459,22 @@ struct AccountService::Store {
       const std::string id = account->id;
       std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == id; });
       std::erase_if(accounts, [&](const StoredAccount& a) { return a.id == id; });
+      ++changes;
       return HttpReply::with("").with_status(204);
     }
     if (method == "GET" && path == "/me") return json_reply(200, record(*account));
     if (method == "PUT" && path == "/me/boards") {
-      account->boards_opt_out = body.is_object() && body.contains("optOut") && body["optOut"].get<bool>();
+      const bool opt_out = body.is_object() && body.contains("optOut") && body["optOut"].get<bool>();
+      if (opt_out != account->boards_opt_out) ++changes;
+      account->boards_opt_out = opt_out;
       return json_reply(200, record(*account));
     }
     if (method == "POST" && (path == "/signout" || path == "/signout-all")) {
-      std::erase_if(tokens, [&](const auto& entry) {
+      const std::size_t ended = std::erase_if(tokens, [&](const auto& entry) {
         return entry.second.account == account->id &&
                (path == "/signout-all" || entry.first == token_hash(request.header("authorization")[0].substr(7)));
       });
+      if (ended > 0) ++changes;
       return HttpReply::with("").with_status(204);
     }
     if (method == "GET" && path == "/knights") return json_reply(200, account->knights);
@@ -447,9 +487,12 @@ struct AccountService::Store {
         if (looks.contains("code")) {
           if (!looks["code"].is_string()) return invalid("looks");
           code = looks["code"].get<std::string>();
+          if (code.size() > stored::kMaxLooksCode) return invalid("looks");
         }
       }
       const std::string name = text("name");
+      const std::size_t length = stored::characters(name);
+      if (length < stored::kMinKnightName || length > stored::kMaxKnightName) return invalid("name");
       for (const StoredAccount& other : accounts) {
         for (const Json& knight : other.knights) {
           if (knight["name"] == name) return json_reply(409, {{"error", "name_taken"}});
@@ -459,6 +502,7 @@ struct AccountService::Store {
                      {"looks", {{"code", code}}},
                      {"createdAt", "2026-01-01T00:00:00Z"}, {"playedAt", nullptr}, {"busy", nullptr}};
       account->knights.push_back(knight);
+      ++changes;
       return json_reply(201, knight);
     }
     if (method == "DELETE" && path.starts_with("/knights/")) {
@@ -468,12 +512,17 @@ struct AccountService::Store {
       for (const Json& knight : account->knights) {
         if (knight["id"] != id) kept.push_back(knight);
       }
+      if (before != kept.size()) ++changes;
       account->knights = kept;
       return before == kept.size() ? json_reply(404, {{"error", "not_found"}}) : HttpReply::with("").with_status(204);
     }
     if (method == "GET" && path == "/worlds") return json_reply(200, {{"owned", account->worlds}, {"member", Json::array()}});
     if (method == "POST" && path == "/worlds") {
       if (account->worlds.size() >= kMaxWorlds) return json_reply(409, {{"error", "too_many"}});
+      if (stored::characters(text("name")) > stored::kMaxWorldName) return invalid("name");
+      if (body.is_object() && body.contains("rules") && body["rules"].dump().size() > stored::kMaxRulesJson) {
+        return invalid("rules");
+      }
       Json world = {{"id", fresh("world-")}, {"name", text("name")}, {"code", "ABCDEF"}, {"map", "m"},
                     {"role", "owner"},       {"open", false},        {"savedAt", nullptr}, {"createdAt", "t"},
                     {"ownerKnight", nullptr}, {"memberCount", 0}};
@@ -481,6 +530,7 @@ struct AccountService::Store {
       if (body.is_object() && body.contains("rules")) world["rules"] = body["rules"];
       account->worlds.push_back(world);
       members[world["id"]] = Json::array();
+      ++changes;
       return json_reply(201, world);
     }
     // The owner adds a member by one of the member's knights' names and removes one by the member's id.
@@ -508,6 +558,7 @@ struct AccountService::Store {
         Json member = {{"id", other.id}, {"knights", names}, {"addedAt", "2026-12-06T10:00:00Z"}};
         list.push_back(member);
         (*world)["memberCount"] = list.size();
+        ++changes;
         return json_reply(201, member);
       }
       return json_reply(404, {{"error", "not_found"}});
@@ -524,6 +575,7 @@ struct AccountService::Store {
         if (m["id"] != member) kept.push_back(m);
       }
       const bool removed = kept.size() != list.size();
+      if (removed) ++changes;
       list = kept;
       (*world)["memberCount"] = list.size();
       return removed ? HttpReply::with("").with_status(204) : json_reply(404, {{"error", "not_found"}});
@@ -715,7 +767,6 @@ struct AccountService::Store {
   HttpReply serve(const HttpExchange& request) {
     const stored::Hashed hashed = hash_passwords(request);
     std::lock_guard lock(mutex);
-    if (request.method != "GET") ++changes;
     if (++requests > max_requests) return HttpReply::with("too many requests in this test").with_status(503);
     // No route has such a path, and the answers that repeat a path (a board's name) must stay JSON.
     if (!ov_base::is_valid_utf8(request.target)) return json_reply(404, {{"error", "not_found"}});
@@ -756,6 +807,7 @@ AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings 
     : store_(std::make_shared<Store>()), ca_(ca) {
   store_->session_lifetime = settings.session_lifetime;
   store_->reset_lifetime = settings.reset_link_lifetime;
+  store_->max_accounts = settings.max_accounts;
   std::weak_ptr<Store> store = store_;
   auto options = ov_platform::testing::TestServer::Options::https([store](const HttpExchange& request) {
     auto held = store.lock();
@@ -914,9 +966,9 @@ bool AccountService::restore_state(std::string_view text) {
     for (const auto& [hash, session] : state.at("sessions").items()) {
       // A state of an older service names the account alone: its sessions start their lifetime now.
       if (session.is_string()) {
-        store->tokens[hash] = {session.get<std::string>(), now + store_->session_lifetime.count()};
+        store->tokens[hash] = {session.get<std::string>(), now + store_->session_lifetime.count(), 0};
       } else {
-        store->tokens[hash] = {session.at("account").get<std::string>(), session.at("expires").get<std::int64_t>()};
+        store->tokens[hash] = {session.at("account").get<std::string>(), session.at("expires").get<std::int64_t>(), 0};
       }
     }
   } catch (const Json::exception&) {

@@ -59,6 +59,8 @@ class AccountService {
     // used one, 400 "invalid_token".
     std::chrono::seconds session_lifetime{std::chrono::hours(24 * 30)};
     std::chrono::seconds reset_link_lifetime{std::chrono::hours(1)};
+    // Accounts the service keeps; past them a sign-up is refused "rate_limited".
+    std::size_t max_accounts = 1000;
   };
   explicit AccountService(const ov_platform::testing::TestCa& ca) : AccountService(ca, Settings{}) {}
   AccountService(const ov_platform::testing::TestCa& ca, Settings settings);
@@ -124,7 +126,8 @@ class AccountService {
   std::size_t sessions() const;
 
   // For a service that outlives one test: the request limit, the work of the password hash of new accounts
-  // (PBKDF2 rounds; tests keep 1), and the count of requests that may have changed what is stored.
+  // (PBKDF2 rounds; tests keep 1), and the count of requests that changed what is stored (a refused one
+  // changed nothing).
   void set_request_limit(std::size_t limit);
   void set_password_rounds(int rounds);
   std::uint64_t changes() const;

@@ -259,6 +259,63 @@ TEST(AccountServiceLock, TheSlowHashOfOneSignInHoldsNoOtherRequest) {
   slow.join();
 }
 
+TEST_F(AccountServiceTest, StoredDataIsBoundedAndOnlyRealChangesCount) {
+  const std::string token = sign_up("ned@example.org", "first password here");
+  ASSERT_FALSE(token.empty());
+  // A refused request changes nothing, and is no change to save.
+  const std::uint64_t before = service.changes();
+  EXPECT_EQ(send(service, "POST", "/api/player/signin", R"({"email":"ned@example.org","password":"wrong password"})").status,
+            401u);
+  EXPECT_EQ(send(service, "POST", "/api/player/knights", R"({"name":"Ab"})", token).status, 400u);
+  EXPECT_EQ(send(service, "DELETE", "/api/player/knights/knight-99", "", token).status, 404u);
+  EXPECT_EQ(service.changes(), before);
+
+  struct Case {
+    const char* path;
+    std::string body;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"/api/player/knights", R"({"name":"Ab"})", "name"},
+      {"/api/player/knights", Json{{"name", std::string(21, 'k')}}.dump(), "name"},
+      {"/api/player/knights", Json{{"name", "Aldric"}, {"looks", {{"code", std::string(257, 'c')}}}}.dump(), "looks"},
+      {"/api/player/worlds", Json{{"name", std::string(33, 'w')}}.dump(), "name"},
+      {"/api/player/worlds", Json{{"name", "Home"}, {"rules", {{"note", std::string(5000, 'r')}}}}.dump(), "rules"},
+      {"/api/player/signup", Json{{"email", std::string(250, 'e') + "@x.org"}, {"password", "first password here"}}.dump(),
+       "email"},
+  };
+  for (const Case& c : cases) {
+    const Answer answer = send(service, "POST", c.path, c.body, token);
+    EXPECT_EQ(answer.status, 400u) << c.path << " " << c.field;
+    const std::string issue = std::string(R"("path":[")") + c.field + R"("])";
+    EXPECT_NE(answer.body.find(issue), std::string::npos) << answer.body;
+  }
+  // The longest an honest client sends is kept.
+  EXPECT_EQ(send(service, "POST", "/api/player/knights", Json{{"name", std::string(20, 'k')}}.dump(), token).status, 201u);
+  EXPECT_EQ(send(service, "POST", "/api/player/worlds", Json{{"name", std::string(32, 'w')}}.dump(), token).status, 201u);
+
+  // An account keeps ten sessions: an eleventh sign-in forgets the oldest, and is never refused.
+  std::vector<std::string> tokens{token};
+  for (int i = 0; i < 10; ++i) tokens.push_back(sign_in(service, "ned@example.org", "first password here"));
+  EXPECT_EQ(service.sessions(), 10u);
+  EXPECT_EQ(me(service, tokens.front()), "401 unauthenticated");
+  EXPECT_EQ(me(service, tokens.back()), "200");
+}
+
+TEST(AccountServiceBounds, PastItsAccountsASignUpIsRefusedAsTooMany) {
+  const ov_platform::testing::TestCa ca;
+  AccountService service(ca, {.keep_exchanges = false, .max_accounts = 2});
+  for (const std::string email : {"a@example.org", "b@example.org"}) {
+    EXPECT_EQ(send(service, "POST", "/api/player/signup", Json{{"email", email}, {"password", "first password here"}}.dump())
+                  .status,
+              201u);
+  }
+  const Answer refused =
+      send(service, "POST", "/api/player/signup", R"({"email":"c@example.org","password":"first password here"})");
+  EXPECT_EQ(refused.status, 429u);
+  EXPECT_NE(refused.body.find(R"("error":"rate_limited")"), std::string::npos) << refused.body;
+}
+
 TEST_F(AccountServiceTest, SessionsAndResetLinksExpire) {
   AccountService brief(ca, {.keep_exchanges = true, .session_lifetime = std::chrono::seconds(1),
                             .reset_link_lifetime = std::chrono::seconds(1)});
