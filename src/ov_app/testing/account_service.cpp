@@ -583,7 +583,13 @@ struct AccountService::Store {
     if (method == "GET" && path.starts_with("/worlds/") && path.ends_with("/members")) {
       const std::string id(path.substr(8, path.size() - 8 - 8));
       const auto found = members.find(id);
-      if (found == members.end()) return json_reply(404, {{"error", "not_found"}});
+      // Only the owner and the members read the list; to anyone else the world does not exist.
+      const bool member = found != members.end() && std::ranges::any_of(found->second, [&](const Json& m) {
+        return m.is_object() && m.contains("id") && m["id"] == account->id;
+      });
+      if (found == members.end() || (owned_world(id) == nullptr && !member)) {
+        return json_reply(404, {{"error", "not_found"}});
+      }
       return json_reply(200, found->second);
     }
     if (method == "GET" && path.starts_with("/boards/")) {

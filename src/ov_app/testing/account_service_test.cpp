@@ -316,6 +316,22 @@ TEST(AccountServiceBounds, PastItsAccountsASignUpIsRefusedAsTooMany) {
   EXPECT_NE(refused.body.find(R"("error":"rate_limited")"), std::string::npos) << refused.body;
 }
 
+TEST_F(AccountServiceTest, AWorldsMembersAreReadByItsOwnerAndMembersOnly) {
+  const std::string owner = sign_up("ora@example.org", "first password here");
+  const std::string member = sign_up("pia@example.org", "first password here");
+  const std::string stranger = sign_up("quy@example.org", "first password here");
+  ASSERT_EQ(send(service, "POST", "/api/player/knights", R"({"name":"Piamont"})", member).status, 201u);
+  const Answer world = send(service, "POST", "/api/player/worlds", R"({"name":"Home"})", owner);
+  ASSERT_EQ(world.status, 201u);
+  const std::string members = "/api/player/worlds/" + Json::parse(world.body)["id"].get<std::string>() + "/members";
+  ASSERT_EQ(send(service, "POST", members, R"({"knightName":"Piamont"})", owner).status, 201u);
+  EXPECT_EQ(send(service, "GET", members, "", owner).status, 200u);
+  EXPECT_EQ(send(service, "GET", members, "", member).status, 200u);
+  const Answer refused = send(service, "GET", members, "", stranger);
+  EXPECT_EQ(refused.status, 404u);
+  EXPECT_EQ(refused.body, send(service, "GET", "/api/player/worlds/world-404/members", "", stranger).body);
+}
+
 TEST_F(AccountServiceTest, SessionsAndResetLinksExpire) {
   AccountService brief(ca, {.keep_exchanges = true, .session_lifetime = std::chrono::seconds(1),
                             .reset_link_lifetime = std::chrono::seconds(1)});
