@@ -16,7 +16,9 @@
 // as its mail.
 //
 // Every local user reaches the service on its loopback port: a field of the wrong type is a 400, a path that
-// is not UTF-8 a 404, and an unexpected exception a 500 for that request alone.
+// is not UTF-8 a 404, and an unexpected exception a 500 for that request alone. What it stores is bounded
+// (accounts, an account's sessions, the length of every stored text), failed sign-ins of an address back
+// off, and the slow password hash runs outside the service's lock, only where a password is given.
 //
 // Scripts take precedence over the stored behaviour, each for a bounded number of requests; past
 // `kMaxRequests` requests in all every answer is a 503, so that a client caught in a loop ends. Silent replies

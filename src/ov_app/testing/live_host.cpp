@@ -14,6 +14,7 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
@@ -61,7 +62,7 @@ constexpr std::size_t kMaxVoiceFrame = 400;
 // Refusals the client words from their text (its own wordings are for 0, 1, 5, 9, 10 and 11).
 constexpr std::uint8_t kRefusedAccountBusy = 4;  // the account holds as many seats or games as it may
 constexpr std::uint8_t kRefusedHostBusy = 6;     // the host runs as many games as it may
-constexpr std::uint8_t kRefusedLocked = 3;       // the game's joining rule is locked
+constexpr std::uint8_t kRefusedLocked = 3;       // the game's joining rule takes nobody new now
 
 std::string random_text(std::string_view alphabet, std::size_t length) {
   std::vector<unsigned char> bytes(length);
@@ -356,11 +357,17 @@ struct LiveHost::Shared {
         return codec::Refused{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
       }
       game = found->second;
-      // Locked takes nobody new; a member coming back with its resume token was seated above. Between waves
-      // takes a new member at any time: the host's knights wait for no wave to end.
+      // Locked takes nobody new, and between waves nobody new while a wave is fought; a member coming back
+      // with its resume token was seated above, whatever the rule.
       if (game->rules.joining == codec::Joining::Locked) {
         return codec::Refused{.kind = kRefusedLocked, .text = "That game isn’t taking new players.", .titled = {},
                               .number = {}};
+      }
+      const auto* waves = game->sim.world.get_resource<ov_sim::WaveState>();
+      if (game->rules.joining == codec::Joining::BetweenWaves && waves != nullptr && waves->in_wave) {
+        return codec::Refused{.kind = kRefusedLocked,
+                              .text = "That game takes new players between waves. Try again once this wave is over.",
+                              .titled = {}, .number = {}};
       }
       if (game->members.size() >= kLiveHostSeats) {
         return codec::Refused{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};

@@ -140,6 +140,33 @@ TEST_F(TestServerTest, PastTheBoundANewPeerIsServedAtOnceAndTheOldestThatFinishe
   EXPECT_TRUE(eventually([&] { return server.serving() == 4; }));  // once the ones cut have ended
 }
 
+TEST_F(TestServerTest, ASeatedLinkIsNeverCutForRoomAndWhenAllAreSeatedANewPeerIsClosed) {
+  TestServer::Options options = TestServer::Options::wss([](WsPeer& peer) {
+    while (const auto message = peer.read()) peer.send(*message);
+  });
+  options.max_connections = 2;
+  TestServer server(ca.localhost(), options);
+  const auto seated = [&] {
+    auto client = std::make_unique<TlsClient>(server.port());
+    client->ws->handshake("127.0.0.1", "/");
+    client->ws->binary(true);
+    client->ws->write(asio::buffer(std::vector<std::uint8_t>{1}));
+    boost::beast::flat_buffer echo;
+    client->ws->read(echo);  // the server has read the message: the link is seated
+    return client;
+  };
+  auto first = seated();
+  IdlePeer idle(server.port());
+  ASSERT_TRUE(eventually([&] { return server.connections() == 2; }));
+  auto second = seated();  // the idle one makes room
+  EXPECT_TRUE(idle.cut(std::chrono::seconds(3)));
+  ASSERT_TRUE(eventually([&] { return server.serving() == 2; }));
+  IdlePeer late(server.port());
+  EXPECT_TRUE(late.cut(std::chrono::seconds(3)));
+  EXPECT_FALSE(first->cut(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(second->cut(std::chrono::milliseconds(0)));
+}
+
 TEST_F(TestServerTest, AnUpgradedLinkIsCutAtItsFirstMessageDeadlineAndOnceLiveAtItsIdleOne) {
   TestServer::Options options = TestServer::Options::wss([](WsPeer& peer) {
     if (!peer.read()) return;  // the first message ends the first deadline
