@@ -60,22 +60,8 @@ std::optional<std::string> read_file(const fs::path& path) {
   return text.str();
 }
 
-bool write_file(const fs::path& path, const std::string& text) {
-  const fs::path temp = path.string() + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) return false;
-  }
-  std::error_code error;
-  // Only the player reads the records (password hashes among them).
-  fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, error);
-  if (error) return false;
-  fs::rename(temp, path, error);
-  return !error;
-}
+// Only the player reads the records (password hashes among them) and trusts the root.
+bool write_file(const fs::path& path, const std::string& text) { return ov_app::testing::write_private_file(path, text); }
 
 // The world of one kind of game from the game's assets: the realm file and every chunk file of `chunks`. None
 // when the realm does not read (the game host then plays on a plain ground, and says so).
@@ -132,7 +118,7 @@ int main(int argc, char** argv) {
   service.set_request_limit(std::numeric_limits<std::size_t>::max());
   service.set_password_rounds(100'000);
   service.set_reset_mail([](const std::string& email, const std::string& token) {
-    std::fprintf(stderr, "local_service: reset link for %s: %s\n", email.c_str(), token.c_str());
+    std::fputs(ov_app::testing::reset_mail_line(email, token).c_str(), stderr);
   });
   if (const auto text = read_file(state_file)) {
     if (!service.restore_state(*text)) {

@@ -6,13 +6,19 @@
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <fcntl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -32,6 +38,57 @@ constexpr std::string_view kGamesPrefix = "/engine/api";
 constexpr std::size_t kMaxKnights = 5;
 constexpr std::size_t kMaxWorlds = 3;
 constexpr std::size_t kMaxResetLinks = 64;  // waiting at once, the oldest forgotten first
+// Sessions one account keeps: past them a sign-in forgets the one that ends first.
+constexpr std::size_t kMaxSessionsPerAccount = 10;
+// The stored texts, no longer than an honest client sends them (in characters, code points): an address,
+// a knight's name (3 to 20), a world's name, a look's code, and a world's rules as the game writes them (in
+// bytes of JSON).
+constexpr std::size_t kMaxEmail = 254;
+constexpr std::size_t kMinKnightName = 3;
+constexpr std::size_t kMaxKnightName = 20;
+constexpr std::size_t kMaxWorldName = 32;
+constexpr std::size_t kMaxLooksCode = 256;
+constexpr std::size_t kMaxRulesJson = 4096;
+
+// Characters (code points) of UTF-8 text.
+std::size_t characters(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Seconds since 1970: a session's end and a reset link's are wall-clock times, so that they hold across a
+// restart of the service.
+std::int64_t unix_now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A session token's account and its end.
+struct Session {
+  std::string account;
+  std::int64_t expires = 0;  // unix seconds
+  std::uint64_t made = 0;    // the order sessions were made in this run (0: restored)
+};
+
+// A running game as its host lists it, and whether it is among the public games.
+struct RunningGame {
+  Json listing;
+  bool listed = true;
+};
+
+// Lookups by code, of any client: at most kCodeLookups within the window (every local client comes from the
+// same address, so the bound is on all of them), enough for players typing codes and far too few to find a
+// game by trying them.
+constexpr std::size_t kCodeLookups = 30;
+constexpr std::chrono::seconds kCodeLookupWindow{10};
+// The most public games one answer lists.
+constexpr std::size_t kMaxListed = 100;
+
+// A reset link sent and not yet used.
+struct ResetLink {
+  std::string hash;  // of the token
+  std::string account;
+  std::int64_t expires = 0;  // unix seconds
+};
 
 // The type of every plain field a request body of the account API may have.
 constexpr std::pair<const char*, nlohmann::json::value_t> kFieldTypes[] = {
@@ -156,10 +213,50 @@ struct StoredAccount {
   Json worlds = Json::array();
 };
 
-bool password_matches(const StoredAccount& account, std::string_view password) {
-  const std::string hash = password_hash(password, account.salt, account.rounds);
-  return hash.size() == account.hash.size() && CRYPTO_memcmp(hash.data(), account.hash.data(), hash.size()) == 0;
+// The rule of a new password, as the client holds it: 10 to 1024 characters (code points).
+bool password_fits(std::string_view password) {
+  const std::size_t count = characters(password);
+  return count >= 10 && count <= 1024;
 }
+
+// The password work of one request, done before the service's lock is taken (the hash is slow on purpose,
+// and would stall every other client behind it): each given password hashed with the salt and rounds of the
+// account it is checked against, and the new password hashed with a fresh salt.
+struct Hashed {
+  struct Check {
+    std::string salt;
+    int rounds = 1;
+    std::string password;
+    std::string hash;
+  };
+  std::vector<Check> checks;
+  std::optional<Check> fresh;  // `password` is the new password
+};
+
+// Whether `password` is the account's, by the work done before the lock. The account's salt and rounds are
+// read again under it: a password changed in between no longer matches the hash taken with the old salt.
+bool password_matches(const StoredAccount& account, std::string_view password, const Hashed& hashed) {
+  for (const Hashed::Check& check : hashed.checks) {
+    if (check.salt != account.salt || check.rounds != account.rounds || check.password != password) continue;
+    return check.hash.size() == account.hash.size() &&
+           CRYPTO_memcmp(check.hash.data(), account.hash.data(), check.hash.size()) == 0;
+  }
+  return false;
+}
+
+// The salt an address without an account is hashed with, so that its sign-in takes the same work as one of an
+// account: the answer's time tells no one which addresses have one.
+constexpr std::string_view kNoAccountSalt = "00000000000000000000000000000000";
+
+// Failed sign-ins of one address: past kFreeFailures each further one doubles the wait before the next try
+// (up to kLongestWait), whoever tries; a success forgets them.
+struct Failures {
+  int count = 0;
+  std::chrono::steady_clock::time_point until{};
+};
+constexpr int kFreeFailures = 5;
+constexpr std::chrono::seconds kLongestWait{300};
+constexpr std::size_t kMaxFailing = 4096;  // addresses tracked at once, the one whose wait ends first forgotten
 
 struct Script {
   std::string path;
@@ -182,7 +279,9 @@ using stored::kMaxKnights;
 using stored::kFieldTypes;
 using stored::kMaxResetLinks;
 using stored::kMaxWorlds;
+using stored::ResetLink;
 using stored::Script;
+using stored::Session;
 using stored::StoredAccount;
 
 struct AccountService::Store {
@@ -190,17 +289,24 @@ struct AccountService::Store {
   // guarded by mutex:
   std::deque<Script> scripts;
   std::vector<StoredAccount> accounts;
-  std::map<std::string, std::string> tokens;  // token's hash -> account id
-  std::map<std::string, Json> games;          // code -> public game
+  std::map<std::string, Session> tokens;     // token's hash -> its account and end
+  std::map<std::string, stored::RunningGame> games;  // by code
+  std::deque<std::chrono::steady_clock::time_point> code_lookups;  // the latest, within kCodeLookupWindow
   std::map<std::string, Json> members;        // world id -> members array
   std::map<std::string, IssuedPass> passes;   // pass -> what it was asked for, until a game host takes it
-  // Reset links sent and not yet used: the token's hash and the account, oldest first.
-  std::deque<std::pair<std::string, std::string>> resets;
+  // Reset links sent and not yet used, oldest first.
+  std::deque<ResetLink> resets;
+  std::chrono::seconds session_lifetime{AccountService::Settings{}.session_lifetime};
+  std::chrono::seconds reset_lifetime{AccountService::Settings{}.reset_link_lifetime};
   std::string last_reset_token;
   std::function<void(const std::string& email, const std::string& token)> reset_mail;
   std::size_t requests = 0;
   std::size_t max_requests = kMaxRequests;
-  std::uint64_t changes = 0;  // requests that may have changed what is stored
+  std::uint64_t changes = 0;  // requests that changed what is stored
+  std::size_t max_accounts = AccountService::Settings{}.max_accounts;
+  std::uint64_t sessions_made = 0;
+  std::map<std::string, stored::Failures> failures;  // by address signed into
+  std::atomic<std::uint64_t> hashes{0};              // password hashes taken, outside the lock
   int rounds = 1;             // of the password hash of new accounts
   std::uint64_t next_id = 1;
 
@@ -211,8 +317,12 @@ struct AccountService::Store {
     if (values.size() != 1 || !values[0].starts_with("Bearer ")) return nullptr;
     const auto found = tokens.find(token_hash(values[0].substr(7)));
     if (found == tokens.end()) return nullptr;
+    if (found->second.expires <= stored::unix_now()) {
+      tokens.erase(found);
+      return nullptr;
+    }
     for (StoredAccount& account : accounts) {
-      if (account.id == found->second) return &account;
+      if (account.id == found->second.account) return &account;
     }
     return nullptr;
   }
@@ -226,13 +336,23 @@ struct AccountService::Store {
 
   HttpReply signed_in(StoredAccount& account, unsigned status) {
     const std::string token = "token-" + random_hex(24);
-    tokens[token_hash(token)] = account.id;
+    // An account's sessions are bounded: the one that ends first makes room, and signing in never fails.
+    std::vector<std::map<std::string, Session>::iterator> own;
+    for (auto it = tokens.begin(); it != tokens.end(); ++it) {
+      if (it->second.account == account.id) own.push_back(it);
+    }
+    if (own.size() >= stored::kMaxSessionsPerAccount) {
+      tokens.erase(*std::ranges::min_element(
+          own, {}, [](const auto& it) { return std::pair(it->second.expires, it->second.made); }));
+    }
+    tokens[token_hash(token)] = {account.id, stored::unix_now() + session_lifetime.count(), ++sessions_made};
+    ++changes;
     Json body = record(account);
     body["sessionToken"] = token;
     return json_reply(status, body);
   }
 
-  HttpReply serve_account(const HttpExchange& request, std::string_view path) {
+  HttpReply serve_account(const HttpExchange& request, std::string_view path, const stored::Hashed& hashed) {
     const Json body = Json::parse(request.body, nullptr, false);
     const auto text = [&](const char* key) {
       return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
@@ -249,20 +369,29 @@ struct AccountService::Store {
     }
     const std::string& method = request.method;
     if (method == "POST" && path == "/signup") {
-      if (text("password").size() < 10) {
-        return json_reply(400, {{"error", "invalid_body"}, {"issues", {{{"path", {"password"}}}}}});
-      }
+      if (!stored::password_fits(text("password"))) return invalid("password");
+      if (stored::characters(text("email")) > stored::kMaxEmail) return invalid("email");
       if (account_by_email(text("email"))) return json_reply(409, {{"error", "cannot_sign_up"}});
-      StoredAccount made{fresh("account-"), text("email"), random_hex(16), rounds, ""};
-      made.hash = password_hash(text("password"), made.salt, made.rounds);
+      if (accounts.size() >= max_accounts) {
+        return HttpReply::with(Json{{"error", "rate_limited"}, {"retryAfter", 3600}}.dump()).with_status(429);
+      }
+      if (!hashed.fresh || hashed.fresh->password != text("password")) return json_reply(500, {{"error", "internal"}});
+      StoredAccount made{fresh("account-"), text("email"), hashed.fresh->salt, hashed.fresh->rounds, hashed.fresh->hash};
       accounts.push_back(std::move(made));
       return signed_in(accounts.back(), 201);
     }
     if (method == "POST" && path == "/signin") {
-      StoredAccount* account = account_by_email(text("email"));
-      if (account == nullptr || !password_matches(*account, text("password"))) {
+      const std::string email = text("email");
+      const auto now = std::chrono::steady_clock::now();
+      if (const auto wait = backed_off(email, now)) {
+        return HttpReply::with(Json{{"error", "rate_limited"}, {"retryAfter", *wait}}.dump()).with_status(429);
+      }
+      StoredAccount* account = account_by_email(email);
+      if (account == nullptr || !password_matches(*account, text("password"), hashed)) {
+        failed_sign_in(email, now);
         return json_reply(401, {{"error", "invalid_credentials"}});
       }
+      failures.erase(email);
       return signed_in(*account, 200);
     }
     // Reset links: any address is told a link went; an address of an account gets a fresh random token, used
@@ -270,60 +399,82 @@ struct AccountService::Store {
     if (method == "POST" && path == "/password-reset") {
       if (const StoredAccount* asked = account_by_email(text("email"))) {
         const std::string token = "reset-" + random_hex(24);
+        const std::int64_t now = stored::unix_now();
+        std::erase_if(resets, [&](const ResetLink& r) { return r.expires <= now; });
         if (resets.size() >= kMaxResetLinks) resets.pop_front();
-        resets.emplace_back(token_hash(token), asked->id);
+        resets.push_back({token_hash(token), asked->id, now + reset_lifetime.count()});
         last_reset_token = token;
         if (reset_mail) reset_mail(asked->email, token);
       }
       return HttpReply::with("").with_status(204);
     }
     if (method == "POST" && path == "/password-reset/confirm") {
+      if (!stored::password_fits(text("password"))) return invalid("password");
       const std::string hash = token_hash(text("token"));
-      const auto link = std::ranges::find_if(resets, [&](const auto& r) {
-        return r.first.size() == hash.size() && CRYPTO_memcmp(r.first.data(), hash.data(), hash.size()) == 0;
+      const auto link = std::ranges::find_if(resets, [&](const ResetLink& r) {
+        return r.hash.size() == hash.size() && CRYPTO_memcmp(r.hash.data(), hash.data(), hash.size()) == 0;
       });
       if (link == resets.end()) return json_reply(400, {{"error", "invalid_token"}});
-      const std::string id = link->second;
+      const std::string id = link->account;
+      const bool expired = link->expires <= stored::unix_now();
       resets.erase(link);
+      if (expired) return json_reply(400, {{"error", "invalid_token"}});
       const auto reset = std::ranges::find_if(accounts, [&](const StoredAccount& a) { return a.id == id; });
       if (reset == accounts.end()) return json_reply(400, {{"error", "invalid_token"}});
-      reset->salt = random_hex(16);
-      reset->hash = password_hash(text("password"), reset->salt, reset->rounds);
+      if (!hashed.fresh || hashed.fresh->password != text("password")) return json_reply(500, {{"error", "internal"}});
+      reset->salt = hashed.fresh->salt;
+      reset->rounds = hashed.fresh->rounds;
+      reset->hash = hashed.fresh->hash;
+      ++changes;
+      // Whoever knew the old password is signed out everywhere, the device that asked for the link included.
+      std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == id; });
       return HttpReply::with("").with_status(204);
     }
     StoredAccount* account = by_token(request);
     if (account == nullptr) return json_reply(401, {{"error", "unauthenticated"}});
-    const bool password_given = password_matches(*account, text("password"));
+    const bool password_given = password_matches(*account, text("password"), hashed);
     if (method == "POST" && path == "/email") {
       if (!password_given) return json_reply(403, {{"error", "invalid_credentials"}});
+      if (stored::characters(text("email")) > stored::kMaxEmail) return invalid("email");
       account->pending_email = text("email");
       return HttpReply::with("").with_status(204);
     }
     if (method == "POST" && path == "/password") {
-      if (!password_matches(*account, text("currentPassword"))) {
+      if (!stored::password_fits(text("password"))) return invalid("password");
+      if (!password_matches(*account, text("currentPassword"), hashed)) {
         return json_reply(403, {{"error", "invalid_credentials"}});
       }
-      account->salt = random_hex(16);
-      account->hash = password_hash(text("password"), account->salt, account->rounds);
+      if (!hashed.fresh || hashed.fresh->password != text("password")) return json_reply(500, {{"error", "internal"}});
+      account->salt = hashed.fresh->salt;
+      account->rounds = hashed.fresh->rounds;
+      account->hash = hashed.fresh->hash;
+      ++changes;
+      // The other devices are signed out; the one that made the change stays.
+      const std::string kept = token_hash(request.header("authorization")[0].substr(7));
+      std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == account->id && entry.first != kept; });
       return HttpReply::with("").with_status(204);
     }
     if (method == "DELETE" && path == "/me") {
       if (!password_given) return json_reply(403, {{"error", "invalid_credentials"}});
       const std::string id = account->id;
-      std::erase_if(tokens, [&](const auto& entry) { return entry.second == id; });
+      std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == id; });
       std::erase_if(accounts, [&](const StoredAccount& a) { return a.id == id; });
+      ++changes;
       return HttpReply::with("").with_status(204);
     }
     if (method == "GET" && path == "/me") return json_reply(200, record(*account));
     if (method == "PUT" && path == "/me/boards") {
-      account->boards_opt_out = body.is_object() && body.contains("optOut") && body["optOut"].get<bool>();
+      const bool opt_out = body.is_object() && body.contains("optOut") && body["optOut"].get<bool>();
+      if (opt_out != account->boards_opt_out) ++changes;
+      account->boards_opt_out = opt_out;
       return json_reply(200, record(*account));
     }
     if (method == "POST" && (path == "/signout" || path == "/signout-all")) {
-      std::erase_if(tokens, [&](const auto& entry) {
-        return entry.second == account->id &&
+      const std::size_t ended = std::erase_if(tokens, [&](const auto& entry) {
+        return entry.second.account == account->id &&
                (path == "/signout-all" || entry.first == token_hash(request.header("authorization")[0].substr(7)));
       });
+      if (ended > 0) ++changes;
       return HttpReply::with("").with_status(204);
     }
     if (method == "GET" && path == "/knights") return json_reply(200, account->knights);
@@ -336,9 +487,12 @@ struct AccountService::Store {
         if (looks.contains("code")) {
           if (!looks["code"].is_string()) return invalid("looks");
           code = looks["code"].get<std::string>();
+          if (code.size() > stored::kMaxLooksCode) return invalid("looks");
         }
       }
       const std::string name = text("name");
+      const std::size_t length = stored::characters(name);
+      if (length < stored::kMinKnightName || length > stored::kMaxKnightName) return invalid("name");
       for (const StoredAccount& other : accounts) {
         for (const Json& knight : other.knights) {
           if (knight["name"] == name) return json_reply(409, {{"error", "name_taken"}});
@@ -348,6 +502,7 @@ struct AccountService::Store {
                      {"looks", {{"code", code}}},
                      {"createdAt", "2026-01-01T00:00:00Z"}, {"playedAt", nullptr}, {"busy", nullptr}};
       account->knights.push_back(knight);
+      ++changes;
       return json_reply(201, knight);
     }
     if (method == "DELETE" && path.starts_with("/knights/")) {
@@ -357,12 +512,17 @@ struct AccountService::Store {
       for (const Json& knight : account->knights) {
         if (knight["id"] != id) kept.push_back(knight);
       }
+      if (before != kept.size()) ++changes;
       account->knights = kept;
       return before == kept.size() ? json_reply(404, {{"error", "not_found"}}) : HttpReply::with("").with_status(204);
     }
     if (method == "GET" && path == "/worlds") return json_reply(200, {{"owned", account->worlds}, {"member", Json::array()}});
     if (method == "POST" && path == "/worlds") {
       if (account->worlds.size() >= kMaxWorlds) return json_reply(409, {{"error", "too_many"}});
+      if (stored::characters(text("name")) > stored::kMaxWorldName) return invalid("name");
+      if (body.is_object() && body.contains("rules") && body["rules"].dump().size() > stored::kMaxRulesJson) {
+        return invalid("rules");
+      }
       Json world = {{"id", fresh("world-")}, {"name", text("name")}, {"code", "ABCDEF"}, {"map", "m"},
                     {"role", "owner"},       {"open", false},        {"savedAt", nullptr}, {"createdAt", "t"},
                     {"ownerKnight", nullptr}, {"memberCount", 0}};
@@ -370,6 +530,7 @@ struct AccountService::Store {
       if (body.is_object() && body.contains("rules")) world["rules"] = body["rules"];
       account->worlds.push_back(world);
       members[world["id"]] = Json::array();
+      ++changes;
       return json_reply(201, world);
     }
     // The owner adds a member by one of the member's knights' names and removes one by the member's id.
@@ -397,6 +558,7 @@ struct AccountService::Store {
         Json member = {{"id", other.id}, {"knights", names}, {"addedAt", "2026-12-06T10:00:00Z"}};
         list.push_back(member);
         (*world)["memberCount"] = list.size();
+        ++changes;
         return json_reply(201, member);
       }
       return json_reply(404, {{"error", "not_found"}});
@@ -413,6 +575,7 @@ struct AccountService::Store {
         if (m["id"] != member) kept.push_back(m);
       }
       const bool removed = kept.size() != list.size();
+      if (removed) ++changes;
       list = kept;
       (*world)["memberCount"] = list.size();
       return removed ? HttpReply::with("").with_status(204) : json_reply(404, {{"error", "not_found"}});
@@ -420,7 +583,13 @@ struct AccountService::Store {
     if (method == "GET" && path.starts_with("/worlds/") && path.ends_with("/members")) {
       const std::string id(path.substr(8, path.size() - 8 - 8));
       const auto found = members.find(id);
-      if (found == members.end()) return json_reply(404, {{"error", "not_found"}});
+      // Only the owner and the members read the list; to anyone else the world does not exist.
+      const bool member = found != members.end() && std::ranges::any_of(found->second, [&](const Json& m) {
+        return m.is_object() && m.contains("id") && m["id"] == account->id;
+      });
+      if (found == members.end() || (owned_world(id) == nullptr && !member)) {
+        return json_reply(404, {{"error", "not_found"}});
+      }
       return json_reply(200, found->second);
     }
     if (method == "GET" && path.starts_with("/boards/")) {
@@ -443,6 +612,10 @@ struct AccountService::Store {
                  : std::string();
     };
     issued.kind = field(target, "kind");
+    // Only what the game asks for: each other kind would open a game of its own on the host.
+    if (issued.kind != "world" && issued.kind != "waves" && issued.kind != "code") {
+      return json_reply(400, {{"error", "invalid_body"}, {"issues", {{{"path", {"target", "kind"}}}}}});
+    }
     issued.world_id = field(target, "worldId");
     issued.code = field(target, "code");
     const std::string knight_id = field(&body, "knightId");
@@ -466,16 +639,46 @@ struct AccountService::Store {
 
   static std::string issued_mode(const std::string& kind) { return kind == "waves" ? "waves" : "exploration"; }
 
-  HttpReply serve_games(std::string_view path) {
+  HttpReply serve_games(std::string_view path, std::string_view query) {
     if (path == "/sessions") {
+      // The client asks "?offset=0&limit=20".
+      std::size_t offset = 0;
+      std::size_t limit = stored::kMaxListed;
+      for (std::string_view rest = query; !rest.empty();) {
+        const std::string_view pair = rest.substr(0, rest.find('&'));
+        rest = pair.size() < rest.size() ? rest.substr(pair.size() + 1) : std::string_view();
+        std::size_t value = 0;
+        const std::string_view digits = pair.substr(std::min(pair.find('=') + 1, pair.size()));
+        if (digits.empty() || digits.size() > 6 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+          continue;
+        }
+        for (const char c : digits) value = value * 10 + static_cast<std::size_t>(c - '0');
+        if (pair.starts_with("offset=")) offset = value;
+        if (pair.starts_with("limit=")) limit = std::min(value, stored::kMaxListed);
+      }
       Json list = Json::array();
-      for (const auto& [code, game] : games) list.push_back(game);
+      std::size_t index = 0;
+      for (const auto& [code, game] : games) {
+        if (!game.listed) continue;
+        if (index++ < offset) continue;
+        if (list.size() >= limit) break;
+        list.push_back(game.listing);
+      }
       return json_reply(200, {{"sessions", list}});
     }
     if (path.starts_with("/sessions/")) {
+      const auto now = std::chrono::steady_clock::now();
+      while (!code_lookups.empty() && now - code_lookups.front() >= stored::kCodeLookupWindow) code_lookups.pop_front();
+      if (code_lookups.size() >= stored::kCodeLookups) {
+        const auto wait = std::chrono::ceil<std::chrono::seconds>(code_lookups.front() + stored::kCodeLookupWindow - now);
+        return HttpReply::with(Json{{"error", "rate_limited"}, {"retryAfter", std::max<std::int64_t>(wait.count(), 1)}}.dump())
+            .with_status(429);
+      }
+      code_lookups.push_back(now);
+      // A friend joins by code: every running game answers, listed or not.
       const auto found = games.find(std::string(path.substr(10)));
       if (found == games.end()) return json_reply(404, {{"error", "not_found"}});
-      return json_reply(200, found->second);
+      return json_reply(200, found->second.listing);
     }
     return json_reply(404, {{"error", "not_found"}});
   }
@@ -487,14 +690,96 @@ struct AccountService::Store {
     return nullptr;
   }
 
+  // The seconds `email` must wait before its next sign-in, or none (under mutex).
+  std::optional<std::int64_t> backed_off(const std::string& email, std::chrono::steady_clock::time_point now) const {
+    const auto found = failures.find(email);
+    if (found == failures.end() || found->second.until <= now) return std::nullopt;
+    return std::max<std::int64_t>(std::chrono::ceil<std::chrono::seconds>(found->second.until - now).count(), 1);
+  }
+  void failed_sign_in(const std::string& email, std::chrono::steady_clock::time_point now) {
+    if (!failures.contains(email) && failures.size() >= stored::kMaxFailing) {
+      failures.erase(std::ranges::min_element(failures, {}, [](const auto& entry) { return entry.second.until; }));
+    }
+    stored::Failures& failed = failures[email];
+    failed.count += 1;
+    if (failed.count < stored::kFreeFailures) return;
+    const int doublings = std::min(failed.count - stored::kFreeFailures, 9);
+    failed.until = now + std::min<std::chrono::seconds>(std::chrono::seconds(std::int64_t{1} << doublings), stored::kLongestWait);
+  }
+
+  // The path of an account route below its prefix, query left out, or none.
+  static std::optional<std::string_view> account_route(std::string_view target) {
+    target = target.substr(0, target.find('?'));
+    if (!target.starts_with(kAccountPrefix)) return std::nullopt;
+    return target.substr(kAccountPrefix.size());
+  }
+
+  // The password hashes `request` needs, taken without the lock: the salts and rounds are read under it, the
+  // hashes made after it is let go.
+  stored::Hashed hash_passwords(const HttpExchange& request) {
+    const std::optional<std::string_view> path = account_route(request.target);
+    if (request.method == "GET" || !path) return {};
+    const Json body = Json::parse(request.body, nullptr, false);
+    if (!body.is_object()) return {};
+    const auto text = [&](const char* key) {
+      return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
+    };
+    stored::Hashed hashed;
+    std::optional<int> fresh_rounds;  // a new password is hashed with these rounds
+    {
+      std::lock_guard lock(mutex);
+      const auto check = [&](const StoredAccount& account, const char* key) {
+        hashed.checks.push_back({account.salt, account.rounds, text(key), ""});
+      };
+      if (request.method == "POST" && *path == "/signin") {
+        if (backed_off(text("email"), std::chrono::steady_clock::now())) return {};
+        if (const StoredAccount* account = account_by_email(text("email"))) {
+          check(*account, "password");
+        } else {
+          hashed.checks.push_back({std::string(stored::kNoAccountSalt), rounds, text("password"), ""});
+        }
+      } else if (request.method == "POST" && *path == "/signup") {
+        fresh_rounds = rounds;
+      } else if (request.method == "POST" && *path == "/password-reset/confirm") {
+        // Only for a link that opens: a made-up token costs no hash.
+        const std::string link = token_hash(text("token"));
+        const auto found = std::ranges::find_if(resets, [&](const ResetLink& r) { return r.hash == link; });
+        const auto owner = found == resets.end() ? accounts.end() : std::ranges::find_if(accounts, [&](const StoredAccount& a) {
+          return a.id == found->account;
+        });
+        if (owner != accounts.end()) fresh_rounds = owner->rounds;
+      } else if (const StoredAccount* account = by_token(request)) {
+        if (request.method == "POST" && *path == "/password") {
+          check(*account, "currentPassword");
+          fresh_rounds = account->rounds;
+        } else if ((request.method == "POST" && *path == "/email") || (request.method == "DELETE" && *path == "/me")) {
+          check(*account, "password");
+        }
+      }
+    }
+    for (stored::Hashed::Check& c : hashed.checks) {
+      c.hash = password_hash(c.password, c.salt, c.rounds);
+      ++hashes;
+    }
+    if (fresh_rounds && stored::password_fits(text("password"))) {
+      stored::Hashed::Check made{random_hex(16), *fresh_rounds, text("password"), ""};
+      made.hash = password_hash(made.password, made.salt, made.rounds);
+      ++hashes;
+      hashed.fresh = std::move(made);
+    }
+    return hashed;
+  }
+
   HttpReply serve(const HttpExchange& request) {
+    const stored::Hashed hashed = hash_passwords(request);
     std::lock_guard lock(mutex);
-    if (request.method != "GET") ++changes;
     if (++requests > max_requests) return HttpReply::with("too many requests in this test").with_status(503);
     // No route has such a path, and the answers that repeat a path (a board's name) must stay JSON.
     if (!ov_base::is_valid_utf8(request.target)) return json_reply(404, {{"error", "not_found"}});
     std::string_view path = request.target;
-    path = path.substr(0, path.find('?'));
+    const std::size_t mark = path.find('?');
+    const std::string_view query = mark == std::string_view::npos ? std::string_view() : path.substr(mark + 1);
+    path = path.substr(0, mark);
     std::string_view below = path;
     bool games_api = false;
     if (below.starts_with(kAccountPrefix)) {
@@ -508,8 +793,8 @@ struct AccountService::Store {
       if (--script->left <= 0) scripts.erase(script);
       return reply;
     }
-    if (games_api) return serve_games(below.substr(kGamesPrefix.size()));
-    return serve_account(request, below);
+    if (games_api) return serve_games(below.substr(kGamesPrefix.size()), query);
+    return serve_account(request, below, hashed);
   }
 };
 
@@ -526,6 +811,9 @@ HttpReply answer_account_request(AccountService::Store& store, const HttpExchang
 
 AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings settings)
     : store_(std::make_shared<Store>()), ca_(ca) {
+  store_->session_lifetime = settings.session_lifetime;
+  store_->reset_lifetime = settings.reset_link_lifetime;
+  store_->max_accounts = settings.max_accounts;
   std::weak_ptr<Store> store = store_;
   auto options = ov_platform::testing::TestServer::Options::https([store](const HttpExchange& request) {
     auto held = store.lock();
@@ -533,6 +821,7 @@ AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings 
     return answer_account_request(*held, request);
   });
   options.keep_exchanges = settings.keep_exchanges;
+  options.upgrades = false;  // no route of the service is a WebSocket: an upgrade would only hold a slot
   server_ = std::make_unique<ov_platform::testing::TestServer>(ca.localhost(), std::move(options));
 }
 
@@ -607,8 +896,14 @@ void AccountService::remove_game(const std::string& code) {
 }
 
 void AccountService::add_game(std::string code, std::string game_json) {
+  stored::RunningGame game{Json::parse(game_json), true};
+  // The game host says of each running game whether its host listed it.
+  if (game.listing.is_object() && game.listing.contains("listed")) {
+    game.listed = game.listing["listed"] == true;
+    game.listing.erase("listed");
+  }
   std::lock_guard lock(store_->mutex);
-  store_->games[std::move(code)] = Json::parse(game_json);
+  store_->games[std::move(code)] = std::move(game);
 }
 
 std::vector<HttpExchange> AccountService::exchanges() const { return server_->exchanges(); }
@@ -634,6 +929,8 @@ std::uint64_t AccountService::changes() const {
   return store_->changes;
 }
 
+std::uint64_t AccountService::password_hashes() const { return store_->hashes; }
+
 std::string AccountService::saved_state() const {
   std::lock_guard lock(store_->mutex);
   Json accounts = Json::array();
@@ -644,7 +941,10 @@ std::string AccountService::saved_state() const {
   Json members = Json::object();
   for (const auto& [world, list] : store_->members) members[world] = list;
   Json sessions = Json::object();
-  for (const auto& [hash, id] : store_->tokens) sessions[hash] = id;
+  const std::int64_t now = stored::unix_now();
+  for (const auto& [hash, session] : store_->tokens) {
+    if (session.expires > now) sessions[hash] = {{"account", session.account}, {"expires", session.expires}};
+  }
   return Json{{"nextId", store_->next_id}, {"accounts", accounts}, {"members", members}, {"sessions", sessions}}
       .dump(1);
 }
@@ -668,7 +968,15 @@ bool AccountService::restore_state(std::string_view text) {
       if (!list.is_array()) return false;
       store->members[world] = list;
     }
-    for (const auto& [hash, id] : state.at("sessions").items()) store->tokens[hash] = id.get<std::string>();
+    const std::int64_t now = stored::unix_now();
+    for (const auto& [hash, session] : state.at("sessions").items()) {
+      // A state of an older service names the account alone: its sessions start their lifetime now.
+      if (session.is_string()) {
+        store->tokens[hash] = {session.get<std::string>(), now + store_->session_lifetime.count(), 0};
+      } else {
+        store->tokens[hash] = {session.at("account").get<std::string>(), session.at("expires").get<std::int64_t>(), 0};
+      }
+    }
   } catch (const Json::exception&) {
     return false;
   }
@@ -678,6 +986,32 @@ bool AccountService::restore_state(std::string_view text) {
   store_->members = std::move(store->members);
   store_->tokens = std::move(store->tokens);
   return true;
+}
+
+bool write_private_file(const std::filesystem::path& path, std::string_view text) {
+  const std::string temporary = path.string() + ".new";
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return false;
+  // A file that appears at the name between the removal and the creation fails the write.
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool written = true;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    written = wrote > 0;
+    if (written) done += static_cast<std::size_t>(wrote);
+  }
+  written = written && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return ::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+std::string reset_mail_line(std::string_view email, std::string_view token) {
+  return fmt::format("local_service: reset link for {}: {}\n", ov_base::escape_controls(email), token);
 }
 
 std::string AccountService::last_reset_token() const {
@@ -692,7 +1026,9 @@ void AccountService::set_reset_mail(std::function<void(const std::string& email,
 
 std::size_t AccountService::sessions() const {
   std::lock_guard lock(store_->mutex);
-  return store_->tokens.size();
+  const std::int64_t now = stored::unix_now();
+  return static_cast<std::size_t>(
+      std::ranges::count_if(store_->tokens, [&](const auto& entry) { return entry.second.expires > now; }));
 }
 
 }  // namespace ov_app::testing

@@ -10,12 +10,15 @@
 //   service.script("", AccountService::silent(), 3);             // the next three requests, whatever the path
 //
 // Passwords are held as salted PBKDF2-HMAC-SHA-256 hashes and session tokens ("token-" and 48 random hex
-// digits) as their SHA-256, so a saved state holds neither in clear. A reset link's token is random too, made
+// digits) as their SHA-256, so a saved state holds neither in clear. A session lasts a while (saved with the
+// state); a change of password signs out the account's other sessions, and a reset every one of them. A reset link's token is random too, made
 // for the address asked and good once: a test reads it from `last_reset_token`, `tools/local_service` shows it
 // as its mail.
 //
 // Every local user reaches the service on its loopback port: a field of the wrong type is a 400, a path that
-// is not UTF-8 a 404, and an unexpected exception a 500 for that request alone.
+// is not UTF-8 a 404, and an unexpected exception a 500 for that request alone. What it stores is bounded
+// (accounts, an account's sessions, the length of every stored text), failed sign-ins of an address back
+// off, and the slow password hash runs outside the service's lock, only where a password is given.
 //
 // Scripts take precedence over the stored behaviour, each for a bounded number of requests; past
 // `kMaxRequests` requests in all every answer is a 503, so that a client caught in a loop ends. Silent replies
@@ -30,6 +33,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +56,13 @@ class AccountService {
     // Whether `exchanges` records requests: a service that outlives one test keeps none of their tokens and
     // passwords.
     bool keep_exchanges = true;
+    // How long a session token signs in, and a reset link works (an hour, as the reset page tells the
+    // player). An expired token is answered as a revoked one, 401 "unauthenticated"; an expired link as a
+    // used one, 400 "invalid_token".
+    std::chrono::seconds session_lifetime{std::chrono::hours(24 * 30)};
+    std::chrono::seconds reset_link_lifetime{std::chrono::hours(1)};
+    // Accounts the service keeps; past them a sign-up is refused "rate_limited".
+    std::size_t max_accounts = 1000;
   };
   explicit AccountService(const ov_platform::testing::TestCa& ca) : AccountService(ca, Settings{}) {}
   AccountService(const ov_platform::testing::TestCa& ca, Settings settings);
@@ -83,7 +94,9 @@ class AccountService {
   static ov_platform::testing::HttpReply oversized();  // 16 MiB of a valid array
 
   // Adds a running public game (a JSON object with at least "code" and "name"), or replaces the one of `code`;
-  // `remove_game` takes it off the list.
+  // `remove_game` takes it off the list. A game whose object says `"listed": false` runs without being
+  // listed: "/sessions/<code>" answers for it (a friend joins by code), "/sessions" leaves it out. Lookups
+  // by code are bounded in rate (429 "rate_limited" past it).
   void add_game(std::string code, std::string game_json);
   void remove_game(const std::string& code);
 
@@ -115,10 +128,13 @@ class AccountService {
   std::size_t sessions() const;
 
   // For a service that outlives one test: the request limit, the work of the password hash of new accounts
-  // (PBKDF2 rounds; tests keep 1), and the count of requests that may have changed what is stored.
+  // (PBKDF2 rounds; tests keep 1), and the count of requests that changed what is stored (a refused one
+  // changed nothing).
   void set_request_limit(std::size_t limit);
   void set_password_rounds(int rounds);
   std::uint64_t changes() const;
+  // Password hashes taken so far (every sign-in takes one, of an address with an account or without).
+  std::uint64_t password_hashes() const;
   // What is stored (accounts with their password hashes, knights, worlds, members, the hashes of the valid
   // session tokens) as JSON, and the stored records taken back from such a text; false, changing nothing,
   // for a text that does not read. Scripts and public games are not part of it.
@@ -139,5 +155,15 @@ class AccountService {
 std::shared_ptr<AccountService::Store> new_account_store();
 ov_platform::testing::HttpReply answer_account_request(AccountService::Store& store,
                                                        const ov_platform::testing::HttpExchange& request);
+
+// Replaces the file at `path` with `text`, as a file of the user's alone: a new temporary beside it, created
+// mode 0600 whatever the umask (so that no other user opens it while the records, password hashes among them,
+// are being written), then renamed into place. Whatever stood at the temporary's name, a planted link too, is
+// removed rather than written through. False when any step failed.
+bool write_private_file(const std::filesystem::path& path, std::string_view text);
+
+// The stand-in's mail of a reset link as one line of its terminal: the address is a peer's text, so its
+// control characters are escaped rather than left to move the cursor or forge lines.
+std::string reset_mail_line(std::string_view email, std::string_view token);
 
 }  // namespace ov_app::testing

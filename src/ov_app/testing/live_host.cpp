@@ -14,11 +14,13 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
@@ -57,6 +59,10 @@ constexpr std::uint32_t kMaxPings = 100'000;
 constexpr std::size_t kMaxParts = 32;
 // The longest Opus frame a member may send.
 constexpr std::size_t kMaxVoiceFrame = 400;
+// Refusals the client words from their text (its own wordings are for 0, 1, 5, 9, 10 and 11).
+constexpr std::uint8_t kRefusedAccountBusy = 4;  // the account holds as many seats or games as it may
+constexpr std::uint8_t kRefusedHostBusy = 6;     // the host runs as many games as it may
+constexpr std::uint8_t kRefusedLocked = 3;       // the game's joining rule takes nobody new now
 
 std::string random_text(std::string_view alphabet, std::size_t length) {
   std::vector<unsigned char> bytes(length);
@@ -82,6 +88,8 @@ class HostPeer {
   virtual bool readable(std::chrono::milliseconds wait) = 0;
   virtual void send(const std::vector<std::uint8_t>& frame) = 0;
   virtual void close(std::uint16_t code, const std::string& reason) = 0;
+  // The member is live: from now on the link is closed once the client falls silent too long.
+  virtual void watch_idle() = 0;
   // The reason the client closed with, once it has.
   virtual std::optional<std::string> close_reason() const = 0;
 };
@@ -93,6 +101,7 @@ class WsHostPeer final : public HostPeer {
   bool readable(std::chrono::milliseconds wait) override { return peer_.readable(wait); }
   void send(const std::vector<std::uint8_t>& frame) override { peer_.send(frame); }
   void close(std::uint16_t code, const std::string& reason) override { peer_.close(code, reason); }
+  void watch_idle() override { peer_.watch_idle(); }
   std::optional<std::string> close_reason() const override {
     const auto close = peer_.client_close();
     return close ? std::optional(close->second) : std::nullopt;
@@ -120,6 +129,7 @@ class WtHostPeer final : public HostPeer {
                std::vector<std::uint8_t>(frame.begin() + 1, frame.end()));
   }
   void close(std::uint16_t code, const std::string& reason) override { peer_.close(code, reason); }
+  void watch_idle() override { peer_.watch_idle(); }
   std::optional<std::string> close_reason() const override {
     const auto close = peer_.client_close();
     return close ? std::optional(close->second) : std::nullopt;
@@ -134,6 +144,7 @@ class WtHostPeer final : public HostPeer {
 struct LiveHost::Shared {
   struct Member {
     std::uint32_t id = 0;
+    std::string account;  // the account whose pass took the seat
     std::string name;
     std::string resume;  // the resume token the Welcome gave
     std::deque<std::vector<std::uint8_t>> outbox;
@@ -154,6 +165,7 @@ struct LiveHost::Shared {
     std::optional<HostWorld> world;
     codec::WorldRules rules;
     std::uint32_t start_knight = 0;  // the knight the world's start made, for the first member
+    bool listed = false;             // among the public games: only once its host lists it
     ov_sim::Simulation sim;
     std::vector<std::shared_ptr<Member>> members;
   };
@@ -213,8 +225,12 @@ struct LiveHost::Shared {
                                    {"owner", host},
                                    {"players", game.members.size()},
                                    {"maxPlayers", kLiveHostSeats},
-                                   {"mode", game.waves ? "waves" : "exploration"}};
-    return listed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                                   {"mode", game.waves ? "waves" : "exploration"},
+                                   {"listed", game.listed}};
+    nlohmann::json shown = listed;
+    // The join screen turns its "Join" off for a game that takes nobody new.
+    if (game.rules.joining == codec::Joining::Locked) shown["joinable"] = "locked";
+    return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 
   std::string new_code() const {
@@ -229,6 +245,7 @@ struct LiveHost::Shared {
   void tick() {
     std::lock_guard lock(mutex);
     const Clock::time_point now = Clock::now();
+    bool ended = false;
     for (auto it = games.begin(); it != games.end();) {
       Game& game = *it->second;
       const std::size_t before = game.members.size();
@@ -240,6 +257,7 @@ struct LiveHost::Shared {
       if (game.members.empty()) {
         if (options.unlisted) options.unlisted(game.code);
         it = games.erase(it);
+        ended = true;
         continue;
       }
       if (game.members.size() != before) {
@@ -267,6 +285,35 @@ struct LiveHost::Shared {
       }
       ++it;
     }
+    // A game's world is many small blocks: without this the process keeps its peak long after the games end.
+    if (ended) malloc_trim(0);
+  }
+
+  // Gives up the seats `account` only keeps (their links dropped), ending a game left without members
+  // (under mutex).
+  void give_up_kept_seats(const std::string& account) {
+    for (auto& [code, game] : games) {
+      for (auto& m : game->members) {
+        // Past the keeping time: the next tick removes the seat, and the game with its last one.
+        if (!m->connected && m->account == account) m->left_at = Clock::now() - kSeatKept - std::chrono::seconds(1);
+      }
+    }
+  }
+
+  // The games in which `account` has a connected member (under mutex).
+  std::size_t games_playing(const std::string& account) const {
+    return static_cast<std::size_t>(std::ranges::count_if(games, [&](const auto& entry) {
+      return std::ranges::any_of(entry.second->members, [&](const auto& m) { return m->connected && m->account == account; });
+    }));
+  }
+
+  // Games that will still run after the next tick (under mutex): one whose every seat is past its keeping
+  // time is over already.
+  std::size_t games_running() const {
+    const Clock::time_point now = Clock::now();
+    return static_cast<std::size_t>(std::ranges::count_if(games, [&](const auto& entry) {
+      return std::ranges::any_of(entry.second->members, [&](const auto& m) { return m->connected || now - m->left_at <= kSeatKept; });
+    }));
   }
 
   struct Seat {
@@ -298,6 +345,11 @@ struct LiveHost::Shared {
     std::optional<AccountService::IssuedPass> pass =
         options.take_pass ? options.take_pass(hello.pass.expose()) : std::nullopt;
     if (!pass) return codec::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
+    if (connected_seats(pass->account) >= options.max_links_per_account) {
+      return codec::Refused{.kind = kRefusedAccountBusy,
+                            .text = "This account is already playing in as many games as it may at once.",
+                            .titled = {}, .number = {}};
+    }
     std::shared_ptr<Game> game;
     if (pass->kind == "code") {
       const auto found = games.find(ov_net::code::normalize(pass->code.empty() ? hello.first_text : pass->code));
@@ -305,10 +357,33 @@ struct LiveHost::Shared {
         return codec::Refused{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
       }
       game = found->second;
+      // Locked takes nobody new, and between waves nobody new while a wave is fought; a member coming back
+      // with its resume token was seated above, whatever the rule.
+      if (game->rules.joining == codec::Joining::Locked) {
+        return codec::Refused{.kind = kRefusedLocked, .text = "That game isn’t taking new players.", .titled = {},
+                              .number = {}};
+      }
+      const auto* waves = game->sim.world.get_resource<ov_sim::WaveState>();
+      if (game->rules.joining == codec::Joining::BetweenWaves && waves != nullptr && waves->in_wave) {
+        return codec::Refused{.kind = kRefusedLocked,
+                              .text = "That game takes new players between waves. Try again once this wave is over.",
+                              .titled = {}, .number = {}};
+      }
       if (game->members.size() >= kLiveHostSeats) {
         return codec::Refused{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
       }
-    } else {
+    } else if (pass->kind == "world" || pass->kind == "waves") {
+      give_up_kept_seats(pass->account);
+      if (games_playing(pass->account) >= options.max_games_per_account) {
+        return codec::Refused{.kind = kRefusedAccountBusy,
+                              .text = "This account is already playing in as many games as it may at once.",
+                              .titled = {}, .number = {}};
+      }
+      if (games_running() >= options.max_games) {
+        return codec::Refused{.kind = kRefusedHostBusy,
+                              .text = "The host is running as many games as it can. Try again later.",
+                              .titled = {}, .number = {}};
+      }
       auto made = std::make_shared<Game>();
       made->code = new_code();
       made->waves = pass->kind == "waves";
@@ -345,6 +420,8 @@ struct LiveHost::Shared {
       }
       game = made;
       games[game->code] = std::move(made);
+    } else {
+      return codec::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
     }
     auto member = std::make_shared<Member>();
     if (game->start_knight != 0) {
@@ -360,6 +437,7 @@ struct LiveHost::Shared {
       member->id = ov_sim::spawn_player(game->sim.world, x + 3.0 * std::cos(angle), 3.0, z + 3.0 * std::sin(angle), 0.0);
       if (game->world) settle(game->sim, member->id);
     }
+    member->account = pass->account;
     member->name = pass->knight;
     member->resume = random_text("0123456789abcdef", 32);
     member->input.player = member->id;
@@ -370,6 +448,16 @@ struct LiveHost::Shared {
     send_roster(*game);
     if (options.listed) options.listed(game->code, listing(*game));
     return Seat{game, seat, seat->connection};
+  }
+
+  // The seats `account` holds on connected links (under mutex).
+  std::size_t connected_seats(const std::string& account) const {
+    std::size_t count = 0;
+    for (const auto& [code, game] : games) {
+      count += static_cast<std::size_t>(
+          std::ranges::count_if(game->members, [&](const auto& m) { return m->connected && m->account == account; }));
+    }
+    return count;
   }
 
   static std::string version(const Game& game) { return game.world ? game.world->version : std::string(); }
@@ -428,6 +516,15 @@ struct LiveHost::Shared {
     }
   }
 
+  // The host's switch of its game among the public games (a member other than the host has none).
+  void show_among_public(const Seat& seat, bool listed) {
+    std::lock_guard lock(mutex);
+    Game& game = *seat.game;
+    if (game.members.empty() || game.members.front() != seat.member || game.listed == listed) return;
+    game.listed = listed;
+    if (options.listed) options.listed(game.code, listing(game));
+  }
+
   // The member's link ended: with a Leave the seat goes at once, else it is kept a while.
   void part(Seat seat, bool left) {
     std::lock_guard lock(mutex);
@@ -469,10 +566,16 @@ struct LiveHost::Shared {
     std::uint32_t pongs = 0;
     bool leave = false;
     bool open = true;
+    bool live = false;
     while (open && !leave && !stopping) {
       bool current = true;
       for (const std::vector<std::uint8_t>& frame : take_outbox(seat, current)) peer.send(frame);
       if (!current) break;
+      if (!live) {
+        // The Welcome went with the first frames: only now does the client ping.
+        peer.watch_idle();
+        live = true;
+      }
       // Every message waiting is read before the next frames go out: one a round fell behind a client sending
       // each frame on a loaded machine, its acks went stale (so its snapshots grew) and its Leave came seconds
       // late or, once the client gave up its close, never.
@@ -487,7 +590,12 @@ struct LiveHost::Shared {
         if (message->size() < 2) continue;
         const codec::Decoded<codec::ClientMessage> decoded =
             ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*message).subspan(1));
-        if (decoded) hear(seat, *decoded, peer, pongs, leave);
+        if (!decoded) continue;
+        if (const auto* shown = std::get_if<codec::Byte14>(&*decoded)) {
+          show_among_public(seat, shown->value == 1);
+        } else {
+          hear(seat, *decoded, peer, pongs, leave);
+        }
       }
     }
     part(seat, leave);
@@ -502,12 +610,17 @@ LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) 
     shared->serve(host_peer);
   });
   ws_options.keep_exchanges = false;  // nothing reads them, and the upgrades carry the players' passes
+  ws_options.ws_path = "/engine/ws";
+  ws_options.ws_first_message_time = shared_->options.first_message_time;
+  ws_options.ws_idle_time = shared_->options.idle_time;
   ws_ = std::make_unique<TestServer>(cert, std::move(ws_options));
   wt_ = std::make_unique<WtTestServer>(WtTestServer::Options{
       .cert = cert, .address = ov_platform::testing::Loopback::V4, .serve = [shared = shared_](WtPeer& peer) {
         WtHostPeer host_peer(peer);
         shared->serve(host_peer);
-      }});
+      },
+      .first_message_time = shared_->options.first_message_time, .idle_time = shared_->options.idle_time,
+      .max_waiting = shared_->options.max_waiting_links});
   ticker_ = std::thread([shared = shared_] {
     const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ov_sim::kTickSeconds));
     Clock::time_point next = Clock::now();

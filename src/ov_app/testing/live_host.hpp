@@ -11,7 +11,8 @@
 //
 // Each member's knight is driven by its input records, one a tick in the order they were given, so a swing,
 // a command or a word to a townsman is carried out once however the messages bunch up. A game ends when its last
-// member leaves. A pass is taken once: a renewal asks the account service for a new
+// member leaves. What one account holds is bounded (its links, its games), and so is all that the links
+// that have not said hello hold, since every local client comes from the same loopback address. A pass is taken once: a renewal asks the account service for a new
 // one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
 #pragma once
 
@@ -22,6 +23,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_world/chunk_data.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -53,9 +55,26 @@ class LiveHost {
     std::optional<HostWorld> waves;
     // What the account service gave a pass for, taken once; none: refused.
     std::function<std::optional<AccountService::IssuedPass>(std::string_view pass)> take_pass;
-    // A game opened (its code and its public listing as the games API shows it) or ended.
+    // A game opened or changed (its code and its listing as the games API shows it, with "listed" true once
+    // its host put it among the public games) or ended.
     std::function<void(const std::string& code, const std::string& listing)> listed;
     std::function<void(const std::string& code)> unlisted;
+
+    // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
+    // Welcome went, the longest silence between the member's messages (the client pings once live). Past
+    // either the link is closed. The idle one is never shorter than the service's read deadline (30 s).
+    std::chrono::milliseconds first_message_time{10'000};
+    std::chrono::milliseconds idle_time{60'000};
+    // Links that have yet to send their Hello, over WebTransport (each session takes a thread; past the bound
+    // the oldest is closed), and the seats one account holds on connected links at once (past it a Hello is
+    // refused). The WebSocket's links are bounded by its server's connections.
+    std::size_t max_waiting_links = 32;
+    std::size_t max_links_per_account = 4;
+    // Games running at once, and the games one account may open while it has a connected member in this many
+    // (a game of the account's whose seat is only kept, its link dropped, is given up for the new one, so that
+    // a player whose game crashed starts again at once). A game builds a whole world: a few MB each.
+    std::size_t max_games = 16;
+    std::size_t max_games_per_account = 2;
   };
 
   LiveHost(const ov_platform::testing::TestCert& cert, Options options);

@@ -67,27 +67,49 @@ struct TestServer::State {
   net::ssl::context tls{net::ssl::context::tls_server};
   tcp::acceptor acceptor{io};
 
+  // One connection being served.
+  struct Open {
+    std::uint64_t id = 0;                         // accepted in this order
+    Clock::time_point due = Clock::time_point::max();  // cut past this (max: no deadline)
+    bool answered = false;  // a request of it was answered in full
+    bool seated = false;    // an upgraded WebSocket whose first message was read: never cut for room
+    bool cut = false;       // shut down by the server: its thread is ending
+    bool idle_watched = false;  // its script asked for the idle deadline
+  };
+
   mutable std::mutex mutex;
-  // Wakes the waits for the end, the acceptor waiting for a free slot and the keeper (a deadline set, a
-  // connection ended).
+  // Wakes the waits for the end, the keeper (a deadline set, a connection ended) and the scripts' waits of a
+  // connection that is cut.
   std::condition_variable changed_cv;
   bool stopping = false;                 // guarded by mutex
   std::deque<HttpExchange> exchanges;    // guarded by mutex: the last kKeptExchanges
   std::size_t connections = 0;           // guarded by mutex
-  // guarded by mutex: the connections being served, by descriptor, with the time past which the keeper cuts
-  // them (Clock::time_point::max() while a script runs); the server's end cuts them all.
-  std::map<int, Clock::time_point> open_fds;
+  // guarded by mutex: the connections being served, by descriptor; the server's end cuts them all.
+  std::map<int, Open> open_fds;
   std::map<std::uint64_t, std::thread> workers;  // guarded by mutex: by connection number
   std::vector<std::uint64_t> ended;              // guarded by mutex: workers whose connection is over
 
-  // Waits until the server ends, or `pause` has passed; true when the server is ending.
-  bool wait_stop(std::chrono::milliseconds pause) {
+  // Waits until the server ends, the connection on `fd` is cut, or `pause` has passed; true when the wait
+  // ended for the server or the cut.
+  bool wait_stop(int fd, std::chrono::milliseconds pause) {
     std::unique_lock lock(mutex);
-    return changed_cv.wait_for(lock, pause, [&] { return stopping; });
+    return changed_cv.wait_for(lock, pause, [&] { return stopping || is_cut(fd); });
   }
-  void wait_stop() {
+  void wait_stop(int fd) {
     std::unique_lock lock(mutex);
-    changed_cv.wait(lock, [&] { return stopping; });
+    changed_cv.wait(lock, [&] { return stopping || is_cut(fd); });
+  }
+  bool is_cut(int fd) const {  // under mutex
+    const auto found = open_fds.find(fd);
+    return found == open_fds.end() || found->second.cut;
+  }
+
+  // Shuts the connection down (under mutex): its blocked handshake, read or write fails, and a script's wait
+  // ends.
+  void cut(int fd, Open& open) {
+    ::shutdown(fd, SHUT_RDWR);
+    open.cut = true;
+    open.due = Clock::time_point::max();
   }
 
   // The connection on `fd` is cut unless the step it starts ends within `time`; none: no deadline.
@@ -96,9 +118,61 @@ struct TestServer::State {
       std::lock_guard lock(mutex);
       const auto found = open_fds.find(fd);
       if (found == open_fds.end()) return;
-      found->second = time ? Clock::now() + *time : Clock::time_point::max();
+      found->second.due = time ? Clock::now() + *time : Clock::time_point::max();
     }
     changed_cv.notify_all();
+  }
+
+  // A request of the connection on `fd` was answered in full.
+  void answered(int fd) {
+    std::lock_guard lock(mutex);
+    const auto found = open_fds.find(fd);
+    if (found != open_fds.end()) found->second.answered = true;
+  }
+
+  // A WebSocket message arrived on `fd`: the first seats the link; every one restarts the idle deadline once
+  // it is watched.
+  void heard(int fd) {
+    {
+      std::lock_guard lock(mutex);
+      const auto found = open_fds.find(fd);
+      if (found == open_fds.end()) return;
+      Open& open = found->second;
+      open.seated = true;
+      open.due = open.idle_watched && options.ws_idle_time ? Clock::now() + *options.ws_idle_time
+                                                           : Clock::time_point::max();
+    }
+    changed_cv.notify_all();
+  }
+
+  void watch_idle(int fd) {
+    {
+      std::lock_guard lock(mutex);
+      const auto found = open_fds.find(fd);
+      if (found == open_fds.end()) return;
+      found->second.idle_watched = true;
+      if (options.ws_idle_time) found->second.due = Clock::now() + *options.ws_idle_time;
+    }
+    changed_cv.notify_all();
+  }
+
+  // Makes room for one more connection (under mutex): false when every connection is a seated link.
+  bool make_room() {
+    std::size_t live = 0;
+    std::pair<int, Open*> unanswered{-1, nullptr};
+    std::pair<int, Open*> kept{-1, nullptr};
+    for (auto& [fd, open] : open_fds) {
+      if (open.cut) continue;
+      ++live;
+      if (open.seated) continue;
+      auto& pick = open.answered ? kept : unanswered;
+      if (pick.second == nullptr || open.id < pick.second->id) pick = {fd, &open};
+    }
+    if (live < options.max_connections) return true;
+    const auto victim = unanswered.second != nullptr ? unanswered : kept;
+    if (victim.second == nullptr) return false;
+    cut(victim.first, *victim.second);
+    return true;
   }
 
   void record(HttpExchange exchange) {
@@ -118,6 +192,7 @@ struct TestServer::State {
 struct WsPeer::Impl {
   WsStream& ws;
   TestServer::State& state;
+  int fd;
   boost::beast::flat_buffer buffer;
   std::optional<std::pair<std::uint16_t, std::string>> client_close;
 };
@@ -153,6 +228,7 @@ std::optional<std::vector<std::uint8_t>> WsPeer::read() {
   boost::system::error_code ec;
   impl_.buffer.clear();
   impl_.ws.read(impl_.buffer, ec);
+  if (!ec) impl_.state.heard(impl_.fd);
   if (ec) {
     if (ec == websocket::error::closed) {
       const websocket::close_reason& reason = impl_.ws.reason();
@@ -205,7 +281,9 @@ void WsPeer::send_raw(const std::vector<std::uint8_t>& bytes) {
   net::write(impl_.ws.next_layer(), net::buffer(bytes), ec);
 }
 
-void WsPeer::hold() { impl_.state.wait_stop(); }
+void WsPeer::watch_idle() { impl_.state.watch_idle(impl_.fd); }
+
+void WsPeer::hold() { impl_.state.wait_stop(impl_.fd); }
 
 void WsPeer::drop() { ::shutdown(boost::beast::get_lowest_layer(impl_.ws).native_handle(), SHUT_RDWR); }
 
@@ -225,7 +303,7 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
       http::read(ws.next_layer(), buffer, request, ec);
       deadline(fd, std::nullopt);
       if (!ec) {
-        if (websocket::is_upgrade(request)) {
+        if (options.upgrades && websocket::is_upgrade(request)) {
           HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, {}};
           for (const auto& field : request) {
             exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
@@ -256,8 +334,8 @@ void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer&
     }
     record(exchange);
     const HttpReply reply = options.http ? options.http(exchange) : HttpReply{};
-    if (reply.silent) return wait_stop();
-    if (reply.before_head.count() > 0 && wait_stop(reply.before_head)) return;
+    if (reply.silent) return wait_stop(fd);
+    if (reply.before_head.count() > 0 && wait_stop(fd, reply.before_head)) return;
     http::response<http::string_body> response{static_cast<http::status>(reply.status), 11};
     for (const auto& [name, value] : reply.headers) response.insert(name, value);
     if (reply.gzip) {
@@ -275,11 +353,13 @@ void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer&
     http::write_header(stream, serializer, ec);
     deadline(fd, std::nullopt);
     if (ec) return;
-    if (reply.body_pause.count() > 0 && wait_stop(reply.body_pause)) return;
+    if (reply.body_pause.count() > 0 && wait_stop(fd, reply.body_pause)) return;
     deadline(fd, options.read_time);
     http::write(stream, serializer, ec);
     deadline(fd, std::nullopt);
-    if (ec || !request.keep_alive()) return;
+    if (ec) return;
+    answered(fd);
+    if (!request.keep_alive()) return;
     request = {};
     deadline(fd, options.read_time);
     http::read(stream, buffer, request, ec);
@@ -289,13 +369,24 @@ void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer&
 }
 
 void TestServer::State::serve_ws(WsStream& ws, const http::request<http::string_body>& request) {
-  if (options.silent_upgrade) return wait_stop();
+  const int fd = boost::beast::get_lowest_layer(ws).native_handle();
+  if (options.silent_upgrade) return wait_stop(fd);
   boost::system::error_code ec;
+  if (options.ws_path && std::string_view(request.target()).substr(0, request.target().find('?')) != *options.ws_path) {
+    http::response<http::string_body> refused{http::status::not_found, 11};
+    refused.keep_alive(false);
+    refused.prepare_payload();
+    deadline(fd, options.read_time);
+    http::write(ws.next_layer(), refused, ec);
+    return;
+  }
   ws.read_message_max(options.ws_message_max);
+  deadline(fd, options.read_time);
   ws.accept(request, ec);
+  deadline(fd, options.ws_first_message_time);
   if (ec) return;
   ws.binary(true);
-  WsPeer::Impl impl{ws, *this, {}, {}};
+  WsPeer::Impl impl{ws, *this, fd, {}, {}};
   WsPeer peer(impl);
   if (options.ws) {
     options.ws(peer);
@@ -307,26 +398,25 @@ void TestServer::State::serve_ws(WsStream& ws, const http::request<http::string_
 void TestServer::State::accept_loop(const std::shared_ptr<State>& state) {
   State& s = *state;
   for (std::uint64_t next_id = 0;;) {
-    {
-      // Past the bound, later peers wait in the listen queue (and a client's connect timeout) for a slot.
-      std::unique_lock lock(s.mutex);
-      s.changed_cv.wait(lock, [&] { return s.stopping || s.open_fds.size() < s.options.max_connections; });
-      if (s.stopping) return;
-    }
     tcp::socket socket(s.io);
     boost::system::error_code ec;
     s.acceptor.accept(socket, ec);
     if (ec) {
       // Out of descriptors, say: try again a little later rather than spin.
-      if (s.wait_stop(std::chrono::milliseconds(10))) return;
+      std::unique_lock lock(s.mutex);
+      if (s.changed_cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return s.stopping; })) return;
       continue;
     }
     std::lock_guard lock(s.mutex);
     if (s.stopping) return;
     ++s.connections;
+    // Past the bound a new peer is taken at once, and an older one that holds a slot without having shown what
+    // it came for makes room: a queue in the kernel would make every later client wait behind idle sockets.
+    if (!s.make_room()) continue;  // the socket closes: every slot is a seated member's link
+    s.changed_cv.notify_all();      // a connection cut for room ends its script's wait
     const int fd = socket.native_handle();
-    s.open_fds.emplace(fd, Clock::time_point::max());
     const std::uint64_t id = next_id++;
+    s.open_fds.emplace(fd, Open{.id = id});
     s.workers.emplace(id, std::thread([state, id, socket = std::move(socket)]() mutable {
                         state->serve(id, std::move(socket));
                       }));
@@ -351,15 +441,17 @@ void TestServer::State::keep() {
     if (stopping) return;
     const Clock::time_point now = Clock::now();
     Clock::time_point next = Clock::time_point::max();
-    for (auto& [fd, due] : open_fds) {
-      if (due <= now) {
+    bool any_cut = false;
+    for (auto& [fd, open] : open_fds) {
+      if (open.due <= now) {
         // Wakes the blocked handshake, read or write, which then fails and ends the connection.
-        ::shutdown(fd, SHUT_RDWR);
-        due = Clock::time_point::max();
+        cut(fd, open);
+        any_cut = true;
       } else {
-        next = std::min(next, due);
+        next = std::min(next, open.due);
       }
     }
+    if (any_cut) changed_cv.notify_all();  // wakes a script waiting on a cut connection
     if (next == Clock::time_point::max()) {
       changed_cv.wait(lock);
     } else {
@@ -392,7 +484,7 @@ TestServer::~TestServer() {
     state_->stopping = true;
     // shutdown() wakes the blocked accept and every blocked handshake, read and write of the connections.
     ::shutdown(state_->acceptor.native_handle(), SHUT_RDWR);
-    for (const auto& [fd, due] : state_->open_fds) ::shutdown(fd, SHUT_RDWR);
+    for (const auto& [fd, open] : state_->open_fds) ::shutdown(fd, SHUT_RDWR);
   }
   state_->changed_cv.notify_all();
   acceptor_.join();

@@ -17,11 +17,14 @@
 // also ends every connection and joins every thread.
 //
 // Any local user can reach a loopback port, and `tools/local_service` serves the account service and the game
-// host through this server for as long as a player plays, so it bounds what a hostile peer can hold: at most
-// `Options::max_connections` connections are served at once (later ones wait in the listen queue), a TLS
-// handshake and the read of a request each have a deadline past which the connection is cut, a connection's
-// thread is joined as soon as it ends, WebSocket messages have a size limit and the record of requests read
-// keeps only the latest ones (or none).
+// host through this server for as long as a player plays, so it bounds what a hostile peer can hold. Every
+// client on the machine comes from the same loopback address, so the bound is on connections, not addresses:
+// at most `Options::max_connections` are served at once, and one more cuts the oldest that has not yet shown
+// what it came for (see `Options::max_connections`) rather than waiting behind it. A TLS handshake and the read
+// of a request each have a deadline past which the connection is cut, a WebSocket may have one for its first
+// message and one for silence once its script says it is live (`WsPeer::watch_idle`), a connection's thread is
+// joined as soon as it ends, WebSocket messages have a size limit and the record of requests read keeps only
+// the latest ones (or none).
 #pragma once
 
 #include "ov_net/frame.hpp"
@@ -100,7 +103,10 @@ class WsPeer {
   void close_without_code();
   // Writes bytes as they are onto the TLS stream, past the WebSocket layer (for frames a server may not send).
   void send_raw(const std::vector<std::uint8_t>& bytes);
-  // Does nothing more until the server ends.
+  // From now on the connection is cut once the client has sent nothing for `Options::ws_idle_time` (when
+  // set): a script calls it once its peer is live and pings.
+  void watch_idle();
+  // Does nothing more until the server ends (or cuts this connection).
   void hold();
   // Ends the TCP connection without any close frame.
   void drop();
@@ -137,15 +143,31 @@ class TestServer {
     std::function<void(WsPeer&)> ws;
     // Takes WebSocket upgrade requests but never answers them.
     bool silent_upgrade = false;
+    // Whether WebSocket upgrades are taken at all: a server without them answers an upgrade request as any
+    // other request, through `http`.
+    bool upgrades = true;
+    // The one path (query left out) an upgrade is taken for; an upgrade of another path is answered 404.
+    // None: any path.
+    std::optional<std::string> ws_path;
 
-    // What one peer may hold. 32 threads of 8 MiB stacks fit twice (the account service's server and the game
-    // host's) in a process with 1.5 GB of address space under the sanitizers.
+    // What the peers may hold. 32 threads of 8 MiB stacks fit twice (the account service's server and the game
+    // host's) in a process with 1.5 GB of address space under the sanitizers. Past the bound the server keeps
+    // accepting and cuts, to make room, the oldest connection that has not finished a request (a TLS
+    // handshake, a request being read or waiting for its answer, an upgraded WebSocket before its first
+    // message); only when there is none, the oldest kept-alive one that has finished one. A WebSocket whose
+    // first message was read is a seated member's link and is never cut for room; when every connection is
+    // one, the new connection is closed at once.
     std::size_t max_connections = 32;
     // The TLS handshake, and the read of one request (head and body; between requests on a kept-alive
     // connection, the wait for the next one): past either the connection is cut. Long enough for a client
-    // on a loaded machine under the sanitizers; a WebSocket's messages after the upgrade have no deadline.
+    // on a loaded machine under the sanitizers.
     std::chrono::milliseconds handshake_time{10'000};
     std::chrono::milliseconds read_time{30'000};
+    // After a WebSocket's upgrade, the wait for its first message; and once its script called
+    // `WsPeer::watch_idle`, the longest silence between the client's messages. Past either the connection is
+    // cut; none: no deadline (the scripted servers of tests hold links open on purpose).
+    std::optional<std::chrono::milliseconds> ws_first_message_time;
+    std::optional<std::chrono::milliseconds> ws_idle_time;
     // The longest WebSocket message read, the link's own limit.
     std::size_t ws_message_max = ov_net::frame::kMaxWsMessageLen;
     // Whether `exchanges` records requests (their headers carry tokens and their bodies passwords): a server

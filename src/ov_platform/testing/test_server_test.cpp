@@ -1,5 +1,7 @@
-// The test server against hostile peers on the same machine: connections past the bound wait rather than
-// each taking a thread, a peer that never finishes its handshake or its request is cut at the deadline,
+// The test server against hostile peers on the same machine: past the bound a new connection is served at once
+// and the oldest that finished nothing is cut for it, a peer that never finishes its handshake or its request
+// is cut at the deadline, an upgraded link is cut at its first-message and idle deadlines, upgrades are taken
+// only where they are served,
 // ended connections leave no thread behind, the record of requests keeps only the latest ones, and a
 // WebSocket message is read up to the link's own limit only.
 #include "ov_platform/testing/test_server.hpp"
@@ -9,7 +11,9 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -28,6 +32,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ov_platform::testing {
@@ -70,24 +75,147 @@ struct TestServerTest : ::testing::Test {
   TestCa ca;
 };
 
-TEST_F(TestServerTest, PeersPastTheBoundWaitAndSilentOnesAreCutAtTheHandshakeDeadline) {
+namespace asio = boost::asio;
+namespace websocket = boost::beast::websocket;
+using TlsStream = boost::beast::ssl_stream<asio::ip::tcp::socket>;
+
+// A TLS client of the loopback `port` that has made its handshake, any certificate trusted.
+struct TlsClient {
+  asio::io_context io;
+  asio::ssl::context tls{asio::ssl::context::tls_client};
+  std::unique_ptr<websocket::stream<TlsStream>> ws;
+
+  explicit TlsClient(std::uint16_t port) {
+    tls.set_verify_mode(asio::ssl::verify_none);
+    ws = std::make_unique<websocket::stream<TlsStream>>(io, tls);
+    boost::beast::get_lowest_layer(*ws).connect({asio::ip::address_v4::loopback(), port});
+    ws->next_layer().handshake(asio::ssl::stream_base::client);
+  }
+  int fd() { return boost::beast::get_lowest_layer(*ws).native_handle(); }
+  // One request on the kept-alive connection; its answer's first line, or empty.
+  std::string request(const std::string& path) {
+    const std::string bytes = "GET " + path + " HTTP/1.1\r\nHost: a\r\n\r\n";
+    boost::system::error_code ec;
+    asio::write(ws->next_layer(), asio::buffer(bytes), ec);
+    if (ec) return {};
+    boost::beast::flat_buffer buffer;
+    boost::beast::http::response<boost::beast::http::string_body> answer;
+    boost::beast::http::read(ws->next_layer(), buffer, answer, ec);
+    if (ec) return {};
+    return std::to_string(answer.result_int());
+  }
+  // Whether the server ended the connection (within `wait`): the socket reads its end.
+  bool cut(std::chrono::milliseconds wait) {
+    pollfd poll_fd{.fd = fd(), .events = POLLIN, .revents = 0};
+    if (::poll(&poll_fd, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char byte = 0;
+    return ::recv(fd(), &byte, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
+  }
+};
+
+TEST_F(TestServerTest, PastTheBoundANewPeerIsServedAtOnceAndTheOldestThatFinishedNothingIsCut) {
   TestServer::Options options = TestServer::Options::https({});
   options.max_connections = 4;
-  options.handshake_time = std::chrono::milliseconds(300);
   TestServer server(ca.localhost(), options);
-  std::vector<std::unique_ptr<IdlePeer>> peers;
-  for (int i = 0; i < 12; ++i) {
-    peers.push_back(std::make_unique<IdlePeer>(server.port()));
-    ASSERT_TRUE(peers.back()->connected());
+  // One client that finished a request and keeps its connection, then three that never send a byte.
+  TlsClient kept(server.port());
+  ASSERT_EQ(kept.request("/a"), "200");
+  std::vector<std::unique_ptr<IdlePeer>> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(std::make_unique<IdlePeer>(server.port()));
+    ASSERT_TRUE(idle.back()->connected());
   }
-  // Every peer is taken in the end, as the ones before it are cut, and never more than four at once.
-  std::size_t most = 0;
-  EXPECT_TRUE(eventually([&] {
-    most = std::max(most, server.serving());
-    return server.connections() == peers.size() && server.serving() == 0;
-  }, std::chrono::seconds(30)));
-  EXPECT_LE(most, 4u);
-  for (const auto& peer : peers) EXPECT_TRUE(peer->cut(std::chrono::seconds(10)));
+  ASSERT_TRUE(eventually([&] { return server.connections() == 4; }));
+  // A fifth is answered well before the idle ones' handshake deadline (10 s) would free a slot.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(send_raw(server.port(), "GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n").starts_with("HTTP/1.1 200"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  // The oldest idle one made room, the others stay; many more idle ones cut each other, never the kept one.
+  EXPECT_TRUE(idle[0]->cut(std::chrono::seconds(3)));
+  EXPECT_FALSE(idle[2]->cut(std::chrono::milliseconds(0)));
+  for (int i = 0; i < 20; ++i) idle.push_back(std::make_unique<IdlePeer>(server.port()));
+  EXPECT_TRUE(eventually([&] { return server.connections() == 25; }));
+  EXPECT_EQ(kept.request("/b"), "200");
+  EXPECT_TRUE(idle[10]->cut(std::chrono::seconds(3)));
+  EXPECT_TRUE(eventually([&] { return server.serving() == 4; }));  // once the ones cut have ended
+}
+
+TEST_F(TestServerTest, ASeatedLinkIsNeverCutForRoomAndWhenAllAreSeatedANewPeerIsClosed) {
+  TestServer::Options options = TestServer::Options::wss([](WsPeer& peer) {
+    while (const auto message = peer.read()) peer.send(*message);
+  });
+  options.max_connections = 2;
+  TestServer server(ca.localhost(), options);
+  const auto seated = [&] {
+    auto client = std::make_unique<TlsClient>(server.port());
+    client->ws->handshake("127.0.0.1", "/");
+    client->ws->binary(true);
+    client->ws->write(asio::buffer(std::vector<std::uint8_t>{1}));
+    boost::beast::flat_buffer echo;
+    client->ws->read(echo);  // the server has read the message: the link is seated
+    return client;
+  };
+  auto first = seated();
+  IdlePeer idle(server.port());
+  ASSERT_TRUE(eventually([&] { return server.connections() == 2; }));
+  auto second = seated();  // the idle one makes room
+  EXPECT_TRUE(idle.cut(std::chrono::seconds(3)));
+  ASSERT_TRUE(eventually([&] { return server.serving() == 2; }));
+  IdlePeer late(server.port());
+  EXPECT_TRUE(late.cut(std::chrono::seconds(3)));
+  EXPECT_FALSE(first->cut(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(second->cut(std::chrono::milliseconds(0)));
+}
+
+TEST_F(TestServerTest, AnUpgradedLinkIsCutAtItsFirstMessageDeadlineAndOnceLiveAtItsIdleOne) {
+  TestServer::Options options = TestServer::Options::wss([](WsPeer& peer) {
+    if (!peer.read()) return;  // the first message ends the first deadline
+    peer.watch_idle();
+    peer.read_until_end();
+  });
+  options.ws_first_message_time = std::chrono::milliseconds(300);
+  options.ws_idle_time = std::chrono::milliseconds(300);
+  TestServer server(ca.localhost(), options);
+  const auto upgraded = [&] {
+    auto client = std::make_unique<TlsClient>(server.port());
+    client->ws->handshake("127.0.0.1", "/");
+    client->ws->binary(true);
+    return client;
+  };
+  // Silent after its upgrade: cut.
+  auto silent = upgraded();
+  EXPECT_TRUE(silent->cut(std::chrono::seconds(3)));
+  // A client that keeps talking stays well past both deadlines, and is cut once it falls silent.
+  auto talking = upgraded();
+  for (int i = 0; i < 10; ++i) {
+    talking->ws->write(asio::buffer(std::vector<std::uint8_t>{1, 2}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_FALSE(talking->cut(std::chrono::milliseconds(0)));
+  EXPECT_TRUE(talking->cut(std::chrono::seconds(3)));
+  EXPECT_TRUE(eventually([&] { return server.serving() == 0; }));
+}
+
+TEST_F(TestServerTest, UpgradesAreTakenOnlyWhereTheServerServesThem) {
+  const std::string upgrade = "Host: a\r\nConnection: Upgrade, close\r\nUpgrade: websocket\r\n"
+                              "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+  {
+    // Without upgrades, the request is answered as any other.
+    TestServer::Options options = TestServer::Options::https([](const HttpExchange&) { return HttpReply::with("plain"); });
+    options.upgrades = false;
+    TestServer server(ca.localhost(), options);
+    const std::string answer = send_raw(server.port(), "GET /engine/ws HTTP/1.1\r\n" + upgrade);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_TRUE(answer.ends_with("plain")) << answer;
+  }
+  TestServer::Options options = TestServer::Options::wss({});
+  options.ws_path = "/engine/ws";
+  TestServer server(ca.localhost(), options);
+  const std::string answer = send_raw(server.port(), "GET /elsewhere HTTP/1.1\r\n" + upgrade);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 404")) << answer;
+  auto client = std::make_unique<TlsClient>(server.port());
+  client->ws->handshake("127.0.0.1", "/engine/ws?x=1");
+  EXPECT_FALSE(client->cut(std::chrono::milliseconds(100)));
 }
 
 TEST_F(TestServerTest, APeerThatNeverSendsItsRequestIsCutAtTheReadDeadline) {
@@ -138,8 +266,6 @@ TEST_F(TestServerTest, TheRecordKeepsTheLatestRequestsOrNone) {
 }
 
 TEST_F(TestServerTest, AWebSocketMessagePastTheLinksLimitEndsTheConnection) {
-  namespace net = boost::asio;
-  namespace websocket = boost::beast::websocket;
   std::mutex mutex;
   std::vector<std::size_t> sizes;  // guarded by mutex
   TestServer server(ca.localhost(), TestServer::Options::wss([&](WsPeer& peer) {
@@ -148,18 +274,18 @@ TEST_F(TestServerTest, AWebSocketMessagePastTheLinksLimitEndsTheConnection) {
       sizes.push_back(message->size());
     }
   }));
-  net::io_context io;
-  net::ssl::context tls{net::ssl::context::tls_client};
-  tls.set_verify_mode(net::ssl::verify_none);
-  websocket::stream<boost::beast::ssl_stream<net::ip::tcp::socket>> ws(io, tls);
-  boost::beast::get_lowest_layer(ws).connect({net::ip::address_v4::loopback(), server.port()});
-  ws.next_layer().handshake(net::ssl::stream_base::client);
+  asio::io_context io;
+  asio::ssl::context tls{asio::ssl::context::tls_client};
+  tls.set_verify_mode(asio::ssl::verify_none);
+  websocket::stream<boost::beast::ssl_stream<asio::ip::tcp::socket>> ws(io, tls);
+  boost::beast::get_lowest_layer(ws).connect({asio::ip::address_v4::loopback(), server.port()});
+  ws.next_layer().handshake(asio::ssl::stream_base::client);
   ws.handshake("127.0.0.1", "/");
   ws.binary(true);
   const std::size_t limit = ov_net::frame::kMaxWsMessageLen;
-  ws.write(net::buffer(std::vector<std::uint8_t>(limit, 1)));
+  ws.write(asio::buffer(std::vector<std::uint8_t>(limit, 1)));
   boost::system::error_code ec;
-  ws.write(net::buffer(std::vector<std::uint8_t>(limit + 1, 2)), ec);
+  ws.write(asio::buffer(std::vector<std::uint8_t>(limit + 1, 2)), ec);
   // The server closes with "message too big"; the read sees the close.
   boost::beast::flat_buffer buffer;
   ws.read(buffer, ec);

@@ -38,6 +38,9 @@ struct WtPeer::Impl {
   std::optional<std::pair<std::uint64_t, std::string>> client_close;  // guarded by mutex
   bool ended = false;              // guarded by mutex
   bool served = false;             // the serving function returned; guarded by mutex
+  bool heard = false;              // a reliable message arrived; guarded by mutex
+  bool idle_watched = false;       // guarded by mutex
+  std::uint64_t last_heard_ns = 0;  // when the client's last message arrived (quic::now_ns); guarded by mutex
 
   // A client that sends faster than its session is served: its datagrams past this many are dropped, and a
   // reliable message past it ends the session.
@@ -48,6 +51,8 @@ struct WtPeer::Impl {
     {
       std::lock_guard lock(mutex);
       if (ended) return true;
+      last_heard_ns = quic::now_ns();
+      if (lane == Lane::Reliable) heard = true;
       if (inbox.size() >= kInboxLimit) return lane == Lane::Latest;
       inbox.push_back({lane, std::move(bytes)});
     }
@@ -97,6 +102,12 @@ void WtPeer::close(std::uint64_t code, const std::string& reason) {
   impl_.wakeup->wake();
 }
 
+void WtPeer::watch_idle() {
+  std::lock_guard lock(impl_.mutex);
+  impl_.idle_watched = true;
+  impl_.last_heard_ns = quic::now_ns();
+}
+
 std::optional<std::pair<std::uint64_t, std::string>> WtPeer::client_close() const {
   std::lock_guard lock(impl_.mutex);
   return impl_.client_close;
@@ -134,7 +145,7 @@ namespace {
 // One client's connection with its HTTP/3 and WebTransport state, on the server's thread.
 class ServerConn final : public quic::Handler, public WtServerSession {
  public:
-  explicit ServerConn(WtTestServer::State& state) : state_(state) {}
+  ServerConn(WtTestServer::State& state, std::uint64_t order) : state_(state), order_(order), started_ns_(quic::now_ns()) {}
 
   bool start(const quic::Address& from, std::span<const std::uint8_t> packet) {
     auto conn = quic::Connection::server(state_.socket, from, packet, state_.options.cert.cert_pem,
@@ -147,6 +158,42 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   bool open() const { return wt_stream_.has_value() && !conn_->closure(); }
   // The served session's exchange, once it opened (serving hosts only).
   const std::shared_ptr<WtPeer::Impl>& peer() const { return peer_; }
+
+  // The order its first packet came in.
+  std::uint64_t order() const { return order_; }
+  // Whether the client has yet to send its first message (a serving host's connection, not closed).
+  bool waiting() const {
+    if (conn_->closure()) return false;
+    if (!peer_) return true;
+    std::lock_guard lock(peer_->mutex);
+    return !peer_->heard;
+  }
+  // Closes the connection at once, without waiting for the client to take what was sent.
+  void cut(const std::string& reason) {
+    if (conn_->closure()) return;
+    this->close(0, reason);
+    if (peer_) peer_->end(std::nullopt);
+  }
+  // A serving host's deadlines: the first message's, from the first packet to the session's opening and from
+  // there to the message, and the silence's once the host watches it.
+  void check_deadlines(std::uint64_t now) {
+    const auto past = [&](std::uint64_t since, const std::optional<std::chrono::milliseconds>& time) {
+      return time && now > since + static_cast<std::uint64_t>(time->count()) * 1'000'000;
+    };
+    if (conn_->closure() || !state_.options.serve) return;
+    if (!peer_) {
+      if (past(started_ns_, state_.options.first_message_time)) cut("no session");
+      return;
+    }
+    bool heard = false;
+    bool idle = false;
+    {
+      std::lock_guard lock(peer_->mutex);
+      heard = peer_->heard;
+      idle = peer_->idle_watched && past(peer_->last_heard_ns, state_.options.idle_time);
+    }
+    if ((!heard && past(opened_ns_, state_.options.first_message_time)) || idle) cut("silent");
+  }
 
   // A serving host's work of one round: the session's thread started once it opened, its sends and close
   // passed on, and its end told.
@@ -241,6 +288,7 @@ class ServerConn final : public quic::Handler, public WtServerSession {
       bidi.kind = Bidi::Kind::Wt;
       wt_stream_ = stream;
       if (state_.options.serve) peer_ = std::make_shared<WtPeer::Impl>(state_.wakeup);
+      opened_ns_ = quic::now_ns();
       if (!state_.options.grant_window) conn_->hold_window(stream);
       {
         std::lock_guard lock(state_.mutex);
@@ -335,6 +383,9 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   }
 
   WtTestServer::State& state_;
+  const std::uint64_t order_;
+  const std::uint64_t started_ns_;
+  std::uint64_t opened_ns_ = 0;  // the session's opening
   std::unique_ptr<quic::Connection> conn_;
   h3::UniStreams uni_{false};
   bool control_sent_ = false;
@@ -350,10 +401,23 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   std::optional<std::uint64_t> closing_by_;  // a served close waits for the client's acknowledgements until then
 };
 
+// Closes the oldest connection still waiting for its first message when there are more than the bound.
+void make_room(std::map<quic::Address, std::unique_ptr<ServerConn>>& conns, std::size_t bound) {
+  std::size_t waiting = 0;
+  ServerConn* oldest = nullptr;
+  for (auto& [from, c] : conns) {
+    if (!c->waiting()) continue;
+    ++waiting;
+    if (oldest == nullptr || c->order() < oldest->order()) oldest = c.get();
+  }
+  if (waiting > bound && oldest != nullptr) oldest->cut("too many waiting");
+}
+
 }  // namespace
 
 void WtTestServer::State::run() {
   std::map<quic::Address, std::unique_ptr<ServerConn>> conns;
+  std::uint64_t next_order = 0;
   std::array<std::uint8_t, 65536> packet{};
   for (;;) {
     std::uint64_t expiry = UINT64_MAX;
@@ -382,15 +446,17 @@ void WtTestServer::State::run() {
       const std::span<const std::uint8_t> bytes(packet.data(), got->first);
       auto it = conns.find(got->second);
       if (it == conns.end()) {
-        auto c = std::make_unique<ServerConn>(*this);
+        auto c = std::make_unique<ServerConn>(*this, next_order++);
         if (!c->start(got->second, bytes)) continue;
         it = conns.emplace(got->second, std::move(c)).first;
+        if (options.serve && options.max_waiting) make_room(conns, *options.max_waiting);
       }
       it->second->conn().read(got->second, bytes);
     }
     ServerConn* session = nullptr;
     for (auto& [from, c] : conns) {
       if (c->conn().expiry() <= quic::now_ns()) c->conn().handle_expiry();
+      c->check_deadlines(quic::now_ns());
       c->service();
       c->serve();
       if (c->open()) session = c.get();

@@ -25,6 +25,7 @@
 #include "ov_platform/testing/test_server.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,9 @@ class WtPeer {
   void send(ov_net::frame::Lane lane, const std::vector<std::uint8_t>& bytes);
   // Closes the session with an application code and reason; later sends are dropped.
   void close(std::uint64_t code, const std::string& reason);
+  // From now on the session is closed once the client has sent nothing for `Options::idle_time` (when set):
+  // a host calls it once its peer is live and pings.
+  void watch_idle();
   // The application close the client sent, once the session ended with one.
   std::optional<std::pair<std::uint64_t, std::string>> client_close() const;
 
@@ -93,6 +97,16 @@ class WtTestServer {
     Loopback address = Loopback::V6;  // the one address it listens on
     // Serves each session on its own thread (echo, `act` and the records below are then unused).
     std::function<void(WtPeer&)> serve = nullptr;
+    // For a serving host, whose sessions each take a thread: the wait from a connection's first packet to its
+    // session's opening and from the opening to the first message on the reliable stream, and once the host
+    // called `WtPeer::watch_idle`, the longest silence between the client's messages. Past either the
+    // connection is closed at once; none: no deadline.
+    std::optional<std::chrono::milliseconds> first_message_time = std::nullopt;
+    std::optional<std::chrono::milliseconds> idle_time = std::nullopt;
+    // For a serving host: the most connections that have yet to send their first message. One more closes the
+    // oldest of them at once (every local client comes from the same loopback address, so only a total
+    // bounds them); none: no bound.
+    std::optional<std::size_t> max_waiting = std::nullopt;
   };
 
   explicit WtTestServer(Options options);

@@ -1,0 +1,236 @@
+// The stand-in's game host against hostile peers on the same machine: a link that never says hello is closed
+// at its first-message deadline, upgrades are taken on the game's path only, and one account holds a bounded
+// number of seats.
+#include "ov_app/testing/live_host.hpp"
+
+#include "ov_net/codec/messages.hpp"
+#include "ov_net/frame.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/test_ca.hpp"
+#include "ov_platform/testing/test_server.hpp"
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ov_app::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace codec = ov_net::codec;
+namespace websocket = boost::beast::websocket;
+
+const ov_platform::testing::TestCa& host_ca() {
+  static const ov_platform::testing::TestCa made;
+  return made;
+}
+
+std::uint16_t port_of(const std::string& url) {
+  const std::size_t colon = url.rfind(':');
+  return static_cast<std::uint16_t>(std::stoi(url.substr(colon + 1)));
+}
+
+// A WebSocket client upgraded on `path` of the loopback `port`, any certificate trusted.
+struct WsClient {
+  asio::io_context io;
+  asio::ssl::context tls{asio::ssl::context::tls_client};
+  std::unique_ptr<websocket::stream<boost::beast::ssl_stream<asio::ip::tcp::socket>>> ws;
+
+  WsClient(std::uint16_t port, const std::string& path, boost::system::error_code& ec) {
+    tls.set_verify_mode(asio::ssl::verify_none);
+    ws = std::make_unique<websocket::stream<boost::beast::ssl_stream<asio::ip::tcp::socket>>>(io, tls);
+    boost::beast::get_lowest_layer(*ws).connect({asio::ip::address_v4::loopback(), port});
+    ws->next_layer().handshake(asio::ssl::stream_base::client);
+    ws->handshake("127.0.0.1", path, ec);
+  }
+  // Whether the host ended the connection within `wait`.
+  bool cut(std::chrono::milliseconds wait) {
+    const int fd = boost::beast::get_lowest_layer(*ws).native_handle();
+    pollfd poll_fd{.fd = fd, .events = POLLIN, .revents = 0};
+    if (::poll(&poll_fd, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char byte = 0;
+    return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
+  }
+
+  // Sends one message on the reliable lane.
+  bool send(const codec::ClientMessage& message) {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ov_net::frame::Lane::Reliable)};
+    codec::encode_message(message, bytes);
+    boost::system::error_code ec;
+    ws->binary(true);
+    ws->write(asio::buffer(bytes), ec);
+    return !ec;
+  }
+
+  // Sends a Hello with `pass` and gives the host's first answer.
+  std::optional<codec::ServerMessage> hello(const std::string& pass) {
+    codec::Join join;
+    join.pass = codec::Secret(pass);
+    if (!send(join)) return std::nullopt;
+    boost::system::error_code ec;
+    boost::beast::flat_buffer buffer;
+    ws->read(buffer, ec);
+    if (ec) return std::nullopt;
+    const auto* data = static_cast<const std::uint8_t*>(buffer.cdata().data());
+    const std::span<const std::uint8_t> message(data, buffer.size());
+    if (message.size() < 2) return std::nullopt;
+    auto decoded = codec::decode_message(message.subspan(1), ov_net::frame::Lane::Reliable);
+    if (!decoded) return std::nullopt;
+    return std::move(*decoded);
+  }
+};
+
+// The host's answer to a Hello, in a word: "welcome", "refused <kind>", or "none".
+std::string answer_of(const std::optional<codec::ServerMessage>& message) {
+  if (!message) return "none";
+  if (std::holds_alternative<codec::Box<codec::Welcome>>(*message)) return "welcome";
+  if (const auto* refused = std::get_if<codec::Refused>(&*message)) return "refused " + std::to_string(refused->kind);
+  return "other";
+}
+
+// Passes of the form "account/kind/code", taken as the account service would give them.
+std::optional<AccountService::IssuedPass> fake_pass(std::string_view pass) {
+  const std::size_t first = pass.find('/');
+  const std::size_t second = pass.find('/', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
+  AccountService::IssuedPass issued;
+  issued.account = std::string(pass.substr(0, first));
+  issued.knight = "Knight";
+  issued.kind = std::string(pass.substr(first + 1, second - first - 1));
+  issued.code = std::string(pass.substr(second + 1));
+  if (issued.code == "locked") {
+    // A world whose rules take nobody new.
+    issued.code.clear();
+    issued.rules = codec::WorldRules{};
+    issued.rules->joining = codec::Joining::Locked;
+  }
+  return issued;
+}
+
+LiveHost::Options quick_options() {
+  LiveHost::Options options;
+  options.take_pass = fake_pass;
+  options.first_message_time = std::chrono::milliseconds(300);
+  options.idle_time = std::chrono::seconds(30);
+  return options;
+}
+
+TEST(LiveHostPeers, ALinkThatNeverSaysHelloIsClosedAtItsFirstMessageDeadline) {
+  LiveHost host(host_ca().localhost(), quick_options());
+  boost::system::error_code ec;
+  WsClient silent(port_of(host.ws_url()), "/engine/ws", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(silent.cut(std::chrono::seconds(3)));
+  WsClient elsewhere(port_of(host.ws_url()), "/elsewhere", ec);
+  EXPECT_TRUE(ec) << "an upgrade off the game's path was taken";
+}
+
+TEST(LiveHostPeers, OneAccountHoldsAtMostItsSeatsOnConnectedLinks) {
+  LiveHost::Options options = quick_options();
+  options.max_links_per_account = 2;
+  LiveHost host(host_ca().localhost(), options);
+  const std::uint16_t port = port_of(host.ws_url());
+  boost::system::error_code ec;
+  std::vector<std::unique_ptr<WsClient>> links;
+  const auto join = [&](const std::string& pass) {
+    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
+    return answer_of(links.back()->hello(pass));
+  };
+  EXPECT_EQ(join("ann/world/"), "welcome");
+  EXPECT_EQ(join("ann/world/"), "welcome");
+  EXPECT_EQ(join("ann/world/"), "refused 4");
+  EXPECT_EQ(join("bea/world/"), "welcome");
+}
+
+TEST(LiveHostPeers, GamesAreBoundedInAllAndByAccountAndAPlayerWhoseLinkDroppedStartsAgain) {
+  LiveHost::Options options = quick_options();
+  options.max_games = 2;
+  options.max_games_per_account = 1;
+  LiveHost host(host_ca().localhost(), options);
+  const std::uint16_t port = port_of(host.ws_url());
+  boost::system::error_code ec;
+  std::vector<std::unique_ptr<WsClient>> links;
+  const auto join = [&](const std::string& pass) {
+    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
+    return answer_of(links.back()->hello(pass));
+  };
+  EXPECT_EQ(join("ann/world/"), "welcome");
+  EXPECT_EQ(join("ann/waves/"), "refused 4");
+  EXPECT_EQ(join("bea/waves/"), "welcome");
+  EXPECT_EQ(join("cyd/world/"), "refused 6");  // the third game
+  EXPECT_EQ(join("cyd/x/"), "refused 2");
+  EXPECT_EQ(join("cyd//"), "refused 2");
+  EXPECT_EQ(host.games(), 2u);
+  // Ann's game crashes (its link drops without a word): her seat is kept, yet she starts a new game at once,
+  // in place of the old one.
+  links.front().reset();
+  ASSERT_TRUE(ov_platform::testing::eventually([&] { return host.members() == 1; }));
+  EXPECT_EQ(join("ann/world/"), "welcome");
+  EXPECT_TRUE(ov_platform::testing::eventually([&] { return host.games() == 2; }));
+}
+
+TEST(LiveHostPeers, AGameIsListedOnlyOnceItsHostListsItAndALockedOneTakesNobodyNew) {
+  std::mutex mutex;
+  std::map<std::string, nlohmann::json> listings;  // guarded by mutex: the latest of each game
+  LiveHost::Options options = quick_options();
+  options.listed = [&](const std::string& code, const std::string& listing) {
+    std::lock_guard lock(mutex);
+    listings[code] = nlohmann::json::parse(listing);
+  };
+  LiveHost host(host_ca().localhost(), options);
+  const std::uint16_t port = port_of(host.ws_url());
+  boost::system::error_code ec;
+  const auto code_of = [](const std::optional<codec::ServerMessage>& message) {
+    const auto* welcome = message ? std::get_if<codec::Box<codec::Welcome>>(&*message) : nullptr;
+    return welcome != nullptr ? (*welcome)->info.text1 : std::string();
+  };
+  const auto latest = [&](const std::string& code) {
+    std::lock_guard lock(mutex);
+    return listings[code];
+  };
+
+  WsClient ann(port, "/engine/ws", ec);
+  const std::string open = code_of(ann.hello("ann/world/"));
+  ASSERT_FALSE(open.empty());
+  EXPECT_EQ(latest(open)["listed"], false);
+  EXPECT_FALSE(latest(open).contains("joinable"));
+  WsClient bea(port, "/engine/ws", ec);
+  EXPECT_FALSE(code_of(bea.hello("bea/code/" + open)).empty());
+  // Only the host's switch lists it, and its switch off unlists it.
+  ASSERT_TRUE(bea.send(codec::Byte14{1}));
+  ASSERT_TRUE(ann.send(codec::Byte14{1}));
+  EXPECT_TRUE(ov_platform::testing::eventually([&] { return latest(open)["listed"] == true; }));
+  ASSERT_TRUE(ann.send(codec::Byte14{0}));
+  EXPECT_TRUE(ov_platform::testing::eventually([&] { return latest(open)["listed"] == false; }));
+
+  WsClient cyd(port, "/engine/ws", ec);
+  const std::string locked = code_of(cyd.hello("cyd/world/locked"));
+  ASSERT_FALSE(locked.empty());
+  EXPECT_EQ(latest(locked)["joinable"], "locked");
+  WsClient dan(port, "/engine/ws", ec);
+  EXPECT_EQ(answer_of(dan.hello("dan/code/" + locked)), "refused 3");
+}
+
+}  // namespace
+}  // namespace ov_app::testing
