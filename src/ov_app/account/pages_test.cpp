@@ -569,8 +569,9 @@ TEST_F(AccountPagesTest, ImportSendsOneCreationPerTickedItemWithinTheFreePlaces)
   for (const char* name : {"Ann", "Bob", "Cid", "Dot", "Eli", "Fay"}) d.local.knights.push_back({name, "c1"});
   for (const char* name : {"W1", "W2", "W3", "W4"}) d.local.worlds.push_back({name, {}, true});
   d.local.worlds.insert(d.local.worlds.begin() + 1, LocalWorld{"Old", {}, false});
-  // The service already holds four knights: one place is free.
-  for (const char* name : {"K1", "K2", "K3", "K4"}) {
+  // The service already holds four knights: one place is free. (Their names are ones the service keeps: 3 to 20
+  // letters, as the client's own rule has them.)
+  for (const char* name : {"Kay", "Kurt", "Karl", "Kent"}) {
     track(d.account, InFlightKind::ForKnight, RequestKind::CreateKnight, create_knight(d.account.api, name, "c1"));
   }
   while (!d.account.in_flight.empty()) d.frame();
