@@ -2,6 +2,7 @@
 
 #include "ov_rules/people/children.hpp"
 #include "ov_rules/people/hours.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_rules/people/travel.hpp"
 #include "ov_rules/testing/people_realm.hpp"
 #include "ov_rules/testing/people_town.hpp"
@@ -307,8 +308,8 @@ struct Guarded {
     b.add_place({.name = b.text("Here"), .kind = b.text("town"), .centre = {0, 0}});
     b.add_building(0, {.trade = b.text("house")});
     b.add_building(0, {.trade = b.text("hall"), .origin = {0, 60}, .rot_cos = 1.0, .rot_sin = 0.0});
-    b.realm().building_rects.push_back({.a = -4, .b = 4, .c = -5, .d = 5});
-    if (ring) b.realm().building_rects.push_back({.a = -4, .b = 4, .c = -5, .d = 5});
+    b.realm().building_rects.push_back({.a = 4, .b = -4, .c = -5, .d = 5});
+    if (ring) b.realm().building_rects.push_back({.a = 4, .b = -4, .c = -5, .d = 5});
     b.layout(0).keyed_1 = {
         {.key = 0, .spot = {.position = {0, 0}, .kind = b.text("door"), .number = 0, .flag = false}}};
     std::vector<ov_realm::Spot> list;
@@ -445,6 +446,22 @@ TEST(GuardDay, AnOddNumberedGuardWalksTheNightShift) {
   EXPECT_EQ(last.place.point, t.posts[0]);
   EXPECT_NEAR(last.start, 18.6, 0.2);
   EXPECT_EQ(last.end, 28.0);
+}
+
+TEST(WorkPlace, TheTownsSmithWorksAtTheForgeOfTheSmithyHisHouseholdKeeps) {
+  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  travel::TravelCache cache;
+  const auto travel = cache.get(view, 1);
+  std::uint32_t smith = 0;
+  while (view->person(smith).role != realm::Role::Smith) ++smith;
+  ASSERT_EQ(fields::work_building(view->household(view->person(smith).person.household)), testing::kTownSmithy);
+  const DayPlan plan = plan_of(*view, *travel, smith);
+  // The forge is the smithy's indoor work spot: a place in the building with a floor height.
+  const auto at_forge = std::count_if(plan.entries.begin(), plan.entries.end(), [](const PlanEntry& stay) {
+    return stay.activity == ActivityCode::Hammer && stay.place.building == testing::kTownSmithy &&
+           stay.place.height.has_value();
+  });
+  EXPECT_GE(at_forge, 1);
 }
 
 TEST(DayPlanBuilder, WatchmenWithoutAWatchHouseWalkTheNightRound) {
