@@ -213,8 +213,9 @@ void lay_into_houses(ov_realm::Realm& realm) {
     building.footprint_offset = {0, 0};
     building.footprint_size = house.size;
     if (town.first_building + b < realm.building_rects.size()) {
-      realm.building_rects[town.first_building + b] = {.a = -house.size.x / 2, .b = -house.size.z / 2,
-                                                       .c = house.size.x / 2, .d = house.size.z / 2};
+      // Far side, near side, left side, right side (z, z, x, x): the order the guards' ring reads.
+      realm.building_rects[town.first_building + b] = {.a = house.size.z / 2, .b = -house.size.z / 2,
+                                                       .c = -house.size.x / 2, .d = house.size.x / 2};
     }
     if (building.interior) {
       fit_interior(realm.interiors.at(*building.interior), realm.indoor_graphs.at(*building.interior), house.size);
@@ -347,6 +348,50 @@ void add_carters(ov_realm::Realm& realm) {
   realm = *b.build();
 }
 
+// Adds the inn's guards: a household of the town (in the last house, slot 0) whose three day guards share
+// four posts at the inn's corners, 2 m out from its walls, and walk the ring round it by turns; their wives and
+// a child live with them. The household works at the inn and keeps nothing (its no-keeper bit). It comes after
+// the carters, so every other person keeps his index (the carter's cart team is chosen by his).
+void add_inn_guards(ov_realm::Realm& realm) {
+  ov_rules::testing::PeopleRealmBuilder b;
+  b.realm() = std::move(realm);
+  const ov_realm::RealmPlace& town = b.realm().places.at(ov_rules::testing::kTown);
+  const ov_realm::RealmBuilding& inn = b.realm().buildings.at(town.first_building + ov_rules::testing::kTownInn);
+  std::vector<ov_realm::Spot> posts;
+  const double x = inn.footprint_size.x / 2 + 2.0, z = inn.footprint_size.z / 2 + 2.0;
+  for (const ov_realm::Point corner : {ov_realm::Point{-x, -z}, {x, -z}, {x, z}, {-x, z}}) {
+    const ov_realm::Point at = inn.to_world(corner);
+    posts.push_back({.position = at,
+                     .heading = ov_base::atan2(inn.origin.x - at.x, inn.origin.z - at.z),
+                     .kind = b.text("post"),
+                     .number = ov_rules::testing::kTownInn});
+  }
+  b.layout(ov_rules::testing::kTown).groups_12.push_back({.key = ov_rules::testing::kTownInn, .spots = posts});
+  const std::uint32_t home = b.add_household(
+      ov_rules::testing::kTown, {.value_a = 8, .value_b = 0, .value_c = -1, .value_d = ov_rules::testing::kTownInn,
+                                 .flag = true});
+  const auto person = [&](std::uint32_t id, std::string_view role, std::string_view standing, std::uint8_t stage,
+                          std::uint8_t age, bool woman) {
+    b.add_person(home, {.id = id,
+                        .flag_a = woman,
+                        .age = stage,
+                        .day_order = age,
+                        .role = b.text(role),
+                        .kin = b.text(standing),
+                        .value_a = static_cast<double>(id % 7) * 0.1 - 0.3,
+                        .value_b = (id % 10) * 0.1});
+  };
+  // Day guards take even person indices: a child first when the next index is odd.
+  std::uint32_t id = 3000;
+  if (b.realm().persons.size() % 2 == 1) person(id++, "child", "child", 0, 7, false);
+  person(id++, "guard", "head", 2, 36, false);
+  person(id++, "goodwife", "spouse", 2, 34, true);
+  person(id++, "guard", "kin", 1, 26, false);
+  person(id++, "goodwife", "kin", 1, 25, true);
+  person(id++, "guard", "kin", 1, 22, false);
+  realm = *b.build();
+}
+
 }  // namespace
 
 ov_realm::Realm sample_people_realm() {
@@ -354,6 +399,7 @@ ov_realm::Realm sample_people_realm() {
   lay_into_houses(realm);
   lay_on_ground(realm);
   add_carters(realm);
+  add_inn_guards(realm);
   const auto text = [&](const char* s) {
     realm.strings.emplace_back(s);
     return static_cast<std::uint32_t>(realm.strings.size() - 1);

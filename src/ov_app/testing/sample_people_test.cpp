@@ -6,7 +6,9 @@
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
+#include "ov_rules/people/builder.hpp"
 #include "ov_rules/people/realm.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -161,6 +163,55 @@ TEST(SamplePeople, EveryBuildingOfTheTownStandsInAHouseTheChunksDraw) {
   EXPECT_GE(seats, 66u);
   EXPECT_EQ(doors, 18u);
   EXPECT_EQ(yards, 36u);
+}
+
+// The sample town's inn has three day guards who share its posts and walk a ring round it out of doors, and
+// its smith works at the forge inside the smithy: both show in play.
+TEST(SamplePeople, TheInnsGuardsWalkARingOutOfDoorsAndTheSmithWorksAtHisForge) {
+  namespace people = ov_rules::people;
+  const std::vector<DrawnFootprint> houses = drawn_footprints();
+  const auto realm = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  const auto view = people::realm::PeopleRealm::create(std::make_shared<const ov_realm::Realm>(*realm));
+  people::travel::TravelCache cache;
+  const auto travel = cache.get(view, 1);
+  const auto plan_of = [&](std::uint32_t p) {
+    const people::schedule::PersonRef ref = people::schedule::person_ref(*view, p);
+    const std::uint32_t place = ref.person.place;
+    const people::children::PlacePeople folk = people::children::place_people(*view, place, travel->day);
+    const people::schedule::PlanContext context{*view, *travel, folk, view->place(place), travel->day};
+    return people::schedule::build_day_plan(context, ref);
+  };
+  const auto indoors = [&](double x, double z) {
+    return std::any_of(houses.begin(), houses.end(), [&](const DrawnFootprint& h) { return h.holds(x, z); });
+  };
+  std::size_t ring_points = 0;
+  std::size_t hammering = 0;
+  for (std::uint32_t p = 0; p < realm->persons.size(); ++p) {
+    const people::realm::PersonEntry& e = view->person(p);
+    if (e.person.place != ov_rules::testing::kTown) continue;
+    const ov_realm::Household& household = realm->households[e.person.household];
+    if (e.role == people::realm::Role::Guard &&
+        people::fields::work_building(household) == ov_rules::testing::kTownInn) {
+      for (const people::schedule::PlanEntry& stay : plan_of(p).entries) {
+        if (!stay.tour) continue;
+        for (const people::schedule::PlanLocation& point : *stay.tour) {
+          ++ring_points;
+          EXPECT_FALSE(indoors(point.point.x, point.point.z)) << "a ring point at " << point.point.x << ", "
+                                                              << point.point.z;
+        }
+      }
+    }
+    if (e.role == people::realm::Role::Smith) {
+      for (const people::schedule::PlanEntry& stay : plan_of(p).entries) {
+        // At the forge: the smithy's indoor work spot.
+        hammering += stay.activity == people::schedule::ActivityCode::Hammer &&
+                     stay.place.building == ov_rules::testing::kTownSmithy && stay.place.height.has_value();
+      }
+    }
+  }
+  EXPECT_GE(ring_points, 3u * 2u) << "two ring tours of at least three points";
+  EXPECT_GE(hammering, 1u);
 }
 
 // Every townsperson in play, asleep in bed, at table or out of doors, is shown on the floor or the ground

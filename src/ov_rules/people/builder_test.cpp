@@ -2,12 +2,14 @@
 
 #include "ov_rules/people/children.hpp"
 #include "ov_rules/people/hours.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_rules/people/travel.hpp"
 #include "ov_rules/testing/people_realm.hpp"
 #include "ov_rules/testing/people_town.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace ov_rules::people::schedule {
@@ -291,6 +293,175 @@ TEST(DayPlanBuilder, AFerrymanWithoutAWorkPlaceKeepsHisHomeAsPost) {
   EXPECT_GE(posts[1]->end, 18.4);
   EXPECT_LT(posts[1]->end, 18.8);
   EXPECT_EQ(posts[0]->place.point, (Point{0, 0}));
+}
+
+// A town whose hall (building 1, at (0, 60)) is guarded by the household living in building 0: persons of
+// even index are its day guards, those of odd index its night guards (or, as `others`, non-guards). The hall's
+// entry of the place's keyed lists holds four posts; with `ring` the hall has a footprint, so its ring has all
+// eight points (the place's walk record has no obstacles).
+struct Guarded {
+  ov_rules::testing::PeopleRealmBuilder b;
+  std::uint32_t household = 0;
+  std::vector<Point> posts = {{-6, 50}, {6, 50}, {-6, 70}, {6, 70}};
+
+  Guarded(std::uint32_t guards, bool ring, bool odd_guards = true) {
+    b.add_place({.name = b.text("Here"), .kind = b.text("town"), .centre = {0, 0}});
+    b.add_building(0, {.trade = b.text("house")});
+    b.add_building(0, {.trade = b.text("hall"), .origin = {0, 60}, .rot_cos = 1.0, .rot_sin = 0.0});
+    b.realm().building_rects.push_back({.a = 4, .b = -4, .c = -5, .d = 5});
+    if (ring) b.realm().building_rects.push_back({.a = 4, .b = -4, .c = -5, .d = 5});
+    b.layout(0).keyed_1 = {
+        {.key = 0, .spot = {.position = {0, 0}, .kind = b.text("door"), .number = 0, .flag = false}}};
+    std::vector<ov_realm::Spot> list;
+    for (const Point p : posts) list.push_back({.position = {p.x, p.z}, .kind = b.text("post"), .number = 1});
+    b.layout(0).groups_12 = {{.key = 1, .spots = list}};
+    // The hall is the household's work building; guards keep no building (the no-keeper bit).
+    household = b.add_household(0, {.value_d = 1, .flag = true});
+    for (std::uint32_t i = 0; i < guards; ++i) {
+      const bool guard = i % 2 == 0 || odd_guards;
+      b.add_person(household, {.id = 500 + i * 31, .age = 2, .day_order = 30,
+                               .role = b.text(guard ? "guard" : "goodwife"), .kin = b.text(i == 0 ? "head" : "kin")});
+    }
+  }
+  std::shared_ptr<const realm::PeopleRealm> view;
+  DayPlan plan(std::uint32_t p, std::uint32_t day = 1) {
+    if (!view) view = realm::PeopleRealm::create(b.build());
+    children::PlacePeople none;
+    none.day = day;
+    travel::TravelDay travel;
+    travel.day = day;
+    const PlanContext context{*view, travel, none, view->place(0), day};
+    return build_day_plan(context, person_ref(*view, p));
+  }
+};
+
+// The stays at a post or on a round, in plan order.
+std::vector<const PlanEntry*> patrol_stays(const DayPlan& plan) {
+  std::vector<const PlanEntry*> out;
+  for (const PlanEntry& e : plan.entries) {
+    if (e.activity == ActivityCode::Guard || e.tour) out.push_back(&e);
+  }
+  return out;
+}
+
+double squared(Point a, Point b) { return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z); }
+
+TEST(GuardDay, ThreeDayGuardsShareThePostsAndTheRingByRank) {
+  Guarded t(6, true);
+  // Persons 0, 2 and 4 are the day guards, ranks 0, 1 and 2.
+  const DayPlan rank0 = t.plan(0);
+  const DayPlan rank1 = t.plan(2);
+  const DayPlan rank2 = t.plan(4);
+  const auto s0 = patrol_stays(rank0);
+  const auto s1 = patrol_stays(rank1);
+  const auto s2 = patrol_stays(rank2);
+  ASSERT_EQ(s0.size(), 2u);
+  ASSERT_EQ(s1.size(), 2u);
+  ASSERT_EQ(s2.size(), 2u);
+  // Rank 0: post 0 in the morning, the ring tour from ring point 4 in the afternoon.
+  EXPECT_EQ(s0[0]->activity, ActivityCode::Guard);
+  EXPECT_EQ(s0[0]->place.point, t.posts[0]);
+  ASSERT_TRUE(s0[1]->tour);
+  const std::vector<PlanLocation>& tour = *s0[1]->tour;
+  ASSERT_EQ(tour.size(), 8u);
+  EXPECT_EQ(s0[1]->mode, 4);
+  EXPECT_EQ(s0[1]->activity, ActivityCode::Stay);
+  // The ring begins at the point nearest the entry's last post, so a tour from point 4 has it halfway round.
+  for (const PlanLocation& p : tour) {
+    EXPECT_LE(squared(tour[4].point, t.posts.back()), squared(p.point, t.posts.back()));
+    EXPECT_EQ(p.kind, realm::kind_code(realm::SpotKind::Post));
+    EXPECT_EQ(p.building, 1);
+  }
+  EXPECT_EQ(s0[1]->place, tour[0]);
+  // Rank 1: post 1, then (3 mod 3 = 0) post 0.
+  EXPECT_EQ(s1[0]->place.point, t.posts[1]);
+  EXPECT_EQ(s1[1]->place.point, t.posts[0]);
+  EXPECT_FALSE(s1[0]->tour);
+  EXPECT_FALSE(s1[1]->tour);
+  // Rank 2: the tour from point 4, then post 1.
+  ASSERT_TRUE(s2[0]->tour);
+  EXPECT_EQ(*s2[0]->tour, tour);
+  EXPECT_EQ(s2[1]->place.point, t.posts[1]);
+  EXPECT_EQ(s2[1]->activity, ActivityCode::Guard);
+  // The patrols keep the shift's hours: to about 12.0, then from about 13.0 to about 18.6.
+  for (const auto* stays : {&s0, &s1, &s2}) {
+    EXPECT_NEAR((*stays)[0]->end, 12.0, 0.3);
+    EXPECT_NEAR((*stays)[1]->start, 13.0, 0.2);
+    EXPECT_NEAR((*stays)[1]->end, 18.6, 0.2);
+  }
+}
+
+TEST(GuardDay, WithoutARingTheToursBecomePostTwo) {
+  Guarded t(6, false);
+  const DayPlan rank0 = t.plan(0);
+  const DayPlan rank2 = t.plan(4);
+  const auto s0 = patrol_stays(rank0);
+  const auto s2 = patrol_stays(rank2);
+  ASSERT_EQ(s0.size(), 2u);
+  ASSERT_EQ(s2.size(), 2u);
+  EXPECT_EQ(s0[0]->place.point, t.posts[0]);
+  EXPECT_EQ(s0[1]->place.point, t.posts[2]);
+  EXPECT_FALSE(s0[1]->tour);
+  EXPECT_EQ(s2[0]->place.point, t.posts[2]);
+  EXPECT_EQ(s2[1]->place.point, t.posts[1]);
+}
+
+TEST(GuardDay, TwoGuardsOfOneShiftHaveNoTableAndKeepTheirPost) {
+  Guarded t(3, true, false);  // guards 0 and 2, and a goodwife between them
+  for (const std::uint32_t guard : {0u, 2u}) {
+    const DayPlan plan = t.plan(guard);
+    const auto stays = patrol_stays(plan);
+    ASSERT_EQ(stays.size(), 2u) << guard;
+    for (const PlanEntry* e : stays) {
+      EXPECT_EQ(e->activity, ActivityCode::Guard) << guard;
+      EXPECT_FALSE(e->tour) << guard;
+      // b0, the work place: a post of the hall's list.
+      EXPECT_NE(std::find(t.posts.begin(), t.posts.end(), e->place.point), t.posts.end()) << guard;
+    }
+    EXPECT_EQ(stays[0]->place, stays[1]->place) << guard;
+    EXPECT_NEAR(stays[0]->end, 12.0, 0.3);
+    EXPECT_NEAR(stays[1]->end, 18.6, 0.2);
+  }
+}
+
+TEST(GuardDay, AnOddNumberedGuardWalksTheNightShift) {
+  Guarded t(6, true);
+  // Person 1 is rank 0 of the night guards 1, 3 and 5: slot 1 is the ring tour, slot 0 post 0.
+  const DayPlan plan = t.plan(1);
+  ASSERT_GE(plan.entries.size(), 4u);
+  const PlanEntry& first = plan.entries[0];
+  EXPECT_EQ(first.start, 4.0);
+  ASSERT_TRUE(first.tour);
+  EXPECT_EQ(first.tour->size(), 8u);
+  EXPECT_NEAR(first.end, 6.2, 0.2);
+  const PlanEntry& home = plan.entries[1];
+  EXPECT_EQ(home.activity, ActivityCode::Idle);
+  EXPECT_EQ(home.start, first.end);
+  EXPECT_NEAR(home.end, 14.0, 0.5);
+  const PlanEntry& evening = plan.entries[2];
+  EXPECT_EQ(evening.start, home.end);
+  EXPECT_NEAR(evening.end, 18.6, 0.2);
+  const PlanEntry& last = plan.entries.back();
+  EXPECT_EQ(last.activity, ActivityCode::Guard);
+  EXPECT_EQ(last.place.point, t.posts[0]);
+  EXPECT_NEAR(last.start, 18.6, 0.2);
+  EXPECT_EQ(last.end, 28.0);
+}
+
+TEST(WorkPlace, TheTownsSmithWorksAtTheForgeOfTheSmithyHisHouseholdKeeps) {
+  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  travel::TravelCache cache;
+  const auto travel = cache.get(view, 1);
+  std::uint32_t smith = 0;
+  while (view->person(smith).role != realm::Role::Smith) ++smith;
+  ASSERT_EQ(fields::work_building(view->household(view->person(smith).person.household)), testing::kTownSmithy);
+  const DayPlan plan = plan_of(*view, *travel, smith);
+  // The forge is the smithy's indoor work spot: a place in the building with a floor height.
+  const auto at_forge = std::count_if(plan.entries.begin(), plan.entries.end(), [](const PlanEntry& stay) {
+    return stay.activity == ActivityCode::Hammer && stay.place.building == testing::kTownSmithy &&
+           stay.place.height.has_value();
+  });
+  EXPECT_GE(at_forge, 1);
 }
 
 TEST(DayPlanBuilder, WatchmenWithoutAWatchHouseWalkTheNightRound) {

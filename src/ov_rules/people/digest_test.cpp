@@ -16,7 +16,7 @@ TEST(PeopleDigest, AWeekOfTheTestTownGivesTheSameSpotsTravelPlacesAndProfiles) {
   EXPECT_EQ(week.spots, 12983480889659568203u);
   EXPECT_EQ(week.travel, 7545204297691254030u);
   EXPECT_EQ(week.places, 606248772274489616u);
-  EXPECT_EQ(week.profiles, 2669725094175130150u);
+  EXPECT_EQ(week.profiles, 10627753664710017084u);
 }
 
 }  // namespace

@@ -51,8 +51,11 @@ struct Builder {
     b.walk(place) = walk_record(
         nodes, {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {0, 3}, {3, 6}, {1, 4}, {4, 7}, {2, 5}, {5, 8}});
   }
-  std::uint32_t household(std::uint32_t place, std::uint32_t home, std::uint32_t slot, std::int32_t plot = -1) {
-    return b.add_household(place, {.value_a = home, .value_b = slot, .value_c = plot, .value_d = -1});
+  // A household at `place` living in slot `slot` of building `home`; `work` is the building it works at and
+  // keeps (−1 none).
+  std::uint32_t household(std::uint32_t place, std::uint32_t home, std::uint32_t slot, std::int32_t plot = -1,
+                          std::int32_t work = -1) {
+    return b.add_household(place, {.value_a = home, .value_b = slot, .value_c = plot, .value_d = work});
   }
   std::uint32_t person(std::uint32_t h, std::uint32_t id, std::string_view role, std::string_view standing,
                        std::uint8_t stage, std::uint8_t age, bool woman = false, bool fiddler = false,
@@ -121,7 +124,9 @@ std::shared_ptr<const ov_realm::Realm> build() {
   b.add_building(kTown, {.trade = b.text("smithy"), .origin = {40, -30}});
   b.add_building(kTown, {.trade = b.text("watch house"), .origin = {-40, -40}});
   for (int i = 0; i < 5; ++i) b.add_building(kTown, {.trade = b.text("house"), .origin = {-60.0 + 30.0 * i, 70}});
-  b.realm().building_rects.assign(9, ov_realm::BuildingRect{.a = -4, .b = 4, .c = -5, .d = 5});
+  // A footprint holds its far side, near side, left side and right side in the building's frame (z, z, x, x),
+  // the order the guards' ring reads them.
+  b.realm().building_rects.assign(9, ov_realm::BuildingRect{.a = 4, .b = -4, .c = -5, .d = 5});
   {
     ov_realm::RealmInterior inn;
     inn.rooms = {ov_realm::InteriorRoom{}};
@@ -184,7 +189,7 @@ std::shared_ptr<const ov_realm::Realm> build() {
     t.person(inn, id++, "innkeeper", "head", 2, 44);
     t.person(inn, id++, "innkeeper", "spouse", 2, 41, true);
     t.person(inn, id++, "child", "child", 0, 9);
-    const std::uint32_t smith = t.household(kTown, 4, 0);
+    const std::uint32_t smith = t.household(kTown, 4, 0, -1, kTownSmithy);
     t.person(smith, id++, "smith", "head", 2, 38);
     t.person(smith, id++, "goodwife", "spouse", 2, 35, true);
     t.person(smith, id++, "child", "child", 0, 8);

@@ -115,7 +115,7 @@ WorldListRecords capture_world_lists(const ov_ecs::World& world, std::span<const
     for (const auto& [id, b] : beasts->beasts) {
       list_of(out, replica::kSectionBeasts)
           .push(id, std::array{mm(b.from_x), mm(b.from_z), mm(b.target_x), mm(b.target_z), b.phase_start,
-                               milli(b.speed), turn_units(b.heading), std::int64_t{b.path_step}, std::int64_t{b.looks},
+                               milli(b.speed), turn_units(b.heading), std::int64_t{b.seed}, std::int64_t{b.looks},
                                std::int64_t{b.kind}, std::int64_t{static_cast<std::uint8_t>(b.state)}});
     }
   }

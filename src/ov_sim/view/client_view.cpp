@@ -282,8 +282,8 @@ void client_view(const ov_ecs::World& world, ClientView& out) {
     fill_beasts(beasts, out.beasts);
     fill_people(people, *ground, clock.ticks, out.people);
   } else {
-    out.wildlife.clear();
-    out.beasts.clear();
+    fill_replica_wildlife(*replica, out.wildlife);
+    fill_replica_beasts(*replica, out.beasts);
     fill_replica_people(*replica, *ground, clock.ticks, out.people);
   }
   parts::fill_boats(boats, out.boats);

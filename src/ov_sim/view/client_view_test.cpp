@@ -10,6 +10,7 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/remote.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/records/climb.hpp"
@@ -27,9 +28,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -619,7 +623,8 @@ struct ReplicaPair {
   std::optional<Simulation> replica;
   ClientView view;
 
-  ReplicaPair() {
+  // `after_step` changes the host after its tick and before its snapshot is written.
+  explicit ReplicaPair(const std::function<void(ov_ecs::World&)>& after_step = {}) {
     ground::insert_ground(host.world, PlainWorld{});
     own = spawn_player(host.world, 0.0, 3.0, 0.0, 0.0);
     other = spawn_player(host.world, -6.0, 3.0, 2.0, 1.0);
@@ -629,6 +634,7 @@ struct ReplicaPair {
     testing::SnapshotWriter writer(own);
     writer.set_people({{.id = 4, .x = 150, .z = -250, .first_point = 0, .point_count = 1}}, {{150, -250}});
     step(host, resources::PlayerInput{.player = own});
+    if (after_step) after_step(host.world);
     const auto bytes = writer.write(host.world, 0);
     EXPECT_EQ(net::replica::apply_snapshot(*replica, writer.tick(), 0, 0, bytes), net::replica::kApplied);
   }
@@ -676,6 +682,96 @@ TEST(ClientViewReplica, PersonsComeFromTheReplicaStateAndItsOwnTablesAreNotRead)
   EXPECT_EQ(pair.view.people[0].z, -2.5);
   EXPECT_TRUE(pair.view.wildlife.empty());
   EXPECT_TRUE(pair.view.beasts.empty());
+}
+
+TEST(ClientViewReplica, WildAnimalsAndBeastsAreTheHostsAsItsSnapshotCarriesThem) {
+  // Values the wire carries exactly (millimetres, 1/3000 s, hundredths, a quarter turn), so that the replica's
+  // lists equal the host's.
+  using systems::life::Beast;
+  using systems::life::BeastState;
+  using systems::life::WildAnimal;
+  using systems::life::WildKind;
+  using systems::life::WildState;
+  ReplicaPair pair([](ov_ecs::World& host) {
+    WildAnimal& deer = host.resource_mut<Wildlife>().animals[21];
+    deer = {.x = 1.5, .y = 2.25, .z = -3.125, .heading = std::numbers::pi / 2, .vel_x = 3.0, .vel_z = 4.0,
+            .state_time = 0.5, .bleed_left = 1.0, .kind = WildKind::Deer, .state = WildState::Wandering};
+    WildAnimal& crow = host.resource_mut<Wildlife>().animals[22];
+    crow = {.x = -7.0, .kind = WildKind::Crow, .state = WildState::Idle};
+    Beast& ox = host.resource_mut<Beasts>().beasts[30];
+    ox = {.from_x = 1.5, .from_z = 2.0, .target_x = -4.0, .target_z = 8.25, .phase_start = 90, .speed = 1.25,
+          .heading = std::numbers::pi / 2, .seed = 0xFFFFFFFEu, .state = BeastState{3}, .kind = 14, .looks = 6};
+  });
+  ClientView host_view;
+  client_view(pair.host.world, host_view);
+  ASSERT_EQ(host_view.wildlife.size(), 2u);
+  ASSERT_EQ(host_view.beasts.size(), 1u);
+  client_view(pair.replica->world, pair.view);
+  EXPECT_EQ(pair.view.wildlife, host_view.wildlife);
+  EXPECT_EQ(pair.view.beasts, host_view.beasts);
+}
+
+TEST(ClientViewReplica, CreatureRecordsOutOfRangeAreDroppedAndTheRestKeepRecordOrder) {
+  ReplicaPair pair;
+  auto& replica = pair.replica->world.resource_mut<net::replica::Replica>();
+  net::replica::SnapshotState& newest = replica.ring[replica.last_tick % net::replica::kRingSize];
+  namespace rp = net::replica;
+  rp::KeyedList& wild = newest.lists[rp::list_index(rp::kSectionWild)];
+  rp::KeyedList& beasts = newest.lists[rp::list_index(rp::kSectionBeasts)];
+  wild.clear();
+  beasts.clear();
+  //                    x     y  z  heading species state phase speed flags
+  wild.push(3, std::array<std::int64_t, 10>{1000, 0, 0, 0, 11, 0, 0, 0, 0, 0});
+  wild.push(5, std::array<std::int64_t, 10>{2000, 0, 0, 0, 10, 7, 0, 0, 0, 0});
+  wild.push(9, std::array<std::int64_t, 10>{3000, 0, 0, 0, 0, 8, 0, 0, 0, 0});
+  wild.push(12, std::array<std::int64_t, 10>{4000, 0, 0, 0, 0, 0, 0, 0, 1, 0});
+  //                      ax    az bx bz value reach heading count byte species state
+  beasts.push(6, std::array<std::int64_t, 11>{1000, 0, 0, 0, 0, 0, 0, 0, 0, 14, 7});
+  beasts.push(8, std::array<std::int64_t, 11>{2000, 0, 0, 0, 0, 0, 0, 0, 0, 15, 0});
+  beasts.push(10, std::array<std::int64_t, 11>{3000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  client_view(pair.replica->world, pair.view);
+  std::vector<std::uint32_t> wild_ids;
+  for (const WildView& v : pair.view.wildlife) wild_ids.push_back(v.id);
+  EXPECT_EQ(wild_ids, (std::vector<std::uint32_t>{5, 12})) << "species 11 and state 8 are dropped";
+  ASSERT_EQ(pair.view.wildlife.size(), 2u);
+  EXPECT_EQ(pair.view.wildlife[0].pos[0], 2.0);
+  EXPECT_EQ(pair.view.wildlife[1].flag_a, 1u);
+  ASSERT_EQ(pair.view.beasts.size(), 2u);
+  EXPECT_EQ(pair.view.beasts[0].id, 6u) << "species 14 is listed";
+  EXPECT_EQ(pair.view.beasts[0].species, 14u);
+  EXPECT_EQ(pair.view.beasts[1].id, 10u) << "species 15 is dropped";
+  EXPECT_EQ(pair.view.beasts[1].pos_a[0], 3.0);
+}
+
+TEST(ClientViewReplica, WithoutAValidNewestFrameTheCreatureAndPeopleListsAreEmpty) {
+  OptionsRecord record{.seed = 11, .options = {}};
+  Simulation replica = net::replica::build_schedule(record, 1);
+  ground::insert_ground(replica.world, PlainWorld{});
+  // The replica world's own tables are never shown, applied frame or not.
+  replica.world.resource_mut<Wildlife>().animals[8].x = 4.0;
+  replica.world.resource_mut<Beasts>().beasts[9].from_x = 5.0;
+  auto& state = replica.world.resource_mut<net::replica::Replica>();
+  namespace rp = net::replica;
+  state.ring[0].lists[rp::list_index(rp::kSectionWild)].width = 10;
+  state.ring[0].lists[rp::list_index(rp::kSectionWild)].push(5, std::array<std::int64_t, 10>{});
+  state.ring[0].lists[rp::list_index(rp::kSectionBeasts)].width = 11;
+  state.ring[0].lists[rp::list_index(rp::kSectionBeasts)].push(6, std::array<std::int64_t, 11>{});
+  ClientView view;
+  client_view(replica.world, view);  // frame number 0: nothing applied yet
+  EXPECT_TRUE(view.wildlife.empty());
+  EXPECT_TRUE(view.beasts.empty());
+  EXPECT_TRUE(view.people.empty());
+
+  // A frame number whose ring slot holds another frame is no valid frame either.
+  state.last_tick = 32;
+  state.ring[0].tick = 0;
+  client_view(replica.world, view);
+  EXPECT_TRUE(view.wildlife.empty());
+  EXPECT_TRUE(view.beasts.empty());
+  state.ring[0].tick = 32;
+  client_view(replica.world, view);
+  EXPECT_EQ(view.wildlife.size(), 1u);
+  EXPECT_EQ(view.beasts.size(), 1u);
 }
 
 TEST(ClientViewReplica, SnapshotsAfterTheFirstAllocateNothing) {

@@ -4,6 +4,7 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/net/replica/world_lists.hpp"
 
 #include <cmath>
 #include <limits>
@@ -272,34 +273,75 @@ void fill_replica_people(const net::replica::Replica& replica, const ground::Wor
 }
 
 std::optional<WildView> replica_wild_view(std::uint32_t id, std::span<const std::int64_t, kWildFields> f) {
-  if (id == 0 || f[0] < 0 || f[0] >= 11 || f[1] < 0 || f[1] >= 8) return std::nullopt;
+  namespace rp = net::replica;
+  const std::int64_t species = f[rp::kWildSpecies];
+  const std::int64_t state = f[rp::kWildState];
+  if (id == 0 || species < 0 || species >= 11 || state < 0 || state >= 8) return std::nullopt;
   WildView v;
-  v.pos = {static_cast<double>(f[2]) / 1000.0, static_cast<double>(f[3]) / 1000.0, static_cast<double>(f[4]) / 1000.0};
-  v.heading = wire_angle_of_view(f[5]);
-  v.phase = static_cast<double>(f[6]) / 3000.0;
-  v.speed = static_cast<double>(f[7]) / 100.0;
+  v.pos = {rp::millimetres(f[rp::kWildX]), rp::millimetres(f[rp::kWildY]), rp::millimetres(f[rp::kWildZ])};
+  v.heading = wire_angle_of_view(f[rp::kWildHeading]);
+  v.phase = static_cast<double>(f[rp::kWildPhase]) / 3000.0;
+  v.speed = rp::hundredths(f[rp::kWildSpeed]);
   v.id = id;
-  v.species = static_cast<std::uint8_t>(f[0]);
-  v.state = static_cast<std::uint8_t>(f[1]);
-  v.flag_a = view_flag(f[8] != 0);
-  v.flag_b = view_flag(f[9] != 0);
+  v.species = static_cast<std::uint8_t>(species);
+  v.state = static_cast<std::uint8_t>(state);
+  v.flag_a = view_flag(f[rp::kWildFlagA] != 0);
+  v.flag_b = view_flag(f[rp::kWildFlagB] != 0);
   return v;
 }
 
 std::optional<BeastView> replica_beast_view(std::uint32_t id, std::span<const std::int64_t, kBeastFields> f) {
-  if (id == 0 || f[0] < 0 || f[0] >= 15 || f[1] < 0 || f[1] >= 8) return std::nullopt;
+  namespace rp = net::replica;
+  const std::int64_t species = f[rp::kBeastSpecies];
+  const std::int64_t state = f[rp::kBeastState];
+  if (id == 0 || species < 0 || species >= 15 || state < 0 || state >= 8) return std::nullopt;
   BeastView v;
-  v.species = static_cast<std::uint8_t>(f[0]);
-  v.state = static_cast<std::uint8_t>(f[1]);
-  v.count = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(f[2])));
-  v.byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(f[3]));
-  v.pos_a = {static_cast<double>(f[4]) / 1000.0, static_cast<double>(f[5]) / 1000.0};
-  v.pos_b = {static_cast<double>(f[6]) / 1000.0, static_cast<double>(f[7]) / 1000.0};
-  v.value = static_cast<std::uint64_t>(f[8]);
-  v.reach = static_cast<double>(f[9]) / 1000.0;
-  v.heading = wire_angle_of_view(f[10]);
+  v.species = static_cast<std::uint8_t>(species);
+  v.state = static_cast<std::uint8_t>(state);
+  v.count = static_cast<std::int32_t>(rp::low_u32(f[rp::kBeastCount]));
+  v.byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(f[rp::kBeastByte]));
+  v.pos_a = {rp::millimetres(f[rp::kBeastAX]), rp::millimetres(f[rp::kBeastAZ])};
+  v.pos_b = {rp::millimetres(f[rp::kBeastBX]), rp::millimetres(f[rp::kBeastBZ])};
+  v.value = static_cast<std::uint64_t>(f[rp::kBeastValue]);
+  v.reach = rp::thousandths(f[rp::kBeastReach]);
+  v.heading = wire_angle_of_view(f[rp::kBeastHeading]);
   v.id = id;
   return v;
+}
+
+namespace {
+
+// One view per record of `list` that `view_of` accepts, in record order. A list of another width than
+// `Fields` (a state that never held the section) gives none.
+template <std::size_t Fields, class View, class ViewOf>
+void fill_creature_views(const net::replica::KeyedList& list, ViewOf view_of, std::vector<View>& out) {
+  out.clear();
+  if (list.width != Fields) return;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (auto v = view_of(list.ids[i], list.record(i).template first<Fields>())) out.push_back(*v);
+  }
+}
+
+}  // namespace
+
+void fill_replica_wildlife(const net::replica::Replica& replica, std::vector<WildView>& out) {
+  const net::replica::SnapshotState* state = newest_state(replica);
+  if (state == nullptr) {
+    out.clear();
+    return;
+  }
+  fill_creature_views<kWildFields>(state->lists[net::replica::list_index(net::replica::kSectionWild)],
+                              replica_wild_view, out);
+}
+
+void fill_replica_beasts(const net::replica::Replica& replica, std::vector<BeastView>& out) {
+  const net::replica::SnapshotState* state = newest_state(replica);
+  if (state == nullptr) {
+    out.clear();
+    return;
+  }
+  fill_creature_views<kBeastFields>(state->lists[net::replica::list_index(net::replica::kSectionBeasts)],
+                               replica_beast_view, out);
 }
 
 }  // namespace ov_sim::view

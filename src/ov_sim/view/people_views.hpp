@@ -4,8 +4,8 @@
 //
 // A local game copies them from the simulation's own records (`fill_people`, `fill_wildlife`,
 // `fill_beasts`). A replica world carries no such records: its lists are made from the newest snapshot state
-// the replica applied (`replica_person_views`, `fill_replica_people`, `replica_wild_view`,
-// `replica_beast_view`), which carries quantised copies. Both ways give the presenters the same records.
+// the replica applied (`replica_person_views`, `fill_replica_people`, `fill_replica_wildlife`,
+// `fill_replica_beasts`), which carries quantised copies. Both ways give the presenters the same records.
 //
 // A walking person's place is not read from a stored position in the replica: its walk is evaluated at the
 // tick asked for (distance = speed × the time since the walk started), so that between snapshots the people
@@ -144,15 +144,23 @@ void fill_replica_people(const net::replica::Replica& replica, const ground::Wor
 inline constexpr std::size_t kWildFields = 10;
 inline constexpr std::size_t kBeastFields = 11;
 
-// The view of a snapshot's wild-animal record: fields 0 to 9 are species, state, x, y, z (mm), heading
-// (1/65536 turn), phase (1/3000 s), speed (1/100 m/s) and the two flags. None for id 0, a species code of
-// 11 or more or a state code of 8 or more.
+// The view of a snapshot's wild-animal record, its fields in the section's order (`kWildX` to `kWildFlagB`
+// of world_lists.hpp): x, y, z (mm), heading (1/65536 turn), species, state, phase (1/3000 s), speed
+// (1/100 m/s) and the two flags. None for id 0, a species code of 11 or more or a state code of 8 or more.
 std::optional<WildView> replica_wild_view(std::uint32_t id, std::span<const std::int64_t, kWildFields> fields);
 
-// The view of a snapshot's beast record: fields 0 to 10 are species, state, the seed (low 32 bits), the
-// looks byte (low 8 bits), from x, from z, target x, target z (mm), the move's start tick, its speed
-// (1/1000 m/s) and the heading (1/65536 turn). None for id 0, a species code of 15 or more or a state code
-// of 8 or more.
+// The view of a snapshot's beast record, its fields in the section's order (`kBeastAX` to `kBeastState` of
+// world_lists.hpp): from x, from z, target x, target z (mm), the move's start tick, its speed (1/1000 m/s),
+// the heading (1/65536 turn), the seed (low 32 bits), the looks byte (low 8 bits), species and state. None
+// for id 0, a species code of 15 or more or a state code of 8 or more.
 std::optional<BeastView> replica_beast_view(std::uint32_t id, std::span<const std::int64_t, kBeastFields> fields);
+
+// Refills `out` with the wild animals of the replica's newest state (section 8), in record order, skipping
+// records `replica_wild_view` refuses; empty without a newest state.
+void fill_replica_wildlife(const net::replica::Replica& replica, std::vector<WildView>& out);
+
+// Refills `out` with the beasts of the replica's newest state (section 9), in record order, skipping records
+// `replica_beast_view` refuses; empty without a newest state.
+void fill_replica_beasts(const net::replica::Replica& replica, std::vector<BeastView>& out);
 
 }  // namespace ov_sim::view

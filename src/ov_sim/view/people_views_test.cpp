@@ -247,17 +247,17 @@ TEST(LocalCreatures, WildlifeAndBeastsAreCopiedInKeyOrder) {
 
 TEST(ReplicaCreatures, RecordsWithCodesOutOfRangeAreSkipped) {
   using Wild = std::array<std::int64_t, kWildFields>;
-  EXPECT_EQ(replica_wild_view(5, Wild{11, 0}), std::nullopt);
-  EXPECT_EQ(replica_wild_view(5, Wild{3, 8}), std::nullopt);
-  EXPECT_EQ(replica_wild_view(5, Wild{-1, 0}), std::nullopt);
-  EXPECT_EQ(replica_wild_view(0, Wild{3, 0}), std::nullopt);
-  const auto wild = replica_wild_view(5, Wild{10, 7, 1500, -250, 3, 0x8000, 4500, 250, 0, -1});
+  EXPECT_EQ(replica_wild_view(5, Wild{0, 0, 0, 0, 11, 0}), std::nullopt);
+  EXPECT_EQ(replica_wild_view(5, Wild{0, 0, 0, 0, 3, 8}), std::nullopt);
+  EXPECT_EQ(replica_wild_view(5, Wild{0, 0, 0, 0, -1, 0}), std::nullopt);
+  EXPECT_EQ(replica_wild_view(0, Wild{0, 0, 0, 0, 3, 0}), std::nullopt);
+  const auto wild = replica_wild_view(5, Wild{1500, -250, 3, 0x8000, 10, 7, 4500, 250, 0, -1});
   EXPECT_EQ(wild, (WildView{{1.5, -0.25, 0.003}, std::numbers::pi, 1.5, 2.5, 5, 10, 7, 0, 1}));
 
   using Beast = std::array<std::int64_t, kBeastFields>;
-  EXPECT_EQ(replica_beast_view(6, Beast{15, 0}), std::nullopt);
-  EXPECT_EQ(replica_beast_view(6, Beast{0, 8}), std::nullopt);
-  const auto beast = replica_beast_view(6, Beast{14, 7, 0x1FFFFFFFE, 0x102, 1000, 2000, -3000, 4000, -9, 1500, 0x4000});
+  EXPECT_EQ(replica_beast_view(6, Beast{0, 0, 0, 0, 0, 0, 0, 0, 0, 15, 0}), std::nullopt);
+  EXPECT_EQ(replica_beast_view(6, Beast{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8}), std::nullopt);
+  const auto beast = replica_beast_view(6, Beast{1000, 2000, -3000, 4000, -9, 1500, 0x4000, 0x1FFFFFFFE, 0x102, 14, 7});
   EXPECT_EQ(beast, (BeastView{{1, 2}, {-3, 4}, 0xFFFFFFFFFFFFFFF7u, 1.5, std::numbers::pi / 2, -2, 6, 2, 14, 7}));
 }
 

@@ -336,8 +336,6 @@ void spawn_or_update_body(ov_ecs::World& world, const RemoteBodyRecord& record) 
   if (!stationary && marked) world.remove<components::Stationary>(entity);
 }
 
-void despawn_body(ov_ecs::World& world, std::uint32_t id) { despawn_id(world, id); }
-
 void reckon_remote_bodies(ov_ecs::Query<components::Body&, const Remote&, Reckoned&> bodies) {
   bodies.each([](components::Body& body, const Remote& remote, Reckoned& reckoned) {
     const view::EntityView& v = remote.view;

@@ -176,9 +176,6 @@ Decoded<void> decode_bodies(Cursor& in, std::span<const RemoteBodyRecord> base, 
 // Stationary. An id whose entity no longer exists stops the program.
 void spawn_or_update_body(ov_ecs::World& world, const RemoteBodyRecord& record);
 
-// Despawns the remote being of `id` and forgets the id; an unknown id changes nothing.
-void despawn_body(ov_ecs::World& world, std::uint32_t id);
-
 // Carries every remote body along its view's ground velocity, 1/30 s a run, until `Reckoned` reaches its
 // limit: kReckonLimit, or what is left of a dodge (combat state 9 with a positive length). A being whose
 // velocity x and z are both 0 is left alone. Allocates nothing.

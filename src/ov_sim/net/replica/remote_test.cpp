@@ -341,11 +341,6 @@ TEST(RemoteBodies, SpawnsUpdatesAndDespawnsBeingsById) {
   w.world.remove<riding::Rider>(e);
   spawn_or_update_body(w.world, person);
   EXPECT_FALSE(w.world.has<riding::Rider>(e));
-
-  despawn_body(w.world, 40);
-  EXPECT_FALSE(w.world.contains(e));
-  EXPECT_FALSE(w.world.resource<ids::Ids>().map.contains(40));
-  despawn_body(w.world, 40);  // an unknown id changes nothing
 }
 
 TEST(RemoteBodiesDeathTest, AnIdWhoseEntityIsGoneStopsTheProgram) {

@@ -60,8 +60,8 @@ inline constexpr std::size_t kPickedUntil = 0;
 // speed (hundredths), the two flags.
 inline constexpr std::size_t kWildX = 0, kWildY = 1, kWildZ = 2, kWildHeading = 3, kWildSpecies = 4,
                              kWildState = 5, kWildPhase = 6, kWildSpeed = 7, kWildFlagA = 8, kWildFlagB = 9;
-// Section 9, beasts: the two ground points (mm), the 64-bit word, reach (thousandths), heading (angle), count,
-// byte, species, state.
+// Section 9, beasts: the two ground points (mm), the 64-bit word, reach (thousandths), heading (angle), count
+// (the beast's seed, a u32), byte, species, state.
 inline constexpr std::size_t kBeastAX = 0, kBeastAZ = 1, kBeastBX = 2, kBeastBZ = 3, kBeastValue = 4,
                              kBeastReach = 5, kBeastHeading = 6, kBeastCount = 7, kBeastByte = 8,
                              kBeastSpecies = 9, kBeastState = 10;

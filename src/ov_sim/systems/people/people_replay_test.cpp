@@ -75,7 +75,7 @@ TEST(PeopleReplay, ThreeGameDaysGiveTheSameStateOnOneAndEightJobThreads) {
   for (std::size_t i = 0; i < one.digests.size(); ++i) {
     ASSERT_EQ(one.digests[i], eight.digests[i]) << "step " << i;
   }
-  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x346c7840c246fe16ull) << "the pinned course of the three days";
+  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x810ceb453f9c573cull) << "the pinned course of the three days";
 }
 
 

@@ -106,6 +106,12 @@ void say_line(TalkParam& param, const sites::TradeTables& tables, std::uint32_t 
 // in [0, 1).
 double line_roll(std::uint32_t player, std::uint32_t seed, std::uint32_t counter, std::string_view key_name);
 
+// How many rumours a person of `role` (its role text) and age class `age` knows: 4 for a hermit, hunter,
+// porter, merchant or ferryman, 6 for an innkeeper, 3 for the old (class 3), 1 for a child (class 0), and
+// otherwise floor(2.5 × `talk_factor`) + 1, a negative factor read as 0. The factor is the realm person's
+// (`ov_rules::people::fields::talk_factor`).
+std::uint32_t rumours_known(std::string_view role, std::uint8_t age, double talk_factor);
+
 // Whether the law wants `player` in realm place `place`: owing 10 gold there, 30 in its town or 100 anywhere
 // (the law's notoriety rule).
 bool wanted_in(const law_word::LawWord& law, std::uint32_t player, std::uint32_t place);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_sim::systems::trade::talk {
@@ -65,7 +66,8 @@ struct TalkTown {
       b.add_person(lives_in_lia(i) ? farm : home, {.id = 1000 + i * 7919,
                                                .name = b.text(names[i]),
                                                .age = static_cast<std::uint8_t>(i == kChild ? 0 : 1),
-                                               .role = b.text(roles[i])});
+                                               .role = b.text(roles[i]),
+                                               .value_b = i == kFarmer ? 0.4 : 0.0});
     }
     b.realm().places_trade = {
         ov_realm::PlaceTrade{.shops = {{.value_a = 1, .value_b = 0, .keeper = kSmith, .trade_kind = 0},
@@ -451,6 +453,48 @@ TEST(TradeTalk, RumoursRevealLandmarksUntilThePersonKnowsNoMore) {
   ASSERT_EQ(none.size(), 1u);
   EXPECT_EQ(none[0].rumour, 0u);
   EXPECT_EQ(town.w.world.resource<world_data::Found>().rumoured.size(), 2u);
+}
+
+TEST(TradeTalk, RumoursKnownByRoleAgeAndTalkFactor) {
+  struct Case {
+    std::string_view label;
+    std::string_view role;
+    std::uint8_t age;
+    double talk;
+    std::uint32_t known;
+  };
+  const Case cases[] = {
+      {"a hermit", "hermit", 1, 0.0, 4},
+      {"a hunter, talkative or not", "hunter", 2, 1.0, 4},
+      {"a porter", "porter", 1, 0.0, 4},
+      {"an old merchant: the role comes first", "merchant", 3, 0.0, 4},
+      {"a child ferryman: the role comes first", "ferryman", 0, 0.0, 4},
+      {"an innkeeper", "innkeeper", 1, 0.0, 6},
+      {"the old", "farmer", 3, 1.0, 3},
+      {"a child", "child", 0, 1.0, 1},
+      {"t 0", "farmer", 1, 0.0, 1},
+      {"t 0.39", "smith", 2, 0.39, 1},
+      {"t 0.4", "smith", 1, 0.4, 2},
+      {"t 1.0", "guard", 1, 1.0, 3},
+      {"a negative t reads as 0", "farmer", 2, -0.5, 1},
+      {"no role text", "", 1, 0.8, 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rumours_known(c.role, c.age, c.talk), c.known) << c.label;
+}
+
+TEST(TradeTalk, TheRealmPersonsTalkFactorSetsHowManyRumoursTheyTell) {
+  TalkTown town;
+  // The Lia farmer's file record carries 0.4 in its unsigned thousandths field: two rumours.
+  town.open(kFarmer);
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<TalkLine> told = town.ask(kFarmer, TalkReply::Rumour);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rumour, 1u) << k;
+  }
+  const std::vector<TalkLine> spent = town.ask(kFarmer, TalkReply::Rumour);
+  ASSERT_EQ(spent.size(), 1u);
+  EXPECT_EQ(spent[0].rumour, 0u);
+  EXPECT_EQ(town.trade().rumours.at(kFarmer), 2u);
 }
 
 TEST(TradeTalk, TradeByStandingAndTheFence) {

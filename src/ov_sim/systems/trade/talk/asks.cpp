@@ -1,5 +1,7 @@
 // The trade talk system: answers each player's ask in the open talk, one line per player and tick.
 #include "ov_base/fatal.hpp"
+#include "ov_base/numeric.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_rules/talk/way.hpp"
 #include "ov_rules/talk/words.hpp"
 #include "ov_rules/trade/trades.hpp"
@@ -11,11 +13,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace ov_sim::systems::trade::talk {
+
+std::uint32_t rumours_known(std::string_view role, std::uint8_t age, double talk_factor) {
+  if (role == "hermit" || role == "hunter" || role == "porter" || role == "merchant" || role == "ferryman") return 4;
+  if (role == "innkeeper") return 6;
+  if (age == 3) return 3;
+  if (age == 0) return 1;
+  // A negative factor (and a NaN, which no file can hold) counts as a person who talks little.
+  const double t = talk_factor > 0.0 ? talk_factor : 0.0;
+  return ov_base::saturating_cast<std::uint32_t>(std::floor(2.5 * t) + 1.0);
+}
 
 namespace talk_asks {
 
@@ -62,16 +75,6 @@ constexpr std::array<std::string_view, 4> kChildFavourites = {"camp", "cave", "r
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& list, std::string_view word) {
   return !word.empty() && std::find(list.begin(), list.end(), word) != list.end();
-}
-
-// How many rumours a person knows.
-std::uint32_t rumours_known(std::string_view role, std::uint8_t age) {
-  if (role == "hermit" || role == "hunter" || role == "porter" || role == "merchant" || role == "ferryman") return 4;
-  if (role == "innkeeper") return 6;
-  if (age == 3) return 3;
-  if (age == 0) return 1;
-  // floor(2.5 × t) + 1 with the person's talk factor t; the realm keeps no talk factor, so t reads as 0.
-  return 1;
 }
 
 // Whether a point's cell of the explored grid is set.
@@ -136,7 +139,8 @@ void answer_rumour(TalkParam& param, const sites::TradeTables& tables, std::uint
   const ov_realm::RealmPerson& record = realm.persons[talk.person];
   const auto counted = param.trade->rumours.find(talk.person);
   const std::uint32_t told = counted == param.trade->rumours.end() ? 0 : counted->second;
-  const std::uint32_t known = rumours_known(realm.text(record.role), record.age);
+  const std::uint32_t known =
+      rumours_known(realm.text(record.role), record.age, ov_rules::people::fields::talk_factor(record));
   const std::optional<std::uint32_t> landmark =
       told < known ? pick_rumour_site(param, realm, record, told) : std::nullopt;
   if (!landmark) {
