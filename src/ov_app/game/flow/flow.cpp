@@ -515,6 +515,18 @@ void trader_press(Frame& f) {
   ui::screens::panels::open(panels, ui::screens::panels::kTrader);
 }
 
+// A pad's shoulder button turns the character sheet into the items screen and back.
+void bag_switch(Frame& f) {
+  if (f.input == nullptr || !f.input->pad_state) return;
+  if ((f.input->pad_state->pressed & (action_input::pad_bits::kLb | action_input::pad_bits::kRb)) == 0) return;
+  PlayScreens& screens = f.game.screens;
+  if (!screens.items.open && !screens.sheet.open) return;
+  const auto label = [&](input_map::Action action) {
+    return input_map::action_label(f.game.key_map, InputDevice::KeyboardMouse, action);
+  };
+  switch_bag_screens(screens, label(input_map::Action::Inventory), label(input_map::Action::Sheet), f.device);
+}
+
 // The frame's ticks. A local game steps its simulation; an online one (its replica built) sends each tick's
 // input to the host instead, and shows what the session's play-out of the host's snapshots shows.
 void tick_phase(Frame& f) {
@@ -778,6 +790,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   notices::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
   const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
   panels_play::panels_frame(game, host, input, {width, height}, hud_scale);
+  bag_switch(f);
   const bool screen_was_open = game.screens.items.open || game.screens.sheet.open;
   items_play::items_frame(game, host, input, {width, height}, hud_scale);
   sheet_play::sheet_frame(game, host, input, {width, height}, hud_scale, dt);

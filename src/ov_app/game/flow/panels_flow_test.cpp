@@ -1,8 +1,11 @@
 // The panels the play flow opens from where the knight stands: the travelling trader's panel on a use press
 // within his reach, closed again when the knight leaves him or mounts; the notice board's panel once for each
-// board the knight reads; and the frame in which the knight has no view, which ends after the sound.
+// board the knight reads; the pad's shoulder buttons between the sheet and the items screen; and the frame in
+// which the knight has no view, which ends after the sound.
 #include "ov_app/game/flow/flow.hpp"
 
+#include "ov_app/controls/action_input.hpp"
+#include "ov_app/game/flow/screens.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/screens/panels.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
@@ -171,6 +174,23 @@ TEST_F(PanelsFlowTest, ABoardInReachOpensTheBoardPanelOncePerNewBoard) {
   sim().resource_mut<ov_sim::systems::postings::Postings>().board_visits.clear();
   frame();
   EXPECT_FALSE(shown().top().has_value()) << "leaving the board steps back";
+}
+
+TEST_F(PanelsFlowTest, APadsShoulderButtonSwitchesBetweenTheSheetAndTheItems) {
+  open_sheet_screen(game_->screens.sheet, "K", ov_platform::input::InputDevice::Gamepad);
+  game_->input.pad_state = ov_platform::input::pads_native::PadState{};
+  for (const std::uint32_t button : {action_input::pad_bits::kLb, action_input::pad_bits::kRb}) {
+    game_->input.pad_state->pressed = button;
+    frame();
+    EXPECT_TRUE(game_->screens.items.open) << button;
+    EXPECT_FALSE(game_->screens.sheet.open) << button;
+    frame();
+    EXPECT_TRUE(game_->screens.sheet.open) << button;
+    EXPECT_FALSE(game_->screens.items.open) << button;
+  }
+  game_->input.pad_state->pressed = 0;
+  frame();
+  EXPECT_TRUE(game_->screens.sheet.open) << "no press, no switch";
 }
 
 TEST_F(PanelsFlowTest, AFrameWithoutTheKnightsViewEndsAfterTheSound) {
