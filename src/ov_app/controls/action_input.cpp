@@ -31,7 +31,10 @@ void for_each_action(std::uint64_t mask, F&& f) {
   for (; mask != 0; mask &= mask - 1) f(static_cast<Action>(std::countr_zero(mask)));
 }
 
-void choose(ActionState& state, std::uint8_t slot) { state.weapon = {true, slot, true}; }
+void choose(ActionState& state, std::uint8_t slot) {
+  state.weapon = {true, slot, true};
+  state.weapon_chosen_now = true;
+}
 
 // One action pressed by a key or mouse button this frame.
 void press(ActionState& state, ScreenPresses& presses, Action action, const FrameContext& frame) {
@@ -93,14 +96,14 @@ void toggle_modes(ActionState& state, const settings::PlaySettings& s, std::uint
   state.crouch_held = has(state.held, Action::Crouch);
 }
 
-void step_weapon(ActionState& state, const FrameContext& frame, bool chosen_now, int step) {
-  const std::uint8_t from = chosen_now ? state.weapon.slot : frame.current_slot;
+void step_weapon(ActionState& state, const FrameContext& frame, int step) {
+  const std::uint8_t from = state.weapon_chosen_now ? state.weapon.slot : frame.current_slot;
   if (const std::optional<std::uint8_t> slot = input_map::next_slot(frame.owned_slots, from, step)) {
     choose(state, *slot);
   }
 }
 
-void wheel(ActionState& state, ScreenPresses& presses, float movement, const FrameContext& frame, bool chosen_now) {
+void wheel(ActionState& state, ScreenPresses& presses, float movement, const FrameContext& frame) {
   float& acc = state.wheel_accumulator;
   if (movement != 0.0f && std::signbit(movement) != std::signbit(acc)) acc = 0.0f;
   acc += movement;
@@ -110,8 +113,7 @@ void wheel(ActionState& state, ScreenPresses& presses, float movement, const Fra
     if (frame.third_person && !frame.showcase) {
       presses.zoom_steps += notch;
     } else if (!frame.weapon_lock) {
-      step_weapon(state, frame, chosen_now || state.weapon.changed, notch);
-      chosen_now = true;
+      step_weapon(state, frame, notch);
     }
   }
 }
@@ -153,6 +155,7 @@ void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& 
   const WeaponChoice start_weapon = state.weapon;
   const bool changed_before = state.weapon.changed;
   state.weapon.changed = false;
+  state.weapon_chosen_now = false;
 
   // 1. Presses: keys in the order they went down, then the mouse buttons.
   const auto press_all = [&](std::uint64_t actions) {
@@ -162,7 +165,6 @@ void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& 
   for (std::uint8_t button = 0; button < kMouseButtons; ++button) {
     if ((input.buttons_pressed >> button & 1u) != 0) press_all(lookup.buttons[button]);
   }
-  const bool chosen_now = state.weapon.changed;
   state.weapon.changed = state.weapon.changed || changed_before;
 
   // 2. Holds.
@@ -190,7 +192,7 @@ void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& 
       state.look_accumulator[0] += mx;
       state.look_accumulator[1] += my;
     }
-    if (input.grabbed) wheel(state, presses, input.wheel, frame, chosen_now);
+    if (input.grabbed) wheel(state, presses, input.wheel, frame);
   } else {
     state.toggles = 0;
   }
@@ -253,7 +255,6 @@ void pad_input(ActionState& state, ScreenPresses& presses, const ov_platform::in
 
   const bool view = (held & pad_bits::kView) != 0;
   if (!view && !frame.numbered_choices) {
-    const bool chosen_now = state.weapon.changed;
     if ((down & pad_bits::kUp) != 0) choose(state, 0);
     if ((down & pad_bits::kRight) != 0) choose(state, 1);
     for (const auto& [mask, step] : {std::pair{pad_bits::kDown, 1}, std::pair{pad_bits::kLeft, -1}}) {
@@ -262,7 +263,7 @@ void pad_input(ActionState& state, ScreenPresses& presses, const ov_platform::in
       std::span<const std::uint8_t> quick = frame.owned_slots;
       while (!quick.empty() && quick.front() < 2) quick = quick.subspan(1);
       if (quick.empty()) continue;
-      const std::uint8_t from = state.weapon.changed || chosen_now ? state.weapon.slot : frame.current_slot;
+      const std::uint8_t from = state.weapon_chosen_now ? state.weapon.slot : frame.current_slot;
       if (from < 2) {
         choose(state, step > 0 ? quick.front() : quick.back());
       } else if (const auto slot = input_map::next_slot(quick, from, step)) {

@@ -62,6 +62,9 @@ struct ActionState {
   double last_sprint_press = -std::numeric_limits<double>::infinity();  // play clock seconds
   bool sprint_double_tap = false;
   WeaponChoice weapon;
+  // A slot was chosen during the current frame. The wheel and the D-pad step on from that slot, but from the
+  // current one when the choice is older: its changed flag stays set until a tick takes it.
+  bool weapon_chosen_now = false;
   double yaw = 0.0;    // radians
   double pitch = 0.0;  // radians, −1.45 to 1.45
   std::array<float, 2> look_accumulator{};  // mouse units

@@ -122,6 +122,25 @@ TEST(ActionInputTest, WheelNotchesZoomOrStepWeapons) {
     w.run();
     EXPECT_EQ(w.state.weapon, (WeaponChoice{true, static_cast<std::uint8_t>(slot), true})) << notch;
   }
+  // Two notches in one frame: the second steps on from the first's choice. A choice of an earlier frame that
+  // no tick has taken yet is no place to step from: the next notch starts from the current slot again.
+  Player twice;
+  twice.input.grabbed = true;
+  twice.frame.owned_slots = owned;
+  twice.frame.current_slot = 3;
+  twice.input.wheel = 2.0f;
+  twice.run();
+  EXPECT_EQ(twice.state.weapon.slot, 0) << "3 -> 5 -> 0";
+  Player later;
+  later.input.grabbed = true;
+  later.frame.owned_slots = owned;
+  later.frame.current_slot = 3;
+  later.input.wheel = 1.0f;
+  later.run();
+  ASSERT_EQ(later.state.weapon, (WeaponChoice{true, 5, true}));
+  later.run();
+  EXPECT_EQ(later.state.weapon, (WeaponChoice{true, 5, true})) << "from the current slot 3, not the chosen 5";
+
   Player locked;
   locked.input.grabbed = true;
   locked.frame.owned_slots = owned;
@@ -211,6 +230,22 @@ TEST(ActionInputTest, PadDPadStepsThroughQuickSlots) {
   p.input.pad_state->pressed = pad_bits::kDown;
   p.run();
   EXPECT_EQ(p.state.weapon.slot, 3);
+
+  // The choice of an earlier frame, not yet taken by a tick, is no place to step from.
+  Player q;
+  q.frame.owned_slots = owned;
+  q.frame.current_slot = 1;
+  q.input.pad_state = PadState{};
+  q.input.pad_state->pressed = pad_bits::kDown;
+  q.run();
+  ASSERT_EQ(q.state.weapon, (WeaponChoice{true, 3, true}));
+  q.run();
+  EXPECT_EQ(q.state.weapon, (WeaponChoice{true, 3, true})) << "from the bow again: the first quick slot";
+  // Up then down in one frame: the step goes on from the sword chosen this frame.
+  q.input.pad_state->pressed = pad_bits::kUp | pad_bits::kDown;
+  q.frame.current_slot = 3;
+  q.run();
+  EXPECT_EQ(q.state.weapon.slot, 3) << "from the sword, not the current 3";
 }
 
 }  // namespace

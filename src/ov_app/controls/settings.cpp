@@ -120,7 +120,7 @@ PlaySettings read_settings(std::string_view text) {
   PlaySettings settings;
   for (const std::string_view line : ov_base::split_lines(text)) {
     const std::vector<std::string_view> words = ov_base::split_whitespace(line);
-    if (words.size() >= 2) read_line(settings, words[0], words[1]);
+    if (words.size() == 2) read_line(settings, words[0], words[1]);  // any other line is no setting
   }
   return clamp(settings);
 }

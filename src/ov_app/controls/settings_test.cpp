@@ -20,7 +20,10 @@ TEST(PlaySettingsTest, NumbersFromTheFileAreParsedAndLimited) {
       {"fov abc", &PlaySettings::fov, 75.0},
       {"fov inf", &PlaySettings::fov, 75.0},
       {"fov NaN", &PlaySettings::fov, 75.0},
-      {"fov 61 x", &PlaySettings::fov, 61.0},
+      {"fov 61 x", &PlaySettings::fov, 75.0},  // a line is exactly two words
+      {"fov 90 x", &PlaySettings::fov, 75.0},
+      {"fov", &PlaySettings::fov, 75.0},
+      {"fov 70\nfov 90 x", &PlaySettings::fov, 70.0},
       {"fov +90", &PlaySettings::fov, 90.0},
       {"fov 70\nfov 80", &PlaySettings::fov, 80.0},
       {"fov 70\nfov bad", &PlaySettings::fov, 70.0},

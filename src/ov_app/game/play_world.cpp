@@ -141,7 +141,9 @@ void insert_lights_and_presenters(Build& b) {
 // 17: the cover clearings, the lights file's loader and the lamp selection, and the interiors index (the ice
 // comes with its presenter).
 void insert_cover_clears(Build& b) {
-  b.world().insert_resource(ov_world::cover::clearing::CoverClears{});
+  if (!b.world().contains_resource<ov_world::cover::clearing::CoverClears>()) {
+    b.world().insert_resource(ov_world::cover::clearing::CoverClears{});
+  }
   present::lights::install(b.at(present::BuildStep::CoverClears));
   present::interiors::install(b.at(present::BuildStep::CoverClears));
 }

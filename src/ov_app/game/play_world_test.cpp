@@ -18,6 +18,7 @@
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/ground/middle_cliffs.hpp"
 #include "ov_app/present/water/falls.hpp"
+#include "ov_app/present/water/ice.hpp"
 #include "ov_app/present/ground/paved.hpp"
 #include "ov_app/present/places/places.hpp"
 #include "ov_app/play/feed.hpp"
@@ -31,6 +32,7 @@
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/chunk_content.hpp"
+#include "ov_world/cover/clearing.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/sky.hpp"
@@ -72,6 +74,32 @@ TEST(BuildPlayWorld, RunsTheLandedStepsInTheirOrder) {
   std::vector<int> places;
   for (const PlayWorldStep& step : play_world_steps()) places.push_back(step.place);
   EXPECT_THAT(places, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24));
+}
+
+// The cover clearings and the ice a world holds before the build are its own: the build adds them only when
+// they are absent.
+TEST(BuildPlayWorld, KeepsTheCoverClearingsAndTheIceTheWorldAlreadyHolds) {
+  ov_platform::testing::ScratchDir missing;
+  GameState game;
+  ov_world::cover::clearing::CoverClears clears;
+  clears.version = 7;
+  clears.spots.push_back({});
+  game.play_world.insert_resource(std::move(clears));
+  ice::Ice frost = ice::new_ice();
+  frost.rng = 12345;
+  frost.handed_over = 3;
+  game.play_world.insert_resource(std::move(frost));
+  build_play_world(game, (missing.path() / "no such folder").string());
+  const auto& kept = game.play_world.resource<ov_world::cover::clearing::CoverClears>();
+  EXPECT_EQ(kept.version, 7);
+  EXPECT_EQ(kept.spots.size(), 1u);
+  EXPECT_EQ(game.play_world.resource<ice::Ice>().rng, 12345u);
+  EXPECT_EQ(game.play_world.resource<ice::Ice>().handed_over, 3u);
+
+  GameState fresh;
+  build_play_world(fresh, (missing.path() / "no such folder").string());
+  EXPECT_EQ(fresh.play_world.resource<ov_world::cover::clearing::CoverClears>().version, 0);
+  EXPECT_EQ(fresh.play_world.resource<ice::Ice>().rng, ice::new_ice().rng);
 }
 
 TEST(BuildPlayWorld, GivesTheBoatsOneRowerOfTheDefaultLooksAndNoModelYet) {

@@ -3,6 +3,7 @@
 #include "ov_app/present/figures/bubbles_sight.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/records/act_events.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
@@ -99,6 +100,7 @@ std::optional<FeltEvent> felt_event(const ov_sim::events::Event& event) {
   }
   if (const auto* e = event.get<combat::PlayerDowned>()) return FeltEvent{.kind = 45, .first = e->player};
   if (const auto* e = event.get<ov_sim::systems::acts::Revived>()) return FeltEvent{.kind = 46, .first = e->player};
+  if (const auto* e = event.get<ov_sim::net::replica::BackInFight>()) return FeltEvent{.kind = 55, .first = e->player};
   if (const auto* e = event.get<ov_sim::systems::acts::PlayerWoke>()) {
     return FeltEvent{.kind = 103, .first = e->player, .heading = e->heading};
   }

@@ -2,6 +2,7 @@
 
 #include "ov_app/present/figures/bubbles_sight.hpp"
 #include "ov_base/math.hpp"
+#include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/testing/solid_plain.hpp"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,32 @@ TEST(FeelEvent, ShakeStaysAtMostOneAFallStartsOnceAndWakingTurnsTheView) {
   EXPECT_EQ(f.shake.death_fall, -1.0);
   EXPECT_EQ(f.yaw, 1.25);
   EXPECT_EQ(f.pitch, 0.0);
+}
+
+// The back-in-the-fight event, as the game service sends it, is felt like a revival: every shake is gone and
+// the fall's timer stopped; the view is also levelled, its heading kept. A revival keeps the pitch.
+TEST(FeelEvent, BackInTheFightResetsTheShakeAndLevelsTheView) {
+  const std::optional<FeltEvent> felt = felt_event(ov_sim::events::Event(ov_sim::net::replica::BackInFight{.player = kMe}));
+  ASSERT_TRUE(felt.has_value());
+  EXPECT_EQ(felt->kind, 55);
+  EXPECT_EQ(felt->first, kMe);
+  for (const std::uint8_t kind : {46, 55}) {
+    Felt f;
+    f.shake = {.shake = 0.7, .shake_b = 0.4, .dip = -2.0, .lift = 1.0, .death_fall = 1.5};
+    f.feel({.kind = kind, .first = kMe});
+    EXPECT_EQ(f.shake.shake, 0.0) << int{kind};
+    EXPECT_EQ(f.shake.shake_b, 0.0) << int{kind};
+    EXPECT_EQ(f.shake.dip, 0.0) << int{kind};
+    EXPECT_EQ(f.shake.lift, 0.0) << int{kind};
+    EXPECT_EQ(f.shake.death_fall, -1.0) << int{kind};
+    EXPECT_EQ(f.yaw, 0.3) << int{kind};
+    EXPECT_EQ(f.pitch, kind == 55 ? 0.0 : 0.2) << int{kind};
+  }
+  Felt other;
+  other.shake.shake = 0.7;
+  other.feel(*felt_event(ov_sim::events::Event(ov_sim::net::replica::BackInFight{.player = kMe + 1})));
+  EXPECT_EQ(other.shake.shake, 0.7) << "someone else back in the fight";
+  EXPECT_EQ(other.pitch, 0.2);
 }
 
 class Boom : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "ov_app/screens/front_end/members.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
+#include "ov_platform/open_url.hpp"
 #include "ov_rules/looks.hpp"
 
 #include <algorithm>
@@ -218,7 +219,12 @@ Menus start_menus(account::Account account, std::string site) {
   m.account = std::move(account);
   m.pages = std::make_shared<Pages>();
   m.pages->links.site = std::move(site);
-  m.pages->links.open = [](std::string_view) {};
+  // The terms and privacy pages open in the desktop's browser; the game does not wait for it.
+  m.pages->links.open = [](std::string_view address) {
+    if (const auto opened = ov_platform::open_url(address); !opened) {
+      ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "{}", ov_platform::to_string(opened.error()));
+    }
+  };
   m.front.pages = m.pages;
   m.front.stack.push_back(front_end::ScreenEntry{FrontScreen::Main});
   return m;

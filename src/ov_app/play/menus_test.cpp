@@ -1,6 +1,7 @@
 #include "ov_app/play/menus.hpp"
 
 #include "ov_app/testing/account_service.hpp"
+#include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/input/keys.hpp"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,15 @@ TEST(MenusTest, APublicGamePickedAndJoinedLeavesItsCodeAndTheKnightForThePlayFlo
   ASSERT_TRUE(out.join.has_value());
   EXPECT_EQ(*out.join, (front_end::JoinRequest{"KQ7M2X", "knight-9", "The Long Watch"}));
   EXPECT_FALSE(r.menus.front.join_request.has_value());
+}
+
+// The sign-up page's links go to the desktop's page opener, which refuses anything but a web page and says so.
+TEST(MenusTest, TheLinksOpenThroughTheDesktopsPageOpener) {
+  const Menus m = start_menus(account::Account{}, "https://ombrevel.invalid");
+  ASSERT_TRUE(m.pages->links.open);
+  testing::RecordedLog log;
+  m.pages->links.open("file:///etc/passwd");
+  EXPECT_EQ(log.count_containing("ov_app::play::menus: only web addresses are opened"), 1u);
 }
 
 }  // namespace

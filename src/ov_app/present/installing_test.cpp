@@ -46,7 +46,7 @@ const std::vector<std::string> kPlayOrder = {
     "ov_app::far_buildings::build_far_buildings",
     "ov_app::lights::load_lights",
     "ov_app::lights::select_lamps",
-    "ov_app::interiors::index_interiors",
+    "ov_app::interiors::update_interiors",
     "ov_app::textures::load_ground_textures",
     "ov_app::places::load_places",
     "ov_app::water::load_rivers",

@@ -8,22 +8,21 @@
 #include "ov_sim/records/inn_events.hpp"
 #include "ov_sim/records/item_events.hpp"
 #include "ov_sim/records/talk_events.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/records/trader_events.hpp"
+#include "ov_sim/view/person_label.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
+#include <set>
+#include <string>
 
 namespace ov_app::ui::screens::panels {
 namespace {
 
 namespace sys = ov_sim::systems;
-
-std::string_view person_name(const PanelNames& names, std::uint32_t person) {
-  if (names.realm == nullptr || person >= names.realm->persons.size()) return {};
-  return names.realm->text(names.realm->persons[person].name);
-}
 
 // The first place the named landmark's name occurs in `text`: none without a landmark or an occurrence; an
 // empty name gives the empty span.
@@ -40,7 +39,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> place_span(const sys::tra
 void talk_event(PanelHost& h, const sys::trade::TalkLine& e, const PanelNames& names) {
   const std::uint8_t kind = e.talk_mode;
   if (kind == 3) {  // asleep
-    h.status = fmt::format("{} is asleep", person_name(names, e.person));
+    h.status = fmt::format("{} is asleep", display_name(names, e.person, false));
     return;
   }
   if (kind == static_cast<std::uint8_t>(sys::trade::TalkMode::Ends)) {
@@ -50,10 +49,12 @@ void talk_event(PanelHost& h, const sys::trade::TalkLine& e, const PanelNames& n
   if (h.talking != 1 || h.partner != e.person) h.lines.clear();
   h.talking = 1;
   h.partner = e.person;
-  const std::string_view name = person_name(names, e.person);
-  h.title = e.unseen == 1 && kind == static_cast<std::uint8_t>(sys::trade::TalkMode::ThroughDoor) && e.choices.empty()
-                ? fmt::format("At the door: {}", name)
-                : std::string(name);
+  // A knock nobody answers with a question reads as who stands behind the door; any other talk through it
+  // names the person with the door in the label.
+  const bool door = e.unseen == 1;
+  h.title = door && kind == static_cast<std::uint8_t>(sys::trade::TalkMode::ThroughDoor) && e.choices.empty()
+                ? fmt::format("At the door: {}", display_name(names, e.person, false))
+                : display_name(names, e.person, door);
   for (TalkEntry& line : h.lines) {
     if (!line.from_player) line.faded = true;
   }
@@ -206,6 +207,15 @@ void panels_from_events(PanelHost& h, std::span<const ov_sim::events::Event> eve
     }
     h.changed = true;
   }
+}
+
+std::string display_name(const PanelNames& names, std::uint32_t person, bool through_door) {
+  if (names.tables == nullptr || names.tables->realm == nullptr || person >= names.tables->realm->persons.size()) {
+    return {};
+  }
+  static const std::set<std::uint32_t> kNobody;
+  return ov_sim::view::person_label(*names.tables, names.removed != nullptr ? *names.removed : kNobody, person,
+                                    through_door);
 }
 
 bool near_trader(bool view, bool trader, bool riding, double dx, double dz) {

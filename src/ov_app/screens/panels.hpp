@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@
 namespace ov_realm {
 struct Realm;
 }  // namespace ov_realm
+
+namespace ov_sim::systems::trade::sites {
+struct TradeTables;
+}  // namespace ov_sim::systems::trade::sites
 
 namespace ov_app::ui::screens::panels {
 
@@ -167,10 +172,18 @@ std::span<const ov_sim::resources::PlayerInput> run(PanelState& state, std::uint
 // The question the player's echoed line asks for a topic 1..8; empty for any other.
 std::string_view topic_question(std::uint8_t topic);
 
-// The names the events pass needs; an empty text when unknown.
+// The names the events pass needs; an empty text when unknown. People are named by their label (the name and
+// the title of their trade, `ov_sim::view::person_label`), which needs the trade tables: without them a person
+// has no name. `removed` is the people's set of persons removed for good (none: nobody was).
 struct PanelNames {
   const ov_realm::Realm* realm = nullptr;
+  const ov_sim::systems::trade::sites::TradeTables* tables = nullptr;
+  const std::set<std::uint32_t>* removed = nullptr;
 };
+
+// The name a panel gives realm person `person`: the label, with "Through the door: " before it when
+// `through_door`; empty without the trade tables or for a person past the realm's persons.
+std::string display_name(const PanelNames& names, std::uint32_t person, bool through_door);
 
 // The events pass: the frame's events about `player`, in order.
 void panels_from_events(PanelHost& host, std::span<const ov_sim::events::Event> events, std::uint32_t player,

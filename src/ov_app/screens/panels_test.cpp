@@ -1,12 +1,22 @@
 #include "ov_app/screens/panels.hpp"
 
 #include "ov_realm/realm.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/item_events.hpp"
+#include "ov_sim/records/trade_sites.hpp"
+#include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace ov_app::ui::screens::panels {
 namespace {
@@ -15,15 +25,49 @@ namespace sys = ov_sim::systems;
 using ov_sim::events::Event;
 constexpr std::uint32_t kPanelMe = 5;
 
+// Who the panels' tests talk to, as the realm and the trade tables record them; `village` builds both.
+struct Someone {
+  std::string_view name;
+  std::string_view role = "";
+  std::string_view trade_word = "";
+  bool adult = true;
+  std::string_view child_name = "";
+};
+// A shop (`kind`) kept by person `keeper`, in building `building` (-1: a stall in the open).
+struct Keeps {
+  std::uint32_t keeper;
+  std::uint8_t kind;
+  std::int32_t building;
+};
+std::shared_ptr<const sys::trade::sites::TradeTables> village(const std::vector<Someone>& people,
+                                                             const std::vector<Keeps>& shops = {}) {
+  ov_realm::testing::RealmBuilder b;
+  const std::uint32_t place = b.add_place({.name = b.text("Lea"), .kind = b.text("village"), .radius = 100});
+  const std::uint32_t home = b.add_household(place);
+  for (const Someone& s : people) {
+    b.add_person(home, {.name = b.text(s.name),
+                        .name_b = b.text(s.child_name),
+                        .flag_a = s.adult,
+                        .role = b.text(s.role),
+                        .name_d = b.text(s.trade_word)});
+  }
+  ov_realm::PlaceTrade trade;
+  std::uint32_t site = 1;
+  for (const Keeps& s : shops) {
+    trade.shops.push_back(
+        {.value_a = site++, .value_b = s.building, .value_c = 1000, .keeper = s.keeper, .trade_kind = s.kind});
+  }
+  b.realm().places_trade = {trade};
+  return sys::trade::sites::trade_tables(b.decode());
+}
+
 class PanelsTest : public ::testing::Test {
  protected:
   PanelsTest() {
-    realm_.strings = {"", "Maud", "Tom", "the Old Mill"};
-    realm_.persons.resize(3);
-    realm_.persons[1].name = 1;
-    realm_.persons[2].name = 2;
+    // The landmarks of rumours come from `realm_`, the people from the trade tables' realm.
+    realm_.strings = {"", "the Old Mill"};
     realm_.sites.resize(1);
-    realm_.sites[0].name = 3;
+    realm_.sites[0].name = 1;
   }
   static sys::trade::TalkLine talk(std::uint32_t person, std::string text, sys::trade::TalkMode mode) {
     sys::trade::TalkLine e;
@@ -33,13 +77,16 @@ class PanelsTest : public ::testing::Test {
     e.talk_mode = static_cast<std::uint8_t>(mode);
     return e;
   }
-  void events(std::vector<Event> list) { panels_from_events(host_, list, kPanelMe, {&realm_}); }
+  void events(std::vector<Event> list) {
+    panels_from_events(host_, list, kPanelMe, {.realm = &realm_, .tables = tables_.get()});
+  }
   std::vector<std::string> texts() const {
     std::vector<std::string> out;
     for (const TalkEntry& l : host_.lines) out.push_back(l.text);
     return out;
   }
   ov_realm::Realm realm_;
+  std::shared_ptr<const sys::trade::sites::TradeTables> tables_ = village({{"Nobody"}, {"Maud"}, {"Tom"}});
   PanelHost host_;
 };
 
@@ -100,6 +147,66 @@ TEST_F(PanelsTest, TheBoardAndTheTraderFollowWhereThePlayerStands) {
   EXPECT_EQ(host_.top(), kTrader);
   panel_rules(host_, {.trader_near = false});
   EXPECT_TRUE(host_.stack.empty());
+}
+
+// The talk panel names its partner by his label: the name and the title of his trade, a child as a child, and
+// the door in the name while the talk goes through one; a knock answered without a question reads as who
+// stands at the door.
+TEST(PanelTitles, ThePartnerIsNamedByHisLabel) {
+  constexpr std::uint8_t kHerbalist = 4;
+  const auto tables = village({{.name = "Ragna of Lea", .role = "smith"},
+                               {.name = "Ulf of Lea", .role = "merchant", .trade_word = "cloth"},
+                               {.name = "Orm of Lea", .role = "merchant"},
+                               {.name = "Asa of Lea", .role = "child", .adult = false, .child_name = "Asa"},
+                               {.name = "Bera of Lea", .role = "herbalist"}},
+                              {{.keeper = 4, .kind = kHerbalist, .building = -1}});
+  using sys::trade::TalkMode;
+  const struct {
+    const char* situation;
+    std::uint32_t person;
+    TalkMode mode;
+    bool door;
+    bool prompt;
+    std::string_view title;
+  } cases[] = {
+      {"a smith", 0, TalkMode::Opened, false, true, "Ragna, the smith"},
+      {"a merchant with his trade word", 1, TalkMode::Answer, false, true, "Ulf, a merchant (cloth)"},
+      {"a merchant without one", 2, TalkMode::Opened, false, false, "Orm"},
+      {"a child through a door", 3, TalkMode::ThroughDoor, true, true, "Through the door: Asa, a child"},
+      {"a herbalist keeping no stall", 4, TalkMode::Opened, false, true, "Bera, a herbalist, herbs to sell"},
+      {"at the door, no question", 0, TalkMode::ThroughDoor, true, false, "At the door: Ragna, the smith"},
+      {"through the door, a greeting", 0, TalkMode::Opened, true, false, "Through the door: Ragna, the smith"},
+      {"said through the door, no door flag", 0, TalkMode::ThroughDoor, false, false, "Ragna, the smith"},
+  };
+  for (const auto& c : cases) {
+    PanelHost host;
+    sys::trade::TalkLine e;
+    e.player = kPanelMe;
+    e.person = c.person;
+    e.text = "Well met";
+    e.talk_mode = static_cast<std::uint8_t>(c.mode);
+    e.unseen = c.door ? 1 : 0;
+    if (c.prompt) e.choices = {1};
+    panels_from_events(host, std::vector<Event>{Event(e)}, kPanelMe, {.tables = tables.get()});
+    EXPECT_EQ(host.title, c.title) << c.situation;
+  }
+  // Asleep: the status names the sleeper by the label, never with the door.
+  PanelHost host;
+  sys::trade::TalkLine asleep;
+  asleep.player = kPanelMe;
+  asleep.person = 3;
+  asleep.talk_mode = 3;
+  asleep.unseen = 1;
+  panels_from_events(host, std::vector<Event>{Event(asleep)}, kPanelMe, {.tables = tables.get()});
+  EXPECT_EQ(host.status, "Asa, a child is asleep");
+  // Without the trade tables nobody has a name.
+  asleep.person = 0;
+  panels_from_events(host, std::vector<Event>{Event(asleep)}, kPanelMe, {});
+  EXPECT_EQ(host.status, " is asleep");
+  const std::set<std::uint32_t> removed = {4};
+  EXPECT_EQ(display_name({.tables = tables.get(), .removed = &removed}, 4, false), "Bera")
+      << "a keeper removed for good keeps no stall";
+  EXPECT_EQ(display_name({.tables = tables.get()}, 5, false), "") << "past the realm's persons";
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 
 #include "ov_render/frame/frame.hpp"
 #include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/models/groups.hpp"
 #include "ov_render/passes/models/material.hpp"
 #include "ov_render/testing/model_fixture.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/prelude_twin.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -127,6 +131,52 @@ TEST(FrameModels, TheDetailDistanceAndSmallThingsKnobsReachTheModelCulling) {
     frame(*r, in);
     EXPECT_EQ(!m.state.draws[0].empty(), c.drawn) << c.name;
   }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A placed model that moves between frames carries its own motion in the velocity target, not the camera's:
+// under a still camera the camera's motion is nothing, so the moving cube's pixels hold the shift of their
+// own point since the last frame (the prelude's `ov_motion` of now and before), and the rest stays still.
+TEST(FrameModels, AMovingModelsPixelsCarryItsOwnMotionInTheVelocityTarget) {
+  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+  cube_model(*r);
+  models::Models& m = *r->models;
+  models::remove_instance_group(m.state.groups, 1);
+  const FrameInput in = looking_at_the_cube();
+  const std::vector<models::ModelInstance> before = {testing::placed(0, {0, 0, 0})};
+  models::set_moving_group(m.state.groups, m.state.table, 2, {}, before);
+  frame(*r, in);
+  frame(*r, in);
+  const std::vector<models::ModelInstance> now = {testing::placed(0, {0.5f, 0, 0})};
+  models::set_moving_group(m.state.groups, m.state.table, 2, {}, now);
+  frame(*r, in);
+  ASSERT_FALSE(m.state.motion_draws.empty());
+  const std::vector<std::array<float, 4>> colour = shots::read_rgba16f(*r, r->hdr_scene);
+  const std::vector<std::array<float, 4>> velocity = shots::read_rgba16f(*r, r->velocity);
+  ASSERT_EQ(velocity.size(), std::size_t{kFrameSide} * kFrameSide);
+
+  // The middle pixel looks at the top face where the ray from the eye meets y = 1: (0, 1, 0.4), a point that
+  // stood half a metre towards -x the frame before. The pixel's middle is half a pixel off the picture's.
+  View view{};
+  view.view_proj = in.camera.view_proj;
+  view.prev_view_proj = in.camera.view_proj;
+  const testing::twin::vec2 expected = testing::twin::ov_motion(view, {0.0f, 1.0f, 0.4f}, {-0.5f, 1.0f, 0.4f});
+  ASSERT_LT(expected.x, -0.03f) << "the cube moved along +x on the screen";
+  const std::array<float, 4>& middle = velocity[16 * kFrameSide + 16];
+  EXPECT_NEAR(middle[0], expected.x, 0.004f);
+  EXPECT_NEAR(middle[1], expected.y, 0.004f);
+  std::size_t moving = 0;
+  for (std::size_t i = 0; i < velocity.size(); ++i) {
+    if (std::hypot(velocity[i][0], velocity[i][1]) < 1e-5f) continue;  // still, up to the camera's rounding
+    ++moving;
+    EXPECT_LT(velocity[i][0], 0.0f) << i % kFrameSide << ", " << i / kFrameSide;
+  }
+  for (const std::size_t corner : {std::size_t{0}, std::size_t{kFrameSide - 1}, velocity.size() - kFrameSide,
+                                   velocity.size() - 1}) {
+    EXPECT_FALSE(lit(colour[corner])) << corner;
+    EXPECT_LT(std::hypot(velocity[corner][0], velocity[corner][1]), 1e-5f) << "nothing there: " << corner;
+  }
+  EXPECT_GT(moving, 30u) << "the cube's pixels move";
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

@@ -3,6 +3,7 @@
 #include "ov_render/frame/renderer.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/ground/cover.hpp"
+#include "ov_render/passes/models/draws.hpp"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +29,9 @@ void record_velocity(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
                       constexpr std::array<std::uint8_t, 1> kCamera{0};
                       figures::draw_motion(renderer.figures, pass, kCamera);
                     }
+                    // Placed models that move (carts, boats' fittings, swinging doors) over the camera's motion:
+                    // only where their depth won, so a model behind a figure leaves the figure's motion.
+                    if (renderer.models) models::draw_velocity(*renderer.models, pass);
                     if (renderer.world.ready() && renderer.world.passes().cover.velocity) {
                       const cover::CoverPass& plants = renderer.world.passes().cover;
                       cover::draw(pass, plants, *plants.velocity, plants.wind_then_and_now);

@@ -190,6 +190,9 @@ void camera_switches(GameState& game, Controls& c, bool controls) {
       end_showcase(camera, live.third_person);
     } else {
       live.third_person = !live.third_person;
+      // The boom starts afresh from the knight's eye, out of a view it had left or into one it enters. (It would
+      // be kept while an emote view holds the camera out; the camera has no emote view, so that never happens.)
+      camera.boom = 0.0;
       c.settings_changed_in_play = true;
     }
   }

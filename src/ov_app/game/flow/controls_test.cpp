@@ -120,6 +120,17 @@ TEST(ControlsInPlayTest, TheThirdPersonKeyFlipsTheLiveSettingAndStoresIt) {
   play.frame({Key::KeyP}, {Key::KeyP});
   EXPECT_TRUE(play.game->live_settings.third_person);
   EXPECT_TRUE(play.game->settings.third_person);
+  // The boom grows out behind the shoulder; a flip back to the eye takes it back at once, and the next flip
+  // grows it again from nothing.
+  const CameraState& camera = play.game->play.camera;
+  for (int i = 0; i < 60; ++i) play.frame({}, {});
+  ASSERT_GT(camera.boom, 2.0);
+  play.frame({Key::KeyP}, {Key::KeyP});
+  EXPECT_FALSE(play.game->live_settings.third_person);
+  EXPECT_EQ(camera.boom, 0.0);
+  play.frame({Key::KeyP}, {Key::KeyP});
+  EXPECT_LT(camera.boom, 0.7) << "no jump to the old length";
+  EXPECT_FALSE(camera.third_person);
   play.frame({Key::KeyN}, {});
   EXPECT_TRUE(play.game->sound.settings.muted);
   ASSERT_EQ(play.game->controls.feed.size(), 1u);

@@ -42,7 +42,9 @@
 #include "ov_sim/game.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
+#include "ov_sim/systems/items/use_target_view.hpp"
 #include "ov_sim/view/interpolate.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -511,6 +513,34 @@ void screen_openings(Frame& f) {
   }
 }
 
+// A use press that reached the travelling trader opens his panel. The use rule itself says what the press
+// found, so a board, a keeper or a horse nearer at hand wins as it does in the simulation; a trader who
+// trades not now (a fight is on) opens nothing.
+void trader_press(Frame& f) {
+  namespace items = ov_sim::systems::items;
+  const auto* trader = f.host.sim.world.get_resource<ov_sim::systems::trader::Trader>();
+  if (trader == nullptr || !trader->trader) return;
+  items::UseTarget target;
+  items::UseTargetCache cache;  // a press is rare: a cache of its own costs less than one kept all game
+  items::use_target_view(target, f.host.sim.world, f.host.player, cache);
+  if (target.kind != items::UseKind::TraderNear || target.act == 0) return;
+  ui::screens::panels::PanelState& panels = f.play.hud.panels;
+  panels.status.clear();
+  ui::screens::panels::open(panels, ui::screens::panels::kTrader);
+}
+
+// A pad's shoulder button turns the character sheet into the items screen and back.
+void bag_switch(Frame& f) {
+  if (f.input == nullptr || !f.input->pad_state) return;
+  if ((f.input->pad_state->pressed & (action_input::pad_bits::kLb | action_input::pad_bits::kRb)) == 0) return;
+  PlayScreens& screens = f.game.screens;
+  if (!screens.items.open && !screens.sheet.open) return;
+  const auto label = [&](input_map::Action action) {
+    return input_map::action_label(f.game.key_map, InputDevice::KeyboardMouse, action);
+  };
+  switch_bag_screens(screens, label(input_map::Action::Inventory), label(input_map::Action::Sheet), f.device);
+}
+
 // The frame's ticks. A local game steps its simulation; an online one (its replica built) sends each tick's
 // input to the host instead, and shows what the session's play-out of the host's snapshots shows.
 void tick_phase(Frame& f) {
@@ -519,10 +549,16 @@ void tick_phase(Frame& f) {
   sim_host::TickGate gate{.held = f.held, .online = replica, .menu_holds = f.menu_holds,
                           .single_step = &f.play.single_step};
   const std::uint32_t count = sim_host::start_ticks(f.host, sim_host::time_to_add(gate, f.dt), replica);
+  bool interact = false;  // some tick of the frame had the use key pressed
+  const auto record = [&] {
+    ov_sim::resources::PlayerInput r = tick_record(f.game, f.host.player, f.controls);
+    interact = interact || r.interact_pressed;
+    return r;
+  };
   if (replica) {
     sim_host::take_snapshot_events(f.host);
     for (std::uint32_t i = 0; i < count; ++i) {
-      online::game::send_input(online->session, tick_record(f.game, f.host.player, f.controls));
+      online::game::send_input(online->session, record());
       f.host.accumulator -= sim_host::kTickSeconds;
     }
     // The other beings move on to this frame's play-out time between snapshots.
@@ -530,10 +566,10 @@ void tick_phase(Frame& f) {
     online::behind::sample(f.host, f.host.online_clock, f.host.views, f.host.player,
                            own != f.host.views.end() ? own->partner : 0);
   } else {
-    sim_host::run_local_ticks(f.host, count,
-                              [&](std::uint32_t) { return tick_record(f.game, f.host.player, f.controls); });
+    sim_host::run_local_ticks(f.host, count, [&](std::uint32_t) { return record(); });
     sim_host::finish_ticks(f.host);
   }
+  if (interact) trader_press(f);
   f.outcome.ticks = count;
   present_views(f);
 }
@@ -747,15 +783,28 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   screen_openings(f);
   play.frame_events.clear();
   tick_phase(f);
+  notices::panels_stage(game, host, f.outcome.ticks > 0);
   saves::save_looks(game.saves, game.set_up_done, host.sim.world, host.player, host.events);
   if (game.saves.storage) saves::poll(game.saves);
   f.suppressed = game.loading.flags.loading_shown;
   start_up(f);
   pointer_capture(f);
   feel_events(f);
+  if (play.player_absent) {
+    // No view of the knight (between simulations, before the first view): the sound goes on, heard from where
+    // the camera last stood, and nothing that reads the knight runs; the notices, the HUD, the screens and the
+    // camera keep what they showed.
+    if (play.mode != AppMode::Play) hud::feed::step_caption(play.hud.caption, dt, !f.suppressed, play.start_caption);
+    frame_rate(f);
+    sound_stage(f);
+    shell_flags(f);
+    play.frame_events.clear();
+    return f.outcome;
+  }
   notices::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
   const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
   panels_play::panels_frame(game, host, input, {width, height}, hud_scale);
+  bag_switch(f);
   const bool screen_was_open = game.screens.items.open || game.screens.sheet.open;
   items_play::items_frame(game, host, input, {width, height}, hud_scale);
   sheet_play::sheet_frame(game, host, input, {width, height}, hud_scale, dt);
@@ -770,7 +819,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
       play.resume_pending = true;
     }
   }
-  if (!play.player_absent) camera_stage(f);
+  camera_stage(f);
   frame_rate(f);
   sound_stage(f);
   shell_flags(f);

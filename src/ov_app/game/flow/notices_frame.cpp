@@ -13,6 +13,10 @@
 #include "ov_sim/options.hpp"
 #include "ov_sim/records/act_events.hpp"
 #include "ov_sim/records/fights.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/trade_sites.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/travel.hpp"
 #include "ov_sim/tuning.hpp"
@@ -22,6 +26,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace ov_app::play::notices {
 namespace {
@@ -57,18 +62,23 @@ std::string key_label(const GameState& game, Action action) {
   return input_map::action_label(game.key_map, ov_platform::input::InputDevice::KeyboardMouse, action);
 }
 
-void panels_stage(PlayState& play, const sim_host::SimHost& host, const ov_realm::Realm* realm, bool ticked) {
-  auto& panels = play.hud.panels;
-  if (!ticked && play.frame_events.empty()) return;
-  ui::screens::panels::panels_from_events(panels, play.frame_events, host.player, {realm});
-  ui::screens::panels::PanelSituation situation;
-  if (const auto* trade = host.sim.world.get_resource<sys::trade::Trade>()) {
-    const auto talk = trade->talks.find(host.player);
-    situation.partner_known = talk != trade->talks.end();
-    situation.in_trade = situation.partner_known && talk->second.traded == 1;
-  }
-  situation.ticked = ticked;
-  ui::screens::panels::panel_rules(panels, situation);
+// The board the player reads now, by its visit: a press at a board starts a new visit, so the board panel
+// opens again for a board already read once the player asks for it again, and not each frame he stands there.
+std::optional<std::uint32_t> board_at(const ov_ecs::World& sim, std::uint32_t player) {
+  const auto* postings = sim.get_resource<sys::postings::Postings>();
+  if (postings == nullptr) return std::nullopt;
+  const auto visit = postings->board_visits.find(player);
+  if (visit == postings->board_visits.end()) return std::nullopt;
+  return visit->second.stamp;
+}
+
+bool trader_near(const PlayState& play, const ov_ecs::World& sim) {
+  const auto* trader = sim.get_resource<sys::trader::Trader>();
+  const bool present = trader != nullptr && trader->trader.has_value();
+  const auto& pos = play.shown_view.pos;
+  return ui::screens::panels::near_trader(!play.player_absent, present, play.riding,
+                                          present ? trader->trader->x - pos[0] : 0.0,
+                                          present ? trader->trader->z - pos[2] : 0.0);
 }
 
 // The travel caption from the frame's events: journeys set its text, arrivals, refusals and waking end it.
@@ -174,13 +184,39 @@ void online_glue(GameState& game, const sim_host::SimHost& host, double dt) {
 
 }  // namespace
 
+void panels_stage(GameState& game, const sim_host::SimHost& host, bool ticked) {
+  PlayState& play = game.play;
+  auto& panels = play.hud.panels;
+  if (!ticked && play.frame_events.empty()) return;
+  const ov_ecs::World& sim = host.sim.world;
+  const auto* realm_data = sim.get_resource<ov_sim::world_data::Realm>();
+  const auto* trade_data = sim.get_resource<sys::trade::sites::TradeData>();
+  const auto* people = sim.get_resource<sys::people::People>();
+  const ui::screens::panels::PanelNames names{
+      .realm = realm_data != nullptr ? realm_data->realm.get() : nullptr,
+      .tables = trade_data != nullptr ? trade_data->tables.get() : nullptr,
+      .removed = people != nullptr ? &people->removed : nullptr};
+  ui::screens::panels::panels_from_events(panels, play.frame_events, host.player, names);
+  ui::screens::panels::PanelSituation situation;
+  situation.board = board_at(sim, host.player);
+  if (const auto* trade = sim.get_resource<sys::trade::Trade>()) {
+    const auto talk = trade->talks.find(host.player);
+    // A partner the panels cannot name counts as gone: the talk panel would have no title.
+    situation.partner_known =
+        talk != trade->talks.end() && !ui::screens::panels::display_name(names, talk->second.person, false).empty();
+    situation.in_trade = talk != trade->talks.end() && talk->second.traded == 1;
+  }
+  situation.trader_near = trader_near(play, sim);
+  situation.ticked = ticked;
+  ui::screens::panels::panel_rules(panels, situation);
+}
+
 void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) {
   PlayState& play = game.play;
   hud::HudState& hud = play.hud;
   const ov_ecs::World& sim = host.sim.world;
   const auto* realm_data = sim.get_resource<ov_sim::world_data::Realm>();
   const ov_realm::Realm* realm = realm_data != nullptr ? realm_data->realm.get() : nullptr;
-  panels_stage(play, host, realm, frame.ticked);
   online_glue(game, host, frame.dt);
   if (play.mode != AppMode::Play) {
     // Behind the menus and the loading screen only the caption moves (the "Loading…" caption fades there).

@@ -1,5 +1,5 @@
 // This file defines the play frame's HUD stages, run by the play flow once a frame after the ticks: the panels
-// from the frame's events and the panel rules; the online glue (the link and vote lines, the local clock and,
+// from the frame's events and the panel rules (their own stage, before the rumble); then the online glue (the link and vote lines, the local clock and,
 // in an online game, the everyone-has-fallen rule, which sets the party's state the fallen overlay reads and
 // ends the game 8 s after the last party-down event); then, on frames with a player view, the hurt feedback,
 // the feed's upkeep with the frame's notices, the fallen overlay and screen texts, the travel caption, the
@@ -24,6 +24,11 @@ struct HudFrame {
   bool ticked = false;  // the simulation advanced this frame
   bool ready = false;   // the game step's readiness: an ending caption may count down
 };
+
+// The panels from the frame's events and the panel rules: the talk's contents, the board the player reads and
+// the travelling trader's panel closed when the player leaves him. Runs right after the ticks, on frames that
+// ticked or have events.
+void panels_stage(GameState& game, const sim_host::SimHost& host, bool ticked);
 
 // Runs the HUD stages over `host` for one frame.
 void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame);

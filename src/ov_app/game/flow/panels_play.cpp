@@ -7,14 +7,55 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/screens/panels.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trader.hpp"
+#include "ov_sim/systems/law/view.hpp"
 #include "ov_sim/view/postings_view.hpp"
 #include "ov_sim/view/shop_view.hpp"
+#include "ov_sim/world_data.hpp"
+
+#include <algorithm>
+#include <optional>
 
 namespace ov_app::play::panels_play {
 
 namespace panels = ui::screens::panels;
+
+namespace {
+
+// The travelling trader as his panel shows him: whether he trades now, the factor the player's name in the
+// town puts on his prices (as his dealings reckon it, so the shown price is the one paid), and his goods, those
+// the player bought on this visit marked. None while no trader is set up.
+std::optional<panels::TraderPanel> trader_panel(const ov_ecs::World& world, std::uint32_t player,
+                                                const ov_sim::fighting::Gear* gear) {
+  namespace trader = ov_sim::systems::trader;
+  const auto* record = world.get_resource<trader::Trader>();
+  if (record == nullptr || !record->trader) return std::nullopt;
+  const trader::TraderRecord& stall = *record->trader;
+  panels::TraderPanel out{.open = stall.open};
+  const auto* realm = world.get_resource<ov_sim::world_data::Realm>();
+  const auto* law = world.get_resource<ov_sim::systems::law::Law>();
+  const auto* people = world.get_resource<ov_sim::systems::people::People>();
+  const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(world, player);
+  const auto* body = knight ? knight->get<ov_sim::components::Body>() : nullptr;
+  if (realm != nullptr && realm->realm && law != nullptr && people != nullptr && body != nullptr) {
+    if (const std::optional<std::uint32_t> town = ov_sim::systems::law::view::town_at(*realm->realm, body->x, body->z)) {
+      out.price_factor = std::max(ov_sim::systems::law::view::price_factor(*law, *people, player, town), 1.0);
+    }
+  }
+  const bool this_visit = gear != nullptr && gear->visit == stall.stock;
+  out.offers.reserve(stall.wares.size());
+  for (std::size_t i = 0; i < stall.wares.size(); ++i) {
+    const bool bought = this_visit && std::find(gear->bought.begin(), gear->bought.end(), i) != gear->bought.end();
+    out.offers.push_back({.kind = stall.wares[i], .bought = bought});
+  }
+  return out;
+}
+
+}  // namespace
 
 void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::input::InputFrame* input,
                   std::array<float, 2> window, float pixel_scale) {
@@ -25,14 +66,17 @@ void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::i
   const std::uint32_t player = host.player;
   state.shop = ov_sim::view::shop_view_of(world, player);
   state.board_view = ov_sim::view::postings_view_of(world, player);
+  const ov_sim::fighting::Gear* gear = nullptr;
   if (const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(world, player)) {
-    if (const auto* gear = knight->get<ov_sim::fighting::Gear>()) {
+    gear = knight->get<ov_sim::fighting::Gear>();
+    if (gear != nullptr) {
       state.bag = gear->bag;
       state.gold = gear->gold;
       state.stash_gold = gear->strongbox_gold;
       state.stash = gear->strongbox;
     }
   }
+  if (state.top() == panels::kTrader) state.trader = trader_panel(world, player, gear);
   if (state.changed) {
     state.refresh = true;
     state.changed = false;

@@ -3,6 +3,8 @@
 #include "ov_app/present/lights/chimneys.hpp"
 #include "ov_app/present/lights/lamps.hpp"
 #include "ov_app/present/lights/light_set.hpp"
+#include "ov_world/origin.hpp"
+#include "ov_world/settle.hpp"
 
 #include <utility>
 
@@ -15,8 +17,10 @@ void install(const Installing& in) {
     in.world.insert_resource(std::move(set));
     if (in.world.get_resource<smoke::Chimneys>() == nullptr) in.world.insert_resource(smoke::Chimneys{});
   } else if (in.step == BuildStep::CoverClears) {
+    // Nothing orders the selection after the loader: a file read this frame is picked from in the next.
     in.schedule.add_systems(
-        ov_ecs::chain(ov_ecs::system<ov_app::lights::load_lights>(), ov_ecs::system<ov_app::lights::select_lamps>()));
+        ov_ecs::group(ov_ecs::system<ov_app::lights::load_lights>().after(&ov_world::settle::count_pending),
+                      ov_ecs::system<ov_app::lights::select_lamps>().after(&ov_world::origin::move_origin)));
   }
 }
 

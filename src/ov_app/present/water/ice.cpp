@@ -124,7 +124,9 @@ Ice new_ice() {
   return ice;
 }
 
-void init(ov_ecs::World& world) { world.insert_resource(new_ice()); }
+void init(ov_ecs::World& world) {
+  if (!world.contains_resource<Ice>()) world.insert_resource(new_ice());
+}
 
 float draw(std::uint64_t& state) {
   state ^= state << 13;

@@ -144,7 +144,7 @@ struct Ice {
 
 // The starting `Ice`: 24 tracked bodies reserved.
 Ice new_ice();
-// Inserts the starting `Ice`.
+// Inserts the starting `Ice` into a world that has none (a world's own is kept, and no default is built).
 void init(ov_ecs::World& world);
 
 // One xorshift64 step of `state` and the number (x >> 40) × 2⁻²⁴ in [0, 1) of the new state.

@@ -58,8 +58,10 @@ struct Keys {
   std::uint64_t restart = 0, download = 0, crash_send = 0, crash_dismiss = 0;
 };
 
+// The import is offered to an account that signed in during this run only: a session the credential store
+// brought back was offered (or not) when it first signed in. Without storage the offered list is never read.
 bool wants_offer(const account::Account& account, const LocalProgress& local) {
-  if (!account.account || !account.storage || account.offered_read) return false;
+  if (!account.signed_in_this_run || !account.account || !account.storage || account.offered_read) return false;
   if (std::ranges::find(account.offered, account.account->id) != account.offered.end()) return false;
   return local.has_knight || std::ranges::find(local.worlds_with_progress, true) != local.worlds_with_progress.end();
 }

@@ -282,18 +282,21 @@ TEST(TitleTest, PlayOffersTheImportOnlyToAnAccountNotYetOfferedWithLocalProgress
     bool knight;
     std::vector<bool> worlds;
     FrontScreen opens;
+    bool this_run = true;  // the account record was loaded in this run, not restored from the credential store
   };
   const Case cases[] = {
       {"a local knight", false, true, {}, FrontScreen::Offer},
       {"a world with progress", false, false, {false, true}, FrontScreen::Offer},
       {"worlds without progress", false, false, {false}, FrontScreen::Play},
       {"offered before", true, true, {true}, FrontScreen::Play},
+      {"a session restored from the store", false, true, {true}, FrontScreen::Play, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TitleRun r;
     r.front.sign_in_offered = true;
     r.sign_in();
+    r.account.signed_in_this_run = c.this_run;
     r.account.storage.emplace(
         ov_platform::storage::Storage::start_with(std::nullopt, &ov_platform::internal::refuse_thread));
     if (c.offered_before) r.account.offered = {"u0", "u1"};

@@ -1,5 +1,6 @@
-// This file defines the run end's frame: the card of a finished run of attack waves ("Victory" or "Game
-// over", the wave reached, the foes killed and the run's time) with its one button, "Main menu".
+// This file defines the run end's frame: the result card of a finished run of attack waves ("Victory" or "Game
+// over", the wave reached, the foes killed and the run's time) with its one button, "Main menu". The card is
+// the run end panel (run_end/panel.hpp), which also words the run's time (`run_end::run_time_text`).
 #pragma once
 
 #include "ov_app/ui/input.hpp"
@@ -8,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace ov_app::ui::screens::run_end_screen {
 
@@ -18,10 +18,6 @@ struct RunCard {
   std::uint32_t kills = 0;
   double seconds = 0;
 };
-
-// A run's time as minutes, ":" and two digits of seconds; the seconds are cut to whole ones within 0 to
-// 4294967295 (a time that is not a number counts as 0).
-std::string run_time_text(double seconds);
 
 struct RunEndResult {
   bool back = false;       // there was no run to show

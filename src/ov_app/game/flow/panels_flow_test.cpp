@@ -1,0 +1,209 @@
+// The panels the play flow opens from where the knight stands: the travelling trader's panel on a use press
+// within his reach, closed again when the knight leaves him or mounts; the notice board's panel once for each
+// board the knight reads; the pad's shoulder buttons between the sheet and the items screen; and the frame in
+// which the knight has no view, which ends after the sound.
+#include "ov_app/game/flow/flow.hpp"
+
+#include "ov_app/controls/action_input.hpp"
+#include "ov_app/game/flow/screens.hpp"
+#include "ov_app/game/game_state.hpp"
+#include "ov_app/screens/panels.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/testing/in_play.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/trader.hpp"
+#include "ov_sim/riding.hpp"
+#include "ov_sim/spawn.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ov_app::play::flow {
+namespace {
+
+namespace panels = ui::screens::panels;
+using ov_platform::input::keys::code;
+using ov_platform::input::keys::Key;
+
+// The sample world in play, the knight standing where the world put him.
+class PanelsFlowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    data_ = std::make_unique<ov_platform::testing::ScratchDir>();
+    ov_world::testing::write_sample_world(data_->path());
+  }
+  static void TearDownTestSuite() { data_.reset(); }
+
+  void SetUp() override {
+    ov_app::testing::enter_play(*game_, data_->path());
+    frames(4);
+  }
+
+  // One frame of 1/30 s (one tick), with `down` pressed.
+  void frame(std::vector<Key> down = {}) {
+    ov_platform::input::InputFrame& in = game_->input;
+    in.grabbed = true;
+    in.keys_pressed.clear();
+    for (const Key k : down) in.keys_pressed.push_back(code(k));
+    in.keys_held = in.keys_pressed;
+    run(*game_, 1.0 / 30.0, &in, 1280.0f, 720.0f);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  sim_host::SimHost& host() { return game_->play_world.resource_mut<sim_host::SimHost>(); }
+  ov_ecs::World& sim() { return host().sim.world; }
+  const panels::PanelState& shown() const { return game_->play.hud.panels; }
+
+  // Sets the travelling trader `dx` metres along x from where the knight is seen.
+  void trader_at(double dx) {
+    const auto& pos = game_->play.shown_view.pos;
+    ov_sim::systems::trader::TraderRecord record;
+    record.wares = {ov_rules::items::kHealthPotion, ov_rules::items::kTonic};
+    record.x = pos[0] + dx;
+    record.z = pos[2];
+    record.open = true;
+    sim().resource_mut<ov_sim::systems::trader::Trader>().trader = record;
+  }
+  // Puts the knight on a horse of his own standing where he stands.
+  void mount() {
+    const ov_sim::components::Body body = *ov_sim::find_entity(sim(), host().player)->get<ov_sim::components::Body>();
+    const std::uint32_t horse = ov_sim::spawn_horse(sim(), body.x, body.z, 0.0);
+    ov_sim::give_horse(sim(), horse, host().player);
+    ov_ecs::EntityMut steed = *ov_sim::find_entity_mut(sim(), horse);
+    steed.get_mut<ov_sim::riding::Horse>()->rider = host().player;
+    steed.get_mut<ov_sim::riding::Horse>()->mode = ov_sim::riding::kModeRidden;
+    ov_sim::find_entity_mut(sim(), host().player)->get_mut<ov_sim::riding::Rider>()->horse = horse;
+  }
+
+  static inline std::unique_ptr<ov_platform::testing::ScratchDir> data_;
+  std::unique_ptr<GameState> game_ = std::make_unique<GameState>();
+};
+
+TEST_F(PanelsFlowTest, AUsePressWithinThreeMetresOnFootOpensTheTradersPanel) {
+  const struct {
+    const char* situation;
+    double distance;
+    bool shown;
+  } cases[] = {
+      {"at his stall", 1.0, true},
+      {"just within reach", 2.99, true},
+      {"a hand's breadth too far", 3.01, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    game_->play.hud.panels.status = "Your bag is full";
+    trader_at(c.distance);
+    frame();
+    EXPECT_FALSE(shown().top().has_value()) << "standing near opens nothing";
+    frame({Key::KeyE});
+    if (c.shown) {
+      ASSERT_EQ(shown().top(), panels::kTrader);
+      EXPECT_EQ(shown().stack.size(), 1u);
+      EXPECT_EQ(shown().status, "") << "the message is emptied";
+      // The panel shows the trader's goods, as the simulation holds them.
+      ASSERT_TRUE(shown().trader.has_value());
+      const auto& wares = sim().resource<ov_sim::systems::trader::Trader>().trader->wares;
+      ASSERT_EQ(shown().trader->offers.size(), wares.size());
+      for (std::size_t i = 0; i < wares.size(); ++i) {
+        EXPECT_EQ(shown().trader->offers[i].kind, wares[i]);
+        EXPECT_FALSE(shown().trader->offers[i].bought);
+      }
+    } else {
+      EXPECT_FALSE(shown().top().has_value());
+    }
+    game_->play.hud.panels.stack.clear();
+    frames(2);
+  }
+}
+
+TEST_F(PanelsFlowTest, TheTradersPanelStaysAtThreeMetresAndClosesBeyondOrMounted) {
+  trader_at(1.0);
+  frame({Key::KeyE});
+  ASSERT_EQ(shown().top(), panels::kTrader);
+  // Exactly 3 m on the ground plane, as the knight is seen.
+  trader_at(3.0);
+  const double dx = sim().resource<ov_sim::systems::trader::Trader>().trader->x - game_->play.shown_view.pos[0];
+  ASSERT_LE(std::abs(dx), 3.0);
+  frames(2);
+  EXPECT_EQ(shown().top(), panels::kTrader) << "3 m keeps it";
+  trader_at(3.01);
+  frame();
+  EXPECT_FALSE(shown().top().has_value()) << "3.01 m closes it";
+
+  trader_at(1.0);
+  frame({Key::KeyE});
+  ASSERT_EQ(shown().top(), panels::kTrader);
+  mount();
+  frames(2);
+  ASSERT_TRUE(game_->play.riding);
+  EXPECT_FALSE(shown().top().has_value()) << "mounted closes it";
+  frame({Key::KeyE});
+  EXPECT_FALSE(shown().top().has_value()) << "a press from the saddle opens nothing";
+}
+
+TEST_F(PanelsFlowTest, ABoardInReachOpensTheBoardPanelOncePerNewBoard) {
+  const ov_sim::components::Body body = *ov_sim::find_entity(sim(), host().player)->get<ov_sim::components::Body>();
+  // A board read, as a use press at a board leaves it: the visit where the knight stands.
+  const auto read_board = [&] {
+    auto& postings = sim().resource_mut<ov_sim::systems::postings::Postings>();
+    postings.visit_stamp += 1;
+    postings.board_visits.insert_or_assign(host().player, ov_sim::systems::postings::BoardVisit{
+                                                              .x = body.x, .z = body.z, .place = 0,
+                                                              .stamp = postings.visit_stamp});
+  };
+  read_board();
+  frame();
+  ASSERT_EQ(shown().top(), panels::kWatch);
+  EXPECT_EQ(shown().board, sim().resource<ov_sim::systems::postings::Postings>().visit_stamp);
+  game_->play.hud.panels.stack.clear();  // closed by the player
+  frames(3);
+  EXPECT_FALSE(shown().top().has_value()) << "the same board does not open again by itself";
+  read_board();
+  frame();
+  EXPECT_EQ(shown().top(), panels::kWatch) << "a new board opens";
+  sim().resource_mut<ov_sim::systems::postings::Postings>().board_visits.clear();
+  frame();
+  EXPECT_FALSE(shown().top().has_value()) << "leaving the board steps back";
+}
+
+TEST_F(PanelsFlowTest, APadsShoulderButtonSwitchesBetweenTheSheetAndTheItems) {
+  open_sheet_screen(game_->screens.sheet, "K", ov_platform::input::InputDevice::Gamepad);
+  game_->input.pad_state = ov_platform::input::pads_native::PadState{};
+  for (const std::uint32_t button : {action_input::pad_bits::kLb, action_input::pad_bits::kRb}) {
+    game_->input.pad_state->pressed = button;
+    frame();
+    EXPECT_TRUE(game_->screens.items.open) << button;
+    EXPECT_FALSE(game_->screens.sheet.open) << button;
+    frame();
+    EXPECT_TRUE(game_->screens.sheet.open) << button;
+    EXPECT_FALSE(game_->screens.items.open) << button;
+  }
+  game_->input.pad_state->pressed = 0;
+  frame();
+  EXPECT_TRUE(game_->screens.sheet.open) << "no press, no switch";
+}
+
+TEST_F(PanelsFlowTest, AFrameWithoutTheKnightsViewEndsAfterTheSound) {
+  game_->screens.items.open = true;
+  game_->screens.items.changed = true;
+  game_->live_settings.knight_voices = false;
+  game_->sound.voice_lines_on = true;
+  ov_sim::despawn_id(sim(), host().player);
+  frame();
+  ASSERT_TRUE(game_->play.player_absent);
+  EXPECT_FALSE(game_->sound.voice_lines_on) << "the sound steps";
+  EXPECT_TRUE(game_->screens.items.changed) << "the items screen does not run";
+}
+
+}  // namespace
+}  // namespace ov_app::play::flow
