@@ -183,7 +183,9 @@ TEST_F(PauseParty, ThePauseLineAndTheOfferToResumeShowOnThePausePageAloneAndWith
       const PausePage page = draw_pause(panel, view, size);
       const auto lines = std::ranges::count(page.paras, c.line);
       EXPECT_EQ(lines, c.line.empty() ? 0 : 1) << "at height " << size[1];
-      if (c.line.empty()) EXPECT_TRUE(page.paras.empty()) << "at height " << size[1];
+      if (c.line.empty()) {
+        EXPECT_TRUE(page.paras.empty()) << "at height " << size[1];
+      }
       const bool offered = std::ranges::find(page.buttons, "Resume the world") != page.buttons.end();
       EXPECT_EQ(offered, c.local_pause || c.other_paused) << "at height " << size[1];
     }
