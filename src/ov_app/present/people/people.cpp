@@ -114,7 +114,7 @@ void sync_trader(People& people, const PeopleFrame& frame) {
     request.age = 45.0;
     request.seed = static_cast<std::uint32_t>(kTraderSeed);
     TraderFigure figure;
-    figure.dress = make_dress(request, dress::dress_class(request).held);
+    figure.dress = make_dress(request, 0);
     figure.heading = static_cast<float>(place.heading);
     figure.member = add_member(people, figure.dress, kTraderSeed, at, figure.heading);
     people.trader = figure;
@@ -162,7 +162,7 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
     record.person = index;
     record.seed = static_cast<std::int32_t>(request.seed);
     record.role = request.role;
-    record.dress = make_dress(request, dress::dress_class(request).held);
+    record.dress = make_dress(request, 0);
     record.smoothed = record.last_stand = target;
     record.talk_phase = static_cast<double>(request.seed % 200) / 10.0;
     record.heading = static_cast<float>(view.heading);
@@ -204,8 +204,7 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   const std::uint8_t code = acts::dress_code(doing, standing, settled, r.dress.held, r.dress_code, moved);
   r.lift = acts::lift_step(r.lift, doing, standing, r.dress.height, static_cast<float>(frame.dt));
   if (code != r.dress_code) {
-    const acts::Holding holding = acts::holding(code, dress::dress_class(request).held, request.sex);
-    r.dress = make_dress(request, holding.held);
+    r.dress = make_dress(request, code);
     r.dress_code = code;
     r.gesture = acts::kUnchosen;
   }
@@ -238,24 +237,42 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
 
 }  // namespace
 
-Dress make_dress(const dress::DressRequest& request, std::uint8_t held) {
+Dress make_dress(const dress::DressRequest& request, std::uint8_t code) {
   namespace looks = ov_assets::figures::appearance;
   const dress::DressClass dressed = dress::dress_class(request);
+  dress::DressInput input = dress::dress_input(request, dressed);
+  if (code != 0) {
+    const acts::Holding holding = acts::holding(code, dressed.held, request.sex);
+    input.held = holding.held;
+    if (holding.carry) input.options[7] = *holding.carry;
+    if (holding.hand) input.options[2] = *holding.hand;
+    if (holding.side) input.options[6] = *holding.side;
+  }
+  // The eight option bytes in the looks builder's order: armed, scabbard, pack, uniform, extra prop, sex, sack
+  // and fiddle.
   looks::AppearanceOverrides overrides;
   overrides.age_given = 1;
   overrides.age = request.age;
-  overrides.sex = request.sex;
+  overrides.armed = input.options[0];
+  overrides.scabbard = input.options[1];
+  overrides.pack = input.options[2];
+  overrides.uniform = input.options[3];
+  overrides.extra_prop = input.options[4];
+  overrides.sex = input.options[5];
+  overrides.sack = input.options[6];
+  overrides.fiddle = input.options[7];
   overrides.wealth = request.wealth;
-  overrides.tool = held;
+  overrides.tool = input.held;
   const looks::Appearance a = looks::draw_appearance(request.seed, dressed.dress_class, overrides);
   Dress d;
   d.height = static_cast<float>(a.height);
+  d.options = input.options;
   d.female = a.female != 0;
   d.age_class = static_cast<std::uint8_t>(a.age_class);
   d.build = static_cast<std::uint8_t>(a.stature);
   d.garment = static_cast<std::uint8_t>(a.garment);
   d.body = dress::body_slot(a.mail != 0, 0, d.age_class, d.female, d.height);
-  d.held = held;
+  d.held = input.held;
   d.class_item = dressed.held;
   d.skin = a.skin;
   d.main = a.main_colour;

@@ -41,9 +41,10 @@ inline constexpr double kBedRise = 1.5;
 inline constexpr double kBedBack = 0.17;
 
 // What a person's figure wears, drawn once from its dress request: its height, body and colours (packed
-// sRGB 0xRRGGBB).
+// sRGB 0xRRGGBB), and the option bytes and held item the looks were built with.
 struct Dress {
   float height = 1.72f;
+  std::array<std::uint8_t, 8> options{};  // option 1 first
   std::uint8_t body = dress::kMan;
   std::uint8_t held = 0;
   std::uint8_t class_item = 0;  // the dress class's own held item
@@ -53,8 +54,10 @@ struct Dress {
   bool female = false;
   std::uint32_t skin = 0, main = 0, second = 0, leather = 0;
 };
-// The dress of a request holding `held` (the looks are drawn from the request's seed).
-Dress make_dress(const dress::DressRequest& request, std::uint8_t held);
+// The dress of a request under dress code `code` (acts.hpp): the dress input of its dress class, whose held
+// item and carry, hand and side options the code replaces unless it is 0; the looks are drawn from the
+// request's seed.
+Dress make_dress(const dress::DressRequest& request, std::uint8_t code);
 
 struct Spot {
   double x = 0.0, y = 0.0, z = 0.0;

@@ -1,16 +1,91 @@
 #include "ov_app/present/people/people.hpp"
 
 #include "ov_app/present/people/acts.hpp"
+#include "ov_rules/people/realm.hpp"
+#include "ov_rules/testing/people_town.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
 namespace ov_app::people {
 namespace {
+
+// The test town with every person's id apart from its index, and person `worker` a craftsman whose work name is
+// "carpenter" and person `idle` one of an unknown role without a work name.
+ov_realm::Realm renumbered_town() {
+  ov_realm::Realm realm = *ov_rules::testing::town_realm();
+  for (std::size_t i = 0; i < realm.persons.size(); ++i) realm.persons[i].id = 5000 + 7 * static_cast<std::uint32_t>(i);
+  return realm;
+}
+
+std::uint32_t add_text(ov_realm::Realm& realm, std::string text) {
+  realm.strings.push_back(std::move(text));
+  return static_cast<std::uint32_t>(realm.strings.size() - 1);
+}
+
+TEST(PeopleDressRequest, TheIndexTheIdsLooksAndWithoutWorkFromTheWorkName) {
+  ov_realm::Realm realm = renumbered_town();
+  ASSERT_GE(realm.persons.size(), 3u);
+  const std::uint32_t craftsman = add_text(realm, "craftsman"), carpenter = add_text(realm, "carpenter");
+  const std::uint32_t stranger = add_text(realm, "wanderer"), none = 0xFFFFFFF0u;
+  // 0: a carpenter at work; 1: the same craftsman without work; 2: a person of no known role with a work name.
+  realm.persons[0].role = craftsman;
+  realm.persons[0].name_d = carpenter;
+  realm.persons[1].role = craftsman;
+  realm.persons[1].name_d = none;
+  realm.persons[2].role = stranger;
+  realm.persons[2].name_d = carpenter;
+  const auto view = ov_rules::people::realm::PeopleRealm::create(std::make_shared<const ov_realm::Realm>(realm));
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const dress::DressRequest r = dress::dress_request(*view, i);
+    EXPECT_EQ(r.person, i);
+    EXPECT_EQ(r.seed, realm.persons[i].id);
+    EXPECT_EQ(r.variation, realm.persons[i].id);
+  }
+  const dress::DressRequest worker = dress::dress_request(*view, 0);
+  const dress::DressRequest idle = dress::dress_request(*view, 1);
+  const dress::DressRequest other = dress::dress_request(*view, 2);
+  EXPECT_EQ(worker.without_work, 0);
+  EXPECT_EQ(idle.without_work, 1);
+  EXPECT_EQ(other.without_work, 0);
+  EXPECT_EQ(other.role, static_cast<std::uint8_t>(ov_rules::people::realm::Role::Other));
+  EXPECT_EQ(make_dress(worker, 0).held, 1);
+  EXPECT_EQ(make_dress(idle, 0).held, 0);
+  EXPECT_EQ(make_dress(other, 0).held, dress::dress_class(other).held);
+}
+
+TEST(PeopleDressRequest, GuardsVariationsAndTheDressCodesOptionsReachTheLooks) {
+  dress::DressRequest guard;
+  guard.role = 10;
+  guard.age = 30.0;
+  guard.seed = 77;
+  guard.variation = 4;
+  guard.person = 1;  // (4 + 1) mod 3 = 2
+  const Dress held_nothing = make_dress(guard, 0);
+  EXPECT_EQ(held_nothing.held, 0);
+  EXPECT_EQ(held_nothing.options[0], 1);
+  EXPECT_EQ(held_nothing.options[1], 1);
+  EXPECT_EQ(held_nothing.options[3], 1);
+  guard.person = 2;  // 0: the halberd, unarmed
+  EXPECT_EQ(make_dress(guard, 0).held, 7);
+  EXPECT_EQ(make_dress(guard, 0).options[0], 0);
+
+  // Dress codes 3, 4 and 5 set the carry, hand and side options (options 8, 3 and 7).
+  dress::DressRequest fiddler;
+  fiddler.age = 30.0;
+  fiddler.seed = 12;
+  EXPECT_EQ(make_dress(fiddler, 3).options[7], 1);
+  EXPECT_EQ(make_dress(fiddler, 3).held, 6);
+  EXPECT_EQ(make_dress(fiddler, 4).options[7], 2);
+  EXPECT_EQ(make_dress(fiddler, 5).options[2], 1);
+  EXPECT_EQ(make_dress(fiddler, 5).options[6], 0);
+  EXPECT_EQ(make_dress(fiddler, 0).options[6], 2);
+}
 
 class PeoplePresenter : public ::testing::Test {
  protected:
