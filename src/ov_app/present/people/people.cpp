@@ -1,14 +1,22 @@
 #include "ov_app/present/people/people.hpp"
 
+#include "ov_anim/palette.hpp"
+#include "ov_anim/skin.hpp"
+#include "ov_app/present/figures/figures.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/people/acts.hpp"
 #include "ov_assets/figures/appearance.hpp"
+#include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <expected>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ov_app::people {
 
@@ -36,17 +44,48 @@ const BodyPoint* find_body(std::span<const BodyPoint> bodies, std::uint32_t id) 
   return it != bodies.end() && it->id == id ? &*it : nullptr;
 }
 
+// The fit that carries a body model made on the reference body of the dress's body code onto the person's own
+// rig: the build type's breadth, the girth eased toward 1 and the head's size, then the belly's girth.
+std::vector<ov_anim::Mat4> body_fit(const ov_anim::Rig& rig, const Dress& dressed) {
+  constexpr std::array<float, 4> kBreadth{0.94f, 1.0f, 1.1f, 1.07f};
+  const ov_assets::figures::appearance::Appearance& a = dressed.appearance;
+  ov_anim::palette::BodyWidths widths;
+  widths.torso = kBreadth[std::min<std::uint8_t>(dressed.build, 3)];
+  widths.limbs = (std::clamp(static_cast<float>(a.girth), 0.85f, 1.25f) - 1.0f) * 0.7f + 1.0f;
+  widths.head = a.head_scale > 0.0 ? static_cast<float>(a.head_scale) : 1.0f;
+  return ov_anim::palette::fit_pose(ov_anim::palette::fit_body(rig, dressed.height, dressed.body_code, widths), rig.rest,
+                                    dressed.height, static_cast<float>(a.belly));
+}
+
+// The gear figure a dress carries its props on, with the body's fit; none without props or a gear figure.
+std::optional<ov_anim::crowd::ClipOn> carried_gear(const People& people, const Dress& dressed,
+                                                   const std::optional<std::vector<ov_anim::Mat4>>& fit) {
+  if (!people.gear || dressed.look.prop_mask == 0) return std::nullopt;
+  return ov_anim::crowd::ClipOn{people.gear->skin, fit};
+}
+
+// The crowd skin of a dress's row (the stand-in mannequin's without one).
+std::uint16_t skin_of(const People& people, const Dress& dressed) {
+  for (const std::optional<DrawnBody>& body : people.bodies) {
+    if (body && body->row == dressed.row) return body->skin;
+  }
+  return 0;
+}
+
 std::uint32_t add_member(People& people, const Dress& dressed, std::int32_t seed, const Spot& at, float heading) {
   const ov_anim::PeopleClips& clips = *people.clips;
   ov_anim::animator::Animator a =
-      ov_anim::crowd::person_animator(clips.set, static_cast<std::uint32_t>(seed), ov_anim::people_measures());
+      ov_anim::crowd::person_animator(clips.set, static_cast<std::uint32_t>(seed), dressed.measures);
   const dress::MotionTraits traits =
       dress::motion_traits(static_cast<std::uint32_t>(seed), dressed.build, dressed.age_class, dressed.garment);
   for (const dress::PostureBone& bone : dress::posture(traits)) {
     if (const std::optional<std::uint16_t> b = a.rig.find(bone.bone)) a.posture.rotations[*b] = bone.rotation;
   }
+  std::optional<std::vector<ov_anim::Mat4>> fit = body_fit(a.rig, dressed);
+  std::optional<ov_anim::crowd::ClipOn> gear = carried_gear(people, dressed, fit);
   const ov_anim::Vec3 p = render_point(at, people.origin);
-  const std::uint32_t handle = people.crowd.add(std::move(a), 0, p, heading, p, std::nullopt, std::nullopt);
+  const std::uint32_t handle =
+      people.crowd.add(std::move(a), skin_of(people, dressed), p, heading, p, std::move(fit), std::move(gear));
   people.crowd.set_activity(clips.set, handle, clips.acts[acts::kIdle]);
   return handle;
 }
@@ -115,6 +154,7 @@ void sync_trader(People& people, const PeopleFrame& frame) {
     request.seed = static_cast<std::uint32_t>(kTraderSeed);
     TraderFigure figure;
     figure.dress = make_dress(request, 0);
+    dress_body(people, figure.dress);
     figure.heading = static_cast<float>(place.heading);
     figure.member = add_member(people, figure.dress, kTraderSeed, at, figure.heading);
     people.trader = figure;
@@ -163,6 +203,7 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
     record.seed = static_cast<std::int32_t>(request.seed);
     record.role = request.role;
     record.dress = make_dress(request, 0);
+    dress_body(people, record.dress);
     record.smoothed = record.last_stand = target;
     record.talk_phase = static_cast<double>(request.seed % 200) / 10.0;
     record.heading = static_cast<float>(view.heading);
@@ -204,7 +245,14 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   const std::uint8_t code = acts::dress_code(doing, standing, settled, r.dress.held, r.dress_code, moved);
   r.lift = acts::lift_step(r.lift, doing, standing, r.dress.height, static_cast<float>(frame.dt));
   if (code != r.dress_code) {
+    const bool carried = people.crowd.figure(r.member).clip_on.has_value();
     r.dress = make_dress(request, code);
+    dress_body(people, r.dress);
+    // The props ride on the gear figure: it comes and goes with them.
+    if (const bool carries = people.gear && r.dress.look.prop_mask != 0; carries != carried) {
+      const ov_anim::crowd::CrowdFigure& member = people.crowd.figure(r.member);
+      people.crowd.set_clip(r.member, carried_gear(people, r.dress, member.fit));
+    }
     r.dress_code = code;
     r.gesture = acts::kUnchosen;
   }
@@ -265,7 +313,9 @@ Dress make_dress(const dress::DressRequest& request, std::uint8_t code) {
   overrides.tool = input.held;
   const looks::Appearance a = looks::draw_appearance(request.seed, dressed.dress_class, overrides);
   Dress d;
+  d.appearance = a;
   d.height = static_cast<float>(a.height);
+  d.measures = dress::body_measures(d.height, 0.0f, 0.0f, 0.0f, dress::BodyKind::ManOrFolk);
   d.options = input.options;
   d.female = a.female != 0;
   d.age_class = static_cast<std::uint8_t>(a.age_class);
@@ -279,6 +329,87 @@ Dress make_dress(const dress::DressRequest& request, std::uint8_t code) {
   d.second = a.second_colour;
   d.leather = a.leather;
   return d;
+}
+
+void dress_body(const People& people, Dress& dress) {
+  namespace looks = ov_assets::figures::looks;
+  using ov_assets::figures::appearance::Body;
+  const ov_assets::figures::appearance::Appearance& a = dress.appearance;
+  const auto measures = [&](dress::BodyKind kind) {
+    return dress::body_measures(dress.height, static_cast<float>(a.leg_length), static_cast<float>(a.shoulder_width),
+                                static_cast<float>(a.hip_width), kind);
+  };
+  dress.row = 0;
+  dress.body_code = 4;
+  dress.look = {};
+  dress.measures = measures(dress::BodyKind::ManOrFolk);
+  if (!people.bodies[dress::kMan]) return;
+  const DrawnBody* drawn = &*people.bodies[dress::kMan];
+  std::optional<looks::FigureLook> look;
+  if (dress.body != dress::kMan && people.bodies[dress.body]) {
+    const DrawnBody& slot = *people.bodies[dress.body];
+    const bool woman = dress.body == dress::kWoman;
+    if (slot.row <= 3) {
+      look = looks::pick_variant(a, woman ? Body::Woman : Body::Child, slot.parts);
+    } else if (std::optional<looks::FigureLook> folk = looks::choose_looks(a, slot.parts);
+               folk && folk->body != Body::Man) {
+      // A folk body's looks that would need the folk man's props or mail are drawn on the man instead.
+      look = std::move(folk);
+    }
+    if (look) {
+      drawn = &slot;
+      dress.measures = measures(slot.row == 2   ? dress::BodyKind::DressedWoman
+                                : slot.row == 3 ? dress::BodyKind::DressedChild
+                                                : dress::BodyKind::ManOrFolk);
+      constexpr std::array<std::uint8_t, 6> kCodes{4, 4, 5, 6, 1, 2};
+      dress.body_code = kCodes[slot.row];
+    }
+  }
+  if (!look) look = looks::pick_variant(a, Body::Man, drawn->parts);
+  dress.look = std::move(*look);
+  dress.row = drawn->row;
+}
+
+bool set_bodies(People& people, std::span<const BodyModel> models) {
+  const ov_anim::Rig& rig = people.clips->rig;
+  std::vector<ov_anim::palette::SkinModel> skins{people.crowd.bodies.front()};
+  std::optional<DrawnBody> gear;
+  std::array<std::optional<DrawnBody>, 3> bodies;
+  for (const BodyModel& model : models) {
+    const std::vector<std::string> names(model.joints.begin(), model.joints.end());
+    std::expected<figures::FigureBinding, std::string> bound = figures::build_figure(rig, names);
+    if (bound) {
+      if (auto checked = ov_anim::palette::check_skin_model(bound->skin, rig.bones.size()); !checked) {
+        bound = std::unexpected(std::move(checked.error()));
+      }
+    }
+    if (!bound) {
+      ov_base::log(ov_base::LogLevel::Warn, "ov_app::people", "body row {}: its joints aren't the humanoid's: {}",
+                   model.row, bound.error());
+      return false;
+    }
+    std::vector<ov_anim::Vec3> at;
+    at.reserve(model.points.size());
+    for (const std::array<float, 3>& point : model.points) at.push_back({point[0], point[1], point[2]});
+    if (at.size() == bound->skin.joints.size()) ov_anim::palette::side_frames(bound->skin.hands, at);
+    const DrawnBody drawn{model.row, model.sheet, model.parts, static_cast<std::uint16_t>(skins.size())};
+    skins.push_back(std::move(bound->skin));
+    if (model.row == 0) gear = drawn;
+    if (model.row == 1) bodies[dress::kMan] = drawn;
+    if (model.row == 2 || (model.row == 4 && !bodies[dress::kWoman])) bodies[dress::kWoman] = drawn;
+    if (model.row == 3 || (model.row == 5 && !bodies[dress::kChild])) bodies[dress::kChild] = drawn;
+  }
+  if (!bodies[dress::kMan] || !bodies[dress::kWoman] || !bodies[dress::kChild]) return false;
+  // Every member is made again on its new body: the persons come back on the next frame, the trader too.
+  for (const PersonRecord& r : people.persons) people.crowd.remove(r.member);
+  people.persons.clear();
+  std::fill(people.index.begin(), people.index.end(), -1);
+  if (people.trader) people.crowd.remove(people.trader->member);
+  people.trader.reset();
+  people.crowd.bodies = std::move(skins);
+  people.gear = gear;
+  people.bodies = bodies;
+  return true;
 }
 
 People make_people(std::shared_ptr<const ov_anim::PeopleClips> clips) {

@@ -120,6 +120,18 @@ class PeoplePresenter : public ::testing::Test {
     return f;
   }
 
+  // Binds six stand-in body models whose joints are the humanoid bones: sheet 100 + row, 40 parts each.
+  static void bind_bodies(People& people) {
+    static const std::vector<std::string>& joints = *[] {
+      auto* names = new std::vector<std::string>();
+      for (const ov_anim::Bone& bone : clips_->rig.bones) names->emplace_back(bone.name);
+      return names;
+    }();
+    std::vector<BodyModel> models;
+    for (std::uint8_t row = 0; row < 4; ++row) models.push_back({row, 100u + row, 40u, joints, {}});
+    ASSERT_TRUE(set_bodies(people, models));
+  }
+
   static std::shared_ptr<const ov_anim::PeopleClips> clips_;
 };
 std::shared_ptr<const ov_anim::PeopleClips> PeoplePresenter::clips_;
@@ -263,6 +275,55 @@ TEST_F(PeoplePresenter, ActsAndDressFollowTheDoingCode) {
   for (int i = 0; i < 120; ++i) sync_people(people, frame(views));
   EXPECT_NEAR(people.persons[0].lift, 0.95f - 0.46f * people.persons[0].dress.height / 1.72f, 1e-3f);
   EXPECT_EQ(people.persons[0].act, clips_->acts[acts::kSit]);
+}
+
+TEST_F(PeoplePresenter, EachPersonIsDrawnOnItsOwnBodyAndRigAtItsOwnSize) {
+  // A grown woman, a grown man and a girl, by seed.
+  const auto request = [](std::uint32_t seed, double age, std::uint8_t sex) {
+    dress::DressRequest r;
+    r.seed = seed;
+    r.age = age;
+    r.sex = sex;
+    return r;
+  };
+  std::vector<dress::DressRequest> requests{request(11, 30.0, 1), request(12, 30.0, 0), request(13, 8.0, 1)};
+  People people = make_people(clips_);
+  bind_bodies(people);
+  take_plans(people, nullptr, requests);
+  const std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0), view(1, 2.0, 0.0), view(2, 4.0, 0.0)};
+  sync_people(people, frame(views));
+  ASSERT_EQ(people.persons.size(), 3u);
+
+  const PersonRecord& woman = *find_person(people, 0);
+  ASSERT_EQ(woman.dress.body, dress::kWoman);
+  EXPECT_EQ(woman.dress.row, 2);
+  const float h = woman.dress.height;
+  const float b1 = static_cast<float>(woman.dress.appearance.leg_length);
+  EXPECT_FLOAT_EQ(woman.dress.measures.hip_height, 0.59f * h * (1.0f + 0.05f * b1));
+  const ov_anim::crowd::CrowdFigure& member = people.crowd.figure(woman.member);
+  const ov_anim::Rig& rig = member.animator->rig;
+  EXPECT_NEAR(rig.rest[*rig.find("hips")].y, woman.dress.measures.hip_height, 1e-5f);
+  EXPECT_FLOAT_EQ(member.animator->height, h);
+  // Drawn with the woman's skin, the parts the looks chose and their 16 tone tints.
+  EXPECT_EQ(member.body, people.bodies[dress::kWoman]->skin);
+  EXPECT_EQ(member.palette.size(), clips_->rig.bones.size());
+  EXPECT_NE(woman.dress.look.part_mask, 0u);
+  EXPECT_EQ(woman.dress.look.paint.tints.size(), 16u);
+  ASSERT_TRUE(member.fit);
+
+  const PersonRecord& man = *find_person(people, 1);
+  EXPECT_EQ(man.dress.row, 1);
+  EXPECT_EQ(people.crowd.figure(man.member).body, people.bodies[dress::kMan]->skin);
+  EXPECT_FLOAT_EQ(man.dress.measures.hip_height,
+                  0.93f * man.dress.height / 1.72f * (1.0f + 0.05f * static_cast<float>(man.dress.appearance.leg_length)));
+  const PersonRecord& girl = *find_person(people, 2);
+  ASSERT_EQ(girl.dress.body, dress::kChild);
+  EXPECT_EQ(girl.dress.row, 3);
+  EXPECT_FLOAT_EQ(girl.dress.measures.hip_height,
+                  0.5f * girl.dress.height * (1.0f + 0.05f * static_cast<float>(girl.dress.appearance.leg_length)));
+  // Each rig its own size: the girl's head below the woman's, the woman's below the man's shoulders apart.
+  EXPECT_LT(girl.dress.measures.height, woman.dress.measures.height);
+  EXPECT_LT(woman.dress.measures.shoulder_x, man.dress.measures.shoulder_x);
 }
 
 TEST_F(PeoplePresenter, ShopkeepersPlayTheirTradesKeepingAndGroundWorkersBySeed) {
