@@ -22,6 +22,9 @@ namespace ov_app::people {
 
 namespace {
 
+// A work station is worked at when it is of this kind and within this reach of the drawn position.
+constexpr std::uint8_t kStationKind = 1;
+constexpr double kStationReach = 1.5;
 // A look target sits this far above the body's feet.
 constexpr double kEyeRaise = 1.62;
 // The trader looks at the nearest body within this reach, waves at one nearer than the first and waves
@@ -195,7 +198,7 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   const dress::DressRequest& request = people.requests[index];
   const Planar target{view.x, view.z};
   const bool standing = view.walk == 0.0;
-  const bool settled = standing;
+  const bool settled = view.settled != 0;
   const std::uint8_t doing = view.act;
   if (people.index[index] < 0) {
     PersonRecord record;
@@ -241,8 +244,18 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   r.lying = r.bed || (r.stand && t < 3.2) ? 1 : 0;
   r.heading = static_cast<float>(turn_toward(r.heading, view.heading, frame.dt));
 
+  // A woodworker or quarryman at work, standing short of its spot, works at its own station when that lies
+  // within reach: the station's trade word gives the act and, for some, what it holds.
+  std::optional<acts::StationAct> station;
+  if (standing && !settled && (doing == 2 || doing == 8) && (r.role == 12 || r.role == 16) && request.station &&
+      request.station->kind == kStationKind) {
+    const double dx = request.station->x - r.smoothed.x, dz = request.station->z - r.smoothed.z;
+    if (dx * dx + dz * dz <= kStationReach * kStationReach) station = acts::station_act(request.station->word);
+  }
   const double moved = std::hypot(r.smoothed.x - r.last_stand.x, r.smoothed.z - r.last_stand.z);
-  const std::uint8_t code = acts::dress_code(doing, standing, settled, r.dress.held, r.dress_code, moved);
+  const std::uint8_t code = station && station->dress_code
+                                ? *station->dress_code
+                                : acts::dress_code(doing, standing, settled, r.dress.held, r.dress_code, moved);
   r.lift = acts::lift_step(r.lift, doing, standing, r.dress.height, static_cast<float>(frame.dt));
   if (code != r.dress_code) {
     const bool carried = people.crowd.figure(r.member).clip_on.has_value();
@@ -259,7 +272,8 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   if (r.dress_code == 0 || doing == 6) r.last_stand = r.smoothed;
 
   const acts::ActChoice choice =
-      acts::choose_act(doing, standing, false, std::nullopt, r.dress.held, r.bed.has_value(), r.seed);
+      acts::choose_act(doing, standing, false, station ? std::optional<std::uint8_t>(station->act) : std::nullopt,
+                       r.dress.held, r.bed.has_value(), r.seed);
   const std::uint8_t gesture = acts::corrected_gesture(choice.gesture, doing, r.role, view.walk, settled, frame.rain,
                                                        r.seed, people.clock, r.talk_phase);
   Spot drawn = r.shown;

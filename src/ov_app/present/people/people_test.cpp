@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -216,7 +217,8 @@ TEST_F(PeoplePresenter, BedsAreTakenNearestFirstAndSleepersLieDownAndGetUpOnTime
   // Through the step: settled sleepers (doing code 19) take the bed and lie 5 s later.
   People people = town(1);
   const std::vector<Bed> one{{{0.3, 0.0, 0.0}, true, std::nullopt}};
-  const std::vector<ov_sim::view::PersonView> sleeping{view(0, 0.0, 0.0, 0.0, 19)};
+  std::vector<ov_sim::view::PersonView> sleeping{view(0, 0.0, 0.0, 0.0, 19)};
+  sleeping[0].settled = 1;
   PeopleFrame f = frame(sleeping, 0.5);
   f.beds = one;
   sync_people(people, f);
@@ -324,6 +326,60 @@ TEST_F(PeoplePresenter, EachPersonIsDrawnOnItsOwnBodyAndRigAtItsOwnSize) {
   // Each rig its own size: the girl's head below the woman's, the woman's below the man's shoulders apart.
   EXPECT_LT(girl.dress.measures.height, woman.dress.measures.height);
   EXPECT_LT(woman.dress.measures.shoulder_x, man.dress.measures.shoulder_x);
+}
+
+TEST_F(PeoplePresenter, WoodworkersWorkAtTheirStationWithinReachAndKeepersByTheirBuildingsTrade) {
+  // Carpenters (role kind 12, holding item 1) at work (doing code 2), standing short of their spot 1 m and
+  // 2 m from a sawing station, and one at its spot 1 m from it.
+  People people = make_people(clips_);
+  std::vector<dress::DressRequest> requests(3);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    requests[i].role = 12;
+    requests[i].work = "carpenter";
+    requests[i].age = 30.0;
+    requests[i].seed = 40 + i;
+    requests[i].person = i;
+  }
+  requests[0].station = dress::Station{1, 1.0, 0.0, "saw"};
+  requests[1].station = dress::Station{1, 10.0, 2.0, "saw"};
+  requests[2].station = dress::Station{1, 21.0, 0.0, "saw"};
+  take_plans(people, nullptr, std::move(requests));
+  std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0, 0.0, 2), view(1, 10.0, 0.0, 0.0, 2),
+                                              view(2, 20.0, 0.0, 0.0, 2)};
+  views[2].settled = 1;
+  sync_people(people, frame(views));
+  EXPECT_EQ(find_person(people, 0)->act, clips_->acts[acts::kSaw]);
+  EXPECT_EQ(find_person(people, 0)->dress.held, 12);
+  EXPECT_EQ(find_person(people, 1)->act, clips_->acts[acts::kHammer]);
+  EXPECT_EQ(find_person(people, 1)->dress.held, 1);
+  EXPECT_EQ(find_person(people, 2)->act, clips_->acts[acts::kHammer]);
+
+  // The test town's first building is kept, and its trade is "general store": its keeper's dress request
+  // names the trade.
+  ov_realm::Realm realm = renumbered_town();
+  ov_realm::RealmBuilding& store = realm.buildings[realm.places[ov_rules::testing::kTown].first_building];
+  store.flag_0 = true;
+  store.trade = add_text(realm, "general store");
+  for (ov_realm::Household& household : realm.households) {
+    if (household.place != ov_rules::testing::kTown || household.members.empty()) continue;
+    household.value_d = 0;  // keeps building 0
+    household.flag = false;
+    for (const std::uint32_t m : household.members) realm.persons[m].age = 2;
+    break;
+  }
+  const auto town = ov_rules::people::realm::PeopleRealm::create(std::make_shared<const ov_realm::Realm>(realm));
+  const auto& keepers = town->place(ov_rules::testing::kTown).keepers;
+  const auto kept = std::find_if(keepers.begin(), keepers.end(), [](const auto& k) { return k.second == 0; });
+  ASSERT_NE(kept, keepers.end()) << "the store has no keeper";
+  const std::optional<std::uint32_t> keeper = kept->first;
+  std::vector<dress::DressRequest> town_requests;
+  for (std::uint32_t i = 0; i < realm.persons.size(); ++i) town_requests.push_back(dress::dress_request(*town, i));
+  EXPECT_EQ(town_requests[*keeper].shop, "general store");
+  People shop = make_people(clips_);
+  take_plans(shop, town.get(), std::move(town_requests));
+  const std::vector<ov_sim::view::PersonView> keeping{view(*keeper, 0.0, 0.0, 0.0, acts::kKeepShop)};
+  sync_people(shop, frame(keeping));
+  EXPECT_EQ(find_person(shop, *keeper)->act, clips_->set.activity_named("keep:general"));
 }
 
 TEST_F(PeoplePresenter, ShopkeepersPlayTheirTradesKeepingAndGroundWorkersBySeed) {
