@@ -25,6 +25,8 @@ namespace {
 // A work station is worked at when it is of this kind and within this reach of the drawn position.
 constexpr std::uint8_t kStationKind = 1;
 constexpr double kStationReach = 1.5;
+// The person hash's mix of a track's start point.
+constexpr std::uint32_t kStartMix = 0x8ff9ebc4u;
 // A look target sits this far above the body's feet.
 constexpr double kEyeRaise = 1.62;
 // The trader looks at the nearest body within this reach, waves at one nearer than the first and waves
@@ -45,6 +47,19 @@ const BodyPoint* find_body(std::span<const BodyPoint> bodies, std::uint32_t id) 
   const auto it = std::lower_bound(bodies.begin(), bodies.end(), id,
                                    [](const BodyPoint& b, std::uint32_t key) { return b.id < key; });
   return it != bodies.end() && it->id == id ? &*it : nullptr;
+}
+
+// Sets a member's activity. A clip that does not open with an intro starts at the person's own point of its
+// span, so that persons who take up one act together do not move as one.
+void play_activity(People& people, std::uint32_t member, std::uint16_t activity, std::uint32_t id) {
+  ov_anim::animator::Animator& a = *people.crowd.figure(member).animator;
+  if (a.activity == activity) return;
+  people.crowd.set_activity(people.clips->set, member, activity);
+  ov_anim::Track& track = a.track;
+  if (!track.playing || track.stage == 0) return;
+  const auto& clip = people.clips->set.activity_set.clips[track.playing->clip];
+  if (!(clip.duration > 0.0f)) return;
+  track.playing->time = dress::person_hash(id, kStartMix) * clip.duration;
 }
 
 // The fit that carries a body model made on the reference body of the dress's body code onto the person's own
@@ -77,10 +92,19 @@ std::uint16_t skin_of(const People& people, const Dress& dressed) {
 
 std::uint32_t add_member(People& people, const Dress& dressed, std::int32_t seed, const Spot& at, float heading) {
   const ov_anim::PeopleClips& clips = *people.clips;
+  const auto id = static_cast<std::uint32_t>(seed);
+  const dress::MotionTraits traits = dress::motion_traits(id, dressed.build, dressed.age_class, dressed.garment);
+  // The rare flag makes the person's tracks prefer the activities' alternative variants; the animator's own
+  // draws take a seed apart from the looks'.
   ov_anim::animator::Animator a =
-      ov_anim::crowd::person_animator(clips.set, static_cast<std::uint32_t>(seed), dressed.measures);
-  const dress::MotionTraits traits =
-      dress::motion_traits(static_cast<std::uint32_t>(seed), dressed.build, dressed.age_class, dressed.garment);
+      ov_anim::crowd::person_animator(clips.set, id * 31u + 1u, dressed.measures, traits.rare ? 1 : 0);
+  // The person walks and runs with its gait class's cycle.
+  const std::uint8_t gait = dress::gait_class(dressed.age_class, dressed.female, dressed.garment,
+                                              dressed.body == dress::kChild);
+  a.run_clip = clips.run_table.run;
+  for (const ov_anim::RunClip& run : clips.run_table.runs) {
+    if (run.variant == gait) a.run_clip = run.clip;
+  }
   for (const dress::PostureBone& bone : dress::posture(traits)) {
     if (const std::optional<std::uint16_t> b = a.rig.find(bone.bone)) a.posture.rotations[*b] = bone.rotation;
   }
@@ -89,7 +113,7 @@ std::uint32_t add_member(People& people, const Dress& dressed, std::int32_t seed
   const ov_anim::Vec3 p = render_point(at, people.origin);
   const std::uint32_t handle =
       people.crowd.add(std::move(a), skin_of(people, dressed), p, heading, p, std::move(fit), std::move(gear));
-  people.crowd.set_activity(clips.set, handle, clips.acts[acts::kIdle]);
+  play_activity(people, handle, clips.acts[acts::kIdle], id);
   return handle;
 }
 
@@ -292,7 +316,7 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   if (activity != r.act || gesture != r.gesture) {
     r.act = activity;
     r.gesture = gesture;
-    people.crowd.set_activity(clips.set, r.member, activity);
+    play_activity(people, r.member, activity, static_cast<std::uint32_t>(r.seed));
     play_gesture(people, r.member, gesture);
   }
 }

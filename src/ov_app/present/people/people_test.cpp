@@ -382,6 +382,41 @@ TEST_F(PeoplePresenter, WoodworkersWorkAtTheirStationWithinReachAndKeepersByThei
   EXPECT_EQ(find_person(shop, *keeper)->act, clips_->set.activity_named("keep:general"));
 }
 
+TEST_F(PeoplePresenter, MembersStartAtTheirOwnPointWalkByGaitAndTakeTheRareFlag) {
+  // An old man (age class 2), a grown woman and a grown man, by seed; the first seed whose rare flag is set.
+  std::uint32_t rare = 1;
+  while (!dress::motion_traits(rare, 1, 1, 0).rare) ++rare;
+  std::vector<dress::DressRequest> requests(3);
+  const double ages[] = {70.0, 30.0, 30.0};
+  const std::uint32_t seeds[] = {21, 22, rare};
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    requests[i].age = ages[i];
+    requests[i].seed = seeds[i];
+    requests[i].sex = i == 1 ? 1 : 0;
+  }
+  People people = make_people(clips_);
+  take_plans(people, nullptr, std::move(requests));
+  const std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0), view(1, 2.0, 0.0), view(2, 4.0, 0.0)};
+  sync_people(people, frame(views, 0.0));
+  const auto animator = [&](std::uint32_t i) -> const ov_anim::animator::Animator& {
+    return *people.crowd.figure(find_person(people, i)->member).animator;
+  };
+  const auto& clips = clips_->set.activity_set.clips;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const ov_anim::animator::Animator& a = animator(i);
+    ASSERT_TRUE(a.track.playing);
+    const auto& clip = clips[a.track.playing->clip];
+    EXPECT_NEAR(a.track.playing->time, dress::person_hash(seeds[i], 0x8ff9ebc4u) * clip.duration, 1e-5f) << i;
+    EXPECT_EQ(a.seed, seeds[i] * 31u + 1u);
+  }
+  ASSERT_EQ(find_person(people, 0)->dress.age_class, 2);
+  EXPECT_EQ(animator(0).run_clip, clips_->run_table.runs[3].clip);
+  ASSERT_TRUE(find_person(people, 1)->dress.female);
+  EXPECT_EQ(animator(1).run_clip, clips_->run_table.runs[1].clip);
+  EXPECT_EQ(animator(0).track.prefers_alternative, 0);
+  EXPECT_EQ(animator(2).track.prefers_alternative, 1);
+}
+
 TEST_F(PeoplePresenter, ShopkeepersPlayTheirTradesKeepingAndGroundWorkersBySeed) {
   People people = make_people(clips_);
   std::vector<dress::DressRequest> requests(3);
