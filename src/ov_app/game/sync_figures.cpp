@@ -761,18 +761,18 @@ bool beyond_reach(double dx, double dz, double reach) {
 
 namespace {
 
-// Binds the people's body models once the game's body step has them all; until then the townsfolk are drawn
-// on the stand-in mannequin.
-void bind_bodies(const ov_ecs::World& play_world, people::People& folk) {
+}  // namespace
+
+bool bind_people_bodies(const ov_ecs::World& play_world, people::People& folk) {
   const auto* bodies = play_world.get_resource<BodyModels>();
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
-  if (bodies == nullptr || registry == nullptr || !bodies->set) return;
+  if (bodies == nullptr || registry == nullptr || !bodies->set) return false;
   std::vector<people::BodyModel> models;
   for (const BodySlot& slot : bodies->slots) {
     const std::string_view name = kBodyTable[slot.row];
     const std::vector<std::string>* joints = models::model_joint_names(*registry, name);
     const std::vector<std::array<float, 3>>* points = models::model_joint_points(*registry, name);
-    if (joints == nullptr) return;
+    if (joints == nullptr) return false;
     people::BodyModel model;
     model.row = static_cast<std::uint8_t>(slot.row);
     model.sheet = slot.model;
@@ -781,8 +781,10 @@ void bind_bodies(const ov_ecs::World& play_world, people::People& folk) {
     if (points != nullptr) model.points = *points;
     models.push_back(model);
   }
-  people::set_bodies(folk, models);
+  return people::set_bodies(folk, models);
 }
+
+namespace {
 
 // The town's figures, made on the first frame that presents them. Kept out of line: a steady frame runs only
 // the look-up.
@@ -809,7 +811,7 @@ bool present_townsfolk(ov_ecs::World& play_world) {
   }
   TownFigures& town = *held;
   people::People& folk = town.people;
-  if (!folk.bodies[people::dress::kMan]) bind_bodies(play_world, folk);
+  if (!folk.bodies[people::dress::kMan]) bind_people_bodies(play_world, folk);
 
   people::interpolate_person_views(host->previous.people, host->current.people, host->alpha, town.views);
   town.near.clear();

@@ -143,6 +143,10 @@ std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::Renderer
 // persons made in this frame's ticks (`reaction_of_call`).
 bool present_townsfolk(ov_ecs::World& play_world);
 
+// Binds the people presenter's body models once the game's body step (bodies.hpp) has them all and their
+// joints are loaded; until then the townsfolk are drawn on the stand-in mannequin. Whether they are bound now.
+bool bind_people_bodies(const ov_ecs::World& play_world, people::People& folk);
+
 // The presenter's reaction kind (0 wave, 1 nod, 2 flinch, 4 shout) of a person's call of kind `call`
 // (`PersonCall::kind`): the warmer acknowledgement waves, the wordless one nods, an alarm cry flinches and a
 // line called out loudly is shouted; a line said plays nothing.
