@@ -718,6 +718,12 @@ const ov_anim::PeopleClips& people_clips() {
   return clips;
 }
 
+void fill_people_clips(ov_ecs::World& play_world) {
+  // The set is built once for the program and lives for it: the world's handle owns nothing.
+  play_world.insert_resource(
+      PeopleClips{std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips())});
+}
+
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading) {
   // The sine and cosine of the float heading in double precision, rounded to float: the same bits on every
   // machine, where the float forms of the C library take another path on a processor without FMA.
@@ -790,9 +796,13 @@ namespace {
 // the look-up.
 [[gnu::cold, gnu::noinline]] TownFigures& first_town_figures(ov_ecs::World& play_world) {
   TownFigures fresh;
-  // The clip set lives for the program: the presenter's handle owns nothing.
-  fresh.people =
-      people::make_people(std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips()));
+  // The play world's clip set; a world built without one (a tool's) takes the process's.
+  if (const auto* clips = play_world.get_resource<PeopleClips>(); clips != nullptr && clips->clips) {
+    fresh.people = people::make_people(clips->clips);
+  } else {
+    fresh.people =
+        people::make_people(std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips()));
+  }
   play_world.insert_resource(std::move(fresh));
   return play_world.resource_mut<TownFigures>();
 }

@@ -59,6 +59,13 @@ inline constexpr std::uint32_t kWheelSheet = 0xF1600031u;
 // The people clip set the figures are posed with, built on first use and never destroyed.
 const ov_anim::PeopleClips& people_clips();
 
+// The play world's people clip set, which the townsfolk are animated with (the process's one set, shared).
+struct PeopleClips {
+  std::shared_ptr<const ov_anim::PeopleClips> clips;
+};
+// The play world build's step that inserts `PeopleClips`.
+void fill_people_clips(ov_ecs::World& play_world);
+
 // The figure transform of a person drawn at `shown` (render space) facing `heading` (0 faces −Z).
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading);
 
