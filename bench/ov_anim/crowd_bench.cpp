@@ -1,10 +1,12 @@
 // The crowd's frame over 100, 1,000 and 10,000 near figures (the budget raised so every figure is due every
-// frame): `Crowd::plan` and the update on the caller's thread, beside a floor of the same figure steps called
-// in a plain loop over the figure list, in the same run; and the same frame through the job threads. Targets,
+// frame), each on a rig of its own measures with its own fit, as the townsfolk are: `Crowd::plan` and the
+// update on the caller's thread, beside a floor of the same figure steps called in a plain loop over the figure
+// list, in the same run; and the same frame through the job threads. Targets,
 // printed at the end: plan + update within 1.1× of the plain steps at each count, and the time per figure at
 // 10,000 within 1.25× of that at 100 (the plain steps' own rise printed beside it). The job threads' speed-up
 // is printed beside the machine's thread count.
 #include "ov_anim/crowd.hpp"
+#include "ov_anim/palette.hpp"
 #include "ov_anim/testing/crowd_fixture.hpp"
 #include "ov_platform/jobs.hpp"
 
@@ -16,6 +18,8 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,22 @@ struct Flat final : GroundQuery {
   float height_at(float, float) const override { return 0.0f; }
 };
 
+// A person as the people presenter makes one: on a rig of its own height (1.5 to 1.9 m) and breadth, with the
+// fit that carries the body model onto it and its girth, its tracks preferring the alternative variants one
+// time in seven.
+void add_person(Crowd& crowd, const clip::ClipSet& set, std::uint32_t seed, Vec3 at) {
+  const float u = static_cast<float>((seed * 2654435761u) >> 8) / 16777216.0f;
+  const float height = 1.5f + 0.4f * u;
+  BodyProportions body = palette::reference_body(0);
+  float* field = &body.height;
+  for (int i = 0; i < 20; ++i) field[i] *= height / 1.72f;
+  body.shoulder_x *= 0.9f + 0.2f * u;
+  animator::Animator a = crowd::person_animator(set, seed * 31u + 1u, body, seed % 7 == 0 ? 1 : 0);
+  std::vector<Mat4> fit = palette::fit_pose(palette::fit_body(a.rig, height, 4, {1.0f + 0.1f * u, 1.0f, 1.0f}),
+                                            a.rig.rest, height, 0.3f * u);
+  crowd.add(std::move(a), 0, at, 0.0f, at, std::move(fit), std::nullopt);
+}
+
 // `count` people on a disc of 20 m around the viewer, warmed up by a few frames.
 Crowd make_crowd(std::int64_t count) {
   const clip::ClipSet& set = testing::crowd_set().set;
@@ -37,7 +57,7 @@ Crowd make_crowd(std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) {
     const float a = 2.3999631f * static_cast<float>(i);
     const float r = 19.0f * std::sqrt(static_cast<float>(i) / static_cast<float>(count));
-    testing::add_people(crowd, set, 1, static_cast<std::uint32_t>(i) + 1, {r * cos_f32(a), 0, r * sin_f32(a)}, {});
+    add_person(crowd, set, static_cast<std::uint32_t>(i) + 1, {r * cos_f32(a), 0, r * sin_f32(a)});
     crowd.set_activity(set, static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(i % 5 == 4 ? 4 : 0));
   }
   const Flat flat;

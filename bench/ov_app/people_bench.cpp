@@ -1,10 +1,11 @@
 // The people presenter's frame (`ov_app::people::sync_people`) over a town of 50 and of 400 persons standing and
-// walking within 20 m of the viewer, every one in the near tier: their views followed, their acts chosen and
-// the crowd planned and stepped on the job threads. Items per second are persons; the aim: the time a person
-// at 400 within 1.2× of that at 50 (the quality control pulls the tiers in at 400, so fewer are stepped each
-// frame). `allocs_per_frame` counts the allocations of a warm frame; the aim: none. And the animals' and the
-// carts' choice of the nearest 120 and 24 (`BM_ChooseAnimalsAndCarts`) beside a plain loop over the same views
-// (`BM_PlainViewLoop`); the aim: within 1.5×.
+// walking within 20 m of the viewer, every one in the near tier and dressed on its own body model and rig:
+// their views followed, their acts chosen and the crowd planned and stepped on the job threads. Items per
+// second are persons; the aim: the time a person at 400 within 1.2× of that at 50 (the quality control pulls
+// the tiers in at 400, so fewer are stepped each frame). `allocs_per_frame` counts the allocations of a warm
+// frame; the aim: none. And the animals' and the carts' choice of the nearest 120 and 24
+// (`BM_ChooseAnimalsAndCarts`) beside a plain loop over the same views (`BM_PlainViewLoop`); the aim: within
+// 1.5×.
 #include "common/counting_new.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,12 +31,26 @@ const std::shared_ptr<const ov_anim::PeopleClips>& clips() {
   return made;
 }
 
+// The body models' joints: the humanoid bones, as the dressed bodies' are.
+const std::vector<std::string>& body_joints() {
+  static const std::vector<std::string>& names = *[] {
+    auto* out = new std::vector<std::string>();
+    for (const ov_anim::Bone& bone : clips()->rig.bones) out->emplace_back(bone.name);
+    return out;
+  }();
+  return names;
+}
+
 struct Town {
   ov_app::people::People people;
   std::vector<ov_sim::view::PersonView> views;
   int frame = 0;
 
   explicit Town(std::uint32_t persons) : people(ov_app::people::make_people(clips())), views(persons) {
+    // Every person dressed on its own body (man, woman or child) and rig, as the game draws them.
+    std::vector<ov_app::people::BodyModel> bodies;
+    for (std::uint8_t row = 0; row < 4; ++row) bodies.push_back({row, 100u + row, 40u, body_joints(), {}});
+    ov_app::people::set_bodies(people, bodies);
     std::vector<ov_app::people::dress::DressRequest> requests(persons);
     for (std::uint32_t i = 0; i < persons; ++i) {
       requests[i].person = requests[i].seed = i;

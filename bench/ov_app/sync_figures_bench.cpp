@@ -1,5 +1,5 @@
-// The figure step's push of shown persons, 100, 1,000 and 10,000 of them with 24 bones and a look of four
-// tints each: every frame the lists are cut back (`clear_figures`), then each person's transform is built from
+// The figure step's push of shown persons, 100, 1,000 and 10,000 of them with 24 bones and a dressed look each
+// (the 16 tone tints and a part mask of its own): every frame the lists are cut back (`clear_figures`), then each person's transform is built from
 // its heading and position (`figure_place`) and the persons pushed with their bones, looks and instance records
 // in one batch (`push_figures`), as the townsfolk step pushes them. Beside it, a plain loop copying the same
 // bone rows, instance records and look rows into the same lists. The aims: within 2× of the plain loop at each
@@ -36,7 +36,8 @@ struct Person {
   float heading = 0.0f;
   std::vector<ov_render::figures::Matrix> bones;
   ov_render::figures::FigureLook look;
-  std::uint64_t pose = 0;  // the bones' pose generation, drawn once: the bones never change
+  std::uint64_t parts = 0;  // the dressed parts shown
+  std::uint64_t pose = 0;   // the bones' pose generation, drawn once: the bones never change
 };
 
 std::vector<Person> people(std::size_t n) {
@@ -51,7 +52,12 @@ std::vector<Person> people(std::size_t n) {
       const auto g = static_cast<float>(b);
       p.bones[b] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.01f * g, 0.07f * g, 0.001f * f, 1};
     }
-    p.look.tints = {{0.8f, 0.6f, 0.5f}, {0.5f, 0.2f, 0.1f}, {0.2f, 0.3f, 0.4f}, {0.1f, 0.1f, 0.1f}};
+    p.look.tints.resize(16);
+    for (std::size_t t = 0; t < 16; ++t) {
+      const auto g = static_cast<float>(t);
+      p.look.tints[t] = {0.8f - 0.03f * g, 0.6f - 0.02f * g, 0.5f - 0.01f * g + 0.0001f * f};
+    }
+    p.parts = 0x1C2u | (std::uint64_t{1} << (9 + k % 20)) | (std::uint64_t{1} << (30 + k % 7));
     p.pose = ov_anim::next_pose();
   }
   return out;
@@ -59,7 +65,7 @@ std::vector<Person> people(std::size_t n) {
 
 void reserve(ov_render::figures::FigureFrame& frame, std::size_t n) {
   frame.instances.reserve(n);
-  frame.palette.reserve(2 + n * (3 * kBones + 5));
+  frame.palette.reserve(2 + n * (3 * kBones + 17));
 }
 
 // Each frame of the figure step: the lists cut back and every person pushed, with its pose generation when
@@ -75,7 +81,7 @@ void sync_people(benchmark::State& state, bool steady) {
       out = {.transform = ov_app::game::figure_place(p.at, p.heading),
              .bones = p.bones,
              .look = &p.look,
-             .parts = 1,
+             .parts = p.parts,
              .pose = steady ? p.pose : ov_render::figures::kPoseChanged,
              .sheet = kSheet,
              .motion_key = static_cast<std::uint32_t>(k + 1)};
@@ -101,8 +107,8 @@ void BM_SyncPeopleOneByOne(benchmark::State& state) {
     ov_render::figures::clear_figures(frame);
     std::uint32_t key = 0;
     for (const Person& p : shown) {
-      ov_render::figures::push_figure(frame, kSheet, 1, ov_app::game::figure_place(p.at, p.heading), p.bones, &p.look,
-                                      ++key);
+      ov_render::figures::push_figure(frame, kSheet, p.parts, ov_app::game::figure_place(p.at, p.heading), p.bones,
+                                      &p.look, ++key);
     }
     benchmark::DoNotOptimize(frame.palette.data());
     benchmark::DoNotOptimize(frame.instances.data());
@@ -124,7 +130,7 @@ void BM_PlainCopy(benchmark::State& state) {
       f.transform = {ov_render::figures::Row{1, 0, 0, 0}, ov_render::figures::Row{0, 1, 0, 0},
                      ov_render::figures::Row{0, 0, 1, 0}, ov_render::figures::Row{p.at.x, p.at.y, p.at.z, 1}};
       f.sheet = kSheet;
-      f.parts = 1;
+      f.parts = p.parts;
       f.motion_key = ++key;
       f.bone_start = static_cast<std::int32_t>(frame.palette.size());
       for (const ov_render::figures::Matrix& b : p.bones) {

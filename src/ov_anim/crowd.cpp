@@ -481,6 +481,11 @@ float person_draw(std::uint32_t seed, std::uint32_t channel, float lo, float hi)
 }  // namespace
 
 animator::Animator person_animator(const clip::ClipSet& set, std::uint32_t seed, const BodyProportions& p) {
+  return person_animator(set, seed, p, 0);
+}
+
+animator::Animator person_animator(const clip::ClipSet& set, std::uint32_t seed, const BodyProportions& p,
+                                   std::uint8_t prefers_alternative) {
   animator::Animator a;
   a.rig = Rig(humanoid_rig(p));
   const std::size_t n = a.rig.bones.size();
@@ -493,7 +498,8 @@ animator::Animator person_animator(const clip::ClipSet& set, std::uint32_t seed,
   figure.shin_length = p.shin;
   figure.feet.leg_length = p.thigh + p.shin;
   figure.feet.half_width = p.hip_half_width;
-  a.track = track::Track::make(n, seed, 0);
+  a.track = track::Track::make(n, seed, prefers_alternative);
+  a.prefers_alternative = prefers_alternative;
   look::LookState look;
   look.seed = seed * 0x27D4EB2Fu + 1u;
   look.blink_period = person_draw(seed, 1, 3.0f, 5.5f);

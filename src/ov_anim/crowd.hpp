@@ -214,6 +214,9 @@ void fill_bone_fields(clip::ClipSet& set, const Rig& rig);
 // swing, bounce, breath rate, crouch, foot and limb measures, a small posture and the run clip drawn from
 // `seed` (the ranges are in docs/anim.md); a look state for every person.
 animator::Animator person_animator(const clip::ClipSet& set, std::uint32_t seed, const BodyProportions& proportions);
+// The same for a person whose tracks prefer the activities' alternative variants (`prefers_alternative` 1).
+animator::Animator person_animator(const clip::ClipSet& set, std::uint32_t seed, const BodyProportions& proportions,
+                                   std::uint8_t prefers_alternative);
 
 }  // namespace ov_anim::crowd
 

@@ -26,7 +26,8 @@
 // "models-large", "models-small", "models-loot" and "models-props" (there too) at 640 × 200 every animal, child and
 // prop model the sample world writes, in four rows by size, each drawn through its model
 // (`ov_app/testing/sample_models_scene.hpp`);
-// "people" (there too) seven townsfolk at their
+// "townsfolk-bodies" a man, a woman and a child of the sample realm on the body models, with a keeper and a
+// craftsman at their acts (`ov_app/testing/townsfolk_bodies_scene.hpp`); "people" (there too) seven townsfolk at their
 // acts and the trader waving, stepped by the people
 // presenter; "portraits" (there too) the knight creator at 640 × 480 through the interface frame, its live figure
 // painted by the frame sync's portrait step through the studio passes (`ov_app/testing/portrait_scene.hpp`), and
@@ -92,6 +93,7 @@
 #include "ov_app/testing/solids_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
+#include "ov_app/testing/townsfolk_bodies_scene.hpp"
 #include "ov_app/testing/townsfolk_scene.hpp"
 #include "ov_app/testing/weather_scene.hpp"
 #endif
@@ -357,6 +359,7 @@ int run(const char* scene, const char* png_path) {
           ? std::pair<std::uint32_t, std::uint32_t>{320, 240}
       : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
           ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
+      : std::string_view(scene) == "townsfolk-bodies" ? std::pair<std::uint32_t, std::uint32_t>{256, 160}
       : std::string_view(scene).starts_with("models-") ? std::pair<std::uint32_t, std::uint32_t>{640, 200}
           : ov_render::shots::scene_size(scene);
   auto renderer = ov_render::renderer_new_offscreen(width, height);
@@ -411,6 +414,7 @@ int run(const char* scene, const char* png_path) {
   const bool market = std::string_view(scene) == "market";
   const bool figures_world = std::string_view(scene) == "figures-world";
   const bool folk = std::string_view(scene) == "people";
+  const bool folk_bodies = std::string_view(scene) == "townsfolk-bodies";
   const bool rain = std::string_view(scene) == "weather";
   const bool mist = std::string_view(scene) == "mist";
   const bool dusk = std::string_view(scene) == "dusk-weather";
@@ -430,7 +434,7 @@ int run(const char* scene, const char* png_path) {
   const bool models_loot = std::string_view(scene) == "models-loot";
   const bool models_props = std::string_view(scene) == "models-props";
   const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || held_more || animals ||
-                          wild || carts || boats || market || figures_world || folk || rain || mist || dusk ||
+                          wild || carts || boats || market || figures_world || folk || folk_bodies || rain || mist || dusk ||
                           water_noon || wakes || rock || solids || ledges || town || town_dusk || meadow || horizon ||
                           townsfolk || townsfolk_houses || models_large || models_small || models_loot ||
                           models_props || air >= 0.0f || world >= 0.0f ||
@@ -491,6 +495,9 @@ int run(const char* scene, const char* png_path) {
   } else if (folk) {
     ov_ecs::World play_world;
     ov_app::testing::draw_people_scene(r, play_world, {0.42, 0.5, 0.62, 1.0});
+  } else if (folk_bodies) {
+    ov_ecs::World play_world;
+    ov_app::testing::draw_townsfolk_bodies(r, play_world, {0.42, 0.5, 0.62, 1.0});
   } else if (rain || mist || dusk) {
     using ov_app::testing::WeatherScene;
     ov_app::testing::draw_weather_scene(r, rain ? WeatherScene::Rain : mist ? WeatherScene::Mist : WeatherScene::Dusk);
@@ -515,8 +522,8 @@ int run(const char* scene, const char* png_path) {
     names += ", water, water-noon, wakes, kit, effects, figures, viewmodel, viewmodel-swing, viewmodel-bow, "
              "viewmodel-staff, viewmodel-sheathed, viewmodel-climb, viewmodel-turn, animals, wild, carts, boats, market, "
              "people, weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, creator-720, creator-480, "
-             "sheet-figure, sheet-staff, "
-             "meadow, horizon, townsfolk, figures-world, models-large, models-small, models-loot, models-props";
+             "sheet-figure, sheet-staff, meadow, horizon, townsfolk, townsfolk-bodies, figures-world, models-large, "
+             "models-small, models-loot, models-props";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);
 #endif

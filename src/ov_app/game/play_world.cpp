@@ -1,6 +1,7 @@
 #include "ov_app/game/play_world.hpp"
 
 #include "ov_app/game/bodies.hpp"
+#include "ov_app/game/sync_figures.hpp"
 #include "ov_app/frame/knobs.hpp"
 #include "ov_app/sound_files/places.hpp"
 #include "ov_app/sim_link/party.hpp"
@@ -71,11 +72,12 @@ void init_sim_host_and_feed(Build& b) {
 // bank loader decodes them on the job threads as they arrive).
 void start_sound(Build& b) { b.game.sound = sound_files::start_sound(b.open_asset_reader()); }
 
-// 7: the people presenter's body models, then the moving figures' records: the figures with the view model
-// and a horse rig, the animals, and the carts with a horse rig of their own. No system: the game step calls
-// their presenters itself.
+// 7: the people presenter's body models and clip set, then the moving figures' records: the figures with the
+// view model and a horse rig, the animals, and the carts with a horse rig of their own. No system: the game
+// step calls their presenters itself.
 void init_body_models(Build& b) {
   b.world().init_resource<game::BodyModels>();
+  game::fill_people_clips(b.world());
   present::figures::install(b.at(present::BuildStep::Figures));
 }
 
@@ -202,15 +204,14 @@ struct StepRow {
 };
 
 // The build's order. Places missing here belong to modules still to come, which take their place in it:
-// 1 the world itself (the game state's); and the shares still to come of 7 (people clips), 16 (effects) and
-// 17 (ice).
+// 1 the world itself (the game state's); and the shares still to come of 16 (effects) and 17 (ice).
 constexpr std::array<StepRow, 23> kSteps{{
     {{2, "world streaming"}, &install_world_streaming},
     {{3, "frame time, clock and quality knobs"}, &init_frame_resources},
     {{4, "terrain mesh versions and ground jobs"}, &init_terrain_jobs},
     {{5, "simulation host and play feed"}, &init_sim_host_and_feed},
     {{6, "audio mixer and sound banks"}, &start_sound},
-    {{7, "people body models, figures, animals and carts"}, &init_body_models},
+    {{7, "people body models and clips, figures, animals and carts"}, &init_body_models},
     {{8, "trails"}, &init_trails},
     {{9, "party"}, &insert_party},
     {{10, "camera focus and play schedule"}, &add_camera_and_schedule},

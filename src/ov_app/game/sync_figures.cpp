@@ -1,6 +1,7 @@
 #include "ov_app/game/sync_figures.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
+#include "ov_app/game/bodies.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
@@ -733,6 +734,12 @@ const ov_anim::PeopleClips& people_clips() {
   return clips;
 }
 
+void fill_people_clips(ov_ecs::World& play_world) {
+  // The set is built once for the program and lives for it: the world's handle owns nothing.
+  play_world.insert_resource(
+      PeopleClips{std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips())});
+}
+
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading) {
   // The sine and cosine of the float heading in double precision, rounded to float: the same bits on every
   // machine, where the float forms of the C library take another path on a processor without FMA.
@@ -776,13 +783,42 @@ bool beyond_reach(double dx, double dz, double reach) {
 
 namespace {
 
+}  // namespace
+
+bool bind_people_bodies(const ov_ecs::World& play_world, people::People& folk) {
+  const auto* bodies = play_world.get_resource<BodyModels>();
+  const auto* registry = play_world.get_resource<models::ModelRegistry>();
+  if (bodies == nullptr || registry == nullptr || !bodies->set) return false;
+  std::vector<people::BodyModel> models;
+  for (const BodySlot& slot : bodies->slots) {
+    const std::string_view name = kBodyTable[slot.row];
+    const std::vector<std::string>* joints = models::model_joint_names(*registry, name);
+    const std::vector<std::array<float, 3>>* points = models::model_joint_points(*registry, name);
+    if (joints == nullptr) return false;
+    people::BodyModel model;
+    model.row = static_cast<std::uint8_t>(slot.row);
+    model.sheet = slot.model;
+    model.parts = static_cast<std::uint32_t>(slot.part_names.size());
+    model.joints = *joints;
+    if (points != nullptr) model.points = *points;
+    models.push_back(model);
+  }
+  return people::set_bodies(folk, models);
+}
+
+namespace {
+
 // The town's figures, made on the first frame that presents them. Kept out of line: a steady frame runs only
 // the look-up.
 [[gnu::cold, gnu::noinline]] TownFigures& first_town_figures(ov_ecs::World& play_world) {
   TownFigures fresh;
-  // The clip set lives for the program: the presenter's handle owns nothing.
-  fresh.people =
-      people::make_people(std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips()));
+  // The play world's clip set; a world built without one (a tool's) takes the process's.
+  if (const auto* clips = play_world.get_resource<PeopleClips>(); clips != nullptr && clips->clips) {
+    fresh.people = people::make_people(clips->clips);
+  } else {
+    fresh.people =
+        people::make_people(std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people_clips()));
+  }
   play_world.insert_resource(std::move(fresh));
   return play_world.resource_mut<TownFigures>();
 }
@@ -801,6 +837,7 @@ bool present_townsfolk(ov_ecs::World& play_world) {
   }
   TownFigures& town = *held;
   people::People& folk = town.people;
+  if (!folk.bodies[people::dress::kMan]) bind_people_bodies(play_world, folk);
 
   people::interpolate_person_views(host->previous.people, host->current.people, host->alpha, town.views);
   town.near.clear();
@@ -949,42 +986,79 @@ std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer
                                      figures::mannequin_model(folk.clips->rig), {});
     town->sheet_frame = &drawn.frame;
   }
+  // The body models' sheets, each uploaded on its first use in this frame set; a row whose sheet is missing
+  // draws nobody this frame.
+  const auto* registry = play_world.get_resource<models::ModelRegistry>();
+  std::array<bool, kBodyTable.size()> sheet_ready{};
+  std::array<std::uint32_t, kBodyTable.size()> sheet_of_row{};
+  const auto ready_sheet = [&](const std::optional<people::DrawnBody>& body) {
+    if (!body) return;
+    sheet_ready[body->row] = loaded_sheet(registry, renderer, kBodyTable[body->row]).has_value();
+    sheet_of_row[body->row] = body->sheet;
+  };
+  ready_sheet(folk.gear);
+  for (const std::optional<people::DrawnBody>& body : folk.bodies) ready_sheet(body);
   // A look kept for each person, refilled every frame: a look made for each was an allocation a person a
   // frame. A large crowd is filled on the job threads, each person's look by the thread that pushes it.
   const std::size_t count = folk.persons.size() + (folk.trader ? 1 : 0);
-  if (town->looks.size() < count) {
-    town->looks.resize(count);
-    for (ov_render::figures::FigureLook& look : town->looks) look.tints.resize(4);
-  }
-  const float body_height = ov_anim::people_measures().height;
+  if (town->looks.size() < count) town->looks.resize(count);
+  const auto dress_of = [&](std::size_t index) -> const people::Dress& {
+    return index == folk.persons.size() ? folk.trader->dress : folk.persons[index].dress;
+  };
+  const auto member_of = [&](std::size_t index) -> const ov_anim::crowd::CrowdFigure& {
+    return folk.crowd.figure(index == folk.persons.size() ? folk.trader->member : folk.persons[index].member);
+  };
+  const auto place_of = [&](std::size_t index, const ov_anim::crowd::CrowdFigure& f) {
+    const bool trader = index == folk.persons.size();
+    return figure_place(f.shown, trader ? folk.trader->heading : folk.persons[index].heading);
+  };
+  const auto key_of = [&](std::size_t index) {
+    return index == folk.persons.size() ? static_cast<std::uint32_t>(people::kTraderSeed) : folk.persons[index].person;
+  };
   const std::size_t before = drawn.frame.instances.size();
   ov_render::figures::push_figures(drawn.frame, count, [&](std::size_t index, ov_render::figures::FigurePush& out) {
-    const bool trader = index == folk.persons.size();
-    const people::PersonRecord* person = trader ? nullptr : &folk.persons[index];
-    const ov_anim::crowd::CrowdFigure& f = folk.crowd.figure(trader ? folk.trader->member : person->member);
+    const ov_anim::crowd::CrowdFigure& f = member_of(index);
     if (f.band == ov_anim::crowd::kOutOfSight || f.palette.empty()) return false;
-    const people::Dress& dress = trader ? folk.trader->dress : person->dress;
+    const people::Dress& dress = dress_of(index);
     ov_render::figures::FigureLook& look = town->looks[index];
-    look.tints[0] = rgb_of(dress.skin);
-    look.tints[1] = rgb_of(dress.main);
-    look.tints[2] = rgb_of(dress.second);
-    look.tints[3] = rgb_of(dress.leather);
-    // The mannequin stands on the default body: a person of another height is drawn scaled about its feet.
-    out.transform = figure_place(f.shown, trader ? folk.trader->heading : person->heading);
-    const float scale = dress.height / body_height;
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-      for (float& v : out.transform[axis]) v *= scale;
+    if (dress.row == 0) {
+      // The stand-in mannequin's four look parts.
+      look.tints.resize(4);
+      look.tints[0] = rgb_of(dress.skin);
+      look.tints[1] = rgb_of(dress.main);
+      look.tints[2] = rgb_of(dress.second);
+      look.tints[3] = rgb_of(dress.leather);
+      out.sheet = kMannequinSheet;
+      out.parts = 1;
+    } else {
+      if (!sheet_ready[dress.row]) return false;
+      // The body model's 16 tone slots as the looks paint them, and the parts they show.
+      const std::vector<ov_assets::figures::Tint>& tints = dress.look.paint.tints;
+      look.tints.resize(tints.size());
+      for (std::size_t t = 0; t < tints.size(); ++t) look.tints[t] = {tints[t].r, tints[t].g, tints[t].b};
+      out.sheet = sheet_of_row[dress.row];
+      out.parts = dress.look.part_mask;
     }
-    out.sheet = kMannequinSheet;
-    out.parts = 1;
+    // The figure's rig is its own body's: it is drawn at its size, placed and turned.
+    out.transform = place_of(index, f);
     out.bones = f.palette;
     out.look = &look;
-    out.motion_key = trader ? static_cast<std::uint32_t>(people::kTraderSeed) : person->person;
+    out.motion_key = key_of(index);
     // The crowd steps a far figure one frame in a few: the others hand over last frame's pose generation, and
     // their bone rows stay where last frame left them.
     out.pose = f.pose;
     return true;
   });
+  // The props the dressed figures carry, drawn from the gear figure on the same bones.
+  if (folk.gear && sheet_ready[folk.gear->row]) {
+    for (std::size_t index = 0; index < count; ++index) {
+      const ov_anim::crowd::CrowdFigure& f = member_of(index);
+      const people::Dress& dress = dress_of(index);
+      if (f.band == ov_anim::crowd::kOutOfSight || f.clip_on_palette.empty() || dress.look.prop_mask == 0) continue;
+      ov_render::figures::push_figure(drawn.frame, folk.gear->sheet, dress.look.prop_mask, place_of(index, f),
+                                      f.clip_on_palette, &town->looks[index], key_of(index), f.pose);
+    }
+  }
   return drawn.frame.instances.size() - before;
 }
 

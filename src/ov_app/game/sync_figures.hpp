@@ -59,6 +59,13 @@ inline constexpr std::uint32_t kWheelSheet = 0xF1600031u;
 // The people clip set the figures are posed with, built on first use and never destroyed.
 const ov_anim::PeopleClips& people_clips();
 
+// The play world's people clip set, which the townsfolk are animated with (the process's one set, shared).
+struct PeopleClips {
+  std::shared_ptr<const ov_anim::PeopleClips> clips;
+};
+// The play world build's step that inserts `PeopleClips`.
+void fill_people_clips(ov_ecs::World& play_world);
+
 // The figure transform of a person drawn at `shown` (render space) facing `heading` (0 faces −Z).
 ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float heading);
 
@@ -149,6 +156,10 @@ std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::Renderer
 // weather, the bodies of the host's views (the knight among them, whom the trader greets) and the calls the
 // persons made in this frame's ticks (`reaction_of_call`).
 bool present_townsfolk(ov_ecs::World& play_world);
+
+// Binds the people presenter's body models once the game's body step (bodies.hpp) has them all and their
+// joints are loaded; until then the townsfolk are drawn on the stand-in mannequin. Whether they are bound now.
+bool bind_people_bodies(const ov_ecs::World& play_world, people::People& folk);
 
 // The presenter's reaction kind (0 wave, 1 nod, 2 flinch, 4 shout) of a person's call of kind `call`
 // (`PersonCall::kind`): the warmer acknowledgement waves, the wordless one nods, an alarm cry flinches and a

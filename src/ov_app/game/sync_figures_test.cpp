@@ -767,7 +767,7 @@ TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirD
     request.person = request.seed = index;
     request.role = static_cast<std::uint8_t>(ov_rules::people::realm::Role::Other);
     request.age = 30.0;
-    return people::make_dress(request, people::dress::dress_class(request).held);
+    return people::make_dress(request, 0);
   };
   std::uint32_t key = 1;
   while (dress_of(key).main == dress_of(key).second || dress_of(key).height < 1.6f) {

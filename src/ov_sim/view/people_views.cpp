@@ -103,6 +103,7 @@ PersonView local_person_view(const systems::people::Person& person, const ov_rea
   v.revision = person.revision;
   v.alt_act = alt_act_of(person, realm);
   v.has_height = view_flag(person.ground_y.has_value());
+  v.settled = view_flag(person.at_spot != 0);
   v.act = person.act;
   return v;
 }
@@ -169,6 +170,8 @@ PersonView replica_person_view(const PersonRecord& record, std::span<const path:
   v.revision = record_revision(record);
   v.alt_act = view_flag((record.flags & kPersonAltAct) != 0);
   v.act = record.value_8 >= 0 && record.value_8 < kActCount ? static_cast<std::uint8_t>(record.value_8) : 0;
+  // The record carries no spot flag: a replica person that stands is taken to stand at its spot.
+  v.settled = view_flag(!walking);
   return v;
 }
 

@@ -71,6 +71,7 @@ struct PersonView {
   std::uint32_t revision = 0;     // changes whenever something a viewer shows changes
   std::uint8_t alt_act = 0;       // 1: show the act's other animation (a fiddler playing)
   std::uint8_t has_height = 0;    // 1: `y` is the person's own height rather than the ground's
+  std::uint8_t settled = 0;       // 1: at the spot of what it is doing
   std::uint8_t act = 0;           // the act code, below `kActCount`
   friend bool operator==(const PersonView&, const PersonView&) = default;
 };

@@ -32,12 +32,31 @@ DressRequest dress_request(const ov_rules::people::realm::PeopleRealm& view, std
   DressRequest out;
   out.work = view.text(p.name_d);
   out.age = ov_rules::people::fields::age_years(p);
-  out.person = p.id;
+  out.person = index;
+  // The realm's record keeps no looks of its own: the person's id, the key of its per-person choices, is both
+  // its looks variation and its looks seed.
+  out.variation = p.id;
   out.seed = p.id;
   out.role = static_cast<std::uint8_t>(entry.role);
   out.sex = ov_rules::people::fields::woman(p) ? 1 : 0;
-  out.without_work = entry.role == ov_rules::people::realm::Role::Other ? 1 : 0;
+  out.without_work = out.work.empty() ? 1 : 0;
   if (p.household < view.realm().households.size()) out.wealth = wealth_of(view.text(view.household(p.household).name_b));
+  if (p.place >= view.place_count()) return out;
+  const ov_rules::people::realm::PlaceSpots& spots = view.place(p.place);
+  std::int32_t building = -1;
+  if (const auto it = spots.keyed_spots_2.find(static_cast<std::int32_t>(index)); it != spots.keyed_spots_2.end()) {
+    const ov_rules::people::realm::PlanLocation& at = it->second;
+    out.station = Station{at.kind, at.point.x, at.point.z, at.word ? view.text(*at.word) : std::string_view{}};
+    building = at.building;
+  }
+  if (const auto kept = spots.keepers.find(index); kept != spots.keepers.end()) {
+    building = static_cast<std::int32_t>(kept->second);
+  }
+  const ov_realm::RealmPlace& place = view.realm().places[p.place];
+  if (building >= 0 && static_cast<std::uint32_t>(building) < place.building_count) {
+    out.shop = view.text(ov_rules::people::fields::building_kind(
+        view.realm().buildings[place.first_building + static_cast<std::uint32_t>(building)]));
+  }
   return out;
 }
 

@@ -12,29 +12,42 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ov_app::people::dress {
 
-// What the realm says about a person, as the looks builder is asked for it.
+// A person's work station in its place: its kind, where it stands and its trade word ("saw", "hew", ...).
+struct Station {
+  std::uint8_t kind = 0;
+  double x = 0.0, z = 0.0;
+  std::string_view word;
+  friend bool operator==(const Station&, const Station&) = default;
+};
+
+// What the realm says about a person, as the looks builder is asked for it, with the station it works at and
+// the trade of the shop it keeps.
 struct DressRequest {
   std::string_view work;  // the person's craft, empty without one
   std::string_view shop;  // the trade name of the building where the person keeps shop, empty without one
+  std::optional<Station> station;
   double age = 0.0;       // years
-  std::uint32_t person = 0;
-  std::uint32_t variation = 0;
-  std::uint32_t seed = 0;  // the looks seed
+  std::uint32_t person = 0;     // the person's index in the people view
+  std::uint32_t variation = 0;  // the looks variation
+  std::uint32_t seed = 0;       // the looks seed
   std::uint8_t role = 0;   // the role kind
   std::uint8_t wealth = 1;  // 0 poor, 1 common, 2 comfortable
   std::uint8_t sex = 0;     // 1 a woman
-  std::uint8_t without_work = 0;
+  std::uint8_t without_work = 0;  // 1: the person has no work name
   friend bool operator==(const DressRequest&, const DressRequest&) = default;
 };
 
 // The wealth byte of a household's standing word: "poor" 0, "comfortable" 2, anything else 1.
 std::uint8_t wealth_of(std::string_view word);
 
-// The dress request of person `index` of `view`: its craft, age, id, role and sex, its household's wealth.
+// The dress request of person `index` of `view`: its craft, age, index, role and sex, its household's wealth;
+// its id gives the looks variation and seed. Its work station is its own work place in its place, and its shop
+// the building it keeps there (else the building of that work place).
 DressRequest dress_request(const ov_rules::people::realm::PeopleRealm& view, std::uint32_t index);
 
 struct DressClass {

@@ -1,19 +1,32 @@
 #include "ov_app/present/people/people.hpp"
 
+#include "ov_anim/palette.hpp"
+#include "ov_anim/skin.hpp"
+#include "ov_app/present/figures/figures.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/people/acts.hpp"
 #include "ov_assets/figures/appearance.hpp"
+#include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <expected>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ov_app::people {
 
 namespace {
 
+// A work station is worked at when it is of this kind and within this reach of the drawn position.
+constexpr std::uint8_t kStationKind = 1;
+constexpr double kStationReach = 1.5;
+// The person hash's mix of a track's start point.
+constexpr std::uint32_t kStartMix = 0x8ff9ebc4u;
 // A look target sits this far above the body's feet.
 constexpr double kEyeRaise = 1.62;
 // The trader looks at the nearest body within this reach, waves at one nearer than the first and waves
@@ -36,18 +49,71 @@ const BodyPoint* find_body(std::span<const BodyPoint> bodies, std::uint32_t id) 
   return it != bodies.end() && it->id == id ? &*it : nullptr;
 }
 
+// Sets a member's activity. A clip that does not open with an intro starts at the person's own point of its
+// span, so that persons who take up one act together do not move as one.
+void play_activity(People& people, std::uint32_t member, std::uint16_t activity, std::uint32_t id) {
+  ov_anim::animator::Animator& a = *people.crowd.figure(member).animator;
+  if (a.activity == activity) return;
+  people.crowd.set_activity(people.clips->set, member, activity);
+  ov_anim::Track& track = a.track;
+  if (!track.playing || track.stage == 0) return;
+  const auto& clip = people.clips->set.activity_set.clips[track.playing->clip];
+  if (!(clip.duration > 0.0f)) return;
+  track.playing->time = dress::person_hash(id, kStartMix) * clip.duration;
+}
+
+// The fit that carries a body model made on the reference body of the dress's body code onto the person's own
+// rig: the build type's breadth, the girth eased toward 1 and the head's size, then the belly's girth.
+std::vector<ov_anim::Mat4> body_fit(const ov_anim::Rig& rig, const Dress& dressed) {
+  constexpr std::array<float, 4> kBreadth{0.94f, 1.0f, 1.1f, 1.07f};
+  const ov_assets::figures::appearance::Appearance& a = dressed.appearance;
+  ov_anim::palette::BodyWidths widths;
+  widths.torso = kBreadth[std::min<std::uint8_t>(dressed.build, 3)];
+  widths.limbs = (std::clamp(static_cast<float>(a.girth), 0.85f, 1.25f) - 1.0f) * 0.7f + 1.0f;
+  widths.head = a.head_scale > 0.0 ? static_cast<float>(a.head_scale) : 1.0f;
+  return ov_anim::palette::fit_pose(ov_anim::palette::fit_body(rig, dressed.height, dressed.body_code, widths), rig.rest,
+                                    dressed.height, static_cast<float>(a.belly));
+}
+
+// The gear figure a dress carries its props on, with the body's fit; none without props or a gear figure.
+std::optional<ov_anim::crowd::ClipOn> carried_gear(const People& people, const Dress& dressed,
+                                                   const std::optional<std::vector<ov_anim::Mat4>>& fit) {
+  if (!people.gear || dressed.look.prop_mask == 0) return std::nullopt;
+  return ov_anim::crowd::ClipOn{people.gear->skin, fit};
+}
+
+// The crowd skin of a dress's row (the stand-in mannequin's without one).
+std::uint16_t skin_of(const People& people, const Dress& dressed) {
+  for (const std::optional<DrawnBody>& body : people.bodies) {
+    if (body && body->row == dressed.row) return body->skin;
+  }
+  return 0;
+}
+
 std::uint32_t add_member(People& people, const Dress& dressed, std::int32_t seed, const Spot& at, float heading) {
   const ov_anim::PeopleClips& clips = *people.clips;
+  const auto id = static_cast<std::uint32_t>(seed);
+  const dress::MotionTraits traits = dress::motion_traits(id, dressed.build, dressed.age_class, dressed.garment);
+  // The rare flag makes the person's tracks prefer the activities' alternative variants; the animator's own
+  // draws take a seed apart from the looks'.
   ov_anim::animator::Animator a =
-      ov_anim::crowd::person_animator(clips.set, static_cast<std::uint32_t>(seed), ov_anim::people_measures());
-  const dress::MotionTraits traits =
-      dress::motion_traits(static_cast<std::uint32_t>(seed), dressed.build, dressed.age_class, dressed.garment);
+      ov_anim::crowd::person_animator(clips.set, id * 31u + 1u, dressed.measures, traits.rare ? 1 : 0);
+  // The person walks and runs with its gait class's cycle.
+  const std::uint8_t gait = dress::gait_class(dressed.age_class, dressed.female, dressed.garment,
+                                              dressed.body == dress::kChild);
+  a.run_clip = clips.run_table.run;
+  for (const ov_anim::RunClip& run : clips.run_table.runs) {
+    if (run.variant == gait) a.run_clip = run.clip;
+  }
   for (const dress::PostureBone& bone : dress::posture(traits)) {
     if (const std::optional<std::uint16_t> b = a.rig.find(bone.bone)) a.posture.rotations[*b] = bone.rotation;
   }
+  std::optional<std::vector<ov_anim::Mat4>> fit = body_fit(a.rig, dressed);
+  std::optional<ov_anim::crowd::ClipOn> gear = carried_gear(people, dressed, fit);
   const ov_anim::Vec3 p = render_point(at, people.origin);
-  const std::uint32_t handle = people.crowd.add(std::move(a), 0, p, heading, p, std::nullopt, std::nullopt);
-  people.crowd.set_activity(clips.set, handle, clips.acts[acts::kIdle]);
+  const std::uint32_t handle =
+      people.crowd.add(std::move(a), skin_of(people, dressed), p, heading, p, std::move(fit), std::move(gear));
+  play_activity(people, handle, clips.acts[acts::kIdle], id);
   return handle;
 }
 
@@ -114,7 +180,8 @@ void sync_trader(People& people, const PeopleFrame& frame) {
     request.age = 45.0;
     request.seed = static_cast<std::uint32_t>(kTraderSeed);
     TraderFigure figure;
-    figure.dress = make_dress(request, dress::dress_class(request).held);
+    figure.dress = make_dress(request, 0);
+    dress_body(people, figure.dress);
     figure.heading = static_cast<float>(place.heading);
     figure.member = add_member(people, figure.dress, kTraderSeed, at, figure.heading);
     people.trader = figure;
@@ -155,14 +222,15 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   const dress::DressRequest& request = people.requests[index];
   const Planar target{view.x, view.z};
   const bool standing = view.walk == 0.0;
-  const bool settled = standing;
+  const bool settled = view.settled != 0;
   const std::uint8_t doing = view.act;
   if (people.index[index] < 0) {
     PersonRecord record;
     record.person = index;
     record.seed = static_cast<std::int32_t>(request.seed);
     record.role = request.role;
-    record.dress = make_dress(request, dress::dress_class(request).held);
+    record.dress = make_dress(request, 0);
+    dress_body(people, record.dress);
     record.smoothed = record.last_stand = target;
     record.talk_phase = static_cast<double>(request.seed % 200) / 10.0;
     record.heading = static_cast<float>(view.heading);
@@ -200,19 +268,36 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   r.lying = r.bed || (r.stand && t < 3.2) ? 1 : 0;
   r.heading = static_cast<float>(turn_toward(r.heading, view.heading, frame.dt));
 
+  // A woodworker or quarryman at work, standing short of its spot, works at its own station when that lies
+  // within reach: the station's trade word gives the act and, for some, what it holds.
+  std::optional<acts::StationAct> station;
+  if (standing && !settled && (doing == 2 || doing == 8) && (r.role == 12 || r.role == 16) && request.station &&
+      request.station->kind == kStationKind) {
+    const double dx = request.station->x - r.smoothed.x, dz = request.station->z - r.smoothed.z;
+    if (dx * dx + dz * dz <= kStationReach * kStationReach) station = acts::station_act(request.station->word);
+  }
   const double moved = std::hypot(r.smoothed.x - r.last_stand.x, r.smoothed.z - r.last_stand.z);
-  const std::uint8_t code = acts::dress_code(doing, standing, settled, r.dress.held, r.dress_code, moved);
+  const std::uint8_t code = station && station->dress_code
+                                ? *station->dress_code
+                                : acts::dress_code(doing, standing, settled, r.dress.held, r.dress_code, moved);
   r.lift = acts::lift_step(r.lift, doing, standing, r.dress.height, static_cast<float>(frame.dt));
   if (code != r.dress_code) {
-    const acts::Holding holding = acts::holding(code, dress::dress_class(request).held, request.sex);
-    r.dress = make_dress(request, holding.held);
+    const bool carried = people.crowd.figure(r.member).clip_on.has_value();
+    r.dress = make_dress(request, code);
+    dress_body(people, r.dress);
+    // The props ride on the gear figure: it comes and goes with them.
+    if (const bool carries = people.gear && r.dress.look.prop_mask != 0; carries != carried) {
+      const ov_anim::crowd::CrowdFigure& member = people.crowd.figure(r.member);
+      people.crowd.set_clip(r.member, carried_gear(people, r.dress, member.fit));
+    }
     r.dress_code = code;
     r.gesture = acts::kUnchosen;
   }
   if (r.dress_code == 0 || doing == 6) r.last_stand = r.smoothed;
 
   const acts::ActChoice choice =
-      acts::choose_act(doing, standing, false, std::nullopt, r.dress.held, r.bed.has_value(), r.seed);
+      acts::choose_act(doing, standing, false, station ? std::optional<std::uint8_t>(station->act) : std::nullopt,
+                       r.dress.held, r.bed.has_value(), r.seed);
   const std::uint8_t gesture = acts::corrected_gesture(choice.gesture, doing, r.role, view.walk, settled, frame.rain,
                                                        r.seed, people.clock, r.talk_phase);
   Spot drawn = r.shown;
@@ -231,37 +316,138 @@ void sync_person(People& people, const PeopleFrame& frame, const ov_sim::view::P
   if (activity != r.act || gesture != r.gesture) {
     r.act = activity;
     r.gesture = gesture;
-    people.crowd.set_activity(clips.set, r.member, activity);
+    play_activity(people, r.member, activity, static_cast<std::uint32_t>(r.seed));
     play_gesture(people, r.member, gesture);
   }
 }
 
 }  // namespace
 
-Dress make_dress(const dress::DressRequest& request, std::uint8_t held) {
+Dress make_dress(const dress::DressRequest& request, std::uint8_t code) {
   namespace looks = ov_assets::figures::appearance;
   const dress::DressClass dressed = dress::dress_class(request);
+  dress::DressInput input = dress::dress_input(request, dressed);
+  if (code != 0) {
+    const acts::Holding holding = acts::holding(code, dressed.held, request.sex);
+    input.held = holding.held;
+    if (holding.carry) input.options[7] = *holding.carry;
+    if (holding.hand) input.options[2] = *holding.hand;
+    if (holding.side) input.options[6] = *holding.side;
+  }
+  // The eight option bytes in the looks builder's order: armed, scabbard, pack, uniform, extra prop, sex, sack
+  // and fiddle.
   looks::AppearanceOverrides overrides;
   overrides.age_given = 1;
   overrides.age = request.age;
-  overrides.sex = request.sex;
+  overrides.armed = input.options[0];
+  overrides.scabbard = input.options[1];
+  overrides.pack = input.options[2];
+  overrides.uniform = input.options[3];
+  overrides.extra_prop = input.options[4];
+  overrides.sex = input.options[5];
+  overrides.sack = input.options[6];
+  overrides.fiddle = input.options[7];
   overrides.wealth = request.wealth;
-  overrides.tool = held;
+  overrides.tool = input.held;
   const looks::Appearance a = looks::draw_appearance(request.seed, dressed.dress_class, overrides);
   Dress d;
+  d.appearance = a;
   d.height = static_cast<float>(a.height);
+  d.measures = dress::body_measures(d.height, 0.0f, 0.0f, 0.0f, dress::BodyKind::ManOrFolk);
+  d.options = input.options;
   d.female = a.female != 0;
   d.age_class = static_cast<std::uint8_t>(a.age_class);
   d.build = static_cast<std::uint8_t>(a.stature);
   d.garment = static_cast<std::uint8_t>(a.garment);
   d.body = dress::body_slot(a.mail != 0, 0, d.age_class, d.female, d.height);
-  d.held = held;
+  d.held = input.held;
   d.class_item = dressed.held;
   d.skin = a.skin;
   d.main = a.main_colour;
   d.second = a.second_colour;
   d.leather = a.leather;
   return d;
+}
+
+void dress_body(const People& people, Dress& dress) {
+  namespace looks = ov_assets::figures::looks;
+  using ov_assets::figures::appearance::Body;
+  const ov_assets::figures::appearance::Appearance& a = dress.appearance;
+  const auto measures = [&](dress::BodyKind kind) {
+    return dress::body_measures(dress.height, static_cast<float>(a.leg_length), static_cast<float>(a.shoulder_width),
+                                static_cast<float>(a.hip_width), kind);
+  };
+  dress.row = 0;
+  dress.body_code = 4;
+  dress.look = {};
+  dress.measures = measures(dress::BodyKind::ManOrFolk);
+  if (!people.bodies[dress::kMan]) return;
+  const DrawnBody* drawn = &*people.bodies[dress::kMan];
+  std::optional<looks::FigureLook> look;
+  if (dress.body != dress::kMan && people.bodies[dress.body]) {
+    const DrawnBody& slot = *people.bodies[dress.body];
+    const bool woman = dress.body == dress::kWoman;
+    if (slot.row <= 3) {
+      look = looks::pick_variant(a, woman ? Body::Woman : Body::Child, slot.parts);
+    } else if (std::optional<looks::FigureLook> folk = looks::choose_looks(a, slot.parts);
+               folk && folk->body != Body::Man) {
+      // A folk body's looks that would need the folk man's props or mail are drawn on the man instead.
+      look = std::move(folk);
+    }
+    if (look) {
+      drawn = &slot;
+      dress.measures = measures(slot.row == 2   ? dress::BodyKind::DressedWoman
+                                : slot.row == 3 ? dress::BodyKind::DressedChild
+                                                : dress::BodyKind::ManOrFolk);
+      constexpr std::array<std::uint8_t, 6> kCodes{4, 4, 5, 6, 1, 2};
+      dress.body_code = kCodes[slot.row];
+    }
+  }
+  if (!look) look = looks::pick_variant(a, Body::Man, drawn->parts);
+  dress.look = std::move(*look);
+  dress.row = drawn->row;
+}
+
+bool set_bodies(People& people, std::span<const BodyModel> models) {
+  const ov_anim::Rig& rig = people.clips->rig;
+  std::vector<ov_anim::palette::SkinModel> skins{people.crowd.bodies.front()};
+  std::optional<DrawnBody> gear;
+  std::array<std::optional<DrawnBody>, 3> bodies;
+  for (const BodyModel& model : models) {
+    const std::vector<std::string> names(model.joints.begin(), model.joints.end());
+    std::expected<figures::FigureBinding, std::string> bound = figures::build_figure(rig, names);
+    if (bound) {
+      if (auto checked = ov_anim::palette::check_skin_model(bound->skin, rig.bones.size()); !checked) {
+        bound = std::unexpected(std::move(checked.error()));
+      }
+    }
+    if (!bound) {
+      ov_base::log(ov_base::LogLevel::Warn, "ov_app::people", "body row {}: its joints aren't the humanoid's: {}",
+                   model.row, bound.error());
+      return false;
+    }
+    std::vector<ov_anim::Vec3> at;
+    at.reserve(model.points.size());
+    for (const std::array<float, 3>& point : model.points) at.push_back({point[0], point[1], point[2]});
+    if (at.size() == bound->skin.joints.size()) ov_anim::palette::side_frames(bound->skin.hands, at);
+    const DrawnBody drawn{model.row, model.sheet, model.parts, static_cast<std::uint16_t>(skins.size())};
+    skins.push_back(std::move(bound->skin));
+    if (model.row == 0) gear = drawn;
+    if (model.row == 1) bodies[dress::kMan] = drawn;
+    if (model.row == 2 || (model.row == 4 && !bodies[dress::kWoman])) bodies[dress::kWoman] = drawn;
+    if (model.row == 3 || (model.row == 5 && !bodies[dress::kChild])) bodies[dress::kChild] = drawn;
+  }
+  if (!bodies[dress::kMan] || !bodies[dress::kWoman] || !bodies[dress::kChild]) return false;
+  // Every member is made again on its new body: the persons come back on the next frame, the trader too.
+  for (const PersonRecord& r : people.persons) people.crowd.remove(r.member);
+  people.persons.clear();
+  std::fill(people.index.begin(), people.index.end(), -1);
+  if (people.trader) people.crowd.remove(people.trader->member);
+  people.trader.reset();
+  people.crowd.bodies = std::move(skins);
+  people.gear = gear;
+  people.bodies = bodies;
+  return true;
 }
 
 People make_people(std::shared_ptr<const ov_anim::PeopleClips> clips) {

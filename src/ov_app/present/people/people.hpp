@@ -20,6 +20,8 @@
 #include "ov_anim/people_clip_set.hpp"
 #include "ov_app/present/people/dress.hpp"
 #include "ov_app/present/people/motion.hpp"
+#include "ov_assets/figures/appearance.hpp"
+#include "ov_assets/figures/looks.hpp"
 #include "ov_sim/view/people_views.hpp"
 
 #include <array>
@@ -28,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace ov_app::people {
@@ -41,9 +44,16 @@ inline constexpr double kBedRise = 1.5;
 inline constexpr double kBedBack = 0.17;
 
 // What a person's figure wears, drawn once from its dress request: its height, body and colours (packed
-// sRGB 0xRRGGBB).
+// sRGB 0xRRGGBB), and the option bytes and held item the looks were built with. Once the presenter has its
+// body models, `dress_body` adds the row that draws it, its body measures and the look of that row's model.
 struct Dress {
+  ov_assets::figures::appearance::Appearance appearance;
+  ov_assets::figures::looks::FigureLook look;  // the parts, props and 16 tone tints of the drawing row
+  ov_anim::BodyProportions measures;           // the rig's
+  std::uint8_t row = 0;        // the body table row drawn with; 0 the stand-in mannequin
+  std::uint8_t body_code = 4;  // the reference body of the fits: 4 man, 5 and 1 woman, 6 and 2 child
   float height = 1.72f;
+  std::array<std::uint8_t, 8> options{};  // option 1 first
   std::uint8_t body = dress::kMan;
   std::uint8_t held = 0;
   std::uint8_t class_item = 0;  // the dress class's own held item
@@ -53,8 +63,28 @@ struct Dress {
   bool female = false;
   std::uint32_t skin = 0, main = 0, second = 0, leather = 0;
 };
-// The dress of a request holding `held` (the looks are drawn from the request's seed).
-Dress make_dress(const dress::DressRequest& request, std::uint8_t held);
+// The dress of a request under dress code `code` (acts.hpp): the dress input of its dress class, whose held
+// item and carry, hand and side options the code replaces unless it is 0; the looks are drawn from the
+// request's seed.
+Dress make_dress(const dress::DressRequest& request, std::uint8_t code);
+
+// A body model of the table the crowd draws people with, as the game hands it over once loaded: its row (0
+// the gear figure, 1 man, 2 or 4 woman, 3 or 5 child), its figure sheet and part count, and its skin joints'
+// names and bind points.
+struct BodyModel {
+  std::uint8_t row = 0;
+  std::uint32_t sheet = 0;
+  std::uint32_t parts = 0;
+  std::span<const std::string> joints;
+  std::span<const std::array<float, 3>> points;
+};
+// A bound body: its row, sheet and part count, and its skin in the crowd's bodies.
+struct DrawnBody {
+  std::uint8_t row = 0;
+  std::uint32_t sheet = 0;
+  std::uint32_t parts = 0;
+  std::uint16_t skin = 0;
+};
 
 struct Spot {
   double x = 0.0, y = 0.0, z = 0.0;
@@ -132,7 +162,9 @@ struct PeopleFrame {
 
 struct People {
   std::shared_ptr<const ov_anim::PeopleClips> clips;
-  ov_anim::Crowd crowd;
+  ov_anim::Crowd crowd;  // its body 0 the stand-in mannequin
+  std::optional<DrawnBody> gear;               // the gear figure, row 0
+  std::array<std::optional<DrawnBody>, 3> bodies;  // man, woman, child; none before the models loaded
   std::vector<std::int32_t> index;  // person → record, −1 none
   std::vector<PersonRecord> persons;
   std::optional<TraderFigure> trader;
@@ -146,6 +178,17 @@ struct People {
 
 // A new presenter over `clips` (the crowd's one body is the stand-in mannequin of the clips' rig).
 People make_people(std::shared_ptr<const ov_anim::PeopleClips> clips);
+
+// Binds the body models to the clips' rig and draws everyone with them from now on: the man's (row 1), the
+// woman's (2, else 4) and the child's (3, else 5) bodies and the gear figure (row 0). Every drawn person and
+// the trader are made again on the next frame. False, changing nothing, when a model's joints are not the
+// humanoid's or the man, the woman or the child is missing.
+bool set_bodies(People& people, std::span<const BodyModel> models);
+
+// The row, measures, fit reference and look of the presenter's body for a dress: the man's for a covered
+// figure, else by its body slot; a folk body whose looks need the man's draws the man. Without body models
+// the stand-in mannequin, on the man's measures.
+void dress_body(const People& people, Dress& dress);
 
 // Takes a new day-plans snapshot: every person's member and the trader's go, the requests are replaced.
 void take_plans(People& people, const void* snapshot, std::vector<dress::DressRequest> requests);

@@ -1,16 +1,92 @@
 #include "ov_app/present/people/people.hpp"
 
 #include "ov_app/present/people/acts.hpp"
+#include "ov_rules/people/realm.hpp"
+#include "ov_rules/testing/people_town.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
 namespace ov_app::people {
 namespace {
+
+// The test town with every person's id apart from its index, and person `worker` a craftsman whose work name is
+// "carpenter" and person `idle` one of an unknown role without a work name.
+ov_realm::Realm renumbered_town() {
+  ov_realm::Realm realm = *ov_rules::testing::town_realm();
+  for (std::size_t i = 0; i < realm.persons.size(); ++i) realm.persons[i].id = 5000 + 7 * static_cast<std::uint32_t>(i);
+  return realm;
+}
+
+std::uint32_t add_text(ov_realm::Realm& realm, std::string text) {
+  realm.strings.push_back(std::move(text));
+  return static_cast<std::uint32_t>(realm.strings.size() - 1);
+}
+
+TEST(PeopleDressRequest, TheIndexTheIdsLooksAndWithoutWorkFromTheWorkName) {
+  ov_realm::Realm realm = renumbered_town();
+  ASSERT_GE(realm.persons.size(), 3u);
+  const std::uint32_t craftsman = add_text(realm, "craftsman"), carpenter = add_text(realm, "carpenter");
+  const std::uint32_t stranger = add_text(realm, "wanderer"), none = 0xFFFFFFF0u;
+  // 0: a carpenter at work; 1: the same craftsman without work; 2: a person of no known role with a work name.
+  realm.persons[0].role = craftsman;
+  realm.persons[0].name_d = carpenter;
+  realm.persons[1].role = craftsman;
+  realm.persons[1].name_d = none;
+  realm.persons[2].role = stranger;
+  realm.persons[2].name_d = carpenter;
+  const auto view = ov_rules::people::realm::PeopleRealm::create(std::make_shared<const ov_realm::Realm>(realm));
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const dress::DressRequest r = dress::dress_request(*view, i);
+    EXPECT_EQ(r.person, i);
+    EXPECT_EQ(r.seed, realm.persons[i].id);
+    EXPECT_EQ(r.variation, realm.persons[i].id);
+  }
+  const dress::DressRequest worker = dress::dress_request(*view, 0);
+  const dress::DressRequest idle = dress::dress_request(*view, 1);
+  const dress::DressRequest other = dress::dress_request(*view, 2);
+  EXPECT_EQ(worker.without_work, 0);
+  EXPECT_EQ(idle.without_work, 1);
+  EXPECT_EQ(other.without_work, 0);
+  EXPECT_EQ(other.role, static_cast<std::uint8_t>(ov_rules::people::realm::Role::Other));
+  EXPECT_EQ(make_dress(worker, 0).held, 1);
+  EXPECT_EQ(make_dress(idle, 0).held, 0);
+  EXPECT_EQ(make_dress(other, 0).held, dress::dress_class(other).held);
+}
+
+TEST(PeopleDressRequest, GuardsVariationsAndTheDressCodesOptionsReachTheLooks) {
+  dress::DressRequest guard;
+  guard.role = 10;
+  guard.age = 30.0;
+  guard.seed = 77;
+  guard.variation = 4;
+  guard.person = 1;  // (4 + 1) mod 3 = 2
+  const Dress held_nothing = make_dress(guard, 0);
+  EXPECT_EQ(held_nothing.held, 0);
+  EXPECT_EQ(held_nothing.options[0], 1);
+  EXPECT_EQ(held_nothing.options[1], 1);
+  EXPECT_EQ(held_nothing.options[3], 1);
+  guard.person = 2;  // 0: the halberd, unarmed
+  EXPECT_EQ(make_dress(guard, 0).held, 7);
+  EXPECT_EQ(make_dress(guard, 0).options[0], 0);
+
+  // Dress codes 3, 4 and 5 set the carry, hand and side options (options 8, 3 and 7).
+  dress::DressRequest fiddler;
+  fiddler.age = 30.0;
+  fiddler.seed = 12;
+  EXPECT_EQ(make_dress(fiddler, 3).options[7], 1);
+  EXPECT_EQ(make_dress(fiddler, 3).held, 6);
+  EXPECT_EQ(make_dress(fiddler, 4).options[7], 2);
+  EXPECT_EQ(make_dress(fiddler, 5).options[2], 1);
+  EXPECT_EQ(make_dress(fiddler, 5).options[6], 0);
+  EXPECT_EQ(make_dress(fiddler, 0).options[6], 2);
+}
 
 class PeoplePresenter : public ::testing::Test {
  protected:
@@ -43,6 +119,18 @@ class PeoplePresenter : public ::testing::Test {
     f.dt = dt;
     f.workers = 0;
     return f;
+  }
+
+  // Binds six stand-in body models whose joints are the humanoid bones: sheet 100 + row, 40 parts each.
+  static void bind_bodies(People& people) {
+    static const std::vector<std::string>& joints = *[] {
+      auto* names = new std::vector<std::string>();
+      for (const ov_anim::Bone& bone : clips_->rig.bones) names->emplace_back(bone.name);
+      return names;
+    }();
+    std::vector<BodyModel> models;
+    for (std::uint8_t row = 0; row < 4; ++row) models.push_back({row, 100u + row, 40u, joints, {}});
+    ASSERT_TRUE(set_bodies(people, models));
   }
 
   static std::shared_ptr<const ov_anim::PeopleClips> clips_;
@@ -129,7 +217,8 @@ TEST_F(PeoplePresenter, BedsAreTakenNearestFirstAndSleepersLieDownAndGetUpOnTime
   // Through the step: settled sleepers (doing code 19) take the bed and lie 5 s later.
   People people = town(1);
   const std::vector<Bed> one{{{0.3, 0.0, 0.0}, true, std::nullopt}};
-  const std::vector<ov_sim::view::PersonView> sleeping{view(0, 0.0, 0.0, 0.0, 19)};
+  std::vector<ov_sim::view::PersonView> sleeping{view(0, 0.0, 0.0, 0.0, 19)};
+  sleeping[0].settled = 1;
   PeopleFrame f = frame(sleeping, 0.5);
   f.beds = one;
   sync_people(people, f);
@@ -188,6 +277,144 @@ TEST_F(PeoplePresenter, ActsAndDressFollowTheDoingCode) {
   for (int i = 0; i < 120; ++i) sync_people(people, frame(views));
   EXPECT_NEAR(people.persons[0].lift, 0.95f - 0.46f * people.persons[0].dress.height / 1.72f, 1e-3f);
   EXPECT_EQ(people.persons[0].act, clips_->acts[acts::kSit]);
+}
+
+TEST_F(PeoplePresenter, EachPersonIsDrawnOnItsOwnBodyAndRigAtItsOwnSize) {
+  // A grown woman, a grown man and a girl, by seed.
+  const auto request = [](std::uint32_t seed, double age, std::uint8_t sex) {
+    dress::DressRequest r;
+    r.seed = seed;
+    r.age = age;
+    r.sex = sex;
+    return r;
+  };
+  std::vector<dress::DressRequest> requests{request(11, 30.0, 1), request(12, 30.0, 0), request(13, 8.0, 1)};
+  People people = make_people(clips_);
+  bind_bodies(people);
+  take_plans(people, nullptr, requests);
+  const std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0), view(1, 2.0, 0.0), view(2, 4.0, 0.0)};
+  sync_people(people, frame(views));
+  ASSERT_EQ(people.persons.size(), 3u);
+
+  const PersonRecord& woman = *find_person(people, 0);
+  ASSERT_EQ(woman.dress.body, dress::kWoman);
+  EXPECT_EQ(woman.dress.row, 2);
+  const float h = woman.dress.height;
+  const float b1 = static_cast<float>(woman.dress.appearance.leg_length);
+  EXPECT_FLOAT_EQ(woman.dress.measures.hip_height, 0.59f * h * (1.0f + 0.05f * b1));
+  const ov_anim::crowd::CrowdFigure& member = people.crowd.figure(woman.member);
+  const ov_anim::Rig& rig = member.animator->rig;
+  EXPECT_NEAR(rig.rest[*rig.find("hips")].y, woman.dress.measures.hip_height, 1e-5f);
+  EXPECT_FLOAT_EQ(member.animator->height, h);
+  // Drawn with the woman's skin, the parts the looks chose and their 16 tone tints.
+  EXPECT_EQ(member.body, people.bodies[dress::kWoman]->skin);
+  EXPECT_EQ(member.palette.size(), clips_->rig.bones.size());
+  EXPECT_NE(woman.dress.look.part_mask, 0u);
+  EXPECT_EQ(woman.dress.look.paint.tints.size(), 16u);
+  ASSERT_TRUE(member.fit);
+
+  const PersonRecord& man = *find_person(people, 1);
+  EXPECT_EQ(man.dress.row, 1);
+  EXPECT_EQ(people.crowd.figure(man.member).body, people.bodies[dress::kMan]->skin);
+  EXPECT_FLOAT_EQ(man.dress.measures.hip_height,
+                  0.93f * man.dress.height / 1.72f * (1.0f + 0.05f * static_cast<float>(man.dress.appearance.leg_length)));
+  const PersonRecord& girl = *find_person(people, 2);
+  ASSERT_EQ(girl.dress.body, dress::kChild);
+  EXPECT_EQ(girl.dress.row, 3);
+  EXPECT_FLOAT_EQ(girl.dress.measures.hip_height,
+                  0.5f * girl.dress.height * (1.0f + 0.05f * static_cast<float>(girl.dress.appearance.leg_length)));
+  // Each rig its own size: the girl's head below the woman's, the woman's below the man's shoulders apart.
+  EXPECT_LT(girl.dress.measures.height, woman.dress.measures.height);
+  EXPECT_LT(woman.dress.measures.shoulder_x, man.dress.measures.shoulder_x);
+}
+
+TEST_F(PeoplePresenter, WoodworkersWorkAtTheirStationWithinReachAndKeepersByTheirBuildingsTrade) {
+  // Carpenters (role kind 12, holding item 1) at work (doing code 2), standing short of their spot 1 m and
+  // 2 m from a sawing station, and one at its spot 1 m from it.
+  People people = make_people(clips_);
+  std::vector<dress::DressRequest> requests(3);
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    requests[i].role = 12;
+    requests[i].work = "carpenter";
+    requests[i].age = 30.0;
+    requests[i].seed = 40 + i;
+    requests[i].person = i;
+  }
+  requests[0].station = dress::Station{1, 1.0, 0.0, "saw"};
+  requests[1].station = dress::Station{1, 10.0, 2.0, "saw"};
+  requests[2].station = dress::Station{1, 21.0, 0.0, "saw"};
+  take_plans(people, nullptr, std::move(requests));
+  std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0, 0.0, 2), view(1, 10.0, 0.0, 0.0, 2),
+                                              view(2, 20.0, 0.0, 0.0, 2)};
+  views[2].settled = 1;
+  sync_people(people, frame(views));
+  EXPECT_EQ(find_person(people, 0)->act, clips_->acts[acts::kSaw]);
+  EXPECT_EQ(find_person(people, 0)->dress.held, 12);
+  EXPECT_EQ(find_person(people, 1)->act, clips_->acts[acts::kHammer]);
+  EXPECT_EQ(find_person(people, 1)->dress.held, 1);
+  EXPECT_EQ(find_person(people, 2)->act, clips_->acts[acts::kHammer]);
+
+  // The test town's first building is kept, and its trade is "general store": its keeper's dress request
+  // names the trade.
+  ov_realm::Realm realm = renumbered_town();
+  ov_realm::RealmBuilding& store = realm.buildings[realm.places[ov_rules::testing::kTown].first_building];
+  store.flag_0 = true;
+  store.trade = add_text(realm, "general store");
+  for (ov_realm::Household& household : realm.households) {
+    if (household.place != ov_rules::testing::kTown || household.members.empty()) continue;
+    household.value_d = 0;  // keeps building 0
+    household.flag = false;
+    for (const std::uint32_t m : household.members) realm.persons[m].age = 2;
+    break;
+  }
+  const auto town = ov_rules::people::realm::PeopleRealm::create(std::make_shared<const ov_realm::Realm>(realm));
+  const auto& keepers = town->place(ov_rules::testing::kTown).keepers;
+  const auto kept = std::find_if(keepers.begin(), keepers.end(), [](const auto& k) { return k.second == 0; });
+  ASSERT_NE(kept, keepers.end()) << "the store has no keeper";
+  const std::optional<std::uint32_t> keeper = kept->first;
+  std::vector<dress::DressRequest> town_requests;
+  for (std::uint32_t i = 0; i < realm.persons.size(); ++i) town_requests.push_back(dress::dress_request(*town, i));
+  EXPECT_EQ(town_requests[*keeper].shop, "general store");
+  People shop = make_people(clips_);
+  take_plans(shop, town.get(), std::move(town_requests));
+  const std::vector<ov_sim::view::PersonView> keeping{view(*keeper, 0.0, 0.0, 0.0, acts::kKeepShop)};
+  sync_people(shop, frame(keeping));
+  EXPECT_EQ(find_person(shop, *keeper)->act, clips_->set.activity_named("keep:general"));
+}
+
+TEST_F(PeoplePresenter, MembersStartAtTheirOwnPointWalkByGaitAndTakeTheRareFlag) {
+  // An old man (age class 2), a grown woman and a grown man, by seed; the first seed whose rare flag is set.
+  std::uint32_t rare = 1;
+  while (!dress::motion_traits(rare, 1, 1, 0).rare) ++rare;
+  std::vector<dress::DressRequest> requests(3);
+  const double ages[] = {70.0, 30.0, 30.0};
+  const std::uint32_t seeds[] = {21, 22, rare};
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    requests[i].age = ages[i];
+    requests[i].seed = seeds[i];
+    requests[i].sex = i == 1 ? 1 : 0;
+  }
+  People people = make_people(clips_);
+  take_plans(people, nullptr, std::move(requests));
+  const std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0), view(1, 2.0, 0.0), view(2, 4.0, 0.0)};
+  sync_people(people, frame(views, 0.0));
+  const auto animator = [&](std::uint32_t i) -> const ov_anim::animator::Animator& {
+    return *people.crowd.figure(find_person(people, i)->member).animator;
+  };
+  const auto& clips = clips_->set.activity_set.clips;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    const ov_anim::animator::Animator& a = animator(i);
+    ASSERT_TRUE(a.track.playing);
+    const auto& clip = clips[a.track.playing->clip];
+    EXPECT_NEAR(a.track.playing->time, dress::person_hash(seeds[i], 0x8ff9ebc4u) * clip.duration, 1e-5f) << i;
+    EXPECT_EQ(a.seed, seeds[i] * 31u + 1u);
+  }
+  ASSERT_EQ(find_person(people, 0)->dress.age_class, 2);
+  EXPECT_EQ(animator(0).run_clip, clips_->run_table.runs[3].clip);
+  ASSERT_TRUE(find_person(people, 1)->dress.female);
+  EXPECT_EQ(animator(1).run_clip, clips_->run_table.runs[1].clip);
+  EXPECT_EQ(animator(0).track.prefers_alternative, 0);
+  EXPECT_EQ(animator(2).track.prefers_alternative, 1);
 }
 
 TEST_F(PeoplePresenter, ShopkeepersPlayTheirTradesKeepingAndGroundWorkersBySeed) {
