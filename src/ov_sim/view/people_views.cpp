@@ -103,7 +103,9 @@ PersonView local_person_view(const systems::people::Person& person, const ov_rea
   v.revision = person.revision;
   v.alt_act = alt_act_of(person, realm);
   v.has_height = view_flag(person.ground_y.has_value());
-  v.settled = view_flag(person.at_spot != 0);
+  // At the spot of what it is doing: arrived there (no path left) and not put beside it (a crowd's free place,
+  // or a spot that another holds). `at_spot` says something else: that it idles at its own idle spot.
+  v.settled = view_flag(!person.path && person.off_spot == 0);
   v.act = person.act;
   return v;
 }
