@@ -87,6 +87,17 @@ TEST_F(LocalPeople, PersonsAtTheirSpotGoneOrHeldAreLeftOut) {
   EXPECT_EQ(out[0].has_height, 0);
 }
 
+TEST_F(LocalPeople, APersonIsSettledOnceItStandsAtTheSpotOfWhatItIsDoing) {
+  add(0);                                            // arrived at its spot
+  add(1).path = walk_along({{0, 0}, {10, 0}}, 1.2);  // on its way there
+  add(2).off_spot = 1;                               // put beside it: a crowd's free place
+  fill_people(people, ground, 10, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].settled, 1);
+  EXPECT_EQ(out[1].settled, 0);
+  EXPECT_EQ(out[2].settled, 0);
+}
+
 TEST_F(LocalPeople, NothingIsListedBeforeThePeopleHaveARealm) {
   add(0);
   people.views_realm = nullptr;
