@@ -472,7 +472,9 @@ TEST(PrivateFile, IsCreatedForTheUserAloneWhateverTheUmaskAndWritesThroughNoPlan
   ::close(watch);
   ::umask(old_mask);
   ASSERT_TRUE(written);
-  if (seen) EXPECT_EQ(*seen, 0600u) << std::oct << *seen;
+  if (seen) {
+    EXPECT_EQ(*seen, 0600u) << std::oct << *seen;
+  }
   struct stat status{};
   ASSERT_EQ(::lstat(state.c_str(), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
