@@ -476,8 +476,9 @@ void measure(const Legit& legit, std::string_view when) {
 
 // ---- the attacks ----
 
-// WebSocket links opened on `address` (TLS, upgrade) that then say nothing: opened until `count` are held at
-// once, one opened in place of each the service closes, at most twice `count` in all and for at most 20 s.
+// WebSocket links opened on `address` (TLS, upgrade) that then say nothing: opened until `count` are upgraded
+// and held at once, one opened in place of each the service closes, at most twice `count` in all and for at
+// most 25 s.
 std::vector<net::Link> idle_upgrades(const Service& service, const std::string& address, std::size_t count,
                                      std::string_view attack) {
   std::vector<net::Link> links;
@@ -486,11 +487,13 @@ std::vector<net::Link> idle_upgrades(const Service& service, const std::string& 
     net::LinkSettings settings;
     settings.tls = service.tls();
     settings.start_wt = net::no_webtransport();
+    // Waiting in the queue for a slot another client frees is part of the attack.
+    settings.connect_time = 30'000ms;
     links.push_back(net::Link::open("", {}, address, std::move(settings)));
     state.push_back(0);
   };
   for (std::size_t i = 0; i < count; ++i) open_one();
-  const auto deadline = Clock::now() + 20s;
+  const auto deadline = Clock::now() + 25s;
   while (Clock::now() < deadline) {
     for (std::size_t i = 0; i < links.size(); ++i) {
       while (auto event = links[i].poll()) {
@@ -501,6 +504,7 @@ std::vector<net::Link> idle_upgrades(const Service& service, const std::string& 
     const auto held = static_cast<std::size_t>(std::ranges::count(state, 1));
     const auto waiting = static_cast<std::size_t>(std::ranges::count(state, 0));
     if (held >= count) break;
+    // One attempt in place of each the service closed, so that a slot another client frees is taken again.
     if (held + waiting < count && links.size() < 2 * count) {
       open_one();
     } else if (waiting == 0) {
