@@ -1,0 +1,916 @@
+// service_attacks <local_service> <scratch folder>: starts a fresh local_service (the loopback account service and
+// game host scripts/play plays against) with its state in <scratch folder>, which must be new or empty, then runs
+// one after the other the attacks another user of this machine can make on it, each bounded in count and time:
+//
+//   idle-upgrades    32 WebSocket upgrades that then say nothing, on the account port and on the host's
+//   idle-tcp         200 plain TCP connections that send nothing, to each of those ports
+//   silent-wt        1,000 WebTransport sessions on the host that never say hello
+//   games            200 games opened by signed-up accounts
+//   guesses          200 wrong sign-ins against one account
+//   state-watch      20 changes of the records while a watcher opens state.json.new as fast as it can
+//
+// During each (and 65 s after the heavy ones) a legitimate player is measured: how long a sign-in and a game
+// lookup take, whether a second player joins a running game by its code and how long its Welcome takes, and
+// the service's threads and resident memory. Every figure is one plain line, "<attack> <figure>: <value>".
+// A refusal of the service (a closed connection, a 429, a refused pass or session) is a figure, not a failure:
+// the program ends by itself whatever the service does, and stops the service it started.
+#include "ov_app/account/errors.hpp"
+#include "ov_app/account/requests.hpp"
+#include "ov_app/game/game_state.hpp"
+#include "ov_app/game/online.hpp"
+#include "ov_app/online/game.hpp"
+#include "ov_app/online/inputs.hpp"
+#include "ov_app/online/pass.hpp"
+#include "ov_app/online/servers.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_net/codec/messages.hpp"
+#include "ov_platform/net/link.hpp"
+#include "ov_platform/net/web.hpp"
+#include "ov_platform/net/wt.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
+#include "ov_sim/plain_world.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace net = ov_platform::net;
+namespace account = ov_app::account;
+namespace game = ov_app::online::game;
+namespace codec = ov_net::codec;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr const char* kPassword = "a long enough password";
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void say(std::string_view attack, std::string_view figure, std::string_view value) {
+  fmt::print("{} {}: {}\n", attack, figure, value);
+  std::fflush(stdout);
+}
+
+// ---- the service under attack ----
+
+struct Addresses {
+  std::string account;    // https://127.0.0.1:P/api/player
+  std::string games;      // https://127.0.0.1:P/engine/api
+  std::string transport;  // https://127.0.0.1:Q/engine/wt
+  std::string socket;     // wss://127.0.0.1:R/engine/ws
+};
+
+std::uint16_t port_of(std::string_view url) {
+  const std::size_t host = url.find("127.0.0.1:");
+  if (host == std::string_view::npos) return 0;
+  unsigned value = 0;
+  for (std::size_t i = host + 10; i < url.size() && url[i] >= '0' && url[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<unsigned>(url[i] - '0');
+    if (value > 65535) return 0;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+class Service {
+ public:
+  // Starts `program` on `folder` and reads its four address lines, for at most 30 s.
+  static std::optional<Service> start(const std::string& program, const fs::path& folder) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string log = (folder / "service.log").string();
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string state = folder.string();
+    std::vector<char*> args{const_cast<char*>(program.c_str()), state.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+      close(out[0]);
+      return std::nullopt;
+    }
+    Service service;
+    service.pid_ = pid;
+    std::string text;
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline && std::count(text.begin(), text.end(), '\n') < 4) {
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      char buffer[512];
+      const ssize_t got = read(out[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    std::istringstream lines(text);
+    std::string word;
+    std::string url;
+    while (lines >> word >> url) {
+      if (word == "account") service.addresses_.account = url;
+      if (word == "games") service.addresses_.games = url;
+      if (word == "transport") service.addresses_.transport = url;
+      if (word == "game") service.addresses_.socket = url;
+    }
+    std::ifstream pem(folder / "root.pem");
+    std::ostringstream root;
+    root << pem.rdbuf();
+    service.root_pem_ = root.str();
+    if (service.addresses_.socket.empty() || service.root_pem_.empty()) return std::nullopt;
+    return service;
+  }
+
+  Service() = default;
+  Service(Service&& other) noexcept
+      : pid_(std::exchange(other.pid_, 0)),
+        addresses_(std::move(other.addresses_)),
+        root_pem_(std::move(other.root_pem_)) {}
+  Service& operator=(Service&&) = delete;
+  Service(const Service&) = delete;
+  Service& operator=(const Service&) = delete;
+  ~Service() { stop(); }
+
+  // SIGTERM, then SIGKILL after 10 s.
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    const auto deadline = Clock::now() + 10s;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    pid_ = 0;
+  }
+
+  bool running() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+  pid_t pid() const { return pid_; }
+  const Addresses& addresses() const { return addresses_; }
+
+  net::TlsSettings tls() const {
+    net::TlsSettings tls;
+    tls.extra_roots_pem = root_pem_;
+    return tls;
+  }
+  net::WebSettings web() const {
+    net::WebSettings settings;
+    settings.tls = tls();
+    return settings;
+  }
+  // A fresh client: its first request opens a connection of its own, as a player's game does when it starts.
+  account::Api api(std::optional<std::string> token = std::nullopt) const {
+    return account::Api{addresses_.account, std::move(token),
+                        std::make_shared<net::WebClient>(net::WebClient::start(web()))};
+  }
+
+  // "threads N, rss M MB" from /proc.
+  std::string load() const {
+    std::ifstream status(fmt::format("/proc/{}/status", pid_));
+    std::string line;
+    long threads = -1;
+    long rss_kb = -1;
+    while (std::getline(status, line)) {
+      if (line.starts_with("Threads:")) threads = std::stol(line.substr(8));
+      if (line.starts_with("VmRSS:")) rss_kb = std::stol(line.substr(6));
+    }
+    if (threads < 0) return "service not running";
+    return fmt::format("threads {}, rss {:.1f} MB", threads, static_cast<double>(rss_kb) / 1024.0);
+  }
+
+ private:
+  pid_t pid_ = 0;
+  Addresses addresses_;
+  std::string root_pem_;
+};
+
+// ---- the account service's answers ----
+
+struct Answer {
+  std::uint16_t status = 0;  // 0: no answer
+  std::string error;         // the refusal's code, or the transport's failure
+  std::optional<double> retry_after;
+  std::string body;
+  double ms = 0;
+};
+
+Answer wait_answer(account::Pending<account::WebResult> pending, Clock::time_point start,
+                   std::chrono::seconds limit = 25s) {
+  Answer answer;
+  std::optional<account::WebResult> result;
+  const auto deadline = Clock::now() + limit;
+  while (!(result = pending.take()) && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  answer.ms = ms_since(start);
+  if (!result) {
+    answer.error = "no answer in time";
+    return answer;
+  }
+  if (!result->has_value()) {
+    answer.error = result->error().kind == net::WebError::Kind::TimedOut ? "timed out" : result->error().text;
+    return answer;
+  }
+  answer.status = (*result)->status;
+  answer.body.assign((*result)->body.begin(), (*result)->body.end());
+  if (answer.status < 200 || answer.status > 299) {
+    const account::ApiError error = account::read_api_error(answer.status, answer.body);
+    answer.error = error.error;
+    answer.retry_after = error.retryAfter;
+  }
+  return answer;
+}
+
+std::string describe(const Answer& answer) {
+  if (answer.status == 0) return fmt::format("{:.0f} ms, no answer ({})", answer.ms, answer.error);
+  if (answer.error.empty()) return fmt::format("{:.0f} ms, {}", answer.ms, answer.status);
+  return fmt::format("{:.0f} ms, {} {}", answer.ms, answer.status, answer.error);
+}
+
+std::optional<std::string> token_of(const Answer& answer) {
+  if (answer.status < 200 || answer.status > 299) return std::nullopt;
+  const net::WebResponse response{answer.status, std::vector<std::uint8_t>(answer.body.begin(), answer.body.end())};
+  account::Decoded<account::SignInAnswer> signed_in = account::decode_signed_in(response);
+  if (!signed_in) return std::nullopt;
+  return signed_in->token;
+}
+
+Answer sign_up(const Service& service, const std::string& email) {
+  const account::Api api = service.api();
+  const auto start = Clock::now();
+  return wait_answer(account::sign_up(api, email, kPassword, "en"), start);
+}
+
+Answer sign_in(const Service& service, const std::string& email, std::string_view password) {
+  const account::Api api = service.api();
+  const auto start = Clock::now();
+  return wait_answer(account::sign_in(api, email, password), start);
+}
+
+Answer lookup(const Service& service, const std::string& code) {
+  net::WebClient web = net::WebClient::start(service.web());
+  const auto start = Clock::now();
+  return wait_answer(
+      web.send(net::WebRequest{net::WebMethod::Get, service.addresses().games + "/sessions/" + code, {}, {}}), start);
+}
+
+// ---- players on the game host, as the game plays them ----
+
+// A player's online game as the game runs it: a local stand-in until the Welcome, then the replica.
+struct Player {
+  std::unique_ptr<ov_app::GameState> state = std::make_unique<ov_app::GameState>();
+
+  Player(const Service& service, account::Api api, bool webtransport) {
+    ov_ecs::World& world = state->play_world;
+    ov_sim::Simulation local = ov_sim::new_simulation({.seed = 11, .options = {}});
+    ov_sim::ground::insert_ground(local.world, ov_sim::PlainWorld{});
+    world.insert_resource(ov_app::play::sim_host::host_around(std::move(local), 0));
+    world.insert_resource(ov_app::party::Party{});
+    world.insert_resource(ov_app::bubbles::Bubbles{});
+    world.insert_resource(
+        ov_app::play::feed::FeedState(ov_platform::assets::Assets::start(fs::temp_directory_path().string())));
+    game::OnlineSlot& slot = state->online;
+    slot.api = std::move(api);
+    const Addresses& at = service.addresses();
+    slot.servers = game::stand_in_servers(at.socket, at.games,
+                                          webtransport ? std::optional<std::string_view>(at.transport) : std::nullopt);
+    slot.open_link = game::platform_links(service.tls());
+  }
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  game::OnlineState* online() { return state->online.state.get(); }
+  std::uint32_t member() { return online() != nullptr && online()->welcome ? online()->welcome->player : 0; }
+  std::string code() { return member() != 0 ? online()->welcome->game : std::string(); }
+  std::string notice() { return state->online.notice.value_or(""); }
+
+  void frame() {
+    game::join_game(*state, 1.0 / 30.0);
+    auto& feed = state->play_world.resource_mut<ov_app::play::feed::FeedState>();
+    if (!feed.built && feed.member_id != 0) {
+      ov_sim::Simulation replica =
+          ov_sim::net::replica::build_schedule({.seed = 11, .options = feed.options}, feed.member_id);
+      ov_sim::ground::insert_ground(replica.world, ov_sim::PlainWorld{});
+      ov_app::play::sim_host::SimHost host = ov_app::play::sim_host::host_around(std::move(replica), feed.member_id);
+      host.catch_up.emplace();
+      state->play_world.resource_mut<ov_app::play::sim_host::SimHost>() = std::move(host);
+      feed.built = true;
+      feed.new_game = false;
+    }
+    if (online() != nullptr) game::send_input(online()->session, ov_sim::resources::PlayerInput{});
+  }
+
+  // Frames at 30 a second until `done` or `limit`; false when it never came.
+  template <class Done>
+  bool run(Done done, std::chrono::milliseconds limit) {
+    const auto start = Clock::now();
+    int frames = 0;
+    while (Clock::now() - start < limit) {
+      frame();
+      if (done()) return true;
+      frames += 1;
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(frames * 1s) / 30);
+    }
+    return false;
+  }
+
+  void leave() {
+    if (online() == nullptr) return;
+    game::leave_online(*state);
+    run([&] { return online() == nullptr; }, 3000ms);
+  }
+};
+
+// The first player: hosts a Waves game for the whole run on a thread of its own, keeping it live as the game
+// does (inputs each frame, pings), and hosts a new one if the host ends it.
+class Hosting {
+ public:
+  Hosting(const Service& service, account::Api api) : service_(service), api_(std::move(api)) {
+    thread_ = std::thread([this] { loop(); });
+  }
+  ~Hosting() {
+    stop_ = true;
+    thread_.join();
+  }
+  Hosting(const Hosting&) = delete;
+  Hosting& operator=(const Hosting&) = delete;
+
+  std::string code() const {
+    std::lock_guard lock(mutex_);
+    return code_;
+  }
+  int games_hosted() const { return hosted_; }
+  // Why the last game it asked for did not open.
+  std::string notice() const {
+    std::lock_guard lock(mutex_);
+    return notice_;
+  }
+
+ private:
+  void loop() {
+    while (!stop_) {
+      Player host(service_, api_, false);
+      game::start_join(*host.state, "knight-host", game::target::Waves{"Waves", {}, 0});
+      host.run([&] { return stop_.load() || host.member() != 0 || host.online() == nullptr; }, 20'000ms);
+      {
+        std::lock_guard lock(mutex_);
+        if (host.member() != 0) {
+          hosted_ += 1;
+          code_ = host.code();
+        } else {
+          notice_ = host.online() == nullptr ? host.notice() : "no Welcome in 20 s";
+        }
+      }
+      while (!stop_ && host.online() != nullptr)
+        host.run([&] { return stop_.load() || host.online() == nullptr; }, 1000ms);
+      {
+        std::lock_guard lock(mutex_);
+        code_.clear();
+      }
+      host.leave();
+      if (!stop_) std::this_thread::sleep_for(1s);
+    }
+  }
+
+  const Service& service_;
+  account::Api api_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> hosted_{0};
+  mutable std::mutex mutex_;
+  std::string code_;
+  std::string notice_;
+};
+
+// ---- the legitimate player's figures ----
+
+struct Legit {
+  const Service& service;
+  const Hosting& hosting;
+  std::string email;    // a signed-up account that signs in
+  account::Api joiner;  // a signed-in account that joins by code
+};
+
+// A second player joins the hosted game by its code, as the game joins: WebTransport first (falling back to the
+// WebSocket as the game does), or the WebSocket alone.
+void join_by_code(const Legit& legit, const std::string& code, bool webtransport, std::string_view when) {
+  const std::string figure = webtransport ? "join by code" : "join by code over the WebSocket";
+  Player joiner(legit.service, legit.joiner, webtransport);
+  const auto start = Clock::now();
+  game::start_join(*joiner.state, "knight-join", game::target::Code{code});
+  const bool ended = joiner.run([&] { return joiner.member() != 0 || joiner.online() == nullptr; }, 10'000ms);
+  const double ms = ms_since(start);
+  if (joiner.member() != 0) {
+    const auto* link = joiner.online()->session.link.get();
+    say(when, figure,
+        fmt::format("{:.0f} ms, welcomed over {}", ms,
+                    link == nullptr     ? "?"
+                    : link->kind() == 0 ? "WebTransport"
+                                        : "the WebSocket"));
+  } else if (ended) {
+    say(when, figure, fmt::format("{:.0f} ms, ended: {}", ms, joiner.notice()));
+  } else {
+    say(when, figure, fmt::format("no Welcome in {:.0f} ms", ms));
+  }
+  joiner.leave();
+}
+
+void measure(const Legit& legit, std::string_view when) {
+  say(when, "sign-in", describe(sign_in(legit.service, legit.email, kPassword)));
+  const std::string code = legit.hosting.code();
+  if (code.empty()) {
+    say(when, "lookup", "no hosted game to look up");
+    say(when, "join by code", "no hosted game to join");
+  } else {
+    say(when, "lookup", describe(lookup(legit.service, code)));
+    join_by_code(legit, code, true, when);
+    join_by_code(legit, code, false, when);
+  }
+  say(when, "host", legit.service.load());
+}
+
+// ---- the attacks ----
+
+// WebSocket links opened on `address` (TLS, upgrade) that then say nothing: opened until `count` are upgraded
+// and held at once, one opened in place of each the service closes, at most twice `count` in all and for at
+// most 25 s.
+std::vector<net::Link> idle_upgrades(const Service& service, const std::string& address, std::size_t count,
+                                     std::string_view attack) {
+  std::vector<net::Link> links;
+  std::vector<int> state;  // 0 waiting, 1 opened, 2 closed
+  const auto open_one = [&] {
+    net::LinkSettings settings;
+    settings.tls = service.tls();
+    settings.start_wt = net::no_webtransport();
+    // Waiting in the queue for a slot another client frees is part of the attack.
+    settings.connect_time = 30'000ms;
+    links.push_back(net::Link::open("", {}, address, std::move(settings)));
+    state.push_back(0);
+  };
+  for (std::size_t i = 0; i < count; ++i) open_one();
+  const auto deadline = Clock::now() + 25s;
+  while (Clock::now() < deadline) {
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      while (auto event = links[i].poll()) {
+        if (std::holds_alternative<net::LinkEvent::Opened>(event->value)) state[i] = std::max(state[i], 1);
+        if (std::holds_alternative<net::LinkEvent::Closed>(event->value)) state[i] = 2;
+      }
+    }
+    const auto held = static_cast<std::size_t>(std::ranges::count(state, 1));
+    const auto waiting = static_cast<std::size_t>(std::ranges::count(state, 0));
+    if (held >= count) break;
+    // One attempt in place of each the service closed, so that a slot another client frees is taken again.
+    if (held + waiting < count && links.size() < 2 * count) {
+      open_one();
+    } else if (waiting == 0) {
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  say(attack, fmt::format("upgrades on {}", address),
+      fmt::format("{} opened: {} upgraded and held, {} closed, {} still waiting", links.size(),
+                  std::ranges::count(state, 1), std::ranges::count(state, 2), std::ranges::count(state, 0)));
+  return links;
+}
+
+// How many of `links` the service has closed by now.
+std::size_t closed_links(std::vector<net::Link>& links) {
+  std::size_t closed = 0;
+  for (net::Link& link : links) {
+    bool ended = false;
+    while (auto event = link.poll()) ended = ended || std::holds_alternative<net::LinkEvent::Closed>(event->value);
+    closed += ended ? 1 : 0;
+  }
+  return closed;
+}
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  Fd& operator=(Fd&&) = delete;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// `count` loopback TCP connections to `port` that send nothing; the number the kernel completed within 5 s.
+std::vector<Fd> idle_tcp(std::uint16_t port, int count, std::size_t& connected) {
+  std::vector<Fd> fds;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < count; ++i) {
+    Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (fd.fd < 0) break;
+    const int result = connect(fd.fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (result != 0 && errno != EINPROGRESS) continue;
+    fds.push_back(std::move(fd));
+  }
+  connected = 0;
+  const auto deadline = Clock::now() + 5s;
+  for (Fd& fd : fds) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd.fd, POLLOUT, 0};
+    if (poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) == 1 && (p.revents & POLLOUT) != 0) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      if (getsockopt(fd.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) connected += 1;
+    }
+  }
+  return fds;
+}
+
+// How many of `fds` the service has closed (a read gives the end or a reset).
+std::size_t closed_fds(const std::vector<Fd>& fds) {
+  std::size_t closed = 0;
+  for (const Fd& fd : fds) {
+    char byte = 0;
+    const ssize_t got = recv(fd.fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) closed += 1;
+  }
+  return closed;
+}
+
+void attack_idle_upgrades(const Legit& legit) {
+  constexpr std::string_view kName = "idle-upgrades";
+  const Addresses& at = legit.service.addresses();
+  say(kName, "before", legit.service.load());
+  std::vector<net::Link> on_account = idle_upgrades(legit.service, "wss" + at.account.substr(5) + "/ws", 32, kName);
+  std::vector<net::Link> on_host = idle_upgrades(legit.service, at.socket, 32, kName);
+  measure(legit, kName);
+  std::this_thread::sleep_for(5s);
+  say(kName, "after 5 s more",
+      fmt::format("{} of the account's and {} of the host's closed by the service", closed_links(on_account),
+                  closed_links(on_host)));
+  measure(legit, kName);
+}
+
+void attack_idle_tcp(const Legit& legit) {
+  constexpr std::string_view kName = "idle-tcp";
+  const Addresses& at = legit.service.addresses();
+  std::size_t account_connected = 0;
+  std::size_t host_connected = 0;
+  std::vector<Fd> on_account = idle_tcp(port_of(at.account), 200, account_connected);
+  std::vector<Fd> on_host = idle_tcp(port_of(at.socket), 200, host_connected);
+  say(kName, "connections",
+      fmt::format("{} of 200 to the account port and {} of 200 to the host's connected", account_connected,
+                  host_connected));
+  measure(legit, kName);
+  say(kName, "closed by the service",
+      fmt::format("{} of the account's, {} of the host's", closed_fds(on_account), closed_fds(on_host)));
+}
+
+void attack_silent_webtransport(const Legit& legit) {
+  constexpr std::string_view kName = "silent-wt";
+  constexpr std::size_t kSessions = 1000;
+  say(kName, "before", legit.service.load());
+  net::wt::WtSettings settings;
+  settings.tls = legit.service.tls();
+  settings.connect_time = 20'000ms;
+  const net::WtStarter start = net::wt::webtransport(settings);
+  std::vector<std::unique_ptr<net::WtLink>> sessions;
+  std::vector<int> state;  // 0 waiting, 1 opened, 2 ended
+  std::string first_end;
+  const auto poll_all = [&] {
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      if (!sessions[i]) continue;
+      while (auto event = sessions[i]->poll()) {
+        if (std::holds_alternative<net::TransportEvent::Opened>(event->value)) state[i] = std::max(state[i], 1);
+        if (const auto* ended = std::get_if<net::TransportEvent::Ended>(&event->value)) {
+          if (first_end.empty()) {
+            first_end = ended->error ? net::to_string(*ended->error) : fmt::format("{} {}", ended->code, ended->reason);
+          }
+          state[i] = 2;
+        }
+      }
+    }
+  };
+  const auto opening = Clock::now();
+  for (std::size_t i = 0; i < kSessions && Clock::now() - opening < 60s; ++i) {
+    sessions.push_back(start(legit.service.addresses().transport, {}));
+    state.push_back(0);
+    if (i % 50 == 49) {
+      poll_all();
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  const auto deadline = Clock::now() + 25s;
+  while (Clock::now() < deadline && std::ranges::count(state, 0) > 0) {
+    poll_all();
+    std::this_thread::sleep_for(20ms);
+  }
+  say(kName, "sessions",
+      fmt::format("{} started in {:.0f} ms: {} opened and held, {} ended by the service{}, {} still waiting",
+                  sessions.size(), ms_since(opening), std::ranges::count(state, 1), std::ranges::count(state, 2),
+                  first_end.empty() ? "" : " (first: " + first_end + ")", std::ranges::count(state, 0)));
+  measure(legit, kName);
+  std::this_thread::sleep_for(5s);
+  poll_all();
+  say(kName, "after 5 s more",
+      fmt::format("{} held, {} ended by the service", std::ranges::count(state, 1), std::ranges::count(state, 2)));
+  measure(legit, kName);
+  sessions.clear();
+  say(kName, "sessions", "dropped; waiting 65 s");
+  std::this_thread::sleep_for(65s);
+  measure(legit, std::string(kName) + " 65 s after");
+}
+
+// A Waves game opened with a pass of `api`'s account over the WebSocket: "welcomed", "refused: ...", or why not.
+std::string open_game(const Service& service, const account::Api& api, std::string_view kind) {
+  // The game's own request for a Waves game, its kind changed for the kinds no client asks for.
+  net::WebRequest request = game::pass_request(api, "knight-x", game::PassKind::Waves, std::nullopt, std::nullopt);
+  if (kind != "waves") {
+    const std::string body = fmt::format(R"({{"knightId":"knight-x","target":{{"kind":"{}"}}}})", kind);
+    request.body = std::vector<std::uint8_t>(body.begin(), body.end());
+  }
+  const Answer pass = wait_answer(account::send(api, std::move(request)), Clock::now());
+  if (pass.status != 200) return fmt::format("pass refused: {}", describe(pass));
+  const nlohmann::json answer = nlohmann::json::parse(pass.body, nullptr, false);
+  const std::string pass_text = answer.is_object() && answer.contains("pass") && answer["pass"].is_string()
+                                    ? answer["pass"].get<std::string>()
+                                    : std::string();
+  net::LinkSettings settings;
+  settings.tls = service.tls();
+  settings.start_wt = net::no_webtransport();
+  net::Link link = net::Link::open("", {}, service.addresses().socket, std::move(settings));
+  const auto deadline = Clock::now() + 15s;
+  bool sent = false;
+  while (Clock::now() < deadline) {
+    while (auto event = link.poll()) {
+      if (std::holds_alternative<net::LinkEvent::Opened>(event->value) && !sent) {
+        codec::Join hello;
+        hello.pass = codec::Secret(pass_text);
+        codec::Bytes out;
+        codec::encode_message(hello, out);
+        link.send(net::Delivery::Reliable, out);
+        sent = true;
+      }
+      if (const auto* message = std::get_if<net::LinkEvent::Message>(&event->value)) {
+        const codec::Decoded<codec::ServerMessage> decoded = codec::decode_message(message->bytes, message->lane);
+        if (!decoded) continue;
+        if (const auto* refused = std::get_if<codec::Refused>(&*decoded)) {
+          return fmt::format("refused: {} \"{}\"", refused->kind, refused->text);
+        }
+        // A Welcome, whole or in parts, is the game opened.
+        if (std::holds_alternative<codec::Box<codec::Welcome>>(*decoded) ||
+            std::holds_alternative<codec::Part>(*decoded)) {
+          return "welcomed";
+        }
+      }
+      if (const auto* closed = std::get_if<net::LinkEvent::Closed>(&event->value)) {
+        return fmt::format("closed: {} {}", closed->code, closed->reason);
+      }
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  return "no answer in 15 s";
+}
+
+void attack_games(const Legit& legit) {
+  constexpr std::string_view kName = "games";
+  constexpr int kAccounts = 20;
+  constexpr int kGames = 200;
+  say(kName, "before", legit.service.load());
+  // Passes of kinds no client asks for.
+  {
+    const Answer made = sign_up(legit.service, "odd-kinds@example.test");
+    const account::Api api = legit.service.api(token_of(made));
+    for (const std::string_view kind : {"", "x"}) {
+      say(kName, fmt::format("pass of kind \"{}\"", kind), open_game(legit.service, api, kind));
+    }
+  }
+  std::vector<account::Api> accounts;
+  int refused_sign_ups = 0;
+  for (int i = 0; i < kAccounts; ++i) {
+    const Answer made = sign_up(legit.service, fmt::format("gamer{}@example.test", i));
+    if (auto token = token_of(made)) {
+      accounts.push_back(legit.service.api(std::move(token)));
+    } else {
+      refused_sign_ups += 1;
+    }
+  }
+  say(kName, "accounts", fmt::format("{} signed up, {} refused", accounts.size(), refused_sign_ups));
+  if (accounts.empty()) return;
+  std::map<std::string, int> outcomes;
+  const auto start = Clock::now();
+  for (int i = 0; i < kGames && Clock::now() - start < 120s; ++i) {
+    std::string outcome = open_game(legit.service, accounts[static_cast<std::size_t>(i) % accounts.size()], "waves");
+    outcomes[outcome] += 1;
+    if (i == kGames / 2) measure(legit, std::string(kName) + " halfway");
+  }
+  say(kName, "time", fmt::format("{:.0f} ms", ms_since(start)));
+  for (const auto& [outcome, count] : outcomes) say(kName, "games", fmt::format("{} {}", count, outcome));
+  measure(legit, kName);
+  say(kName, "games", "links dropped; waiting 65 s");
+  std::this_thread::sleep_for(65s);
+  measure(legit, std::string(kName) + " 65 s after");
+}
+
+void attack_guesses(const Legit& legit) {
+  constexpr std::string_view kName = "guesses";
+  constexpr int kGuesses = 200;
+  const std::string victim = "victim@example.test";
+  say(kName, "victim", describe(sign_up(legit.service, victim)));
+  const account::Api api = legit.service.api();
+  std::map<std::string, int> outcomes;
+  int admitted = 0;
+  int made = 0;
+  std::optional<double> retry_after;
+  const auto start = Clock::now();
+  std::thread bystander;
+  for (int i = 0; i < kGuesses && Clock::now() - start < 90s; ++i) {
+    const Answer answer = wait_answer(account::sign_in(api, victim, fmt::format("wrong guess {}", i)), Clock::now());
+    const std::string key = answer.status == 0 ? "no answer" : fmt::format("{} {}", answer.status, answer.error);
+    outcomes[key] += 1;
+    made += 1;
+    if (answer.status != 0 && answer.status != 429 && answer.error != "rate_limited") admitted += 1;
+    if (answer.retry_after) retry_after = answer.retry_after;
+    if (i == 20) bystander = std::thread([&] { measure(legit, std::string(kName) + " during"); });
+  }
+  const double seconds = ms_since(start) / 1000.0;
+  if (bystander.joinable()) bystander.join();
+  for (const auto& [outcome, count] : outcomes) say(kName, "answers", fmt::format("{} {}", count, outcome));
+  say(kName, "admitted a second",
+      fmt::format("{:.1f} ({} checked of {} in {:.1f} s)", admitted / std::max(seconds, 0.001), admitted, made,
+                  seconds));
+  say(kName, "retryAfter", retry_after ? fmt::format("{} s", *retry_after) : std::string("none given"));
+  // The right password once the back-off is over: waits what it is told, at most 60 s in all.
+  const auto waiting = Clock::now();
+  Answer right = wait_answer(account::sign_in(api, victim, kPassword), Clock::now());
+  if (right.status == 200 && !retry_after) {
+    say(kName, "right password straight after", describe(right));
+  } else {
+    for (int round = 0; round < 3 && right.status != 200 && Clock::now() - waiting < 60s; ++round) {
+      const double wait = std::min(right.retry_after.value_or(retry_after.value_or(1.0)), 60.0);
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait + 0.2));
+      right = wait_answer(account::sign_in(api, victim, kPassword), Clock::now());
+    }
+    say(kName, "right password after the back-off",
+        fmt::format("{} ({:.1f} s after the last guess)", describe(right), ms_since(waiting) / 1000.0));
+  }
+}
+
+void attack_state_watch(const Legit& legit, const fs::path& folder) {
+  constexpr std::string_view kName = "state-watch";
+  const fs::path temp = folder / "state.json.new";
+  std::atomic<bool> stop{false};
+  std::map<unsigned, int> modes;
+  long opens = 0;
+  long bytes = 0;
+  // Opens of a file another user could read (a group or other read bit) in which password salts were read.
+  long exposed = 0;
+  std::thread watcher([&] {
+    std::vector<char> buffer(1 << 16);
+    std::string text;
+    while (!stop) {
+      const int fd = open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat st {};
+      const bool stated = fstat(fd, &st) == 0;
+      if (stated) modes[st.st_mode & 07777] += 1;
+      opens += 1;
+      text.clear();
+      ssize_t got = 0;
+      while ((got = read(fd, buffer.data(), buffer.size())) > 0) {
+        bytes += got;
+        if (text.size() < (8U << 20)) text.append(buffer.data(), static_cast<std::size_t>(got));
+      }
+      close(fd);
+      if (stated && (st.st_mode & 0044) != 0 && text.find("\"salt\"") != std::string::npos) exposed += 1;
+    }
+  });
+  const Answer made = sign_up(legit.service, "changer@example.test");
+  const account::Api api = legit.service.api(token_of(made));
+  std::map<std::string, int> outcomes;
+  for (int i = 0; i < 20; ++i) {
+    const Answer answer = wait_answer(account::set_boards_opt_out(api, i % 2 == 0), Clock::now());
+    outcomes[describe(answer).substr(describe(answer).find(',') + 2)] += 1;
+    std::this_thread::sleep_for(250ms);
+  }
+  std::this_thread::sleep_for(500ms);
+  stop = true;
+  watcher.join();
+  for (const auto& [outcome, count] : outcomes) say(kName, "changes", fmt::format("{} {}", count, outcome));
+  say(kName, "umask of the run", fmt::format("{:04o}", [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<unsigned>(mask);
+      }()));
+  say(kName, "opened", fmt::format("{} times, {} bytes read", opens, bytes));
+  say(kName, "password salts read from a file others may read", fmt::format("{} times", exposed));
+  for (const auto& [mode, count] : modes) say(kName, "mode seen", fmt::format("{:04o} {} times", mode, count));
+  if (modes.empty()) say(kName, "mode seen", "none (never opened)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: service_attacks <local_service program> <scratch folder>\n");
+    return 2;
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  const fs::path folder = argv[2];
+  std::error_code error;
+  // A fresh service: its state must start empty, and nothing else is removed to make it so.
+  if (fs::exists(folder, error) && !fs::is_empty(folder, error)) {
+    std::fprintf(stderr, "service_attacks: %s is not empty\n", folder.c_str());
+    return 1;
+  }
+  fs::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "service_attacks: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+    return 1;
+  }
+  std::optional<Service> started = Service::start(argv[1], folder);
+  if (!started) {
+    std::fprintf(stderr, "service_attacks: %s did not start (see %s)\n", argv[1], (folder / "service.log").c_str());
+    return 1;
+  }
+  const Service& service = *started;
+  const auto run_start = Clock::now();
+  say("start", "service", fmt::format("pid {}, {}", service.pid(), service.load()));
+
+  const Answer legit_up = sign_up(service, "legit@example.test");
+  say("start", "legitimate sign-up", describe(legit_up));
+  const Answer joiner_up = sign_up(service, "joiner@example.test");
+  const Answer host_up = sign_up(service, "host@example.test");
+  Hosting hosting(service, service.api(token_of(host_up)));
+  const auto hosting_start = Clock::now();
+  while (hosting.code().empty() && Clock::now() - hosting_start < 20s) std::this_thread::sleep_for(50ms);
+  say("start", "hosted game", hosting.code().empty() ? "none: " + hosting.notice() : std::string("open"));
+  const Legit legit{service, hosting, "legit@example.test", service.api(token_of(joiner_up))};
+  measure(legit, "baseline");
+
+  const std::pair<const char*, std::function<void()>> attacks[] = {
+      {"idle-upgrades", [&] { attack_idle_upgrades(legit); }},
+      {"idle-tcp", [&] { attack_idle_tcp(legit); }},
+      {"silent-wt", [&] { attack_silent_webtransport(legit); }},
+      {"games", [&] { attack_games(legit); }},
+      {"guesses", [&] { attack_guesses(legit); }},
+      {"state-watch", [&] { attack_state_watch(legit, folder); }},
+  };
+  for (const auto& [name, attack] : attacks) {
+    if (!service.running()) {
+      say(name, "skipped", "the service is no longer running");
+      continue;
+    }
+    const auto start = Clock::now();
+    attack();
+    say(name, "took", fmt::format("{:.1f} s", ms_since(start) / 1000.0));
+    // Each attack's connections are gone before the next starts; the service is given a moment to notice.
+    std::this_thread::sleep_for(2s);
+  }
+  measure(legit, "end");
+  say("end", "total", fmt::format("{:.1f} s", ms_since(run_start) / 1000.0));
+  return 0;
+}
