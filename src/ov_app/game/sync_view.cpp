@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numbers>
 #include <type_traits>
 
 namespace ov_app::game {
@@ -57,10 +56,6 @@ Vec3 rotate(const Quat& q, const Vec3& v) {
   const Vec3 t2{2.0f * t[0], 2.0f * t[1], 2.0f * t[2]};
   const Vec3 c = cross(u, t2);
   return {v[0] + q[3] * t2[0] + c[0], v[1] + q[3] * t2[1] + c[1], v[2] + q[3] * t2[2] + c[2]};
-}
-
-void set_row(ov_render::FrameInput& input, std::size_t view_offset, ov_render::Vec4 value) {
-  input.atmosphere[(view_offset - offsetof(ov_render::View, sky_horizon)) / sizeof(ov_render::Vec4)] = value;
 }
 
 }  // namespace
@@ -130,29 +125,11 @@ float view_exposure(double brightness, float air_exposure, std::optional<float> 
   return exposure;
 }
 
-void plain_daylight(ov_render::FrameInput& input) {
-  ov_render::FrameLight& light = input.light;
-  light.sun_dir = unit({0.35f, 0.85f, 0.4f});
-  const float pi = std::numbers::pi_v<float>;
-  light.sun_color = {0.9f * pi, 0.85f * pi, 0.75f * pi};
-  light.sky_fill = {0.35f, 0.42f, 0.55f};
-  light.ground_fill = {0.12f, 0.11f, 0.08f};
-  light.fog_color = {0.62f, 0.7f, 0.8f};
-  light.fog_density = 0.0f;
-  light.sun_shadow_strength = 0.0f;
-  light.foliage = {1.0f, 1.0f, 1.0f, 1.0f};
-  light.floor_green = {1.0f, 1.0f, 1.0f, 0.0f};
-  set_row(input, offsetof(ov_render::View, sky_sun), {light.sun_dir[0], light.sun_dir[1], light.sun_dir[2], 0.6f});
-  set_row(input, offsetof(ov_render::View, cloud_form), {2.0f, 0.0f, 0.0f, 0.0f});  // no clouds
-  // A clear sky: a pale horizon under a blue zenith, the sun's disc with its corona and glow.
-  set_row(input, offsetof(ov_render::View, sky_horizon), {0.75f, 0.82f, 0.9f, 1.0f});
-  set_row(input, offsetof(ov_render::View, sky_zenith), {0.22f, 0.38f, 0.75f, 0.0f});
-  set_row(input, offsetof(ov_render::View, sky_shape), {0.0f, 0.0f, 0.1f, 0.5f});
-  set_row(input, offsetof(ov_render::View, sunward), {1.0f, 0.85f, 0.6f, 8.0f});
-  set_row(input, offsetof(ov_render::View, valley_look), {0.0f, 1.0f, 0.0f, 0.0f});
-  set_row(input, offsetof(ov_render::View, sky_disc), {0.99999f, 0.99996f, 40.0f, 0.25f});
-  set_row(input, offsetof(ov_render::View, mood_turf), {0.09f, 0.2f, 0.05f, 0.0f});
-  set_row(input, offsetof(ov_render::View, mood_earth), {1.0f, 1.0f, 1.0f, 0.0f});
+void plain_daylight(ov_render::FrameInput& input, float time_of_day) {
+  ov_render::sky::SkyInput sky = ov_render::sky::default_input();
+  sky.time_of_day = time_of_day;
+  air_light(input, ov_render::sky::compute(sky));
+  without_clouds(input);
 }
 
 void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air) {
@@ -168,9 +145,16 @@ void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air) {
   light.ground_fill = t.ground_fill;
   light.fog_color = t.fog_colour;
   light.fog_density = t.fog_density;
-  light.sun_shadow_strength = 0.0f;
-  light.foliage = {1.0f, 1.0f, 1.0f, 1.0f};
-  light.floor_green = {1.0f, 1.0f, 1.0f, 0.0f};
+  light.shade = t.shade;
+  light.light = t.light;
+  light.rim_tint = t.rim_tint;
+  light.through_tint = t.through_tint;
+  light.bounce_tint = t.bounce_tint;
+  light.foliage = t.foliage;
+  light.foliage_to = t.foliage_to;
+  light.floor_green = t.floor_green;
+  light.sun_shadow_strength = t.sun_shadow_strength;
+  light.penumbra_scale = t.penumbra_scale;
   light.cloud_shadow_strength = t.cloud_shadow_strength;
   light.sun_ray_color = t.sun_ray_colour;
 }

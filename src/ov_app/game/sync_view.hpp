@@ -3,8 +3,8 @@
 // origin, the clock and the light of the play world, with its pure parts public for their tests.
 //
 // The light is the play world's atmosphere (`ov_app::air::Air`, handed over by `air_light`); a world
-// without one gets a plain daylight (`plain_daylight`): a high sun and soft fills, so that the ground reads
-// as its own colours, under a clear sky without clouds.
+// without one gets a plain daylight (`plain_daylight`): the sky computation's light of a calm morning, under
+// a clear sky without clouds.
 #pragma once
 
 #include "ov_app/present/ground/terrain_light.hpp"
@@ -77,11 +77,14 @@ const CameraView& remembered_camera_view(CameraMemo& memo, const ov_world::World
 // menus.
 float view_exposure(double brightness, float air_exposure, std::optional<float> interiors_factor, bool menus_only);
 
-// The light until the air state lands: sun, fills and the atmosphere rows the ground and the sky read.
-void plain_daylight(ov_render::FrameInput& input);
+// The light until the air state lands: the sky computation's of calm weather and the default look at
+// `time_of_day` (the start-up air's 0.3 unless a scene says otherwise), handed over as `air_light` hands
+// it, under a clear sky without clouds.
+void plain_daylight(ov_render::FrameInput& input, float time_of_day = 0.3f);
 
-// The frame's light and atmosphere rows from the atmosphere record: the rows copied whole, the key light,
-// fills and fog from its tail; the lighting block keeps the plain daylight's neutral foliage and floor.
+// The frame's light and atmosphere rows from the atmosphere record: the rows copied whole (but the trail
+// window, the trails' own), the key light, fills, fog and the lighting block with the sun-shadow strength
+// and the penumbra from its tail.
 void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air);
 
 // The land light's block into the frame's light: the shadow grid, its strength and the fill.

@@ -123,7 +123,8 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   const ov_render::Vec3 look{static_cast<float>(middle),
                              static_cast<float>(ground.height_at(middle, kWorldRowZ)) + 0.7f,
                              static_cast<float>(kWorldRowZ)};
-  shot.input = daylight_view(renderer, eye, look, 0.9f);
+  // A clear morning, the sun low over the viewer's right shoulder on the four's fronts.
+  shot.input = daylight_view(renderer, eye, look, 0.9f, 0.12f);
   draw_twice(renderer, shot.input);
   return shot;
 }

@@ -165,7 +165,8 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
                             static_cast<float>(kMarketEye[1])};
   // Between the boat and the cart, so that both lie well inside the picture.
   const ov_render::Vec3 look{static_cast<float>(kPondX - 4.5), static_cast<float>(level), static_cast<float>(kPondZ + 2.0)};
-  shot.input = daylight_view(renderer, eye, look, 0.8f);
+  // Late morning, the sun high behind the viewer on the boat and the cart.
+  shot.input = daylight_view(renderer, eye, look, 0.8f, 0.2f);
   draw_twice(renderer, shot.input);
   return shot;
 }

@@ -52,7 +52,7 @@ void lay_chunk_ground(ov_render::Renderer& renderer, const ov_world::chunk_data:
 }
 
 ov_render::FrameInput daylight_view(const ov_render::Renderer& renderer, const ov_render::Vec3& eye,
-                                    const ov_render::Vec3& target, float fov) {
+                                    const ov_render::Vec3& target, float fov, float time_of_day) {
   const auto [width, height] = renderer.display_size();
   ov_render::FrameInput in;
   in.camera.width = width;
@@ -62,7 +62,7 @@ ov_render::FrameInput daylight_view(const ov_render::Renderer& renderer, const o
                                                               static_cast<float>(width) / static_cast<float>(height));
   in.camera.projection = in.camera.view_proj;
   in.camera.clock = 1.0f;
-  game::plain_daylight(in);
+  game::plain_daylight(in, time_of_day);
   return in;
 }
 

@@ -36,9 +36,10 @@ float chunk_height_at(const ov_world::chunk_data::ChunkData& data, float x, floa
 void lay_chunk_ground(ov_render::Renderer& renderer, const ov_world::chunk_data::ChunkData& data);
 
 // The frame input of a camera at `eye` looking towards `target` (vertical field of view `fov` radians) over the
-// renderer's whole display, under the plain daylight (`game::plain_daylight`).
+// renderer's whole display, under the plain daylight (`game::plain_daylight`): the sky computation's light
+// at `time_of_day`, as the game lights that hour in calm weather.
 ov_render::FrameInput daylight_view(const ov_render::Renderer& renderer, const ov_render::Vec3& eye,
-                                    const ov_render::Vec3& target, float fov);
+                                    const ov_render::Vec3& target, float fov, float time_of_day = 0.3f);
 
 // Draws `input` twice, so that the picture has its own frame as its history, and waits for the GPU.
 void draw_twice(ov_render::Renderer& renderer, const ov_render::FrameInput& input);

@@ -17,7 +17,6 @@ ov_render::FrameInput draw_sample_world(ov_render::Renderer& renderer, float tim
   draw_sample_town(renderer, hour);
   ov_render::FrameInput input = town_input(renderer, hour);
   game::air_light(input, sample_air(time_of_day));
-  input.light.sun_shadow_strength = 1.0f;
   ov_render::frame(renderer, input);
   ov_render::frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);

@@ -59,10 +59,6 @@ lights::LightBlock town_lights(TownHour hour) {
   return set.block;
 }
 
-ov_render::Vec4& row(ov_render::FrameInput& input, std::size_t view_offset) {
-  return input.atmosphere[(view_offset - offsetof(ov_render::View, sky_horizon)) / sizeof(ov_render::Vec4)];
-}
-
 }  // namespace
 
 void ready_sample_model(models::ModelRegistry& registry, const std::string& path) {
@@ -140,28 +136,11 @@ SampleChunks spawn_sample_chunks(ov_ecs::World& world, std::span<const ov_world:
 double town_time_of_day(TownHour hour) { return hour == TownHour::Day ? 0.3 : 0.49; }
 
 ov_render::FrameInput town_input(ov_render::Renderer& renderer, TownHour hour) {
-  ov_render::FrameInput in = daylight_view(renderer, {20.0f, 24.5f, 1.0f}, {20.0f, 21.0f, 20.0f}, 1.0f);
-  ov_render::FrameLight& light = in.light;
-  light.sun_shadow_strength = 1.0f;
-  if (hour == TownHour::Day) {
-    // The morning sun over the viewer's left shoulder, on the houses' fronts.
-    const float l = std::hypot(-0.4f, 0.75f, -0.5f);
-    light.sun_dir = {-0.4f / l, 0.75f / l, -0.5f / l};
-    row(in, offsetof(ov_render::View, sky_sun)) = {light.sun_dir[0], light.sun_dir[1], light.sun_dir[2], 0.6f};
-  } else {
-    // The sun just under the western hills: a dim red key, a deep blue sky fill, the sky fading to night.
-    const float l = std::hypot(-0.9f, 0.08f, 0.3f);
-    light.sun_dir = {-0.9f / l, 0.08f / l, 0.3f / l};
-    light.sun_color = {1.6f, 0.65f, 0.3f};
-    light.sky_fill = {0.14f, 0.17f, 0.28f};
-    light.ground_fill = {0.04f, 0.03f, 0.025f};
-    light.fog_color = {0.2f, 0.16f, 0.2f};
-    row(in, offsetof(ov_render::View, sky_sun)) = {light.sun_dir[0], light.sun_dir[1], light.sun_dir[2], 0.6f};
-    row(in, offsetof(ov_render::View, sky_horizon)) = {0.42f, 0.2f, 0.14f, 1.0f};
-    row(in, offsetof(ov_render::View, sky_zenith)) = {0.03f, 0.05f, 0.14f, 0.0f};
-    row(in, offsetof(ov_render::View, sunward)) = {0.9f, 0.35f, 0.15f, 6.0f};
-  }
-  game::hand_light_block(town_lights(hour), light);
+  // The light of play at the hour: by day the morning sun behind the viewer on the houses' fronts, at dusk
+  // the afterglow with the moon low in the east.
+  ov_render::FrameInput in = daylight_view(renderer, {20.0f, 24.5f, 1.0f}, {20.0f, 21.0f, 20.0f}, 1.0f,
+                                           static_cast<float>(town_time_of_day(hour)));
+  game::hand_light_block(town_lights(hour), in.light);
   return in;
 }
 

@@ -88,6 +88,20 @@ constexpr Keys kNight{{0.018f, 0.024f, 0.042f}, {0.004f, 0.007f, 0.02f},  {0.016
 constexpr Keys kDay{{0.75f, 0.82f, 0.9f},  {0.22f, 0.38f, 0.75f},   {0.35f, 0.42f, 0.55f}, {0.12f, 0.11f, 0.08f},
                     {0.62f, 0.7f, 0.8f},   {0.72f, 0.78f, 0.88f},   {0.38f, 0.42f, 0.5f},
                     {0.0145f, 0.0747f, 0.093f}, {0.045f, 0.15f, 0.133f}};
+// The lighting block's keys, night and day: the sky's tint in shade (cool, bluer by night), the rim, the
+// light through leaves and blades and the ground's bounce.
+struct LightKeys {
+  F3 shade, rim, through, bounce, leaf_to;
+};
+constexpr LightKeys kNightLight{{0.22f, 0.36f, 1.0f}, {0.55f, 0.65f, 0.9f}, {0.2f, 0.25f, 0.32f},
+                                {0.16f, 0.17f, 0.2f},  {0.45f, 0.6f, 0.9f}};
+constexpr LightKeys kDayLight{{0.23f, 0.44f, 1.0f}, {0.9f, 0.85f, 0.75f}, {0.75f, 0.9f, 0.35f},
+                              {0.42f, 0.44f, 0.34f}, {0.8f, 1.0f, 0.6f}};
+// What the low sun and the horizon glow warm them towards.
+constexpr F3 kGoldenShade{0.78f, 0.66f, 0.72f};
+constexpr F3 kGoldenRim{1.0f, 0.7f, 0.45f};
+constexpr F3 kGoldenThrough{1.0f, 0.72f, 0.3f};
+constexpr F3 kGoldenLeaf{1.08f, 1.0f, 0.85f};
 constexpr F3 kGoldenHorizon{0.95f, 0.68f, 0.42f};
 constexpr F3 kGoldenAmbient{0.5f, 0.4f, 0.32f};
 constexpr F3 kEveningGlow{1.0f, 0.45f, 0.22f};
@@ -272,7 +286,10 @@ Air compute(const SkyInput& in) {
     overhead = 1.0f;
   }
   rays *= 1.0f - smooth(overhead / 0.12f);
-  const float key_strength = key_base * (1.0f - 0.75f * overhead) * (1.0f - 0.35f * rain) * (h >= 0.0f ? 1.0f : 0.12f);
+  // How much the cloud before the key light veils its shadows: the scattered clouds of fair weather are
+  // thin, a closing sky's thick.
+  const float veil = overhead * (0.2f + 0.8f * smooth((cover - 0.2f) / 0.5f));
+  const float key_strength = key_base * (1.0f - 0.68f * overhead) * (1.0f - 0.35f * rain) * (h >= 0.0f ? 1.0f : 0.12f);
 
   // 10: rain and snow.
   const float snow_band = smooth((in.view_height - (in.snow_height - 80.0f)) / 160.0f);
@@ -323,6 +340,40 @@ Air compute(const SkyInput& in) {
     const F3 cast{1.0f + in.cast[0], 1.0f + in.cast[1], 1.0f + in.cast[2]};
     for (F3* c : {&ambient, &fog_colour}) *c = mix3(*c, F3{(*c)[0] * cast[0], (*c)[1] * cast[1], (*c)[2] * cast[2]}, w);
   }
+  // The lighting block. The shade keeps its hue under cloud only greyed (it tints the fill, which the
+  // cloud already dims); the rim and the shadows fade as the sky closes and the light turns diffuse.
+  const LightKeys& nl = kNightLight;
+  const LightKeys& dl = kDayLight;
+  F3 shade = mix3(nl.shade, dl.shade, day);
+  shade = {shade[0] * look[8], shade[1] * look[9], shade[2] * look[10]};
+  shade = mix3(shade, scale3(kGoldenShade, luma(shade) / luma(kGoldenShade)), 0.15f * golden);
+  shade = grey_towards(shade, 0.4f * grey);
+  F3 rim = mix3(nl.rim, dl.rim, day);
+  rim = mix3(rim, kGoldenRim, 0.5f * golden);
+  rim = mix3(rim, glow_tint, 0.3f * glow);
+  rim = grey_towards(rim, grey);
+  F3 through = mix3(nl.through, dl.through, day);
+  through = mix3(through, kGoldenThrough, 0.45f * golden);
+  through = scale3(grey_towards(through, 0.5f * grey), dim);
+  F3 bounce = mix3(nl.bounce, dl.bounce, day);
+  bounce = mix3(bounce, scale3(glow_tint, luma(bounce) / luma(glow_tint)), 0.25f * glow);
+  bounce = scale3(grey_towards(bounce, grey), dim);
+  // The region's leaves: look values 12–14 tint them and 15 keeps their own colour; the night and a closed
+  // sky take colour out of them, the low sun warms them. Values 16–19 give the colour they lean to and how
+  // far; values 32–34 the green ground's own cast beside the leaves'.
+  F3 leaf{look[12], look[13], look[14]};
+  leaf = {leaf[0] * lerp(1.0f, kGoldenLeaf[0], 0.4f * golden), leaf[1] * lerp(1.0f, kGoldenLeaf[1], 0.4f * golden),
+          leaf[2] * lerp(1.0f, kGoldenLeaf[2], 0.4f * golden)};
+  const float leaf_keep = clamp01(look[15] * lerp(0.6f, 1.0f, day) * (1.0f - 0.3f * grey));
+  F3 leaf_to = mix3(nl.leaf_to, dl.leaf_to, day);
+  leaf_to = grey_towards({leaf_to[0] * look[16], leaf_to[1] * look[17], leaf_to[2] * look[18]}, 0.5f * grey);
+  const float leaf_lean = clamp01((0.3f * (1.0f - day) + 0.15f * golden + 0.2f * grey) * look[19]);
+  const F3 floor_cast{look[32], look[33], look[34]};
+  const F3 floor_key = scale3(floor_cast, 1.0f / std::max(luma(floor_cast), 0.01f));
+  const F3 floor_green = mix3(mix3(F3{1.0f, 1.0f, 1.0f}, leaf, 0.5f), floor_key, 0.25f);
+  const float shadow_strength = (1.0f - 0.3f * veil) * (1.0f - 0.2f * closed) * (h >= 0.0f ? 1.0f : 0.7f);
+  const float penumbra = 0.01f * (1.0f + 2.0f * closed);
+
   const float brightness = (1.0f + 0.25f * day) * (1.0f - 0.15f * golden) * (1.0f + 0.22f * snowing) *
                            (1.0f + 1.5f * flash.value);
 
@@ -482,6 +533,17 @@ Air compute(const SkyInput& in) {
   tail.region_level = std::clamp(in.region_shape[0] + 0.6f * morning * std::max(in.region_shape[1] - 1.0f, 0.0f), 0.0f, 1.6f);
   const std::array<std::size_t, 15> kept{9, 10, 11, 28, 29, 30, 31, 38, 39, 40, 41, 42, 43, 44, 45};
   for (std::size_t k = 0; k < kept.size(); ++k) tail.look_kept[k] = look[kept[k]];
+  tail.shade = {shade[0], shade[1], shade[2], 0.28f * look[11] * (1.0f - 0.5f * closed)};
+  tail.light = {0.25f, (0.3f + 0.2f * golden) * (1.0f - 0.6f * closed) * lerp(0.4f, 1.0f, day), 3.0f,
+                0.5f * (1.0f - 0.5f * closed)};
+  tail.rim_tint = {rim[0], rim[1], rim[2], 0.12f * (1.0f - 0.5f * closed)};
+  tail.through_tint = {through[0], through[1], through[2], 0.0f};
+  tail.bounce_tint = {bounce[0], bounce[1], bounce[2], 0.0f};
+  tail.foliage = {leaf[0], leaf[1], leaf[2], leaf_keep};
+  tail.foliage_to = {leaf_to[0], leaf_to[1], leaf_to[2], leaf_lean};
+  tail.floor_green = {floor_green[0], floor_green[1], floor_green[2], look[35]};
+  tail.sun_shadow_strength = shadow_strength;
+  tail.penumbra_scale = penumbra;
   return air;
 }
 

@@ -93,6 +93,22 @@ struct AirTail {
   float region_level = 0.0f;  // 0..1.6
   // Look values 9–11, 28–31 and 38–45, unchanged.
   std::array<float, 15> look_kept{};
+  // The lighting block the lit passes read, in the order of the view's fields of the same names:
+  // `shade` the tint of the sky in shade (w: the sky light that reaches a wrapped face in shadow), `light`
+  // the wrap, rim strength, rim exponent and strength of the light through leaves and blades, `rim_tint`
+  // the rim's colour (w: the ground bounce's strength), `through_tint` the light through leaves and blades,
+  // `bounce_tint` the ground's bounce, `foliage` the leaves' tint (w: how much of their own colour they
+  // keep), `foliage_to` the colour leaves lean to (w: how far), `floor_green` the green ground's tint.
+  std::array<float, 4> shade{};
+  std::array<float, 4> light{};
+  std::array<float, 4> rim_tint{};
+  std::array<float, 4> through_tint{};
+  std::array<float, 4> bounce_tint{};
+  std::array<float, 4> foliage{};
+  std::array<float, 4> foliage_to{};
+  std::array<float, 4> floor_green{};
+  float sun_shadow_strength = 0.0f;  // 0..1: how far the key light's cast shadows darken
+  float penumbra_scale = 0.0f;       // the shadows' softening per metre from their caster
   friend bool operator==(const AirTail&, const AirTail&) = default;
 };
 

@@ -210,6 +210,47 @@ TEST(SkyCompute, WaterTintsComeFromTheDayKeysAndTheLook) {
   EXPECT_LT(shallow_w[1] - shallow_w[0], shallow[1] - shallow[0]);
 }
 
+// The lighting block follows the hour, the weather and the look: the shade is the sky's cool tint at every
+// hour; a closing sky greys it, weakens the rim and the sun's shadows and softens them; the low sun warms
+// the rim and the light through leaves; the region's look tints the leaves and the green ground.
+TEST(SkyCompute, TheLightingBlockFollowsTheHourTheWeatherAndTheLook) {
+  const auto tail_at = [](float time_of_day, float cloud, float rain) {
+    SkyInput in = default_input();
+    in.time_of_day = time_of_day;
+    in.weather = {cloud, rain, 0.0f, 0.0f, 0.0f};
+    return compute(in).tail;
+  };
+  const auto chroma = [](const std::array<float, 4>& c) { return c[2] - c[0]; };
+  const AirTail noon = tail_at(0.23f, 0.0f, 0.0f);
+  const AirTail closed = tail_at(0.23f, 1.0f, 0.6f);
+  const AirTail low = tail_at(0.45f, 0.0f, 0.0f);
+  const AirTail night = tail_at(0.73f, 0.0f, 0.0f);
+  for (const AirTail* t : {&noon, &closed, &low, &night}) {
+    EXPECT_GT(chroma(t->shade), 0.0f);
+    EXPECT_GT(t->shade[3], 0.0f);
+    EXPECT_GT(t->sun_shadow_strength, 0.0f);
+    EXPECT_LE(t->sun_shadow_strength, 1.0f);
+    EXPECT_GT(t->penumbra_scale, 0.0f);
+  }
+  EXPECT_LT(chroma(closed.shade), chroma(noon.shade));
+  EXPECT_LT(closed.light[1], noon.light[1]);
+  EXPECT_LT(closed.sun_shadow_strength, noon.sun_shadow_strength);
+  EXPECT_GT(closed.penumbra_scale, noon.penumbra_scale);
+  EXPECT_GT(low.rim_tint[0] - low.rim_tint[2], noon.rim_tint[0] - noon.rim_tint[2]);
+  EXPECT_GT(low.through_tint[0] - low.through_tint[2], noon.through_tint[0] - noon.through_tint[2]);
+  EXPECT_LT(night.foliage[3], noon.foliage[3]) << "the night takes colour out of the leaves";
+  EXPECT_GT(night.foliage_to[3], noon.foliage_to[3]);
+
+  SkyInput in = default_input();
+  in.time_of_day = 0.23f;
+  in.look.values[12] *= 1.5f;
+  in.look.values[32] *= 2.0f;
+  const AirTail tinted = compute(in).tail;
+  EXPECT_FLOAT_EQ(tinted.foliage[0], 1.5f * noon.foliage[0]);
+  EXPECT_EQ(tinted.foliage[1], noon.foliage[1]);
+  EXPECT_GT(tinted.floor_green[0], noon.floor_green[0]);
+}
+
 // The record of eight inputs, pinned: the colour keys and the packing are this table's, chosen once.
 TEST(SkyCompute, RepeatsBitForBitAndIsPinned) {
   std::vector<SkyInput> inputs;
@@ -237,9 +278,9 @@ TEST(SkyCompute, RepeatsBitForBitAndIsPinned) {
   for (std::size_t i = 0; i < digests.size(); ++i) {
     for (std::size_t j = i + 1; j < digests.size(); ++j) EXPECT_NE(digests[i], digests[j]);
   }
-  const std::vector<std::uint64_t> pinned = {0x850a21ff8b5e5e0aull, 0x1b79c4f3bffacba2ull, 0xfa9b387238959a2full,
-                                             0x42eba77e496d7256ull, 0xa57cb889beff7b14ull, 0x9f001a9add4bff65ull,
-                                             0x3043383a75caa91full, 0x234478ea4341b33dull};
+  const std::vector<std::uint64_t> pinned = {0xe1220c96a75d6e63ull, 0x17fc7d2b66397efcull, 0x1508d91573988307ull,
+                                             0x1e6ad8a89e39a6bcull, 0x458b015437b46a66ull, 0xdad3c0d5cff1c232ull,
+                                             0x61d5cef94d103ee7ull, 0xbef0c23c5041e76aull};
   EXPECT_EQ(digests, pinned);
 }
 

@@ -3,6 +3,7 @@
 #include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/frame_overlay.hpp"
 #include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/view.hpp"
 #include "ov_render/frame/studio_step.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
@@ -55,6 +56,22 @@ TEST(StudioCameras, SidesClampAndTheResolveStopsAtTheLayersEdge) {
   r.width = 0;
   EXPECT_EQ(studio_camera(r).width, 1u);
   EXPECT_EQ(studio_input(r).camera.width, 2u);
+}
+
+// A portrait is lit by the studio's own light, not by the world's hour: its view's lighting block is the
+// studio's (a cool shade, a soft rim, no leaf tint) and it casts no sun shadow.
+TEST(StudioCameras, APortraitKeepsTheStudiosLightingBlock) {
+  const View v = view::frame_uniforms(studio_input(StudioRecord{}), nullptr);
+  EXPECT_EQ(v.shade, (Vec4{0.6f, 0.62f, 0.72f, 0.35f}));
+  EXPECT_EQ(v.light, (Vec4{0.25f, 0.3f, 3.0f, 0.5f}));
+  EXPECT_EQ(v.rim_tint, (Vec4{0.9f, 0.85f, 0.75f, 0.3f}));
+  EXPECT_EQ(v.through_tint, (Vec4{}));
+  EXPECT_EQ(v.bounce_tint, (Vec4{0.5f, 0.45f, 0.35f, 0.0f}));
+  EXPECT_EQ(v.foliage, (Vec4{}));
+  EXPECT_EQ(v.foliage_to, (Vec4{}));
+  EXPECT_EQ(v.floor_green, (Vec4{}));
+  EXPECT_EQ(v.shadow[0], 0.0f);
+  EXPECT_EQ(v.shadow[1], 1.0f);
 }
 
 TEST(StudioCameras, AnEyeOnItsTargetOrStraightAboveItStillGivesAFiniteCamera) {

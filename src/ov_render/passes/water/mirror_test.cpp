@@ -6,6 +6,7 @@
 
 #include "ov_render/frame/mirror_pass.hpp"
 #include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/core/shadow_plan.hpp"
 #include "ov_render/core/view.hpp"
 #include "ov_render/core/view_planes.hpp"
 
@@ -172,6 +173,37 @@ TEST(MirrorView, TakesTheMainViewsPerFrameValuesAndItsOwnCamera) {
   EXPECT_EQ(v.terrain_sun3[0], 250.0f);
   EXPECT_EQ(v.params[3], 0.375f);
   EXPECT_EQ(v.cloud_mask, main.cloud_mask);
+}
+
+// The mirror is lit as the scene: its lighting block, sun-shadow strength and penumbra are the main view's.
+TEST(MirrorView, TakesTheLightingBlockOfTheFrame) {
+  FrameInput frame;
+  frame.light.shade = {0.5f, 0.6f, 0.9f, 0.35f};
+  frame.light.light = {0.25f, 0.3f, 3.0f, 0.5f};
+  frame.light.rim_tint = {0.9f, 0.8f, 0.7f, 0.3f};
+  frame.light.through_tint = {0.7f, 0.9f, 0.3f, 0.0f};
+  frame.light.bounce_tint = {0.5f, 0.45f, 0.35f, 0.0f};
+  frame.light.foliage = {1.1f, 1.0f, 0.9f, 0.8f};
+  frame.light.foliage_to = {0.8f, 1.0f, 0.6f, 0.2f};
+  frame.light.floor_green = {0.9f, 1.0f, 1.0f, 0.7f};
+  frame.light.sun_shadow_strength = 0.8f;
+  frame.light.penumbra_scale = 0.02f;
+  const shadow::CascadePlan cascades{};
+  MirrorPlan plan;
+  plan.input = frame;
+  plan.input.camera.eye = {1.0f, -3.0f, 2.0f};
+  const View main = view::frame_uniforms(frame, &cascades);
+  const View v = mirror_view(plan, main, &cascades);
+  EXPECT_EQ(v.shade, main.shade);
+  EXPECT_EQ(v.light, main.light);
+  EXPECT_EQ(v.rim_tint, main.rim_tint);
+  EXPECT_EQ(v.through_tint, main.through_tint);
+  EXPECT_EQ(v.bounce_tint, main.bounce_tint);
+  EXPECT_EQ(v.foliage, main.foliage);
+  EXPECT_EQ(v.foliage_to, main.foliage_to);
+  EXPECT_EQ(v.floor_green, main.floor_green);
+  EXPECT_EQ(v.shadow[0], 0.8f);
+  EXPECT_EQ(v.shadow[1], main.shadow[1]);
 }
 
 }  // namespace
