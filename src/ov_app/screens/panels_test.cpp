@@ -1,13 +1,13 @@
 #include "ov_app/screens/panels.hpp"
 
 #include "ov_realm/realm.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/item_events.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/trader/dealings.hpp"
+#include "ov_sim/testing/label_village.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,41 +25,10 @@ namespace sys = ov_sim::systems;
 using ov_sim::events::Event;
 constexpr std::uint32_t kPanelMe = 5;
 
-// Who the panels' tests talk to, as the realm and the trade tables record them; `village` builds both.
-struct Someone {
-  std::string_view name;
-  std::string_view role = "";
-  std::string_view trade_word = "";
-  bool adult = true;
-  std::string_view child_name = "";
-};
-// A shop (`kind`) kept by person `keeper`, in building `building` (-1: a stall in the open).
-struct Keeps {
-  std::uint32_t keeper;
-  std::uint8_t kind;
-  std::int32_t building;
-};
-std::shared_ptr<const sys::trade::sites::TradeTables> village(const std::vector<Someone>& people,
-                                                             const std::vector<Keeps>& shops = {}) {
-  ov_realm::testing::RealmBuilder b;
-  const std::uint32_t place = b.add_place({.name = b.text("Lea"), .kind = b.text("village"), .radius = 100});
-  const std::uint32_t home = b.add_household(place);
-  for (const Someone& s : people) {
-    b.add_person(home, {.name = b.text(s.name),
-                        .name_b = b.text(s.child_name),
-                        .flag_a = s.adult,
-                        .role = b.text(s.role),
-                        .name_d = b.text(s.trade_word)});
-  }
-  ov_realm::PlaceTrade trade;
-  std::uint32_t site = 1;
-  for (const Keeps& s : shops) {
-    trade.shops.push_back(
-        {.value_a = site++, .value_b = s.building, .value_c = 1000, .keeper = s.keeper, .trade_kind = s.kind});
-  }
-  b.realm().places_trade = {trade};
-  return sys::trade::sites::trade_tables(b.decode());
-}
+// Who the tests talk to, as the realm and the trade tables record them.
+using Someone = ov_sim::testing::Villager;
+using Keeps = ov_sim::testing::VillageShop;
+using ov_sim::testing::label_village;
 
 class PanelsTest : public ::testing::Test {
  protected:
@@ -86,7 +55,7 @@ class PanelsTest : public ::testing::Test {
     return out;
   }
   ov_realm::Realm realm_;
-  std::shared_ptr<const sys::trade::sites::TradeTables> tables_ = village({{"Nobody"}, {"Maud"}, {"Tom"}});
+  std::shared_ptr<const sys::trade::sites::TradeTables> tables_ = label_village({{"Nobody"}, {"Maud"}, {"Tom"}});
   PanelHost host_;
 };
 
@@ -154,7 +123,7 @@ TEST_F(PanelsTest, TheBoardAndTheTraderFollowWhereThePlayerStands) {
 // stands at the door.
 TEST(PanelTitles, ThePartnerIsNamedByHisLabel) {
   constexpr std::uint8_t kHerbalist = 4;
-  const auto tables = village({{.name = "Ragna of Lea", .role = "smith"},
+  const auto tables = label_village({{.name = "Ragna of Lea", .role = "smith"},
                                {.name = "Ulf of Lea", .role = "merchant", .trade_word = "cloth"},
                                {.name = "Orm of Lea", .role = "merchant"},
                                {.name = "Asa of Lea", .role = "child", .adult = false, .child_name = "Asa"},

@@ -296,6 +296,19 @@ void lay_on_ground(ov_realm::Realm& realm) {
   }
 }
 
+// One of the hamlets' and the inn's people, with the rising offset and outing value its id gives.
+void add_villager(ov_rules::testing::PeopleRealmBuilder& b, std::uint32_t home, std::uint32_t id, std::string_view role,
+                  std::string_view standing, std::uint8_t stage, std::uint8_t age, bool woman) {
+  b.add_person(home, {.id = id,
+                      .flag_a = woman,
+                      .age = stage,
+                      .day_order = age,
+                      .role = b.text(role),
+                      .kin = b.text(standing),
+                      .value_a = static_cast<double>(id % 7) * 0.1 - 0.3,
+                      .value_b = (id % 10) * 0.1});
+}
+
 // Adds the carters' hamlet, "Vognby", on the road 1 km east of the town, past the pond: one house of a farmer,
 // his wife and two children. The farmer heads its only household, so he is the one the hamlet sends to the
 // town's market, which he walks to with his cart team along the road in the morning and from after midday
@@ -331,16 +344,7 @@ void add_carters(ov_realm::Realm& realm) {
       nodes, {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {0, 3}, {3, 6}, {1, 4}, {4, 7}, {2, 5}, {5, 8}});
   const std::uint32_t home = b.add_household(hamlet, {.value_a = 0, .value_b = 0, .value_c = 0, .value_d = -1});
   const auto person = [&](std::uint32_t id, std::string_view role, std::string_view standing, std::uint8_t stage,
-                          std::uint8_t age, bool woman) {
-    b.add_person(home, {.id = id,
-                        .flag_a = woman,
-                        .age = stage,
-                        .day_order = age,
-                        .role = b.text(role),
-                        .kin = b.text(standing),
-                        .value_a = static_cast<double>(id % 7) * 0.1 - 0.3,
-                        .value_b = (id % 10) * 0.1});
-  };
+                          std::uint8_t age, bool woman) { add_villager(b, home, id, role, standing, stage, age, woman); };
   person(2000, "farmer", "head", 2, 42, false);
   person(2001, "farmer", "spouse", 2, 39, true);
   person(2002, "child", "child", 0, 9, false);
@@ -371,16 +375,7 @@ void add_inn_guards(ov_realm::Realm& realm) {
       ov_rules::testing::kTown, {.value_a = 8, .value_b = 0, .value_c = -1, .value_d = ov_rules::testing::kTownInn,
                                  .flag = true});
   const auto person = [&](std::uint32_t id, std::string_view role, std::string_view standing, std::uint8_t stage,
-                          std::uint8_t age, bool woman) {
-    b.add_person(home, {.id = id,
-                        .flag_a = woman,
-                        .age = stage,
-                        .day_order = age,
-                        .role = b.text(role),
-                        .kin = b.text(standing),
-                        .value_a = static_cast<double>(id % 7) * 0.1 - 0.3,
-                        .value_b = (id % 10) * 0.1});
-  };
+                          std::uint8_t age, bool woman) { add_villager(b, home, id, role, standing, stage, age, woman); };
   // Day guards take even person indices: a child first when the next index is odd.
   std::uint32_t id = 3000;
   if (b.realm().persons.size() % 2 == 1) person(id++, "child", "child", 0, 7, false);

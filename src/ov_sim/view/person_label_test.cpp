@@ -1,7 +1,7 @@
 #include "ov_sim/view/person_label.hpp"
 
-#include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
+#include "ov_sim/testing/label_village.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,44 +17,9 @@ namespace {
 
 namespace sites = systems::trade::sites;
 
-// One realm person as the label reads it.
-struct Someone {
-  std::string_view name;
-  std::string_view role;
-  std::string_view trade_word = "";
-  bool adult = true;
-  std::string_view child_name = "";
-};
-
-// A village whose persons are `people`, in order, and whose shops `shops` (keeper index, trade kind, building
-// number or -1 for a stall) are kept by some of them.
-struct ShopPerson {
-  std::uint32_t keeper;
-  std::uint8_t kind;
-  std::int32_t building;
-};
-std::shared_ptr<const sites::TradeTables> village(const std::vector<Someone>& people,
-                                                  const std::vector<ShopPerson>& shops = {}) {
-  ov_realm::testing::RealmBuilder b;
-  const std::uint32_t place = b.add_place({.name = b.text("Lea"), .kind = b.text("village"), .radius = 100});
-  const std::uint32_t home = b.add_household(place);
-  for (const Someone& s : people) {
-    b.add_person(home, {.name = b.text(s.name),
-                        .name_b = b.text(s.child_name),
-                        .flag_a = s.adult,
-                        .role = b.text(s.role),
-                        .name_d = b.text(s.trade_word)});
-  }
-  ov_realm::PlaceTrade trade;
-  std::uint32_t site = 1;
-  for (const ShopPerson& s : shops) {
-    // The second number only makes the record long enough for the format's count check.
-    trade.shops.push_back(
-        {.value_a = site++, .value_b = s.building, .value_c = 1000, .keeper = s.keeper, .trade_kind = s.kind});
-  }
-  b.realm().places_trade = {trade};
-  return sites::trade_tables(b.decode());
-}
+// Who the tests talk to, as the realm and the trade tables record them.
+using Someone = ov_sim::testing::Villager;
+using ov_sim::testing::label_village;
 
 TEST(PersonLabel, EveryRoleGivesItsTitle) {
   struct Row {
@@ -97,14 +62,14 @@ TEST(PersonLabel, EveryRoleGivesItsTitle) {
   };
   std::vector<Someone> people;
   for (const Row& r : rows) people.push_back({.name = "Ragna of Lea", .role = r.role, .trade_word = r.trade_word});
-  const auto tables = village(people);
+  const auto tables = label_village(people);
   for (std::uint32_t i = 0; i < std::size(rows); ++i) {
     EXPECT_EQ(person_label(*tables, {}, i, false), rows[i].label) << rows[i].role << " " << rows[i].trade_word;
   }
 }
 
 TEST(PersonLabel, NamesAreCutAtTheFirstOfAndChildrenNamedAsChildren) {
-  const auto tables = village({
+  const auto tables = label_village({
       {.name = "Ulf of Lea of the Hills", .role = "smith"},
       {.name = "Ulf", .role = "smith"},
       {.name = "Ulf Ofeigsson", .role = ""},
@@ -122,7 +87,7 @@ TEST(PersonLabel, AKeepersShopChangesTheTitle) {
   constexpr std::uint8_t kHerbalist = 4;
   constexpr std::uint8_t kFence = 10;
   constexpr std::uint8_t kSmithy = 0;
-  const auto tables = village(
+  const auto tables = label_village(
       {
           {.name = "Ulf of Lea", .role = "herbalist"},
           {.name = "Bera of Lea", .role = "farmer"},
@@ -149,7 +114,7 @@ TEST(PersonLabel, AKeepersShopChangesTheTitle) {
 }
 
 TEST(PersonLabelDeathTest, APersonPastTheRealmStops) {
-  const auto tables = village({{.name = "Ulf of Lea", .role = "smith"}});
+  const auto tables = label_village({{.name = "Ulf of Lea", .role = "smith"}});
   EXPECT_DEATH(person_label(*tables, {}, 1, false), "index out of bounds: the len is 1 but the index is 1");
 }
 
