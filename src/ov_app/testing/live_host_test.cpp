@@ -146,17 +146,25 @@ TEST(LiveHostPeers, ALinkThatNeverSaysHelloIsClosedAtItsFirstMessageDeadline) {
   EXPECT_TRUE(ec) << "an upgrade off the game's path was taken";
 }
 
+// A host with `options` and the links a test opens on its WebSocket: a call opens one, says hello with the
+// pass and gives the answer; every link stays open until the end of the test unless it drops it.
+struct Joins {
+  explicit Joins(const LiveHost::Options& options) : host(host_ca().localhost(), options), port(port_of(host.ws_url())) {}
+  std::string operator()(const std::string& pass) {
+    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
+    return answer_of(links.back()->hello(pass));
+  }
+
+  LiveHost host;
+  std::uint16_t port;
+  boost::system::error_code ec;
+  std::vector<std::unique_ptr<WsClient>> links;
+};
+
 TEST(LiveHostPeers, OneAccountHoldsAtMostItsSeatsOnConnectedLinks) {
   LiveHost::Options options = quick_options();
   options.max_links_per_account = 2;
-  LiveHost host(host_ca().localhost(), options);
-  const std::uint16_t port = port_of(host.ws_url());
-  boost::system::error_code ec;
-  std::vector<std::unique_ptr<WsClient>> links;
-  const auto join = [&](const std::string& pass) {
-    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
-    return answer_of(links.back()->hello(pass));
-  };
+  Joins join(options);
   EXPECT_EQ(join("ann/world/"), "welcome");
   EXPECT_EQ(join("ann/world/"), "welcome");
   EXPECT_EQ(join("ann/world/"), "refused 4");
@@ -167,27 +175,20 @@ TEST(LiveHostPeers, GamesAreBoundedInAllAndByAccountAndAPlayerWhoseLinkDroppedSt
   LiveHost::Options options = quick_options();
   options.max_games = 2;
   options.max_games_per_account = 1;
-  LiveHost host(host_ca().localhost(), options);
-  const std::uint16_t port = port_of(host.ws_url());
-  boost::system::error_code ec;
-  std::vector<std::unique_ptr<WsClient>> links;
-  const auto join = [&](const std::string& pass) {
-    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
-    return answer_of(links.back()->hello(pass));
-  };
+  Joins join(options);
   EXPECT_EQ(join("ann/world/"), "welcome");
   EXPECT_EQ(join("ann/waves/"), "refused 4");
   EXPECT_EQ(join("bea/waves/"), "welcome");
   EXPECT_EQ(join("cyd/world/"), "refused 6");  // the third game
   EXPECT_EQ(join("cyd/x/"), "refused 2");
   EXPECT_EQ(join("cyd//"), "refused 2");
-  EXPECT_EQ(host.games(), 2u);
+  EXPECT_EQ(join.host.games(), 2u);
   // Ann's game crashes (its link drops without a word): her seat is kept, yet she starts a new game at once,
   // in place of the old one.
-  links.front().reset();
-  ASSERT_TRUE(ov_platform::testing::eventually([&] { return host.members() == 1; }));
+  join.links.front().reset();
+  ASSERT_TRUE(ov_platform::testing::eventually([&] { return join.host.members() == 1; }));
   EXPECT_EQ(join("ann/world/"), "welcome");
-  EXPECT_TRUE(ov_platform::testing::eventually([&] { return host.games() == 2; }));
+  EXPECT_TRUE(ov_platform::testing::eventually([&] { return join.host.games() == 2; }));
 }
 
 TEST(LiveHostPeers, AGameIsListedOnlyOnceItsHostListsItAndALockedOneTakesNobodyNew) {

@@ -30,6 +30,7 @@ namespace {
 // town puts on his prices (as his dealings reckon it, so the shown price is the one paid), and his goods, those
 // the player bought on this visit marked. None while no trader is set up.
 std::optional<panels::TraderPanel> trader_panel(const ov_ecs::World& world, std::uint32_t player,
+                                                const std::optional<ov_ecs::EntityRef>& knight,
                                                 const ov_sim::fighting::Gear* gear) {
   namespace trader = ov_sim::systems::trader;
   const auto* record = world.get_resource<trader::Trader>();
@@ -39,7 +40,6 @@ std::optional<panels::TraderPanel> trader_panel(const ov_ecs::World& world, std:
   const auto* realm = world.get_resource<ov_sim::world_data::Realm>();
   const auto* law = world.get_resource<ov_sim::systems::law::Law>();
   const auto* people = world.get_resource<ov_sim::systems::people::People>();
-  const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(world, player);
   const auto* body = knight ? knight->get<ov_sim::components::Body>() : nullptr;
   if (realm != nullptr && realm->realm && law != nullptr && people != nullptr && body != nullptr) {
     if (const std::optional<std::uint32_t> town = ov_sim::systems::law::view::town_at(*realm->realm, body->x, body->z)) {
@@ -67,7 +67,8 @@ void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::i
   state.shop = ov_sim::view::shop_view_of(world, player);
   state.board_view = ov_sim::view::postings_view_of(world, player);
   const ov_sim::fighting::Gear* gear = nullptr;
-  if (const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(world, player)) {
+  const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(world, player);
+  if (knight) {
     gear = knight->get<ov_sim::fighting::Gear>();
     if (gear != nullptr) {
       state.bag = gear->bag;
@@ -76,7 +77,7 @@ void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::i
       state.stash = gear->strongbox;
     }
   }
-  if (state.top() == panels::kTrader) state.trader = trader_panel(world, player, gear);
+  if (state.top() == panels::kTrader) state.trader = trader_panel(world, player, knight, gear);
   if (state.changed) {
     state.refresh = true;
     state.changed = false;
