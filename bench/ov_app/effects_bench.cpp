@@ -61,7 +61,7 @@ BENCHMARK(BM_PlainBurstFill);
 void BM_HandOver(benchmark::State& state) {
   const std::vector<effects::EffectRequest> requests = busy_requests();
   effects::Effects e;
-  ov_render::FrameParticles particles;
+  ov_render::particles::FrameParticles particles;
   particles.state.bursts.reserve(kRequests);
   e.requests.reserve(kRequests);
   e.requests = requests;

@@ -25,10 +25,8 @@
 #include "ov_app/game/sync_cliffs.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
-#include "ov_app/game/sync_pools.hpp"
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_app/game/sync_walls.hpp"
-#include "ov_app/game/sync_water.hpp"
 #include "ov_app/game/sync_terrain.hpp"
 #include "ov_app/present/interiors/present.hpp"
 #include "ov_app/present/menu/scene.hpp"
@@ -37,15 +35,21 @@
 #include "ov_app/present/air/rain.hpp"
 #include "ov_app/present/ground/terrain_light.hpp"
 #include "ov_app/present/air/trails.hpp"
+#include "ov_app/present/water/pools_step.hpp"
+#include "ov_app/present/water/water_step.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame/frame.hpp"
 #include "ov_render/frame/frame_generation.hpp"
 #include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/moving_hand_over.hpp"
+#include "ov_render/frame/particles_hand_over.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/frame/upscale_chain.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
+#include "ov_render/frame/water_hand_over.hpp"
+#include "ov_render/frame/weather_hand_over.hpp"
 #include "ov_render/frame/world.hpp"
 #include "ov_render/frame/world/slot.hpp"
 #include "ov_world/origin.hpp"
@@ -151,16 +155,17 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
     sync_walls(world, renderer);
     game::sync_far_buildings(world, renderer);
     game::sync_ground_textures(world, renderer);
-    game::sync_pools(world, renderer);
+    if (const auto pools = ov_render::pools_hand_over(renderer)) water::sync_pools(world, *pools);
   }
 }
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   // The cave haze and the mist on the full path (their presenters' resources come with the play world); on a
   // software GPU the haze's full-screen march stays off.
-  if (ready && world.get_resource<cave_haze::CaveHaze>() != nullptr && !game::software_adapter(renderer)) {
-    cave_haze::sync_cave_haze(world, renderer);
+  const auto weather = ready ? ov_render::weather_hand_over(renderer) : std::nullopt;
+  if (weather && world.get_resource<cave_haze::CaveHaze>() != nullptr && !game::software_adapter(renderer)) {
+    cave_haze::sync_cave_haze(world, *weather);
   }
-  if (ready && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, renderer);
+  if (weather && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, *weather);
   if (world.get_resource<terrain_light::LandLight>() != nullptr) terrain_light::sync_land_light(world, renderer);
 }
 // The weather near the view: the distant rain shafts and the bolt, the rain and snow around the view, then the
@@ -178,10 +183,10 @@ void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
                         .seconds = clock->seconds,
                         .weather = *weather,
                         .focus = sync_scratch::focus_position(world)};
-  rain::sync_rain(world, renderer, frame);
+  if (const auto passes = ov_render::weather_hand_over(renderer)) rain::sync_rain(world, *passes, frame);
   // Looked up after the rain: its run moves the change tick on, and the trails' mark is the later one.
   if (auto* trails = world.get_resource_mut<trails::Trails>()) {
-    trails::step_trails(world, renderer.trail_window, frame, *trails);
+    trails::step_trails(world, ov_render::trails_hand_over(renderer), frame, *trails);
   }
 }
 
@@ -400,8 +405,10 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   span(1);
   sync_models(world, renderer, frame_models);
   if (ready) interiors::sync_interiors(world, renderer);
-  if (world.contains_resource<effects::Effects>()) effects::effects_handover(world, renderer);
-  ice::ice_handover(world, renderer);
+  if (world.contains_resource<effects::Effects>()) {
+    effects::effects_handover(world, ov_render::particles_hand_over(renderer));
+  }
+  ice::ice_handover(world, ov_render::moving_hand_over(renderer));
   span(2);
   sync_figures(world, renderer);
   span(3);
@@ -411,7 +418,9 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   span(5);
   sync_walls_places(world, renderer, ready);
   span(6);
-  sync_water(world, renderer, ready);
+  water::hand_over_water(world, ov_render::wakes_hand_over(renderer),
+                         ready ? ov_render::water_hand_over(renderer) : std::nullopt,
+                         ov_render::moving_hand_over(renderer));
   if (ready) sync_stream_stones(world, renderer, frame_models);
   span(7);
   sync_land_light(world, renderer, ready);

@@ -11,6 +11,8 @@
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/passes/models/groups.hpp"
+#include "ov_render/frame/moving_hand_over.hpp"
+#include "ov_render/frame/water_hand_over.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +173,7 @@ BoatShot draw_boat_scene(ov_render::Renderer& renderer, bool with_boats, double 
     in.boats = list;
     in.views = views;
     in.registry = &registry;
-    boats::present_boats(view, r, &registry, 0, in);
+    boats::present_boats(view, ov_render::water_hand_over(r), ov_render::moving_hand_over(r), &registry, 0, in);
     shot.hulls = r.world.passes().hull_mask.count;
     shot.figures = view.draws.rowers.size();
     shot.instances = view.draws.models.size();

@@ -46,7 +46,7 @@ ov_render::View draw_effects_scene(ov_render::Renderer& renderer, bool bursts) {
   pt::attach_targets(system, device, targets);
 
   effects::Effects e;
-  ov_render::FrameParticles handed;
+  ov_render::particles::FrameParticles handed;
   request_bursts(e);
   effects::hand_over(e, handed, {0.0, 0.0, 0.0}, 1.0f);
   system.emitter_table = handed.kinds;

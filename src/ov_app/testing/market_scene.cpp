@@ -27,6 +27,8 @@
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
+#include "ov_render/frame/moving_hand_over.hpp"
+#include "ov_render/frame/water_hand_over.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -100,7 +102,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
     }
   }
   world.insert_resource(std::move(spawned.registry));
-  water::sync_water(world, renderer);
+  water::sync_water(world, *ov_render::water_hand_over(renderer));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
   models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
@@ -130,7 +132,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   in.views = beings;
   in.looks = [&](std::uint32_t) { return looks; };
   in.registry = &world.resource<models::ModelRegistry>();
-  boats::present_boats(view, renderer, &world.resource_mut<models::ModelRegistry>(), 0, in);
+  boats::present_boats(view, ov_render::water_hand_over(renderer), ov_render::moving_hand_over(renderer), &world.resource_mut<models::ModelRegistry>(), 0, in);
   shot.hulls = renderer.world.passes().hull_mask.count;
   shot.rowers = view.draws.rowers.size();
   if (!list.empty()) {

@@ -15,6 +15,7 @@
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/passes/water/wakes.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
+#include "ov_render/frame/water_hand_over.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -157,7 +158,7 @@ ov_render::FrameInput draw_stream(ov_render::Renderer& renderer, bool wet, const
     chunk.coord = {0, 0};
     world.spawn(std::move(chunk), water::WaterBuilt{stream_mesh(), 1, 0b111'111'111});
   }
-  water::sync_water(world, renderer);
+  water::sync_water(world, *ov_render::water_hand_over(renderer));
   if (present) present(world, renderer);
 
   const auto [width, height] = renderer.display_size();

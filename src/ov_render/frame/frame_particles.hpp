@@ -10,6 +10,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/particles/hand_over.hpp"
 #include "ov_render/passes/particles/particle_recording.hpp"
 #include "ov_render/passes/particles/system.hpp"
 
@@ -21,16 +22,8 @@ namespace ov_render {
 
 struct Renderer;
 
-struct FrameParticles {
-  std::optional<particles::ParticleSystem> system;
-  ov_gpu::Texture attached;  // the chain's particle target the system's groups were made over
-  particle_recording::ParticleState state;
-  // The kind records the frame sync hands over (written to the system's emitter buffer once, when it
-  // exists) and the ring slot the next burst starts at.
-  std::vector<particles::Emitter> kinds;
-  bool kinds_written = false;
-  std::uint32_t ring = 0;
-};
+// The record is the particle area's, so that the effects presenter fills it without the renderer.
+using FrameParticles = particles::FrameParticles;
 
 // The recording's handles onto the system's buffers, groups and pipelines.
 particle_recording::ParticleGpu particle_gpu(const particles::ParticleSystem& system);

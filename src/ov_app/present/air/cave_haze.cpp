@@ -2,7 +2,6 @@
 
 #include "ov_base/numeric.hpp"
 #include "ov_render/passes/weather/cave_haze.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_world/cave_light.hpp"
 #include "ov_world/origin.hpp"
 
@@ -424,10 +423,10 @@ void haze_texels(const std::vector<HazeCell>& cells, double origin_y, std::vecto
   }
 }
 
-void sync_cave_haze(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void sync_cave_haze(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes) {
   const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
   CaveHaze& haze = play_world.resource_mut<CaveHaze>();
-  ov_render::cave_haze::CaveHazePass& pass = renderer.world.passes().cave_haze;
+  ov_render::cave_haze::CaveHazePass& pass = passes.cave_haze;
   if (!haze.origin) {
     pass.corner = {0.0f, 0.0f};
     pass.active = false;
@@ -440,7 +439,7 @@ void sync_cave_haze(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (haze.uploaded && haze.uploaded->first == haze.version && haze.uploaded->second == key) return;
   std::vector<std::array<float, 2>> texels;
   haze_texels(haze.cells, origin[1], texels);
-  if (ov_render::cave_haze::upload_light(pass, renderer.queue, texels)) haze.uploaded = std::pair{haze.version, key};
+  if (ov_render::cave_haze::upload_light(pass, passes.queue, texels)) haze.uploaded = std::pair{haze.version, key};
 }
 
 }  // namespace ov_app::cave_haze

@@ -8,6 +8,7 @@
 
 #include "ov_app/frame/focus.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_render/passes/weather/hand_over.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/streaming.hpp"
@@ -18,10 +19,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-namespace ov_render {
-struct Renderer;
-}  // namespace ov_render
 
 namespace ov_render::cave_haze {
 struct CaveHazePass;
@@ -88,6 +85,6 @@ void haze_texels(const std::vector<HazeCell>& cells, double origin_y, std::vecto
 
 // The frame sync's hand-over into the renderer's pass: corner and active flag each frame, the light map when
 // due.
-void sync_cave_haze(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+void sync_cave_haze(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes);
 
 }  // namespace ov_app::cave_haze

@@ -8,7 +8,6 @@
 #include "ov_base/random.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_render/passes/weather/mist.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_world/cave_light.hpp"
 #include "ov_world/chunk_queries.hpp"
 #include "ov_world/origin.hpp"
@@ -606,9 +605,9 @@ const neighbours::ChunkNeighbours& no_neighbours(std::int32_t i, std::int32_t j)
 
 }  // namespace
 
-void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes) {
   const double t = play_world.resource<game::Clock>().seconds;
-  ov_render::mist::MistState& out = renderer.world.passes().weather.mist_state;
+  ov_render::mist::MistState& out = passes.passes.mist_state;
   const std::optional<ov_world::WorldPos> at = sync_scratch::focus_position(play_world);
   const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
   const auto ci = at ? ov_base::saturating_cast<std::int32_t>(std::floor(at->x / 64.0)) : 0;
@@ -625,7 +624,7 @@ void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     key.focus = {std::bit_cast<std::uint64_t>(at->x), std::bit_cast<std::uint64_t>(at->y),
                  std::bit_cast<std::uint64_t>(at->z)};
   key.out = &out;
-  key.passes_made = renderer.world.passes().weather.made;
+  key.passes_made = passes.passes.made;
   key.ground.read(index, around);
   if (marks.unchanged(play_world, key)) return;
 

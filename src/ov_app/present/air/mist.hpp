@@ -15,6 +15,7 @@
 #include "ov_app/frame/step_marks.hpp"
 #include "ov_app/frame/neighbours.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_render/passes/weather/hand_over.hpp"
 #include "ov_render/passes/weather/mist.hpp"
 #include "ov_render/passes/sky/sky.hpp"
 #include "ov_render/passes/sky/compute.hpp"
@@ -37,10 +38,6 @@
 #include <span>
 #include <utility>
 #include <vector>
-
-namespace ov_render {
-struct Renderer;
-}  // namespace ov_render
 
 namespace ov_render::mist {
 struct MistState;
@@ -216,6 +213,6 @@ struct MistMarks : step_marks::StepMarks<MistKey, ov_world::origin::RenderOrigin
 
 // The frame sync's step: the focus, the render origin and the air's amounts into the renderer's mist banks.
 // Once two frames running read the same inputs, what it handed over stands until one of them changes.
-void sync_mist(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes);
 
 }  // namespace ov_app::mist

@@ -4,6 +4,7 @@
 #include "ov_app/testing/held_world.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/passes/weather/mist.hpp"
+#include "ov_render/frame/weather_hand_over.hpp"
 
 #include <gtest/gtest.h>
 
@@ -546,7 +547,7 @@ class SyncMistWorld : public testing::SyncSuite {
     world_.spawn(ov_world::WorldPos{32.0, 10.0, 32.0}, ov_world::streaming::StreamFocus{});
   }
   std::uint32_t parts() {
-    sync_mist(world_, *renderer_);
+    sync_mist(world_, *ov_render::weather_hand_over(*renderer_));
     return renderer_->world.passes().weather.mist_state.parts;
   }
 };

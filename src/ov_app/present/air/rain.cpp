@@ -1,8 +1,6 @@
 #include "ov_app/present/air/rain.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/world/passes.hpp"
 #include "ov_world/chunk_queries.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
@@ -410,11 +408,11 @@ void hand_rain(ov_ecs::World& play_world, ov_render::weather::WeatherPasses& pas
 
 }  // namespace
 
-void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  sync_rain(play_world, renderer, near_frame(play_world));
+void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes) {
+  sync_rain(play_world, passes, near_frame(play_world));
 }
 
-void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer, const NearFrame& frame) {
+void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& handed, const NearFrame& frame) {
   using ov_render::View;
   const ov_render::sky::Air& air = frame.air;
   const std::array<double, 3>& origin = frame.origin;
@@ -422,7 +420,7 @@ void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer, const N
   const ov_world::sky::Weather& weather = frame.weather;
   const std::optional<ov_world::WorldPos>& focus = frame.focus;
   if (!focus) return;
-  ov_render::weather::WeatherPasses& passes = renderer.world.passes().weather;
+  ov_render::weather::WeatherPasses& passes = handed.passes;
   // The chunks under the rain are read only while it rains near the focus (the near amount, as `hand_rain`
   // tests it).
   const bool falling = row(air, offsetof(View, weather))[0] > 0.005f;

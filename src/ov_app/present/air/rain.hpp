@@ -17,6 +17,7 @@
 #include "ov_app/present/air/near_frame.hpp"
 #include "ov_app/frame/neighbours.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/passes/weather/hand_over.hpp"
 #include "ov_render/passes/weather/rain.hpp"
 #include "ov_render/passes/weather/rain_shafts.hpp"
 #include "ov_render/passes/sky/sky.hpp"
@@ -32,10 +33,6 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-namespace ov_render {
-struct Renderer;
-}  // namespace ov_render
 
 namespace ov_app::rain {
 
@@ -173,8 +170,8 @@ using RainMarks = step_marks::StepMarks<RainKey, ov_render::sky::Air, ov_world::
                                         ov_world::sky::Weather, ov_world::regions::RegionMapSet>;
 
 // The frame sync's step over the renderer's rain shafts and rain blocks. Nothing without a stream focus.
-void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes);
 // The same over the frame's inputs as the caller found them.
-void sync_rain(ov_ecs::World& play_world, ov_render::Renderer& renderer, const NearFrame& frame);
+void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes, const NearFrame& frame);
 
 }  // namespace ov_app::rain

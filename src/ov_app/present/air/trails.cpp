@@ -3,7 +3,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/records/teams.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/weather/trails.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"
@@ -186,8 +186,8 @@ void each_walker(const play::sim_host::SimHost& host, Stamp&& stamp) {
 
 }  // namespace
 
-void sync_trails(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  step_trails(play_world, renderer.trail_window);
+void sync_trails(ov_ecs::World& play_world, ov_render::TrailWindow& window) {
+  step_trails(play_world, window);
 }
 
 void step_trails(ov_ecs::World& play_world, ov_render::TrailWindow& window) {

@@ -15,7 +15,6 @@
 #include <unordered_map>
 
 namespace ov_render {
-struct Renderer;
 struct TrailWindow;
 }  // namespace ov_render
 
@@ -99,8 +98,8 @@ float trail_fade(float last_snow, float snow, float rain, float snow_share, doub
 
 // The frame sync's step: the trail window follows the focus and, while the clock runs and the ground holds
 // snow (or the focus is high enough), the walkers of the simulation near the view stamp their prints.
-void sync_trails(ov_ecs::World& play_world, ov_render::Renderer& renderer);
-// The same over a given trail window.
+void sync_trails(ov_ecs::World& play_world, ov_render::TrailWindow& window);
+// The same work: the presenter's own step, which `sync_trails` runs.
 void step_trails(ov_ecs::World& play_world, ov_render::TrailWindow& window);
 // The same over the frame's inputs as the caller found them, with the world's `Trails` (written through; the
 // caller's look-up marked it changed).

@@ -13,10 +13,8 @@
 #include "ov_ecs/schedule.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_rules/looks.hpp"
-#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/frame/frame_models.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_sim/ids.hpp"
@@ -129,11 +127,12 @@ bool keep_lakes(WaveBlockInputs& kept, const ov_sim::boating::WaterWaves& waves)
 }
 
 // The wave block of `host`'s waves, which `sync_boats` looked up already.
-void hand_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer, const play::sim_host::SimHost& host,
+void hand_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water,
+                     const play::sim_host::SimHost& host,
                      const ov_sim::boating::WaterWaves* waves, const ov_world::origin::RenderOrigin* origin) {
-  if (renderer.world.installed == nullptr || waves == nullptr) return;
+  if (!water || waves == nullptr) return;
   const std::array<double, 3> at = origin != nullptr ? origin->origin : std::array<double, 3>{};
-  ov_render::water::WaterPass& pass = renderer.world.passes().water;
+  ov_render::water::WaterPass& pass = water->pass;
   WaveBlockInputs& kept = play_world.init_resource<WaveBlockInputs>();
   const std::array<std::uint64_t, 8> scalars{input_bits(waves->stamp),
                                              input_bits(host.alpha),
@@ -151,7 +150,7 @@ void hand_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer, c
   // rather than the block's 608 bytes.
   if (same_scalars && same_lakes && pass.waves_written && pass.waves_serial == kept.serial) return;
   const ov_render::water::WavesBlock block = wave_block(*waves, at, host.alpha);
-  ov_render::water::write_waves(pass, renderer.queue, block);
+  ov_render::water::write_waves(pass, water->queue, block);
   kept.scalars = scalars;
   kept.serial = pass.waves_serial;
   kept.held = true;
@@ -159,10 +158,10 @@ void hand_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer, c
 
 }  // namespace
 
-void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void sync_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water) {
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   if (host == nullptr) return;
-  hand_wave_block(play_world, renderer, *host, host->sim.world.get_resource<ov_sim::boating::WaterWaves>(),
+  hand_wave_block(play_world, water, *host, host->sim.world.get_resource<ov_sim::boating::WaterWaves>(),
                   play_world.get_resource<ov_world::origin::RenderOrigin>());
 }
 
@@ -369,14 +368,15 @@ namespace {
 
 // Uploads every ready slot: the hull and oar into the model pass (and the hull's mask shape), the man into the
 // figure pass as the crew's sheet.
-void upload_ready(BoatsView& view, models::ModelRegistry* registry, ov_render::Renderer& renderer) {
+void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_render::water::HandOver& water,
+                  const ov_render::models::MovingHandOver& drawn) {
   for (std::size_t i = 0; i < view.models.slots.size(); ++i) {
     auto* ready = std::get_if<SlotReady>(&view.models.slots[i]);
     if (ready == nullptr) continue;
     SlotReady sheet = std::move(*ready);
     view.models.slots[i] = SlotTaken{};
     if (i == kManModel) {
-      ov_render::figures::upload_sheet(ov_render::figures::renderer_figures(renderer), renderer.device, renderer.queue,
+      ov_render::figures::upload_sheet(drawn.figures(), drawn.device, drawn.queue,
                                        kBoatModels[i].key, sheet.model, {});
       if (sheet.model.skin) {
         std::vector<std::string> joints, parts;
@@ -393,29 +393,28 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, ov_render::R
     }
     if (registry == nullptr) continue;  // nowhere to take a model slot from: this model is not drawn
     const std::uint32_t slot = models::reserve_slot(*registry);
-    models::ModelTarget target{renderer.device, renderer.queue, ov_render::renderer_models(renderer),
-                               renderer.model_instance_changes, nullptr};
+    models::ModelTarget target{drawn.device, drawn.queue, drawn.make_models(), drawn.model_changes, nullptr};
     models::upload_static_model(target, ov_assets::baked_model_path(kBoatModels[i].name).path, slot, sheet.model,
                                 sheet.textures);
     view.model_slots[i] = slot;
     view.variant_counts[i] = sheet.model.variant_count;
     if (i != kHullModel) continue;
     view.hull_mask = hull_mask_shape(sheet.model);
-    ov_render::hull_mask::HullMaskPass& pass = renderer.world.passes().hull_mask;
+    ov_render::hull_mask::HullMaskPass& pass = water.hull_mask;
     const auto bytes = std::as_bytes(std::span(view.hull_mask));
-    pass.shape = renderer.device.create_buffer(
+    pass.shape = water.device.create_buffer(
         {"hull mask shape", std::max<std::uint64_t>(bytes.size(), 12), ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
-    if (!bytes.empty()) renderer.queue.write_buffer(pass.shape, 0, bytes);
+    if (!bytes.empty()) water.queue.write_buffer(pass.shape, 0, bytes);
     pass.shape_vertices = static_cast<std::uint32_t>(view.hull_mask.size());
   }
 }
 
-void hand_over(BoatsView& view, ov_render::Renderer& renderer) {
-  ov_render::hull_mask::HullMaskPass& pass = renderer.world.passes().hull_mask;
-  ov_render::hull_mask::set_hulls(pass, renderer.device, renderer.queue, view.draws.hulls,
+void hand_over(BoatsView& view, const ov_render::water::HandOver& water, const ov_render::models::MovingHandOver& drawn) {
+  ov_render::hull_mask::HullMaskPass& pass = water.hull_mask;
+  ov_render::hull_mask::set_hulls(pass, water.device, water.queue, view.draws.hulls,
                                   static_cast<std::uint32_t>(view.draws.hulls.size()));
-  if (renderer.models) {
-    ov_render::models::ModelState& state = renderer.models->state;
+  if (drawn.models) {
+    ov_render::models::ModelState& state = drawn.models->state;
     if (!view.draws.models.empty()) {
       ov_render::models::set_moving_group(state.groups, state.table, kBoatsGroup, {0.0f, 0.0f, 0.0f}, view.draws.models);
       view.group_set = true;
@@ -424,46 +423,48 @@ void hand_over(BoatsView& view, ov_render::Renderer& renderer) {
       view.group_set = false;
     }
   }
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::Figures& figures = drawn.figures();
   ov_render::figures::FigureLook& look = view.draws.look;
   for (const RowerDraw& draw : view.draws.rowers) {
     const auto tints = std::span<const Rgb>(view.draws.tints).subspan(draw.tints_start, draw.tint_count);
     look.tints.assign(tints.begin(), tints.end());
     const std::span<const ov_render::figures::Matrix> bones(view.draws.bones.data() + draw.bones_start, draw.bone_count);
-    ov_render::figures::push_figure(drawn.frame, draw.sheet, draw.parts, draw.transform, bones,
+    ov_render::figures::push_figure(figures.frame, draw.sheet, draw.parts, draw.transform, bones,
                                     draw.tint_count == 0 ? nullptr : &look, 0xB00000u | (draw.seed & 0xFFFFFu));
   }
 }
 
-void no_boats(BoatsView& view, ov_render::Renderer& renderer) {
+void no_boats(BoatsView& view, const ov_render::water::HandOver& water, const ov_render::models::MovingHandOver& drawn) {
   view.draws.clear();
-  hand_over(view, renderer);
+  hand_over(view, water, drawn);
 }
 
 }  // namespace
 
-void present_boats(BoatsView& view, ov_render::Renderer& renderer, models::ModelRegistry* registry, std::uint8_t mode,
+void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOver>& water,
+                   const ov_render::models::MovingHandOver& drawn, models::ModelRegistry* registry, std::uint8_t mode,
                    const BoatFrameInput& in) {
-  if (renderer.world.installed == nullptr) {
+  if (!water) {
     ov_base::fatal("a pass of the world's read before it was made (Renderer::world_ready)");
   }
-  upload_ready(view, registry, renderer);
-  if (mode == 1) ov_render::figures::clear_figures(ov_render::figures::renderer_figures(renderer).frame);
+  upload_ready(view, registry, *water, drawn);
+  if (mode == 1) ov_render::figures::clear_figures(drawn.figures().frame);
   if (mode == 2 || !models_in(view)) {
-    no_boats(view, renderer);
+    no_boats(view, *water, drawn);
     return;
   }
   lay_out_boats(view, in);
-  hand_over(view, renderer);
+  hand_over(view, *water, drawn);
 }
 
-void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode) {
+void sync_boats(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water,
+                const ov_render::models::MovingHandOver& drawn, std::uint32_t player, std::uint8_t mode) {
   // The host, its waves and the origin looked up once for the wave block and the boats.
   const auto& host = play_world.resource<play::sim_host::SimHost>();
   const ov_ecs::World& sim = host.sim.world;
   const auto* waves = sim.get_resource<ov_sim::boating::WaterWaves>();
   const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
-  hand_wave_block(play_world, renderer, host, waves, origin);
+  hand_wave_block(play_world, water, host, waves, origin);
   // A boats world without waves stops the program here, naming the missing resource.
   if (waves == nullptr) static_cast<void>(sim.resource<ov_sim::boating::WaterWaves>());
   // Worked on in its place rather than taken out of the world and put back: nothing of the step reads it
@@ -478,7 +479,7 @@ void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::u
                           player,
                           [&sim](std::uint32_t id) { return looks_of(sim, id); },
                           registry};
-  present_boats(view, renderer, registry, mode, in);
+  present_boats(view, water, drawn, registry, mode, in);
 }
 
 void load_boat_models(ov_ecs::ResMut<BoatsView> view, ov_ecs::Res<ov_world::settle::Pending> pending,

@@ -2,7 +2,7 @@
 // simulation's boats to the screen: wooden rowboats with two oars each, the person at the oars rowing in time
 // with them, the hull mask the renderer draws ahead of the water, and the water's wave block.
 //
-//   sync_boats(play_world, renderer, player, mode)
+//   sync_boats(play_world, water, models, player, mode)
 //     1 the wave block (below)
 //     2 `BoatsView` worked on where it lies, its `boats` already blended by the water step
 //     3 ready models uploaded: hull and oar into the model pass (and the hull's mask shape), the plain man
@@ -34,7 +34,8 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_render/passes/models/instances.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/models/moving_hand_over.hpp"
+#include "ov_render/passes/water/hand_over.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/records/entity_view.hpp"
@@ -74,7 +75,7 @@ struct WaveBlockInputs {
 // Writes this frame's block into the water pass: nothing before the world passes are in, nor in a world
 // without a simulation host or water waves; nothing either when the inputs and the pass's bytes are those of
 // the last block written (`WaveBlockInputs`).
-void sync_wave_block(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+void sync_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water);
 
 // The model pass's group of the hulls and oars, beside the presenters' props and graves.
 inline constexpr std::uint64_t kBoatsGroup = static_cast<std::uint64_t>(-75);
@@ -161,17 +162,19 @@ void lay_out_boats(BoatsView& view, const BoatFrameInput& in);
 
 // Steps 2 to 6 of the frame step over plain inputs (the boats of `in` already blended): uploads, then the
 // boats laid out and handed to the renderer, or none (hull count 0) in mode 2 or while models are missing.
-// The renderer's world passes must be in ("a pass of the world's read before it was made
-// (Renderer::world_ready)" otherwise). The hull and oar take their model slots from `registry` (none: they are
+// The renderer's world passes must be in: `water` holds their hand-over ("a pass of the world's read before it
+// was made (Renderer::world_ready)" otherwise). The hull and oar take their model slots from `registry` (none: they are
 // not drawn).
-void present_boats(BoatsView& view, ov_render::Renderer& renderer, models::ModelRegistry* registry, std::uint8_t mode,
+void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOver>& water,
+                   const ov_render::models::MovingHandOver& models, models::ModelRegistry* registry, std::uint8_t mode,
                    const BoatFrameInput& in);
 
 // The frame sync's step (see the top). `mode` 0 draws, 1 empties the figure lists first, 2 draws no boats.
 // A world without `BoatsView` stops the program with the ECS framework's message.
 // `BoatsView::boats` holds the frame's boats already blended (the host's snapshots at its alpha): the water step
 // blends them once for the wakes and the boats.
-void sync_boats(ov_ecs::World& play_world, ov_render::Renderer& renderer, std::uint32_t player, std::uint8_t mode);
+void sync_boats(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water,
+                const ov_render::models::MovingHandOver& models, std::uint32_t player, std::uint8_t mode);
 
 // The play world's system that loads the three boat models, holding the loading counter up meanwhile.
 // Names: also called `load_boats` and `update_boats`; its decode boxes stand where a "texture" lane was once

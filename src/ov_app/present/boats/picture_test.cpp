@@ -9,7 +9,7 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/game/sync_view.hpp"
-#include "ov_app/game/sync_water.hpp"
+#include "ov_app/present/water/water_step.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
@@ -22,6 +22,8 @@
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/frame/moving_hand_over.hpp"
+#include "ov_render/frame/water_hand_over.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -99,7 +101,7 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   in.registry = &registry;
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(*r);
 
-  present_boats(view, *r, &registry, 2, in);
+  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 2, in);
   EXPECT_TRUE(models_in(view)) << "the ready models were taken";
   EXPECT_TRUE(view.model_slots[0] && view.model_slots[1]);
   EXPECT_NE(*view.model_slots[0], *view.model_slots[1]);
@@ -112,7 +114,7 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   ASSERT_TRUE(r->models.has_value());
   EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
 
-  present_boats(view, *r, &registry, 0, in);
+  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
   EXPECT_EQ(mask.count, 2u);
   ASSERT_TRUE(view.crew.has_value()) << "the man's sheet made the crew figure";
   EXPECT_EQ(drawn.frame.instances.size(), 1u) << "the rower as the crew figure: the knight kit is not loaded";
@@ -122,10 +124,10 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   EXPECT_EQ(r->models->state.groups.map.at(kBoatsGroup).instances.size(), 6u) << "a hull and two oars a boat";
 
   // Mode 1 empties the figure lists first; an empty boat list leaves the hull count 0 and no group.
-  present_boats(view, *r, &registry, 1, in);
+  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 1, in);
   EXPECT_EQ(drawn.frame.instances.size(), 1u);
   in.boats = {};
-  present_boats(view, *r, &registry, 0, in);
+  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
   EXPECT_EQ(mask.count, 0u);
   EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
 }
@@ -138,17 +140,17 @@ TEST_F(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
   const std::vector<ov_sim::view::BoatView> boats = two_boats();
   BoatFrameInput in;
   in.boats = boats;
-  present_boats(view, *r, &registry, 0, in);
+  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
   EXPECT_FALSE(models_in(view));
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
   view.models.slots[2] = SlotReady{testing::man_model(), {}};
-  present_boats(view, *r, &registry, 0, in);
+  present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   // A model that failed keeps the boats away for good.
   BoatsView failed = ready_view();
   failed.models.slots[1] = SlotFailed{};
-  present_boats(failed, *r, &registry, 0, in);
-  present_boats(failed, *r, &registry, 0, in);
+  present_boats(failed, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
+  present_boats(failed, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
 }
 
@@ -163,7 +165,8 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreH
   world.insert_resource(ready_view());
   world.insert_resource(models::new_registry(std::nullopt));
   world.insert_resource(ov_world::origin::RenderOrigin{});
-  game::sync_water(world, *r, true);
+  water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
+                         ov_render::moving_hand_over(*r));
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   EXPECT_EQ(world.resource<BoatsView>().boats.size(), 2u) << "the host's boats, blended";
   EXPECT_TRUE(world.resource<BoatsView>().group_set);
@@ -171,7 +174,8 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreH
   figures::Figures held = figures::new_figures();
   held.hold = 1;
   world.insert_resource(std::move(held));
-  game::sync_water(world, *r, true);
+  water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
+                         ov_render::moving_hand_over(*r));
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u) << "last frame's figure lists stand: no boat is pushed again";
 }
 
@@ -203,9 +207,10 @@ TEST_F(BoatsPresenter, SyncWaterStirsTheWakesWhereThisFramesBlendPutsTheBoats) {
     host.current.boats[1].index = 1;
     host.current.boats[1].pos = frame.second;
     host.alpha = frame.alpha;
-    game::sync_water(world, *r, true);
+    water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
+                         ov_render::moving_hand_over(*r));
     const std::vector<ov_render::wakes::Splat> shared = r->wake.splats;
-    wakes::sync_wakes(world, *r, game::software_adapter(*r));
+    wakes::sync_wakes(world, ov_render::wakes_hand_over(*r), game::software_adapter(*r));
     EXPECT_GE(shared.size(), 6u) << frame.name << ": the hull's three splats a boat";
     EXPECT_EQ(shared, r->wake.splats) << frame.name;
   }

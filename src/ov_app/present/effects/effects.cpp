@@ -10,7 +10,6 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
@@ -461,7 +460,8 @@ void sync_effects(ov_ecs::World& world, double dt, bool live) {
   world.insert_resource(std::move(effects));
 }
 
-void hand_over(Effects& effects, ov_render::FrameParticles& particles, std::array<double, 3> origin, float fraction) {
+void hand_over(Effects& effects, ov_render::particles::FrameParticles& particles, std::array<double, 3> origin,
+               float fraction) {
   namespace pt = ov_render::particles;
   auto& state = particles.state;
   if (!effects.kinds_sent) {
@@ -510,10 +510,10 @@ void hand_over(Effects& effects, ov_render::FrameParticles& particles, std::arra
   effects.requests.clear();
 }
 
-void effects_handover(ov_ecs::World& world, ov_render::Renderer& renderer) {
+void effects_handover(ov_ecs::World& world, const ov_render::particles::HandOver& particles) {
   const auto& origin = world.resource<ov_world::origin::RenderOrigin>();
   Effects& effects = world.resource_mut<Effects>();
-  hand_over(effects, renderer.particle_frame, origin.origin, renderer.quality.particles);
+  hand_over(effects, particles.particles, origin.origin, particles.share);
 }
 
 }  // namespace ov_app::effects

@@ -16,7 +16,7 @@
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_ecs/entity.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/frame_particles.hpp"
+#include "ov_render/passes/particles/hand_over.hpp"
 #include "ov_sim/records/entity_view.hpp"
 #include "ov_world/chunk_index.hpp"
 
@@ -27,10 +27,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-namespace ov_render {
-struct Renderer;
-}
 
 namespace ov_app::effects {
 
@@ -174,8 +170,9 @@ void sync_effects(ov_ecs::World& world, double dt, bool live);
 // The hand-over onto the renderer's particles: the kind table once, the time and wind, then each request
 // as a burst (relative to `origin`) within the frame's 2,048 bursts and 8,192 particles, thinned by
 // `fraction` (0.25 to 1). Empties the requests.
-void hand_over(Effects& effects, ov_render::FrameParticles& particles, std::array<double, 3> origin, float fraction);
+void hand_over(Effects& effects, ov_render::particles::FrameParticles& particles, std::array<double, 3> origin,
+               float fraction);
 // The frame sync's step: `hand_over` with the play world's render origin and the renderer's particle knob.
-void effects_handover(ov_ecs::World& world, ov_render::Renderer& renderer);
+void effects_handover(ov_ecs::World& world, const ov_render::particles::HandOver& particles);
 
 }  // namespace ov_app::effects

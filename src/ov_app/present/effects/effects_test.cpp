@@ -122,7 +122,7 @@ TEST(EffectsKinds, TableIsPinnedAndHoldsTheNamedRecords) {
   }
 }
 
-pt::Burst burst_at(const ov_render::FrameParticles& p, std::size_t k) {
+pt::Burst burst_at(const ov_render::particles::FrameParticles& p, std::size_t k) {
   pt::Burst b;
   std::memcpy(&b, p.state.bursts.at(k).data(), sizeof b);
   return b;
@@ -145,7 +145,7 @@ TEST(EffectsHandOver, CountsThinningAndCaps) {
   };
   for (const Case& c : cases) {
     Effects e;
-    ov_render::FrameParticles p;
+    ov_render::particles::FrameParticles p;
     EffectRequest r = request_at(kDustPuff, {1000.5, 20.0, -64.25});
     r.count = c.count;
     r.strength = c.strength;
@@ -163,7 +163,7 @@ TEST(EffectsHandOver, CountsThinningAndCaps) {
 
 TEST(EffectsHandOver, DropsPastTheFrameCapsAndWrapsTheRing) {
   Effects e;
-  ov_render::FrameParticles p;
+  ov_render::particles::FrameParticles p;
   // Kind 68 does not exist; 2,048 bursts fill the frame; the 2,049th is dropped.
   e.requests.push_back(request_at(68, {}));
   for (int k = 0; k < 2049; ++k) {
@@ -209,7 +209,7 @@ TEST(EffectsHandOver, DropsPastTheFrameCapsAndWrapsTheRing) {
 
 TEST(EffectsHandOver, KindsOnceTimeWindAndLife) {
   Effects e;
-  ov_render::FrameParticles p;
+  ov_render::particles::FrameParticles p;
   e.pending_time = 0.25f;
   e.wind = {1.0f, 0.0f, -2.0f};
   EffectRequest r = request_at(kChimneySmoke, {5.0, 6.0, 7.0});

@@ -15,6 +15,9 @@
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/passes/particles/system.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/frame/moving_hand_over.hpp"
+#include "ov_render/frame/particles_hand_over.hpp"
+#include "ov_render/frame/water_hand_over.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
@@ -208,9 +211,9 @@ std::vector<Seen> PresentersFeed::play_script(ov_render::Renderer& r) {
     ice::sync_ice(world, kDt);
     if (f == 0) load_crystal(world);
     // The frame sync's halves.
-    wakes::sync_wakes(world, r);
-    effects::effects_handover(world, r);
-    ice::ice_handover(world, r);
+    wakes::sync_wakes(world, ov_render::wakes_hand_over(r));
+    effects::effects_handover(world, ov_render::particles_hand_over(r));
+    ice::ice_handover(world, ov_render::moving_hand_over(r));
 
     Seen s;
     const auto& after = world.resource<play::sim_host::SimHost>();

@@ -17,7 +17,7 @@
 
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/water/falls.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/water/hand_over.hpp"
 #include "ov_world/falls.hpp"
 
 #include <array>
@@ -45,6 +45,6 @@ FallsMesh falls_mesh(std::span<const ov_world::Fall> falls, const std::array<dou
 // render origin without one; storminess 0 without weather) and the far constants into the pending block;
 // then, once the list is loaded and the origin's move count differs from the last build's, the mesh into
 // the falls pass (an empty list empties it). Missing `Clock`, `RegionMapSet` or `Falls` stops the program.
-void sync_falls(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+void sync_falls(ov_ecs::World& play_world, const ov_render::water::HandOver& passes);
 
 }  // namespace ov_app::falls

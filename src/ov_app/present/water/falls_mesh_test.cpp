@@ -7,6 +7,7 @@
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/frame/water_hand_over.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 #include "ov_world/sky.hpp"
@@ -92,7 +93,7 @@ class SyncFalls : public testing::SyncSuite {
     falls.list = ov_platform::LaneAttachment::make(std::make_shared<const FallList>(std::move(list)));
     falls.loaded = true;
   }
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_falls(world_, *renderer_); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_falls(world_, *ov_render::water_hand_over(*renderer_)); }); }
 };
 
 TEST_F(SyncFalls, TheWindEveryFrameTheMeshOncePerOriginMoveAfterTheListLoaded) {

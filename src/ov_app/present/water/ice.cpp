@@ -3,7 +3,6 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
@@ -481,13 +480,13 @@ void hand_over(Ice& ice, ov_render::models::Groups& groups, const ov_render::mod
   hand(ice.bodies_out, kBodyGroup, ice.body_group);
 }
 
-void ice_handover(ov_ecs::World& world, ov_render::Renderer& renderer) {
-  if (!renderer.models) return;
+void ice_handover(ov_ecs::World& world, const ov_render::models::MovingHandOver& models) {
+  if (!models.models) return;
   Ice* ice = world.get_resource_mut<Ice>();
   if (ice == nullptr) return;
   const auto& origin = world.resource<ov_world::origin::RenderOrigin>();
-  ov_render::models::ModelState& models = renderer.models->state;
-  hand_over(*ice, models.groups, models.table, origin.origin);
+  ov_render::models::ModelState& state = models.models->state;
+  hand_over(*ice, state.groups, state.table, origin.origin);
 }
 
 }  // namespace ov_app::ice

@@ -14,6 +14,7 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_render/passes/models/instances.hpp"
+#include "ov_render/passes/models/moving_hand_over.hpp"
 #include "ov_sim/fighting.hpp"
 
 #include <array>
@@ -23,10 +24,6 @@
 #include <span>
 #include <string_view>
 #include <vector>
-
-namespace ov_render {
-struct Renderer;
-}
 
 namespace ov_app::ice {
 
@@ -218,7 +215,7 @@ void sync_ice(ov_ecs::World& world, double dt);
 // a list that empties removes its group once. `handed_over` counts the instances handed this frame.
 void hand_over(Ice& ice, ov_render::models::Groups& groups, const ov_render::models::ModelTable& table,
                const std::array<double, 3>& origin);
-// The same in the frame sync, over the renderer's model state (nothing before it has one).
-void ice_handover(ov_ecs::World& world, ov_render::Renderer& renderer);
+// The same in the frame sync, over the renderer's model state (nothing before the model record is made).
+void ice_handover(ov_ecs::World& world, const ov_render::models::MovingHandOver& models);
 
 }  // namespace ov_app::ice

@@ -63,11 +63,11 @@ namespace {
 }
 
 // The new reflection map handed over. One of the wrong size keeps the map the pass holds.
-[[gnu::noinline, gnu::cold]] void hand_map(ov_render::Renderer& renderer, ov_render::water::WaterPass& pass,
+[[gnu::noinline, gnu::cold]] void hand_map(const ov_render::water::HandOver& passes, ov_render::water::WaterPass& pass,
                                            const WaterJobs& jobs, MapSent& sent) {
   if (jobs.map) {
     ov_render::water::set_reflection_map(
-        pass, renderer.device, renderer.queue,
+        pass, passes.device, passes.queue,
         static_cast<std::uint32_t>(std::min<std::uint64_t>(jobs.map->size, 0xFFFF'FFFFu)), jobs.map->origin_x,
         jobs.map->origin_z, jobs.map->texels);
   } else {
@@ -78,9 +78,9 @@ namespace {
 
 }  // namespace
 
-void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void sync_water(ov_ecs::World& play_world, const ov_render::water::HandOver& passes) {
   const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
-  ov_render::water::WaterPass& pass = renderer.world.passes().water;
+  ov_render::water::WaterPass& pass = passes.pass;
   const WaterJobs& jobs = play_world.resource<WaterJobs>();
   // Surfaces of this frame's chunks and tiles that the pass holds after the walk: when they are all it holds,
   // no chunk or tile left and no set of alive keys is needed (a steady frame builds none). A surface set
@@ -89,11 +89,11 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const auto hand = [&](std::uint64_t key, const BuiltSurface& surface) {
     const auto found = pass.state.chunks.find(key);
     if (found != pass.state.chunks.end() && found->second.version == surface.version) [[likely]] {
-      ov_render::water::move_chunk(pass, renderer.queue, key, surface.place);
+      ov_render::water::move_chunk(pass, passes.queue, key, surface.place);
       ++kept;
       return;
     }
-    if (set_surface(pass, renderer.device, key, surface)) ++kept;
+    if (set_surface(pass, passes.device, key, surface)) ++kept;
   };
   // The held state used where it lies rather than moved out and back as `with_held` does: the walk reaches
   // none of the world's resources.
@@ -124,7 +124,7 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   // The reflection map, when a new one came in.
   MapSent& sent = play_world.resource_mut<MapSent>();
   if (sent.value != jobs.map_version) [[unlikely]] {
-    hand_map(renderer, pass, jobs, sent);
+    hand_map(passes, pass, jobs, sent);
   }
 }
 

@@ -6,11 +6,11 @@
 // map that came in since the last frame uploaded. Keys of far tiles (`middle_key`) have bit 63 set, so they
 // never meet an entity's key.
 //
-// Main thread only; the world passes must exist.
+// Main thread only; the world passes must exist (their hand-over exists only then).
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/water/hand_over.hpp"
 
 #include <cstdint>
 
@@ -21,6 +21,6 @@ std::uint64_t middle_key(std::int32_t i, std::int32_t j);
 
 // The step's work on a frame whose world passes are ready. Needs the play world's render origin and `Air`;
 // without `Weather` no rain falls on the water.
-void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+void sync_water(ov_ecs::World& play_world, const ov_render::water::HandOver& passes);
 
 }  // namespace ov_app::water

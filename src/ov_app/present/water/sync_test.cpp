@@ -10,6 +10,7 @@
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/present/water/chunks.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
+#include "ov_render/frame/water_hand_over.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -48,7 +49,7 @@ class SyncWaterSurfaces : public testing::SyncSuite {
   }
   void TearDown() override { EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u); }
   ov_render::water::WaterPass& pass() { return renderer_->world.passes().water; }
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_water(world_, *renderer_); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_water(world_, *ov_render::water_hand_over(*renderer_)); }); }
   ov_ecs::Entity chunk(std::int32_t i, std::int32_t j, std::shared_ptr<const ov_render::water::WaterMesh> mesh,
                        std::uint32_t version) {
     ov_world::streaming::Chunk c;
@@ -205,7 +206,7 @@ class SyncWaveBlock : public testing::SyncSuite {
   ov_sim::boating::WaterWaves& waves() { return host().sim.world.resource_mut<ov_sim::boating::WaterWaves>(); }
   ov_render::water::WaterPass& pass() { return renderer_->world.passes().water; }
   ov_render::timing::FrameCounts step() {
-    return counted([&] { boats::sync_wave_block(world_, *renderer_); });
+    return counted([&] { boats::sync_wave_block(world_, ov_render::water_hand_over(*renderer_)); });
   }
   // Whether the pass holds the block made afresh from this frame's inputs.
   bool holds_fresh_block() {

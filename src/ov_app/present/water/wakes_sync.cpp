@@ -307,7 +307,7 @@ struct HeldFrame {
 }
 
 // `blended`: the frame's boats blended, or none to blend them here.
-void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::Renderer& renderer, bool lean,
+void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::wakes::WakeState& wake, bool lean,
                      std::optional<std::span<const ov_sim::view::BoatView>> blended) {
   const auto& host = play_world.resource<play::sim_host::SimHost>();
   const double now = play_world.resource<game::Clock>().seconds;
@@ -363,31 +363,31 @@ void sync_wakes_held(ov_ecs::World& play_world, WakeInputs& inputs, ov_render::R
   frame.wind = wind;
   frame.gust = gust;
   frame.lean = lean;
-  step_wakes(inputs, frame, renderer.wake);
+  step_wakes(inputs, frame, wake);
 }
 
 }  // namespace
 
 namespace {
 
-void sync_wakes_of(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean,
+void sync_wakes_of(ov_ecs::World& play_world, ov_render::wakes::WakeState& wake, bool lean,
                    std::optional<std::span<const ov_sim::view::BoatView>> blended) {
   // Worked on in its place, not taken out of the world and put back (nothing of the step reads it from the
   // world): the box's two moves cost more than the step's look-ups.
   WakeInputs* inputs = play_world.get_resource_mut<WakeInputs>();
   if (inputs == nullptr) ov_base::fatal("wakes: no WakeInputs in the play world");
-  sync_wakes_held(play_world, *inputs, renderer, lean, blended);
+  sync_wakes_held(play_world, *inputs, wake, lean, blended);
 }
 
 }  // namespace
 
-void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean) {
-  sync_wakes_of(play_world, renderer, lean, std::nullopt);
+void sync_wakes(ov_ecs::World& play_world, const ov_render::wakes::HandOver& wakes, bool lean) {
+  sync_wakes_of(play_world, wakes.wake, lean, std::nullopt);
 }
 
-void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean,
+void sync_wakes(ov_ecs::World& play_world, const ov_render::wakes::HandOver& wakes, bool lean,
                 std::span<const ov_sim::view::BoatView> blended) {
-  sync_wakes_of(play_world, renderer, lean, blended);
+  sync_wakes_of(play_world, wakes.wake, lean, blended);
 }
 
 }  // namespace ov_app::wakes

@@ -3,7 +3,7 @@
 // chunks with water under it changes), gathers the frame's splats from the bodies, boats, people and event
 // splashes, and hands the nearest 64 to the renderer with the steps to run, the wind and the lapping.
 //
-//   wakes::sync_wakes(play_world, renderer);   // the frame sync's "sync water" span, before the water
+//   wakes::sync_wakes(play_world, hand_over);  // the frame sync's "sync water" span, before the water
 //
 // The gathering itself is `step_wakes`, a plain function of the frame's inputs, so that a scripted feed can
 // drive it without a simulation.
@@ -11,7 +11,7 @@
 
 #include "ov_app/present/water/wakes.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/water/hand_over.hpp"
 #include "ov_render/passes/water/wakes.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_world/streaming.hpp"
@@ -105,10 +105,10 @@ float gust_intensity(std::uint32_t seed, double now, double fx, double fz, doubl
 // The frame-sync step over the play world. Needs `SimHost`, `WakeInputs`, `Clock` and `ChunkIndex`;
 // without `Weather` no storm, without a region map wave seed 0.
 // `lean` runs the software GPU's frame (`WakeFrame::lean`).
-void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean = false);
+void sync_wakes(ov_ecs::World& play_world, const ov_render::wakes::HandOver& wakes, bool lean = false);
 // The same with the frame's boats already blended (the host's snapshots at its alpha), as the boats' step
 // blends them for itself: the water step blends them once for both.
-void sync_wakes(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool lean,
+void sync_wakes(ov_ecs::World& play_world, const ov_render::wakes::HandOver& wakes, bool lean,
                 std::span<const ov_sim::view::BoatView> blended);
 
 }  // namespace ov_app::wakes

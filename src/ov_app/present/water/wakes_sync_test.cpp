@@ -5,6 +5,7 @@
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
+#include "ov_render/frame/water_hand_over.hpp"
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ class SyncWakesWorld : public testing::SyncSuite {
   }
   // One frame; the ground it handed over (uploaded as the renderer's frame would), or none.
   std::optional<std::vector<rw::GroundPair>> step() {
-    sync_wakes(world_, *renderer_);
+    sync_wakes(world_, ov_render::wakes_hand_over(*renderer_));
     rw::WakeState& wake = renderer_->wake;
     if (!wake.pending) return std::nullopt;
     std::vector<rw::GroundPair> grid = wake.pending->grid;

@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_pools.hpp"
+#include "ov_app/present/water/pools_step.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ov_app::game {
+namespace ov_app::water {
 
 std::vector<ov_render::pools::PoolInstance> pool_records(const places::Places& places, const ov_world::WorldPos& focus,
                                                           const ov_world::origin::RenderOrigin& origin) {
@@ -56,7 +56,7 @@ void sync_pools(ov_ecs::World& play_world, ov_render::pools::PoolsPass& pass, co
   pass.glow = pool_glow(*air);
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
   if (!focus) return;
-  const ov_world::origin::RenderOrigin& origin = resource_render_origin(play_world);
+  const ov_world::origin::RenderOrigin& origin = game::resource_render_origin(play_world);
   if (!places->loaded()) return;
   PoolsCache& cache = play_world.init_resource<PoolsCache>();
   if (cache.focus && cache.origin_moves == origin.moves && within_rebuild(*focus, *cache.focus)) return;
@@ -65,10 +65,10 @@ void sync_pools(ov_ecs::World& play_world, ov_render::pools::PoolsPass& pass, co
   cache = {*focus, origin.moves};
 }
 
-void sync_pools(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void sync_pools(ov_ecs::World& play_world, const ov_render::pools::HandOver& pools) {
   // World passes built without their pools part draw none.
-  if (renderer.world.passes().pools.pipeline.impl() == nullptr) return;
-  sync_pools(play_world, renderer.world.passes().pools, renderer.device, renderer.queue);
+  if (pools.pass.pipeline.impl() == nullptr) return;
+  sync_pools(play_world, pools.pass, pools.device, pools.queue);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::water

@@ -1,7 +1,7 @@
 // The pools step: which glowcap spots become pools (the 3 × 3 chunks, the 64 m reach, the record's layout),
 // the glow from the air, and on lavapipe the buffer made at a rebuild, kept while the focus stays within 2 m,
 // written anew after a longer move or an origin move, grown in powers of two.
-#include "ov_app/game/sync_pools.hpp"
+#include "ov_app/present/water/pools_step.hpp"
 
 #include "ov_app/present/air/air.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::water {
 namespace {
 
 using ov_render::pools::PoolInstance;
@@ -149,4 +149,4 @@ TEST_F(SyncPools, AWorldWithoutPlacesChangesNothing) {
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::water

@@ -1,24 +1,26 @@
-#include "ov_app/game/sync_water.hpp"
+#include "ov_app/present/water/water_step.hpp"
 
 #include "ov_app/present/boats/boats.hpp"
 #include "ov_app/present/water/falls.hpp"
 #include "ov_app/present/water/falls_mesh.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/sync_view.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/water/wakes_sync.hpp"
 #include "ov_app/present/water/chunks.hpp"
 #include "ov_app/present/water/sync.hpp"
 #include "ov_sim/view/interpolate.hpp"
 
-namespace ov_app::game {
+namespace ov_app::water {
 
-void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool ready) {
+void hand_over_water(ov_ecs::World& play_world, const ov_render::wakes::HandOver& every_frame,
+                     const std::optional<ov_render::water::HandOver>& passes,
+                     const ov_render::models::MovingHandOver& models) {
+  const bool ready = passes.has_value();
   // On a software GPU the mirror's second look at the world from under the water (its ground, models, walls
   // and far tiles) took about a quarter of the frame's GPU time in play: there the water reflects the
   // reflection map, the screen and the sky.
-  const bool software = software_adapter(renderer);
-  renderer.mirror.enabled = !software;
+  const bool software = every_frame.software;
+  every_frame.mirror.enabled = !software;
   // When the boats' step runs below, the frame's boats are blended once, into its view, for the wakes too:
   // each blended the same snapshots at the same alpha for itself.
   const auto* host = ready ? play_world.get_resource<play::sim_host::SimHost>() : nullptr;
@@ -31,9 +33,9 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
   // there they run lean, on a 32 m window and one step a frame.
   if (play_world.contains_resource<wakes::WakeInputs>()) {
     if (boats_view != nullptr) {
-      wakes::sync_wakes(play_world, renderer, software, boats_view->boats);
+      wakes::sync_wakes(play_world, every_frame, software, boats_view->boats);
     } else {
-      wakes::sync_wakes(play_world, renderer, software);
+      wakes::sync_wakes(play_world, every_frame, software);
     }
   }
   if (!ready) return;
@@ -43,14 +45,14 @@ void sync_water(ov_ecs::World& play_world, ov_render::Renderer& renderer, bool r
   if (boats_view != nullptr) {
     const auto* held = play_world.get_resource<figures::Figures>();
     const std::uint8_t mode = held != nullptr && held->hold != 0 ? 2 : 0;
-    boats::sync_boats(play_world, renderer, host->player, mode);
+    boats::sync_boats(play_world, passes, models, host->player, mode);
   } else {
-    boats::sync_wave_block(play_world, renderer);
+    boats::sync_wave_block(play_world, passes);
   }
   // The waterfalls first (their presenter's list comes with the play world).
-  if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, renderer);
+  if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, *passes);
   if (play_world.get_resource<water::WaterJobs>() == nullptr) return;
-  water::sync_water(play_world, renderer);
+  sync_water(play_world, *passes);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::water

@@ -12,8 +12,8 @@
 
 #include "ov_app/present/places/places.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/passes/water/hand_over.hpp"
 #include "ov_render/passes/water/pools.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::water {
 
 inline constexpr double kPoolReach = 64.0;    // metres from the focus, horizontally
 inline constexpr double kPoolRebuild = 2.0;   // metres the focus moves before the pools are gathered anew
@@ -48,7 +48,7 @@ float pool_glow(const ov_render::sky::Air& air);
 void sync_pools(ov_ecs::World& play_world, ov_render::pools::PoolsPass& pass, const ov_gpu::Device& device,
                 const ov_gpu::Queue& queue);
 
-// The same on the renderer's world passes.
-void sync_pools(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// The same on the renderer's pools pass, handed over once the world passes are in.
+void sync_pools(ov_ecs::World& play_world, const ov_render::pools::HandOver& pools);
 
-}  // namespace ov_app::game
+}  // namespace ov_app::water

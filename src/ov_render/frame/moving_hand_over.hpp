@@ -1,0 +1,12 @@
+// This file defines how the renderer hands its models and figures to the presenters of moving groups on the
+// water (`passes/models/moving_hand_over.hpp`), every frame; both records stay made on first use.
+#pragma once
+
+#include "ov_render/frame/fwd.hpp"
+#include "ov_render/passes/models/moving_hand_over.hpp"
+
+namespace ov_render {
+
+models::MovingHandOver moving_hand_over(Renderer& renderer);
+
+}  // namespace ov_render

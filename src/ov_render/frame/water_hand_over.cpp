@@ -1,0 +1,24 @@
+#include "ov_render/frame/water_hand_over.hpp"
+
+#include "ov_render/frame/renderer.hpp"
+
+namespace ov_render {
+
+std::optional<water::HandOver> water_hand_over(Renderer& renderer) {
+  if (!renderer.world.ready()) return std::nullopt;
+  world::WorldPasses& passes = renderer.world.passes();
+  return water::HandOver{renderer.device, renderer.queue, passes.water, passes.falls, passes.hull_mask};
+}
+
+std::optional<pools::HandOver> pools_hand_over(Renderer& renderer) {
+  if (!renderer.world.ready()) return std::nullopt;
+  return pools::HandOver{renderer.device, renderer.queue, renderer.world.passes().pools};
+}
+
+wakes::HandOver wakes_hand_over(Renderer& renderer) {
+  const bool software =
+      renderer.adapter.impl() != nullptr && renderer.adapter.info().device_type == ov_gpu::DeviceType::Cpu;
+  return wakes::HandOver{renderer.wake, renderer.mirror, software};
+}
+
+}  // namespace ov_render

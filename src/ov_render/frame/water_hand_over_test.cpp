@@ -1,0 +1,61 @@
+// The renderer's hand-overs to the water's and the air's presenters: the world passes' ones exist only once
+// the world passes are in (none while none is built, none while a build runs), and each hands the renderer's
+// own records, not copies, so that what a presenter writes is what the frame draws.
+#include "ov_render/frame/water_hand_over.hpp"
+
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/weather_hand_over.hpp"
+#include "ov_render/frame/world/slot.hpp"
+#include "ov_render/testing/offscreen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ov_render {
+namespace {
+
+TEST(WorldPassHandOvers, NoneBeforeTheWorldPassesAreInAndTheInstalledPassesAfter) {
+  const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
+  EXPECT_FALSE(water_hand_over(*r).has_value()) << "no build yet";
+  EXPECT_FALSE(pools_hand_over(*r).has_value());
+  EXPECT_FALSE(weather_hand_over(*r).has_value());
+
+  r->world.slot = std::make_shared<world::WorldSlot>();
+  r->world.state = world::WorldState::Pending;
+  EXPECT_FALSE(water_hand_over(*r).has_value()) << "a build running";
+  EXPECT_FALSE(pools_hand_over(*r).has_value());
+  EXPECT_FALSE(weather_hand_over(*r).has_value());
+
+  // Passes without pipelines: the hand-overs do not depend on which groups a build made.
+  r->world_ready(std::make_unique<world::WorldPasses>());
+  world::WorldPasses& passes = r->world.passes();
+  const std::optional<water::HandOver> water = water_hand_over(*r);
+  ASSERT_TRUE(water.has_value());
+  EXPECT_EQ(&water->device, &r->device);
+  EXPECT_EQ(&water->queue, &r->queue);
+  EXPECT_EQ(&water->pass, &passes.water);
+  EXPECT_EQ(&water->falls, &passes.falls);
+  EXPECT_EQ(&water->hull_mask, &passes.hull_mask);
+  const std::optional<pools::HandOver> pools = pools_hand_over(*r);
+  ASSERT_TRUE(pools.has_value());
+  EXPECT_EQ(&pools->pass, &passes.pools);
+  const std::optional<weather::HandOver> weather = weather_hand_over(*r);
+  ASSERT_TRUE(weather.has_value());
+  EXPECT_EQ(&weather->queue, &r->queue);
+  EXPECT_EQ(&weather->passes, &passes.weather);
+  EXPECT_EQ(&weather->cave_haze, &passes.cave_haze);
+}
+
+TEST(EveryFrameHandOvers, TheWakesMirrorAndTrailsAreTheRenderersOwnWithoutWorldPasses) {
+  const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
+  const wakes::HandOver wakes = wakes_hand_over(*r);
+  EXPECT_EQ(&wakes.wake, &r->wake);
+  EXPECT_EQ(&wakes.mirror, &r->mirror);
+  // Lavapipe is a CPU adapter: the water step runs the wakes lean and turns the mirror off there.
+  EXPECT_TRUE(wakes.software);
+  EXPECT_EQ(&trails_hand_over(*r), &r->trail_window);
+}
+
+}  // namespace
+}  // namespace ov_render
