@@ -20,10 +20,6 @@
 #include <utility>
 #include <vector>
 
-namespace ov_render::cave_haze {
-struct CaveHazePass;
-}  // namespace ov_render::cave_haze
-
 namespace ov_app::cave_haze {
 
 inline constexpr std::int32_t kSide = 256;

@@ -39,10 +39,6 @@
 #include <utility>
 #include <vector>
 
-namespace ov_render::mist {
-struct MistState;
-}  // namespace ov_render::mist
-
 namespace ov_app::mist {
 
 // One place where mist gathers; `radius` is its extent (the frame sync measures to its edge).

@@ -3,7 +3,6 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/records/teams.hpp"
-#include "ov_render/passes/weather/trails.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"

@@ -7,16 +7,13 @@
 
 #include "ov_app/present/air/near_frame.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/passes/weather/trails.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <unordered_map>
-
-namespace ov_render {
-struct TrailWindow;
-}  // namespace ov_render
 
 namespace ov_app::trails {
 
