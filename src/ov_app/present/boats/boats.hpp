@@ -163,8 +163,8 @@ void lay_out_boats(BoatsView& view, const BoatFrameInput& in);
 // Steps 2 to 6 of the frame step over plain inputs (the boats of `in` already blended): uploads, then the
 // boats laid out and handed to the renderer, or none (hull count 0) in mode 2 or while models are missing.
 // The renderer's world passes must be in: `water` holds their hand-over ("a pass of the world's read before it
-// was made (Renderer::world_ready)" otherwise). The hull and oar take their model slots from `registry` (none: they are
-// not drawn).
+// was made (Renderer::world_ready)" otherwise). The hull and oar take their model slots from `registry` (none:
+// they are not drawn).
 void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOver>& water,
                    const ov_render::models::MovingHandOver& models, models::ModelRegistry* registry, std::uint8_t mode,
                    const BoatFrameInput& in);
