@@ -44,7 +44,7 @@ Scene& scene() {
     ov_render::shots::ensure_world(*s->renderer);
     s->world.insert_resource(ov_world::origin::RenderOrigin{});
     auto mesh = std::make_shared<ov_world::ground::GroundMesh>();
-    mesh->vertices.resize(ov_app::terrain::kChunkVertices);
+    mesh->vertices.resize(ov_app::game::kChunkVertices);
     for (int i = 0; i < kSide; ++i) {
       for (int j = 0; j < kSide; ++j) {
         ov_world::streaming::Chunk chunk;
@@ -53,7 +53,7 @@ Scene& scene() {
         s->keys.push_back(e.to_bits());
       }
     }
-    ov_app::terrain::hand_over_terrain(s->world, ov_render::terrain_hand_over(*s->renderer));
+    ov_app::game::sync_terrain(s->world, ov_render::terrain_hand_over(*s->renderer));
     s->renderer->queue.submit({});
     s->renderer->device.poll(ov_gpu::PollType::Wait);
     return s;
@@ -73,7 +73,7 @@ void flush_every_64(benchmark::State& state, std::uint64_t& n, const Scene& s) {
 void BM_SyncTerrainUnchanged(benchmark::State& state) {
   Scene& s = scene();
   for (auto _ : state) {
-    ov_app::terrain::hand_over_terrain(s.world, ov_render::terrain_hand_over(*s.renderer));
+    ov_app::game::sync_terrain(s.world, ov_render::terrain_hand_over(*s.renderer));
     benchmark::ClobberMemory();
   }
 }
@@ -96,7 +96,7 @@ void BM_SyncTerrainMoved(benchmark::State& state) {
   for (auto _ : state) {
     auto& origin = s.world.resource_mut<ov_world::origin::RenderOrigin>().origin;
     origin[0] = origin[0] == 0.0 ? 64.0 : 0.0;
-    ov_app::terrain::hand_over_terrain(s.world, ov_render::terrain_hand_over(*s.renderer));
+    ov_app::game::sync_terrain(s.world, ov_render::terrain_hand_over(*s.renderer));
     flush_every_64(state, n, s);
   }
 }

@@ -132,9 +132,9 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
 }
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;
-  far::hand_over_far(world, ov_render::far_hand_over(renderer));
+  far::sync_far(world, ov_render::far_hand_over(renderer));
   ov_render::models::Models* models = renderer_models(world, renderer, frame);
-  far::hand_over_far_trees(world, models != nullptr ? &models->state : nullptr);
+  far_trees::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
 }
 // The cover's plants, then the stones lying in it (the span "sync cover"). On a software GPU the cover stays out
 // of the frame: over the sample world's meadows its draws made a third-person frame about ten times dearer
@@ -142,7 +142,7 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, F
 // same on either path).
 void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   if (game::software_adapter(renderer)) return;
-  cover::hand_over_cover(world, ov_render::cover_hand_over(renderer));
+  cover::sync_cover(world, ov_render::cover_hand_over(renderer));
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
     ov_render::models::Models* models = renderer_models(world, renderer, frame);
     cover_stones::sync_cover_stones(world, models != nullptr ? &models->state : nullptr);
@@ -397,7 +397,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   // The steps read the focus and never move it: found once here rather than by each of them.
   const sync_scratch::FrameFocusScope focus(world);
 
-  if (ready) terrain::hand_over_terrain(world, ov_render::terrain_hand_over(renderer));
+  if (ready) sync_terrain(world, ov_render::terrain_hand_over(renderer));
   span(0);
   FrameModels frame_models;
   if (ready) sync_cliffs(world, renderer, frame_models);

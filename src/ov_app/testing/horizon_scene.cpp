@@ -90,7 +90,7 @@ ov_render::FrameInput draw_sample_horizon(ov_render::Renderer& renderer, Horizon
       job();
     }
   }
-  far::hand_over_far(world, ov_render::far_hand_over(renderer));
+  far::sync_far(world, ov_render::far_hand_over(renderer));
   if (counts != nullptr) {
     counts->drawn = world.resource<far::FarMeshes>().drawn.size();
     counts->tiles = passes.far.tiles.size();

@@ -120,7 +120,7 @@ ov_render::FrameInput draw_solids_scene(ov_render::Renderer& renderer, bool soli
   world.insert_resource(ov_world::origin::RenderOrigin{});
   world.spawn(ov_world::streaming::Chunk{.file = {}, .coord = chunk->coord},
               terrain::TerrainMesh{std::make_shared<const ov_world::ground::GroundMesh>(std::move(*mesh)), 1});
-  terrain::hand_over_terrain(world, ov_render::terrain_hand_over(renderer));
+  game::sync_terrain(world, ov_render::terrain_hand_over(renderer));
 
   const ov_render::FrameInput input = daylight_view(renderer, kSolidsEye, kSolidsAt, 1.0f);
   draw_twice(renderer, input);

@@ -190,7 +190,7 @@ NearWindow near_window(const std::optional<ov_world::WorldPos>& focus) {
   return {shift(c.i), shift(c.j)};
 }
 
-void hand_over_far(ov_ecs::World& play_world, const ov_render::far::HandOver& hand) {
+void sync_far(ov_ecs::World& play_world, const ov_render::far::HandOver& hand) {
   const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;
   const NearWindow window = near_window(sync_scratch::focus_position(play_world));
   ov_render::far::FarPass& pass = hand.pass;
@@ -269,7 +269,11 @@ void hand_over_far(ov_ecs::World& play_world, const ov_render::far::HandOver& ha
   if (changed) pass.version += 1;
 }
 
-void hand_over_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
+}  // namespace ov_app::far
+
+namespace ov_app::far_trees {
+
+void sync_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
   auto* trees = play_world.get_resource_mut<far_trees::FarTrees>();
   if (trees == nullptr || models == nullptr || !trees->pending) return;
   std::vector<far_trees::FarTreeGroup> groups = std::move(*trees->pending);
@@ -289,4 +293,4 @@ void hand_over_far_trees(ov_ecs::World& play_world, ov_render::models::ModelStat
   trees->held = std::move(now);
 }
 
-}  // namespace ov_app::far
+}  // namespace ov_app::far_trees

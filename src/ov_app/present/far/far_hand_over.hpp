@@ -50,11 +50,15 @@ NearWindow near_window(const std::optional<ov_world::WorldPos>& focus);
 
 // The step's work on a frame whose world passes are ready (its hand-over exists only then). Needs the play
 // world's render origin; a world without `FarMeshes` (one that backs no far scenery) gets the near mask alone.
-void hand_over_far(ov_ecs::World& play_world, const ov_render::far::HandOver& hand);
+void sync_far(ov_ecs::World& play_world, const ov_render::far::HandOver& hand);
+
+}  // namespace ov_app::far
+
+namespace ov_app::far_trees {
 
 // The far trees' half of the step: the newest plan's groups of `ov_app::far_trees::FarTrees` into the model
 // record's state as far groups (`far_tree_group_key`, the tile's corner as the offset), the groups of tiles no
 // longer planned removed. Without the record (none is made yet) or without a new plan nothing changes.
-void hand_over_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+void sync_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models);
 
-}  // namespace ov_app::far
+}  // namespace ov_app::far_trees

@@ -123,7 +123,7 @@ void upload_cover_kind(const ov_render::cover::HandOver& hand, std::uint16_t kin
   pass.kinds[kind] = std::move(made);
 }
 
-void hand_over_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& hand) {
+void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& hand) {
   const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
   const double t = play_world.resource<game::Clock>().seconds;
   const auto* weather = play_world.get_resource<ov_world::sky::Weather>();

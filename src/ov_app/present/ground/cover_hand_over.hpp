@@ -37,6 +37,6 @@ void upload_cover_kind(const ov_render::cover::HandOver& hand, std::uint16_t kin
 
 // The step, on a frame whose world passes exist (its hand-over exists only then). Needs the play world's
 // render origin and clock; takes `CoverState` when the world holds one (else only the wind is written).
-void hand_over_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& hand);
+void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& hand);
 
 }  // namespace ov_app::cover

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::terrain {
+namespace ov_app::game {
 namespace {
 
 constexpr std::uint32_t kGrid = 65;
@@ -119,8 +119,8 @@ BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
   return out;
 }
 
-void hand_over_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand) {
-  const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;
+void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand) {
+  const std::array<double, 3> origin = resource_render_origin(play_world).origin;
   // Records of this frame's chunks: when they are all the table holds, no chunk left and the alive keys are
   // not needed (a steady frame touches no set).
   std::size_t kept = 0;
@@ -212,4 +212,4 @@ void hand_over_terrain(ov_ecs::World& play_world, const ov_render::terrain::Hand
   }
 }
 
-}  // namespace ov_app::terrain
+}  // namespace ov_app::game

@@ -18,7 +18,7 @@
 #include <optional>
 #include <span>
 
-namespace ov_app::terrain {
+namespace ov_app::game {
 
 // Vertices of a chunk mesh the renderer takes; a mesh of another count has no record.
 inline constexpr std::size_t kChunkVertices = 65 * 65;
@@ -42,6 +42,6 @@ BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
 // The step's work on a frame whose world passes are ready: its hand-over exists only then (asked for before,
 // it stops the program with "a pass of the world's read before it was made (Renderer::world_ready)"). Needs
 // the play world's render origin.
-void hand_over_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand);
+void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand);
 
-}  // namespace ov_app::terrain
+}  // namespace ov_app::game

@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-namespace ov_app::terrain {
+namespace ov_app::game {
 namespace {
 
 using ov_world::ground::GroundMesh;
@@ -127,7 +127,7 @@ class SyncTerrain : public testing::SyncSuite {
   }
   ov_render::terrain::TerrainPass& pass() { return renderer_->world.passes().terrain; }
   // One step; the queue writes it made.
-  ov_render::timing::FrameCounts step() { return counted([&] { hand_over_terrain(world_, ov_render::terrain_hand_over(*renderer_)); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_terrain(world_, ov_render::terrain_hand_over(*renderer_)); }); }
 
 };
 
@@ -285,7 +285,7 @@ TEST_F(SyncTerrain, TwoWorldsWithTheSameChunksAndMovesGiveEqualRecordsAndWrites)
         world.despawn(chunks[0]);
       }
       Frame frame;
-      frame.counts = counted([&] { hand_over_terrain(world, ov_render::terrain_hand_over(*renderer_)); });
+      frame.counts = counted([&] { sync_terrain(world, ov_render::terrain_hand_over(*renderer_)); });
       for (const auto& [key, record] : pass().chunks) {
         append(frame.records, key);
         append(frame.records, record.offset);
@@ -321,10 +321,10 @@ TEST(SyncTerrainDeathTest, BeforeTheWorldPassesStopsWithTheirMessage) {
         ov_ecs::World world;
         world.insert_resource(ov_world::origin::RenderOrigin{});
         world.spawn(ov_world::streaming::Chunk{}, terrain::TerrainMesh{});
-        hand_over_terrain(world, ov_render::terrain_hand_over(*renderer));
+        sync_terrain(world, ov_render::terrain_hand_over(*renderer));
       },
       "a pass of the world's read before it was made \\(Renderer::world_ready\\)");
 }
 
 }  // namespace
-}  // namespace ov_app::terrain
+}  // namespace ov_app::game
