@@ -11,11 +11,13 @@
 // takes the paints too: with the plain walls text they cost the walls' draws a few milliseconds of a frame
 // of about two seconds there.
 //
-// Last, the shown ids: the interiors the interiors presenter handed to the world record (`WorldRecord::
-// interiors`, ascending) become the walls pass's shown part ids (`ov_render::walls::set_shown`), so an inside's
+// Last, the shown ids: the interiors the interiors presenter handed to the world record (the hand-over's
+// `interiors`, ascending) become the walls pass's shown part ids (`ov_render::walls::set_shown`), so an inside's
 // tagged pieces (its part id is its interior's key) are drawn in the main view while its interior is shown.
 //
-// Main thread only.
+// The step sits with the far scenery, not the walls, because the walls map also holds the far buildings'
+// shells, whose keys the far buildings presenter owns (`far_buildings::kFarBuildingKeys`): the step keeps
+// them. Main thread only.
 #pragma once
 
 #include "ov_app/textures/loader.hpp"
