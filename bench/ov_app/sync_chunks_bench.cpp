@@ -6,9 +6,10 @@
 //   BM_RawPlaceWrites        400 plain 16-byte queue writes into the records' place buffers
 // BM_SyncTerrainUnchanged / BM_KeyWalk and BM_SyncTerrainMoved / BM_RawPlaceWrites should each stay at or
 // below 2. Every 64 iterations the staged writes are submitted, outside the timing.
-#include "ov_app/game/sync_terrain.hpp"
+#include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/passes/ground/terrain.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -52,7 +53,7 @@ Scene& scene() {
         s->keys.push_back(e.to_bits());
       }
     }
-    ov_app::game::sync_terrain(s->world, *s->renderer);
+    ov_app::game::sync_terrain(s->world, ov_render::terrain_hand_over(*s->renderer));
     s->renderer->queue.submit({});
     s->renderer->device.poll(ov_gpu::PollType::Wait);
     return s;
@@ -72,7 +73,7 @@ void flush_every_64(benchmark::State& state, std::uint64_t& n, const Scene& s) {
 void BM_SyncTerrainUnchanged(benchmark::State& state) {
   Scene& s = scene();
   for (auto _ : state) {
-    ov_app::game::sync_terrain(s.world, *s.renderer);
+    ov_app::game::sync_terrain(s.world, ov_render::terrain_hand_over(*s.renderer));
     benchmark::ClobberMemory();
   }
 }
@@ -95,7 +96,7 @@ void BM_SyncTerrainMoved(benchmark::State& state) {
   for (auto _ : state) {
     auto& origin = s.world.resource_mut<ov_world::origin::RenderOrigin>().origin;
     origin[0] = origin[0] == 0.0 ? 64.0 : 0.0;
-    ov_app::game::sync_terrain(s.world, *s.renderer);
+    ov_app::game::sync_terrain(s.world, ov_render::terrain_hand_over(*s.renderer));
     flush_every_64(state, n, s);
   }
 }

@@ -15,19 +15,19 @@
 #include "ov_app/game/graphics_sync.hpp"
 #include "ov_app/present/ground/cover_stones.hpp"
 #include "ov_app/game/sync_banner.hpp"
-#include "ov_app/game/sync_cover.hpp"
-#include "ov_app/game/sync_far.hpp"
-#include "ov_app/game/sync_far_buildings.hpp"
-#include "ov_app/game/sync_ground.hpp"
+#include "ov_app/present/ground/cover_hand_over.hpp"
+#include "ov_app/present/far/far_hand_over.hpp"
+#include "ov_app/present/far/far_buildings_hand_over.hpp"
+#include "ov_app/present/ground/ground_hand_over.hpp"
 #include "ov_app/game/sync_figures.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/frame/knobs.hpp"
-#include "ov_app/game/sync_cliffs.hpp"
+#include "ov_app/present/ground/cliffs_hand_over.hpp"
 #include "ov_app/game/sync_knobs.hpp"
 #include "ov_app/game/sync_models.hpp"
 #include "ov_app/game/sync_probe.hpp"
-#include "ov_app/game/sync_walls.hpp"
-#include "ov_app/game/sync_terrain.hpp"
+#include "ov_app/present/far/walls_hand_over.hpp"
+#include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_app/present/interiors/present.hpp"
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/present/air/mist.hpp"
@@ -40,11 +40,14 @@
 #include "ov_base/log.hpp"
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/logging.hpp"
+#include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/frame.hpp"
 #include "ov_render/frame/frame_generation.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/frame/moving_hand_over.hpp"
 #include "ov_render/frame/particles_hand_over.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/frame/land_hand_over.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/frame/upscale_chain.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
@@ -115,7 +118,7 @@ ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render
 // The near cliffs' meshes and pictures (a software GPU draws them too: about a hundred triangles a steep
 // chunk), then their ledge bushes.
 void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
-  game::sync_cliff_chunks(world, renderer);
+  cliffs::hand_over_cliff_chunks(world, ov_render::cliffs_hand_over(renderer));
   if (world.get_resource<cliffs::LedgeGroups>() == nullptr) return;
   ov_render::models::Models* models = renderer_models(world, renderer, frame);
   cliffs::sync_cliffs(world, models != nullptr ? &models->state : nullptr);
@@ -126,16 +129,16 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
   if (world.get_resource<stones::StoneState>() == nullptr) return;
   ov_render::models::Models* models = renderer_models(world, renderer, frame);
   stones::sync_stones(world, models != nullptr ? &models->state : nullptr);
-  stones::sync_stone_foam(world, renderer);
+  stones::sync_stone_foam(world, ov_render::foam_hand_over(renderer));
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   game::sync_models(world, renderer, renderer_models(world, renderer, frame));
 }
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;
-  game::sync_far(world, renderer);
+  far::sync_far(world, ov_render::far_hand_over(renderer));
   ov_render::models::Models* models = renderer_models(world, renderer, frame);
-  game::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
+  far_trees::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
 }
 // The cover's plants, then the stones lying in it (the span "sync cover"). On a software GPU the cover stays out
 // of the frame: over the sample world's meadows its draws made a third-person frame about ten times dearer
@@ -143,7 +146,7 @@ void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, F
 // same on either path).
 void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   if (game::software_adapter(renderer)) return;
-  game::sync_cover(world, renderer);
+  cover::sync_cover(world, ov_render::cover_hand_over(renderer));
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
     ov_render::models::Models* models = renderer_models(world, renderer, frame);
     cover_stones::sync_cover_stones(world, models != nullptr ? &models->state : nullptr);
@@ -152,9 +155,10 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameM
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   // A software GPU draws them too, with the plain walls text (`ov_render::terrain::ground_detail_for`).
   if (ready) {
-    sync_walls(world, renderer);
-    game::sync_far_buildings(world, renderer);
-    game::sync_ground_textures(world, renderer);
+    const ov_render::walls::HandOver walls_hand = ov_render::walls_hand_over(renderer);
+    walls::hand_over_walls(world, walls_hand);
+    far_buildings::hand_over_far_buildings(world, walls_hand);
+    terrain::hand_over_ground_textures(world, ov_render::terrain_hand_over(renderer));
     if (const auto pools = ov_render::pools_hand_over(renderer)) water::sync_pools(world, *pools);
   }
 }
@@ -166,7 +170,9 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool r
     cave_haze::sync_cave_haze(world, *weather);
   }
   if (weather && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, *weather);
-  if (world.get_resource<terrain_light::LandLight>() != nullptr) terrain_light::sync_land_light(world, renderer);
+  if (world.get_resource<terrain_light::LandLight>() != nullptr) {
+    terrain_light::sync_land_light(world, ov_render::land_hand_over(renderer));
+  }
 }
 // The weather near the view: the distant rain shafts and the bolt, the rain and snow around the view, then the
 // trails (their presenters' resources come with the play world).
@@ -398,7 +404,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   // The steps read the focus and never move it: found once here rather than by each of them.
   const sync_scratch::FrameFocusScope focus(world);
 
-  if (ready) sync_terrain(world, renderer);
+  if (ready) sync_terrain(world, ov_render::terrain_hand_over(renderer));
   span(0);
   FrameModels frame_models;
   if (ready) sync_cliffs(world, renderer, frame_models);

@@ -2,7 +2,7 @@
 
 #include "ov_app/present/ground/cliff_ledges.hpp"
 #include "ov_app/present/ground/cliffs_near.hpp"
-#include "ov_app/game/sync_cliffs.hpp"
+#include "ov_app/present/ground/cliffs_hand_over.hpp"
 #include "ov_app/present/ground/middle_cliffs.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/testing/town_scene.hpp"
@@ -12,6 +12,7 @@
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_render/frame/frame.hpp"
 #include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/far_rock.hpp"
@@ -142,7 +143,7 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
     }
     world.insert_resource(std::move(middle));
   }
-  game::sync_cliff_chunks(world, renderer);
+  cliffs::hand_over_cliff_chunks(world, ov_render::cliffs_hand_over(renderer));
   if (bushes) {
     // The bush model uploaded into a fresh model record, then the ledge groups as the frame sync sends them.
     models::ModelRegistry registry = models::new_registry(std::nullopt);

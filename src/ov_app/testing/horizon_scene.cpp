@@ -1,10 +1,11 @@
 #include "ov_app/testing/horizon_scene.hpp"
 
 #include "ov_app/present/far/far.hpp"
-#include "ov_app/game/sync_far.hpp"
+#include "ov_app/present/far/far_hand_over.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/world.hpp"
 #include "ov_render/frame/world/passes.hpp"
@@ -89,7 +90,7 @@ ov_render::FrameInput draw_sample_horizon(ov_render::Renderer& renderer, Horizon
       job();
     }
   }
-  game::sync_far(world, renderer);
+  far::sync_far(world, ov_render::far_hand_over(renderer));
   if (counts != nullptr) {
     counts->drawn = world.resource<far::FarMeshes>().drawn.size();
     counts->tiles = passes.far.tiles.size();

@@ -3,7 +3,7 @@
 // world's zero and the two beyond maps) as the game shows it past its streamed chunks. The far map is filled
 // from the files as the far loading leaves it, the far meshes presenter (`far::update_far_meshes`) chooses and
 // builds the tiles' meshes for a focus at (512, 512) (its jobs run at once on this thread), the frame sync's
-// far step (`game::sync_far`) hands them to the far pass, and one whole frame is drawn by day from 40 m over
+// far step (`far::sync_far`) hands them to the far pass, and one whole frame is drawn by day from 40 m over
 // the ground at the focus, looking west over the hills to the horizon.
 //
 //   auto r = ov_render::testing::offscreen_renderer(256, 128);

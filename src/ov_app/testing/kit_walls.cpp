@@ -1,6 +1,6 @@
 #include "ov_app/testing/kit_walls.hpp"
 
-#include "ov_app/game/sync_walls.hpp"
+#include "ov_app/present/far/walls_hand_over.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/lights/chimneys.hpp"
 #include "ov_app/testing/sample_kit.hpp"
@@ -10,6 +10,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/world.hpp"
 #include "ov_render/frame/world_scenery.hpp"
@@ -82,7 +83,7 @@ ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted
   ov_world::streaming::Chunk chunk;
   chunk.coord = {0, 0};
   world.spawn(std::move(chunk), walls::Walls{std::move(meshes), 1});
-  game::sync_walls(world, renderer);
+  walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
 
   const auto [width, height] = renderer.display_size();
   const ov_render::FrameInput input = ov_render::shots::ground_input(

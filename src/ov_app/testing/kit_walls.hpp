@@ -1,7 +1,7 @@
 // This file defines the kit walls scene for picture tests and `tools/render_shots` ("kit"): the sample
 // world's building kit (`write_sample_kit`) loaded by the game's own path (`walls::load_kit_with` over the
 // written files, its layer textures transcoded by the texture loader) and handed over by the frame sync's
-// walls step (`game::sync_walls`), with the walls of the sample world's typical chunk built by the walls job
+// walls step (`walls::hand_over_walls`), with the walls of the sample world's typical chunk built by the walls job
 // on a flat meadow at their foot, then the world passes' depth prepass, ground, walls and glass recorded into
 // "hdr scene" (no sky, shadows or post chain) looking at the four houses from their south-west.
 //

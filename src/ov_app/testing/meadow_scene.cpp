@@ -3,13 +3,14 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/ground/cover.hpp"
 #include "ov_app/present/ground/cover_grow.hpp"
-#include "ov_app/game/sync_cover.hpp"
+#include "ov_app/present/ground/cover_hand_over.hpp"
 #include "ov_app/testing/sample_cover.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/textures/transcode.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/world.hpp"
 #include "ov_render/frame/world/passes.hpp"
@@ -91,7 +92,7 @@ ov_render::FrameInput draw_sample_meadow(ov_render::Renderer& renderer, MeadowCo
 
   passes.cover.chunks.clear();
   passes.cover.boxes_stale = true;
-  game::sync_cover(world, renderer);
+  cover::sync_cover(world, ov_render::cover_hand_over(renderer));
   if (counts != nullptr) {
     counts->grown = grown;
     counts->drawn = 0;

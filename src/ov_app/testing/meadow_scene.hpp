@@ -2,7 +2,7 @@
 // ground cover of the sample world's typical chunk at (0, 0) as the game shows it. The chunk's cover is grown
 // by the cover presenter's job at near detail over the sample regions file, its kinds' models parsed from the
 // sample cover models (`sample_cover.hpp`) with their pictures, and both handed to the cover pass by the
-// frame sync's cover step (`game::sync_cover`) over the chunk's ground, then one whole frame is drawn by day
+// frame sync's cover step (`cover::sync_cover`) over the chunk's ground, then one whole frame is drawn by day
 // from above the chunk's east meadow, looking west across it towards the houses' block (whose walls are left
 // out).
 //

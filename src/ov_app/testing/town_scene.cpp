@@ -2,7 +2,7 @@
 
 #include "ov_app/game/lights.hpp"
 #include "ov_app/game/sync_view.hpp"
-#include "ov_app/game/sync_walls.hpp"
+#include "ov_app/present/far/walls_hand_over.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/lights/lamps.hpp"
 #include "ov_app/present/models/chunks.hpp"
@@ -21,6 +21,7 @@
 #include "ov_render/frame/frame.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/core/mat4.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/world.hpp"
 #include "ov_render/frame/world/passes.hpp"
@@ -162,7 +163,7 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
                   walls::Walls{sample_walls(), 1});
   world.insert_resource(sample_chunk_registry(*data, chunk, true));
   insert_scene_places(world);
-  game::sync_walls(world, renderer);
+  walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
 
   ov_render::models::Models& models = ov_render::renderer_models(renderer);
   models.state = ov_render::models::model_state();

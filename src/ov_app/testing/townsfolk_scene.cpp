@@ -1,7 +1,7 @@
 #include "ov_app/testing/townsfolk_scene.hpp"
 
 #include "ov_app/game/sync_figures.hpp"
-#include "ov_app/game/sync_walls.hpp"
+#include "ov_app/present/far/walls_hand_over.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_scene.hpp"
@@ -10,6 +10,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/world/passes.hpp"
 #include "ov_sim/ground.hpp"
@@ -56,7 +57,7 @@ TownsfolkShot draw_sample_townsfolk(ov_render::Renderer& renderer, bool folk, bo
         world.spawn(std::move(chunk), walls::Walls{sample_walls({i, j}), 1});
       }
     }
-    game::sync_walls(world, renderer);
+    walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
   }
   for (const ov_sim::view::PersonView& p : host.current.people) shot.persons.push_back({p.x, p.y, p.z});
   if (!folk) {

@@ -17,6 +17,7 @@
 #include "ov_render/frame/frame_particles.hpp"
 #include "ov_render/passes/post/framegen/state.hpp"
 #include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/texture_compression.hpp"
 #include "ov_render/passes/shadow/gtao.hpp"
 #include "ov_render/core/health.hpp"
 #include "ov_render/passes/shadow/hiz.hpp"
@@ -62,9 +63,6 @@ enum class TextureCompression : std::uint8_t { Bc, Astc, Etc2, Plain };
 std::string_view compression_name(TextureCompression compression);
 // The first family whose feature the adapter has, in the order Bc, Astc, Etc2; else `Plain`.
 TextureCompression choose_texture_compression(ov_gpu::Features adapter_features);
-// The process-wide choice the presenters read when they transcode: 0 before any construction chose, else
-// the family's index plus 1. Written once per construction, before any texture loader runs for its device.
-std::uint8_t texture_compression_byte();
 
 // The device request of a renderer: the family's one compression feature and the timestamp features the
 // adapter has, nothing else; WebGPU's default limits with the adapter's own texture dimensions.

@@ -8,8 +8,6 @@
 #include "ov_base/random.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_render/passes/models/groups.hpp"
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/world/passes.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -350,22 +348,21 @@ namespace {
 
 // The collars' mesh made and uploaded. Kept out of line: a steady frame runs only the check.
 [[gnu::noinline, gnu::cold]] void upload_foam(ov_ecs::World& play_world, StoneState& state,
-                                              ov_render::world::WorldPasses& passes, ov_render::Renderer& renderer) {
+                                              const ov_render::falls::FoamHandOver& hand) {
   const StoneFoam foam = stone_foam_mesh(state, game::resource_render_origin(play_world).origin);
-  ov_render::falls::upload_mesh(passes.falls.foam, renderer.device, renderer.queue, foam.vertices, foam.indices);
+  ov_render::falls::upload_mesh(hand.falls.foam, hand.device, hand.queue, foam.vertices, foam.indices);
   state.foam_due = false;
 }
 
 }  // namespace
 
-void sync_stone_foam(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void sync_stone_foam(ov_ecs::World& play_world, const ov_render::falls::FoamHandOver& foam) {
   StoneState* state = play_world.get_resource_mut<StoneState>();
-  if (state == nullptr || !renderer.world.ready()) return;
-  ov_render::world::WorldPasses& passes = renderer.world.passes();
-  const ov_render::Vec3 colour = passes.water.look.foam;
-  passes.falls.pending.foam = {colour[0], colour[1], colour[2], 0.0f};
+  if (state == nullptr) return;
+  const ov_render::Vec3 colour = foam.foam_colour;
+  foam.falls.pending.foam = {colour[0], colour[1], colour[2], 0.0f};
   if (!state->foam_due) return;
-  upload_foam(play_world, *state, passes, renderer);
+  upload_foam(play_world, *state, foam);
 }
 
 }  // namespace ov_app::stones

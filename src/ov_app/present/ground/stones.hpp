@@ -12,6 +12,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
 #include "ov_render/passes/water/falls.hpp"
+#include "ov_render/passes/water/foam_hand_over.hpp"
 #include "ov_render/passes/models/instances.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -32,10 +33,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-
-namespace ov_render {
-struct Renderer;
-}  // namespace ov_render
 
 namespace ov_app::stones {
 
@@ -136,8 +133,9 @@ float stone_collar_radius(const ov_world::stream_stones::StoneRecord& stone);
 
 // After `sync_stones`, in the same water step: the falls block's foam colour from the water's look (the one the
 // water step wrote last frame), and, when a stone group was set or removed, the collars uploaded into the falls
-// pass's foam mesh (empty when no stone is shown). Nothing without `StoneState` or the world passes.
-void sync_stone_foam(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// pass's foam mesh (empty when no stone is shown). Nothing without `StoneState`; the hand-over exists only
+// once the world passes do.
+void sync_stone_foam(ov_ecs::World& play_world, const ov_render::falls::FoamHandOver& foam);
 
 void update_stones(ov_ecs::ResMut<StoneState> state, ov_ecs::Res<ov_world::settle::Pending> pending,
                    ov_ecs::Res<ov_world::regions::RegionMapSet> regions,

@@ -3,6 +3,7 @@
 #include "ov_app/testing/held_world.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
+#include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_render/testing/shots/shots.hpp"
@@ -345,7 +346,7 @@ TEST(StoneFoamPicture, TheStepUploadsTheCollarsAndTheFoamRingsTheStone) {
   world.insert_resource(std::move(state));
   ov_render::world::WorldPasses& passes = renderer->world.passes();
   passes.water.look.foam = {0.6f, 0.7f, 0.8f};
-  sync_stone_foam(world, *renderer);
+  sync_stone_foam(world, ov_render::foam_hand_over(*renderer));
   EXPECT_FALSE(world.resource<StoneState>().foam_due);
   EXPECT_EQ(passes.falls.foam.index_count, 6u);
   EXPECT_EQ(passes.falls.pending.foam, (ov_render::Vec4{0.6f, 0.7f, 0.8f, 0.0f}));

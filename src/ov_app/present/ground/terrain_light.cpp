@@ -8,7 +8,6 @@
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/world_setup.hpp"
 
@@ -362,7 +361,7 @@ void settle_land_light(ov_ecs::World& world) {
   }
 }
 
-void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer) {
+void sync_land_light(ov_ecs::World& world, const ov_render::shadow::LandHandOver& hand) {
   LandLight& land = world.resource_mut<LandLight>();
   if (!land.upload_pending) return;
   land.upload_pending = false;
@@ -371,7 +370,7 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer) {
   const auto pairs = texel_pairs(grid.heights, land.heights, grid.nx, grid.nz);
   if (pairs.empty()) return;
   const std::uint32_t a = std::min(grid.nx, kMostSide), b = std::min(grid.nz, kMostSide);
-  renderer.queue.write_texture({renderer.shadows.land_heights}, std::as_bytes(std::span(pairs)), {0, 8 * a, b},
+  hand.queue.write_texture({hand.land_heights}, std::as_bytes(std::span(pairs)), {0, 8 * a, b},
                                {a, b, 1});
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
+#include "ov_render/passes/shadow/land_hand_over.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/far.hpp"
 
@@ -22,10 +23,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace ov_render {
-struct Renderer;
-}  // namespace ov_render
 
 namespace ov_app::terrain_light {
 
@@ -127,6 +124,6 @@ void update_land_light(ov_ecs::World& play_world);
 // While a loaded far map has no shadow yet, raises the settle counter.
 void settle_land_light(ov_ecs::World& play_world);
 // Uploads newly accepted heights into the renderer's land-shadow texture.
-void sync_land_light(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+void sync_land_light(ov_ecs::World& play_world, const ov_render::shadow::LandHandOver& land);
 
 }  // namespace ov_app::terrain_light

@@ -2,6 +2,7 @@
 
 #include "ov_app/present/air/air.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/frame/land_hand_over.hpp"
 #include "ov_render/frame/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/play_state.hpp"
@@ -300,7 +301,7 @@ TEST(LandLightUpload, TheShadowTextureHoldsEachPointsPairAfterTheUpload) {
   w.settle();
   ASSERT_TRUE(w.land().upload_pending);
   auto r = ov_render::testing::offscreen_renderer(16, 16);
-  sync_land_light(w.world, *r);
+  sync_land_light(w.world, ov_render::land_hand_over(*r));
   EXPECT_FALSE(w.land().upload_pending);
   const auto texels = land_texels(*r, 8, 8);
   ASSERT_EQ(texels.size(), 64u);
@@ -316,7 +317,7 @@ TEST(LandLightUpload, TheShadowTextureHoldsEachPointsPairAfterTheUpload) {
   EXPECT_LT(shaded, 64u);  // and not all of it
   // Nothing pending: the texture keeps what it has.
   w.land().heights.assign(64, 7.0f);
-  sync_land_light(w.world, *r);
+  sync_land_light(w.world, ov_render::land_hand_over(*r));
   EXPECT_EQ(land_texels(*r, 8, 8), texels);
 }
 

@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_terrain.hpp"
+#include "ov_app/present/ground/terrain_hand_over.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
@@ -46,7 +46,7 @@ struct TerrainSeen {
 };
 
 // Builds every buffer of the chunk's record from its mesh.
-void build_record(ov_render::terrain::TerrainPass& pass, const ov_render::Renderer& renderer, std::uint64_t key,
+void build_record(ov_render::terrain::TerrainPass& pass, const ov_render::terrain::HandOver& hand, std::uint64_t key,
                   const ov_world::ground::GroundMesh& mesh, std::uint32_t version, const ov_render::Vec3& place) {
   std::optional<std::span<const std::uint16_t>> indices;
   if (mesh.indices) indices = std::span<const std::uint16_t>(*mesh.indices);
@@ -64,16 +64,16 @@ void build_record(ov_render::terrain::TerrainPass& pass, const ov_render::Render
     upload.height_max = std::max(upload.height_max, mesh.solids_high);
   }
   upload.block_heights = floor.blocks;
-  ov_render::terrain::upload_chunk(pass, renderer.device, renderer.queue, key, upload);
+  ov_render::terrain::upload_chunk(pass, hand.device, hand.queue, key, upload);
 
   ov_render::terrain::TerrainChunk& record = pass.chunks.at(key);
   record.mesh_version = version;
   if (mesh.solids && !mesh.solids->empty()) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(mesh.solids->data()),
                                               mesh.solids->size() * sizeof(ov_world::ground::SolidVertex));
-    record.solids = renderer.device.create_buffer(
+    record.solids = hand.device.create_buffer(
         {"solids chunk", bytes.size(), ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst, false});
-    ov_render::timing::write_buffer(renderer.queue, record.solids, 0, std::as_bytes(bytes));
+    ov_render::timing::write_buffer(hand.queue, record.solids, 0, std::as_bytes(bytes));
     record.solids_count = static_cast<std::uint32_t>(mesh.solids->size());
   }
 }
@@ -119,12 +119,12 @@ BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
   return out;
 }
 
-void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand) {
   const std::array<double, 3> origin = resource_render_origin(play_world).origin;
   // Records of this frame's chunks: when they are all the table holds, no chunk left and the alive keys are
   // not needed (a steady frame touches no set).
   std::size_t kept = 0;
-  ov_render::terrain::TerrainPass& pass = renderer.world.passes().terrain;
+  ov_render::terrain::TerrainPass& pass = hand.pass;
   // Worked on where it lies (a resource keeps its address while the world holds it; nothing below takes it out).
   TerrainSeen& seen = play_world.init_resource<TerrainSeen>();
   const bool seen_valid = seen.pass == &pass && seen.version == pass.version && seen.origin == origin &&
@@ -164,7 +164,7 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
           seen.fresh.push_back({key, mesh.version, chunk.coord});
           if (record.offset == place) return;
           const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
-          ov_render::timing::write_buffer(renderer.queue, record.place, 0, std::as_bytes(std::span(bytes)));
+          ov_render::timing::write_buffer(hand.queue, record.place, 0, std::as_bytes(std::span(bytes)));
           record.offset = place;
           pass.terrain_place_revision += 1;
           pass.version += 1;
@@ -176,7 +176,7 @@ void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
           if (pass.chunks.erase(key) > 0) pass.version += 1;
           return;
         }
-        build_record(pass, renderer, key, *mesh.mesh, mesh.version, place);
+        build_record(pass, hand, key, *mesh.mesh, mesh.version, place);
         seen.fresh.push_back({key, mesh.version, chunk.coord});
         ++kept;
       });

@@ -1,7 +1,7 @@
 // This file defines the frame sync's second step, "sync cliffs": every streamed chunk's cliff mesh
 // (`ov_app::cliffs::CliffMeshes`) and every middle-distance cliff mesh (`MiddleCliffState::built`, under
 // `middle_cliff_key`) into the renderer's cliff pass, one record per chunk entity or middle mesh, by the chunk
-// mirrors' one pattern (see sync_terrain.hpp): a record is made when the chunk has none or its mesh version
+// mirrors' one pattern (see terrain_hand_over.hpp): a record is made when the chunk has none or its mesh version
 // changed, only re-placed when the render origin moved, and dropped once the chunk or its mesh is gone (the
 // pass's change counter raised once for all the records dropped in a frame). Then the cliff pictures, once
 // both have loaded (a picture that failed keeps the renderer's own), and the ledge bushes
@@ -10,22 +10,23 @@
 
 #include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
 
 #include <cstdint>
 
-namespace ov_app::game {
+namespace ov_app::cliffs {
 
 // The cliff pass key of the middle-distance mesh of chunk (or block corner) (x, z): top byte 0xFA, then the
 // low 24 bits of z and of x.
 std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z);
 
-// The step's work on a frame whose world passes are ready; needs the play world's render origin.
-void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// The step's work on a frame whose world passes are ready (its hand-over exists only then); needs the play
+// world's render origin.
+void hand_over_cliff_chunks(ov_ecs::World& play_world, const ov_render::cliffs::HandOver& handed);
 
 // Once every entry of the loader is ready or failed: entry 0 becomes the renderer's cliff paint, entry 1 its
 // stone maps (handed to the passes that read them), each only when it holds a picture; then `uploaded` is
 // set and the loader emptied. Nothing while an entry still loads, nor once uploaded.
-void sync_cliff_pictures(cliffs::CliffTextures& pictures, ov_render::Renderer& renderer);
+void hand_over_cliff_pictures(CliffTextures& pictures, const ov_render::cliffs::HandOver& handed);
 
-}  // namespace ov_app::game
+}  // namespace ov_app::cliffs

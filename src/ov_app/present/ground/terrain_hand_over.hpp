@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
 #include "ov_world/ground_mesh.hpp"
 
 #include <array>
@@ -39,9 +39,9 @@ struct BlockFloor {
 BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
                        std::optional<std::span<const std::uint16_t>> indices);
 
-// The step's work on a frame whose world passes are ready. Needs the play world's render origin; a world
-// whose passes are not made stops the program with "a pass of the world's read before it was made
-// (Renderer::world_ready)".
-void sync_terrain(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// The step's work on a frame whose world passes are ready: its hand-over exists only then (asked for before,
+// it stops the program with "a pass of the world's read before it was made (Renderer::world_ready)"). Needs
+// the play world's render origin.
+void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand);
 
 }  // namespace ov_app::game

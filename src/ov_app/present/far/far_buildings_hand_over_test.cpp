@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_far_buildings.hpp"
+#include "ov_app/present/far/far_buildings_hand_over.hpp"
 
 #include "ov_app/present/far/buildings.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::far_buildings {
 namespace {
 
 using far_buildings::FarBuildings;
@@ -39,7 +39,7 @@ struct SyncFarBuildings : ::testing::Test {
     far().ready.push_back(
         {i, j, std::make_shared<const walls::WallMeshes>(far_buildings::build_far_building_tile(tile))});
   }
-  void step() { sync_far_buildings(world, state, gpu.device, gpu.queue); }
+  void step() { hand_over_far_buildings(world, state, gpu.device, gpu.queue); }
 
   ov_gpu::testing::Lavapipe gpu;
   ov_render::walls::WallsState state;
@@ -86,4 +86,4 @@ TEST_F(SyncFarBuildings, ReadyTilesAreUploadedPlacedRangedAndDroppedWhenNoLonger
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::far_buildings

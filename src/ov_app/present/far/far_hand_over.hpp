@@ -12,14 +12,14 @@
 #include "ov_app/present/far/mesh.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/models/prepare.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
 #include "ov_world/play_state.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::far {
 
 // The grid of a far mesh's vertices: columns × rows, the spacing in metres. Plain grids (no indices) by
 // their level; a mesh with indices holds a grid of c × r vertices followed by 2c + 2r edge vertices.
@@ -28,7 +28,7 @@ struct FarGridShape {
   std::uint64_t rows = 0;
   float spacing = 0;
 };
-std::optional<FarGridShape> grid_shape(const far::FarMesh& mesh, far::FarLevel level);
+std::optional<FarGridShape> grid_shape(const FarMesh& mesh, FarLevel level);
 
 // The lowest grid height in each block of about 32 m (rows of blocks along z, +inf where a block has no
 // height), with the blocks across and down and their edge in metres; empty when the shape is not found.
@@ -38,7 +38,7 @@ struct BlockMinima {
   std::uint64_t rows = 0;
   float size = 0;
 };
-BlockMinima block_minima(const far::FarMesh& mesh, far::FarLevel level);
+BlockMinima block_minima(const FarMesh& mesh, FarLevel level);
 
 // Bytes of the near-chunk mask (32 × 32 chunks from (ci, cj)) for the chunks given.
 struct NearWindow {
@@ -48,13 +48,17 @@ struct NearWindow {
 // The window of the chunks around the focus: floor(x / 64) − 16, saturating, NaN as 0; (−16, −16) without.
 NearWindow near_window(const std::optional<ov_world::WorldPos>& focus);
 
-// The step's work on a frame whose world passes are ready. Needs the play world's render origin; a world
-// without `FarMeshes` (one that backs no far scenery) gets the near mask alone.
-void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// The step's work on a frame whose world passes are ready (its hand-over exists only then). Needs the play
+// world's render origin; a world without `FarMeshes` (one that backs no far scenery) gets the near mask alone.
+void sync_far(ov_ecs::World& play_world, const ov_render::far::HandOver& hand);
+
+}  // namespace ov_app::far
+
+namespace ov_app::far_trees {
 
 // The far trees' half of the step: the newest plan's groups of `ov_app::far_trees::FarTrees` into the model
 // record's state as far groups (`far_tree_group_key`, the tile's corner as the offset), the groups of tiles no
 // longer planned removed. Without the record (none is made yet) or without a new plan nothing changes.
 void sync_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models);
 
-}  // namespace ov_app::game
+}  // namespace ov_app::far_trees

@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_far.hpp"
+#include "ov_app/present/far/far_hand_over.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
@@ -22,7 +22,7 @@
 #include <span>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::far {
 namespace {
 
 using far::FarLevel;
@@ -49,9 +49,9 @@ bool same_place(const ov_render::far::FarTile& tile, const std::array<float, 3>&
   return tile.origin_x == place[0] && tile.base_y == place[1] && tile.origin_z == place[2];
 }
 
-void write_place(const ov_render::Renderer& renderer, const ov_render::far::FarTile& tile, float coarse) {
+void write_place(const ov_render::far::HandOver& hand, const ov_render::far::FarTile& tile, float coarse) {
   const std::array<float, 4> bytes{tile.origin_x, tile.base_y, tile.origin_z, coarse};
-  ov_render::timing::write_buffer(renderer.queue, tile.place, 0, std::as_bytes(std::span(bytes)));
+  ov_render::timing::write_buffer(hand.queue, tile.place, 0, std::as_bytes(std::span(bytes)));
 }
 
 // The most marks that are sorted as they come; more go through a bit a texel.
@@ -87,7 +87,7 @@ void write_mask(const ov_gpu::Queue& queue, const ov_gpu::Texture& texture,
   written->assign(marks.begin(), marks.end());
 }
 
-ov_render::far::FarTile make_tile(const ov_render::Renderer& renderer, const ov_render::far::FarPass& pass,
+ov_render::far::FarTile make_tile(const ov_render::far::HandOver& hand, const ov_render::far::FarPass& pass,
                                   const FarMesh& mesh, FarLevel level, const std::array<float, 3>& place) {
   const float coarse = level == FarLevel::Coarse ? 1.0f : 0.0f;
   ov_render::far::FarTile t;
@@ -100,18 +100,18 @@ ov_render::far::FarTile make_tile(const ov_render::Renderer& renderer, const ov_
   t.lowest = mesh.min_height;
   t.highest = mesh.max_height;
   const std::span<const std::byte> vertices = std::as_bytes(std::span(mesh.vertices));
-  t.vertices = renderer.device.create_buffer(
+  t.vertices = hand.device.create_buffer(
       {"far tile", vertices.size(), ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst, false});
-  ov_render::timing::write_buffer(renderer.queue, t.vertices, 0, vertices);
-  t.place = renderer.device.create_buffer(
+  ov_render::timing::write_buffer(hand.queue, t.vertices, 0, vertices);
+  t.place = hand.device.create_buffer(
       {"far tile place", 16, ov_gpu::BufferUsage::Uniform | ov_gpu::BufferUsage::CopyDst, false});
-  write_place(renderer, t, coarse);
-  t.group = renderer.device.create_bind_group({"far tile", pass.tile_layout, {{.binding = 0, .buffer = t.place}}});
+  write_place(hand, t, coarse);
+  t.group = hand.device.create_bind_group({"far tile", pass.tile_layout, {{.binding = 0, .buffer = t.place}}});
   if (!mesh.indices.empty()) {
     const std::span<const std::byte> indices = std::as_bytes(std::span(mesh.indices));
-    t.indices = renderer.device.create_buffer(
+    t.indices = hand.device.create_buffer(
         {"far grid indices", indices.size(), ov_gpu::BufferUsage::Index | ov_gpu::BufferUsage::CopyDst, false});
-    ov_render::timing::write_buffer(renderer.queue, t.indices, 0, indices);
+    ov_render::timing::write_buffer(hand.queue, t.indices, 0, indices);
     t.index_count = static_cast<std::uint32_t>(mesh.indices.size());
   }
   // The horizon reads the grid's heights.
@@ -190,10 +190,10 @@ NearWindow near_window(const std::optional<ov_world::WorldPos>& focus) {
   return {shift(c.i), shift(c.j)};
 }
 
-void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  const std::array<double, 3> origin = resource_render_origin(play_world).origin;
+void sync_far(ov_ecs::World& play_world, const ov_render::far::HandOver& hand) {
+  const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;
   const NearWindow window = near_window(sync_scratch::focus_position(play_world));
-  ov_render::far::FarPass& pass = renderer.world.passes().far;
+  ov_render::far::FarPass& pass = hand.pass;
 
   ov_render::far::FarPass::MaskWrites& written = pass.written;
   std::vector<std::uint16_t>& marks = written.marks;
@@ -207,10 +207,10 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
           marks.push_back(static_cast<std::uint16_t>(dj * kNearSide + di));
         }
       });
-  write_mask<kNearSide>(renderer.queue, pass.near_chunks, written.near_chunks, marks);
+  write_mask<kNearSide>(hand.queue, pass.near_chunks, written.near_chunks, marks);
   const std::array<float, 4> near_place{relative(64.0 * window.ci, origin[0]), relative(64.0 * window.cj, origin[2]),
                                         64.0f, static_cast<float>(kNearSide)};
-  ov_render::timing::write_buffer_if_changed(renderer.queue, pass.mask_place, 0, written.near_place, near_place);
+  ov_render::timing::write_buffer_if_changed(hand.queue, pass.mask_place, 0, written.near_place, near_place);
 
   const far::FarMeshes* meshes = play_world.get_resource<far::FarMeshes>();
   if (meshes == nullptr) return;
@@ -221,7 +221,7 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
       const std::int64_t x = std::int64_t{a} + grid.margin, z = std::int64_t{b} + grid.margin;
       if (x >= 0 && x < kTileSide && z >= 0 && z < kTileSide) marks.push_back(static_cast<std::uint16_t>(z * kTileSide + x));
     }
-    write_mask<kTileSide>(renderer.queue, pass.fine_tiles, written.fine_tiles, marks);
+    write_mask<kTileSide>(hand.queue, pass.fine_tiles, written.fine_tiles, marks);
     // The corner in wrapping 32-bit arithmetic, as the tile files place it.
     const auto corner = [&](std::int32_t g) {
       return static_cast<std::int32_t>(static_cast<std::uint32_t>(g) - 1024u * static_cast<std::uint32_t>(grid.margin));
@@ -229,7 +229,7 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     const std::array<float, 4> tiles_place{relative(corner(grid.origin_x), origin[0]),
                                            relative(corner(grid.origin_z), origin[2]), 1024.0f,
                                            static_cast<float>(kTileSide)};
-    ov_render::timing::write_buffer_if_changed(renderer.queue, pass.mask_place, 16, written.tiles_place, tiles_place);
+    ov_render::timing::write_buffer_if_changed(hand.queue, pass.mask_place, 16, written.tiles_place, tiles_place);
   }
 
   bool changed = false;
@@ -251,11 +251,11 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
       record->second.heights.origin_x = place[0];
       record->second.heights.origin_z = place[2];
       record->second.heights.base_y = place[1];
-      write_place(renderer, record->second, level == FarLevel::Coarse ? 1.0f : 0.0f);
+      write_place(hand, record->second, level == FarLevel::Coarse ? 1.0f : 0.0f);
       changed = true;
       continue;
     }
-    pass.tiles.emplace(key, make_tile(renderer, pass, *built.mesh, level, place));
+    pass.tiles.emplace(key, make_tile(hand, pass, *built.mesh, level, place));
     changed = true;
   }
   if (std::erase_if(pass.tiles, [&](const auto& e) { return !meshes->built.contains(e.first); }) > 0) changed = true;
@@ -268,6 +268,10 @@ void sync_far(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   }
   if (changed) pass.version += 1;
 }
+
+}  // namespace ov_app::far
+
+namespace ov_app::far_trees {
 
 void sync_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
   auto* trees = play_world.get_resource_mut<far_trees::FarTrees>();
@@ -289,4 +293,4 @@ void sync_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* mo
   trees->held = std::move(now);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::far_trees

@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_walls.hpp"
+#include "ov_app/present/far/walls_hand_over.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/present/far/buildings.hpp"
 #include "ov_app/present/interiors/interiors.hpp"
@@ -9,6 +9,7 @@
 #include "ov_app/textures/transcode.hpp"
 
 #include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -32,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::walls {
 namespace {
 
 using ov_render::walls::WallsVertex;
@@ -74,7 +75,7 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   }
   ov_render::walls::WallsState& state() { return renderer_->world.passes().walls; }
   ov_render::timing::FrameCounts step() {
-    return counted([&] { sync_walls(world_, *renderer_); });
+    return counted([&] { hand_over_walls(world_, ov_render::walls_hand_over(*renderer_)); });
   }
   // The interiors presenter's step, then this one, as the frame sync runs them ("sync models" before "sync
   // walls, places"), with the game step's choice of shown interiors (nearest first) before them.
@@ -407,4 +408,4 @@ TEST(KitPictures, EveryLayerNeedsBothTexturesReadyAndOfOneShape) {
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::walls

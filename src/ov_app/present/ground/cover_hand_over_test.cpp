@@ -1,9 +1,10 @@
-#include "ov_app/game/sync_cover.hpp"
+#include "ov_app/present/ground/cover_hand_over.hpp"
 
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/ground/cover_kinds.hpp"
 #include "ov_app/present/ground/cover_pack.hpp"
 #include "ov_app/testing/sync_suite.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_world/cover/clearing.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 #include "ov_world/streaming.hpp"
@@ -15,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::cover {
 namespace {
 
 using cover::CoverPlant;
@@ -59,7 +60,7 @@ class SyncCover : public testing::SyncSuite {
     pass().kinds.clear();
     pass().chunks.clear();
     pass().boxes_stale = true;
-    world_.insert_resource(Clock{12.5});
+    world_.insert_resource(game::Clock{12.5});
     cover::CoverState state;
     state.wanted.assign(ov_world::cover::draw_kinds().size(), 0);
     state.last_seen.assign(state.wanted.size(), 0);
@@ -80,7 +81,7 @@ class SyncCover : public testing::SyncSuite {
     return world_.spawn(std::move(c), cover::CoverChunk{std::make_shared<const std::vector<CoverPlant>>(std::move(plants)),
                                                         std::move(kinds), serial, 1});
   }
-  void step() { sync_cover(world_, *renderer_); }
+  void step() { sync_cover(world_, ov_render::cover_hand_over(*renderer_)); }
   cover::CoverState& state() { return world_.resource_mut<cover::CoverState>(); }
   static ov_render::cover::CoverPass& pass() { return renderer_->world.passes().cover; }
   template <class T>
@@ -215,4 +216,4 @@ TEST_F(SyncCover, AReleasedKindFreesItsSlotAndIsUploadedAgainWhenWanted) {
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::cover

@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_cover.hpp"
+#include "ov_app/present/ground/cover_hand_over.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/time.hpp"
@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::cover {
 namespace {
 
 using ov_render::Vec3;
@@ -48,8 +48,8 @@ ov_render::PictureLevels cover_picture(const textures::TexturePicture* picture) 
 
 bool same_cover_place(const Vec3& a, const Vec3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
-void upload_kinds(ov_render::Renderer& renderer, cover::CoverState& state) {
-  ov_render::cover::CoverPass& pass = renderer.world.passes().cover;
+void upload_kinds(const ov_render::cover::HandOver& hand, cover::CoverState& state) {
+  ov_render::cover::CoverPass& pass = hand.pass;
   for (const std::uint16_t k : state.released) {
     if (k < pass.kinds.size()) pass.kinds[k] = ov_render::cover::CoverKind{};
     if (k < state.kind_states.size()) state.kind_states[k] = 0;
@@ -71,7 +71,7 @@ void upload_kinds(ov_render::Renderer& renderer, cover::CoverState& state) {
       state.kind_states[k] = cover::kKindFailed;
       continue;
     }
-    upload_cover_kind(renderer, static_cast<std::uint16_t>(k), data->second);
+    upload_cover_kind(hand, static_cast<std::uint16_t>(k), data->second);
     state.kind_states[k] = cover::kKindUploaded;
   }
 }
@@ -109,23 +109,23 @@ Wind cover_wind_before(const Wind& last, const std::array<double, 3>& origin,
   return w;
 }
 
-void upload_cover_kind(ov_render::Renderer& renderer, std::uint16_t kind, const cover::KindModel& model) {
+void upload_cover_kind(const ov_render::cover::HandOver& hand, std::uint16_t kind, const cover::KindModel& model) {
   const ov_world::cover::DrawKind& row = ov_world::cover::draw_kinds().at(kind);
   const cover::KindGeometry geometry = cover::build_kind_geometry(row, *model.model);
   const ov_render::cover::Kind block = cover::kind_block(kind, row, *model.model, geometry);
-  ov_render::cover::CoverPass& pass = renderer.world.passes().cover;
+  ov_render::cover::CoverPass& pass = hand.pass;
   const std::span<const std::uint32_t> indices =
       geometry.indices ? std::span<const std::uint32_t>(*geometry.indices) : std::span<const std::uint32_t>();
   ov_render::cover::CoverKind made = ov_render::cover::make_kind(
-      pass, renderer.device, renderer.queue, block, cover::thinnable(kind),
+      pass, hand.device, hand.queue, block, cover::thinnable(kind),
       {geometry.vertices, geometry.vertices_per_variant, indices}, cover_picture(model.picture.get()));
   if (pass.kinds.size() <= kind) pass.kinds.resize(kind + std::size_t{1});
   pass.kinds[kind] = std::move(made);
 }
 
-void sync_cover(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  const ov_world::origin::RenderOrigin origin = resource_render_origin(play_world);
-  const double t = play_world.resource<Clock>().seconds;
+void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& hand) {
+  const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
+  const double t = play_world.resource<game::Clock>().seconds;
   const auto* weather = play_world.get_resource<ov_world::sky::Weather>();
   const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
   const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
@@ -133,19 +133,19 @@ void sync_cover(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   const double fx = focus ? focus->x : origin.origin[0], fz = focus ? focus->z : origin.origin[2];
   const ov_world::wind::Gusts gusts = ov_world::wind::gusts_at(map != nullptr ? map->seed : 0, t, fx, fz,
                                                                weather != nullptr ? weather->storm : 0.0f);
-  ov_render::cover::CoverPass& pass = renderer.world.passes().cover;
+  ov_render::cover::CoverPass& pass = hand.pass;
   cover::CoverState* state = play_world.get_resource_mut<cover::CoverState>();
   const Wind now = cover_wind(gusts, t, origin.origin, pass.treaders);
   const Wind before = cover_wind_before(state != nullptr && state->last_wind ? *state->last_wind : now, origin.origin,
                                         pass.treaders_before);
-  ov_render::cover::write_wind(renderer.queue, pass, now, before);
+  ov_render::cover::write_wind(hand.queue, pass, now, before);
   if (state == nullptr) return;
   state->last_wind = now;
 
   if (!play_world.contains_resource<ov_world::cover::clearing::CoverClears>()) {
     play_world.insert_resource(ov_world::cover::clearing::CoverClears{});
   }
-  upload_kinds(renderer, *state);
+  upload_kinds(hand, *state);
   const auto& clears = play_world.resource<ov_world::cover::clearing::CoverClears>();
   // This frame's chunks that hold a mark, and those the pass holds, after the walk: when they are all the
   // marks and all the pass's records, none left and no set of alive chunks is needed (a steady frame builds
@@ -174,7 +174,7 @@ void sync_cover(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
         if (record != pass.chunks.end() && !same_cover_place(record->second.offset, place)) {
           record->second.offset = place;
           const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
-          ov_render::timing::write_buffer(renderer.queue, record->second.place, 0, std::as_bytes(std::span(bytes)));
+          ov_render::timing::write_buffer(hand.queue, record->second.place, 0, std::as_bytes(std::span(bytes)));
           pass.boxes_stale = true;
         }
         mark->second.moves = origin.moves;
@@ -194,7 +194,7 @@ void sync_cover(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     } else {
       ov_render::cover::set_chunk(
           pass, key,
-          ov_render::cover::make_chunk(pass, renderer.device, renderer.queue, place, packed.instances,
+          ov_render::cover::make_chunk(pass, hand.device, hand.queue, place, packed.instances,
                                        std::move(packed.runs), packed.lowest, packed.highest));
       ++recorded;
     }
@@ -215,4 +215,4 @@ void sync_cover(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   for (const std::uint64_t key : gone) ov_render::cover::remove_chunk(pass, key);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::cover

@@ -1,9 +1,10 @@
-#include "ov_app/game/sync_far.hpp"
+#include "ov_app/present/far/far_hand_over.hpp"
 
 #include "ov_app/present/far/far.hpp"
 #include "ov_app/present/far/trees.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/passes/ground/far.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -22,7 +23,7 @@
 #include <set>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::far {
 namespace {
 
 using far::FarKey;
@@ -117,7 +118,7 @@ class SyncFar : public testing::SyncSuite {
     meshes().built.insert_or_assign(key, far::BuiltMesh{std::make_shared<const FarMesh>(std::move(mesh)), x, z});
     if (draw) meshes().drawn.push_back(key);
   }
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_far(world_, *renderer_); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_far(world_, ov_render::far_hand_over(*renderer_)); }); }
   std::array<float, 8> mask_place() {
     const std::vector<std::byte> bytes = ov_render::testing::read_buffer(*renderer_, pass().mask_place, 32);
     std::array<float, 8> out{};
@@ -301,7 +302,7 @@ TEST(SyncFarDeathTest, DrawnKeyWithoutItsMeshStops) {
         far::FarMeshes meshes;
         meshes.drawn = {far::far_key(KeyClass::Coarse, 0, 0)};
         world.insert_resource(std::move(meshes));
-        sync_far(world, *renderer);
+        sync_far(world, ov_render::far_hand_over(*renderer));
       },
       "no entry found for key");
 }
@@ -318,11 +319,11 @@ TEST(SyncFarTrees, ANewPlanReplacesTheHeldGroupsAsFarGroups) {
   world.insert_resource(std::move(trees));
   const auto& held = world.resource<far_trees::FarTrees>();
 
-  sync_far_trees(world, nullptr);
+  far_trees::sync_far_trees(world, nullptr);
   EXPECT_TRUE(held.pending.has_value()) << "kept until the model record is made";
 
   ov_render::models::ModelState state = ov_render::models::model_state();
-  sync_far_trees(world, &state);
+  far_trees::sync_far_trees(world, &state);
   EXPECT_FALSE(held.pending.has_value());
   ASSERT_EQ(state.groups.map.size(), 2u);
   const ov_render::models::InstanceGroup& west = state.groups.map.at(far_trees::far_tree_group_key(-1, 2));
@@ -332,15 +333,15 @@ TEST(SyncFarTrees, ANewPlanReplacesTheHeldGroupsAsFarGroups) {
   EXPECT_EQ(held.held.size(), 2u);
 
   const std::uint64_t changes = state.groups.changes;
-  sync_far_trees(world, &state);
+  far_trees::sync_far_trees(world, &state);
   EXPECT_EQ(state.groups.changes, changes) << "no new plan, nothing written";
 
   world.resource_mut<far_trees::FarTrees>().pending = std::vector{group(0, 0, 3)};
-  sync_far_trees(world, &state);
+  far_trees::sync_far_trees(world, &state);
   ASSERT_EQ(state.groups.map.size(), 1u) << "the tile no longer planned is removed";
   EXPECT_EQ(state.groups.map.begin()->second.instances.size(), 3u);
   EXPECT_EQ(held.held, (std::set<std::uint64_t>{far_trees::far_tree_group_key(0, 0)}));
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::far

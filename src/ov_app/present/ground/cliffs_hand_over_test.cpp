@@ -2,12 +2,13 @@
 // origin moves, a new version made again under the same key, and chunks gone in one frame dropped with one
 // rise of the pass's change counter; the middle-distance meshes under their own keys, placed at their chunk,
 // made again on a new serial, dropped when they leave the presenter, and none for an empty mesh.
-#include "ov_app/game/sync_cliffs.hpp"
+#include "ov_app/present/ground/cliffs_hand_over.hpp"
 
 #include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_app/present/ground/middle_cliffs.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/textures/transcode.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/frame/world/passes.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -16,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::cliffs {
 namespace {
 
 // A mesh of one triangle standing `h` metres high.
@@ -51,7 +52,7 @@ class SyncCliffs : public testing::SyncSuite {
                         cliffs::CliffMeshes{face(h), std::make_shared<const std::vector<cliffs::LedgeBush>>(), version,
                                             cliffs::kNearLevel});
   }
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_cliff_chunks(world_, *renderer_); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { hand_over_cliff_chunks(world_, ov_render::cliffs_hand_over(*renderer_)); }); }
 };
 
 TEST_F(SyncCliffs, UploadsOnceThenOnlyReplacesWhenTheOriginMoves) {
@@ -157,9 +158,9 @@ TEST_F(SyncCliffs, AMeshThatLeftGoesEvenWhenAsManyCameInItsFrame) {
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::cliffs
 
-namespace ov_app::game {
+namespace ov_app::cliffs {
 namespace {
 
 // A ready 2 × 2 picture of one texel value, with its second level.
@@ -188,13 +189,13 @@ TEST_F(SyncCliffs, ThePicturesGoOverOnceBothFinishAndAFailedOneKeepsTheRenderers
     ov_render::world::WorldPasses& w = renderer_->world.passes();
     const auto* paint = w.cliffs.group.impl().get();
     const auto* stones = renderer_->stones.group.impl().get();
-    sync_cliff_pictures(pictures, *renderer_);
+    hand_over_cliff_pictures(pictures, ov_render::cliffs_hand_over(*renderer_));
     EXPECT_FALSE(pictures.uploaded) << "the stone maps still load";
     EXPECT_EQ(w.cliffs.group.impl().get(), paint);
 
     pictures.loader.slots[0] = c.paint_ready ? textures::TextureSlot{flat_picture({128, 0, 0, 128})} : textures::Failed{};
     pictures.loader.slots[1] = c.stones_ready ? textures::TextureSlot{flat_picture({128, 128, 128, 255})} : textures::Failed{};
-    sync_cliff_pictures(pictures, *renderer_);
+    hand_over_cliff_pictures(pictures, ov_render::cliffs_hand_over(*renderer_));
     EXPECT_TRUE(pictures.uploaded);
     EXPECT_TRUE(pictures.loader.slots.empty()) << "the decoded pictures are let go";
     EXPECT_EQ(w.cliffs.group.impl().get() != paint, c.paint_ready);
@@ -208,10 +209,10 @@ TEST_F(SyncCliffs, ThePicturesGoOverOnceBothFinishAndAFailedOneKeepsTheRenderers
     // Once over, the pictures are never looked at again.
     const auto* now = w.cliffs.group.impl().get();
     pictures.loader.slots = {flat_picture({10, 0, 0, 10}), flat_picture({10, 10, 10, 10})};
-    sync_cliff_pictures(pictures, *renderer_);
+    hand_over_cliff_pictures(pictures, ov_render::cliffs_hand_over(*renderer_));
     EXPECT_EQ(w.cliffs.group.impl().get(), now);
   }
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::cliffs

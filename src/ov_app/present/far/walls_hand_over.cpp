@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_walls.hpp"
+#include "ov_app/present/far/walls_hand_over.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
@@ -16,7 +16,7 @@
 #include <utility>
 #include <variant>
 
-namespace ov_app::game {
+namespace ov_app::walls {
 namespace {
 
 using WallsHeld = sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const walls::Walls&>;
@@ -25,14 +25,14 @@ bool same_shape(const ov_render::PictureLevels& a, const ov_render::PictureLevel
   return a.width == b.width && a.height == b.height && a.kind == b.kind && a.levels.size() == b.levels.size();
 }
 
-void hand_over_kit(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void hand_over_kit(ov_ecs::World& play_world, const ov_render::walls::HandOver& hand) {
   walls::WallKit* kit = play_world.get_resource_mut<walls::WallKit>();
   if (kit == nullptr) return;
   const std::uint8_t level = walls::kit_level(*kit);
   if (level <= kit->stage) return;
   std::optional<KitPictures> pictures;
   if (level == 2 && kit->textures) pictures = kit_pictures(*kit->textures, kit->surfaces->layers.size());
-  ov_render::walls::set_kit(renderer.world.passes().wall_draws, renderer.device, renderer.queue,
+  ov_render::walls::set_kit(hand.draws, hand.device, hand.queue,
                             kit_surfaces(*kit->surfaces, *kit->atlas, std::move(pictures)));
   kit->stage = level;
   kit->handovers += 1;
@@ -89,10 +89,10 @@ ov_render::KitSurfaces kit_surfaces(const walls::KitSurfaces& surfaces, const wa
   return kit;
 }
 
-void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  hand_over_kit(play_world, renderer);
-  const std::array<double, 3> origin = resource_render_origin(play_world).origin;
-  ov_render::walls::WallsState& state = renderer.world.passes().walls;
+void hand_over_walls(ov_ecs::World& play_world, const ov_render::walls::HandOver& hand) {
+  hand_over_kit(play_world, hand);
+  const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;
+  ov_render::walls::WallsState& state = hand.chunks;
   // The chunks of this frame that the map holds after the walk: when they are all its chunks (the far tiles'
   // shells aside), none left and no set of alive keys is needed (a steady frame builds none).
   std::size_t kept = 0;
@@ -112,7 +112,7 @@ void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
     const auto version = static_cast<std::int32_t>(built.version);
     const auto found = state.chunks.find(key);
     if (found != state.chunks.end() && found->second.version == version) {
-      ov_render::walls::place_chunk(state, renderer.queue, key, place, corner);
+      ov_render::walls::place_chunk(state, hand.queue, key, place, corner);
       if (!far_buildings::is_far_building_key(key)) ++kept;
       return;
     }
@@ -120,7 +120,7 @@ void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
       if (state.chunks.erase(key) > 0) state.changes += 1;
       return;
     }
-    ov_render::walls::set_chunk(state, renderer.device, key, version, walls_mesh(*built.meshes), place, corner);
+    ov_render::walls::set_chunk(state, hand.device, key, version, walls_mesh(*built.meshes), place, corner);
     if (state.chunks.contains(key) && !far_buildings::is_far_building_key(key)) ++kept;
   });
   // The far tiles' shells in the same map are the far buildings step's: their keys lie in one run of the
@@ -146,7 +146,7 @@ void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   if (!play_world.contains_resource<WallsHeld>()) ov_base::fatal("Resource must exist");
   // The insides' pieces of the interiors shown, as the interiors presenter left them in the world record this
   // frame (its step runs before this one). Compared every frame, so passes built anew get them too.
-  ov_render::walls::set_shown(renderer.world.passes().wall_draws, renderer.world.interiors);
+  ov_render::walls::set_shown(hand.draws, hand.interiors);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::walls

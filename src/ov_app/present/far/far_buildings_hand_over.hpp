@@ -11,17 +11,17 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
 #include "ov_render/passes/ground/walls.hpp"
 
-namespace ov_app::game {
+namespace ov_app::far_buildings {
 
 // The step's work on the renderer's walls map. Needs the play world's render origin; without
 // `FarBuildings` nothing changes.
-void sync_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsState& state, const ov_gpu::Device& device,
-                        const ov_gpu::Queue& queue);
+void hand_over_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsState& state,
+                             const ov_gpu::Device& device, const ov_gpu::Queue& queue);
 
-// The same on the renderer's world passes.
-void sync_far_buildings(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// The same on the walls' chunk map handed over.
+void hand_over_far_buildings(ov_ecs::World& play_world, const ov_render::walls::HandOver& hand);
 
-}  // namespace ov_app::game
+}  // namespace ov_app::far_buildings

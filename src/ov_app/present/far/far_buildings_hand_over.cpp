@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_far_buildings.hpp"
+#include "ov_app/present/far/far_buildings_hand_over.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/present/far/buildings.hpp"
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace ov_app::game {
+namespace ov_app::far_buildings {
 namespace {
 
 constexpr double kTile = 1024.0;
@@ -53,11 +53,11 @@ Place place_of(const far_buildings::TileKey& key, const std::array<double, 3>& o
 
 }  // namespace
 
-void sync_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsState& state, const ov_gpu::Device& device,
-                        const ov_gpu::Queue& queue) {
+void hand_over_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsState& state,
+                             const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
   auto* far = play_world.get_resource_mut<far_buildings::FarBuildings>();
   if (far == nullptr) return;
-  const std::array<double, 3> origin = resource_render_origin(play_world).origin;
+  const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;
   for (auto shown = far->shown.begin(); shown != far->shown.end();) {
     if (far->wanted.contains(*shown)) {
       ++shown;
@@ -76,8 +76,8 @@ void sync_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsState&
   }
 }
 
-void sync_far_buildings(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  sync_far_buildings(play_world, renderer.world.passes().walls, renderer.device, renderer.queue);
+void hand_over_far_buildings(ov_ecs::World& play_world, const ov_render::walls::HandOver& hand) {
+  hand_over_far_buildings(play_world, hand.chunks, hand.device, hand.queue);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::far_buildings

@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_ground.hpp"
+#include "ov_app/present/ground/ground_hand_over.hpp"
 #include "ov_app/testing/sample_kit.hpp"
 #include "ov_app/textures/transcode.hpp"
 
@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::terrain {
 namespace {
 
 // A ready picture of `side` texels with every smaller level, linear unless `srgb`.
@@ -56,7 +56,7 @@ class SyncGround : public ::testing::Test {
     EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
   }
   void step(textures::TextureSet& set, const ov_world::regions::RegionMap* regions = nullptr) {
-    sync_ground_textures(set, regions, pictures_, renderer_->device, renderer_->queue);
+    hand_over_ground_textures(set, regions, pictures_, renderer_->device, renderer_->queue);
   }
   static inline ov_render::Renderer* renderer_ = nullptr;
   ov_render::terrain::GroundPictures pictures_;
@@ -151,4 +151,4 @@ TEST(SampleGround, TheLayersMeansAreTheRenderersLayerColours) {
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::terrain

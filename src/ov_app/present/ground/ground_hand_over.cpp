@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_ground.hpp"
+#include "ov_app/present/ground/ground_hand_over.hpp"
 
 #include "ov_base/log.hpp"
 #include "ov_render/passes/ground/paving.hpp"
@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-namespace ov_app::game {
+namespace ov_app::terrain {
 namespace {
 
 void hand_over(const textures::TextureLoader& loader, ov_render::terrain::GroundPictures& pictures,
@@ -34,7 +34,7 @@ void hand_over(const textures::TextureLoader& loader, ov_render::terrain::Ground
 
 std::array<std::uint32_t, 4> ground_seeds(std::uint32_t seed) { return {seed + 1793u, seed + 1794u, 0u, 0u}; }
 
-void sync_ground_textures(textures::TextureSet& set, const ov_world::regions::RegionMap* regions,
+void hand_over_ground_textures(textures::TextureSet& set, const ov_world::regions::RegionMap* regions,
                           ov_render::terrain::GroundPictures& pictures, const ov_gpu::Device& device,
                           const ov_gpu::Queue& queue) {
   if (!set.synced && regions != nullptr) {
@@ -48,14 +48,14 @@ void sync_ground_textures(textures::TextureSet& set, const ov_world::regions::Re
   set.loader = textures::texture_loader("", {});
 }
 
-void sync_ground_textures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void hand_over_ground_textures(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand) {
   auto* set = play_world.get_resource_mut<textures::TextureSet>();
   // Once the seeds are written and the pictures handed over (every frame of play after the load) nothing is
-  // left to do: the region map and the passes are not asked for.
+  // left to do: the region map is not asked for.
   if (set == nullptr || (set->synced && set->handed_over)) return;
   const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
-  sync_ground_textures(*set, regions != nullptr ? regions->map() : nullptr,
-                       renderer.world.passes().terrain.pictures, renderer.device, renderer.queue);
+  hand_over_ground_textures(*set, regions != nullptr ? regions->map() : nullptr, hand.pass.pictures, hand.device,
+                            hand.queue);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::terrain

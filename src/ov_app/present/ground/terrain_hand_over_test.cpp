@@ -1,8 +1,9 @@
-#include "ov_app/game/sync_terrain.hpp"
+#include "ov_app/present/ground/terrain_hand_over.hpp"
 
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/core/timing.hpp"
@@ -126,7 +127,7 @@ class SyncTerrain : public testing::SyncSuite {
   }
   ov_render::terrain::TerrainPass& pass() { return renderer_->world.passes().terrain; }
   // One step; the queue writes it made.
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_terrain(world_, *renderer_); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_terrain(world_, ov_render::terrain_hand_over(*renderer_)); }); }
 
 };
 
@@ -284,7 +285,7 @@ TEST_F(SyncTerrain, TwoWorldsWithTheSameChunksAndMovesGiveEqualRecordsAndWrites)
         world.despawn(chunks[0]);
       }
       Frame frame;
-      frame.counts = counted([&] { sync_terrain(world, *renderer_); });
+      frame.counts = counted([&] { sync_terrain(world, ov_render::terrain_hand_over(*renderer_)); });
       for (const auto& [key, record] : pass().chunks) {
         append(frame.records, key);
         append(frame.records, record.offset);
@@ -320,7 +321,7 @@ TEST(SyncTerrainDeathTest, BeforeTheWorldPassesStopsWithTheirMessage) {
         ov_ecs::World world;
         world.insert_resource(ov_world::origin::RenderOrigin{});
         world.spawn(ov_world::streaming::Chunk{}, terrain::TerrainMesh{});
-        sync_terrain(world, *renderer);
+        sync_terrain(world, ov_render::terrain_hand_over(*renderer));
       },
       "a pass of the world's read before it was made \\(Renderer::world_ready\\)");
 }

@@ -17,13 +17,13 @@
 #include "ov_app/present/ground/cover_grow.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/ground/cover.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
 #include "ov_world/wind_gusts.hpp"
 
 #include <array>
 #include <cstdint>
 
-namespace ov_app::game {
+namespace ov_app::cover {
 
 // The wind block of gusts `g` at game time `t` (seconds), over the render origin, with the treaders.
 ov_render::cover::Wind cover_wind(const ov_world::wind::Gusts& g, double t, const std::array<double, 3>& origin,
@@ -32,11 +32,11 @@ ov_render::cover::Wind cover_wind(const ov_world::wind::Gusts& g, double t, cons
 ov_render::cover::Wind cover_wind_before(const ov_render::cover::Wind& last, const std::array<double, 3>& origin,
                                          const std::array<ov_render::Vec4, 8>& treaders_before);
 
-// Uploads kind `kind` from its loaded model into the renderer's kind slot (freeing an earlier one).
-void upload_cover_kind(ov_render::Renderer& renderer, std::uint16_t kind, const cover::KindModel& model);
+// Uploads kind `kind` from its loaded model into the cover pass's kind slot (freeing an earlier one).
+void upload_cover_kind(const ov_render::cover::HandOver& hand, std::uint16_t kind, const KindModel& model);
 
-// The step, on a frame whose world passes exist. Needs the play world's render origin and clock; takes
-// `CoverState` when the world holds one (else only the wind is written).
-void sync_cover(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// The step, on a frame whose world passes exist (its hand-over exists only then). Needs the play world's
+// render origin and clock; takes `CoverState` when the world holds one (else only the wind is written).
+void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& hand);
 
-}  // namespace ov_app::game
+}  // namespace ov_app::cover

@@ -1,6 +1,6 @@
 // This file defines the frame sync's walls step, "sync walls": every chunk's built walls (`walls::Walls`) into
 // the renderer's walls map, one entry per chunk entity, in the chunk mirrors' one pattern (see
-// sync_terrain.hpp): a chunk is uploaded when it has no entry or its walls' version changed, only re-placed
+// terrain_hand_over.hpp): a chunk is uploaded when it has no entry or its walls' version changed, only re-placed
 // when the render origin moved, and its entry dropped once the chunk or its walls are gone.
 //
 // It also hands the building kit over as it loads: once its atlas and surfaces are in (`WallKit::stage` 1),
@@ -11,28 +11,30 @@
 // takes the paints too: with the plain walls text they cost the walls' draws a few milliseconds of a frame
 // of about two seconds there.
 //
-// Last, the shown ids: the interiors the interiors presenter handed to the world record (`WorldRecord::
-// interiors`, ascending) become the walls pass's shown part ids (`ov_render::walls::set_shown`), so an inside's
+// Last, the shown ids: the interiors the interiors presenter handed to the world record (the hand-over's
+// `interiors`, ascending) become the walls pass's shown part ids (`ov_render::walls::set_shown`), so an inside's
 // tagged pieces (its part id is its interior's key) are drawn in the main view while its interior is shown.
 //
-// Main thread only.
+// The step sits with the far scenery, not the walls, because the walls map also holds the far buildings'
+// shells, whose keys the far buildings presenter owns (`far_buildings::kFarBuildingKeys`): the step keeps
+// them. Main thread only.
 #pragma once
 
 #include "ov_app/textures/loader.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/ground/building_kit_textures.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
 
 #include <cstddef>
 #include <optional>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::walls {
 
 // The renderer's mesh of a chunk's walls: the settlement's walls, the chunk's flat-shaded walls, the glass
 // (kit surface 21) and the parts with their ranges.
-ov_render::walls::WallsMesh walls_mesh(const walls::WallMeshes& meshes);
+ov_render::walls::WallsMesh walls_mesh(const WallMeshes& meshes);
 
 // The layer textures of a kit, in layer order: the paints (slot 2k) and the reliefs (slot 2k + 1).
 struct KitPictures {
@@ -46,10 +48,11 @@ std::optional<KitPictures> kit_pictures(const textures::TextureLoader& loader, s
 
 // The renderer's kit of a loaded kit: one layer per surface (name, span, relief depth, tint, turned; with
 // `pictures`, a surface naming a layer paints with that layer's texture) and the atlas.
-ov_render::KitSurfaces kit_surfaces(const walls::KitSurfaces& surfaces, const walls::KitAtlas& atlas,
+ov_render::KitSurfaces kit_surfaces(const KitSurfaces& surfaces, const KitAtlas& atlas,
                                     std::optional<KitPictures> pictures = std::nullopt);
 
-// The step's work on a frame whose world passes are ready. Needs the play world's render origin.
-void sync_walls(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// The step's work on a frame whose world passes are ready (its hand-over exists only then). Needs the play
+// world's render origin.
+void hand_over_walls(ov_ecs::World& play_world, const ov_render::walls::HandOver& hand);
 
-}  // namespace ov_app::game
+}  // namespace ov_app::walls

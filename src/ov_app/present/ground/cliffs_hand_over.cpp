@@ -1,12 +1,10 @@
-#include "ov_app/game/sync_cliffs.hpp"
+#include "ov_app/present/ground/cliffs_hand_over.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_app/present/ground/middle_cliffs.hpp"
 #include "ov_render/passes/ground/cliffs.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world/stone_maps.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <array>
@@ -14,7 +12,7 @@
 #include <span>
 #include <utility>
 
-namespace ov_app::game {
+namespace ov_app::cliffs {
 namespace {
 
 ov_render::cliffs::CliffMesh upload_of(const cliffs::CliffMesh& mesh) {
@@ -35,9 +33,9 @@ std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z) {
          std::uint64_t{static_cast<std::uint32_t>(x) & 0xFFFFFFu};
 }
 
-void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
-  const std::array<double, 3> origin = resource_render_origin(play_world).origin;
-  ov_render::cliffs::CliffsPass& pass = renderer.world.passes().cliff_faces;
+void hand_over_cliff_chunks(ov_ecs::World& play_world, const ov_render::cliffs::HandOver& handed) {
+  const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;
+  ov_render::cliffs::CliffsPass& pass = handed.faces;
   // Meshes of this frame's chunks and middle cliffs that the pass holds after the walk: when they are all it
   // holds, none left and no set of alive keys is needed (a steady frame builds none).
   std::size_t kept = 0;
@@ -45,11 +43,11 @@ void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer)
                         const ov_render::Vec3& place) {
     const auto found = pass.chunks.find(key);
     if (found != pass.chunks.end() && found->second.version == version) {
-      ov_render::cliffs::move_chunk(pass, renderer.queue, key, place);
+      ov_render::cliffs::move_chunk(pass, handed.queue, key, place);
       ++kept;
       return;
     }
-    ov_render::cliffs::set_chunk(pass, renderer.device, renderer.queue, key, upload_of(mesh), place);
+    ov_render::cliffs::set_chunk(pass, handed.device, handed.queue, key, upload_of(mesh), place);
     if (const auto made = pass.chunks.find(key); made != pass.chunks.end()) {
       made->second.version = version;
       ++kept;
@@ -103,22 +101,16 @@ void sync_cliff_chunks(ov_ecs::World& play_world, ov_render::Renderer& renderer)
   }
   if (removed > 0) pass.changes += 1;
   if (auto* pictures = play_world.get_resource_mut<cliffs::CliffTextures>(); pictures != nullptr) {
-    sync_cliff_pictures(*pictures, renderer);
+    hand_over_cliff_pictures(*pictures, handed);
   }
 }
 
-void sync_cliff_pictures(cliffs::CliffTextures& pictures, ov_render::Renderer& renderer) {
+void hand_over_cliff_pictures(CliffTextures& pictures, const ov_render::cliffs::HandOver& handed) {
   if (pictures.uploaded || !pictures.loader.finished()) return;
-  if (const auto paint = textures::slot_picture(pictures.loader, 0)) {
-    ov_render::world::set_cliff_paint(renderer.world.passes(), renderer.device, renderer.queue, *paint);
-  }
-  if (const auto stones = textures::slot_picture(pictures.loader, 1)) {
-    renderer.stones.group = ov_render::world::stone_maps(renderer.device, renderer.queue, renderer.stones.layout,
-                                                         renderer.stones.sampler, *stones);
-    ov_render::share_stone_maps(renderer);
-  }
+  if (const auto paint = textures::slot_picture(pictures.loader, 0)) handed.set_paint(*paint);
+  if (const auto stones = textures::slot_picture(pictures.loader, 1)) handed.set_stone_maps(*stones);
   pictures.uploaded = true;
   pictures.loader = textures::texture_loader("", {});
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::cliffs

@@ -1,0 +1,42 @@
+#include "ov_render/frame/ground_hand_over.hpp"
+
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/world/stone_maps.hpp"
+
+namespace ov_render {
+
+terrain::HandOver terrain_hand_over(Renderer& renderer) {
+  return {renderer.device, renderer.queue, renderer.world.passes().terrain};
+}
+
+cliffs::HandOver cliffs_hand_over(Renderer& renderer) {
+  Renderer* owner = &renderer;
+  return {.device = renderer.device,
+          .queue = renderer.queue,
+          .faces = renderer.world.passes().cliff_faces,
+          .set_paint =
+              [owner](const PictureLevels& paint) {
+                world::set_cliff_paint(owner->world.passes(), owner->device, owner->queue, paint);
+              },
+          .set_stone_maps =
+              [owner](const PictureLevels& stones) {
+                owner->stones.group = world::stone_maps(owner->device, owner->queue, owner->stones.layout,
+                                                        owner->stones.sampler, stones);
+                share_stone_maps(*owner);
+              }};
+}
+
+cover::HandOver cover_hand_over(Renderer& renderer) {
+  return {renderer.device, renderer.queue, renderer.world.passes().cover};
+}
+
+walls::HandOver walls_hand_over(Renderer& renderer) {
+  world::WorldPasses& passes = renderer.world.passes();
+  return {renderer.device, renderer.queue, passes.walls, passes.wall_draws, renderer.world.interiors};
+}
+
+far::HandOver far_hand_over(Renderer& renderer) { return {renderer.device, renderer.queue, renderer.world.passes().far}; }
+
+}  // namespace ov_render

@@ -1,0 +1,21 @@
+// This file defines the renderer's side of the ground's hand-overs (`passes/ground/hand_over.hpp`): each
+// names the renderer's device, queue and the installed world passes' records of its group. The world passes
+// must be installed: asked before `Renderer::world_ready`, each stops the program with "a pass of the world's
+// read before it was made (Renderer::world_ready)", as a read of the passes does.
+#pragma once
+
+#include "ov_render/frame/fwd.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
+
+namespace ov_render {
+
+terrain::HandOver terrain_hand_over(Renderer& renderer);
+// Its paint goes in by `world::set_cliff_paint`; its stone maps become the renderer's stone group, shared
+// with the installed passes (`share_stone_maps`).
+cliffs::HandOver cliffs_hand_over(Renderer& renderer);
+cover::HandOver cover_hand_over(Renderer& renderer);
+// The interiors are the world record's (`WorldRecord::interiors`).
+walls::HandOver walls_hand_over(Renderer& renderer);
+far::HandOver far_hand_over(Renderer& renderer);
+
+}  // namespace ov_render
