@@ -23,7 +23,6 @@ using ov_world::far_buildings::FarBuildingTile;
 
 constexpr std::string_view kTarget = "ov_app::far_buildings";
 constexpr std::string_view kHint = "(the far buildings come from the offline tools: bake the far scenery)";
-constexpr double kTile = 1024.0;
 constexpr double kKeepMemo = 64.0;  // metres the focus may move before the wanted set is chosen again
 
 std::expected<void, std::string> at_end(const ov_platform::wire::Reader& in) {

@@ -63,6 +63,8 @@ walls::WallMeshes build_far_building_tile(const ov_world::far_buildings::FarBuil
 inline constexpr std::string_view kFarBuildingsPath = "far/buildings.bin";
 inline constexpr std::string_view kDecodeLane = "far-buildings-decode";
 inline constexpr std::string_view kTileLane = "far-buildings";
+// Metres a side of a tile, whose west-north corner is (1024 x, 1024 z).
+inline constexpr double kTile = 1024.0;
 
 using TileKey = std::pair<std::int32_t, std::int32_t>;  // (i, j): world x in [1024 i, 1024 (i + 1))
 

@@ -11,7 +11,6 @@
 namespace ov_app::far_buildings {
 namespace {
 
-constexpr double kTile = 1024.0;
 
 struct Place {
   ov_render::Vec3 offset;
