@@ -1,7 +1,7 @@
 #include "ov_app/game/step.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/game/bodies.hpp"
+#include "ov_app/present/people/bodies.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/play_result.hpp"
 #include "ov_app/frame/knobs.hpp"

@@ -19,18 +19,19 @@
 #include "ov_app/game/sync_far.hpp"
 #include "ov_app/game/sync_far_buildings.hpp"
 #include "ov_app/game/sync_ground.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/frame/knobs.hpp"
 #include "ov_app/game/sync_cliffs.hpp"
 #include "ov_app/game/sync_knobs.hpp"
-#include "ov_app/game/sync_models.hpp"
 #include "ov_app/game/sync_pools.hpp"
+#include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_app/game/sync_walls.hpp"
 #include "ov_app/game/sync_water.hpp"
 #include "ov_app/game/sync_terrain.hpp"
 #include "ov_app/present/interiors/present.hpp"
+#include "ov_app/present/menu/models_hand_over.hpp"
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/present/air/mist.hpp"
 #include "ov_app/present/models/models.hpp"
@@ -42,7 +43,10 @@
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame/frame.hpp"
 #include "ov_render/frame/frame_generation.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 #include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/interiors_hand_over.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/frame/upscale_chain.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
@@ -125,7 +129,8 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
   stones::sync_stone_foam(world, renderer);
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
-  game::sync_models(world, renderer, renderer_models(world, renderer, frame));
+  renderer_models(world, renderer, frame);
+  menu_scene::hand_over_models(world, ov_render::models_hand_over(renderer));
 }
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;
@@ -399,11 +404,12 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
   sync_models(world, renderer, frame_models);
-  if (ready) interiors::sync_interiors(world, renderer);
+  if (const auto handed = ov_render::interiors_hand_over(renderer)) interiors::sync_interiors(world, *handed);
   if (world.contains_resource<effects::Effects>()) effects::effects_handover(world, renderer);
   ice::ice_handover(world, renderer);
   span(2);
-  sync_figures(world, renderer);
+  people::hand_over_figures(world, ov_render::figures_hand_over(renderer));
+  paint_portraits(world, renderer);
   span(3);
   sync_far(world, renderer, ready, frame_models);
   span(4);

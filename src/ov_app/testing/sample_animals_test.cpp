@@ -13,7 +13,7 @@
 #include "ov_app/present/figures/figures.hpp"
 #include "ov_app/present/figures/beast.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/bodies.hpp"
+#include "ov_app/present/people/bodies.hpp"
 #include "ov_app/present/props/graves.hpp"
 #include "ov_app/present/water/ice.hpp"
 #include "ov_app/present/menu/scene.hpp"

@@ -1,10 +1,12 @@
-// This file defines the frame sync's third step, "sync models": the models presenter's hand-over of the
-// play world's models (`ov_app/present/models/gpu.hpp`: freed slots and groups, uploads of ready models, the chunks'
-// instance groups) into the renderer's model record, raising the renderer's model change count, then the
-// 3D scene behind the menus (`sync_menu_scene`) and the presenters' props and graves (`sync_presented_models`).
+// This file defines the frame sync's third step, "sync models" (`hand_over_models`): the models presenter's
+// hand-over of the play world's models (`ov_app/present/models/gpu.hpp`: freed slots and groups, uploads of ready
+// models, the chunks' instance groups) into the renderer's model record, raising the renderer's model change
+// count, then the 3D scene behind the menus (`sync_menu_scene`) and the presenters' props and graves
+// (`sync_presented_models`).
 //
 // The step runs whether or not the world passes are ready (the menus' scene shows models too). The model
-// record is the renderer's; the step is handed it, and does nothing without one. Main thread only.
+// record is the renderer's; the step is handed it (`ov_render::models::HandOver`), and does nothing without
+// one. It sits with the menu scene, the highest of the areas it reads. Main thread only.
 #pragma once
 
 #include "ov_app/present/menu/scene.hpp"
@@ -12,16 +14,16 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/props/props.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/passes/models/hand_over.hpp"
 #include "ov_render/passes/models/instances.hpp"
 #include "ov_render/passes/models/prepare.hpp"
-#include "ov_render/frame/renderer.hpp"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::menu_scene {
 
 // The menu scene's instance group, at the top of the key range where no presenter's keys reach.
 inline constexpr std::uint64_t kMenuSceneGroup = 0xF700000000000000u;
@@ -46,7 +48,8 @@ inline constexpr std::uint64_t kRisingGravesGroup = static_cast<std::uint64_t>(-
 // A presenter's model as the renderer draws it: the axes copied, the translation the instance's position
 // less `origin` (as f32) plus its column 3; open-air share, seed (the thing's id), tint, part and flag byte
 // (the building-kit surface) copied, no glow.
-ov_render::models::ModelInstance prop_instance(const presenters::PropInstance& prop, const std::array<double, 3>& origin);
+ov_render::models::ModelInstance prop_instance(const presenters::PropInstance& prop,
+                                               const std::array<double, 3>& origin);
 
 // The presenters' props as one moving group, removed while there are none (their count kept as uploaded);
 // the settled graves as one group about their anchor, set again only when the graves presenter changed them
@@ -54,9 +57,9 @@ ov_render::models::ModelInstance prop_instance(const presenters::PropInstance& p
 // group. Nothing without a model record or a render origin.
 void sync_presented_models(ov_ecs::World& play_world, ov_render::models::ModelState* models);
 
-// One frame's step over `models` (none: nothing is done and the registry keeps what it queued), baking
-// impostors with `bake` when given.
-void sync_models(ov_ecs::World& play_world, ov_render::Renderer& renderer, ov_render::models::Models* models,
-                 const models::ImpostorBake* bake = nullptr);
+// One frame's step over the handed model record (none: nothing is done and the registry keeps what it
+// queued), baking impostors with `bake` when given.
+void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& renderer,
+                      const models::ImpostorBake* bake = nullptr);
 
-}  // namespace ov_app::game
+}  // namespace ov_app::menu_scene

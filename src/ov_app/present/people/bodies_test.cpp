@@ -1,4 +1,4 @@
-#include "ov_app/game/bodies.hpp"
+#include "ov_app/present/people/bodies.hpp"
 
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"

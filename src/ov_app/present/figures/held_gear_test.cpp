@@ -1,4 +1,4 @@
-#include "ov_app/game/held_gear.hpp"
+#include "ov_app/present/figures/held_gear.hpp"
 
 #include "ov_anim/viewmodel.hpp"
 

@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_models.hpp"
+#include "ov_app/present/menu/models_hand_over.hpp"
 
 #include "ov_app/present/props/graves.hpp"
 #include "ov_app/present/props/props.hpp"
@@ -13,7 +13,7 @@
 #include <array>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::menu_scene {
 namespace {
 
 // A play world behind the menus with a loaded scene of 2 stones, 3 trees and 1 wood, its models not loaded.
@@ -194,4 +194,4 @@ TEST(SyncPresentedModels, SettledGravesAreSetWhenChangedAndOtherwiseOnlyFollowTh
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::menu_scene

@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_models.hpp"
+#include "ov_app/present/menu/models_hand_over.hpp"
 
 #include "ov_app/present/props/graves.hpp"
 #include "ov_app/present/lights/light_set.hpp"
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::menu_scene {
 
 std::optional<std::vector<ov_render::models::ModelInstance>> menu_scene_instances(
     const menu_scene::MenuSceneData& data, const models::ModelRegistry& registry) {
@@ -143,13 +143,13 @@ void sync_presented_models(ov_ecs::World& play_world, ov_render::models::ModelSt
   hand_moving(state, kRisingGravesGroup, graves->rising, origin->origin, scratch);
 }
 
-void sync_models(ov_ecs::World& play_world, ov_render::Renderer& renderer, ov_render::models::Models* models,
-                 const models::ImpostorBake* bake) {
-  if (models == nullptr) return;
-  models::ModelTarget target{renderer.device, renderer.queue, *models, renderer.model_instance_changes, bake};
+void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& renderer,
+                      const models::ImpostorBake* bake) {
+  if (!renderer) return;
+  models::ModelTarget target{renderer->device, renderer->queue, renderer->models, renderer->instance_changes, bake};
   models::sync_models(play_world, target);
-  sync_menu_scene(play_world, &models->state);
-  sync_presented_models(play_world, &models->state);
+  sync_menu_scene(play_world, &renderer->models.state);
+  sync_presented_models(play_world, &renderer->models.state);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::menu_scene
