@@ -2,23 +2,21 @@
 // hand-over of the play world's models (`ov_app/present/models/gpu.hpp`: freed slots and groups, uploads of ready
 // models, the chunks' instance groups) into the renderer's model record, raising the renderer's model change
 // count, then the 3D scene behind the menus (`sync_menu_scene`) and the presenters' props and graves
-// (`sync_presented_models`).
+// (`presenters::sync_presented_models`, props/props_hand_over.hpp).
 //
 // The step runs whether or not the world passes are ready (the menus' scene shows models too). The model
 // record is the renderer's; the step is handed it (`ov_render::models::HandOver`), and does nothing without
-// one. It sits with the menu scene, the highest of the areas it reads. Main thread only.
+// one. It sits with the menu scene, the highest of the areas it calls. Main thread only.
 #pragma once
 
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/present/props/props.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/models/hand_over.hpp"
 #include "ov_render/passes/models/instances.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -39,23 +37,6 @@ std::optional<std::vector<ov_render::models::ModelInstance>> menu_scene_instance
 // Behind the menus, sets the scene's group once all its models have loaded (again when the render origin
 // moves), with its lamps; out of the menus, removes it once. Nothing without a model record.
 void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::ModelState* models);
-
-// The presenters' moving models (loot, chests, arrows and seeds in flight, stuck arrows) and the graves.
-inline constexpr std::uint64_t kPropsGroup = static_cast<std::uint64_t>(-69);
-inline constexpr std::uint64_t kGravesGroup = static_cast<std::uint64_t>(-72);
-inline constexpr std::uint64_t kRisingGravesGroup = static_cast<std::uint64_t>(-73);
-
-// A presenter's model as the renderer draws it: the axes copied, the translation the instance's position
-// less `origin` (as f32) plus its column 3; open-air share, seed (the thing's id), tint, part and flag byte
-// (the building-kit surface) copied, no glow.
-ov_render::models::ModelInstance prop_instance(const presenters::PropInstance& prop,
-                                               const std::array<double, 3>& origin);
-
-// The presenters' props as one moving group, removed while there are none (their count kept as uploaded);
-// the settled graves as one group about their anchor, set again only when the graves presenter changed them
-// and otherwise moved with the render origin (the change count untouched), and the rising graves as a moving
-// group. Nothing without a model record or a render origin.
-void sync_presented_models(ov_ecs::World& play_world, ov_render::models::ModelState* models);
 
 // One frame's step over the handed model record (none: nothing is done and the registry keeps what it
 // queued), baking impostors with `bake` when given.
