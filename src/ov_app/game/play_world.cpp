@@ -76,7 +76,7 @@ void start_sound(Build& b) { b.game.sound = sound_files::start_sound(b.open_asse
 // view model and a horse rig, the animals, and the carts with a horse rig of their own. No system: the game
 // step calls their presenters itself.
 void init_body_models(Build& b) {
-  b.world().init_resource<game::BodyModels>();
+  b.world().init_resource<people::BodyModels>();
   people::fill_people_clips(b.world());
   present::figures::install(b.at(present::BuildStep::Figures));
 }

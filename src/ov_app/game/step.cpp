@@ -150,7 +150,7 @@ void update(GameState& game, double dt) {
   figure_flags.pitch = static_cast<float>(game.play.camera.pose.pitch);
   if (!asleep) figures::sync_figures(world, step, figure_flags, &game.sound, game.play.camera.pose.pos);
   spans.take("figures");
-  if (!asleep) update_bodies(world);
+  if (!asleep) people::update_bodies(world);
   spans.take("people");
   if (!asleep) animals::sync_animals(world, step, game.play.camera.pose.pos, &game.sound);
   if (!asleep) carts::sync_carts(world, step, game.play.camera.pose.pos[0], game.play.camera.pose.pos[2]);

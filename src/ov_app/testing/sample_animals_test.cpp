@@ -79,7 +79,7 @@ TEST(SampleModels, EveryModelThePresentersAndTheSampleDataNameIsWritten) {
 
   std::set<std::string> asked;
   for (const std::string_view name : figures::kFigureModels) asked.insert(stem(name));
-  for (std::size_t row = 0; row < 4; ++row) asked.insert(stem(game::kBodyTable[row]));
+  for (std::size_t row = 0; row < 4; ++row) asked.insert(stem(people::kBodyTable[row]));
   for (const std::string_view name : animals::kAnimalModels) asked.insert(stem(name));
   for (const std::string_view name : {"horse/horse", "farm/ox", "cart/farmcart", "cart/wheel"})
     asked.insert(stem(name));

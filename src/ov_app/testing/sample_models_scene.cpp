@@ -366,7 +366,7 @@ std::size_t push_rigid(const Scene& scene, ov_render::Renderer& renderer) {
                                        {});
     }
     bones.assign(r.bones, ov_anim::kIdentityMatrix);
-    ov_render::figures::push_figure(drawn.frame, slot->slot, r.parts, game::held_gear::columns_of(r.place), bones,
+    ov_render::figures::push_figure(drawn.frame, slot->slot, r.parts, figures::held_gear::columns_of(r.place), bones,
                                     r.look == 1 ? &person : &white, ++key);
   }
   return scene.rigid.size();

@@ -56,18 +56,18 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
   if (play_world.get_resource<game::TownFigures>() != nullptr) play_world.remove_resource<game::TownFigures>();
   if (play_world.get_resource<models::ModelRegistry>() == nullptr) {
     models::ModelRegistry registry = models::new_registry(std::nullopt);
-    ready_sample_model(registry, game::kBodyTable[0], ov_assets::testing::model_glb(man_model()));
+    ready_sample_model(registry, people::kBodyTable[0], ov_assets::testing::model_glb(man_model()));
     for (const std::string_view name : kSampleKnight) ready_sample_model(registry, name, sample_knight(name));
-    ready_sample_model(registry, game::kBodyTable[3], sample_child(game::kBodyTable[3]));
+    ready_sample_model(registry, people::kBodyTable[3], sample_child(people::kBodyTable[3]));
     play_world.insert_resource(std::move(registry));
     ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
     drawn_models.state = ov_render::models::model_state();
     models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
     models::sync_models(play_world, target);
-    game::BodyModels bodies;
+    people::BodyModels bodies;
     bodies.requested = true;
-    std::optional<std::vector<game::BodySlot>> slots =
-        game::fill_body_slots(play_world.resource_mut<models::ModelRegistry>());
+    std::optional<std::vector<people::BodySlot>> slots =
+        people::fill_body_slots(play_world.resource_mut<models::ModelRegistry>());
     if (!slots) ov_base::fatal("the sample body models did not load");
     bodies.slots = std::move(*slots);
     bodies.set = true;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ov_app::game::held_gear {
+namespace ov_app::figures::held_gear {
 namespace {
 
 using ov_render::figures::Columns;
@@ -310,4 +310,4 @@ TEST(HeldGear, NothingHeldPushesNothing) {
 }
 
 }  // namespace
-}  // namespace ov_app::game::held_gear
+}  // namespace ov_app::figures::held_gear

@@ -36,12 +36,8 @@
 namespace ov_app::people {
 
 // The records the frame sync keeps in its own namespace, where their other users name them.
-using game::BodyModels;
-using game::BodySlot;
 using game::FrameTime;
-using game::kBodyTable;
 using game::TownFigures;
-namespace held_gear = game::held_gear;
 
 namespace {
 
@@ -90,9 +86,9 @@ std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry,
 }
 
 // The held gear models' sheets, each uploaded from its loaded model on first use; none for a model not loaded.
-held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* registry,
+figures::held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* registry,
                                        const ov_render::figures::HandOver& renderer) {
-  held_gear::GearSheets sheets;
+  figures::held_gear::GearSheets sheets;
   const auto sheet_of = [&](std::string_view name) { return loaded_sheet(registry, renderer, name); };
   sheets.bow = sheet_of(figures::kGearModels[3]);
   sheets.arrow = sheet_of(figures::kGearModels[4]);
@@ -355,7 +351,7 @@ ov_anim::Rig one_joint_rig() {
   return ov_anim::Rig(defs);
 }
 
-using held_gear::columns_of;
+using figures::held_gear::columns_of;
 
 }  // namespace
 
@@ -592,7 +588,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
   static ov_render::figures::FigureLook& kit_look = *new ov_render::figures::FigureLook();
   static ov_render::figures::FigureLook& bow_look = *new ov_render::figures::FigureLook();
   static ov_render::figures::FigureLook& coat_look = *new ov_render::figures::FigureLook();  // a foe's own
-  std::optional<held_gear::GearSheets> gear;
+  std::optional<figures::held_gear::GearSheets> gear;
   static const ov_render::figures::FigureLook& kBeastLook =
       *new ov_render::figures::FigureLook(look_of({{0.4f, 0.3f, 0.22f}, {0.42f, 0.33f, 0.24f}}));
   static const ov_render::figures::FigureLook& kWolfLook =
@@ -661,8 +657,8 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
       // The gear models are looked up once a frame, at the first knight that holds some.
       if (!gear) gear = held_gear_sheets(play_world.get_resource<models::ModelRegistry>(), renderer);
       bow_look.tints.assign(held.bow_look.begin(), held.bow_look.end());
-      const held_gear::Holder holder{index, bone_ids, presented_key(id), shadow_only};
-      held_gear::push_held_gear(drawn.frame, held, holder, *gear, &bow_look);
+      const figures::held_gear::Holder holder{index, bone_ids, presented_key(id), shadow_only};
+      figures::held_gear::push_held_gear(drawn.frame, held, holder, *gear, &bow_look);
       continue;
     }
     const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);
