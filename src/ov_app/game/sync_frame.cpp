@@ -129,7 +129,7 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
   stones::sync_stone_foam(world, renderer);
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
-  renderer_models(world, renderer, frame);
+  renderer_models(world, renderer, frame);  // made on the first frame with a model to upload, handed from then on
   menu_scene::hand_over_models(world, ov_render::models_hand_over(renderer));
 }
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
