@@ -13,7 +13,7 @@
 // whole program's (every thread's) time an iteration.
 #include "common/times_reporter.hpp"
 #include "ov_anim/pose_generation.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
 
@@ -78,7 +78,7 @@ void sync_people(benchmark::State& state, bool steady) {
     ov_render::figures::clear_figures(frame);
     ov_render::figures::push_figures(frame, shown.size(), [&](std::size_t k, ov_render::figures::FigurePush& out) {
       const Person& p = shown[k];
-      out = {.transform = ov_app::game::figure_place(p.at, p.heading),
+      out = {.transform = ov_app::people::figure_place(p.at, p.heading),
              .bones = p.bones,
              .look = &p.look,
              .parts = p.parts,
@@ -107,7 +107,7 @@ void BM_SyncPeopleOneByOne(benchmark::State& state) {
     ov_render::figures::clear_figures(frame);
     std::uint32_t key = 0;
     for (const Person& p : shown) {
-      ov_render::figures::push_figure(frame, kSheet, p.parts, ov_app::game::figure_place(p.at, p.heading), p.bones,
+      ov_render::figures::push_figure(frame, kSheet, p.parts, ov_app::people::figure_place(p.at, p.heading), p.bones,
                                       &p.look, ++key);
     }
     benchmark::DoNotOptimize(frame.palette.data());

@@ -1,7 +1,7 @@
 #include "ov_app/game/play_world.hpp"
 
-#include "ov_app/game/bodies.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/bodies.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/frame/knobs.hpp"
 #include "ov_app/sound_files/places.hpp"
 #include "ov_app/sim_link/party.hpp"
@@ -76,8 +76,8 @@ void start_sound(Build& b) { b.game.sound = sound_files::start_sound(b.open_asse
 // view model and a horse rig, the animals, and the carts with a horse rig of their own. No system: the game
 // step calls their presenters itself.
 void init_body_models(Build& b) {
-  b.world().init_resource<game::BodyModels>();
-  game::fill_people_clips(b.world());
+  b.world().init_resource<people::BodyModels>();
+  people::fill_people_clips(b.world());
   present::figures::install(b.at(present::BuildStep::Figures));
 }
 

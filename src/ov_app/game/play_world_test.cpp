@@ -2,7 +2,7 @@
 // world in around the camera.
 #include "ov_app/game/play_world.hpp"
 
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/frame/knobs.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/sound_files/places.hpp"
@@ -191,9 +191,9 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   EXPECT_EQ(world.resource<party::Party>().state, party::PartyState::Normal);
   EXPECT_TRUE(world.resource<lights::LightSet>().assets.has_value());
   // The people's clip set, for the townsfolk the frame sync draws.
-  ASSERT_TRUE(world.contains_resource<game::PeopleClips>());
-  ASSERT_TRUE(world.resource<game::PeopleClips>().clips);
-  EXPECT_EQ(world.resource<game::PeopleClips>().clips->acts.size(), ov_anim::kActNames.size());
+  ASSERT_TRUE(world.contains_resource<people::PeopleClips>());
+  ASSERT_TRUE(world.resource<people::PeopleClips>().clips);
+  EXPECT_EQ(world.resource<people::PeopleClips>().clips->acts.size(), ov_anim::kActNames.size());
   EXPECT_EQ(world.resource<ov_world::sky::TimeOfDay>().value, 0.3f);
   EXPECT_EQ(world.resource<air::Flashing>().strength, 1.0f);
   EXPECT_EQ(world.resource<ov_world::far::FarConfig>(), (ov_world::far::FarConfig{1800.0, 2600.0, 4}));

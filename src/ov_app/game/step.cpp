@@ -1,7 +1,7 @@
 #include "ov_app/game/step.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/game/bodies.hpp"
+#include "ov_app/present/people/bodies.hpp"
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/play_result.hpp"
 #include "ov_app/frame/knobs.hpp"
@@ -150,7 +150,7 @@ void update(GameState& game, double dt) {
   figure_flags.pitch = static_cast<float>(game.play.camera.pose.pitch);
   if (!asleep) figures::sync_figures(world, step, figure_flags, &game.sound, game.play.camera.pose.pos);
   spans.take("figures");
-  if (!asleep) update_bodies(world);
+  if (!asleep) people::update_bodies(world);
   spans.take("people");
   if (!asleep) animals::sync_animals(world, step, game.play.camera.pose.pos, &game.sound);
   if (!asleep) carts::sync_carts(world, step, game.play.camera.pose.pos[0], game.play.camera.pose.pos[2]);

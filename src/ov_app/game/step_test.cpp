@@ -1,7 +1,7 @@
 #include "ov_app/game/step.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/game/bodies.hpp"
+#include "ov_app/present/people/bodies.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/present/models/loading.hpp"
@@ -275,7 +275,7 @@ TEST_F(SampleWorldGame, AnAsleepPlayersFrameTakesThePresenterSpansWithoutPresent
     ov_sim::find_entity_mut(host.sim.world, host.player)->insert(ov_sim::save::Wake{});
     update(game_, 1.0 / 60.0);
     ASSERT_FALSE(game_.play_world.resource<ov_world::MenusOnly>().value);
-    EXPECT_FALSE(game_.play_world.resource<BodyModels>().requested) << "asleep: no people work";
+    EXPECT_FALSE(game_.play_world.resource<people::BodyModels>().requested) << "asleep: no people work";
     for (const TimingSpan& span : game_.spans) {
       if (span.name == "figures" || span.name == "people" || span.name == "animals") {
         const auto [at, fresh] = quickest.try_emplace(std::string(span.name), span.ms);

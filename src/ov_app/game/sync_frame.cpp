@@ -19,16 +19,17 @@
 #include "ov_app/present/far/far_hand_over.hpp"
 #include "ov_app/present/far/far_buildings_hand_over.hpp"
 #include "ov_app/present/ground/ground_hand_over.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/frame/knobs.hpp"
 #include "ov_app/present/ground/cliffs_hand_over.hpp"
 #include "ov_app/game/sync_knobs.hpp"
-#include "ov_app/game/sync_models.hpp"
+#include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_app/present/far/walls_hand_over.hpp"
 #include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_app/present/interiors/present.hpp"
+#include "ov_app/present/menu/models_hand_over.hpp"
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/present/air/mist.hpp"
 #include "ov_app/present/models/models.hpp"
@@ -43,11 +44,14 @@
 #include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/frame.hpp"
 #include "ov_render/frame/frame_generation.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/frame/moving_hand_over.hpp"
 #include "ov_render/frame/particles_hand_over.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/frame/land_hand_over.hpp"
+#include "ov_render/frame/interiors_hand_over.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/frame/upscale_chain.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
@@ -132,7 +136,8 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
   stones::sync_stone_foam(world, ov_render::foam_hand_over(renderer));
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
-  game::sync_models(world, renderer, renderer_models(world, renderer, frame));
+  renderer_models(world, renderer, frame);  // made on the first frame with a model to upload, handed from then on
+  menu_scene::hand_over_models(world, ov_render::models_hand_over(renderer));
 }
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;
@@ -410,13 +415,14 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
   sync_models(world, renderer, frame_models);
-  if (ready) interiors::sync_interiors(world, renderer);
+  if (const auto handed = ov_render::interiors_hand_over(renderer)) interiors::sync_interiors(world, *handed);
   if (world.contains_resource<effects::Effects>()) {
     effects::effects_handover(world, ov_render::particles_hand_over(renderer));
   }
   ice::ice_handover(world, ov_render::moving_hand_over(renderer));
   span(2);
-  sync_figures(world, renderer);
+  people::hand_over_figures(world, ov_render::figures_hand_over(renderer));
+  paint_portraits(world, renderer);
   span(3);
   sync_far(world, renderer, ready, frame_models);
   span(4);

@@ -6,7 +6,7 @@
 #include "ov_app/present/figures/head.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/game/hud_step.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/hud/tags.hpp"
 #include "ov_app/hud/draw_hud.hpp"

@@ -7,7 +7,7 @@
 #include "ov_app/present/figures/bubbles_sight.hpp"
 #include "ov_app/present/figures/head.hpp"
 #include "ov_app/game/hud_step.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/people/people.hpp"
 #include "ov_app/play/chat.hpp"
 #include "ov_app/game/flow/controls.hpp"
@@ -39,6 +39,7 @@
 #include "ov_world/play_state.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
+#include "ov_app/testing/figures_step.hpp"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,7 @@ TEST_F(SyncHudGame, ATownsPersonsBubbleStandsOverItsPosedFigure) {
   // The stream focus on the knight, as the camera follows him in play: the town's figures come about him.
   *game_.play_world.get_mut<ov_world::WorldPos>(game_.camera) = {input_.camera.origin[0], input_.camera.origin[1],
                                                                  input_.camera.origin[2]};
-  for (int i = 0; i < 3; ++i) sync_figures(game_.play_world, *renderer_);
+  for (int i = 0; i < 3; ++i) testing::sync_figures_span(game_.play_world, *renderer_);
   const auto* town = game_.play_world.get_resource<TownFigures>();
   ASSERT_NE(town, nullptr);
   ASSERT_FALSE(town->people.persons.empty()) << "the sample town's persons about the knight";

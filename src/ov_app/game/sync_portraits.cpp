@@ -2,7 +2,7 @@
 
 #include "ov_anim/palette.hpp"
 #include "ov_anim/player.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/frame/figure_steps.hpp"
@@ -55,7 +55,7 @@ void pose_of(const ov_anim::player::PlayerFigure& anim, std::vector<ov_render::f
 // rig has no head or the stand-in's would stand at or below the feet.
 float stand_in_scale(const ov_anim::Rig& rig, const std::vector<ov_render::figures::Matrix>& palette,
                      const std::array<float, 3>& head) {
-  const ov_anim::Rig& stand_in = knight_stand_in_rig();
+  const ov_anim::Rig& stand_in = people::knight_stand_in_rig();
   const std::optional<std::uint16_t> bone = rig.find("head");
   const std::optional<std::uint16_t> at = stand_in.find("head");
   if (!bone || !at || *bone >= palette.size() || *at >= stand_in.rest.size()) return 1.0f;
@@ -119,13 +119,13 @@ ov_render::studio::PortraitFigure knight_body(const figures::KnightFigure& knigh
                                              const std::vector<ov_render::figures::Matrix>& palette,
                                              const ov_render::figures::Columns& place) {
   ov_render::studio::PortraitFigure body;
-  body.sheet = kKnightSheet;
+  body.sheet = people::kKnightSheet;
   body.parts = 1;
   body.transform = place;
   body.bones = palette;
   ov_render::figures::FigureLook look;
   look.tints.resize(4);
-  stand_in_knight_tints(knight, std::span(look.tints));
+  people::stand_in_knight_tints(knight, std::span(look.tints));
   body.look = std::move(look);
   return body;
 }
@@ -135,7 +135,7 @@ ov_render::studio::StudioRecord portrait_record(PosedFigure& figure, const ov_ru
   // The cell is dressed in its own looks, whichever portrait stood the figure up.
   figures::dress_knight(*figure.knight, looks_bytes(looks), 0);
   ov_render::studio::PortraitFigure drawn =
-      knight_body(*figure.knight, figure.palette, figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float>));
+      knight_body(*figure.knight, figure.palette, people::figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float>));
 
   ov_render::studio::StudioRecord r;
   const std::array<float, 4> uv = ui::portrait::cell_uv(slot);
@@ -237,7 +237,7 @@ void animate_live(LiveFigure& live, const ui::portrait::LargeSlot& slot) {
 ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrait::LargeSlot& slot,
                                              std::size_t index) {
   figures::dress_knight(*live.knight, looks_bytes(slot.looks), worn_gear_code(slot.worn));
-  ov_render::figures::Columns place = figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> + slot.yaw);
+  ov_render::figures::Columns place = people::figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> + slot.yaw);
   for (std::size_t axis = 0; axis < 3; ++axis) {
     for (float& v : place[axis]) v *= live.scale;
   }
@@ -264,7 +264,7 @@ ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrai
     held.transform = place;
     held.bones = live.palette;
     ov_render::figures::FigureLook tint;
-    tint.tints.assign(4, rgb_of(held_colour(item)));
+    tint.tints.assign(4, people::rgb_of(held_colour(item)));
     held.look = std::move(tint);
     r.figures.push_back(std::move(held));
   }
@@ -282,8 +282,9 @@ std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::Renderer& rend
   const bool large = std::find(list.large.begin(), list.large.end(), true) != list.large.end();
   if (list.count == 0 && !large) return 0;
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
-  if (!drawn.frame.sheets.contains(kKnightSheet)) {
-    ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, kKnightSheet, knight_stand_in_model(), {});
+  if (!drawn.frame.sheets.contains(people::kKnightSheet)) {
+    ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, people::kKnightSheet,
+                                     people::knight_stand_in_model(), {});
   }
   std::size_t queued = list.count;
   for (std::size_t i = 0; i < ui::portrait::kLargeSlots; ++i) {

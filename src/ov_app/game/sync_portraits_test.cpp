@@ -1,7 +1,7 @@
 #include "ov_app/game/sync_portraits.hpp"
 
 #include "ov_app/account/state.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_render/core/mat4.hpp"
@@ -79,7 +79,7 @@ TEST(PosedFigures, ACellsRecordFramesTheHeadInItsCellOfLayerZero) {
   EXPECT_EQ(r.width, 128u);
   EXPECT_EQ(r.layer, 0u);
   ASSERT_EQ(r.figures.size(), 1u);
-  EXPECT_EQ(r.figures[0].sheet, kKnightSheet);
+  EXPECT_EQ(r.figures[0].sheet, people::kKnightSheet);
   EXPECT_NEAR(r.target[1], f.head[1] - 0.07f, 1e-5f);
   EXPECT_NEAR(r.eye[2] - r.target[2], 1.250818f, 1e-5f);
   // Two skins of one body share the figure and differ in their tints.
@@ -121,16 +121,16 @@ TEST(LiveFigures, ALargeSlotsRecordTurnsTheKnightAndHoldsHisItems) {
   EXPECT_NEAR(r.eye[2], d * std::cos(0.05f), 1e-4f);
   EXPECT_EQ(r.fov, 0.5f);
   ASSERT_EQ(r.figures.size(), 3u);
-  EXPECT_EQ(r.figures[0].sheet, kKnightSheet);
+  EXPECT_EQ(r.figures[0].sheet, people::kKnightSheet);
   EXPECT_EQ(r.figures[1].sheet, kHeldSheet + ui::portrait::kGripBlade);
   EXPECT_EQ(r.figures[2].sheet, kHeldSheet + ui::portrait::kGripShield);
-  EXPECT_EQ(r.figures[0].transform, figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> + 0.7f));
+  EXPECT_EQ(r.figures[0].transform, people::figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> + 0.7f));
   for (const auto& f : r.figures) {
     EXPECT_EQ(f.transform, r.figures[0].transform);
     EXPECT_EQ(f.bones, live.palette);
   }
-  EXPECT_EQ(r.figures[1].look->tints[0], rgb_of(0xC8CCD2)) << "a plain blade is steel";
-  EXPECT_EQ(r.figures[2].look->tints[0], rgb_of(0x102030)) << "a held item's own colour";
+  EXPECT_EQ(r.figures[1].look->tints[0], people::rgb_of(0xC8CCD2)) << "a plain blade is steel";
+  EXPECT_EQ(r.figures[2].look->tints[0], people::rgb_of(0x102030)) << "a held item's own colour";
 
   // The clock stepped on plays the animation on; a clock gone back builds the knight anew.
   slot.time = 0.9f;

@@ -2,7 +2,7 @@
 
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_assets/testing/sample_models.hpp"
@@ -16,6 +16,7 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -73,7 +74,9 @@ ov_render::figures::PlanView draw_figures_scene(ov_render::Renderer& renderer, o
   if (play_world.get_resource<figures::Figures>() != nullptr) play_world.remove_resource<figures::Figures>();
   play_world.insert_resource(present_scene_figures(8));
   return draw_pushed_figures(renderer, play_world, clear, {0.0f, 1.3f, 0.0f}, {0.0f, 0.8f, -kDepth}, 1.0f,
-                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_presented_figures(world, r); });
+                             [](ov_ecs::World& world, ov_render::Renderer& r) {
+                               people::push_presented_figures(world, ov_render::figures_hand_over(r));
+                             });
 }
 
 std::uint8_t held_of(HeldShot shot) {
@@ -207,8 +210,8 @@ ov_render::figures::PlanView draw_view_model_scene(ov_render::Renderer& renderer
   const std::array<float, 3> target{eye[0], eye[1] + kDepth * std::tan(pitch), eye[2] - kDepth};
   return draw_pushed_figures(renderer, play_world, clear, eye, target, 1.3f,
                              [](ov_ecs::World& world, ov_render::Renderer& r) {
-                               game::push_presented_figures(world, r);
-                               game::push_view_model(world, r);
+                               people::push_presented_figures(world, ov_render::figures_hand_over(r));
+                               people::push_view_model(world, ov_render::figures_hand_over(r));
                              });
 }
 
@@ -247,7 +250,9 @@ ov_render::figures::PlanView draw_animals_scene(ov_render::Renderer& renderer, o
   }
   play_world.insert_resource(std::move(presented));
   return draw_pushed_figures(renderer, play_world, clear, {0.5f, 1.7f, 2.5f}, {0.5f, 0.5f, -kAnimalDepth}, 1.0f,
-                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_animals(world, r); });
+                             [](ov_ecs::World& world, ov_render::Renderer& r) {
+                               people::push_animals(world, ov_render::figures_hand_over(r));
+                             });
 }
 
 std::vector<ov_sim::view::WildView> scene_wild_views() {
@@ -299,7 +304,9 @@ ov_render::figures::PlanView draw_wild_scene(ov_render::Renderer& renderer, ov_e
   }
   play_world.insert_resource(std::move(presented));
   return draw_pushed_figures(renderer, play_world, clear, {0.2f, 0.9f, 0.6f}, {0.15f, 0.3f, -2.5f}, 1.0f,
-                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_wild_animals(world, r); });
+                             [](ov_ecs::World& world, ov_render::Renderer& r) {
+                               people::push_wild_animals(world, ov_render::figures_hand_over(r));
+                             });
 }
 
 ov_render::figures::PlanView draw_carts_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
@@ -327,8 +334,9 @@ ov_render::figures::PlanView draw_carts_scene(ov_render::Renderer& renderer, ov_
     carts::step_carts(presented, in);
   }
   play_world.insert_resource(std::move(presented));
-  return draw_pushed_figures(renderer, play_world, clear, {0.0f, 4.5f, 2.0f}, {0.5f, 0.6f, -8.5f}, 1.0f,
-                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_carts(world, r); });
+  return draw_pushed_figures(
+      renderer, play_world, clear, {0.0f, 4.5f, 2.0f}, {0.5f, 0.6f, -8.5f}, 1.0f,
+      [](ov_ecs::World& world, ov_render::Renderer& r) { people::push_carts(world, ov_render::figures_hand_over(r)); });
 }
 
 ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov_ecs::World& play_world,
@@ -336,7 +344,7 @@ ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov
   if (play_world.get_resource<game::TownFigures>() != nullptr) play_world.remove_resource<game::TownFigures>();
   game::TownFigures town;
   town.people = people::make_people(
-      std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &game::people_clips()));
+      std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people::people_clips()));
   // A farmer, a farm wife, a musician, two townsfolk, a walker and a girl of eight.
   struct Who {
     std::uint8_t role, sex;
@@ -377,7 +385,9 @@ ov_render::figures::PlanView draw_people_scene(ov_render::Renderer& renderer, ov
   }
   play_world.insert_resource(std::move(town));
   return draw_pushed_figures(renderer, play_world, clear, {0.0f, 1.6f, 0.5f}, {0.0f, 1.0f, -8.5f}, 0.9f,
-                             [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_people(world, r); });
+                             [](ov_ecs::World& world, ov_render::Renderer& r) {
+                               people::push_people(world, ov_render::figures_hand_over(r));
+                             });
 }
 
 ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, ov_ecs::World& play_world,

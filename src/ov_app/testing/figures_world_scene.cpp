@@ -1,7 +1,7 @@
 #include "ov_app/testing/figures_world_scene.hpp"
 
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
@@ -20,6 +20,7 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 
 #include <memory>
 #include <numbers>
@@ -110,9 +111,9 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   ov_render::figures::clear_figures(drawn.frame);
   if (with_figures) {
-    shot.pushed = game::push_presented_figures(world, renderer);
+    shot.pushed = people::push_presented_figures(world, ov_render::figures_hand_over(renderer));
     for (const ov_render::figures::FigureInstance& instance : drawn.frame.instances) {
-      if (instance.sheet < game::kMannequinSheet) ++shot.on_models;
+      if (instance.sheet < people::kMannequinSheet) ++shot.on_models;
     }
   }
 

@@ -2,7 +2,7 @@
 
 #include "ov_app/present/boats/boats.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
@@ -35,6 +35,7 @@
 #include "ov_world/streaming.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 
 #include <cmath>
 #include <memory>
@@ -160,7 +161,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
     shot.cart = {body[12], body[13], body[14]};
   }
   world.insert_resource(std::move(presented));
-  shot.cart_figures = game::push_carts(world, renderer);
+  shot.cart_figures = people::push_carts(world, ov_render::figures_hand_over(renderer));
 
   const float eye_ground = static_cast<float>(ground.height_at(kMarketEye[0], kMarketEye[1]));
   const ov_render::Vec3 eye{static_cast<float>(kMarketEye[0]), eye_ground + kMarketEyeHeight,

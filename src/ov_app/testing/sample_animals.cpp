@@ -6,7 +6,7 @@
 #include "ov_anim/rig.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/testing/sample_beasts.hpp"
 #include "ov_app/present/figures/wild_animals.hpp"
 #include "ov_assets/testing/model_glb.hpp"
@@ -157,7 +157,7 @@ std::vector<WildBox> wild_boxes(std::uint8_t kind) {
 // A rigid figure of one part a slot: each slot's boxes about its rest place, in a mesh of its own named as the
 // variant "v{slot}_lod0", so that part z of the file is the member of slot z.
 ov_assets::model::Model wild_group_model(std::uint8_t kind) {
-  const ov_anim::Rig rig = game::wild_stand_in_rig(kind);
+  const ov_anim::Rig rig = people::wild_stand_in_rig(kind);
   const std::vector<WildBox> all = wild_boxes(kind);
   ov_assets::model::Model model;
   for (std::uint16_t slot = 0; slot < rig.bones.size(); ++slot) {
@@ -223,7 +223,7 @@ ov_assets::model::Model deer_model() {
 ov_assets::model::Model beast_model(std::uint8_t kind) {
   // The beast's 14 parts as the stand-in rig hangs them, and "neckBase" at the neck's rest point under the
   // trunk: the collar it drives half follows the neck's bend, so the neck does not break off the shoulders.
-  const ov_anim::Rig parts = game::beast_stand_in_rig(kind);
+  const ov_anim::Rig parts = people::beast_stand_in_rig(kind);
   std::vector<ov_anim::BoneDef> defs;
   for (const ov_anim::Bone& bone : parts.bones) {
     std::optional<std::string_view> parent;

@@ -13,7 +13,7 @@
 #include "ov_app/present/figures/figures.hpp"
 #include "ov_app/present/figures/beast.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/bodies.hpp"
+#include "ov_app/present/people/bodies.hpp"
 #include "ov_app/present/props/graves.hpp"
 #include "ov_app/present/water/ice.hpp"
 #include "ov_app/present/menu/scene.hpp"
@@ -79,7 +79,7 @@ TEST(SampleModels, EveryModelThePresentersAndTheSampleDataNameIsWritten) {
 
   std::set<std::string> asked;
   for (const std::string_view name : figures::kFigureModels) asked.insert(stem(name));
-  for (std::size_t row = 0; row < 4; ++row) asked.insert(stem(game::kBodyTable[row]));
+  for (std::size_t row = 0; row < 4; ++row) asked.insert(stem(people::kBodyTable[row]));
   for (const std::string_view name : animals::kAnimalModels) asked.insert(stem(name));
   for (const std::string_view name : {"horse/horse", "farm/ox", "cart/farmcart", "cart/wheel"})
     asked.insert(stem(name));

@@ -6,7 +6,7 @@
 #include "ov_anim/rig.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/loading.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_assets/testing/model_glb.hpp"
@@ -89,7 +89,7 @@ ov_assets::model::Model wolf_model() {
   constexpr std::uint8_t kWolf = 15;
   // The beast's 14 parts as the stand-in rig hangs them, and "neckBase" at the neck's rest point under the
   // trunk: the collar it drives half follows the neck's bend, so the neck does not break off the shoulders.
-  const ov_anim::Rig parts = game::beast_stand_in_rig(kWolf);
+  const ov_anim::Rig parts = people::beast_stand_in_rig(kWolf);
   std::vector<ov_anim::BoneDef> defs;
   for (const ov_anim::Bone& bone : parts.bones) {
     std::optional<std::string_view> parent;

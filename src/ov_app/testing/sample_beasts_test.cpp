@@ -2,7 +2,7 @@
 
 #include "ov_anim/math.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -96,7 +96,7 @@ TEST(SampleBeasts, EachBeastPosedByThePresenterStandsOnTheGroundAtItsHeight) {
     ASSERT_TRUE(beast.palette_ready) << c.model << " did not bind";
     const bool foe = c.kind == ov_sim::components::kKindWolf;
     const ov_render::figures::Columns place =
-        foe ? game::figure_place(beast.position, 0.0f) : game::figure_place(beast.position, beast.heading);
+        foe ? people::figure_place(beast.position, 0.0f) : people::figure_place(beast.position, beast.heading);
     ov_anim::Mat4 placed{};
     for (std::size_t col = 0; col < 4; ++col) std::copy(place[col].begin(), place[col].end(), placed.begin() + 4 * col);
     const ov_assets::model::Model model = c.model == "wild/skeleton" ? skeleton_model()

@@ -3,7 +3,7 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_base/fatal.hpp"
@@ -111,7 +111,7 @@ void SampleFeed::frame() {
   world.resource_mut<game::FrameTime>().seconds = kFrame;
   animals::sync_animals(world, kFrame, at.pos, nullptr);
   carts::sync_carts(world, kFrame, at.pos[0], at.pos[2]);
-  game::present_townsfolk(world);
+  people::present_townsfolk(world);
 
   const play::sim_host::SimHost& shown = host();
   ov_sim::view::interpolate_boat_views(shown.previous.boats, shown.current.boats, shown.alpha, boats_.boats);

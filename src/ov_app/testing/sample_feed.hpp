@@ -4,7 +4,7 @@
 // stands on the pond's west shore beside the realm's moored rowboat from the first tick (put there as a
 // journey would put him), presses the use key at `kBoardFrame` and so takes the oars, and from `kRowFrame` on
 // rows with the stick forward. Every frame is one tick of 1/30 s, then the frame's presenters: the people
-// presenter (`game::present_townsfolk`), the animals (`animals::sync_animals`), the carts
+// presenter (`people::present_townsfolk`), the animals (`animals::sync_animals`), the carts
 // (`carts::sync_carts`) and the boats' layout (`boats::lay_out_boats` over the host's blended boat views), the
 // render origin at the world's zero and the stream focus on the knight.
 //

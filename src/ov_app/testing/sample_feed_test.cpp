@@ -8,7 +8,7 @@
 
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/people/acts.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_base/testing/digest.hpp"
@@ -129,7 +129,7 @@ TEST(SampleFeed, TheTownsfolkFollowTheirPlansAndTheFlockIsChosenAndPosed) {
     const auto& focus = *feed.world.get<ov_world::WorldPos>(feed.focus);
     const game::TownFigures& town = feed.world.resource<game::TownFigures>();
     for (const ov_sim::view::PersonView& p : town.views) {
-      if (std::hypot(p.x - focus.x, p.z - focus.z) > game::kFigureReach - 2.0) continue;
+      if (std::hypot(p.x - focus.x, p.z - focus.z) > people::kFigureReach - 2.0) continue;
       ++near;
       const people::PersonRecord* drawn = people::find_person(town.people, p.realm_index);
       ASSERT_NE(drawn, nullptr) << "frame " << f << ": person " << p.realm_index;

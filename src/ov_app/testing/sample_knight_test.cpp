@@ -3,7 +3,7 @@
 #include "ov_anim/math.hpp"
 #include "ov_app/present/figures/figures.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/figures/knight.hpp"
@@ -111,7 +111,7 @@ TEST(SampleKnight, AKnightPosedByThePresenterStandsOnTheGroundAtItsHeight) {
     ASSERT_TRUE(knight.kit.built.has_value()) << "the kit did not bind";
     ASSERT_TRUE(knight.body.built.has_value()) << knight.body.model << " did not bind";
     EXPECT_EQ(knight.body.model, c.form == 1 ? "body/woman_dressed" : "body/man_dressed");
-    const ov_render::figures::Columns place = game::figure_place(knight.position, knight.heading);
+    const ov_render::figures::Columns place = people::figure_place(knight.position, knight.heading);
     ov_anim::Mat4 placed{};
     for (std::size_t col = 0; col < 4; ++col) std::copy(place[col].begin(), place[col].end(), placed.begin() + 4 * col);
     // The lowest and highest point of the model's sheet parts in `parts` as the knight's bone rows pose them.

@@ -4,8 +4,8 @@
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/held_gear.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/figures/held_gear.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/testing/figures_scene.hpp"
@@ -24,6 +24,7 @@
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 
 #include <fmt/format.h>
 
@@ -365,7 +366,7 @@ std::size_t push_rigid(const Scene& scene, ov_render::Renderer& renderer) {
                                        {});
     }
     bones.assign(r.bones, ov_anim::kIdentityMatrix);
-    ov_render::figures::push_figure(drawn.frame, slot->slot, r.parts, game::held_gear::columns_of(r.place), bones,
+    ov_render::figures::push_figure(drawn.frame, slot->slot, r.parts, figures::held_gear::columns_of(r.place), bones,
                                     r.look == 1 ? &person : &white, ++key);
   }
   return scene.rigid.size();
@@ -393,11 +394,12 @@ ModelsShot draw_sample_models_scene(ov_render::Renderer& renderer, SampleRow whi
   const std::array<float, 3> target{0.0f, 0.45f * top, 0.0f};
   const ov_render::figures::PlanView view = draw_pushed_figures(
       renderer, scene.world, kModelsBackdrop, eye, target, kFov, [&](ov_ecs::World& world, ov_render::Renderer& r) {
-        shot.pushed = game::push_animals(world, r) + game::push_wild_animals(world, r) +
-                      game::push_presented_figures(world, r) + push_rigid(scene, r);
+        shot.pushed = people::push_animals(world, ov_render::figures_hand_over(r)) +
+                      people::push_wild_animals(world, ov_render::figures_hand_over(r)) +
+                      people::push_presented_figures(world, ov_render::figures_hand_over(r)) + push_rigid(scene, r);
         for (const ov_render::figures::FigureInstance& instance :
              ov_render::figures::renderer_figures(r).frame.instances) {
-          ++(instance.sheet < game::kMannequinSheet ? shot.on_models : shot.stand_ins);
+          ++(instance.sheet < people::kMannequinSheet ? shot.on_models : shot.stand_ins);
         }
       });
   std::copy(view.view_proj.begin(), view.view_proj.end(), shot.view_proj.begin());

@@ -6,7 +6,7 @@
 #include "ov_app/present/figures/bubbles_draw.hpp"
 #include "ov_app/present/figures/bubbles_sight.hpp"
 #include "ov_app/present/figures/head.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/present/people/people.hpp"
 #include "ov_app/play/chat.hpp"
@@ -68,7 +68,7 @@ std::size_t stage_meeting(GameState& game, ov_render::FrameInput& input, float a
   const auto knight = host.current.entities.front().pos;
   // The stream focus on the knight, as the camera follows him in play: the town's persons are posed about him.
   *game.play_world.get_mut<ov_world::WorldPos>(game.camera) = {knight[0], knight[1], knight[2]};
-  for (int i = 0; i < 3; ++i) game::present_townsfolk(game.play_world);
+  for (int i = 0; i < 3; ++i) people::present_townsfolk(game.play_world);
   const auto* town = game.play_world.get_resource<game::TownFigures>();
   // Of the directions along which the town leaves the sight line clear to the knight's head 4 m ahead and to
   // the wolves beyond him, the one that shows the most posed persons between 3 and 24 m, their heads well

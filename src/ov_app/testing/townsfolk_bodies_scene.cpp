@@ -1,7 +1,7 @@
 #include "ov_app/testing/townsfolk_bodies_scene.hpp"
 
-#include "ov_app/game/bodies.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/bodies.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/testing/boat_scene.hpp"
@@ -13,6 +13,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_rules/people/realm.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -55,18 +56,18 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
   if (play_world.get_resource<game::TownFigures>() != nullptr) play_world.remove_resource<game::TownFigures>();
   if (play_world.get_resource<models::ModelRegistry>() == nullptr) {
     models::ModelRegistry registry = models::new_registry(std::nullopt);
-    ready_sample_model(registry, game::kBodyTable[0], ov_assets::testing::model_glb(man_model()));
+    ready_sample_model(registry, people::kBodyTable[0], ov_assets::testing::model_glb(man_model()));
     for (const std::string_view name : kSampleKnight) ready_sample_model(registry, name, sample_knight(name));
-    ready_sample_model(registry, game::kBodyTable[3], sample_child(game::kBodyTable[3]));
+    ready_sample_model(registry, people::kBodyTable[3], sample_child(people::kBodyTable[3]));
     play_world.insert_resource(std::move(registry));
     ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
     drawn_models.state = ov_render::models::model_state();
     models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
     models::sync_models(play_world, target);
-    game::BodyModels bodies;
+    people::BodyModels bodies;
     bodies.requested = true;
-    std::optional<std::vector<game::BodySlot>> slots =
-        game::fill_body_slots(play_world.resource_mut<models::ModelRegistry>());
+    std::optional<std::vector<people::BodySlot>> slots =
+        people::fill_body_slots(play_world.resource_mut<models::ModelRegistry>());
     if (!slots) ov_base::fatal("the sample body models did not load");
     bodies.slots = std::move(*slots);
     bodies.set = true;
@@ -75,8 +76,8 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
 
   game::TownFigures town;
   town.people = people::make_people(
-      std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &game::people_clips()));
-  if (!game::bind_people_bodies(play_world, town.people)) ov_base::fatal("the sample body models did not bind");
+      std::shared_ptr<const ov_anim::PeopleClips>(std::shared_ptr<void>{}, &people::people_clips()));
+  if (!people::bind_people_bodies(play_world, town.people)) ov_base::fatal("the sample body models did not bind");
 
   // The row's persons, the first of the realm of each kind: a grown man, a grown woman and a child on their
   // own bodies, the store's keeper and a craftsman.
@@ -129,7 +130,9 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
   for (int f = 0; f < frames; ++f) people::sync_people(town.people, frame);
   play_world.insert_resource(std::move(town));
   shot.view = draw_pushed_figures(renderer, play_world, clear, {0.0f, 1.0f, 0.5f}, {0.0f, 0.85f, -5.0f}, 0.8f,
-                                  [](ov_ecs::World& world, ov_render::Renderer& r) { game::push_people(world, r); });
+                                  [](ov_ecs::World& world, ov_render::Renderer& r) {
+                                    people::push_people(world, ov_render::figures_hand_over(r));
+                                  });
   return shot;
 }
 

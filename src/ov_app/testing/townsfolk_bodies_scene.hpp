@@ -1,7 +1,7 @@
 // This file defines the townsfolk bodies scene for picture tests and `tools/render_shots` ("townsfolk-bodies"):
 // persons of the sample realm (`sample_people.hpp`), each dressed from its own record, drawn on the sample
 // world's body models (`sample_knight.hpp`, the boats' plain man as the gear figure) through the people
-// presenter and `game::push_people`: a grown man, a grown woman and a child side by side 5 m before the camera,
+// presenter and `people::push_people`: a grown man, a grown woman and a child side by side 5 m before the camera,
 // facing it, and beside them the keeper of the town's general store keeping shop and a craftsman at work a
 // metre short of his sawing station. The realm is the sample one with its town's first building kept as a
 // "general store" by the town's first household, and the craftsman's station given.

@@ -4,7 +4,7 @@
 //   build/test/tools/render_shots/render_shots townsfolk-bodies townsfolk-bodies.png
 #include "ov_app/testing/townsfolk_bodies_scene.hpp"
 
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/people/acts.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/offscreen.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/testing/townsfolk_scene.hpp"
 
-#include "ov_app/game/sync_figures.hpp"
 #include "ov_app/present/far/walls_hand_over.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_scene.hpp"
@@ -16,6 +16,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
+#include "ov_app/testing/figures_step.hpp"
 
 #include <cstdint>
 #include <utility>
@@ -65,8 +66,9 @@ TownsfolkShot draw_sample_townsfolk(ov_render::Renderer& renderer, bool folk, bo
     host.previous.people.clear();
   }
   world.insert_resource(std::move(host));
-  game::sync_figures(world, renderer);
-  for (const auto& figure : renderer.figures.frame.instances) shot.pushed += figure.sheet == game::kMannequinSheet ? 1 : 0;
+  sync_figures_span(world, renderer);
+  for (const auto& figure : renderer.figures.frame.instances)
+    shot.pushed += figure.sheet == people::kMannequinSheet ? 1 : 0;
 
   shot.input = daylight_view(renderer, eye, target, 1.0f);
   draw_twice(renderer, shot.input);

@@ -10,6 +10,7 @@
 
 #include "ov_render/frame/frame_view.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/frame/interiors_hand_over.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -82,7 +83,7 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   void frame_showing(std::vector<std::uint32_t> near) {
     if (!world_.contains_resource<models::ModelRegistry>()) world_.insert_resource(models::new_registry(std::nullopt));
     world_.init_resource<interiors::Interiors>().near = std::move(near);
-    interiors::sync_interiors(world_, *renderer_);
+    interiors::sync_interiors(world_, *ov_render::interiors_hand_over(*renderer_));
     step();
   }
   const std::vector<std::uint32_t>& shown() { return renderer_->world.passes().wall_draws.shown; }

@@ -1,7 +1,7 @@
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/view_outline.hpp"
 #include "ov_render/frame/figure_steps.hpp"
@@ -11,6 +11,7 @@
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/frame/renderer.hpp"
+#include "ov_app/testing/figures_step.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ TEST_F(FiguresPicture, TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCoversInThei
   const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   const ov_render::figures::FigureFrame& frame = r->figures.frame;
   ASSERT_EQ(frame.instances.size(), 4u);
-  const std::array<std::uint32_t, 4> sheets{kKnightSheet, kSkeletonSheet, kWolfSheet, kHorseSheet};
+  const std::array<std::uint32_t, 4> sheets{people::kKnightSheet, people::kSkeletonSheet, people::kWolfSheet,
+                                            people::kHorseSheet};
   for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(frame.instances[k].sheet, sheets[k]) << k;
 
   // Each figure's own coverage by the twin, from the main view's draws.
@@ -59,7 +61,7 @@ TEST_F(FiguresPicture, TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCoversInThei
   for (const ov_render::figures::FigureDraw& d : frame.draws) {
     if (d.kind != 0) continue;
     const ov_render::figures::SheetMesh mesh =
-        ov_render::figures::build_sheet_mesh(stand_in_model(presented, d.sheet));
+        ov_render::figures::build_sheet_mesh(people::stand_in_model(presented, d.sheet));
     std::vector<std::uint8_t>& mask = by_sheet[d.sheet];
     mask.resize(std::size_t{kWide} * kHigh);
     for (std::uint32_t i = d.first; i < d.end; ++i) {
@@ -82,7 +84,7 @@ TEST_F(FiguresPicture, TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCoversInThei
       if (texels[p][0] < 0.0f) continue;
       for (std::size_t c = 0; c < 3; ++c) sum[c] += texels[p][c];
     }
-    EXPECT_GT(n, sheet == kWolfSheet ? 80u : 150u) << std::hex << sheet;  // the wolf stands low and small
+    EXPECT_GT(n, sheet == people::kWolfSheet ? 80u : 150u) << std::hex << sheet;  // the wolf stands low and small
     mean[sheet] = {sum[0] / static_cast<double>(n), sum[1] / static_cast<double>(n), sum[2] / static_cast<double>(n)};
   }
   std::size_t wanted = 0, differ = 0;
@@ -96,17 +98,17 @@ TEST_F(FiguresPicture, TheKnightSkeletonWolfAndHorseCoverWhatTheTwinCoversInThei
   // trousers with warm skin: its figure is cooler than the wolf yet warmer than the shirt alone, which a look
   // taken from another figure or a shirt left untinted would not be. The skeleton's bone is brighter than the wolf.
   const auto warmth = [&](std::uint32_t sheet) { return mean[sheet][0] / mean[sheet][2]; };
-  EXPECT_GT(warmth(kHorseSheet), warmth(kWolfSheet) + 0.2);
-  EXPECT_NEAR(warmth(kWolfSheet), 0.9, 0.15);
+  EXPECT_GT(warmth(people::kHorseSheet), warmth(people::kWolfSheet) + 0.2);
+  EXPECT_NEAR(warmth(people::kWolfSheet), 0.9, 0.15);
   const auto& knight =
       *std::get<std::unique_ptr<figures::KnightFigure>>(presented.figures.at(testing::kSceneBeings[0]).figure);
   std::array<ov_render::figures::Rgb, 4> tints{};
-  stand_in_knight_tints(knight, tints);
+  people::stand_in_knight_tints(knight, tints);
   const ov_render::figures::Rgb& shirt = tints[figures::kShirt];
   ASSERT_LT(shirt[0], 0.6f * shirt[2]) << "the scene's knight in blue";
-  EXPECT_LT(warmth(kKnightSheet), warmth(kWolfSheet) - 0.1);
-  EXPECT_GT(warmth(kKnightSheet), static_cast<double>(shirt[0] / shirt[2]) + 0.1);
-  EXPECT_GT(mean[kSkeletonSheet][1], mean[kWolfSheet][1]);
+  EXPECT_LT(warmth(people::kKnightSheet), warmth(people::kWolfSheet) - 0.1);
+  EXPECT_GT(warmth(people::kKnightSheet), static_cast<double>(shirt[0] / shirt[2]) + 0.1);
+  EXPECT_GT(mean[people::kSkeletonSheet][1], mean[people::kWolfSheet][1]);
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
@@ -122,13 +124,13 @@ TEST_F(FiguresPicture, TheFarmAnimalsCoverWhatTheTwinCoversInTheirCoats) {
   const animals::Animals& presented = world.resource<animals::Animals>();
   // Pushed in id order, the scene's order.
   for (std::size_t k = 0; k < testing::kSceneAnimalKinds.size(); ++k) {
-    EXPECT_EQ(frame.instances[k].sheet, kFarmSheet + testing::kSceneAnimalKinds[k]) << k;
+    EXPECT_EQ(frame.instances[k].sheet, people::kFarmSheet + testing::kSceneAnimalKinds[k]) << k;
   }
   std::map<std::uint32_t, std::vector<std::uint8_t>> by_sheet;
   for (const ov_render::figures::FigureDraw& d : frame.draws) {
     if (d.kind != 0) continue;
-    const ov_render::figures::SheetMesh mesh =
-        ov_render::figures::build_sheet_mesh(farm_stand_in_model(static_cast<std::uint8_t>(d.sheet - kFarmSheet)));
+    const ov_render::figures::SheetMesh mesh = ov_render::figures::build_sheet_mesh(
+        people::farm_stand_in_model(static_cast<std::uint8_t>(d.sheet - people::kFarmSheet)));
     std::vector<std::uint8_t>& mask = by_sheet[d.sheet];
     mask.resize(std::size_t{kWide} * kHigh);
     for (std::uint32_t i = d.first; i < d.end; ++i) {
@@ -143,7 +145,7 @@ TEST_F(FiguresPicture, TheFarmAnimalsCoverWhatTheTwinCoversInTheirCoats) {
   std::map<std::uint8_t, std::size_t> covered;
   std::map<std::uint8_t, double> warmth;
   for (const auto& [sheet, mask] : by_sheet) {
-    const auto kind = static_cast<std::uint8_t>(sheet - kFarmSheet);
+    const auto kind = static_cast<std::uint8_t>(sheet - people::kFarmSheet);
     std::array<double, 3> sum{};
     for (std::size_t p = 0; p < mask.size(); ++p) {
       if (mask[p] == 0) continue;
@@ -188,13 +190,13 @@ TEST_F(FiguresPicture, TheWildAnimalsCoverWhatTheTwinCoversAndTheCrowIsDarkest) 
   const ov_render::figures::FigureFrame& frame = r->figures.frame;
   ASSERT_EQ(frame.instances.size(), testing::kSceneWildIds.size());
   for (std::size_t k = 0; k < testing::kSceneWildIds.size(); ++k) {
-    EXPECT_EQ(frame.instances[k].sheet, kWildSheet + k) << k;  // in id order, one a kind
+    EXPECT_EQ(frame.instances[k].sheet, people::kWildSheet + k) << k;  // in id order, one a kind
   }
   std::map<std::uint32_t, std::vector<std::uint8_t>> by_sheet;
   for (const ov_render::figures::FigureDraw& d : frame.draws) {
     if (d.kind != 0) continue;
-    const ov_render::figures::SheetMesh mesh =
-        ov_render::figures::build_sheet_mesh(wild_stand_in_model(static_cast<std::uint8_t>(d.sheet - kWildSheet)));
+    const ov_render::figures::SheetMesh mesh = ov_render::figures::build_sheet_mesh(
+        people::wild_stand_in_model(static_cast<std::uint8_t>(d.sheet - people::kWildSheet)));
     std::vector<std::uint8_t>& mask = by_sheet[d.sheet];
     mask.resize(std::size_t{kWide} * kHigh);
     for (std::uint32_t i = d.first; i < d.end; ++i) {
@@ -209,7 +211,7 @@ TEST_F(FiguresPicture, TheWildAnimalsCoverWhatTheTwinCoversAndTheCrowIsDarkest) 
   std::map<std::uint8_t, std::size_t> covered;
   std::map<std::uint8_t, double> bright;
   for (const auto& [sheet, mask] : by_sheet) {
-    const auto kind = static_cast<std::uint8_t>(sheet - kWildSheet);
+    const auto kind = static_cast<std::uint8_t>(sheet - people::kWildSheet);
     double sum = 0.0;
     std::size_t lit = 0;
     for (std::size_t p = 0; p < mask.size(); ++p) {
@@ -246,14 +248,14 @@ TEST_F(FiguresPicture, TheCartTeamsCoverWhatTheTwinCovers) {
   const std::vector<std::array<float, 4>> texels = ov_render::shots::read_rgba16f(*r, r->hdr_scene);
   const ov_render::figures::FigureFrame& frame = r->figures.frame;
   ASSERT_EQ(frame.instances.size(), 8u);  // a beast, a body and two wheels a team
-  EXPECT_EQ(frame.instances[0].sheet, kHorseSheet);
-  EXPECT_EQ(frame.instances[4].sheet, kFarmSheet + 4);
+  EXPECT_EQ(frame.instances[0].sheet, people::kHorseSheet);
+  EXPECT_EQ(frame.instances[4].sheet, people::kFarmSheet + 4);
   const carts::Carts& presented = world.resource<carts::Carts>();
   const auto model_of = [&](std::uint32_t sheet) {
-    if (sheet == kHorseSheet) return figures::stick_model(presented.horse_rig->rig, 0.1f);
-    if (sheet == kCartSheet) return cart_stand_in_model();
-    if (sheet == kWheelSheet) return wheel_stand_in_model();
-    return farm_stand_in_model(4);
+    if (sheet == people::kHorseSheet) return figures::stick_model(presented.horse_rig->rig, 0.1f);
+    if (sheet == people::kCartSheet) return people::cart_stand_in_model();
+    if (sheet == people::kWheelSheet) return people::wheel_stand_in_model();
+    return people::farm_stand_in_model(4);
   };
   std::map<std::uint32_t, std::size_t> covered;
   std::vector<std::uint8_t> want(std::size_t{kWide} * kHigh, 0);
@@ -276,7 +278,8 @@ TEST_F(FiguresPicture, TheCartTeamsCoverWhatTheTwinCovers) {
     differ += (texels[p][0] >= 0.0f) != (want[p] != 0) ? 1 : 0;
   }
   EXPECT_LE(differ, kWide) << "of " << wanted;
-  for (const std::uint32_t sheet : {kHorseSheet, kFarmSheet + 4, kCartSheet, kWheelSheet}) {
+  for (const std::uint32_t sheet :
+       {people::kHorseSheet, people::kFarmSheet + 4, people::kCartSheet, people::kWheelSheet}) {
     EXPECT_GT(covered[sheet], 40u) << std::hex << sheet;
   }
   ASSERT_EQ(presented.entries.size(), 2u);
@@ -350,16 +353,17 @@ TEST_F(FiguresPicture, TheOwnKnightIsHiddenShownOrShadowOnlyAndAHoldKeepsTheList
     presented.player = c.player;
     presented.own_figure_mode = c.mode;
     presented.own_figure_hidden = c.hidden;
-    sync_figures(world, *r);
+    testing::sync_figures_span(world, *r);
     const std::vector<ov_render::figures::FigureInstance>& got = r->figures.frame.instances;
     ASSERT_EQ(got.size(), c.instances);
-    const auto knight = std::find_if(got.begin(), got.end(), [](const auto& i) { return i.sheet == kKnightSheet; });
+    const auto knight =
+        std::find_if(got.begin(), got.end(), [](const auto& i) { return i.sheet == people::kKnightSheet; });
     EXPECT_EQ(knight == got.end(), c.instances == 3);
     if (knight != got.end()) {
       EXPECT_EQ(knight->shadow_only, c.knight_shadow_only);
     }
     for (const auto& i : got) {
-      if (i.sheet != kKnightSheet) {
+      if (i.sheet != people::kKnightSheet) {
         EXPECT_EQ(i.shadow_only, 0) << std::hex << i.sheet;
       }
     }
@@ -367,10 +371,10 @@ TEST_F(FiguresPicture, TheOwnKnightIsHiddenShownOrShadowOnlyAndAHoldKeepsTheList
   figures::Figures& presented = world.resource_mut<figures::Figures>();
   presented.hold = 1;
   presented.figures.clear();
-  sync_figures(world, *r);
+  testing::sync_figures_span(world, *r);
   EXPECT_EQ(r->figures.frame.instances.size(), 4u) << "held";
   presented.hold = 0;
-  sync_figures(world, *r);
+  testing::sync_figures_span(world, *r);
   EXPECT_TRUE(r->figures.frame.instances.empty());
 }
 

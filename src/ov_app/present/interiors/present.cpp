@@ -46,12 +46,12 @@ void note_in_range(Interiors& state) {
   state.in_range_at.emplace(focus, state.version);
 }
 
-bool hand_shown(Interiors& state, ov_render::world::WorldRecord& passes) {
+bool hand_shown(Interiors& state, std::vector<std::uint32_t>& shown, std::uint64_t& changes) {
   state.handed_shown.assign(state.near.begin(), state.near.end());
   std::sort(state.handed_shown.begin(), state.handed_shown.end());
-  if (state.handed_shown == passes.interiors) return false;
-  passes.interiors = state.handed_shown;
-  ++passes.interior_changes;
+  if (state.handed_shown == shown) return false;
+  shown = state.handed_shown;
+  ++changes;
   return true;
 }
 
@@ -59,19 +59,18 @@ namespace {
 
 // One frame of the presenter over `state`, which stays in `world` (nothing the presenter reads of the world is
 // written by it).
-void present(Interiors& state, const ov_ecs::World& world, ov_render::Renderer& renderer) {
+void present(Interiors& state, const ov_ecs::World& world, const ov_render::models::InteriorsHandOver& renderer) {
   const models::ModelRegistry& registry = world.resource<models::ModelRegistry>();
   const ov_world::origin::RenderOrigin origin = world.resource<ov_world::origin::RenderOrigin>();
 
   note_in_range(state);
-  if (renderer.models) {
+  if (renderer.models != nullptr) {
     ov_render::models::ModelState& models = renderer.models->state;
-    GroupTarget target{models.groups, models.table, origin, renderer.model_instance_changes};
+    GroupTarget target{models.groups, models.table, origin, renderer.model_changes};
     sync_door_groups(state, world, registry, target);
     sync_fitting_groups(state, world, registry, target);
   }
-  (void)renderer.world.passes();  // stops the program before the passes are installed
-  hand_shown(state, renderer.world);
+  hand_shown(state, renderer.shown, renderer.shown_changes);
 
   BlockInputs in;
   if (const auto* time = world.get_resource<ov_world::sky::TimeOfDay>()) in.time_of_day = time->value;
@@ -86,13 +85,13 @@ void present(Interiors& state, const ov_ecs::World& world, ov_render::Renderer& 
     in.origin = origin.origin;
   }
   build_indoor_block(state, in);
-  hand_indoors(renderer.queue, renderer.views.indoors, state.indoor_block, state.last_indoors);
-  hand_shelters(renderer.view_state.shelter, state.shelters);
+  hand_indoors(renderer.queue, renderer.indoors, state.indoor_block, state.last_indoors);
+  hand_shelters(renderer.shelter, state.shelters);
 }
 
 }  // namespace
 
-void sync_interiors(ov_ecs::World& world, ov_render::Renderer& renderer) {
+void sync_interiors(ov_ecs::World& world, const ov_render::models::InteriorsHandOver& renderer) {
   // Worked on where it lies: the presenter only reads the rest of the world, so the state is neither moved
   // out and back nor looked up twice each frame.
   if (Interiors* state = world.get_resource_mut<Interiors>()) present(*state, world, renderer);

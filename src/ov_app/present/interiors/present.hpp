@@ -3,14 +3,18 @@
 // of the focus (the set the game step chooses the shown interiors from), brings the door and fitting groups
 // up to date in the renderer's model record (groups.hpp; nothing while the renderer has none),
 // hands the shown set to the world passes when it changed, and fills the indoor light block and the rain
-// shelters (block.hpp), writing the block to the GPU only when it differs from the last one.
+// shelters (block.hpp), writing the block to the GPU only when it differs from the last one. What it is handed
+// of the renderer (`ov_render::models::InteriorsHandOver`) exists only once the world passes are installed.
 //
-// Main thread only; the world passes must be installed (`Renderer::world_ready`).
+// Main thread only.
 #pragma once
 
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/models/interiors_hand_over.hpp"
+
+#include <cstdint>
+#include <vector>
 
 namespace ov_app::interiors {
 
@@ -18,11 +22,11 @@ namespace ov_app::interiors {
 // of the set raises `version`, so the shown list is chosen again.
 void note_in_range(Interiors& state);
 
-// Copies the shown ids, sorted, into the world record's list when they differ from it, raising its change
-// count; returns whether they differed.
-bool hand_shown(Interiors& state, ov_render::world::WorldRecord& world);
+// Copies the shown ids, sorted, into the world passes' list `shown` when they differ from it, raising its
+// change count `changes`; returns whether they differed.
+bool hand_shown(Interiors& state, std::vector<std::uint32_t>& shown, std::uint64_t& changes);
 
 // The step. Does nothing in a play world without `Interiors`; `ModelRegistry` must exist.
-void sync_interiors(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+void sync_interiors(ov_ecs::World& play_world, const ov_render::models::InteriorsHandOver& renderer);
 
 }  // namespace ov_app::interiors

@@ -1,6 +1,7 @@
 #include "ov_app/present/interiors/present.hpp"
 
 #include "ov_app/present/interiors/index.hpp"
+#include "ov_render/frame/world/record.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>
@@ -71,12 +72,12 @@ TEST(InteriorsInRange, TheShownSetGoesToTheRendererSortedOnlyWhenItChanges) {
   Interiors state;
   ov_render::world::WorldRecord record;
   state.near = {9, 3, 5};
-  EXPECT_TRUE(hand_shown(state, record));
+  EXPECT_TRUE(hand_shown(state, record.interiors, record.interior_changes));
   EXPECT_EQ(record.interiors, (std::vector<std::uint32_t>{3, 5, 9}));
   state.near = {5, 9, 3};  // nearest first changed, the set did not
-  EXPECT_FALSE(hand_shown(state, record));
+  EXPECT_FALSE(hand_shown(state, record.interiors, record.interior_changes));
   state.near = {5, 9};
-  EXPECT_TRUE(hand_shown(state, record));
+  EXPECT_TRUE(hand_shown(state, record.interiors, record.interior_changes));
   EXPECT_EQ(record.interior_changes, 2u);
   EXPECT_EQ(state.near, (std::vector<std::uint32_t>{5, 9})) << "the shown list keeps its order";
 }

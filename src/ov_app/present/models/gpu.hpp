@@ -1,8 +1,9 @@
 // This file defines the GPU half of the models presenter: a `Ready` static model written into its slot of the
 // renderer's model table (the "model vertices" and "model indices" buffers, one texture per decoded picture,
 // one "model material" per material, one level-of-detail record per part), the freeing of the slots and
-// groups the registry queued, and `sync_models`, the frame sync's step "sync models" that does both and then
-// builds or re-bases the chunks' instance groups (`groups.hpp`).
+// groups the registry queued, and `sync_models`, the presenter's part of the frame sync's step "sync models"
+// (menu/models_hand_over.hpp), which does both and then builds or re-bases the chunks' instance groups
+// (`groups.hpp`).
 //
 //   ModelTarget target{device, queue, models, renderer_changes};
 //   sync_models(play_world, target);   // once a frame, main thread

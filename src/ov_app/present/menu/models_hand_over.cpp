@@ -1,7 +1,7 @@
-#include "ov_app/game/sync_models.hpp"
+#include "ov_app/present/menu/models_hand_over.hpp"
 
-#include "ov_app/present/props/graves.hpp"
 #include "ov_app/present/lights/light_set.hpp"
+#include "ov_app/present/props/props_hand_over.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_world/origin.hpp"
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::menu_scene {
 
 std::optional<std::vector<ov_render::models::ModelInstance>> menu_scene_instances(
     const menu_scene::MenuSceneData& data, const models::ModelRegistry& registry) {
@@ -82,74 +82,13 @@ void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::ModelState* m
   }
 }
 
-ov_render::models::ModelInstance prop_instance(const presenters::PropInstance& prop, const std::array<double, 3>& origin) {
-  ov_render::models::ModelInstance m;
-  for (std::size_t c = 0; c < 3; ++c) m.transform[c] = {prop.columns[c][0], prop.columns[c][1], prop.columns[c][2], 0.0f};
-  m.transform[3] = {static_cast<float>(prop.pos[0] - origin[0]) + prop.offset[0],
-                    static_cast<float>(prop.pos[1] - origin[1]) + prop.offset[1],
-                    static_cast<float>(prop.pos[2] - origin[2]) + prop.offset[2], 1.0f};
-  m.outdoor_share = prop.one;
-  m.model_slot = prop.slot;
-  m.seed = prop.id;
-  m.tint = {prop.tint[0], prop.tint[1], prop.tint[2]};
-  m.part = prop.part;
-  m.kit_surface = prop.flags;
-  return m;
-}
-
-namespace {
-
-// Sets the moving group of `key` from the props, or removes it when there are none.
-void hand_moving(ov_render::models::ModelState& state, std::uint64_t key,
-                 const std::vector<presenters::PropInstance>& props, const std::array<double, 3>& origin,
-                 std::vector<ov_render::models::ModelInstance>& scratch) {
-  if (props.empty()) {
-    ov_render::models::remove_moving_group(state.groups, key);
-    return;
-  }
-  scratch.clear();
-  for (const presenters::PropInstance& p : props) scratch.push_back(prop_instance(p, origin));
-  ov_render::models::set_moving_group(state.groups, state.table, key, {0.0f, 0.0f, 0.0f}, scratch);
-}
-
-}  // namespace
-
-void sync_presented_models(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
-  const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
-  if (models == nullptr || origin == nullptr) return;
-  ov_render::models::ModelState& state = *models;
-  std::vector<ov_render::models::ModelInstance> scratch;
-  if (auto* props = play_world.get_resource_mut<presenters::Presenters>()) {
-    hand_moving(state, kPropsGroup, props->props, origin->origin, scratch);
-    props->uploaded = props->props.size();
-  }
-  auto* graves = play_world.get_resource_mut<graves::GraveViews>();
-  if (graves == nullptr) return;
-  const ov_render::Vec3 offset{static_cast<float>(graves->anchor[0] - origin->origin[0]),
-                               static_cast<float>(graves->anchor[1] - origin->origin[1]),
-                               static_cast<float>(graves->anchor[2] - origin->origin[2])};
-  if (std::exchange(graves->settled_changed, false)) {
-    if (graves->settled.empty()) {
-      ov_render::models::remove_instance_group(state.groups, kGravesGroup);
-    } else {
-      scratch.clear();
-      // The settled graves lie about the anchor: their own positions are zero.
-      for (const presenters::PropInstance& p : graves->settled) scratch.push_back(prop_instance(p, {0.0, 0.0, 0.0}));
-      ov_render::models::set_instance_group(state.groups, state.table, kGravesGroup, offset, scratch, 0);
-    }
-  } else if (!graves->settled.empty() && state.groups.map.contains(kGravesGroup)) {
-    ov_render::models::set_group_offset(state.groups, kGravesGroup, offset);
-  }
-  hand_moving(state, kRisingGravesGroup, graves->rising, origin->origin, scratch);
-}
-
-void sync_models(ov_ecs::World& play_world, ov_render::Renderer& renderer, ov_render::models::Models* models,
-                 const models::ImpostorBake* bake) {
-  if (models == nullptr) return;
-  models::ModelTarget target{renderer.device, renderer.queue, *models, renderer.model_instance_changes, bake};
+void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& renderer,
+                      const models::ImpostorBake* bake) {
+  if (!renderer) return;
+  models::ModelTarget target{renderer->device, renderer->queue, renderer->models, renderer->instance_changes, bake};
   models::sync_models(play_world, target);
-  sync_menu_scene(play_world, &models->state);
-  sync_presented_models(play_world, &models->state);
+  sync_menu_scene(play_world, &renderer->models.state);
+  presenters::sync_presented_models(play_world, &renderer->models.state);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::menu_scene

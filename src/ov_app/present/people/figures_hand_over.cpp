@@ -1,14 +1,13 @@
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 
 #include "ov_app/frame/frame_sync.hpp"
-#include "ov_app/game/bodies.hpp"
+#include "ov_app/present/people/bodies.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/game/held_gear.hpp"
+#include "ov_app/present/figures/held_gear.hpp"
 #include "ov_app/frame/time.hpp"
-#include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/present/models/models.hpp"
@@ -16,7 +15,6 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
-#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_sim/events.hpp"
@@ -35,7 +33,11 @@
 #include <string_view>
 #include <variant>
 
-namespace ov_app::game {
+namespace ov_app::people {
+
+// The records the frame sync keeps in its own namespace, where their other users name them.
+using game::FrameTime;
+using game::TownFigures;
 
 namespace {
 
@@ -53,8 +55,8 @@ const StandInRigs& stand_in_rigs() {
 
 // Uploads the sheet `id` from `make()` unless the frame holds it already: the model is made only then.
 template <class MakeModel>
-void ensure_sheet(ov_render::Renderer& renderer, std::uint32_t id, const MakeModel& make) {
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+void ensure_sheet(const ov_render::figures::HandOver& renderer, std::uint32_t id, const MakeModel& make) {
+  ov_render::figures::Figures& drawn = renderer.made();
   if (drawn.frame.sheets.contains(id)) return;
   ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, id, make(), {});
 }
@@ -69,12 +71,12 @@ std::uint32_t presented_key(std::uint32_t id) { return 0x800000u | (id & 0x7FFFF
 
 // The sheet of a model the registry has loaded (its slot), uploaded from the model on first use in this frame
 // set; none without a registry or for a model not loaded.
-std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry, ov_render::Renderer& renderer,
-                                          std::string_view name) {
+std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry,
+                                          const ov_render::figures::HandOver& renderer, std::string_view name) {
   if (registry == nullptr) return std::nullopt;
   const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, name);
   if (!slot) return std::nullopt;
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::Figures& drawn = renderer.made();
   if (!drawn.frame.sheets.contains(slot->slot)) {
     const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, name);
     if (!model) return std::nullopt;
@@ -84,8 +86,9 @@ std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry,
 }
 
 // The held gear models' sheets, each uploaded from its loaded model on first use; none for a model not loaded.
-held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* registry, ov_render::Renderer& renderer) {
-  held_gear::GearSheets sheets;
+figures::held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* registry,
+                                       const ov_render::figures::HandOver& renderer) {
+  figures::held_gear::GearSheets sheets;
   const auto sheet_of = [&](std::string_view name) { return loaded_sheet(registry, renderer, name); };
   sheets.bow = sheet_of(figures::kGearModels[3]);
   sheets.arrow = sheet_of(figures::kGearModels[4]);
@@ -221,11 +224,11 @@ ov_assets::model::Model farm_stand_in_model(std::uint8_t kind) {
   return beast_stand_in_model(kind, 0.42f * ov_anim::beast::proportions(kind).half_width);
 }
 
-std::size_t push_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+std::size_t push_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
   auto* animals = play_world.get_resource_mut<animals::Animals>();
   if (animals == nullptr || animals->herd.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::Figures& drawn = renderer.made();
   static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
   animals->order.clear();
   for (const auto& [id, animal] : animals->herd) {
@@ -348,7 +351,7 @@ ov_anim::Rig one_joint_rig() {
   return ov_anim::Rig(defs);
 }
 
-using held_gear::columns_of;
+using figures::held_gear::columns_of;
 
 }  // namespace
 
@@ -381,10 +384,10 @@ ov_assets::model::Model wheel_stand_in_model() {
   return figures::box_model(one_joint_rig(), boxes);
 }
 
-std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
   auto* carts = play_world.get_resource_mut<carts::Carts>();
   if (carts == nullptr || carts->entries.empty()) return 0;
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::Figures& drawn = renderer.made();
   const StandInRigs& rigs = stand_in_rigs();
   static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
@@ -450,11 +453,11 @@ std::size_t push_carts(ov_ecs::World& play_world, ov_render::Renderer& renderer)
   return pushed;
 }
 
-std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
   auto* animals = play_world.get_resource_mut<animals::Animals>();
   if (animals == nullptr || animals->wild.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::Figures& drawn = renderer.made();
   static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
   static std::vector<ov_render::figures::Matrix>& bones = *new std::vector<ov_render::figures::Matrix>();
   animals->order.clear();
@@ -530,7 +533,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, ov_render::Renderer& re
   return pushed;
 }
 
-std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+std::size_t push_view_model(const ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->view_model.shown == 0 || presented->view_model.pieces.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
@@ -541,7 +544,7 @@ std::size_t push_view_model(const ov_ecs::World& play_world, ov_render::Renderer
     if (!slot) return 0;
     sheets[g] = slot->slot;
   }
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::Figures& drawn = renderer.made();
   for (std::size_t g = 0; g < sheets.size(); ++g) {
     if (drawn.frame.sheets.contains(sheets[g])) continue;
     const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, figures::kGearModels[g]);
@@ -571,7 +574,7 @@ void foe_look(const ov_render::figures::FigureLook& base, const std::array<float
   }
 }
 
-std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->figures.empty()) return 0;
   const StandInRigs& rigs = stand_in_rigs();
@@ -585,7 +588,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
   static ov_render::figures::FigureLook& kit_look = *new ov_render::figures::FigureLook();
   static ov_render::figures::FigureLook& bow_look = *new ov_render::figures::FigureLook();
   static ov_render::figures::FigureLook& coat_look = *new ov_render::figures::FigureLook();  // a foe's own
-  std::optional<held_gear::GearSheets> gear;
+  std::optional<figures::held_gear::GearSheets> gear;
   static const ov_render::figures::FigureLook& kBeastLook =
       *new ov_render::figures::FigureLook(look_of({{0.4f, 0.3f, 0.22f}, {0.42f, 0.33f, 0.24f}}));
   static const ov_render::figures::FigureLook& kWolfLook =
@@ -599,7 +602,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       *new ov_render::figures::FigureLook(look_of({{0.22f, 0.21f, 0.2f}, {0.45f, 0.44f, 0.42f}}));
   static const ov_render::figures::FigureLook& kSkeletonModelLook =
       *new ov_render::figures::FigureLook(look_of({{0.05f, 0.045f, 0.04f}, {0.82f, 0.8f, 0.72f}}));
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::Figures& drawn = renderer.made();
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
   const auto model_sheet = [&](std::string_view name) { return loaded_sheet(registry, renderer, name); };
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
@@ -654,8 +657,8 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, ov_render::R
       // The gear models are looked up once a frame, at the first knight that holds some.
       if (!gear) gear = held_gear_sheets(play_world.get_resource<models::ModelRegistry>(), renderer);
       bow_look.tints.assign(held.bow_look.begin(), held.bow_look.end());
-      const held_gear::Holder holder{index, bone_ids, presented_key(id), shadow_only};
-      held_gear::push_held_gear(drawn.frame, held, holder, *gear, &bow_look);
+      const figures::held_gear::Holder holder{index, bone_ids, presented_key(id), shadow_only};
+      figures::held_gear::push_held_gear(drawn.frame, held, holder, *gear, &bow_look);
       continue;
     }
     const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);
@@ -751,13 +754,13 @@ ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float headi
 
 namespace {
 
-void sync_world_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void sync_world_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
   // Last frame's figures go first, whatever this frame finds; a frame without resources never held any.
   if (const auto* presented = play_world.get_resource<figures::Figures>(); presented != nullptr && presented->hold != 0) {
     return;  // last frame's lists stand
   }
-  if (renderer.figures.resources) {
-    ov_render::figures::clear_figures(renderer.figures.frame);
+  if (renderer.record.resources) {
+    ov_render::figures::clear_figures(renderer.record.frame);
     push_animals(play_world, renderer);
     push_wild_animals(play_world, renderer);
     push_carts(play_world, renderer);
@@ -975,12 +978,12 @@ std::optional<std::uint8_t> reaction_of_call(std::uint8_t call) {
   }
 }
 
-std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
   auto* town = play_world.get_resource_mut<TownFigures>();
   if (town == nullptr) return 0;
   const people::People& folk = town->people;
   if (folk.persons.empty() && !folk.trader) return 0;
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::Figures& drawn = renderer.made();
   if (town->sheet_frame != &drawn.frame || !drawn.frame.sheets.contains(kMannequinSheet)) {
     ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, kMannequinSheet,
                                      figures::mannequin_model(folk.clips->rig), {});
@@ -1062,9 +1065,8 @@ std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer
   return drawn.frame.instances.size() - before;
 }
 
-void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+void hand_over_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
   sync_world_figures(play_world, renderer);
-  paint_portraits(play_world, renderer);
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::people

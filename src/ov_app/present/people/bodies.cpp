@@ -1,4 +1,4 @@
-#include "ov_app/game/bodies.hpp"
+#include "ov_app/present/people/bodies.hpp"
 
 #include "ov_assets/paths.hpp"
 #include "ov_world/play_state.hpp"
@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-namespace ov_app::game {
+namespace ov_app::people {
 namespace {
 
 bool row_failed(const models::ModelRegistry& registry, std::size_t row) {
@@ -62,4 +62,4 @@ void update_bodies(ov_ecs::World& world) {
   }
 }
 
-}  // namespace ov_app::game
+}  // namespace ov_app::people

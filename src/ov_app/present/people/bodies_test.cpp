@@ -1,4 +1,4 @@
-#include "ov_app/game/bodies.hpp"
+#include "ov_app/present/people/bodies.hpp"
 
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov_app::game {
+namespace ov_app::people {
 namespace {
 
 std::string path_of(std::size_t row) { return ov_assets::baked_model_path(kBodyTable[row]).path; }
@@ -65,4 +65,4 @@ TEST(BodyModels, AFailedDressedBodyIsReplacedByItsPlainOneAndASlowOneWaits) {
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::people

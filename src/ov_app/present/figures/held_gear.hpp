@@ -30,7 +30,7 @@
 #include <optional>
 #include <span>
 
-namespace ov_app::game::held_gear {
+namespace ov_app::figures::held_gear {
 
 inline constexpr std::uint16_t kBowHand = 11;                      // handL of the knight's rig
 inline constexpr std::uint16_t kStaffHand = 14;                    // handR
@@ -68,4 +68,4 @@ std::optional<ov_anim::Mat4> hand_frame(const ov_render::figures::FigureFrame& f
 std::size_t push_held_gear(ov_render::figures::FigureFrame& frame, const figures::HeldGear& held, const Holder& holder,
                            const GearSheets& sheets, const ov_render::figures::FigureLook* bow_look);
 
-}  // namespace ov_app::game::held_gear
+}  // namespace ov_app::figures::held_gear

@@ -1,4 +1,4 @@
-#include "ov_app/game/held_gear.hpp"
+#include "ov_app/present/figures/held_gear.hpp"
 
 #include "ov_anim/quadruped_math.hpp"
 #include "ov_anim/viewmodel.hpp"
@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace ov_app::game::held_gear {
+namespace ov_app::figures::held_gear {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::size_t push_held_gear(ov_render::figures::FigureFrame& frame, const figures
   return out.count();
 }
 
-}  // namespace ov_app::game::held_gear
+}  // namespace ov_app::figures::held_gear

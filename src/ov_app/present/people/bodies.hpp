@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::people {
 
 // The body table by row: 0 man, 1 dressed man, 2 dressed woman, 3 dressed child, 4 and 5 the plain woman and
 // child that replace rows 2 and 3 when those fail.
@@ -50,4 +50,4 @@ std::optional<std::vector<BodySlot>> fill_body_slots(models::ModelRegistry& regi
 // they are set. Needs `BodyModels`, `ModelRegistry` and `MenusOnly`.
 void update_bodies(ov_ecs::World& play_world);
 
-}  // namespace ov_app::game
+}  // namespace ov_app::people

@@ -1,4 +1,4 @@
-#include "ov_app/game/held_gear.hpp"
+#include "ov_app/present/figures/held_gear.hpp"
 
 #include "ov_anim/viewmodel.hpp"
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ov_app::game::held_gear {
+namespace ov_app::figures::held_gear {
 namespace {
 
 using ov_render::figures::Columns;
@@ -310,4 +310,4 @@ TEST(HeldGear, NothingHeldPushesNothing) {
 }
 
 }  // namespace
-}  // namespace ov_app::game::held_gear
+}  // namespace ov_app::figures::held_gear

@@ -1,4 +1,4 @@
-#include "ov_app/game/sync_figures.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 
 #include "ov_anim/beast.hpp"
 #include "ov_anim/beast_fit.hpp"
@@ -38,6 +38,8 @@
 #include "ov_world/streaming.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
+#include "ov_app/testing/figures_step.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +52,7 @@
 #include <string>
 #include <vector>
 
-namespace ov_app::game {
+namespace ov_app::people {
 namespace {
 
 // A person's call plays the gesture the simulation names it by: the warmer acknowledgement waves and the
@@ -306,8 +308,8 @@ void put_sample_town(ov_ecs::World& world) {
 TEST_F(SyncFiguresPicture, TheSampleTownsPersonsNearTheKnightAreDrawnDressedFromTheirRealm) {
   ov_ecs::World world;
   put_sample_town(world);
-  for (int frame = 0; frame < 2; ++frame) sync_figures(world, *r);
-  const people::People& folk = world.resource<TownFigures>().people;
+  for (int frame = 0; frame < 2; ++frame) testing::sync_figures_span(world, *r);
+  const people::People& folk = world.resource<game::TownFigures>().people;
   EXPECT_NE(folk.snapshot, nullptr);
   EXPECT_FALSE(folk.requests.empty());
   std::size_t townsfolk = 0;
@@ -327,8 +329,8 @@ TEST_F(SyncFiguresPicture, TownsfolkNotSteppedThisFrameKeepTheirBoneRowsAndEvery
   std::size_t kept = 0;
   std::size_t checked = 0;
   for (int frame = 0; frame < 8; ++frame) {
-    sync_figures(world, *r);
-    const people::People& folk = world.resource<TownFigures>().people;
+    testing::sync_figures_span(world, *r);
+    const people::People& folk = world.resource<game::TownFigures>().people;
     const ov_render::figures::FigureFrame& drawn = r->figures.frame;
     std::vector<std::uint32_t> members;
     for (const people::PersonRecord& p : folk.persons) members.push_back(p.member);
@@ -387,10 +389,10 @@ TEST_F(SyncFiguresPicture, TheViewModelsHandsAndGearAreDrawnOnceTheSixGearModels
         models::Loaded{std::make_shared<const ov_assets::model::Model>(std::move(parsed->model))};
   };
   for (std::size_t g = 0; g + 1 < figures::kGearModels.size(); ++g) load(figures::kGearModels[g]);
-  sync_figures(world, *r);
+  testing::sync_figures_span(world, *r);
   EXPECT_TRUE(r->figures.frame.view_model_items.empty()) << "five of the six gear models";
   load(figures::kGearModels.back());
-  sync_figures(world, *r);
+  testing::sync_figures_span(world, *r);
   ASSERT_EQ(r->figures.frame.view_model_items.size(), pieces);
 
   const std::vector<std::array<float, 4>> before = draw();
@@ -441,15 +443,15 @@ TEST_F(SyncFiguresPicture, APersonOutOfTheCrowdsSightIsNotDrawn) {
   };
   host.current.people = {person(-0.9, -5.0, 3), person(1.2, -6.5, 4)};
   world.insert_resource(std::move(host));
-  for (int frame = 0; frame < 3; ++frame) sync_figures(world, *r);
+  for (int frame = 0; frame < 3; ++frame) testing::sync_figures_span(world, *r);
   ASSERT_EQ(r->figures.frame.instances.size(), 2u);
-  TownFigures& town = world.resource_mut<TownFigures>();
+  game::TownFigures& town = world.resource_mut<game::TownFigures>();
   ASSERT_EQ(town.people.persons.size(), 2u);
   const people::PersonRecord& gone = town.people.persons[0];
   const people::PersonRecord& kept = town.people.persons[1];
   town.people.crowd.figure(gone.member).band = ov_anim::crowd::kOutOfSight;
   ov_render::figures::clear_figures(r->figures.frame);
-  EXPECT_EQ(push_people(world, *r), 1u);
+  EXPECT_EQ(push_people(world, ov_render::figures_hand_over(*r)), 1u);
   ASSERT_EQ(r->figures.frame.instances.size(), 1u);
   EXPECT_EQ(r->figures.frame.instances[0].motion_key, kept.person);
   EXPECT_NE(kept.person, gone.person);
@@ -470,7 +472,7 @@ TEST_F(SyncFiguresPicture, ACartTeamsFourFiguresTakeTheMotionKeysOfItsNumber) {
   }
   world.insert_resource(std::move(teams));
   ov_render::figures::clear_figures(ov_render::figures::renderer_figures(*r).frame);
-  EXPECT_EQ(push_carts(world, *r), 8u);
+  EXPECT_EQ(push_carts(world, ov_render::figures_hand_over(*r)), 8u);
   const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
   ASSERT_EQ(drawn.size(), 8u);
   constexpr std::uint32_t kKey = 0xCA270014u;
@@ -511,7 +513,7 @@ TEST_F(SyncFiguresPicture, EveryFoeIsPushedInTheCoatOfItsIdAndSize) {
     plain.foe.tints.fill(1.0f);
     world.insert_resource(std::move(presented));
     ov_render::figures::clear_figures(ov_render::figures::renderer_figures(*r).frame);
-    EXPECT_EQ(push_presented_figures(world, *r), 9u);
+    EXPECT_EQ(push_presented_figures(world, ov_render::figures_hand_over(*r)), 9u);
     const ov_render::figures::FigureFrame& frame = r->figures.frame;
     ASSERT_EQ(frame.instances.size(), 9u);
     const auto tint = [&](std::size_t figure, std::size_t k) {
@@ -574,7 +576,7 @@ TEST_F(SyncFiguresPicture, AWildGroupsMembersAreRigidPartsOfItsLoadedModel) {
   }
   world.insert_resource(std::move(presented));
   ov_render::figures::clear_figures(ov_render::figures::renderer_figures(*r).frame);
-  EXPECT_EQ(push_wild_animals(world, *r), 2u);
+  EXPECT_EQ(push_wild_animals(world, ov_render::figures_hand_over(*r)), 2u);
   const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
   ASSERT_EQ(drawn.size(), 7u + 1u);
   for (std::size_t z = 0; z < 7; ++z) {
@@ -612,7 +614,7 @@ TEST_F(SyncFiguresPicture, AKnightsDrawnBowFollowsItsLeftHandUnderItsKey) {
   world.insert_resource(std::move(presented));
   const auto push = [&] {
     ov_render::figures::clear_figures(r->figures.frame);
-    return push_presented_figures(world, *r);
+    return push_presented_figures(world, ov_render::figures_hand_over(*r));
   };
   EXPECT_EQ(push(), 1u);
   ASSERT_EQ(r->figures.frame.instances.size(), 1u) << "no gear model loaded";
@@ -707,7 +709,7 @@ TEST_F(SyncFiguresPicture, AKnightThroughItsModelsIsItsBodyAndKitAndItsBowFollow
     knight.held.bow = figures::kBowDrawing;
     knight.held.draw = 0.6f;
     ov_render::figures::clear_figures(r->figures.frame);
-    return push_presented_figures(world, *r);
+    return push_presented_figures(world, ov_render::figures_hand_over(*r));
   };
   const std::vector<ov_render::figures::FigureInstance>& drawn = r->figures.frame.instances;
   EXPECT_EQ(push(), 1u);
@@ -790,10 +792,10 @@ TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirD
   };
   host.current.people = {person(-0.9, -5.0, key), person(1.2, -6.5, key + 1), person(0.0, -161.0, key + 2)};
   world.insert_resource(std::move(host));
-  for (int frame = 0; frame < 3; ++frame) sync_figures(world, *r);
+  for (int frame = 0; frame < 3; ++frame) testing::sync_figures_span(world, *r);
   const ov_render::figures::FigureFrame& frame = r->figures.frame;
   ASSERT_EQ(frame.instances.size(), 2u);
-  EXPECT_EQ(world.resource<TownFigures>().people.persons.size(), 2u);
+  EXPECT_EQ(world.resource<game::TownFigures>().people.persons.size(), 2u);
 
   const std::vector<std::array<float, 4>> texels = draw();
   ASSERT_EQ(frame.gpu_now.size(), 2u);
@@ -852,4 +854,4 @@ TEST_F(SyncFiguresPicture, PersonsWithinReachAreDrawnAsTheTwinCoversThemInTheirD
 }
 
 }  // namespace
-}  // namespace ov_app::game
+}  // namespace ov_app::people

@@ -1,0 +1,32 @@
+// This file defines the props' and graves' part of the frame sync's step "sync models"
+// (menu/models_hand_over.hpp): the presenters' moving models and the graves, as instance groups of the
+// renderer's model record. Main thread only.
+#pragma once
+
+#include "ov_app/present/props/props.hpp"
+#include "ov_ecs/world.hpp"
+#include "ov_render/passes/models/instances.hpp"
+#include "ov_render/passes/models/prepare.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace ov_app::presenters {
+
+// The presenters' moving models (loot, chests, arrows and seeds in flight, stuck arrows) and the graves.
+inline constexpr std::uint64_t kPropsGroup = static_cast<std::uint64_t>(-69);
+inline constexpr std::uint64_t kGravesGroup = static_cast<std::uint64_t>(-72);
+inline constexpr std::uint64_t kRisingGravesGroup = static_cast<std::uint64_t>(-73);
+
+// A presenter's model as the renderer draws it: the axes copied, the translation the instance's position
+// less `origin` (as f32) plus its column 3; open-air share, seed (the thing's id), tint, part and flag byte
+// (the building-kit surface) copied, no glow.
+ov_render::models::ModelInstance prop_instance(const PropInstance& prop, const std::array<double, 3>& origin);
+
+// The presenters' props as one moving group, removed while there are none (their count kept as uploaded);
+// the settled graves as one group about their anchor, set again only when the graves presenter changed them
+// and otherwise moved with the render origin (the change count untouched), and the rising graves as a moving
+// group. Nothing without a model record or a render origin.
+void sync_presented_models(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+
+}  // namespace ov_app::presenters

@@ -1,0 +1,38 @@
+#include "ov_render/frame/interiors_hand_over.hpp"
+
+#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/testing/offscreen.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ov_render {
+namespace {
+
+TEST(InteriorsHandOver, ExistsOnlyWhileTheWorldPassesAreReadyAndReachesTheRenderersOwnRecords) {
+  auto r = testing::offscreen_renderer(8, 8);
+  EXPECT_FALSE(interiors_hand_over(*r).has_value()) << "no world passes built";
+  r->world.state = world::WorldState::Pending;
+  EXPECT_FALSE(interiors_hand_over(*r).has_value()) << "a build running";
+
+  // Ready by hand: the hand-over reads no pass of the world, only the records beside them.
+  r->world.state = world::WorldState::Ready;
+  const std::optional<models::InteriorsHandOver> handed = interiors_hand_over(*r);
+  ASSERT_TRUE(handed.has_value());
+  EXPECT_EQ(handed->models, nullptr) << "no model record yet";
+  EXPECT_EQ(&handed->queue, &r->queue);
+  EXPECT_EQ(&handed->indoors, &r->views.indoors);
+  EXPECT_EQ(&handed->shelter, &r->view_state.shelter);
+  EXPECT_EQ(&handed->shown, &r->world.interiors);
+  EXPECT_EQ(&handed->shown_changes, &r->world.interior_changes);
+  EXPECT_EQ(&handed->model_changes, &r->model_instance_changes);
+
+  models::Models& made = renderer_models(*r);
+  const std::optional<models::InteriorsHandOver> with_models = interiors_hand_over(*r);
+  ASSERT_TRUE(with_models.has_value());
+  EXPECT_EQ(with_models->models, &made);
+  r->world.state = world::WorldState::None;  // nothing installed to release
+}
+
+}  // namespace
+}  // namespace ov_render
