@@ -17,6 +17,7 @@
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
 #include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_sim/events.hpp"
@@ -1064,7 +1065,7 @@ std::size_t push_people(ov_ecs::World& play_world, ov_render::Renderer& renderer
 
 void sync_figures(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
   sync_world_figures(play_world, renderer);
-  paint_portraits(play_world, renderer);
+  paint_portraits(play_world, ov_render::studio_hand_over(renderer));
 }
 
 }  // namespace ov_app::game
