@@ -22,6 +22,7 @@
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
+#include "ov_render/frame/overlay_hand_over.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_sim/chunks.hpp"
@@ -90,11 +91,11 @@ void BM_Step(benchmark::State& state) {
   Scene& s = scene();
   for (int i = 0; i < 3; ++i) {
     s.renderer->overlay_quads.reset();
-    game::sync_hud(s.game, *s.renderer, s.input);
+    game::sync_hud(s.game, ov_render::overlay_hand_over(*s.renderer), s.input);
   }
   for (auto _ : state) {
     s.renderer->overlay_quads.reset();
-    game::sync_hud(s.game, *s.renderer, s.input);
+    game::sync_hud(s.game, ov_render::overlay_hand_over(*s.renderer), s.input);
     benchmark::DoNotOptimize(s.renderer->overlay_quads.quads.data());
   }
   const auto& frame = s.game.play.hud.frame;
@@ -122,7 +123,7 @@ class ViewHeads final : public ov_app::bubbles::SpeakerHeads {
 
 void BM_Pieces(benchmark::State& state) {
   Scene& s = scene();
-  game::sync_hud(s.game, *s.renderer, s.input);  // the step's own records exist
+  game::sync_hud(s.game, ov_render::overlay_hand_over(*s.renderer), s.input);  // the step's own records exist
   ov_ecs::World& world = s.game.play_world;
   auto& step = world.resource_mut<game::HudStepState>();
   const auto& host = world.resource<ov_app::play::sim_host::SimHost>();

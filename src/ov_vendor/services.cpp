@@ -145,11 +145,11 @@ latency::pacer::LatencyVendor latency_vendor(const ov_render::vendor::VendorUpsc
   return settled != nullptr ? settled->latency_vendor() : latency::pacer::LatencyVendor::Neither;
 }
 
-void start_pacer(std::shared_ptr<latency::pacer::LatencyPacer>& slot, const ov_render::Renderer& renderer, bool own,
+void start_pacer(std::shared_ptr<latency::pacer::LatencyPacer>& slot, const ov_render::PacerStart& renderer, bool own,
                  latency::pacer::WakeCallback wake) {
   const latency::pacer::LatencyVendor vendor =
-      own ? latency::pacer::LatencyVendor::Neither : latency_vendor(renderer.chain.vendor_upscalers);
-  latency::pacer::start(slot, {renderer.device, renderer.output.offscreen.has_value(), latency::request::streamline_reflex()},
+      own ? latency::pacer::LatencyVendor::Neither : latency_vendor(renderer.upscalers);
+  latency::pacer::start(slot, {renderer.device, renderer.offscreen, latency::request::streamline_reflex()},
                         vendor, std::move(wake));
 }
 

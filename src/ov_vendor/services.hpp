@@ -8,7 +8,7 @@
 // refusal left, no vendor context exists and nothing is sent to a vendor thread.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/face.hpp"
 #include "ov_render/core/vendor_services.hpp"
 #include "ov_render/core/vendor_upscalers.hpp"
 #include "ov_vendor/latency/pacer.hpp"
@@ -62,9 +62,10 @@ Services& services();
 // settled by these services.
 latency::pacer::LatencyVendor latency_vendor(const ov_render::vendor::VendorUpscalers* build);
 
-// Starts the pacer of a renderer (`latency::pacer::start` into `slot`): with the mechanism its build settled,
-// or the program's own pacing when `own` is set. A renderer drawing offscreen gets none.
-void start_pacer(std::shared_ptr<latency::pacer::LatencyPacer>& slot, const ov_render::Renderer& renderer, bool own,
+// Starts the pacer of a renderer (`latency::pacer::start` into `slot`) from what it reads of it
+// (`ov_render::pacer_start`): with the mechanism its build settled, or the program's own pacing when `own` is set.
+// A renderer drawing offscreen gets none.
+void start_pacer(std::shared_ptr<latency::pacer::LatencyPacer>& slot, const ov_render::PacerStart& renderer, bool own,
                  latency::pacer::WakeCallback wake);
 
 // The Vulkan library this platform's renderers are built on.

@@ -1,5 +1,7 @@
 #include "ov_app/frame/latency_hook.hpp"
 
+#include "ov_render/frame/face.hpp"
+
 namespace ov_app {
 
 void PacerLatencyHook::marker(std::uint64_t frame_id, std::uint32_t marker) {
@@ -7,7 +9,7 @@ void PacerLatencyHook::marker(std::uint64_t frame_id, std::uint32_t marker) {
 }
 
 std::optional<std::string_view> low_latency_line(const ov_render::Renderer& renderer) {
-  const auto* hook = dynamic_cast<const PacerLatencyHook*>(renderer.latency_hook);
+  const auto* hook = dynamic_cast<const PacerLatencyHook*>(ov_render::latency_hook(renderer));
   if (hook == nullptr) return std::nullopt;
   return ov_vendor::latency::pacer::low_latency_text(hook->pacer.get());
 }

@@ -3,7 +3,8 @@
 // reads the line, so both sit below either.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/output.hpp"
+#include "ov_render/frame/fwd.hpp"
 #include "ov_vendor/latency/pacer.hpp"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/frame/latency_hook.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/frame/settings_hand_over.hpp"
 #include "ov_render/passes/post/framegen/state.hpp"
 
 #include <fmt/format.h>
@@ -59,6 +60,7 @@ RendererReport renderer_report(const ov_render::Renderer& renderer) {
 
 void read_renderer_report(const ov_render::Renderer& renderer, RendererReport& into) {
   RendererReport& report = into;
+  const ov_render::RendererStatus status = ov_render::renderer_status(renderer);
   // Written into the text already held (a read every frame makes no new string).
   if (const std::optional<std::string_view> line = low_latency_line(renderer)) {
     if (report.latency_text) {
@@ -69,22 +71,22 @@ void read_renderer_report(const ov_render::Renderer& renderer, RendererReport& i
   } else {
     report.latency_text.reset();
   }
-  const ov_render::vendor::VendorUpscalers& vendor = *renderer.chain.vendor_upscalers;
+  const ov_render::vendor::VendorUpscalers& vendor = *status.upscalers;
   // The add-ons' answer, and what is taken from it, changes only with its mark: under the mark of the last
   // read the kept report holds it already, and a steady frame copies none of its texts.
   if (const std::uint64_t mark = vendor.availability_mark(); mark != report.offered_mark) [[unlikely]] {
     read_offered(vendor, mark, report);
   }
   report.vendor_thread = vendor.has_context();
-  report.upscaler_error = renderer.chain.vendor.status;
-  report.gpu_vendor = renderer.adapter.info().vendor;
-  report.pending = renderer.framegen.pending;
+  report.upscaler_error = *status.upscaler_status;
+  report.gpu_vendor = status.gpu_vendor;
+  report.pending = status.framegen_pending;
   report.state_runs = false;
   report.requested = 255;
   report.effective = 255;
   report.presents = 0;
   report.smoothed_interval_ms = RendererReport{}.smoothed_interval_ms;
-  if (const ov_render::framegen::FramegenState* running = renderer.framegen.running.get()) {
+  if (const ov_render::framegen::FramegenState* running = status.framegen_running) {
     report.state_runs = true;
     report.requested = running->requested;
     report.effective = running->effective;
@@ -92,8 +94,8 @@ void read_renderer_report(const ov_render::Renderer& renderer, RendererReport& i
     report.presents = running->stats->presents;
     report.smoothed_interval_ms = running->stats->smoothed_interval_ms;
   }
-  report.world_ready = renderer.world.ready();
-  report.dynamic_scale = renderer.dynamic_scale;
+  report.world_ready = status.world_ready;
+  report.dynamic_scale = status.dynamic_scale;
 }
 
 std::uint32_t shown_per_real_frame(std::uint8_t effective) {

@@ -10,8 +10,8 @@
 
 #include "ov_app/frame/graphics.hpp"
 #include "ov_app/screens/settings/view.hpp"
-#include "ov_render/frame/renderer.hpp"
 #include "ov_render/core/vendor_upscalers.hpp"
+#include "ov_render/frame/fwd.hpp"
 
 #include <cstdint>
 #include <optional>

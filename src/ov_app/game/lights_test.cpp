@@ -4,6 +4,7 @@
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/present/lights/lamps.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
+#include "ov_render/frame/view_hand_over.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST_F(LightsToTheFrame, TheViewTakesTheLampsAndWindowsTheSelectionChoseThisFram
   lights::select_lamps_at(set, at_midnight);
 
   SyncInput input;
-  fill_view(game_, *renderer_, input);
+  fill_view(game_, ov_render::view_hand_over(*renderer_), input);
   const ov_render::FrameLight& light = input.frame.light;
   // The lamp 13 m away is lit by night, relative to the origin and 0.2 m under its point; the flame is beyond 55 m.
   EXPECT_EQ(light.lamps[0], (ov_render::Vec4{10.0f, 1.8f, -3.0f, 9.0f}));

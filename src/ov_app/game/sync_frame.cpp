@@ -43,6 +43,7 @@
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/face.hpp"
 #include "ov_render/frame/frame_generation.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
 #include "ov_render/frame/frame_models.hpp"
@@ -52,8 +53,12 @@
 #include "ov_render/frame/land_hand_over.hpp"
 #include "ov_render/frame/interiors_hand_over.hpp"
 #include "ov_render/frame/models_hand_over.hpp"
+#include "ov_render/frame/overlay_hand_over.hpp"
+#include "ov_render/frame/settings_hand_over.hpp"
+#include "ov_render/frame/studio_hand_over.hpp"
+#include "ov_render/frame/view_hand_over.hpp"
+#include "ov_render/frame/world_start.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/upscale_chain.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
 #include "ov_render/frame/water_hand_over.hpp"
 #include "ov_render/frame/weather_hand_over.hpp"
@@ -109,7 +114,7 @@ struct FrameModels {
 // there about 2.2 times dearer than without models, with the lean one about 1.1 times.
 ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer,
                                            FrameModels& frame) {
-  if (renderer.models) return &*renderer.models;
+  if (ov_render::models::Models* made = ov_render::made_models(renderer)) return made;
   if (frame.none_ready) return nullptr;
   const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
   if (registry == nullptr) return nullptr;
@@ -237,7 +242,7 @@ bool log_marks(GameState& game, bool menus_only) {
   quality::QualityKnobs knobs = published;
   if (fixed) knobs.dynamic_floor = knobs.render_scale;
   knobs = ov_render::clamp_quality(knobs);
-  if (quality::same_knobs(knobs, renderer.quality)) return;
+  if (quality::same_knobs(knobs, ov_render::render_quality(renderer))) return;
   ov_render::apply_quality(renderer, knobs);
 }
 
@@ -250,9 +255,9 @@ ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& render
   if (const auto* settle = game.play_world.get_resource<ov_world::settle::Pending>()) {
     frame.settling = static_cast<std::uint32_t>(std::min<std::uint64_t>(settle->get(), std::numeric_limits<std::uint32_t>::max()));
   }
-  if (renderer.timer) {
+  if (const ov_render::timing::GpuTimer* timer = ov_render::gpu_timer(renderer)) {
     frame.gpu_timing = true;
-    if (const std::optional<ov_render::timing::TimingResult>& latest = renderer.timer->latest()) {
+    if (const std::optional<ov_render::timing::TimingResult>& latest = timer->latest()) {
       frame.gpu_results = latest->frame;
       frame.gpu_ms = latest->total_ms;
     }
@@ -286,24 +291,7 @@ FrameChoice choose_frame(bool menus_only, bool menu_scene_shown) {
 }
 
 void start_world_passes(ov_render::Renderer& renderer, const ThreadStart& start) {
-  if (renderer.world.state != ov_render::world::WorldState::None) return;
-  auto slot = std::make_shared<ov_render::world::WorldSlot>();
-  const ov_render::world::SharedLayouts layouts{renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}};
-  ov_render::world::WorldBuildJob job{renderer.device, renderer.queue, layouts, slot, ov_render::ground_detail(renderer),
-                                      renderer.world.parts};
-  const std::expected<void, std::string> started =
-      start(std::string(kWorldPassesThread), kWorldPassesStack,
-            [job = std::move(job)]() mutable { ov_render::world::run_world_build(std::move(job)); });
-  if (started) {
-    renderer.world.slot.reset();
-    renderer.world.slot = std::move(slot);
-    renderer.world.state = ov_render::world::WorldState::Pending;
-    return;
-  }
-  ov_base::log(LogLevel::Warn, "ov_render", "world passes: no thread ({}), made in place", started.error());
-  renderer.world_ready(std::make_unique<ov_render::world::WorldPasses>(
-      ov_render::world::build_world_passes(renderer.device, renderer.queue, layouts, ov_render::ground_detail(renderer),
-                                           renderer.world.parts)));
+  ov_render::start_world_passes(renderer, std::string(kWorldPassesThread), kWorldPassesStack, start);
 }
 
 std::string in_game_near_line(const GameState& game) {
@@ -350,21 +338,17 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer) {
   if (fixed) {
     quality::QualityKnobs knobs = *published;
     knobs.dynamic_floor = knobs.render_scale;  // a fixed scale
-    unchanged = quality::same_knobs(knobs, renderer.quality);
+    unchanged = quality::same_knobs(knobs, ov_render::render_quality(renderer));
   } else {
-    unchanged = quality::same_knobs(*published, renderer.quality);
+    unchanged = quality::same_knobs(*published, ov_render::render_quality(renderer));
   }
   const bool software = game::software_adapter(renderer);
   // The upscaler set up (`renderer_upscaler`); a change remakes the size-dependent targets.
   const std::optional<ov_render::UpscalerKind> upscaler = renderer_upscaler(graphics.current.upscaler, software);
-  if (renderer.chain.upscaler != upscaler) [[unlikely]] {
-    renderer.chain.upscaler = upscaler;
-    ov_render::upscale_chain(renderer);
-  }
+  ov_render::use_upscaler(renderer, upscaler);
   // Frame generation: a mode counts in the pacing only while the renderer can run it.
   ov_render::set_frame_generation(renderer, renderer_framegen(graphics.current.framegen, probing, software));
-  const ov_render::framegen::FramegenState* running = renderer.framegen.running.get();
-  game.graphics.framegen_possible = running != nullptr && (running->thread || renderer.output.offscreen);
+  game.graphics.framegen_possible = ov_render::frame_generation_runs(renderer);
   if (!unchanged) [[unlikely]] {
     hand_knobs(renderer, *published, fixed);
   }
@@ -378,9 +362,7 @@ void rate_to_renderer(const GameState& game, ov_render::Renderer& renderer) {
       std::isfinite(limit) && limit > 1.0 ? static_cast<std::uint32_t>(std::min(limit, 100000.0)) : 0;
   const Throttle throttle{game.hidden, static_cast<std::uint8_t>(game.run_state), game.menu_open, game.focused};
   const RateTarget target = render_rate(graphics.refresh_hz, fps_limit, shown, throttle);
-  renderer.dynamic.cap = target.throttle;
-  renderer.dynamic.budget = target.budget_ms;
-  renderer.app_ms = game.step_ms;
+  ov_render::set_render_rate(renderer, target.throttle, target.budget_ms, game.step_ms);
 }
 
 void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans, SyncInput& input) {
@@ -389,12 +371,12 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_graphics(game);
   // The adapter check: a file made for another adapter (or none) gives way to this machine's preset, in force
   // this frame. Touch input mode is not known here; the device type alone chooses.
-  const ov_gpu::AdapterInfo& adapter = renderer.adapter.info();
+  const ov_gpu::AdapterInfo& adapter = ov_render::adapter(renderer).info();
   if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) [[unlikely]] {
     sync_graphics(game);
   }
   // The probe measures the game's view: it starts once the loading screen is down and the world is drawn.
-  const bool ready = renderer.world.ready();
+  const bool ready = ov_render::world_ready(renderer);
   probe_frame_start(game, adapter.name, ready && !game.loading.flags.loading_shown, false,
                     &std::chrono::steady_clock::now);
   // The renderer offers no vendor upscaler on this platform: the automatic choice keeps the own one.
@@ -422,7 +404,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   ice::ice_handover(world, ov_render::moving_hand_over(renderer));
   span(2);
   people::hand_over_figures(world, ov_render::figures_hand_over(renderer));
-  paint_portraits(world, renderer);
+  paint_portraits(world, ov_render::studio_hand_over(renderer));
   span(3);
   sync_far(world, renderer, ready, frame_models);
   span(4);
@@ -438,10 +420,10 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_land_light(world, renderer, ready);
   span(8);
   if (ready) sync_weather_near(world, renderer);
-  fill_view(game, renderer, input);
-  sync_hud(game, renderer, input.frame);
-  draw_loading_banner(game, renderer.display_size(), renderer.overlay_quads,
-                      &world.init_resource<ui::draw::BannerMemo>());
+  fill_view(game, ov_render::view_hand_over(renderer), input);
+  const ov_render::overlay::HandOver overlay = ov_render::overlay_hand_over(renderer);
+  sync_hud(game, overlay, input.frame);
+  draw_loading_banner(game, overlay.screen, overlay.quads, &world.init_resource<ui::draw::BannerMemo>());
   span(9);
 }
 

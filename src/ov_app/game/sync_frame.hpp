@@ -25,7 +25,7 @@
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_app/game/sync_state.hpp"
 #include "ov_app/game/sync_view.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/fwd.hpp"
 
 #include <array>
 #include <chrono>

@@ -60,23 +60,23 @@ namespace {
 // The interface pictures (ui/atlas.png kind 0, ui/items.png kind 1) into the overlay once it exists. The
 // slots mirror whether the overlay holds each; a decoded image goes up and is let go of, and a held picture
 // the overlay lost (a new device) is decoded again from its bytes.
-void load_ui_pictures(GameState& game, ov_render::Renderer& renderer) {
-  if (!game.ui_pictures || !renderer.overlay) return;
+void load_ui_pictures(GameState& game, const ov_render::overlay::HandOver& overlay) {
+  if (!game.ui_pictures || overlay.state == nullptr) return;
   UiPictures& pictures = *game.ui_pictures;
   for (std::uint8_t kind = 0; kind < 2; ++kind) {
     PictureSlot& slot = kind == 0 ? pictures.atlas : pictures.items;
-    slot.uploaded = renderer.overlay->loaded[kind];
+    slot.uploaded = overlay.state->loaded[kind];
     if (slot.uploaded) {
       slot.decoded.reset();
       continue;
     }
     if (slot.decoded) {
       const ov_assets::image::DecodedImage& image = *slot.decoded;
-      ov_render::overlay::load_atlas_picture(*renderer.overlay, renderer.device, renderer.queue,
-                                             renderer.overlay_quads.atlas_tables(), kind, image.width, image.height,
+      ov_render::overlay::load_atlas_picture(*overlay.state, overlay.device, overlay.queue,
+                                             overlay.quads.atlas_tables(), kind, image.width, image.height,
                                              std::as_bytes(image.pixels.bytes()));
       slot.decoded.reset();
-      slot.uploaded = renderer.overlay->loaded[kind];
+      slot.uploaded = overlay.state->loaded[kind];
       if (!slot.uploaded && kind == 0) {
         slot.file = PictureSlot::File::GivenUp;
         slot.bytes.reset();
@@ -90,11 +90,11 @@ void load_ui_pictures(GameState& game, ov_render::Renderer& renderer) {
 // The map's atlas pictures into overlay layers 1 and 2 (page 1 and 2), taken once written; then a finished
 // fog picture (1024 × 1024 RGBA, written only when the map hands a new one) into layer 3. A fog picture of
 // another size stops the program with "layer write".
-void load_map_pictures(GameState& game, ov_render::Renderer& renderer) {
-  if (!renderer.overlay) return;
+void load_map_pictures(GameState& game, const ov_render::overlay::HandOver& overlay) {
+  if (overlay.state == nullptr) return;
   auto& uploads = game.screens.map.tiles.uploads;
   for (const ui::screens::map::tiles::TileUpload& up : uploads) {
-    ov_render::overlay::write_layer(*renderer.overlay, renderer.device, renderer.queue,
+    ov_render::overlay::write_layer(*overlay.state, overlay.device, overlay.queue,
                                     static_cast<std::uint32_t>(up.page), up.x, up.y, up.width, up.height,
                                     std::as_bytes(std::span(up.rgba)));
   }
@@ -102,7 +102,7 @@ void load_map_pictures(GameState& game, ov_render::Renderer& renderer) {
   // The fog picture into layer 3, once finished.
   namespace fog = ui::screens::map::fog;
   if (std::optional<fog::FogPicture> picture = fog::take_fog_picture(game.screens.map.fog)) {
-    ov_render::overlay::write_layer(*renderer.overlay, renderer.device, renderer.queue, 3, 0, 0, fog::kFogPixels,
+    ov_render::overlay::write_layer(*overlay.state, overlay.device, overlay.queue, 3, 0, 0, fog::kFogPixels,
                                     fog::kFogPixels, std::as_bytes(std::span(*picture)));
   }
 }
@@ -202,11 +202,11 @@ void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::u
   }
 }
 
-void sync_hud(GameState& game, ov_render::Renderer& renderer, const ov_render::FrameInput& frame_input) {
-  load_ui_pictures(game, renderer);
-  load_map_pictures(game, renderer);
-  const auto [width, height] = renderer.display_size();
-  draw_hud_frame(game, renderer.overlay_quads, {width, height}, frame_input);
+void sync_hud(GameState& game, const ov_render::overlay::HandOver& overlay, const ov_render::FrameInput& frame_input) {
+  load_ui_pictures(game, overlay);
+  load_map_pictures(game, overlay);
+  const auto [width, height] = overlay.screen;
+  draw_hud_frame(game, overlay.quads, {width, height}, frame_input);
 }
 
 void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std::array<std::uint32_t, 2> display,

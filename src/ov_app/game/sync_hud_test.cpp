@@ -26,6 +26,7 @@
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
+#include "ov_render/frame/overlay_hand_over.hpp"
 #include "ov_render/passes/overlay/pass.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/core/timing.hpp"
@@ -75,7 +76,7 @@ class SyncHudGame : public ::testing::Test {
     renderer_->overlay_quads.reset();
     recording_.clear();
     ui::draw::set_recording(&recording_);
-    sync_hud(game_, *renderer_, input_);
+    sync_hud(game_, ov_render::overlay_hand_over(*renderer_), input_);
     ui::draw::set_recording(nullptr);
   }
   // Where text `text` was drawn in the recorded calls, or −1.
@@ -499,13 +500,13 @@ TEST(SyncHudFog, AFinishedFogPictureGoesIntoLayerThreeOnce) {
   const fog::FogWindow window{32, 64, 256};
   game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes, 0x80), window};
   static_cast<void>(ov_render::timing::take_frame_counts());
-  sync_hud(game, *renderer, {});
+  sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
   const ov_render::timing::FrameCounts counts = ov_render::timing::take_frame_counts();
   EXPECT_EQ(counts.queue_writes, 1u);
   EXPECT_EQ(counts.queue_write_bytes, fog::kFogBytes);
   EXPECT_FALSE(game.screens.map.fog.picture) << "taken";
   EXPECT_EQ(game.screens.map.fog.shown, window) << "the map knows which window it shows";
-  sync_hud(game, *renderer, {});
+  sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 0u) << "not again without a new picture";
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
@@ -530,7 +531,7 @@ TEST(SyncHudMenus, TheMenusScreenHasItsBackdropAndAChangeCrossFades) {
   };
   const auto frame = [&] {
     renderer->overlay_quads.reset();
-    sync_hud(game, *renderer, {});
+    sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
     return renderer->overlay_quads.quads;
   };
   screen(ui::draw::rgba(0xFF0000FF));
@@ -558,7 +559,7 @@ TEST(SyncHudFogDeathTest, AFogPictureOneByteShortStopsWithLayerWrite) {
     std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
     GameState game;
     game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes - 1, 0), {}};
-    sync_hud(game, *renderer, {});
+    sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
   };
   EXPECT_DEATH(short_picture(), "layer write");
 }

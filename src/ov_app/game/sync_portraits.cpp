@@ -5,7 +5,6 @@
 #include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 
@@ -275,15 +274,15 @@ ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world) {
   return play_world.init_resource<ui::portrait::PortraitState>();
 }
 
-std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::Renderer& renderer) {
+std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::HandOver& studio) {
   ui::portrait::PortraitState& state = portrait_state(play_world);
   PortraitPainter& painter = play_world.init_resource<PortraitPainter>();
   const ui::portrait::PaintList list = ui::portrait::sync_portraits(state);
   const bool large = std::find(list.large.begin(), list.large.end(), true) != list.large.end();
   if (list.count == 0 && !large) return 0;
-  ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
+  ov_render::figures::Figures& drawn = studio.figures();
   if (!drawn.frame.sheets.contains(people::kKnightSheet)) {
-    ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, people::kKnightSheet,
+    ov_render::figures::upload_sheet(drawn, studio.device, studio.queue, people::kKnightSheet,
                                      people::knight_stand_in_model(), {});
   }
   std::size_t queued = list.count;
@@ -297,10 +296,10 @@ std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::Renderer& rend
       if (item.grip >= ui::portrait::kGrips || drawn.frame.sheets.contains(sheet)) continue;
       const std::vector<figures::PartBox> boxes = held_boxes(live.knight->anim.rig, item.grip);
       if (boxes.empty()) continue;
-      ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, sheet,
+      ov_render::figures::upload_sheet(drawn, studio.device, studio.queue, sheet,
                                        figures::box_model(live.knight->anim.rig, boxes), {});
     }
-    renderer.studio_records.push_back(large_record(live, slot, i));
+    studio.records.push_back(large_record(live, slot, i));
     painter.queued += 1;
     queued += 1;
   }
@@ -308,7 +307,7 @@ std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::Renderer& rend
     const std::size_t slot = list.slots[i];
     const ov_rules::looks::Looks& looks = state.slots[slot].desc.appearance;
     PosedFigure& figure = posed_figure(painter.posed, looks, state.frame);
-    renderer.studio_records.push_back(portrait_record(figure, looks, slot));
+    studio.records.push_back(portrait_record(figure, looks, slot));
     painter.queued += 1;
   }
   return queued;

@@ -25,7 +25,7 @@
 #include "ov_app/ui/portrait.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/passes/studio/hand_over.hpp"
 #include "ov_render/passes/studio/studio_and_overlay.hpp"
 #include "ov_rules/looks.hpp"
 
@@ -125,7 +125,7 @@ ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world);
 
 // The portrait step: the cache's bookkeeping (`ui::portrait::sync_portraits`), then a studio record queued for
 // each cell and each large slot it gives to paint, uploading the knight's and the held items' stand-in sheets
-// first when the renderer lacks them. Returns how many records were queued.
-std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::Renderer& renderer);
+// first when the figure record lacks them. Returns how many records were queued.
+std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::HandOver& studio);
 
 }  // namespace ov_app::game

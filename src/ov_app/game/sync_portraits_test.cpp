@@ -5,6 +5,7 @@
 #include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_render/core/mat4.hpp"
+#include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_render/frame/studio_step.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/testing/layer_readback.hpp"
@@ -197,12 +198,12 @@ TEST_F(PortraitPainting, APanelsPortraitIsReadyWithinTwoFramesAndItsCellHoldsThe
   desc.appearance = looks_with(4, 2);
   // Frame 1: asked for, nothing yet; the step queues its cell.
   EXPECT_FALSE(ui::portrait::portrait_of(cache, desc));
-  EXPECT_EQ(paint_portraits(world, *r), 1u);
+  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 1u);
   ASSERT_EQ(r->studio_records.size(), 1u);
   draw_studio();
   // Frame 2: painted, so ready once the step has run.
   EXPECT_FALSE(ui::portrait::portrait_of(cache, desc));
-  EXPECT_EQ(paint_portraits(world, *r), 0u);
+  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 0u);
   const std::optional<std::array<float, 4>> uv = ui::portrait::portrait_of(cache, desc);
   ASSERT_TRUE(uv);
   EXPECT_EQ(*uv, ui::portrait::cell_uv(0));
@@ -234,18 +235,18 @@ TEST_F(PortraitPainting, OfThreeWaitingCellsTwoArePaintedThisFrameAndTheThirdThe
     asked[i].appearance = looks_with(4, i);
     EXPECT_FALSE(ui::portrait::portrait_of(cache, asked[i]));
   }
-  EXPECT_EQ(paint_portraits(world, *r), 2u);
+  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 2u);
   ASSERT_EQ(r->studio_records.size(), 2u);
   EXPECT_EQ(r->studio_records[0].x, 0u);
   EXPECT_EQ(r->studio_records[1].x, 128u);
   draw_studio();
   for (const ui::portrait::PortraitDesc& desc : asked) ui::portrait::portrait_of(cache, desc);
-  EXPECT_EQ(paint_portraits(world, *r), 1u);
+  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 1u);
   ASSERT_EQ(r->studio_records.size(), 1u);
   EXPECT_EQ(r->studio_records[0].x, 256u);
   draw_studio();
   for (const ui::portrait::PortraitDesc& desc : asked) ui::portrait::portrait_of(cache, desc);
-  EXPECT_EQ(paint_portraits(world, *r), 0u);
+  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 0u);
   for (const ui::portrait::PortraitDesc& desc : asked) EXPECT_TRUE(ui::portrait::portrait_of(cache, desc));
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
@@ -275,7 +276,7 @@ struct CreatorFrames {
     ui::screens::creator::creator_screen(state, tree, ui::UiInput{input, 1.0f, 0.016f}, size, account, 0.0, false,
                                          &portrait_state(world));
     input.buttons_pressed = 0;
-    paint_portraits(world, r);
+    paint_portraits(world, ov_render::studio_hand_over(r));
     studio();
   }
   void click(ov_render::Renderer& r, void (*studio)(), std::uint64_t key) {
@@ -403,7 +404,7 @@ TEST_F(PortraitPainting, ALargeSlotShowsTheKnightAsItsTurnSays) {
     slot.yaw = yaw;
     slot.time = 0.2f;
     slot.held = {{.grip = ui::portrait::kGripUpright, .colour = kGlow}};
-    EXPECT_EQ(paint_portraits(world, *r), 1u);
+    EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 1u);
     EXPECT_EQ(r->studio_records.size(), 1u);
     // The twin: the staff's ends on its hand bone, posed, turned with the knight and projected.
     LiveFigure& live = world.resource_mut<PortraitPainter>().live[0];

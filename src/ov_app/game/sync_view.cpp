@@ -159,10 +159,7 @@ void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air) {
   light.sun_ray_color = t.sun_ray_colour;
 }
 
-bool software_adapter(const ov_render::Renderer& renderer) {
-  const auto& adapter = renderer.adapter;
-  return adapter.impl() != nullptr && adapter.info().device_type == ov_gpu::DeviceType::Cpu;
-}
+bool software_adapter(const ov_render::Renderer& renderer) { return ov_render::view_hand_over(renderer).software; }
 
 void without_clouds(ov_render::FrameInput& input) {
   input.atmosphere[ov_render::kCloudFormRow][0] = 2.0f;
@@ -183,9 +180,9 @@ void land_light(ov_render::FrameInput& input, const terrain_light::LandLightBloc
   for (std::size_t i = 0; i < 4; ++i) light.land_fill[i] = {block.fill[3 * i], block.fill[3 * i + 1], block.fill[3 * i + 2]};
 }
 
-void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& input) {
+void fill_view(GameState& game, const ov_render::ViewHandOver& handed, SyncInput& input) {
   ov_ecs::World& world = game.play_world;
-  const auto [w, h] = render_size(renderer.display_size(), renderer.render_scale, renderer.dynamic_scale);
+  const auto [w, h] = render_size(handed.display, handed.render_scale, handed.dynamic_scale);
   const std::array<double, 3> origin = resource_render_origin(world).origin;
   const CameraPose camera = camera_pose(game);
   const CameraView& view = remembered_camera_view(world.init_resource<CameraMemo>(), camera.pos, camera.pose, origin,
@@ -202,7 +199,7 @@ void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& 
   if (const auto* air = world.get_resource<air::Air>()) {
     air_light(frame, *air);
     if (const auto* land = world.get_resource<terrain_light::LandLight>()) land_light(frame, land->block);
-    if (software_adapter(renderer)) without_clouds(frame);
+    if (handed.software) without_clouds(frame);
   } else {
     plain_daylight(frame);
   }

@@ -11,7 +11,8 @@
 #include "ov_render/passes/sky/compute.hpp"
 
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/fwd.hpp"
+#include "ov_render/frame/view_hand_over.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/view.hpp"
 
@@ -100,6 +101,6 @@ void without_clouds(ov_render::FrameInput& input);
 
 // Fills `input` for this frame: the render size, the camera and eye, the origin, the clock, the exposure and
 // the light. Needs the play world's render origin and clock; the camera entity must exist.
-void fill_view(GameState& game, const ov_render::Renderer& renderer, SyncInput& input);
+void fill_view(GameState& game, const ov_render::ViewHandOver& handed, SyncInput& input);
 
 }  // namespace ov_app::game

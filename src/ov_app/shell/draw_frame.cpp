@@ -6,6 +6,7 @@
 #include "ov_world/origin.hpp"
 #include "ov_base/log.hpp"
 #include "ov_platform/logging.hpp"
+#include "ov_render/frame/face.hpp"
 #include "ov_update/layout.hpp"
 
 #include <chrono>
@@ -81,8 +82,8 @@ void add_statistics(App& app, double dt_s) {
     // The preset, upscaler and frame generation of the graphics settings in force, the sizes the renderer's.
     frame_stats::GraphicsSummary graphics = frame_stats::graphics_summary(app.game.graphics);
     if (const ov_render::Renderer* gpu = app.renderer->gpu()) {
-      graphics.render_size = gpu->render_size;
-      graphics.output_size = gpu->display_size();
+      graphics.render_size = ov_render::render_size(*gpu);
+      graphics.output_size = ov_render::display_size(*gpu);
     }
     frame_stats::log_five_second_line(*texts.five_seconds, graphics);
   }
@@ -108,7 +109,7 @@ void draw_game_frame(GameState& game, ShellRenderer& renderer) {
     renderer.world_frame();
   }
   if (gpu != nullptr) {
-    const ov_render::FrameStats& stats = gpu->stats;
+    const ov_render::FrameStats& stats = ov_render::frame_stats(*gpu);
     report.frame_spans.insert(report.frame_spans.end(), stats.cpu_spans.begin(), stats.cpu_spans.end());
     report.gpu = stats.gpu;
     report.draws = stats.draws;

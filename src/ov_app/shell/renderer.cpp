@@ -1,8 +1,7 @@
 #include "ov_app/shell/renderer.hpp"
 
 #include "ov_app/shell/event_loop.hpp"
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/passes/post/framegen/state.hpp"
+#include "ov_render/frame/face.hpp"
 #include "ov_vendor/services.hpp"
 
 #include <algorithm>
@@ -10,10 +9,10 @@
 
 namespace ov_app {
 
-bool GpuRenderer::frame_completed() const { return renderer_->health->done->load(); }
+bool GpuRenderer::frame_completed() const { return ov_render::health(*renderer_).done->load(); }
 
 std::optional<std::string> GpuRenderer::lost_report() const {
-  ov_render::DeviceHealth& health = *renderer_->health;
+  ov_render::DeviceHealth& health = ov_render::health(*renderer_);
   if (!health.lost.load()) return std::nullopt;
   std::lock_guard lock(health.lost_mutex);
   return health.lost_message.value_or(std::string("device lost"));
@@ -21,9 +20,8 @@ std::optional<std::string> GpuRenderer::lost_report() const {
 
 void GpuRenderer::apply_vsync(bool vsync) {
   ov_gpu::PresentMode mode = ov_gpu::PresentMode::AutoVsync;
-  if (!vsync && renderer_->output.surface) {
-    const std::vector<ov_gpu::PresentMode> offered =
-        renderer_->output.surface->capabilities(renderer_->adapter).present_modes;
+  if (!vsync) {
+    const std::vector<ov_gpu::PresentMode> offered = ov_render::offered_present_modes(*renderer_);
     const auto offers = [&](ov_gpu::PresentMode m) { return std::ranges::find(offered, m) != offered.end(); };
     if (offers(ov_gpu::PresentMode::Mailbox)) {
       mode = ov_gpu::PresentMode::Mailbox;
@@ -31,7 +29,7 @@ void GpuRenderer::apply_vsync(bool vsync) {
       mode = ov_gpu::PresentMode::Immediate;
     }
   }
-  if (mode != renderer_->output.configuration.present_mode) renderer_->set_present_mode(mode);
+  if (mode != ov_render::present_mode(*renderer_)) ov_render::set_present_mode(*renderer_, mode);
 }
 
 void GpuRenderer::clear_frame() { ov_render::clear_frame(*renderer_); }
@@ -41,7 +39,7 @@ void GpuRenderer::world_frame() { ov_render::frame(*renderer_, ov_render::FrameI
 void GpuRenderer::interface_frame() { ov_render::interface_frame(*renderer_, ov_render::InterfaceInput{}); }
 
 GpuRenderer::~GpuRenderer() {
-  renderer_->latency_hook = nullptr;
+  ov_render::drop_latency_hook(*renderer_);
   hook_.pacer.reset();
 }
 
@@ -59,23 +57,19 @@ struct WorkerPresents final : ov_render::PresentHook {
 
 void GpuRenderer::start_pacer(bool own, ov_vendor::latency::pacer::WakeCallback wake) {
   ov_render::Renderer& r = *renderer_;
-  if (r.output.offscreen) return;
-  r.latency_hook = nullptr;
-  ov_vendor::start_pacer(hook_.pacer, r, own, std::move(wake));
+  const ov_render::PacerStart start = ov_render::pacer_start(r);
+  if (start.offscreen) return;
+  ov_render::drop_latency_hook(r);
+  ov_vendor::start_pacer(hook_.pacer, start, own, std::move(wake));
   if (!hook_.pacer) return;
-  r.latency_hook = &hook_;
-  // The swapchain is made again through the hooks now that the new pacer's context is installed.
-  if (!r.output.retiring) ov_render::apply_surface_config(r.output, r.device);
-  if (r.framegen.running) {
-    auto presents = std::make_shared<WorkerPresents>();
-    presents->pacer = hook_.pacer;
-    ov_render::framegen::set_present_hook(*r.framegen.running, std::move(presents));
-  }
+  auto presents = std::make_shared<WorkerPresents>();
+  presents->pacer = hook_.pacer;
+  ov_render::install_latency_hook(r, hook_, std::move(presents));
 }
 
 std::optional<std::string> GpuRenderer::take_pacer() {
   if (!hook_.pacer) return std::nullopt;
-  renderer_->latency_hook = nullptr;
+  ov_render::drop_latency_hook(*renderer_);
   std::shared_ptr<ov_vendor::latency::pacer::LatencyPacer> taken = std::move(hook_.pacer);
   std::string name = ov_vendor::latency::pacer::mode_name(taken->mode());
   ov_vendor::latency::pacer::retire(std::move(taken));
@@ -86,7 +80,7 @@ void GpuRenderer::latency_marker(ov_vendor::latency::pacer::LatencyMarker marker
   if (hook_.pacer && hook_.frame != 0) hook_.pacer->marker(hook_.frame, marker);
 }
 
-std::optional<std::uint64_t> GpuRenderer::pacer_frame_done() {
+std::optional<std::uint64_t> GpuRenderer::request_low_latency_wake() {
   if (!hook_.pacer) return std::nullopt;
   hook_.pacer->frame_done(hook_.frame);
   return hook_.frame + 1;
@@ -99,12 +93,15 @@ RendererBuilder gpu_renderer_builder() {
 
 void create_renderer_blocking(const ov_render::RendererWindow& window, std::uint32_t width, std::uint32_t height,
                               std::uint64_t attempt, LoopProxy& proxy) {
-  auto made = ov_render::renderer_new(window, width, height, attempt, ov_vendor::construction());
-  if (!made) {
-    proxy.post(RendererBuilt{std::unexpected(std::move(made).error())});
-    return;
-  }
-  proxy.post(RendererBuilt{std::unique_ptr<ShellRenderer>(std::make_unique<GpuRenderer>(std::move(*made)))});
+  ov_render::device::create_renderer_blocking(
+      window, width, height, attempt, ov_vendor::construction(),
+      [&proxy](std::expected<ov_render::RendererHandle, std::string> made) {
+        if (!made) {
+          proxy.post(RendererBuilt{std::unexpected(std::move(made).error())});
+          return;
+        }
+        proxy.post(RendererBuilt{std::unique_ptr<ShellRenderer>(std::make_unique<GpuRenderer>(std::move(*made)))});
+      });
 }
 
 }  // namespace ov_app

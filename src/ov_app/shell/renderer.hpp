@@ -1,11 +1,13 @@
 // This file defines the renderer as the window handlers drive it, `ShellRenderer`: its health (a finished
 // frame, the lost-device report, the stall test), its frames, its size and its low-latency pacer, behind an interface so that the
-// handlers' recovery rules run over fakes in tests. `GpuRenderer` is the real one over `ov_render::Renderer`,
-// and `create_renderer_blocking` builds it for a window and posts the outcome to the event loop.
+// handlers' recovery rules run over fakes in tests. `GpuRenderer` is the real one over the renderer's face
+// (`ov_render/frame/face.hpp`), and `create_renderer_blocking` builds it for a window and posts the outcome to the
+// event loop.
 #pragma once
 
 #include "ov_app/frame/latency_hook.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/face.hpp"
+#include "ov_render/frame/fwd.hpp"
 #include "ov_render/core/window.hpp"
 #include "ov_vendor/latency/pacer.hpp"
 
@@ -62,22 +64,22 @@ class ShellRenderer {
   virtual void latency_marker(ov_vendor::latency::pacer::LatencyMarker marker) = 0;
   // Ends the current frame with the pacer; the number of the frame it will wake the loop for, none without
   // a pacer (the shell then schedules the next frame itself).
-  virtual std::optional<std::uint64_t> pacer_frame_done() = 0;
+  virtual std::optional<std::uint64_t> request_low_latency_wake() = 0;
 };
 
 class GpuRenderer final : public ShellRenderer {
  public:
-  explicit GpuRenderer(std::unique_ptr<ov_render::Renderer> renderer) : renderer_(std::move(renderer)) {}
+  explicit GpuRenderer(ov_render::RendererHandle renderer) : renderer_(std::move(renderer)) {}
 
   bool frame_completed() const override;
   std::optional<std::string> lost_report() const override;
-  bool frames_stalled() const override { return renderer_->frames_stalled(); }
-  std::string adapter_name() const override { return renderer_->adapter.info().name; }
-  std::uint64_t frame_number() const override { return renderer_->frame_number; }
+  bool frames_stalled() const override { return ov_render::frames_stalled(*renderer_); }
+  std::string adapter_name() const override { return ov_render::adapter(*renderer_).info().name; }
+  std::uint64_t frame_number() const override { return ov_render::frame_number(*renderer_); }
   std::optional<std::chrono::steady_clock::time_point> first_submission() const override {
-    return renderer_->health->first_submission;
+    return ov_render::health(*renderer_).first_submission;
   }
-  void resize(std::uint32_t width, std::uint32_t height) override { renderer_->resize(width, height); }
+  void resize(std::uint32_t width, std::uint32_t height) override { ov_render::resize(*renderer_, width, height); }
   void apply_vsync(bool vsync) override;
   void clear_frame() override;
   void world_frame() override;
@@ -88,13 +90,13 @@ class GpuRenderer final : public ShellRenderer {
   std::optional<std::string> take_pacer() override;
   void begin_latency_frame() override { ++hook_.frame; }
   void latency_marker(ov_vendor::latency::pacer::LatencyMarker marker) override;
-  std::optional<std::uint64_t> pacer_frame_done() override;
+  std::optional<std::uint64_t> request_low_latency_wake() override;
   ~GpuRenderer() override;
   GpuRenderer(const GpuRenderer&) = delete;
   GpuRenderer& operator=(const GpuRenderer&) = delete;
 
  private:
-  std::unique_ptr<ov_render::Renderer> renderer_;
+  ov_render::RendererHandle renderer_;
   PacerLatencyHook hook_;
 };
 

@@ -60,7 +60,7 @@ void end_of_frame(App& app, ActiveLoop& loop, bool paced) {
     return;
   }
   if (paced && app.renderer) {
-    if (const std::optional<std::uint64_t> next = app.renderer->pacer_frame_done()) {
+    if (const std::optional<std::uint64_t> next = app.renderer->request_low_latency_wake()) {
       app.awaited_generation = *next;
       app.wake_deadline = app.now() + kPacerWakeLimit;
       loop.wait_until(*app.wake_deadline);

@@ -28,7 +28,7 @@ void FakeRenderer::latency_marker(ov_vendor::latency::pacer::LatencyMarker marke
   if (gpu_->pacer && gpu_->latency_frame != 0) gpu_->markers.emplace_back(gpu_->latency_frame, marker);
 }
 
-std::optional<std::uint64_t> FakeRenderer::pacer_frame_done() {
+std::optional<std::uint64_t> FakeRenderer::request_low_latency_wake() {
   if (!gpu_->pacer) return std::nullopt;
   gpu_->frames_done.push_back(gpu_->latency_frame);
   return gpu_->latency_frame + 1;

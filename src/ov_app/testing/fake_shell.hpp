@@ -69,7 +69,7 @@ class FakeRenderer final : public ShellRenderer {
   std::optional<std::string> take_pacer() override;
   void begin_latency_frame() override { ++gpu_->latency_frame; }
   void latency_marker(ov_vendor::latency::pacer::LatencyMarker marker) override;
-  std::optional<std::uint64_t> pacer_frame_done() override;
+  std::optional<std::uint64_t> request_low_latency_wake() override;
 
  private:
   std::shared_ptr<FakeGpu> gpu_;

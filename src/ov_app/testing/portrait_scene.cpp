@@ -8,6 +8,7 @@
 #include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/ui/transition.hpp"
 #include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"
 
@@ -40,7 +41,7 @@ std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& 
     ui::screens::creator::creator_screen(state, tree, ui::UiInput{quiet, 1.0f, 0.016f},
                                          {static_cast<float>(w), static_cast<float>(h)}, account, 0.0, false, &cache);
     if (shown == 0 && cache.large[ui::screens::creator::kCreatorSlot].ready) shown = frame;
-    game::paint_portraits(play_world, renderer);
+    game::paint_portraits(play_world, ov_render::studio_hand_over(renderer));
     ui::transition::draw_transition(tree, renderer.overlay_quads, 1.0f);
     ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
   }
@@ -73,7 +74,7 @@ std::size_t draw_sheet_figure(ov_render::Renderer& renderer, ov_ecs::World& play
     sheet_play::step_sheet(screen, ui::UiInput{quiet, 1.0f, 0.0f}, {static_cast<float>(w), static_cast<float>(h)},
                            sheet_play::kKeyboard, &cache);
     if (shown == 0 && screen.figure_result != ui::screens::sheet::kFigureWaiting) shown = frame;
-    game::paint_portraits(play_world, renderer);
+    game::paint_portraits(play_world, ov_render::studio_hand_over(renderer));
     ui::draw::draw_tree(screen.tree, renderer.overlay_quads, 1.0f);
     ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
   }

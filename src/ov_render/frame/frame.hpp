@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/frame/face.hpp"
 #include "ov_render/frame/renderer.hpp"
 
 #include <chrono>
@@ -14,16 +15,7 @@
 
 namespace ov_render {
 
-// Records, submits and presents one frame. A frame whose acquire gives no picture records and counts
-// nothing, and the last drawn frame's statistics stay.
-void frame(Renderer& renderer, const FrameInput& input);
-
-// What menus hand a frame with only the interface; its overlay comes with the overlay's pipeline.
-struct InterfaceInput {};
-
-// A frame of menus and the first-run window: the main view cleared to transparent black and the overlay
-// over it. It counts in the frame number but not the world frames' counter, and records no CPU spans.
-void interface_frame(Renderer& renderer, const InterfaceInput& input);
+// `frame` and `interface_frame` are declared with the renderer's face (`face.hpp`), for the frame sync.
 
 // The texture level-of-detail bias after a frame's head: with a render scale at most 1, log2 of the scene
 // width over the display width, the scene width being the smaller of the render width and the display

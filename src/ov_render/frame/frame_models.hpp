@@ -19,6 +19,8 @@ struct Renderer;
 // detail (`ground_detail`: a software rasteriser's models take the lean light) or at `detail`.
 models::Models& renderer_models(Renderer& renderer);
 models::Models& renderer_models(Renderer& renderer, terrain::GroundDetail detail);
+// The model record once made; none before (nothing is made here).
+models::Models* made_models(Renderer& renderer);
 
 // The model and figure preparation of a frame: the studio scenes taken, the models prepared for the main
 // view and the planned cascades (with the mirror's planes and the quality record's detail distance and cull

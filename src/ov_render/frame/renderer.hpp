@@ -6,6 +6,9 @@
 // The output (window surface, configuration, acquire, present, resize) is the output group of `output.hpp`;
 // the window's surface is made by the `SurfaceMaker` construction is handed, `window_surface` unless a test
 // or a bench puts pictures of its own in its place.
+//
+// The record is the renderer's own: code outside it holds a renderer by name (`fwd.hpp`), owns one through
+// `face.hpp`'s handle and reaches it through the face and each area's hand-over (`*_hand_over.hpp`).
 #pragma once
 
 #include "ov_gpu/command.hpp"
@@ -13,6 +16,8 @@
 #include "ov_gpu/instance.hpp"
 #include "ov_render/core/device.hpp"
 #include "ov_render/frame/dynamic.hpp"
+#include "ov_render/frame/face.hpp"
+#include "ov_render/frame/settings_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/frame_particles.hpp"
 #include "ov_render/passes/post/framegen/state.hpp"
@@ -57,41 +62,9 @@
 
 namespace ov_render {
 
-// The compressed texture family of the device; `Plain` when it has none.
-enum class TextureCompression : std::uint8_t { Bc, Astc, Etc2, Plain };
-// "Bc", "Astc", "Etc2", "Plain": also how the choice is logged.
-std::string_view compression_name(TextureCompression compression);
-// The first family whose feature the adapter has, in the order Bc, Astc, Etc2; else `Plain`.
-TextureCompression choose_texture_compression(ov_gpu::Features adapter_features);
-
 // The device request of a renderer: the family's one compression feature and the timestamp features the
 // adapter has, nothing else; WebGPU's default limits with the adapter's own texture dimensions.
 ov_gpu::DeviceDescriptor device_request(const ov_gpu::Adapter& adapter, TextureCompression compression);
-
-// Makes the window's surface on the instance; the error text goes into "surface: {}".
-using SurfaceMaker = std::function<std::expected<std::unique_ptr<OutputSurface>, std::string>(
-    const ov_gpu::Instance& instance, const NativeWindow& window)>;
-
-// What construction is handed besides the window: how the instance is made (the renderer's own Vulkan
-// instance by default) and how the window's surface is.
-struct Construction {
-  std::function<device::DeviceInstance()> instance = [] { return device::create_instance(); };
-  SurfaceMaker surface = window_surface;
-  // Whose latency hooks' guard is held while a Vulkan device opens; borrowed for the construction.
-  vendor::VendorServices* vendor = &vendor::stand_in_vendor();
-};
-
-// The statistics of the last drawn frame.
-struct FrameStats {
-  std::vector<timing::TimingSpan> cpu_spans;  // CPU spans in recording order, milliseconds
-  std::optional<timing::TimingResult> gpu;    // the newest finished GPU timing
-  timing::FrameCounts counts;
-  std::uint64_t draws = 0;
-  std::uint64_t triangles = 0;
-  std::uint64_t instances = 0;
-  double cpu_ms = 0.0;       // every span but "acquire" and "present", plus the application's own time
-  double interval_ms = 0.0;  // since the previous frame's end (16.7 with none)
-};
 
 // The renderer's one record. Dropping it releases its GPU objects, then the device.
 struct Renderer {
@@ -243,16 +216,6 @@ std::uint64_t caster_generation(const Renderer& renderer);
 // tests and tools. Failure is "no GPU adapter (WebGPU unavailable?): {}" or "device: {}".
 std::expected<std::unique_ptr<Renderer>, std::string> renderer_new_offscreen(std::uint32_t width, std::uint32_t height,
                                                                              const Construction& construction = {});
-
-// Takes a quality record (clamped here again): a new shadow size remakes the shadow maps, rebuilds the
-// "frame view" groups and invalidates the cascade cache; the views record takes the shadow size, the taps
-// and the land's second reach; the cascade settings follow the shadow reach; a new render scale remakes the
-// render-size targets. The record becomes the current one.
-void apply_quality(Renderer& renderer, const RenderQuality& quality);
-
-// A frame that only clears the window to transparent black (loading screens, the first-run window); nothing
-// while a frame-generation worker presents.
-void clear_frame(Renderer& renderer);
 
 // The render size: the display size times the render scale, each side rounded and at least 1; the display
 // size itself (at least 1) when the scale is exactly 1.

@@ -324,6 +324,60 @@ TEST(RendererNew, OnARealWindowClearsItsFramesAndFollowsAResize) {
   EXPECT_EQ(r.health->gpu_errors.load(), 0u);
 }
 
+// A latency hook that only says which frame it is on.
+struct StillHook final : LatencyHook {
+  std::uint64_t frame_id() const override { return 7; }
+  void marker(std::uint64_t, std::uint32_t) override {}
+};
+
+TEST(RendererFace, BuildsForAWindowAndPostsTheRendererOrItsText) {
+  auto configured = std::make_shared<ov_gpu::SurfaceConfiguration>();
+  std::optional<std::expected<RendererHandle, std::string>> posted;
+  const auto post = [&posted](std::expected<RendererHandle, std::string> made) { posted = std::move(made); };
+  device::create_renderer_blocking(FakeWindow(64, 48), 64, 48, 0, on_lavapipe(configured), post);
+  ASSERT_TRUE(posted.has_value());
+  ASSERT_TRUE(posted->has_value()) << posted->error();
+  Renderer& r = ***posted;
+  EXPECT_EQ(display_size(r), std::make_pair(64u, 48u));
+  EXPECT_EQ(render_size(r), std::make_pair(64u, 48u));
+  EXPECT_EQ(frame_number(r), 0u);
+  EXPECT_FALSE(frames_stalled(r));
+  EXPECT_FALSE(world_ready(r)) << "no world passes before their build";
+  EXPECT_FALSE(pacer_start(r).offscreen);
+  EXPECT_THAT(offered_present_modes(r), ElementsAre(ov_gpu::PresentMode::Fifo));
+
+  set_present_mode(r, ov_gpu::PresentMode::Fifo);
+  EXPECT_EQ(present_mode(r), ov_gpu::PresentMode::Fifo);
+  EXPECT_EQ(configured->present_mode, ov_gpu::PresentMode::Fifo);
+  resize(r, 0, 30);  // a zero side changes nothing
+  EXPECT_EQ(display_size(r), std::make_pair(64u, 48u));
+  resize(r, 32, 24);
+  EXPECT_EQ(display_size(r), std::make_pair(32u, 24u));
+  EXPECT_EQ(configured->width, 32u);
+
+  StillHook hook;
+  install_latency_hook(r, hook, nullptr);
+  EXPECT_EQ(latency_hook(r), &hook);
+  drop_latency_hook(r);
+  EXPECT_EQ(latency_hook(r), nullptr);
+
+  posted.reset();
+  device::create_renderer_blocking(FakeWindow(8, 8, false), 8, 8, 0,
+                                   on_lavapipe(std::make_shared<ov_gpu::SurfaceConfiguration>()), post);
+  ASSERT_TRUE(posted.has_value());
+  ASSERT_FALSE(posted->has_value());
+  EXPECT_EQ(posted->error(), "surface: unavailable");
+}
+
+TEST(RendererFace, AnOffscreenRendererGetsNoPacerAndNoPresentModes) {
+  auto made = renderer_new_offscreen(8, 8);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  const RendererHandle handle(std::move(*made));
+  EXPECT_TRUE(pacer_start(*handle).offscreen);
+  EXPECT_TRUE(offered_present_modes(*handle).empty());
+  EXPECT_EQ(display_size(*handle), std::make_pair(8u, 8u));
+}
+
 TEST(TextureCompressionChoice, TakesTheFirstFamilyTheAdapterHas) {
   using F = ov_gpu::Features;
   struct Case {

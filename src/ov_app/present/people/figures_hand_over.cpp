@@ -15,6 +15,8 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
+#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_sim/events.hpp"

@@ -1,0 +1,144 @@
+// This file defines the renderer as code outside the renderer reaches it, without its record: owning one
+// (`RendererHandle`, whose deleter is defined where the record is complete), building one for a window
+// (`device::create_renderer_blocking`), its health, sizes, present mode and frames, and what a low-latency pacer
+// reads and installs. The record itself (`renderer.hpp`) is the renderer's own; each pass area's share of it is
+// handed out by the `*_hand_over.hpp` headers beside this one.
+//
+// The record keeps its member operations (`Renderer::resize`, `Renderer::set_present_mode`,
+// `Renderer::frames_stalled`); each has a free function of the same name here, taking the record, that forwards to
+// it. `world_ready` here is the record's world-pass state read as a flag; the record's member of that name is the
+// installation that makes it true.
+#pragma once
+
+#include "ov_gpu/device.hpp"
+#include "ov_gpu/instance.hpp"
+#include "ov_render/core/device.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/health.hpp"
+#include "ov_render/core/output.hpp"
+#include "ov_render/core/timing.hpp"
+#include "ov_render/core/vendor_services.hpp"
+#include "ov_render/core/vendor_upscalers.hpp"
+#include "ov_render/core/window.hpp"
+#include "ov_render/frame/fwd.hpp"
+#include "ov_render/frame/texture_compression.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ov_render {
+
+// The compressed texture family of the device; `Plain` when it has none.
+enum class TextureCompression : std::uint8_t { Bc, Astc, Etc2, Plain };
+// "Bc", "Astc", "Etc2", "Plain": also how the choice is logged.
+std::string_view compression_name(TextureCompression compression);
+// The first family whose feature the adapter has, in the order Bc, Astc, Etc2; else `Plain`.
+TextureCompression choose_texture_compression(ov_gpu::Features adapter_features);
+
+// Makes the window's surface on the instance; the error text goes into "surface: {}".
+using SurfaceMaker = std::function<std::expected<std::unique_ptr<OutputSurface>, std::string>(
+    const ov_gpu::Instance& instance, const NativeWindow& window)>;
+
+// What construction is handed besides the window: how the instance is made (the renderer's own Vulkan
+// instance by default) and how the window's surface is.
+struct Construction {
+  std::function<device::DeviceInstance()> instance = [] { return device::create_instance(); };
+  SurfaceMaker surface = window_surface;
+  // Whose latency hooks' guard is held while a Vulkan device opens; borrowed for the construction.
+  vendor::VendorServices* vendor = &vendor::stand_in_vendor();
+};
+
+// The statistics of the last drawn frame.
+struct FrameStats {
+  std::vector<timing::TimingSpan> cpu_spans;  // CPU spans in recording order, milliseconds
+  std::optional<timing::TimingResult> gpu;    // the newest finished GPU timing
+  timing::FrameCounts counts;
+  std::uint64_t draws = 0;
+  std::uint64_t triangles = 0;
+  std::uint64_t instances = 0;
+  double cpu_ms = 0.0;       // every span but "acquire" and "present", plus the application's own time
+  double interval_ms = 0.0;  // since the previous frame's end (16.7 with none)
+};
+
+// Drops a renderer where its record is complete, so that an owner outside the renderer needs only its name.
+struct RendererDeleter {
+  RendererDeleter() = default;
+  // A plain owner (`renderer_new`'s, where the record is complete) becomes a handle.
+  RendererDeleter(std::default_delete<Renderer> /*plain*/) {}  // NOLINT(google-explicit-constructor): a move of owner
+  void operator()(Renderer* renderer) const;
+};
+// The one owner of a renderer outside it.
+using RendererHandle = std::unique_ptr<Renderer, RendererDeleter>;
+
+namespace device {
+
+// Builds a renderer for the window on the calling thread, to completion (`renderer_new`; `attempt` 0 asks for a
+// high-performance adapter, any later one for a low-power adapter), and hands the outcome to `post`: the renderer,
+// or the construction's error text.
+void create_renderer_blocking(const RendererWindow& window, std::uint32_t width, std::uint32_t height,
+                              std::uint64_t attempt, const Construction& construction,
+                              const std::function<void(std::expected<RendererHandle, std::string>)>& post);
+
+}  // namespace device
+
+// `Renderer::resize`: takes the window's new size; a zero side changes nothing.
+void resize(Renderer& renderer, std::uint32_t width, std::uint32_t height);
+// `Renderer::set_present_mode`: keeps the mode in the configuration and applies it.
+void set_present_mode(Renderer& renderer, ov_gpu::PresentMode mode);
+// `Renderer::frames_stalled`: true once the device is lost, or when no frame finished after 60 submissions over 8
+// seconds.
+bool frames_stalled(const Renderer& renderer);
+// Whether the world passes are installed: read once a frame by the frame sync, which runs the work that writes
+// the world passes only then (a hand-over of a world pass exists only then, too).
+bool world_ready(const Renderer& renderer);
+
+// A frame that only clears the window to transparent black (loading screens, the first-run window); nothing
+// while a frame-generation worker presents.
+void clear_frame(Renderer& renderer);
+// Records, submits and presents one frame (`frame.hpp`). A frame whose acquire gives no picture records and counts
+// nothing, and the last drawn frame's statistics stay.
+void frame(Renderer& renderer, const FrameInput& input);
+// What menus hand a frame with only the interface; its overlay comes with the overlay's pipeline.
+struct InterfaceInput {};
+// A frame of menus and the first-run window: the main view cleared to transparent black and the overlay
+// over it. It counts in the frame number but not the world frames' counter, and records no CPU spans.
+void interface_frame(Renderer& renderer, const InterfaceInput& input);
+
+// What the shell reads: the adapter, the device's health (a finished frame, the loss, the first submission), the
+// frames submitted so far, the render and display sizes, and the last drawn frame's statistics.
+const ov_gpu::Adapter& adapter(const Renderer& renderer);
+DeviceHealth& health(const Renderer& renderer);  // shared with the device's callbacks, as the record holds it
+std::uint64_t frame_number(const Renderer& renderer);
+std::pair<std::uint32_t, std::uint32_t> render_size(const Renderer& renderer);
+std::pair<std::uint32_t, std::uint32_t> display_size(const Renderer& renderer);
+const FrameStats& frame_stats(const Renderer& renderer);
+// The present modes the window's surface offers on the adapter (none offscreen), and the one configured.
+std::vector<ov_gpu::PresentMode> offered_present_modes(const Renderer& renderer);
+ov_gpu::PresentMode present_mode(const Renderer& renderer);
+
+// What starting a low-latency pacer reads of a renderer: the vendor upscalers its build settled (their latency
+// mechanism), its device, and whether it draws offscreen (no pacer then).
+struct PacerStart {
+  const vendor::VendorUpscalers* upscalers = nullptr;
+  const ov_gpu::Device& device;
+  bool offscreen = false;
+};
+PacerStart pacer_start(const Renderer& renderer);
+// The hook the frame functions mark a pacer through: none while no pacer runs.
+const LatencyHook* latency_hook(const Renderer& renderer);
+// Takes the hook away (before a pacer is replaced or dropped).
+void drop_latency_hook(Renderer& renderer);
+// Installs the hook of a new pacer, borrowed until `drop_latency_hook`: the swapchain is made again through the
+// latency hooks (the new pacer's context is in), and a running frame-generation worker marks its presents through
+// `worker_presents`.
+void install_latency_hook(Renderer& renderer, LatencyHook& hook, std::shared_ptr<PresentHook> worker_presents);
+
+}  // namespace ov_render

@@ -1,0 +1,41 @@
+#include "ov_render/frame/settings_hand_over.hpp"
+
+#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/upscale_chain.hpp"
+
+namespace ov_render {
+
+const RenderQuality& render_quality(const Renderer& renderer) { return renderer.quality; }
+
+std::optional<UpscalerKind> upscaler_in_use(const Renderer& renderer) { return renderer.chain.upscaler; }
+
+void use_upscaler(Renderer& renderer, std::optional<UpscalerKind> kind) {
+  if (renderer.chain.upscaler == kind) return;
+  renderer.chain.upscaler = kind;
+  upscale_chain(renderer);
+}
+
+bool frame_generation_runs(const Renderer& renderer) {
+  const framegen::FramegenState* running = renderer.framegen.running.get();
+  return running != nullptr && (running->thread || renderer.output.offscreen);
+}
+
+void set_render_rate(Renderer& renderer, float scale_cap, float budget_ms, double app_ms) {
+  renderer.dynamic.cap = scale_cap;
+  renderer.dynamic.budget = budget_ms;
+  renderer.app_ms = app_ms;
+}
+
+const timing::GpuTimer* gpu_timer(const Renderer& renderer) { return renderer.timer ? &*renderer.timer : nullptr; }
+
+RendererStatus renderer_status(const Renderer& renderer) {
+  return {.upscalers = renderer.chain.vendor_upscalers,
+          .upscaler_status = &renderer.chain.vendor.status,
+          .gpu_vendor = renderer.adapter.info().vendor,
+          .framegen_pending = renderer.framegen.pending,
+          .framegen_running = renderer.framegen.running.get(),
+          .world_ready = renderer.world.ready(),
+          .dynamic_scale = renderer.dynamic_scale};
+}
+
+}  // namespace ov_render
