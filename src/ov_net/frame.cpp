@@ -4,8 +4,6 @@
 
 namespace ov_net::frame {
 
-std::string_view name(Lane lane) { return lane == Lane::Latest ? "Latest" : "Reliable"; }
-
 codec::Decoded<std::optional<std::span<const std::uint8_t>>> read_frame(std::span<const std::uint8_t> buffer,
                                                                         std::uint64_t& pos) {
   if (pos >= buffer.size()) return std::nullopt;

@@ -2,27 +2,18 @@
 // lane: a frame is a u32 varint length, then that many message bytes, on the one reliable stream. On the
 // latest lane every datagram is exactly one message and needs no frame. Over the WebSocket fallback each
 // WebSocket message is one link message with its lane byte in front. Joining a message sent in parts is
-// parts.hpp.
+// parts.hpp. The lanes themselves are ov_net/frame/lane.hpp.
 #pragma once
 
 #include "ov_net/codec/decode_error.hpp"
 #include "ov_net/codec/write.hpp"
+#include "ov_net/frame/lane.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 
 namespace ov_net::frame {
-
-// The delivery a message travels on; its value is the lane byte of the WebSocket fallback.
-enum class Lane : std::uint8_t {
-  Latest = 0,    // unordered and lossy: each message is one datagram
-  Reliable = 1,  // ordered and complete: messages travel in frames on one stream
-};
-
-// "Latest" or "Reliable".
-std::string_view name(Lane lane);
 
 // The largest message a frame may hold; a longer announced length is `FrameTooLong`.
 inline constexpr std::uint32_t kMaxFrameLen = 16384;

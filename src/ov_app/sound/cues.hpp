@@ -8,6 +8,7 @@
 // position, value, code, flag, count, item, ids); `cue_event` reads them out of a simulation event record.
 #pragma once
 
+#include "ov_app/present/water/water.hpp"
 #include "ov_app/sound_files/sound_state.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_sim/events.hpp"

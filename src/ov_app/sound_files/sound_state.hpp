@@ -28,10 +28,6 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::water {
-struct River;
-}  // namespace ov_app::water
-
 namespace ov_app::sound_files {
 
 // The rate the mixer is set up at; the output thread retunes it to the device's.
@@ -66,7 +62,9 @@ struct PresenterState {
   std::optional<double> thunder_clock;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> river_pairs;  // river, segment
   std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>> river_grid;  // by 256 m cell
-  std::shared_ptr<const std::vector<water::River>> river_source;  // the water presenter's `RiverList`
+  // The water presenter's `RiverList` the grid was built from, held only to tell a new list from it: the
+  // sound presenter reads the rivers from its sources, and the water presenter lies above these files.
+  std::shared_ptr<const void> river_source;
   std::vector<ov_audio::scape::SizedSource> falls;
   bool falls_loaded = false;
   std::vector<std::array<double, 3>> dwellings;

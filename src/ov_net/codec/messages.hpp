@@ -15,7 +15,7 @@
 #include "ov_net/codec/secret.hpp"
 #include "ov_net/codec/world_rules.hpp"
 #include "ov_net/codec/write.hpp"
-#include "ov_net/frame.hpp"
+#include "ov_net/frame/lane.hpp"
 
 #include <array>
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
+#include "ov_sim/systems/postings/board_view.hpp"
 #include "ov_sim/systems/postings/wording.hpp"
 #include "ov_sim/tuning.hpp"
 

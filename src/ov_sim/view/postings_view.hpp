@@ -7,7 +7,8 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_sim/systems/postings/board_view.hpp"
+#include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/postings_board.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -9,10 +9,12 @@
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/law/labels.hpp"
+#include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 namespace ov_sim::view {
 
@@ -137,6 +139,12 @@ void sort_goods(std::vector<ShopGoods>& goods) {
   });
 }
 
+namespace {
+
+// The view built from gathered inputs: the shop rules' `inputs`, the shops' state, the player, the player's
+// bag and the player's visit. None when the visit is at no shop, or at a site id no site of its place carries.
+// A town or keeper past the realm's lists stops the program. It stays in this file so that the view's header,
+// which the presenters read, names nothing of the shop system.
 std::optional<ShopView> shop_view(const systems::trade::shop::ShopView& inputs,
                                   const systems::trade::shop::Shops& shops, std::uint32_t player,
                                   std::span<const ov_rules::items::ItemStack> bag,
@@ -179,6 +187,8 @@ std::optional<ShopView> shop_view(const systems::trade::shop::ShopView& inputs,
                    inputs.tables.categories[site.place] == sites::PlaceCategory::City;
   return view;
 }
+
+}  // namespace
 
 std::optional<ShopView> shop_view_of(const ov_ecs::World& world, std::uint32_t player) {
   namespace shop = systems::trade::shop;

@@ -1,8 +1,8 @@
 // This file defines the shop view: `ShopView`, everything the trade screen shows while a player stands at a
 // shop counter (the shop, its keeper and town, the goods with their counts and prices, what the keeper pays
 // for each carried stack, today's haggle, beds and strongbox at an inn, whether the keeper serves now and how
-// many others wait), and the functions that build it: `shop_view_of`, which the play flow calls once a frame
-// with the simulation world, and `shop_view`, the body it hands the gathered resources to.
+// many others wait), and `shop_view_of`, which builds it and which the play flow calls once a frame with the
+// simulation world.
 //
 // The view reads and changes nothing. Every number comes from the shop system's own rules
 // (`systems::trade::shop`: `stock_of_site`, `available`, `buy_price`, `sell_offer`, `standing_factor`,
@@ -16,11 +16,9 @@
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_rules/items.hpp"
-#include "ov_sim/systems/trade/shop/shop.hpp"
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -92,14 +90,6 @@ struct ShopView {
 // program with the framework's missing-resource message), as must the people, the law's word, the seed, the
 // day clock and the ids, which every simulation holds.
 std::optional<ShopView> shop_view_of(const ov_ecs::World& world, std::uint32_t player);
-
-// The view built from gathered inputs: the shop rules' `inputs`, the shops' state, the player, the player's
-// bag and the player's visit. None when the visit is at no shop, or at a site id no site of its place carries.
-// A town or keeper past the realm's lists stops the program.
-std::optional<ShopView> shop_view(const systems::trade::shop::ShopView& inputs,
-                                  const systems::trade::shop::Shops& shops, std::uint32_t player,
-                                  std::span<const ov_rules::items::ItemStack> bag,
-                                  const systems::trade::shop::ShopVisit& visit);
 
 // Sorts goods for the screen: first the kinds whose item category is none of consumable, gear, trinket and
 // goods, then those four categories in that order; within a group by item kind, lowest first.
