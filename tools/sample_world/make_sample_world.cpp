@@ -1,6 +1,6 @@
 // make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) and the models its
 // chunks place (ov_assets/testing/sample_models.hpp) into the folder, and with the application's files the map
-// pictures (ov_app/testing/map_pictures.hpp), the boats' three models (ov_app/testing/boat_scene.hpp), the figures'
+// pictures (ov_app/testing/map_pictures.hpp), the boats' three models (ov_app/testing/boat_models.hpp), the figures'
 // knight and the people's children (ov_app/testing/sample_knight.hpp), skeleton, wolf and horse
 // (ov_app/testing/sample_beasts.hpp), the farm and wild animals and the bear (ov_app/testing/sample_animals.hpp),
 // the menus' backdrop scene (ov_app/testing/sample_menu_scene.hpp), the sound banks
@@ -11,7 +11,7 @@
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_world/testing/sample_world.hpp"
 #if OV_SAMPLE_KIT
-#include "ov_app/testing/boat_scene.hpp"
+#include "ov_app/testing/boat_models.hpp"
 #include "ov_app/testing/map_pictures.hpp"
 #include "ov_app/testing/sample_animals.hpp"
 #include "ov_app/testing/sample_banks.hpp"

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ov_app/present/boats/boats.hpp"
+#include "ov_app/testing/boat_models.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/frame/renderer.hpp"
@@ -21,19 +22,6 @@
 #include <filesystem>
 
 namespace ov_app::testing {
-
-// The hull: variant "v0_lod0", its inside open above a keel at y = 0 and its gunwale at y = 0.45, widest
-// (0.72 m to each side) amidships, the bow at +z. Vertex colours of oiled wood.
-ov_assets::model::Model rowboat_model();
-// The plain man: the box mannequin on the humanoid rig of the broader reference body, skinned joint for bone,
-// so that the crew figure binds to it.
-ov_assets::model::Model man_model();
-// The oar along +x from its handle (x = −0.55) past its pivot (x = 0) to its blade (0.95 to 1.55, 0.16 wide).
-ov_assets::model::Model oar_model();
-
-// Writes the three models as the sample world's boat models, `folder`/baked/{name}.glb for each name of
-// `boats::kBoatModels`, creating folders; stops the program when a file cannot be written.
-void write_boat_models(const std::filesystem::path& folder);
 
 // The scene's two boats and the rower: boat 4 rowed by knight 7 at `phase` seconds of the stroke, boat 5
 // resting, nobody in it. Without the knight kit loaded the knight rows as the crew figure, the plain man.

@@ -5,6 +5,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/textures/transcode.hpp"
+#include "ov_render/frame/texture_compression.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_base/fatal.hpp"
