@@ -491,70 +491,6 @@ TEST_F(GameProcess, SignsUpThroughTheMenusEntersTheLocalGameAndShowsTheSampleWor
   EXPECT_GT(changed, middle / 5) << "of " << middle << " pixels in the middle, the page changed";
 }
 
-// The travelling trader, as a player meets him: in a copy of the sample world whose knight starts a few steps
-// in front of the trader's stand (the spot the game puts him at, reckoned from the same realm file), the knight
-// walks up to him, the use key ("Trade") opens his panel, and its first row, a health potion, is asked for. The panels' log lines tell what was shown: the panel with the purse it shows and its message.
-TEST_F(GameProcess, WalksUpToTheTravellingTraderOpensHisPanelWithTheUseKeyAndCannotBuyWithAnEmptyPurse) {
-  const fs::path world = home_ / "world";
-  fs::copy(scratch_ / "run", world, fs::copy_options::recursive);
-  const fs::path realm_file = world / "assets" / "chunks" / "realm.bin";
-  const std::string bytes = read_file(realm_file);
-  auto realm = ov_realm::decode::decode_realm(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  ASSERT_TRUE(realm.has_value()) << realm.error();
-  const ov_sim::systems::trader::StandSpot spot = ov_sim::systems::trader::trader_stand_spot(realm->header);
-  // The trader faces away from the frame's centre: the knight starts 1.8 m out in front of him, facing him.
-  const double out_x = spot.x - spot.centre_x;
-  const double out_z = spot.z - spot.centre_z;
-  const double out = std::hypot(out_x, out_z);
-  ASSERT_GT(out, 0.0);
-  const double x = spot.x + 1.8 * out_x / out;
-  const double z = spot.z + 1.8 * out_z / out;
-  realm->header.player_start = {x, z, std::atan2(spot.x - x, spot.z - z)};
-  realm->header.horse_start = {x + 3.0, z, 0.0};
-  const std::vector<std::uint8_t> written = ov_realm::testing::encode_realm(*realm);
-  std::ofstream(realm_file, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
-
-  RunSpec spec = plain();
-  spec.cwd = world;
-  spec.log_line = "menu screen: SignIn:";
-  spec.window_wait_tenths = 900;
-  const std::string log = quoted((state_folder() / "ombrevel.log").string());
-  // `until_logged TEXT TENTHS` waits up to TENTHS tenths of a second for the log to hold TEXT.
-  const std::string until =
-      "  until_logged() { for i in $(seq 1 \"$2\"); do grep -qF \"$1\" " + log +
-      " 2>/dev/null && return 0; sleep 0.1; done; echo \"never logged $1\" >&2; return 1; }\n";
-  spec.then = window_size(640, 360) + sign_up_and_play("cai@example.org", "Gareth") + until +
-              "  until_logged 'mark: in game' 600\n"
-              // The trader is set up once the ground around the frame's centre is in: a few seconds of play.
-              "  sleep 5\n"
-              "  xdotool keydown --clearmodifiers w; sleep 0.3; xdotool keyup w\n"
-              "  sleep 2\n"
-              // A press counts on the frame that sees it: pressed again while the panel is not yet logged.
-              "  for n in 1 2 3 4 5 6; do\n"
-              "    xdotool key --clearmodifiers e\n"
-              "    until_logged 'panel: Trader' 100 2>/dev/null && break\n"
-              "  done\n"
-              "  sleep 2\n"
-              "  xdotool key --clearmodifiers 1\n"
-              "  sleep 4\n";
-  const RunResult result = run(spec);
-  EXPECT_TRUE(result.window) << result.output;
-  EXPECT_EQ(result.status, 0) << result.output;
-  const std::string text = read_file(state_folder() / "ombrevel.log");
-  const std::size_t play = text.find("screen: Play None");
-  ASSERT_NE(play, std::string::npos) << text;
-  // Opened by the use key beside him (the step towards him kept him in reach), showing the knight's purse: a
-  // new knight carries no coins.
-  const std::size_t opened = text.find("panel: Trader (0 gold)\n", play);
-  ASSERT_NE(opened, std::string::npos) << panel_lines(text) << result.output;
-  // The potion costs 20 gold: its row is not to be had with an empty purse, which stays as it was, and the
-  // panel stays open while the knight stands there.
-  EXPECT_EQ(panel_lines(text.substr(opened)), "panel: Trader (0 gold)\n") << panel_lines(text);
-  EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
-}
-
 TEST_F(GameProcess, TheThirdPersonKeyIsSavedAtOnceAndReadBackAfterAKill) {
   const fs::path settings = data_folder() / "settings.txt";
   // Once in play: the key P, then up to 90 s for the settings file to say so (a frame of the sanitizer build on
@@ -701,6 +637,73 @@ TEST_F(GameProcess, AnInstallWithoutTheVersionsManifestRunsTheFirstRunWindowAndL
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_FALSE(fs::exists(data_folder()));
   EXPECT_FALSE(fs::exists(folder / "manifest.json"));
+}
+
+// The travelling trader, as a player meets him: in a copy of the sample world whose knight starts a few steps
+// in front of the trader's stand (the spot the game puts him at, reckoned from the same realm file), the knight
+// walks up to him, the use key ("Trade") opens his panel, and its first row, a health potion, is asked for. The panels' log lines tell what was shown: the panel with the purse it shows and its message.
+TEST_F(GameProcess, WalksUpToTheTravellingTraderOpensHisPanelWithTheUseKeyAndCannotBuyWithAnEmptyPurse) {
+  const fs::path world = home_ / "world";
+  fs::copy(scratch_ / "run", world, fs::copy_options::recursive);
+  const fs::path realm_file = world / "assets" / "chunks" / "realm.bin";
+  const std::string bytes = read_file(realm_file);
+  auto realm = ov_realm::decode::decode_realm(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  const ov_sim::systems::trader::StandSpot spot = ov_sim::systems::trader::trader_stand_spot(realm->header);
+  // The trader faces away from the frame's centre: the knight starts 1.8 m out in front of him, facing him.
+  const double out_x = spot.x - spot.centre_x;
+  const double out_z = spot.z - spot.centre_z;
+  const double out = std::hypot(out_x, out_z);
+  ASSERT_GT(out, 0.0);
+  const double x = spot.x + 1.8 * out_x / out;
+  const double z = spot.z + 1.8 * out_z / out;
+  realm->header.player_start = {x, z, std::atan2(spot.x - x, spot.z - z)};
+  realm->header.horse_start = {x + 3.0, z, 0.0};
+  const std::vector<std::uint8_t> written = ov_realm::testing::encode_realm(*realm);
+  std::ofstream(realm_file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
+
+  RunSpec spec = plain();
+  spec.cwd = world;
+  // Without the session bus the game finds no keyring: no session another test kept signs in by itself, and the
+  // start opens the sign-in page whatever ran before.
+  spec.unset = {"DBUS_SESSION_BUS_ADDRESS"};
+  spec.log_line = "menu screen: SignIn:";
+  spec.window_wait_tenths = 900;
+  const std::string log = quoted((state_folder() / "ombrevel.log").string());
+  // `until_logged TEXT TENTHS` waits up to TENTHS tenths of a second for the log to hold TEXT.
+  const std::string until =
+      "  until_logged() { for i in $(seq 1 \"$2\"); do grep -qF \"$1\" " + log +
+      " 2>/dev/null && return 0; sleep 0.1; done; echo \"never logged $1\" >&2; return 1; }\n";
+  spec.then = window_size(640, 360) + sign_up_and_play("cai@example.org", "Gareth") + until +
+              "  until_logged 'mark: in game' 600\n"
+              // The trader is set up once the ground around the frame's centre is in: a few seconds of play.
+              "  sleep 5\n"
+              "  xdotool keydown --clearmodifiers w; sleep 0.3; xdotool keyup w\n"
+              "  sleep 2\n"
+              // A press counts on the frame that sees it: pressed again while the panel is not yet logged.
+              "  for n in 1 2 3 4 5 6; do\n"
+              "    xdotool key --clearmodifiers e\n"
+              "    until_logged 'panel: Trader' 100 2>/dev/null && break\n"
+              "  done\n"
+              "  sleep 2\n"
+              "  xdotool key --clearmodifiers 1\n"
+              "  sleep 4\n";
+  const RunResult result = run(spec);
+  EXPECT_TRUE(result.window) << result.output;
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string text = read_file(state_folder() / "ombrevel.log");
+  const std::size_t play = text.find("screen: Play None");
+  ASSERT_NE(play, std::string::npos) << text;
+  // Opened by the use key beside him (the step towards him kept him in reach), showing the knight's purse: a
+  // new knight carries no coins.
+  const std::size_t opened = text.find("panel: Trader (0 gold)\n", play);
+  ASSERT_NE(opened, std::string::npos) << panel_lines(text) << result.output;
+  // The potion costs 20 gold: its row is not to be had with an empty purse, which stays as it was, and the
+  // panel stays open while the knight stands there.
+  EXPECT_EQ(panel_lines(text.substr(opened)), "panel: Trader (0 gold)\n") << panel_lines(text);
+  EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
 }
 
 }  // namespace
