@@ -61,6 +61,7 @@ struct PlayState {
   // The last (mode, top page) pair logged as a screen change; none before the first frame.
   std::optional<std::pair<AppMode, std::optional<MenuPage>>> last_screen;
   std::string last_panel = "panel: None";  // the last panel line logged (panels_play's `log_panel`)
+  std::string_view last_play_screen = "None";  // the last screen over play logged (the flow's `play_screen_log`)
 
   double play_clock = 0.0;  // seconds, += dt every frame
   bool profile_loaded = false;
