@@ -4,12 +4,16 @@
 // that starts the game, waits for its window, and ends it with SIGTERM; the test reads what it left behind.
 #include "ov_assets/image/png.hpp"
 #include "ov_base/testing/source_tree.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_sim/systems/trader/setup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <cstdlib>
@@ -65,6 +69,15 @@ NotFound not_found_lines(std::string_view log) {
     ++(model ? found.model_count : found.file_count);
   }
   return found;
+}
+
+// The lines of a log from `start` on, each from the first place that reads `start`.
+std::string lines_from(std::string_view log, std::string_view start) {
+  std::string out;
+  for (std::size_t at = log.find(start); at != std::string_view::npos; at = log.find(start, at + 1)) {
+    out.append(log.substr(at, log.find('\n', at) - at)).push_back('\n');
+  }
+  return out;
 }
 
 struct RunSpec {
@@ -624,6 +637,106 @@ TEST_F(GameProcess, AnInstallWithoutTheVersionsManifestRunsTheFirstRunWindowAndL
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_FALSE(fs::exists(data_folder()));
   EXPECT_FALSE(fs::exists(folder / "manifest.json"));
+}
+
+// The travelling trader, as a player meets him: in a copy of the sample world whose knight starts a few steps
+// in front of the trader's stand (the spot the game puts him at, reckoned from the same realm file), the knight
+// takes a page out of his book into his pack on the inventory screen, walks up to the trader, and the use key
+// ("Trade") opens his panel. With an empty purse its first row, a health potion, is not to be had; the page is
+// sold on the other side, and the potion bought with its coins. The panels' log lines tell what was shown: the
+// panel with the purse it shows (the knight's own, read from the game) and its message.
+TEST_F(GameProcess, WalksUpToTheTravellingTraderSellsHimAPageOfHisBookAndBuysAPotionWithTheCoins) {
+  const fs::path world = home_ / "world";
+  fs::copy(scratch_ / "run", world, fs::copy_options::recursive);
+  const fs::path realm_file = world / "assets" / "chunks" / "realm.bin";
+  const std::string bytes = read_file(realm_file);
+  auto realm = ov_realm::decode::decode_realm(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  const ov_sim::systems::trader::StandSpot spot = ov_sim::systems::trader::trader_stand_spot(realm->header);
+  // The trader faces away from the frame's centre: the knight starts 1.8 m out in front of him, facing him.
+  const double out_x = spot.x - spot.centre_x;
+  const double out_z = spot.z - spot.centre_z;
+  const double out = std::hypot(out_x, out_z);
+  ASSERT_GT(out, 0.0);
+  const double x = spot.x + 1.8 * out_x / out;
+  const double z = spot.z + 1.8 * out_z / out;
+  realm->header.player_start = {x, z, std::atan2(spot.x - x, spot.z - z)};
+  realm->header.horse_start = {x + 3.0, z, 0.0};
+  const std::vector<std::uint8_t> written = ov_realm::testing::encode_realm(*realm);
+  std::ofstream(realm_file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
+
+  RunSpec spec = plain();
+  spec.cwd = world;
+  // Without the session bus the game finds no keyring: no session another test kept signs in by itself, and the
+  // start opens the sign-in page whatever ran before.
+  spec.unset = {"DBUS_SESSION_BUS_ADDRESS"};
+  spec.log_line = "menu screen: SignIn:";
+  spec.window_wait_tenths = 900;
+  const std::string log = quoted((state_folder() / "ombrevel.log").string());
+  // `until_logged TEXT TENTHS` waits up to TENTHS tenths of a second for the log to hold TEXT. `held KEY` holds
+  // a key down over a few frames: the screens move their focus by the arrows held when a frame begins.
+  const std::string until =
+      "  until_logged() { for i in $(seq 1 \"$2\"); do grep -qF \"$1\" " + log +
+      " 2>/dev/null && return 0; sleep 0.1; done; echo \"never logged $1\" >&2; return 1; }\n"
+      "  held() { xdotool keydown --clearmodifiers \"$1\"; settle; xdotool keyup \"$1\"; settle; }\n";
+  spec.then = window_size(640, 360) + sign_up_and_play("cai@example.org", "Gareth") + until +
+              "  until_logged 'mark: in game' 600\n"
+              // The inventory key opens nothing while the caption of the start fades: pressed again until the
+              // screen is logged. It opens on the pack's first place. On this window the first arrow takes the
+              // focus there and each Down moves it a row: the pack's second and third rows, the lantern's place
+              // at the foot of the worn ones, then the third page place of the spellbook under them (the new
+              // knight's primer holds fire bolt, ice shard and mend). Enter takes its page out into the pack;
+              // the inventory key closes the screen.
+              "  for n in $(seq 1 10); do\n"
+              "    keys i; until_logged 'play screen: Inventory' 100 2>/dev/null && break\n"
+              "  done\n"
+              "  held Down; held Down; held Down; held Down; held Down\n"
+              "  keys Return\n"
+              "  sleep 2\n"
+              "  for n in 1 2 3 4 5; do keys i; until_logged 'play screen: None' 50 2>/dev/null && break; done\n"
+              // The trader is set up once the ground around the frame's centre is in: a few seconds of play.
+              "  sleep 5\n"
+              "  xdotool keydown --clearmodifiers w; sleep 0.3; xdotool keyup w\n"
+              "  sleep 2\n"
+              // A press counts on the frame that sees it: pressed again while the panel is not yet logged.
+              "  for n in 1 2 3 4 5 6; do\n"
+              "    xdotool key --clearmodifiers e\n"
+              "    until_logged 'panel: Trader' 100 2>/dev/null && break\n"
+              "  done\n"
+              "  sleep 2\n"
+              // The potion asked for with nothing in the purse; then Tab to the other side, where the page
+              // is the first row, and back to the potion. A row's digit is pressed again until the purse
+              // shows the coins: a further press finds nothing left to sell, or too little to buy again.
+              "  keys 1\n"
+              "  sleep 2\n"
+              "  keys Tab\n"
+              "  for n in 1 2 3; do keys 1; until_logged 'panel: Trader (30 gold)' 100 2>/dev/null && break; done\n"
+              "  keys Tab\n"
+              "  for n in 1 2 3; do keys 1; until_logged 'panel: Trader (10 gold)' 100 2>/dev/null && break; done\n"
+              "  sleep 2\n";
+  const RunResult result = run(spec);
+  EXPECT_TRUE(result.window) << result.output;
+  EXPECT_EQ(result.status, 0) << result.output;
+  const std::string text = read_file(state_folder() / "ombrevel.log");
+  const std::size_t play = text.find("screen: Play None");
+  ASSERT_NE(play, std::string::npos) << text;
+  // Opened by the use key beside him (the step towards him kept him in reach), showing the knight's purse: a
+  // new knight carries no coins.
+  const std::size_t opened = text.find("panel: Trader (0 gold)\n", play);
+  ASSERT_NE(opened, std::string::npos) << lines_from(text, "panel: ") << lines_from(text, "play screen: ")
+                                       << result.output;
+  // The potion costs 20 gold, which an empty purse has not: it stays as it was. The page, worth 60 to him, is
+  // sold for half (30), and the potion then leaves 10; the panel stays open while the knight stands there.
+  EXPECT_EQ(lines_from(text.substr(opened), "panel: "),
+            "panel: Trader (0 gold)\n"
+            "panel: Trader (30 gold)\n"
+            "panel: Trader (10 gold)\n")
+      << lines_from(text, "panel: ") << lines_from(text, "play screen: ");
+  // The page was taken out on the inventory screen, which was closed before the trader was spoken to.
+  EXPECT_EQ(lines_from(text.substr(0, opened), "play screen: "), "play screen: Inventory\nplay screen: None\n");
+  EXPECT_FALSE(fs::exists(state_folder() / "crash.txt"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -59,6 +60,8 @@ struct PlayState {
   std::uint32_t menu_frames = 0;    // frames shown in `Menu` since it was entered (the menus' stand-in reads it)
   // The last (mode, top page) pair logged as a screen change; none before the first frame.
   std::optional<std::pair<AppMode, std::optional<MenuPage>>> last_screen;
+  std::string last_panel = "panel: None";  // the last panel line logged (panels_play's `log_panel`)
+  std::string_view last_play_screen = "None";  // the last screen over play logged (the flow's `play_screen_log`)
 
   double play_clock = 0.0;  // seconds, += dt every frame
   bool profile_loaded = false;

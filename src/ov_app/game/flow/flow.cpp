@@ -54,6 +54,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ov_app::play::flow {
@@ -513,6 +514,19 @@ void screen_openings(Frame& f) {
   }
 }
 
+// The screen over play logged each time it changes, as the menus' screens are, so that a run's log tells what
+// the player was shown. Read a frame after a screen closed itself: its own step runs later in the frame.
+void play_screen_log(Frame& f) {
+  const PlayScreens& screens = f.game.screens;
+  const std::string_view now = screens.map.open     ? "Map"
+                               : screens.items.open ? "Inventory"
+                               : screens.sheet.open ? "Sheet"
+                                                    : "None";
+  if (now == f.play.last_play_screen) return;
+  f.play.last_play_screen = now;
+  ov_base::log(ov_base::LogLevel::Info, kLogTarget, "play screen: {}", now);
+}
+
 // A use press that reached the travelling trader opens his panel. The use rule itself says what the press
 // found, so a board, a keeper or a horse nearer at hand wins as it does in the simulation; a trader who
 // trades not now (a fight is on) opens nothing.
@@ -781,6 +795,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   menu_presses(f);
   map_pictures(f, width, height);
   screen_openings(f);
+  play_screen_log(f);
   play.frame_events.clear();
   tick_phase(f);
   notices::panels_stage(game, host, f.outcome.ticks > 0);

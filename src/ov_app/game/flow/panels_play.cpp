@@ -3,10 +3,12 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/game/flow/commands.hpp"
+#include "ov_app/game/flow/flow.hpp"
 #include "ov_app/controls/input_map.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/screens/panels.hpp"
+#include "ov_base/log.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
@@ -17,8 +19,13 @@
 #include "ov_sim/view/shop_view.hpp"
 #include "ov_sim/world_data.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace ov_app::play::panels_play {
 
@@ -55,13 +62,31 @@ std::optional<panels::TraderPanel> trader_panel(const ov_ecs::World& world, std:
   return out;
 }
 
+// The panel on top with the purse it shows and its message, logged each time one of them changes (as the
+// screens are), so that a run's log tells what the player was shown and what came of his choices there.
+void log_panel(GameState& game) {
+  static constexpr std::array<std::string_view, 6> kNames = {"Talk", "Shop", "Stash", "Barber", "Board", "Trader"};
+  const panels::PanelState& state = game.play.hud.panels;
+  std::string line = "panel: None";
+  if (const std::optional<panels::PanelKind> top = state.top()) {
+    line = fmt::format("panel: {} ({} gold)", *top < kNames.size() ? kNames[*top] : std::string_view("?"), state.gold);
+    if (!state.status.empty()) line += ": " + state.status;
+  }
+  if (line == game.play.last_panel) return;
+  game.play.last_panel = line;
+  ov_base::log(ov_base::LogLevel::Info, flow::kLogTarget, "{}", line);
+}
+
 }  // namespace
 
 void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::input::InputFrame* input,
                   std::array<float, 2> window, float pixel_scale) {
   panels::PanelState& state = game.play.hud.panels;
   state.portraits = &game::portrait_state(game.play_world);
-  if (state.stack.empty() || input == nullptr || game.play.mode != AppMode::Play || !(pixel_scale > 0.0f)) return;
+  if (state.stack.empty() || input == nullptr || game.play.mode != AppMode::Play || !(pixel_scale > 0.0f)) {
+    log_panel(game);
+    return;
+  }
   const ov_ecs::World& world = host.sim.world;
   const std::uint32_t player = host.player;
   state.shop = ov_sim::view::shop_view_of(world, player);
@@ -87,6 +112,7 @@ void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::i
   const std::array<float, 2> root = {window[0] / pixel_scale, window[1] / pixel_scale};
   const auto records = panels::run(state, player, ui::UiInput{*input, pixel_scale, 0.0f}, root, interact);
   for (const ov_sim::resources::PlayerInput& record : records) issue_command(game, record, game.play.frame_events);
+  log_panel(game);
 }
 
 void draw_panels(const GameState& game, ov_render::overlay::QuadList& overlay, float pixel_scale) {

@@ -280,6 +280,29 @@ TEST_F(InGameMenu, TheInventoryKeyOpensTheItemsScreenAndEscapeClosesIt) {
   EXPECT_EQ(by_key.capture, 1) << "the pointer is asked for again";
 }
 
+// The screen over play goes to the log once each time it changes: opened by its key, closed by Escape (seen on
+// the next frame, as the screen closes itself late in its frame), then the sheet and the inventory again.
+TEST_F(InGameMenu, TheScreenOverPlayIsLoggedOnceEachTimeItChanges) {
+  ov_platform::testing::CapturingLogger logger(ov_base::LogLevelFilter::Info);
+  frame(true);
+  frame(true, {Key::Tab});
+  frame(false);
+  frame(false, {Key::Escape});
+  frame(true);
+  frame(true, {Key::KeyK});
+  frame(false);
+  frame(false, {Key::KeyK});
+  frame(true);
+  frame(true, {Key::KeyI});
+  frame(false);
+  std::vector<std::string> lines;
+  for (const std::string& l : logger.records()) {
+    if (const std::size_t at = l.find("play screen: "); at != std::string::npos) lines.push_back(l.substr(at));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"play screen: Inventory", "play screen: None", "play screen: Sheet",
+                                             "play screen: None", "play screen: Inventory"}));
+}
+
 // The sheet key opens the character sheet over the game with the knight's own rows, built in the same frame,
 // and lets the pointer go; Escape closes it without a pause page and asks for the pointer again; the key
 // opens it again and, pressed once more, closes it.
