@@ -11,7 +11,7 @@
 #include "ov_app/game/settings_files.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/game/sync_state.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/game/flow/controls.hpp"
 #include "ov_app/play/flow_crash.hpp"
 #include "ov_app/game/flow/menu.hpp"
@@ -128,7 +128,7 @@ struct GameState {
   // Written by the shell.
   ov_platform::input::InputFrame input;
   bool input_gathered = false;  // `input` holds this frame's input (the window has an input record)
-  frame_stats::FrameReport report;  // the last drawn frame's costs
+  FrameReport report;  // the last drawn frame's costs
   std::array<float, 2> logical_size{0.0f, 0.0f};
   bool focused = false;
   bool hidden = false;

@@ -30,7 +30,7 @@ struct UiPictures {
   ov_platform::assets::Assets reader;
   PictureSlot atlas;
   PictureSlot items;
-  std::shared_ptr<image_decode::DecodeQueue> queue{};  // made on first use
+  std::shared_ptr<files::image_decode::DecodeQueue> queue{};  // made on first use
   std::uint64_t next_job = 0;
   std::uint64_t uncollected = 0;
 };

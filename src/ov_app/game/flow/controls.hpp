@@ -78,11 +78,11 @@ struct SaveMarks {
 };
 
 struct Controls {
-  action_input::ActionState actions;
-  action_input::ScreenPresses presses;
+  ov_app::controls::action_input::ActionState actions;
+  ov_app::controls::action_input::ScreenPresses presses;
   hud_layout::TouchState touch;
   touch_input::TouchPresses touch_presses;
-  wheel::WheelState wheel;
+  ov_app::controls::wheel::WheelState wheel;
   chat::ChatState chat;
   ui::screens::chat::ChatPanel chat_panel;  // run every frame; the HUD step draws its tree
   prompt::Prompt prompt;                    // what the HUD asks this frame

@@ -252,7 +252,7 @@ struct Demand {
 // The demand is answered by number key, D-pad, a click in an answer box or a tap on one (the tap goes to the
 // box, not to the touch controls); paying is no answer while the player's gold does not cover the fine.
 TEST(ControlsPromptTest, TheWatchsDemandIsAnsweredByKeyPadClickAndTap) {
-  namespace pad = action_input::pad_bits;
+  namespace pad = ov_app::controls::pad_bits;
   using ov_platform::input::InputDevice;
   struct Case {
     const char* name;

@@ -9,7 +9,7 @@
 //
 // Which chunk props are chest spots: the chunk reader keeps world chest spots as chest props of source 1 and
 // household containers as chest props of source 0; of a source-1 prop, `a` is the spot's kind (0 to 4) and
-// `flag` its mark. docs/architecture.md ("Chests and taking") records this reading.
+// `flag` its mark. docs/names.md ("Chests and taking") records this reading.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
