@@ -224,22 +224,21 @@ void set_audio(GameState& game, const AudioChange& change, double now) {
 }
 
 void press_mute(GameState& game) {
-  Controls& c = game.controls;
   bool& muted = game.sound.settings.muted;
   muted = !muted;
   sound_files::share_levels(game.sound);
   sound_files::write_settings(game.sound);
   if (!muted) {
-    c.feed.emplace_back("Sound on");
+    game.play.hud.feed.push("Sound on", 0);
   } else {
-    c.feed.push_back(fmt::format("Sound off ({} to turn it back on)",
-                                 input_map::action_label(game.key_map, InputDevice::KeyboardMouse, Action::Mute)));
+    game.play.hud.feed.push(fmt::format("Sound off ({} to turn it back on)",
+                                        input_map::action_label(game.key_map, InputDevice::KeyboardMouse, Action::Mute)),
+                            0);
   }
 }
 
 void controls_frame(GameState& game, const ov_platform::input::InputFrame* input, const ControlsFrame& frame) {
   Controls& c = game.controls;
-  c.feed.clear();
   take_settings_reads(game);
   if (input != nullptr) c.device = input->last_device;
   const double scale = settings::ui_scale(frame.width, frame.height, game.settings.hud_scale);
@@ -316,7 +315,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   wheel_frame.dt = frame.dt;
   const ov_app::controls::wheel::WheelOutcome picked = ov_app::controls::wheel::wheel_step(c.wheel, wheel_frame);
   if (picked.emote) c.requests.emote = picked.emote;
-  if (picked.feed) c.feed.push_back(*picked.feed);
+  if (picked.feed) game.play.hud.feed.push(*picked.feed, 0);
   if (picked.quick_message) send_quick_message(game, *picked.quick_message);
 
   if (reach && !frame.dying && input != nullptr) {
@@ -375,7 +374,7 @@ void send_quick_message(GameState& game, std::uint8_t index) {
   own_bubble(game, chat::kQuickMessages[index]);
   // In first person the knight's own bubble is not drawn: the feed repeats the phrase.
   if (auto line = chat::quick_message_feed(index, !game.live_settings.third_person)) {
-    game.controls.feed.push_back(std::move(*line));
+    game.play.hud.feed.push(std::move(*line), 0);
   }
 }
 
