@@ -84,7 +84,7 @@ struct GameState {
   ov_ecs::Schedule play_schedule{"play"};  // run once a frame by the game step
   ov_ecs::Entity camera = ov_ecs::Entity::placeholder();  // the one entity with the stream focus
   GraphicsSettings graphics;
-  std::optional<UiPictures> ui_pictures;
+  std::optional<ui::UiPictures> ui_pictures;
   sound_files::SoundState sound;  // the mixer until the output takes it, its shared ends, the bank loading
   // The audio output, once started over the mixer (`sound.output` points at it). Declared after `sound`, so
   // it goes first: the output thread is told to stop before the mixer's shared ends are let go of.

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace ov_app {
+namespace ov_app::ui {
 
 // One interface picture's progress.
 struct PictureSlot {
@@ -35,4 +35,4 @@ struct UiPictures {
   std::uint64_t uncollected = 0;
 };
 
-}  // namespace ov_app
+}  // namespace ov_app::ui

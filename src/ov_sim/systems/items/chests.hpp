@@ -61,7 +61,7 @@ struct ChestRequest {
 };
 
 // Puts a chest into the world and returns its id: moves the spot to the first free point around it
-// (`foes::free_spot::find_free_spot`, its rings starting at the heading) unless the spot itself is free; takes
+// (`rules::free_spot::find_free_spot`, its rings starting at the heading) unless the spot itself is free; takes
 // a fresh id; marks a chunk chest taken when its whole-metre spot (halves up) is in `Chests::opened`; sets its
 // height and level; appends it and sends `ChestPlaced`.
 // `solids` is a scratch list the search fills and reuses.
