@@ -16,6 +16,7 @@
 namespace {
 
 using namespace ov_app::play;
+namespace action_input = ov_app::controls::action_input;
 
 ov_platform::input::InputFrame busy_frame() {
   ov_platform::input::InputFrame frame;

@@ -31,7 +31,7 @@ std::vector<std::uint8_t> tile_png() {
 
 void BM_TileThroughLane(benchmark::State& state) {
   const std::vector<std::uint8_t> png = tile_png();
-  auto queue = std::make_shared<ov_app::image_decode::DecodeQueue>();
+  auto queue = std::make_shared<ov_app::files::image_decode::DecodeQueue>();
   tiles::MapTiles map;
   std::uint64_t job = 0;
   for (auto _ : state) {
@@ -39,7 +39,7 @@ void BM_TileThroughLane(benchmark::State& state) {
     queue->push_waiting(job, png);
     map.arrived.push_back({job, tiles::Tile{tiles::Key{0, static_cast<std::uint32_t>(job % 64), 0}}});
     std::uint64_t uncollected = 1;
-    tiles::take_decoded(map, ov_app::image_decode::run_decode_jobs(*queue, uncollected));
+    tiles::take_decoded(map, ov_app::files::image_decode::run_decode_jobs(*queue, uncollected));
     benchmark::DoNotOptimize(map.uploads.back().rgba.data());
     map.uploads.clear();
     ++job;

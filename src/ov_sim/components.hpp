@@ -35,7 +35,7 @@ constexpr bool is_foe(Kind kind) {
 // the feet's height), heading (facing along (-sin, -cos)), radius (two bodies overlap when their horizontal
 // distance is below the sum of their radii) and whether it stands on a floor. Only the body movement
 // integrates the position; other systems choose velocities and headings. Its wire form is in
-// `systems/collision/wire.hpp`.
+// `component_wire.hpp`.
 struct Body {
   double x = 0.0;
   double y = 0.0;

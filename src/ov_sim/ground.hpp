@@ -9,7 +9,7 @@
 // Names: the operations carry the names the simulation interface gives them. Other parts of the game have
 // described the same operations under other words (`ground_height`, `cave_span_at`, `walk_height`,
 // `floor_or_water`, ...), or by their number from 1 to 42 in the order below; the names here hold.
-// docs/architecture.md ("World access operations under their other names") tables the others by slot.
+// docs/names.md ("World access operations under their other names") tables the others by slot.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -114,7 +114,7 @@ struct RoomHit {
 
 // Records the list queries return: each is a whole copy of the chunk record it comes from, so the systems
 // that read a result find every field the chunk reader decoded, not only the ones the world access tests.
-// Which chunk fields they are is tabled in docs/architecture.md ("Chunk data as the world's terrain map
+// Which chunk fields they are is tabled in docs/names.md ("Chunk data as the world's terrain map
 // reads it").
 //
 // A solid obstacle: a vertical cylinder, the chunk's collider as it is (every collider is a circle).

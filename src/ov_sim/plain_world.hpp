@@ -4,7 +4,7 @@
 // realm's building interiors replaces it when a realm is played.
 //
 // Each chunk's obstacles are read once, when the chunk comes in, into a record the list queries scan: which
-// chunk fields become segments, doors and chests is tabled in docs/architecture.md ("Chunk data as the
+// chunk fields become segments, doors and chests is tabled in docs/names.md ("Chunk data as the
 // world's terrain map reads it").
 //
 // Caves are baked as one-metre cells; a body walking a cave feels walls as irregular as the ones it sees:

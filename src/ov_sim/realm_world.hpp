@@ -11,7 +11,7 @@
 // Realm fields read: a building's `interior`, `origin`, `rot_cos`/`rot_sin`, `base_height`, `place`, `kind`
 // and `footprint_size`; an interior's `bounds`, `floors`, `rooms` (the floor areas: `area`, `floor`, `top`,
 // `link` as the area's number, `room_flag` as its flag) and `open_flag`; the header's play area (the square
-// from `centre` and `half_extent`, the circle's radius `extra_value`). The table in docs/architecture.md
+// from `centre` and `half_extent`, the circle's radius `extra_value`). The table in docs/names.md
 // ("The realm as the world with interiors reads it") lists them.
 #pragma once
 

@@ -1,6 +1,6 @@
 #include "ov_app/account/offline_sender.hpp"
 
-namespace ov_app {
+namespace ov_app::account {
 
 ov_platform::Pending<ov_platform::net::WebResult> OfflineSender::send(ov_platform::net::WebRequest) {
   auto slot = ov_platform::Pending<ov_platform::net::WebResult>::create();
@@ -9,4 +9,4 @@ ov_platform::Pending<ov_platform::net::WebResult> OfflineSender::send(ov_platfor
   return slot;
 }
 
-}  // namespace ov_app
+}  // namespace ov_app::account

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace ov_app {
+namespace ov_app::account {
 
 // The text every request sent offline fails with.
 inline constexpr std::string_view kOffline = "offline";
@@ -17,4 +17,4 @@ class OfflineSender final : public ov_platform::net::WebSender {
   ov_platform::Pending<ov_platform::net::WebResult> send(ov_platform::net::WebRequest request) override;
 };
 
-}  // namespace ov_app
+}  // namespace ov_app::account

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov_app {
+namespace ov_app::account {
 namespace {
 
 TEST(OfflineSender, EveryRequestHasFailedWithOfflineWhenSendReturns) {
@@ -18,4 +18,4 @@ TEST(OfflineSender, EveryRequestHasFailedWithOfflineWhenSendReturns) {
 }
 
 }  // namespace
-}  // namespace ov_app
+}  // namespace ov_app::account

@@ -5,16 +5,16 @@
 #include <bit>
 #include <cmath>
 
-namespace ov_app::play::action_input {
+namespace ov_app::controls::action_input {
 namespace {
 
-using input_map::Action;
-using input_map::bit;
-using input_map::KeyBinding;
-using input_map::kActionCount;
+using play::input_map::Action;
+using play::input_map::bit;
+using play::input_map::KeyBinding;
+using play::input_map::kActionCount;
 using ov_platform::input::InputFrame;
-using settings::PressMode;
-namespace label = ui::screens::settings::key_label;
+using play::settings::PressMode;
+namespace label = ui::screens::settings;
 
 constexpr std::uint64_t kMovement = bit(Action::Forward) | bit(Action::Back) | bit(Action::Left) | bit(Action::Right);
 // The presses the ticks consume, kept in the pressed mask.
@@ -79,7 +79,7 @@ void toggle(ActionState& state, Action action, PressMode mode, std::uint64_t pre
   state.held = has(state.toggles, action) ? state.held | bit(action) : state.held & ~bit(action);
 }
 
-void toggle_modes(ActionState& state, const settings::PlaySettings& s, std::uint64_t pressed_now) {
+void toggle_modes(ActionState& state, const play::settings::PlaySettings& s, std::uint64_t pressed_now) {
   const bool toggle_sprint = s.sprint_mode == PressMode::Toggle && !state.riding;
   if ((state.held & kMovement) != 0) {
     if (toggle_sprint) {
@@ -98,7 +98,7 @@ void toggle_modes(ActionState& state, const settings::PlaySettings& s, std::uint
 
 void step_weapon(ActionState& state, const FrameContext& frame, int step) {
   const std::uint8_t from = state.weapon_chosen_now ? state.weapon.slot : frame.current_slot;
-  if (const std::optional<std::uint8_t> slot = input_map::next_slot(frame.owned_slots, from, step)) {
+  if (const std::optional<std::uint8_t> slot = play::input_map::next_slot(frame.owned_slots, from, step)) {
     choose(state, *slot);
   }
 }
@@ -128,7 +128,7 @@ std::array<double, 2> dead_zone(double x, double y, double d) {
   return {x * scale, y * scale};
 }
 
-bool went_down(const InputFrame& input, const input_map::KeyMap& map, Action action) {
+bool went_down(const InputFrame& input, const play::input_map::KeyMap& map, Action action) {
   for (const KeyBinding& b : map[action]) {
     if (b.kind == label::kKeyKind) {
       for (const std::uint8_t key : input.keys_pressed) {
@@ -141,13 +141,13 @@ bool went_down(const InputFrame& input, const input_map::KeyMap& map, Action act
   return false;
 }
 
-void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& input, const input_map::KeyMap& map,
-                  const settings::PlaySettings& settings, const FrameContext& frame) {
-  action_input(state, presses, input, input_map::key_lookup(map), settings, frame);
+void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& input, const play::input_map::KeyMap& map,
+                  const play::settings::PlaySettings& settings, const FrameContext& frame) {
+  action_input(state, presses, input, play::input_map::key_lookup(map), settings, frame);
 }
 
 void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& input,
-                  const input_map::KeyLookup& lookup, const settings::PlaySettings& settings,
+                  const play::input_map::KeyLookup& lookup, const play::settings::PlaySettings& settings,
                   const FrameContext& frame) {
   presses = ScreenPresses{};
   const double start_yaw = state.yaw;
@@ -222,7 +222,7 @@ void action_input(ActionState& state, ScreenPresses& presses, const InputFrame& 
 }
 
 void pad_input(ActionState& state, ScreenPresses& presses, const ov_platform::input::pads_native::PadState& pad,
-               const settings::PlaySettings& settings, const FrameContext& frame) {
+               const play::settings::PlaySettings& settings, const FrameContext& frame) {
   const std::uint32_t held = pad.held;
   const std::uint32_t down = pad.pressed;
   if ((down & pad_bits::kMenu) != 0) presses.pad_menu = true;
@@ -266,7 +266,7 @@ void pad_input(ActionState& state, ScreenPresses& presses, const ov_platform::in
       const std::uint8_t from = state.weapon_chosen_now ? state.weapon.slot : frame.current_slot;
       if (from < 2) {
         choose(state, step > 0 ? quick.front() : quick.back());
-      } else if (const auto slot = input_map::next_slot(quick, from, step)) {
+      } else if (const auto slot = play::input_map::next_slot(quick, from, step)) {
         choose(state, *slot);
       }
     }
@@ -317,4 +317,4 @@ void pad_input(ActionState& state, ScreenPresses& presses, const ov_platform::in
   }
 }
 
-}  // namespace ov_app::play::action_input
+}  // namespace ov_app::controls::action_input

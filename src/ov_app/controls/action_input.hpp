@@ -9,6 +9,7 @@
 #pragma once
 
 #include "ov_app/controls/input_map.hpp"
+#include "ov_app/controls/pad_bits.hpp"
 #include "ov_app/controls/settings.hpp"
 #include "ov_platform/input.hpp"
 
@@ -17,28 +18,8 @@
 #include <limits>
 #include <span>
 
-namespace ov_app::play::action_input {
+namespace ov_app::controls::action_input {
 
-// Pad button bits as the platform's pad state numbers them.
-namespace pad_bits {
-inline constexpr std::uint32_t kA = 1u << 0;
-inline constexpr std::uint32_t kB = 1u << 1;
-inline constexpr std::uint32_t kX = 1u << 2;
-inline constexpr std::uint32_t kY = 1u << 3;
-inline constexpr std::uint32_t kLb = 1u << 4;
-inline constexpr std::uint32_t kRb = 1u << 5;
-inline constexpr std::uint32_t kLt = 1u << 6;
-inline constexpr std::uint32_t kRt = 1u << 7;
-inline constexpr std::uint32_t kView = 1u << 8;
-inline constexpr std::uint32_t kMenu = 1u << 9;
-inline constexpr std::uint32_t kLeftStick = 1u << 10;
-inline constexpr std::uint32_t kRightStick = 1u << 11;
-inline constexpr std::uint32_t kUp = 1u << 12;
-inline constexpr std::uint32_t kDown = 1u << 13;
-inline constexpr std::uint32_t kLeft = 1u << 14;
-inline constexpr std::uint32_t kRight = 1u << 15;
-inline constexpr std::uint32_t kDPad = kUp | kDown | kLeft | kRight;
-}  // namespace pad_bits
 
 // The pitch limit of every look, radians either way.
 inline constexpr double kPitchLimit = 1.45;
@@ -125,20 +106,20 @@ struct FrameContext {
 
 // Fills the frame's presses and updates the action state from the input snapshot.
 void action_input(ActionState& state, ScreenPresses& presses, const ov_platform::input::InputFrame& input,
-                  const input_map::KeyLookup& lookup, const settings::PlaySettings& settings,
+                  const play::input_map::KeyLookup& lookup, const play::settings::PlaySettings& settings,
                   const FrameContext& frame);
 // The same through a key map, making its lookup for this one call; a frame loop keeps a `KeyLookupCache`.
 void action_input(ActionState& state, ScreenPresses& presses, const ov_platform::input::InputFrame& input,
-                  const input_map::KeyMap& map, const settings::PlaySettings& settings, const FrameContext& frame);
+                  const play::input_map::KeyMap& map, const play::settings::PlaySettings& settings, const FrameContext& frame);
 
 // The pad's part of `action_input`: the fixed mapping of a connected pad's buttons and sticks.
 void pad_input(ActionState& state, ScreenPresses& presses, const ov_platform::input::pads_native::PadState& pad,
-               const settings::PlaySettings& settings, const FrameContext& frame);
+               const play::settings::PlaySettings& settings, const FrameContext& frame);
 
 // A stick of `x`, `y` through the dead zone `d`: zero up to the dead zone, then rising to full length.
 std::array<double, 2> dead_zone(double x, double y, double d);
 
 // Whether a binding of `action` went down this frame (a key or a mouse button).
-bool went_down(const ov_platform::input::InputFrame& input, const input_map::KeyMap& map, input_map::Action action);
+bool went_down(const ov_platform::input::InputFrame& input, const play::input_map::KeyMap& map, play::input_map::Action action);
 
-}  // namespace ov_app::play::action_input
+}  // namespace ov_app::controls::action_input

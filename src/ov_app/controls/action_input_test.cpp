@@ -4,11 +4,11 @@
 
 #include <vector>
 
-namespace ov_app::play::action_input {
+namespace ov_app::controls::action_input {
 namespace {
 
-using input_map::Action;
-using input_map::bit;
+using play::input_map::Action;
+using play::input_map::bit;
 using ov_platform::input::InputFrame;
 using ov_platform::input::keys::code;
 using ov_platform::input::keys::Key;
@@ -19,8 +19,8 @@ struct Player {
   ActionState state;
   ScreenPresses presses;
   InputFrame input;
-  input_map::KeyMap map = input_map::default_key_map();
-  settings::PlaySettings settings;
+  play::input_map::KeyMap map = play::input_map::default_key_map();
+  play::settings::PlaySettings settings;
   FrameContext frame;
 
   void run(std::vector<Key> down = {}, std::vector<Key> held = {}) {
@@ -75,8 +75,8 @@ TEST(ActionInputTest, SprintDoubleTap) {
 
 TEST(ActionInputTest, ToggleModes) {
   Player p;
-  p.settings.sprint_mode = settings::PressMode::Toggle;
-  p.settings.crouch_mode = settings::PressMode::Toggle;
+  p.settings.sprint_mode = play::settings::PressMode::Toggle;
+  p.settings.crouch_mode = play::settings::PressMode::Toggle;
   p.run({Key::ShiftLeft, Key::KeyC}, {Key::KeyW});
   EXPECT_EQ(p.state.held, bit(Action::Forward) | bit(Action::Sprint) | bit(Action::Crouch));
   EXPECT_TRUE(p.state.crouch_held);
@@ -249,4 +249,4 @@ TEST(ActionInputTest, PadDPadStepsThroughQuickSlots) {
 }
 
 }  // namespace
-}  // namespace ov_app::play::action_input
+}  // namespace ov_app::controls::action_input

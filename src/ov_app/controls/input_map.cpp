@@ -13,7 +13,7 @@
 namespace ov_app::play::input_map {
 namespace {
 
-namespace label = ui::screens::settings::key_label;
+namespace label = ui::screens::settings;
 using ov_platform::input::InputDevice;
 using ov_platform::input::keys::Key;
 

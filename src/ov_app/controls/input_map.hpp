@@ -3,7 +3,7 @@
 // `write_keys`), the names the player sees for a binding (`key_name`, `action_label`) and the weapon-slot
 // stepping that the wheel, the pad and the touch button share (`next_slot`).
 //
-// How bound keys become presses and held actions each frame is `ov_app::play::action_input`'s.
+// How bound keys become presses and held actions each frame is `ov_app::controls::action_input`'s.
 #pragma once
 
 #include "ov_app/controls/key_label.hpp"
@@ -41,9 +41,9 @@ std::optional<Action> action_from_name(std::string_view name);
 
 // One binding: a keyboard key (its `ov_platform::input::keys` code), a mouse button (0 to 4) or none.
 struct KeyBinding {
-  std::uint8_t kind = ui::screens::settings::key_label::kNoneKind;  // 0 key, 1 mouse button, 2 none
+  std::uint8_t kind = ui::screens::settings::kNoneKind;  // 0 key, 1 mouse button, 2 none
   std::uint8_t code = 0;  // meaningless for none
-  bool none() const { return kind == ui::screens::settings::key_label::kNoneKind; }
+  bool none() const { return kind == ui::screens::settings::kNoneKind; }
   friend bool operator==(const KeyBinding& a, const KeyBinding& b) {
     return a.kind == b.kind && (a.none() || a.code == b.code);
   }
@@ -64,7 +64,7 @@ struct KeyMap {
 // that a frame's keys are read without walking the map.
 struct KeyLookup {
   std::array<std::uint64_t, 256> keys{};  // by key code
-  std::array<std::uint64_t, ui::screens::settings::key_label::kLastMouseButton + 1> buttons{};
+  std::array<std::uint64_t, ui::screens::settings::kLastMouseButton + 1> buttons{};
 };
 KeyLookup key_lookup(const KeyMap& map);
 

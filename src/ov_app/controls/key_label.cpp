@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace ov_app::ui::screens::settings::key_label {
+namespace ov_app::ui::screens::settings {
 
 std::string key_label(std::uint8_t kind, std::uint8_t code) {
   if (kind == kKeyKind) {
@@ -15,4 +15,4 @@ std::string key_label(std::uint8_t kind, std::uint8_t code) {
   return "-";
 }
 
-}  // namespace ov_app::ui::screens::settings::key_label
+}  // namespace ov_app::ui::screens::settings

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ov_app::ui::screens::settings::key_label {
+namespace ov_app::ui::screens::settings {
 
 // Binding kinds as the key map stores them.
 inline constexpr std::uint8_t kKeyKind = 0;
@@ -20,4 +20,4 @@ inline constexpr std::uint8_t kLastMouseButton = 4;
 // above 4 or a key code outside the key table, which the file cannot name.
 std::string key_label(std::uint8_t kind, std::uint8_t code);
 
-}  // namespace ov_app::ui::screens::settings::key_label
+}  // namespace ov_app::ui::screens::settings

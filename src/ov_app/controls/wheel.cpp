@@ -10,15 +10,15 @@
 #include <cmath>
 #include <numbers>
 
-namespace ov_app::play::wheel {
+namespace ov_app::controls::wheel {
 namespace {
 
-using action_input::pad_bits::kDown;
-using action_input::pad_bits::kLb;
-using action_input::pad_bits::kLeft;
-using action_input::pad_bits::kRight;
-using action_input::pad_bits::kUp;
-using action_input::pad_bits::kView;
+using ov_app::controls::pad_bits::kDown;
+using ov_app::controls::pad_bits::kLb;
+using ov_app::controls::pad_bits::kLeft;
+using ov_app::controls::pad_bits::kRight;
+using ov_app::controls::pad_bits::kUp;
+using ov_app::controls::pad_bits::kView;
 
 void close(WheelState& wheel) {
   wheel.phase = Phase::Closed;
@@ -212,4 +212,4 @@ WheelOutcome wheel_step(WheelState& wheel, const WheelFrame& frame) {
   return released ? confirm(wheel, frame) : WheelOutcome{};
 }
 
-}  // namespace ov_app::play::wheel
+}  // namespace ov_app::controls::wheel

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace ov_app::play::wheel {
+namespace ov_app::controls::wheel {
 
 enum class WheelKind : std::uint8_t { Emotes = 0, QuickMessages = 1 };
 enum class WheelMode : std::uint8_t { KeysAndMouse = 0, Pad = 1, Touch = 2 };
@@ -82,4 +82,4 @@ struct WheelOutcome {
 // Runs the wheel for one frame.
 WheelOutcome wheel_step(WheelState& wheel, const WheelFrame& frame);
 
-}  // namespace ov_app::play::wheel
+}  // namespace ov_app::controls::wheel

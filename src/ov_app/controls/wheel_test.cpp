@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov_app::play::wheel {
+namespace ov_app::controls::wheel {
 namespace {
 
 struct Ring {
@@ -107,7 +107,7 @@ TEST(WheelTest, ThePadOpensByHoldingLbAndTheDPadWithView) {
   ov_platform::input::pads_native::PadState pad;
   r.frame.pad = &pad;
   r.frame.dt = 0.2;
-  pad.held = action_input::pad_bits::kLb;
+  pad.held = ov_app::controls::pad_bits::kLb;
   r.run();
   EXPECT_FALSE(r.wheel.open());
   r.run();
@@ -122,8 +122,8 @@ TEST(WheelTest, ThePadOpensByHoldingLbAndTheDPadWithView) {
   Ring q;
   q.frame.pad = &pad;
   pad.sticks = {};
-  pad.held = action_input::pad_bits::kView;
-  pad.pressed = action_input::pad_bits::kLeft;
+  pad.held = ov_app::controls::pad_bits::kView;
+  pad.pressed = ov_app::controls::pad_bits::kLeft;
   q.run();
   EXPECT_EQ(q.wheel.kind, WheelKind::QuickMessages);
   EXPECT_EQ(q.wheel.slot, 6);
@@ -164,4 +164,4 @@ TEST(WheelTest, ClosesWhenTheFrameHoldsTheControls) {
 }
 
 }  // namespace
-}  // namespace ov_app::play::wheel
+}  // namespace ov_app::controls::wheel

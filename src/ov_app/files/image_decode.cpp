@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace ov_app::image_decode {
+namespace ov_app::files::image_decode {
 
 void DecodeQueue::post(std::uint64_t job, DecodeResult result) {
   const std::lock_guard lock(mutex_);
@@ -68,4 +68,4 @@ std::vector<DecodeOutcome> run_decode_jobs(DecodeQueue& queue, std::uint64_t& un
   return results;
 }
 
-}  // namespace ov_app::image_decode
+}  // namespace ov_app::files::image_decode

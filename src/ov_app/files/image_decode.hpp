@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::image_decode {
+namespace ov_app::files::image_decode {
 
 // A decoded picture (8-bit RGBA rows, top to bottom, with its width and height), or the decoder's message.
 using DecodeResult = std::expected<ov_assets::image::DecodedImage, std::string>;
@@ -76,4 +76,4 @@ void spawn_decode_job(std::shared_ptr<DecodeQueue> queue, std::uint64_t job, std
 // the caller's jobs).
 std::vector<DecodeOutcome> run_decode_jobs(DecodeQueue& queue, std::uint64_t& uncollected);
 
-}  // namespace ov_app::image_decode
+}  // namespace ov_app::files::image_decode

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace ov_app::image_decode {
+namespace ov_app::files::image_decode {
 namespace {
 
 using ov_assets::testing::kRgb;
@@ -138,4 +138,4 @@ TEST(ImageDecode, ResultsPostedBeforeTheDrainComeFirstInPostingOrder) {
 }
 
 }  // namespace
-}  // namespace ov_app::image_decode
+}  // namespace ov_app::files::image_decode

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace ov_app::frame_stats {
+namespace ov_app {
 namespace {
 
 constexpr std::chrono::seconds kOneSecond{1};
@@ -47,7 +47,7 @@ void FrameStats::clear() {
   gpu_frames = 0;
 }
 
-void add_frame_stats(FrameStats& stats, double interval, const FrameReport& report, const TimingResult* gpu) {
+void add_frame_stats(FrameStats& stats, double interval, const FrameReport& report, const ov_render::timing::TimingResult* gpu) {
   ++stats.frames;
   stats.worst_interval = ov_base::max_num(stats.worst_interval, interval);
   stats.game_ms += report.game_ms;
@@ -56,7 +56,7 @@ void add_frame_stats(FrameStats& stats, double interval, const FrameReport& repo
   if (gpu != nullptr) {
     ++stats.gpu_frames;
     stats.gpu_ms += gpu->total_ms;
-    for (const TimingSpan& span : gpu->spans) {
+    for (const ov_render::timing::TimingSpan& span : gpu->spans) {
       if (const auto entry = find_name(stats.gpu_spans, span.name); entry != stats.gpu_spans.end()) {
         entry->total_ms += span.ms;
         ++entry->count;
@@ -66,7 +66,7 @@ void add_frame_stats(FrameStats& stats, double interval, const FrameReport& repo
     }
   }
 
-  for (const TimingSpan& span : report.frame_spans) {
+  for (const ov_render::timing::TimingSpan& span : report.frame_spans) {
     if (const auto entry = find_name(stats.cpu_spans, span.name); entry != stats.cpu_spans.end()) {
       entry->ms += span.ms;
     } else {
@@ -109,7 +109,7 @@ std::string commands_line(const FrameStats& stats) {
   std::string line = "CPU render laps (";
   auto out = std::back_inserter(line);
   bool first = true;
-  for (const TimingSpan& span : stats.cpu_spans) {
+  for (const ov_render::timing::TimingSpan& span : stats.cpu_spans) {
     const double average = span.ms / frames;
     if (!(average >= kLeastLapMs)) continue;
     fmt::format_to(out, "{}{} {:.2f}", first ? "" : ", ", span.name, average);
@@ -146,7 +146,7 @@ void log_five_second_line(std::string_view summary, const GraphicsSummary& graph
 
 ClosedWindows FrameStatistics::add_frame(const FrameReport& report, double time_step, Clock::time_point now,
                                          std::uint64_t chunks, std::uint64_t chunks_settling) {
-  const TimingResult* gpu = nullptr;
+  const ov_render::timing::TimingResult* gpu = nullptr;
   if (report.gpu && report.gpu->frame != last_gpu_frame_) {
     gpu = &*report.gpu;
     last_gpu_frame_ = report.gpu->frame;
@@ -172,4 +172,4 @@ ClosedWindows FrameStatistics::add_frame(const FrameReport& report, double time_
   return closed;
 }
 
-}  // namespace ov_app::frame_stats
+}  // namespace ov_app

@@ -25,25 +25,19 @@
 #include <vector>
 
 namespace ov_app {
+
 struct GraphicsSettings;
-}  // namespace ov_app
-
-namespace ov_app::frame_stats {
-
-using ov_render::timing::FrameCounts;
-using ov_render::timing::TimingResult;
-using ov_render::timing::TimingSpan;
 
 // What the last drawn frame cost. Rewritten every drawn frame; its lists are cleared and refilled, not
 // freed.
 struct FrameReport {
   // The frame sync's spans followed by the renderer's own processor spans of this frame.
-  std::vector<TimingSpan> frame_spans;
+  std::vector<ov_render::timing::TimingSpan> frame_spans;
   // The game step's spans (written by the game step; the frame step leaves them).
-  std::vector<TimingSpan> game_spans;
+  std::vector<ov_render::timing::TimingSpan> game_spans;
   // The renderer's newest GPU timing (named spans, the frame it belongs to, total), when it has one. The
   // same timing stays here over several frames until a newer one is read back.
-  std::optional<TimingResult> gpu;
+  std::optional<ov_render::timing::TimingResult> gpu;
   double game_ms = 0.0;   // the game step's processor time, milliseconds (written by the game step)
   double frame_ms = 0.0;  // the frame step's processor time, milliseconds
   // The number of the frame the report describes: 1 for the first, +1 each drawn frame; 0 before any (no
@@ -55,7 +49,7 @@ struct FrameReport {
   std::uint64_t instances = 0;
   // The renderer's command counts; draws, pipelines, bind groups and queue writes (with their bytes) are
   // read here.
-  FrameCounts counts;
+  ov_render::timing::FrameCounts counts;
 };
 
 // The sums of the frames added since it was last cleared.
@@ -67,7 +61,7 @@ struct FrameStats {
     std::uint32_t count = 0;
   };
 
-  std::vector<TimingSpan> cpu_spans;  // processor spans by name, totals in ms, in order of first appearance
+  std::vector<ov_render::timing::TimingSpan> cpu_spans;  // processor spans by name, totals in ms, in order of first appearance
   std::vector<GpuSpan> gpu_spans;     // GPU spans by name, in order of first appearance
   double worst_interval = 0.0;        // seconds
   double game_ms = 0.0;               // sum of the game step's processor times
@@ -87,7 +81,7 @@ struct FrameStats {
 
 // Adds one frame: `interval` is the frame's time step in seconds (a NaN is left out of the worst interval),
 // `gpu` the report's GPU timing when it is new this frame (else none). Span entries of one name add into one.
-void add_frame_stats(FrameStats& stats, double interval, const FrameReport& report, const TimingResult* gpu);
+void add_frame_stats(FrameStats& stats, double interval, const FrameReport& report, const ov_render::timing::TimingResult* gpu);
 
 // The summary of `stats` over `seconds`:
 // "16.67 ms/frame (60 fps), worst 20.0 ms | CPU update 2.00 render 5.00 ms", then " | GPU 3.10 ms (shadow
@@ -157,4 +151,4 @@ class FrameStatistics {
   std::uint64_t last_gpu_frame_ = 0;
 };
 
-}  // namespace ov_app::frame_stats
+}  // namespace ov_app

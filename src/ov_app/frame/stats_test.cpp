@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::frame_stats {
+namespace ov_app {
 namespace {
 
 using Clock = FrameStatistics::Clock;
@@ -46,8 +46,8 @@ TEST(FrameStatsLine, GpuFiguresAndTheLatestFramesCounts) {
   report.draws = 120;
   report.triangles = 1'500'000;
   report.instances = 900;
-  const TimingResult first{{{"shadow", 1.0}, {"main", 2.0}}, 1, 3.5};
-  const TimingResult second{{{"main", 1.0}, {"post", 0.5}}, 2, 2.0};
+  const ov_render::timing::TimingResult first{{{"shadow", 1.0}, {"main", 2.0}}, 1, 3.5};
+  const ov_render::timing::TimingResult second{{{"main", 1.0}, {"post", 0.5}}, 2, 2.0};
   add_frame_stats(stats, 0.5, report, &first);
   add_frame_stats(stats, 0.5, report, &second);
   add_frame_stats(stats, 0.5, report, nullptr);
@@ -67,7 +67,7 @@ TEST(FrameStatsAdd, SpansOfOneNameAddIntoOneEntryInOrderOfFirstAppearance) {
                    .queue_write_bytes = 4096};
   add_frame_stats(stats, 0.01, report, nullptr);
   add_frame_stats(stats, std::numeric_limits<double>::quiet_NaN(), report, nullptr);
-  EXPECT_EQ(stats.cpu_spans, (std::vector<TimingSpan>{{"sync terrain", 1.5}, {"record", 2.0}}));
+  EXPECT_EQ(stats.cpu_spans, (std::vector<ov_render::timing::TimingSpan>{{"sync terrain", 1.5}, {"record", 2.0}}));
   EXPECT_EQ(stats.worst_interval, 0.01);  // the NaN is left out
   EXPECT_EQ(stats.draw_commands, 20u);
   EXPECT_EQ(stats.pipeline_changes, 6u);
@@ -210,9 +210,9 @@ TEST(FrameStatistics, WindowsCloseEverySecondAndEveryFiveSecondsFromTheFirstFram
 TEST(FrameStatistics, AGpuTimingCountsOnlyInTheFrameItIsNew) {
   Frames frames;
   FrameReport report = report_costing(1.0, 1.0);
-  report.gpu = TimingResult{{{"main", 4.0}}, 7, 4.0};
+  report.gpu = ov_render::timing::TimingResult{{{"main", 4.0}}, 7, 4.0};
   frames.run(3, report);
-  report.gpu = TimingResult{{{"main", 2.0}}, 8, 2.0};
+  report.gpu = ov_render::timing::TimingResult{{{"main", 2.0}}, 8, 2.0};
   frames.run(2, report);
   EXPECT_EQ(frames.statistics.one_second().gpu_frames, 2u);
   EXPECT_DOUBLE_EQ(frames.statistics.one_second().gpu_ms, 6.0);
@@ -220,10 +220,10 @@ TEST(FrameStatistics, AGpuTimingCountsOnlyInTheFrameItIsNew) {
   EXPECT_EQ(frames.statistics.five_seconds().gpu_spans[0].count, 2u);
   // A timing of frame 0 is the "none added yet" number: it never counts.
   Frames fresh;
-  report.gpu = TimingResult{{{"main", 2.0}}, 0, 2.0};
+  report.gpu = ov_render::timing::TimingResult{{{"main", 2.0}}, 0, 2.0};
   fresh.run(2, report);
   EXPECT_EQ(fresh.statistics.one_second().gpu_frames, 0u);
 }
 
 }  // namespace
-}  // namespace ov_app::frame_stats
+}  // namespace ov_app

@@ -11,7 +11,7 @@
 #include "ov_app/game/settings_files.hpp"
 #include "ov_app/game/step.hpp"
 #include "ov_app/game/sync_state.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/game/flow/controls.hpp"
 #include "ov_app/play/flow_crash.hpp"
 #include "ov_app/game/flow/menu.hpp"
@@ -84,7 +84,7 @@ struct GameState {
   ov_ecs::Schedule play_schedule{"play"};  // run once a frame by the game step
   ov_ecs::Entity camera = ov_ecs::Entity::placeholder();  // the one entity with the stream focus
   GraphicsSettings graphics;
-  std::optional<UiPictures> ui_pictures;
+  std::optional<ui::UiPictures> ui_pictures;
   sound_files::SoundState sound;  // the mixer until the output takes it, its shared ends, the bank loading
   // The audio output, once started over the mixer (`sound.output` points at it). Declared after `sound`, so
   // it goes first: the output thread is told to stop before the mixer's shared ends are let go of.
@@ -128,7 +128,7 @@ struct GameState {
   // Written by the shell.
   ov_platform::input::InputFrame input;
   bool input_gathered = false;  // `input` holds this frame's input (the window has an input record)
-  frame_stats::FrameReport report;  // the last drawn frame's costs
+  FrameReport report;  // the last drawn frame's costs
   std::array<float, 2> logical_size{0.0f, 0.0f};
   bool focused = false;
   bool hidden = false;

@@ -25,29 +25,29 @@
 namespace ov_app::game::loading {
 namespace {
 
+// A stage's screen text and progress weight; its log name is `near::stage_name`.
 struct StageRow {
-  std::string_view name;
   std::string_view text;
   double weight;
 };
 
 constexpr std::array<StageRow, kStageCount> kStages{{
-    {"Join", "Joining the game", 0.03},
-    {"World", "Fetching the world", 0.03},
-    {"Land", "Laying out the land", 0.15},
-    {"Things", "Raising the trees, rocks and houses", 0.6},
-    {"Cover", "Growing the grass", 0.1},
-    {"People", "Planning the people's days", 0.03},
-    {"Passes", "Readying the painter", 0.03},
-    {"Snapshot", "Waiting for the world's news", 0.03},
-    {"Graphics", "Choosing the graphics for this machine", 5.0},
+    {"Joining the game", 0.03},
+    {"Fetching the world", 0.03},
+    {"Laying out the land", 0.15},
+    {"Raising the trees, rocks and houses", 0.6},
+    {"Growing the grass", 0.1},
+    {"Planning the people's days", 0.03},
+    {"Readying the painter", 0.03},
+    {"Waiting for the world's news", 0.03},
+    {"Choosing the graphics for this machine", 5.0},
 }};
 
-const StageRow& row(LoadStage stage) { return kStages.at(static_cast<std::size_t>(stage)); }
+const StageRow& row(near::LoadStage stage) { return kStages.at(static_cast<std::size_t>(stage)); }
 
 std::string current_debug(std::uint8_t current) {
   if (current == kNoStage) return "None";
-  return fmt::format("Some({})", kStages.at(current).name);
+  return fmt::format("Some({})", near::stage_name(static_cast<near::LoadStage>(current)));
 }
 
 // The chunks of the 3 × 3 around the player whose content or ground mesh is missing; 9 with an empty index.
@@ -125,18 +125,17 @@ Measures measure(GameState& game) {
 
 }  // namespace
 
-std::string_view stage_text(LoadStage stage) { return row(stage).text; }
-std::string_view stage_name(LoadStage stage) { return row(stage).name; }
-double stage_weight(LoadStage stage) { return row(stage).weight; }
+std::string_view stage_text(near::LoadStage stage) { return row(stage).text; }
+double stage_weight(near::LoadStage stage) { return row(stage).weight; }
 
-float stage_progress(LoadStage stage, const StageStatus& status, StageTrack& track, const LoadProgress& progress) {
+float stage_progress(near::LoadStage stage, const StageStatus& status, StageTrack& track, const LoadProgress& progress) {
   using Tag = StageStatus::Tag;
   switch (status.tag) {
     case Tag::NotNeeded:
     case Tag::Done:
       return 1.0f;
     case Tag::Waiting:
-      if (stage == LoadStage::Graphics && progress.all_done_at) {
+      if (stage == near::LoadStage::Graphics && progress.all_done_at) {
         return static_cast<float>(0.9 * (1.0 - std::exp(-(progress.clock - *progress.all_done_at) / 4.0)));
       }
       return 0.0f;
@@ -193,7 +192,7 @@ void track_stages(LoadProgress& progress, const std::array<StageStatus, kStageCo
   double weighted = 0.0;
   double weights = 0.0;
   for (std::size_t k = 0; k < kStageCount; ++k) {
-    const auto stage = static_cast<LoadStage>(k);
+    const auto stage = static_cast<near::LoadStage>(k);
     StageTrack& track = progress.stages[k];
     const float p = stage_progress(stage, statuses[k], track, progress);
     if (statuses[k].tag == StageStatus::Tag::NotNeeded && !track.started) continue;
@@ -223,7 +222,7 @@ void track_stages(LoadProgress& progress, const std::array<StageStatus, kStageCo
 }
 
 // The near time-out: near items that stop coming in for 30 s are let go of, with one warning per stuck total.
-void near_time_out(LoadProgress& progress, NearLeft& near) {
+void near_time_out(LoadProgress& progress, near::NearLeft& near) {
   const std::uint32_t total = near.models + near.walls + near.cover + near.surfaces;
   if (total != progress.near_total) {
     progress.near_total = total;
@@ -236,11 +235,11 @@ void near_time_out(LoadProgress& progress, NearLeft& near) {
                  near);
     progress.near_warned = true;
   }
-  near = NearLeft{};
+  near = near::NearLeft{};
 }
 
 void derive_flags(LoadFlags& flags, const Measures& m) {
-  const bool near_clear = m.near == NearLeft{};
+  const bool near_clear = m.near == near::NearLeft{};
   flags.world_ready = m.people == 0 && m.ground_wide && (m.menus_only || (near_clear && m.passes_ready));
   flags.wake_now = m.ground_near && m.asleep && m.source_ready && flags.loading_shown && flags.profile_ready;
   const bool replica_ready = !m.online || (m.joined && m.snapshot);
@@ -275,6 +274,7 @@ void update_loading(GameState& game, double dt) {
   }
   loading.hud_loading = 0;
   if (!loading.flags.loading_shown || !m.source_ready) return;
+  using near::LoadStage;
   for (const LoadStage stage : {LoadStage::Land, LoadStage::Things, LoadStage::Cover, LoadStage::People}) {
     const StageStatus& s = statuses[static_cast<std::size_t>(stage)];
     if (s.tag == StageStatus::Tag::Done || s == StageStatus::remaining(0)) continue;

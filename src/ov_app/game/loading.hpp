@@ -27,14 +27,12 @@ namespace ov_app::game::loading {
 
 inline constexpr std::string_view kLogTarget = "ov_app::game";
 
-// The stages in order; 255 is no stage.
-enum class LoadStage : std::uint8_t { Join, World, Land, Things, Cover, People, Passes, Snapshot, Graphics };
+// The stages in order (`near::LoadStage`, whose names the near readiness report holds); 255 is no stage.
 inline constexpr std::uint8_t kNoStage = 255;
-inline constexpr std::size_t kStageCount = 9;
+inline constexpr std::size_t kStageCount = near::kLoadStageNames.size();
 
-std::string_view stage_text(LoadStage stage);   // "Laying out the land"
-std::string_view stage_name(LoadStage stage);   // "Land"
-double stage_weight(LoadStage stage);
+std::string_view stage_text(near::LoadStage stage);   // "Laying out the land"
+double stage_weight(near::LoadStage stage);
 
 // One stage's status in one frame.
 struct StageStatus {
@@ -50,10 +48,6 @@ struct StageStatus {
   bool finished() const { return tag == Tag::NotNeeded || tag == Tag::Done || (tag == Tag::Remaining && value == 0); }
   friend bool operator==(const StageStatus&, const StageStatus&) = default;
 };
-
-// Near items around the focus not yet built: the near readiness report's record, printed in its text form
-// ("NearLeft { unknown: 0, models: 3, walls: 0, cover: 0, surfaces: 0 }").
-using NearLeft = near::NearLeft;
 
 // One stage's tracked progress.
 struct StageTrack {
@@ -106,7 +100,7 @@ struct Measures {
   std::uint32_t people = 0;  // plan jobs in flight near the player (1 while the source is not ready)
   std::uint32_t land = 9;    // chunks of the 3 × 3 around the player not yet in with their ground mesh
   bool ground_wide = false;  // ±64 m ready, measured only once `land` is 0
-  NearLeft near;
+  near::NearLeft near;  // near items around the focus not yet built (the near readiness report)
   bool menus_only = false;
   bool feed_pending = false;  // the host still settles its knight
   bool menu_scene_ready = false;  // the menu scene's models are ready or it has failed
@@ -118,7 +112,7 @@ struct Measures {
 };
 
 // A stage's progress for its status; for `Graphics` while waiting it grows once the others are all done.
-float stage_progress(LoadStage stage, const StageStatus& status, StageTrack& track, const LoadProgress& progress);
+float stage_progress(near::LoadStage stage, const StageStatus& status, StageTrack& track, const LoadProgress& progress);
 
 // The stage statuses of one frame.
 std::array<StageStatus, kStageCount> stage_statuses(const Measures& m);
@@ -130,7 +124,7 @@ void track_stages(LoadProgress& progress, const std::array<StageStatus, kStageCo
 
 // The near time-out, while an online game is entered: near items whose count stops changing for 30 s are
 // let go of (the counts zeroed for the frame), with one warning for each stuck total.
-void near_time_out(LoadProgress& progress, NearLeft& near);
+void near_time_out(LoadProgress& progress, near::NearLeft& near);
 
 // World ready, wake now and ready to enter, then loading shown, from the measurements.
 void derive_flags(LoadFlags& flags, const Measures& m);

@@ -25,7 +25,7 @@
 namespace ov_app::game::loading {
 namespace {
 
-constexpr std::size_t kLand = static_cast<std::size_t>(LoadStage::Land);
+constexpr std::size_t kLand = static_cast<std::size_t>(near::LoadStage::Land);
 
 TEST(StageStatuses, LandCountsTheMissingChunksAndOneMoreForTheWideGround) {
   Measures m;
@@ -47,7 +47,7 @@ TEST(StageStatuses, LandCountsTheMissingChunksAndOneMoreForTheWideGround) {
 // The world stage of an online entry: it waited for good, and the loading screen read "Fetching the world"
 // while the land, things and people came in, its bar never full.
 TEST(StageStatuses, AJoinedGamesWorldIsFetchedUntilItsRealmIsRead) {
-  constexpr std::size_t kWorld = static_cast<std::size_t>(LoadStage::World);
+  constexpr std::size_t kWorld = static_cast<std::size_t>(near::LoadStage::World);
   Measures m;
   m.online = true;
   EXPECT_EQ(stage_statuses(m)[kWorld], StageStatus::waiting()) << "not joined yet";
@@ -93,22 +93,22 @@ TEST(TrackStages, ProgressNeverFallsAndATenthOfASecondShowsTheTarget) {
 TEST(NearTimeOut, ThirtySecondsWithoutChangeLetGoOfTheNearItemsWithOneWarning) {
   ov_platform::testing::CapturingLogger logger;
   LoadProgress progress;
-  NearLeft near{.models = 3};
+  near::NearLeft near{.models = 3};
   near_time_out(progress, near);
   EXPECT_EQ(near.models, 3u);
   for (int frame = 0; frame < 3; ++frame) {
     progress.clock += 15.0;
-    NearLeft stuck{.models = 3};
+    near::NearLeft stuck{.models = 3};
     near_time_out(progress, stuck);
     if (frame > 0) {
-      EXPECT_EQ(stuck, NearLeft{}) << frame;
+      EXPECT_EQ(stuck, near::NearLeft{}) << frame;
     }
   }
   ASSERT_EQ(logger.records().size(), 1u);
   EXPECT_EQ(logger.records()[0],
             "WARN ov_app::game: loading: nothing near came in for a while, going on without NearLeft { unknown: 0, "
             "models: 3, walls: 0, cover: 0, surfaces: 0 }");
-  NearLeft changed{.models = 2};
+  near::NearLeft changed{.models = 2};
   near_time_out(progress, changed);
   EXPECT_EQ(changed.models, 2u) << "a change starts the 30 s again";
 }
@@ -217,7 +217,7 @@ TEST_F(LocalEntry, ANearModelStillReadHoldsTheLoadingAndAFailedOneLetsItGoOn) {
     measure();
     EXPECT_FALSE(game_.loading.flags.world_ready);
     EXPECT_FALSE(game_.loading.flags.ready_to_enter);
-    EXPECT_EQ(game_.loading.text, stage_text(LoadStage::Things));
+    EXPECT_EQ(game_.loading.text, stage_text(near::LoadStage::Things));
   }
   // A minute later the local game still waits.
   for (int frame = 0; frame < 3; ++frame) update_loading(game_, 30.0);

@@ -189,11 +189,11 @@ void install_cave_haze_and_mist(Build& b) {
 // 24: the interface pictures' reader with both files asked for, and the game state's own starting values.
 void request_ui_pictures(Build& b) {
   ov_platform::assets::Assets reader = b.open_asset_reader();
-  PictureSlot atlas;
+  ui::PictureSlot atlas;
   atlas.request = reader.request("ui/atlas.png");
-  PictureSlot items;
+  ui::PictureSlot items;
   items.request = reader.request("ui/items.png");
-  b.game.ui_pictures.emplace(UiPictures{std::move(reader), atlas, items, nullptr, 0, 0});
+  b.game.ui_pictures.emplace(ui::UiPictures{std::move(reader), atlas, items, nullptr, 0, 0});
   b.game.reference_size = {1280.0f, 720.0f};
   b.game.graphics.current.knobs = quality::kHighKnobs;
 }

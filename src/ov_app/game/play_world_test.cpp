@@ -243,7 +243,7 @@ TEST(BuildPlayWorld, LeavesTheResourcesTheCameraAndTheRequestsWithNoSystemRun) {
   ASSERT_TRUE(game.ui_pictures.has_value());
   EXPECT_EQ(game.ui_pictures->atlas.request, 0u);
   EXPECT_EQ(game.ui_pictures->items.request, 1u);
-  EXPECT_EQ(game.ui_pictures->atlas.file, PictureSlot::File::Requested);
+  EXPECT_EQ(game.ui_pictures->atlas.file, ui::PictureSlot::File::Requested);
   EXPECT_EQ(game.reference_size, (std::array<float, 2>{1280.0f, 720.0f}));
   EXPECT_EQ(game.graphics.current.knobs, quality::kHighKnobs);
 }

@@ -5,7 +5,7 @@
 #include "ov_app/game/loading.hpp"
 #include "ov_app/game/play_result.hpp"
 #include "ov_app/frame/knobs.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/present/props/graves.hpp"
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/menu/scene.hpp"

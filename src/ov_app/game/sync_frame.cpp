@@ -315,7 +315,7 @@ std::string in_game_steps_line(const GameState& game) {
     if (!done) continue;
     if (!first) line += ", ";
     first = false;
-    line += fmt::format("{} {:.2f} s", loading::stage_name(static_cast<loading::LoadStage>(k)), *done);
+    line += fmt::format("{} {:.2f} s", near::stage_name(static_cast<near::LoadStage>(k)), *done);
   }
   return line;
 }

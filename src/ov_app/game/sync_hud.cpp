@@ -62,9 +62,9 @@ namespace {
 // the overlay lost (a new device) is decoded again from its bytes.
 void load_ui_pictures(GameState& game, const ov_render::overlay::HandOver& overlay) {
   if (!game.ui_pictures || overlay.state == nullptr) return;
-  UiPictures& pictures = *game.ui_pictures;
+  ui::UiPictures& pictures = *game.ui_pictures;
   for (std::uint8_t kind = 0; kind < 2; ++kind) {
-    PictureSlot& slot = kind == 0 ? pictures.atlas : pictures.items;
+    ui::PictureSlot& slot = kind == 0 ? pictures.atlas : pictures.items;
     slot.uploaded = overlay.state->loaded[kind];
     if (slot.uploaded) {
       slot.decoded.reset();
@@ -78,7 +78,7 @@ void load_ui_pictures(GameState& game, const ov_render::overlay::HandOver& overl
       slot.decoded.reset();
       slot.uploaded = overlay.state->loaded[kind];
       if (!slot.uploaded && kind == 0) {
-        slot.file = PictureSlot::File::GivenUp;
+        slot.file = ui::PictureSlot::File::GivenUp;
         slot.bytes.reset();
       }
       continue;

@@ -4,7 +4,7 @@
 //   1 scales (below); the camera and the render origin from the frame input
 //   2 the speaker left out: the player in the first-person view, nobody in the third-person view
 //   3 speech bubbles (bubbles_draw.hpp), drawn at once, under everything after them
-//   4 name tags (play/hud/tags.hpp) into `HudState`
+//   4 name tags (hud/tags.hpp) into `HudState`
 //   5 frame statistics: each new frame report's time added once into `HudState`'s sums
 //   6 key labels, made again only on a new key map or device (hud_step.hpp)
 //   7 the `HudFrame`: the player's knight (health, stamina and its most, the action slots, the purse and the
@@ -13,7 +13,7 @@
 //     caption at its fade), the info lines' switch (`showFps`) and, while the showcase turn runs, the message
 //     mode
 //   8 drawing. With the in-game menu over the game: the menu alone over the bubbles, then the phone hint.
-//     Otherwise the HUD (play/hud/draw_hud.hpp), the chat panel (not in message mode), the screens over the
+//     Otherwise the HUD (hud/draw_hud.hpp), the chat panel (not in message mode), the screens over the
 //     game and the pause's banner and word unless a full curtain covers them; then the curtain, the map and
 //     the phone hint
 //

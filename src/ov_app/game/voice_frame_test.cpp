@@ -4,7 +4,7 @@
 #include "ov_app/game/voice_frame.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"

@@ -1,9 +1,10 @@
 #include "ov_app/hud/draw_hud.hpp"
 
+#include "ov_app/hud/atlas_ids.hpp"
 #include "ov_app/hud/law.hpp"
 #include "ov_app/hud/tags_draw.hpp"
 
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"
 

@@ -66,11 +66,4 @@ std::size_t touch_icon(std::uint8_t kind);
 std::string wake_label(const std::optional<std::string>& place);
 std::string fallen_body(const std::optional<std::string>& pack);
 
-// The atlas's panel and sprite ids the HUD draws with.
-namespace atlas_ids {
-inline constexpr std::size_t kBar = 0, kBarShort = 1, kSlotQuick = 2, kSlot = 3, kSlotOn = 4, kSlotSheathed = 5,
-                             kBarHealed = 6, kButton = 7;
-inline constexpr std::size_t kSword = 0, kBow = 1, kFire = 2, kMic = 38;
-}  // namespace atlas_ids
-
 }  // namespace ov_app::play::hud

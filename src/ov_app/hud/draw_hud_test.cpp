@@ -1,3 +1,4 @@
+#include "ov_app/hud/atlas_ids.hpp"
 #include "ov_app/hud/draw_hud.hpp"
 
 #include "ov_app/game/sync_hud.hpp"

@@ -151,15 +151,15 @@ void channel_of_revive(ChannelDisplay& channel, const Revive& revive, std::strin
   channel.progress = static_cast<float>(revive.progress);
 }
 
-Wheel wheel_record(const wheel::WheelState& w) {
+Wheel wheel_record(const ov_app::controls::wheel::WheelState& w) {
   Wheel out;
   switch (w.phase) {
-    case wheel::Phase::Open: out.open = 0; break;
-    case wheel::Phase::Picked: out.open = 1; break;
-    case wheel::Phase::Closed: out.open = 2; break;
+    case ov_app::controls::wheel::Phase::Open: out.open = 0; break;
+    case ov_app::controls::wheel::Phase::Picked: out.open = 1; break;
+    case ov_app::controls::wheel::Phase::Closed: out.open = 2; break;
   }
   out.chosen = std::min<std::uint8_t>(w.slot, 7);
-  out.kind = w.kind == wheel::WheelKind::QuickMessages ? 1 : 0;
+  out.kind = w.kind == ov_app::controls::wheel::WheelKind::QuickMessages ? 1 : 0;
   out.mounted = w.riding_at_open;
   out.input_kind = static_cast<std::uint8_t>(w.mode);
   return out;

@@ -56,7 +56,7 @@ void channel_of_revive(ChannelDisplay& channel, const Revive& revive, std::strin
                        std::string_view use_label);
 
 // The wheel as the HUD draws it.
-Wheel wheel_record(const wheel::WheelState& wheel);
+Wheel wheel_record(const ov_app::controls::wheel::WheelState& wheel);
 
 // The phone hint: shown while the game is played by touch on a window taller than wide; its clock runs while
 // it shows and starts at 0 each time it appears.

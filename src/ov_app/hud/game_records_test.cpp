@@ -277,16 +277,16 @@ TEST(ChannelOfRevive, NamesThePatientWithTheKeyAndTheBar) {
 
 TEST(WheelRecord, CopiesTheControlsWheel) {
   struct Case {
-    wheel::Phase phase;
+    ov_app::controls::wheel::Phase phase;
     std::uint64_t open;
   };
-  for (const Case c : {Case{wheel::Phase::Closed, 2}, Case{wheel::Phase::Open, 0}, Case{wheel::Phase::Picked, 1}}) {
-    wheel::WheelState w;
+  for (const Case c : {Case{ov_app::controls::wheel::Phase::Closed, 2}, Case{ov_app::controls::wheel::Phase::Open, 0}, Case{ov_app::controls::wheel::Phase::Picked, 1}}) {
+    ov_app::controls::wheel::WheelState w;
     w.phase = c.phase;
     w.slot = 5;
-    w.kind = wheel::WheelKind::QuickMessages;
+    w.kind = ov_app::controls::wheel::WheelKind::QuickMessages;
     w.riding_at_open = true;
-    w.mode = wheel::WheelMode::Pad;
+    w.mode = ov_app::controls::wheel::WheelMode::Pad;
     const Wheel r = wheel_record(w);
     EXPECT_EQ(r.open, c.open);
     EXPECT_EQ(r.chosen, 5u);
@@ -294,8 +294,8 @@ TEST(WheelRecord, CopiesTheControlsWheel) {
     EXPECT_TRUE(r.mounted);
     EXPECT_EQ(r.input_kind, 1);
   }
-  wheel::WheelState emotes;
-  emotes.mode = wheel::WheelMode::Touch;
+  ov_app::controls::wheel::WheelState emotes;
+  emotes.mode = ov_app::controls::wheel::WheelMode::Touch;
   EXPECT_EQ(wheel_record(emotes).kind, 0);
   EXPECT_EQ(wheel_record(emotes).input_kind, 2);
 }

@@ -1,6 +1,6 @@
 #include "ov_app/hud/law.hpp"
 
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 #include "ov_app/ui/palette.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"

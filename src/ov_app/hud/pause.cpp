@@ -1,6 +1,6 @@
 #include "ov_app/hud/pause.hpp"
 
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "ov_app/hud/rows.hpp"
 
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/passes/overlay/advance.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"

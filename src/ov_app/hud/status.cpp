@@ -1,6 +1,6 @@
 #include "ov_app/hud/status.hpp"
 
-#include "ov_app/online/game.hpp"
+#include "ov_app/online/state.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/events.hpp"

@@ -1,7 +1,7 @@
 #include "ov_app/hud/tags_draw.hpp"
 
 #include "ov_app/ui/draw.hpp"
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/sorting.hpp"
 #include "ov_render/passes/overlay/quads.hpp"

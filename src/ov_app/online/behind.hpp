@@ -1,4 +1,5 @@
-// This file defines the play-out of an online game: `Behind`, kept in the play world's `SimHost` while it
+// This file defines the play-out of an online game: the rules of `Behind` (its record is
+// sim_link/behind.hpp, below the host that holds it), kept in the play world's `SimHost` while it
 // shows a replica. The host sends a snapshot every tick; they arrive unevenly, so the other beings are shown
 // a little behind the newest snapshot, at a delay that follows the measured lateness (jitter), and blended
 // between the two buffered snapshots around that time. The player and what the player rides come from the
@@ -13,7 +14,7 @@
 // taken whole. Everything else comes from the later copy.
 #pragma once
 
-#include "ov_app/sim_link/catch_up.hpp"
+#include "ov_app/sim_link/behind.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_sim/records/entity_view.hpp"
 
@@ -33,10 +34,6 @@ inline constexpr double kTick = 1.0 / 30.0;
 inline constexpr std::size_t kBuffered = 32;
 // Beings that moved more than this between two snapshots (squared, m²) jump instead of sliding.
 inline constexpr double kJumpSquared = 36.0;
-
-// The record the play-out keeps in the host (sim_link/catch_up.hpp).
-using BufferedSnapshot = play::sim_host::BufferedSnapshot;
-using Behind = play::sim_host::CatchUp;
 
 // The play-out delay in ticks for a jitter in seconds: twice the jitter plus two ticks, at most ten.
 double delay_ticks(double jitter);

@@ -7,7 +7,7 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/inputs.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"

@@ -3,7 +3,7 @@
 #include "ov_app/account/records.hpp"
 #include "ov_app/account/play_new_world.hpp"
 #include "ov_app/account/rules.hpp"
-#include "ov_app/online/game.hpp"
+#include "ov_app/online/state.hpp"
 #include "ov_app/play/state.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/ui/kit_form.hpp"

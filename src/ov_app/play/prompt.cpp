@@ -5,7 +5,7 @@
 namespace ov_app::play::prompt {
 namespace {
 
-namespace bits = action_input::pad_bits;
+namespace bits = ov_app::controls::pad_bits;
 
 }  // namespace
 

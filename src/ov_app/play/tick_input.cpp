@@ -19,7 +19,7 @@ ov_sim::resources::PlayerInput neutral_record(std::uint32_t player) {
   return in;
 }
 
-ov_sim::resources::PlayerInput build_input_record(action_input::ActionState& state, hud_layout::TouchState& touch,
+ov_sim::resources::PlayerInput build_input_record(ov_app::controls::action_input::ActionState& state, hud_layout::TouchState& touch,
                                                   TickRequests& requests, std::uint32_t player,
                                                   std::optional<ViewAngles> view) {
   ov_sim::resources::PlayerInput in = neutral_record(player);

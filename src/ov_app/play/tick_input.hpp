@@ -34,7 +34,7 @@ ov_sim::resources::PlayerInput neutral_record(std::uint32_t player);
 
 // The record of the coming tick from the action state, the touch state and the flow's requests; consumes the
 // presses, the weapon-changed flag, the emote and map requests and the HUD choice.
-ov_sim::resources::PlayerInput build_input_record(action_input::ActionState& state, hud_layout::TouchState& touch,
+ov_sim::resources::PlayerInput build_input_record(ov_app::controls::action_input::ActionState& state, hud_layout::TouchState& touch,
                                                   TickRequests& requests, std::uint32_t player,
                                                   std::optional<ViewAngles> view = std::nullopt);
 

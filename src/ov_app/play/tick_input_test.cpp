@@ -11,7 +11,7 @@ using input_map::Action;
 using input_map::bit;
 
 struct Ticks {
-  action_input::ActionState state;
+  ov_app::controls::action_input::ActionState state;
   hud_layout::TouchState touch;
   TickRequests requests;
   ov_sim::resources::PlayerInput tick() { return build_input_record(state, touch, requests, 7); }

@@ -40,7 +40,7 @@ const TouchButton* find(const hud_layout::Layout& layout, ButtonId id) {
   return nullptr;
 }
 
-void press(TouchState& touch, action_input::ActionState& state, ButtonId id, const action_input::FrameContext& frame) {
+void press(TouchState& touch, ov_app::controls::action_input::ActionState& state, ButtonId id, const ov_app::controls::action_input::FrameContext& frame) {
   switch (id) {
     case ButtonId::Attack: touch.attack = true; state.pressed |= bit(Action::Attack); break;
     case ButtonId::Block: touch.block = true; break;
@@ -55,7 +55,7 @@ void press(TouchState& touch, action_input::ActionState& state, ButtonId id, con
       break;
     case ButtonId::Crouch: touch.crouch_latch = !touch.crouch_latch; break;
     case ButtonId::Gait:
-      touch.gait = touch.gait == 1 && frame.clock - touch.last_gait_tap <= action_input::kDoubleTap ? 2 : 1;
+      touch.gait = touch.gait == 1 && frame.clock - touch.last_gait_tap <= ov_app::controls::action_input::kDoubleTap ? 2 : 1;
       touch.last_gait_tap = frame.clock;
       break;
     case ButtonId::CallHorse: state.pressed |= bit(Action::CallHorse); break;
@@ -115,9 +115,9 @@ void release_holds(TouchState& touch) {
   touch.movement = {0.0, 0.0};
 }
 
-void touch_input(TouchState& touch, action_input::ActionState& state, TouchPresses& presses,
+void touch_input(TouchState& touch, ov_app::controls::action_input::ActionState& state, TouchPresses& presses,
                  std::span<const TouchReport> touches, double scale, const settings::PlaySettings& settings,
-                 const action_input::FrameContext& frame, float width, float height) {
+                 const ov_app::controls::action_input::FrameContext& frame, float width, float height) {
   presses = TouchPresses{};
   const float s = hud_layout::size_factor(settings.touch_button_size);
   const hud_layout::Layout layout = hud_layout::hud_layout(touch, width, height, s);
@@ -165,7 +165,7 @@ void touch_input(TouchState& touch, action_input::ActionState& state, TouchPress
           state.yaw -= dx * k;
           const double dp = dy * k;
           state.pitch = ov_base::clamp(settings.invert_y ? state.pitch + dp : state.pitch - dp,
-                                       -action_input::kPitchLimit, action_input::kPitchLimit);
+                                       -ov_app::controls::action_input::kPitchLimit, ov_app::controls::action_input::kPitchLimit);
           state.look_accumulator[0] += static_cast<float>(dx * k / settings.mouse_sensitivity);
           state.look_accumulator[1] += static_cast<float>(dy * k / settings.mouse_sensitivity);
           presses.used = true;

@@ -35,9 +35,9 @@ struct TouchPresses {
 };
 
 // Runs the frame's touches (in logical pixels; `scale` is the interface scale) over the touch state.
-void touch_input(hud_layout::TouchState& touch, action_input::ActionState& state, TouchPresses& presses,
+void touch_input(hud_layout::TouchState& touch, ov_app::controls::action_input::ActionState& state, TouchPresses& presses,
                  std::span<const ov_platform::input::TouchReport> touches, double scale,
-                 const settings::PlaySettings& settings, const action_input::FrameContext& frame, float width,
+                 const settings::PlaySettings& settings, const ov_app::controls::action_input::FrameContext& frame, float width,
                  float height);
 
 // The stick's movement and run flag for an offset `v` from its origin with reach `r`.

@@ -18,10 +18,10 @@ constexpr float kH = 720.0f;
 
 struct Screen {
   hud_layout::TouchState touch;
-  action_input::ActionState state;
+  ov_app::controls::action_input::ActionState state;
   TouchPresses presses;
   settings::PlaySettings settings;
-  action_input::FrameContext frame;
+  ov_app::controls::action_input::FrameContext frame;
 
   void run(std::vector<TouchReport> touches) {
     touch_input(touch, state, presses, touches, 1.0, settings, frame, kW, kH);

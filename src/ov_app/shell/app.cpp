@@ -2,7 +2,7 @@
 
 #include "ov_app/account/lookups.hpp"
 #include "ov_app/account/service_url.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/play/flow_crash.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/game/play_world.hpp"

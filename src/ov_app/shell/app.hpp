@@ -59,7 +59,7 @@ struct App {
   FramePacing pacing;
   double menu_cap = 0.0;  // frames per second while the front-end menus are up (kMenuCapVariable); 0 none
   std::shared_ptr<LoopProxy> proxy;
-  frame_stats::FrameStatistics statistics;
+  FrameStatistics statistics;
   std::optional<std::string> no_renderer_reason;
   // The low-latency wake: the generation the loop waits for and the fallback deadline (none: no wake due).
   std::uint64_t awaited_generation = 0;

@@ -76,16 +76,16 @@ void mark_started(App& app) {
 
 void add_statistics(App& app, double dt_s) {
   // No world streams yet: no chunks, none settling.
-  const frame_stats::ClosedWindows texts = app.statistics.add_frame(app.game.report, dt_s, app.now(), 0, 0);
-  if (texts.one_second && app.window) app.window->set_title(frame_stats::window_title(*texts.one_second));
+  const ClosedWindows texts = app.statistics.add_frame(app.game.report, dt_s, app.now(), 0, 0);
+  if (texts.one_second && app.window) app.window->set_title(window_title(*texts.one_second));
   if (texts.five_seconds) {
     // The preset, upscaler and frame generation of the graphics settings in force, the sizes the renderer's.
-    frame_stats::GraphicsSummary graphics = frame_stats::graphics_summary(app.game.graphics);
+    GraphicsSummary graphics = graphics_summary(app.game.graphics);
     if (const ov_render::Renderer* gpu = app.renderer->gpu()) {
       graphics.render_size = ov_render::render_size(*gpu);
       graphics.output_size = ov_render::display_size(*gpu);
     }
-    frame_stats::log_five_second_line(*texts.five_seconds, graphics);
+    log_five_second_line(*texts.five_seconds, graphics);
   }
 }
 
@@ -93,7 +93,7 @@ void add_statistics(App& app, double dt_s) {
 
 void draw_game_frame(GameState& game, ShellRenderer& renderer) {
   const auto start = std::chrono::steady_clock::now();
-  frame_stats::FrameReport& report = game.report;
+  FrameReport& report = game.report;
   // The frame sync's ten spans lead the list, the renderer's own follow.
   report.frame_spans.clear();
   ov_render::Renderer* gpu = renderer.gpu();

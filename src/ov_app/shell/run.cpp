@@ -32,17 +32,17 @@ constexpr std::string_view kVersionLabel = "6 Dec 2026";
 
 // The banner's decode for the first-run window: job 0 on the job pool, collected by the window's frames.
 BannerDecodes banner_decodes() {
-  auto queue = std::make_shared<image_decode::DecodeQueue>();
+  auto queue = std::make_shared<files::image_decode::DecodeQueue>();
   const std::span<const std::uint8_t> png = banner::banner_png();
   std::uint64_t uncollected = 0;
   if (!png.empty()) {
-    image_decode::spawn_decode_job(queue, 0, std::vector<std::uint8_t>(png.begin(), png.end()));
+    files::image_decode::spawn_decode_job(queue, 0, std::vector<std::uint8_t>(png.begin(), png.end()));
     uncollected = 1;
   }
   return [queue, uncollected]() mutable {
     std::vector<std::expected<update::Picture, std::string>> pictures;
     if (uncollected == 0) return pictures;
-    for (image_decode::DecodeOutcome& outcome : image_decode::run_decode_jobs(*queue, uncollected)) {
+    for (files::image_decode::DecodeOutcome& outcome : files::image_decode::run_decode_jobs(*queue, uncollected)) {
       if (!outcome.result) {
         pictures.emplace_back(std::unexpected(std::move(outcome.result).error()));
         continue;

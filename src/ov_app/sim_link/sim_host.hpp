@@ -14,7 +14,7 @@
 // right after.
 #pragma once
 
-#include "ov_app/sim_link/catch_up.hpp"
+#include "ov_app/sim_link/behind.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/options.hpp"
@@ -41,7 +41,7 @@ inline constexpr std::uint32_t kMaxTicksPerFrame = 5;
 struct SimHost {
   explicit SimHost(ov_sim::Simulation simulation) : sim(std::move(simulation)) {}
 
-  std::optional<CatchUp> catch_up;  // online only
+  std::optional<online::behind::Behind> catch_up;  // online only
   ov_sim::Simulation sim;
   ov_sim::view::ClientView previous;  // taken just before the last tick of the latest frame that ran ticks
   ov_sim::view::ClientView current;   // taken after that frame's last tick

@@ -1,6 +1,6 @@
 #include "ov_app/testing/live_host.hpp"
 
-#include "ov_app/online/game.hpp"
+#include "ov_app/online/state.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"

@@ -1,6 +1,6 @@
 #include "ov_app/ui/draw.hpp"
 
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 #include "ov_app/ui/palette.hpp"
 #include "ov_app/ui/text.hpp"
 #include "ov_base/fatal.hpp"

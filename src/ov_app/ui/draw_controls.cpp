@@ -1,6 +1,6 @@
 // The controls and small widgets: buttons (with the two-press confirm look), toggles, sliders, choice items,
 // settings rows, bars, swatches, icons and images.
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 
 #include "ov_base/numeric.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"

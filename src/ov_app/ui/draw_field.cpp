@@ -1,6 +1,6 @@
 // The one-line text field: box, text scrolled to keep the caret in view, selection, composition underline,
 // blinking caret, and dots for a masked field.
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 #include "ov_app/ui/edit.hpp"
 #include "ov_app/ui/text.hpp"
 

@@ -1,5 +1,5 @@
 // Item pictures (the tier tint and the items page), item slots, list entries and pad button glyphs.
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 #include "ov_app/ui/text.hpp"
 
 #include "ov_base/numeric.hpp"

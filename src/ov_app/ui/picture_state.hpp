@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace ov_app {
+namespace ov_app::ui {
 
 // One interface picture's progress.
 struct PictureSlot {
@@ -30,9 +30,9 @@ struct UiPictures {
   ov_platform::assets::Assets reader;
   PictureSlot atlas;
   PictureSlot items;
-  std::shared_ptr<image_decode::DecodeQueue> queue{};  // made on first use
+  std::shared_ptr<files::image_decode::DecodeQueue> queue{};  // made on first use
   std::uint64_t next_job = 0;
   std::uint64_t uncollected = 0;
 };
 
-}  // namespace ov_app
+}  // namespace ov_app::ui

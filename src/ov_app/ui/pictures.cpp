@@ -13,10 +13,10 @@ std::string_view name_of(const UiPictures& pictures, const PictureSlot& slot) {
 }
 
 void submit(UiPictures& pictures, PictureSlot& slot) {
-  if (!pictures.queue) pictures.queue = std::make_shared<image_decode::DecodeQueue>();
+  if (!pictures.queue) pictures.queue = std::make_shared<files::image_decode::DecodeQueue>();
   const std::uint64_t job = pictures.next_job++;
   ++pictures.uncollected;
-  image_decode::spawn_decode_job(pictures.queue, job, *slot.bytes);
+  files::image_decode::spawn_decode_job(pictures.queue, job, *slot.bytes);
   slot.decoding = job;
 }
 
@@ -49,7 +49,7 @@ std::uint32_t pictures_frame(UiPictures& pictures) {
     submit(pictures, *slot);
   }
   if (pictures.queue) {
-    for (image_decode::DecodeOutcome& outcome : image_decode::run_decode_jobs(*pictures.queue, pictures.uncollected)) {
+    for (files::image_decode::DecodeOutcome& outcome : files::image_decode::run_decode_jobs(*pictures.queue, pictures.uncollected)) {
       auto decodes = [&](const PictureSlot& slot) { return slot.decoding == outcome.job; };
       PictureSlot* slot = decodes(pictures.atlas) ? &pictures.atlas : decodes(pictures.items) ? &pictures.items : nullptr;
       if (slot == nullptr) continue;

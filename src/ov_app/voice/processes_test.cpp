@@ -4,7 +4,7 @@
 // voice hand-over every frame. The first player hosts in this process; the second is this test program again,
 // started with the peer's folder in `OV_VOICE_PEER`, where this same test plays the other side.
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/play/feed.hpp"

@@ -1,6 +1,7 @@
 // This file defines the test recipes: a cue synthesiser made of the partial builders that the mixer tests,
-// the sound probe and the benchmark play, until the game's own cue recipes land. The cue number does not
-// matter; the cue parameters pick the sound:
+// the sound probe and the benchmark play. They stay apart from the game's own cue recipes (cue_recipes.hpp)
+// so that those programs hear a sound chosen by its parameters alone. The cue number does not matter; the cue
+// parameters pick the sound:
 //
 //   p2: frequency in Hz (0: 440 x p1)    p3: length in s (0: 0.5)    p4: level (0: 0.5)
 //   p5: kind: 0 a steady sine with 5 ms edges, 1 `bell_pairs`, 2 a white-noise burst, 3 64 sines

@@ -4,7 +4,7 @@
 // postings and the traders read them.
 //
 // A camp's states follow from its fields: waiting (not `active`), active (its foes are in the world), cleared
-// (`remaining` 0). docs/architecture.md ("Foe camps") maps the names other descriptions use for these records.
+// (`remaining` 0). docs/names.md ("Foe camps") maps the names other descriptions use for these records.
 #pragma once
 
 #include "ov_rules/items.hpp"

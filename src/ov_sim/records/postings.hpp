@@ -7,7 +7,7 @@
 // Writers: the board reading (trade/sites/boards.cpp) and trade talk open board visits; the postings system
 // carries out the players' posting actions and pays for finished postings; `tend_postings` (upkeep.hpp)
 // keeps the postings in step with the world every tick (camps for beast postings, credit for blows, letters,
-// expiry). docs/architecture.md ("Postings") maps the names other descriptions use for these records.
+// expiry). docs/names.md ("Postings") maps the names other descriptions use for these records.
 #pragma once
 
 #include "ov_sim/tuning.hpp"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace ov_sim::systems::foes::free_spot {
+namespace ov_sim::rules::free_spot {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::optional<Spot> find_free_spot(const ground::WorldAccess& ground, double x, 
   return std::nullopt;
 }
 
-}  // namespace ov_sim::systems::foes::free_spot
+}  // namespace ov_sim::rules::free_spot

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace ov_sim::systems::foes::free_spot {
+namespace ov_sim::rules::free_spot {
 
 // A point on the ground plane, world metres.
 struct Spot {
@@ -28,4 +28,4 @@ std::optional<Spot> find_free_spot(const ground::WorldAccess& ground, double x, 
 // plus 0.6 m (solids are looked up within 0.7 m).
 bool spot_is_free(const ground::WorldAccess& ground, double x, double z, std::vector<ground::Solid>& solids);
 
-}  // namespace ov_sim::systems::foes::free_spot
+}  // namespace ov_sim::rules::free_spot

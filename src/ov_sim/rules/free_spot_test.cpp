@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace ov_sim::systems::foes::free_spot_cases {
+namespace ov_sim::rules::free_spot_cases {
 namespace {
 
 using free_spot::find_free_spot;
@@ -123,4 +123,4 @@ TEST(FreeSpot, TheEdgeMarginPushesASpotInwardsAlongTheRings) {
 }
 
 }  // namespace
-}  // namespace ov_sim::systems::foes::free_spot_cases
+}  // namespace ov_sim::rules::free_spot_cases

@@ -3,7 +3,7 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/game/hud_step.hpp"
-#include "ov_app/online/game.hpp"
+#include "ov_app/online/state.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/sound_files/step.hpp"
@@ -224,22 +224,21 @@ void set_audio(GameState& game, const AudioChange& change, double now) {
 }
 
 void press_mute(GameState& game) {
-  Controls& c = game.controls;
   bool& muted = game.sound.settings.muted;
   muted = !muted;
   sound_files::share_levels(game.sound);
   sound_files::write_settings(game.sound);
   if (!muted) {
-    c.feed.emplace_back("Sound on");
+    game.play.hud.feed.push("Sound on", 0);
   } else {
-    c.feed.push_back(fmt::format("Sound off ({} to turn it back on)",
-                                 input_map::action_label(game.key_map, InputDevice::KeyboardMouse, Action::Mute)));
+    game.play.hud.feed.push(fmt::format("Sound off ({} to turn it back on)",
+                                        input_map::action_label(game.key_map, InputDevice::KeyboardMouse, Action::Mute)),
+                            0);
   }
 }
 
 void controls_frame(GameState& game, const ov_platform::input::InputFrame* input, const ControlsFrame& frame) {
   Controls& c = game.controls;
-  c.feed.clear();
   take_settings_reads(game);
   if (input != nullptr) c.device = input->last_device;
   const double scale = settings::ui_scale(frame.width, frame.height, game.settings.hud_scale);
@@ -250,7 +249,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
 
   read_slots(game, c);
   prompt_layout(game, c, width, height);
-  action_input::FrameContext context;
+  ov_app::controls::action_input::FrameContext context;
   context.clock = game.play.play_clock;
   context.dt = frame.dt;
   context.controls = reach;
@@ -275,7 +274,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
     if (c.touch_presses.used) c.device = InputDevice::Touch;
   }
   if (input != nullptr) {
-    action_input::action_input(c.actions, c.presses, *input, c.key_lookup.lookup(game.key_map), game.settings,
+    ov_app::controls::action_input::action_input(c.actions, c.presses, *input, c.key_lookup.lookup(game.key_map), game.settings,
                                context);
   } else {
     c.presses = {};
@@ -294,14 +293,14 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   chat_frame.typed_chat = options.typing;
   if (const auto* party = game.play_world.get_resource<party::Party>()) chat_frame.party = !party->members.empty();
   if (chat::chat_step(c.chat, chat_frame) == chat::ChatChange::Opened) {
-    c.wheel.phase = wheel::Phase::Closed;
+    c.wheel.phase = ov_app::controls::wheel::Phase::Closed;
     c.actions.pressed = 0;
     c.actions.weapon.changed = false;
     clear_touches(c.touch);
   }
   chat_panel_frame(game, c, input, frame, options, chat_was_open && chat_frame.takes_input);
 
-  wheel::WheelFrame wheel_frame;
+  ov_app::controls::wheel::WheelFrame wheel_frame;
   wheel_frame.closes = !reach || frame.dying || c.chat.open;
   wheel_frame.presses = &c.presses;
   wheel_frame.riding = frame.riding;
@@ -314,9 +313,9 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   wheel_frame.width = width;
   wheel_frame.height = height;
   wheel_frame.dt = frame.dt;
-  const wheel::WheelOutcome picked = wheel::wheel_step(c.wheel, wheel_frame);
+  const ov_app::controls::wheel::WheelOutcome picked = ov_app::controls::wheel::wheel_step(c.wheel, wheel_frame);
   if (picked.emote) c.requests.emote = picked.emote;
-  if (picked.feed) c.feed.push_back(*picked.feed);
+  if (picked.feed) game.play.hud.feed.push(*picked.feed, 0);
   if (picked.quick_message) send_quick_message(game, *picked.quick_message);
 
   if (reach && !frame.dying && input != nullptr) {
@@ -375,7 +374,7 @@ void send_quick_message(GameState& game, std::uint8_t index) {
   own_bubble(game, chat::kQuickMessages[index]);
   // In first person the knight's own bubble is not drawn: the feed repeats the phrase.
   if (auto line = chat::quick_message_feed(index, !game.live_settings.third_person)) {
-    game.controls.feed.push_back(std::move(*line));
+    game.play.hud.feed.push(std::move(*line), 0);
   }
 }
 

@@ -3,8 +3,8 @@
 // them in order (`controls_frame`): touches, keys and pad, chat, wheel, prompt, the camera switches and the
 // mute key. The ticks take their input records from it (`take_tick_record`).
 //
-// Stand-in, replaced by its owner: the HUD feed lines collect in `feed` until the HUD feed lands. The audio
-// mix the mute key and the settings screen change is the sound's own settings (`GameState::sound`).
+// The lines the mute key, the wheel and the quick messages tell the player go straight to the HUD feed. The
+// audio mix the mute key and the settings screen change is the sound's own settings (`GameState::sound`).
 #pragma once
 
 #include "ov_app/controls/action_input.hpp"
@@ -78,11 +78,11 @@ struct SaveMarks {
 };
 
 struct Controls {
-  action_input::ActionState actions;
-  action_input::ScreenPresses presses;
+  ov_app::controls::action_input::ActionState actions;
+  ov_app::controls::action_input::ScreenPresses presses;
   hud_layout::TouchState touch;
   touch_input::TouchPresses touch_presses;
-  wheel::WheelState wheel;
+  ov_app::controls::wheel::WheelState wheel;
   chat::ChatState chat;
   ui::screens::chat::ChatPanel chat_panel;  // run every frame; the HUD step draws its tree
   prompt::Prompt prompt;                    // what the HUD asks this frame
@@ -100,7 +100,6 @@ struct Controls {
   std::uint8_t voice_mode = 0;
   PendingChanges pending;
   SaveMarks marks;
-  std::vector<std::string> feed;  // HUD feed lines of this frame
 };
 
 // What the flow knows of the frame.

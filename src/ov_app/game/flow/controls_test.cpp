@@ -133,10 +133,12 @@ TEST(ControlsInPlayTest, TheThirdPersonKeyFlipsTheLiveSettingAndStoresIt) {
   EXPECT_FALSE(camera.third_person);
   play.frame({Key::KeyN}, {});
   EXPECT_TRUE(play.game->sound.settings.muted);
-  ASSERT_EQ(play.game->controls.feed.size(), 1u);
-  EXPECT_EQ(play.game->controls.feed[0], "Sound off (N to turn it back on)");
+  const std::vector<play::hud::feed::FeedLine>& lines = play.game->play.hud.feed.lines;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().text, "Sound off (N to turn it back on)");
   play.frame({Key::KeyN}, {});
-  EXPECT_EQ(play.game->controls.feed[0], "Sound on");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().text, "Sound on");
 }
 
 // The showcase key starts the turn; looking about, sprint and crouch leave it running, a step ends it at
@@ -252,7 +254,7 @@ struct Demand {
 // The demand is answered by number key, D-pad, a click in an answer box or a tap on one (the tap goes to the
 // box, not to the touch controls); paying is no answer while the player's gold does not cover the fine.
 TEST(ControlsPromptTest, TheWatchsDemandIsAnsweredByKeyPadClickAndTap) {
-  namespace pad = action_input::pad_bits;
+  namespace pad = ov_app::controls::pad_bits;
   using ov_platform::input::InputDevice;
   struct Case {
     const char* name;

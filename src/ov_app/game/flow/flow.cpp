@@ -7,7 +7,7 @@
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/online/behind.hpp"
 #include "ov_app/online/inputs.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/frame/pacing.hpp"
 #include "ov_app/play/boat_seat.hpp"
 #include "ov_app/game/flow/commands.hpp"
@@ -121,7 +121,7 @@ void play_focus(Frame& f) {
 void pause_key(Frame& f) {
   if (f.play.mode != AppMode::Play || f.suppressed || f.input == nullptr) return;
   if (!f.play.pages.empty() && f.play.pages.back() != MenuPage::Pause) return;
-  if (!action_input::went_down(*f.input, f.game.key_map, input_map::Action::Pause)) return;
+  if (!ov_app::controls::action_input::went_down(*f.input, f.game.key_map, input_map::Action::Pause)) return;
   if (f.play.local_pause) {
     f.play.local_pause = false;
     return;
@@ -483,7 +483,7 @@ void map_pictures(Frame& f, float width, float height) {
 // simulation; once open it closes itself.
 void screen_openings(Frame& f) {
   if (f.play.mode != AppMode::Play) return;
-  const action_input::ScreenPresses& presses = f.game.controls.presses;
+  const ov_app::controls::action_input::ScreenPresses& presses = f.game.controls.presses;
   const auto& hud = f.play.hud;
   const OpeningGate gate{.map = presses.map,
                          .inventory = presses.inventory,
@@ -546,7 +546,7 @@ void trader_press(Frame& f) {
 // A pad's shoulder button turns the character sheet into the items screen and back.
 void bag_switch(Frame& f) {
   if (f.input == nullptr || !f.input->pad_state) return;
-  if ((f.input->pad_state->pressed & (action_input::pad_bits::kLb | action_input::pad_bits::kRb)) == 0) return;
+  if ((f.input->pad_state->pressed & (ov_app::controls::pad_bits::kLb | ov_app::controls::pad_bits::kRb)) == 0) return;
   PlayScreens& screens = f.game.screens;
   if (!screens.items.open && !screens.sheet.open) return;
   const auto label = [&](input_map::Action action) {
@@ -798,7 +798,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   play_screen_log(f);
   play.frame_events.clear();
   tick_phase(f);
-  notices::panels_stage(game, host, f.outcome.ticks > 0);
+  notices_frame::panels_stage(game, host, f.outcome.ticks > 0);
   saves::save_looks(game.saves, game.set_up_done, host.sim.world, host.player, host.events);
   if (game.saves.storage) saves::poll(game.saves);
   f.suppressed = game.loading.flags.loading_shown;
@@ -816,7 +816,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
     play.frame_events.clear();
     return f.outcome;
   }
-  notices::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
+  notices_frame::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
   const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
   panels_play::panels_frame(game, host, input, {width, height}, hud_scale);
   bag_switch(f);

@@ -1,8 +1,8 @@
 #include "ov_app/game/flow/menu.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/online/game.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/online/state.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/online/pass.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/play/flow_crash.hpp"

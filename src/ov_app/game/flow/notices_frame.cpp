@@ -1,7 +1,7 @@
 #include "ov_app/game/flow/notices_frame.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/hud/game_records.hpp"
 #include "ov_app/controls/input_map.hpp"
 #include "ov_app/sim_link/party.hpp"
@@ -28,7 +28,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace ov_app::play::notices {
+namespace ov_app::play::notices_frame {
 namespace {
 
 namespace sys = ov_sim::systems;
@@ -159,7 +159,7 @@ void place_hints(GameState& game, const sim_host::SimHost& host, const Knight& k
     for (const auto& site : realm->discovery_sites) stones.push_back({site.position.x, site.position.z});
   }
   hud::feed::waystone_hint(hud.feed, hud.caption.fade, pos[0], pos[2], found.found, stones,
-                           map_key_hint(device, key_label(game, Action::Map)));
+                           notices::map_key_hint(device, key_label(game, Action::Map)));
 }
 
 // The online glue: the link and vote lines from the online game's session (emptied without one), the local
@@ -239,7 +239,7 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
     const auto* woke = event.get<sys::acts::PlayerWoke>();
     if (woke != nullptr && woke->player == host.player) hud::xp::reset_bars(hud.xp);
   }
-  NoticeContext context;
+  notices::NoticeContext context;
   context.map_label = key_label(game, Action::Map);
   context.interact_label = input_map::action_label(game.key_map, frame.device, Action::Interact);
   context.sheathe_label = key_label(game, Action::Sheathe);
@@ -284,4 +284,4 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
   hud::party::paused_text(hud.paused, {}, hud::party::kUnreported, 0, host.player, frame.device);
 }
 
-}  // namespace ov_app::play::notices
+}  // namespace ov_app::play::notices_frame

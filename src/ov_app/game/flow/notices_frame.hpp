@@ -15,7 +15,7 @@ namespace ov_app {
 struct GameState;
 }  // namespace ov_app
 
-namespace ov_app::play::notices {
+namespace ov_app::play::notices_frame {
 
 // What the stages take of the frame.
 struct HudFrame {
@@ -33,4 +33,4 @@ void panels_stage(GameState& game, const sim_host::SimHost& host, bool ticked);
 // Runs the HUD stages over `host` for one frame.
 void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame);
 
-}  // namespace ov_app::play::notices
+}  // namespace ov_app::play::notices_frame

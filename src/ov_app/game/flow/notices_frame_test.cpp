@@ -1,7 +1,7 @@
 #include "ov_app/game/flow/notices_frame.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/controls/input_map.hpp"
@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-namespace ov_app::play::notices {
+namespace ov_app::play::notices_frame {
 namespace {
 
 namespace sys = ov_sim::systems;
@@ -277,4 +277,4 @@ TEST_F(OnlineGlueTest, LeavingDuringTheWipeSetsThePartyBack) {
 }
 
 }  // namespace
-}  // namespace ov_app::play::notices
+}  // namespace ov_app::play::notices_frame

@@ -179,7 +179,7 @@ TEST_F(PanelsFlowTest, ABoardInReachOpensTheBoardPanelOncePerNewBoard) {
 TEST_F(PanelsFlowTest, APadsShoulderButtonSwitchesBetweenTheSheetAndTheItems) {
   open_sheet_screen(game_->screens.sheet, "K", ov_platform::input::InputDevice::Gamepad);
   game_->input.pad_state = ov_platform::input::pads_native::PadState{};
-  for (const std::uint32_t button : {action_input::pad_bits::kLb, action_input::pad_bits::kRb}) {
+  for (const std::uint32_t button : {ov_app::controls::pad_bits::kLb, ov_app::controls::pad_bits::kRb}) {
     game_->input.pad_state->pressed = button;
     frame();
     EXPECT_TRUE(game_->screens.items.open) << button;

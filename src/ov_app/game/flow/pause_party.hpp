@@ -11,7 +11,7 @@
 //   fill_pause_line(play.hud, party, game.online.state != nullptr, play.local_pause, host.player);
 #pragma once
 
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/hud/hud_state.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/screens/pause/panel.hpp"

@@ -2,7 +2,7 @@
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/graphics_status.hpp"
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_platform/audio.hpp"

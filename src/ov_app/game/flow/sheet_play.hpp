@@ -2,7 +2,7 @@
 // screen toggles open and close it by the sheet key, K by default), `sheet_frame` reads the knight's
 // experience, gear and looks from the simulation, remakes the sheet's texts when a total changed, turns the
 // knight by the right stick or a drag, has the frame sync paint him turning and breathing in the sheet's large
-// portrait slot (ui/screens/sheet/figure.hpp), builds the sheet over the window (the knight with the helmet switch,
+// portrait slot (screens/sheet/figure.hpp), builds the sheet over the window (the knight with the helmet switch,
 // the title, the skills with their bars, the attributes and what they give, the titles within reach and a
 // line of help), hands the frame's input to it, sends the helmet switch's command and closes the sheet on its
 // close button, Escape or the pad's back and View buttons. The frame sync draws it over the HUD

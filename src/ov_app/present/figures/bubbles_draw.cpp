@@ -1,7 +1,7 @@
 #include "ov_app/present/figures/bubbles_draw.hpp"
 
 #include "ov_app/ui/draw.hpp"
-#include "ov_app/ui/draw_kinds.hpp"
+#include "ov_app/ui/kinds.hpp"
 #include "ov_app/ui/text.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"

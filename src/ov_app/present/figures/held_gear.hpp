@@ -1,7 +1,7 @@
 // This file defines the held gear of a knight drawn in the world (`push_held_gear`): the bow in the left hand,
 // with an arrow on its string while it is drawn, and the staff in the right, each hung from a hand bone of the
 // knight's figure pushed this frame and appended as rigid figures of its gear model. With s = sqrt(height /
-// 1.8) and g the grip offset (figures_presenter.hpp's `HeldGear`), an item is placed by
+// 1.8) and g the grip offset (present/figures/presenter.hpp's `HeldGear`), an item is placed by
 //
 //   M = the hand bone's world frame × translation (0, o − g, −0.02 s) × rotation about x × scale k
 //

@@ -147,8 +147,8 @@ std::size_t choose_slot(const MapTiles& tiles) {
   return best.value_or(kSlotCount - 1);
 }
 
-void take_decoded(MapTiles& tiles, std::vector<image_decode::DecodeOutcome> outcomes) {
-  for (image_decode::DecodeOutcome& outcome : outcomes) {
+void take_decoded(MapTiles& tiles, std::vector<files::image_decode::DecodeOutcome> outcomes) {
+  for (files::image_decode::DecodeOutcome& outcome : outcomes) {
     const std::optional<MapPicture> picture = take_pending(tiles.arrived, outcome.job);
     if (!picture) continue;
     if (!outcome.result) {
@@ -197,14 +197,14 @@ void pictures_frame(MapPictures& pictures, MapTiles& tiles) {
   if (!pictures.reader) return;
   auto ask = [&](std::string_view path) { return pictures.reader->request(path); };
   auto decode = [&](std::vector<std::uint8_t> png) {
-    if (!pictures.png) pictures.png = std::make_shared<image_decode::DecodeQueue>();
+    if (!pictures.png) pictures.png = std::make_shared<files::image_decode::DecodeQueue>();
     const std::uint64_t job = pictures.next_job++;
     ++pictures.in_flight;
-    image_decode::spawn_decode_job(pictures.png, job, std::move(png));
+    files::image_decode::spawn_decode_job(pictures.png, job, std::move(png));
     return job;
   };
   take_replies(tiles, pictures.reader->collect(), ask, decode);
-  if (pictures.png) take_decoded(tiles, image_decode::run_decode_jobs(*pictures.png, pictures.in_flight));
+  if (pictures.png) take_decoded(tiles, files::image_decode::run_decode_jobs(*pictures.png, pictures.in_flight));
 }
 
 }  // namespace ov_app::ui::screens::map::tiles

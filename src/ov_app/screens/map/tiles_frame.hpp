@@ -45,12 +45,12 @@ std::size_t choose_slot(const MapTiles& tiles);
 
 // Places the decoded pictures: the icons' top-left 256 × 256 pixels into cell 0, each 256 × 256 tile into a
 // slot's cell; a tile of another size is dropped with a warning.
-void take_decoded(MapTiles& tiles, std::vector<image_decode::DecodeOutcome> outcomes);
+void take_decoded(MapTiles& tiles, std::vector<files::image_decode::DecodeOutcome> outcomes);
 
 // The readers and the "png" lane of one game's map pictures.
 struct MapPictures {
   std::optional<ov_platform::assets::Assets> reader;
-  std::shared_ptr<image_decode::DecodeQueue> png;  // made on first use
+  std::shared_ptr<files::image_decode::DecodeQueue> png;  // made on first use
   std::uint64_t next_job = 0;
   std::uint64_t in_flight = 0;
 };

@@ -116,7 +116,7 @@ TEST(MapPicturesFrame, AMissingOrBadIndexAsksForNoTiles) {
   }
 }
 
-image_decode::DecodeOutcome decoded_picture(std::uint64_t job, std::uint32_t w, std::uint32_t h) {
+files::image_decode::DecodeOutcome decoded_picture(std::uint64_t job, std::uint32_t w, std::uint32_t h) {
   ov_assets::image::DecodedImage image{w, h, ov_assets::image::ZeroedBytes(std::size_t{w} * h * 4)};
   auto bytes = image.pixels.bytes();
   for (std::size_t k = 0; k < bytes.size(); k += 4) {
@@ -127,8 +127,8 @@ image_decode::DecodeOutcome decoded_picture(std::uint64_t job, std::uint32_t w, 
   return {job, std::move(image)};
 }
 
-std::vector<image_decode::DecodeOutcome> only(image_decode::DecodeOutcome outcome) {
-  std::vector<image_decode::DecodeOutcome> list;
+std::vector<files::image_decode::DecodeOutcome> only(files::image_decode::DecodeOutcome outcome) {
+  std::vector<files::image_decode::DecodeOutcome> list;
   list.push_back(std::move(outcome));
   return list;
 }
@@ -156,7 +156,7 @@ TEST(MapPicturesFrame, IconsAreCutToOneCellAndTilesOfTheWrongSizeDropped) {
   tiles.arrived.push_back({4, Tile{Key{1, 2, 3}}});
   tiles.arrived.push_back({5, Icons{}});
   tiles.icons_requested = true;
-  std::vector<image_decode::DecodeOutcome> outcomes;
+  std::vector<files::image_decode::DecodeOutcome> outcomes;
   outcomes.push_back(decoded_picture(4, 255, 256));
   outcomes.push_back({5, std::unexpected(std::string("bad signature"))});
   outcomes.push_back(decoded_picture(6, 256, 256));  // no such job

@@ -23,11 +23,11 @@ std::string display(const KeyBinding& b) {
 
 bool fixed(const KeyBinding& b) {
   namespace keys = ov_platform::input::keys;
-  if (b.kind == key_label::kKeyKind &&
+  if (b.kind == kKeyKind &&
       (b.code == keys::code(keys::Key::Escape) || b.code == keys::code(keys::Key::F3))) {
     return true;
   }
-  return key_label::key_label(b.kind, b.code) == "-";
+  return key_label(b.kind, b.code) == "-";
 }
 
 }  // namespace

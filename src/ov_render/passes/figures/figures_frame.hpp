@@ -4,7 +4,7 @@
 // a level of detail by its distance with a dithered cross-fade between levels, matched with its previous frame
 // for motion vectors, and every drawn part added to the batch of its draw kind, sheet and primitive. The result
 // is the palette rows, the two 64-byte instance records of each drawn part ("figure instances" and "figure
-// instances before") and one `FigureDraw` per batch in sorted order; `prepare` (figures_gpu.hpp) uploads them.
+// instances before") and one `FigureDraw` per batch in sorted order; `prepare` (figures.hpp) uploads them.
 //
 // Draw kinds: 0 the main view, 1 the near sun-shadow view, 2 and 3 the view model (3 mirrored), 4 + n studio
 // view n. Sheets (`SheetShape`) are what the planning reads of an uploaded sheet (figures_sheet.hpp).

@@ -1,5 +1,5 @@
 // The terrain pass on lavapipe: culling and draw lists, the casters of a cascade, and pictures of ground
-// chunks packed from synthetic fields (`terrain_shots.hpp`).
+// chunks packed from synthetic fields (`testing/shots/terrain.hpp`).
 #include "ov_render/passes/ground/internal/terrain_text.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/ground/paving.hpp"

@@ -6,15 +6,15 @@
 //            shadow only) whose shadow falls on the ground; shaded with `shade_solid`, seen through
 //            `world_air`. Scene constants are below, so that a C++ twin can trace the same rays.
 //   "terrain": a hill of ground chunks with every weight band, drawn through the world passes
-//            (`terrain_shots.hpp`).
+//            (`terrain.hpp`).
 //   "overlay": the overlay card (`overlay/card.hpp`) drawn by the overlay pass, 256 × 160.
 //   "particles": "light" with glows, sparks, a puff and a flame through the particle passes
-//            (`particle_shots.hpp`).
+//            (`particles.hpp`).
 //   "particles-flat": the same particles through the software rasteriser's flat draw.
-//   "world": a valley of ground chunks amid far tiles of hills and snowy mountains (`world_shots.hpp`).
-//   "mirror": a tall box standing in a still pond, reflected through the water mirror (`mirror_shots.hpp`).
-//   "falls": a waterfall with its billows, a far ribbon, a foam collar and glowing pools (`falls_shots.hpp`).
-//   "snow": footprints, hoof prints and cart ruts pressed into a snowfield through the trail path (`snow_shots.hpp`).
+//   "world": a valley of ground chunks amid far tiles of hills and snowy mountains (`world.hpp`).
+//   "mirror": a tall box standing in a still pond, reflected through the water mirror (`mirror.hpp`).
+//   "falls": a waterfall with its billows, a far ribbon, a foam collar and glowing pools (`falls.hpp`).
+//   "snow": footprints, hoof prints and cart ruts pressed into a snowfield through the trail path (`snow.hpp`).
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
@@ -60,7 +60,7 @@ View draw_light(Renderer& renderer, const FrameInput& input);
 std::vector<std::string_view> scene_names();
 bool draw_scene(Renderer& renderer, std::string_view name);
 // The picture size a scene is drawn at: 320 × 240 for "lod" and "frame", 256 × 160 for "overlay", 128 × 96 for
-// "temporal" (`temporal/shots.hpp`), else 256 × 256.
+// "temporal" (`temporal.hpp`), else 256 × 256.
 std::pair<std::uint32_t, std::uint32_t> scene_size(std::string_view name);
 
 // The scene "vendor-blit": the "post" scene's graded picture at full scale as a vendor upscaler hands it back (a

@@ -1,7 +1,7 @@
 // This file defines `move_boats`, which once a tick rows, drags, floats and tilts every boat of
 // `boating::Boats`, slides it along shores, pushes it out of solids and other boats and pushes free bodies out
 // of its hull, raising `OarStroke` and `BoatBump`; and `hull_grounding`, how far a hull pose is driven into
-// the ground. Boats are records, not entities; the seated bodies follow them in `keep_aboard` (aboard.hpp).
+// the ground. Boats are records, not entities; the seated bodies follow them in `keep_aboard` (seats.hpp).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -6,7 +6,7 @@
 // back to it healing. Archers keep their distance and shoot (archers.hpp).
 //
 // The skeletons' numbers come from `Tuning`; `tune` below names the ones the table lists without a name of
-// their own (docs/architecture.md, "Skeletons' tuning").
+// their own (docs/names.md, "Skeletons' tuning").
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -153,7 +153,7 @@ std::optional<ChestRequest> chest_of_spot(const ov_world::chunk_data::ChestProp&
 std::uint32_t place_chest(ChestPlacing& placing, const ChestRequest& request, std::vector<ground::Solid>& solids) {
   double x = request.x;
   double z = request.z;
-  if (const auto spot = foes::free_spot::find_free_spot(placing.ground, x, z, request.heading, solids)) {
+  if (const auto spot = ov_sim::rules::free_spot::find_free_spot(placing.ground, x, z, request.heading, solids)) {
     x = spot->x;
     z = spot->z;
   }

@@ -9,7 +9,7 @@
 //
 // Which chunk props are chest spots: the chunk reader keeps world chest spots as chest props of source 1 and
 // household containers as chest props of source 0; of a source-1 prop, `a` is the spot's kind (0 to 4) and
-// `flag` its mark. docs/architecture.md ("Chests and taking") records this reading.
+// `flag` its mark. docs/names.md ("Chests and taking") records this reading.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -61,7 +61,7 @@ struct ChestRequest {
 };
 
 // Puts a chest into the world and returns its id: moves the spot to the first free point around it
-// (`foes::free_spot::find_free_spot`, its rings starting at the heading) unless the spot itself is free; takes
+// (`rules::free_spot::find_free_spot`, its rings starting at the heading) unless the spot itself is free; takes
 // a fresh id; marks a chunk chest taken when its whole-metre spot (halves up) is in `Chests::opened`; sets its
 // height and level; appends it and sends `ChestPlaced`.
 // `solids` is a scratch list the search fills and reuses.

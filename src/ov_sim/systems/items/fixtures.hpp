@@ -20,7 +20,7 @@
 //
 // Names: the world access lists doors as `ground::DoorHit` and household containers as `ground::Chest`
 // records (the chunk's chest props); `door_of` and `container_of` read them into the `Door` and `Container`
-// records the rules here speak of. docs/architecture.md ("Doors and containers as the fixtures system reads
+// records the rules here speak of. docs/names.md ("Doors and containers as the fixtures system reads
 // them") tables which chunk field is which.
 #pragma once
 

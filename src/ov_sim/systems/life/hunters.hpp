@@ -12,7 +12,7 @@
 // into the view and back rather than copied, so that a steady tick allocates nothing.
 //
 // The hunters' numbers come from `Tuning`; `tune` below names the ones the table lists without a name of their
-// own (docs/architecture.md, "Hunters' tuning").
+// own (docs/names.md, "Hunters' tuning").
 #pragma once
 
 #include "ov_ecs/ecs.hpp"

@@ -42,7 +42,7 @@ inline constexpr double kLimpTime = 4.0;
 // belongs to the player actions and the people systems.
 inline constexpr double kWildStealthFactor = 0.65;
 inline constexpr double kLimpSpeedFactor = 0.5;
-// The tuning's wildlife values under their owners' names (docs/architecture.md, "Creatures' names").
+// The tuning's wildlife values under their owners' names (docs/names.md, "Creatures' names").
 inline double bleed_time(const Tuning& t) { return t.burn_time; }
 inline double bleed_rate(const Tuning& t) { return t.burn_damage_per_second; }
 

@@ -8,7 +8,7 @@
 // A person sees a player in its house by the guards' sight (`law::sight::can_see`). `report` is the standing
 // drop whole: the place's standing and the `StandingLowered` event; the law's own offences (`law::lower_regard`)
 // send `events::Offence` instead and are not heed's. The records are in
-// "heed_records.hpp"; remarks, acknowledgements and the say cool-down in "remarks.hpp".
+// "records/heed.hpp"; remarks, acknowledgements and the say cool-down in "remarks.hpp".
 #pragma once
 
 #include "ov_rules/people/realm.hpp"

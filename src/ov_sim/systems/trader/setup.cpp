@@ -22,8 +22,9 @@ TraderRecord new_trader(const ground::WorldAccess& ground, const ov_realm::Realm
                         std::vector<ground::Solid>& solids) {
   const StandSpot spot = trader_stand_spot(frame);
   // No other stand is ever occupied, so the search only looks at the ground.
-  const foes::free_spot::Spot stand = foes::free_spot::find_free_spot(ground, spot.x, spot.z, spot.start_angle, solids)
-                                          .value_or(foes::free_spot::Spot{spot.x, spot.z});
+  namespace free_spot = ov_sim::rules::free_spot;
+  const free_spot::Spot stand = free_spot::find_free_spot(ground, spot.x, spot.z, spot.start_angle, solids)
+                                    .value_or(free_spot::Spot{spot.x, spot.z});
   return TraderRecord{
       .x = stand.x,
       .z = stand.z,

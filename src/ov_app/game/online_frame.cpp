@@ -1,4 +1,4 @@
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/present/figures/bubbles.hpp"

@@ -55,7 +55,7 @@ struct OnlineState {
   std::optional<account::Pending<account::WebResult>> pass_request;
   double pause_cooldown_end = 0.0;
   double clock = 0.0;
-  // The wipe timer of the everyone-has-fallen rule (play/hud/status.hpp): the clock at the last frame whose
+  // The wipe timer of the everyone-has-fallen rule (hud/status.hpp): the clock at the last frame whose
   // simulation step raised the party-down event; none while the party stands. It ends with the online game.
   std::optional<double> wipe_timer;
   std::array<std::uint8_t, 2> last_pause_wish{2, 0};  // 2: nothing sent yet

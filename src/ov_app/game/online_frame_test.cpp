@@ -1,6 +1,6 @@
 // A client joins the loopback game host: the pass from the test account service, the link over the WebSocket
 // or WebTransport, the Welcome, the roster and the host's snapshots into the replica, and each way a game ends.
-#include "ov_app/game/online.hpp"
+#include "ov_app/game/online_frame.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"

@@ -1,4 +1,4 @@
-#include "ov_app/online/game.hpp"
+#include "ov_app/online/state.hpp"
 
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/overloaded.hpp"

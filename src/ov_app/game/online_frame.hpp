@@ -9,7 +9,7 @@
 //   each frame, in the game step:  join_game(game, dt);     // nothing while no online game exists
 #pragma once
 
-#include "ov_app/online/game.hpp"
+#include "ov_app/online/state.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/update/native.hpp"
 #include "ov_app/game/voice_frame.hpp"
