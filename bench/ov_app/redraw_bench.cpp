@@ -49,8 +49,8 @@ BENCHMARK(BM_RendererFrame);
 
 void BM_ShellRedraw(benchmark::State& state) {
   ov_app::App app;
-  ov_app::fakes::FakeLoop loop;
-  ov_app::reset_shell_fields(app, std::make_shared<ov_app::fakes::FakeProxy>());
+  ov_app::testing::fake_shell::FakeLoop loop;
+  ov_app::reset_shell_fields(app, std::make_shared<ov_app::testing::fake_shell::FakeProxy>());
   app.error_box = [](std::string_view) {};
   app.window = loop.create_window("Ombrevel");
   app.width = 320;

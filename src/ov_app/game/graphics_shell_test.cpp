@@ -14,7 +14,7 @@
 namespace ov_app {
 namespace {
 
-using fakes::FakeShell;
+using ov_app::testing::fake_shell::FakeShell;
 using quality::Preset;
 
 void answer_graphics_read(GameState& game, const std::string& text) {

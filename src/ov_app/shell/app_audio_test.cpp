@@ -24,7 +24,7 @@
 namespace ov_app {
 namespace {
 
-using fakes::FakeShell;
+using ov_app::testing::fake_shell::FakeShell;
 using ov_platform::audio::AudioOut;
 using ov_platform::audio::AudioOutError;
 using ov_platform::audio::RenderFn;

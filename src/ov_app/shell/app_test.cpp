@@ -16,7 +16,7 @@
 namespace ov_app {
 namespace {
 
-using fakes::FakeShell;
+using ov_app::testing::fake_shell::FakeShell;
 
 TEST(AppResume, TheFirstResumeOpensTheWindowAndBuildsOnTheFirstAdapterAndASecondChangesNothing) {
   FakeShell shell;
@@ -252,7 +252,7 @@ TEST(AppPacing, ADrawnFrameReportsItsPointsAndTheNextOneStartsAtThePacersWake) {
   FakeShell shell;
   shell.gpu(0).paces = true;
   shell.deliver();
-  fakes::FakeGpu& gpu = shell.gpu(0);
+  ov_app::testing::fake_shell::FakeGpu& gpu = shell.gpu(0);
   EXPECT_EQ(gpu.pacer_starts, (std::vector<bool>{false}));  // the device's own mechanism
   const int redraws = shell.loop.redraws;
   shell.redraw();
@@ -297,7 +297,7 @@ TEST(AppPacing, AWakeThatNeverComesHandsThePacingToTheProgramEachTime) {
   FakeShell shell;
   shell.gpu(0).paces = true;
   shell.deliver();
-  fakes::FakeGpu& gpu = shell.gpu(0);
+  ov_app::testing::fake_shell::FakeGpu& gpu = shell.gpu(0);
   shell.redraw();
   // Before the deadline the loop keeps waiting.
   shell.clock += std::chrono::milliseconds(1999);
@@ -363,7 +363,7 @@ TEST(AppPacing, TheMenuCapSpacesTheMenusFramesAndAKeyStillDrawsAtOnce) {
     ASSERT_TRUE(shell.loop.until.has_value()) << c.name;
     EXPECT_EQ(*shell.loop.until, shell.clock + std::chrono::milliseconds(242)) << c.name;
     // A frame asked for early is skipped; after a key one is asked for at once, and drawn.
-    const fakes::FakeGpu& gpu = shell.gpu(0);
+    const ov_app::testing::fake_shell::FakeGpu& gpu = shell.gpu(0);
     const int drawn = gpu.world_frames + gpu.clear_frames;
     shell.redraw(1.0);
     EXPECT_EQ(gpu.world_frames + gpu.clear_frames, drawn) << c.name;

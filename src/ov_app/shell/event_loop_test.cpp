@@ -122,8 +122,8 @@ TEST(EventLoop, ResumesOnceEndsTimedWaitsWakesForAnotherThreadsPostAndDropsPosts
     EXPECT_EQ(recorder.woken_with, 7u);
   }
   // The loop has ended: a renderer posted now is freed at once.
-  auto gpu = std::make_shared<fakes::FakeGpu>();
-  proxy->post(RendererBuilt{std::unique_ptr<ShellRenderer>(std::make_unique<fakes::FakeRenderer>(gpu))});
+  auto gpu = std::make_shared<ov_app::testing::fake_shell::FakeGpu>();
+  proxy->post(RendererBuilt{std::unique_ptr<ShellRenderer>(std::make_unique<ov_app::testing::fake_shell::FakeRenderer>(gpu))});
   EXPECT_TRUE(gpu->dropped);
 }
 

@@ -12,10 +12,10 @@ namespace ov_app {
 namespace {
 
 namespace fs = std::filesystem;
-using fakes::FakeGpu;
-using fakes::FakeLoop;
-using fakes::FakeProxy;
-using fakes::FakeRenderer;
+using ov_app::testing::fake_shell::FakeGpu;
+using ov_app::testing::fake_shell::FakeLoop;
+using ov_app::testing::fake_shell::FakeProxy;
+using ov_app::testing::fake_shell::FakeRenderer;
 
 class FirstRunWindow : public ::testing::Test {
  protected:

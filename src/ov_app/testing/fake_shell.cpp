@@ -1,6 +1,6 @@
 #include "ov_app/testing/fake_shell.hpp"
 
-namespace ov_app::fakes {
+namespace ov_app::testing::fake_shell {
 
 bool FakeRenderer::frames_stalled() const {
   return gpu_->stalled || (gpu_->stall_after_draw && gpu_->world_frames + gpu_->clear_frames > 0);
@@ -85,4 +85,4 @@ void FakeShell::redraw(double advance_ms) {
   send(WindowEvent{.kind = WindowEvent::Kind::RedrawRequested});
 }
 
-}  // namespace ov_app::fakes
+}  // namespace ov_app::testing::fake_shell

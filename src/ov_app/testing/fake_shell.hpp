@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::fakes {
+namespace ov_app::testing::fake_shell {
 
 // What a fake renderer reports and what was asked of it.
 struct FakeGpu {
@@ -149,4 +149,4 @@ class FakeShell {
   std::optional<std::string> fail_build;  // the next builds fail with this text
 };
 
-}  // namespace ov_app::fakes
+}  // namespace ov_app::testing::fake_shell
