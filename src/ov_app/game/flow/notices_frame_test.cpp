@@ -180,7 +180,7 @@ TEST_F(OnlineGlueTest, TheLinkAndVoteLinesComeFromTheSessionAndGoWithIt) {
   at(1.0);
   EXPECT_EQ(game_->play.hud.online.status, "WebSocket \u00b7 13 ms");
   EXPECT_EQ(game_->play.hud.online.vote, "");
-  online().vote = ov_net::codec::IdGroup{
+  online().vote = ov_net::codec::host::IdGroup{
       .id = 9, .text1 = "Aude", .text2 = "Bertrand", .first_ids = {1}, .second_ids = {}, .byte = 2, .number = 20};
   online().session.state = online::session::SessionState::Retry;
   at(1.1);
@@ -250,7 +250,7 @@ TEST_F(OnlineGlueTest, EightSecondsAfterTheLastPartyDownEventTheOnlineGameIsLeft
   ASSERT_FALSE(script_->sent.empty());
   const auto last = ov_net::testing::decode_client_message(script_->sent.back().bytes);
   ASSERT_TRUE(last.has_value());
-  EXPECT_TRUE(std::holds_alternative<ov_net::codec::Leave>(*last));
+  EXPECT_TRUE(std::holds_alternative<ov_net::codec::client::Leave>(*last));
   EXPECT_EQ(script_->closed, (std::optional<std::pair<std::uint16_t, std::string>>{{1000, "left"}}));
   at(30.0);
   EXPECT_EQ(game_->play.hud.online.status, "");
