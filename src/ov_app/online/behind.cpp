@@ -1,6 +1,7 @@
 #include "ov_app/online/behind.hpp"
 
 #include "ov_app/sim_link/sim_host.hpp"
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/records/entity_view.hpp"
 #include "ov_sim/view/client_view.hpp"
@@ -26,7 +27,7 @@ EntityView blend(const EntityView& earlier, const EntityView& later, double t) {
     out.pos[i] = lerp(earlier.pos[i], later.pos[i], t);
     out.vel[i] = lerp(earlier.vel[i], later.vel[i], t);
   }
-  out.heading = earlier.heading + wrap_turn(later.heading - earlier.heading) * t;
+  out.heading = earlier.heading + ov_base::wrap_angle(later.heading - earlier.heading) * t;
   out.player_value = lerp(earlier.player_value, later.player_value, t);
   out.speed = lerp(earlier.speed, later.speed, t);
   const bool same_clip = earlier.state == later.state && earlier.foe_state == later.foe_state;
@@ -47,15 +48,6 @@ double delay_ticks(double jitter) { return std::min(2.0 * jitter / kTick + 2.0, 
 
 double target_tick(const Behind& behind, double now) {
   return (now + behind.offset) / kTick - delay_ticks(behind.jitter);
-}
-
-double wrap_turn(double d) {
-  constexpr double kTwoPi = 2.0 * ov_base::kPi;
-  double r = std::fmod(d + ov_base::kPi, kTwoPi);
-  if (r < 0.0) r += kTwoPi;
-  r -= ov_base::kPi;
-  if (r <= -ov_base::kPi) r += kTwoPi;
-  return r;
 }
 
 void push(play::sim_host::SimHost& host, const ov_ecs::World& world, std::uint32_t tick) {

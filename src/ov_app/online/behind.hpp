@@ -58,7 +58,4 @@ void sample(play::sim_host::SimHost& host, double now, std::vector<ov_sim::view:
 void sample(const Behind& behind, double now, std::span<ov_sim::view::EntityView> views, std::uint32_t own_id,
             std::uint32_t ridden_id);
 
-// Turns the heading difference `d` into (-pi, pi].
-double wrap_turn(double d);
-
 }  // namespace ov_app::online::behind

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/boats/motion.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/horse_events.hpp"
@@ -71,14 +72,6 @@ Xz at(double x, double z, const Facing& f, const Offset& o) {
 double cycle(double p) {
   double r = std::fmod(p, kCycle);
   if (r < 0.0) r += kCycle;
-  return r;
-}
-
-double wrap(double a) {
-  double r = std::fmod(a + kPi, 2.0 * kPi);
-  if (r < 0.0) r += 2.0 * kPi;
-  r -= kPi;
-  if (r <= -kPi) r += 2.0 * kPi;
   return r;
 }
 
@@ -224,7 +217,7 @@ double shore(const ground::WorldAccess& world, Boat& boat) {
   }
   boat.x = taken_x;
   boat.z = taken_z;
-  boat.heading = wrap(taken_heading);
+  boat.heading = ov_base::wrap_angle(taken_heading);
   return impact;
 }
 

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/combat/swing.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/progress.hpp"
@@ -206,7 +207,7 @@ void impact_check(SwingContext& c, const Striker& s, bool looks_down) {
     const double distance = std::hypot(solid.x - s.x, solid.z - s.z) - solid.radius;
     if (distance > 0.85 * reach) continue;
     const double bearing = ov_base::atan2(-(solid.x - s.x), -(solid.z - s.z));
-    if (std::fabs(wrap_angle(bearing - s.heading)) > tune::swing_solid_arc(t) * std::numbers::pi / 180.0 / 2.0) {
+    if (std::fabs(ov_base::wrap_angle(bearing - s.heading)) > tune::swing_solid_arc(t) * std::numbers::pi / 180.0 / 2.0) {
       continue;
     }
     if (nearest == nullptr || distance < nearest_distance) {
@@ -323,7 +324,7 @@ StrikeValues strike_values(const Tuning& t, std::uint8_t combo, double charge) {
 bool in_swing(double x, double z, double heading, double reach, double arc_deg, double tx, double tz, double r) {
   if (std::hypot(tx - x, tz - z) - r > reach) return false;
   const double bearing = ov_base::atan2(-(tx - x), -(tz - z));
-  return std::fabs(wrap_angle(bearing - heading)) <= arc_deg * std::numbers::pi / 180.0 / 2.0;
+  return std::fabs(ov_base::wrap_angle(bearing - heading)) <= arc_deg * std::numbers::pi / 180.0 / 2.0;
 }
 
 void resolve_swings(FightParam fight, ov_ecs::ResMut<Wildlife> wildlife, ov_ecs::ResMut<Beasts> beasts,

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/fighters/dummies.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
@@ -50,7 +51,7 @@ double dummy_heading_to(const DummyTarget& target, double x, double z) {
 }  // namespace
 
 double turn_towards(double heading, double wanted, double max_turn) {
-  const double step = combat::wrap_angle(wanted - heading);
+  const double step = ov_base::wrap_angle(wanted - heading);
   return heading + ov_base::clamp(step, -max_turn, max_turn);
 }
 
@@ -106,7 +107,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
         send_fighting_event_15(*fight.events, dummy_id);
         const bool lands =
             target && in_reach() &&
-            std::fabs(combat::wrap_angle(dummy_heading_to(*target, x, z) - body.heading)) <=
+            std::fabs(ov_base::wrap_angle(dummy_heading_to(*target, x, z) - body.heading)) <=
                 dummy_tune::kArcDeg * ov_base::kPi / 180.0 * 0.5;
         if (!lands) {
           foe.enter(kDummyRecover, dummy_tune::kRecovery);

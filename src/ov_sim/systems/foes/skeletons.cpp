@@ -1,5 +1,6 @@
 #include "ov_sim/systems/foes/skeletons.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/sorting.hpp"
@@ -169,18 +170,10 @@ double sight_distance(double daylight, double rain, double fog) {
   return (14.0 - 5.0 * daylight) * (1.0 - 0.3 * ov_base::max_num(rain, fog));
 }
 
-double wrap_angle(double a) {
-  double r = std::fmod(a + ov_base::kPi, ov_base::kTwoPi);
-  if (r < 0.0) r += ov_base::kTwoPi;
-  r -= ov_base::kPi;
-  if (r <= -ov_base::kPi) r += ov_base::kTwoPi;
-  return r;
-}
-
 double bearing_to(double x, double z, double px, double pz) { return ov_base::atan2(-(px - x), -(pz - z)); }
 
 void turn_toward(components::Body& body, double b, double most) {
-  body.heading += ov_base::clamp(wrap_angle(b - body.heading), -most, most);
+  body.heading += ov_base::clamp(ov_base::wrap_angle(b - body.heading), -most, most);
 }
 
 void steer_skeleton(SteerContext& cx, SkeletonView& view, double desired_vx, double desired_vz, double dt,
@@ -346,7 +339,7 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
         if (skel_time_up(foe)) {
           fighters::send_fighting_event_15(*fight.events, id);
           const double d = skel_flat_distance(body.x, body.z, target->x, target->z);
-          const double off = wrap_angle(bearing_to(body.x, body.z, target->x, target->z) - body.heading);
+          const double off = ov_base::wrap_angle(bearing_to(body.x, body.z, target->x, target->z) - body.heading);
           const bool faced = std::fabs(off) <= tune::strike_arc(t) * ov_base::kPi / 180.0 * 0.5;
           if (skel_in_striking_reach(t, d, body.y, view.footing.in_cave, *target) && faced) {
             blow = tune::damage(t) * ov_rules::weather::skeleton_sight_factor(cx.day_phase);

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/horse/loose.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/horse/internal/gaits.hpp"
@@ -97,7 +98,7 @@ double wander(const Tuning& tuning, SimRng& rng, double speed, Horse& horse, com
 void turn_horse_toward(const Tuning& tuning, double speed, components::Body& body, double px, double pz) {
   const double wanted = ov_base::atan2(-(px - body.x), -(pz - body.z));
   const double allowed = internal::turn_limit(tuning, std::fabs(speed)) / 30.0;
-  body.heading += ov_base::clamp(internal::wrap(wanted - body.heading), -allowed, allowed);
+  body.heading += ov_base::clamp(ov_base::wrap_angle(wanted - body.heading), -allowed, allowed);
 }
 
 void loose_horse_step(const Tuning& tuning, SimRng& rng, Horse& horse, components::Body& body,

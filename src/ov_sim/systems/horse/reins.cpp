@@ -1,5 +1,6 @@
 #include "ov_sim/systems/horse/reins.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/horse_events.hpp"
@@ -49,7 +50,7 @@ std::pair<double, double> turn_target(const Tuning& tuning, const Horse& horse, 
       return {0.0, 1.0};
     case ::ov_sim::riding::kReinsHeading: {
       if (!(std::fabs(horse.speed) > 0.4 || horse.gait != 0)) return {0.0, 1.0};
-      const double e = internal::wrap(reins.x - heading);
+      const double e = ov_base::wrap_angle(reins.x - heading);
       const double m = internal::turn_limit(tuning, std::fabs(horse.speed));
       const double degrees = std::fabs(e) * 180.0 / kPi;
       const double f = ov_base::clamp((degrees - tuning.turn_fade_start) / (tuning.turn_fade_end - tuning.turn_fade_start),
@@ -130,7 +131,7 @@ void ride_all(const ids::Ids& ids, const resources::Inputs& inputs, const Tuning
       continue;
     }
     if (combat.state != fighting::kCombatFallen) {
-      const double d = internal::wrap(input->yaw - horse_body.heading);
+      const double d = ov_base::wrap_angle(input->yaw - horse_body.heading);
       body.heading = horse_body.heading + ov_base::clamp(d, -limit, limit);
       player.pitch = ov_base::clamp(input->pitch, -kPitchLimit, kPitchLimit);
     }

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/life/hunters.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
@@ -75,14 +76,6 @@ void hunt_give_up(HunterView& view) {
 
 }  // namespace
 
-double wrap_hunt_angle(double a) {
-  double d = std::fmod(a + ov_base::kPi, ov_base::kTwoPi);
-  if (d < 0.0) d += ov_base::kTwoPi;
-  d -= ov_base::kPi;
-  if (d <= -ov_base::kPi) d += ov_base::kTwoPi;
-  return d;
-}
-
 double heading_toward(double x, double z, double px, double pz) { return ov_base::atan2(-(px - x), -(pz - z)); }
 
 double flat_distance(double x0, double z0, double x1, double z1) {
@@ -92,7 +85,7 @@ double flat_distance(double x0, double z0, double x1, double z1) {
 }
 
 double angle_off(const components::Body& body, double px, double pz) {
-  return std::fabs(wrap_hunt_angle(heading_toward(body.x, body.z, px, pz) - body.heading));
+  return std::fabs(ov_base::wrap_angle(heading_toward(body.x, body.z, px, pz) - body.heading));
 }
 
 std::optional<HunterView> take_hunter_view(combat::FightParam& fight, HunterQuery& hunter_rows, FootingQuery& footings,
@@ -186,7 +179,7 @@ bool same_level(const HunterView& view, const Prey& prey) {
 }
 
 double turn_toward(double h, double desired, double most) {
-  return h + ov_base::clamp(wrap_hunt_angle(desired - h), -most, most);
+  return h + ov_base::clamp(ov_base::wrap_angle(desired - h), -most, most);
 }
 
 void steer_hunter(HunterContext& cx, HunterView& view, double desired_vx, double desired_vz, double dt, double accel,

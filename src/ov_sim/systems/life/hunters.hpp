@@ -200,8 +200,6 @@ struct SenseParams {
 using HunterQuery = ov_ecs::Query<Hunter&>;
 using FootingQuery = ov_ecs::Query<const collision::Footing&>;
 
-// The angle `a` wrapped into (−π, π].
-double wrap_hunt_angle(double a);
 // The heading that faces (px, pz) from (x, z).
 double heading_toward(double x, double z, double px, double pz);
 // The horizontal distance between two points.

@@ -48,15 +48,6 @@ inline double turn_limit(const Tuning& tuning, double s) {
   return tuning.gait_turn_rate[4];  // a NaN speed
 }
 
-// An angle brought into (-pi, pi].
-inline double wrap(double a) {
-  double r = std::fmod(a + kPi, 2.0 * kPi);
-  if (r < 0.0) r += 2.0 * kPi;
-  r -= kPi;
-  if (r <= -kPi) r += 2.0 * kPi;
-  return r;
-}
-
 // The wading factor w of a footing: 1 in shallow water, `horse_wade_factor` at full wading depth.
 inline double wade_factor(const Tuning& tuning, const collision::Footing& footing) {
   const double q =
