@@ -4,6 +4,7 @@
 #include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/records/entity_view.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_sim/view/client_view.hpp"
 
 #include <algorithm>
@@ -44,10 +45,10 @@ EntityView blend(const EntityView& earlier, const EntityView& later, double t) {
 
 }  // namespace
 
-double delay_ticks(double jitter) { return std::min(2.0 * jitter / kTick + 2.0, 10.0); }
+double delay_ticks(double jitter) { return std::min(2.0 * jitter / ov_sim::kTickSeconds + 2.0, 10.0); }
 
 double target_tick(const Behind& behind, double now) {
-  return (now + behind.offset) / kTick - delay_ticks(behind.jitter);
+  return (now + behind.offset) / ov_sim::kTickSeconds - delay_ticks(behind.jitter);
 }
 
 void push(play::sim_host::SimHost& host, const ov_ecs::World& world, std::uint32_t tick) {
@@ -59,7 +60,7 @@ void push(play::sim_host::SimHost& host, const ov_ecs::World& world, std::uint32
   const EntityView* own = find_view(current, host.player);
   const std::uint32_t ridden = own ? own->partner : 0;
 
-  const double sample = tick * kTick - host.online_clock;
+  const double sample = tick * ov_sim::kTickSeconds - host.online_clock;
   if (behind.offset_known && sample <= behind.offset) {
     behind.jitter += ((behind.offset - sample) - behind.jitter) * 0.05;
     behind.offset += (sample - behind.offset) * 0.02;

@@ -27,8 +27,6 @@ struct SimHost;
 
 namespace ov_app::online::behind {
 
-// The length of one host tick, seconds.
-inline constexpr double kTick = 1.0 / 30.0;
 // The most snapshots buffered.
 inline constexpr std::size_t kBuffered = 32;
 // Beings that moved more than this between two snapshots (squared, m²) jump instead of sliding.

@@ -15,6 +15,7 @@
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/systems/acts/wake.hpp"
 #include "ov_sim/testing/law_town.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ class HudScriptTest : public ::testing::Test {
   // One frame of `dt` seconds with `scripted` events after the tick's own; `stepped` join the step's events as
   // if the simulation had raised them.
   void frame(double dt, std::vector<Event> scripted = {}, std::vector<Event> stepped = {}) {
-    const std::uint32_t count = sim_host::start_ticks(*host_, sim_host::kTickSeconds, false);
+    const std::uint32_t count = sim_host::start_ticks(*host_, ov_sim::kTickSeconds, false);
     sim_host::run_local_ticks(*host_, count, [&](std::uint32_t) {
       ov_sim::resources::PlayerInput input;
       input.player = host_->player;

@@ -8,6 +8,7 @@
 #include "ov_sim/systems/combat/animals.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/combat/projectiles.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,6 @@ namespace {
 using ov_rules::items::EffectKind;
 using ov_sim::fighting::Combat;
 
-constexpr double kSwingTick = 1.0 / 30.0;
 // Below this pitch a player looks down at the ground it strikes.
 constexpr double kLookingDown = -0.45;
 // A person's body radius for the swing, and how far its feet may lie from the striker's.
@@ -266,7 +266,7 @@ void upkeep(FightParam& fight, ov_ecs::Entity entity) {
     }
   }
   if (vitals.mana_wait > 0.0) {
-    vitals.mana_wait = ov_base::max_num(vitals.mana_wait - kSwingTick, 0.0);
+    vitals.mana_wait = ov_base::max_num(vitals.mana_wait - kTickSeconds, 0.0);
     return;
   }
   const ov_rules::progress::SkillLevels l = ov_rules::progress::skill_levels(curve.thresholds, gear.experience);

@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cmath>
 #include <optional>
@@ -13,7 +14,6 @@ namespace ov_sim::systems::fighters {
 
 namespace {
 
-constexpr double kDummyTick = 1.0 / 30.0;
 // A state whose timer has reached its length, up to rounding of the summed ticks.
 constexpr double kDummyTimeSlack = 1e-9;
 
@@ -61,7 +61,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
   for (const auto& pair : fight.ids.read().map) s.beings.push_back(pair);
 
   for (const auto& [id, entity] : s.beings) {
-    double dt = kDummyTick;
+    double dt = kTickSeconds;
     double x = 0.0;
     double z = 0.0;
     {
@@ -73,7 +73,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
         body.vz = 0.0;
         continue;
       }
-      if (foe.slow_time > 0.0) dt = dummy_tune::kSlowedTimeScale * kDummyTick;
+      if (foe.slow_time > 0.0) dt = dummy_tune::kSlowedTimeScale * kTickSeconds;
       x = body.x;
       z = body.z;
     }

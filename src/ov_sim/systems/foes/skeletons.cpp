@@ -8,6 +8,7 @@
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/archers.hpp"
 #include "ov_sim/systems/foes/blow_strength.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ namespace ov_sim::systems::foes::skeletons {
 
 namespace {
 
-constexpr double kSkelTick = 1.0 / 30.0;
 // A state's time is up this close to its length.
 constexpr double kSkelTimeSlack = 1e-9;
 // Height difference within which a body under another roof state still counts as beside the skeleton.
@@ -279,7 +279,7 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
     skel_stop(body);
     return;
   }
-  const double dt = foe.slow_time > 0.0 ? kSlowFactor * kSkelTick : kSkelTick;
+  const double dt = foe.slow_time > 0.0 ? kSlowFactor * kTickSeconds : kTickSeconds;
   const double home_y = home_height(fight, mind, body.y);
   foe.state_time += dt;
   foe.engage_cooldown = std::max(foe.engage_cooldown - dt, 0.0);
@@ -475,7 +475,7 @@ void skeletons_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nea
         const std::uint8_t roof = roof_row ? std::get<0>(*roof_row).in_cave : std::uint8_t{0};
         const bool in_reach = skel_in_striking_reach(t, d, body.y, roof, target) ||
                               (mind.role == kArcherRole && d <= tune::archer_range(t));
-        mind.reach_time = in_reach ? 0.0 : mind.reach_time + kSkelTick;
+        mind.reach_time = in_reach ? 0.0 : mind.reach_time + kTickSeconds;
         if (mind.reach_time > kGiveUpAfter) {
           give_up();
         } else {

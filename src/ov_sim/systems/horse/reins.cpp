@@ -6,6 +6,7 @@
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/rules/ride_inputs.hpp"
 #include "ov_sim/systems/horse/internal/gaits.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ namespace {
 using ::ov_sim::riding::Horse;
 using ::ov_sim::riding::Reins;
 using internal::kPi;
-using internal::kTick;
 
 constexpr double kPitchLimit = 1.45;
 
@@ -162,7 +162,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
   // 1, 2. The gait asked for, taking effect once the request has held for the delay.
   const int r = asked_gait(tuning, horse, reins, footing.swimming);
   if (r == horse.asked_gait) {
-    horse.gait_timer -= kTick;
+    horse.gait_timer -= kTickSeconds;
   } else {
     horse.asked_gait = static_cast<std::int8_t>(r);
     horse.gait_timer = r == -1 ? tuning.gait_change_time_back : tuning.gait_change_time;
@@ -173,7 +173,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
 
   // 3, 4. Turning, smoothed.
   const auto [target_turn, side] = turn_target(tuning, horse, reins, body.heading);
-  horse.turn_rate += (1.0 - ov_base::exp(-kTick / tuning.turn_smoothing)) * (target_turn - horse.turn_rate);
+  horse.turn_rate += (1.0 - ov_base::exp(-kTickSeconds / tuning.turn_smoothing)) * (target_turn - horse.turn_rate);
   body.heading += horse.turn_rate / 30.0;
 
   // 5, 6. Speed toward the gait's speed, within the acceleration limits and the ground's top speed.
@@ -209,7 +209,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
     body.vx += h.cos * push;
     body.vz -= h.sin * push;
   }
-  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTick, -tuning.sidestep_cooldown);
+  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTickSeconds, -tuning.sidestep_cooldown);
 
   // 10. Jumps only from firm footing.
   if (!footing.swimming && body.on_ground != 0 && footing.water_depth <= tuning.wade_start) {

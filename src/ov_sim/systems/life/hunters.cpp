@@ -7,6 +7,7 @@
 #include "ov_rules/weather.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/blow_strength.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cmath>
 #include <tuple>
@@ -299,7 +300,7 @@ std::optional<std::size_t> choose_prey(HunterContext& cx, HunterView& view, cons
     if (best && hunt_is_close(view, prey[*best], sense.close)) {
       mind.reach_time = 0.0;
     } else {
-      mind.reach_time += kHuntTick;
+      mind.reach_time += kTickSeconds;
     }
     if (!best || mind.reach_time > sense.give_up) {
       hunt_give_up(view);
@@ -327,7 +328,7 @@ std::optional<std::size_t> choose_prey(HunterContext& cx, HunterView& view, cons
 HuntClock clock_step(HunterView& view) {
   fighting::Foe& foe = view.foe;
   HuntClock clock{};
-  if (foe.slow_time > 0.0) clock.dt = kHuntTick * foes::skeletons::kSlowFactor;
+  if (foe.slow_time > 0.0) clock.dt = kTickSeconds * foes::skeletons::kSlowFactor;
   foe.state_time += clock.dt;
   clock.time_up = foe.state_length > 0.0 && foe.state_time >= foe.state_length - kHuntTimeSlack;
   if (foe.knockback_time > 0.0) {

@@ -6,6 +6,7 @@
 #include "ov_base/sorting.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/skeletons.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_world/chunk_coord.hpp"
 
 #include <algorithm>
@@ -418,8 +419,8 @@ void wolves_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby
   // Choices.
   s.choices.clear();
   for (HunterView& view : views) {
-    view.hunter.cooldown = ov_base::max_num(view.hunter.cooldown - hunters::kHuntTick, 0.0);
-    view.hunter.flee_time = ov_base::max_num(view.hunter.flee_time - hunters::kHuntTick, 0.0);
+    view.hunter.cooldown = ov_base::max_num(view.hunter.cooldown - kTickSeconds, 0.0);
+    view.hunter.flee_time = ov_base::max_num(view.hunter.flee_time - kTickSeconds, 0.0);
     const auto chosen = hunters::choose_prey(cx, view, s.hunt.prey, sense, light);
     s.choices.push_back({chosen.has_value(), chosen.value_or(0)});
   }

@@ -15,7 +15,6 @@
 
 namespace ov_sim::systems::horse::internal {
 
-inline constexpr double kTick = 1.0 / 30.0;
 using ov_base::kPi;
 
 // Whether g is a gait: -1 (backing) to 4 (gallop).
