@@ -347,8 +347,8 @@ void reckon_remote_bodies(ov_ecs::Query<components::Body&, const Remote&, Reckon
     if (reckoned.seconds >= limit) return;
     if (v.vel[0] == 0.0 && v.vel[2] == 0.0) return;
     reckoned.seconds += kTickSeconds;
-    body.x += v.vel[0] / 30.0;
-    body.z += v.vel[2] / 30.0;
+    body.x += v.vel[0] / kTicksPerSecond;
+    body.z += v.vel[2] / kTicksPerSecond;
   });
 }
 

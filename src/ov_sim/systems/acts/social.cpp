@@ -112,7 +112,7 @@ void hold_player(std::uint64_t now, belongings::Social& social, const components
   }
   if (social.act != belongings::kNoAct && on_foot && social.act_horse == 0) {
     const std::optional<double> lasts = row_of(social.act).lasts;
-    const bool timed_out = lasts && static_cast<double>(now - social.act_started) / 30.0 >= *lasts;
+    const bool timed_out = lasts && static_cast<double>(now - social.act_started) / kTicksPerSecond >= *lasts;
     if (!timed_out && !hold_broken(body, health, combat, input, social.act_health)) {
       switch (static_cast<Act>(social.act)) {
         case Act::Dance:

@@ -196,8 +196,8 @@ void combat_status(combat::FightParam fight, ov_ecs::Res<combat::status::PlayWea
                 .awards = combat::RankGapAwards(*fight.curve),
                 .bramble_interval = bramble_interval(*fight.tuning),
                 .bramble_blow = bramble_damage_per_second(*fight.tuning) * bramble_interval(*fight.tuning),
-                .burn_step = (1.0 + weather->rain) / 30.0,
-                .burn_per_tick = burn_damage_per_second(*fight.tuning) / 30.0};
+                .burn_step = (1.0 + weather->rain) / kTicksPerSecond,
+                .burn_per_tick = burn_damage_per_second(*fight.tuning) / kTicksPerSecond};
   FoesInIdOrder foes(fight, foe_entities);
   for (const auto& [id, entity] : list) {
     std::optional<FoeRow> row = foes.get(id, entity);

@@ -113,7 +113,7 @@ Oars row(Boat& boat) {
   bool powered = true;
   if (!boat.oars_idle && (std::fabs(s) > kDeadZone || std::fabs(t) > kDeadZone)) {
     const double w = s < -kDeadZone ? -1.0 : 1.0;
-    next = cycle(p + w / 30.0);
+    next = cycle(p + w / kTicksPerSecond);
     out.stroke_starts = w > 0.0 ? p > next : (p >= kPower && next < kPower);
   } else if (p == kRest) {
     powered = false;

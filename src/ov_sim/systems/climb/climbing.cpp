@@ -364,7 +364,7 @@ void wall_climb_step(const ClimbContext& context, PlayerRefs& p, const resources
   }
   const double side = stick_x * wall_side_speed(t) * factor;
   const double boost = std::fmax(wall.boost - kTickSeconds, -boost_rest(t));
-  const double y_to = body.y + v / 30.0;
+  const double y_to = body.y + v / kTicksPerSecond;
   if (v < 0.0) {
     const double floor = context.world.support_height(body.x, body.z, body.y);
     if (floor >= y_to - 0.02) {
@@ -378,8 +378,8 @@ void wall_climb_step(const ClimbContext& context, PlayerRefs& p, const resources
     wall.boost = boost;
     if (top_out(context, p, wall, y_to)) return;
   }
-  const double side_x = body.x + tx * side / 30.0;
-  const double side_z = body.z + tz * side / 30.0;
+  const double side_x = body.x + tx * side / kTicksPerSecond;
+  const double side_z = body.z + tz * side / kTicksPerSecond;
   WallHit hit = wall_beside(context, wall, side_x, side_z, y_to, body.radius);
   double h = y_to;
   if (!hit.found && side != 0.0) hit = wall_beside(context, wall, body.x, body.z, y_to, body.radius);

@@ -245,9 +245,9 @@ void upkeep(FightParam& fight, ov_ecs::Entity entity) {
   const LevelCurve& curve = *fight.curve;
   if (fight.options->healthRegen && health.current > 0.0 && health.current < health.maximum &&
       fight.clock->ticks - static_cast<std::uint64_t>(vitals.last_hurt) >=
-          static_cast<std::uint64_t>(tune::regen_delay(t) * 30.0)) {
+          static_cast<std::uint64_t>(tune::regen_delay(t) * kTicksPerSecond)) {
     health.current = std::min(health.maximum, health.current + tune::regen_rate(t) * health.maximum *
-                                                                   gear_factor(gear, EffectKind::HealthRegen) / 30.0);
+                                                                   gear_factor(gear, EffectKind::HealthRegen) / kTicksPerSecond);
     if (const auto wounds = fight.wounds.get(entity)) {
       // Healing takes the oldest wounds first: adding nothing trims the list to the health still missing.
       belongings::Wounds& list = std::get<0>(*wounds);
@@ -272,7 +272,7 @@ void upkeep(FightParam& fight, ov_ecs::Entity entity) {
   const ov_rules::progress::SkillLevels l = ov_rules::progress::skill_levels(curve.thresholds, gear.experience);
   const double k = std::floor(0.7 * static_cast<double>(l[2]) + 0.7 * static_cast<double>(l[3]) + 10.0) - 10.0;
   const double most = tune::base_mana(t) + k * tune::mana_per_point(curve);
-  vitals.mana = std::min(most, vitals.mana + (k * tune::mana_regen_per_level(curve) + 1.0) * tune::mana_regen(t) / 30.0);
+  vitals.mana = std::min(most, vitals.mana + (k * tune::mana_regen_per_level(curve) + 1.0) * tune::mana_regen(t) / kTicksPerSecond);
 }
 
 }  // namespace
