@@ -55,11 +55,11 @@ struct Frames {
       input.player = own;
       ov_sim::step(host, input);
       const codec::Bytes bytes = writer.write(host.world, 0);
-      for (const codec::Part& part : ov_net::testing::split_into_parts(bytes, t, 0, 0, 400)) {
+      for (const codec::host::SnapshotPart& part : ov_net::testing::split_into_parts(bytes, t, 0, 0, 400)) {
         frames.push_back({Lane::Latest, ov_net::testing::server_bytes(part)});
       }
-      frames.push_back({Lane::Latest, ov_net::testing::server_bytes(codec::Pong{ping++})});
-      frames.push_back({Lane::Reliable, ov_net::testing::server_bytes(codec::Chat{.sender = own + 1, .name = "Bertrand",
+      frames.push_back({Lane::Latest, ov_net::testing::server_bytes(codec::host::Pong{ping++})});
+      frames.push_back({Lane::Reliable, ov_net::testing::server_bytes(codec::host::Chat{.sender = own + 1, .name = "Bertrand",
                                                                                 .body = std::string("On the ridge!")})});
     }
     frames.resize(kFrames);
@@ -88,7 +88,7 @@ void BM_PlainLoop(benchmark::State& state) {
     for (const Frame& frame : f.frames) {
       codec::Decoded<codec::ServerMessage> message = codec::decode_message(frame.bytes, frame.lane);
       if (!message) continue;
-      const auto* part = std::get_if<codec::Part>(&*message);
+      const auto* part = std::get_if<codec::host::SnapshotPart>(&*message);
       if (part == nullptr) continue;
       const std::optional<ov_net::parts::Joined> joined = parts.accept(*part);
       if (!joined) continue;

@@ -151,13 +151,13 @@ std::vector<Received> typical_stream() {
   for (std::uint32_t tick = 0; tick < 30; ++tick) {
     const std::size_t snapshot = 600 + random() % 1200;
     const auto parts = testing::split_into_parts(Bytes(snapshot, 0x42), tick, 1, 2, 1100);
-    for (const codec::Part& part : parts) stream.push_back({frame::Lane::Latest, part});
+    for (const codec::host::SnapshotPart& part : parts) stream.push_back({frame::Lane::Latest, part});
     if (tick % 2 == 0) {
-      stream.push_back({frame::Lane::Latest, codec::VoiceFrom{3, static_cast<std::uint16_t>(tick), Bytes(80, 1)}});
-      stream.push_back({frame::Lane::Latest, codec::VoiceFrom{5, static_cast<std::uint16_t>(tick), Bytes(120, 2)}});
+      stream.push_back({frame::Lane::Latest, codec::host::Voice{3, static_cast<std::uint16_t>(tick), Bytes(80, 1)}});
+      stream.push_back({frame::Lane::Latest, codec::host::Voice{5, static_cast<std::uint16_t>(tick), Bytes(120, 2)}});
     }
   }
-  stream.push_back({frame::Lane::Latest, codec::Pong{7}});
+  stream.push_back({frame::Lane::Latest, codec::host::Pong{7}});
   for (std::size_t tag : {3, 6, 11, 14, 7, 12}) stream.push_back({frame::Lane::Reliable, samples[tag]});
   return stream;
 }
@@ -240,14 +240,14 @@ void BM_ClientStreamEncode(benchmark::State& state) {
   record.buttons[1] = true;
   record.number = 1000;
   for (std::uint32_t tick = 0; tick < 30; ++tick) {
-    codec::Input input;
+    codec::client::Input input;
     input.tick = tick;
     input.replica = tick - 3;
     input.records = std::vector<codec::InputRecord>(4, record);
     stream.emplace_back(std::move(input));
-    if (tick % 2 == 0) stream.emplace_back(codec::Voice{static_cast<std::uint16_t>(tick), Bytes(100, 9)});
+    if (tick % 2 == 0) stream.emplace_back(codec::client::Speak{static_cast<std::uint16_t>(tick), Bytes(100, 9)});
   }
-  stream.emplace_back(codec::Ping{1});
+  stream.emplace_back(codec::client::Ping{1});
   stream.emplace_back(samples[3]);
   Bytes out;
   std::size_t total = 0;

@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto [link, script] = online::testing::scripted_link();
   s.link = std::move(link);
   s.state = session::SessionState::Connecting;
-  codec::Welcome welcome;
+  codec::host::Welcome welcome;
   welcome.member_id = kOwn;
-  script->queue(online::Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::Welcome>(welcome)));
+  script->queue(online::Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::host::Welcome>(welcome)));
 
   double now = 0.0;
   auto step = [&] {

@@ -1,5 +1,5 @@
 // Parts from outside: the input is a stream of frames, each a server message read as it arrived on the
-// latest lane. Every `Part` goes to one `Parts` buffer, which must agree with a plain model of the joining
+// latest lane. Every `SnapshotPart` goes to one `Parts` buffer, which must agree with a plain model of the joining
 // rules and never reach outside its slots. Parts that decode also encode back to the same part.
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
@@ -24,7 +24,7 @@ struct Model {
   bool complete = false;
   std::map<std::uint8_t, codec::Bytes> got;
 
-  std::optional<codec::Bytes> accept(const codec::Part& p) {
+  std::optional<codec::Bytes> accept(const codec::host::SnapshotPart& p) {
     if (has_current && p.number < current) return std::nullopt;
     if (has_current && p.number == current) {
       if (complete || p.count != count || p.second != second || got.contains(p.index)) return std::nullopt;
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!next || !*next) break;
     const auto message = codec::decode_message(**next, frame::Lane::Latest);
     if (!message) continue;
-    const auto* part = std::get_if<codec::Part>(&*message);
+    const auto* part = std::get_if<codec::host::SnapshotPart>(&*message);
     if (part == nullptr) continue;
     const auto back = codec::decode_message(testing::server_bytes(*message), frame::Lane::Latest);
     if (!back || !(*back == *message)) std::abort();

@@ -1,6 +1,7 @@
 #include "ov_anim/beast.hpp"
 
 #include "ov_anim/quadruped_math.hpp"
+#include "ov_base/angle.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +53,6 @@ std::int32_t floor_clamped(double x) {
   return static_cast<std::int32_t>(f);
 }
 float frac(double x) { return static_cast<float>(x - std::floor(x)); }
-// a − 2π·floor(a/2π + 0.5), into [−π, π).
-float wrap_angle(float a) { return a - kTwoPi * std::floor(a / kTwoPi + 0.5f); }
 void follow(float& v, float target, float rate, float dt) { v += (1.0f - quadruped::exp_f32(-rate * dt)) * (target - v); }
 
 Quat yaw(float a) { return quat_from_axis_angle({0, 1, 0}, a); }
@@ -227,7 +226,7 @@ void Beast::solve(Beast& S, float dt_in, const BeastInput& raw) {
   const float lie = std::max(S.lie_front, S.lie_back);
 
   // 3: heading.
-  follow(S.heading, S.heading + wrap_angle(I.heading - S.heading), I.speed > 2.0f ? 9.0f : 5.0f, dt);
+  follow(S.heading, S.heading + ov_base::wrap_angle_f32(I.heading - S.heading), I.speed > 2.0f ? 9.0f : 5.0f, dt);
   const float h = S.heading;
 
   // 4: gait.
@@ -397,7 +396,7 @@ void Beast::solve(Beast& S, float dt_in, const BeastInput& raw) {
     rate = 3.5f;
   } else if (mode == 2 && (I.look_valid & 1u) != 0) {
     const float phi = std::clamp(
-        wrap_angle(quadruped::atan2_f32(-(I.look_x - I.x), -(I.look_z - I.z)) - h), -1.6f, 1.6f);
+        ov_base::wrap_angle_f32(quadruped::atan2_f32(-(I.look_x - I.x), -(I.look_z - I.z)) - h), -1.6f, 1.6f);
     target = {np + 0.3f, 0.55f * phi, hp + 0.25f, 0.45f * phi};
     rate = 6.0f;
   } else if (lie > 0.5f) {

@@ -4,7 +4,7 @@
 
 namespace ov_net::parts {
 
-std::optional<Joined> Parts::accept(const codec::Part& part) {
+std::optional<Joined> Parts::accept(const codec::host::SnapshotPart& part) {
   if (current_ && part.number < *current_) return std::nullopt;  // an abandoned message
   if (current_ && part.number == *current_) {
     // The third number is not compared: only the message number, count and second number bind parts.

@@ -1,5 +1,5 @@
-// This file defines `Parts`, the buffer that joins a message the session sent in parts (the `Part` server
-// messages of one message number) back into one message. A newer message number abandons an unfinished
+// This file defines `Parts`, the buffer that joins a snapshot the session sent in parts (the
+// `host::SnapshotPart` messages of one message number) back into one message. A newer message number abandons an unfinished
 // older one at once, so a message is never delivered late; a lost part makes its message wait for good.
 #pragma once
 
@@ -29,7 +29,7 @@ class Parts {
 
   // Takes one part (already checked by the decoder: count 1 to 32, index below count) and returns the joined
   // message when this part completes it. Parts that do not fit the current message are dropped silently.
-  std::optional<Joined> accept(const codec::Part& part);
+  std::optional<Joined> accept(const codec::host::SnapshotPart& part);
 
   // The number of the message being joined, none before the first part.
   std::optional<std::uint32_t> current() const { return current_; }

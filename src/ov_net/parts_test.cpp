@@ -10,11 +10,11 @@ namespace ov_net::parts {
 namespace {
 
 using codec::Bytes;
-using codec::Part;
+using codec::host::SnapshotPart;
 
-Part part(std::uint32_t number, std::uint8_t index, std::uint8_t count, Bytes bytes, std::uint32_t second = 0,
+SnapshotPart part(std::uint32_t number, std::uint8_t index, std::uint8_t count, Bytes bytes, std::uint32_t second = 0,
           std::uint32_t third = 0) {
-  return Part{number, second, third, index, count, std::move(bytes)};
+  return SnapshotPart{number, second, third, index, count, std::move(bytes)};
 }
 
 Bytes joined_bytes(const std::optional<Joined>& j) { return j ? Bytes(j->bytes.begin(), j->bytes.end()) : Bytes{}; }
@@ -22,8 +22,8 @@ Bytes joined_bytes(const std::optional<Joined>& j) { return j ? Bytes(j->bytes.b
 TEST(Parts, JoinTwoPartsInEitherOrderAndIgnoreRepeats) {
   for (const bool reversed : {false, true}) {
     Parts parts;
-    const Part first = part(5, 0, 2, {1, 2}, 7, 8);
-    const Part second = part(5, 1, 2, {3}, 7, 9);
+    const SnapshotPart first = part(5, 0, 2, {1, 2}, 7, 8);
+    const SnapshotPart second = part(5, 1, 2, {3}, 7, 9);
     EXPECT_FALSE(parts.accept(reversed ? second : first));
     const auto joined = parts.accept(reversed ? first : second);
     ASSERT_TRUE(joined);

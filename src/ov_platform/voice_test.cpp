@@ -121,7 +121,7 @@ TEST(VoiceCodec, AFrameOfZerosMakesAPacketThatDecodesTo960Samples) {
 TEST(VoiceCodec, TheLinkMessageIsKind15TheSequenceLowByteFirstThenThePacket) {
   const Bytes packet(80, 0x5A);
   ov_net::codec::Bytes message;
-  ov_net::codec::encode_message(ov_net::codec::Voice{0x1234, packet}, message);
+  ov_net::codec::encode_message(ov_net::codec::client::Speak{0x1234, packet}, message);
   ASSERT_EQ(message.size(), 83U);
   EXPECT_EQ(message[0], 15);
   EXPECT_EQ(message[1], 0x34);

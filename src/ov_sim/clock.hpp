@@ -1,19 +1,18 @@
 // This file defines simulated time: `SimClock`, the tick count and the phase of the day-and-night cycle,
 // advanced by `clock_system` at the end of every tick; and `DayClock`, the hour of the people's day (04:00 to
 // 04:00 of the next day, so hours from 24 up are the small hours) with the count of days begun, which the day
-// system keeps in step with the phase through `advance_day` at the start of every tick. One tick is 1/30 s.
+// system keeps in step with the phase through `advance_day` at the start of every tick. One tick is
+// `kTickSeconds` (ov_sim/tick.hpp).
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
 #include "ov_rules/options.hpp"
 #include "ov_sim/options.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cstdint>
 
 namespace ov_sim {
-
-// Game time of one tick, in seconds.
-inline constexpr double kTickSeconds = 1.0 / 30.0;
 
 // Ticks run and the position in the day-and-night cycle. Systems name it "clock"; the simulation interface
 // calls `day_phase` `day`.

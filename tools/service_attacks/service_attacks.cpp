@@ -687,7 +687,7 @@ std::string open_game(const Service& service, const account::Api& api, std::stri
   while (Clock::now() < deadline) {
     while (auto event = link.poll()) {
       if (std::holds_alternative<net::LinkEvent::Opened>(event->value) && !sent) {
-        codec::Join hello;
+        codec::client::Hello hello;
         hello.pass = codec::Secret(pass_text);
         codec::Bytes out;
         codec::encode_message(hello, out);
@@ -697,12 +697,12 @@ std::string open_game(const Service& service, const account::Api& api, std::stri
       if (const auto* message = std::get_if<net::LinkEvent::Message>(&event->value)) {
         const codec::Decoded<codec::ServerMessage> decoded = codec::decode_message(message->bytes, message->lane);
         if (!decoded) continue;
-        if (const auto* refused = std::get_if<codec::Refused>(&*decoded)) {
+        if (const auto* refused = std::get_if<codec::host::Refused>(&*decoded)) {
           return fmt::format("refused: {} \"{}\"", refused->kind, refused->text);
         }
         // A Welcome, whole or in parts, is the game opened.
-        if (std::holds_alternative<codec::Box<codec::Welcome>>(*decoded) ||
-            std::holds_alternative<codec::Part>(*decoded)) {
+        if (std::holds_alternative<codec::Box<codec::host::Welcome>>(*decoded) ||
+            std::holds_alternative<codec::host::SnapshotPart>(*decoded)) {
           return "welcomed";
         }
       }

@@ -148,7 +148,7 @@ void send_pause_wish(GameState& game, OnlineState& online) {
   online.last_pause_wish = wish;
   if (!s.link) return;
   s.out.clear();
-  codec::encode_message(codec::TwoFlags{.first = wish[0] == 1, .second = wish[1] == 1}, s.out);
+  codec::encode_message(codec::client::PauseWish{.wish = wish[0] == 1, .menu_open = wish[1] == 1}, s.out);
   s.link->send(Lane::Reliable, s.out);
 }
 
@@ -158,7 +158,7 @@ void keep_panel(OnlineSlot& slot) {
   OnlinePanel panel;
   panel.code = online.welcome->game;
   if (online.vote) {
-    const codec::IdGroup& vote = *online.vote;
+    const codec::host::IdGroup& vote = *online.vote;
     panel.vote_prompt = vote_prompt(vote);
     const std::uint32_t own = online.session.own_id;
     const bool voted = std::ranges::find(vote.first_ids, own) != vote.first_ids.end() ||
@@ -188,7 +188,7 @@ GameServers servers_in_use(const OnlineSlot& slot) {
   return slot.servers ? *slot.servers : default_servers(default_game_host());
 }
 
-std::string vote_prompt(const codec::IdGroup& vote) {
+std::string vote_prompt(const codec::host::IdGroup& vote) {
   return fmt::format("{} asks to vote {} out: {} of {} yes · {} s", vote.text1, vote.text2, vote.first_ids.size(),
                      vote.byte, vote.number);
 }
@@ -199,7 +199,7 @@ void leave_online(GameState& game) {
   session::Session& s = slot.state->session;
   if (s.link) {
     s.out.clear();
-    codec::encode_message(codec::Leave{}, s.out);
+    codec::encode_message(codec::client::Leave{}, s.out);
     s.link->send(Lane::Reliable, s.out);
     s.link->close(1000, "left");
   }

@@ -80,6 +80,6 @@ void leave_online(GameState& game);
 void join_game(GameState& game, double dt);
 
 // "{asker} asks to vote {target} out: {yes} of {needed} yes · {seconds} s".
-std::string vote_prompt(const codec::IdGroup& vote);
+std::string vote_prompt(const codec::host::IdGroup& vote);
 
 }  // namespace ov_app::online::game

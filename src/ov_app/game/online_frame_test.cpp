@@ -189,13 +189,13 @@ void joins_and_sees_the_other_knight(Over over) {
   // The Hello carried the account service's pass and the code; the pause wish followed the Welcome.
   const auto heard = host.heard();
   ASSERT_FALSE(heard.empty());
-  const auto* hello = std::get_if<codec::Join>(&heard.front());
+  const auto* hello = std::get_if<codec::client::Hello>(&heard.front());
   ASSERT_NE(hello, nullptr);
   EXPECT_EQ(hello->first_text, "ABCDEF");
   EXPECT_TRUE(std::string_view(hello->pass.expose()).starts_with("pass-"));
   ASSERT_TRUE(client.run([&] {
     const auto all = host.heard();
-    return std::ranges::any_of(all, [](const codec::ClientMessage& m) { return std::holds_alternative<codec::TwoFlags>(m); });
+    return std::ranges::any_of(all, [](const codec::ClientMessage& m) { return std::holds_alternative<codec::client::PauseWish>(m); });
   }, 1.0 / 30.0, 600, true)) << "no pause wish";
   leave_online(*client.game);
   EXPECT_EQ(client.online(), nullptr);
@@ -255,19 +255,19 @@ TEST(JoinHost, CommandsOutsideTheTickGoToTheHostAndAHeldGameSendsOnlyWhatItTakes
   ASSERT_NE(paused, lines.end());
   EXPECT_EQ(paused->count, 2U) << "once for each refused command";
 
-  std::vector<codec::Act> want{codec::Act{*command_of(use)}, codec::Act{codec::ActNumber{40, 3}}};
+  std::vector<codec::client::Act> want{codec::client::Act{*command_of(use)}, codec::client::Act{codec::client::ActNumber{40, 3}}};
   for (const Held& h : held) {
     if (!h.sent) continue;
     if (h.record.talk) {
-      want.push_back(codec::Act{codec::ActNumber{40, h.record.talk->ask}});
+      want.push_back(codec::client::Act{codec::client::ActNumber{40, h.record.talk->ask}});
     } else {
-      want.push_back(codec::Act{*command_of(h.record)});
+      want.push_back(codec::client::Act{*command_of(h.record)});
     }
   }
   const auto acts = [&] {
-    std::vector<codec::Act> out;
+    std::vector<codec::client::Act> out;
     for (const codec::ClientMessage& m : host.heard()) {
-      if (const auto* act = std::get_if<codec::Act>(&m)) out.push_back(*act);
+      if (const auto* act = std::get_if<codec::client::Act>(&m)) out.push_back(*act);
     }
     return out;
   };
@@ -430,11 +430,11 @@ TEST(JoinStep, HiddenChatShowsNothingButServerTextsAlwaysShow) {
   Scripted t;
   play::flow::FrameOutcome outcome;
   play::flow::run_menu_action(*t.game, {.tag = 8, .member = 7}, outcome, false);  // the pause page's "Mute"
-  t.queue(codec::Chat{.sender = 7, .name = "Hidden", .body = std::string("psst")});
-  t.queue(codec::Chat{.sender = 8, .name = "Shown", .body = codec::QuickBody{3, {}}});
-  t.queue(codec::Chat{.sender = 8, .name = "Shown", .body = codec::QuickBody{9, {}}});  // no such quick message
-  t.queue(codec::Text12{"Server text"});
-  t.queue(codec::Rules{});  // options before any Welcome change nothing
+  t.queue(codec::host::Chat{.sender = 7, .name = "Hidden", .body = std::string("psst")});
+  t.queue(codec::host::Chat{.sender = 8, .name = "Shown", .body = codec::host::QuickBody{3, {}}});
+  t.queue(codec::host::Chat{.sender = 8, .name = "Shown", .body = codec::host::QuickBody{9, {}}});  // no such quick message
+  t.queue(codec::host::Text{"Server text"});
+  t.queue(codec::host::Options{});  // options before any Welcome change nothing
   t.step();
   const auto& lines = t.game->online.chat.lines;
   ASSERT_EQ(lines.size(), 2U);
@@ -449,8 +449,8 @@ TEST(JoinStep, HiddenChatShowsNothingButServerTextsAlwaysShow) {
 TEST(JoinStep, TheLastEndOfAFrameDecidesAndClearsTheParty) {
   Scripted t;
   t.game->play_world.resource_mut<party::Party>().members.push_back({.name = "Aude", .sim_id = 1});
-  t.queue(codec::Notice{"first"});
-  t.queue(codec::AwayTooLong{});
+  t.queue(codec::host::Notice{"first"});
+  t.queue(codec::host::AwayTooLong{});
   t.step();
   EXPECT_EQ(t.game->online.state, nullptr);
   EXPECT_EQ(t.game->online.notice, "You were away too long and left the game.");
@@ -462,22 +462,22 @@ TEST(JoinStep, TheLastEndOfAFrameDecidesAndClearsTheParty) {
 TEST(JoinStep, ThePauseWishGoesOutOnTheFirstLiveFrameAndOnEachChange) {
   Scripted t;
   const auto wishes = [&] {
-    std::vector<codec::TwoFlags> out;
+    std::vector<codec::client::PauseWish> out;
     for (const auto& sent : t.script->sent) {
       auto m = ov_net::testing::decode_client_message(sent.bytes);
-      if (m && std::holds_alternative<codec::TwoFlags>(*m)) out.push_back(std::get<codec::TwoFlags>(*m));
+      if (m && std::holds_alternative<codec::client::PauseWish>(*m)) out.push_back(std::get<codec::client::PauseWish>(*m));
     }
     return out;
   };
   t.step();
   ASSERT_EQ(wishes().size(), 1U);
-  EXPECT_EQ(wishes()[0], (codec::TwoFlags{false, false}));
+  EXPECT_EQ(wishes()[0], (codec::client::PauseWish{false, false}));
   t.step();
   EXPECT_EQ(wishes().size(), 1U);
   t.game->play.local_pause = true;
   t.step();
   ASSERT_EQ(wishes().size(), 2U);
-  EXPECT_EQ(wishes()[1], (codec::TwoFlags{true, false}));
+  EXPECT_EQ(wishes()[1], (codec::client::PauseWish{true, false}));
   t.game->online.state->session.state = session::SessionState::Retry;
   t.game->online.state->session.state_time = 1e9;
   t.game->play.local_pause = false;
@@ -539,7 +539,7 @@ TEST(JoinStep, AnOutdatedCopyAsksItsUpdaterForTheNewVersionInsteadOfShowingTheTe
         return std::unexpected(std::make_error_code(std::errc::resource_unavailable_try_again));
       };
     }
-    t.queue(codec::Refused{.kind = 5, .text = "", .titled = {}, .number = {}});
+    t.queue(codec::host::Refused{.kind = 5, .text = "", .titled = {}, .number = {}});
     t.step();
     EXPECT_EQ(t.game->online.state, nullptr);
     EXPECT_EQ(started, c.started);

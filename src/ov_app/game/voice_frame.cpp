@@ -46,7 +46,7 @@ void announce_mode(online::game::OnlineState& online, VoiceMode mode) {
   online.voice_mode_sent = byte;
   if (!s.link) return;
   s.out.clear();
-  ov_net::codec::encode_message(ov_net::codec::Byte16{byte}, s.out);
+  ov_net::codec::encode_message(ov_net::codec::client::SetVoiceMode{byte}, s.out);
   s.link->send(online::Lane::Reliable, s.out);
 }
 

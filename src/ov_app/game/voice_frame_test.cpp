@@ -118,7 +118,7 @@ TEST(VoiceFrame, AnotherPlayersFramesArePlayedAtTheirKnightWithTheirVolumeAndMar
   ASSERT_EQ(frames.size(), 10U);
   for (std::uint16_t n = 0; n < frames.size(); ++n) {
     t.script->queue(online::Lane::Latest,
-                    ov_net::testing::server_bytes(codec::VoiceFrom{.speaker = kOther, .sequence = n, .frame = frames[n]}));
+                    ov_net::testing::server_bytes(codec::host::Voice{.speaker = kOther, .sequence = n, .frame = frames[n]}));
   }
   t.step();
   EXPECT_TRUE(t.game->online.state->session.voice_in.empty());  // moved into the voice state and filed
@@ -152,22 +152,22 @@ TEST(VoiceFrame, TheModeIsAnnouncedOncePerConnectionAndOnEachChange) {
   VoiceGame t;
   t.step();
   t.step();
-  using Mode = codec::Byte16;
+  using Mode = codec::client::SetVoiceMode;
   ASSERT_EQ(t.sent<Mode>().size(), 1U);
   EXPECT_EQ(t.sent<Mode>()[0].first, online::Lane::Reliable);
-  EXPECT_EQ(t.sent<Mode>()[0].second.value, 0);  // push to talk
+  EXPECT_EQ(t.sent<Mode>()[0].second.mode, 0);  // push to talk
   t.game->sound.settings.proximity = ov_audio::settings::ProximityMode::Off;
   t.step();
   ASSERT_EQ(t.sent<Mode>().size(), 2U);
-  EXPECT_EQ(t.sent<Mode>()[1].second.value, 2);
+  EXPECT_EQ(t.sent<Mode>()[1].second.mode, 2);
   // A Welcome on a new connection forgets what was announced.
-  codec::Welcome welcome;
+  codec::host::Welcome welcome;
   welcome.member_id = kOwn;
-  welcome.info.text1 = "ABCDEF";
-  t.script->queue(online::Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::Welcome>(welcome)));
+  welcome.settings.code = "ABCDEF";
+  t.script->queue(online::Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::host::Welcome>(welcome)));
   t.step();
   ASSERT_EQ(t.sent<Mode>().size(), 3U);
-  EXPECT_EQ(t.sent<Mode>()[2].second.value, 2);
+  EXPECT_EQ(t.sent<Mode>()[2].second.mode, 2);
   // Not live (waiting to reconnect): nothing is announced.
   t.game->online.state->session.state = online::session::SessionState::Retry;
   t.game->online.state->session.state_time = 1e9;
@@ -180,7 +180,7 @@ TEST(VoiceFrame, HeldPushToTalkSendsTheCapturedFramesOnTheLatestLaneAndANoticeTe
   VoiceGame t;
   VoiceChat& chat = t.game->online.voice.chat;
   chat.starter = &ov_platform::internal::refuse_thread;  // the capture "runs" failed; the test hands it frames
-  const auto voices = [&] { return t.sent<codec::Voice>(); };
+  const auto voices = [&] { return t.sent<codec::client::Speak>(); };
   chat.outbox.push_back({.packet = {1, 2, 3}, .seq = 7});
   t.step();  // not held: the frame is dropped and no capture starts
   EXPECT_TRUE(voices().empty());
@@ -191,8 +191,8 @@ TEST(VoiceFrame, HeldPushToTalkSendsTheCapturedFramesOnTheLatestLaneAndANoticeTe
   t.step();
   ASSERT_EQ(voices().size(), 2U);
   EXPECT_EQ(voices()[0].first, online::Lane::Latest);
-  EXPECT_EQ(voices()[0].second, (codec::Voice{8, {4, 5}}));
-  EXPECT_EQ(voices()[1].second, (codec::Voice{9, {6}}));
+  EXPECT_EQ(voices()[0].second, (codec::client::Speak{8, {4, 5}}));
+  EXPECT_EQ(voices()[1].second, (codec::client::Speak{9, {6}}));
   EXPECT_EQ(t.game->online.voice.status, 3);  // the refused thread: Failed, which the settings show
   ASSERT_TRUE(chat.capture.has_value());
   const auto feed_has = [&](std::string_view text) {
@@ -251,7 +251,7 @@ TEST(VoiceFrame, TheEndOfTheOnlineGameStopsTheVoiceOnceAndAnOfflineGameStartsNoV
   const std::vector<codec::Bytes> frames = tone_frames(1);
   ASSERT_EQ(frames.size(), 1U);
   t.script->queue(online::Lane::Latest,
-                  ov_net::testing::server_bytes(codec::VoiceFrom{.speaker = kOther, .sequence = 0, .frame = frames[0]}));
+                  ov_net::testing::server_bytes(codec::host::Voice{.speaker = kOther, .sequence = 0, .frame = frames[0]}));
   t.step();
   EXPECT_TRUE(chat.slots[0].in_use);
   EXPECT_TRUE(chat.capture.has_value());  // open microphone in an online game

@@ -5,6 +5,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <fmt/format.h>
 
@@ -166,7 +167,7 @@ void draw_dialog(HudCtx& ctx, const HudInput& input, const ChoiceLayout& layout,
     choice_label(i, v.demand_fine, scratch.label);
     hud_text(ctx, x, top, 18, 15, with_alpha(kPale, a), 1, kBlack, scratch.label);
   }
-  const double remaining = std::max(static_cast<double>(v.demand_until - input.tick) / 30.0, 0.0);
+  const double remaining = std::max(static_cast<double>(v.demand_until - input.tick) / ov_sim::kTicksPerSecond, 0.0);
   const auto fraction = static_cast<float>(std::min(remaining / 25.0, 1.0));
   solid(ctx, px + 16, py + ph - 13, layout.wrap_width * fraction, 3, ui::palette::kGold);
 }
@@ -447,7 +448,7 @@ void draw_law(HudCtx& ctx, const HudInput& input, bool touch, LawScratch& scratc
   }
   // 9: the "Seen!" flash, full for 1.5 s and fading over the next second.
   if (v.seen_tick > 0) {
-    const double t = static_cast<double>(input.tick - v.seen_tick) / 30.0;
+    const double t = static_cast<double>(input.tick - v.seen_tick) / ov_sim::kTicksPerSecond;
     if (t >= 0 && t < 2.5) {
       const std::uint32_t a = kinds::unit_alpha(static_cast<float>(std::min(2.5 - t, 1.0)));
       const float size = std::clamp(0.036f * W, 26.0f, 44.0f);

@@ -59,7 +59,7 @@ SessionView session_view(const ov_app::online::game::OnlineState& online) {
   view.joined = s.welcomed ? 1 : 0;
   view.link_kind = s.link_kind;
   if (online.vote) {
-    const ov_net::codec::IdGroup& vote = *online.vote;
+    const ov_net::codec::host::IdGroup& vote = *online.vote;
     view.vote = Vote{.name = vote.text2, .yes = vote.first_ids.size(), .voters = vote.byte, .seconds = vote.number};
   }
   return view;

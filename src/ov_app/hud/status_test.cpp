@@ -85,7 +85,7 @@ TEST(OnlineStatusTest, TheLinesOfASession) {
   }
 
   online::game::OnlineState online = online_game(SessionState::Live, true, 1, 0.03);
-  online.vote = ov_net::codec::IdGroup{
+  online.vote = ov_net::codec::host::IdGroup{
       .id = 2, .text1 = "Aude", .text2 = "Bertrand", .first_ids = {1, 3}, .second_ids = {4}, .byte = 3, .number = 14};
   const SessionView view = session_view(online);
   EXPECT_EQ(vote_line(view.vote), "Vote to remove Bertrand: 2 of 3 yes \u00b7 14 s (the pause screen to vote)");

@@ -1,8 +1,10 @@
 #include "ov_app/online/behind.hpp"
 
 #include "ov_app/sim_link/sim_host.hpp"
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/records/entity_view.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_sim/view/client_view.hpp"
 
 #include <algorithm>
@@ -26,7 +28,7 @@ EntityView blend(const EntityView& earlier, const EntityView& later, double t) {
     out.pos[i] = lerp(earlier.pos[i], later.pos[i], t);
     out.vel[i] = lerp(earlier.vel[i], later.vel[i], t);
   }
-  out.heading = earlier.heading + wrap_turn(later.heading - earlier.heading) * t;
+  out.heading = earlier.heading + ov_base::wrap_angle(later.heading - earlier.heading) * t;
   out.player_value = lerp(earlier.player_value, later.player_value, t);
   out.speed = lerp(earlier.speed, later.speed, t);
   const bool same_clip = earlier.state == later.state && earlier.foe_state == later.foe_state;
@@ -43,19 +45,10 @@ EntityView blend(const EntityView& earlier, const EntityView& later, double t) {
 
 }  // namespace
 
-double delay_ticks(double jitter) { return std::min(2.0 * jitter / kTick + 2.0, 10.0); }
+double delay_ticks(double jitter) { return std::min(2.0 * jitter / ov_sim::kTickSeconds + 2.0, 10.0); }
 
 double target_tick(const Behind& behind, double now) {
-  return (now + behind.offset) / kTick - delay_ticks(behind.jitter);
-}
-
-double wrap_turn(double d) {
-  constexpr double kTwoPi = 2.0 * ov_base::kPi;
-  double r = std::fmod(d + ov_base::kPi, kTwoPi);
-  if (r < 0.0) r += kTwoPi;
-  r -= ov_base::kPi;
-  if (r <= -ov_base::kPi) r += kTwoPi;
-  return r;
+  return (now + behind.offset) / ov_sim::kTickSeconds - delay_ticks(behind.jitter);
 }
 
 void push(play::sim_host::SimHost& host, const ov_ecs::World& world, std::uint32_t tick) {
@@ -67,7 +60,7 @@ void push(play::sim_host::SimHost& host, const ov_ecs::World& world, std::uint32
   const EntityView* own = find_view(current, host.player);
   const std::uint32_t ridden = own ? own->partner : 0;
 
-  const double sample = tick * kTick - host.online_clock;
+  const double sample = tick * ov_sim::kTickSeconds - host.online_clock;
   if (behind.offset_known && sample <= behind.offset) {
     behind.jitter += ((behind.offset - sample) - behind.jitter) * 0.05;
     behind.offset += (sample - behind.offset) * 0.02;

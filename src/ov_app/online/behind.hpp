@@ -28,8 +28,6 @@ struct SimHost;
 
 namespace ov_app::online::behind {
 
-// The length of one host tick, seconds.
-inline constexpr double kTick = 1.0 / 30.0;
 // The most snapshots buffered.
 inline constexpr std::size_t kBuffered = 32;
 // Beings that moved more than this between two snapshots (squared, m²) jump instead of sliding.
@@ -54,8 +52,5 @@ void sample(play::sim_host::SimHost& host, double now, std::vector<ov_sim::view:
 // The same on a bare play-out record, for callers that hold one outside a SimHost.
 void sample(const Behind& behind, double now, std::span<ov_sim::view::EntityView> views, std::uint32_t own_id,
             std::uint32_t ridden_id);
-
-// Turns the heading difference `d` into (-pi, pi].
-double wrap_turn(double d);
 
 }  // namespace ov_app::online::behind

@@ -140,12 +140,12 @@ void send_input(session::Session& session, const PlayerInput& input) {
   const std::size_t count = std::min(session.inputs.size(), codec::kMaxInputsPerMessage);
   session.input_batch.assign(session.inputs.begin(), session.inputs.begin() + static_cast<std::ptrdiff_t>(count));
   session.out.clear();
-  codec::encode_message(codec::Input{.tick = session.input_seq, .replica = session.last_tick, .records = session.input_batch},
+  codec::encode_message(codec::client::Input{.tick = session.input_seq, .replica = session.last_tick, .records = session.input_batch},
                         session.out);
   session.link->send(ov_net::frame::Lane::Latest, session.out);
 }
 
-void take_records(const codec::Input& message, std::uint32_t& taken, std::uint32_t player,
+void take_records(const codec::client::Input& message, std::uint32_t& taken, std::uint32_t player,
                   std::deque<PlayerInput>& waiting) {
   const auto* records = std::get_if<std::vector<codec::InputRecord>>(&message.records);
   if (records == nullptr || message.tick <= taken) return;

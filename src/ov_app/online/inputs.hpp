@@ -52,7 +52,7 @@ void send_input(session::Session& session, const ov_sim::resources::PlayerInput&
 // the message's first record is its tick, each next one a tick older, so a record repeated in later messages
 // is taken once. `taken` becomes the message's tick when that is newer. Past `kMaxWaitingInputs` the two
 // oldest are folded into one.
-void take_records(const ov_net::codec::Input& message, std::uint32_t& taken, std::uint32_t player,
+void take_records(const ov_net::codec::client::Input& message, std::uint32_t& taken, std::uint32_t player,
                   std::deque<ov_sim::resources::PlayerInput>& waiting);
 
 // One input out of two in a row, for a host that applies them in one tick: the held flags, axes and angles

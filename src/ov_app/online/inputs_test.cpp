@@ -153,10 +153,10 @@ TEST(OnlineInputs, ActsCrossTheWireAsTheSimulationReadsThem) {
 }
 
 // An input message of tick `tick` whose records, newest first, carry the moves `moves`.
-codec::Input message(std::uint32_t tick, std::vector<PlayerInput> newest_first) {
+codec::client::Input message(std::uint32_t tick, std::vector<PlayerInput> newest_first) {
   std::vector<codec::InputRecord> records;
   for (const PlayerInput& in : newest_first) records.push_back(input_record(in));
-  return codec::Input{.tick = tick, .replica = 0, .records = records};
+  return codec::client::Input{.tick = tick, .replica = 0, .records = records};
 }
 
 PlayerInput moving(double x, bool swing = false) {
@@ -249,7 +249,7 @@ TEST(OnlineInputs, EachTickSendsTheNewestFourOfTheLatestFiveOnceTheSessionIsLive
   EXPECT_EQ(script->sent.back().lane, ov_net::frame::Lane::Latest);
   const codec::Decoded<codec::ClientMessage> last = ov_net::testing::decode_client_message(script->sent.back().bytes);
   ASSERT_TRUE(last);
-  const auto* message = std::get_if<codec::Input>(&*last);
+  const auto* message = std::get_if<codec::client::Input>(&*last);
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->tick, 6U);
   EXPECT_EQ(message->replica, 40U);

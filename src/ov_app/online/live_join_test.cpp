@@ -266,7 +266,7 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
   // A chat line goes to everyone in the game.
   session::Session& s = bertrand.online()->session;
   s.out.clear();
-  codec::encode_message(codec::Say{"Well met."}, s.out);
+  codec::encode_message(codec::client::Say{"Well met."}, s.out);
   s.link->send(ov_net::frame::Lane::Reliable, s.out);
   EXPECT_TRUE(run_players({&aude, &bertrand}, [&] { return !aude.game->online.chat.lines.empty(); }))
       << "no chat line";

@@ -37,15 +37,15 @@ struct Drain {
   double now;
   std::size_t frame_size;
 
-  Next operator()(codec::Box<codec::Welcome>& boxed) {
-    const codec::Welcome& welcome = *boxed;
+  Next operator()(codec::Box<codec::host::Welcome>& boxed) {
+    const codec::host::Welcome& welcome = *boxed;
     const bool same_seat = session.welcomed && session.own_id != 0 && session.own_id == welcome.member_id;
     session.welcomed = true;
     session.first_extra.reset();
     session.retries = 0;
     session.renewing = false;
     session.state = SessionState::Live;
-    session.game = welcome.info.text1;
+    session.game = welcome.settings.code;
     session.resume = welcome.text128;
     session.next_ping = now;
     const std::uint32_t previous = session.own_id;
@@ -53,28 +53,28 @@ struct Drain {
     session.inputs.clear();
     session.held = 0;
     session.events.push_back(event::Welcome{
-        .game = welcome.info.text1,
+        .game = welcome.settings.code,
         .world_version = welcome.world_version,
-        .text2 = welcome.info.text2,
+        .text2 = welcome.settings.name,
         .extra = welcome.fixed,
         .options = welcome.rules,
         .player = welcome.member_id,
-        .flags = {static_cast<std::uint8_t>(welcome.flag ? 1 : 0), static_cast<std::uint8_t>((welcome.info.flags >> 1) & 1)},
+        .flags = {static_cast<std::uint8_t>(welcome.flag ? 1 : 0), static_cast<std::uint8_t>((welcome.settings.flags >> 1) & 1)},
         .same_seat = same_seat});
     return previous == 0 || previous != welcome.member_id ? Next::Stop : Next::Go;
   }
-  Next operator()(codec::Info& info) {
-    session.events.push_back(event::SettingsFlag{static_cast<std::uint8_t>((info.info.flags >> 1) & 1)});
+  Next operator()(codec::host::Settings& settings) {
+    session.events.push_back(event::SettingsFlag{static_cast<std::uint8_t>((settings.settings.flags >> 1) & 1)});
     return Next::Go;
   }
-  Next operator()(codec::OptionalNumber& number) {
-    session.events.push_back(event::OptionalId{number.number});
+  Next operator()(codec::host::OptionalId& number) {
+    session.events.push_back(event::OptionalId{number.id});
     return Next::Go;
   }
-  Next operator()(codec::Members& members) {
+  Next operator()(codec::host::Roster& members) {
     event::Roster roster;
     roster.members.reserve(members.members.size());
-    for (codec::MemberEntry& entry : members.members) {
+    for (codec::host::MemberEntry& entry : members.members) {
       roster.members.push_back(RosterMember{
           .id = entry.id,
           .name = std::move(entry.name),
@@ -87,7 +87,7 @@ struct Drain {
     session.events.push_back(std::move(roster));
     return Next::Go;
   }
-  Next operator()(codec::Part& part) {
+  Next operator()(codec::host::SnapshotPart& part) {
     session.snapshot_bytes += frame_size;
     if (session.state != SessionState::Live) return Next::Go;
     const std::optional<ov_net::parts::Joined> joined = session.parts.accept(part);
@@ -106,7 +106,7 @@ struct Drain {
     behind::push(host, host.sim.world, joined->number);
     return Next::Go;
   }
-  Next operator()(codec::Pong& pong) {
+  Next operator()(codec::host::Pong& pong) {
     auto& pings = session.pings;
     const auto at = std::find_if(pings.begin(), pings.end(), [&](const PendingPing& p) { return p.id == pong.number; });
     if (at == pings.end()) return Next::Go;
@@ -116,7 +116,7 @@ struct Drain {
     session.rtt_known = true;
     return Next::Go;
   }
-  Next operator()(codec::Refused& refused) {
+  Next operator()(codec::host::Refused& refused) {
     if ((refused.kind == 0 || refused.kind == 9) && session.welcomed && !session.renewing) {
       session.renewing = true;
       if (link) {
@@ -134,41 +134,41 @@ struct Drain {
     }
     return Next::Stop;
   }
-  Next operator()(codec::OptionalTexts& removed) {
+  Next operator()(codec::host::Removed& removed) {
     end_with(session, end::Removed{std::move(removed.text), removed.choice});
     return Next::Stop;
   }
-  Next operator()(codec::OptionalIdGroup& vote) {
+  Next operator()(codec::host::Vote& vote) {
     session.events.push_back(event::Vote{std::move(vote.group)});
     return Next::Go;
   }
-  Next operator()(codec::KindTextAndSwitch& closed) {
+  Next operator()(codec::host::Closed& closed) {
     end_with(session, end::Closed{std::move(closed.text), closed.kind, closed.on});
     return Next::Stop;
   }
-  Next operator()(codec::Notice& notice) {
+  Next operator()(codec::host::Notice& notice) {
     session.events.push_back(event::Notice{std::move(notice.text)});
     return Next::Go;
   }
-  Next operator()(codec::Chat& chat) {
+  Next operator()(codec::host::Chat& chat) {
     event::Chat out{.sender = chat.sender, .name = std::move(chat.name), .body = std::string()};
     if (auto* text = std::get_if<std::string>(&chat.body)) {
       out.body = std::move(*text);
     } else {
-      out.body = std::get<codec::QuickBody>(chat.body).index;
+      out.body = std::get<codec::host::QuickBody>(chat.body).index;
     }
     session.events.push_back(std::move(out));
     return Next::Go;
   }
-  Next operator()(codec::Text12& text) {
+  Next operator()(codec::host::Text& text) {
     session.events.push_back(event::Text{std::move(text.text)});
     return Next::Go;
   }
-  Next operator()(codec::Rules& rules) {
+  Next operator()(codec::host::Options& rules) {
     session.events.push_back(event::Options{rules.rules});
     return Next::Go;
   }
-  Next operator()(codec::OptionalMember& held) {
+  Next operator()(codec::host::Held& held) {
     const std::uint32_t id = held.member ? held.member->id : 0;
     if (session.held != 1 || session.holder != id) session.events.push_back(event::Held{1, id});
     session.held = 1;
@@ -176,15 +176,15 @@ struct Drain {
     session.hold_tick = std::max(session.hold_tick, session.last_tick);
     return Next::Go;
   }
-  Next operator()(codec::FixedNumber& cooldown) {
-    session.events.push_back(event::PauseCooldown{std::bit_cast<float>(cooldown.value)});
+  Next operator()(codec::host::PauseCooldown& cooldown) {
+    session.events.push_back(event::PauseCooldown{std::bit_cast<float>(cooldown.seconds_bits)});
     return Next::Go;
   }
-  Next operator()(codec::AwayTooLong&) {
+  Next operator()(codec::host::AwayTooLong&) {
     end_with(session, end::AwayTooLong{});
     return Next::Stop;
   }
-  Next operator()(codec::VoiceFrom& voice) {
+  Next operator()(codec::host::Voice& voice) {
     if (session.voice_in.size() < kMaxVoiceFrames) {
       session.voice_in.push_back(VoiceFrame{std::move(voice.frame), now, voice.speaker, voice.sequence});
     }
@@ -281,7 +281,7 @@ void check_timers(Session& session, double now) {
   session.pings.push_back({id, now});
   if (session.link) {
     session.out.clear();
-    codec::encode_message(codec::Ping{id}, session.out);
+    codec::encode_message(codec::client::Ping{id}, session.out);
     session.link->send(Lane::Latest, session.out);
   }
 }

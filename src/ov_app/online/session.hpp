@@ -106,7 +106,7 @@ struct Welcome {
   std::string game;                       // the game's code text
   std::string world_version;              // the hash of the host's world, compared with the play feed's
   std::string text2;                      // the settings record's second text
-  std::optional<codec::WelcomeFixed> extra;  // the Welcome's optional record of fixed values
+  std::optional<codec::host::WelcomeFixed> extra;  // the Welcome's optional record of fixed values
   codec::WorldRules options;
   std::uint32_t player = 0;
   std::array<std::uint8_t, 2> flags{};    // the Welcome's byte, the settings record's second flag
@@ -128,7 +128,7 @@ struct Text {
   bool operator==(const Text&) const = default;
 };
 struct Vote {
-  std::optional<codec::IdGroup> vote;
+  std::optional<codec::host::IdGroup> vote;
   bool operator==(const Vote&) const = default;
 };
 struct Held {
@@ -195,7 +195,7 @@ struct Session {
   std::vector<SessionEvent> events;  // this step's events
   std::vector<VoiceFrame> voice_in;  // at most kMaxVoiceFrames until the game step takes them
   std::optional<std::string> resume;  // the last Welcome's resume token
-  std::optional<codec::WorldSetup> first_extra;  // only the first Hello carries it
+  std::optional<codec::client::WorldSetup> first_extra;  // only the first Hello carries it
   std::unique_ptr<GameLink> link;
   std::uint64_t retries = 0;
   std::uint64_t snapshots_applied = 0;

@@ -67,15 +67,15 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
   auto [link, script] = testing::scripted_link();
   session.link = std::move(link);
   session.state = SessionState::Connecting;
-  codec::Welcome welcome;
+  codec::host::Welcome welcome;
   welcome.member_id = own;
-  script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::Welcome>(welcome)));
+  script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::host::Welcome>(welcome)));
   tick_session(client, session, 0.0);
 
   sim::testing::HostEvents* kept = events ? &sim::testing::keep_host_events(host.world) : nullptr;
   sim::testing::SnapshotWriter writer(own);
   std::map<std::uint32_t, double> host_x;  // the other knight's x after each host tick
-  std::multimap<std::uint32_t, codec::Part> in_flight;
+  std::multimap<std::uint32_t, codec::host::SnapshotPart> in_flight;
   PlayRun run;
   for (std::uint32_t t = 1; t <= ticks; ++t) {
     sim::resources::PlayerInput input{};
@@ -97,10 +97,10 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
     }
     const std::uint32_t base = client.sim.world.resource<sim::net::replica::Replica>().last_tick;
     const codec::Bytes bytes = writer.write(host.world, base);
-    for (codec::Part& part : ov_net::testing::split_into_parts(bytes, t, base, 0, 400)) {
+    for (codec::host::SnapshotPart& part : ov_net::testing::split_into_parts(bytes, t, base, 0, 400)) {
       in_flight.emplace(t + lateness(t), std::move(part));
     }
-    if (t == hold_at) script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::OptionalMember{}));
+    if (t == hold_at) script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::host::Held{}));
 
     const auto [first, last] = in_flight.equal_range(t);
     for (auto it = first; it != last; ++it) {

@@ -20,11 +20,11 @@ namespace {
 using play::sim_host::SimHost;
 using testing::LinkScript;
 
-codec::Welcome welcome(std::uint32_t id, std::string game = "ABCDEF") {
-  codec::Welcome w;
+codec::host::Welcome welcome(std::uint32_t id, std::string game = "ABCDEF") {
+  codec::host::Welcome w;
   w.member_id = id;
-  w.info.text1 = std::move(game);
-  w.info.flags = 2;
+  w.settings.code = std::move(game);
+  w.settings.flags = 2;
   w.flag = true;
   w.text128 = "resume-token";
   return w;
@@ -65,8 +65,8 @@ struct Client {
 
 TEST(SessionStep, AWelcomeWithANewIdLeavesTheRestForTheNextStepAndTheSameIdGoesOn) {
   Client c;
-  c.host_sends(codec::Box<codec::Welcome>(welcome(5)));
-  c.host_sends(codec::Text12{"first"});
+  c.host_sends(codec::Box<codec::host::Welcome>(welcome(5)));
+  c.host_sends(codec::host::Text{"first"});
   c.step(0.0);
   ASSERT_EQ(c.session.events.size(), 1U);
   const auto first = c.events<event::Welcome>().at(0);
@@ -81,15 +81,15 @@ TEST(SessionStep, AWelcomeWithANewIdLeavesTheRestForTheNextStepAndTheSameIdGoesO
   c.step(0.1);
   EXPECT_EQ(c.events<event::Text>().at(0).text, "first");
 
-  c.host_sends(codec::Box<codec::Welcome>(welcome(5, "GHJKLM")));
-  c.host_sends(codec::Text12{"second"});
+  c.host_sends(codec::Box<codec::host::Welcome>(welcome(5, "GHJKLM")));
+  c.host_sends(codec::host::Text{"second"});
   c.step(0.2);
   ASSERT_EQ(c.session.events.size(), 2U);
   EXPECT_TRUE(c.events<event::Welcome>().at(0).same_seat);
   EXPECT_EQ(c.session.game, "GHJKLM");
 
-  c.host_sends(codec::Box<codec::Welcome>(welcome(6)));
-  c.host_sends(codec::Text12{"third"});
+  c.host_sends(codec::Box<codec::host::Welcome>(welcome(6)));
+  c.host_sends(codec::host::Text{"third"});
   c.step(0.3);
   ASSERT_EQ(c.session.events.size(), 1U);
   EXPECT_FALSE(c.events<event::Welcome>().at(0).same_seat);
@@ -98,7 +98,7 @@ TEST(SessionStep, AWelcomeWithANewIdLeavesTheRestForTheNextStepAndTheSameIdGoesO
 
 TEST(SessionStep, HoldsPongsPingsAndVoiceFramesKeepTheirLimits) {
   Client c;
-  c.host_sends(codec::Box<codec::Welcome>(welcome(5)));
+  c.host_sends(codec::Box<codec::host::Welcome>(welcome(5)));
   c.step(0.0);
   // The first ping goes out in the Welcome's step, on the latest lane.
   ASSERT_EQ(c.script->sent.size(), 1U);
@@ -106,9 +106,9 @@ TEST(SessionStep, HoldsPongsPingsAndVoiceFramesKeepTheirLimits) {
   EXPECT_EQ(c.script->sent[0].bytes, (std::vector<std::uint8_t>{2, 1}));
 
   // A hold repeated with the same holder raises one event.
-  c.host_sends(codec::OptionalMember{codec::MemberName{3, "Ada"}});
-  c.host_sends(codec::OptionalMember{codec::MemberName{3, "Ada"}});
-  c.host_sends(codec::OptionalMember{});
+  c.host_sends(codec::host::Held{codec::host::MemberName{3, "Ada"}});
+  c.host_sends(codec::host::Held{codec::host::MemberName{3, "Ada"}});
+  c.host_sends(codec::host::Held{});
   c.step(0.5);
   const auto holds = c.events<event::Held>();
   ASSERT_EQ(holds.size(), 2U);
@@ -121,8 +121,8 @@ TEST(SessionStep, HoldsPongsPingsAndVoiceFramesKeepTheirLimits) {
   c.step(2.0);
   c.step(3.0);
   ASSERT_EQ(c.session.pings.size(), 4U);
-  c.host_sends(codec::Pong{3});
-  c.host_sends(codec::Pong{99});
+  c.host_sends(codec::host::Pong{3});
+  c.host_sends(codec::host::Pong{99});
   c.step(3.25);
   ASSERT_EQ(c.session.pings.size(), 1U);
   EXPECT_EQ(c.session.pings.front().id, 4U);
@@ -131,7 +131,7 @@ TEST(SessionStep, HoldsPongsPingsAndVoiceFramesKeepTheirLimits) {
 
   // Eight unanswered pings: the ninth replaces the oldest.
   for (int i = 0; i < 8; ++i) {
-    c.host_sends(codec::Text12{"keeps the link talking"});
+    c.host_sends(codec::host::Text{"keeps the link talking"});
     c.step(4.0 + i);
   }
   ASSERT_EQ(c.session.pings.size(), 8U);
@@ -139,17 +139,17 @@ TEST(SessionStep, HoldsPongsPingsAndVoiceFramesKeepTheirLimits) {
   EXPECT_EQ(c.session.pings.back().id, 12U);
 
   // 300 voice frames in one step: the first 256 are kept.
-  for (std::uint16_t i = 0; i < 300; ++i) c.host_sends(codec::VoiceFrom{7, i, {1, 2, 3}});
+  for (std::uint16_t i = 0; i < 300; ++i) c.host_sends(codec::host::Voice{7, i, {1, 2, 3}});
   c.step(12.0);
   ASSERT_EQ(c.session.voice_in.size(), 256U);
   EXPECT_EQ(c.session.voice_in.back().sequence, 255);
   EXPECT_EQ(c.session.voice_in.back().speaker, 7U);
 
   // A cooldown travels as the bits of a float; bad frames are dropped without a word.
-  c.host_sends(codec::FixedNumber{std::bit_cast<std::uint32_t>(2.5F)});
+  c.host_sends(codec::host::PauseCooldown{std::bit_cast<std::uint32_t>(2.5F)});
   c.script->queue(Lane::Reliable, {200, 1, 2});
   c.script->queue(Lane::Latest, {});
-  c.script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::Pong{1}));  // wrong lane
+  c.script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::host::Pong{1}));  // wrong lane
   c.step(12.5);
   ASSERT_EQ(c.session.events.size(), 1U);
   EXPECT_EQ(c.events<event::PauseCooldown>().at(0).seconds, 2.5F);
@@ -185,7 +185,7 @@ TEST(SessionStep, ClosesAndSilenceRetryUntilTheAttemptsRunOut) {
   }
   {  // A live link silent for over 4 s reconnects and says so; a Welcome gives seven tries again.
     Client c;
-    c.host_sends(codec::Box<codec::Welcome>(welcome(5)));
+    c.host_sends(codec::Box<codec::host::Welcome>(welcome(5)));
     c.step(10.0);
     c.step(14.0);
     EXPECT_EQ(c.session.state, SessionState::Live);
@@ -232,42 +232,42 @@ TEST(SessionStep, AHostsCloseReasonReachesTheLogWithItsControlsWrittenOut) {
 TEST(SessionStep, RefusalsRenewOnceAfterAWelcomeAndEndOtherwise) {
   {  // Code 9 before any Welcome ends the session.
     Client c;
-    c.host_sends(codec::Refused{9, "expired", std::nullopt, std::nullopt});
+    c.host_sends(codec::host::Refused{9, "expired", std::nullopt, std::nullopt});
     c.step(0.0);
     EXPECT_EQ(c.ended(), EndReason(end::Refused{"expired", std::nullopt, 9}));
   }
   {  // After a Welcome it asks for a renewal; a second before the next Welcome ends it.
     Client c;
-    c.host_sends(codec::Box<codec::Welcome>(welcome(5, "GHJKLM")));
+    c.host_sends(codec::Box<codec::host::Welcome>(welcome(5, "GHJKLM")));
     c.step(0.0);
-    c.host_sends(codec::Refused{9, "expired", std::nullopt, std::nullopt});
-    c.host_sends(codec::Text12{"stays queued"});
+    c.host_sends(codec::host::Refused{9, "expired", std::nullopt, std::nullopt});
+    c.host_sends(codec::host::Text{"stays queued"});
     c.step(0.5);
     EXPECT_EQ(c.events<event::Renew>().at(0).game, "GHJKLM");
     EXPECT_EQ(c.session.state, SessionState::Renewing);
     EXPECT_EQ(c.script->closed, std::make_pair(std::uint16_t{1000}, std::string("renew")));
     EXPECT_FALSE(c.session.link);
     c.attach();
-    c.host_sends(codec::Refused{0, "expired again", std::nullopt, 30});
+    c.host_sends(codec::host::Refused{0, "expired again", std::nullopt, 30});
     c.step(1.0);
     EXPECT_EQ(c.ended(), EndReason(end::Refused{"expired again", 30, 0}));
   }
   {  // Code 5: outdated, without the text.
     Client c;
-    c.host_sends(codec::Refused{5, "old", std::nullopt, 12});
+    c.host_sends(codec::host::Refused{5, "old", std::nullopt, 12});
     c.step(0.0);
     EXPECT_EQ(c.ended(), EndReason(end::Outdated{12, 5}));
   }
   {  // Removed, closed and away end the session and stop the drain.
     const std::pair<codec::ServerMessage, EndReason> cases[] = {
-        {codec::OptionalTexts{"bye", std::nullopt, 2}, end::Removed{"bye", 2}},
-        {codec::KindTextAndSwitch{0, "done", true}, end::Closed{"done", 0, true}},
-        {codec::AwayTooLong{}, end::AwayTooLong{}},
+        {codec::host::Removed{"bye", std::nullopt, 2}, end::Removed{"bye", 2}},
+        {codec::host::Closed{0, "done", true}, end::Closed{"done", 0, true}},
+        {codec::host::AwayTooLong{}, end::AwayTooLong{}},
     };
     for (const auto& [message, reason] : cases) {
       Client c;
       c.host_sends(message);
-      c.host_sends(codec::Text12{"never read"});
+      c.host_sends(codec::host::Text{"never read"});
       c.step(0.0);
       EXPECT_EQ(c.ended(), reason);
       EXPECT_EQ(c.session.events.size(), 1U);

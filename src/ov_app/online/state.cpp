@@ -42,7 +42,7 @@ void take_pass_answer(OnlineState& online) {
   const auto* code = std::get_if<target::Code>(&online.target);
   s = session::Session(code ? code->code : std::string(), std::move(answer->pass));
   if (const auto* waves = std::get_if<target::Waves>(&online.target)) {
-    s.first_extra = codec::WorldSetup{.name = waves->name, .byte = waves->byte, .rules = waves->setup};
+    s.first_extra = codec::client::WorldSetup{.name = waves->name, .byte = waves->byte, .rules = waves->setup};
   }
 }
 
@@ -60,7 +60,7 @@ void open_link(OnlineState& online, const LinkOpener& opener) {
   s.state_time = online.clock;
   s.last_receive = online.clock;
   s.out.clear();
-  codec::Join hello{.version = codec::kProtocolVersion, .first_text = s.game, .pass = s.pass, .text128 = s.resume,
+  codec::client::Hello hello{.version = codec::kProtocolVersion, .first_text = s.game, .pass = s.pass, .text128 = s.resume,
                     .world = s.first_extra};
   codec::encode_message(hello, s.out);
   if (s.link) s.link->send(Lane::Reliable, s.out);

@@ -49,7 +49,7 @@ struct OnlineState {
   std::deque<Notice> notices;  // the newest kMaxNotices, oldest first
   std::vector<session::SessionEvent> event_buffer;  // this frame's events
   std::optional<session::event::Welcome> welcome;
-  std::optional<codec::IdGroup> vote;
+  std::optional<codec::host::IdGroup> vote;
   JoinTarget target;
   std::optional<session::EndReason> end_reason;
   std::optional<account::Pending<account::WebResult>> pass_request;

@@ -58,10 +58,10 @@ struct Join {
 };
 
 codec::ServerMessage welcome(std::uint32_t id) {
-  codec::Welcome w;
+  codec::host::Welcome w;
   w.member_id = id;
-  w.info.text1 = "ABCDEF";
-  return codec::Box<codec::Welcome>(w);
+  w.settings.code = "ABCDEF";
+  return codec::Box<codec::host::Welcome>(w);
 }
 
 TEST(JoinGame, NoLinkBeforeThePassThenTheHelloCarriesIt) {
@@ -78,7 +78,7 @@ TEST(JoinGame, NoLinkBeforeThePassThenTheHelloCarriesIt) {
   ASSERT_EQ(j.links[0]->sent.size(), 1U);
   const auto hello = ov_net::testing::decode_client_message(j.links[0]->sent[0].bytes);
   ASSERT_TRUE(hello);
-  const auto& join = std::get<codec::Join>(*hello);
+  const auto& join = std::get<codec::client::Hello>(*hello);
   EXPECT_EQ(join.first_text, "ABCDEF");
   EXPECT_EQ(join.pass.expose(), "secret-pass");
   EXPECT_EQ(j.links[0]->sent[0].lane, Lane::Reliable);
@@ -116,7 +116,7 @@ TEST(JoinGame, RenewalsAskAgainAndAFailedOneLosesTheConnection) {
   j.step();
   EXPECT_EQ(j.online->session.pass.expose(), "p1");
 
-  j.host_sends(codec::Refused{9, "renew", std::nullopt, std::nullopt});
+  j.host_sends(codec::host::Refused{9, "renew", std::nullopt, std::nullopt});
   j.step();
   EXPECT_EQ(j.online->session.state, SessionState::Renewing);
   ASSERT_EQ(j.sender->requests.size(), 3U);
@@ -130,7 +130,7 @@ TEST(JoinGame, RenewalsAskAgainAndAFailedOneLosesTheConnection) {
 
   j.host_sends(welcome(4));
   j.step();
-  j.host_sends(codec::Refused{0, "renew", std::nullopt, std::nullopt});
+  j.host_sends(codec::host::Refused{0, "renew", std::nullopt, std::nullopt});
   j.step();
   j.sender->answer(500, "");
   j.step();
@@ -143,7 +143,7 @@ TEST(JoinGame, RenewalsAskAgainAndAFailedOneLosesTheConnection) {
   lone.step();
   lone.host_sends(welcome(4));
   lone.step();
-  lone.host_sends(codec::Refused{9, "", std::nullopt, std::nullopt});
+  lone.host_sends(codec::host::Refused{9, "", std::nullopt, std::nullopt});
   lone.step();
   EXPECT_EQ(lone.online->end_reason, session::EndReason(end::LinkLost{}));
   EXPECT_EQ(lone.online->session.state, SessionState::Ended);
@@ -155,11 +155,11 @@ TEST(JoinGame, TheStateKeepsTheNewestNoticesAndTheLastEnd) {
   j.step();
   j.host_sends(welcome(4));
   j.step();
-  for (int i = 0; i < 70; ++i) j.host_sends(codec::Notice{std::to_string(i)});
-  codec::Members roster;
+  for (int i = 0; i < 70; ++i) j.host_sends(codec::host::Notice{std::to_string(i)});
+  codec::host::Roster roster;
   roster.members = {{.id = 4, .name = "Me", .flags = 1, .text = {}, .number = {}, .text2 = ""}};
   j.host_sends(roster);
-  j.host_sends(codec::FixedNumber{std::bit_cast<std::uint32_t>(2.0F)});
+  j.host_sends(codec::host::PauseCooldown{std::bit_cast<std::uint32_t>(2.0F)});
   j.step();
   ASSERT_EQ(j.online->notices.size(), kMaxNotices);
   EXPECT_EQ(j.online->notices.front().text, "6");

@@ -5,6 +5,7 @@
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/records/entity_view.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_sim/view/interpolate.hpp"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ double time_to_add(TickGate gate, double dt) {
   } else if (!gate.online && gate.menu_holds) {
     const bool step = gate.single_step != nullptr && *gate.single_step;
     if (gate.single_step != nullptr) *gate.single_step = false;
-    amount = step ? kTickSeconds : 0.0;
+    amount = step ? ov_sim::kTickSeconds : 0.0;
   } else {
     amount = dt;
   }
@@ -74,9 +75,9 @@ std::uint32_t start_ticks(SimHost& host, double amount, bool online) {
   host.events.clear();
   if (online) host.online_clock += amount;
   host.accumulator += amount;
-  const auto due = ov_base::saturating_cast<std::uint32_t>(std::floor(host.accumulator / kTickSeconds));
+  const auto due = ov_base::saturating_cast<std::uint32_t>(std::floor(host.accumulator / ov_sim::kTickSeconds));
   const std::uint32_t count = std::min(due, kMaxTicksPerFrame);
-  if (due > kMaxTicksPerFrame) host.accumulator = count * kTickSeconds;
+  if (due > kMaxTicksPerFrame) host.accumulator = count * ov_sim::kTickSeconds;
   return count;
 }
 
@@ -87,7 +88,7 @@ void run_local_ticks(SimHost& host, std::uint32_t count,
     if (i == count) ov_sim::view::client_view(host.sim.world, host.previous);
     const ov_sim::StepOutput out = ov_sim::step(host.sim, make_record(i));
     host.events.insert(host.events.end(), out.events.begin(), out.events.end());
-    host.accumulator -= kTickSeconds;
+    host.accumulator -= ov_sim::kTickSeconds;
   }
   ov_sim::view::client_view(host.sim.world, host.current);
 }
@@ -100,7 +101,7 @@ void take_snapshot_events(SimHost& host) {
 }
 
 void finish_ticks(SimHost& host) {
-  host.alpha = std::clamp(host.accumulator / kTickSeconds, 0.0, 1.0);
+  host.alpha = std::clamp(host.accumulator / ov_sim::kTickSeconds, 0.0, 1.0);
   if (std::isnan(host.alpha)) host.alpha = 0.0;
   build_views(host, Blend::All);
 }

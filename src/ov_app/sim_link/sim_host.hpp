@@ -31,8 +31,6 @@
 
 namespace ov_app::play::sim_host {
 
-// The length of one tick, seconds.
-inline constexpr double kTickSeconds = 1.0 / 30.0;
 // The most ticks one frame runs; a frame owing more drops the rest.
 inline constexpr std::uint32_t kMaxTicksPerFrame = 5;
 

@@ -52,9 +52,9 @@ std::optional<std::vector<std::uint8_t>> answer_client_message(std::span<const s
   if (!decoded) return std::nullopt;
   std::optional<std::vector<std::uint8_t>> reply;
   // Pings are answered, so that the link stays live; at most a bounded number.
-  if (const auto* ping = std::get_if<codec::Ping>(&*decoded); ping && pongs < kHostMaxPongs) {
+  if (const auto* ping = std::get_if<codec::client::Ping>(&*decoded); ping && pongs < kHostMaxPongs) {
     codec::Bytes pong{static_cast<std::uint8_t>(Lane::Latest)};
-    ov_net::testing::encode_server_message(codec::Pong{ping->number}, pong);
+    ov_net::testing::encode_server_message(codec::host::Pong{ping->number}, pong);
     reply = std::move(pong);
     pongs += 1;
   }
@@ -69,16 +69,16 @@ HostFrame reliable(const codec::ServerMessage& message) {
 }
 
 void add_welcome(HostScript& script) {
-  codec::Welcome welcome;
+  codec::host::Welcome welcome;
   welcome.member_id = kHostOwnId;
-  welcome.info.text1 = std::string(kHostGameCode);
+  welcome.settings.code = std::string(kHostGameCode);
   welcome.text128 = "resume-token";
   welcome.flag = false;
-  script.frames.push_back(reliable(codec::Box<codec::Welcome>(welcome)));
+  script.frames.push_back(reliable(codec::Box<codec::host::Welcome>(welcome)));
 }
 
 void add_roster(HostScript& script) {
-  codec::Members members;
+  codec::host::Roster members;
   members.members.push_back({.id = kHostOwnId, .name = "Aude", .flags = 0, .text = {}, .number = {}, .text2 = ""});
   members.members.push_back({.id = kHostOtherId, .name = "Bertrand", .flags = 1, .text = {}, .number = {}, .text2 = ""});
   script.frames.push_back(reliable(members));
@@ -112,7 +112,7 @@ HostScript HostScript::play(std::uint32_t ticks) {
     const ov_ecs::Entity knight = host.world.resource<ov_sim::ids::Ids>().map.at(other);
     host.world.get_mut<ov_sim::components::Body>(knight)->x = GameHost::other_x(t);
     const codec::Bytes bytes = writer.write(host.world, 0);
-    for (codec::Part& part : ov_net::testing::split_into_parts(bytes, t, 0, 0, 400)) {
+    for (codec::host::SnapshotPart& part : ov_net::testing::split_into_parts(bytes, t, 0, 0, 400)) {
       script.frames.push_back({Lane::Latest, ov_net::testing::server_bytes(part), false});
     }
   }
@@ -121,23 +121,23 @@ HostScript HostScript::play(std::uint32_t ticks) {
 
 HostScript HostScript::talk() {
   HostScript script = welcomed();
-  script.frames.push_back(reliable(codec::Chat{.sender = kHostOtherId, .name = "Bertrand", .body = std::string("Hail!")}));
-  script.frames.push_back(reliable(codec::Chat{.sender = kHostOtherId, .name = "Bertrand", .body = codec::QuickBody{3, {}}}));
-  script.frames.push_back(reliable(codec::Notice{"Bertrand found a waystone."}));
-  script.frames.push_back(reliable(codec::Notice{"Night falls."}));
-  script.frames.push_back(reliable(codec::Text12{"The host saved the world."}));
-  codec::IdGroup vote{.id = kHostOtherId, .text1 = "Aude", .text2 = "Bertrand", .first_ids = {kHostOwnId},
+  script.frames.push_back(reliable(codec::host::Chat{.sender = kHostOtherId, .name = "Bertrand", .body = std::string("Hail!")}));
+  script.frames.push_back(reliable(codec::host::Chat{.sender = kHostOtherId, .name = "Bertrand", .body = codec::host::QuickBody{3, {}}}));
+  script.frames.push_back(reliable(codec::host::Notice{"Bertrand found a waystone."}));
+  script.frames.push_back(reliable(codec::host::Notice{"Night falls."}));
+  script.frames.push_back(reliable(codec::host::Text{"The host saved the world."}));
+  codec::host::IdGroup vote{.id = kHostOtherId, .text1 = "Aude", .text2 = "Bertrand", .first_ids = {kHostOwnId},
                       .second_ids = {}, .byte = 2, .number = 25};
-  script.frames.push_back(reliable(codec::OptionalIdGroup{vote}));
-  script.frames.push_back(reliable(codec::OptionalMember{codec::MemberName{kHostOtherId, "Bertrand"}}));
-  script.frames.push_back(reliable(codec::FixedNumber{std::bit_cast<std::uint32_t>(2.2F)}));
+  script.frames.push_back(reliable(codec::host::Vote{vote}));
+  script.frames.push_back(reliable(codec::host::Held{codec::host::MemberName{kHostOtherId, "Bertrand"}}));
+  script.frames.push_back(reliable(codec::host::PauseCooldown{std::bit_cast<std::uint32_t>(2.2F)}));
   return script;
 }
 
 HostScript HostScript::refuse(std::uint8_t kind, std::string text, std::optional<std::uint32_t> seconds) {
   HostScript script;
   script.frames.push_back(
-      reliable(codec::Refused{.kind = kind, .text = std::move(text), .titled = {}, .number = seconds}));
+      reliable(codec::host::Refused{.kind = kind, .text = std::move(text), .titled = {}, .number = seconds}));
   script.end = HostEnd::Close;
   script.close_code = 1000;
   script.close_reason = "refused";
@@ -146,19 +146,19 @@ HostScript HostScript::refuse(std::uint8_t kind, std::string text, std::optional
 
 HostScript HostScript::removed(std::optional<std::uint8_t> choice, std::optional<std::string> text) {
   HostScript script = welcomed();
-  script.frames.push_back(reliable(codec::OptionalTexts{.text = std::move(text), .titled = {}, .choice = choice}));
+  script.frames.push_back(reliable(codec::host::Removed{.text = std::move(text), .titled = {}, .choice = choice}));
   return script;
 }
 
 HostScript HostScript::closed(std::uint8_t kind, std::optional<std::string> text, bool saved) {
   HostScript script = welcomed();
-  script.frames.push_back(reliable(codec::KindTextAndSwitch{.kind = kind, .text = std::move(text), .on = saved}));
+  script.frames.push_back(reliable(codec::host::Closed{.kind = kind, .text = std::move(text), .on = saved}));
   return script;
 }
 
 HostScript HostScript::away() {
   HostScript script = welcomed();
-  script.frames.push_back(reliable(codec::AwayTooLong{}));
+  script.frames.push_back(reliable(codec::host::AwayTooLong{}));
   return script;
 }
 
@@ -182,7 +182,7 @@ HostScript HostScript::silence() {
 
 HostScript HostScript::renewal() {
   HostScript script = welcomed();
-  script.frames.push_back(reliable(codec::Refused{.kind = 9, .text = "renew", .titled = {}, .number = {}}));
+  script.frames.push_back(reliable(codec::host::Refused{.kind = 9, .text = "renew", .titled = {}, .number = {}}));
   return script;
 }
 
@@ -195,33 +195,33 @@ HostScript HostScript::hostile(std::uint32_t seed) {
     script.frames.push_back({i % 2 == 0 ? Lane::Latest : Lane::Reliable, std::move(bytes), false});
   }
   // A snapshot part on the reliable lane, a Welcome on the latest one.
-  codec::Part part{.number = 1, .second = 0, .third = 0, .index = 0, .count = 1, .bytes = {0}};
+  codec::host::SnapshotPart part{.number = 1, .second = 0, .third = 0, .index = 0, .count = 1, .bytes = {0}};
   script.frames.push_back(reliable(part));
   // Over-long texts, written whole.
-  script.frames.push_back(reliable(codec::Notice{std::string(5000, 'n')}));
-  script.frames.push_back(reliable(codec::Chat{.sender = kHostOtherId, .name = std::string(300, 'b'),
+  script.frames.push_back(reliable(codec::host::Notice{std::string(5000, 'n')}));
+  script.frames.push_back(reliable(codec::host::Chat{.sender = kHostOtherId, .name = std::string(300, 'b'),
                                                .body = std::string(4000, 'c')}));
   // 33 parts, and an index past the count.
   for (std::uint8_t i = 0; i < 33; ++i) {
     script.frames.push_back({Lane::Latest,
-                             ov_net::testing::server_bytes(codec::Part{.number = 2, .second = 0, .third = 0,
+                             ov_net::testing::server_bytes(codec::host::SnapshotPart{.number = 2, .second = 0, .third = 0,
                                                                        .index = i, .count = 33, .bytes = {1, 2}}),
                              false});
   }
   script.frames.push_back({Lane::Latest,
-                           ov_net::testing::server_bytes(codec::Part{.number = 3, .second = 0, .third = 0, .index = 5,
+                           ov_net::testing::server_bytes(codec::host::SnapshotPart{.number = 3, .second = 0, .third = 0, .index = 5,
                                                                      .count = 2, .bytes = {1}}),
                            false});
   for (std::uint16_t i = 0; i < 300; ++i) {
     script.frames.push_back({Lane::Latest,
-                             ov_net::testing::server_bytes(codec::VoiceFrom{.speaker = kHostOtherId, .sequence = i,
+                             ov_net::testing::server_bytes(codec::host::Voice{.speaker = kHostOtherId, .sequence = i,
                                                                             .frame = codec::Bytes(40, 7)}),
                              false});
   }
-  codec::Welcome other;
+  codec::host::Welcome other;
   other.member_id = 77;
-  other.info.text1 = std::string(kHostGameCode);
-  script.frames.push_back(reliable(codec::Box<codec::Welcome>(other)));
+  other.settings.code = std::string(kHostGameCode);
+  script.frames.push_back(reliable(codec::Box<codec::host::Welcome>(other)));
   return script;
 }
 

@@ -197,7 +197,7 @@ struct LiveHost::Shared {
   }
 
   static void send_roster(Game& game) {
-    codec::Members roster;
+    codec::host::Roster roster;
     for (std::size_t i = 0; i < game.members.size(); ++i) {
       const Member& m = *game.members[i];
       roster.members.push_back({.id = m.id, .name = m.name, .flags = static_cast<std::uint8_t>(i == 0 ? 1 : 0),
@@ -206,12 +206,12 @@ struct LiveHost::Shared {
     broadcast(game, roster);
   }
 
-  static codec::Welcome welcome_of(const Game& game, const Member& member, const std::string& version) {
-    codec::Welcome welcome;
+  static codec::host::Welcome welcome_of(const Game& game, const Member& member, const std::string& version) {
+    codec::host::Welcome welcome;
     welcome.member_id = member.id;
     welcome.world_version = version;
-    welcome.info.text1 = game.code;
-    welcome.info.text2 = game.name;
+    welcome.settings.code = game.code;
+    welcome.settings.name = game.name;
     welcome.flag = !game.members.empty() && game.members.front().get() == &member;
     welcome.text128 = member.resume;
     welcome.rules = game.rules;
@@ -276,12 +276,12 @@ struct LiveHost::Shared {
         // Against the newest snapshot the member's replica says it holds, when the writer still has it.
         const std::uint32_t base = m->writer.holds(m->acked) ? m->acked : 0;
         const codec::Bytes bytes = m->writer.write(game.sim.world, base);
-        std::vector<codec::Part> parts = ov_net::testing::split_into_parts(bytes, m->writer.tick(), base, m->input_tick, kPartBytes);
+        std::vector<codec::host::SnapshotPart> parts = ov_net::testing::split_into_parts(bytes, m->writer.tick(), base, m->input_tick, kPartBytes);
         if (parts.size() > kMaxParts) continue;  // more than a snapshot may be cut into: the next may fit
         // A snapshot not yet sent is stale once a newer one is written: a member reading slower than the host
         // writes gets the newest, not a backlog that grows until its link gives up.
         std::erase_if(m->outbox, is_latest);
-        for (codec::Part& part : parts) push(*m, framed(Lane::Latest, part));
+        for (codec::host::SnapshotPart& part : parts) push(*m, framed(Lane::Latest, part));
       }
       ++it;
     }
@@ -323,7 +323,7 @@ struct LiveHost::Shared {
   };
 
   // The seat a Hello asks for, or the refusal to send.
-  std::variant<Seat, codec::Refused> seat_for(const codec::Join& hello) {
+  std::variant<Seat, codec::host::Refused> seat_for(const codec::client::Hello& hello) {
     std::lock_guard lock(mutex);
     if (hello.text128 && !hello.text128->empty()) {
       for (auto& [code, game] : games) {
@@ -336,7 +336,7 @@ struct LiveHost::Shared {
           m->acked = 0;
           m->waiting.clear();
           m->taken = 0;  // a session counts its records on from where it was, after a Welcome that emptied them
-          m->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::Welcome>(welcome_of(*game, *m, version(*game)))));
+          m->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::host::Welcome>(welcome_of(*game, *m, version(*game)))));
           send_roster(*game);
           return Seat{game, m, m->connection};
         }
@@ -344,9 +344,9 @@ struct LiveHost::Shared {
     }
     std::optional<AccountService::IssuedPass> pass =
         options.take_pass ? options.take_pass(hello.pass.expose()) : std::nullopt;
-    if (!pass) return codec::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
+    if (!pass) return codec::host::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
     if (connected_seats(pass->account) >= options.max_links_per_account) {
-      return codec::Refused{.kind = kRefusedAccountBusy,
+      return codec::host::Refused{.kind = kRefusedAccountBusy,
                             .text = "This account is already playing in as many games as it may at once.",
                             .titled = {}, .number = {}};
     }
@@ -354,33 +354,33 @@ struct LiveHost::Shared {
     if (pass->kind == "code") {
       const auto found = games.find(ov_net::code::normalize(pass->code.empty() ? hello.first_text : pass->code));
       if (found == games.end()) {
-        return codec::Refused{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
+        return codec::host::Refused{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
       }
       game = found->second;
       // Locked takes nobody new, and between waves nobody new while a wave is fought; a member coming back
       // with its resume token was seated above, whatever the rule.
       if (game->rules.joining == codec::Joining::Locked) {
-        return codec::Refused{.kind = kRefusedLocked, .text = "That game isn’t taking new players.", .titled = {},
+        return codec::host::Refused{.kind = kRefusedLocked, .text = "That game isn’t taking new players.", .titled = {},
                               .number = {}};
       }
       const auto* waves = game->sim.world.get_resource<ov_sim::WaveState>();
       if (game->rules.joining == codec::Joining::BetweenWaves && waves != nullptr && waves->in_wave) {
-        return codec::Refused{.kind = kRefusedLocked,
+        return codec::host::Refused{.kind = kRefusedLocked,
                               .text = "That game takes new players between waves. Try again once this wave is over.",
                               .titled = {}, .number = {}};
       }
       if (game->members.size() >= kLiveHostSeats) {
-        return codec::Refused{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
+        return codec::host::Refused{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
       }
     } else if (pass->kind == "world" || pass->kind == "waves") {
       give_up_kept_seats(pass->account);
       if (games_playing(pass->account) >= options.max_games_per_account) {
-        return codec::Refused{.kind = kRefusedAccountBusy,
+        return codec::host::Refused{.kind = kRefusedAccountBusy,
                               .text = "This account is already playing in as many games as it may at once.",
                               .titled = {}, .number = {}};
       }
       if (games_running() >= options.max_games) {
-        return codec::Refused{.kind = kRefusedHostBusy,
+        return codec::host::Refused{.kind = kRefusedHostBusy,
                               .text = "The host is running as many games as it can. Try again later.",
                               .titled = {}, .number = {}};
       }
@@ -421,7 +421,7 @@ struct LiveHost::Shared {
       game = made;
       games[game->code] = std::move(made);
     } else {
-      return codec::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
+      return codec::host::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
     }
     auto member = std::make_shared<Member>();
     if (game->start_knight != 0) {
@@ -444,7 +444,7 @@ struct LiveHost::Shared {
     member->writer = ov_sim::testing::SnapshotWriter(member->id);
     const std::shared_ptr<Member> seat = member;
     game->members.push_back(std::move(member));
-    seat->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::Welcome>(welcome_of(*game, *seat, version(*game)))));
+    seat->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::host::Welcome>(welcome_of(*game, *seat, version(*game)))));
     send_roster(*game);
     if (options.listed) options.listed(game->code, listing(*game));
     return Seat{game, seat, seat->connection};
@@ -476,42 +476,42 @@ struct LiveHost::Shared {
 
   // A client message of a seated member.
   void hear(Seat seat, const codec::ClientMessage& message, HostPeer& peer, std::uint32_t& pongs, bool& leave) {
-    if (const auto* ping = std::get_if<codec::Ping>(&message)) {
-      if (pongs++ < kMaxPings) peer.send(framed(Lane::Latest, codec::Pong{ping->number}));
+    if (const auto* ping = std::get_if<codec::client::Ping>(&message)) {
+      if (pongs++ < kMaxPings) peer.send(framed(Lane::Latest, codec::host::Pong{ping->number}));
       return;
     }
     std::lock_guard lock(mutex);
     Member& m = *seat.member;
-    if (const auto* input = std::get_if<codec::Input>(&message)) {
+    if (const auto* input = std::get_if<codec::client::Input>(&message)) {
       online::game::take_records(*input, m.taken, m.id, m.waiting);
       m.acked = input->replica;
       m.input_tick = input->tick;
-    } else if (const auto* say = std::get_if<codec::Say>(&message)) {
-      broadcast(*seat.game, codec::Chat{.sender = m.id, .name = m.name, .body = say->text.substr(0, 800)});
-    } else if (const auto* quick = std::get_if<codec::Quick>(&message)) {
+    } else if (const auto* say = std::get_if<codec::client::Say>(&message)) {
+      broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = say->text.substr(0, 800)});
+    } else if (const auto* quick = std::get_if<codec::client::Quick>(&message)) {
       if (quick->index < 8) {
-        broadcast(*seat.game, codec::Chat{.sender = m.id, .name = m.name, .body = codec::QuickBody{quick->index, quick->position}});
+        broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = codec::host::QuickBody{quick->index, quick->position}});
       }
-    } else if (const auto* voice = std::get_if<codec::Voice>(&message)) {
+    } else if (const auto* voice = std::get_if<codec::client::Speak>(&message)) {
       // A member's voice goes to the others as it came, on the lane that keeps only what is fresh.
       if (voice->frame.empty() || voice->frame.size() > kMaxVoiceFrame) return;
       const std::vector<std::uint8_t> frame =
-          framed(Lane::Latest, codec::VoiceFrom{.speaker = m.id, .sequence = voice->sequence, .frame = voice->frame});
+          framed(Lane::Latest, codec::host::Voice{.speaker = m.id, .sequence = voice->sequence, .frame = voice->frame});
       for (auto& other : seat.game->members) {
         if (other.get() != &m && other->connected) push(*other, frame);
       }
-    } else if (const auto* act = std::get_if<codec::Act>(&message)) {
+    } else if (const auto* act = std::get_if<codec::client::Act>(&message)) {
       // A command outside the tick is applied to the member's knight at once through the paused schedule, as
       // a game on one machine applies its own; the next snapshot carries what it changed.
       codec::InputRecord record;
       if (const auto* command = std::get_if<codec::Command>(&act->form)) {
         record.command = *command;
       } else {
-        const auto& number = std::get<codec::ActNumber>(act->form);
+        const auto& number = std::get<codec::client::ActNumber>(act->form);
         record.pair = codec::InputPair{.number = number.number, .small = number.small};
       }
       ov_sim::step_paused(seat.game->sim, online::game::player_input(record, m.id));
-    } else if (std::holds_alternative<codec::Leave>(message)) {
+    } else if (std::holds_alternative<codec::client::Leave>(message)) {
       leave = true;
     }
   }
@@ -551,13 +551,13 @@ struct LiveHost::Shared {
     if (!first || first->size() < 2) return;
     const codec::Decoded<codec::ClientMessage> hello =
         ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*first).subspan(1));
-    const codec::Join* join = hello ? std::get_if<codec::Join>(&*hello) : nullptr;
+    const codec::client::Hello* join = hello ? std::get_if<codec::client::Hello>(&*hello) : nullptr;
     if (join == nullptr) {
       peer.close(4002, "expected a hello");
       return;
     }
-    std::variant<Seat, codec::Refused> answer = seat_for(*join);
-    if (const auto* refusal = std::get_if<codec::Refused>(&answer)) {
+    std::variant<Seat, codec::host::Refused> answer = seat_for(*join);
+    if (const auto* refusal = std::get_if<codec::host::Refused>(&answer)) {
       peer.send(framed(Lane::Reliable, *refusal));
       peer.close(1000, "refused");
       return;
@@ -591,8 +591,8 @@ struct LiveHost::Shared {
         const codec::Decoded<codec::ClientMessage> decoded =
             ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*message).subspan(1));
         if (!decoded) continue;
-        if (const auto* shown = std::get_if<codec::Byte14>(&*decoded)) {
-          show_among_public(seat, shown->value == 1);
+        if (const auto* shown = std::get_if<codec::client::Listed>(&*decoded)) {
+          show_among_public(seat, shown->listed == 1);
         } else {
           hear(seat, *decoded, peer, pongs, leave);
         }

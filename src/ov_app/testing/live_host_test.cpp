@@ -85,7 +85,7 @@ struct WsClient {
 
   // Sends a Hello with `pass` and gives the host's first answer.
   std::optional<codec::ServerMessage> hello(const std::string& pass) {
-    codec::Join join;
+    codec::client::Hello join;
     join.pass = codec::Secret(pass);
     if (!send(join)) return std::nullopt;
     boost::system::error_code ec;
@@ -104,8 +104,8 @@ struct WsClient {
 // The host's answer to a Hello, in a word: "welcome", "refused <kind>", or "none".
 std::string answer_of(const std::optional<codec::ServerMessage>& message) {
   if (!message) return "none";
-  if (std::holds_alternative<codec::Box<codec::Welcome>>(*message)) return "welcome";
-  if (const auto* refused = std::get_if<codec::Refused>(&*message)) return "refused " + std::to_string(refused->kind);
+  if (std::holds_alternative<codec::Box<codec::host::Welcome>>(*message)) return "welcome";
+  if (const auto* refused = std::get_if<codec::host::Refused>(&*message)) return "refused " + std::to_string(refused->kind);
   return "other";
 }
 
@@ -203,8 +203,8 @@ TEST(LiveHostPeers, AGameIsListedOnlyOnceItsHostListsItAndALockedOneTakesNobodyN
   const std::uint16_t port = port_of(host.ws_url());
   boost::system::error_code ec;
   const auto code_of = [](const std::optional<codec::ServerMessage>& message) {
-    const auto* welcome = message ? std::get_if<codec::Box<codec::Welcome>>(&*message) : nullptr;
-    return welcome != nullptr ? (*welcome)->info.text1 : std::string();
+    const auto* welcome = message ? std::get_if<codec::Box<codec::host::Welcome>>(&*message) : nullptr;
+    return welcome != nullptr ? (*welcome)->settings.code : std::string();
   };
   const auto latest = [&](const std::string& code) {
     std::lock_guard lock(mutex);
@@ -219,10 +219,10 @@ TEST(LiveHostPeers, AGameIsListedOnlyOnceItsHostListsItAndALockedOneTakesNobodyN
   WsClient bea(port, "/engine/ws", ec);
   EXPECT_FALSE(code_of(bea.hello("bea/code/" + open)).empty());
   // Only the host's switch lists it, and its switch off unlists it.
-  ASSERT_TRUE(bea.send(codec::Byte14{1}));
-  ASSERT_TRUE(ann.send(codec::Byte14{1}));
+  ASSERT_TRUE(bea.send(codec::client::Listed{1}));
+  ASSERT_TRUE(ann.send(codec::client::Listed{1}));
   EXPECT_TRUE(ov_platform::testing::eventually([&] { return latest(open)["listed"] == true; }));
-  ASSERT_TRUE(ann.send(codec::Byte14{0}));
+  ASSERT_TRUE(ann.send(codec::client::Listed{0}));
   EXPECT_TRUE(ov_platform::testing::eventually([&] { return latest(open)["listed"] == false; }));
 
   WsClient cyd(port, "/engine/ws", ec);

@@ -104,7 +104,7 @@ std::uint8_t tick_voice(VoiceChat& chat, const VoiceInputs& in, online::session:
     for (pv::VoiceFrame& f : chat.outbox) {
       if (session == nullptr || !session->link) continue;
       session->out.clear();
-      ov_net::codec::encode_message(ov_net::codec::Voice{f.seq, std::move(f.packet)}, session->out);
+      ov_net::codec::encode_message(ov_net::codec::client::Speak{f.seq, std::move(f.packet)}, session->out);
       session->link->send(online::Lane::Latest, session->out);
     }
   }

@@ -8,6 +8,8 @@ namespace ov_net::codec {
 namespace {
 
 using frame::Lane;
+using namespace client;
+using namespace host;
 
 // Text maximums of the message fields.
 constexpr std::uint32_t kText64 = 64;
@@ -24,7 +26,7 @@ constexpr std::uint8_t kThreeFlags = 7;
 struct ClientEncoder {
   Bytes& out;
 
-  void operator()(const Join& m) const {
+  void operator()(const Hello& m) const {
     write_varint_u32(out, m.version);
     write_string(out, m.first_text, kText256);
     write_string(out, m.pass.expose(), kPassMax);
@@ -33,7 +35,7 @@ struct ClientEncoder {
     if (m.world) {
       write_string(out, m.world->name, kText80);
       write_u8(out, m.world->byte);
-      write_world_rules(out, m.world->rules, RulesOrder::Join);
+      write_world_rules(out, m.world->rules, RulesOrder::Hello);
     }
   }
   void operator()(const Input& m) const {
@@ -68,23 +70,23 @@ struct ClientEncoder {
     write_u8(out, m.index);
     write_position(m.position);
   }
-  void operator()(const TwoFlags& m) const {
-    write_u8(out, static_cast<std::uint8_t>((m.first ? 1 : 0) | (m.second ? 2 : 0)));
+  void operator()(const PauseWish& m) const {
+    write_u8(out, static_cast<std::uint8_t>((m.wish ? 1 : 0) | (m.menu_open ? 2 : 0)));
   }
-  template <std::uint8_t Tag>
-  void operator()(const ClientEmpty<Tag>&) const {}
-  template <std::uint8_t Tag>
-  void operator()(const ClientByte<Tag>& m) const {
-    write_u8(out, m.value);
-  }
-  template <std::uint8_t Tag>
-  void operator()(const ClientNumber<Tag>& m) const {
-    write_varint_u32(out, m.value);
-  }
-  void operator()(const Voice& m) const {
+  void operator()(const ResumeWorld&) const {}
+  void operator()(const PauseRule& m) const { write_u8(out, m.rule); }
+  void operator()(const NeverSent& m) const { write_u8(out, m.value); }
+  void operator()(const Kick& m) const { write_varint_u32(out, m.member); }
+  void operator()(const VoteOut& m) const { write_varint_u32(out, m.member); }
+  void operator()(const CastVote& m) const { write_u8(out, m.yes); }
+  void operator()(const EndGame&) const {}
+  void operator()(const Leave&) const {}
+  void operator()(const Listed& m) const { write_u8(out, m.listed); }
+  void operator()(const Speak& m) const {
     write_fixed_u16(out, m.sequence);
     write_raw(out, std::span<const std::uint8_t>(m.frame).first(std::min(m.frame.size(), kMaxVoiceFrame)));
   }
+  void operator()(const SetVoiceMode& m) const { write_u8(out, m.mode); }
   void operator()(const Act& m) const {
     if (const auto* command = std::get_if<Command>(&m.form)) {
       write_u8(out, 0);
@@ -114,12 +116,12 @@ Decoded<std::uint8_t> read_flags3(Cursor& c) {
   return b;
 }
 
-Decoded<InfoRecord> read_info(Cursor& c) {
-  InfoRecord r;
-  OV_TRY(r.text1, read_string(c, kText256));
-  OV_TRY(r.text2, read_string(c, kText256));
-  OV_TRY(r.byte1, read_u8(c));
-  OV_TRY(r.byte2, read_u8(c));
+Decoded<SettingsRecord> read_settings(Cursor& c) {
+  SettingsRecord r;
+  OV_TRY(r.code, read_string(c, kText256));
+  OV_TRY(r.name, read_string(c, kText256));
+  OV_TRY(r.unread_first, read_u8(c));
+  OV_TRY(r.unread_second, read_u8(c));
   OV_TRY(r.flags, read_flags3(c));
   OV_TRY(r.text3, read_string(c, kText256));
   OV_TRY(r.choice, read_enum(c, 2));
@@ -182,7 +184,7 @@ Decoded<Box<Welcome>> read_welcome(Cursor& c) {
   Welcome& w = *box;
   OV_TRY(w.member_id, read_nonzero_u32(c));
   OV_TRY(w.world_version, read_string(c, kText64));
-  OV_TRY(w.info, read_info(c));
+  OV_TRY(w.settings, read_settings(c));
   OV_TRY(w.flag, read_bool(c));
   OV_TRY(w.text128, read_string(c, kText128));
   OV_TRY(w.rules, read_world_rules(c, RulesOrder::Server));
@@ -225,19 +227,19 @@ Decoded<ServerMessage> read_body(Cursor& c, std::uint8_t tag) {
       return ServerMessage(std::in_place_index<0>, std::move(*welcome));
     }
     case 1: {
-      Info m;
-      OV_TRY(m.info, read_info(c));
+      Settings m;
+      OV_TRY(m.settings, read_settings(c));
       return m;
     }
     case 2: {
-      OptionalNumber m;
-      OV_TRY(m.number, read_opt_u32(c));
+      OptionalId m;
+      OV_TRY(m.id, read_opt_u32(c));
       return m;
     }
     case 3: {
       std::uint32_t n = 0;
       OV_TRY(n, read_count(c, kMaxMembers));
-      Members m;
+      Roster m;
       m.members.reserve(n);
       for (std::uint32_t i = 0; i < n; ++i) {
         MemberEntry entry;
@@ -247,7 +249,7 @@ Decoded<ServerMessage> read_body(Cursor& c, std::uint8_t tag) {
       return m;
     }
     case 4: {
-      Part m;
+      SnapshotPart m;
       OV_TRY(m.number, read_varint_u32(c));
       OV_TRY(m.second, read_varint_u32(c));
       OV_TRY(m.third, read_varint_u32(c));
@@ -271,19 +273,19 @@ Decoded<ServerMessage> read_body(Cursor& c, std::uint8_t tag) {
       return m;
     }
     case 7: {
-      OptionalTexts m;
+      Removed m;
       OV_TRY(m.text, read_opt_string(c, kText1024));
       OV_TRY(m.titled, read_opt_titled(c));
       OV_TRY(m.choice, read_optional(c, [](Cursor& in) { return read_enum(in, 2); }));
       return m;
     }
     case 8: {
-      OptionalIdGroup m;
+      Vote m;
       OV_TRY(m.group, read_optional(c, read_id_group));
       return m;
     }
     case 9: {
-      KindTextAndSwitch m;
+      Closed m;
       OV_TRY(m.kind, read_enum(c, 3));
       OV_TRY(m.text, read_opt_string(c, kText1024));
       OV_TRY(m.on, read_bool(c));
@@ -311,29 +313,29 @@ Decoded<ServerMessage> read_body(Cursor& c, std::uint8_t tag) {
       return m;
     }
     case 12: {
-      Text12 m;
+      Text m;
       OV_TRY(m.text, read_string(c, kText1024));
       return m;
     }
     case 13: {
-      Rules m;
+      Options m;
       OV_TRY(m.rules, read_world_rules(c, RulesOrder::Server));
       return m;
     }
     case 14: {
-      OptionalMember m;
+      Held m;
       OV_TRY(m.member, read_optional(c, read_member_name));
       return m;
     }
     case 15: {
-      FixedNumber m;
-      OV_TRY(m.value, read_fixed_u32(c));
+      PauseCooldown m;
+      OV_TRY(m.seconds_bits, read_fixed_u32(c));
       return m;
     }
     case 16:
       return AwayTooLong{};
     default: {  // 17
-      VoiceFrom m;
+      Voice m;
       OV_TRY(m.speaker, read_nonzero_u32(c));
       OV_TRY(m.sequence, read_fixed_u16(c));
       if (c.remaining == 0) return std::unexpected(DecodeError::BadValue);
@@ -345,8 +347,8 @@ Decoded<ServerMessage> read_body(Cursor& c, std::uint8_t tag) {
 }
 
 constexpr std::array<std::string_view, kMessageKinds> kClientKindNames = {
-    "Join",    "Input",  "Ping",    "Say",   "Quick",  "TwoFlags", "Empty6", "Byte7",  "Byte8",
-    "Number9", "Number10", "Byte11", "Empty12", "Leave", "Byte14", "Voice", "Byte16", "Act"};
+    "Hello", "Input", "Ping",     "Say",     "Quick", "PauseWish", "ResumeWorld", "PauseRule",    "NeverSent",
+    "Kick",  "VoteOut", "CastVote", "EndGame", "Leave", "Listed",    "Speak",       "SetVoiceMode", "Act"};
 
 }  // namespace
 
@@ -379,18 +381,18 @@ Decoded<ServerMessage> decode_message(std::span<const std::uint8_t> bytes, frame
 
 std::string_view kind_name(const ClientMessage& message) { return kClientKindNames[message.index()]; }
 
-std::ostream& operator<<(std::ostream& os, const Join& join) { return os << fmt::format("{}", join); }
+std::ostream& client::operator<<(std::ostream& os, const Hello& hello) { return os << fmt::format("{}", hello); }
 
 }  // namespace ov_net::codec
 
-fmt::format_context::iterator fmt::formatter<ov_net::codec::Join>::format(const ov_net::codec::Join& join,
-                                                                           fmt::format_context& ctx) const {
-  auto out = fmt::format_to(ctx.out(), "Join {{ version: {}, first_text: {:?}, pass: {}, text128: ", join.version,
-                            join.first_text, join.pass);
-  out = join.text128 ? fmt::format_to(out, "Some({:?})", *join.text128) : fmt::format_to(out, "None");
+fmt::format_context::iterator fmt::formatter<ov_net::codec::client::Hello>::format(
+    const ov_net::codec::client::Hello& hello, fmt::format_context& ctx) const {
+  auto out = fmt::format_to(ctx.out(), "Hello {{ version: {}, first_text: {:?}, pass: {}, text128: ", hello.version,
+                            hello.first_text, hello.pass);
+  out = hello.text128 ? fmt::format_to(out, "Some({:?})", *hello.text128) : fmt::format_to(out, "None");
   out = fmt::format_to(out, ", world: ");
-  out = join.world ? fmt::format_to(out, "Some(WorldSetup {{ name: {:?}, byte: {}, .. }})", join.world->name,
-                                    join.world->byte)
-                   : fmt::format_to(out, "None");
+  out = hello.world ? fmt::format_to(out, "Some(WorldSetup {{ name: {:?}, byte: {}, .. }})", hello.world->name,
+                                     hello.world->byte)
+                    : fmt::format_to(out, "None");
   return fmt::format_to(out, " }}");
 }

@@ -41,7 +41,7 @@ TEST(ServerMessages, RefusesBadMessagesWithTheirCodes) {
     return server_bytes(ServerMessage(std::in_place_index<0>, message));
   };
   const auto rules_bytes = [](std::size_t at, std::uint8_t value) {
-    Bytes bytes = server_bytes(Rules{testing::sample_rules()});
+    Bytes bytes = server_bytes(host::Options{testing::sample_rules()});
     bytes[1 + at] = value;
     return bytes;
   };
@@ -52,7 +52,7 @@ TEST(ServerMessages, RefusesBadMessagesWithTheirCodes) {
   switches_1023.end()[-2] = 0xFF;
   switches_1023.end()[-1] = 0x07;
 
-  const VoiceFrom voice{4, 1, Bytes(400, 1)};
+  const host::Voice voice{4, 1, Bytes(400, 1)};
   Bytes voice_401 = server_bytes(voice);
   voice_401.push_back(1);
 
@@ -70,17 +70,17 @@ TEST(ServerMessages, RefusesBadMessagesWithTheirCodes) {
       {"pong on reliable", {5, 7}, Lane::Reliable, "WrongLane"},
       {"pong on latest", {5, 7}, Lane::Latest, "kind 5"},
       {"trailing comes before the lane", {5, 7, 0}, Lane::Reliable, "Trailing"},
-      {"welcome member 0", welcome_with([](Welcome& w) { w.member_id = 0; }), Lane::Reliable, "BadValue"},
-      {"welcome info flags 8", welcome_with([](Welcome& w) { w.info.flags = 8; }), Lane::Reliable, "BadValue"},
-      {"welcome named choice 3", welcome_with([](Welcome& w) { w.named->choice = 3; }), Lane::Reliable, "BadTag"},
-      {"welcome text over 64", welcome_with([](Welcome& w) { w.world_version = std::string(65, 'a'); }), Lane::Reliable,
+      {"welcome member 0", welcome_with([](host::Welcome& w) { w.member_id = 0; }), Lane::Reliable, "BadValue"},
+      {"welcome info flags 8", welcome_with([](host::Welcome& w) { w.settings.flags = 8; }), Lane::Reliable, "BadValue"},
+      {"welcome named choice 3", welcome_with([](host::Welcome& w) { w.named->choice = 3; }), Lane::Reliable, "BadTag"},
+      {"welcome text over 64", welcome_with([](host::Welcome& w) { w.world_version = std::string(65, 'a'); }), Lane::Reliable,
        "TooLong"},
       {"members count 9", {3, 9}, Lane::Reliable, "TooLong"},
       {"members cut", {3, 1}, Lane::Reliable, "Truncated"},
-      {"part count 33", server_bytes(Part{1, 0, 0, 0, 33, {}}), Lane::Latest, "BadValue"},
-      {"part count 0", server_bytes(Part{1, 0, 0, 0, 0, {}}), Lane::Latest, "BadValue"},
-      {"part index equals count", server_bytes(Part{1, 0, 0, 2, 2, {}}), Lane::Latest, "BadValue"},
-      {"part 32 of 32", server_bytes(Part{1, 0, 0, 31, 32, {9}}), Lane::Latest, "kind 4"},
+      {"part count 33", server_bytes(host::SnapshotPart{1, 0, 0, 0, 33, {}}), Lane::Latest, "BadValue"},
+      {"part count 0", server_bytes(host::SnapshotPart{1, 0, 0, 0, 0, {}}), Lane::Latest, "BadValue"},
+      {"part index equals count", server_bytes(host::SnapshotPart{1, 0, 0, 2, 2, {}}), Lane::Latest, "BadValue"},
+      {"part 32 of 32", server_bytes(host::SnapshotPart{1, 0, 0, 31, 32, {9}}), Lane::Latest, "kind 4"},
       {"voice of 400", server_bytes(voice), Lane::Latest, "kind 17"},
       {"voice of 401", voice_401, Lane::Latest, "TooLong"},
       {"voice without frame", {17, 4, 1, 0}, Lane::Latest, "BadValue"},
@@ -138,7 +138,7 @@ TEST(ClientMessages, JoinWritesComebackBeforeWaveGrowthAndDensity) {
   rules.wave_growth = WaveGrowth::Steep;
   rules.density = Density::Dense;
   Bytes out;
-  encode_message(Join{3, "k", Secret("p"), std::nullopt, WorldSetup{"w", 0, rules}}, out);
+  encode_message(client::Hello{3, "k", Secret("p"), std::nullopt, client::WorldSetup{"w", 0, rules}}, out);
   // tag, version, "k", "p", no text, world tag, "w", byte, then the rules
   const Bytes head = {0, 3, 1, 'k', 1, 'p', 0, 1, 1, 'w', 0};
   ASSERT_EQ(Bytes(out.begin(), out.begin() + 11), head);
@@ -153,7 +153,7 @@ TEST(ClientMessages, JoinWritesComebackBeforeWaveGrowthAndDensity) {
 
 TEST(ClientMessages, OverLongFieldsAreCut) {
   Bytes out;
-  encode_message(Say{std::string(900, 'a')}, out);
+  encode_message(client::Say{std::string(900, 'a')}, out);
   EXPECT_EQ(out.size(), 1u + 2u + 800u);
 
   // A two-byte character across the 800th byte is left out whole.
@@ -161,22 +161,22 @@ TEST(ClientMessages, OverLongFieldsAreCut) {
   // Built by append: GCC 12 at -O2 sees past the end of a literal in `std::string + const char*` chains.
   std::string across(799, 'a');
   across.append("\xC3\xA9" "bbb");
-  encode_message(Say{across}, out);
+  encode_message(client::Say{across}, out);
   const auto say = testing::decode_client_message(out);
   ASSERT_TRUE(say);
-  EXPECT_EQ(std::get<Say>(*say).text, std::string(799, 'a'));
+  EXPECT_EQ(std::get<client::Say>(*say).text, std::string(799, 'a'));
 
   out.clear();
-  encode_message(Voice{1, Bytes(450, 9)}, out);
+  encode_message(client::Speak{1, Bytes(450, 9)}, out);
   EXPECT_EQ(out.size(), 1u + 2u + 400u);
 
   InputRecord record;
   record.byte_a = 1;
   out.clear();
-  encode_message(Input{5, 0, std::vector<InputRecord>(6, record)}, out);
+  encode_message(client::Input{5, 0, std::vector<InputRecord>(6, record)}, out);
   const auto input = testing::decode_client_message(out);
   ASSERT_TRUE(input);
-  EXPECT_EQ(std::get<std::vector<InputRecord>>(std::get<Input>(*input).records).size(), 4u);
+  EXPECT_EQ(std::get<std::vector<InputRecord>>(std::get<client::Input>(*input).records).size(), 4u);
 }
 
 TEST(ClientMessages, CodedInputsAndRecordsGiveTheSameBytes) {
@@ -188,19 +188,19 @@ TEST(ClientMessages, CodedInputsAndRecordsGiveTheSameBytes) {
   }
   for (const std::size_t n : {0, 1, 4, 6}) {
     const std::vector<InputRecord> some(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(n));
-    CodedInputs coded{static_cast<std::uint8_t>(n), {}};
+    client::CodedInputs coded{static_cast<std::uint8_t>(n), {}};
     for (const InputRecord& r : some) encode_input(r, coded.bytes);
     Bytes from_records, from_coded;
-    encode_message(Input{9, 8, some}, from_records);
-    encode_message(Input{9, 8, coded}, from_coded);
+    encode_message(client::Input{9, 8, some}, from_records);
+    encode_message(client::Input{9, 8, coded}, from_coded);
     EXPECT_EQ(from_records, from_coded) << n << " records";
   }
 }
 
 TEST(ClientMessages, TheJoinPassIsNeverShown) {
-  const Join join{3, "knight", Secret("hunter2-pass"), std::nullopt, std::nullopt};
+  const client::Hello join{3, "knight", Secret("hunter2-pass"), std::nullopt, std::nullopt};
   const std::string debug = fmt::format("{}", join);
-  EXPECT_EQ(debug, "Join { version: 3, first_text: \"knight\", pass: <hidden>, text128: None, world: None }");
+  EXPECT_EQ(debug, "Hello { version: 3, first_text: \"knight\", pass: <hidden>, text128: None, world: None }");
   EXPECT_EQ(fmt::format("{}", join.pass), "<hidden>");
   std::ostringstream stream;
   stream << join.pass;

@@ -1,4 +1,4 @@
-// This file defines `WorldRules`, the rules a world is played by, as they travel in the `Join` client message
+// This file defines `WorldRules`, the rules a world is played by, as they travel in the `client::Hello` message
 // and the server's welcome and rules messages. The fields and their JSON words are those the account service
 // receives under "rules" when a world is made. The enumerations of `density`, `respawn`, `afterDefeat`,
 // `joining` and `dayLength` carry the same values and words as the world options of `ov_rules::options`.
@@ -89,8 +89,8 @@ struct WorldRules {
 };
 
 // Which order the third to fifth rule bytes travel in: the server writes wave growth, density, comeback; the
-// client's `Join` writes comeback, wave growth, density.
-enum class RulesOrder : std::uint8_t { Server, Join };
+// client's `client::Hello` writes comeback, wave growth, density.
+enum class RulesOrder : std::uint8_t { Server, Hello };
 
 void write_world_rules(Bytes& out, const WorldRules& rules, RulesOrder order);
 // Reads rules; an enumeration byte past its last value is `BadTag`, switches of 1024 or more `BadValue`.

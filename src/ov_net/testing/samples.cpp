@@ -37,39 +37,39 @@ WorldRules sample_rules() {
 }
 
 std::vector<ServerMessage> sample_server_messages() {
-  InfoRecord info{"Vale of Ashford", "hosted by Wren", 3, 250, 5, "a quiet world", 2, std::pair(7u, 70000u),
+  host::SettingsRecord info{"Vale of Ashford", "hosted by Wren", 3, 250, 5, "a quiet world", 2, std::pair(7u, 70000u),
                   "Ashford"};
-  Welcome welcome;
+  host::Welcome welcome;
   welcome.member_id = 42;
   welcome.world_version = "Wren";
-  welcome.info = info;
+  welcome.settings = info;
   welcome.flag = true;
   welcome.text128 = "s\xC3\xA9ssion-1";
   welcome.rules = sample_rules();
-  welcome.named = WelcomeNamed{"Brann", "Brann of the Ford", 1};
-  welcome.texts = WelcomeTexts{"team", "the long text"};
-  welcome.fixed = WelcomeFixed{{1, 0xFFFFFFFFu, 12345}, "fixed"};
+  welcome.named = host::WelcomeNamed{"Brann", "Brann of the Ford", 1};
+  welcome.texts = host::WelcomeTexts{"team", "the long text"};
+  welcome.fixed = host::WelcomeFixed{{1, 0xFFFFFFFFu, 12345}, "fixed"};
 
   std::vector<ServerMessage> out;
   out.emplace_back(std::in_place_index<0>, std::move(welcome));
-  out.emplace_back(Info{info});
-  out.emplace_back(OptionalNumber{9});
-  out.emplace_back(Members{{MemberEntry{1, "Wren", 7, "host", 3, "x"}, MemberEntry{2, "Brann", 0, std::nullopt,
+  out.emplace_back(host::Settings{info});
+  out.emplace_back(host::OptionalId{9});
+  out.emplace_back(host::Roster{{host::MemberEntry{1, "Wren", 7, "host", 3, "x"}, host::MemberEntry{2, "Brann", 0, std::nullopt,
                                                                                    std::nullopt, ""}}});
-  out.emplace_back(Part{300, 5, 6, 1, 3, {1, 2, 3, 4, 5}});
-  out.emplace_back(Pong{77});
-  out.emplace_back(Refused{13, "a notice", TitledText{"Title", "body"}, 5});
-  out.emplace_back(OptionalTexts{"text", TitledText{std::nullopt, "untitled"}, 2});
-  out.emplace_back(OptionalIdGroup{IdGroup{3, "a", "b", {1, 2, 3}, {}, 9, 1000}});
-  out.emplace_back(KindTextAndSwitch{3, "switch", true});
-  out.emplace_back(Notice{"ten"});
-  out.emplace_back(Chat{5, "Brann", std::string("well met")});
-  out.emplace_back(Text12{"twelve \xE2\x82\xAC"});
-  out.emplace_back(Rules{sample_rules()});
-  out.emplace_back(OptionalMember{MemberName{8, "Ysolde"}});
-  out.emplace_back(FixedNumber{0xA1B2C3D4u});
-  out.emplace_back(AwayTooLong{});
-  out.emplace_back(VoiceFrom{4, 65000, Bytes(160, 0x5A)});
+  out.emplace_back(host::SnapshotPart{300, 5, 6, 1, 3, {1, 2, 3, 4, 5}});
+  out.emplace_back(host::Pong{77});
+  out.emplace_back(host::Refused{13, "a notice", host::TitledText{"Title", "body"}, 5});
+  out.emplace_back(host::Removed{"text", host::TitledText{std::nullopt, "untitled"}, 2});
+  out.emplace_back(host::Vote{host::IdGroup{3, "a", "b", {1, 2, 3}, {}, 9, 1000}});
+  out.emplace_back(host::Closed{3, "switch", true});
+  out.emplace_back(host::Notice{"ten"});
+  out.emplace_back(host::Chat{5, "Brann", std::string("well met")});
+  out.emplace_back(host::Text{"twelve \xE2\x82\xAC"});
+  out.emplace_back(host::Options{sample_rules()});
+  out.emplace_back(host::Held{host::MemberName{8, "Ysolde"}});
+  out.emplace_back(host::PauseCooldown{0xA1B2C3D4u});
+  out.emplace_back(host::AwayTooLong{});
+  out.emplace_back(host::Voice{4, 65000, Bytes(160, 0x5A)});
   return out;
 }
 
@@ -84,29 +84,29 @@ std::vector<ClientMessage> sample_client_messages() {
   record.pair = InputPair{17, 2};
 
   std::vector<ClientMessage> out;
-  out.emplace_back(Join{kProtocolVersion, "knight-1", Secret("sample-pass"), "eu",
-                        WorldSetup{"Ashford", 2, sample_rules()}});
-  Input input;
+  out.emplace_back(client::Hello{kProtocolVersion, "knight-1", Secret("sample-pass"), "eu",
+                        client::WorldSetup{"Ashford", 2, sample_rules()}});
+  client::Input input;
   input.tick = 1000;
   input.replica = 990;
   input.records = std::vector<InputRecord>{record, InputRecord{}};
   out.emplace_back(std::move(input));
-  out.emplace_back(Ping{12});
-  out.emplace_back(Say{"hello there"});
-  out.emplace_back(Quick{3, F32Pair{1.5f, -20.25f}});
-  out.emplace_back(TwoFlags{true, false});
-  out.emplace_back(Empty6{});
-  out.emplace_back(Byte7{7});
-  out.emplace_back(Byte8{8});
-  out.emplace_back(Number9{900});
-  out.emplace_back(Number10{100000});
-  out.emplace_back(Byte11{11});
-  out.emplace_back(Empty12{});
-  out.emplace_back(Leave{});
-  out.emplace_back(Byte14{14});
-  out.emplace_back(Voice{513, Bytes(200, 0x33)});
-  out.emplace_back(Byte16{16});
-  out.emplace_back(Act{ActNumber{44, 254}});
+  out.emplace_back(client::Ping{12});
+  out.emplace_back(client::Say{"hello there"});
+  out.emplace_back(client::Quick{3, F32Pair{1.5f, -20.25f}});
+  out.emplace_back(client::PauseWish{true, false});
+  out.emplace_back(client::ResumeWorld{});
+  out.emplace_back(client::PauseRule{7});
+  out.emplace_back(client::NeverSent{8});
+  out.emplace_back(client::Kick{900});
+  out.emplace_back(client::VoteOut{100000});
+  out.emplace_back(client::CastVote{11});
+  out.emplace_back(client::EndGame{});
+  out.emplace_back(client::Leave{});
+  out.emplace_back(client::Listed{14});
+  out.emplace_back(client::Speak{513, Bytes(200, 0x33)});
+  out.emplace_back(client::SetVoiceMode{16});
+  out.emplace_back(client::Act{client::ActNumber{44, 254}});
   return out;
 }
 

@@ -11,7 +11,7 @@ namespace ov_net::testing {
 // One server message of each kind, in tag order.
 std::vector<codec::ServerMessage> sample_server_messages();
 
-// One client message of each kind, in tag order; the `Join` pass is "sample-pass".
+// One client message of each kind, in tag order; the `client::Hello` pass is "sample-pass".
 std::vector<codec::ClientMessage> sample_client_messages();
 
 // Sample world rules with every field away from its default.

@@ -33,11 +33,11 @@ void position(Bytes& out, const std::optional<F32Pair>& p) {
   }
 }
 
-void info(Bytes& out, const InfoRecord& r) {
-  text(out, r.text1);
-  text(out, r.text2);
-  write_u8(out, r.byte1);
-  write_u8(out, r.byte2);
+void settings_record(Bytes& out, const host::SettingsRecord& r) {
+  text(out, r.code);
+  text(out, r.name);
+  write_u8(out, r.unread_first);
+  write_u8(out, r.unread_second);
   write_u8(out, r.flags);
   text(out, r.text3);
   write_u8(out, r.choice);
@@ -49,7 +49,7 @@ void info(Bytes& out, const InfoRecord& r) {
   opt_text(out, r.short_text);
 }
 
-void titled(Bytes& out, const std::optional<TitledText>& t) {
+void titled(Bytes& out, const std::optional<host::TitledText>& t) {
   write_tag(out, t.has_value());
   if (t) {
     opt_text(out, t->title);
@@ -65,11 +65,11 @@ void id_list(Bytes& out, const std::vector<std::uint32_t>& ids) {
 struct ServerEncoder {
   Bytes& out;
 
-  void operator()(const Box<Welcome>& box) const {
-    const Welcome& w = *box;
+  void operator()(const Box<host::Welcome>& box) const {
+    const host::Welcome& w = *box;
     write_varint_u32(out, w.member_id);
     text(out, w.world_version);
-    info(out, w.info);
+    settings_record(out, w.settings);
     write_bool(out, w.flag);
     text(out, w.text128);
     write_world_rules(out, w.rules, RulesOrder::Server);
@@ -90,11 +90,11 @@ struct ServerEncoder {
       text(out, w.fixed->text256);
     }
   }
-  void operator()(const Info& m) const { info(out, m.info); }
-  void operator()(const OptionalNumber& m) const { opt_u32(out, m.number); }
-  void operator()(const Members& m) const {
+  void operator()(const host::Settings& m) const { settings_record(out, m.settings); }
+  void operator()(const host::OptionalId& m) const { opt_u32(out, m.id); }
+  void operator()(const host::Roster& m) const {
     write_varint_u64(out, m.members.size());
-    for (const MemberEntry& e : m.members) {
+    for (const host::MemberEntry& e : m.members) {
       write_varint_u32(out, e.id);
       text(out, e.name);
       write_u8(out, e.flags);
@@ -103,7 +103,7 @@ struct ServerEncoder {
       text(out, e.text2);
     }
   }
-  void operator()(const Part& m) const {
+  void operator()(const host::SnapshotPart& m) const {
     write_varint_u32(out, m.number);
     write_varint_u32(out, m.second);
     write_varint_u32(out, m.third);
@@ -111,20 +111,20 @@ struct ServerEncoder {
     write_u8(out, m.count);
     write_raw(out, m.bytes);
   }
-  void operator()(const Pong& m) const { write_varint_u32(out, m.number); }
-  void operator()(const Refused& m) const {
+  void operator()(const host::Pong& m) const { write_varint_u32(out, m.number); }
+  void operator()(const host::Refused& m) const {
     write_u8(out, m.kind);
     text(out, m.text);
     titled(out, m.titled);
     opt_u32(out, m.number);
   }
-  void operator()(const OptionalTexts& m) const {
+  void operator()(const host::Removed& m) const {
     opt_text(out, m.text);
     titled(out, m.titled);
     write_tag(out, m.choice.has_value());
     if (m.choice) write_u8(out, *m.choice);
   }
-  void operator()(const OptionalIdGroup& m) const {
+  void operator()(const host::Vote& m) const {
     write_tag(out, m.group.has_value());
     if (m.group) {
       write_varint_u32(out, m.group->id);
@@ -136,39 +136,39 @@ struct ServerEncoder {
       write_varint_u32(out, m.group->number);
     }
   }
-  void operator()(const KindTextAndSwitch& m) const {
+  void operator()(const host::Closed& m) const {
     write_u8(out, m.kind);
     opt_text(out, m.text);
     write_bool(out, m.on);
   }
   template <std::uint8_t Tag>
-  void operator()(const ServerText<Tag>& m) const {
+  void operator()(const host::OneText<Tag>& m) const {
     text(out, m.text);
   }
-  void operator()(const Chat& m) const {
+  void operator()(const host::Chat& m) const {
     write_varint_u32(out, m.sender);
     text(out, m.name);
     if (const auto* line = std::get_if<std::string>(&m.body)) {
       write_u8(out, 0);
       text(out, *line);
     } else {
-      const auto& quick = std::get<QuickBody>(m.body);
+      const auto& quick = std::get<host::QuickBody>(m.body);
       write_u8(out, 1);
       write_u8(out, quick.index);
       position(out, quick.position);
     }
   }
-  void operator()(const Rules& m) const { write_world_rules(out, m.rules, RulesOrder::Server); }
-  void operator()(const OptionalMember& m) const {
+  void operator()(const host::Options& m) const { write_world_rules(out, m.rules, RulesOrder::Server); }
+  void operator()(const host::Held& m) const {
     write_tag(out, m.member.has_value());
     if (m.member) {
       write_varint_u32(out, m.member->id);
       text(out, m.member->name);
     }
   }
-  void operator()(const FixedNumber& m) const { write_fixed_u32(out, m.value); }
-  void operator()(const AwayTooLong&) const {}
-  void operator()(const VoiceFrom& m) const {
+  void operator()(const host::PauseCooldown& m) const { write_fixed_u32(out, m.seconds_bits); }
+  void operator()(const host::AwayTooLong&) const {}
+  void operator()(const host::Voice& m) const {
     write_varint_u32(out, m.speaker);
     write_fixed_u16(out, m.sequence);
     write_raw(out, m.frame);
@@ -185,24 +185,24 @@ Decoded<Bytes> rest(Cursor& c) {
 Decoded<ClientMessage> read_client_body(Cursor& c, std::uint8_t tag) {
   switch (tag) {
     case 0: {
-      Join m;
+      client::Hello m;
       OV_TRY(m.version, read_varint_u32(c));
       OV_TRY(m.first_text, read_string(c, 256));
       std::string pass;
       OV_TRY(pass, read_string(c, 2048));
       m.pass = Secret(std::move(pass));
       OV_TRY(m.text128, read_opt_string(c, 128));
-      OV_TRY(m.world, read_optional(c, [](Cursor& in) -> Decoded<WorldSetup> {
-               WorldSetup w;
+      OV_TRY(m.world, read_optional(c, [](Cursor& in) -> Decoded<client::WorldSetup> {
+               client::WorldSetup w;
                OV_TRY(w.name, read_string(in, 80));
                OV_TRY(w.byte, read_u8(in));
-               OV_TRY(w.rules, read_world_rules(in, RulesOrder::Join));
+               OV_TRY(w.rules, read_world_rules(in, RulesOrder::Hello));
                return w;
              }));
       return m;
     }
     case 1: {
-      Input m;
+      client::Input m;
       OV_TRY(m.tick, read_varint_u32(c));
       OV_TRY(m.replica, read_varint_u32(c));
       std::uint8_t n = 0;
@@ -216,17 +216,17 @@ Decoded<ClientMessage> read_client_body(Cursor& c, std::uint8_t tag) {
       return m;
     }
     case 2: {
-      Ping m;
+      client::Ping m;
       OV_TRY(m.number, read_varint_u32(c));
       return m;
     }
     case 3: {
-      Say m;
+      client::Say m;
       OV_TRY(m.text, read_string(c, 800));
       return m;
     }
     case 4: {
-      Quick m;
+      client::Quick m;
       OV_TRY(m.index, read_u8(c));
       OV_TRY(m.position, read_opt_f32_pair(c));
       return m;
@@ -235,19 +235,19 @@ Decoded<ClientMessage> read_client_body(Cursor& c, std::uint8_t tag) {
       std::uint8_t b = 0;
       OV_TRY(b, read_u8(c));
       if (b > 3) return std::unexpected(DecodeError::BadValue);
-      return TwoFlags{(b & 1) != 0, (b & 2) != 0};
+      return client::PauseWish{(b & 1) != 0, (b & 2) != 0};
     }
-    case 6: return Empty6{};
-    case 12: return Empty12{};
-    case 13: return Leave{};
+    case 6: return client::ResumeWorld{};
+    case 12: return client::EndGame{};
+    case 13: return client::Leave{};
     case 9: case 10: {
       std::uint32_t v = 0;
       OV_TRY(v, read_varint_u32(c));
-      if (tag == 9) return Number9{v};
-      return Number10{v};
+      if (tag == 9) return client::Kick{v};
+      return client::VoteOut{v};
     }
     case 15: {
-      Voice m;
+      client::Speak m;
       OV_TRY(m.sequence, read_fixed_u16(c));
       if (c.remaining > kMaxVoiceFrame) return std::unexpected(DecodeError::TooLong);
       OV_TRY(m.frame, rest(c));
@@ -256,11 +256,11 @@ Decoded<ClientMessage> read_client_body(Cursor& c, std::uint8_t tag) {
     case 17: {
       std::uint8_t form = 0;
       OV_TRY(form, read_enum(c, 1));
-      Act m;
+      client::Act m;
       if (form == 0) {
         OV_TRY(m.form, decode_command(c));
       } else {
-        ActNumber number;
+        client::ActNumber number;
         OV_TRY(number.number, read_varint_u32(c));
         OV_TRY(number.small, read_opt_small(c));
         m.form = number;
@@ -271,11 +271,11 @@ Decoded<ClientMessage> read_client_body(Cursor& c, std::uint8_t tag) {
       std::uint8_t v = 0;
       OV_TRY(v, read_u8(c));
       switch (tag) {
-        case 7: return Byte7{v};
-        case 8: return Byte8{v};
-        case 11: return Byte11{v};
-        case 14: return Byte14{v};
-        default: return Byte16{v};
+        case 7: return client::PauseRule{v};
+        case 8: return client::NeverSent{v};
+        case 11: return client::CastVote{v};
+        case 14: return client::Listed{v};
+        default: return client::SetVoiceMode{v};
       }
     }
   }
@@ -303,15 +303,15 @@ Decoded<ClientMessage> decode_client_message(std::span<const std::uint8_t> bytes
   return message;
 }
 
-std::vector<Part> split_into_parts(std::span<const std::uint8_t> payload, std::uint32_t number, std::uint32_t second,
+std::vector<host::SnapshotPart> split_into_parts(std::span<const std::uint8_t> payload, std::uint32_t number, std::uint32_t second,
                                    std::uint32_t third, std::size_t part_size) {
   const std::size_t size = std::max<std::size_t>(part_size, 1);
   const std::size_t count = std::max<std::size_t>(1, (payload.size() + size - 1) / size);
-  std::vector<Part> parts;
+  std::vector<host::SnapshotPart> parts;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t begin = std::min(payload.size(), i * size);
     const std::size_t end = std::min(payload.size(), begin + size);
-    parts.push_back(Part{number, second, third, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(count),
+    parts.push_back(host::SnapshotPart{number, second, third, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(count),
                          Bytes(payload.begin() + static_cast<std::ptrdiff_t>(begin),
                                payload.begin() + static_cast<std::ptrdiff_t>(end))});
   }

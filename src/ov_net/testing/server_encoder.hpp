@@ -1,6 +1,7 @@
-// Test-only counterparts of the client's network coding: an encoder of server messages (the client only
+// Test-only counterparts of the client's network coding: an encoder of host messages (the client only
 // decodes them), a decoder of client messages (the client only encodes them), and a splitter of a payload
-// into `Part` messages. Tests, benchmarks and fuzz targets use them to build wire bytes from values.
+// into `host::SnapshotPart` messages. Tests, benchmarks and fuzz targets use them to build wire bytes from
+// values.
 #pragma once
 
 #include "ov_net/codec/messages.hpp"
@@ -21,8 +22,8 @@ codec::Bytes server_bytes(const codec::ServerMessage& message);
 // Reads a client message the way the game service does. An `Input` comes back with its records decoded.
 codec::Decoded<codec::ClientMessage> decode_client_message(std::span<const std::uint8_t> bytes);
 
-// Cuts `payload` into `Part` messages of at most `part_size` bytes (at least one part, even when empty).
-std::vector<codec::Part> split_into_parts(std::span<const std::uint8_t> payload, std::uint32_t number,
+// Cuts `payload` into `host::SnapshotPart` messages of at most `part_size` bytes (at least one part, even when empty).
+std::vector<codec::host::SnapshotPart> split_into_parts(std::span<const std::uint8_t> payload, std::uint32_t number,
                                           std::uint32_t second, std::uint32_t third, std::size_t part_size);
 
 }  // namespace ov_net::testing

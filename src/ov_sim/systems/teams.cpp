@@ -1,6 +1,7 @@
 #include "ov_sim/systems/teams.hpp"
 
 #include "ov_base/math.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,6 @@ constexpr double kCartLength = 2.95;
 constexpr double kJump = 4.0;
 // Below this the step has no direction worth turning to.
 constexpr double kSmallestTurn = 0.001;
-constexpr double kTicksPerSecond = 30.0;
 
 Shape shape_of(const Team& team) { return team.ox != 0 ? kOx : kHorse; }
 

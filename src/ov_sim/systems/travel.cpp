@@ -3,6 +3,7 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,6 @@ namespace ov_sim::systems::travel {
 
 namespace {
 
-constexpr double kTick = 1.0 / 30.0;
 // A journey waits at least this long, and for the destination's ground at most `kCloudedAfter`.
 constexpr double kShortestJourney = 0.8;
 constexpr double kCloudedAfter = 20.0;
@@ -217,7 +217,7 @@ void journeys_system(ov_ecs::Res<world_data::Realm> realm, ov_ecs::Res<ground::G
     auto row = travellers.get(entity);
     if (!row) ov_base::fatal("a traveller");
     auto [player_id, body, combat, rider, journey, footing, climber] = *row;
-    journey.elapsed += kTick;
+    journey.elapsed += kTickSeconds;
     body.vx = 0.0;
     body.vz = 0.0;
     if (combat.state > fighting::kCombatKnockedDown || on_horse(rider)) {

@@ -202,7 +202,7 @@ inline ScriptRun run_script(const Script& script) {
 
   SnapshotWriter writer(own);
   ov_net::parts::Parts joiner;
-  std::multimap<std::uint32_t, codec::Part> in_flight;  // by the tick they arrive
+  std::multimap<std::uint32_t, codec::host::SnapshotPart> in_flight;  // by the tick they arrive
   std::uint32_t last_sent = 0;
   std::uint32_t sent_before = 0;
   ScriptRun run;
@@ -255,12 +255,12 @@ inline ScriptRun run_script(const Script& script) {
     last_sent = t;
     // Parts of 48 bytes, larger when a snapshot would need more than a message's 32 parts.
     const std::size_t part_size = std::max<std::size_t>(48, (bytes.size() + codec::kMaxParts - 1) / codec::kMaxParts);
-    std::vector<codec::Part> parts = ov_net::testing::split_into_parts(bytes, t, base, t, part_size);
+    std::vector<codec::host::SnapshotPart> parts = ov_net::testing::split_into_parts(bytes, t, base, t, part_size);
     if (t == script.lost_tick && parts.size() > 1) parts.erase(parts.begin() + 1);
     if (script.reverse_and_repeat) {
       std::ranges::reverse(parts);
-      std::vector<codec::Part> twice;
-      for (const codec::Part& part : parts) {
+      std::vector<codec::host::SnapshotPart> twice;
+      for (const codec::host::SnapshotPart& part : parts) {
         twice.push_back(part);
         twice.push_back(part);
       }
@@ -268,7 +268,7 @@ inline ScriptRun run_script(const Script& script) {
     }
     const bool cut_off = t >= script.outage_from && t < script.outage_from + script.outage_ticks;
     if (!cut_off) {
-      for (codec::Part& part : parts) in_flight.emplace(t + script.latency, std::move(part));
+      for (codec::host::SnapshotPart& part : parts) in_flight.emplace(t + script.latency, std::move(part));
     }
 
     // The client takes what arrives.

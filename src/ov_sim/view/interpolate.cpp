@@ -1,5 +1,6 @@
 #include "ov_sim/view/interpolate.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 
@@ -18,13 +19,13 @@ double blend_position(double previous, double current, double alpha) {
   return current * alpha + previous * (1.0 - alpha);
 }
 
-// The turn from `previous` to `current` brought into (−π, π], bit for bit as `systems::combat::wrap_angle`
+// The turn from `previous` to `current` brought into (−π, π], bit for bit as `ov_base::wrap_angle`
 // gives it. Between two frames a being turns little, and the remainder of a value already within [0, 2π) is
 // the value itself, so the usual turn skips the division that costs most of a blend.
 double shortest_turn(double previous, double current) {
   const double turn = current - previous;
   const double shifted = turn + ov_base::kPi;
-  if (!(shifted >= 0.0 && shifted < 2.0 * ov_base::kPi)) return systems::combat::wrap_angle(turn);
+  if (!(shifted >= 0.0 && shifted < 2.0 * ov_base::kPi)) return ov_base::wrap_angle(turn);
   const double wrapped = shifted - ov_base::kPi;
   return wrapped <= -ov_base::kPi ? wrapped + 2.0 * ov_base::kPi : wrapped;
 }

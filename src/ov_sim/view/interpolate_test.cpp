@@ -1,3 +1,4 @@
+#include "ov_base/angle.hpp"
 #include "ov_sim/view/interpolate.hpp"
 
 #include "ov_base/math.hpp"
@@ -99,7 +100,7 @@ TEST(InterpolateViews, TurnExactlyAsTheCombatHeadingDifferenceWraps) {
     const double previous = rng.jitter(0.0, i % 2 == 0 ? 4.0 : 40.0);
     const double current = i % 7 == 0 ? previous + kPi : rng.jitter(0.0, i % 3 == 0 ? 4.0 : 40.0);
     const EntityView out = blend_one_view(being_view(1, {}, previous), being_view(1, {}, current), 1.0);
-    EXPECT_EQ(out.heading, previous + systems::combat::wrap_angle(current - previous)) << previous << " " << current;
+    EXPECT_EQ(out.heading, previous + ov_base::wrap_angle(current - previous)) << previous << " " << current;
   }
 }
 

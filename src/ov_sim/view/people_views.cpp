@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cmath>
 #include <limits>
@@ -29,7 +30,6 @@ constexpr std::int64_t kPersonBackwards = 0x02;  // walks its route backwards
 constexpr std::int64_t kPersonOwnHeight = 0x04;  // stands at a height of its own (`has_height`)
 constexpr std::int64_t kPersonAltAct = 0x08;     // shows its act's other animation
 
-constexpr double kViewTicksPerSecond = 30.0;
 
 // An angle of the wire, 1/65536 of a turn in the low 16 bits, in radians in (−π, π].
 double wire_angle_of_view(std::int64_t value) {
@@ -93,7 +93,7 @@ PersonView local_person_view(const systems::people::Person& person, const ov_rea
     const std::span<const double> heights = path::heights_of(person.path->path);
     if (!heights.empty()) {
       const std::span<const path::Point> points = person.path->path.points;
-      const double walked = (static_cast<double>(tick) - person.path->start_tick) / kViewTicksPerSecond * person.path->speed;
+      const double walked = (static_cast<double>(tick) - person.path->start_tick) / kTicksPerSecond * person.path->speed;
       v.step = step_rise(points, heights, path::length_from(points, heights, walked));
     }
   }
@@ -117,7 +117,7 @@ void walk_route(PersonView& v, const PersonRecord& record, std::span<const path:
   const bool backwards = (record.flags & kPersonBackwards) != 0;
   const double speed = static_cast<double>(record.speed) / 1000.0;
   const double start = static_cast<double>(record.route_start) / 1000.0;
-  const double walked = (static_cast<double>(tick) - start) / kViewTicksPerSecond * speed;
+  const double walked = (static_cast<double>(tick) - start) / kTicksPerSecond * speed;
   const double distance = path::length_from(points, heights, walked);
   const path::PathPosition at = path::point_at(points, distance);
   v.x = at.at.x;

@@ -31,10 +31,10 @@ void send_command(GameState& game, const ov_sim::resources::PlayerInput& record)
   if (record.command != ov_sim::resources::kNoCommand) {
     // A command the host's reader would refuse would lose the whole message: it is not sent.
     const std::optional<ov_net::codec::Command> command = online::game::command_of(record);
-    if (command) flow::send_online(game, ov_net::codec::Act{*command});
+    if (command) flow::send_online(game, ov_net::codec::client::Act{*command});
     return;
   }
-  flow::send_online(game, ov_net::codec::Act{ov_net::codec::ActNumber{record.talk->person, record.talk->ask}});
+  flow::send_online(game, ov_net::codec::client::Act{ov_net::codec::client::ActNumber{record.talk->person, record.talk->ask}});
 }
 
 }  // namespace

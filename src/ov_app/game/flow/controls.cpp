@@ -129,7 +129,7 @@ void own_bubble(GameState& game, std::string_view text) {
 // the party entry's name and colour, or "You".
 void send_text(GameState& game, std::string text) {
   if (game.online.state) {
-    send_to_session(game, ov_net::codec::Say{std::move(text)});
+    send_to_session(game, ov_net::codec::client::Say{std::move(text)});
     return;
   }
   own_bubble(game, text);
@@ -362,7 +362,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
 void send_quick_message(GameState& game, std::uint8_t index) {
   if (index >= chat::kQuickMessages.size()) return;
   if (game.online.state) {
-    ov_net::codec::Quick quick{.index = index, .position = std::nullopt};
+    ov_net::codec::client::Quick quick{.index = index, .position = std::nullopt};
     if (const play::sim_host::SimHost* host = host_of(game)) {
       if (const ov_sim::view::EntityView* own = ov_sim::view::find_view(host->current.entities, host->player)) {
         quick.position = ov_net::codec::F32Pair{static_cast<float>(own->pos[0]), static_cast<float>(own->pos[2])};

@@ -45,6 +45,7 @@
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/systems/items/use_target_view.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_sim/view/interpolate.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -573,7 +574,7 @@ void tick_phase(Frame& f) {
     sim_host::take_snapshot_events(f.host);
     for (std::uint32_t i = 0; i < count; ++i) {
       online::game::send_input(online->session, record());
-      f.host.accumulator -= sim_host::kTickSeconds;
+      f.host.accumulator -= ov_sim::kTickSeconds;
     }
     // The other beings move on to this frame's play-out time between snapshots.
     const auto own = std::ranges::find(f.host.views, f.host.player, &ov_sim::view::EntityView::id);

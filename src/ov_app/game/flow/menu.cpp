@@ -126,16 +126,16 @@ void run_menu_action(GameState& game, const MenuAction& action, FrameOutcome& ou
       resume(game, outcome, touch_began);
       break;
     case 11:  // the world resumes with the game
-      send_online(game, ov_net::codec::Empty6{});
+      send_online(game, ov_net::codec::client::ResumeWorld{});
       game.play.local_pause = false;
       resume(game, outcome, touch_began);
       break;
     case 12: hear_voice(game, action.looks); break;
-    case 16: send_online(game, ov_net::codec::Number9{action.member}); break;   // kick
-    case 17: send_online(game, ov_net::codec::Number10{action.member}); break;  // vote a member out
-    case 18: send_online(game, ov_net::codec::Byte11{action.byte}); break;      // vote yes or no
-    case 19: send_online(game, ov_net::codec::Byte14{action.byte}); break;      // listed among the public games
-    case 20: send_online(game, ov_net::codec::Empty12{}); break;                // end the game for everyone
+    case 16: send_online(game, ov_net::codec::client::Kick{action.member}); break;
+    case 17: send_online(game, ov_net::codec::client::VoteOut{action.member}); break;
+    case 18: send_online(game, ov_net::codec::client::CastVote{action.byte}); break;  // 1 yes, 0 no
+    case 19: send_online(game, ov_net::codec::client::Listed{action.byte}); break;    // among the public games
+    case 20: send_online(game, ov_net::codec::client::EndGame{}); break;              // for everyone
     case 21: copy_join_link(game); break;
     case 2:  // back to the title: a fresh view world behind it
       online::game::leave_online(game);

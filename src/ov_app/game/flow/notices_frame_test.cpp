@@ -15,6 +15,7 @@
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/systems/acts/wake.hpp"
 #include "ov_sim/testing/law_town.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ class HudScriptTest : public ::testing::Test {
   // One frame of `dt` seconds with `scripted` events after the tick's own; `stepped` join the step's events as
   // if the simulation had raised them.
   void frame(double dt, std::vector<Event> scripted = {}, std::vector<Event> stepped = {}) {
-    const std::uint32_t count = sim_host::start_ticks(*host_, sim_host::kTickSeconds, false);
+    const std::uint32_t count = sim_host::start_ticks(*host_, ov_sim::kTickSeconds, false);
     sim_host::run_local_ticks(*host_, count, [&](std::uint32_t) {
       ov_sim::resources::PlayerInput input;
       input.player = host_->player;
@@ -180,7 +181,7 @@ TEST_F(OnlineGlueTest, TheLinkAndVoteLinesComeFromTheSessionAndGoWithIt) {
   at(1.0);
   EXPECT_EQ(game_->play.hud.online.status, "WebSocket \u00b7 13 ms");
   EXPECT_EQ(game_->play.hud.online.vote, "");
-  online().vote = ov_net::codec::IdGroup{
+  online().vote = ov_net::codec::host::IdGroup{
       .id = 9, .text1 = "Aude", .text2 = "Bertrand", .first_ids = {1}, .second_ids = {}, .byte = 2, .number = 20};
   online().session.state = online::session::SessionState::Retry;
   at(1.1);
@@ -250,7 +251,7 @@ TEST_F(OnlineGlueTest, EightSecondsAfterTheLastPartyDownEventTheOnlineGameIsLeft
   ASSERT_FALSE(script_->sent.empty());
   const auto last = ov_net::testing::decode_client_message(script_->sent.back().bytes);
   ASSERT_TRUE(last.has_value());
-  EXPECT_TRUE(std::holds_alternative<ov_net::codec::Leave>(*last));
+  EXPECT_TRUE(std::holds_alternative<ov_net::codec::client::Leave>(*last));
   EXPECT_EQ(script_->closed, (std::optional<std::pair<std::uint16_t, std::string>>{{1000, "left"}}));
   at(30.0);
   EXPECT_EQ(game_->play.hud.online.status, "");

@@ -26,7 +26,7 @@ void send_pause_rule(GameState& game, std::uint8_t rule) {
   if (online == nullptr || !online->session.link) return;
   online::session::Session& s = online->session;
   s.out.clear();
-  ov_net::codec::encode_message(ov_net::codec::Byte7{rule}, s.out);
+  ov_net::codec::encode_message(ov_net::codec::client::PauseRule{rule}, s.out);
   s.link->send(online::Lane::Reliable, s.out);
 }
 

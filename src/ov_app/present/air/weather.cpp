@@ -66,7 +66,7 @@ void play_weather(ov_ecs::World& world, double dt) {
   }
   const bool snap = world.resource<air::AirSnap>().on != 0;
   const ov_ecs::World& sim = world.resource<play::sim_host::SimHost>().sim.world;
-  const double now = static_cast<double>(sim.resource<ov_sim::SimClock>().ticks) * 0.03333333333333333;
+  const double now = static_cast<double>(sim.resource<ov_sim::SimClock>().ticks) * ov_sim::kTickSeconds;
   const auto& w = sim.resource<ov_sim::systems::combat::status::PlayWeather>();
   const std::array<float, 4> target{static_cast<float>(w.clouds), static_cast<float>(w.rain),
                                     static_cast<float>(w.wind), static_cast<float>(w.fog)};

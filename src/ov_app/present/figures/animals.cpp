@@ -2,6 +2,7 @@
 
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -32,7 +33,7 @@ constexpr std::array<FarmKind, kFarmKinds> kKinds{{
     {"farm/chick", 0.45f, 1.2f, 2.4f, 0.11f},
 }};
 
-constexpr double kTicksPerSecond = 30.0;
+constexpr double kTicksPerSecond = ov_sim::kTicksPerSecond;
 
 // The bare beast rig of a kind as a list of joint names: what an animal without its model is bound to.
 const std::vector<std::string>& rig_joint_names() {

@@ -1,6 +1,7 @@
 #include "ov_app/present/figures/wild_animals.hpp"
 
 #include "ov_anim/animals.hpp"
+#include "ov_base/angle.hpp"
 #include "ov_sim/records/fight_events.hpp"
 
 #include <algorithm>
@@ -28,12 +29,7 @@ const ov_sim::view::EntityView* find_entity(std::span<const ov_sim::view::Entity
   return it != list.end() && it->id == id ? &*it : nullptr;
 }
 
-float wrap_angle(float a) {
-  const double two_pi = 2.0 * kWildPi;
-  double w = std::fmod(static_cast<double>(a) + kWildPi, two_pi);
-  if (w <= 0.0) w += two_pi;
-  return static_cast<float>(w - kWildPi);
-}
+float wrap_angle(float a) { return static_cast<float>(ov_base::wrap_angle(static_cast<double>(a))); }
 
 // The horizontal direction from the hit's source to the animal, normalised by the full distance; zero without
 // a source or at no distance.

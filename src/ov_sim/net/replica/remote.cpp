@@ -7,6 +7,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/spawn.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -345,9 +346,9 @@ void reckon_remote_bodies(ov_ecs::Query<components::Body&, const Remote&, Reckon
       limit = ov_base::clamp(v.act_time[1] - v.act_time[0], 0.0, kReckonLimit);
     if (reckoned.seconds >= limit) return;
     if (v.vel[0] == 0.0 && v.vel[2] == 0.0) return;
-    reckoned.seconds += 1.0 / 30.0;
-    body.x += v.vel[0] / 30.0;
-    body.z += v.vel[2] / 30.0;
+    reckoned.seconds += kTickSeconds;
+    body.x += v.vel[0] / kTicksPerSecond;
+    body.z += v.vel[2] / kTicksPerSecond;
   });
 }
 

@@ -15,6 +15,7 @@
 #include "ov_sim/systems/barber.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/graves.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ void apply_loot(ov_ecs::World& world, const KeyedList& list) {
     loot.push_back(belongings::LootDrop{.x = millimetres(r[kLootX]),
                             .y = millimetres(r[kLootY]),
                             .z = millimetres(r[kLootZ]),
-                            .timer = static_cast<double>(r[kLootAge]) / 30.0,
+                            .timer = static_cast<double>(r[kLootAge]) / kTicksPerSecond,
                             .id = list.ids[i],
                             .count = low_u32(r[kLootCount]),
                             .value = 0,

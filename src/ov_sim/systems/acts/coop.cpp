@@ -5,6 +5,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace ov_sim::systems::acts {
 
 namespace {
 
-using internal::kTick;
 
 bool holds_interact(const resources::Inputs& inputs, std::uint32_t player) {
   const resources::PlayerInput* input = internal::input_of(inputs, player);
@@ -83,7 +83,7 @@ void coop_system(ov_ecs::Res<Tuning> tuning, ov_ecs::Res<WorldOptions> options, 
       if (!row || std::get<3>(*row).state != fighting::kCombatDown) continue;
       auto [player_id, body, health, combat, mortal, rider, aboard] = *row;
       scratch->revived.push_back(target);
-      mortal.revive += kTick / tuning->revive_time;
+      mortal.revive += kTickSeconds / tuning->revive_time;
       if (mortal.revive < 1.0) continue;
       health.current = revived_health(health.maximum, tuning->revive_health);
       mortal.revive = 0.0;

@@ -9,6 +9,7 @@
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
 #include "ov_sim/systems/travel.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -20,7 +21,6 @@ namespace ov_sim::systems::acts {
 
 namespace {
 
-using internal::kTick;
 
 // A waking knight waits at least this long, and for the destination's ground at most `kWakeAfterAll`.
 constexpr double kShortestWake = 0.8;
@@ -153,7 +153,7 @@ void give_up(Context& c, std::uint32_t id, components::Body& body, fighting::Gea
 void wake_when_ready(Context& c, std::uint32_t id, components::Body& body, components::Health& health,
                      fighting::Combat& combat, belongings::Mortal& mortal) {
   belongings::DeathRecord& waking = *mortal.death;
-  waking.down_time += kTick;
+  waking.down_time += kTickSeconds;
   body.vx = 0.0;
   body.vz = 0.0;
   if (waking.down_time < kShortestWake) return;
@@ -219,7 +219,7 @@ void read_scroll(Context& c, std::uint32_t id, const components::Body& body, fig
     return;
   }
   auto [fallen_id, fallen_body, fallen_health, fallen_combat, fallen_gear, fallen, knight] = *target;
-  mark.value += kTick;
+  mark.value += kTickSeconds;
   mark.kind = ov_base::narrow<std::uint8_t>(*place);
   fallen.revive = ov_base::min_num(mark.value / c.tuning.revive_item_time, 1.0);
   if (mark.value < c.tuning.revive_item_time) return;

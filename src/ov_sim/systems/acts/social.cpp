@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 
@@ -10,7 +11,6 @@ namespace ov_sim::systems::acts {
 
 namespace {
 
-using internal::kTick;
 // A drop of health smaller than this is no hurt.
 constexpr double kHurtMargin = 1e-6;
 
@@ -36,7 +36,7 @@ bool act_runs_on(std::uint64_t now, const belongings::Social& social, const comp
                  const components::Health& health, const fighting::Combat& combat, std::uint32_t horse,
                  const resources::PlayerInput* input) {
   const std::optional<double> lasts = row_of(social.act).lasts;
-  if (lasts && static_cast<double>(now - social.act_started) * kTick >= *lasts) return false;
+  if (lasts && static_cast<double>(now - social.act_started) * kTickSeconds >= *lasts) return false;
   if (social.act_horse != horse) return false;
   if (social.act_health - kHurtMargin > health.current || combat.state != fighting::code(fighting::ActState::Idle) ||
       combat.blocking) {
@@ -65,7 +65,7 @@ std::optional<double> tokens_after_start(const belongings::Social& social, std::
   const std::uint64_t since = now - social.limit->last;
   if (since < kActGap) return std::nullopt;
   const double tokens =
-      ov_base::min_num(social.limit->tokens + static_cast<double>(since) * kTick / kTokenSeconds, kMostTokens);
+      ov_base::min_num(social.limit->tokens + static_cast<double>(since) * kTickSeconds / kTokenSeconds, kMostTokens);
   if (tokens < 1.0) return std::nullopt;
   return tokens - 1.0;
 }
@@ -112,7 +112,7 @@ void hold_player(std::uint64_t now, belongings::Social& social, const components
   }
   if (social.act != belongings::kNoAct && on_foot && social.act_horse == 0) {
     const std::optional<double> lasts = row_of(social.act).lasts;
-    const bool timed_out = lasts && static_cast<double>(now - social.act_started) / 30.0 >= *lasts;
+    const bool timed_out = lasts && static_cast<double>(now - social.act_started) / kTicksPerSecond >= *lasts;
     if (!timed_out && !hold_broken(body, health, combat, input, social.act_health)) {
       switch (static_cast<Act>(social.act)) {
         case Act::Dance:

@@ -8,6 +8,7 @@
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/combat/kills.hpp"
 #include "ov_sim/systems/combat/level_gaps.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -16,7 +17,6 @@ namespace ov_sim::systems::acts {
 
 namespace {
 
-using internal::kTick;
 
 // The tuning entries of the status effects, under their own names (the table's fields are numbered).
 double burn_damage_per_second(const Tuning& t) { return t.burn_damage_per_second; }
@@ -97,8 +97,8 @@ using FoeRow = combat::FoesQuery::Item;
 bool brambles(combat::FightParam& fight, StatusRun& run, ov_ecs::Entity entity, FoeRow& row) {
   auto& [id, kind, body, health, foe, stationary, dummy] = row;
   if (foe.root_time == 0.0) return true;
-  foe.root_time = ov_base::max_num(foe.root_time - kTick, 0.0);
-  foe.root_held -= kTick;
+  foe.root_time = ov_base::max_num(foe.root_time - kTickSeconds, 0.0);
+  foe.root_held -= kTickSeconds;
   if (foe.root_held > 0.0) return true;
   foe.root_held += run.bramble_interval;
   const double damage = run.bramble_blow * foe.root_harm;
@@ -123,9 +123,9 @@ bool brambles(combat::FightParam& fight, StatusRun& run, ov_ecs::Entity entity, 
 void burning(combat::FightParam& fight, StatusRun& run, ov_ecs::Entity entity, FoeRow& row) {
   auto& [id, kind, body, health, foe, stationary, dummy] = row;
   // The three further effect timers: the chill, the freeze and the pause after a first flinch.
-  foe.slow_time = ov_base::max_num(foe.slow_time - kTick, 0.0);
-  foe.hold_time = ov_base::max_num(foe.hold_time - kTick, 0.0);
-  foe.engage_cooldown = ov_base::max_num(foe.engage_cooldown - kTick, 0.0);
+  foe.slow_time = ov_base::max_num(foe.slow_time - kTickSeconds, 0.0);
+  foe.hold_time = ov_base::max_num(foe.hold_time - kTickSeconds, 0.0);
+  foe.engage_cooldown = ov_base::max_num(foe.engage_cooldown - kTickSeconds, 0.0);
   if (foe.burn_time <= 0.0) return;
   foe.burn_time = ov_base::max_num(foe.burn_time - run.burn_step, 0.0);
   const Casters::Caster* burner = run.casters.of(fight, foe.burner);
@@ -196,8 +196,8 @@ void combat_status(combat::FightParam fight, ov_ecs::Res<combat::status::PlayWea
                 .awards = combat::RankGapAwards(*fight.curve),
                 .bramble_interval = bramble_interval(*fight.tuning),
                 .bramble_blow = bramble_damage_per_second(*fight.tuning) * bramble_interval(*fight.tuning),
-                .burn_step = (1.0 + weather->rain) / 30.0,
-                .burn_per_tick = burn_damage_per_second(*fight.tuning) / 30.0};
+                .burn_step = (1.0 + weather->rain) / kTicksPerSecond,
+                .burn_per_tick = burn_damage_per_second(*fight.tuning) / kTicksPerSecond};
   FoesInIdOrder foes(fight, foe_entities);
   for (const auto& [id, entity] : list) {
     std::optional<FoeRow> row = foes.get(id, entity);

@@ -1,9 +1,11 @@
 #include "ov_sim/systems/boats/motion.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <array>
 #include <cmath>
@@ -19,7 +21,6 @@ using boating::Boat;
 using horse::BoatBump;
 using horse::OarStroke;
 
-constexpr double kDt = 1.0 / 30.0;
 using ov_base::kPi;
 constexpr double kCycle = 2.6;
 constexpr double kRest = 2.4;
@@ -74,14 +75,6 @@ double cycle(double p) {
   return r;
 }
 
-double wrap(double a) {
-  double r = std::fmod(a + kPi, 2.0 * kPi);
-  if (r < 0.0) r += 2.0 * kPi;
-  r -= kPi;
-  if (r <= -kPi) r += 2.0 * kPi;
-  return r;
-}
-
 std::optional<double> water_level(const ground::WorldAccess& world, double x, double z) {
   if (!world.open_water(x, z)) return std::nullopt;
   return world.water_level_at(x, z);
@@ -120,14 +113,14 @@ Oars row(Boat& boat) {
   bool powered = true;
   if (!boat.oars_idle && (std::fabs(s) > kDeadZone || std::fabs(t) > kDeadZone)) {
     const double w = s < -kDeadZone ? -1.0 : 1.0;
-    next = cycle(p + w / 30.0);
+    next = cycle(p + w / kTicksPerSecond);
     out.stroke_starts = w > 0.0 ? p > next : (p >= kPower && next < kPower);
   } else if (p == kRest) {
     powered = false;
-  } else if (cycle(kRest - p) <= kDt) {
+  } else if (cycle(kRest - p) <= kTickSeconds) {
     next = kRest;
   } else {
-    next = cycle(p + kDt);
+    next = cycle(p + kTickSeconds);
   }
   double e = p >= 0.0 && p < kPower ? 1.35 * ov_base::sin(kPi * p / kPower) : 0.0;
   if (!powered) e *= 0.0;
@@ -148,8 +141,8 @@ void water_forces(Boat& boat, const Oars& oars) {
   const double n = f.n;
   const double u = -(n * boat.vx + c * boat.vz);
   const double l = n * boat.vz - c * boat.vx;
-  boat.turn_rate += kDt * (-1.2 * boat.turn_rate - 1.3 * (oars.left_force - oars.right_force));
-  const double u2 = u + kDt * (oars.left_force + oars.right_force - 0.12 * u - 0.03 * std::fabs(u) * u);
+  boat.turn_rate += kTickSeconds * (-1.2 * boat.turn_rate - 1.3 * (oars.left_force - oars.right_force));
+  const double u2 = u + kTickSeconds * (oars.left_force + oars.right_force - 0.12 * u - 0.03 * std::fabs(u) * u);
   const double l2 = 0.9 * l;
   boat.vx = -n * u2 - c * l2;
   boat.vz = -c * u2 + n * l2;
@@ -161,8 +154,8 @@ bool fits(double g, double g0) { return g <= 0.0 || g <= g0 + 1e-9; }
 double shore(const ground::WorldAccess& world, Boat& boat) {
   const double before = std::hypot(boat.vx, boat.vz);
   const double g0 = hull_grounding(world, {boat.x, boat.y, boat.z, boat.heading});
-  const double heading = boat.heading + boat.turn_rate * kDt;
-  const HullPose predicted{boat.x + boat.vx * kDt, boat.y, boat.z + boat.vz * kDt, heading};
+  const double heading = boat.heading + boat.turn_rate * kTickSeconds;
+  const HullPose predicted{boat.x + boat.vx * kTickSeconds, boat.y, boat.z + boat.vz * kTickSeconds, heading};
   double taken_x = predicted.x;
   double taken_z = predicted.z;
   double taken_heading = heading;
@@ -203,9 +196,9 @@ double shore(const ground::WorldAccess& world, Boat& boat) {
     const double slide_x = boat.vx - nx * into;
     const double slide_z = boat.vz - nz * into;
     double after = 0.0;
-    if (fits(hull_grounding(world, {boat.x + slide_x * kDt, boat.y, boat.z + slide_z * kDt, heading}), g0)) {
-      taken_x = boat.x + slide_x * kDt;
-      taken_z = boat.z + slide_z * kDt;
+    if (fits(hull_grounding(world, {boat.x + slide_x * kTickSeconds, boat.y, boat.z + slide_z * kTickSeconds, heading}), g0)) {
+      taken_x = boat.x + slide_x * kTickSeconds;
+      taken_z = boat.z + slide_z * kTickSeconds;
       boat.vx = slide_x;
       boat.vz = slide_z;
       after = std::hypot(slide_x, slide_z);
@@ -224,7 +217,7 @@ double shore(const ground::WorldAccess& world, Boat& boat) {
   }
   boat.x = taken_x;
   boat.z = taken_z;
-  boat.heading = wrap(taken_heading);
+  boat.heading = ov_base::wrap_angle(taken_heading);
   return impact;
 }
 
@@ -243,12 +236,12 @@ void float_on(const ground::WorldAccess& world, const ov_world::waves::WaveState
   const double pitch = ov_base::clamp(ov_base::atan2(h[0] - h[1], 3.48), -0.3, 0.3);
   const double roll = ov_base::clamp(ov_base::atan2(h[2] - h[3], 1.1666), -0.3, 0.3);
   const double height = (h[0] + h[1] + h[2] + h[3]) / 4.0;
-  boat.vy += kDt * (-8.4 * boat.vy + 36.0 * (height - boat.y));
-  boat.y += kDt * boat.vy;
-  boat.pitch_rate += kDt * (-7.7 * boat.pitch_rate + 30.0 * (pitch - boat.pitch));
-  boat.roll_rate += kDt * (-5.4 * boat.roll_rate + 20.0 * (roll - boat.roll));
-  boat.pitch = ov_base::clamp(boat.pitch + kDt * boat.pitch_rate, -0.3, 0.3);
-  boat.roll = ov_base::clamp(boat.roll + kDt * boat.roll_rate, -0.3, 0.3);
+  boat.vy += kTickSeconds * (-8.4 * boat.vy + 36.0 * (height - boat.y));
+  boat.y += kTickSeconds * boat.vy;
+  boat.pitch_rate += kTickSeconds * (-7.7 * boat.pitch_rate + 30.0 * (pitch - boat.pitch));
+  boat.roll_rate += kTickSeconds * (-5.4 * boat.roll_rate + 20.0 * (roll - boat.roll));
+  boat.pitch = ov_base::clamp(boat.pitch + kTickSeconds * boat.pitch_rate, -0.3, 0.3);
+  boat.roll = ov_base::clamp(boat.roll + kTickSeconds * boat.roll_rate, -0.3, 0.3);
 }
 
 // Step 7: pushed out of solids. Returns the largest closing speed against one.

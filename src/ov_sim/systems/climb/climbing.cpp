@@ -6,6 +6,7 @@
 #include "ov_sim/systems/climb/probe.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace ov_sim::systems::climb {
 
 namespace {
 
-constexpr double kClimbTick = 1.0 / 30.0;
 constexpr double kClimbMaxPitch = 1.45;
 
 const resources::PlayerInput* climb_input_of(const resources::Inputs& inputs, std::uint32_t id) {
@@ -87,7 +87,7 @@ bool start_on_ground(const ClimbContext& context, PlayerRefs& p, const resources
     return no_climb(p.climber);
   }
   if (!p.combat.sprinting) {
-    p.climber.wait += kClimbTick;
+    p.climber.wait += kTickSeconds;
     if (p.climber.wait < vault_wait(context.tuning)) return false;
   }
   start_vault(context, p, target, dx, dz, p.combat.sprinting, input.crouch);
@@ -363,8 +363,8 @@ void wall_climb_step(const ClimbContext& context, PlayerRefs& p, const resources
     v = stick_y * (stick_y >= 0.0 ? wall_up_speed(t) : wall_down_speed(t));
   }
   const double side = stick_x * wall_side_speed(t) * factor;
-  const double boost = std::fmax(wall.boost - kClimbTick, -boost_rest(t));
-  const double y_to = body.y + v / 30.0;
+  const double boost = std::fmax(wall.boost - kTickSeconds, -boost_rest(t));
+  const double y_to = body.y + v / kTicksPerSecond;
   if (v < 0.0) {
     const double floor = context.world.support_height(body.x, body.z, body.y);
     if (floor >= y_to - 0.02) {
@@ -378,8 +378,8 @@ void wall_climb_step(const ClimbContext& context, PlayerRefs& p, const resources
     wall.boost = boost;
     if (top_out(context, p, wall, y_to)) return;
   }
-  const double side_x = body.x + tx * side / 30.0;
-  const double side_z = body.z + tz * side / 30.0;
+  const double side_x = body.x + tx * side / kTicksPerSecond;
+  const double side_z = body.z + tz * side / kTicksPerSecond;
   WallHit hit = wall_beside(context, wall, side_x, side_z, y_to, body.radius);
   double h = y_to;
   if (!hit.found && side != 0.0) hit = wall_beside(context, wall, body.x, body.z, y_to, body.radius);
@@ -419,7 +419,7 @@ bool climb_step(const ClimbContext& context, PlayerRefs& p, const resources::Pla
     p.body.heading = input->yaw;
     p.player.pitch = ov_base::clamp(input->pitch, -kClimbMaxPitch, kClimbMaxPitch);
   }
-  p.climber.climb->time += kClimbTick;
+  p.climber.climb->time += kTickSeconds;
   const StepContext step{context.world, context.open_doors, context.tuning, input, p.player.pitch, context.solids};
   switch (p.climber.climb->kind.index()) {
     case 0: vault_step(step, p.climber, p.body); return true;

@@ -4,6 +4,7 @@
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <array>
 #include <cmath>
@@ -167,7 +168,7 @@ std::optional<ClimbEventKind> ladder_step(const StepContext& context, Climber& c
   const double dz = l.top_z - l.bottom_z;
   const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
   const double before = l.progress;
-  l.progress += rate * ladder_speed(context.tuning) / 30.0 / length;
+  l.progress += rate * ladder_speed(context.tuning) / kTicksPerSecond / length;
   if (l.progress >= 1.0) {
     if (step_off_top(context, l, body)) {
       climber.climb.reset();

@@ -5,6 +5,7 @@
 #include "ov_sim/systems/climb/probe.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ double tune::steepness(const Tuning& t) { return collision::slip_slope(t); }
 namespace {
 
 constexpr double kNoTop = std::numeric_limits<double>::infinity();
-constexpr double kVaultTick = 1.0 / 30.0;
 
 // How far ahead the fighter looks for something to cross, and how far along a solid's own direction.
 constexpr double kVaultReach = 1.1;
@@ -223,7 +223,7 @@ bool plan_vault(const VaultContext& context, components::Body& body, std::option
 }
 
 bool step_vault(VaultPath& path, components::Body& body) {
-  path.elapsed += kVaultTick;
+  path.elapsed += kTickSeconds;
   const double a = path.duration > 0.0 ? ov_base::clamp(path.elapsed / path.duration, 0.0, 1.0) : 1.0;
   const std::size_t n = path.keys.size();
   if (n >= 2) {

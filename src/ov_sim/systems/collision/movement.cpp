@@ -4,6 +4,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/rules/walkable_step.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace ov_sim::systems::collision {
 
 namespace {
 
-constexpr double kTick = 1.0 / 30.0;
 constexpr double kMinusInf = -std::numeric_limits<double>::infinity();
 constexpr double kNoRoof = std::numeric_limits<double>::infinity();  // what `roof_above` gives in the open
 constexpr std::uint8_t kMudGround = 2;
@@ -139,8 +139,8 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
   const double vz0 = body.vz;
 
   // Horizontal integration.
-  body.x = x0 + body.vx * kTick;
-  body.z = z0 + body.vz * kTick;
+  body.x = x0 + body.vx * kTickSeconds;
+  body.z = z0 + body.vz * kTickSeconds;
   const double above = (!person && body.on_ground != 0) ? 0.0 : y0 - world.support_height(x0, z0, y0);
   const bool on_solid = person && above > 0.05;
 
@@ -240,8 +240,8 @@ void move_one(const Tuning& tuning, const ground::WorldAccess& world, const grou
     }
   }
   if (airborne) {
-    body.vy -= gravity * kTick;
-    body.y += body.vy * kTick;
+    body.vy -= gravity * kTickSeconds;
+    body.y += body.vy * kTickSeconds;
     const double roof = roof_at(x1, z1, g1);
     if (body.y + h > roof) {
       body.y = std::fmax(floor, roof - h);

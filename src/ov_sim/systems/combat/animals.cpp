@@ -5,6 +5,7 @@
 #include "ov_sim/rules/beast_motion.hpp"
 #include "ov_sim/systems/combat/awards.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cmath>
 
@@ -23,7 +24,7 @@ std::pair<double, double> threat_point(const FightParam& fight, std::uint32_t at
   return {x + 1.0, z};
 }
 
-std::int64_t ticks_of(double seconds) { return static_cast<std::int64_t>(std::round(seconds * 30.0)); }
+std::int64_t ticks_of(double seconds) { return static_cast<std::int64_t>(std::round(seconds * kTicksPerSecond)); }
 
 }  // namespace
 

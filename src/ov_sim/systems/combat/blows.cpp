@@ -1,5 +1,6 @@
 #include "ov_sim/systems/combat/blows.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/fight_events.hpp"
@@ -57,17 +58,9 @@ void provoke(FightParam& fight, ov_ecs::Entity target) {
 
 }  // namespace
 
-double wrap_angle(double d) {
-  double r = std::fmod(d + kPi, 2.0 * kPi);
-  if (r < 0.0) r += 2.0 * kPi;
-  r -= kPi;
-  if (r <= -kPi) r += 2.0 * kPi;
-  return r;
-}
-
 bool in_guard_arc(double x, double z, double heading, double source_x, double source_z, double arc_deg) {
   const double bearing = ov_base::atan2(x - source_x, z - source_z);
-  const double d = wrap_angle(bearing - heading);
+  const double d = ov_base::wrap_angle(bearing - heading);
   return std::fabs(d) <= arc_deg * kPi / 180.0 * 0.5;
 }
 

@@ -31,9 +31,6 @@ struct Blow {
 // How a player's guard met a blow.
 enum class GuardResult : std::uint8_t { Parried, Blocked, Open };
 
-// A heading difference brought into (−π, π], as every comparison of headings does it.
-double wrap_angle(double d);
-
 // Whether a source at (source_x, source_z) stands in front of a defender at (x, z) facing `heading`, within
 // half of `arc_deg` of its facing (bounds included).
 bool in_guard_arc(double x, double z, double heading, double source_x, double source_z, double arc_deg);

@@ -5,6 +5,7 @@
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/combat/animals.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ using ov_rules::items::EffectKind;
 using ov_sim::fighting::Projectile;
 using ov_sim::fighting::ProjectileKind;
 
-constexpr double kTick = 1.0 / 30.0;
 // Every body and solid is a little wider for a projectile than for a walker.
 constexpr double kShotMargin = 0.06;
 // Beasts farther than this from a projectile (on either axis) are not tested.
@@ -410,14 +410,14 @@ bool fly(ShotContext& c, Projectile& p) {
     gather_player_shot_targets(c, p, slot);
   }
   if (p.kind == ProjectileKind::Arrow) {
-    p.vy -= tune::arrow_gravity(*fight.tuning) * kTick;
-    p.vx += c.weather.wind_x * kTick;
-    p.vz += c.weather.wind_z * kTick;
+    p.vy -= tune::arrow_gravity(*fight.tuning) * kTickSeconds;
+    p.vx += c.weather.wind_x * kTickSeconds;
+    p.vz += c.weather.wind_z * kTickSeconds;
   }
-  p.age += kTick;
-  const double dx = p.vx * kTick;
-  const double dy = p.vy * kTick;
-  const double dz = p.vz * kTick;
+  p.age += kTickSeconds;
+  const double dx = p.vx * kTickSeconds;
+  const double dy = p.vy * kTickSeconds;
+  const double dz = p.vz * kTickSeconds;
   Meeting met = slot != nullptr ? first_meeting(c, p, dx, dy, dz, c.scratch.targets, false)
                                 : first_meeting(c, p, dx, dy, dz, c.scratch.bodies, true);
   p.x += met.t * dx;

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/combat/swing.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/progress.hpp"
@@ -7,6 +8,7 @@
 #include "ov_sim/systems/combat/animals.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/combat/projectiles.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,6 @@ namespace {
 using ov_rules::items::EffectKind;
 using ov_sim::fighting::Combat;
 
-constexpr double kSwingTick = 1.0 / 30.0;
 // Below this pitch a player looks down at the ground it strikes.
 constexpr double kLookingDown = -0.45;
 // A person's body radius for the swing, and how far its feet may lie from the striker's.
@@ -206,7 +207,7 @@ void impact_check(SwingContext& c, const Striker& s, bool looks_down) {
     const double distance = std::hypot(solid.x - s.x, solid.z - s.z) - solid.radius;
     if (distance > 0.85 * reach) continue;
     const double bearing = ov_base::atan2(-(solid.x - s.x), -(solid.z - s.z));
-    if (std::fabs(wrap_angle(bearing - s.heading)) > tune::swing_solid_arc(t) * std::numbers::pi / 180.0 / 2.0) {
+    if (std::fabs(ov_base::wrap_angle(bearing - s.heading)) > tune::swing_solid_arc(t) * std::numbers::pi / 180.0 / 2.0) {
       continue;
     }
     if (nearest == nullptr || distance < nearest_distance) {
@@ -244,9 +245,9 @@ void upkeep(FightParam& fight, ov_ecs::Entity entity) {
   const LevelCurve& curve = *fight.curve;
   if (fight.options->healthRegen && health.current > 0.0 && health.current < health.maximum &&
       fight.clock->ticks - static_cast<std::uint64_t>(vitals.last_hurt) >=
-          static_cast<std::uint64_t>(tune::regen_delay(t) * 30.0)) {
+          static_cast<std::uint64_t>(tune::regen_delay(t) * kTicksPerSecond)) {
     health.current = std::min(health.maximum, health.current + tune::regen_rate(t) * health.maximum *
-                                                                   gear_factor(gear, EffectKind::HealthRegen) / 30.0);
+                                                                   gear_factor(gear, EffectKind::HealthRegen) / kTicksPerSecond);
     if (const auto wounds = fight.wounds.get(entity)) {
       // Healing takes the oldest wounds first: adding nothing trims the list to the health still missing.
       belongings::Wounds& list = std::get<0>(*wounds);
@@ -265,13 +266,13 @@ void upkeep(FightParam& fight, ov_ecs::Entity entity) {
     }
   }
   if (vitals.mana_wait > 0.0) {
-    vitals.mana_wait = ov_base::max_num(vitals.mana_wait - kSwingTick, 0.0);
+    vitals.mana_wait = ov_base::max_num(vitals.mana_wait - kTickSeconds, 0.0);
     return;
   }
   const ov_rules::progress::SkillLevels l = ov_rules::progress::skill_levels(curve.thresholds, gear.experience);
   const double k = std::floor(0.7 * static_cast<double>(l[2]) + 0.7 * static_cast<double>(l[3]) + 10.0) - 10.0;
   const double most = tune::base_mana(t) + k * tune::mana_per_point(curve);
-  vitals.mana = std::min(most, vitals.mana + (k * tune::mana_regen_per_level(curve) + 1.0) * tune::mana_regen(t) / 30.0);
+  vitals.mana = std::min(most, vitals.mana + (k * tune::mana_regen_per_level(curve) + 1.0) * tune::mana_regen(t) / kTicksPerSecond);
 }
 
 }  // namespace
@@ -323,7 +324,7 @@ StrikeValues strike_values(const Tuning& t, std::uint8_t combo, double charge) {
 bool in_swing(double x, double z, double heading, double reach, double arc_deg, double tx, double tz, double r) {
   if (std::hypot(tx - x, tz - z) - r > reach) return false;
   const double bearing = ov_base::atan2(-(tx - x), -(tz - z));
-  return std::fabs(wrap_angle(bearing - heading)) <= arc_deg * std::numbers::pi / 180.0 / 2.0;
+  return std::fabs(ov_base::wrap_angle(bearing - heading)) <= arc_deg * std::numbers::pi / 180.0 / 2.0;
 }
 
 void resolve_swings(FightParam fight, ov_ecs::ResMut<Wildlife> wildlife, ov_ecs::ResMut<Beasts> beasts,

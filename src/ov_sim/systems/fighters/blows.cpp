@@ -1,5 +1,6 @@
 #include "ov_sim/systems/fighters/blows.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
@@ -73,7 +74,7 @@ void fighter_blow(std::uint64_t players, FightersParam& fp, combat::FightParam& 
   if (const auto footing = fp.footings.get(fighter)) in_cave = std::get<0>(*footing).in_cave;
   if (in_cave != target.footing && !(std::fabs(body.y - target.y) <= kBlowHeightReach)) return;
   const double bearing = ov_base::atan2(body.x - target.x, body.z - target.z);
-  if (!(std::fabs(combat::wrap_angle(bearing - body.heading)) <= weapon.facing)) return;
+  if (!(std::fabs(ov_base::wrap_angle(bearing - body.heading)) <= weapon.facing)) return;
 
   if (pf.work_class == 0) {
     const double extra = players > 1 ? static_cast<double>(players - 1) : 0.0;

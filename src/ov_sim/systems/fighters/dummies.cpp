@@ -1,9 +1,11 @@
 #include "ov_sim/systems/fighters/dummies.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cmath>
 #include <optional>
@@ -12,7 +14,6 @@ namespace ov_sim::systems::fighters {
 
 namespace {
 
-constexpr double kDummyTick = 1.0 / 30.0;
 // A state whose timer has reached its length, up to rounding of the summed ticks.
 constexpr double kDummyTimeSlack = 1e-9;
 
@@ -50,7 +51,7 @@ double dummy_heading_to(const DummyTarget& target, double x, double z) {
 }  // namespace
 
 double turn_towards(double heading, double wanted, double max_turn) {
-  const double step = combat::wrap_angle(wanted - heading);
+  const double step = ov_base::wrap_angle(wanted - heading);
   return heading + ov_base::clamp(step, -max_turn, max_turn);
 }
 
@@ -60,7 +61,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
   for (const auto& pair : fight.ids.read().map) s.beings.push_back(pair);
 
   for (const auto& [id, entity] : s.beings) {
-    double dt = kDummyTick;
+    double dt = kTickSeconds;
     double x = 0.0;
     double z = 0.0;
     {
@@ -72,7 +73,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
         body.vz = 0.0;
         continue;
       }
-      if (foe.slow_time > 0.0) dt = dummy_tune::kSlowedTimeScale * kDummyTick;
+      if (foe.slow_time > 0.0) dt = dummy_tune::kSlowedTimeScale * kTickSeconds;
       x = body.x;
       z = body.z;
     }
@@ -106,7 +107,7 @@ void swing_dummies(combat::FightParam fight, ov_ecs::Local<DummyScratch> scratch
         send_fighting_event_15(*fight.events, dummy_id);
         const bool lands =
             target && in_reach() &&
-            std::fabs(combat::wrap_angle(dummy_heading_to(*target, x, z) - body.heading)) <=
+            std::fabs(ov_base::wrap_angle(dummy_heading_to(*target, x, z) - body.heading)) <=
                 dummy_tune::kArcDeg * ov_base::kPi / 180.0 * 0.5;
         if (!lands) {
           foe.enter(kDummyRecover, dummy_tune::kRecovery);

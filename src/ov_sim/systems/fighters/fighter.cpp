@@ -1,5 +1,6 @@
 #include "ov_sim/systems/fighters/fighter.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
@@ -369,7 +370,7 @@ double daylight(double day_phase) {
 double heading_to(double px, double pz, double qx, double qz) { return ov_base::atan2(px - qx, pz - qz); }
 
 void turn_toward(double& heading, double want, double step) {
-  heading += ov_base::clamp(combat::wrap_angle(want - heading), -step, step);
+  heading += ov_base::clamp(ov_base::wrap_angle(want - heading), -step, step);
 }
 
 void slow_down(components::Body& body) {

@@ -102,7 +102,7 @@ inline bool is_dark(double light) { return light < 0.3; }
 
 // The heading with which a body at (px, pz) faces (qx, qz).
 double heading_to(double px, double pz, double qx, double qz);
-// Turns `heading` toward `want` by at most `step` radians (the difference wrapped as `combat::wrap_angle`).
+// Turns `heading` toward `want` by at most `step` radians (the difference wrapped as `ov_base::wrap_angle`).
 void turn_toward(double& heading, double want, double step);
 
 // Slows a body: each horizontal velocity component moves toward 0 by at most 0.5333 a tick.

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/fighters/modes.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
@@ -246,7 +247,7 @@ ModeOutcome fight_mode(FighterStep& step) {
   }
 
   // Guard against a swing the target is making, shield first.
-  const double facing_off = std::fabs(combat::wrap_angle(toward - body.heading));
+  const double facing_off = std::fabs(ov_base::wrap_angle(toward - body.heading));
   if ((t.combat == 1 || t.combat == 2 || t.combat == 6) && d < 3.4 &&
       combat::in_guard_arc(t.x, t.z, t.heading, body.x, body.z, 100.0) && !(foe.guard_cooldown > 0.0) &&
       foe.guard != 0 && facing_off < 0.9) {

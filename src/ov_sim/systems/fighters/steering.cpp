@@ -1,5 +1,6 @@
 #include "ov_sim/systems/fighters/steering.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
@@ -130,7 +131,7 @@ void take_ring_place(const SteerContext& context, const law::Law& law, RingFight
   const double wanted_x = to_place > 1e-6 ? to_x / to_place * speed : 0.0;
   const double wanted_z = to_place > 1e-6 ? to_z / to_place * speed : 0.0;
   steer_body(context, body, wanted_x, wanted_z);
-  const double turn = combat::wrap_angle(heading_to(body.x, body.z, tx, tz) - body.heading);
+  const double turn = ov_base::wrap_angle(heading_to(body.x, body.z, tx, tz) - body.heading);
   body.heading += ov_base::clamp(turn, -kRingTurn, kRingTurn);
 }
 
@@ -192,7 +193,7 @@ std::pair<double, double> steer_horse(ReinCommand& out, const SteerContext& cont
     }
   }
 
-  const double turn = ov_base::clamp(combat::wrap_angle(*taken - rider.heading), -kHorseTurn, kHorseTurn);
+  const double turn = ov_base::clamp(ov_base::wrap_angle(*taken - rider.heading), -kHorseTurn, kHorseTurn);
   const double heading = rider.heading + turn;
   out.reins = riding::Reins{.mode = riding::kReinsHeading,
                             .x = heading,
@@ -214,7 +215,7 @@ void find_way_around(const SteerContext& context, std::optional<HeadingHold>& ho
   for (int i = 0; i < 16; ++i) {
     const double h = heading + i * ov_base::kTwoPi / 16.0;
     const double free = ray_free(context.solids, rider.x, rider.z, h, 0.12, rider.radius, 5.0);
-    const double score = free - 0.35 * std::fabs(combat::wrap_angle(h - heading));
+    const double score = free - 0.35 * std::fabs(ov_base::wrap_angle(h - heading));
     if (score > best_score) {
       best_score = score;
       best = h;

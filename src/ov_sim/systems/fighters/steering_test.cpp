@@ -1,5 +1,6 @@
 #include "ov_sim/systems/fighters/steering.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/systems/combat/blows.hpp"
 #include "ov_sim/systems/fighters/fighter.hpp"
@@ -134,7 +135,7 @@ TEST(SteerHorse, AClosedFanHoldsAWayAroundFor42Ticks) {
   find_way_around(gap.context(), way, rider, 0.0);
   ASSERT_TRUE(way);
   // Gap around bearing 3 × 30° from +z, that is the heading facing (sin 90°, cos 90°) = +x: heading −π/2.
-  EXPECT_NEAR(combat::wrap_angle(way->heading - (-ov_base::kPi / 2.0)), 0.0, 0.4);
+  EXPECT_NEAR(ov_base::wrap_angle(way->heading - (-ov_base::kPi / 2.0)), 0.0, 0.4);
 }
 
 TEST(CornerGait, SlowsForACornerOnlyWhenBrakingWouldNotDo) {
@@ -243,7 +244,7 @@ TEST(TakeRingPlace, KeepsAGuardOnItsRingCloserBesideAPlayerInCustody) {
     EXPECT_EQ(body.vx == 0.0 && body.vz == 0.0, c.stands) << c.name;
     EXPECT_LE(top_speed, 2.2 + 1e-9) << c.name;  // never farther than 8.2 m, so it walks
     // It keeps turned toward the player.
-    EXPECT_NEAR(combat::wrap_angle(body.heading - heading_to(body.x, body.z, 0.0, 0.0)), 0.0, 0.1) << c.name;
+    EXPECT_NEAR(ov_base::wrap_angle(body.heading - heading_to(body.x, body.z, 0.0, 0.0)), 0.0, 0.1) << c.name;
   }
   // Farther than 8.2 m from its target a guard runs.
   Steering s;

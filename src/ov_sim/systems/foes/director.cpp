@@ -3,13 +3,12 @@
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/acts/coop.hpp"
 #include "ov_sim/systems/foes/waves.hpp"
+#include "ov_sim/tick.hpp"
 
 namespace ov_sim::systems::foes::director {
 
 namespace {
 
-// One tick, seconds.
-constexpr double kTickSeconds = 1.0 / 30.0;
 
 // Counts the time and kills of a running run and notes an end seen this tick.
 void count_running(run::Run& run, const RunTick& tick) {

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/foes/skeletons.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/sorting.hpp"
@@ -7,6 +8,7 @@
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/archers.hpp"
 #include "ov_sim/systems/foes/blow_strength.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,6 @@ namespace ov_sim::systems::foes::skeletons {
 
 namespace {
 
-constexpr double kSkelTick = 1.0 / 30.0;
 // A state's time is up this close to its length.
 constexpr double kSkelTimeSlack = 1e-9;
 // Height difference within which a body under another roof state still counts as beside the skeleton.
@@ -169,18 +170,10 @@ double sight_distance(double daylight, double rain, double fog) {
   return (14.0 - 5.0 * daylight) * (1.0 - 0.3 * ov_base::max_num(rain, fog));
 }
 
-double wrap_angle(double a) {
-  double r = std::fmod(a + ov_base::kPi, ov_base::kTwoPi);
-  if (r < 0.0) r += ov_base::kTwoPi;
-  r -= ov_base::kPi;
-  if (r <= -ov_base::kPi) r += ov_base::kTwoPi;
-  return r;
-}
-
 double bearing_to(double x, double z, double px, double pz) { return ov_base::atan2(-(px - x), -(pz - z)); }
 
 void turn_toward(components::Body& body, double b, double most) {
-  body.heading += ov_base::clamp(wrap_angle(b - body.heading), -most, most);
+  body.heading += ov_base::clamp(ov_base::wrap_angle(b - body.heading), -most, most);
 }
 
 void steer_skeleton(SteerContext& cx, SkeletonView& view, double desired_vx, double desired_vz, double dt,
@@ -286,7 +279,7 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
     skel_stop(body);
     return;
   }
-  const double dt = foe.slow_time > 0.0 ? kSlowFactor * kSkelTick : kSkelTick;
+  const double dt = foe.slow_time > 0.0 ? kSlowFactor * kTickSeconds : kTickSeconds;
   const double home_y = home_height(fight, mind, body.y);
   foe.state_time += dt;
   foe.engage_cooldown = std::max(foe.engage_cooldown - dt, 0.0);
@@ -346,7 +339,7 @@ void step_skeleton(StepContext& cx, ov_ecs::Entity entity, std::uint32_t id, con
         if (skel_time_up(foe)) {
           fighters::send_fighting_event_15(*fight.events, id);
           const double d = skel_flat_distance(body.x, body.z, target->x, target->z);
-          const double off = wrap_angle(bearing_to(body.x, body.z, target->x, target->z) - body.heading);
+          const double off = ov_base::wrap_angle(bearing_to(body.x, body.z, target->x, target->z) - body.heading);
           const bool faced = std::fabs(off) <= tune::strike_arc(t) * ov_base::kPi / 180.0 * 0.5;
           if (skel_in_striking_reach(t, d, body.y, view.footing.in_cave, *target) && faced) {
             blow = tune::damage(t) * ov_rules::weather::skeleton_sight_factor(cx.day_phase);
@@ -482,7 +475,7 @@ void skeletons_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nea
         const std::uint8_t roof = roof_row ? std::get<0>(*roof_row).in_cave : std::uint8_t{0};
         const bool in_reach = skel_in_striking_reach(t, d, body.y, roof, target) ||
                               (mind.role == kArcherRole && d <= tune::archer_range(t));
-        mind.reach_time = in_reach ? 0.0 : mind.reach_time + kSkelTick;
+        mind.reach_time = in_reach ? 0.0 : mind.reach_time + kTickSeconds;
         if (mind.reach_time > kGiveUpAfter) {
           give_up();
         } else {

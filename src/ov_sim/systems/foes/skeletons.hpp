@@ -156,8 +156,6 @@ double skeleton_daylight(double day_phase);
 // How far a calm skeleton sees a player: 14 m at night, 9 m in clear daylight, less in rain or fog.
 double sight_distance(double daylight, double rain, double fog);
 
-// Maps an angle into (−π, π].
-double wrap_angle(double a);
 // The heading that faces (px, pz) from (x, z).
 double bearing_to(double x, double z, double px, double pz);
 // Turns the body toward heading `b` by at most `most` radians.

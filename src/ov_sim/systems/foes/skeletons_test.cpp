@@ -1,5 +1,6 @@
 #include "ov_sim/systems/foes/skeletons.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/testing/skeleton_world.hpp"
 
@@ -51,7 +52,7 @@ TEST(SkeletonSenses, WrapAngleKeepsTheHalfOpenRange) {
   };
   const std::vector<Case> cases{{0.0, 0.0}, {pi, pi}, {-pi, pi}, {3.0 * pi, pi}, {1.5 * pi, -0.5 * pi},
                                 {-1.5 * pi, 0.5 * pi}, {7.0, 7.0 - 2.0 * pi}};
-  for (const Case& c : cases) EXPECT_NEAR(wrap_angle(c.in), c.out, 1e-12) << c.in;
+  for (const Case& c : cases) EXPECT_NEAR(ov_base::wrap_angle(c.in), c.out, 1e-12) << c.in;
 }
 
 TEST(SkeletonTargets, ACalmSkeletonWakesOnlyForAPlayerWithinSight) {
@@ -284,7 +285,7 @@ TEST(SkeletonActions, TheBlowLandsOnlyWithinHalfTheStrikeArc) {
     w.foe(skel).state_length = 0.6;
     w.foe(skel).state_time = 0.6 - kSkelTestTick;
     w.tick();
-    EXPECT_NEAR(wrap_angle(0.0 - w.body(skel).heading), c.off_degrees * degree, 1e-9) << c.off_degrees;
+    EXPECT_NEAR(ov_base::wrap_angle(0.0 - w.body(skel).heading), c.off_degrees * degree, 1e-9) << c.off_degrees;
     EXPECT_EQ(w.health(player).current < 100.0, c.lands) << c.off_degrees;
     EXPECT_EQ(w.foe(skel).state, kFoeRecover) << c.off_degrees;
   }

@@ -7,6 +7,7 @@
 #include "ov_rules/weather.hpp"
 #include "ov_sim/systems/foes/spawn.hpp"
 #include "ov_sim/systems/items/chests.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cmath>
 #include <limits>
@@ -16,8 +17,6 @@ namespace ov_sim::systems::foes::waves {
 
 namespace {
 
-// One tick, seconds.
-constexpr double kWaveTickSeconds = 1.0 / 30.0;
 // The golden angle, radians: successive reward chests spread round the arena without lining up.
 constexpr double kGoldenAngle = 2.39996;
 // The reward chest stands this share of the arena radius from the centre, and at least kLeastChestRadius.
@@ -209,7 +208,7 @@ void waves_system(ov_ecs::Commands commands, ov_ecs::Option<ov_ecs::ResMut<WaveS
   WaveState& state = *waves;
   // 3. Between waves: count down, then begin the next one.
   if (!state.in_wave) {
-    state.next_wave_in -= kWaveTickSeconds;
+    state.next_wave_in -= kTickSeconds;
     if (state.next_wave_in > 0.0) return;
     ++state.wave;
     state.in_wave = true;
@@ -223,7 +222,7 @@ void waves_system(ov_ecs::Commands commands, ov_ecs::Option<ov_ecs::ResMut<WaveS
 
   // 4. The wave runs: who is alive, and the spawn countdown.
   std::uint32_t alive = count_living_wave_foes(ids.read(), beings);
-  state.spawn_in -= kWaveTickSeconds;
+  state.spawn_in -= kTickSeconds;
 
   // 5. Spawn while there are foes to come, room for them and time for the next.
   bool listed = false;

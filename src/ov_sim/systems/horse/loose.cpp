@@ -1,8 +1,10 @@
 #include "ov_sim/systems/horse/loose.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/horse/internal/gaits.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cmath>
 
@@ -12,7 +14,6 @@ namespace {
 
 using ::ov_sim::riding::Horse;
 using internal::kPi;
-using internal::kTick;
 
 // The boat's side a called horse aims at, off the centre line.
 constexpr double kBoatSide = 1.6841;
@@ -97,12 +98,12 @@ double wander(const Tuning& tuning, SimRng& rng, double speed, Horse& horse, com
 void turn_horse_toward(const Tuning& tuning, double speed, components::Body& body, double px, double pz) {
   const double wanted = ov_base::atan2(-(px - body.x), -(pz - body.z));
   const double allowed = internal::turn_limit(tuning, std::fabs(speed)) / 30.0;
-  body.heading += ov_base::clamp(internal::wrap(wanted - body.heading), -allowed, allowed);
+  body.heading += ov_base::clamp(ov_base::wrap_angle(wanted - body.heading), -allowed, allowed);
 }
 
 void loose_horse_step(const Tuning& tuning, SimRng& rng, Horse& horse, components::Body& body,
                       const collision::Footing& footing, const std::optional<OwnerInfo>& owner) {
-  horse.mode_time += kTick;
+  horse.mode_time += kTickSeconds;
   const double before = horse.speed;
   double w = 0.0;
   switch (horse.mode) {
@@ -133,7 +134,7 @@ void loose_horse_step(const Tuning& tuning, SimRng& rng, Horse& horse, component
     body.vx += h.cos * push;
     body.vz -= h.sin * push;
   }
-  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTick, -tuning.sidestep_cooldown);
+  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTickSeconds, -tuning.sidestep_cooldown);
 }
 
 void loose_all(const Tuning& tuning, const ground::WorldAccess& world, const ids::Ids& ids, SimRng& rng,

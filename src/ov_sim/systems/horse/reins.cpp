@@ -1,10 +1,12 @@
 #include "ov_sim/systems/horse/reins.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/rules/ride_inputs.hpp"
 #include "ov_sim/systems/horse/internal/gaits.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +19,6 @@ namespace {
 using ::ov_sim::riding::Horse;
 using ::ov_sim::riding::Reins;
 using internal::kPi;
-using internal::kTick;
 
 constexpr double kPitchLimit = 1.45;
 
@@ -49,7 +50,7 @@ std::pair<double, double> turn_target(const Tuning& tuning, const Horse& horse, 
       return {0.0, 1.0};
     case ::ov_sim::riding::kReinsHeading: {
       if (!(std::fabs(horse.speed) > 0.4 || horse.gait != 0)) return {0.0, 1.0};
-      const double e = internal::wrap(reins.x - heading);
+      const double e = ov_base::wrap_angle(reins.x - heading);
       const double m = internal::turn_limit(tuning, std::fabs(horse.speed));
       const double degrees = std::fabs(e) * 180.0 / kPi;
       const double f = ov_base::clamp((degrees - tuning.turn_fade_start) / (tuning.turn_fade_end - tuning.turn_fade_start),
@@ -130,7 +131,7 @@ void ride_all(const ids::Ids& ids, const resources::Inputs& inputs, const Tuning
       continue;
     }
     if (combat.state != fighting::kCombatFallen) {
-      const double d = internal::wrap(input->yaw - horse_body.heading);
+      const double d = ov_base::wrap_angle(input->yaw - horse_body.heading);
       body.heading = horse_body.heading + ov_base::clamp(d, -limit, limit);
       player.pitch = ov_base::clamp(input->pitch, -kPitchLimit, kPitchLimit);
     }
@@ -161,7 +162,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
   // 1, 2. The gait asked for, taking effect once the request has held for the delay.
   const int r = asked_gait(tuning, horse, reins, footing.swimming);
   if (r == horse.asked_gait) {
-    horse.gait_timer -= kTick;
+    horse.gait_timer -= kTickSeconds;
   } else {
     horse.asked_gait = static_cast<std::int8_t>(r);
     horse.gait_timer = r == -1 ? tuning.gait_change_time_back : tuning.gait_change_time;
@@ -172,7 +173,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
 
   // 3, 4. Turning, smoothed.
   const auto [target_turn, side] = turn_target(tuning, horse, reins, body.heading);
-  horse.turn_rate += (1.0 - ov_base::exp(-kTick / tuning.turn_smoothing)) * (target_turn - horse.turn_rate);
+  horse.turn_rate += (1.0 - ov_base::exp(-kTickSeconds / tuning.turn_smoothing)) * (target_turn - horse.turn_rate);
   body.heading += horse.turn_rate / 30.0;
 
   // 5, 6. Speed toward the gait's speed, within the acceleration limits and the ground's top speed.
@@ -208,7 +209,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
     body.vx += h.cos * push;
     body.vz -= h.sin * push;
   }
-  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTick, -tuning.sidestep_cooldown);
+  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTickSeconds, -tuning.sidestep_cooldown);
 
   // 10. Jumps only from firm footing.
   if (!footing.swimming && body.on_ground != 0 && footing.water_depth <= tuning.wade_start) {

@@ -9,6 +9,7 @@
 #include "ov_sim/systems/law/take_in.hpp"
 #include "ov_sim/systems/law/watch.hpp"
 #include "ov_sim/systems/law/word.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,7 @@ double daylight(double t) {
 
 bool is_dark(double daylight_level) { return daylight_level < kDarkBelow; }
 
-double hour_ticks_of(ov_rules::options::DayLength day_length) { return day_length_seconds(day_length) / 24.0 * 30.0; }
+double hour_ticks_of(ov_rules::options::DayLength day_length) { return day_length_seconds(day_length) / 24.0 * kTicksPerSecond; }
 
 double hour_of_day(double t) {
   const double h = std::fmod((t - 0.73) * 24.0, 24.0);

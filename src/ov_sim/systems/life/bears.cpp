@@ -4,6 +4,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/skeletons.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -218,7 +219,7 @@ void bear_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby,
                                              .rush_is_close = true}};
   BearStep st{cx, s.neighbours, s.strikes};
   for (HunterView& view : s.views) {
-    view.hunter.cooldown = ov_base::max_num(view.hunter.cooldown - hunters::kHuntTick, 0.0);
+    view.hunter.cooldown = ov_base::max_num(view.hunter.cooldown - kTickSeconds, 0.0);
     const std::optional<std::size_t> chosen = hunters::choose_prey(cx, view, s.prey, sense, light);
     // The prey as it was chosen: later tests of this step read this copy, not the live player.
     std::optional<Prey> prey{};

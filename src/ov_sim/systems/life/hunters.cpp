@@ -1,11 +1,13 @@
 #include "ov_sim/systems/life/hunters.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/weather.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/blow_strength.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cmath>
 #include <tuple>
@@ -75,14 +77,6 @@ void hunt_give_up(HunterView& view) {
 
 }  // namespace
 
-double wrap_hunt_angle(double a) {
-  double d = std::fmod(a + ov_base::kPi, ov_base::kTwoPi);
-  if (d < 0.0) d += ov_base::kTwoPi;
-  d -= ov_base::kPi;
-  if (d <= -ov_base::kPi) d += ov_base::kTwoPi;
-  return d;
-}
-
 double heading_toward(double x, double z, double px, double pz) { return ov_base::atan2(-(px - x), -(pz - z)); }
 
 double flat_distance(double x0, double z0, double x1, double z1) {
@@ -92,7 +86,7 @@ double flat_distance(double x0, double z0, double x1, double z1) {
 }
 
 double angle_off(const components::Body& body, double px, double pz) {
-  return std::fabs(wrap_hunt_angle(heading_toward(body.x, body.z, px, pz) - body.heading));
+  return std::fabs(ov_base::wrap_angle(heading_toward(body.x, body.z, px, pz) - body.heading));
 }
 
 std::optional<HunterView> take_hunter_view(combat::FightParam& fight, HunterQuery& hunter_rows, FootingQuery& footings,
@@ -186,7 +180,7 @@ bool same_level(const HunterView& view, const Prey& prey) {
 }
 
 double turn_toward(double h, double desired, double most) {
-  return h + ov_base::clamp(wrap_hunt_angle(desired - h), -most, most);
+  return h + ov_base::clamp(ov_base::wrap_angle(desired - h), -most, most);
 }
 
 void steer_hunter(HunterContext& cx, HunterView& view, double desired_vx, double desired_vz, double dt, double accel,
@@ -306,7 +300,7 @@ std::optional<std::size_t> choose_prey(HunterContext& cx, HunterView& view, cons
     if (best && hunt_is_close(view, prey[*best], sense.close)) {
       mind.reach_time = 0.0;
     } else {
-      mind.reach_time += kHuntTick;
+      mind.reach_time += kTickSeconds;
     }
     if (!best || mind.reach_time > sense.give_up) {
       hunt_give_up(view);
@@ -334,7 +328,7 @@ std::optional<std::size_t> choose_prey(HunterContext& cx, HunterView& view, cons
 HuntClock clock_step(HunterView& view) {
   fighting::Foe& foe = view.foe;
   HuntClock clock{};
-  if (foe.slow_time > 0.0) clock.dt = kHuntTick * foes::skeletons::kSlowFactor;
+  if (foe.slow_time > 0.0) clock.dt = kTickSeconds * foes::skeletons::kSlowFactor;
   foe.state_time += clock.dt;
   clock.time_up = foe.state_length > 0.0 && foe.state_time >= foe.state_length - kHuntTimeSlack;
   if (foe.knockback_time > 0.0) {

@@ -26,6 +26,7 @@
 #include "ov_sim/systems/combat/fight_param.hpp"
 #include "ov_sim/systems/foes/cave_nav.hpp"
 #include "ov_sim/systems/foes/skeletons.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_sim/tuning.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -97,8 +98,6 @@ inline double wolf_flee_health(const Tuning& t) { return t.wolf_flee_health; }
 inline constexpr std::uint8_t kFoeFlee = 11;
 inline constexpr std::uint8_t kFoeRush = 14;
 
-// The length of one tick, seconds.
-inline constexpr double kHuntTick = 1.0 / 30.0;
 
 // The working copy of one hunter for one step.
 struct HunterView {
@@ -200,8 +199,6 @@ struct SenseParams {
 using HunterQuery = ov_ecs::Query<Hunter&>;
 using FootingQuery = ov_ecs::Query<const collision::Footing&>;
 
-// The angle `a` wrapped into (−π, π].
-double wrap_hunt_angle(double a);
 // The heading that faces (px, pz) from (x, z).
 double heading_toward(double x, double z, double px, double pz);
 // The horizontal distance between two points.
@@ -251,7 +248,7 @@ std::optional<std::size_t> choose_prey(HunterContext& context, HunterView& view,
 
 // The hunter's clock for one tick: its state time, its push and whether its state's time is up.
 struct HuntClock {
-  double dt = kHuntTick;
+  double dt = kTickSeconds;
   bool time_up = false;
   bool pushed = false;
 };

@@ -7,6 +7,7 @@
 #include "ov_sim/rules/walkable_step.hpp"
 #include "ov_sim/systems/combat/animals.hpp"
 #include "ov_sim/systems/life/wildlife.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,6 @@ constexpr WildKindRow kWildKinds[] = {
 };
 // clang-format on
 
-constexpr double kTick = 1.0 / 30.0;
 // The experience skill bleeding credits: nature.
 constexpr std::uint8_t kBleedSkill = 3;
 
@@ -174,7 +174,7 @@ void climb(WildAnimal& a, WildStepContext& ctx) {
   const double h = ground_height(**ctx.fight.ground, a.home_x, a.home_z);
   const auto threat = nearest_threat(a, ctx.threats, 1.4, kWildStealthFactor);
   if (!threat) {
-    a.calm_time += kTick;
+    a.calm_time += kTickSeconds;
     if (a.state == WildState::Descending) {
       a.y = std::max(a.y - 1.1 / 30, h);
       if (a.y <= h) {
@@ -238,7 +238,7 @@ void general_step(WildAnimal& a, WildStepContext& ctx, double limp_before) {
     }
     fleeing = true;
   } else if (a.state == WildState::Fleeing) {
-    a.calm_time += kTick;
+    a.calm_time += kTickSeconds;
     if (a.calm_time <= row.calm) {
       fleeing = true;
     } else {
@@ -274,7 +274,7 @@ void general_step(WildAnimal& a, WildStepContext& ctx, double limp_before) {
     }
     speed = a.kind == WildKind::Fish ? (a.state_time < 1.5 ? row.run : row.walk) : row.run * f;
   } else {
-    a.timer -= kTick;
+    a.timer -= kTickSeconds;
     if (!(a.timer > 0)) {
       const double u = ov_base::mulberry32_draw(rng);
       WildState next = a.state;
@@ -439,9 +439,9 @@ std::optional<Threat> nearest_threat(const WildAnimal& animal, std::span<const T
 bool step_animal(WildAnimal& a, WildStepContext& ctx) {
   const ground::WorldAccess& g = **ctx.fight.ground;
   if (!g.area_loaded(a.x - 4, a.z - 4, a.x + 4, a.z + 4)) return true;
-  a.state_time += kTick;
+  a.state_time += kTickSeconds;
   const double limp_before = a.limp_left;
-  a.limp_left = std::max(limp_before - kTick, 0.0);
+  a.limp_left = std::max(limp_before - kTickSeconds, 0.0);
   if (a.state != WildState::Dead && a.bleed_left > 0) {
     a.bleed_left = std::max(a.bleed_left - (1 + ctx.rain) / 30, 0.0);
     a.health -= bleed_rate(*ctx.fight.tuning) / 30;

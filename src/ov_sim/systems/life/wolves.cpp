@@ -1,10 +1,12 @@
 #include "ov_sim/systems/life/wolves.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_base/sorting.hpp"
 #include "ov_sim/systems/fighters/blows.hpp"
 #include "ov_sim/systems/foes/skeletons.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_world/chunk_coord.hpp"
 
 #include <algorithm>
@@ -139,7 +141,7 @@ void wolf_take_turns(WolfTick& wt) {
       if (!(1.0 <= d && d <= wt.ring + 2.0)) continue;
       if (nearest_threat(wt.cx, prey->x, prey->z, 0.7 * tune::wolf_threat_radius(t))) continue;
       // 0 straight in front of the prey, π straight behind it.
-      const double behind = std::fabs(hunters::wrap_hunt_angle(
+      const double behind = std::fabs(ov_base::wrap_angle(
           hunters::heading_toward(prey->x, prey->z, view.body.x, view.body.z) - prey->heading));
       const double score = behind - 0.15 * d + static_cast<double>(view.id % 7) * 0.001;
       if (!winner || score > best) {
@@ -200,7 +202,7 @@ void wolf_ready(WolfTick& wt, HunterView& view, const Prey* prey, const hunters:
     const double hp = hunters::heading_toward(body.x, body.z, prey->x, prey->z);
     // Running, it looks along its way and a little toward the prey; slow, it watches the prey.
     const double moving = std::sqrt(body.vx * body.vx + body.vz * body.vz);
-    const double facing = moving > 1.5 ? hv + 0.25 * hunters::wrap_hunt_angle(hp - hv) : hp;
+    const double facing = moving > 1.5 ? hv + 0.25 * ov_base::wrap_angle(hp - hv) : hp;
     body.heading = hunters::turn_toward(body.heading, facing, most);
     return;
   }
@@ -417,8 +419,8 @@ void wolves_system(combat::FightParam fight, ov_ecs::Res<spatial::Nearby> nearby
   // Choices.
   s.choices.clear();
   for (HunterView& view : views) {
-    view.hunter.cooldown = ov_base::max_num(view.hunter.cooldown - hunters::kHuntTick, 0.0);
-    view.hunter.flee_time = ov_base::max_num(view.hunter.flee_time - hunters::kHuntTick, 0.0);
+    view.hunter.cooldown = ov_base::max_num(view.hunter.cooldown - kTickSeconds, 0.0);
+    view.hunter.flee_time = ov_base::max_num(view.hunter.flee_time - kTickSeconds, 0.0);
     const auto chosen = hunters::choose_prey(cx, view, s.hunt.prey, sense, light);
     s.choices.push_back({chosen.has_value(), chosen.value_or(0)});
   }

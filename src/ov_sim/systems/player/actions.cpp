@@ -8,6 +8,7 @@
 #include "ov_sim/records/horse_events.hpp"
 #include "ov_sim/systems/acts/internal/tick.hpp"
 #include "ov_sim/systems/player/jump.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <cmath>
 
@@ -15,7 +16,6 @@ namespace ov_sim::systems::player {
 
 namespace {
 
-constexpr double kActTick = acts::internal::kTick;
 using fighting::Combat;
 using resources::PlayerInput;
 
@@ -80,8 +80,8 @@ class Turn {
     // A replica's player holds the combo step as the server sent it; a step past the charged one has no swing
     // times, so it counts as the first.
     if (cb.combo > kChargedCombo) cb.combo = 0;
-    cb.state_time += kActTick;
-    cb.dodge_wait = ov_base::max_num(cb.dodge_wait - kActTick, 0.0);
+    cb.state_time += kTickSeconds;
+    cb.dodge_wait = ov_base::max_num(cb.dodge_wait - kTickSeconds, 0.0);
     if (cb.state >= fighting::kCombatDown) {
       cb.crouching = false;
       return;
@@ -464,7 +464,7 @@ class Turn {
     jump();
     Combat& cb = combat();
     if (block_start_ && in_state(cb, ActState::Idle)) {
-      cb.aux_time = cb.blocking ? cb.aux_time + kActTick : 0.0;
+      cb.aux_time = cb.blocking ? cb.aux_time + kTickSeconds : 0.0;
       cb.blocking = true;
     } else {
       cb.blocking = false;

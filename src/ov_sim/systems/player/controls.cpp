@@ -5,6 +5,7 @@
 #include "ov_rules/items.hpp"
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/solids.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace {
 
 using fighting::ActState;
 
-constexpr double kTick = 1.0 / 30.0;
 constexpr double kMaxPitch = 1.45;
 
 bool taken_elsewhere(const climb::Climber* climber, const riding::Rider* rider, const boating::Aboard* aboard) {
@@ -86,7 +86,7 @@ void control_one(const Tuning& tuning, const resources::Inputs& inputs, std::uin
   const double target_vx = (sx * cos_h - fy * sin_h) * speed;
   const double target_vz = (-sx * sin_h - fy * cos_h) * speed;
   const double rate = (body.on_ground != 0 ? 1.0 : tuning.air_control) *
-                      (length > 0.01 ? tuning.move_accel : tuning.stop_accel) * kTick;
+                      (length > 0.01 ? tuning.move_accel : tuning.stop_accel) * kTickSeconds;
   const double dx = target_vx - body.vx;
   const double dz = target_vz - body.vz;
   const double distance = std::sqrt(dx * dx + dz * dz);

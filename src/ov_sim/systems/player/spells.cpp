@@ -1,5 +1,6 @@
 #include "ov_sim/systems/player/spells.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
@@ -144,11 +145,7 @@ std::int32_t nature_level(const LevelCurve& curve, const fighting::Gear& gear) {
 
 double mounted_aim(const Tuning& tuning, double yaw, double horse_heading) {
   const double arc = tune::mounted_aim_arc_deg(tuning) * ov_base::kPi / 180.0;
-  double d = std::fmod(yaw - horse_heading + ov_base::kPi, ov_base::kTwoPi);
-  if (d < 0.0) d += ov_base::kTwoPi;
-  d -= ov_base::kPi;
-  if (d <= -ov_base::kPi) d += ov_base::kTwoPi;
-  return horse_heading + ov_base::clamp(d, -arc, arc);
+  return horse_heading + ov_base::clamp(ov_base::wrap_angle(yaw - horse_heading), -arc, arc);
 }
 
 void launch_projectile(ActionContext& context, PlayerRefs& p, fighting::ProjectileKind kind, double power,

@@ -1,5 +1,6 @@
-// This file defines what every system of the knight's acts shares: the tick length their timers add and the
-// halving search of a player's input record.
+// This file defines what every system of the knight's acts shares: the halving search of a player's input
+// record. Their timers grow by `kTickSeconds` and their cooldowns shrink by it, so that an interval ends on the
+// tick in which the running sum first reaches it (0.8 s after 25 additions, 3.0 s after 91).
 #pragma once
 
 #include "ov_sim/resources.hpp"
@@ -8,10 +9,6 @@
 #include <cstdint>
 
 namespace ov_sim::systems::acts::internal {
-
-// One tick, seconds: timers grow by it and cooldowns shrink by it, so that an interval ends on the tick in
-// which the running sum first reaches it (0.8 s after 25 additions, 3.0 s after 91).
-inline constexpr double kTick = 1.0 / 30.0;
 
 // The player's input record of the tick, or null when he gave none.
 template <class Inputs>

@@ -1,5 +1,6 @@
 #include "ov_sim/systems/fighters/mounted/mode.hpp"
 
+#include "ov_base/angle.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_rules/people/realm.hpp"
@@ -278,7 +279,7 @@ ModeOutcome mounted_mode(FighterStep& step) {
     const double held = way.hold->heading;
     command = steer(step, way.side, way.hold, horse_speed, next.x, next.z, 1);
     heading = horse_body.heading +
-              ov_base::clamp(combat::wrap_angle(held - horse_body.heading), -kHoldTurn, kHoldTurn);
+              ov_base::clamp(ov_base::wrap_angle(held - horse_body.heading), -kHoldTurn, kHoldTurn);
   } else {
     std::optional<std::pair<double, double>> after;
     if (next.has_next != 0) after = std::pair<double, double>{next.next_x, next.next_z};

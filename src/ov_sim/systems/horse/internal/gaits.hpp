@@ -15,7 +15,6 @@
 
 namespace ov_sim::systems::horse::internal {
 
-inline constexpr double kTick = 1.0 / 30.0;
 using ov_base::kPi;
 
 // Whether g is a gait: -1 (backing) to 4 (gallop).
@@ -46,15 +45,6 @@ inline double turn_limit(const Tuning& tuning, double s) {
     }
   }
   return tuning.gait_turn_rate[4];  // a NaN speed
-}
-
-// An angle brought into (-pi, pi].
-inline double wrap(double a) {
-  double r = std::fmod(a + kPi, 2.0 * kPi);
-  if (r < 0.0) r += 2.0 * kPi;
-  r -= kPi;
-  if (r <= -kPi) r += 2.0 * kPi;
-  return r;
 }
 
 // The wading factor w of a footing: 1 in shallow water, `horse_wade_factor` at full wading depth.

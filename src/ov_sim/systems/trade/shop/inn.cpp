@@ -3,6 +3,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/trade/trades.hpp"
 #include "ov_sim/systems/trade/shop/shop.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ constexpr std::uint32_t kTownRoom = 8;
 constexpr std::uint32_t kVillageRoom = 6;
 // A lodging lasts three game hours.
 constexpr double kStayHours = 3.0;
-constexpr double kTicksPerSecond = 30.0;
 // Sleepers wake at 6.2, or eight hours on when they lie down by day (6 <= hour < 18).
 constexpr double kWakingHour = 6.2;
 constexpr double kDayNap = 8.0;
@@ -35,7 +35,7 @@ double waking_hour(double h) {
 
 std::uint64_t lodging_ticks(double hour_seconds) {
   return ov_base::saturating_cast<std::uint64_t>(
-      ov_base::round_half_up(hour_seconds * shop_inn::kStayHours * shop_inn::kTicksPerSecond));
+      ov_base::round_half_up(hour_seconds * shop_inn::kStayHours * kTicksPerSecond));
 }
 
 std::uint32_t room_price(const sites::TradeTables& tables, std::uint32_t place, double factor) {
