@@ -182,6 +182,8 @@ struct Renderer {
   // Where the scene is drawn: per side the smaller of the render size and the display size times the
   // dynamic scale (rounded, at least 1).
   std::pair<std::uint32_t, std::uint32_t> scene_size() const;
+  // Whether the adapter is a CPU rasteriser (a software GPU), where the heavy passes run lean or stay off.
+  bool software() const { return adapter.impl() != nullptr && adapter.info().device_type == ov_gpu::DeviceType::Cpu; }
   // The frames' sRGB and linear view formats.
   ov_gpu::TextureFormat srgb_format() const { return output.srgb_view_format; }
   ov_gpu::TextureFormat linear_format() const { return output.linear_view_format; }

@@ -5,11 +5,10 @@
 namespace ov_render {
 
 ViewHandOver view_hand_over(const Renderer& renderer) {
-  const ov_gpu::Adapter& adapter = renderer.adapter;
   return {.display = renderer.display_size(),
           .render_scale = renderer.render_scale,
           .dynamic_scale = renderer.dynamic_scale,
-          .software = adapter.impl() != nullptr && adapter.info().device_type == ov_gpu::DeviceType::Cpu};
+          .software = renderer.software()};
 }
 
 }  // namespace ov_render

@@ -16,9 +16,7 @@ std::optional<pools::HandOver> pools_hand_over(Renderer& renderer) {
 }
 
 wakes::HandOver wakes_hand_over(Renderer& renderer) {
-  const bool software =
-      renderer.adapter.impl() != nullptr && renderer.adapter.info().device_type == ov_gpu::DeviceType::Cpu;
-  return wakes::HandOver{renderer.wake, renderer.mirror, software};
+  return wakes::HandOver{renderer.wake, renderer.mirror, renderer.software()};
 }
 
 }  // namespace ov_render
