@@ -57,7 +57,7 @@ void BM_AfterTickStages(benchmark::State& state) {
   Game g;
   g.game->play.frame_events = g.events;
   for (auto _ : state) {
-    ov_app::play::notices::hud_frame(*g.game, g.host, {.dt = 1.0 / 60.0, .ticked = true, .ready = true});
+    ov_app::play::notices_frame::hud_frame(*g.game, g.host, {.dt = 1.0 / 60.0, .ticked = true, .ready = true});
     benchmark::DoNotOptimize(g.game->play.hud.feed.lines.data());
   }
 }
