@@ -78,7 +78,8 @@ const CameraView& remembered_camera_view(CameraMemo& memo, const ov_world::World
 // menus.
 float view_exposure(double brightness, float air_exposure, std::optional<float> interiors_factor, bool menus_only);
 
-// The light until the air state lands: the sky computation's of calm weather and the default look at
+// The light of a play world that holds no air state (no `air::Air` resource), which `fill_view` falls
+// back to, and of the scenes that set no air: the sky computation's of calm weather and the default look at
 // `time_of_day` (the start-up air's 0.3 unless a scene says otherwise), handed over as `air_light` hands
 // it, under a clear sky without clouds.
 void plain_daylight(ov_render::FrameInput& input, float time_of_day = 0.3f);

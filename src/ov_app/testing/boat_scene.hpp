@@ -1,9 +1,9 @@
 // This file defines the boats' scene for picture tests and `tools/render_shots` ("boats"): a rowboat on the
 // stream of the water scene (stream_water.hpp), rowed by a knight at the middle of the drive, beside a second
-// boat whose oars are shipped, both drawn by the boats presenter (`boats::present_boats`) from models built
-// here: an open wooden hull of 3.6 m with a thwart, an oar of 2.1 m whose blade lies about 1.3 m out from its
-// pivot, and the box mannequin as the plain man at the oars. The same three models are the sample world's
-// boat models ("boat/rowboat", "boat/oar", "people/man"), which `write_boat_models` writes as its files.
+// boat whose oars are shipped, both drawn by the boats presenter (`boats::present_boats`) from the models of
+// boat_models.hpp: an open wooden hull of 3.6 m with a thwart, an oar of 2.1 m whose blade lies about 1.3 m
+// out from its pivot, and the box mannequin as the plain man at the oars. The same three models are the sample
+// world's boat models ("boat/rowboat", "boat/oar", "people/man"), which `write_boat_models` writes as its files.
 //
 //   auto r = ov_render::testing::offscreen_renderer(256, 192);
 //   const BoatShot shot = ov_app::testing::draw_boat_scene(*r);   // r->hdr_scene holds the picture

@@ -3,7 +3,7 @@
 //
 //   1. whether the microphone capture must run: start, restart on a new device, stop; its capture mode
 //   2. a change of the capture's status, returned once
-//   3. the coded frames of the capture: to the host as `Voice` messages, to slot 15 (the microphone test),
+//   3. the coded frames of the capture: to the host as `client::Speak` messages, to slot 15 (the microphone test),
 //      or dropped
 //   4. received frames into the speakers' jitter buffers (voice/jitter.hpp)
 //   5. released frames to the playback thread; each speaker's mixer stream placed at its knight

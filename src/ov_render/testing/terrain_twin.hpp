@@ -1,6 +1,6 @@
-// This file defines the C++ twins of the terrain shader's functions (`internal/terrain_text.cpp`) and of the
-// hash noise they build on (`pcg_hash_snippet`), in single precision as the GPU computes them. Screen
-// derivatives read 0: the GPU table draws each case over a whole 2 × 2 quad of constant inputs.
+// This file defines the C++ twins of the terrain shader's functions (`passes/ground/internal/terrain_text.cpp`)
+// and of the hash noise they build on (`pcg_hash_snippet`), in single precision as the GPU computes them.
+// Screen derivatives read 0: the GPU table draws each case over a whole 2 × 2 quad of constant inputs.
 #pragma once
 
 #include "ov_render/core/shader_blocks.hpp"

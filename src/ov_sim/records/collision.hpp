@@ -2,8 +2,8 @@
 // last tick; `RefusesDeepWater`, the marker of bodies that keep out of deep water; `FallHurts`, the harm of
 // this tick's hard landings; the events `Landed` and `Splashed`; the open-door rule, `is_open_door`; and a solid's
 // height, `solid_height`, which the presenters' sight lines read as the bodies do. The systems themselves are
-// in `collision/movement.hpp` (movement and falls), `collision/solids.hpp` (solids, sliding, bounds) and
-// `collision/separation.hpp` (bodies kept apart).
+// in `systems/collision/movement.hpp` (movement and falls), `systems/collision/solids.hpp` (solids, sliding,
+// bounds) and `systems/collision/separation.hpp` (bodies kept apart).
 //
 // Names: the fighting systems' words for three `Footing` fields are `fall_start` (here `fall`), `wading`
 // (here `in_mud`) and `sliding` (here `slipping`); the movement names hold. The fields keep the fighting

@@ -4,7 +4,7 @@
 // that the notice helpers work from, the player actions of the postings (`PostingAction`) and the names the
 // postings code gives to its tuning values.
 //
-// Writers: the board reading (trade/sites/boards.cpp) and trade talk open board visits; the postings system
+// Writers: the board reading (systems/trade/sites/boards.cpp) and trade talk open board visits; the postings system
 // carries out the players' posting actions and pays for finished postings; `tend_postings` (upkeep.hpp)
 // keeps the postings in step with the world every tick (camps for beast postings, credit for blows, letters,
 // expiry). docs/names.md ("Postings") maps the names other descriptions use for these records.

@@ -5,9 +5,10 @@
 // chimney smoke, the land's ambience of `ambience.hpp`), and the hand-over that turns the requests
 // into the renderer's particle bursts.
 //
-//   effects::init(world);                       // the play world's build
-//   effects::sync_effects(world, dt, live);     // the game step, after the schedule
-//   effects::effects_handover(world, renderer); // the frame sync, before the frame is recorded
+//   effects::init(world);                        // the play world's build
+//   effects::sync_effects(world, dt, live);      // the game step, after the schedule
+//   effects::effects_handover(world, particles); // the frame sync, with the particles' hand-over, before
+//                                                // the frame is recorded
 //
 // The state lives in one resource taken out of the world for the step; a world without it stops the
 // program with "effects::init first".

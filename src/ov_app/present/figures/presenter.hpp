@@ -4,7 +4,7 @@
 // host's interpolated views and this frame's events it keeps one figure per simulation id, re-based on the
 // render origin (every stored position shifted by old − new, nothing rebuilt), made anew when its view jumps
 // more than 3 m, dropped when its view goes or boards a boat; animates each through `ov_anim`; dispatches the
-// hits; records the feet put down (`footfalls`) and hands them to the footstep sounds (sound_steps.hpp).
+// hits; records the feet put down (`footfalls`) and hands them to the footstep sounds (sound_files/steps.hpp).
 //
 //   kind code  being     figure                          model
 //   0          knight    `KnightFigure` (gear rig)       "knight/figure" and the dressed body

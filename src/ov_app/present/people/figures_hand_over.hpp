@@ -9,9 +9,10 @@
 // The player's own knight is left out while hidden, and pushed for its shadow only (`shadow_only`) in first
 // person, where the view model stands in for it: the hands and held gear, drawn in front of the world.
 //
-// Before the town, the animals presenter's farm and wild animals (animals.hpp, wild_animals.hpp) and the figures presenter's knights, skeletons, wolves, bears and horses (figures_presenter.hpp)
-// are pushed: each through its own model once the registry has it, else through a stand-in sheet made once (a
-// box figure of its rig), so that they show in a world whose files carry no figure models.
+// Before the town, the animals presenter's farm and wild animals (figures/animals.hpp, figures/wild_animals.hpp)
+// and the figures presenter's knights, skeletons, wolves, bears and horses (figures/presenter.hpp) are pushed:
+// each through its own model once the registry has it, else through a stand-in sheet made once (a box figure of
+// its rig), so that they show in a world whose files carry no figure models.
 //
 // Main thread only (the crowd's steps run on the job threads inside the step).
 #pragma once

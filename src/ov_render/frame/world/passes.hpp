@@ -43,7 +43,7 @@ struct SharedLayouts {
   ov_gpu::BindGroupLayout view;         // "frame view": group 0 of every world pipeline that reads `View`
   ov_gpu::BindGroupLayout shadow_view;  // "shadow caster view": group 0 of the shadow pipelines
   ov_gpu::BindGroupLayout third;        // the water and rain-shaft steps': the sky's group layout
-  ov_gpu::BindGroupLayout fourth;       // the walls-and-glass step's (unused until it lands)
+  ov_gpu::BindGroupLayout fourth;       // handed over empty; nothing reads it
 };
 
 // The cliffs' share made so far: the "cliff paint" layout (filterable float 2D texture, filtering sampler,

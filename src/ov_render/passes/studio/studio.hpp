@@ -3,9 +3,10 @@
 // interface-only frames), `take_scenes` takes up to four of them and turns their models and figures into
 // the frame's studio instance lists, tagged with the scene's index 0..3.
 //
-// The figure lists here (`FigureLists`: palette rows, extra points, studio figure instances) stand in for
-// the figure preparation's frame palette until it lands; it will own them and this file will append to its
-// lists instead.
+// The figure lists here (`FigureLists`: palette rows, extra points, studio figure instances) are the
+// intake's own, filled from the scenes taken and emptied at the frame's end. The portraits the game draws do
+// not pass through them: they are `StudioRecord`s, whose figures the studio passes lay out with the figure
+// preparation's frame (`plan_studio`, studio_and_overlay.hpp).
 #pragma once
 
 #include "ov_render/passes/models/instances.hpp"

@@ -7,7 +7,7 @@
 //            `world_air`. Scene constants are below, so that a C++ twin can trace the same rays.
 //   "terrain": a hill of ground chunks with every weight band, drawn through the world passes
 //            (`terrain.hpp`).
-//   "overlay": the overlay card (`overlay/card.hpp`) drawn by the overlay pass, 256 × 160.
+//   "overlay": the overlay card (`passes/overlay/card.hpp`) drawn by the overlay pass, 256 × 160.
 //   "particles": "light" with glows, sparks, a puff and a flame through the particle passes
 //            (`particles.hpp`).
 //   "particles-flat": the same particles through the software rasteriser's flat draw.
