@@ -9,9 +9,8 @@
 
 namespace ov_render {
 
-void start_world_build(Renderer& renderer, const world::WorldParts& parts) {
-  if (renderer.world.state != world::WorldState::None) return;
-  auto slot = std::make_shared<world::WorldSlot>();
+world::WorldBuildJob world_build_job(const Renderer& renderer, std::shared_ptr<world::WorldSlot> slot,
+                                     const world::WorldParts& parts) {
   // Filled field by field: GCC 12 at -O2 takes a braced temporary's unnamed fourth layout for one it may
   // read uninitialised.
   world::WorldBuildJob job;
@@ -20,10 +19,16 @@ void start_world_build(Renderer& renderer, const world::WorldParts& parts) {
   job.layouts.view = renderer.frame_view_layout;
   job.layouts.shadow_view = renderer.shadow_caster_view_layout;
   job.layouts.third = renderer.sky.layout;
-  job.slot = slot;
+  job.slot = std::move(slot);
   job.ground = ground_detail(renderer);
   job.parts = parts;
-  world::start_world_build(std::move(job));
+  return job;
+}
+
+void start_world_build(Renderer& renderer, const world::WorldParts& parts) {
+  if (renderer.world.state != world::WorldState::None) return;
+  auto slot = std::make_shared<world::WorldSlot>();
+  world::start_world_build(world_build_job(renderer, slot, parts));
   renderer.world.slot = std::move(slot);
   renderer.world.state = world::WorldState::Pending;
 }

@@ -10,6 +10,9 @@
 #pragma once
 
 #include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/world/slot.hpp"
+
+#include <memory>
 
 namespace ov_render {
 
@@ -17,6 +20,11 @@ namespace ov_render {
 // the renderer's device, queue and shared layouts, then the state pending with the slot. Otherwise nothing.
 // The game builds every pass group; a test may ask for fewer.
 void start_world_build(Renderer& renderer, const world::WorldParts& parts = world::kAllParts);
+
+// What a world-passes build is handed: the renderer's device, queue and shared layouts, `slot`, the ground
+// detail and `parts`.
+world::WorldBuildJob world_build_job(const Renderer& renderer, std::shared_ptr<world::WorldSlot> slot,
+                                     const world::WorldParts& parts);
 
 // The terrain's ground detail on the renderer's adapter (`terrain::ground_detail_for` its device type; full
 // without an adapter).
