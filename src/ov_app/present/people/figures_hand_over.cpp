@@ -473,15 +473,9 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figure
     const ov_anim::Mat4 back = ov_anim::translation(-animal.placed);
     std::uint32_t sheet = kWildSheet + std::min<std::uint32_t>(animal.kind, animals::kWildKinds - 1);
     std::span<const ov_render::figures::Matrix> palette;
-    const std::optional<models::SlotJoints> deer =
-        animal.kind == 1 && animal.skin_map && registry != nullptr
-            ? models::model_slot_of(*registry, animals::wild_species(1).model)
-            : std::nullopt;
-    // A group's loaded model: every kind but the deer is a group of rigid members, member z part z of it.
-    const std::optional<models::SlotJoints> group =
-        animal.kind != 1 && registry != nullptr
-            ? models::model_slot_of(*registry, animals::wild_species(animal.kind).model)
-            : std::nullopt;
+    // The deer is skinned, and drawn through its model once its joints are bound; every other kind is a group
+    // of rigid members, member z part z of its model.
+    const bool deer = animal.kind == 1;
     std::array<ov_render::figures::Rgb, 2> colours = wild_colours(animal.kind);
     if (!animal.extra_points.empty()) {
       for (ov_render::figures::Rgb& c : colours) {
@@ -495,7 +489,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figure
     // loop below.)
     bool has_model = false;
     std::uint32_t model_sheet = 0;
-    if (deer || group) {
+    if (!deer || animal.skin_map) {
       if (const std::optional<std::uint32_t> loaded =
               loaded_sheet(registry, renderer, animals::wild_species(animal.kind).model)) {
         has_model = true;
@@ -514,7 +508,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figure
         const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
         return ov_anim::multiply(posed, ov_anim::translation(-r));
       };
-      if (group && has_model) {
+      if (has_model) {
         // Rigid members placed in render space.
         for (std::size_t z = 0; z < slots; ++z) {
           ov_render::figures::push_figure(drawn.frame, model_sheet, std::uint64_t{1} << z,
