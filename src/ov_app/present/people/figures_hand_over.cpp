@@ -533,20 +533,14 @@ std::size_t push_view_model(const ov_ecs::World& play_world, const ov_render::fi
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->view_model.shown == 0 || presented->view_model.pieces.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
-  if (registry == nullptr) return 0;
+  // Drawn once every gear model is loaded.
   std::array<std::uint32_t, figures::kGearModels.size()> sheets{};
   for (std::size_t g = 0; g < sheets.size(); ++g) {
-    const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, figures::kGearModels[g]);
-    if (!slot) return 0;
-    sheets[g] = slot->slot;
+    const std::optional<std::uint32_t> sheet = loaded_sheet(registry, renderer, figures::kGearModels[g]);
+    if (!sheet) return 0;
+    sheets[g] = *sheet;
   }
   ov_render::figures::Figures& drawn = renderer.made();
-  for (std::size_t g = 0; g < sheets.size(); ++g) {
-    if (drawn.frame.sheets.contains(sheets[g])) continue;
-    const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, figures::kGearModels[g]);
-    if (!model) return 0;
-    ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, sheets[g], *model, {});
-  }
   const figures::ViewModelState& state = presented->view_model;
   drawn.frame.view_model_frame = columns_of(state.root);
   static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
