@@ -645,7 +645,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
       const figures::HeldGear& held = knight.held;
       if (held.bow == figures::kBowNone && held.staff == 0) continue;
       // The gear models are looked up once a frame, at the first knight that holds some.
-      if (!gear) gear = held_gear_sheets(play_world.get_resource<models::ModelRegistry>(), renderer);
+      if (!gear) gear = held_gear_sheets(registry, renderer);
       bow_look.tints.assign(held.bow_look.begin(), held.bow_look.end());
       const figures::held_gear::Holder holder{index, bone_ids, presented_key(id), shadow_only};
       figures::held_gear::push_held_gear(drawn.frame, held, holder, *gear, &bow_look);
