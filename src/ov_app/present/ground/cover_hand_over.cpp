@@ -142,11 +142,8 @@ void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& han
   if (state == nullptr) return;
   state->last_wind = now;
 
-  if (!play_world.contains_resource<ov_world::cover::clearing::CoverClears>()) {
-    play_world.insert_resource(ov_world::cover::clearing::CoverClears{});
-  }
+  const auto& clears = play_world.init_resource<ov_world::cover::clearing::CoverClears>();
   upload_kinds(hand, *state);
-  const auto& clears = play_world.resource<ov_world::cover::clearing::CoverClears>();
   // This frame's chunks that hold a mark, and those the pass holds, after the walk: when they are all the
   // marks and all the pass's records, none left and no set of alive chunks is needed (a steady frame builds
   // none, where each frame had made one of a node per chunk).

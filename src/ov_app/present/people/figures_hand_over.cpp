@@ -473,15 +473,9 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figure
     const ov_anim::Mat4 back = ov_anim::translation(-animal.placed);
     std::uint32_t sheet = kWildSheet + std::min<std::uint32_t>(animal.kind, animals::kWildKinds - 1);
     std::span<const ov_render::figures::Matrix> palette;
-    const std::optional<models::SlotJoints> deer =
-        animal.kind == 1 && animal.skin_map && registry != nullptr
-            ? models::model_slot_of(*registry, animals::wild_species(1).model)
-            : std::nullopt;
-    // A group's loaded model: every kind but the deer is a group of rigid members, member z part z of it.
-    const std::optional<models::SlotJoints> group =
-        animal.kind != 1 && registry != nullptr
-            ? models::model_slot_of(*registry, animals::wild_species(animal.kind).model)
-            : std::nullopt;
+    // The deer is skinned, and drawn through its model once its joints are bound; every other kind is a group
+    // of rigid members, member z part z of its model.
+    const bool deer = animal.kind == 1;
     std::array<ov_render::figures::Rgb, 2> colours = wild_colours(animal.kind);
     if (!animal.extra_points.empty()) {
       for (ov_render::figures::Rgb& c : colours) {
@@ -495,7 +489,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figure
     // loop below.)
     bool has_model = false;
     std::uint32_t model_sheet = 0;
-    if (deer || group) {
+    if (!deer || animal.skin_map) {
       if (const std::optional<std::uint32_t> loaded =
               loaded_sheet(registry, renderer, animals::wild_species(animal.kind).model)) {
         has_model = true;
@@ -514,7 +508,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figure
         const ov_anim::Vec3 r{rest[k][12], rest[k][13], rest[k][14]};
         return ov_anim::multiply(posed, ov_anim::translation(-r));
       };
-      if (group && has_model) {
+      if (has_model) {
         // Rigid members placed in render space.
         for (std::size_t z = 0; z < slots; ++z) {
           ov_render::figures::push_figure(drawn.frame, model_sheet, std::uint64_t{1} << z,
@@ -539,20 +533,14 @@ std::size_t push_view_model(const ov_ecs::World& play_world, const ov_render::fi
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->view_model.shown == 0 || presented->view_model.pieces.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
-  if (registry == nullptr) return 0;
+  // Drawn once every gear model is loaded.
   std::array<std::uint32_t, figures::kGearModels.size()> sheets{};
   for (std::size_t g = 0; g < sheets.size(); ++g) {
-    const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, figures::kGearModels[g]);
-    if (!slot) return 0;
-    sheets[g] = slot->slot;
+    const std::optional<std::uint32_t> sheet = loaded_sheet(registry, renderer, figures::kGearModels[g]);
+    if (!sheet) return 0;
+    sheets[g] = *sheet;
   }
   ov_render::figures::Figures& drawn = renderer.made();
-  for (std::size_t g = 0; g < sheets.size(); ++g) {
-    if (drawn.frame.sheets.contains(sheets[g])) continue;
-    const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, figures::kGearModels[g]);
-    if (!model) return 0;
-    ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, sheets[g], *model, {});
-  }
   const figures::ViewModelState& state = presented->view_model;
   drawn.frame.view_model_frame = columns_of(state.root);
   static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
@@ -657,7 +645,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
       const figures::HeldGear& held = knight.held;
       if (held.bow == figures::kBowNone && held.staff == 0) continue;
       // The gear models are looked up once a frame, at the first knight that holds some.
-      if (!gear) gear = held_gear_sheets(play_world.get_resource<models::ModelRegistry>(), renderer);
+      if (!gear) gear = held_gear_sheets(registry, renderer);
       bow_look.tints.assign(held.bow_look.begin(), held.bow_look.end());
       const figures::held_gear::Holder holder{index, bone_ids, presented_key(id), shadow_only};
       figures::held_gear::push_held_gear(drawn.frame, held, holder, *gear, &bow_look);
