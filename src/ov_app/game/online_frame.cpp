@@ -146,10 +146,7 @@ void send_pause_wish(GameState& game, OnlineState& online) {
                                          static_cast<std::uint8_t>(game.pause_menu ? 1 : 0)};
   if (online.last_pause_wish == wish) return;
   online.last_pause_wish = wish;
-  if (!s.link) return;
-  s.out.clear();
-  codec::encode_message(codec::client::PauseWish{.wish = wish[0] == 1, .menu_open = wish[1] == 1}, s.out);
-  s.link->send(Lane::Reliable, s.out);
+  session::send(s, codec::client::PauseWish{.wish = wish[0] == 1, .menu_open = wish[1] == 1});
 }
 
 void keep_panel(OnlineSlot& slot) {
@@ -197,12 +194,8 @@ void leave_online(GameState& game) {
   OnlineSlot& slot = game.online;
   if (!slot.state) return;
   session::Session& s = slot.state->session;
-  if (s.link) {
-    s.out.clear();
-    codec::encode_message(codec::client::Leave{}, s.out);
-    s.link->send(Lane::Reliable, s.out);
-    s.link->close(1000, "left");
-  }
+  session::send(s, codec::client::Leave{});
+  if (s.link) s.link->close(1000, "left");
   s.state = SessionState::Ended;
   slot.state.reset();
   // Everyone fallen is an online game's outcome: the game left, the party stands again (a local game has no

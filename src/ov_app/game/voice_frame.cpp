@@ -44,10 +44,7 @@ void announce_mode(online::game::OnlineState& online, VoiceMode mode) {
   const auto byte = static_cast<std::uint8_t>(mode);
   if (online.voice_mode_sent == byte) return;
   online.voice_mode_sent = byte;
-  if (!s.link) return;
-  s.out.clear();
-  ov_net::codec::encode_message(ov_net::codec::client::SetVoiceMode{byte}, s.out);
-  s.link->send(online::Lane::Reliable, s.out);
+  session::send(s, ov_net::codec::client::SetVoiceMode{byte});
 }
 
 void mark_speaking(party::Party& party, const VoiceChat& chat, std::uint32_t player, bool others, double now) {

@@ -139,10 +139,8 @@ void send_input(session::Session& session, const PlayerInput& input) {
   if (session.state != session::SessionState::Live || !session.link) return;
   const std::size_t count = std::min(session.inputs.size(), codec::kMaxInputsPerMessage);
   session.input_batch.assign(session.inputs.begin(), session.inputs.begin() + static_cast<std::ptrdiff_t>(count));
-  session.out.clear();
-  codec::encode_message(codec::client::Input{.tick = session.input_seq, .replica = session.last_tick, .records = session.input_batch},
-                        session.out);
-  session.link->send(ov_net::frame::Lane::Latest, session.out);
+  session::send(session,
+                codec::client::Input{.tick = session.input_seq, .replica = session.last_tick, .records = session.input_batch});
 }
 
 void take_records(const codec::client::Input& message, std::uint32_t& taken, std::uint32_t player,

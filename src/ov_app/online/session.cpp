@@ -279,11 +279,14 @@ void check_timers(Session& session, double now) {
   const std::uint32_t id = session.next_ping_id++;
   if (session.pings.size() >= kMaxPings) session.pings.pop_front();
   session.pings.push_back({id, now});
-  if (session.link) {
-    session.out.clear();
-    codec::encode_message(codec::client::Ping{id}, session.out);
-    session.link->send(Lane::Latest, session.out);
-  }
+  send(session, codec::client::Ping{id});
+}
+
+void send(Session& session, const codec::ClientMessage& message) {
+  if (!session.link) return;
+  session.out.clear();
+  codec::encode_message(message, session.out);
+  session.link->send(codec::lane_of(message), session.out);
 }
 
 }  // namespace ov_app::online::session

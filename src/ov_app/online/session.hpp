@@ -223,4 +223,8 @@ void on_link_closed(Session& session, std::uint16_t code, std::string_view reaso
 // Pings and time-outs.
 void check_timers(Session& session, double now);
 
+// Sends `message` over the session's link on the lane its kind travels on (`ov_net::codec::lane_of`), encoded
+// into `session.out`; nothing without a link.
+void send(Session& session, const codec::ClientMessage& message);
+
 }  // namespace ov_app::online::session

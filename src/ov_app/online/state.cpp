@@ -59,11 +59,8 @@ void open_link(OnlineState& online, const LinkOpener& opener) {
   s.state = SessionState::Connecting;
   s.state_time = online.clock;
   s.last_receive = online.clock;
-  s.out.clear();
-  codec::client::Hello hello{.version = codec::kProtocolVersion, .first_text = s.game, .pass = s.pass, .text128 = s.resume,
-                    .world = s.first_extra};
-  codec::encode_message(hello, s.out);
-  if (s.link) s.link->send(Lane::Reliable, s.out);
+  session::send(s, codec::client::Hello{.version = codec::kProtocolVersion, .first_text = s.game, .pass = s.pass,
+                                        .text128 = s.resume, .world = s.first_extra});
 }
 
 }  // namespace

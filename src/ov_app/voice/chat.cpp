@@ -102,10 +102,7 @@ std::uint8_t tick_voice(VoiceChat& chat, const VoiceInputs& in, online::session:
     for (const pv::VoiceFrame& f : chat.outbox) playback.play(kSlots - 1, f.packet, std::nullopt);
   } else if (in.others_present && send) {
     for (pv::VoiceFrame& f : chat.outbox) {
-      if (session == nullptr || !session->link) continue;
-      session->out.clear();
-      ov_net::codec::encode_message(ov_net::codec::client::Speak{f.seq, std::move(f.packet)}, session->out);
-      session->link->send(online::Lane::Latest, session->out);
+      if (session != nullptr) online::session::send(*session, ov_net::codec::client::Speak{f.seq, std::move(f.packet)});
     }
   }
   chat.outbox.clear();

@@ -1,6 +1,7 @@
 #include "ov_app/game/flow/controls.hpp"
 
 #include "ov_app/game/game_state.hpp"
+#include "ov_app/game/flow/menu.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/online/state.hpp"
@@ -56,15 +57,6 @@ void clear_touches(hud_layout::TouchState& touch) {
 // A player's line in the chat log: the name and text colours of a sender without a colour of their own.
 constexpr std::uint32_t kNameColour = 0xff60c0f0;
 constexpr std::uint32_t kTextColour = 0xffcce6f2;
-
-// Sends `message` to the game session over its link; nothing without a link.
-void send_to_session(GameState& game, const ov_net::codec::ClientMessage& message) {
-  online::game::OnlineState* online = game.online.state.get();
-  if (online == nullptr || !online->session.link) return;
-  online->session.out.clear();
-  ov_net::codec::encode_message(message, online->session.out);
-  online->session.link->send(ov_net::codec::lane_of(message), online->session.out);
-}
 
 const play::sim_host::SimHost* host_of(const GameState& game) {
   return game.play_world.get_resource<play::sim_host::SimHost>();
@@ -129,7 +121,7 @@ void own_bubble(GameState& game, std::string_view text) {
 // the party entry's name and colour, or "You".
 void send_text(GameState& game, std::string text) {
   if (game.online.state) {
-    send_to_session(game, ov_net::codec::client::Say{std::move(text)});
+    flow::send_online(game, ov_net::codec::client::Say{std::move(text)});
     return;
   }
   own_bubble(game, text);
@@ -368,7 +360,7 @@ void send_quick_message(GameState& game, std::uint8_t index) {
         quick.position = ov_net::codec::F32Pair{static_cast<float>(own->pos[0]), static_cast<float>(own->pos[2])};
       }
     }
-    send_to_session(game, quick);
+    flow::send_online(game, quick);
     return;
   }
   own_bubble(game, chat::kQuickMessages[index]);

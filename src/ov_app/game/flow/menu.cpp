@@ -76,12 +76,7 @@ void send_crash(GameState& game) {
 }  // namespace
 
 void send_online(GameState& game, const ov_net::codec::ClientMessage& message) {
-  online::game::OnlineState* online = game.online.state.get();
-  if (online == nullptr || !online->session.link) return;
-  online::session::Session& s = online->session;
-  s.out.clear();
-  ov_net::codec::encode_message(message, s.out);
-  s.link->send(online::Lane::Reliable, s.out);
+  if (online::game::OnlineState* online = game.online.state.get()) online::session::send(online->session, message);
 }
 
 void open_menu_page(GameState& game, MenuPage page) {

@@ -29,7 +29,7 @@ struct MenuAction {
   ov_rules::looks::Looks looks{};  // 12: the knight whose voice is heard
 };
 
-// Sends `message` to the game host on the reliable lane, when an online game runs and its link is open; else
+// Sends `message` to the game host on its kind's lane, when an online game runs and its link is open; else
 // nothing.
 void send_online(GameState& game, const ov_net::codec::ClientMessage& message);
 

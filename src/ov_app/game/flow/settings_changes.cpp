@@ -2,6 +2,7 @@
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/graphics_status.hpp"
+#include "ov_app/game/flow/menu.hpp"
 #include "ov_app/game/online_frame.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_net/codec/messages.hpp"
@@ -19,16 +20,6 @@
 namespace ov_app::play::flow {
 
 namespace {
-
-// The host's pause rule for the world (who may pause it), sent to the game host.
-void send_pause_rule(GameState& game, std::uint8_t rule) {
-  online::game::OnlineState* online = game.online.state.get();
-  if (online == nullptr || !online->session.link) return;
-  online::session::Session& s = online->session;
-  s.out.clear();
-  ov_net::codec::encode_message(ov_net::codec::client::PauseRule{rule}, s.out);
-  s.link->send(online::Lane::Reliable, s.out);
-}
 
 // The pause rule in force when the local player hosts an online game; 255 otherwise.
 std::uint8_t pause_rule_of_host(const GameState& game) {
@@ -80,7 +71,8 @@ void apply_settings_changes(GameState& game, FrameOutcome& outcome) {
     marks.audio = true;
     marks.changed_at = now;
   }
-  if (changes.online_setting) send_pause_rule(game, *changes.online_setting);
+  // The host's pause rule for the world (who may pause it) goes to the game host.
+  if (changes.online_setting) send_online(game, ov_net::codec::client::PauseRule{*changes.online_setting});
   if (changes.health_regen) {
     auto& host = game.play_world.resource_mut<sim_host::SimHost>();
     host.sim.world.resource_mut<ov_sim::WorldOptions>().healthRegen = *changes.health_regen;
