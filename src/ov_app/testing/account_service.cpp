@@ -266,9 +266,15 @@ struct Script {
 
 HttpReply json_reply(unsigned status, const Json& body) { return HttpReply::with(body.dump()).with_status(status); }
 
+// A refusal to try again in `seconds`.
+HttpReply rate_limited(std::int64_t seconds) {
+  return json_reply(429, {{"error", "rate_limited"}, {"retryAfter", seconds}});
+}
+
 }  // namespace stored
 
 using stored::json_reply;
+using stored::rate_limited;
 using stored::password_hash;
 using stored::password_matches;
 using stored::random_hex;
@@ -372,9 +378,7 @@ struct AccountService::Store {
       if (!stored::password_fits(text("password"))) return invalid("password");
       if (stored::characters(text("email")) > stored::kMaxEmail) return invalid("email");
       if (account_by_email(text("email"))) return json_reply(409, {{"error", "cannot_sign_up"}});
-      if (accounts.size() >= max_accounts) {
-        return HttpReply::with(Json{{"error", "rate_limited"}, {"retryAfter", 3600}}.dump()).with_status(429);
-      }
+      if (accounts.size() >= max_accounts) return rate_limited(3600);
       if (!hashed.fresh || hashed.fresh->password != text("password")) return json_reply(500, {{"error", "internal"}});
       StoredAccount made{fresh("account-"), text("email"), hashed.fresh->salt, hashed.fresh->rounds, hashed.fresh->hash};
       accounts.push_back(std::move(made));
@@ -383,9 +387,7 @@ struct AccountService::Store {
     if (method == "POST" && path == "/signin") {
       const std::string email = text("email");
       const auto now = std::chrono::steady_clock::now();
-      if (const auto wait = backed_off(email, now)) {
-        return HttpReply::with(Json{{"error", "rate_limited"}, {"retryAfter", *wait}}.dump()).with_status(429);
-      }
+      if (const auto wait = backed_off(email, now)) return rate_limited(*wait);
       StoredAccount* account = account_by_email(email);
       if (account == nullptr || !password_matches(*account, text("password"), hashed)) {
         failed_sign_in(email, now);
@@ -671,8 +673,7 @@ struct AccountService::Store {
       while (!code_lookups.empty() && now - code_lookups.front() >= stored::kCodeLookupWindow) code_lookups.pop_front();
       if (code_lookups.size() >= stored::kCodeLookups) {
         const auto wait = std::chrono::ceil<std::chrono::seconds>(code_lookups.front() + stored::kCodeLookupWindow - now);
-        return HttpReply::with(Json{{"error", "rate_limited"}, {"retryAfter", std::max<std::int64_t>(wait.count(), 1)}}.dump())
-            .with_status(429);
+        return rate_limited(std::max<std::int64_t>(wait.count(), 1));
       }
       code_lookups.push_back(now);
       // A friend joins by code: every running game answers, listed or not.

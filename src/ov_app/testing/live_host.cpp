@@ -64,6 +64,15 @@ constexpr std::uint8_t kRefusedAccountBusy = 4;  // the account holds as many se
 constexpr std::uint8_t kRefusedHostBusy = 6;     // the host runs as many games as it may
 constexpr std::uint8_t kRefusedLocked = 3;       // the game's joining rule takes nobody new now
 
+// A refusal of a Hello: its kind and the host's own words, nothing else.
+codec::host::Refused refused(std::uint8_t kind, std::string text) {
+  return {.kind = kind, .text = std::move(text), .titled = {}, .number = {}};
+}
+codec::host::Refused pass_invalid() { return refused(2, "That pass isn’t valid."); }
+codec::host::Refused account_busy() {
+  return refused(kRefusedAccountBusy, "This account is already playing in as many games as it may at once.");
+}
+
 std::string random_text(std::string_view alphabet, std::size_t length) {
   std::vector<unsigned char> bytes(length);
   if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) std::ranges::fill(bytes, 0);
@@ -344,45 +353,28 @@ struct LiveHost::Shared {
     }
     std::optional<AccountService::IssuedPass> pass =
         options.take_pass ? options.take_pass(hello.pass.expose()) : std::nullopt;
-    if (!pass) return codec::host::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
-    if (connected_seats(pass->account) >= options.max_links_per_account) {
-      return codec::host::Refused{.kind = kRefusedAccountBusy,
-                            .text = "This account is already playing in as many games as it may at once.",
-                            .titled = {}, .number = {}};
-    }
+    if (!pass) return pass_invalid();
+    if (connected_seats(pass->account) >= options.max_links_per_account) return account_busy();
     std::shared_ptr<Game> game;
     if (pass->kind == "code") {
       const auto found = games.find(ov_net::code::normalize(pass->code.empty() ? hello.first_text : pass->code));
-      if (found == games.end()) {
-        return codec::host::Refused{.kind = 0, .text = "No game has that code.", .titled = {}, .number = {}};
-      }
+      if (found == games.end()) return refused(0, "No game has that code.");
       game = found->second;
       // Locked takes nobody new, and between waves nobody new while a wave is fought; a member coming back
       // with its resume token was seated above, whatever the rule.
       if (game->rules.joining == codec::Joining::Locked) {
-        return codec::host::Refused{.kind = kRefusedLocked, .text = "That game isn’t taking new players.", .titled = {},
-                              .number = {}};
+        return refused(kRefusedLocked, "That game isn’t taking new players.");
       }
       const auto* waves = game->sim.world.get_resource<ov_sim::WaveState>();
       if (game->rules.joining == codec::Joining::BetweenWaves && waves != nullptr && waves->in_wave) {
-        return codec::host::Refused{.kind = kRefusedLocked,
-                              .text = "That game takes new players between waves. Try again once this wave is over.",
-                              .titled = {}, .number = {}};
+        return refused(kRefusedLocked, "That game takes new players between waves. Try again once this wave is over.");
       }
-      if (game->members.size() >= kLiveHostSeats) {
-        return codec::host::Refused{.kind = 1, .text = "That game is full.", .titled = {}, .number = {}};
-      }
+      if (game->members.size() >= kLiveHostSeats) return refused(1, "That game is full.");
     } else if (pass->kind == "world" || pass->kind == "waves") {
       give_up_kept_seats(pass->account);
-      if (games_playing(pass->account) >= options.max_games_per_account) {
-        return codec::host::Refused{.kind = kRefusedAccountBusy,
-                              .text = "This account is already playing in as many games as it may at once.",
-                              .titled = {}, .number = {}};
-      }
+      if (games_playing(pass->account) >= options.max_games_per_account) return account_busy();
       if (games_running() >= options.max_games) {
-        return codec::host::Refused{.kind = kRefusedHostBusy,
-                              .text = "The host is running as many games as it can. Try again later.",
-                              .titled = {}, .number = {}};
+        return refused(kRefusedHostBusy, "The host is running as many games as it can. Try again later.");
       }
       auto made = std::make_shared<Game>();
       made->code = new_code();
@@ -421,7 +413,7 @@ struct LiveHost::Shared {
       game = made;
       games[game->code] = std::move(made);
     } else {
-      return codec::host::Refused{.kind = 2, .text = "That pass isn’t valid.", .titled = {}, .number = {}};
+      return pass_invalid();
     }
     auto member = std::make_shared<Member>();
     if (game->start_knight != 0) {

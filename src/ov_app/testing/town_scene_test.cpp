@@ -159,35 +159,33 @@ struct WallTexels {
   std::vector<int> pixels;
   std::vector<ov_render::Vec3> points;
 };
-WallTexels wall_box(const ov_render::FrameInput& in, float x) {
+// The texels a box of world points covers, `at(a, b)` stepped 4 cm through `a` (outer) and `b`, one world point
+// each (the first that falls on it).
+template <class At>
+WallTexels box_texels(const ov_render::FrameInput& in, std::array<float, 2> a, std::array<float, 2> b, At at) {
   WallTexels out;
   std::vector<bool> seen(static_cast<std::size_t>(kTownSide) * kTownSide);
-  for (float y = 20.9f; y <= 22.3f; y += 0.04f) {
-    for (float z = 9.4f; z <= 13.3f; z += 0.04f) {
-      const int k = pixel_index(in, {x, y, z});
+  for (float u = a[0]; u <= a[1]; u += 0.04f) {
+    for (float v = b[0]; v <= b[1]; v += 0.04f) {
+      const ov_render::Vec3 p = at(u, v);
+      const int k = pixel_index(in, p);
       if (k < 0 || seen[static_cast<std::size_t>(k)]) continue;
       seen[static_cast<std::size_t>(k)] = true;
       out.pixels.push_back(k);
-      out.points.push_back({x, y, z});
+      out.points.push_back(p);
     }
   }
   return out;
 }
 
+WallTexels wall_box(const ov_render::FrameInput& in, float x) {
+  return box_texels(in, {20.9f, 22.3f}, {9.4f, 13.3f}, [x](float y, float z) { return ov_render::Vec3{x, y, z}; });
+}
+
 // The front of the back left house (z = 23.98, facing −z), towards the morning sun, right of its window.
 WallTexels front_box(const ov_render::FrameInput& in) {
-  WallTexels out;
-  std::vector<bool> seen(static_cast<std::size_t>(kTownSide) * kTownSide);
-  for (float y = 20.9f; y <= 22.5f; y += 0.04f) {
-    for (float x = 27.2f; x <= 31.4f; x += 0.04f) {
-      const int k = pixel_index(in, {x, y, 23.97f});
-      if (k < 0 || seen[static_cast<std::size_t>(k)]) continue;
-      seen[static_cast<std::size_t>(k)] = true;
-      out.pixels.push_back(k);
-      out.points.push_back({x, y, 23.97f});
-    }
-  }
-  return out;
+  return box_texels(in, {20.9f, 22.5f}, {27.2f, 31.4f},
+                    [](float y, float x) { return ov_render::Vec3{x, y, 23.97f}; });
 }
 
 // The linear colour the lighting gives a wall texel of `albedo` at `p` with normal `n` and sun shadow
