@@ -316,11 +316,15 @@ std::optional<BeastView> replica_beast_view(std::uint32_t id, std::span<const st
 
 namespace {
 
-// One view per record of `list` that `view_of` accepts, in record order. A list of another width than
-// `Fields` (a state that never held the section) gives none.
+// One view per record of `section` in the replica's newest state that `view_of` accepts, in record order. No
+// newest state, or a list of another width than `Fields` (a state that never held the section), gives none.
 template <std::size_t Fields, class View, class ViewOf>
-void fill_creature_views(const net::replica::KeyedList& list, ViewOf view_of, std::vector<View>& out) {
+void fill_creature_views(const net::replica::Replica& replica, std::uint8_t section, ViewOf view_of,
+                         std::vector<View>& out) {
   out.clear();
+  const net::replica::SnapshotState* state = newest_state(replica);
+  if (state == nullptr) return;
+  const net::replica::KeyedList& list = state->lists[net::replica::list_index(section)];
   if (list.width != Fields) return;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (auto v = view_of(list.ids[i], list.record(i).template first<Fields>())) out.push_back(*v);
@@ -330,23 +334,11 @@ void fill_creature_views(const net::replica::KeyedList& list, ViewOf view_of, st
 }  // namespace
 
 void fill_replica_wildlife(const net::replica::Replica& replica, std::vector<WildView>& out) {
-  const net::replica::SnapshotState* state = newest_state(replica);
-  if (state == nullptr) {
-    out.clear();
-    return;
-  }
-  fill_creature_views<kWildFields>(state->lists[net::replica::list_index(net::replica::kSectionWild)],
-                              replica_wild_view, out);
+  fill_creature_views<kWildFields>(replica, net::replica::kSectionWild, replica_wild_view, out);
 }
 
 void fill_replica_beasts(const net::replica::Replica& replica, std::vector<BeastView>& out) {
-  const net::replica::SnapshotState* state = newest_state(replica);
-  if (state == nullptr) {
-    out.clear();
-    return;
-  }
-  fill_creature_views<kBeastFields>(state->lists[net::replica::list_index(net::replica::kSectionBeasts)],
-                               replica_beast_view, out);
+  fill_creature_views<kBeastFields>(replica, net::replica::kSectionBeasts, replica_beast_view, out);
 }
 
 }  // namespace ov_sim::view

@@ -16,6 +16,7 @@
 #include "ov_sim/systems/fighters/modes.hpp"
 #include "ov_sim/systems/fighters/mounted/mode.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -310,7 +311,7 @@ void step_fighter(FightersParam& fp, combat::FightParam& fight, const ground::Op
     body.vz = 0.0;
     return;
   }
-  const double dt = foe.slow_time > 0.0 ? fight.tuning->slowed_time_factor / 30.0 : kTickSeconds;
+  const double dt = foe.slow_time > 0.0 ? fight.tuning->slowed_time_factor / kTicksPerSecond : kTickSeconds;
   foe.state_time += dt;
   foe.reload_time = ov_base::max_num(foe.reload_time - dt, 0.0);
   foe.guard_cooldown = ov_base::max_num(foe.guard_cooldown - dt, 0.0);

@@ -97,7 +97,7 @@ double wander(const Tuning& tuning, SimRng& rng, double speed, Horse& horse, com
 
 void turn_horse_toward(const Tuning& tuning, double speed, components::Body& body, double px, double pz) {
   const double wanted = ov_base::atan2(-(px - body.x), -(pz - body.z));
-  const double allowed = internal::turn_limit(tuning, std::fabs(speed)) / 30.0;
+  const double allowed = internal::turn_limit(tuning, std::fabs(speed)) / kTicksPerSecond;
   body.heading += ov_base::clamp(ov_base::wrap_angle(wanted - body.heading), -allowed, allowed);
 }
 
@@ -121,7 +121,7 @@ void loose_horse_step(const Tuning& tuning, SimRng& rng, Horse& horse, component
   const double mud = internal::mud_factor(tuning, footing);
   w = footing.swimming ? ov_base::min_num(w, tuning.horse_swim_speed) : w * wade * mud;
   // loose_accel and loose_brake: the loose horses' speeding up and slowing down.
-  const double step = (w <= horse.speed ? tuning.loose_brake : tuning.loose_accel) / 30.0;
+  const double step = (w <= horse.speed ? tuning.loose_brake : tuning.loose_accel) / kTicksPerSecond;
   const double top = footing.swimming ? tuning.horse_swim_speed : wade * internal::gait_speed(tuning, 4) * mud;
   horse.speed = ov_base::clamp(horse.speed + ov_base::clamp(w - horse.speed, -step, step), -top, top);
   horse.shown_gait = internal::shown_gait(tuning, horse.speed);

@@ -174,7 +174,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
   // 3, 4. Turning, smoothed.
   const auto [target_turn, side] = turn_target(tuning, horse, reins, body.heading);
   horse.turn_rate += (1.0 - ov_base::exp(-kTickSeconds / tuning.turn_smoothing)) * (target_turn - horse.turn_rate);
-  body.heading += horse.turn_rate / 30.0;
+  body.heading += horse.turn_rate / kTicksPerSecond;
 
   // 5, 6. Speed toward the gait's speed, within the acceleration limits and the ground's top speed.
   const double w = internal::wade_factor(tuning, footing);
