@@ -23,6 +23,7 @@
 #include "ov_app/game/flow/notices_frame.hpp"
 #include "ov_app/game/flow/panels_play.hpp"
 #include "ov_app/game/flow/pause_party.hpp"
+#include "ov_app/game/flow/probe.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_app/controls/settings.hpp"
@@ -839,6 +840,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   frame_rate(f);
   sound_stage(f);
   shell_flags(f);
+  probe::probe_frame(game, host, dt);
   play.frame_events.clear();
   return f.outcome;
 }

@@ -1,0 +1,121 @@
+#include "ov_app/game/flow/probe.hpp"
+
+#include "ov_app/game/flow/flow.hpp"
+#include "ov_app/game/game_state.hpp"
+#include "ov_app/hud/rows.hpp"
+#include "ov_base/log.hpp"
+#include "ov_sim/ground.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov_app::play::probe {
+
+namespace {
+
+// How far the probe looks for solids and counts beings, metres.
+constexpr double kWallReach = 3.0;
+constexpr double kCountReach = 40.0;
+// Seconds of play between two lines that say the same.
+constexpr double kPeriod = 0.5;
+
+constexpr std::array<std::string_view, 23> kPromptNames = {
+    "Mount",   "Dismount",  "RidingBehind", "RideBehind", "OpenDoor",  "ShutDoor",   "Locked",  "Barred",
+    "LookIn",  "PickUp",    "Pick",         "Trade",      "OpenChest", "NoticeBoard", "TalkTo", "Revive",
+    "Scroll",  "OpenSack",  "TakeUpSack",   "Kiss",       "BoardBoat", "GoAshore",   "NoShore",
+};
+static_assert(kPromptNames.size() == static_cast<std::size_t>(hud::ActionPrompt::Kind::NoShore) + 1,
+              "one name per prompt kind");
+
+// The probe's memory in the play world: the time since the last line and the line's changing parts.
+struct ProbeState {
+  bool on = std::getenv("OV_PROBE") != nullptr;
+  double since = 0.0;         // seconds of play since the last line
+  std::string last_changing;  // the prompt, feed and screen of the last line
+  std::vector<ov_sim::ground::Solid> solids;
+};
+
+std::string prompt_text(const std::optional<hud::ActionPrompt>& prompt) {
+  if (!prompt) return "none";
+  const auto kind = static_cast<std::size_t>(prompt->kind);
+  std::string out(kind < kPromptNames.size() ? kPromptNames[kind] : std::string_view("?"));
+  if (!prompt->name.empty()) out += " " + prompt->name;
+  return out;
+}
+
+std::string wall_text(const ov_sim::view::EntityView& me, const ov_sim::Simulation& sim,
+                      std::vector<ov_sim::ground::Solid>& solids) {
+  const auto* ground = sim.world.get_resource<ov_sim::ground::Ground>();
+  if (ground == nullptr || !ground->access) return "none";
+  ground->access->solids_near(me.pos[0], me.pos[2], me.radius + kWallReach, solids);
+  double nearest = std::numeric_limits<double>::infinity();
+  for (const ov_sim::ground::Solid& solid : solids) {
+    if (solid.top < me.pos[1] || solid.base > me.pos[1] + 1.8) continue;
+    const double gap = std::hypot(solid.x - me.pos[0], solid.z - me.pos[2]) - solid.radius - me.radius;
+    nearest = std::min(nearest, gap);
+  }
+  return std::isfinite(nearest) ? fmt::format("{:.2f}", std::max(nearest, 0.0)) : std::string("none");
+}
+
+// The online game's code as its Welcome gave it (what a second player types to join), "none" offline.
+std::string online_text(const GameState& game) {
+  const online::game::OnlineState* state = game.online.state.get();
+  if (state == nullptr || !state->welcome || game.online.panel.code.empty()) return "none";
+  return game.online.panel.code;
+}
+
+}  // namespace
+
+std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
+  const PlayState& play = game.play;
+  const ov_sim::view::EntityView& me = play.shown_view;
+  std::vector<ov_sim::ground::Solid> solids;
+  std::size_t people = 0, wild = 0;
+  const auto near = [&](double x, double z) { return std::hypot(x - me.pos[0], z - me.pos[2]) <= kCountReach; };
+  // The nearest person, whom a play-through walks up to.
+  const ov_sim::view::PersonView* nearest = nullptr;
+  double nearest_d = std::numeric_limits<double>::infinity();
+  for (const ov_sim::view::PersonView& person : host.current.people) {
+    people += near(person.x, person.z) ? 1 : 0;
+    const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
+    if (d < nearest_d) {
+      nearest = &person;
+      nearest_d = d;
+    }
+  }
+  const std::string person =
+      nearest == nullptr ? std::string("none") : fmt::format("{:.2f} {:.2f} {}", nearest->x, nearest->z, nearest->realm_index);
+  for (const ov_sim::view::WildView& animal : host.current.wildlife) wild += near(animal.pos[0], animal.pos[2]) ? 1 : 0;
+  const std::vector<hud::feed::FeedLine>& lines = play.hud.feed.lines;
+  return fmt::format("probe: at {:.2f} {:.2f} {:.2f} facing {:.3f} | day {:.4f} | prompt {} | wall {} | people {} | "
+                     "person {} | wild {} | {} | online {} | feed {}",
+                     me.pos[0], me.pos[1], me.pos[2], me.heading, host.current.days, prompt_text(play.hud.frame.prompt),
+                     play.player_absent ? std::string("none") : wall_text(me, host.sim, solids), people, person, wild,
+                     flow::screen_line(play.mode, play.pages.empty() ? std::nullopt : std::optional(play.pages.back())),
+                     online_text(game),
+                     lines.empty() ? std::string_view("none") : std::string_view(lines.back().text));
+}
+
+void probe_frame(GameState& game, const sim_host::SimHost& host, double dt) {
+  ProbeState& state = game.play_world.init_resource<ProbeState>();
+  if (!state.on || game.play.mode != AppMode::Play || game.play.player_absent) return;
+  state.since += dt;
+  const std::vector<hud::feed::FeedLine>& lines = game.play.hud.feed.lines;
+  std::string changing = prompt_text(game.play.hud.frame.prompt) + "|" +
+                         (lines.empty() ? std::string() : lines.back().text) + "|" +
+                         std::to_string(game.play.pages.size());
+  if (state.since < kPeriod && changing == state.last_changing) return;
+  state.since = 0.0;
+  state.last_changing = std::move(changing);
+  ov_base::log(ov_base::LogLevel::Info, flow::kLogTarget, "{}", probe_line(game, host));
+}
+
+}  // namespace ov_app::play::probe

@@ -1,0 +1,31 @@
+// This file defines the play probe: with `OV_PROBE` set in the environment, the play flow logs, twice a second of
+// play and whenever it changes, one line of what the player is shown (where the knight stands and faces, the
+// time of day, the action prompt, the room left to the nearest solid, the persons about and the nearest one,
+// the wild animals about, the screen, the online game's code and the newest feed line). Scripted play-throughs
+// read the game's state from these lines rather than guessing it from pictures; without `OV_PROBE` nothing is
+// logged or computed.
+//
+//   probe: at 12.40 3.10 -5.20 facing 1.571 | day 0.2300 | prompt TalkTo Anna | wall 0.42 | people 12 |
+//     person 13.10 -4.00 7 | wild 3 | screen: Play None | online none | feed The connection dropped: reconnecting…
+#pragma once
+
+#include "ov_app/sim_link/sim_host.hpp"
+
+#include <string>
+
+namespace ov_app {
+struct GameState;
+}  // namespace ov_app
+
+namespace ov_app::play::probe {
+
+// The probe's line for the frame as it stands: `wall` is the horizontal distance from the knight's body to the
+// nearest solid within 3 m (surface to surface), "none" beyond; persons and wild animals are counted within
+// 40 m of the knight; the nearest person is given by position and realm index.
+std::string probe_line(const GameState& game, const sim_host::SimHost& host);
+
+// Logs the probe's line when `OV_PROBE` is set and half a second of play has passed since the last line, or the
+// line's prompt, feed or screen changed.
+void probe_frame(GameState& game, const sim_host::SimHost& host, double dt);
+
+}  // namespace ov_app::play::probe
