@@ -213,6 +213,7 @@ void start_join(GameState& game, std::string knight_id, JoinTarget target) {
   slot.panel = {};
   slot.notice.reset();
   play::flow::reset_for_new_game(game.screens);
+  game.play.hud.panels.board.reset();  // the last game's boards are not this game's
   game.loading.text = text;
 }
 

@@ -1,6 +1,7 @@
 // A second game in one run starts its screens afresh: the map's first opening fits its zoom to the map area
 // around that game's own knight, whatever the last game's map was left at, while the map's pictures and its
-// fog lane stay the run's. Both ways a game starts do it: the new-game set-up and an online join.
+// fog lane stay the run's; the items screen is closed and no notice board counts as read. Both ways a game
+// starts do it: the new-game set-up and an online join.
 #include "ov_app/game/flow/screens.hpp"
 
 #include "ov_app/account/offline_sender.hpp"
@@ -45,7 +46,7 @@ std::array<double, 2> knight_at(const sim_host::SimHost& host) {
   return {body->x, body->z};
 }
 
-TEST(NewGameScreens, EachGamesFirstMapOpeningIsFittedAroundItsOwnKnight) {
+TEST(NewGameScreens, EachGameStartsItsScreensAfreshAndFitsItsFirstMapAroundItsOwnKnight) {
   const ov_platform::testing::ScratchDir data;
   ov_world::testing::write_sample_world(data.path());
   const struct {
@@ -78,11 +79,13 @@ TEST(NewGameScreens, EachGamesFirstMapOpeningIsFittedAroundItsOwnKnight) {
         std::make_shared<sm::fog::FogLane>(sm::fog::kFogLane, &sm::fog::encode_fog_job, &sm::fog::decode_fog_picture);
     const sm::fog::FogLane* lane = screens.map_fog_lane.get();
     screens.items.open = true;
+    game->play.hud.panels.board = 3;  // the notice board read last
 
     // The second game, its knight 300 m further east.
     c.start(*game);
     EXPECT_TRUE(screens.map.fit_pending);
     EXPECT_FALSE(screens.items.open);
+    EXPECT_FALSE(game->play.hud.panels.board.has_value()) << "a board of the last game opens in this one";
     sim_host::SimHost second = ov_app::testing::sample_town_start();
     ov_sim::find_entity_mut(second.sim.world, second.player)->get_mut<ov_sim::components::Body>()->x += 300.0;
     open_and_lay_out(screens, second);
