@@ -1,5 +1,6 @@
 #include "ov_app/game/online_frame.hpp"
 
+#include "ov_app/game/flow/screens.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/online/behind.hpp"
@@ -211,6 +212,8 @@ void start_join(GameState& game, std::string knight_id, JoinTarget target) {
   slot.chat = {};
   slot.panel = {};
   slot.notice.reset();
+  play::flow::reset_for_new_game(game.screens);
+  game.play.hud.panels.board.reset();  // the last game's boards are not this game's
   game.loading.text = text;
 }
 

@@ -11,6 +11,7 @@
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/game/flow/flow.hpp"
+#include "ov_app/game/flow/screens.hpp"
 #include "ov_app/ui/pictures.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/game/voice_frame.hpp"
@@ -188,6 +189,8 @@ void set_up_game(GameState& game) {
   loading::restart_loading(game.loading, true);
   game.play.camera = {};
   game.play.frame_events.clear();
+  play::flow::reset_for_new_game(game.screens);
+  game.play.hud.panels.board.reset();  // the last game's boards are not this game's
   // The new view world loads, then shows the menus.
   game.play.mode = play::AppMode::Loading;
   game.play.play_after_loading = false;

@@ -226,7 +226,7 @@ void panel_rules(PanelHost& h, const PanelSituation& s) {
   const auto top = h.top();
   if (!s.board) {
     if (top == kWatch) back_to_talk(h);
-  } else if (*s.board != h.board) {
+  } else if (h.board != *s.board) {
     const bool trading = top == kShop || top == kStash || top == kBarber || top == kTrader;
     if (!trading) {
       h.board = *s.board;

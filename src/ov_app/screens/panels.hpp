@@ -103,7 +103,7 @@ struct PanelState {
   std::uint32_t partner = 0;  // the person talked to
   std::uint8_t mood = 0;
   std::uint8_t pending_topic = kNoTopic;  // 1..8 chosen in the talk panel
-  std::uint32_t board = 0;                // the notice board last opened
+  std::optional<std::uint32_t> board;     // the notice board last opened (its place); none before the first
   bool changed = false;
 
   // The panels' interface and this frame's keys.

@@ -131,8 +131,10 @@ void TextInput::begin(std::string_view text, std::size_t max_chars, Area area, b
 
 void TextInput::end() {
   if (!active_) return;
-  active_ = false;
+  // With text input switched off the input method drops its composition, and SDL says nothing of it.
   ime::allow_ime(window_, false);
+  ime_disabled();
+  active_ = false;
 }
 
 void TextInput::select(std::size_t cursor, std::size_t anchor) {

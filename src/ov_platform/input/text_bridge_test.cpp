@@ -172,5 +172,27 @@ TEST(TextInputBridge, AStopRequestEndsTheEditAndANewStartRestartsIt) {
   EXPECT_EQ(field.edit().cursor, 5u);
 }
 
+// Switching text input off ends the input method's composition: what was shown is no longer there to commit,
+// and the field says it changed, whichever way the edit ended.
+TEST(TextInputBridge, EndingTheEditDropsTheCompositionAndMarksTheFieldChanged) {
+  for (const bool by_stop : {true, false}) {
+    TextInput field;
+    TextInputRequest request = starting("name", 0);
+    sync_text_input(request, field);
+    TextView view;
+    field.set_composition("\xE3\x81\x8B");
+    field.frame_view(view);
+    ASSERT_FALSE(field.edit().changed) << "the frame took the change";
+
+    request.editing = by_stop;
+    request.stop = by_stop;
+    sync_text_input(request, field);
+    ASSERT_FALSE(field.active());
+    EXPECT_TRUE(field.edit().composition.empty()) << by_stop;
+    EXPECT_TRUE(field.edit().changed) << by_stop;
+    EXPECT_EQ(field.edit().text, "name") << "the committed text stays";
+  }
+}
+
 }  // namespace
 }  // namespace ov_platform::input::text

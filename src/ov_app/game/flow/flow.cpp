@@ -140,13 +140,20 @@ void pause_key(Frame& f) {
   }
 }
 
-// The hold flag: the local pause, cleared under another hold (not playing, or the loading screen).
+// Whether the online host holds the shared world still for a member's pause.
+bool host_paused(const GameState& game) {
+  const online::game::OnlineState* online = game.online.state.get();
+  return online != nullptr && online->session.held == 1 && online->session.holder != 0;
+}
+
+// The hold flag: the local pause, or a member's pause the online host holds the world for; neither under
+// another hold (not playing, or the loading screen), which also clears the local pause.
 void hold(Frame& f) {
   if (f.play.mode != AppMode::Play || f.suppressed) {
     f.play.local_pause = false;
     f.held = false;
   } else {
-    f.held = f.play.local_pause;  // an online host's pause joins with the online session
+    f.held = f.play.local_pause || host_paused(f.game);
   }
   f.play.held_world = f.held;
 }

@@ -62,14 +62,14 @@ std::string key_label(const GameState& game, Action action) {
   return input_map::action_label(game.key_map, ov_platform::input::InputDevice::KeyboardMouse, action);
 }
 
-// The board the player reads now, by its visit: a press at a board starts a new visit, so the board panel
-// opens again for a board already read once the player asks for it again, and not each frame he stands there.
+// The board the player reads now, by its place: the panel opens for a board other than the one last opened,
+// so a new visit to the same board does not open it again until another board has been read.
 std::optional<std::uint32_t> board_at(const ov_ecs::World& sim, std::uint32_t player) {
   const auto* postings = sim.get_resource<sys::postings::Postings>();
   if (postings == nullptr) return std::nullopt;
   const auto visit = postings->board_visits.find(player);
   if (visit == postings->board_visits.end()) return std::nullopt;
-  return visit->second.stamp;
+  return visit->second.place;
 }
 
 bool trader_near(const PlayState& play, const ov_ecs::World& sim) {

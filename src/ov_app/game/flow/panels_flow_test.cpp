@@ -1,6 +1,6 @@
 // The panels the play flow opens from where the knight stands: the travelling trader's panel on a use press
-// within his reach, closed again when the knight leaves him or mounts; the notice board's panel once for each
-// board the knight reads; the pad's shoulder buttons between the sheet and the items screen; and the frame in
+// within his reach, closed again when the knight leaves him or mounts; the notice board's panel for a board
+// other than the one last opened; the pad's shoulder buttons between the sheet and the items screen; and the frame in
 // which the knight has no view, which ends after the sound.
 #include "ov_app/game/flow/flow.hpp"
 
@@ -14,6 +14,7 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
@@ -151,29 +152,44 @@ TEST_F(PanelsFlowTest, TheTradersPanelStaysAtThreeMetresAndClosesBeyondOrMounted
   EXPECT_FALSE(shown().top().has_value()) << "a press from the saddle opens nothing";
 }
 
-TEST_F(PanelsFlowTest, ABoardInReachOpensTheBoardPanelOncePerNewBoard) {
+TEST_F(PanelsFlowTest, TheBoardPanelOpensForABoardOtherThanTheOneLastOpened) {
+  // Two boards 40 m apart, A of the first place (whose index is 0) and B of the fifth, each read as a use press
+  // at a board leaves it: a new visit with the next stamp.
+  namespace sites = ov_sim::systems::trade::sites;
   const ov_sim::components::Body body = *ov_sim::find_entity(sim(), host().player)->get<ov_sim::components::Body>();
-  // A board read, as a use press at a board leaves it: the visit where the knight stands.
-  const auto read_board = [&] {
+  const sites::Board boards[] = {{.x = body.x, .z = body.z, .place = 0}, {.x = body.x + 40.0, .z = body.z, .place = 4}};
+  const std::size_t a = 0, b = 1;
+  const auto read_board = [&](std::size_t board) {
     auto& postings = sim().resource_mut<ov_sim::systems::postings::Postings>();
     postings.visit_stamp += 1;
     postings.board_visits.insert_or_assign(host().player, ov_sim::systems::postings::BoardVisit{
-                                                              .x = body.x, .z = body.z, .place = 0,
+                                                              .x = boards[board].x, .z = boards[board].z,
+                                                              .place = boards[board].place,
                                                               .stamp = postings.visit_stamp});
+    frame();
   };
-  read_board();
-  frame();
-  ASSERT_EQ(shown().top(), panels::kWatch);
-  EXPECT_EQ(shown().board, sim().resource<ov_sim::systems::postings::Postings>().visit_stamp);
+  const auto leave_board = [&] {
+    sim().resource_mut<ov_sim::systems::postings::Postings>().board_visits.erase(host().player);
+    frame();
+    EXPECT_FALSE(shown().top().has_value()) << "leaving the board steps back";
+  };
+
+  read_board(a);
+  ASSERT_EQ(shown().top(), panels::kWatch) << "the first board opens";
+  EXPECT_EQ(shown().board, boards[a].place);
   game_->play.hud.panels.stack.clear();  // closed by the player
   frames(3);
-  EXPECT_FALSE(shown().top().has_value()) << "the same board does not open again by itself";
-  read_board();
-  frame();
-  EXPECT_EQ(shown().top(), panels::kWatch) << "a new board opens";
-  sim().resource_mut<ov_sim::systems::postings::Postings>().board_visits.clear();
-  frame();
-  EXPECT_FALSE(shown().top().has_value()) << "leaving the board steps back";
+  EXPECT_FALSE(shown().top().has_value()) << "standing at it does not open it again";
+  leave_board();
+  read_board(a);
+  EXPECT_FALSE(shown().top().has_value()) << "coming back to the same board does not open it";
+  leave_board();
+  read_board(b);
+  EXPECT_EQ(shown().top(), panels::kWatch) << "another board opens";
+  EXPECT_EQ(shown().board, boards[b].place);
+  leave_board();
+  read_board(a);
+  EXPECT_EQ(shown().top(), panels::kWatch) << "the first board opens again after another";
 }
 
 TEST_F(PanelsFlowTest, APadsShoulderButtonSwitchesBetweenTheSheetAndTheItems) {

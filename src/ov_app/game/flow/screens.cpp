@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace ov_app::play::flow {
 
@@ -12,6 +13,15 @@ ui::screens::map::MapScreen first_map_screen() {
   ui::screens::map::MapScreen map;
   map.fit_pending = true;
   return map;
+}
+
+void reset_for_new_game(PlayScreens& screens) {
+  ui::screens::map::tiles::MapTiles tiles = std::move(screens.map.tiles);
+  screens.map = first_map_screen();
+  screens.map.tiles = std::move(tiles);
+  screens.items = {};
+  screens.sheet = {};
+  screens.map_opened_at = 0.0;
 }
 
 void open_items_screen(ItemsScreen& items, std::string_view key_name, InputDevice device) {

@@ -75,6 +75,11 @@ struct PlayScreens {
   std::shared_ptr<ui::screens::map::fog::FogLane> map_fog_lane;  // made on the first open frame
 };
 
+// A new game's screens: the map as a game starts it, over the pictures this run already holds (their index,
+// atlas slots and requests, the readers and the fog lane stay); the items screen and the sheet closed and
+// empty. The new-game set-up and the online join call it.
+void reset_for_new_game(PlayScreens& screens);
+
 // Opens the items screen with its selection, scroll and popup reset and its hint for `device`.
 void open_items_screen(ItemsScreen& items, std::string_view key_name, ov_platform::input::InputDevice device);
 

@@ -1,0 +1,182 @@
+// An online game held by another member's pause: the host's hold reaches the play flow through the session, the
+// world stands still for this player too (no input goes out, the look and the weapon choice do not move) and
+// what would change the world is refused on the feed rather than sent, until the host's snapshots go on.
+#include "ov_app/game/flow/flow.hpp"
+
+#include "ov_app/game/flow/commands.hpp"
+#include "ov_app/game/game_state.hpp"
+#include "ov_app/game/online_frame.hpp"
+#include "ov_app/online/inputs.hpp"
+#include "ov_app/online/testing/scripted_link.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/testing/game_host.hpp"
+#include "ov_net/testing/server_encoder.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/net/replica_world/schedule.hpp"
+#include "ov_sim/plain_world.hpp"
+#include "ov_sim/spawn.hpp"
+#include "ov_sim/step.hpp"
+#include "ov_sim/testing/snapshot_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ov_app::play::flow {
+namespace {
+
+namespace codec = ov_net::codec;
+using ov_app::testing::kHostOtherId;
+using ov_app::testing::kHostOwnId;
+using ov_platform::input::keys::code;
+using ov_platform::input::keys::Key;
+
+// A live online game over a scripted link: the host's simulation with this player's knight and another
+// member's, whose snapshots the test hands to the link tick by tick, and the client's replica in play.
+struct HeldOnline {
+  ov_sim::Simulation host = ov_sim::new_simulation(ov_app::testing::host_record());
+  ov_sim::testing::SnapshotWriter writer{kHostOwnId};
+  std::unique_ptr<GameState> game = std::make_unique<GameState>();
+  std::shared_ptr<online::testing::LinkScript> script;
+
+  HeldOnline() {
+    ov_sim::ground::insert_ground(host.world, ov_sim::PlainWorld{});
+    EXPECT_EQ(ov_sim::spawn_player(host.world, 0.0, 3.0, 0.0, 0.0), kHostOwnId);
+    EXPECT_EQ(ov_sim::spawn_player(host.world, -6.0, 3.0, 2.0, 1.0), kHostOtherId);
+
+    ov_sim::Simulation replica =
+        ov_sim::net::replica::build_schedule(ov_app::testing::host_record(), kHostOwnId);
+    ov_sim::ground::insert_ground(replica.world, ov_sim::PlainWorld{});
+    sim_host::SimHost sim = sim_host::host_around(std::move(replica), kHostOwnId);
+    sim.catch_up.emplace();
+    ov_ecs::World& world = game->play_world;
+    world.insert_resource(std::move(sim));
+    world.insert_resource(party::Party{});
+    world.insert_resource(bubbles::Bubbles{});
+    world.insert_resource(feed::FeedState(
+        ov_platform::assets::Assets::start(std::filesystem::temp_directory_path().string())));
+    game->online.state =
+        std::make_unique<online::game::OnlineState>(online::game::GameServers{}, "knight-1",
+                                                    online::game::target::Code{"ABCDEF"});
+    online::session::Session& s = game->online.state->session;
+    auto [link, made] = online::testing::scripted_link();
+    s.link = std::move(link);
+    s.state = online::session::SessionState::Live;
+    s.welcomed = true;
+    s.own_id = kHostOwnId;
+    script = made;
+
+    game->play.mode = AppMode::Play;
+    game->loading.flags.loading_shown = false;
+    game->input.grabbed = true;
+  }
+
+  // The host runs a tick and sends its snapshot.
+  void host_tick() {
+    ov_sim::resources::PlayerInput input{};
+    input.player = kHostOwnId;
+    ov_sim::step(host, input);
+    const codec::Bytes bytes = writer.write(host.world, 0);
+    for (codec::host::SnapshotPart& part : ov_net::testing::split_into_parts(bytes, writer.tick(), 0, 0, 400)) {
+      script->queue(ov_net::frame::Lane::Latest, ov_net::testing::server_bytes(part));
+    }
+  }
+  void queue(const codec::ServerMessage& message) {
+    script->queue(ov_net::frame::Lane::Reliable, ov_net::testing::server_bytes(message));
+  }
+  // One frame as the game step runs it: the online step, then the play flow, the mouse moved by `mouse_x` and
+  // `down` pressed.
+  void frame(float mouse_x = 0.0f, std::vector<Key> down = {}) {
+    game->input.mouse_motion = {mouse_x, 0.0f};
+    game->input.keys_pressed.clear();
+    for (const Key k : down) game->input.keys_pressed.push_back(code(k));
+    online::game::join_game(*game, 1.0 / 30.0);
+    ASSERT_NE(game->online.state, nullptr) << game->online.notice.value_or("");
+    run(*game, 1.0 / 30.0, &game->input, 1280.0f, 720.0f);
+  }
+
+  // What the client sent of a kind.
+  template <typename Message>
+  std::size_t sent() const {
+    return static_cast<std::size_t>(std::ranges::count_if(script->sent, [](const online::testing::SentMessage& m) {
+      const auto decoded = ov_net::testing::decode_client_message(m.bytes);
+      return decoded && std::holds_alternative<Message>(*decoded);
+    }));
+  }
+  std::size_t paused_lines() const {
+    const auto& lines = game->play.hud.feed.lines;
+    const auto line = std::ranges::find(lines, kWorldPausedLine, &hud::feed::FeedLine::text);
+    return line == lines.end() ? 0 : line->count;
+  }
+};
+
+// The items screen's use of the potion in the first place of the bag.
+ov_sim::resources::PlayerInput potion_use() {
+  ov_sim::resources::PlayerInput record;
+  record.player = kHostOwnId;
+  record.command = 0;
+  record.p1 = 0;
+  return record;
+}
+
+TEST(HostPause, AnotherMembersPauseHoldsTheWorldAndRefusesAPotionUntilTheHostGoesOn) {
+  HeldOnline t;
+  for (int i = 0; i < 4; ++i) {
+    t.host_tick();
+    t.frame();
+  }
+  ASSERT_GT(t.game->online.state->session.snapshots_applied, 0u);
+  ASSERT_FALSE(t.game->play.player_absent) << "the knight is in view";
+  t.frame(40.0f);
+  ASSERT_NE(t.game->play.look_yaw, 0.0) << "the mouse looks while the world runs";
+
+  // The host holds the world for no member: nobody's pause, so nothing holds here.
+  t.queue(codec::host::Held{});
+  t.frame();
+  EXPECT_FALSE(t.game->play.held_world);
+
+  // Bertrand paused: the world is held for this player too, though he did not pause.
+  t.queue(codec::host::Held{codec::host::MemberName{kHostOtherId, "Bertrand"}});
+  t.frame();
+  ASSERT_EQ(t.game->online.state->session.holder, kHostOtherId);
+  EXPECT_TRUE(t.game->play.held_world);
+  EXPECT_FALSE(t.game->play.local_pause);
+  const double yaw = t.game->play.look_yaw;
+  const double pitch = t.game->play.look_pitch;
+  const auto weapon = t.game->controls.actions.weapon;
+  const std::size_t inputs = t.sent<codec::client::Input>();
+  for (int i = 0; i < 3; ++i) t.frame(40.0f, {Key::Digit3});
+  EXPECT_TRUE(t.game->play.held_world);
+  EXPECT_EQ(t.game->play.look_yaw, yaw) << "the look stays still";
+  EXPECT_EQ(t.game->play.look_pitch, pitch);
+  EXPECT_EQ(t.game->controls.actions.weapon, weapon) << "the weapon choice stays";
+  EXPECT_EQ(t.sent<codec::client::Input>(), inputs) << "no tick's input goes out";
+
+  std::vector<ov_sim::events::Event> events;
+  issue_command(*t.game, potion_use(), events);
+  EXPECT_EQ(t.paused_lines(), 1u) << "the potion is refused on the feed";
+  EXPECT_EQ(t.sent<codec::client::Act>(), 0u) << "and not sent";
+
+  // The host goes on: its next snapshot ends the hold, and the same use is sent.
+  t.host_tick();
+  t.frame();
+  EXPECT_FALSE(t.game->play.held_world);
+  issue_command(*t.game, potion_use(), events);
+  ASSERT_EQ(t.sent<codec::client::Act>(), 1u);
+  EXPECT_EQ(t.paused_lines(), 1u);
+  const auto last = ov_net::testing::decode_client_message(t.script->sent.back().bytes);
+  ASSERT_TRUE(last && std::holds_alternative<codec::client::Act>(*last));
+  EXPECT_EQ(std::get<codec::client::Act>(*last), (codec::client::Act{*online::game::command_of(potion_use())}));
+  EXPECT_TRUE(events.empty()) << "the replica runs none of it";
+}
+
+}  // namespace
+}  // namespace ov_app::play::flow
