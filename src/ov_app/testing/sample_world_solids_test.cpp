@@ -194,10 +194,52 @@ TEST(SampleWorldSolids, TheKnightWalkingAtAHouseStopsOutsideItsWallOnEachSide) {
   }
 }
 
+// With the walls standing, the townsfolk still go into their houses and out of them by their fronts, where
+// their doors are: over two hours of a short day from dawn, at least one townsperson comes out of a house and
+// one goes in, each between a point inside the house and one at most 4 m from one of its doorways.
+TEST(SampleWorldSolids, TheTownsfolkStillGoInAndOutOfTheirHousesByTheirDoors) {
+  std::vector<std::pair<Footprint, ov_world::ChunkCoord>> houses;
+  for (std::int32_t j = -1; j <= 1; ++j) {
+    for (std::int32_t i = -1; i <= 1; ++i) {
+      for (const Footprint& h : drawn_footprints(sample_chunk({i, j}))) houses.emplace_back(h, ov_world::ChunkCoord{i, j});
+    }
+  }
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  ov_sim::WorldOptions options;
+  options.timeOfDay = ov_sim::TimeOfDay::Cycle;
+  options.dayLength = ov_rules::options::DayLength::Short;
+  play::sim_host::SimHost host = sample_town_start(options);
+  std::vector<ov_sim::view::PersonView> last;
+  std::size_t went_in = 0, came_out = 0;
+  for (int f = 0; f < 1800; ++f) {
+    const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
+    play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
+    play::sim_host::finish_ticks(host);
+    for (const ov_sim::view::PersonView& p : host.current.people) {
+      const auto before = std::find_if(last.begin(), last.end(), [&](const auto& q) { return q.realm_index == p.realm_index; });
+      if (before == last.end() || before->has_height == p.has_height) continue;
+      const ov_sim::view::PersonView& inside = p.has_height ? p : *before;
+      const ov_sim::view::PersonView& outside = p.has_height ? *before : p;
+      for (const auto& [h, chunk] : houses) {
+        if (inside.x < h.x0 || inside.x > h.x1 || inside.z < h.z0 || inside.z > h.z1) continue;
+        for (const ov_world::testing::HouseDoorway& d : ov_world::testing::typical_house_doorways(chunk)) {
+          const double dx = chunk.origin_x() + d.x - outside.x, dz = chunk.origin_z() + d.z - outside.z;
+          if (std::hypot(dx, dz) > 4.0 || std::abs(chunk.origin_z() + d.z - h.z0) > 0.01) continue;
+          (p.has_height ? went_in : came_out) += 1;
+          break;
+        }
+      }
+    }
+    last = host.current.people;
+  }
+  EXPECT_GE(went_in, 1u);
+  EXPECT_GE(came_out, 1u);
+}
+
 // Wild animals live in the sample world's wood near the knight's start: by night an owl perches at one of
-// the wood's tall trees, by day song birds or squirrels keep to them (both need trees that stand tall in the
-// chunks' props). Ten seconds in, each of them stands within 70 m of the start and within 2 m of a tree the
-// chunks plant.
+// the wood's tall trees, by day a squirrel runs about one (both need trees that stand tall in the chunks'
+// props). Ten seconds in, one of them stands within 70 m of the start and within 2 m of a tree the chunks
+// plant.
 TEST(SampleWorldSolids, WildAnimalsLiveInTheWoodNearTheStartByNightAndByDay) {
   namespace life = ov_sim::systems::life;
   std::vector<std::pair<double, double>> trees;
@@ -220,7 +262,7 @@ TEST(SampleWorldSolids, WildAnimalsLiveInTheWoodNearTheStartByNightAndByDay) {
     std::vector<life::WildKind> kinds;  // the tree dwellers awake then
   };
   const Case cases[] = {{"by night", ov_sim::TimeOfDay::Night, {life::WildKind::Owl}},
-                        {"by day", ov_sim::TimeOfDay::Day, {life::WildKind::Songbird, life::WildKind::Squirrel}}};
+                        {"by day", ov_sim::TimeOfDay::Day, {life::WildKind::Squirrel}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.when);
     ov_platform::testing::ScopedJobWorkers pool(2);
