@@ -360,9 +360,11 @@ TEST(ChunkFile, ReadsEverySectionOfATypicalChunk) {
   EXPECT_EQ(d.kit_draws->frames.size(), 4u);
   ASSERT_TRUE(d.solids);
   EXPECT_GE(d.solids->colliders.size(), 300u);
-  // The colliders that stand above the ground are the trunks and posts of placements: the sample world has
-  // no obstacle a player cannot see.
-  std::size_t standing = 0;
+  // The colliders that stand above the ground are the trunks and posts of placements and the posts of the
+  // drawn houses' walls on their feet (the doors only on the fronts): the sample world has no obstacle a
+  // player cannot see.
+  std::size_t standing = 0, walls = 0;
+  const auto frames = testing::typical_house_frames();
   for (const auto& c : d.solids->colliders) {
     if (!(c.top > c.base)) continue;
     ++standing;
@@ -370,9 +372,20 @@ TEST(ChunkFile, ReadsEverySectionOfATypicalChunk) {
     const bool at_placement = std::ranges::any_of(d.placements, [&](const auto& p) {
       return std::abs(p.position[0] - x) < 0.01 && std::abs(p.position[2] - z) < 0.01;
     });
-    EXPECT_TRUE(at_placement) << "collider " << c.id << " at " << c.x << ", " << c.z;
+    const auto on_wall = [&](bool front_only) {
+      return std::ranges::any_of(frames, [&](const auto& m) {
+        const double u = x - m[3], v = z - m[11];
+        const bool along_x = u > -0.01 && u < 8.01 && (std::abs(v) < 0.01 || (!front_only && std::abs(v - 6) < 0.01));
+        const bool along_z = !front_only && v > -0.01 && v < 6.01 && (std::abs(u) < 0.01 || std::abs(u - 8) < 0.01);
+        return along_x || along_z;
+      });
+    };
+    walls += !at_placement && on_wall(false);
+    EXPECT_TRUE(at_placement || on_wall(c.link.has_value() && !at_placement))
+        << "collider " << c.id << " at " << c.x << ", " << c.z;
   }
   EXPECT_GE(standing, 150u);
+  EXPECT_GE(walls, 4u * 100u);
   EXPECT_EQ(d.solids->grid.offsets.size(),
             static_cast<std::size_t>(d.solids->grid.width) * static_cast<std::size_t>(d.solids->grid.height) + 1);
   const auto& props = d.solids->props;
@@ -380,8 +393,14 @@ TEST(ChunkFile, ReadsEverySectionOfATypicalChunk) {
                                  props.chests.size() + props.boards.size() + props.waystones.size() +
                                  props.dens.size() + props.stalls.size() + props.seats.size() + props.forages.size() +
                                  props.landmarks.size() + props.fires.size() + props.trees.size();
-  EXPECT_EQ(prop_count, 60u);
-  EXPECT_EQ(props.trees.size(), 4u);
+  // Sixty props of every kind, and a tree prop at every tree placement.
+  std::size_t trees = 0;
+  for (std::size_t m = 0; m < f.model_names.size(); ++m) {
+    if (f.model_names[m].starts_with("tree/")) trees += f.placements[m].size();
+  }
+  EXPECT_GE(trees, 100u);
+  EXPECT_EQ(prop_count, 60u + trees);
+  EXPECT_EQ(props.trees.size(), 4u + trees);
   EXPECT_EQ(d.insides.size(), 6u);
   EXPECT_TRUE(d.insides[0].kit_draws);
   EXPECT_FALSE(d.insides[1].kit_draws);

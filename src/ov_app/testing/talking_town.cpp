@@ -14,9 +14,11 @@
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_platform/testing/job_workers.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/options.hpp"
 #include "ov_world/play_state.hpp"
 
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov_app::testing {
@@ -36,7 +39,19 @@ void start_town_game(GameState& game, ov_render::FrameInput& input, std::string_
   game::set_up_game(game);
   game.play_world.resource_mut<ov_world::MenusOnly>().value = false;
   game.play.mode = play::AppMode::Play;
-  game.play_world.insert_resource(sample_town_game(10));
+  // The town by day: by night its folk are abed in their houses, out of sight behind the walls.
+  {
+    ov_platform::testing::ScopedJobWorkers pool(2);
+    ov_sim::WorldOptions options;
+    options.timeOfDay = ov_sim::TimeOfDay::Day;
+    play::sim_host::SimHost town = sample_town_start(options);
+    for (int f = 0; f < 10; ++f) {
+      const std::uint32_t count = play::sim_host::start_ticks(town, 1.0 / 30.0, false);
+      play::sim_host::run_local_ticks(town, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
+      play::sim_host::finish_ticks(town);
+    }
+    game.play_world.insert_resource(std::move(town));
+  }
   const auto& host = game.play_world.resource<play::sim_host::SimHost>();
   if (host.current.entities.empty()) ov_base::fatal("the sample town's game shows no knight");
   const auto& knight = host.current.entities.front().pos;

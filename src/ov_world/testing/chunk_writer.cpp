@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace ov_world::testing {
 
@@ -434,7 +436,76 @@ void add_house_pieces(ov_buildings::draws::KitDraws& draws, std::uint32_t frame)
   draw(1, kd::Template{std::nullopt, kd::Box{0.7f, 2.4f, 0.7f, l / 2 + 2.0f, top - 0.7f, w / 2}, std::nullopt, 0});
 }
 
+// The posts of one wall: along the wall's foot from `a` to `b` (chunk-local metres on the ground), a post
+// every `kWallPostStep` or less, both ends included, each from `base` to the top `top_at` gives at its point.
+// Posts within a doorway of `doorways` are that door's.
+template <class TopAt>
+void add_wall(std::vector<FileCollider>& out, std::array<double, 2> a, std::array<double, 2> b, double base,
+              TopAt top_at, std::span<const HouseDoorway> doorways) {
+  const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+  const auto posts = static_cast<std::size_t>(std::ceil(length / kWallPostStep - 1e-9));
+  for (std::size_t k = 0; k <= posts; ++k) {
+    const double t = static_cast<double>(k) / static_cast<double>(posts);
+    const double x = a[0] + t * (b[0] - a[0]), z = a[1] + t * (b[1] - a[1]);
+    PlainCollider c;
+    c.x = static_cast<std::int32_t>(std::lround(x * 256.0));
+    c.z = static_cast<std::int32_t>(std::lround(z * 256.0));
+    c.r = static_cast<std::uint64_t>(std::lround(kWallPostRadius * 256.0));
+    c.t = static_cast<std::uint64_t>(std::lround(top_at(x, z) * 256.0)) + 1;
+    c.base = static_cast<std::int32_t>(std::lround(base * 256.0));
+    c.flags = 1u << 9;  // the base is given: the wall stands on the house's floor, not on the ground around it
+    for (const HouseDoorway& door : doorways) {
+      if (std::hypot(x - door.x, z - door.z) < kDoorwayWidth / 2.0) {
+        c.flags |= 1u << 7;
+        c.link = door.link;
+      }
+    }
+    out.push_back(c);
+  }
+}
+
+// The walls of the chunk's four houses, house by house: the front (its own z = 0, with its two doorways),
+// the east end, the back and the west end, each corner post standing once.
+void add_house_walls(std::vector<FileCollider>& out, ChunkCoord coord) {
+  const ov_buildings::testing::House house;
+  const double l = house.length, w = house.width, eaves = house.wall_height, rise = house.roof_rise;
+  const std::array<HouseDoorway, 8> doorways = typical_house_doorways(coord);
+  const auto frames = typical_house_frames();
+  for (std::size_t h = 0; h < frames.size(); ++h) {
+    const double x0 = frames[h][3], floor = frames[h][7], z0 = frames[h][11];
+    const auto eave = [&](double, double) { return floor + eaves; };
+    // Under a gable the wall rises to the ridge line: its top falls from the middle to the eaves at the corners.
+    const auto gable = [&](double, double z) { return floor + eaves + rise * (1.0 - std::abs(z - z0 - w / 2) / (w / 2)); };
+    const std::span<const HouseDoorway> doors(doorways.data() + 2 * h, 2);
+    const double step = kWallPostStep;
+    add_wall(out, {x0, z0}, {x0 + l, z0}, floor, eave, doors);
+    add_wall(out, {x0 + l, z0 + step}, {x0 + l, z0 + w - step}, floor, gable, {});
+    add_wall(out, {x0 + l, z0 + w}, {x0, z0 + w}, floor, eave, {});
+    add_wall(out, {x0, z0 + w - step}, {x0, z0 + step}, floor, gable, {});
+  }
+}
+
 }  // namespace
+
+std::uint32_t typical_door_link(ChunkCoord coord, std::size_t house, std::size_t slot) {
+  const auto field = [](std::int32_t v) { return static_cast<std::uint32_t>(v) & 0x3FFFu; };
+  return 0x80000000u | field(coord.i) << 17 | field(coord.j) << 3 | static_cast<std::uint32_t>(house % 4) << 1 |
+         static_cast<std::uint32_t>(slot % 2);
+}
+
+std::array<HouseDoorway, 8> typical_house_doorways(ChunkCoord coord) {
+  const ov_buildings::testing::House house;
+  const auto frames = typical_house_frames();
+  std::array<HouseDoorway, 8> out{};
+  for (std::size_t h = 0; h < frames.size(); ++h) {
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+      // The two slots lie 3 m apart about the middle of the front.
+      const double along = house.length / 2.0 + (static_cast<double>(slot) - 0.5) * 3.0;
+      out[2 * h + slot] = {frames[h][3] + along, frames[h][11], typical_door_link(coord, h, slot)};
+    }
+  }
+  return out;
+}
 
 std::array<ov_buildings::draws::Matrix, 4> typical_house_frames() {
   std::array<ov_buildings::draws::Matrix, 4> frames{};
@@ -520,6 +591,7 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
   // What stands on the ground and blocks the way: a tree's trunk, a yard's post or wall end.
   struct Stand {
     double x = 0, z = 0, ground = 0, radius = 0, height = 0;
+    std::size_t tree_model = 0;  // a tree's model among the oaks, from 1; 0 for a kit piece
   };
   std::vector<Stand> stands;
   for (std::size_t n = 0; n < 300; ++n) {
@@ -551,7 +623,8 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
     ++placements;
     const double local_x = p.x / 512.0 - 32.0, local_z = p.z / 512.0 - 32.0;
     const double size = p.scale_base / 4096.0;
-    stands.push_back(kit ? Stand{local_x, local_z, ground, 0.25, 1.2} : Stand{local_x, local_z, ground, 0.3 * size, 8.0 * size});
+    stands.push_back(kit ? Stand{local_x, local_z, ground, 0.25, 1.2, 0}
+                         : Stand{local_x, local_z, ground, 0.3 * size, 8.0 * size, m - 5});
   }
 
   std::vector<std::array<std::uint8_t, 3>> tints(placements);
@@ -647,6 +720,7 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
       colliders.push_back(p);
     }
   }
+  add_house_walls(colliders, coord);
   f.sections.emplace_back(10, colliders_section(colliders, true));
 
   std::vector<FileProp> props;
@@ -658,6 +732,24 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
     p.y = 20 * 256;
     p.z = static_cast<std::int32_t>(rnd.next(64 * 256));
     p.payload = sample_payload(static_cast<chunk_data::PropKind>(p.kind), rnd);
+    props.push_back(std::move(p));
+  }
+  // Every tree of the wood is a tree prop too, at its placement's point: its trunk's radius and its height,
+  // as a baked world lists them for what lives in and about trees. Odd and even oaks are the two kinds.
+  std::uint32_t tree_id = 100 + static_cast<std::uint32_t>(props.size());
+  for (const Stand& stand : stands) {
+    if (stand.tree_model == 0) continue;
+    FileProp p;
+    p.kind = static_cast<std::uint8_t>(chunk_data::PropKind::Tree);
+    p.id = tree_id++;
+    p.x = static_cast<std::int32_t>(std::lround(stand.x * 256.0));
+    p.y = static_cast<std::int32_t>(std::lround(stand.ground * 256.0));
+    p.z = static_cast<std::int32_t>(std::lround(stand.z * 256.0));
+    ChunkBytes payload;
+    payload.u8(stand.tree_model % 2 == 1 ? 2 : 0)
+        .varint(static_cast<std::uint64_t>(std::lround(stand.radius * 256.0)))
+        .varint(static_cast<std::uint64_t>(std::lround(stand.height * 256.0)));
+    p.payload = payload.take();
     props.push_back(std::move(p));
   }
   f.sections.emplace_back(9, props_section(props));

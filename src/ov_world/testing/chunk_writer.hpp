@@ -149,7 +149,8 @@ std::vector<std::uint8_t> encode_shape_table(std::span<const shape_table::Shape>
 
 // A chunk of typical size: a full height grid, water over part of it, both ground grids, 24 models with 300
 // placements (kit pieces among them), tints, flags, a cave layer, three meshes, a kit draw list of four
-// houses, 300 colliders (plain and shaped), 60 props of every kind and 6 insides.
+// houses, 300 colliders (plain and shaped) and the houses' walls after them (`typical_house_doorways`), 60
+// props of every kind and 6 insides.
 ChunkFile typical_chunk(ChunkCoord coord = {3, -2});
 
 // An oval pond of still water in a typical chunk's hills, in chunk-local metres: its middle, its half sizes
@@ -177,5 +178,28 @@ ChunkFile pond_chunk(ChunkCoord coord = kSamplePondChunk, const PondShape& pond 
 // towards its yard, where the kit pieces stand. Whatever else lays out houses over typical chunks (the
 // sample realm's town) takes them from here, so that it puts them where the chunks draw them.
 std::array<ov_buildings::draws::Matrix, 4> typical_house_frames();
+
+// The walls of those houses stand in the typical chunk's colliders as rows of upright posts (plain cylinders
+// of `kWallPostRadius`, at most `kWallPostStep` apart, so that nothing of a body's size passes between two)
+// on each wall's foot, from the house's floor to the wall's top: the eaves on the front and back, the line of
+// the gable on the two ends. Each house's front holds two doorways, one at each of its households' door slots
+// (3 m apart about the front's middle, where the sample realm puts the doors), `kDoorwayWidth` wide: their
+// posts are the door, each carrying the doorway's link, and let a body through while that link is open.
+inline constexpr double kWallPostRadius = 0.2;
+inline constexpr double kWallPostStep = 0.25;
+inline constexpr double kDoorwayWidth = 1.5;
+
+// A doorway of a typical chunk's house: its middle on the front wall's foot (chunk-local metres) and the
+// link of its door posts.
+struct HouseDoorway {
+  double x = 0;
+  double z = 0;
+  std::uint32_t link = 0;
+};
+// The doorways of the typical chunk at `coord`, two a house in the order of `typical_house_frames`, the
+// west one first.
+std::array<HouseDoorway, 8> typical_house_doorways(ChunkCoord coord);
+// The link of a door: one of its own in every chunk, house and slot, with the top bit set.
+std::uint32_t typical_door_link(ChunkCoord coord, std::size_t house, std::size_t slot);
 
 }  // namespace ov_world::testing

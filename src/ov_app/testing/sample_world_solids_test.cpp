@@ -1,0 +1,290 @@
+// The sample world as the simulation meets it: the houses' walls stop the knight and keep their doorways,
+// and the wood's trees give the wild animals their homes.
+#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/sample_town_game.hpp"
+#include "ov_buildings/build_meshes.hpp"
+#include "ov_buildings/settle.hpp"
+#include "ov_platform/testing/job_workers.hpp"
+#include "ov_rules/testing/people_town.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/records/wild.hpp"
+#include "ov_sim/seed.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov_app::testing {
+namespace {
+
+namespace chunk_data = ov_world::chunk_data;
+
+// A chunk of the program's sample world as the game reads it.
+chunk_data::ChunkData sample_chunk(ov_world::ChunkCoord c) {
+  return ov_world::chunk_file::read_chunk_file(
+             ov_world::testing::write_chunk_file(
+                 ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)),
+             c)
+      .data;
+}
+
+// The ground plan of a house a chunk draws, from the walls it builds (the built points within half a metre of
+// the house's floor), world metres, and its floor's height.
+struct Footprint {
+  double x0 = 0, z0 = 0, x1 = 0, z1 = 0, floor = 0;
+};
+
+std::vector<Footprint> drawn_footprints(const chunk_data::ChunkData& chunk) {
+  std::vector<Footprint> out;
+  if (!chunk.kit_draws) return out;
+  const ov_buildings::draws::KitDraws& draws = *chunk.kit_draws;
+  const auto built = ov_buildings::build::build_meshes(draws, ov_buildings::settle::plan_settling(draws).records);
+  for (std::uint32_t f = 0; f < draws.frames.size(); ++f) {
+    std::optional<Footprint> box;
+    const double floor = draws.frames[f][7];
+    for (const auto& v : built) {
+      if (v.frame != f || v.position[1] > floor + 0.5) continue;
+      const double x = chunk.coord.origin_x() + v.position[0], z = chunk.coord.origin_z() + v.position[2];
+      if (!box) box = Footprint{x, z, x, z, floor};
+      box->x0 = std::min(box->x0, x), box->x1 = std::max(box->x1, x);
+      box->z0 = std::min(box->z0, z), box->z1 = std::max(box->z1, z);
+    }
+    if (box) out.push_back(*box);
+  }
+  return out;
+}
+
+// What stands at a point of a wall's foot: a wall post, only a door, or nothing that holds a body back.
+enum class Cover { Wall, Door, Gap };
+
+// A collider counts for a wall when it stands from the floor to at least a body's height over it.
+Cover cover_at(const chunk_data::ChunkSolids& solids, double x, double z, double floor) {
+  Cover best = Cover::Gap;
+  for (const chunk_data::Collider& c : solids.colliders) {
+    if (!(std::hypot(c.x - x, c.z - z) < c.radius) || c.base > floor + 0.05 || c.top < floor + 2.5) continue;
+    if (!c.link) return Cover::Wall;
+    best = Cover::Door;
+  }
+  return best;
+}
+
+// Every house of the sample block is closed by its chunk's colliders all round the foot of its walls, but for
+// its doorways: two on its front, each closed by a door (colliders with a link) wide enough for the knight to
+// pass once it is open, and every household door of the sample town lies in one of them.
+TEST(SampleWorldSolids, EveryHouseOfTheSampleWorldIsClosedByItsWallsButForItsDoors) {
+  const ov_realm::Realm realm = sample_people_realm();
+  const auto& town_doors = realm.place_spots.at(ov_rules::testing::kTown).keyed_1;
+  std::size_t houses = 0, town_doors_found = 0;
+  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+      const chunk_data::ChunkData chunk = sample_chunk({i, j});
+      const std::vector<Footprint> footprints = drawn_footprints(chunk);
+      if (footprints.empty()) continue;
+      ASSERT_TRUE(chunk.solids) << "chunk " << i << ", " << j;
+      for (const Footprint& h : footprints) {
+        ++houses;
+        const std::string where = "house at " + std::to_string(h.x0) + ", " + std::to_string(h.z0);
+        // Round the foot of the walls every 5 cm, front first (the wall at the house's least z, facing −z).
+        struct Run {
+          double from = 0, to = 0;
+        };
+        std::vector<Run> doorways;
+        std::size_t gaps = 0;
+        const auto side = [&](double ax, double az, double bx, double bz, bool front) {
+          const double length = std::hypot(bx - ax, bz - az);
+          const int steps = static_cast<int>(std::round(length / 0.05));
+          bool in_door = false;
+          for (int k = 0; k <= steps; ++k) {
+            const double t = static_cast<double>(k) / steps;
+            const Cover c = cover_at(*chunk.solids, ax + t * (bx - ax), az + t * (bz - az), h.floor);
+            gaps += c == Cover::Gap;
+            if (c == Cover::Door) {
+              EXPECT_TRUE(front) << where << ": a door off the front at " << t * length << " m";
+              if (!in_door) doorways.push_back({t * length, t * length});
+              doorways.back().to = t * length;
+            }
+            in_door = c == Cover::Door;
+          }
+        };
+        side(h.x0, h.z0, h.x1, h.z0, true);
+        side(h.x1, h.z0, h.x1, h.z1, false);
+        side(h.x1, h.z1, h.x0, h.z1, false);
+        side(h.x0, h.z1, h.x0, h.z0, false);
+        EXPECT_EQ(gaps, 0u) << where;
+        ASSERT_EQ(doorways.size(), 2u) << where;
+        for (const Run& d : doorways) {
+          // Open, the doorway leaves the knight (0.4 m round) room between the wall posts at its sides.
+          EXPECT_GE(d.to - d.from, 1.0) << where;
+        }
+        for (const ov_realm::KeyedSpot& door : town_doors) {
+          const ov_realm::Point p = door.spot.position;
+          if (std::abs(p.z - h.z0) > 0.2 || p.x < h.x0 || p.x > h.x1) continue;
+          const double along = p.x - h.x0;
+          ++town_doors_found;
+          EXPECT_TRUE(std::any_of(doorways.begin(), doorways.end(),
+                                  [&](const Run& d) { return d.from + 0.3 <= along && along <= d.to - 0.3; }))
+              << where << ": the household door at " << p.x << ", " << p.z << " is not in a doorway";
+        }
+      }
+    }
+  }
+  // The cliff chunk draws no house.
+  EXPECT_EQ(houses, 4u * 48u);
+  EXPECT_EQ(town_doors_found, town_doors.size());
+  EXPECT_EQ(town_doors.size(), 18u);
+}
+
+// The knight walking straight at a house of the town, from each of its four sides (the front between its two
+// doors), for four seconds, comes up to its wall and stops outside it. House 6 of the town stands at
+// x 8 to 16, z 72 to 78, next to the knight's start.
+TEST(SampleWorldSolids, TheKnightWalkingAtAHouseStopsOutsideItsWallOnEachSide) {
+  struct Case {
+    const char* side;
+    double x, z;  // where the knight starts
+    double yaw;   // walking straight at the wall: forward is (−sin yaw, −cos yaw)
+  };
+  constexpr double kPi = std::numbers::pi;
+  const Case cases[] = {
+      {"front", 12.0, 70.5, kPi}, {"back", 12.0, 81.0, 0.0}, {"west end", 5.0, 75.0, -kPi / 2}, {"east end", 19.0, 75.0, kPi / 2}};
+  constexpr double kX0 = 8.0, kX1 = 16.0, kZ0 = 72.0, kZ1 = 78.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    ov_platform::testing::ScopedJobWorkers pool(2);
+    play::sim_host::SimHost host = sample_town_start();
+    {
+      auto knight = ov_sim::find_entity_mut(host.sim.world, host.player);
+      ASSERT_TRUE(knight);
+      auto* body = knight->get_mut<ov_sim::components::Body>();
+      body->x = c.x;
+      body->z = c.z;
+      body->heading = c.yaw;
+    }
+    double nearest = 1e9;
+    for (int f = 0; f < 120; ++f) {
+      const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
+      play::sim_host::run_local_ticks(host, count, [&](std::uint32_t) {
+        ov_sim::resources::PlayerInput in;
+        in.player = host.player;
+        in.move_y = 1.0;
+        in.yaw = c.yaw;
+        return in;
+      });
+      play::sim_host::finish_ticks(host);
+      const auto knight = ov_sim::find_entity_mut(host.sim.world, host.player);
+      ASSERT_TRUE(knight);
+      const auto* body = knight->get<ov_sim::components::Body>();
+      // How far the knight's middle stands outside the walls (negative inside).
+      const double out = std::max({kX0 - body->x, body->x - kX1, kZ0 - body->z, body->z - kZ1});
+      nearest = std::min(nearest, out);
+    }
+    // Stopped by the wall posts (0.2 m round) with the knight's 0.4 m, having come right up to them.
+    EXPECT_GE(nearest, 0.55);
+    EXPECT_LE(nearest, 0.75);
+  }
+}
+
+// With the walls standing, the townsfolk still go into their houses and out of them by their fronts, where
+// their doors are: over two hours of a short day from dawn, at least one townsperson comes out of a house and
+// one goes in, each between a point inside the house and one at most 4 m from one of its doorways.
+TEST(SampleWorldSolids, TheTownsfolkStillGoInAndOutOfTheirHousesByTheirDoors) {
+  std::vector<std::pair<Footprint, ov_world::ChunkCoord>> houses;
+  for (std::int32_t j = -1; j <= 1; ++j) {
+    for (std::int32_t i = -1; i <= 1; ++i) {
+      for (const Footprint& h : drawn_footprints(sample_chunk({i, j}))) houses.emplace_back(h, ov_world::ChunkCoord{i, j});
+    }
+  }
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  ov_sim::WorldOptions options;
+  options.timeOfDay = ov_sim::TimeOfDay::Cycle;
+  options.dayLength = ov_rules::options::DayLength::Short;
+  play::sim_host::SimHost host = sample_town_start(options);
+  std::vector<ov_sim::view::PersonView> last;
+  std::size_t went_in = 0, came_out = 0;
+  for (int f = 0; f < 1800; ++f) {
+    const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
+    play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
+    play::sim_host::finish_ticks(host);
+    for (const ov_sim::view::PersonView& p : host.current.people) {
+      const auto before = std::find_if(last.begin(), last.end(), [&](const auto& q) { return q.realm_index == p.realm_index; });
+      if (before == last.end() || before->has_height == p.has_height) continue;
+      const ov_sim::view::PersonView& inside = p.has_height ? p : *before;
+      const ov_sim::view::PersonView& outside = p.has_height ? *before : p;
+      for (const auto& [h, chunk] : houses) {
+        if (inside.x < h.x0 || inside.x > h.x1 || inside.z < h.z0 || inside.z > h.z1) continue;
+        for (const ov_world::testing::HouseDoorway& d : ov_world::testing::typical_house_doorways(chunk)) {
+          const double dx = chunk.origin_x() + d.x - outside.x, dz = chunk.origin_z() + d.z - outside.z;
+          if (std::hypot(dx, dz) > 4.0 || std::abs(chunk.origin_z() + d.z - h.z0) > 0.01) continue;
+          (p.has_height ? went_in : came_out) += 1;
+          break;
+        }
+      }
+    }
+    last = host.current.people;
+  }
+  EXPECT_GE(went_in, 1u);
+  EXPECT_GE(came_out, 1u);
+}
+
+// Wild animals live in the sample world's wood near the knight's start: by night an owl perches at one of
+// the wood's tall trees, by day a squirrel runs about one (both need trees that stand tall in the chunks'
+// props). Ten seconds in, one of them stands within 70 m of the start and within 2 m of a tree the chunks
+// plant.
+TEST(SampleWorldSolids, WildAnimalsLiveInTheWoodNearTheStartByNightAndByDay) {
+  namespace life = ov_sim::systems::life;
+  std::vector<std::pair<double, double>> trees;
+  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+      const ov_world::testing::ChunkFile file =
+          ov_world::testing::sample_chunk_file({i, j}, ov_world::testing::kProgramSampleWorld);
+      for (std::size_t m = 0; m < file.model_names.size() && m < file.placements.size(); ++m) {
+        if (!file.model_names[m].starts_with("tree/")) continue;
+        for (const ov_world::testing::FilePlacement& p : file.placements[m]) {
+          trees.emplace_back(64.0 * i + p.x / 512.0 - 32.0, 64.0 * j + p.z / 512.0 - 32.0);
+        }
+      }
+    }
+  }
+  ASSERT_GE(trees.size(), 1000u);
+  struct Case {
+    const char* when;
+    ov_sim::TimeOfDay time;
+    std::vector<life::WildKind> kinds;  // the tree dwellers awake then
+  };
+  const Case cases[] = {{"by night", ov_sim::TimeOfDay::Night, {life::WildKind::Owl}},
+                        {"by day", ov_sim::TimeOfDay::Day, {life::WildKind::Squirrel}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    ov_platform::testing::ScopedJobWorkers pool(2);
+    ov_sim::WorldOptions options;
+    options.timeOfDay = c.time;
+    play::sim_host::SimHost host = sample_town_start(options);
+    for (int f = 0; f < 300; ++f) {
+      const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
+      play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
+      play::sim_host::finish_ticks(host);
+    }
+    std::size_t in_wood = 0;
+    for (const auto& [id, animal] : host.sim.world.resource<ov_sim::Wildlife>().animals) {
+      if (std::find(c.kinds.begin(), c.kinds.end(), animal.kind) == c.kinds.end()) continue;
+      if (std::hypot(animal.x - kPeopleStartX, animal.z - kPeopleStartZ) > 70.0) continue;
+      in_wood += std::any_of(trees.begin(), trees.end(), [&](const auto& t) {
+        return std::hypot(t.first - animal.x, t.second - animal.z) <= 2.0;
+      });
+    }
+    EXPECT_GE(in_wood, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace ov_app::testing
