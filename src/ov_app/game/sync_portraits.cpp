@@ -324,6 +324,19 @@ ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world) {
 std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::HandOver& studio) {
   ui::portrait::PortraitState& state = portrait_state(play_world);
   PortraitPainter& painter = play_world.init_resource<PortraitPainter>();
+  const models::ModelRegistry* known = play_world.get_resource<models::ModelRegistry>();
+  const bool bodies_loaded = known != nullptr && std::all_of(kDressedModels.begin(), kDressedModels.end(), [&](auto name) {
+    return models::loaded_model(*known, name) != nullptr;
+  });
+  if (bodies_loaded && !painter.stand_in_cells.empty()) {
+    for (ui::portrait::PortraitSlot& slot : state.slots) {
+      const auto& cells = painter.stand_in_cells;
+      if (std::find(cells.begin(), cells.end(), slot.hash) == cells.end()) continue;
+      slot.ready = false;
+      slot.painting = false;
+    }
+    painter.stand_in_cells.clear();
+  }
   const ui::portrait::PaintList list = ui::portrait::sync_portraits(state);
   const bool large = std::find(list.large.begin(), list.large.end(), true) != list.large.end();
   if (list.count == 0 && !large) return 0;
@@ -362,6 +375,8 @@ std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::
     PosedFigure& figure = posed_figure(painter.posed, looks, state.frame);
     studio.records.push_back(portrait_record(figure, looks, slot, bodies));
     painter.queued += 1;
+    const bool stand_in = studio.records.back().figures.front().sheet == people::kKnightSheet;
+    if (registry != nullptr && !bodies_loaded && stand_in) painter.stand_in_cells.push_back(state.slots[slot].hash);
   }
   return queued;
 }

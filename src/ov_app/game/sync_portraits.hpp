@@ -138,6 +138,9 @@ struct PortraitPainter {
   PosedFigures posed;
   std::array<LiveFigure, ui::portrait::kLargeSlots> live;
   std::uint64_t queued = 0;  // records queued since the start
+  // The cells painted through the stand-in while the dressed bodies were still loading, by description hash:
+  // painted again once they are loaded.
+  std::vector<std::uint64_t> stand_in_cells;
 };
 
 // The play world's portrait cache, inserted on first use.
@@ -145,7 +148,8 @@ ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world);
 
 // The portrait step: the cache's bookkeeping (`ui::portrait::sync_portraits`), then a studio record queued for
 // each cell and each large slot it gives to paint, uploading the knight's and the held items' stand-in sheets
-// first when the figure record lacks them. Returns how many records were queued.
+// first when the figure record lacks them. A cell painted through the stand-in while the dressed bodies were
+// loading is painted again once they are loaded. Returns how many records were queued.
 std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::HandOver& studio);
 
 }  // namespace ov_app::game

@@ -490,12 +490,14 @@ TEST_F(PortraitPainting, ALargeSlotShowsTheKnightAsItsTurnSays) {
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
-// A world whose registry has the dressed bodies and the knight kit loaded, as the model step leaves them.
-void load_dressed_models(ov_ecs::World& world, ov_render::Renderer& r) {
+// A world whose registry has the dressed bodies and the knight kit loaded, as the model step leaves them (or,
+// with `loaded` false, still on their way).
+void load_dressed_models(ov_ecs::World& world, ov_render::Renderer& r, bool loaded = true) {
   world.insert_resource(models::new_registry(std::nullopt));
   auto& registry = world.resource_mut<models::ModelRegistry>();
   testing::ready_sample_knight(registry);
   for (const std::string_view name : testing::kSampleKnight) {
+    if (!loaded) break;
     models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);
     auto* ready = std::get_if<models::Ready>(&entry.load);
     ASSERT_NE(ready, nullptr) << name;
@@ -680,6 +682,42 @@ TEST_F(PortraitPainting, TheCreatorsSlotShowsTheDressedKnightWithHisHairAndBeard
                                                      << feet_black;
   EXPECT_GT(black.opaque, bald.opaque + 400u) << "the hair and beard cover more of the slot: " << black.opaque
                                               << " against " << bald.opaque;
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A panel's portrait painted through the stand-in while the dressed bodies are loading is painted again, on the
+// dressed body, once they are loaded, and then stays.
+TEST_F(PortraitPainting, ACellPaintedWhileTheBodiesLoadIsPaintedAgainOnceTheyAreLoaded) {
+  ov_ecs::World world;
+  load_dressed_models(world, *r, false);
+  ui::portrait::PortraitState& cache = portrait_state(world);
+  ui::portrait::PortraitDesc desc;
+  desc.appearance = looks_with(4, 2);
+  const auto frame = [&] {
+    ui::portrait::portrait_of(cache, desc);
+    r->studio_records.clear();
+    const std::size_t queued = paint_portraits(world, ov_render::studio_hand_over(*r));
+    draw_studio();
+    return queued;
+  };
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(frame(), 0u);
+  EXPECT_TRUE(ui::portrait::portrait_of(cache, desc)) << "the stand-in's painting shows meanwhile";
+  auto& registry = world.resource_mut<models::ModelRegistry>();
+  for (const std::string_view name : testing::kSampleKnight) {
+    models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);
+    entry.load = models::Loaded{std::move(std::get<models::Ready>(entry.load).model)};
+  }
+  ui::portrait::portrait_of(cache, desc);
+  r->studio_records.clear();
+  ASSERT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 1u) << "painted again";
+  ASSERT_EQ(r->studio_records.size(), 1u);
+  ASSERT_EQ(r->studio_records[0].figures.size(), 2u) << "on the dressed body, with the kit";
+  EXPECT_NE(r->studio_records[0].figures[0].sheet, people::kKnightSheet);
+  draw_studio();
+  EXPECT_EQ(frame(), 0u);
+  EXPECT_EQ(frame(), 0u) << "painted once";
+  EXPECT_TRUE(ui::portrait::portrait_of(cache, desc));
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
