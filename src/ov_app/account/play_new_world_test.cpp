@@ -193,7 +193,7 @@ TEST(NewWorldFormTest, AWorldMadeKeepsItsRulesByItsIdForAGamePlayedHere) {
   EXPECT_EQ(r.account.worlds->owned[0].id, "w-night");
   const GameChoice choice{.knight_id = "k1", .knight_name = "Kay", .world_id = "w-night", .world_name = "Nightfall"};
   EXPECT_EQ(chosen_world_rules(r.account, choice), chosen);
-  EXPECT_EQ(chosen_world_rules(r.account, GameChoice{.world_id = "w-other"}), std::nullopt);
+  EXPECT_EQ(chosen_world_rules(r.account, GameChoice{"k1", "Kay", "w-other", "Elsewhere"}), std::nullopt);
   forget(r.account);
   EXPECT_EQ(chosen_world_rules(r.account, choice), std::nullopt) << "signed out, the rules go with the lists";
 }

@@ -594,7 +594,9 @@ TEST_F(PortraitPainting, AKnightIsDrawnOnHisDressedBodyAlikeInTheWorldTheCreator
     const ov_platform::input::InputFrame quiet{};
     ui::screens::creator::creator_screen(creator, tree, ui::UiInput{quiet, 1.0f, 0.016f}, {1280.0f, 720.0f}, account,
                                          0.0, false, &cache);
-    ui::screens::sheet::figure(cache.large[ui::screens::sheet::kSheetSlot], {.looks = made}, 0.0f, 0.0f);
+    ui::screens::sheet::FigureLook shown;
+    shown.looks = made;
+    ui::screens::sheet::figure(cache.large[ui::screens::sheet::kSheetSlot], shown, 0.0f, 0.0f);
     r->studio_records.clear();
     ASSERT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 2u) << name;
     ASSERT_EQ(r->studio_records.size(), 2u);
