@@ -139,6 +139,7 @@ void act_import(PageCtx& c) {
       if (!c.s.world_picks[j] || made >= v.free_worlds) continue;
       const LocalWorld& w = c.local.worlds[v.worlds[j]];
       track(c.a, InFlightKind::ForWorld, RequestKind::BringWorld, request_create_world(c.a.api, w.name, w.options));
+      c.a.in_flight.back().rules = w.options;
       ++made;
     }
     c.s.import_expected = created + made;

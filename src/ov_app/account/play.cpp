@@ -117,8 +117,7 @@ PlayPanelIds play_panel(tree::Builder& b, const PlayPanelInput& in, const Accoun
       const kit::FormBox card = kit::form_box(b, "card", tree::Direction::Row, 8);
       std::optional<std::array<float, 4>> uv;
       if (in.portraits) {
-        std::optional<ov_rules::looks::Looks> looks = k.looks ? ov_rules::looks::parse_looks_code(*k.looks) : std::nullopt;
-        uv = in.portraits(looks ? *looks : ov_rules::looks::looks_from_text(k.id));
+        uv = in.portraits(knight_looks(k));
       }
       b.image(uv, 52, 52);
       const bool several = a.knights && a.knights->size() > 1;
@@ -353,6 +352,26 @@ std::uint32_t knight_picker(tree::Builder& b, const tree::UiStyle& templ, const 
   ui::kit::left_label(b, fmt::format("{} · level {}", knight.name, knight.level), 16, 0);
   b.leave(saved, index);
   return index;
+}
+
+ov_rules::looks::Looks knight_looks(const KnightRecord& knight) {
+  const std::optional<ov_rules::looks::Looks> looks =
+      knight.looks ? ov_rules::looks::parse_looks_code(*knight.looks) : std::nullopt;
+  return looks ? *looks : ov_rules::looks::looks_from_text(knight.id);
+}
+
+std::optional<ov_rules::looks::Looks> chosen_knight_looks(const Account& account, const GameChoice& choice) {
+  if (!account.knights || choice.knight_id.empty()) return std::nullopt;
+  const auto found = std::find_if(account.knights->begin(), account.knights->end(),
+                                  [&](const KnightRecord& k) { return k.id == choice.knight_id; });
+  if (found == account.knights->end()) return std::nullopt;
+  return knight_looks(*found);
+}
+
+std::optional<ov_sim::WorldOptions> chosen_world_rules(const Account& account, const GameChoice& choice) {
+  const auto found = account.world_rules.find(choice.world_id);
+  if (found == account.world_rules.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace ov_app::account

@@ -46,6 +46,15 @@ struct GameChoice {
   friend bool operator==(const GameChoice&, const GameChoice&) = default;
 };
 
+// The looks a knight of the account is drawn with: its looks code, or, without one (or one that does not
+// read), the looks drawn from its id.
+ov_rules::looks::Looks knight_looks(const KnightRecord& knight);
+
+// What a game of `choice` played on this device starts from: the chosen knight's looks, none for a knight not
+// in the account's list; the chosen world's rules, none unless the world was made from this device in this run.
+std::optional<ov_rules::looks::Looks> chosen_knight_looks(const Account& account, const GameChoice& choice);
+std::optional<ov_sim::WorldOptions> chosen_world_rules(const Account& account, const GameChoice& choice);
+
 // The command handed back to the menus.
 enum class PlayCommand : std::uint8_t {
   Nothing = 0,

@@ -161,6 +161,7 @@ void new_world_form(std::uint8_t& command, NewWorldForm& form, const tree::UiTre
     if (!form.name_message) {
       track(account, InFlightKind::ForWorld, RequestKind::CreateWorld,
             request_create_world(account.api, form.name, o));
+      account.in_flight.back().rules = o;
     }
   }
   if (auto answer = take_answer(account, RequestKind::CreateWorld)) {

@@ -1,5 +1,6 @@
 #include "ov_app/account/play_new_world.hpp"
 
+#include "ov_app/account/play.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
@@ -152,6 +153,49 @@ TEST(NewWorldFormTest, TheNameIsCheckedBeforeSendingAndARefusalShowsAtIt) {
   EXPECT_TRUE(r.form.options.funMode);
   r.click(r.ids.back);
   EXPECT_EQ(r.nav, (NavRequest{NavRequest::Action::Back, 0}));
+}
+
+// The world lists carry no rules: the account keeps those of a world made here, by the id the service gave it,
+// for a game of that world played on this device; a refused world keeps none.
+TEST(NewWorldFormTest, AWorldMadeKeepsItsRulesByItsIdForAGamePlayedHere) {
+  ov_platform::testing::TestCa ca;
+  ov_app::testing::AccountService service(ca);
+  auto client = std::make_shared<ov_platform::net::WebClient>(
+      ov_platform::net::WebClient::start(service.client_settings()));
+  WorldFormRun r;
+  r.account.api = Api{service.base(), std::string("no-such-token"), client};
+  r.frame({{r.ids.name, EventKind::TextSubmitted}}, "Nightfall");
+  r.choose(r.ids.time_of_day, 2);
+  r.slide(r.ids.enemy_health, 150.0f);
+  r.toggle(r.ids.horses, false);
+  const ov_sim::WorldOptions chosen = r.form.options;
+  ASSERT_EQ(chosen.timeOfDay, ov_sim::TimeOfDay::Night);
+  ASSERT_EQ(chosen.enemyHealth, 150u);
+
+  service.script("/worlds", ov_app::testing::AccountService::error(409, "too_many"));
+  r.click(r.ids.create);
+  ov_platform::testing::eventually([&] {
+    account_frame(r.account);
+    r.frame({});
+    return r.form.name_message.has_value();
+  });
+  EXPECT_TRUE(r.account.world_rules.empty()) << "a refused world keeps no rules";
+
+  service.script("/worlds", ov_platform::testing::HttpReply::with(R"({"id":"w-night","name":"Nightfall"})").with_status(201));
+  r.click(r.ids.create);
+  ov_platform::testing::eventually([&] {
+    account_frame(r.account);
+    r.frame({});
+    return r.nav.action == NavRequest::Action::Replace;
+  });
+  ASSERT_TRUE(r.account.worlds);
+  ASSERT_EQ(r.account.worlds->owned.size(), 1u);
+  EXPECT_EQ(r.account.worlds->owned[0].id, "w-night");
+  const GameChoice choice{.knight_id = "k1", .knight_name = "Kay", .world_id = "w-night", .world_name = "Nightfall"};
+  EXPECT_EQ(chosen_world_rules(r.account, choice), chosen);
+  EXPECT_EQ(chosen_world_rules(r.account, GameChoice{"k1", "Kay", "w-other", "Elsewhere"}), std::nullopt);
+  forget(r.account);
+  EXPECT_EQ(chosen_world_rules(r.account, choice), std::nullopt) << "signed out, the rules go with the lists";
 }
 
 }  // namespace

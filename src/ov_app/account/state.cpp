@@ -15,6 +15,7 @@ struct Finished {
   InFlightKind variant;
   RequestKind kind;
   std::string world_id;
+  std::optional<ov_sim::WorldOptions> rules;
 };
 
 bool unauthenticated(const ApiError& error) { return error.status == 401 && error.error == "unauthenticated"; }
@@ -152,6 +153,7 @@ bool apply_success(Account& account, const Finished& entry, const WebResponse& r
       auto world = decode_world(response);
       if (!world) return fail(world.error());
       if (!account.worlds) account.worlds.emplace();
+      if (entry.rules) account.world_rules.insert_or_assign(world->id, *entry.rules);
       put_by_id(account.worlds->owned, std::move(*world));
       return true;
     }
@@ -228,7 +230,7 @@ PollResult poll_account(Account& account, std::size_t index) {
   // What the handlers need of the entry, taken out: they may append to `in_flight`, which moves its entries,
   // and the finished entry is removed by the caller anyway.
   const Finished entry{account.in_flight[index].variant, account.in_flight[index].kind,
-                       std::move(account.in_flight[index].world_id)};
+                       std::move(account.in_flight[index].world_id), account.in_flight[index].rules};
   std::optional<ApiError> failure;
   WebResult& result = *taken;
   if (result && result->status >= 200 && result->status <= 299) {
@@ -310,7 +312,7 @@ std::optional<Answer> take_answer(Account& account, RequestKind kind) {
 
 void track(Account& account, InFlightKind variant, RequestKind kind, Pending<WebResult> pending,
            std::string world_id) {
-  account.in_flight.push_back({variant, kind, std::move(pending), std::move(world_id)});
+  account.in_flight.push_back({variant, kind, std::move(pending), std::move(world_id), std::nullopt});
 }
 
 void fetch_lists(Account& account) {
@@ -354,6 +356,7 @@ void forget(Account& account) {
   account.account.reset();
   account.knights.reset();
   account.worlds.reset();
+  account.world_rules.clear();
   account.members.reset();
   account.signed_in_this_run = false;
   account.phase = AccountPhase::SignedOut;

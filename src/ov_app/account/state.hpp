@@ -16,8 +16,10 @@
 #include "ov_app/account/requests.hpp"
 #include "ov_platform/keychain.hpp"
 #include "ov_platform/storage/native.hpp"
+#include "ov_sim/options.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +69,7 @@ struct InFlight {
   RequestKind kind;  // unused by the two lists
   Pending<WebResult> pending;
   std::string world_id;  // ForMembers and ForMember only
+  std::optional<ov_sim::WorldOptions> rules;  // ForWorld: the rules the world is being made with
 };
 
 // A finished request for the pages: success (its data is in `Account` already) or the refusal.
@@ -104,6 +107,9 @@ struct Account {
   std::optional<AccountRecord> account;
   std::optional<std::vector<KnightRecord>> knights;
   std::optional<WorldLists> worlds;
+  // The rules of the worlds made from this device in this run, by world id: the world lists do not carry
+  // them, and a local game of one of these worlds plays by them.
+  std::map<std::string, ov_sim::WorldOptions> world_rules;
   std::optional<MembersView> members;
   std::optional<Pending<ov_platform::DataResult>> offered_read;
   bool stay_signed_in = true;

@@ -177,6 +177,7 @@ void set_up_game(GameState& game) {
   feed.fed.clear();
   feed.options = ov_sim::WorldOptions::offline_start();
   feed.member_id = 0;
+  feed.knight_looks.reset();
   feed.built = false;
   feed.new_game = true;
   feed.menus_only = true;

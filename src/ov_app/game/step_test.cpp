@@ -1,6 +1,11 @@
 #include "ov_app/game/step.hpp"
 
 #include "ov_app/game/game_state.hpp"
+#include "ov_rules/looks.hpp"
+#include "ov_sim/clock.hpp"
+#include "ov_app/account/play.hpp"
+#include "ov_app/play/saves.hpp"
+#include "ov_app/game/flow/flow.hpp"
 #include "ov_app/present/people/bodies.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/menu/scene.hpp"
@@ -303,6 +308,120 @@ TEST_F(SampleWorldGame, TheSpansComeInTheirOrderTheTotalReachesTheFrameReportAnd
   EXPECT_LE(sum, game_.report.game_ms + 1e-9);
   EXPECT_EQ(game_.play_world.resource<FrameTime>().seconds, 0.05);
   EXPECT_EQ(game_.play_world.resource<Clock>().seconds, 0.05);
+}
+
+// Frames of `game` through its front end until the local game "Play" starts is built and in play, at most 600:
+// Enter on the title's "Play", then on the play screen's. Whether it got there.
+bool play_from_the_menus(GameState& game) {
+  game.logical_size = {1280.0f, 720.0f};
+  game.input_gathered = true;
+  auto next_frame = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < 600; ++frame) {
+    if (game.play.mode != play::AppMode::Play) {
+      next_frame += std::chrono::microseconds(16'667);
+      std::this_thread::sleep_until(next_frame);
+    }
+    game.input.keys_pressed.clear();
+    if (game.play.mode == play::AppMode::Menu && frame % 10 == 9) {
+      game.input.keys_pressed.push_back(ov_platform::input::keys::code(ov_platform::input::keys::Key::Enter));
+    }
+    update(game, 1.0 / 60.0);
+    if (game.capture_request != CaptureRequest::Nothing) {
+      game.input.grabbed = game.capture_request == CaptureRequest::Capture;
+      game.capture_request = CaptureRequest::Nothing;
+    }
+    if (game.play.mode == play::AppMode::Play && game.play_world.resource<play::feed::FeedState>().built) return true;
+  }
+  return false;
+}
+
+// A knight's looks as the creator sends them and the account's list gives them back: its looks code.
+account::KnightRecord made_knight(const ov_rules::looks::Looks& looks) {
+  account::KnightRecord knight;
+  knight.id = "k1";
+  knight.name = "Kay";
+  knight.looks = std::string(ov_rules::looks::looks_code_str(ov_rules::looks::looks_code(looks)));
+  return knight;
+}
+
+// The knight's looks and the simulation's rules of the local game now built.
+std::pair<std::optional<ov_rules::looks::Looks>, ov_sim::WorldOptions> played(const GameState& game) {
+  const auto& host = game.play_world.resource<play::sim_host::SimHost>();
+  return {ov_sim::looks_of(host.sim.world, host.player), host.sim.world.resource<ov_sim::WorldOptions>()};
+}
+
+// A local game of the account's knight and of a world made on this device, started from the play screen: the
+// knight has the looks he was made with in the creator, and the simulation plays by the world's rules, an
+// always-night world from phase 0.73 and an always-day one from 0.23.
+TEST_F(SampleWorldGame, ALocalGameOfTheChosenKnightAndWorldHasHisLooksAndPlaysByItsRules) {
+  using ov_rules::looks::Looks;
+  namespace looks = ov_rules::looks;
+  ov_sim::WorldOptions night = play::saves::base_world_options();
+  night.timeOfDay = ov_sim::TimeOfDay::Night;
+  night.enemyHealth = 150;
+  night.horses = false;
+  night.density = ov_rules::options::Density::Dense;
+  night.weather = ov_rules::weather::Climate::Rainy;
+  night.preset = ov_sim::Preset::Custom;
+  ov_sim::WorldOptions day = play::saves::base_world_options();
+  day.timeOfDay = ov_sim::TimeOfDay::Day;
+  day.dayLength = ov_rules::options::DayLength::Long;
+  day.manaRegen = 160;
+  day.funMode = false;
+  day.preset = ov_sim::Preset::Custom;
+  ASSERT_NE(night, play::saves::base_world_options());
+  Looks first;
+  first.fields[looks::kHairStyle] = 5;
+  first.fields[looks::kBeard] = 7;
+  first.fields[looks::kSkin] = 11;
+  first.fields[looks::kHairColour] = 13;
+  Looks second = first;
+  second.fields[looks::kSkin] = 0;
+  second.fields[looks::kHairStyle] = 2;
+  second.fields[looks::kBeard] = 0;
+  second.fields[looks::kHairColour] = 0;
+  second.fields[looks::kFrame] = 1;
+  struct Case {
+    const char* name;
+    ov_sim::WorldOptions options;
+    Looks knight;
+    double phase;
+  };
+  const Case cases[] = {{"always night", night, first, 0.73}, {"always day", day, second, 0.23}};
+  for (const Case& c : cases) {
+    GameState game;
+    build_play_world(game, data_.path().string());
+    set_up_game(game);
+    account::Account a = signed_in_account();
+    a.knights = std::vector<account::KnightRecord>{made_knight(c.knight)};
+    a.world_rules.emplace("w1", c.options);
+    game.menus = std::make_shared<play::menus::Menus>(play::menus::start_menus(std::move(a), "https://ombrevel.invalid"));
+    ASSERT_TRUE(play_from_the_menus(game)) << c.name;
+    const auto [knight, options] = played(game);
+    EXPECT_EQ(knight, c.knight) << c.name;
+    EXPECT_EQ(options, c.options) << c.name;
+    const auto& host = game.play_world.resource<play::sim_host::SimHost>();
+    EXPECT_EQ(host.sim.world.resource<ov_sim::SimClock>().day_phase, c.phase) << c.name;
+    EXPECT_EQ(game.play_world.resource<play::feed::FeedState>().options, c.options) << c.name;
+    if (&c != &cases[0]) continue;
+    // Each hair and beard, the lightest and the darkest skin and two hair colours, made in the creator and
+    // played in a new local game of the world.
+    for (std::uint8_t i = 0; i < looks::kRadix[looks::kHairStyle]; ++i) {
+      Looks made = first;
+      made.fields[looks::kHairStyle] = i;
+      made.fields[looks::kBeard] = static_cast<std::uint8_t>(i % looks::kRadix[looks::kBeard]);
+      made.fields[looks::kSkin] = i % 2 == 0 ? 0 : looks::kRadix[looks::kSkin] - 1;
+      made.fields[looks::kHairColour] = (i / 2) % 2 == 0 ? 0 : looks::kRadix[looks::kHairColour] - 1;
+      play::flow::start_local_game(game, {.looks = account::knight_looks(made_knight(made)), .options = c.options});
+      bool built = false;
+      for (int frame = 0; frame < 60 && !built; ++frame) {
+        update(game, 1.0 / 60.0);
+        built = game.play_world.resource<play::feed::FeedState>().built;
+      }
+      ASSERT_TRUE(built) << int{i};
+      EXPECT_EQ(played(game).first, made) << int{i};
+    }
+  }
 }
 
 }  // namespace

@@ -113,10 +113,49 @@ PosedFigure& posed_figure(PosedFigures& cache, const ov_rules::looks::Looks& loo
   return *oldest;
 }
 
-// A dressed knight's body as a studio figure, posed by `palette` and placed by `place`.
-ov_render::studio::PortraitFigure knight_body(const figures::KnightFigure& knight,
-                                             const std::vector<ov_render::figures::Matrix>& palette,
-                                             const ov_render::figures::Columns& place) {
+namespace {
+
+// The dressed body and kit `knight` is drawn through, his parts bound and posed; none until they are loaded.
+std::optional<people::DressedSheets> dressed_of(figures::KnightFigure& knight, const DressedBodies& sheets) {
+  if (sheets.registry == nullptr || sheets.drawn == nullptr || !figures::pose_knight_parts(knight, sheets.registry)) {
+    return std::nullopt;
+  }
+  return people::dressed_sheets(knight, sheets.registry, *sheets.drawn, *sheets.device, *sheets.queue);
+}
+
+std::vector<ov_render::figures::Matrix> rows_of(const std::vector<ov_anim::Mat4>& bones) {
+  std::vector<ov_render::figures::Matrix> rows(bones.size());
+  for (std::size_t b = 0; b < bones.size(); ++b) std::copy(bones[b].begin(), bones[b].end(), rows[b].begin());
+  return rows;
+}
+
+// A dressed knight as studio figures placed by `place`: on its dressed body (the body with its face, hair and
+// beard, then the kit over it, each on its own bones, in the looks the world draws it with) when `dressed`,
+// else its stand-in posed by `palette`.
+std::vector<ov_render::studio::PortraitFigure> knight_body(const figures::KnightFigure& knight,
+                                                          const std::vector<ov_render::figures::Matrix>& palette,
+                                                          const ov_render::figures::Columns& place,
+                                                          const std::optional<people::DressedSheets>& dressed) {
+  std::vector<ov_render::studio::PortraitFigure> out;
+  if (dressed) {
+    ov_render::figures::FigureLook body_look, kit_look;
+    people::dressed_knight_looks(knight, body_look, kit_look);
+    ov_render::studio::PortraitFigure body;
+    body.sheet = dressed->body;
+    body.parts = knight.hair_parts;
+    body.transform = place;
+    body.bones = rows_of(knight.body.bones);
+    body.look = std::move(body_look);
+    out.push_back(std::move(body));
+    ov_render::studio::PortraitFigure kit;
+    kit.sheet = dressed->kit;
+    kit.parts = figures::worn_kit_parts();
+    kit.transform = place;
+    kit.bones = rows_of(knight.kit.bones);
+    kit.look = std::move(kit_look);
+    out.push_back(std::move(kit));
+    return out;
+  }
   ov_render::studio::PortraitFigure body;
   body.sheet = people::kKnightSheet;
   body.parts = 1;
@@ -126,15 +165,19 @@ ov_render::studio::PortraitFigure knight_body(const figures::KnightFigure& knigh
   look.tints.resize(4);
   people::stand_in_knight_tints(knight, std::span(look.tints));
   body.look = std::move(look);
-  return body;
+  out.push_back(std::move(body));
+  return out;
 }
 
+}  // namespace
+
 ov_render::studio::StudioRecord portrait_record(PosedFigure& figure, const ov_rules::looks::Looks& looks,
-                                                std::size_t slot) {
+                                                std::size_t slot, const DressedBodies& bodies) {
   // The cell is dressed in its own looks, whichever portrait stood the figure up.
   figures::dress_knight(*figure.knight, looks_bytes(looks), 0);
-  ov_render::studio::PortraitFigure drawn =
-      knight_body(*figure.knight, figure.palette, people::figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float>));
+  std::vector<ov_render::studio::PortraitFigure> drawn =
+      knight_body(*figure.knight, figure.palette, people::figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float>),
+                  dressed_of(*figure.knight, bodies));
 
   ov_render::studio::StudioRecord r;
   const std::array<float, 4> uv = ui::portrait::cell_uv(slot);
@@ -149,7 +192,7 @@ ov_render::studio::StudioRecord portrait_record(PosedFigure& figure, const ov_ru
   r.eye = {r.target[0] + kEyeOffset[0], r.target[1] + kEyeOffset[1], r.target[2] + kEyeOffset[2]};
   r.fov = kPortraitFov;
   r.light_scale = 1.0f;
-  r.figures.push_back(std::move(drawn));
+  r.figures = std::move(drawn);
   return r;
 }
 
@@ -233,14 +276,18 @@ void animate_live(LiveFigure& live, const ui::portrait::LargeSlot& slot) {
   live.scale = stand_in_scale(live.knight->anim.rig, live.palette, live.head);
 }
 
-ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrait::LargeSlot& slot,
-                                             std::size_t index) {
+ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrait::LargeSlot& slot, std::size_t index,
+                                             const DressedBodies& bodies) {
   figures::dress_knight(*live.knight, looks_bytes(slot.looks), worn_gear_code(slot.worn));
+  const std::optional<people::DressedSheets> dressed =
+      dressed_of(*live.knight, bodies);
   ov_render::figures::Columns place = people::figure_place({0.0f, 0.0f, 0.0f}, std::numbers::pi_v<float> + slot.yaw);
+  // The dressed body is skinned on the knight's own bones and stands at his height; the stand-in is scaled to it.
+  const float scale = dressed ? 1.0f : live.scale;
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    for (float& v : place[axis]) v *= live.scale;
+    for (float& v : place[axis]) v *= scale;
   }
-  ov_render::studio::PortraitFigure body = knight_body(*live.knight, live.palette, place);
+  std::vector<ov_render::studio::PortraitFigure> body = knight_body(*live.knight, live.palette, place, dressed);
 
   ov_render::studio::StudioRecord r;
   r.x = static_cast<std::uint32_t>(index) * ui::portrait::kLargeSide;
@@ -254,7 +301,7 @@ ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrai
   r.eye = {0.0f, r.target[1] + d * std::sin(kLargeRise), d * std::cos(kLargeRise)};
   r.fov = kPortraitFov;
   r.light_scale = 1.0f;
-  r.figures.push_back(std::move(body));
+  r.figures = std::move(body);
   for (const ui::portrait::HeldItem& item : slot.held) {
     if (item.grip >= ui::portrait::kGrips || held_boxes(live.knight->anim.rig, item.grip).empty()) continue;
     ov_render::studio::PortraitFigure held;
@@ -277,10 +324,29 @@ ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world) {
 std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::HandOver& studio) {
   ui::portrait::PortraitState& state = portrait_state(play_world);
   PortraitPainter& painter = play_world.init_resource<PortraitPainter>();
+  const models::ModelRegistry* known = play_world.get_resource<models::ModelRegistry>();
+  const bool bodies_loaded = known != nullptr && std::all_of(kDressedModels.begin(), kDressedModels.end(), [&](auto name) {
+    return models::loaded_model(*known, name) != nullptr;
+  });
+  if (bodies_loaded && !painter.stand_in_cells.empty()) {
+    for (ui::portrait::PortraitSlot& slot : state.slots) {
+      const auto& cells = painter.stand_in_cells;
+      if (std::find(cells.begin(), cells.end(), slot.hash) == cells.end()) continue;
+      slot.ready = false;
+      slot.painting = false;
+    }
+    painter.stand_in_cells.clear();
+  }
   const ui::portrait::PaintList list = ui::portrait::sync_portraits(state);
   const bool large = std::find(list.large.begin(), list.large.end(), true) != list.large.end();
   if (list.count == 0 && !large) return 0;
   ov_render::figures::Figures& drawn = studio.figures();
+  // The portraits' knights wear the dressed bodies the world's knights do: asked for once, drawn once loaded.
+  models::ModelRegistry* registry = play_world.get_resource_mut<models::ModelRegistry>();
+  if (registry != nullptr) {
+    for (const std::string_view name : kDressedModels) models::want_model(*registry, name);
+  }
+  const DressedBodies bodies{registry, &drawn, &studio.device, &studio.queue};
   if (!drawn.frame.sheets.contains(people::kKnightSheet)) {
     ov_render::figures::upload_sheet(drawn, studio.device, studio.queue, people::kKnightSheet,
                                      people::knight_stand_in_model(), {});
@@ -299,7 +365,7 @@ std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::
       ov_render::figures::upload_sheet(drawn, studio.device, studio.queue, sheet,
                                        figures::box_model(live.knight->anim.rig, boxes), {});
     }
-    studio.records.push_back(large_record(live, slot, i));
+    studio.records.push_back(large_record(live, slot, i, bodies));
     painter.queued += 1;
     queued += 1;
   }
@@ -307,8 +373,10 @@ std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::
     const std::size_t slot = list.slots[i];
     const ov_rules::looks::Looks& looks = state.slots[slot].desc.appearance;
     PosedFigure& figure = posed_figure(painter.posed, looks, state.frame);
-    studio.records.push_back(portrait_record(figure, looks, slot));
+    studio.records.push_back(portrait_record(figure, looks, slot, bodies));
     painter.queued += 1;
+    const bool stand_in = studio.records.back().figures.front().sheet == people::kKnightSheet;
+    if (registry != nullptr && !bodies_loaded && stand_in) painter.stand_in_cells.push_back(state.slots[slot].hash);
   }
   return queued;
 }

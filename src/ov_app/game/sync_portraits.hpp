@@ -8,8 +8,10 @@
 // bytes (kin, form, build, height step): a figure is stood up and settled once (30 animation steps of 1/30 s)
 // and shared by every portrait of that body; each cell is still dressed in its own looks when painted.
 //
-// The world ships no body models yet, so portraits are drawn through the knight's stand-in figure, as knights
-// in the world are, tinted by the portrayed looks (skin, tabard, hair).
+// A portrait's knight is drawn as the world draws knights: on his dressed body (its face, hair and beard in his
+// skin and hair tints) with the knight kit over it, once the play world's registry has loaded those models,
+// which the step asks for when it first paints; until then, or without a registry, through the knight's
+// stand-in figure, tinted by the portrayed looks (skin, tabard, and the boots' leather for the shoes).
 //
 // A large slot (a screen's live, turning knight) is painted whole in the frame it asks, 512 × 512 at
 // x = slot × 512 of layer 0's upper half: it has a knight of its own (`LiveFigure`), whose standing animation
@@ -22,6 +24,7 @@
 #include "ov_anim/rig.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_app/ui/portrait.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_ecs/world.hpp"
@@ -34,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ov_app::game {
@@ -67,10 +71,25 @@ struct PosedFigures {
 // recently used when the cache is full. `frame` marks it used.
 PosedFigure& posed_figure(PosedFigures& cache, const ov_rules::looks::Looks& looks, std::uint64_t frame);
 
+// The models a portrait's knight is drawn on, as the world's knights are: the two dressed bodies and the kit.
+inline constexpr std::array<std::string_view, 3> kDressedModels{"body/man_dressed", "body/woman_dressed",
+                                                                "knight/figure"};
+
+// Where the dressed bodies are found and uploaded to: the play world's model registry (none: every knight is
+// drawn through its stand-in) and the studio's figure record, device and queue.
+struct DressedBodies {
+  const models::ModelRegistry* registry = nullptr;
+  ov_render::figures::Figures* drawn = nullptr;
+  const ov_gpu::Device* device = nullptr;
+  const ov_gpu::Queue* queue = nullptr;
+};
+
 // The studio record that paints cell `slot` with `figure` dressed in `looks`: the cell's rectangle of layer 0,
-// the figure turned to face the camera, the camera on its head a little from above.
+// the figure turned to face the camera, the camera on its head a little from above. The knight is drawn on
+// its dressed body, its face, hair and beard and the kit over them, as the world draws him (the models of
+// `bodies`, once loaded), else through his stand-in.
 ov_render::studio::StudioRecord portrait_record(PosedFigure& figure, const ov_rules::looks::Looks& looks,
-                                                std::size_t slot);
+                                                std::size_t slot, const DressedBodies& bodies = {});
 
 // The stand-in sheets of held items, one a grip: kHeldSheet + grip.
 inline constexpr std::uint32_t kHeldSheet = 0xF1600040u;
@@ -111,13 +130,17 @@ void animate_live(LiveFigure& live, const ui::portrait::LargeSlot& slot);
 // layer 0; the knight turned by π + the slot's yaw, scaled to his height and dressed in his looks and gear
 // tiers; each held item as a second figure on the same bones; the camera h = head height + 0.25 away, level
 // with h / 2, a little from above (h × 0.58 fills half the view's height), so that the whole knight shows.
-ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrait::LargeSlot& slot, std::size_t index);
+ov_render::studio::StudioRecord large_record(LiveFigure& live, const ui::portrait::LargeSlot& slot, std::size_t index,
+                                             const DressedBodies& bodies = {});
 
 // What the play world keeps for portraits beside the cache the screens read.
 struct PortraitPainter {
   PosedFigures posed;
   std::array<LiveFigure, ui::portrait::kLargeSlots> live;
   std::uint64_t queued = 0;  // records queued since the start
+  // The cells painted through the stand-in while the dressed bodies were still loading, by description hash:
+  // painted again once they are loaded.
+  std::vector<std::uint64_t> stand_in_cells;
 };
 
 // The play world's portrait cache, inserted on first use.
@@ -125,7 +148,8 @@ ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world);
 
 // The portrait step: the cache's bookkeeping (`ui::portrait::sync_portraits`), then a studio record queued for
 // each cell and each large slot it gives to paint, uploading the knight's and the held items' stand-in sheets
-// first when the figure record lacks them. Returns how many records were queued.
+// first when the figure record lacks them. A cell painted through the stand-in while the dressed bodies were
+// loading is painted again once they are loaded. Returns how many records were queued.
 std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::HandOver& studio);
 
 }  // namespace ov_app::game

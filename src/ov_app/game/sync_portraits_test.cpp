@@ -3,8 +3,17 @@
 #include "ov_app/account/state.hpp"
 #include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/screens/creator/creator.hpp"
+#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
+#include "ov_assets/figures/paint.hpp"
+#include "ov_assets/paths.hpp"
+#include "ov_app/testing/sample_knight.hpp"
+#include "ov_app/screens/sheet/figure.hpp"
+#include "ov_app/present/models/models.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
 #include "ov_render/core/mat4.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_render/frame/studio_step.hpp"
 #include "ov_render/passes/figures/figures.hpp"
@@ -16,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -176,6 +186,28 @@ TEST(LiveFigures, EachGripHasItsBoxesOnTheKnightsRig) {
   }
   EXPECT_EQ(held_boxes(rig, ui::portrait::kGripUpright)[0].bone, *rig.find("handL"));
   EXPECT_EQ(held_boxes(rig, ui::portrait::kGripBlade)[0].bone, *rig.find("handR"));
+}
+
+// The stand-in's shoes are the colour of the dressed body's boots in the knight's skin-and-hair paint: the same
+// leather whatever his hair, while his skin tint follows his skin.
+TEST(StandInKnight, TheShoesTakeTheBootsLeatherOfThePaintNotTheHairColour) {
+  namespace looks = ov_rules::looks;
+  const ov_render::figures::Rgb boots = people::rgb_of(ov_assets::figures::kToneBases[people::kBootsTone]);
+  for (const std::uint8_t hair : {0, 6, 12, 13}) {
+    for (const std::uint8_t skin : {0, 11}) {
+      Looks l = testing::portrait_scene_looks();
+      l.fields[looks::kHairColour] = hair;
+      l.fields[looks::kSkin] = skin;
+      std::unique_ptr<figures::KnightFigure> k = figures::make_knight({5.0f, 1.0f, 1.0f, 1.0f, 0.8f}, 0, looks_bytes(l));
+      figures::dress_knight(*k, looks_bytes(l), 0);
+      std::array<ov_render::figures::Rgb, 4> tints{};
+      people::stand_in_knight_tints(*k, tints);
+      for (std::size_t c = 0; c < 3; ++c) {
+        EXPECT_FLOAT_EQ(tints[figures::kShoes][c], boots[c]) << int{hair} << " " << int{skin} << " channel " << c;
+      }
+      EXPECT_EQ(tints[figures::kSkin], people::rgb_of(figures::skin_tone(skin)));
+    }
+  }
 }
 
 // The portrait step against the studio on lavapipe: one renderer for the suite.
@@ -455,6 +487,239 @@ TEST_F(PortraitPainting, ALargeSlotShowsTheKnightAsItsTurnSays) {
   std::size_t differ = 0;
   for (std::size_t i = 3; i < left.rgba.size(); i += 4) differ += (left.rgba[i] >= 128) != (right.rgba[i] >= 128) ? 1 : 0;
   EXPECT_GT(differ, left.opaque / 20) << "the two turns show two outlines";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A world whose registry has the dressed bodies and the knight kit loaded, as the model step leaves them (or,
+// with `loaded` false, still on their way).
+void load_dressed_models(ov_ecs::World& world, ov_render::Renderer& r, bool loaded = true) {
+  world.insert_resource(models::new_registry(std::nullopt));
+  auto& registry = world.resource_mut<models::ModelRegistry>();
+  testing::ready_sample_knight(registry);
+  for (const std::string_view name : testing::kSampleKnight) {
+    if (!loaded) break;
+    models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);
+    auto* ready = std::get_if<models::Ready>(&entry.load);
+    ASSERT_NE(ready, nullptr) << name;
+    entry.load = models::Loaded{std::move(ready->model)};
+  }
+  // The suite's renderer outlives each test's registry: sheets other tests left under these slots go first.
+  for (const auto& [path, entry] : registry.entries) r.figures.frame.sheets.erase(entry.slot);
+}
+
+// One drawn figure's sheet, parts and look, as the renderer is handed it.
+struct DrawnLook {
+  std::uint32_t sheet = 0;
+  std::uint64_t parts = 0;
+  std::array<std::uint32_t, 4> shows{};
+  std::vector<ov_render::figures::Rgb> tints;
+  friend bool operator==(const DrawnLook&, const DrawnLook&) = default;
+};
+DrawnLook drawn_look(const ov_render::studio::PortraitFigure& f) {
+  return {f.sheet, f.parts, f.look->shows, f.look->tints};
+}
+// A world figure's, its look read back from the rows the figure list wrote: the shown parts, then the tints.
+DrawnLook drawn_look(const ov_render::figures::FigureFrame& frame, const ov_render::figures::FigureInstance& f,
+                     std::size_t tints) {
+  DrawnLook out{f.sheet, f.parts, {}, {}};
+  const ov_render::figures::Row& shows = frame.palette[f.look_start];
+  for (std::size_t i = 0; i < 4; ++i) out.shows[i] = std::bit_cast<std::uint32_t>(shows[i]);
+  for (std::size_t i = 0; i < tints; ++i) {
+    const ov_render::figures::Row& row = frame.palette[f.look_start + 1 + i];
+    out.tints.push_back({row[0], row[1], row[2]});
+  }
+  return out;
+}
+
+// The looks the knights below are made with: each hair and each beard, the lightest and the darkest skin and
+// two hair colours.
+std::vector<Looks> looks_set() {
+  namespace looks = ov_rules::looks;
+  std::vector<Looks> out;
+  for (std::uint8_t i = 0; i < looks::kRadix[looks::kHairStyle]; ++i) {
+    Looks l = testing::portrait_scene_looks();
+    l.fields[looks::kHairStyle] = i;
+    l.fields[looks::kBeard] = static_cast<std::uint8_t>(i % looks::kRadix[looks::kBeard]);
+    l.fields[looks::kSkin] = i % 2 == 0 ? 0 : looks::kRadix[looks::kSkin] - 1;
+    l.fields[looks::kHairColour] = (i / 2) % 2 == 0 ? 0 : looks::kRadix[looks::kHairColour] - 1;
+    l.fields[looks::kFrame] = static_cast<std::uint8_t>(i / 8);
+    out.push_back(l);
+  }
+  return out;
+}
+
+// With the dressed bodies loaded, the knight of every looks is drawn alike in the world, in the creator's large
+// slot and on the sheet: his dressed body with his face, hair and beard in his skin and hair tints, then the kit
+// over it, with the same sheets, parts and looks; not the stand-in.
+TEST_F(PortraitPainting, AKnightIsDrawnOnHisDressedBodyAlikeInTheWorldTheCreatorAndTheSheet) {
+  constexpr std::uint32_t kId = 7;
+  for (const Looks& made : looks_set()) {
+    const ov_rules::looks::LooksCode code = ov_rules::looks::looks_code(made);
+    const std::string name(ov_rules::looks::looks_code_str(code));
+    ov_ecs::World world;
+    load_dressed_models(world, *r);
+    if (HasFatalFailure()) return;
+    // The world's knight, stepped by the figures presenter with these looks.
+    ov_sim::view::EntityView v;
+    v.id = kId;
+    v.kind = ov_sim::components::kKindPlayer;
+    v.pos = {0.0, 0.0, -4.0};
+    v.body_flag = 1;
+    const std::vector<ov_sim::view::EntityView> views{v};
+    figures::Figures stepped = figures::new_figures();
+    for (int f = 0; f < 3; ++f) {
+      figures::FigureFrameInput in;
+      in.views = views;
+      in.dt = 1.0f / 30.0f;
+      in.registry = &world.resource<models::ModelRegistry>();
+      in.looks = [&](std::uint32_t) { return std::optional(looks_bytes(made)); };
+      figures::step_figures(stepped, in);
+    }
+    world.insert_resource(std::move(stepped));
+    ov_render::figures::clear_figures(r->figures.frame);
+    ASSERT_EQ(people::push_presented_figures(world, ov_render::figures_hand_over(*r)), 1u) << name;
+    const std::vector<ov_render::figures::FigureInstance> instances = r->figures.frame.instances;
+    ASSERT_EQ(instances.size(), 2u) << name << ": the body and the kit";
+    ASSERT_NE(instances[0].sheet, people::kKnightSheet) << name;
+
+    // The creator's knight and the sheet's, each in its large slot, painted in the same frame.
+    ui::portrait::PortraitState& cache = portrait_state(world);
+    ui::screens::creator::CreatorState creator;
+    ui::screens::creator::reset_new(creator, 0);
+    creator.name = "Aude of the Marsh";
+    creator.looks = made;
+    creator.history.assign(1, made);
+    ui::tree::UiTree tree;
+    account::Account account = account::start_account(std::nullopt, std::nullopt, account::Api{});
+    const ov_platform::input::InputFrame quiet{};
+    ui::screens::creator::creator_screen(creator, tree, ui::UiInput{quiet, 1.0f, 0.016f}, {1280.0f, 720.0f}, account,
+                                         0.0, false, &cache);
+    ui::screens::sheet::FigureLook shown;
+    shown.looks = made;
+    ui::screens::sheet::figure(cache.large[ui::screens::sheet::kSheetSlot], shown, 0.0f, 0.0f);
+    r->studio_records.clear();
+    ASSERT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 2u) << name;
+    ASSERT_EQ(r->studio_records.size(), 2u);
+    for (const ov_render::studio::StudioRecord& record : r->studio_records) {
+      const char* which = record.x == 0 ? "the sheet" : "the creator";
+      ASSERT_EQ(record.figures.size(), 2u) << name << ": " << which;
+      for (std::size_t k = 0; k < 2; ++k) {
+        const DrawnLook portrait = drawn_look(record.figures[k]);
+        EXPECT_EQ(drawn_look(r->figures.frame, instances[k], portrait.tints.size()), portrait)
+            << name << ": " << which << (k == 0 ? ", the body" : ", the kit");
+      }
+    }
+    r->studio_records.clear();
+  }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The creator's large slot painted with the dressed bodies loaded shows the knight's own hair: a knight with
+// long white hair and one with long black hair differ at the top of the head and not at the feet (a hair tint
+// is at most twice the hair's authored dark brown, so white hair shows a light brown), and a bald, beardless
+// knight covers fewer pixels of the slot than the same knight with long hair and a full beard.
+TEST_F(PortraitPainting, TheCreatorsSlotShowsTheDressedKnightWithHisHairAndBeard) {
+  namespace looks = ov_rules::looks;
+  struct Picture {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t top = 512, bottom = 0;
+    std::size_t opaque = 0;
+    // The mean colour (sum of the three channels) of the figure's opaque pixels in rows [from, to).
+    double mean(std::uint32_t from, std::uint32_t to) const {
+      double sum = 0.0;
+      std::size_t n = 0;
+      for (std::uint32_t y = from; y < to; ++y) {
+        for (std::uint32_t x = 0; x < 512; ++x) {
+          const std::uint8_t* px = &rgba[(std::size_t{y} * 512 + x) * 4];
+          if (px[3] < 128) continue;
+          sum += static_cast<double>(px[0] + px[1] + px[2]);
+          n += 1;
+        }
+      }
+      return n == 0 ? -1000.0 : sum / static_cast<double>(n);
+    }
+  };
+  const auto paint = [&](std::uint8_t hair, std::uint8_t beard, std::uint8_t colour) {
+    Looks made = testing::portrait_scene_looks();
+    made.fields[looks::kHairStyle] = hair;
+    made.fields[looks::kBeard] = beard;
+    made.fields[looks::kHairColour] = colour;
+    CreatorFrames f;
+    f.size = {1280.0f, 720.0f};
+    ui::screens::creator::reset_new(f.state, 0);
+    f.state.name = "Aude of the Marsh";
+    f.state.looks = made;
+    f.state.history.assign(1, made);
+    load_dressed_models(f.world, *r);
+    r->studio_records.clear();
+    f.frame(*r, draw_studio);
+    Picture p;
+    const std::uint32_t x0 = static_cast<std::uint32_t>(ui::screens::creator::kCreatorSlot) * ui::portrait::kLargeSide;
+    p.rgba = ov_render::testing::read_layer_rgba(*r, 0, x0, 0, 512, 512);
+    for (std::uint32_t y = 0; y < 512; ++y) {
+      for (std::uint32_t x = 0; x < 512; ++x) {
+        if (p.rgba[(std::size_t{y} * 512 + x) * 4 + 3] < 128) continue;
+        p.opaque += 1;
+        p.top = std::min(p.top, y);
+        p.bottom = std::max(p.bottom, y);
+      }
+    }
+    return p;
+  };
+  const Picture white = paint(10, 4, 12);  // long hair, a full beard
+  const Picture black = paint(10, 4, 0);
+  const Picture bald = paint(0, 0, 0);
+  for (const Picture* p : {&white, &black, &bald}) {
+    ASSERT_GT(p->opaque, 512u * 512u / 40u) << "the knight stands in the slot";
+    ASSERT_GT(p->bottom, p->top + 200u);
+  }
+  const std::uint32_t tall = white.bottom - white.top;
+  const std::uint32_t crown = white.top + tall / 20;   // the top of the head
+  const std::uint32_t feet = white.bottom - tall / 20;  // the boots
+  const double head_white = white.mean(white.top, crown), head_black = black.mean(black.top, crown);
+  const double feet_white = white.mean(feet, white.bottom + 1), feet_black = black.mean(feet, black.bottom + 1);
+  EXPECT_GT(head_white - head_black, 25.0) << "the hair's colour shows on the head: " << head_white << " against "
+                                             << head_black;
+  EXPECT_LT(std::abs(feet_white - feet_black), 12.0) << "the boots do not take it: " << feet_white << " against "
+                                                     << feet_black;
+  EXPECT_GT(black.opaque, bald.opaque + 400u) << "the hair and beard cover more of the slot: " << black.opaque
+                                              << " against " << bald.opaque;
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A panel's portrait painted through the stand-in while the dressed bodies are loading is painted again, on the
+// dressed body, once they are loaded, and then stays.
+TEST_F(PortraitPainting, ACellPaintedWhileTheBodiesLoadIsPaintedAgainOnceTheyAreLoaded) {
+  ov_ecs::World world;
+  load_dressed_models(world, *r, false);
+  ui::portrait::PortraitState& cache = portrait_state(world);
+  ui::portrait::PortraitDesc desc;
+  desc.appearance = looks_with(4, 2);
+  const auto frame = [&] {
+    ui::portrait::portrait_of(cache, desc);
+    r->studio_records.clear();
+    const std::size_t queued = paint_portraits(world, ov_render::studio_hand_over(*r));
+    draw_studio();
+    return queued;
+  };
+  ASSERT_EQ(frame(), 1u);
+  EXPECT_EQ(frame(), 0u);
+  EXPECT_TRUE(ui::portrait::portrait_of(cache, desc)) << "the stand-in's painting shows meanwhile";
+  auto& registry = world.resource_mut<models::ModelRegistry>();
+  for (const std::string_view name : testing::kSampleKnight) {
+    models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);
+    entry.load = models::Loaded{std::move(std::get<models::Ready>(entry.load).model)};
+  }
+  ui::portrait::portrait_of(cache, desc);
+  r->studio_records.clear();
+  ASSERT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 1u) << "painted again";
+  ASSERT_EQ(r->studio_records.size(), 1u);
+  ASSERT_EQ(r->studio_records[0].figures.size(), 2u) << "on the dressed body, with the kit";
+  EXPECT_NE(r->studio_records[0].figures[0].sheet, people::kKnightSheet);
+  draw_studio();
+  EXPECT_EQ(frame(), 0u);
+  EXPECT_EQ(frame(), 0u) << "painted once";
+  EXPECT_TRUE(ui::portrait::portrait_of(cache, desc));
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 

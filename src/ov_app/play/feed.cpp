@@ -6,6 +6,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/install.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/realm_world.hpp"
 #include "ov_sim/riding.hpp"
@@ -73,6 +74,7 @@ void build(FeedState& state, sim_host::SimHost& host) {
   if (state.new_game) {
     host = state.member_id != 0 ? feed_online_game(realm, state.options, state.member_id)
                                 : feed_local_game(realm, state.options);
+    if (state.member_id == 0 && state.knight_looks) ov_sim::set_looks(host.sim.world, host.player, *state.knight_looks);
   } else {
     install_realm_parts(host.sim.world, realm);
   }

@@ -5,6 +5,7 @@
 
 #include "ov_platform/assets.hpp"
 #include "ov_realm/realm.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/options.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
@@ -34,6 +35,8 @@ struct FeedState {
   std::shared_ptr<const ov_realm::Realm> exploration_realm;
   ov_sim::WorldOptions options;  // the game to build; its type chooses the realm
   std::uint32_t member_id = 0;   // the player's member id online; 0 asks for a local game
+  // The looks of the knight a local game's player plays, as chosen; none: drawn from the player's id.
+  std::optional<ov_rules::looks::Looks> knight_looks;
   bool exploration_requested = false;
   bool waves_requested = false;
   bool built = false;

@@ -262,7 +262,8 @@ void show_menu(Frame& f, float width, float height) {
       start_online_game(f.game, m.account.api, choice.knight_id,
                         online::game::target::World{.id = choice.world_id, .name = choice.world_name});
     } else {
-      start_local_game(f.game);
+      start_local_game(f.game, {.looks = account::chosen_knight_looks(m.account, choice),
+                                .options = account::chosen_world_rules(m.account, choice)});
     }
     return;
   }
@@ -750,9 +751,10 @@ ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player
   return record;
 }
 
-void start_local_game(GameState& game) {
+void start_local_game(GameState& game, const LocalGame& chosen) {
   auto& feed = game.play_world.resource_mut<feed::FeedState>();
-  feed.options = saves::base_world_options();
+  feed.options = chosen.options ? *chosen.options : saves::base_world_options();
+  feed.knight_looks = chosen.looks;
   feed.member_id = 0;
   feed.new_game = true;
   feed.built = false;
@@ -808,7 +810,9 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   play.frame_events.clear();
   tick_phase(f);
   notices_frame::panels_stage(game, host, f.outcome.ticks > 0);
-  saves::save_looks(game.saves, game.set_up_done, host.sim.world, host.player, host.events);
+  // The profile's knight is kept only in a local game of its own, not in one of a knight chosen from the account.
+  const bool profile_knight = !game.play_world.resource<feed::FeedState>().knight_looks;
+  saves::save_looks(game.saves, game.set_up_done && profile_knight, host.sim.world, host.player, host.events);
   if (game.saves.storage) saves::poll(game.saves);
   f.suppressed = game.loading.flags.loading_shown;
   start_up(f);

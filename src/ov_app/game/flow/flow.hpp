@@ -13,6 +13,8 @@
 #include "ov_app/play/state.hpp"
 #include "ov_app/frame/quality.hpp"
 #include "ov_platform/input.hpp"
+#include "ov_rules/looks.hpp"
+#include "ov_sim/options.hpp"
 #include "ov_sim/resources.hpp"
 
 #include <cstdint>
@@ -56,8 +58,16 @@ void riding_from_views(PlayState& play, hud_layout::TouchState& touch, std::span
 // presses, so that a press reaches one tick), else the neutral record. Both carry `player`.
 ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls);
 
-// Starts a local exploration game from the menus: the feed's next game (the base options), play after loading.
-void start_local_game(GameState& game);
+// What a local game is started with: the chosen knight's looks (none: drawn from the player's id) and the
+// chosen world's rules (none: the base options).
+struct LocalGame {
+  std::optional<ov_rules::looks::Looks> looks;
+  std::optional<ov_sim::WorldOptions> options;
+};
+
+// Starts a local exploration game from the menus: the feed's next game (the chosen rules, else the base
+// options) with the chosen knight, play after loading.
+void start_local_game(GameState& game, const LocalGame& chosen = {});
 
 // "screen: Play None", "screen: Menu Some(Main)".
 std::string screen_line(AppMode mode, std::optional<MenuPage> top);

@@ -197,14 +197,7 @@ void knight_road(Figures& figures, const EntityView& v, Vec3 at, const FigureFra
   dress_knight(k, looks, v.looks_code);
   k.held = held_gear_of(k.anim, k.gear_tints);
 
-  build_part(k.kit, k.anim.rig, in.registry);
-  build_part(k.body, k.anim.rig, in.registry);
-  for (KnightPart* part : {&k.kit, &k.body}) {
-    if (!part->built) continue;
-    const std::vector<ov_anim::Mat4>& fit = part == &k.kit ? k.kit_fit : k.body_fit;
-    ov_anim::palette::skin(k.anim.rig.rest, k.anim.model, std::span<const ov_anim::Mat4>(fit), part->built->skin,
-                           0.0f, 0.0f, {k.gear_weights[0], k.gear_weights[1]}, part->bones);
-  }
+  pose_knight_parts(k, in.registry);
   if (quiet_act(input.act)) return;
   for (const ov_anim::feet::Foot& foot : k.anim.legs.feet.feet) {
     if (foot.landed == 0) continue;
@@ -466,6 +459,18 @@ std::unique_ptr<KnightFigure> make_knight(const ov_anim::player::Settings& setti
   k->body.model = k->params.slighter_flag != 0 ? "body/woman_dressed" : "body/man_dressed";
   k->body_key = body_key(body_looks(looks));
   return k;
+}
+
+bool pose_knight_parts(KnightFigure& k, const models::ModelRegistry* registry) {
+  build_part(k.kit, k.anim.rig, registry);
+  build_part(k.body, k.anim.rig, registry);
+  for (KnightPart* part : {&k.kit, &k.body}) {
+    if (!part->built) continue;
+    const std::vector<ov_anim::Mat4>& fit = part == &k.kit ? k.kit_fit : k.body_fit;
+    ov_anim::palette::skin(k.anim.rig.rest, k.anim.model, std::span<const ov_anim::Mat4>(fit), part->built->skin,
+                           0.0f, 0.0f, {k.gear_weights[0], k.gear_weights[1]}, part->bones);
+  }
+  return k.kit.built && k.body.built;
 }
 
 void dress_knight(KnightFigure& k, const std::array<std::uint8_t, 18>& looks, std::uint32_t gear) {

@@ -164,6 +164,10 @@ std::unique_ptr<KnightFigure> make_knight(const ov_anim::player::Settings& setti
 // it is dressed for these already.
 void dress_knight(KnightFigure& k, const std::array<std::uint8_t, 18>& looks, std::uint32_t gear);
 
+// Binds the knight's kit and body to their models once the registry has their joints (each once), then skins
+// each bound part to the animation's pose with its fit and the gear weights. Whether both parts are bound.
+bool pose_knight_parts(KnightFigure& k, const models::ModelRegistry* registry);
+
 // The skeleton's 13 bones: body, hips, spine, head, jaw, shoulders, elbows, thighs and knees (left before
 // right), x to the side, y up, z forward.
 const ov_anim::Rig& skeleton_rig();

@@ -73,18 +73,24 @@ std::uint32_t presented_key(std::uint32_t id) { return 0x800000u | (id & 0x7FFFF
 
 // The sheet of a model the registry has loaded (its slot), uploaded from the model on first use in this frame
 // set; none without a registry or for a model not loaded.
-std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry,
-                                          const ov_render::figures::HandOver& renderer, std::string_view name) {
+std::optional<std::uint32_t> sheet_into(const models::ModelRegistry* registry, ov_render::figures::Figures& drawn,
+                                        const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                                        std::string_view name) {
   if (registry == nullptr) return std::nullopt;
   const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, name);
   if (!slot) return std::nullopt;
-  ov_render::figures::Figures& drawn = renderer.made();
   if (!drawn.frame.sheets.contains(slot->slot)) {
     const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, name);
     if (!model) return std::nullopt;
-    ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, slot->slot, *model, {});
+    ov_render::figures::upload_sheet(drawn, device, queue, slot->slot, *model, {});
   }
   return slot->slot;
+}
+
+std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry,
+                                          const ov_render::figures::HandOver& renderer, std::string_view name) {
+  if (registry == nullptr || !models::model_slot_of(*registry, name)) return std::nullopt;
+  return sheet_into(registry, renderer.made(), renderer.device, renderer.queue, name);
 }
 
 // The held gear models' sheets, each uploaded from its loaded model on first use; none for a model not loaded.
@@ -98,17 +104,10 @@ figures::held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* reg
   return sheets;
 }
 
-// The sheets a knight is drawn through once both its models are loaded and bound: its dressed body's and the
-// knight kit's.
-struct KnightSheets {
-  std::uint32_t body = 0;
-  std::uint32_t kit = 0;
-};
-
 // None while the kit or the knight's body is not loaded, or the presenter has not bound both and posed them:
 // the knight is drawn through its stand-in until then.
 template <class ModelSheet>
-std::optional<KnightSheets> knight_sheets(const figures::KnightFigure& knight, const ModelSheet& model_sheet) {
+std::optional<DressedSheets> knight_sheets(const figures::KnightFigure& knight, const ModelSheet& model_sheet) {
   if (!knight.kit.built || !knight.body.built || knight.kit.bones.empty() || knight.body.bones.empty()) {
     return std::nullopt;
   }
@@ -117,7 +116,7 @@ std::optional<KnightSheets> knight_sheets(const figures::KnightFigure& knight, c
   const std::optional<std::uint32_t> kit = model_sheet("knight/figure");
   const std::optional<std::uint32_t> worn = kit ? model_sheet(body) : std::nullopt;
   if (!worn) return std::nullopt;
-  return KnightSheets{*worn, *kit};
+  return DressedSheets{*worn, *kit};
 }
 
 // A look's shows row from the kit's 128 shown-part flags, the lowest first.
@@ -127,6 +126,21 @@ std::array<std::uint32_t, 4> shows_of(const ov_assets::figures::ShowWord& word) 
 }
 
 }  // namespace
+
+std::optional<DressedSheets> dressed_sheets(const figures::KnightFigure& knight, const models::ModelRegistry* registry,
+                                           ov_render::figures::Figures& drawn, const ov_gpu::Device& device,
+                                           const ov_gpu::Queue& queue) {
+  return knight_sheets(knight, [&](std::string_view name) { return sheet_into(registry, drawn, device, queue, name); });
+}
+
+void dressed_knight_looks(const figures::KnightFigure& knight, ov_render::figures::FigureLook& body,
+                          ov_render::figures::FigureLook& kit) {
+  body.tints.clear();
+  for (const ov_assets::figures::Tint& t : knight.paint.tints) body.tints.push_back({t.r, t.g, t.b});
+  kit.tints.clear();
+  for (const ov_assets::figures::Tint& t : knight.dress.tints) kit.tints.push_back({t.r, t.g, t.b});
+  kit.shows = shows_of(knight.dress.show_word);
+}
 
 ov_render::figures::Rgb rgb_of(std::uint32_t packed) {
   return {static_cast<float>((packed >> 16) & 0xFFu) / 255.0f, static_cast<float>((packed >> 8) & 0xFFu) / 255.0f,
@@ -142,7 +156,12 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
   tints[figures::kShirt] = {std::min(base[0] * tabard.r, 1.0f), std::min(base[1] * tabard.g, 1.0f),
                             std::min(base[2] * tabard.b, 1.0f)};
   tints[figures::kTrousers] = {0.45f * metal[0], 0.47f * metal[1], 0.52f * metal[2]};
-  tints[figures::kShoes] = rgb_of(knight.hair);
+  // The shoes in the colour the dressed body's boots show: their tone slot's authored colour in its tint.
+  const ov_render::figures::Rgb boots = rgb_of(ov_assets::figures::kToneBases[kBootsTone]);
+  const ov_assets::figures::Tint& worn = knight.paint.tints.size() > kBootsTone ? knight.paint.tints[kBootsTone]
+                                                                                : ov_assets::figures::Tint{1, 1, 1};
+  tints[figures::kShoes] = {std::min(boots[0] * worn.r, 1.0f), std::min(boots[1] * worn.g, 1.0f),
+                            std::min(boots[2] * worn.b, 1.0f)};
 }
 
 ov_anim::Rig beast_stand_in_rig(std::uint8_t kind) {
@@ -614,14 +633,10 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
       const ov_render::figures::Columns place = figure_place(knight.position, knight.heading);
       std::uint32_t index = 0;                  // the figure the held gear hangs from
       std::span<const std::uint16_t> bone_ids;  // the rig bone each of its bone rows drives
-      if (const std::optional<KnightSheets> sheets = knight_sheets(knight, model_sheet)) {
+      if (const std::optional<DressedSheets> sheets = knight_sheets(knight, model_sheet)) {
         // The dressed body with its face, hair and beard, then the kit it wears over it on the same bones; the
         // gear follows the kit's.
-        body_look.tints.clear();
-        for (const ov_assets::figures::Tint& t : knight.paint.tints) body_look.tints.push_back({t.r, t.g, t.b});
-        kit_look.tints.clear();
-        for (const ov_assets::figures::Tint& t : knight.dress.tints) kit_look.tints.push_back({t.r, t.g, t.b});
-        kit_look.shows = shows_of(knight.dress.show_word);
+        dressed_knight_looks(knight, body_look, kit_look);
         const std::uint32_t body = ov_render::figures::push_figure(drawn.frame, sheets->body, knight.hair_parts, place,
                                                                    knight.body.bones, &body_look, presented_key(id));
         drawn.frame.instances[body].shadow_only = shadow_only;

@@ -92,11 +92,33 @@ ov_assets::model::Model wild_stand_in_model(std::uint8_t kind);
 // The coat and second colour of a wild kind's stand-in, linear RGB.
 std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind);
 
+// The sheets a knight on its dressed body is drawn through: its body model's and the knight kit's, each
+// uploaded into `drawn` from its loaded model on first use. None while the kit or the knight's body
+// ("body/woman_dressed" for exactly that path, else "body/man_dressed") is not loaded, or the knight's parts
+// are not bound and posed (`figures::pose_knight_parts`): the knight's stand-in is drawn until then.
+struct DressedSheets {
+  std::uint32_t body = 0;
+  std::uint32_t kit = 0;
+};
+std::optional<DressedSheets> dressed_sheets(const figures::KnightFigure& knight, const models::ModelRegistry* registry,
+                                           ov_render::figures::Figures& drawn, const ov_gpu::Device& device,
+                                           const ov_gpu::Queue& queue);
+
+// The looks of a knight on its dressed body, which the world's figure and the portraits both draw: the body's
+// (its face, hair and beard, `KnightFigure::hair_parts`) in the tints of its skin and hair, the kit's (its
+// parts `figures::worn_kit_parts()`) in the kit paint's tints and shown parts.
+void dressed_knight_looks(const figures::KnightFigure& knight, ov_render::figures::FigureLook& body,
+                          ov_render::figures::FigureLook& kit);
+
+// The tone slot of the dressed body's boots (its leather), whose colour the stand-in's shoes take.
+inline constexpr std::size_t kBootsTone = 8;
+
 // A tint of a stand-in from a packed 0xRRGGBB colour, each channel ÷ 255.
 ov_render::figures::Rgb rgb_of(std::uint32_t packed);
 
 // The four tints of a knight's stand-in (skin, shirt, trousers, shoes): its skin tone, its tabard as the kit
-// dresses it, its gear's armour metal and its hair colour.
+// dresses it, its gear's armour metal, and the boots' colour of its dressed body in its skin-and-hair paint
+// (`ov_assets::figures::tint_from_colour`).
 void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_render::figures::Rgb> tints);
 
 // Pushes the presenter's figures (none without a `Figures`), in id order; returns how many. A skeleton, wolf,
