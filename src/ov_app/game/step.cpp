@@ -188,6 +188,7 @@ void set_up_game(GameState& game) {
   loading::restart_loading(game.loading, true);
   game.play.camera = {};
   game.play.frame_events.clear();
+  game.play.late_events.clear();
   // The new view world loads, then shows the menus.
   game.play.mode = play::AppMode::Loading;
   game.play.play_after_loading = false;

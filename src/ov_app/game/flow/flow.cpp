@@ -52,6 +52,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -798,6 +799,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   screen_openings(f);
   play_screen_log(f);
   play.frame_events.clear();
+  play.frame_events.swap(play.late_events);
   tick_phase(f);
   notices_frame::panels_stage(game, host, f.outcome.ticks > 0);
   saves::save_looks(game.saves, game.set_up_done, host.sim.world, host.player, host.events);
@@ -818,6 +820,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
     return f.outcome;
   }
   notices_frame::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
+  const std::size_t read_events = play.frame_events.size();
   const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
   panels_play::panels_frame(game, host, input, {width, height}, hud_scale);
   bag_switch(f);
@@ -839,6 +842,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   frame_rate(f);
   sound_stage(f);
   shell_flags(f);
+  play.late_events.assign(play.frame_events.begin() + static_cast<std::ptrdiff_t>(read_events), play.frame_events.end());
   play.frame_events.clear();
   return f.outcome;
 }
