@@ -72,9 +72,12 @@ class TalkFlowTest : public ::testing::Test {
              !sim().resource<ov_sim::systems::people::People>().persons.empty();
     };
     const auto tables = [&] { return bool(sim().resource<ov_sim::systems::trade::sites::TradeData>().tables); };
-    while (!tables() && std::chrono::steady_clock::now() < deadline) frame();
+    // The realm file is read in a few frames; a realm without trade never gives tables.
+    const auto read_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!tables() && std::chrono::steady_clock::now() < read_by) frame();
+    ASSERT_TRUE(tables()) << "the realm's trade is in the simulation";
     // Late in the morning, when the shops are open and the townsfolk about.
-    if (tables()) sim().resource_mut<ov_sim::SimClock>().day_phase = 0.15;
+    sim().resource_mut<ov_sim::SimClock>().day_phase = 0.15;
     while (!ready() && std::chrono::steady_clock::now() < deadline) {
       frame();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
