@@ -398,6 +398,38 @@ TEST(JoinHost, ASilentHostLosesTheGameAfterTheRetries) {
   EXPECT_GE(retries, 1U);        // and at least one retry
 }
 
+// The host goes away in the middle of a game (its process ends, and nothing listens at its address any more):
+// the first drop says so in the feed, once, and the game goes on trying; when the seventh retry has failed too
+// the game ends as lost.
+TEST(JoinHost, AHostThatGoesAwayIsRetriedSevenTimesAndTheGameEndsAsLost) {
+  auto host = std::make_unique<GameHost>(ca(), GameHost::Options{.scripts = {HostScript::play()}});
+  Client client(*host, Over::WebSocket);
+  start_join(*client.game, "knight-1", target::Code{"ABCDEF"});
+  ASSERT_TRUE(client.run([&] { return client.sees_other(); }, 1.0 / 30.0, 600, true)) << "not joined";
+  host.reset();
+  const auto dropped = [&] {
+    return std::ranges::count_if(client.game->play.hud.feed.lines, [](const auto& line) {
+      return line.text == "The connection dropped: reconnecting\u2026";
+    });
+  };
+  std::uint64_t retries = 0;
+  bool retrying = false;
+  client.run(
+      [&] {
+        if (const auto* online = client.online()) {
+          retries = std::max(retries, online->session.retries);
+          retrying = retrying || online->session.state == session::SessionState::Retry;
+        }
+        return false;
+      },
+      0.1, 30000);
+  EXPECT_TRUE(retrying);
+  EXPECT_EQ(dropped(), 1) << "one line for the drop, none for each retry";
+  EXPECT_EQ(retries, session::kMaxRetries);
+  EXPECT_EQ(client.online(), nullptr) << "still running";
+  EXPECT_EQ(client.game->online.notice, "The connection to the game was lost.");
+}
+
 // The step over a scripted link: a live session whose frames the test queues.
 struct Scripted {
   std::unique_ptr<GameState> game = std::make_unique<GameState>();

@@ -192,6 +192,7 @@ void set_up_game(GameState& game) {
   game.play.frame_events.clear();
   play::flow::reset_for_new_game(game.screens);
   game.play.hud.panels.board.reset();  // the last game's boards are not this game's
+  game.play.late_events.clear();
   // The new view world loads, then shows the menus.
   game.play.mode = play::AppMode::Loading;
   game.play.play_after_loading = false;

@@ -216,8 +216,9 @@ bool log_marks(GameState& game, bool menus_only) {
     last = LastMark::None;
     return !menus_only;
   }
-  // A menu screen is the application's screen: the flow's menu mode, or the shell's menu flag.
-  const bool menu = game.play.mode == play::AppMode::Menu || game.menu_open;
+  // A menu screen is the application's screen in the flow's menu mode; the pause menu, the map and the sheet
+  // are screens over the game, which stays the application's screen under them.
+  const bool menu = game.play.mode == play::AppMode::Menu;
   const LastMark wanted = menu ? LastMark::Menu : LastMark::InGame;
   if (last != LastMark::None && last == wanted) return true;
   if (wanted == LastMark::Menu) {

@@ -163,6 +163,29 @@ TEST_F(SyncFrame, MarksAreLoggedOncePerArrivalWithTheTwoReportLinesOnEnteringThe
   EXPECT_EQ(log.count_containing("mark: in game at "), 2u);
 }
 
+// The pause menu, the map and the sheet are screens over the game, not the application's menu screen: opening
+// and closing them marks nothing.
+TEST_F(SyncFrame, ScreensOverTheGameLeaveTheInGameMarkAsItWas) {
+  testing::RecordedLog log(ov_base::LogLevel::Info);
+  set_state(false, false, false);
+  frame();
+  ASSERT_EQ(log.count_containing("mark: in game at "), 1u);
+  const auto over_the_game = [&](bool open) {
+    game_.menu_open = open;
+    game_.pause_menu = open;
+    game_.screens.map.open = open;
+    game_.screens.sheet.open = open;
+  };
+  for (int i = 0; i < 2; ++i) {
+    over_the_game(true);
+    frame();
+    over_the_game(false);
+    frame();
+  }
+  EXPECT_EQ(log.count_containing("mark: in game at "), 1u);
+  EXPECT_EQ(log.count_containing("mark: menu at "), 0u);
+}
+
 TEST_F(SyncFrame, TheKnobsReachTheRendererAndOnlyAChangeRebuildsTheShadowMaps) {
   set_state(false, false, false);
   quality::QualityKnobs knobs = quality::kHighKnobs;

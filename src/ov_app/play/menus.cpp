@@ -219,12 +219,9 @@ Menus start_menus(account::Account account, std::string site) {
   m.account = std::move(account);
   m.pages = std::make_shared<Pages>();
   m.pages->links.site = std::move(site);
-  // The terms and privacy pages open in the desktop's browser; the game does not wait for it.
-  m.pages->links.open = [](std::string_view address) {
-    if (const auto opened = ov_platform::open_url(address); !opened) {
-      ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "{}", ov_platform::to_string(opened.error()));
-    }
-  };
+  // The terms and privacy pages open in the desktop's browser; the game does not wait for it. A desktop with
+  // no browser leaves the page as it was: the failure is neither shown nor logged.
+  m.pages->links.open = [](std::string_view address) { static_cast<void>(ov_platform::open_url(address)); };
   m.front.pages = m.pages;
   m.front.stack.push_back(front_end::ScreenEntry{FrontScreen::Main});
   return m;

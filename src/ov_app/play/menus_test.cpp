@@ -3,10 +3,15 @@
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/input/keys.hpp"
+#include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -129,13 +134,25 @@ TEST(MenusTest, APublicGamePickedAndJoinedLeavesItsCodeAndTheKnightForThePlayFlo
   EXPECT_FALSE(r.menus.front.join_request.has_value());
 }
 
-// The sign-up page's links go to the desktop's page opener, which refuses anything but a web page and says so.
-TEST(MenusTest, TheLinksOpenThroughTheDesktopsPageOpener) {
+// The sign-up page's links go to the desktop's page opener; an address it refuses, or a desktop without one,
+// leaves the page as it was and logs nothing.
+TEST(MenusTest, TheLinksOpenThroughTheDesktopsPageOpenerAndDropItsFailures) {
   const Menus m = start_menus(account::Account{}, "https://ombrevel.invalid");
   ASSERT_TRUE(m.pages->links.open);
-  testing::RecordedLog log;
+  const ov_platform::testing::ScratchDir scratch;
+  const std::string keep_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const auto opener = scratch.path() / "xdg-open";
+  ov_platform::testing::write_text(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+  ::chmod(opener.c_str(), 0755);
+  testing::RecordedLog log(ov_base::LogLevel::Debug);
+  ::setenv("PATH", (scratch.path().string() + ":/usr/bin:/bin").c_str(), 1);
+  m.pages->links.open("https://ombrevel.invalid/terms");
+  EXPECT_TRUE(ov_platform::testing::eventually([&] { return std::filesystem::exists(scratch.path() / "opened"); }));
   m.pages->links.open("file:///etc/passwd");
-  EXPECT_EQ(log.count_containing("ov_app::play::menus: only web addresses are opened"), 1u);
+  ::setenv("PATH", (scratch.path() / "none").c_str(), 1);
+  m.pages->links.open("https://ombrevel.invalid/privacy");
+  ::setenv("PATH", keep_path.c_str(), 1);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
 }  // namespace

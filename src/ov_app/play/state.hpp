@@ -86,6 +86,9 @@ struct PlayState {
   std::optional<ov_sim::view::EntityView> mount;
   ov_sim::view::EntityView shown_view;  // the player's entity view as this frame shows it
   std::vector<ov_sim::events::Event> frame_events;  // this frame's tick and command events
+  // The events of commands issued after a frame's notices and panels had read its events (the panels' talk,
+  // trade and board commands, the items screen's and the sheet's): read with the next frame's.
+  std::vector<ov_sim::events::Event> late_events;
 
   CameraState camera;
   // The frame-rate readout, counted every frame; its text is the HUD's first info line. The GPU timing is

@@ -500,7 +500,7 @@ struct AccountService::Store {
           if (knight["name"] == name) return json_reply(409, {{"error", "name_taken"}});
         }
       }
-      Json knight = {{"id", fresh("knight-")}, {"name", name}, {"title", ""}, {"level", 1},
+      Json knight = {{"id", fresh("knight-")}, {"name", name}, {"title", ""}, {"level", 0},
                      {"looks", {{"code", code}}},
                      {"createdAt", "2026-01-01T00:00:00Z"}, {"playedAt", nullptr}, {"busy", nullptr}};
       account->knights.push_back(knight);

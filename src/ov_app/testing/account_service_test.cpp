@@ -107,6 +107,20 @@ TEST_F(AccountServiceTest, AFieldOfTheWrongTypeIsRefused) {
   EXPECT_EQ(send(service, "PUT", "/api/player/me/boards", R"({"optOut":true})", token).status, 200u);
 }
 
+// A knight starts with no skill: level 0, as the character sheet reads it ("Level 0 · no skill yet"), both in
+// the answer that made him and in the account's list.
+TEST_F(AccountServiceTest, ANewKnightStartsAtLevelZero) {
+  const std::string token = sign_up("dag@example.org", "correct horse battery");
+  ASSERT_FALSE(token.empty());
+  const Answer made = send(service, "POST", "/api/player/knights", R"({"name":"Aldric","looks":{"code":"c5"}})", token);
+  ASSERT_EQ(made.status, 201u);
+  EXPECT_EQ(Json::parse(made.body, nullptr, false).value("level", -1), 0);
+  const Json listed = Json::parse(send(service, "GET", "/api/player/knights", "", token).body, nullptr, false);
+  const Json& knights = listed.is_array() ? listed : listed.value("knights", Json::array());
+  ASSERT_EQ(knights.size(), 1u) << listed.dump();
+  EXPECT_EQ(knights[0].value("level", -1), 0);
+}
+
 TEST_F(AccountServiceTest, AResetOpensOnlyWithTheMintedTokenAndOnce) {
   ASSERT_FALSE(sign_up("cyd@example.org", "first password here").empty());
   const auto confirm = [&](const std::string& token) {

@@ -40,6 +40,11 @@ void FakeRenderer::resize(std::uint32_t width, std::uint32_t height) {
   gpu_->height = height;
 }
 
+// Kept out of line: inlined into the renderer build's post, GCC 12 at -O3 follows the queued event's move
+// through every alternative and reports the renderer alternative's pointer and the wake's number as read
+// uninitialised.
+[[gnu::noinline]] void FakeProxy::post(AppEvent event) { queue.push_back(std::move(event)); }
+
 std::unique_ptr<ShellWindow> FakeLoop::create_window(std::string_view) {
   ++windows;
   auto made = std::make_unique<FakeWindow>(1280, 720, redraws);

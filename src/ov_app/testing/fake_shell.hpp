@@ -105,7 +105,7 @@ class FakeWindow final : public ShellWindow, private ov_render::RendererWindow {
 
 class FakeProxy final : public LoopProxy {
  public:
-  void post(AppEvent event) override { queue.push_back(std::move(event)); }
+  void post(AppEvent event) override;
   std::deque<AppEvent> queue;
 };
 

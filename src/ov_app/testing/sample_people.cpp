@@ -387,6 +387,69 @@ void add_inn_guards(ov_realm::Realm& realm) {
   realm = *b.build();
 }
 
+// Gives every person of the realm who has none a given name, so that the knight knows whom he talks to: by
+// the person's index from a list of men's or women's names (the people's town marks a woman with `flag_a`),
+// the lists long enough that no two of one house share a name. The name is also the child name, which the
+// talk's title reads for a person whose `flag_a` is clear.
+void name_townsfolk(ov_realm::Realm& realm) {
+  static constexpr std::string_view kMen[] = {"Arne",  "Bjorn", "Eirik",  "Gunnar", "Halvard", "Ivar",
+                                              "Leif",  "Olav",  "Ragnar", "Sigurd", "Torstein", "Ulf",
+                                              "Vidar", "Knut",  "Haakon", "Asbjorn", "Sverre"};
+  static constexpr std::string_view kWomen[] = {"Astrid", "Bergljot", "Dagny",  "Frida",   "Gudrun", "Helga",
+                                                "Ingrid", "Kari",     "Liv",    "Ragnhild", "Sigrid", "Solveig",
+                                                "Thora",  "Unn",      "Ylva",   "Brynhild", "Signe"};
+  for (std::size_t p = 0; p < realm.persons.size(); ++p) {
+    ov_realm::RealmPerson& person = realm.persons[p];
+    if (!realm.text(person.name).empty()) continue;
+    const std::string_view name = person.flag_a ? kWomen[p % std::size(kWomen)] : kMen[p % std::size(kMen)];
+    realm.strings.emplace_back(name);
+    person.name = static_cast<std::uint32_t>(realm.strings.size() - 1);
+    if (realm.text(person.name_b).empty()) person.name_b = person.name;
+  }
+}
+
+// The first person of `role` living in `place`.
+std::uint32_t person_of_role(const ov_realm::Realm& realm, std::string_view role, std::uint32_t place) {
+  for (std::uint32_t p = 0; p < realm.persons.size(); ++p) {
+    if (realm.persons[p].place == place && realm.text(realm.persons[p].role) == role) return p;
+  }
+  ov_base::fatal("no {} in place {}", role, place);
+}
+
+// Gives the town its trade: the smithy, kept by the smith in his forge; the inn, kept by its innkeeper; the
+// merchant's stall, a general store in no building; and a notice board in the first street, 3 m before the
+// knight's start, its face to the north where he comes from. The other places keep no trade. Without a trade
+// list no one of the realm is there to talk to and no board is read. A site's number is its place's index
+// times 4096 and its count within the place.
+void add_trade(ov_realm::Realm& realm) {
+  const auto text = [&](const char* s) {
+    realm.strings.emplace_back(s);
+    return static_cast<std::uint32_t>(realm.strings.size() - 1);
+  };
+  constexpr std::uint32_t kTown = ov_rules::testing::kTown;
+  realm.places_trade.assign(realm.places.size(), ov_realm::PlaceTrade{});
+  ov_realm::PlaceTrade& town = realm.places_trade[kTown];
+  town.shops = {
+      {.value_a = kTown * 4096 + 1,
+       .value_b = ov_rules::testing::kTownSmithy,
+       .keeper = person_of_role(realm, "smith", kTown),
+       .label = text("The Forge"),
+       .trade_kind = 0,
+       .flag_b = true},
+      {.value_a = kTown * 4096 + 2,
+       .value_b = ov_rules::testing::kTownInn,
+       .keeper = person_of_role(realm, "innkeeper", kTown),
+       .label = text("The Crown"),
+       .trade_kind = 3,
+       .flag_b = true},
+      {.value_a = kTown * 4096 + 3,
+       .keeper = person_of_role(realm, "merchant", kTown),
+       .label = text("The Stall"),
+       .trade_kind = 1},
+  };
+  town.spots = {{.x = kBoardX, .z = kBoardZ, .dx = 0.0, .dz = 1.0}};
+}
+
 }  // namespace
 
 ov_realm::Realm sample_people_realm() {
@@ -395,6 +458,8 @@ ov_realm::Realm sample_people_realm() {
   lay_on_ground(realm);
   add_carters(realm);
   add_inn_guards(realm);
+  add_trade(realm);
+  name_townsfolk(realm);
   const auto text = [&](const char* s) {
     realm.strings.emplace_back(s);
     return static_cast<std::uint32_t>(realm.strings.size() - 1);

@@ -1,7 +1,8 @@
 // This file defines `sample_people_realm`, the realm the sample world is played with: the people's test town
 // (ov_rules/testing/people_town.hpp: the town "Konungsheim" round the world's zero, its village and hamlet,
 // with persons of most roles), which lies inside the sample block, under the sample realm's names, with the
-// knight starting among the town's houses and the horse beside him, a flock of sheep grazing nearby and a
+// knight starting among the town's houses and the horse beside him, the town's trade (its smithy, inn and
+// merchant's stall, and a notice board in the first street), a flock of sheep grazing nearby and a
 // rowboat moored on the pond east of the market (the program's sample world digs it, `kSamplePond`), its
 // buildings laid into the houses the sample chunks draw (each in the drawn house nearest where the people's
 // town has it, its interior fitted inside the walls, its households' doors on the house's front wall and
@@ -25,6 +26,9 @@ namespace ov_app::testing {
 // houses, facing it (−Z).
 inline constexpr double kPeopleStartX = 20.0;
 inline constexpr double kPeopleStartZ = 88.0;
+// The town's notice board, in the first street 3 m before the knight's start, facing north.
+inline constexpr double kBoardX = kPeopleStartX + 2.0;
+inline constexpr double kBoardZ = kPeopleStartZ - 3.0;
 // The middle of the sheep's pasture.
 inline constexpr double kSheepX = 30.0;
 inline constexpr double kSheepZ = 120.0;

@@ -53,6 +53,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -808,6 +809,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   screen_openings(f);
   play_screen_log(f);
   play.frame_events.clear();
+  play.frame_events.swap(play.late_events);
   tick_phase(f);
   notices_frame::panels_stage(game, host, f.outcome.ticks > 0);
   // The profile's knight is kept only in a local game of its own, not in one of a knight chosen from the account.
@@ -830,6 +832,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
     return f.outcome;
   }
   notices_frame::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
+  const std::size_t read_events = play.frame_events.size();
   const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
   panels_play::panels_frame(game, host, input, {width, height}, hud_scale);
   bag_switch(f);
@@ -852,6 +855,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   sound_stage(f);
   shell_flags(f);
   probe::probe_frame(game, host, dt);
+  play.late_events.assign(play.frame_events.begin() + static_cast<std::ptrdiff_t>(read_events), play.frame_events.end());
   play.frame_events.clear();
   return f.outcome;
 }

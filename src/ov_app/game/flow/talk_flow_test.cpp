@@ -1,0 +1,267 @@
+// Talking and trading in the sample world's first street, through the play flow: a townsperson the knight
+// walks up to and faces is someone to talk to (the HUD's prompt names him), the use key opens the talk panel
+// under his name, a keeper's talk opens his shop, and the town's notice board opens its panel.
+#include "ov_app/game/flow/flow.hpp"
+
+#include "ov_app/game/game_state.hpp"
+#include "ov_app/game/hud_step.hpp"
+#include "ov_app/hud/rows.hpp"
+#include "ov_app/screens/panels.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/testing/in_play.hpp"
+#include "ov_app/testing/sample_people.hpp"
+#include "ov_base/math.hpp"
+#include "ov_platform/jobs.hpp"
+#include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/job_workers.hpp"
+#include "ov_sim/clock.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_rules/testing/people_town.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trade_sites.hpp"
+#include "ov_sim/systems/items/use.hpp"
+#include "ov_sim/systems/items/use_target_view.hpp"
+#include "ov_sim/view/person_label.hpp"
+#include "ov_sim/world_data.hpp"
+#include "ov_world/play_state.hpp"
+#include "ov_world/settle.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ov_app::play::flow {
+namespace {
+
+namespace panels = ui::screens::panels;
+using ov_platform::input::keys::code;
+using ov_platform::input::keys::Key;
+
+// The program's sample world with its townsfolk, in play, the knight where the world starts him.
+class TalkFlowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    data_ = std::make_unique<ov_platform::testing::ScratchDir>();
+    ov_world::testing::write_sample_world(data_->path(), ov_world::testing::kProgramSampleWorld);
+    ov_app::testing::write_sample_people(data_->path());
+  }
+  static void TearDownTestSuite() { data_.reset(); }
+
+  void SetUp() override {
+    ov_app::testing::enter_play(*game_, data_->path());
+    // The block round the knight's start streamed in and fed to the simulation (its ground meshes and walls
+    // are built in wall-clock time); the realm is read meanwhile and its trade tables built on the tick that
+    // installs it; the townsfolk come into play once their day plans are made.
+    *game_->play_world.get_mut<ov_world::WorldPos>(game_->camera) =
+        ov_world::WorldPos{ov_app::testing::kPeopleStartX, 0.0, ov_app::testing::kPeopleStartZ};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    const auto ready = [&] {
+      return game_->play_world.resource<ov_world::settle::Pending>().get() == 0 &&
+             sim().resource<ov_sim::systems::trade::sites::TradeData>().tables &&
+             !sim().resource<ov_sim::systems::people::People>().persons.empty();
+    };
+    const auto tables = [&] { return bool(sim().resource<ov_sim::systems::trade::sites::TradeData>().tables); };
+    // The realm file is read in a few frames; a realm without trade never gives tables.
+    const auto read_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!tables() && std::chrono::steady_clock::now() < read_by) frame();
+    ASSERT_TRUE(tables()) << "the realm's trade is in the simulation";
+    // Late in the morning, when the shops are open and the townsfolk about.
+    sim().resource_mut<ov_sim::SimClock>().day_phase = 0.15;
+    while (!ready() && std::chrono::steady_clock::now() < deadline) {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ready());
+    frames(4);
+  }
+
+  // One frame of 1/30 s (one tick), with `down` pressed.
+  void frame(std::vector<Key> down = {}) {
+    ov_platform::input::InputFrame& in = game_->input;
+    in.grabbed = true;
+    in.keys_pressed.clear();
+    for (const Key k : down) in.keys_pressed.push_back(code(k));
+    in.keys_held = in.keys_pressed;
+    run(*game_, 1.0 / 30.0, &in, 1280.0f, 720.0f);
+    // The play world's own systems: the realm's feed into the simulation, the chunks streamed in.
+    ov_platform::jobs::reset_frame_budget();
+    game_->play_world.resource_mut<ov_world::settle::Pending>().reset();
+    game_->play_schedule.run(game_->play_world);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) frame();
+  }
+  sim_host::SimHost& host() { return game_->play_world.resource_mut<sim_host::SimHost>(); }
+  ov_ecs::World& sim() { return host().sim.world; }
+  const panels::PanelState& shown() const { return game_->play.hud.panels; }
+  const ov_realm::Realm& realm() { return *sim().resource<ov_sim::world_data::Realm>().realm; }
+
+  // The person of realm index `index` as the simulation holds him, null while he is out of play.
+  const ov_sim::systems::people::Person* person(std::uint32_t index) {
+    for (const auto& p : sim().resource<ov_sim::systems::people::People>().persons) {
+      if (p.realm_index == index && p.gone == 0) return &p;
+    }
+    return nullptr;
+  }
+  // Puts the knight `distance` metres from (x, z), on the side of his start, facing it (or turned away).
+  void face(double x, double z, double distance, bool facing = true) {
+    auto* body = ov_sim::find_entity_mut(sim(), host().player)->get_mut<ov_sim::components::Body>();
+    const double away = std::atan2(ov_app::testing::kPeopleStartX - x, ov_app::testing::kPeopleStartZ - z);
+    body->x = x + distance * ov_base::sin(away);
+    body->z = z + distance * ov_base::cos(away);
+    // A heading h faces (−sin h, −cos h).
+    body->heading = std::atan2(body->x - x, body->z - z) + (facing ? 0.0 : 3.14159);
+    body->vx = body->vz = 0.0;
+    game_->play.look_yaw = body->heading;
+  }
+  // Brings the knight before the person of realm index `index`, facing him, and gives the HUD's prompt of that
+  // frame; none when the person is not in play.
+  std::optional<hud::ActionPrompt> before(std::uint32_t index, double distance, bool facing = true) {
+    const ov_sim::systems::people::Person* p = person(index);
+    if (p == nullptr) return std::nullopt;
+    face(p->x, p->z, distance, facing);
+    frame();
+    p = person(index);
+    face(p->x, p->z, distance, facing);
+    ov_sim::systems::items::UseTargetCache cache;
+    ov_sim::systems::items::use_target_view(target_, sim(), host().player, cache);
+    return game::action_prompt(target_, sim(), host().player);
+  }
+  // Runs frames until the person of realm index `index` is in play out of doors; whether he is.
+  bool out_of_doors(std::uint32_t index) {
+    for (int i = 0; i < 1800; ++i) {
+      const ov_sim::systems::people::Person* p = person(index);
+      if (p != nullptr && p->indoors == 0 && p->at_spot == 0 && p->held == 0) return true;
+      frame();
+    }
+    return false;
+  }
+  // Whether the last `before` found the person of realm index `index` to talk to.
+  bool talks_to(std::uint32_t index) const {
+    return target_.kind == ov_sim::systems::items::UseKind::Keeper && target_.id == index;
+  }
+  std::string name_of(std::uint32_t index) { return std::string(realm().text(realm().persons[index].name)); }
+  // The talk panel's title for the person: his name and what he is.
+  std::string label_of(std::uint32_t index) {
+    return ov_sim::view::person_label(*sim().resource<ov_sim::systems::trade::sites::TradeData>().tables, {}, index,
+                                      false);
+  }
+
+  static inline std::unique_ptr<ov_platform::testing::ScratchDir> data_;
+  // The day plans and the chunks' decodes are jobs.
+  ov_platform::testing::ScopedJobWorkers workers_{2};
+  std::unique_ptr<GameState> game_ = std::make_unique<GameState>();
+  ov_sim::systems::items::UseTarget target_;
+};
+
+// A townsperson out of doors who keeps no shop, the one standing furthest from anyone else, so that no one
+// else is nearer the knight before him.
+TEST_F(TalkFlowTest, ATownspersonTheKnightFacesIsSomeoneToTalkToAndTheUseKeyOpensTheTalk) {
+  const auto& tables = sim().resource<ov_sim::systems::trade::sites::TradeData>();
+  ASSERT_TRUE(tables.tables) << "the realm's trade is in the simulation";
+  const auto& persons = sim().resource<ov_sim::systems::people::People>().persons;
+  std::optional<std::uint32_t> chosen;
+  double alone = 0.0;
+  for (const auto& p : persons) {
+    if (p.gone != 0 || p.held != 0 || p.at_spot != 0 || p.indoors != 0 ||
+        tables.tables->by_keeper.contains(p.realm_index) ||
+        realm().persons[p.realm_index].place != ov_rules::testing::kTown) {
+      continue;
+    }
+    double nearest = 1e9;
+    for (const auto& q : persons) {
+      if (q.realm_index != p.realm_index && q.gone == 0) nearest = std::min(nearest, std::hypot(q.x - p.x, q.z - p.z));
+    }
+    if (nearest > alone) {
+      alone = nearest;
+      chosen = p.realm_index;
+    }
+  }
+  ASSERT_TRUE(chosen.has_value()) << "someone is out in the town";
+  ASSERT_GT(alone, 5.0) << "someone stands on his own";
+  const std::optional<hud::ActionPrompt> prompt = before(*chosen, 1.5);
+  ASSERT_TRUE(prompt.has_value());
+  EXPECT_EQ(prompt->kind, hud::ActionPrompt::Kind::TalkTo);
+  EXPECT_FALSE(prompt->name.empty()) << "every townsperson has a name";
+  EXPECT_EQ(prompt->name, name_of(*chosen));
+  EXPECT_FALSE(shown().top().has_value()) << "standing near opens nothing";
+  frame({Key::KeyE});
+  frames(3);
+  ASSERT_EQ(shown().top(), panels::kTalk);
+  EXPECT_EQ(shown().partner, *chosen);
+  EXPECT_EQ(shown().title, label_of(*chosen));
+  EXPECT_TRUE(shown().title.starts_with(name_of(*chosen))) << shown().title;
+
+  // Out of reach, or with his back to him, the knight has no one to talk to.
+  frame({Key::Escape});
+  before(*chosen, 3.0);
+  EXPECT_FALSE(talks_to(*chosen)) << "3 m away";
+  before(*chosen, 1.5, false);
+  EXPECT_FALSE(talks_to(*chosen)) << "his back to him";
+  before(*chosen, 1.5);
+  EXPECT_TRUE(talks_to(*chosen));
+}
+
+TEST_F(TalkFlowTest, AtTheMerchantsStallTheTalksTradeOpensHisShop) {
+  const auto& tables = *sim().resource<ov_sim::systems::trade::sites::TradeData>().tables;
+  std::optional<std::uint32_t> merchant;
+  for (const auto& site : tables.sites) {
+    if (!site.building) merchant = site.keeper;
+  }
+  ASSERT_TRUE(merchant.has_value()) << "the stall has its keeper";
+  ASSERT_TRUE(out_of_doors(*merchant)) << "the merchant keeps his stall in the morning";
+  const std::optional<hud::ActionPrompt> prompt = before(*merchant, 1.2);
+  ASSERT_TRUE(prompt.has_value());
+  EXPECT_EQ(prompt->kind, hud::ActionPrompt::Kind::TalkTo);
+  EXPECT_EQ(prompt->name, name_of(*merchant));
+  frame({Key::KeyE});
+  frames(3);
+  ASSERT_EQ(shown().top(), panels::kTalk);
+  // The talk's rows are the keeper's replies; the trade reply opens the shop.
+  std::optional<std::size_t> trade;
+  for (std::size_t i = 0; i < shown().model.rows.size(); ++i) {
+    const panels::PanelCommand& c = shown().model.rows[i].command;
+    if (c.kind == panels::CommandKind::Ask && c.a == 0) trade = i;
+  }
+  ASSERT_TRUE(trade.has_value()) << "the merchant offers to trade";
+  ASSERT_LT(*trade, 9u);
+  frame({static_cast<Key>(static_cast<std::uint8_t>(Key::Digit1) + *trade)});
+  frames(3);
+  // The keeper's answer is in the talk's lines.
+  EXPECT_EQ(shown().lines.size(), 2u);
+  EXPECT_EQ(shown().top(), panels::kShop);
+  EXPECT_EQ(panels::kShop, 1);
+}
+
+TEST_F(TalkFlowTest, TheTownsNoticeBoardInTheFirstStreetOpensItsPanel) {
+  const auto& tables = *sim().resource<ov_sim::systems::trade::sites::TradeData>().tables;
+  ASSERT_EQ(tables.boards.size(), 1u);
+  face(tables.boards[0].x, tables.boards[0].z, 1.2);
+  frame();
+  face(tables.boards[0].x, tables.boards[0].z, 1.2);
+  ov_sim::systems::items::UseTarget target;
+  ov_sim::systems::items::UseTargetCache cache;
+  ov_sim::systems::items::use_target_view(target, sim(), host().player, cache);
+  const auto prompt = game::action_prompt(target, sim(), host().player);
+  ASSERT_TRUE(prompt.has_value());
+  EXPECT_EQ(prompt->kind, hud::ActionPrompt::Kind::NoticeBoard);
+  frame({Key::KeyE});
+  frames(3);
+  EXPECT_EQ(shown().top(), panels::kWatch);
+  ASSERT_TRUE(shown().board_view.has_value());
+  EXPECT_FALSE(shown().board_view->entries.empty()) << "the board holds postings";
+}
+
+}  // namespace
+}  // namespace ov_app::play::flow
