@@ -54,7 +54,7 @@ TEST(HostedPeople, AFirstFullSnapshotAtTheTownsBusiestSpotFitsThePartsAndTheRest
   ov_ecs::World& world = host.sim.world;
   // Noon: the market is at its fullest.
   const double hour = 12.0;
-  double phase = (hour - 24.0) / 24.0 + 0.73;
+  const double phase = (hour - 24.0) / 24.0 + 0.73;  // the clock's phase of the people's hour
   world.resource_mut<ov_sim::SimClock>().day_phase = phase - std::floor(phase);
   step_ticks(host, 90);
 
@@ -99,7 +99,9 @@ TEST(HostedPeople, AFirstFullSnapshotAtTheTownsBusiestSpotFitsThePartsAndTheRest
               ov_sim::net::replica::kApplied);
     acked = writer.tick();
     ov_sim::view::fill_replica_people(replica.world.resource<ov_sim::net::replica::Replica>(), replica_ground, acked, online);
-    if (snapshot == 0) EXPECT_EQ(online.size(), std::min(in_reach, ov_sim::view::kNewPeoplePerSnapshot));
+    if (snapshot == 0) {
+      EXPECT_EQ(online.size(), std::min(in_reach, ov_sim::view::kNewPeoplePerSnapshot));
+    }
     step_ticks(host, 1);
   }
   ov_sim::view::fill_people(world.resource<ov_sim::systems::people::People>(), ground,
