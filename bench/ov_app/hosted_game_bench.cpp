@@ -5,7 +5,8 @@
 // (`people` 0, as the host wrote its snapshots before); `BM_StepOnly` is the floor: the simulation's step
 // alone, for the same members. Counters: the tick's median and 99th percentile (µs), the share of it spent
 // writing snapshots, the snapshot bytes per member per second (median and 99th percentile of a tick's
-// snapshot × 30), and how many such games one core holds at 30 ticks a second (1/30 s over the median tick).
+// snapshot × 30), how many such games one core holds at 30 ticks a second (1/30 s over the median tick), and
+// `tick_over_step`, the median tick over the median step of the same ticks (the floor measured in the run).
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
@@ -112,6 +113,7 @@ void BM_HostedTick(benchmark::State& state) {
   HostedGame game(static_cast<int>(state.range(0)), state.range(1) != 0);
   std::vector<double> ticks;
   std::vector<double> writing;
+  std::vector<double> steps;
   std::vector<double> member_bytes;
   std::vector<std::size_t> sizes;
   for (auto _ : state) {
@@ -123,12 +125,15 @@ void BM_HostedTick(benchmark::State& state) {
     const Clock::time_point end = Clock::now();
     ticks.push_back(std::chrono::duration<double, std::micro>(end - start).count());
     writing.push_back(std::chrono::duration<double, std::micro>(end - stepped).count());
+    steps.push_back(std::chrono::duration<double, std::micro>(stepped - start).count());
     for (const std::size_t s : sizes) member_bytes.push_back(static_cast<double>(s) * 30.0);
   }
   const double median = percentile(ticks, 0.5);
   state.counters["tick_us_median"] = median;
   state.counters["tick_us_p99"] = percentile(ticks, 0.99);
   state.counters["writing_us_median"] = percentile(writing, 0.5);
+  const double step = percentile(steps, 0.5);
+  state.counters["tick_over_step"] = step > 0.0 ? median / step : 0.0;
   state.counters["bytes_per_member_s_median"] = percentile(member_bytes, 0.5);
   state.counters["bytes_per_member_s_p99"] = percentile(member_bytes, 0.99);
   state.counters["games_per_core_30hz"] = median > 0.0 ? (1e6 / 30.0) / median : 0.0;
