@@ -13,10 +13,13 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/live_host.hpp"
+#include "ov_app/testing/sample_people.hpp"
 #include "ov_net/code.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
@@ -24,6 +27,10 @@
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/systems/barber.hpp"
+#include "ov_sim/view/people_views.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <fmt/format.h>
 
@@ -334,6 +341,38 @@ TEST(LiveHost, AHostedWorldIsPlayedByItsRulesAndTheKnightHoldsWhatALocalGameGive
     EXPECT_EQ(combat->weapon, c.hand);
     leave_online(*aude.game);
   }
+}
+
+// A player in a hosted world of the sample town sees the host's townsfolk round its knight: the snapshots
+// carry them, and the replica's people views show them where the figures draw them.
+TEST(LiveHost, APlayerInAHostedTownSeesItsTownsfolk) {
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(ov_app::testing::sample_people_realm()));
+  ASSERT_TRUE(decoded) << decoded.error();
+  ov_app::testing::HostWorld town{.realm = std::make_shared<const ov_realm::Realm>(*decoded), .chunks = {}, .version = {}};
+  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+      const ov_world::ChunkCoord c{i, j};
+      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+          ov_world::testing::write_chunk_file(
+              ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
+      town.chunks.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  StandIn stand_in(std::move(town));
+  Player aude(stand_in, "aude@example.test");
+  const std::optional<account::WorldRecord> world =
+      stand_in.create_world(aude.game->online.api, "Town", play::saves::base_world_options());
+  ASSERT_TRUE(world);
+  start_join(*aude.game, "knight-a", target::World{.id = world->id, .name = world->name});
+  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.sim().current.people.size() >= 10; }))
+      << aude.game->online.notice.value_or("no welcome") << ", " << aude.sim().current.people.size() << " persons";
+  const std::optional<std::array<double, 3>> knight = aude.seen(aude.own_id());
+  ASSERT_TRUE(knight);
+  for (const ov_sim::view::PersonView& p : aude.sim().current.people) {
+    EXPECT_LT(p.realm_index, decoded->persons.size());
+    EXPECT_LE(std::hypot(p.x - (*knight)[0], p.z - (*knight)[2]), ov_sim::view::kPeopleSendReach + 5.0) << p.realm_index;
+  }
+  leave_online(*aude.game);
 }
 
 // A command issued by a screen goes to the host as an `Act`: the host applies it to the sender's knight, and the

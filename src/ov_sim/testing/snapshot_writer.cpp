@@ -14,6 +14,7 @@
 #include "ov_sim/testing/body_section_writer.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/own_record_writer.hpp"
+#include "ov_sim/view/people_views.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -323,6 +324,7 @@ void write_people(Bytes& out, std::uint32_t tick, std::span<const PersonRecord> 
 }
 
 void SnapshotWriter::set_people(std::vector<PersonRecord> people, std::vector<RoutePoint> points) {
+  handed_people_ = true;
   people_ = std::move(people);
   points_ = std::move(points);
 }
@@ -338,8 +340,14 @@ SentState SnapshotWriter::capture(const ov_ecs::World& host, const SentState& ba
     if (host.get<components::Body>(entity) == nullptr) continue;
     state.bodies.push_back(body_record(host, entity));
   }
-  state.people = people_;
-  state.points = points_;
+  if (handed_people_) {
+    state.people = people_;
+    state.points = points_;
+  } else if (const auto* people = host.get_resource<systems::people::People>()) {
+    const ov_ecs::Entity* own = host_entity_of(host, own_id_);
+    const components::Body* body = own != nullptr ? host.get<components::Body>(*own) : nullptr;
+    if (body != nullptr) view::capture_people(*people, state.tick, body->x, body->z, base.people, state.people, state.points);
+  }
   state.world = capture_world_lists(host, base.world.ranges[0]);
   return state;
 }

@@ -17,9 +17,9 @@
 // - The tag 0 ends a snapshot and must be its last byte; each section tag may come once.
 // - A base tick the writer never wrote (or forgot: it keeps the last 64) is written as no base (every
 //   record new), so the result must be applied with base tick 0.
-// - People are not read from the host: tests hand them over (`set_people`). A person's route must start at
-//   the person's own x and z; with flags bit 6 every step must be a multiple of 100; heights only with
-//   flags bit 4.
+// - People are the host's persons within reach of the player's knight (`view::capture_people`), unless a
+//   test hands its own over (`set_people`). A handed person's route must start at the person's own x and z;
+//   with flags bit 6 every step must be a multiple of 100; heights only with flags bit 4.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -82,7 +82,8 @@ class SnapshotWriter {
  public:
   explicit SnapshotWriter(std::uint32_t own_id) : own_id_(own_id) {}
 
-  // The people section 20 sends from now on, ascending by id, each owning a run of `points`.
+  // The people section 20 sends from now on in place of the host's, ascending by id, each owning a run of
+  // `points`.
   void set_people(std::vector<PersonRecord> people, std::vector<RoutePoint> points);
 
   // The snapshot of `host` as it stands (its tick is the host clock's) against the state written for
@@ -99,6 +100,7 @@ class SnapshotWriter {
 
   std::uint32_t own_id_;
   std::uint32_t last_tick_ = 0;
+  bool handed_people_ = false;
   std::vector<PersonRecord> people_;
   std::vector<RoutePoint> points_;
   std::map<std::uint32_t, SentState> sent_;

@@ -857,8 +857,10 @@ bool present_townsfolk(ov_ecs::World& play_world) {
   }
   if (town.near.empty() && folk.persons.empty()) return false;
 
-  // The dress requests come from the day plans' people view; a world without one (a replica) dresses each
-  // person from its index alone, as a grown person.
+  // The dress requests come from the day plans' people view, by realm index: a local game's, or an online
+  // replica's, which its feed installs from the realm the game is played with (a snapshot's people carry no
+  // role, age or dress). A world without one (a replica built without a realm) dresses each person from its
+  // index alone, as a grown person.
   constexpr double kGrownAge = 30.0;
   const auto* plans = host->sim.world.get_resource<ov_sim::plans::Plans>();
   const ov_sim::plans::PlanContext* context = plans != nullptr ? plans->plan_context() : nullptr;

@@ -31,6 +31,7 @@
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/plans.hpp"
 #include "ov_sim/records/heed.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/origin.hpp"
@@ -318,6 +319,73 @@ TEST_F(SyncFiguresPicture, TheSampleTownsPersonsNearTheKnightAreDrawnDressedFrom
   std::size_t women = 0;
   for (const people::PersonRecord& p : folk.persons) women += p.dress.female ? 1 : 0;
   EXPECT_GT(women, 0u) << folk.persons.size() << " drawn";
+}
+
+// An online game's replica, fed with the realm as the joiner's game is, dresses each person the host sends by
+// its realm record: a child, a guard and the merchant look as they do in a game played alone.
+TEST_F(SyncFiguresPicture, AnOnlineReplicaDressesAChildAGuardAndTheMerchantAsALocalGameDoes) {
+  play::sim_host::SimHost local = testing::sample_town_start();
+  const auto* plans = local.sim.world.get_resource<ov_sim::plans::Plans>();
+  ASSERT_NE(plans, nullptr);
+  const ov_rules::people::realm::PeopleRealm& view = *plans->plan_context()->view;
+  const std::shared_ptr<const ov_realm::Realm> realm = view.realm_handle();
+  using ov_rules::people::realm::Role;
+  std::optional<std::uint32_t> child, guard, keeper;
+  for (std::uint32_t i = 0; i < realm->persons.size(); ++i) {
+    const dress::DressRequest request = dress::dress_request(view, i);
+    if (!child && request.role == static_cast<std::uint8_t>(Role::Child)) child = i;
+    if (!guard && request.role == static_cast<std::uint8_t>(Role::Guard)) guard = i;
+    if (!keeper && request.role == static_cast<std::uint8_t>(Role::Merchant)) keeper = i;
+  }
+  ASSERT_TRUE(child && guard && keeper) << "the sample town has a child, a guard and a merchant";
+  play::sim_host::SimHost online = play::feed::feed_online_game(realm, {}, 1);
+
+  // The same three persons before the camera in both games, as a local game's views and a snapshot's give them.
+  const auto person = [](double x, std::uint32_t index) {
+    ov_sim::view::PersonView v;
+    v.x = x;
+    v.z = -6.0;
+    v.heading = std::acos(-1.0);
+    v.realm_index = index;
+    return v;
+  };
+  const std::vector<ov_sim::view::PersonView> three = {person(-1.5, *child), person(0.0, *guard), person(1.5, *keeper)};
+  std::vector<std::vector<PersonRecord>> dressed;
+  for (play::sim_host::SimHost* host : {&local, &online}) {
+    ov_ecs::World world;
+    world.insert_resource(ov_world::origin::RenderOrigin{});
+    world.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});
+    host->previous.people = three;
+    host->current.people = three;
+    world.insert_resource(std::move(*host));
+    for (int frame = 0; frame < 2; ++frame) testing::sync_figures_span(world, *r);
+    std::vector<PersonRecord> persons = world.resource<game::TownFigures>().people.persons;
+    std::ranges::sort(persons, {}, &PersonRecord::person);
+    dressed.push_back(std::move(persons));
+  }
+  ASSERT_EQ(dressed[0].size(), 3u);
+  ASSERT_EQ(dressed[1].size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const PersonRecord& a = dressed[0][i];
+    const PersonRecord& b = dressed[1][i];
+    SCOPED_TRACE(a.person);
+    EXPECT_EQ(b.person, a.person);
+    EXPECT_EQ(b.role, a.role);
+    EXPECT_EQ(b.dress_code, a.dress_code);
+    EXPECT_EQ(b.dress.body, a.dress.body);
+    EXPECT_EQ(b.dress.held, a.dress.held);
+    EXPECT_EQ(b.dress.options, a.dress.options);
+    EXPECT_EQ(b.dress.height, a.dress.height);
+    EXPECT_EQ(b.dress.female, a.dress.female);
+    EXPECT_EQ(b.dress.main, a.dress.main);
+    EXPECT_EQ(b.dress.second, a.dress.second);
+  }
+  const auto online_one = [&](std::uint32_t index) {
+    return *std::ranges::find(dressed[1], index, &PersonRecord::person);
+  };
+  EXPECT_EQ(online_one(*child).dress.body, dress::kChild);
+  EXPECT_EQ(online_one(*guard).role, static_cast<std::uint8_t>(Role::Guard));
+  EXPECT_EQ(online_one(*keeper).role, static_cast<std::uint8_t>(Role::Merchant));
 }
 
 // Townsfolk the crowd did not step this frame hand over last frame's pose generation and keep their bone rows:
