@@ -72,9 +72,8 @@ struct TestServer::State {
     std::uint64_t id = 0;                         // accepted in this order
     Clock::time_point due = Clock::time_point::max();  // cut past this (max: no deadline)
     bool answered = false;  // a request of it was answered in full
-    bool seated = false;    // an upgraded WebSocket whose first message was read: never cut for room
+    bool seated = false;    // an upgraded WebSocket its script seated (`WsPeer::watch_idle`): never cut for room
     bool cut = false;       // shut down by the server: its thread is ending
-    bool idle_watched = false;  // its script asked for the idle deadline
   };
 
   mutable std::mutex mutex;
@@ -130,28 +129,40 @@ struct TestServer::State {
     if (found != open_fds.end()) found->second.answered = true;
   }
 
-  // A WebSocket message arrived on `fd`: the first seats the link; every one restarts the idle deadline once
-  // it is watched.
+  // A WebSocket message arrived on `fd`: the first ends the first-message deadline (the script may take its
+  // time over it), and once the link is seated every one restarts the idle deadline. A message alone seats
+  // nothing: a peer whose first message the script refuses stays one that may be cut for room.
   void heard(int fd) {
     {
       std::lock_guard lock(mutex);
       const auto found = open_fds.find(fd);
-      if (found == open_fds.end()) return;
+      if (found == open_fds.end() || found->second.cut) return;
       Open& open = found->second;
-      open.seated = true;
-      open.due = open.idle_watched && options.ws_idle_time ? Clock::now() + *options.ws_idle_time
-                                                           : Clock::time_point::max();
+      open.due = open.seated && options.ws_idle_time ? Clock::now() + *options.ws_idle_time : Clock::time_point::max();
     }
     changed_cv.notify_all();
   }
 
-  void watch_idle(int fd) {
+  // The script seated the link on `fd`: never cut for room, and cut past the idle deadline.
+  void seat(int fd) {
     {
       std::lock_guard lock(mutex);
       const auto found = open_fds.find(fd);
-      if (found == open_fds.end()) return;
-      found->second.idle_watched = true;
-      if (options.ws_idle_time) found->second.due = Clock::now() + *options.ws_idle_time;
+      if (found == open_fds.end() || found->second.cut) return;
+      found->second.seated = true;
+      found->second.due = options.ws_idle_time ? Clock::now() + *options.ws_idle_time : Clock::time_point::max();
+    }
+    changed_cv.notify_all();
+  }
+
+  // The script closes the link on `fd`: the peer's close frame and the TLS shutdown get `ws_close_time`, then
+  // the connection is dropped.
+  void closing(int fd) {
+    {
+      std::lock_guard lock(mutex);
+      const auto found = open_fds.find(fd);
+      if (found == open_fds.end() || found->second.cut) return;
+      found->second.due = std::min(found->second.due, Clock::now() + options.ws_close_time);
     }
     changed_cv.notify_all();
   }
@@ -268,11 +279,13 @@ void WsPeer::ping() {
 
 void WsPeer::close(std::uint16_t code, const std::string& reason) {
   boost::system::error_code ec;
+  impl_.state.closing(impl_.fd);
   impl_.ws.close(websocket::close_reason(static_cast<websocket::close_code>(code), reason), ec);
 }
 
 void WsPeer::close_without_code() {
   boost::system::error_code ec;
+  impl_.state.closing(impl_.fd);
   impl_.ws.close(websocket::close_reason(), ec);
 }
 
@@ -281,7 +294,7 @@ void WsPeer::send_raw(const std::vector<std::uint8_t>& bytes) {
   net::write(impl_.ws.next_layer(), net::buffer(bytes), ec);
 }
 
-void WsPeer::watch_idle() { impl_.state.watch_idle(impl_.fd); }
+void WsPeer::watch_idle() { impl_.state.seat(impl_.fd); }
 
 void WsPeer::hold() { impl_.state.wait_stop(impl_.fd); }
 
