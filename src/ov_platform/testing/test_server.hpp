@@ -155,17 +155,20 @@ class TestServer {
 
     // What the peers may hold. 32 threads of 8 MiB stacks fit twice (the account service's server and the game
     // host's) in a process with 1.5 GB of address space under the sanitizers. Past the bound the server keeps
-    // accepting and cuts, to make room, the oldest connection that has not finished a request (a TLS
-    // handshake, a request being read or waiting for its answer, an upgraded WebSocket before its first
-    // message); only when there is none, the oldest kept-alive one that has finished one. A WebSocket its
-    // script seated (`WsPeer::watch_idle`) is a member's link and is never cut for room; when every
-    // connection is one, the new connection is closed at once.
+    // accepting and cuts, to make room, the connection that has done least, the oldest of them: one that has
+    // sent nothing, then one in its TLS handshake, then one whose first request is not yet read, then an
+    // upgraded WebSocket its script has not seated, then a kept-alive one between requests, and only then one
+    // whose request is being answered. A WebSocket its script seated (`WsPeer::watch_idle`) is a member's
+    // link and is never cut for room; when every connection is one, the new connection is closed at once.
     std::size_t max_connections = 32;
     // The TLS handshake, and the read of one request (head and body; between requests on a kept-alive
     // connection, the wait for the next one): past either the connection is cut. Long enough for a client
     // on a loaded machine under the sanitizers.
     std::chrono::milliseconds handshake_time{10'000};
     std::chrono::milliseconds read_time{30'000};
+    // While the server is at its bound, the most a TLS handshake may take from the connection's accept: a
+    // flood of connections that never finish one frees its slots sooner.
+    std::chrono::milliseconds busy_handshake_time{2'000};
     // After a WebSocket's upgrade, the wait for its first message; and once its script called
     // `WsPeer::watch_idle`, the longest silence between the client's messages. Past either the connection is
     // cut; none: no deadline (the scripted servers of tests hold links open on purpose).

@@ -151,6 +151,41 @@ TEST_F(TestServerTest, PastTheBoundANewPeerIsServedAtOnceAndTheOldestThatFinishe
   EXPECT_TRUE(eventually([&] { return server.serving() == 4; }));  // once the ones cut have ended
 }
 
+// A connect flood of plain TCP connections while a request is being answered slowly (a sign-in's hash): the
+// flood's connections make room for each other, the request is answered.
+TEST_F(TestServerTest, AFloodOfSilentConnectionsCutsItselfNotARequestBeingAnswered) {
+  TestServer::Options options = TestServer::Options::https([](const HttpExchange&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return HttpReply::with("slow");
+  });
+  options.max_connections = 4;
+  TestServer server(ca.localhost(), options);
+  std::string answer;
+  std::thread request([&] { answer = send_raw(server.port(), "GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"); });
+  ASSERT_TRUE(eventually([&] { return server.exchanges().size() == 1; }));  // read, being answered
+  std::vector<std::unique_ptr<IdlePeer>> flood;
+  for (int i = 0; i < 40; ++i) flood.push_back(std::make_unique<IdlePeer>(server.port()));
+  request.join();
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+  EXPECT_TRUE(answer.ends_with("slow"));
+}
+
+// At its bound the server gives a handshake not yet finished a shorter deadline; below it, the whole one.
+TEST_F(TestServerTest, AtItsBoundAnUnfinishedHandshakeIsCutSoonerAndOnlyThen) {
+  TestServer::Options options = TestServer::Options::https({});
+  options.max_connections = 3;
+  options.busy_handshake_time = std::chrono::milliseconds(300);
+  TestServer server(ca.localhost(), options);
+  IdlePeer alone(server.port());
+  IdlePeer second(server.port());
+  EXPECT_FALSE(alone.cut(std::chrono::milliseconds(800))) << "below the bound the handshake has its 10 s";
+  IdlePeer third(server.port());
+  // At the bound the two past the short deadline are cut; then the third alone is below it again.
+  EXPECT_TRUE(alone.cut(std::chrono::seconds(3)));
+  EXPECT_TRUE(second.cut(std::chrono::seconds(3)));
+  EXPECT_FALSE(third.cut(std::chrono::milliseconds(800)));
+}
+
 TEST_F(TestServerTest, ASeatedLinkIsNeverCutForRoomAndWhenAllAreSeatedANewPeerIsClosed) {
   TestServer::Options options = TestServer::Options::wss([](WsPeer& peer) {
     if (!peer.read()) return;
