@@ -55,6 +55,10 @@ constexpr std::chrono::seconds kSeatKept{60};
 // Snapshot parts' payload size (a datagram's room less the headers).
 constexpr std::size_t kPartBytes = 1000;
 constexpr std::uint32_t kMaxPings = 100'000;
+// The most Acts of one member applied between two ticks; the rest are dropped. A game on one machine carries
+// one command in each tick's input record and applies its screens' commands at once, at most one a frame:
+// eight a tick is a frame rate of 240 at 30 ticks a second.
+constexpr std::uint32_t kActsPerTick = 8;
 // The most parts a snapshot is cut into (the client's reassembly takes no more).
 constexpr std::size_t kMaxParts = 32;
 // The longest Opus frame a member may send.
@@ -163,6 +167,7 @@ struct LiveHost::Shared {
     ov_sim::testing::SnapshotWriter writer{0};
     std::uint32_t acked = 0;       // the newest snapshot tick the member's replica holds, from its inputs
     std::uint32_t input_tick = 0;  // the member's newest input message's tick
+    std::uint32_t acts = 0;        // Acts applied since the last tick
     bool connected = true;
     std::uint32_t connection = 0;  // raised by each Hello that takes the seat; an older link's end is ignored
     Clock::time_point left_at{};
@@ -183,6 +188,7 @@ struct LiveHost::Shared {
   mutable std::mutex mutex;
   // guarded by mutex:
   std::map<std::string, std::shared_ptr<Game>> games;  // a link keeps its game and seat alive
+  std::size_t acts_applied = 0;  // every member's Acts carried out so far
   std::atomic<bool> stopping{false};
 
   static bool is_latest(const std::vector<std::uint8_t>& frame) {
@@ -275,6 +281,7 @@ struct LiveHost::Shared {
       }
       std::vector<ov_sim::resources::PlayerInput> inputs;
       for (const auto& m : game.members) {
+        m->acts = 0;
         online::game::next_input(m->waiting, m->input);
         inputs.push_back(m->input);
       }
@@ -494,7 +501,11 @@ struct LiveHost::Shared {
       }
     } else if (const auto* act = std::get_if<codec::client::Act>(&message)) {
       // A command outside the tick is applied to the member's knight at once through the paused schedule, as
-      // a game on one machine applies its own; the next snapshot carries what it changed.
+      // a game on one machine applies its own; the next snapshot carries what it changed. Past the tick's bound
+      // it is dropped.
+      if (m.acts >= kActsPerTick) return;
+      ++m.acts;
+      ++acts_applied;
       codec::InputRecord record;
       if (const auto* command = std::get_if<codec::Command>(&act->form)) {
         record.command = *command;
@@ -638,6 +649,11 @@ std::string LiveHost::wt_url() const { return wt_->url(); }
 std::size_t LiveHost::games() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->games.size();
+}
+
+std::size_t LiveHost::acts_applied() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->acts_applied;
 }
 
 std::size_t LiveHost::members() const {

@@ -88,6 +88,8 @@ class LiveHost {
   // Games running, and members in them.
   std::size_t games() const;
   std::size_t members() const;
+  // The members' Acts carried out so far (at most a few a tick each; the rest are dropped).
+  std::size_t acts_applied() const;
 
   struct Shared;
 

@@ -196,6 +196,28 @@ TEST(LiveHostPeers, LinksRefusedAtTheirFirstMessageLeaveRoomForAValidJoin) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(join.links[join.links.size() - 2 - i]->ended(std::chrono::seconds(10)));
 }
 
+// A member that sends Acts as fast as it can gets a few applied a tick; the rest are dropped.
+TEST(LiveHostPeers, AMembersActsAreAppliedAtMostAFewATick) {
+  Joins join(quick_options());
+  ASSERT_EQ(join("ann/world/"), "welcome");
+  constexpr int kSent = 600;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kSent; ++i) {
+    ASSERT_TRUE(join.links.back()->send(codec::client::Act{codec::Command{.tag = 12}}));
+  }
+  std::size_t applied = 0;
+  for (int wait = 0; wait < 20; ++wait) {  // until every message is read
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t now = join.host.acts_applied();
+    if (now == applied && now > 0) break;
+    applied = now;
+  }
+  const double ticks = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 30.0;
+  EXPECT_GE(applied, 8u);
+  EXPECT_LE(static_cast<double>(applied), 8.0 * (ticks + 2.0)) << "over " << ticks << " ticks";
+  EXPECT_LT(applied, static_cast<std::size_t>(kSent));
+}
+
 TEST(LiveHostPeers, OneAccountHoldsAtMostItsSeatsOnConnectedLinks) {
   LiveHost::Options options = quick_options();
   options.max_links_per_account = 2;
