@@ -606,6 +606,51 @@ struct LiveHost::Shared {
   }
 };
 
+namespace {
+
+// A member's link with no socket: its messages from a list, the host's frames counted. After each message read,
+// the next wait for one runs the game's ticks first, so that every message meets the game as a tick left it.
+class ScriptedHostPeer final : public HostPeer {
+ public:
+  ScriptedHostPeer(LiveHost::Shared& shared, std::span<const std::vector<std::uint8_t>> messages, std::size_t ticks)
+      : shared_(shared), messages_(messages), ticks_(ticks) {}
+  std::optional<std::vector<std::uint8_t>> read() override {
+    if (next_ >= messages_.size()) return std::nullopt;
+    just_read_ = true;
+    return messages_[next_++];
+  }
+  bool readable(std::chrono::milliseconds) override {
+    if (!just_read_) return true;  // a message, or the end
+    just_read_ = false;
+    for (std::size_t i = 0; i < ticks_; ++i) shared_.tick();
+    return false;
+  }
+  void send(const std::vector<std::uint8_t>&) override { ++sent_; }
+  void close(std::uint16_t, const std::string&) override {}
+  void watch_idle() override {}
+  std::optional<std::string> close_reason() const override { return std::nullopt; }
+  std::size_t sent() const { return sent_; }
+
+ private:
+  LiveHost::Shared& shared_;
+  std::span<const std::vector<std::uint8_t>> messages_;
+  std::size_t ticks_;
+  std::size_t next_ = 0;
+  bool just_read_ = false;
+  std::size_t sent_ = 0;
+};
+
+}  // namespace
+
+std::size_t play_member_messages(LiveHost::Options options, std::span<const std::vector<std::uint8_t>> messages,
+                                 std::size_t ticks_per_message) {
+  LiveHost::Shared shared;
+  shared.options = std::move(options);
+  ScriptedHostPeer peer(shared, messages, ticks_per_message);
+  shared.serve(peer);
+  return peer.sent();
+}
+
 LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) : shared_(std::make_shared<Shared>()) {
   shared_->options = std::move(options);
   TestServer::Options ws_options = TestServer::Options::wss([shared = shared_](WsPeer& peer) {

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -99,5 +100,12 @@ class LiveHost {
   std::unique_ptr<ov_platform::testing::WtTestServer> wt_;
   std::thread ticker_;
 };
+
+// Plays one member's messages (each with its lane byte in front, as the WebSocket carries them, the first its
+// Hello) through the host's handling of a link, with no socket and no ticker: after each message the member's
+// game runs `ticks_per_message` ticks. Gives the number of frames the host sent the member. For the fuzz target
+// over what a member sends.
+std::size_t play_member_messages(LiveHost::Options options, std::span<const std::vector<std::uint8_t>> messages,
+                                 std::size_t ticks_per_message);
 
 }  // namespace ov_app::testing
