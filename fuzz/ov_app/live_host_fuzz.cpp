@@ -1,7 +1,7 @@
 // A member's messages through the stand-in game host's handling of a link and into its game, with no socket:
-// its Hello (which opens a game on a plain ground), then its input records and Acts, each followed by a tick
-// of the game. It never fails. The input is a run of messages, each a length byte and that many bytes (the
-// lane byte, then the coded message); at most kMessages are played.
+// its Hello (which opens a game on a plain ground of 2 × 2 chunks), then its input records and Acts, each
+// followed by a tick of the game. It never fails. The input is a run of messages, each a length byte and that
+// many bytes (the lane byte, then the coded message); at most kMessages are played.
 #include "ov_app/testing/live_host.hpp"
 
 #include <algorithm>
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kMessages = 24;
+constexpr std::size_t kMessages = 16;
 
 // Any pass is taken: "waves" opens a Waves game, anything else a world.
 std::optional<ov_app::testing::AccountService::IssuedPass> take_any(std::string_view pass) {
@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (messages.empty()) return 0;
   ov_app::testing::LiveHost::Options options;
   options.take_pass = take_any;
+  options.plain_reach = 1;  // 2 × 2 chunks: a game's ground is most of a run's time
   ov_app::testing::play_member_messages(std::move(options), messages, 1);
   return 0;
 }

@@ -85,6 +85,16 @@ std::string random_text(std::string_view alphabet, std::size_t length) {
   return out;
 }
 
+// The flat chunk at `coord` of a plain ground, made once: every game shares it (a chunk's data never changes).
+std::shared_ptr<const ov_world::chunk_data::ChunkData> plain_chunk(ov_world::ChunkCoord coord) {
+  static std::mutex mutex;
+  static std::map<ov_world::ChunkCoord, std::shared_ptr<const ov_world::chunk_data::ChunkData>> made;
+  std::lock_guard lock(mutex);
+  auto& chunk = made[coord];
+  if (!chunk) chunk = ov_sim::testing::town_sim_internal::flat_chunk(coord);
+  return chunk;
+}
+
 std::vector<std::uint8_t> framed(Lane lane, const codec::ServerMessage& message) {
   std::vector<std::uint8_t> out{static_cast<std::uint8_t>(lane)};
   ov_net::testing::encode_server_message(message, out);
@@ -408,12 +418,13 @@ struct LiveHost::Shared {
         made->start_knight = local.player;
         settle(made->sim, local.player);
       } else {
-        // A flat ground of 4 × 4 chunks around the origin, where the knights stand.
+        // A flat ground of chunks around the origin, where the knights stand.
         made->sim = ov_sim::new_simulation({.seed = 11, .options = sim_options});
         ov_sim::ground::insert_ground(made->sim.world, ov_sim::PlainWorld{});
-        for (std::int32_t i = -2; i < 2; ++i) {
-          for (std::int32_t j = -2; j < 2; ++j) {
-            ov_sim::add_chunk(made->sim.world, ov_sim::testing::town_sim_internal::flat_chunk({i, j}));
+        const std::int32_t reach = std::clamp(options.plain_reach, 1, 8);
+        for (std::int32_t i = -reach; i < reach; ++i) {
+          for (std::int32_t j = -reach; j < reach; ++j) {
+            ov_sim::add_chunk(made->sim.world, plain_chunk({i, j}));
           }
         }
       }

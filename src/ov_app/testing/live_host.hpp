@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,9 @@ class LiveHost {
     // The worlds of exploration and Waves games; none: a plain ground, and no version text.
     std::optional<HostWorld> exploration;
     std::optional<HostWorld> waves;
+    // Without a world, the plain ground spans this many chunks each way from the origin along x and z (2:
+    // 4 × 4 chunks; 1 to 8).
+    std::int32_t plain_reach = 2;
     // What the account service gave a pass for, taken once; none: refused.
     std::function<std::optional<AccountService::IssuedPass>(std::string_view pass)> take_pass;
     // A game opened or changed (its code and its listing as the games API shows it, with "listed" true once
