@@ -31,6 +31,30 @@ struct ChunkCoord {
   friend auto operator<=>(const ChunkCoord&, const ChunkCoord&) = default;
 };
 
+// How far from the origin a chunk coordinate reaches along x or z: 2^31 chunks of 64 m. A point with |x| or |z|
+// at or past it has no chunk of its own (`ChunkCoord::containing` saturates there).
+inline constexpr double kChunkReach = 64.0 * 2147483648.0;
+
+// Whether the world point (x, z) is finite and within the reach of the chunk coordinates.
+inline bool within_chunk_reach(double x, double z) {
+  return std::isfinite(x) && std::isfinite(z) && std::fabs(x) < kChunkReach && std::fabs(z) < kChunkReach;
+}
+
+// Calls `visit(ChunkCoord)` for every chunk from `low` to `high` (both included; none when high is below low on
+// either axis), j outer and i inner, and gives how many it visited. The counts are 64-bit, so a box that ends at
+// INT32_MAX or starts at INT32_MIN ends too.
+template <class Visit>
+std::int64_t for_each_chunk(ChunkCoord low, ChunkCoord high, Visit&& visit) {
+  std::int64_t visited = 0;
+  for (std::int64_t j = low.j; j <= high.j; ++j) {
+    for (std::int64_t i = low.i; i <= high.i; ++i) {
+      visit(ChunkCoord{static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)});
+      ++visited;
+    }
+  }
+  return visited;
+}
+
 }  // namespace ov_world
 
 // Log lines and problem texts write a coordinate in its structure form: ChunkCoord { i: 3, j: -2 }.

@@ -2,6 +2,8 @@
 // game host scripts/play plays against) with its state in <scratch folder>, which must be new or empty, then runs
 // one after the other the attacks another user of this machine can make on it, each bounded in count and time:
 //
+//   refused-links    32 WebSocket links the host refuses at their first message, whose peers then read nothing
+//   connect-flood    2,000 plain TCP connects a second to the account port for 15 s, while a player signs in
 //   idle-upgrades    32 WebSocket upgrades that then say nothing, on the account port and on the host's
 //   idle-tcp         200 plain TCP connections that send nothing, to each of those ports
 //   silent-wt        1,000 WebTransport sessions on the host that never say hello
@@ -34,6 +36,7 @@
 #include "ov_sim/plain_world.hpp"
 
 #include <fmt/format.h>
+#include <openssl/ssl.h>
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -54,6 +57,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -664,6 +669,157 @@ void attack_silent_webtransport(const Legit& legit) {
   measure(legit, std::string(kName) + " 65 s after");
 }
 
+// ---- links the host refuses, whose peers read nothing ----
+
+// A TLS connection to the loopback `port` (any certificate taken) that upgrades to a WebSocket on the host's
+// path, reads the upgrade's answer, sends one message and from then on reads nothing.
+class MuteWs {
+ public:
+  MuteWs(SSL_CTX* tls, std::uint16_t port, const std::vector<std::uint8_t>& message) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ < 0 || connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return;
+    timeval limit{5, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ssl_ = SSL_new(tls);
+    SSL_set_fd(ssl_, fd_);
+    if (SSL_connect(ssl_) != 1) return;
+    const std::string upgrade = "GET /engine/ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    if (SSL_write(ssl_, upgrade.data(), static_cast<int>(upgrade.size())) <= 0) return;
+    std::string head;
+    char byte = 0;
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 4096 && SSL_read(ssl_, &byte, 1) == 1) head += byte;
+    if (!head.starts_with("HTTP/1.1 101")) return;
+    // One binary frame, masked with a zero mask as a client must mask.
+    std::vector<std::uint8_t> frame{0x82, static_cast<std::uint8_t>(0x80 | message.size()), 0, 0, 0, 0};
+    frame.insert(frame.end(), message.begin(), message.end());
+    sent_ = SSL_write(ssl_, frame.data(), static_cast<int>(frame.size())) > 0;
+  }
+  ~MuteWs() {
+    if (ssl_ != nullptr) SSL_free(ssl_);
+    if (fd_ >= 0) close(fd_);
+  }
+  MuteWs(const MuteWs&) = delete;
+  MuteWs& operator=(const MuteWs&) = delete;
+
+  bool sent() const { return sent_; }
+  // Whether the host ended the connection: the socket reads its end under whatever is left unread.
+  bool ended() const {
+    if (fd_ < 0) return true;
+    char bytes[4096];
+    while (true) {
+      const ssize_t got = recv(fd_, bytes, sizeof bytes, MSG_DONTWAIT);
+      if (got == 0) return true;
+      if (got < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  SSL* ssl_ = nullptr;
+  bool sent_ = false;
+};
+
+// 32 links the host refuses at their first message (two bytes that are no Hello, or a Hello whose pass was
+// never issued) and whose peers then read nothing; a player joins meanwhile, at once and 20 s later.
+void attack_refused_links(const Legit& legit) {
+  constexpr std::string_view kName = "refused-links";
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tls(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  SSL_CTX_set_verify(tls.get(), SSL_VERIFY_NONE, nullptr);
+  std::vector<std::uint8_t> bad_hello{static_cast<std::uint8_t>(ov_net::frame::Lane::Reliable)};
+  codec::client::Hello hello;
+  hello.pass = codec::Secret("a pass the service never issued");
+  codec::encode_message(hello, bad_hello);
+  const std::pair<const char*, std::vector<std::uint8_t>> kinds[] = {{"bytes 00 01", {0, 1}},
+                                                                     {"a Hello with a pass never issued", bad_hello}};
+  for (const auto& [what, message] : kinds) {
+    say(kName, "before", legit.service.load());
+    std::vector<std::unique_ptr<MuteWs>> links;
+    for (int i = 0; i < 32; ++i) links.push_back(std::make_unique<MuteWs>(tls.get(), port_of(legit.service.addresses().socket), message));
+    const auto sent = std::ranges::count_if(links, [](const auto& l) { return l->sent(); });
+    std::this_thread::sleep_for(1s);
+    say(kName, fmt::format("links sending {}", what), fmt::format("{} of 32 upgraded and sent", sent));
+    say(kName, "host during", legit.service.load());
+    const std::string code = legit.hosting.code();
+    for (const std::string_view when : {"at once", "20 s later"}) {
+      if (when != "at once") std::this_thread::sleep_for(20s);
+      say(kName, fmt::format("{}: links ended by the host", when),
+          fmt::format("{} of 32", std::ranges::count_if(links, [](const auto& l) { return l->ended(); })));
+      if (code.empty()) {
+        say(kName, "join by code", "no hosted game to join");
+      } else {
+        join_by_code(legit, code, false, fmt::format("{} {}", kName, when));
+        join_by_code(legit, code, true, fmt::format("{} {}", kName, when));
+      }
+      say(kName, fmt::format("host {}", when), legit.service.load());
+    }
+    links.clear();
+    std::this_thread::sleep_for(2s);
+    say(kName, "host after", legit.service.load());
+  }
+}
+
+// ---- a connect flood ----
+
+// Plain TCP connects to the account port at 2,000 a second for 15 s (the oldest 1,000 kept open), while a
+// player signs in every 250 ms: the share of those sign-ins answered and their median time.
+void attack_connect_flood(const Legit& legit) {
+  constexpr std::string_view kName = "connect-flood";
+  constexpr auto kFlood = 15s;
+  say(kName, "before", legit.service.load());
+  std::atomic<bool> flooding{true};
+  std::atomic<std::size_t> connects{0};
+  std::thread flood([&] {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port_of(legit.service.addresses().account));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::deque<Fd> open;
+    const auto start = Clock::now();
+    for (std::size_t n = 0; flooding; ++n) {
+      Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+      if (fd.fd >= 0) {
+        connect(fd.fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        open.push_back(std::move(fd));
+        connects += 1;
+      }
+      if (open.size() > 1000) open.pop_front();
+      std::this_thread::sleep_until(start + std::chrono::microseconds(500) * static_cast<long>(n + 1));
+    }
+  });
+  std::mutex mutex;
+  std::vector<Answer> answers;
+  std::vector<std::thread> sign_ins;
+  const auto start = Clock::now();
+  while (Clock::now() - start < kFlood) {
+    sign_ins.emplace_back([&] {
+      Answer answer = sign_in(legit.service, legit.email, kPassword);
+      std::lock_guard lock(mutex);
+      answers.push_back(std::move(answer));
+    });
+    std::this_thread::sleep_for(250ms);
+  }
+  say(kName, "host during", legit.service.load());
+  flooding = false;
+  flood.join();
+  for (std::thread& t : sign_ins) t.join();
+  std::vector<double> times;
+  for (const Answer& a : answers) {
+    if (a.status == 200) times.push_back(a.ms);
+  }
+  std::ranges::sort(times);
+  say(kName, "connects", fmt::format("{} in {:.0f} s", connects.load(), std::chrono::duration<double>(kFlood).count()));
+  say(kName, "sign-ins answered",
+      fmt::format("{} of {} ({:.0f} %), median {:.0f} ms", times.size(), answers.size(),
+                  answers.empty() ? 0.0 : 100.0 * static_cast<double>(times.size()) / static_cast<double>(answers.size()),
+                  times.empty() ? 0.0 : times[times.size() / 2]));
+  say(kName, "after", describe(sign_in(legit.service, legit.email, kPassword)));
+}
+
 // A Waves game opened with a pass of `api`'s account over the WebSocket: "welcomed", "refused: ...", or why not.
 std::string open_game(const Service& service, const account::Api& api, std::string_view kind) {
   // The game's own request for a Waves game, its kind changed for the kinds no client asks for.
@@ -892,6 +1048,8 @@ int main(int argc, char** argv) {
   measure(legit, "baseline");
 
   const std::pair<const char*, std::function<void()>> attacks[] = {
+      {"refused-links", [&] { attack_refused_links(legit); }},
+      {"connect-flood", [&] { attack_connect_flood(legit); }},
       {"idle-upgrades", [&] { attack_idle_upgrades(legit); }},
       {"idle-tcp", [&] { attack_idle_tcp(legit); }},
       {"silent-wt", [&] { attack_silent_webtransport(legit); }},
@@ -899,7 +1057,19 @@ int main(int argc, char** argv) {
       {"guesses", [&] { attack_guesses(legit); }},
       {"state-watch", [&] { attack_state_watch(legit, folder); }},
   };
+  // ATTACKS, when set, names the attacks to run (separated by spaces); all of them otherwise.
+  const char* chosen = std::getenv("ATTACKS");
+  const auto wanted = [&](std::string_view name) {
+    if (chosen == nullptr) return true;
+    std::istringstream words(chosen);
+    std::string word;
+    while (words >> word) {
+      if (word == name) return true;
+    }
+    return false;
+  };
   for (const auto& [name, attack] : attacks) {
+    if (!wanted(name)) continue;
     if (!service.running()) {
       say(name, "skipped", "the service is no longer running");
       continue;

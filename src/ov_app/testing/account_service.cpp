@@ -708,11 +708,13 @@ struct AccountService::Store {
     failed.until = now + std::min<std::chrono::seconds>(std::chrono::seconds(std::int64_t{1} << doublings), stored::kLongestWait);
   }
 
-  // The path of an account route below its prefix, query left out, or none.
+  // The path of an account route, query left out, as `serve` routes it: below the account prefix, or whole
+  // when it has neither prefix; none for the games API.
   static std::optional<std::string_view> account_route(std::string_view target) {
     target = target.substr(0, target.find('?'));
-    if (!target.starts_with(kAccountPrefix)) return std::nullopt;
-    return target.substr(kAccountPrefix.size());
+    if (target.starts_with(kAccountPrefix)) return target.substr(kAccountPrefix.size());
+    if (target.starts_with(kGamesPrefix)) return std::nullopt;
+    return target;
   }
 
   // The password hashes `request` needs, taken without the lock: the salts and rounds are read under it, the

@@ -517,5 +517,16 @@ TEST_F(AccountServiceTest, ThePlainHandlerAnswersWithoutAServer) {
   EXPECT_EQ(answer_account_request(*store, games).status, 404u);
 }
 
+TEST(AccountServiceRoutes, ARequestWithoutThePrefixIsRoutedTheSameWayWhenItsPasswordIsHashed) {
+  const std::shared_ptr<AccountService::Store> store = new_account_store();
+  const auto answer = [&](const std::string& target, const std::string& body) {
+    return answer_account_request(*store, HttpExchange{"POST", target, {}, body}).status;
+  };
+  EXPECT_NE(answer("/signup", R"({"password":"correctery"})"), 500u);
+  EXPECT_EQ(answer("/signup", R"({"email":"g@example.org","password":"0123456789"})"), 201u);
+  EXPECT_EQ(answer("/signin", R"({"email":"g@example.org","password":"0123456789"})"), 200u);
+  EXPECT_EQ(answer("/api/player/signin", R"({"email":"g@example.org","password":"0123456789"})"), 200u);
+}
+
 }  // namespace
 }  // namespace ov_app::testing

@@ -55,6 +55,10 @@ constexpr std::chrono::seconds kSeatKept{60};
 // Snapshot parts' payload size (a datagram's room less the headers).
 constexpr std::size_t kPartBytes = 1000;
 constexpr std::uint32_t kMaxPings = 100'000;
+// The most Acts of one member applied between two ticks; the rest are dropped. A game on one machine carries
+// one command in each tick's input record and applies its screens' commands at once, at most one a frame:
+// eight a tick is a frame rate of 240 at 30 ticks a second.
+constexpr std::uint32_t kActsPerTick = 8;
 // The most parts a snapshot is cut into (the client's reassembly takes no more).
 constexpr std::size_t kMaxParts = 32;
 // The longest Opus frame a member may send.
@@ -79,6 +83,16 @@ std::string random_text(std::string_view alphabet, std::size_t length) {
   std::string out;
   for (const unsigned char b : bytes) out.push_back(alphabet[b % alphabet.size()]);
   return out;
+}
+
+// The flat chunk at `coord` of a plain ground, made once: every game shares it (a chunk's data never changes).
+std::shared_ptr<const ov_world::chunk_data::ChunkData> plain_chunk(ov_world::ChunkCoord coord) {
+  static std::mutex mutex;
+  static std::map<ov_world::ChunkCoord, std::shared_ptr<const ov_world::chunk_data::ChunkData>> made;
+  std::lock_guard lock(mutex);
+  auto& chunk = made[coord];
+  if (!chunk) chunk = ov_sim::testing::town_sim_internal::flat_chunk(coord);
+  return chunk;
 }
 
 std::vector<std::uint8_t> framed(Lane lane, const codec::ServerMessage& message) {
@@ -163,6 +177,7 @@ struct LiveHost::Shared {
     ov_sim::testing::SnapshotWriter writer{0};
     std::uint32_t acked = 0;       // the newest snapshot tick the member's replica holds, from its inputs
     std::uint32_t input_tick = 0;  // the member's newest input message's tick
+    std::uint32_t acts = 0;        // Acts applied since the last tick
     bool connected = true;
     std::uint32_t connection = 0;  // raised by each Hello that takes the seat; an older link's end is ignored
     Clock::time_point left_at{};
@@ -183,6 +198,7 @@ struct LiveHost::Shared {
   mutable std::mutex mutex;
   // guarded by mutex:
   std::map<std::string, std::shared_ptr<Game>> games;  // a link keeps its game and seat alive
+  std::size_t acts_applied = 0;  // every member's Acts carried out so far
   std::atomic<bool> stopping{false};
 
   static bool is_latest(const std::vector<std::uint8_t>& frame) {
@@ -275,6 +291,7 @@ struct LiveHost::Shared {
       }
       std::vector<ov_sim::resources::PlayerInput> inputs;
       for (const auto& m : game.members) {
+        m->acts = 0;
         online::game::next_input(m->waiting, m->input);
         inputs.push_back(m->input);
       }
@@ -401,12 +418,13 @@ struct LiveHost::Shared {
         made->start_knight = local.player;
         settle(made->sim, local.player);
       } else {
-        // A flat ground of 4 × 4 chunks around the origin, where the knights stand.
+        // A flat ground of chunks around the origin, where the knights stand.
         made->sim = ov_sim::new_simulation({.seed = 11, .options = sim_options});
         ov_sim::ground::insert_ground(made->sim.world, ov_sim::PlainWorld{});
-        for (std::int32_t i = -2; i < 2; ++i) {
-          for (std::int32_t j = -2; j < 2; ++j) {
-            ov_sim::add_chunk(made->sim.world, ov_sim::testing::town_sim_internal::flat_chunk({i, j}));
+        const std::int32_t reach = std::clamp(options.plain_reach, 1, 8);
+        for (std::int32_t i = -reach; i < reach; ++i) {
+          for (std::int32_t j = -reach; j < reach; ++j) {
+            ov_sim::add_chunk(made->sim.world, plain_chunk({i, j}));
           }
         }
       }
@@ -494,7 +512,11 @@ struct LiveHost::Shared {
       }
     } else if (const auto* act = std::get_if<codec::client::Act>(&message)) {
       // A command outside the tick is applied to the member's knight at once through the paused schedule, as
-      // a game on one machine applies its own; the next snapshot carries what it changed.
+      // a game on one machine applies its own; the next snapshot carries what it changed. Past the tick's bound
+      // it is dropped.
+      if (m.acts >= kActsPerTick) return;
+      ++m.acts;
+      ++acts_applied;
       codec::InputRecord record;
       if (const auto* command = std::get_if<codec::Command>(&act->form)) {
         record.command = *command;
@@ -595,6 +617,51 @@ struct LiveHost::Shared {
   }
 };
 
+namespace {
+
+// A member's link with no socket: its messages from a list, the host's frames counted. After each message read,
+// the next wait for one runs the game's ticks first, so that every message meets the game as a tick left it.
+class ScriptedHostPeer final : public HostPeer {
+ public:
+  ScriptedHostPeer(LiveHost::Shared& shared, std::span<const std::vector<std::uint8_t>> messages, std::size_t ticks)
+      : shared_(shared), messages_(messages), ticks_(ticks) {}
+  std::optional<std::vector<std::uint8_t>> read() override {
+    if (next_ >= messages_.size()) return std::nullopt;
+    just_read_ = true;
+    return messages_[next_++];
+  }
+  bool readable(std::chrono::milliseconds) override {
+    if (!just_read_) return true;  // a message, or the end
+    just_read_ = false;
+    for (std::size_t i = 0; i < ticks_; ++i) shared_.tick();
+    return false;
+  }
+  void send(const std::vector<std::uint8_t>&) override { ++sent_; }
+  void close(std::uint16_t, const std::string&) override {}
+  void watch_idle() override {}
+  std::optional<std::string> close_reason() const override { return std::nullopt; }
+  std::size_t sent() const { return sent_; }
+
+ private:
+  LiveHost::Shared& shared_;
+  std::span<const std::vector<std::uint8_t>> messages_;
+  std::size_t ticks_;
+  std::size_t next_ = 0;
+  bool just_read_ = false;
+  std::size_t sent_ = 0;
+};
+
+}  // namespace
+
+std::size_t play_member_messages(LiveHost::Options options, std::span<const std::vector<std::uint8_t>> messages,
+                                 std::size_t ticks_per_message) {
+  LiveHost::Shared shared;
+  shared.options = std::move(options);
+  ScriptedHostPeer peer(shared, messages, ticks_per_message);
+  shared.serve(peer);
+  return peer.sent();
+}
+
 LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) : shared_(std::make_shared<Shared>()) {
   shared_->options = std::move(options);
   TestServer::Options ws_options = TestServer::Options::wss([shared = shared_](WsPeer& peer) {
@@ -638,6 +705,11 @@ std::string LiveHost::wt_url() const { return wt_->url(); }
 std::size_t LiveHost::games() const {
   std::lock_guard lock(shared_->mutex);
   return shared_->games.size();
+}
+
+std::size_t LiveHost::acts_applied() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->acts_applied;
 }
 
 std::size_t LiveHost::members() const {

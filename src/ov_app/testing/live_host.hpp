@@ -25,9 +25,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -53,6 +55,9 @@ class LiveHost {
     // The worlds of exploration and Waves games; none: a plain ground, and no version text.
     std::optional<HostWorld> exploration;
     std::optional<HostWorld> waves;
+    // Without a world, the plain ground spans this many chunks each way from the origin along x and z (2:
+    // 4 × 4 chunks; 1 to 8).
+    std::int32_t plain_reach = 2;
     // What the account service gave a pass for, taken once; none: refused.
     std::function<std::optional<AccountService::IssuedPass>(std::string_view pass)> take_pass;
     // A game opened or changed (its code and its listing as the games API shows it, with "listed" true once
@@ -88,6 +93,8 @@ class LiveHost {
   // Games running, and members in them.
   std::size_t games() const;
   std::size_t members() const;
+  // The members' Acts carried out so far (at most a few a tick each; the rest are dropped).
+  std::size_t acts_applied() const;
 
   struct Shared;
 
@@ -97,5 +104,12 @@ class LiveHost {
   std::unique_ptr<ov_platform::testing::WtTestServer> wt_;
   std::thread ticker_;
 };
+
+// Plays one member's messages (each with its lane byte in front, as the WebSocket carries them, the first its
+// Hello) through the host's handling of a link, with no socket and no ticker: after each message the member's
+// game runs `ticks_per_message` ticks. Gives the number of frames the host sent the member. For the fuzz target
+// over what a member sends.
+std::size_t play_member_messages(LiveHost::Options options, std::span<const std::vector<std::uint8_t>> messages,
+                                 std::size_t ticks_per_message);
 
 }  // namespace ov_app::testing

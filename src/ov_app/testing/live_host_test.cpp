@@ -31,6 +31,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -71,6 +72,18 @@ struct WsClient {
     if (::poll(&poll_fd, 1, static_cast<int>(wait.count())) <= 0) return false;
     char byte = 0;
     return ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
+  }
+  // Whether the host ended the connection within `wait`, whatever it sent before (read raw and dropped).
+  bool ended(std::chrono::milliseconds wait) {
+    const int fd = boost::beast::get_lowest_layer(*ws).native_handle();
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd poll_fd{.fd = fd, .events = POLLIN, .revents = 0};
+      if (::poll(&poll_fd, 1, 20) <= 0) continue;
+      char bytes[256];
+      if (::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT) <= 0) return true;
+    }
+    return false;
   }
 
   // Sends one message on the reliable lane.
@@ -160,6 +173,50 @@ struct Joins {
   boost::system::error_code ec;
   std::vector<std::unique_ptr<WsClient>> links;
 };
+
+// Links the host refuses (a first message that is no Hello, a Hello whose pass was never issued) whose peers
+// then read nothing, as many as the host's WebSocket takes: they hold no slot against a player.
+TEST(LiveHostPeers, LinksRefusedAtTheirFirstMessageLeaveRoomForAValidJoin) {
+  Joins join(quick_options());
+  for (int i = 0; i < 32; ++i) {
+    join.links.push_back(std::make_unique<WsClient>(join.port, "/engine/ws", join.ec));
+    ASSERT_FALSE(join.ec) << join.ec.message();
+    if (i % 2 == 0) {
+      join.links.back()->ws->binary(true);
+      join.links.back()->ws->write(asio::buffer(std::vector<std::uint8_t>{0, 1}));
+    } else {
+      codec::client::Hello hello;
+      hello.pass = codec::Secret("never issued");
+      ASSERT_TRUE(join.links.back()->send(hello));
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every first message read and refused
+  EXPECT_EQ(join("ann/world/"), "welcome");
+  // The refused links themselves end once the close has waited for their peers long enough.
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(join.links[join.links.size() - 2 - i]->ended(std::chrono::seconds(10)));
+}
+
+// A member that sends Acts as fast as it can gets a few applied a tick; the rest are dropped.
+TEST(LiveHostPeers, AMembersActsAreAppliedAtMostAFewATick) {
+  Joins join(quick_options());
+  ASSERT_EQ(join("ann/world/"), "welcome");
+  constexpr int kSent = 600;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kSent; ++i) {
+    ASSERT_TRUE(join.links.back()->send(codec::client::Act{codec::Command{.tag = 12}}));
+  }
+  std::size_t applied = 0;
+  for (int wait = 0; wait < 20; ++wait) {  // until every message is read
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t now = join.host.acts_applied();
+    if (now == applied && now > 0) break;
+    applied = now;
+  }
+  const double ticks = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 30.0;
+  EXPECT_GE(applied, 8u);
+  EXPECT_LE(static_cast<double>(applied), 8.0 * (ticks + 2.0)) << "over " << ticks << " ticks";
+  EXPECT_LT(applied, static_cast<std::size_t>(kSent));
+}
 
 TEST(LiveHostPeers, OneAccountHoldsAtMostItsSeatsOnConnectedLinks) {
   LiveHost::Options options = quick_options();

@@ -67,14 +67,25 @@ struct TestServer::State {
   net::ssl::context tls{net::ssl::context::tls_server};
   tcp::acceptor acceptor{io};
 
+  // How far a connection has come, in the order in which the server cuts them for room: first those that
+  // have done least.
+  enum class Stage : std::uint8_t {
+    Silent,     // accepted, not a byte received
+    Handshake,  // its TLS handshake under way
+    Request,    // handshake done, its first request not yet read
+    Upgraded,   // an upgraded WebSocket its script has not seated
+    Kept,       // a request of it answered in full, kept alive for the next
+    Serving,    // a request read and being answered
+  };
+
   // One connection being served.
   struct Open {
     std::uint64_t id = 0;                         // accepted in this order
+    Clock::time_point accepted = Clock::now();
     Clock::time_point due = Clock::time_point::max();  // cut past this (max: no deadline)
-    bool answered = false;  // a request of it was answered in full
-    bool seated = false;    // an upgraded WebSocket whose first message was read: never cut for room
+    Stage stage = Stage::Silent;
+    bool seated = false;    // an upgraded WebSocket its script seated (`WsPeer::watch_idle`): never cut for room
     bool cut = false;       // shut down by the server: its thread is ending
-    bool idle_watched = false;  // its script asked for the idle deadline
   };
 
   mutable std::mutex mutex;
@@ -123,53 +134,75 @@ struct TestServer::State {
     changed_cv.notify_all();
   }
 
-  // A request of the connection on `fd` was answered in full.
-  void answered(int fd) {
+  // The connection on `fd` has come as far as `stage`.
+  void reached(int fd, Stage stage) {
     std::lock_guard lock(mutex);
     const auto found = open_fds.find(fd);
-    if (found != open_fds.end()) found->second.answered = true;
+    if (found != open_fds.end()) found->second.stage = stage;
   }
 
-  // A WebSocket message arrived on `fd`: the first seats the link; every one restarts the idle deadline once
-  // it is watched.
+  // A WebSocket message arrived on `fd`: the first ends the first-message deadline (the script may take its
+  // time over it), and once the link is seated every one restarts the idle deadline. A message alone seats
+  // nothing: a peer whose first message the script refuses stays one that may be cut for room.
   void heard(int fd) {
     {
       std::lock_guard lock(mutex);
       const auto found = open_fds.find(fd);
-      if (found == open_fds.end()) return;
+      if (found == open_fds.end() || found->second.cut) return;
       Open& open = found->second;
-      open.seated = true;
-      open.due = open.idle_watched && options.ws_idle_time ? Clock::now() + *options.ws_idle_time
-                                                           : Clock::time_point::max();
+      open.due = open.seated && options.ws_idle_time ? Clock::now() + *options.ws_idle_time : Clock::time_point::max();
     }
     changed_cv.notify_all();
   }
 
-  void watch_idle(int fd) {
+  // The script seated the link on `fd`: never cut for room, and cut past the idle deadline.
+  void seat(int fd) {
     {
       std::lock_guard lock(mutex);
       const auto found = open_fds.find(fd);
-      if (found == open_fds.end()) return;
-      found->second.idle_watched = true;
-      if (options.ws_idle_time) found->second.due = Clock::now() + *options.ws_idle_time;
+      if (found == open_fds.end() || found->second.cut) return;
+      found->second.seated = true;
+      found->second.due = options.ws_idle_time ? Clock::now() + *options.ws_idle_time : Clock::time_point::max();
     }
     changed_cv.notify_all();
   }
 
-  // Makes room for one more connection (under mutex): false when every connection is a seated link.
-  bool make_room() {
-    std::size_t live = 0;
-    std::pair<int, Open*> unanswered{-1, nullptr};
-    std::pair<int, Open*> kept{-1, nullptr};
-    for (auto& [fd, open] : open_fds) {
-      if (open.cut) continue;
-      ++live;
-      if (open.seated) continue;
-      auto& pick = open.answered ? kept : unanswered;
-      if (pick.second == nullptr || open.id < pick.second->id) pick = {fd, &open};
+  // The script closes the link on `fd`: the peer's close frame and the TLS shutdown get `ws_close_time`, then
+  // the connection is dropped.
+  void closing(int fd) {
+    {
+      std::lock_guard lock(mutex);
+      const auto found = open_fds.find(fd);
+      if (found == open_fds.end() || found->second.cut) return;
+      found->second.due = std::min(found->second.due, Clock::now() + options.ws_close_time);
     }
-    if (live < options.max_connections) return true;
-    const auto victim = unanswered.second != nullptr ? unanswered : kept;
+    changed_cv.notify_all();
+  }
+
+  // Connections not cut (under mutex).
+  std::size_t live() const {
+    return static_cast<std::size_t>(std::ranges::count_if(open_fds, [](const auto& entry) { return !entry.second.cut; }));
+  }
+
+  // When the connection past its deadline is cut (under mutex): while the server is at its bound, a handshake
+  // not yet finished gets `busy_handshake_time` from its accept at most.
+  Clock::time_point due_of(const Open& open, bool at_bound) const {
+    if (!at_bound || (open.stage != Stage::Silent && open.stage != Stage::Handshake)) return open.due;
+    const auto busy = std::chrono::duration_cast<Clock::duration>(options.busy_handshake_time);
+    return std::min(open.due, open.accepted + busy);
+  }
+
+  // Makes room for one more connection (under mutex): cuts the one that has done least (the oldest of those),
+  // never a seated link; false when every connection is one.
+  bool make_room() {
+    if (live() < options.max_connections) return true;
+    std::pair<int, Open*> victim{-1, nullptr};
+    for (auto& [fd, open] : open_fds) {
+      if (open.cut || open.seated) continue;
+      const bool less = victim.second == nullptr || open.stage < victim.second->stage ||
+                        (open.stage == victim.second->stage && open.id < victim.second->id);
+      if (less) victim = {fd, &open};
+    }
     if (victim.second == nullptr) return false;
     cut(victim.first, *victim.second);
     return true;
@@ -268,11 +301,13 @@ void WsPeer::ping() {
 
 void WsPeer::close(std::uint16_t code, const std::string& reason) {
   boost::system::error_code ec;
+  impl_.state.closing(impl_.fd);
   impl_.ws.close(websocket::close_reason(static_cast<websocket::close_code>(code), reason), ec);
 }
 
 void WsPeer::close_without_code() {
   boost::system::error_code ec;
+  impl_.state.closing(impl_.fd);
   impl_.ws.close(websocket::close_reason(), ec);
 }
 
@@ -281,7 +316,7 @@ void WsPeer::send_raw(const std::vector<std::uint8_t>& bytes) {
   net::write(impl_.ws.next_layer(), net::buffer(bytes), ec);
 }
 
-void WsPeer::watch_idle() { impl_.state.watch_idle(impl_.fd); }
+void WsPeer::watch_idle() { impl_.state.seat(impl_.fd); }
 
 void WsPeer::hold() { impl_.state.wait_stop(impl_.fd); }
 
@@ -295,15 +330,23 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
     WsStream ws(std::move(socket), tls);
     boost::system::error_code ec;
     deadline(fd, options.handshake_time);
+    // The first bytes tell a client starting its handshake from a connection that has sent nothing (a cut
+    // wakes the wait, and the handshake then fails).
+    pollfd first_bytes{.fd = fd, .events = POLLIN, .revents = 0};
+    ::poll(&first_bytes, 1, -1);
+    reached(fd, Stage::Handshake);
     ws.next_layer().handshake(net::ssl::stream_base::server, ec);
     if (!ec) {
       boost::beast::flat_buffer buffer;
       http::request<http::string_body> request;
+      reached(fd, Stage::Request);
       deadline(fd, options.read_time);
       http::read(ws.next_layer(), buffer, request, ec);
       deadline(fd, std::nullopt);
       if (!ec) {
-        if (options.upgrades && websocket::is_upgrade(request)) {
+        const bool upgrade = options.upgrades && websocket::is_upgrade(request);
+        reached(fd, upgrade ? Stage::Upgraded : Stage::Serving);
+        if (upgrade) {
           HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, {}};
           for (const auto& field : request) {
             exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
@@ -358,13 +401,14 @@ void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer&
     http::write(stream, serializer, ec);
     deadline(fd, std::nullopt);
     if (ec) return;
-    answered(fd);
+    reached(fd, Stage::Kept);
     if (!request.keep_alive()) return;
     request = {};
     deadline(fd, options.read_time);
     http::read(stream, buffer, request, ec);
     deadline(fd, std::nullopt);
     if (ec) return;
+    reached(fd, Stage::Serving);
   }
 }
 
@@ -442,13 +486,16 @@ void TestServer::State::keep() {
     const Clock::time_point now = Clock::now();
     Clock::time_point next = Clock::time_point::max();
     bool any_cut = false;
+    const bool at_bound = live() >= options.max_connections;
     for (auto& [fd, open] : open_fds) {
-      if (open.due <= now) {
+      if (open.cut) continue;
+      const Clock::time_point due = due_of(open, at_bound);
+      if (due <= now) {
         // Wakes the blocked handshake, read or write, which then fails and ends the connection.
         cut(fd, open);
         any_cut = true;
       } else {
-        next = std::min(next, open.due);
+        next = std::min(next, due);
       }
     }
     if (any_cut) changed_cv.notify_all();  // wakes a script waiting on a cut connection

@@ -22,7 +22,8 @@
 // at most `Options::max_connections` are served at once, and one more cuts the oldest that has not yet shown
 // what it came for (see `Options::max_connections`) rather than waiting behind it. A TLS handshake and the read
 // of a request each have a deadline past which the connection is cut, a WebSocket may have one for its first
-// message and one for silence once its script says it is live (`WsPeer::watch_idle`), a connection's thread is
+// message and one for silence once its script says it is live (`WsPeer::watch_idle`), a script's close of a
+// WebSocket waits for the client a few seconds at most, a connection's thread is
 // joined as soon as it ends, WebSocket messages have a size limit and the record of requests read keeps only
 // the latest ones (or none).
 #pragma once
@@ -97,14 +98,16 @@ class WsPeer {
   void send(const std::vector<std::uint8_t>& message);
   // Sends a ping.
   void ping();
-  // Sends a close frame with the code and reason.
+  // Sends a close frame with the code and reason, and waits for the client's close frame and the TLS
+  // shutdown at most `Options::ws_close_time` (then the connection is dropped).
   void close(std::uint16_t code, const std::string& reason);
-  // Sends a close frame without any code.
+  // Sends a close frame without any code, as `close` waits.
   void close_without_code();
   // Writes bytes as they are onto the TLS stream, past the WebSocket layer (for frames a server may not send).
   void send_raw(const std::vector<std::uint8_t>& bytes);
-  // From now on the connection is cut once the client has sent nothing for `Options::ws_idle_time` (when
-  // set): a script calls it once its peer is live and pings.
+  // Seats the link: from now on it is never cut for room, and it is cut once the client has sent nothing for
+  // `Options::ws_idle_time` (when set). A script calls it once its peer is live and pings; until then a link
+  // may be cut for room, whatever it sent.
   void watch_idle();
   // Does nothing more until the server ends (or cuts this connection).
   void hold();
@@ -152,22 +155,28 @@ class TestServer {
 
     // What the peers may hold. 32 threads of 8 MiB stacks fit twice (the account service's server and the game
     // host's) in a process with 1.5 GB of address space under the sanitizers. Past the bound the server keeps
-    // accepting and cuts, to make room, the oldest connection that has not finished a request (a TLS
-    // handshake, a request being read or waiting for its answer, an upgraded WebSocket before its first
-    // message); only when there is none, the oldest kept-alive one that has finished one. A WebSocket whose
-    // first message was read is a seated member's link and is never cut for room; when every connection is
-    // one, the new connection is closed at once.
+    // accepting and cuts, to make room, the connection that has done least, the oldest of them: one that has
+    // sent nothing, then one in its TLS handshake, then one whose first request is not yet read, then an
+    // upgraded WebSocket its script has not seated, then a kept-alive one between requests, and only then one
+    // whose request is being answered. A WebSocket its script seated (`WsPeer::watch_idle`) is a member's
+    // link and is never cut for room; when every connection is one, the new connection is closed at once.
     std::size_t max_connections = 32;
     // The TLS handshake, and the read of one request (head and body; between requests on a kept-alive
     // connection, the wait for the next one): past either the connection is cut. Long enough for a client
     // on a loaded machine under the sanitizers.
     std::chrono::milliseconds handshake_time{10'000};
     std::chrono::milliseconds read_time{30'000};
+    // While the server is at its bound, the most a TLS handshake may take from the connection's accept: a
+    // flood of connections that never finish one frees its slots sooner.
+    std::chrono::milliseconds busy_handshake_time{2'000};
     // After a WebSocket's upgrade, the wait for its first message; and once its script called
     // `WsPeer::watch_idle`, the longest silence between the client's messages. Past either the connection is
     // cut; none: no deadline (the scripted servers of tests hold links open on purpose).
     std::optional<std::chrono::milliseconds> ws_first_message_time;
     std::optional<std::chrono::milliseconds> ws_idle_time;
+    // A script's close of a WebSocket: the wait for the client's close frame and the TLS shutdown, past which
+    // the connection is dropped (a peer that reads nothing would hold it for good).
+    std::chrono::milliseconds ws_close_time{3'000};
     // The longest WebSocket message read, the link's own limit.
     std::size_t ws_message_max = ov_net::frame::kMaxWsMessageLen;
     // Whether `exchanges` records requests (their headers carry tokens and their bodies passwords): a server

@@ -111,6 +111,17 @@ struct TlsClient {
     char byte = 0;
     return ::recv(fd(), &byte, 1, MSG_DONTWAIT | MSG_PEEK) <= 0;
   }
+  // Whether the server ended the connection within `wait`, whatever it sent before (read raw and dropped).
+  bool ended(std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd poll_fd{.fd = fd(), .events = POLLIN, .revents = 0};
+      if (::poll(&poll_fd, 1, 20) <= 0) continue;
+      char bytes[256];
+      if (::recv(fd(), bytes, sizeof bytes, MSG_DONTWAIT) <= 0) return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(TestServerTest, PastTheBoundANewPeerIsServedAtOnceAndTheOldestThatFinishedNothingIsCut) {
@@ -140,8 +151,46 @@ TEST_F(TestServerTest, PastTheBoundANewPeerIsServedAtOnceAndTheOldestThatFinishe
   EXPECT_TRUE(eventually([&] { return server.serving() == 4; }));  // once the ones cut have ended
 }
 
+// A connect flood of plain TCP connections while a request is being answered slowly (a sign-in's hash): the
+// flood's connections make room for each other, the request is answered.
+TEST_F(TestServerTest, AFloodOfSilentConnectionsCutsItselfNotARequestBeingAnswered) {
+  TestServer::Options options = TestServer::Options::https([](const HttpExchange&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return HttpReply::with("slow");
+  });
+  options.max_connections = 4;
+  TestServer server(ca.localhost(), options);
+  std::string answer;
+  std::thread request([&] { answer = send_raw(server.port(), "GET / HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"); });
+  ASSERT_TRUE(eventually([&] { return server.exchanges().size() == 1; }));  // read, being answered
+  std::vector<std::unique_ptr<IdlePeer>> flood;
+  for (int i = 0; i < 40; ++i) flood.push_back(std::make_unique<IdlePeer>(server.port()));
+  request.join();
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+  EXPECT_TRUE(answer.ends_with("slow"));
+}
+
+// At its bound the server gives a handshake not yet finished a shorter deadline; below it, the whole one.
+TEST_F(TestServerTest, AtItsBoundAnUnfinishedHandshakeIsCutSoonerAndOnlyThen) {
+  TestServer::Options options = TestServer::Options::https({});
+  options.max_connections = 3;
+  options.busy_handshake_time = std::chrono::milliseconds(300);
+  TestServer server(ca.localhost(), options);
+  IdlePeer alone(server.port());
+  IdlePeer second(server.port());
+  EXPECT_FALSE(alone.cut(std::chrono::milliseconds(800))) << "below the bound the handshake has its 10 s";
+  IdlePeer third(server.port());
+  // At the bound the two past the short deadline are cut; then the third alone is below it again.
+  EXPECT_TRUE(alone.cut(std::chrono::seconds(3)));
+  EXPECT_TRUE(second.cut(std::chrono::seconds(3)));
+  EXPECT_FALSE(third.cut(std::chrono::milliseconds(800)));
+}
+
 TEST_F(TestServerTest, ASeatedLinkIsNeverCutForRoomAndWhenAllAreSeatedANewPeerIsClosed) {
   TestServer::Options options = TestServer::Options::wss([](WsPeer& peer) {
+    if (!peer.read()) return;
+    peer.watch_idle();  // the script seats the link
+    peer.send({1});
     while (const auto message = peer.read()) peer.send(*message);
   });
   options.max_connections = 2;
@@ -152,7 +201,7 @@ TEST_F(TestServerTest, ASeatedLinkIsNeverCutForRoomAndWhenAllAreSeatedANewPeerIs
     client->ws->binary(true);
     client->ws->write(asio::buffer(std::vector<std::uint8_t>{1}));
     boost::beast::flat_buffer echo;
-    client->ws->read(echo);  // the server has read the message: the link is seated
+    client->ws->read(echo);  // the server has read the message and seated the link
     return client;
   };
   auto first = seated();
@@ -165,6 +214,38 @@ TEST_F(TestServerTest, ASeatedLinkIsNeverCutForRoomAndWhenAllAreSeatedANewPeerIs
   EXPECT_TRUE(late.cut(std::chrono::seconds(3)));
   EXPECT_FALSE(first->cut(std::chrono::milliseconds(0)));
   EXPECT_FALSE(second->cut(std::chrono::milliseconds(0)));
+}
+
+// A link whose first message its script refuses: the script closes it, and the client reads nothing more.
+TEST_F(TestServerTest, AMessageAloneSeatsNoLinkAndAScriptsCloseOfAPeerThatNeverReadsEndsAtItsDeadline) {
+  TestServer::Options options = TestServer::Options::wss([](WsPeer& peer) {
+    const auto first = peer.read();
+    if (first && first->size() == 1) return peer.hold();  // heard, never seated
+    peer.close(4002, "expected a hello");
+  });
+  options.max_connections = 2;
+  options.ws_close_time = std::chrono::milliseconds(300);
+  TestServer server(ca.localhost(), options);
+  const auto sent_one = [&](std::vector<std::uint8_t> message) {
+    auto client = std::make_unique<TlsClient>(server.port());
+    client->ws->handshake("127.0.0.1", "/");
+    client->ws->binary(true);
+    client->ws->write(asio::buffer(message));
+    return client;
+  };
+  // Refused and closed: the client never answers the close, and the connection is dropped all the same.
+  auto refused = sent_one({0, 1});
+  EXPECT_TRUE(refused->ended(std::chrono::seconds(3)));
+  ASSERT_TRUE(eventually([&] { return server.serving() == 0; }));
+  // Heard but not seated: a new peer past the bound cuts the oldest of them for room.
+  auto heard = sent_one({1});
+  auto later = sent_one({1});
+  ASSERT_TRUE(eventually([&] { return server.connections() == 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both messages read
+  IdlePeer third(server.port());
+  EXPECT_TRUE(heard->cut(std::chrono::seconds(3)));
+  EXPECT_FALSE(later->cut(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(third.cut(std::chrono::milliseconds(300)));
 }
 
 TEST_F(TestServerTest, AnUpgradedLinkIsCutAtItsFirstMessageDeadlineAndOnceLiveAtItsIdleOne) {

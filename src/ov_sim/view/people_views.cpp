@@ -6,6 +6,7 @@
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/tick.hpp"
+#include "ov_world/chunk_coord.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -386,6 +387,8 @@ std::optional<WildView> replica_wild_view(std::uint32_t id, std::span<const std:
   if (id == 0 || species < 0 || species >= 11 || state < 0 || state >= 8) return std::nullopt;
   WildView v;
   v.pos = {rp::millimetres(f[rp::kWildX]), rp::millimetres(f[rp::kWildY]), rp::millimetres(f[rp::kWildZ])};
+  // An animal beyond every chunk has no ground, trees or water to be drawn on.
+  if (!std::isfinite(v.pos[1]) || !ov_world::within_chunk_reach(v.pos[0], v.pos[2])) return std::nullopt;
   v.heading = wire_angle_of_view(f[rp::kWildHeading]);
   v.phase = static_cast<double>(f[rp::kWildPhase]) / 3000.0;
   v.speed = rp::hundredths(f[rp::kWildSpeed]);
@@ -409,6 +412,9 @@ std::optional<BeastView> replica_beast_view(std::uint32_t id, std::span<const st
   v.byte = static_cast<std::uint8_t>(static_cast<std::uint64_t>(f[rp::kBeastByte]));
   v.pos_a = {rp::millimetres(f[rp::kBeastAX]), rp::millimetres(f[rp::kBeastAZ])};
   v.pos_b = {rp::millimetres(f[rp::kBeastBX]), rp::millimetres(f[rp::kBeastBZ])};
+  if (!ov_world::within_chunk_reach(v.pos_a[0], v.pos_a[1]) || !ov_world::within_chunk_reach(v.pos_b[0], v.pos_b[1])) {
+    return std::nullopt;
+  }
   v.value = static_cast<std::uint64_t>(f[rp::kBeastValue]);
   v.reach = rp::thousandths(f[rp::kBeastReach]);
   v.heading = wire_angle_of_view(f[rp::kBeastHeading]);

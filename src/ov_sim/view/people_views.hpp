@@ -174,13 +174,15 @@ inline constexpr std::size_t kBeastFields = 11;
 
 // The view of a snapshot's wild-animal record, its fields in the section's order (`kWildX` to `kWildFlagB`
 // of world_lists.hpp): x, y, z (mm), heading (1/65536 turn), species, state, phase (1/3000 s), speed
-// (1/100 m/s) and the two flags. None for id 0, a species code of 11 or more or a state code of 8 or more.
+// (1/100 m/s) and the two flags. None for id 0, a species code of 11 or more, a state code of 8 or more, or a
+// place beyond the chunk coordinates' reach (`ov_world::within_chunk_reach`).
 std::optional<WildView> replica_wild_view(std::uint32_t id, std::span<const std::int64_t, kWildFields> fields);
 
 // The view of a snapshot's beast record, its fields in the section's order (`kBeastAX` to `kBeastState` of
 // world_lists.hpp): from x, from z, target x, target z (mm), the move's start tick, its speed (1/1000 m/s),
 // the heading (1/65536 turn), the seed (low 32 bits), the looks byte (low 8 bits), species and state. None
-// for id 0, a species code of 15 or more or a state code of 8 or more.
+// for id 0, a species code of 15 or more, a state code of 8 or more, or either place beyond the chunk
+// coordinates' reach.
 std::optional<BeastView> replica_beast_view(std::uint32_t id, std::span<const std::int64_t, kBeastFields> fields);
 
 // Refills `out` with the wild animals of the replica's newest state (section 8), in record order, skipping

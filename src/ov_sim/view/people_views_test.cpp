@@ -276,6 +276,26 @@ TEST(ReplicaCreatures, RecordsWithCodesOutOfRangeAreSkipped) {
   EXPECT_EQ(beast, (BeastView{{1, 2}, {-3, 4}, 0xFFFFFFFFFFFFFFF7u, 1.5, std::numbers::pi / 2, -2, 6, 2, 14, 7}));
 }
 
+// A hostile host's creature far out: at 2^31 chunks of 64 m the chunk coordinates saturate, and there it has no
+// ground to stand on. Just inside the reach it is still shown.
+TEST(ReplicaCreatures, RecordsPlacedBeyondTheChunksReachAreSkipped) {
+  using Wild = std::array<std::int64_t, kWildFields>;
+  using Beast = std::array<std::int64_t, kBeastFields>;
+  constexpr std::int64_t kReachMm = std::int64_t{64'000} << 31;  // 2^31 × 64 m in millimetres
+  for (const std::int64_t far : {kReachMm, -kReachMm, std::int64_t{1'000'000'000'000'000}, std::numeric_limits<std::int64_t>::min()}) {
+    EXPECT_EQ(replica_wild_view(5, Wild{far, 0, 0, 0, 3, 0}), std::nullopt) << far;
+    EXPECT_EQ(replica_wild_view(5, Wild{0, 0, far, 0, 3, 0}), std::nullopt) << far;
+    for (std::size_t field = 0; field < 4; ++field) {
+      Beast record{0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0};
+      record[field] = far;
+      EXPECT_EQ(replica_beast_view(6, record), std::nullopt) << far << " in field " << field;
+    }
+  }
+  const std::int64_t inside = kReachMm - 1000;
+  EXPECT_TRUE(replica_wild_view(5, Wild{inside, std::numeric_limits<std::int64_t>::max(), -inside, 0, 3, 0}));
+  EXPECT_TRUE(replica_beast_view(6, Beast{inside, -inside, -inside, inside, 0, 0, 0, 0, 0, 3, 0}));
+}
+
 // People records with their route points in metres, as a replica publishes them.
 struct ReplicaPeople : ::testing::Test {
   RaisedWorld ground;

@@ -495,8 +495,9 @@ void layer_parts(const LayerRule& rule, const neighbours::ChunkNeighbours& aroun
   const auto cz = ov_base::saturating_cast<std::int32_t>(std::floor(fz / 8.0));
   const auto n = static_cast<std::int32_t>(std::ceil(rule.outer / 8.0));
   const std::uint32_t ks = (rule.seed ^ seed) * 2654435761u;
-  for (std::int32_t z = cz - n - 1; z <= cz + n + 1; ++z) {
-    for (std::int32_t x = cx - n - 1; x <= cx + n + 1; ++x) {
+  // 64-bit cell numbers: a focus at the ends of the 32-bit range neither overflows nor loops for good.
+  for (std::int64_t z = std::int64_t{cz} - n - 1; z <= std::int64_t{cz} + n + 1; ++z) {
+    for (std::int64_t x = std::int64_t{cx} - n - 1; x <= std::int64_t{cx} + n + 1; ++x) {
       const auto uz = static_cast<std::uint32_t>(z);
       const auto hash = [&](std::uint32_t big_x, std::uint32_t j) {
         return ov_base::fmix32_unit(ks ^ ((big_x ^ j) * 668265261u) ^ (((uz * 104729u) ^ (31u * j)) * 374761393u));

@@ -495,6 +495,22 @@ TEST(MistParts, LayersAndTheirGround) {
   }
 }
 
+// A focus far out, where the 8 m mist cells saturate at the ends of their range: the walk over the cells
+// around it ends, and with no chunk there no part is made.
+TEST(MistParts, AFocusAtTheEndsOfTheCellRangeEndsWithNoParts) {
+  std::vector<MistParticle> scratch;
+  MistLayers both = low_layer(1.0f);
+  both.layer2_on = true;
+  both.layer2_alpha = 0.2f;
+  const neighbours::ChunkNeighbours none{0, 0, {}};
+  for (const std::array<double, 2> focus : {std::array<double, 2>{1.0e12, 0.0}, std::array<double, 2>{-1.0e12, 1.0e12},
+                                            std::array<double, 2>{0.0, -1.0e12}}) {
+    ov_render::mist::MistState out;
+    fill_parts(out, both, none, focus[0], focus[1], {0.0, 0.0, 0.0}, 500.0, 7, scratch);
+    EXPECT_EQ(out.parts, 0u) << focus[0] << ", " << focus[1];
+  }
+}
+
 TEST(MistParts, TheNearest256FarthestFirstAndTheSameEveryRun) {
   MistGround ground(false);
   std::vector<MistParticle> scratch;

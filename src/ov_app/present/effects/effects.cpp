@@ -13,6 +13,7 @@
 #include "ov_rules/items.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_queries.hpp"
 #include "ov_world/origin.hpp"
@@ -208,15 +209,13 @@ void chimney_effects(Effects& effects, smoke::Chimneys& chimneys, float hour, st
   const std::int32_t i0 = cell_of(fx - 90.0), i1 = cell_of(fx + 90.0);
   const std::int32_t j0 = cell_of(fz - 90.0), j1 = cell_of(fz + 90.0);
   const auto each = [&](auto&& body) {
-    for (std::int32_t j = j0; j <= j1; ++j) {
-      for (std::int32_t i = i0; i <= i1; ++i) {
-        const auto found = chimneys.chimney_cells.find({i, j});
-        if (found == chimneys.chimney_cells.end()) continue;
-        for (smoke::Chimney& c : found->second) {
-          if (std::abs(c.x - fx) <= 90.0 && std::abs(c.z - fz) <= 90.0) body(c);
-        }
+    ov_world::for_each_chunk({i0, j0}, {i1, j1}, [&](ov_world::ChunkCoord cell) {
+      const auto found = chimneys.chimney_cells.find({cell.i, cell.j});
+      if (found == chimneys.chimney_cells.end()) return;
+      for (smoke::Chimney& c : found->second) {
+        if (std::abs(c.x - fx) <= 90.0 && std::abs(c.z - fz) <= 90.0) body(c);
       }
-    }
+    });
   };
   float total = 0.0f;
   each([&](smoke::Chimney& c) {
@@ -328,18 +327,18 @@ bool dusty_ground(std::uint8_t kind) { return kind == 3 || kind == 7 || kind == 
 void fire_effects(Effects& effects, const lights::LightSet& lights, double fx, double fz, double clock) {
   auto& candidates = effects.flame_candidates;
   candidates.clear();
-  for (std::int32_t i = cell_of(fx - 55.0); i <= cell_of(fx + 55.0); ++i) {
-    for (std::int32_t j = cell_of(fz - 55.0); j <= cell_of(fz + 55.0); ++j) {
-      const auto found = lights.lamp_cells.find({i, j});
-      if (found == lights.lamp_cells.end()) continue;
-      for (const std::uint32_t k : found->second) {
-        if (k >= lights.lamps.size()) continue;
-        const lights::Lamp& lamp = lights.lamps[k];
-        if (!lamp.flame || !(std::hypot(lamp.x - fx, lamp.z - fz) < 55.0)) continue;
-        candidates.push_back({k, {lamp.x, lamp.y + 0.1, lamp.z}});
-      }
+  const ov_world::ChunkCoord low{cell_of(fx - 55.0), cell_of(fz - 55.0)};
+  const ov_world::ChunkCoord high{cell_of(fx + 55.0), cell_of(fz + 55.0)};
+  ov_world::for_each_chunk(low, high, [&](ov_world::ChunkCoord cell) {
+    const auto found = lights.lamp_cells.find(cell);
+    if (found == lights.lamp_cells.end()) return;
+    for (const std::uint32_t k : found->second) {
+      if (k >= lights.lamps.size()) continue;
+      const lights::Lamp& lamp = lights.lamps[k];
+      if (!lamp.flame || !(std::hypot(lamp.x - fx, lamp.z - fz) < 55.0)) continue;
+      candidates.push_back({k, {lamp.x, lamp.y + 0.1, lamp.z}});
     }
-  }
+  });
   std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [index, at] : candidates) {
     const auto rx = static_cast<std::uint64_t>(ov_base::saturating_cast<std::int64_t>(std::round(10.0 * at[0])));

@@ -296,6 +296,21 @@ TEST(EffectsSources, FiresBurnWithin55MetresAndShareDecimetreKeys) {
   EXPECT_LE(sparks, 18u);
 }
 
+// A focus 10^12 m out, where the chunk cells saturate at the ends of their range: the walk over the cells
+// around it ends, and a fire there still burns.
+TEST(EffectsSources, AFocusAtTheEndsOfTheCellRangeLooksAtItsFewCellsAndEnds) {
+  for (const std::array<double, 2> focus : {std::array<double, 2>{1.0e12, 0.0}, std::array<double, 2>{-1.0e12, 0.0},
+                                            std::array<double, 2>{1.0e12, -1.0e12}, std::array<double, 2>{0.0, 1.0e12}}) {
+    lights::LightSet set;
+    set.lamps = {{focus[0] + 1.0, 1.0, focus[1], true}};
+    set.lamp_cells[ov_world::ChunkCoord::containing(set.lamps[0].x, set.lamps[0].z)].push_back(0);
+    Effects e;
+    begin_frame(e, 1.0 / 60.0);
+    fire_effects(e, set, focus[0], focus[1], 0.0);
+    EXPECT_EQ(e.flame_candidates.size(), 1u) << focus[0] << ", " << focus[1];
+  }
+}
+
 TEST(EffectsSources, ChimneyHoursAndStillWind) {
   const auto [noon, evening] = meal_hours(3, 11);
   EXPECT_GE(noon, 12.15f);

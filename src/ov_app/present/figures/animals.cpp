@@ -4,6 +4,7 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_sim/tick.hpp"
 #include "ov_world/chunk_content.hpp"
+#include "ov_world/chunk_coord.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/streaming.hpp"
@@ -313,24 +314,22 @@ std::optional<Trunk> find_trunk(const ov_ecs::World& play_world, const models::M
   double best = 0.0;
   const ov_world::ChunkCoord low = ov_world::ChunkCoord::containing(x - 4.0, z - 4.0);
   const ov_world::ChunkCoord high = ov_world::ChunkCoord::containing(x + 4.0, z + 4.0);
-  for (std::int32_t j = low.j; j <= high.j; ++j) {
-    for (std::int32_t i = low.i; i <= high.i; ++i) {
-      const auto found = index->chunks.find(ov_world::ChunkCoord{i, j});
-      if (found == index->chunks.end()) continue;
-      const auto* content = play_world.get<ov_world::chunk_data::ChunkContent>(found->second);
-      const ov_world::chunk_data::ChunkData* data = content != nullptr ? content->get() : nullptr;
-      if (data == nullptr || data->solids == nullptr) continue;
-      for (const ov_world::chunk_data::TreeProp& t : data->solids->props.trees) {
-        const double d = std::hypot(t.x - x, t.z - z);
-        if (!(d <= t.a + 4.0)) continue;
-        const double score = std::fabs(d - (gap + t.a));
-        if (tree != nullptr && !(score < best)) continue;
-        chunk = data;
-        tree = &t;
-        best = score;
-      }
+  ov_world::for_each_chunk(low, high, [&](ov_world::ChunkCoord at_chunk) {
+    const auto found = index->chunks.find(at_chunk);
+    if (found == index->chunks.end()) return;
+    const auto* content = play_world.get<ov_world::chunk_data::ChunkContent>(found->second);
+    const ov_world::chunk_data::ChunkData* data = content != nullptr ? content->get() : nullptr;
+    if (data == nullptr || data->solids == nullptr) return;
+    for (const ov_world::chunk_data::TreeProp& t : data->solids->props.trees) {
+      const double d = std::hypot(t.x - x, t.z - z);
+      if (!(d <= t.a + 4.0)) continue;
+      const double score = std::fabs(d - (gap + t.a));
+      if (tree != nullptr && !(score < best)) continue;
+      chunk = data;
+      tree = &t;
+      best = score;
     }
-  }
+  });
   if (tree == nullptr) return std::nullopt;
   const ov_world::ChunkCoord cell = chunk->coord;
   for (const ov_world::chunk_data::Placement& p : chunk->placements) {

@@ -296,5 +296,18 @@ TEST(AnimalsWild, AnOwlNearAPlacedOakPerchesBesideItsTrunk) {
   EXPECT_FALSE(perched(72.0, 20.3).has_value());
 }
 
+// An owl a hostile host placed 10^15 mm out, either way, where the chunk coordinates saturate: its trunk search
+// covers the one or two chunks of its box there and ends, finding none (the oak is near the origin).
+TEST(AnimalsWild, AnOwlFarOutSearchesAFewChunksForATrunkAndEnds) {
+  OakChunk chunk;
+  for (const double far : {1.0e12, -1.0e12}) {
+    for (const std::array<double, 3> origin : {std::array<double, 3>{far, 0.0, 0.0}, std::array<double, 3>{0.0, 0.0, far},
+                                               std::array<double, 3>{far, 0.0, far}}) {
+      EXPECT_FALSE(find_trunk(chunk.world, chunk.registry, origin, {0.0f, 6.5f, 0.0f}, 4).has_value()) << far;
+    }
+  }
+  EXPECT_TRUE(find_trunk(chunk.world, chunk.registry, {72.0, 0.0, 20.3}, {0.0f, 6.5f, 0.0f}, 4).has_value());
+}
+
 }  // namespace
 }  // namespace ov_app::animals
