@@ -182,6 +182,12 @@ struct TestServer::State {
     exchanges.push_back(std::move(exchange));
   }
 
+  // The local user behind the connection on `fd`.
+  std::optional<std::uint32_t> peer_user(int fd) const {
+    const std::optional<PeerEnds> ends = tcp_ends(fd);
+    return ends && options.peer_owner ? options.peer_owner(*ends) : std::nullopt;
+  }
+
   static void accept_loop(const std::shared_ptr<State>& state);
   void keep();
   void serve(std::uint64_t id, tcp::socket socket);
@@ -195,6 +201,7 @@ struct WsPeer::Impl {
   int fd;
   boost::beast::flat_buffer buffer;
   std::optional<std::pair<std::uint16_t, std::string>> client_close;
+  std::optional<std::optional<std::uint32_t>> user{};  // asked once
 };
 
 std::vector<std::string> HttpExchange::header(std::string_view name) const {
@@ -283,6 +290,11 @@ void WsPeer::send_raw(const std::vector<std::uint8_t>& bytes) {
 
 void WsPeer::watch_idle() { impl_.state.watch_idle(impl_.fd); }
 
+std::optional<std::uint32_t> WsPeer::peer_user() {
+  if (!impl_.user) impl_.user = impl_.state.peer_user(impl_.fd);
+  return *impl_.user;
+}
+
 void WsPeer::hold() { impl_.state.wait_stop(impl_.fd); }
 
 void WsPeer::drop() { ::shutdown(boost::beast::get_lowest_layer(impl_.ws).native_handle(), SHUT_RDWR); }
@@ -304,7 +316,7 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
       deadline(fd, std::nullopt);
       if (!ec) {
         if (options.upgrades && websocket::is_upgrade(request)) {
-          HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, {}};
+          HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, {}, {}};
           for (const auto& field : request) {
             exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
           }
@@ -327,8 +339,9 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
 void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer& buffer,
                                    http::request<http::string_body> request) {
   const int fd = boost::beast::get_lowest_layer(stream).native_handle();
+  const std::optional<std::uint32_t> user = peer_user(fd);
   while (true) {
-    HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, request.body()};
+    HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, request.body(), user};
     for (const auto& field : request) {
       exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
     }
@@ -386,7 +399,7 @@ void TestServer::State::serve_ws(WsStream& ws, const http::request<http::string_
   deadline(fd, options.ws_first_message_time);
   if (ec) return;
   ws.binary(true);
-  WsPeer::Impl impl{ws, *this, fd, {}, {}};
+  WsPeer::Impl impl{ws, *this, fd, {}, {}, {}};
   WsPeer peer(impl);
   if (options.ws) {
     options.ws(peer);
