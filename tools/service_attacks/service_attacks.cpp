@@ -1180,10 +1180,11 @@ void attack_lookup_flood(const Legit& legit) {
 
 void attack_idle_games(const Legit& legit) {
   constexpr std::string_view kName = "idle-games";
-  // Four other users, 2 accounts each with 2 games: as many games as the host runs (less the hosted one).
-  say(kName, "holders", as_whom(kOtherUser) + " and the 3 uids below it");
+  // Four other users (not the sign-up flood's, whose sign-ups are spent), 2 accounts each with 2 games: as
+  // many games as the host runs, less the hosted one.
+  say(kName, "holders", as_whom(kOtherUser - 1) + " and the 3 uids below it");
   std::vector<std::optional<pid_t>> holders;
-  for (uid_t u = 0; u < 4; ++u) {
+  for (uid_t u = 1; u <= 4; ++u) {
     holders.push_back(start_other(legit.service, kOtherUser - u, {"games", "2", "2", "0", "90", fmt::format("holder{}", u)}));
   }
   std::this_thread::sleep_for(12s);
@@ -1203,8 +1204,8 @@ void attack_idle_games(const Legit& legit) {
   say(kName, "host", legit.service.load());
   for (const auto& pid : holders) wait_other(pid);
   // One other user's 8 accounts with 4 links each: the WebSocket's seats.
-  say(kName, "seats", as_whom(kOtherUser));
-  const std::optional<pid_t> seats = start_other(legit.service, kOtherUser, {"games", "8", "1", "4", "30", "seats"});
+  say(kName, "seats", as_whom(kOtherUser - 5));
+  const std::optional<pid_t> seats = start_other(legit.service, kOtherUser - 5, {"games", "8", "1", "4", "30", "seats"});
   std::this_thread::sleep_for(20s);
   const std::string code = legit.hosting.code();
   if (!code.empty()) join_by_code(legit, code, false, kName);
