@@ -75,6 +75,9 @@ codec::host::Refused account_busy() {
 codec::host::Refused user_busy() {
   return refused(kRefusedAccountBusy, "This computer's user is already playing in as many games as it may at once.");
 }
+codec::host::Refused user_links_busy() {
+  return refused(kRefusedAccountBusy, "This computer's user already holds as many seats in games as it may at once.");
+}
 // The close of the links of a game ended for being left alone: a code the client does not retry after.
 constexpr std::uint16_t kAwayClose = 4003;
 
@@ -386,7 +389,7 @@ struct LiveHost::Shared {
       for (auto& [code, game] : games) {
         for (auto& m : game->members) {
           if (m->resume != *hello.text128) continue;
-          if (!m->connected && user_seats(user) >= options.max_links_per_user) return user_busy();
+          if (!m->connected && user_seats(user) >= options.max_links_per_user) return user_links_busy();
           m->connected = true;
           m->user = user;
           m->connection += 1;
@@ -405,7 +408,7 @@ struct LiveHost::Shared {
         options.take_pass ? options.take_pass(hello.pass.expose()) : std::nullopt;
     if (!pass) return pass_invalid();
     if (connected_seats(pass->account) >= options.max_links_per_account) return account_busy();
-    if (user_seats(user) >= options.max_links_per_user) return user_busy();
+    if (user_seats(user) >= options.max_links_per_user) return user_links_busy();
     std::shared_ptr<Game> game;
     if (pass->kind == "code") {
       const auto found = games.find(ov_net::code::normalize(pass->code.empty() ? hello.first_text : pass->code));

@@ -71,6 +71,18 @@ TEST(PeerOwner, TheKernelNamesTheUserOfARealLoopbackClientAndTheServerPassesItOn
   ::close(client);
   ::close(listener);
 
+  // A WebTransport client's UDP socket, bound to any address and unconnected, as the server sees its packets.
+  const int udp = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(udp, 0);
+  sockaddr_in6 any{};
+  any.sin6_family = AF_INET6;
+  socklen_t any_length = sizeof any;
+  ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ASSERT_EQ(::getsockname(udp, reinterpret_cast<sockaddr*>(&any), &any_length), 0);
+  const PeerEnds datagram{.datagram = true, .local = v4("127.0.0.1", 4433), .peer = v4("127.0.0.1", ntohs(any.sin6_port))};
+  EXPECT_EQ(kernel_peer_owner(datagram), static_cast<std::uint32_t>(::getuid()));
+  ::close(udp);
+
   const TestCa ca;
   std::atomic<std::int64_t> seen{-2};
   TestServer server(ca.localhost(), TestServer::Options::https([&](const HttpExchange& request) {
