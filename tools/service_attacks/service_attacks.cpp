@@ -10,7 +10,15 @@
 //   games            200 games opened by signed-up accounts
 //   guesses          200 wrong sign-ins against one account
 //   state-watch      20 changes of the records while a watcher opens state.json.new as fast as it can
+//   sign-up-flood    another user's 4 threads sign up for 60 s; a newcomer signs up after it
+//   lookup-flood     another user looks codes up 17 times a second while a player looks one up 10 times
+//   idle-games       4 other users' accounts open every game the host runs and only ping; a victim opens one;
+//                    then one other user's 8 accounts take 4 links each
+//   targeted-guesses another user's wrong sign-ins against one account (8, then 300); the owner signs in,
+//                    resets its password and signs in again
 //
+// The attacks of another user run this program again as that user (nobody, uid 65534, and the uids below it)
+// when it runs as root; else as this same user, and their figures say so.
 // During each (and 65 s after the heavy ones) a legitimate player is measured: how long a sign-in and a game
 // lookup take, whether a second player joins a running game by its code and how long its Welcome takes, and
 // the service's threads and resident memory. Every figure is one plain line, "<attack> <figure>: <value>".
@@ -41,6 +49,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -166,6 +175,14 @@ class Service {
     root << pem.rdbuf();
     service.root_pem_ = root.str();
     if (service.addresses_.socket.empty() || service.root_pem_.empty()) return std::nullopt;
+    return service;
+  }
+
+  // A service another process started, at its addresses: this one never stops it.
+  static Service attached(Addresses addresses, std::string root_pem) {
+    Service service;
+    service.addresses_ = std::move(addresses);
+    service.root_pem_ = std::move(root_pem);
     return service;
   }
 
@@ -1007,9 +1024,386 @@ void attack_state_watch(const Legit& legit, const fs::path& folder) {
   if (modes.empty()) say(kName, "mode seen", "none (never opened)");
 }
 
+// ---- attacks of another local user ----
+
+// The first of the users the attacks of another local user run as, counting down from it.
+constexpr uid_t kOtherUser = 65534;
+
+bool may_be_another_user() { return ::geteuid() == 0; }
+
+std::string as_whom(uid_t uid) {
+  return may_be_another_user() ? fmt::format("as uid {}", uid) : "as this same user (run as root to act as another)";
+}
+
+// This program again, as local user `uid` when it may, running `args` ("--other-user", a mode and its
+// arguments) against `service`; its figures go to the same output. Its pid, or none.
+std::optional<pid_t> start_other(const Service& service, uid_t uid, const std::vector<std::string>& args) {
+  std::vector<char> self(4096);
+  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (length <= 0) return std::nullopt;
+  self[static_cast<std::size_t>(length)] = '\0';
+  std::vector<std::string> texts{self.data(), "--other-user"};
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<std::string> env_texts;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("OV_ATTACK_")) env_texts.emplace_back(*e);
+  }
+  const Addresses& at = service.addresses();
+  env_texts.push_back("OV_ATTACK_ACCOUNT=" + at.account);
+  env_texts.push_back("OV_ATTACK_GAMES=" + at.games);
+  env_texts.push_back("OV_ATTACK_TRANSPORT=" + at.transport);
+  env_texts.push_back("OV_ATTACK_SOCKET=" + at.socket);
+  env_texts.push_back("OV_ATTACK_ROOT=" + service.tls().extra_roots_pem);
+  std::vector<char*> argv_list;
+  for (std::string& t : texts) argv_list.push_back(t.data());
+  argv_list.push_back(nullptr);
+  std::vector<char*> env_list;
+  for (std::string& t : env_texts) env_list.push_back(t.data());
+  env_list.push_back(nullptr);
+  std::fflush(stdout);
+  const bool change = may_be_another_user();
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    // Only calls that are safe in the child of a process with threads, until the new program runs.
+    if (change && (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)) {
+      ::_exit(127);
+    }
+    ::execve(argv_list[0], argv_list.data(), env_list.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+void wait_other(std::optional<pid_t> pid) {
+  if (!pid) return;
+  int status = 0;
+  ::waitpid(*pid, &status, 0);
+}
+
+// Another user signs up from 4 threads for 60 s.
+void other_sign_ups(const Service& service) {
+  std::atomic<int> made{0};
+  std::atomic<int> refused{0};
+  std::mutex mutex;
+  double first_refusal = -1;
+  std::string first_answer;
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; Clock::now() - start < 60s; ++i) {
+        const Answer answer = sign_up(service, fmt::format("flood-{}-{}@example.test", t, i));
+        if (answer.status == 201) {
+          made += 1;
+          continue;
+        }
+        refused += 1;
+        {
+          std::lock_guard lock(mutex);
+          if (first_refusal < 0) {
+            first_refusal = ms_since(start) / 1000.0;
+            first_answer = fmt::format("{} {}, retryAfter {}", answer.status, answer.error,
+                                       answer.retry_after ? fmt::format("{:.0f} s", *answer.retry_after) : "none");
+          }
+        }
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  say("sign-up-flood", "sign-ups of one process in 60 s",
+      fmt::format("{} made, {} refused (the first after {:.1f} s: {})", made.load(), refused.load(), first_refusal,
+                  first_answer.empty() ? "none" : first_answer));
+}
+
+// Another user looks codes up 17 times a second for `seconds`.
+void other_lookups(const Service& service, int seconds) {
+  std::map<std::uint16_t, int> statuses;
+  const auto start = Clock::now();
+  for (int i = 0; Clock::now() - start < std::chrono::seconds(seconds); ++i) {
+    statuses[lookup(service, fmt::format("ZZZ{:03}", i % 1000)).status] += 1;
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(i * 1s) / 17);
+  }
+  std::string text;
+  for (const auto& [status, count] : statuses) text += fmt::format("{}{} answered {}", text.empty() ? "" : ", ", count, status);
+  say("lookup-flood", "the flood's lookups", text);
+}
+
+// A member's WebSocket link that only pings (every 5 s), as a client left alone in a game.
+struct HeldLink {
+  net::Link link;
+  std::string outcome{};  // "welcomed", "refused ...", "closed ...", "" while waiting
+  std::string code{};     // the game's, once welcomed
+  bool away = false;    // an AwayTooLong came
+  double closed_at = -1;
+  std::uint16_t close_code = 0;
+  bool hello_sent = false;
+  std::string pass{};
+  Clock::time_point pinged = Clock::now();
+  std::uint32_t pings = 0;
+};
+
+std::unique_ptr<HeldLink> open_held(const Service& service, const account::Api& api, game::PassKind kind,
+                                    const std::string& code) {
+  auto held = std::make_unique<HeldLink>(HeldLink{net::Link::open("", {}, service.addresses().socket, [&] {
+    net::LinkSettings settings;
+    settings.tls = service.tls();
+    settings.start_wt = net::no_webtransport();
+    return settings;
+  }())});
+  const Answer pass = wait_answer(
+      account::send(api, game::pass_request(api, "knight-x", kind, std::nullopt,
+                                            code.empty() ? std::nullopt : std::optional<std::string_view>(code))),
+      Clock::now());
+  const nlohmann::json answer = nlohmann::json::parse(pass.body, nullptr, false);
+  if (pass.status != 200 || !answer.is_object() || !answer.contains("pass") || !answer["pass"].is_string()) {
+    held->outcome = "pass refused: " + describe(pass);
+    return held;
+  }
+  held->pass = answer["pass"].get<std::string>();
+  return held;
+}
+
+void poll_held(HeldLink& held, Clock::time_point start) {
+  if (held.closed_at >= 0 || held.pass.empty()) return;
+  while (auto event = held.link.poll()) {
+    if (std::holds_alternative<net::LinkEvent::Opened>(event->value) && !held.hello_sent) {
+      codec::client::Hello hello;
+      hello.pass = codec::Secret(held.pass);
+      codec::Bytes out;
+      codec::encode_message(hello, out);
+      held.link.send(net::Delivery::Reliable, out);
+      held.hello_sent = true;
+    }
+    if (const auto* message = std::get_if<net::LinkEvent::Message>(&event->value)) {
+      const codec::Decoded<codec::ServerMessage> decoded = codec::decode_message(message->bytes, message->lane);
+      if (!decoded) continue;
+      if (const auto* refused = std::get_if<codec::host::Refused>(&*decoded)) {
+        held.outcome = fmt::format("refused {} \"{}\"", refused->kind, refused->text);
+      } else if (const auto* welcome = std::get_if<codec::Box<codec::host::Welcome>>(&*decoded)) {
+        held.outcome = "welcomed";
+        held.code = (*welcome)->settings.code;
+      } else if (std::holds_alternative<codec::host::AwayTooLong>(*decoded)) {
+        held.away = true;
+      }
+    }
+    if (const auto* closed = std::get_if<net::LinkEvent::Closed>(&event->value)) {
+      held.closed_at = ms_since(start) / 1000.0;
+      held.close_code = closed->code;
+      if (held.outcome.empty()) held.outcome = fmt::format("closed {} {}", closed->code, closed->reason);
+      return;
+    }
+  }
+  if (held.outcome == "welcomed" && Clock::now() - held.pinged >= 5s) {
+    codec::Bytes out;
+    codec::encode_message(codec::client::Ping{++held.pings}, out);
+    held.link.send(net::Delivery::Latest, out);
+    held.pinged = Clock::now();
+  }
+}
+
+// Another user's `accounts` accounts open `games` Waves games each, then add join-by-code links to those games
+// until each holds `links`, and keep every link for `hold` seconds with pings alone.
+void other_games(const Service& service, int accounts, int games, int links, int hold, const std::string& label) {
+  std::vector<account::Api> apis;
+  for (int i = 0; i < accounts; ++i) {
+    if (auto token = token_of(sign_up(service, fmt::format("{}-{}@example.test", label, i)))) {
+      apis.push_back(service.api(std::move(token)));
+    }
+  }
+  const auto start = Clock::now();
+  std::vector<std::unique_ptr<HeldLink>> held;
+  const auto settle = [&](std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until &&
+           std::ranges::any_of(held, [](const auto& h) { return h->outcome.empty() && !h->pass.empty(); })) {
+      for (auto& h : held) poll_held(*h, start);
+      std::this_thread::sleep_for(5ms);
+    }
+  };
+  for (const account::Api& api : apis) {
+    for (int g = 0; g < games; ++g) held.push_back(open_held(service, api, game::PassKind::Waves, ""));
+  }
+  settle(15s);
+  std::vector<std::string> codes;
+  for (const auto& h : held) {
+    if (h->outcome == "welcomed") codes.push_back(h->code);
+  }
+  const std::size_t opened = codes.size();
+  if (!codes.empty()) {
+    for (std::size_t a = 0; a < apis.size(); ++a) {
+      for (int l = games; l < links; ++l) {
+        held.push_back(open_held(service, apis[a], game::PassKind::Code, codes[(a + static_cast<std::size_t>(l)) % codes.size()]));
+      }
+    }
+  }
+  settle(15s);
+  std::map<std::string, int> outcomes;
+  for (const auto& h : held) outcomes[h->outcome] += 1;
+  std::string text;
+  for (const auto& [outcome, count] : outcomes) text += fmt::format("{}{} {}", text.empty() ? "" : "; ", count, outcome);
+  say("idle-games", fmt::format("{}: {} accounts asked for {} games and {} links", label, apis.size(),
+                                apis.size() * static_cast<std::size_t>(games), held.size()),
+      fmt::format("{} games opened; {}", opened, text));
+  std::fflush(stdout);
+  while (Clock::now() - start < std::chrono::seconds(hold)) {
+    for (auto& h : held) poll_held(*h, start);
+    std::this_thread::sleep_for(20ms);
+  }
+  int away = 0;
+  int closed = 0;
+  double first = -1;
+  double last = -1;
+  std::map<std::uint16_t, int> codes_seen;
+  for (const auto& h : held) {
+    if (h->outcome != "welcomed") continue;
+    away += h->away ? 1 : 0;
+    if (h->closed_at >= 0) {
+      closed += 1;
+      codes_seen[h->close_code] += 1;
+      first = first < 0 ? h->closed_at : std::min(first, h->closed_at);
+      last = std::max(last, h->closed_at);
+    }
+  }
+  std::string close_text;
+  for (const auto& [code, count] : codes_seen) close_text += fmt::format(" {}x{}", count, code);
+  say("idle-games", fmt::format("{}: seated links after {} s", label, hold),
+      fmt::format("{} told AwayTooLong, {} closed by the host (codes{}) between {:.1f} s and {:.1f} s", away, closed,
+                  close_text.empty() ? " none" : close_text, first, last));
+}
+
+// Another user's wrong sign-ins against `email`, `count` of them as fast as they are answered.
+void other_guesses(const Service& service, const std::string& email, int count) {
+  const account::Api api = service.api();
+  std::map<std::string, int> outcomes;
+  for (int i = 0; i < count; ++i) {
+    const Answer answer = wait_answer(account::sign_in(api, email, fmt::format("wrong guess {}", i)), Clock::now());
+    outcomes[answer.status == 0 ? std::string("no answer") : fmt::format("{} {}", answer.status, answer.error)] += 1;
+  }
+  std::string text;
+  for (const auto& [outcome, count_of] : outcomes) text += fmt::format("{}{} {}", text.empty() ? "" : ", ", count_of, outcome);
+  say("targeted-guesses", fmt::format("{} wrong guesses", count), text);
+  const Answer right = wait_answer(account::sign_in(api, email, kPassword), Clock::now());
+  say("targeted-guesses", "the guesser's right password straight after", describe(right));
+}
+
+int other_user_main(int argc, char** argv) {
+  const auto env = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  const Service service = Service::attached(
+      {env("OV_ATTACK_ACCOUNT"), env("OV_ATTACK_GAMES"), env("OV_ATTACK_TRANSPORT"), env("OV_ATTACK_SOCKET")},
+      env("OV_ATTACK_ROOT"));
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  const auto number = [&](std::size_t i) { return i < args.size() ? std::atoi(args[i].c_str()) : 0; };
+  if (args.empty()) return 2;
+  if (args[0] == "sign-ups") other_sign_ups(service);
+  if (args[0] == "lookups") other_lookups(service, number(1));
+  if (args[0] == "games" && args.size() == 6) other_games(service, number(1), number(2), number(3), number(4), args[5]);
+  if (args[0] == "guesses" && args.size() == 3) other_guesses(service, args[1], number(2));
+  return 0;
+}
+
+void attack_sign_up_flood(const Legit& legit) {
+  constexpr std::string_view kName = "sign-up-flood";
+  say(kName, "flood", as_whom(kOtherUser));
+  wait_other(start_other(legit.service, kOtherUser, {"sign-ups"}));
+  say(kName, "a newcomer's sign-up after the flood", describe(sign_up(legit.service, "newcomer@example.test")));
+  say(kName, "host", legit.service.load());
+}
+
+void attack_lookup_flood(const Legit& legit) {
+  constexpr std::string_view kName = "lookup-flood";
+  const std::string code = legit.hosting.code();
+  say(kName, "flood", as_whom(kOtherUser));
+  const std::optional<pid_t> flood = start_other(legit.service, kOtherUser, {"lookups", "23"});
+  std::this_thread::sleep_for(2s);
+  std::map<std::string, int> answers;
+  const auto start = Clock::now();
+  for (int i = 0; i < 10; ++i) {
+    const Answer answer = lookup(legit.service, i % 2 == 0 && !code.empty() ? code : "QQQQQQ");
+    answers[answer.status == 0 ? std::string("no answer") : fmt::format("{}", answer.status)] += 1;
+    std::this_thread::sleep_until(start + (i + 1) * 2s);
+  }
+  wait_other(flood);
+  std::string text;
+  for (const auto& [answer, count] : answers) text += fmt::format("{}{} answered {}", text.empty() ? "" : ", ", count, answer);
+  say(kName, "a player's 10 lookups over 20 s (half of a running game's code)", text);
+}
+
+void attack_idle_games(const Legit& legit) {
+  constexpr std::string_view kName = "idle-games";
+  // Four other users (not the sign-up flood's, whose sign-ups are spent), 2 accounts each with 2 games: as
+  // many games as the host runs, less the hosted one.
+  say(kName, "holders", as_whom(kOtherUser - 1) + " and the 3 uids below it");
+  std::vector<std::optional<pid_t>> holders;
+  for (uid_t u = 1; u <= 4; ++u) {
+    holders.push_back(start_other(legit.service, kOtherUser - u, {"games", "2", "2", "0", "90", fmt::format("holder{}", u)}));
+  }
+  std::this_thread::sleep_for(12s);
+  const Answer made = sign_up(legit.service, "victim-games@example.test");
+  const account::Api victim = legit.service.api(token_of(made));
+  const auto start = Clock::now();
+  std::string outcome;
+  int tries = 0;
+  while (Clock::now() - start < 80s) {
+    outcome = open_game(legit.service, victim, "waves");
+    tries += 1;
+    if (outcome == "welcomed") break;
+    std::this_thread::sleep_for(2s);
+  }
+  say(kName, "a victim's Waves game while they hold theirs",
+      fmt::format("{} after {:.1f} s and {} tries (12 s after the holders began)", outcome, ms_since(start) / 1000.0, tries));
+  say(kName, "host", legit.service.load());
+  for (const auto& pid : holders) wait_other(pid);
+  // One other user's 8 accounts with 4 links each: the WebSocket's seats.
+  say(kName, "seats", as_whom(kOtherUser - 5));
+  const std::optional<pid_t> seats = start_other(legit.service, kOtherUser - 5, {"games", "8", "1", "4", "30", "seats"});
+  std::this_thread::sleep_for(20s);
+  const std::string code = legit.hosting.code();
+  if (!code.empty()) join_by_code(legit, code, false, kName);
+  say(kName, "host while the seats are held", legit.service.load());
+  wait_other(seats);
+}
+
+// The address of the latest reset link the stand-in's mail (its log) shows for `email`.
+std::string mailed_token(const fs::path& folder, const std::string& email) {
+  std::ifstream log(folder / "service.log");
+  std::string line;
+  std::string token;
+  const std::string mark = "local_service: reset link for " + email + ": ";
+  while (std::getline(log, line)) {
+    if (line.starts_with(mark)) token = line.substr(mark.size());
+  }
+  return token;
+}
+
+void attack_targeted_guesses(const Legit& legit, const fs::path& folder) {
+  constexpr std::string_view kName = "targeted-guesses";
+  const std::string owner = "target@example.test";
+  const Answer made = sign_up(legit.service, owner);
+  say(kName, "owner", describe(made));
+  say(kName, "guesser", as_whom(kOtherUser));
+  wait_other(start_other(legit.service, kOtherUser, {"guesses", owner, "8"}));
+  say(kName, "the owner's sign-in after 8", describe(sign_in(legit.service, owner, kPassword)));
+  wait_other(start_other(legit.service, kOtherUser, {"guesses", owner, "292"}));
+  say(kName, "the owner's sign-in after 300", describe(sign_in(legit.service, owner, kPassword)));
+  const account::Api api = legit.service.api();
+  say(kName, "reset asked", describe(wait_answer(account::request_password_reset(api, owner), Clock::now())));
+  std::this_thread::sleep_for(200ms);
+  const std::string token = mailed_token(folder, owner);
+  const std::string changed = "another long enough password";
+  say(kName, "reset confirmed",
+      describe(wait_answer(account::confirm_password_reset(api, token, changed), Clock::now())));
+  say(kName, "the owner's sign-in after the reset", describe(sign_in(legit.service, owner, changed)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--other-user") return other_user_main(argc, argv);
   if (argc != 3) {
     std::fprintf(stderr, "usage: service_attacks <local_service program> <scratch folder>\n");
     return 2;
@@ -1056,12 +1450,19 @@ int main(int argc, char** argv) {
       {"games", [&] { attack_games(legit); }},
       {"guesses", [&] { attack_guesses(legit); }},
       {"state-watch", [&] { attack_state_watch(legit, folder); }},
+      // Another local user's.
+      {"sign-up-flood", [&] { attack_sign_up_flood(legit); }},
+      {"lookup-flood", [&] { attack_lookup_flood(legit); }},
+      {"idle-games", [&] { attack_idle_games(legit); }},
+      {"targeted-guesses", [&] { attack_targeted_guesses(legit, folder); }},
   };
-  // ATTACKS, when set, names the attacks to run (separated by spaces); all of them otherwise.
+  // ATTACKS, when set, names the attacks to run (separated by spaces or commas); all of them otherwise.
   const char* chosen = std::getenv("ATTACKS");
   const auto wanted = [&](std::string_view name) {
     if (chosen == nullptr) return true;
-    std::istringstream words(chosen);
+    std::string list(chosen);
+    std::replace(list.begin(), list.end(), ',', ' ');
+    std::istringstream words(list);
     std::string word;
     while (words >> word) {
       if (word == name) return true;

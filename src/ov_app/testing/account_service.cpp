@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -75,9 +76,9 @@ struct RunningGame {
   bool listed = true;
 };
 
-// Lookups by code, of any client: at most kCodeLookups within the window (every local client comes from the
-// same address, so the bound is on all of them), enough for players typing codes and far too few to find a
-// game by trying them.
+// Lookups by code of one local user (the owner of the client's socket: every local client comes from the same
+// address): at most kCodeLookups within the window, enough for players typing codes and far too few to find a
+// game by trying them; one user's lookups never spend another's.
 constexpr std::size_t kCodeLookups = 30;
 constexpr std::chrono::seconds kCodeLookupWindow{10};
 // The most public games one answer lists.
@@ -211,7 +212,29 @@ struct StoredAccount {
   std::string pending_email{};  // empty: none
   Json knights = Json::array();
   Json worlds = Json::array();
+  // The local user who signed it up (`user_key`; none for an account of an older state) and when, and the
+  // latest request on any of its sessions (unix seconds).
+  std::optional<std::int64_t> made_by{};
+  std::int64_t made_at = 0;
+  std::int64_t seen_at = 0;
 };
+
+// Sign-ups, by the local user who sends them: at most kSignUpsPerUser within any kSignUpWindow, and at most
+// kAccountsPerUser of the user's accounts kept at once. An account with no knight on which no session made a
+// request for kIdleAccount ends, and leaves room. Enough for the players of a machine and their tests, and no
+// user's flood fills the service's bound for the others.
+constexpr std::size_t kSignUpsPerUser = 30;
+constexpr std::int64_t kSignUpWindow = 24 * 3600;
+constexpr std::size_t kAccountsPerUser = 100;
+constexpr std::int64_t kIdleAccount = 24 * 3600;
+// The latest request of an account is written to the state only when it moved by this much (else every
+// request would rewrite the state file).
+constexpr std::int64_t kSeenStep = 3600;
+
+// The local user behind a request as a key: its uid, or -1 when it could not be told.
+std::int64_t user_key(const HttpExchange& request) {
+  return request.peer_user ? static_cast<std::int64_t>(*request.peer_user) : -1;
+}
 
 // The rule of a new password, as the client holds it: 10 to 1024 characters (code points).
 bool password_fits(std::string_view password) {
@@ -231,6 +254,7 @@ struct Hashed {
   };
   std::vector<Check> checks;
   std::optional<Check> fresh;  // `password` is the new password
+  bool sign_up_refused = false;  // a sign-up past its user's bounds: no hash was made
 };
 
 // Whether `password` is the account's, by the work done before the lock. The account's salt and rounds are
@@ -248,8 +272,9 @@ bool password_matches(const StoredAccount& account, std::string_view password, c
 // account: the answer's time tells no one which addresses have one.
 constexpr std::string_view kNoAccountSalt = "00000000000000000000000000000000";
 
-// Failed sign-ins of one address: past kFreeFailures each further one doubles the wait before the next try
-// (up to kLongestWait), whoever tries; a success forgets them.
+// Failed sign-ins of one address by one sender (a local user, or a client holding a valid session of the
+// account): past kFreeFailures each further one doubles that sender's wait before its next try (up to
+// kLongestWait); the sender's success forgets its own, a completed reset of the account all of them.
 struct Failures {
   int count = 0;
   std::chrono::steady_clock::time_point until{};
@@ -269,6 +294,11 @@ HttpReply json_reply(unsigned status, const Json& body) { return HttpReply::with
 // A refusal to try again in `seconds`.
 HttpReply rate_limited(std::int64_t seconds) {
   return json_reply(429, {{"error", "rate_limited"}, {"retryAfter", seconds}});
+}
+// One whose end no one can tell: "retryAfter" null.
+HttpReply rate_limited(std::optional<std::int64_t> seconds) {
+  if (seconds) return rate_limited(*seconds);
+  return json_reply(429, {{"error", "rate_limited"}, {"retryAfter", nullptr}});
 }
 
 }  // namespace stored
@@ -297,7 +327,8 @@ struct AccountService::Store {
   std::vector<StoredAccount> accounts;
   std::map<std::string, Session> tokens;     // token's hash -> its account and end
   std::map<std::string, stored::RunningGame> games;  // by code
-  std::deque<std::chrono::steady_clock::time_point> code_lookups;  // the latest, within kCodeLookupWindow
+  // By local user (`user_key`), the latest within kCodeLookupWindow.
+  std::map<std::int64_t, std::deque<std::chrono::steady_clock::time_point>> code_lookups;
   std::map<std::string, Json> members;        // world id -> members array
   std::map<std::string, IssuedPass> passes;   // pass -> what it was asked for, until a game host takes it
   // Reset links sent and not yet used, oldest first.
@@ -311,7 +342,9 @@ struct AccountService::Store {
   std::uint64_t changes = 0;  // requests that changed what is stored
   std::size_t max_accounts = AccountService::Settings{}.max_accounts;
   std::uint64_t sessions_made = 0;
-  std::map<std::string, stored::Failures> failures;  // by address signed into
+  // By address signed into and sender (`sender_key`).
+  std::map<std::pair<std::string, std::string>, stored::Failures> failures;
+  std::function<std::int64_t()> clock = stored::unix_now;  // of accounts' sign-ups and requests
   std::atomic<std::uint64_t> hashes{0};              // password hashes taken, outside the lock
   int rounds = 1;             // of the password hash of new accounts
   std::uint64_t next_id = 1;
@@ -328,9 +361,90 @@ struct AccountService::Store {
       return nullptr;
     }
     for (StoredAccount& account : accounts) {
-      if (account.id == found->second.account) return &account;
+      if (account.id == found->second.account) {
+        seen(account);
+        return &account;
+      }
     }
     return nullptr;
+  }
+
+  // A request on one of the account's sessions (or a sign-in): it is in use.
+  void seen(StoredAccount& account) {
+    const std::int64_t now = clock();
+    if (now - account.seen_at >= stored::kSeenStep) ++changes;
+    account.seen_at = std::max(account.seen_at, now);
+  }
+
+  // When `account` ends for being idle, or none while it has a knight.
+  static std::optional<std::int64_t> idle_end(const StoredAccount& account) {
+    if (!account.knights.empty()) return std::nullopt;
+    return account.seen_at + stored::kIdleAccount;
+  }
+
+  // Ends the accounts idle for too long, with their sessions, reset links and worlds.
+  void end_idle_accounts() {
+    const std::int64_t now = clock();
+    std::vector<std::string> ended;
+    for (const StoredAccount& account : accounts) {
+      if (const auto end = idle_end(account); end && *end <= now) ended.push_back(account.id);
+    }
+    if (ended.empty()) return;
+    const auto is_ended = [&](const std::string& id) { return std::ranges::find(ended, id) != ended.end(); };
+    for (const StoredAccount& account : accounts) {
+      if (!is_ended(account.id)) continue;
+      for (const Json& world : account.worlds) {
+        if (world.contains("id") && world["id"].is_string()) members.erase(world["id"].get<std::string>());
+      }
+    }
+    std::erase_if(tokens, [&](const auto& entry) { return is_ended(entry.second.account); });
+    std::erase_if(resets, [&](const ResetLink& r) { return is_ended(r.account); });
+    std::erase_if(accounts, [&](const StoredAccount& a) { return is_ended(a.id); });
+    ++changes;
+  }
+
+  // The wait before a sign-up of `user` can be taken, when one is needed now: none inside the bounds; a
+  // refusal's seconds, or none inside it when no one can tell (every account in the way has a knight).
+  std::optional<std::optional<std::int64_t>> sign_up_wait(std::int64_t user) const {
+    const std::int64_t now = clock();
+    std::optional<std::int64_t> until = now;  // when every bound in the way gives room; none: unknown
+    bool refused = false;
+    const auto wait_for = [&](std::optional<std::int64_t> end) {
+      refused = true;
+      if (!end) until.reset();
+      if (until && end) until = std::max(*until, *end);
+    };
+    // Of the user's sign-ups within the window, the oldest leaves it first.
+    std::vector<std::int64_t> recent;
+    std::optional<std::int64_t> first_own_end;
+    std::size_t own = 0;
+    std::optional<std::int64_t> first_end;
+    for (const StoredAccount& account : accounts) {
+      const std::optional<std::int64_t> end = idle_end(account);
+      if (end) first_end = first_end ? std::min(*first_end, *end) : *end;
+      if (account.made_by != user) continue;
+      ++own;
+      if (end) first_own_end = first_own_end ? std::min(*first_own_end, *end) : *end;
+      if (account.made_at > now - stored::kSignUpWindow) recent.push_back(account.made_at);
+    }
+    if (recent.size() >= stored::kSignUpsPerUser) {
+      std::ranges::sort(recent);
+      wait_for(recent[recent.size() - stored::kSignUpsPerUser] + stored::kSignUpWindow);
+    }
+    if (own >= stored::kAccountsPerUser) wait_for(first_own_end);
+    if (accounts.size() >= max_accounts) wait_for(first_end);
+    if (!refused) return std::nullopt;
+    if (!until) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(std::max<std::int64_t>(*until - now, 1));
+  }
+
+  // Who sends a sign-in, for its failures: a client holding a valid session of the account it names, or else
+  // the local user behind it (under mutex).
+  std::string sender_key(const HttpExchange& request, const std::string& email) {
+    const StoredAccount* holder = by_token(request);
+    const StoredAccount* named = account_by_email(email);
+    if (holder != nullptr && holder == named) return "session " + token_hash(request.header("authorization")[0].substr(7));
+    return fmt::format("user {}", stored::user_key(request));
   }
 
   static Json record(const StoredAccount& account) {
@@ -378,22 +492,30 @@ struct AccountService::Store {
       if (!stored::password_fits(text("password"))) return invalid("password");
       if (stored::characters(text("email")) > stored::kMaxEmail) return invalid("email");
       if (account_by_email(text("email"))) return json_reply(409, {{"error", "cannot_sign_up"}});
-      if (accounts.size() >= max_accounts) return rate_limited(3600);
+      end_idle_accounts();
+      const std::int64_t user = stored::user_key(request);
+      if (const auto wait = sign_up_wait(user)) return rate_limited(*wait);
+      // Refused before its hash, and room made since: the client tries again at once.
+      if (hashed.sign_up_refused) return rate_limited(std::int64_t{1});
       if (!hashed.fresh || hashed.fresh->password != text("password")) return json_reply(500, {{"error", "internal"}});
       StoredAccount made{fresh("account-"), text("email"), hashed.fresh->salt, hashed.fresh->rounds, hashed.fresh->hash};
+      made.made_by = user;
+      made.made_at = made.seen_at = clock();
       accounts.push_back(std::move(made));
       return signed_in(accounts.back(), 201);
     }
     if (method == "POST" && path == "/signin") {
       const std::string email = text("email");
       const auto now = std::chrono::steady_clock::now();
-      if (const auto wait = backed_off(email, now)) return rate_limited(*wait);
+      const std::string sender = sender_key(request, email);
+      if (const auto wait = backed_off(email, sender, now)) return rate_limited(*wait);
       StoredAccount* account = account_by_email(email);
       if (account == nullptr || !password_matches(*account, text("password"), hashed)) {
-        failed_sign_in(email, now);
+        failed_sign_in(email, sender, now);
         return json_reply(401, {{"error", "invalid_credentials"}});
       }
-      failures.erase(email);
+      failures.erase({email, sender});
+      seen(*account);
       return signed_in(*account, 200);
     }
     // Reset links: any address is told a link went; an address of an account gets a fresh random token, used
@@ -428,6 +550,8 @@ struct AccountService::Store {
       reset->rounds = hashed.fresh->rounds;
       reset->hash = hashed.fresh->hash;
       ++changes;
+      // The owner proved the address: no one's failed guesses hold the new password back.
+      forget_failures(reset->email);
       // Whoever knew the old password is signed out everywhere, the device that asked for the link included.
       std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == id; });
       return HttpReply::with("").with_status(204);
@@ -641,7 +765,7 @@ struct AccountService::Store {
 
   static std::string issued_mode(const std::string& kind) { return kind == "waves" ? "waves" : "exploration"; }
 
-  HttpReply serve_games(std::string_view path, std::string_view query) {
+  HttpReply serve_games(std::string_view path, std::string_view query, std::int64_t user) {
     if (path == "/sessions") {
       // The client asks "?offset=0&limit=20".
       std::size_t offset = 0;
@@ -670,12 +794,17 @@ struct AccountService::Store {
     }
     if (path.starts_with("/sessions/")) {
       const auto now = std::chrono::steady_clock::now();
-      while (!code_lookups.empty() && now - code_lookups.front() >= stored::kCodeLookupWindow) code_lookups.pop_front();
-      if (code_lookups.size() >= stored::kCodeLookups) {
-        const auto wait = std::chrono::ceil<std::chrono::seconds>(code_lookups.front() + stored::kCodeLookupWindow - now);
+      for (auto it = code_lookups.begin(); it != code_lookups.end();) {
+        auto& times = it->second;
+        while (!times.empty() && now - times.front() >= stored::kCodeLookupWindow) times.pop_front();
+        it = times.empty() ? code_lookups.erase(it) : std::next(it);
+      }
+      auto& own = code_lookups[user];
+      if (own.size() >= stored::kCodeLookups) {
+        const auto wait = std::chrono::ceil<std::chrono::seconds>(own.front() + stored::kCodeLookupWindow - now);
         return rate_limited(std::max<std::int64_t>(wait.count(), 1));
       }
-      code_lookups.push_back(now);
+      own.push_back(now);
       // A friend joins by code: every running game answers, listed or not.
       const auto found = games.find(std::string(path.substr(10)));
       if (found == games.end()) return json_reply(404, {{"error", "not_found"}});
@@ -691,21 +820,27 @@ struct AccountService::Store {
     return nullptr;
   }
 
-  // The seconds `email` must wait before its next sign-in, or none (under mutex).
-  std::optional<std::int64_t> backed_off(const std::string& email, std::chrono::steady_clock::time_point now) const {
-    const auto found = failures.find(email);
+  // The seconds `sender` must wait before its next sign-in to `email`, or none (under mutex).
+  std::optional<std::int64_t> backed_off(const std::string& email, const std::string& sender,
+                                         std::chrono::steady_clock::time_point now) const {
+    const auto found = failures.find({email, sender});
     if (found == failures.end() || found->second.until <= now) return std::nullopt;
     return std::max<std::int64_t>(std::chrono::ceil<std::chrono::seconds>(found->second.until - now).count(), 1);
   }
-  void failed_sign_in(const std::string& email, std::chrono::steady_clock::time_point now) {
-    if (!failures.contains(email) && failures.size() >= stored::kMaxFailing) {
+  void failed_sign_in(const std::string& email, const std::string& sender, std::chrono::steady_clock::time_point now) {
+    const std::pair<std::string, std::string> key{email, sender};
+    if (!failures.contains(key) && failures.size() >= stored::kMaxFailing) {
       failures.erase(std::ranges::min_element(failures, {}, [](const auto& entry) { return entry.second.until; }));
     }
-    stored::Failures& failed = failures[email];
+    stored::Failures& failed = failures[key];
     failed.count += 1;
     if (failed.count < stored::kFreeFailures) return;
     const int doublings = std::min(failed.count - stored::kFreeFailures, 9);
     failed.until = now + std::min<std::chrono::seconds>(std::chrono::seconds(std::int64_t{1} << doublings), stored::kLongestWait);
+  }
+  // Every sender's failures of `email`.
+  void forget_failures(const std::string& email) {
+    failures.erase(failures.lower_bound({email, ""}), failures.lower_bound({email + '\0', ""}));
   }
 
   // The path of an account route, query left out, as `serve` routes it: below the account prefix, or whole
@@ -735,13 +870,19 @@ struct AccountService::Store {
         hashed.checks.push_back({account.salt, account.rounds, text(key), ""});
       };
       if (request.method == "POST" && *path == "/signin") {
-        if (backed_off(text("email"), std::chrono::steady_clock::now())) return {};
+        if (backed_off(text("email"), sender_key(request, text("email")), std::chrono::steady_clock::now())) return {};
         if (const StoredAccount* account = account_by_email(text("email"))) {
           check(*account, "password");
         } else {
           hashed.checks.push_back({std::string(stored::kNoAccountSalt), rounds, text("password"), ""});
         }
       } else if (request.method == "POST" && *path == "/signup") {
+        // A sign-up refused for its user's bounds costs no hash.
+        end_idle_accounts();
+        if (sign_up_wait(stored::user_key(request))) {
+          hashed.sign_up_refused = true;
+          return hashed;
+        }
         fresh_rounds = rounds;
       } else if (request.method == "POST" && *path == "/password-reset/confirm") {
         // Only for a link that opens: a made-up token costs no hash.
@@ -796,7 +937,7 @@ struct AccountService::Store {
       if (--script->left <= 0) scripts.erase(script);
       return reply;
     }
-    if (games_api) return serve_games(below.substr(kGamesPrefix.size()), query);
+    if (games_api) return serve_games(below.substr(kGamesPrefix.size()), query, stored::user_key(request));
     return serve_account(request, below, hashed);
   }
 };
@@ -817,6 +958,7 @@ AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings 
   store_->session_lifetime = settings.session_lifetime;
   store_->reset_lifetime = settings.reset_link_lifetime;
   store_->max_accounts = settings.max_accounts;
+  if (settings.clock) store_->clock = std::move(settings.clock);
   std::weak_ptr<Store> store = store_;
   auto options = ov_platform::testing::TestServer::Options::https([store](const HttpExchange& request) {
     auto held = store.lock();
@@ -825,6 +967,7 @@ AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings 
   });
   options.keep_exchanges = settings.keep_exchanges;
   options.upgrades = false;  // no route of the service is a WebSocket: an upgrade would only hold a slot
+  if (settings.peer_owner) options.peer_owner = std::move(settings.peer_owner);
   server_ = std::make_unique<ov_platform::testing::TestServer>(ca.localhost(), std::move(options));
 }
 
@@ -938,8 +1081,11 @@ std::string AccountService::saved_state() const {
   std::lock_guard lock(store_->mutex);
   Json accounts = Json::array();
   for (const StoredAccount& a : store_->accounts) {
-    accounts.push_back({{"id", a.id}, {"email", a.email}, {"salt", a.salt}, {"rounds", a.rounds}, {"hash", a.hash},
-                        {"boardsOptOut", a.boards_opt_out}, {"knights", a.knights}, {"worlds", a.worlds}});
+    Json saved = {{"id", a.id}, {"email", a.email}, {"salt", a.salt}, {"rounds", a.rounds}, {"hash", a.hash},
+                  {"boardsOptOut", a.boards_opt_out}, {"knights", a.knights}, {"worlds", a.worlds},
+                  {"madeAt", a.made_at}, {"seenAt", a.seen_at}};
+    if (a.made_by) saved["madeBy"] = *a.made_by;
+    accounts.push_back(std::move(saved));
   }
   Json members = Json::object();
   for (const auto& [world, list] : store_->members) members[world] = list;
@@ -964,6 +1110,11 @@ bool AccountService::restore_state(std::string_view text) {
       made.boards_opt_out = a.at("boardsOptOut").get<bool>();
       made.knights = a.at("knights");
       made.worlds = a.at("worlds");
+      // A state of an older service has no sign-up records: its accounts count for no one's sign-ups, and
+      // are in use as of now.
+      if (a.contains("madeBy")) made.made_by = a.at("madeBy").get<std::int64_t>();
+      made.made_at = a.contains("madeAt") ? a.at("madeAt").get<std::int64_t>() : 0;
+      made.seen_at = a.contains("seenAt") ? a.at("seenAt").get<std::int64_t>() : store_->clock();
       if (!made.knights.is_array() || !made.worlds.is_array() || made.rounds < 1) return false;
       store->accounts.push_back(std::move(made));
     }

@@ -17,8 +17,13 @@
 //
 // Every local user reaches the service on its loopback port: a field of the wrong type is a 400, a path that
 // is not UTF-8 a 404, and an unexpected exception a 500 for that request alone. What it stores is bounded
-// (accounts, an account's sessions, the length of every stored text), failed sign-ins of an address back
-// off, and the slow password hash runs outside the service's lock, only where a password is given.
+// (accounts, an account's sessions, the length of every stored text), and the slow password hash runs outside
+// the service's lock, only where a password is given. What one local user may spend is bounded by user (the
+// owner of the client's socket, `ov_platform::testing::PeerOwnerLookup`), so that no user's flood holds back
+// another: sign-ups (30 a day, 100 accounts kept; an account with no knight and no request on any of its
+// sessions for a day ends), lookups by code, and the back-off of failed sign-ins of an address, which holds back only the
+// user who failed (and never a client holding a valid session of the account) and ends with a completed
+// reset.
 //
 // Scripts take precedence over the stored behaviour, each for a bounded number of requests; past
 // `kMaxRequests` requests in all every answer is a 503, so that a client caught in a loop ends. Silent replies
@@ -63,6 +68,10 @@ class AccountService {
     std::chrono::seconds reset_link_lifetime{std::chrono::hours(1)};
     // Accounts the service keeps; past them a sign-up is refused "rate_limited".
     std::size_t max_accounts = 1000;
+    // The wall clock of sign-ups and of the accounts' latest requests (unix seconds), and the look-up of the
+    // local user behind a connection (by default the kernel's): a test sets its own.
+    std::function<std::int64_t()> clock = nullptr;
+    ov_platform::testing::PeerOwnerLookup peer_owner = nullptr;
   };
   explicit AccountService(const ov_platform::testing::TestCa& ca) : AccountService(ca, Settings{}) {}
   AccountService(const ov_platform::testing::TestCa& ca, Settings settings);

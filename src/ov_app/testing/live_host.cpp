@@ -76,6 +76,14 @@ codec::host::Refused pass_invalid() { return refused(2, "That pass isn’t valid
 codec::host::Refused account_busy() {
   return refused(kRefusedAccountBusy, "This account is already playing in as many games as it may at once.");
 }
+codec::host::Refused user_busy() {
+  return refused(kRefusedAccountBusy, "This computer's user is already playing in as many games as it may at once.");
+}
+codec::host::Refused user_links_busy() {
+  return refused(kRefusedAccountBusy, "This computer's user already holds as many seats in games as it may at once.");
+}
+// The close of the links of a game ended for being left alone: a code the client does not retry after.
+constexpr std::uint16_t kAwayClose = 4003;
 
 std::string random_text(std::string_view alphabet, std::size_t length) {
   std::vector<unsigned char> bytes(length);
@@ -113,6 +121,8 @@ class HostPeer {
   virtual void close(std::uint16_t code, const std::string& reason) = 0;
   // The member is live: from now on the link is closed once the client falls silent too long.
   virtual void watch_idle() = 0;
+  // The local user behind the link, none when it cannot be told.
+  virtual std::optional<std::uint32_t> peer_user() = 0;
   // The reason the client closed with, once it has.
   virtual std::optional<std::string> close_reason() const = 0;
 };
@@ -125,6 +135,7 @@ class WsHostPeer final : public HostPeer {
   void send(const std::vector<std::uint8_t>& frame) override { peer_.send(frame); }
   void close(std::uint16_t code, const std::string& reason) override { peer_.close(code, reason); }
   void watch_idle() override { peer_.watch_idle(); }
+  std::optional<std::uint32_t> peer_user() override { return peer_.peer_user(); }
   std::optional<std::string> close_reason() const override {
     const auto close = peer_.client_close();
     return close ? std::optional(close->second) : std::nullopt;
@@ -153,6 +164,7 @@ class WtHostPeer final : public HostPeer {
   }
   void close(std::uint16_t code, const std::string& reason) override { peer_.close(code, reason); }
   void watch_idle() override { peer_.watch_idle(); }
+  std::optional<std::uint32_t> peer_user() override { return peer_.peer_user(); }
   std::optional<std::string> close_reason() const override {
     const auto close = peer_.client_close();
     return close ? std::optional(close->second) : std::nullopt;
@@ -168,6 +180,9 @@ struct LiveHost::Shared {
   struct Member {
     std::uint32_t id = 0;
     std::string account;  // the account whose pass took the seat
+    std::optional<std::uint32_t> user;  // the local user whose link took the seat
+    bool pause_wish = false;
+    bool away = false;  // the game ended while the member was away: its link closes once the word went
     std::string name;
     std::string resume;  // the resume token the Welcome gave
     std::deque<std::vector<std::uint8_t>> outbox;
@@ -192,6 +207,7 @@ struct LiveHost::Shared {
     bool listed = false;             // among the public games: only once its host lists it
     ov_sim::Simulation sim;
     std::vector<std::shared_ptr<Member>> members;
+    Clock::time_point played_at = Clock::now();  // a member's latest Input, or a tick with a pause wish held
   };
 
   Options options;
@@ -273,6 +289,21 @@ struct LiveHost::Shared {
     bool ended = false;
     for (auto it = games.begin(); it != games.end();) {
       Game& game = *it->second;
+      if (std::ranges::any_of(game.members, [](const auto& m) { return m->connected && m->pause_wish; })) {
+        game.played_at = now;
+      }
+      if (now - game.played_at >= options.away_time) {
+        // Nobody plays it: each member is told, and its link closes after the word (the seat goes with it).
+        for (auto& m : game.members) {
+          if (!m->connected) continue;
+          push(*m, framed(Lane::Reliable, codec::host::AwayTooLong{}));
+          m->away = true;
+        }
+        if (options.unlisted) options.unlisted(game.code);
+        it = games.erase(it);
+        ended = true;
+        continue;
+      }
       const std::size_t before = game.members.size();
       std::erase_if(game.members, [&](const std::shared_ptr<Member>& m) {
         const bool gone = !m->connected && now - m->left_at > kSeatKept;
@@ -326,6 +357,25 @@ struct LiveHost::Shared {
     }
   }
 
+  // The seats `user` holds on connected links, and the games in which it holds a seat, connected or kept
+  // (under mutex).
+  std::size_t user_seats(const std::optional<std::uint32_t>& user) const {
+    std::size_t count = 0;
+    for (const auto& [code, game] : games) {
+      count += static_cast<std::size_t>(
+          std::ranges::count_if(game->members, [&](const auto& m) { return m->connected && m->user == user; }));
+    }
+    return count;
+  }
+  std::size_t user_games(const std::optional<std::uint32_t>& user) const {
+    const Clock::time_point now = Clock::now();
+    return static_cast<std::size_t>(std::ranges::count_if(games, [&](const auto& entry) {
+      return std::ranges::any_of(entry.second->members, [&](const auto& m) {
+        return m->user == user && (m->connected || now - m->left_at <= kSeatKept);
+      });
+    }));
+  }
+
   // The games in which `account` has a connected member (under mutex).
   std::size_t games_playing(const std::string& account) const {
     return static_cast<std::size_t>(std::ranges::count_if(games, [&](const auto& entry) {
@@ -349,13 +399,16 @@ struct LiveHost::Shared {
   };
 
   // The seat a Hello asks for, or the refusal to send.
-  std::variant<Seat, codec::host::Refused> seat_for(const codec::client::Hello& hello) {
+  std::variant<Seat, codec::host::Refused> seat_for(const codec::client::Hello& hello,
+                                                   const std::optional<std::uint32_t>& user) {
     std::lock_guard lock(mutex);
     if (hello.text128 && !hello.text128->empty()) {
       for (auto& [code, game] : games) {
         for (auto& m : game->members) {
           if (m->resume != *hello.text128) continue;
+          if (!m->connected && user_seats(user) >= options.max_links_per_user) return user_links_busy();
           m->connected = true;
+          m->user = user;
           m->connection += 1;
           m->outbox.clear();
           m->writer = ov_sim::testing::SnapshotWriter(m->id);
@@ -372,6 +425,7 @@ struct LiveHost::Shared {
         options.take_pass ? options.take_pass(hello.pass.expose()) : std::nullopt;
     if (!pass) return pass_invalid();
     if (connected_seats(pass->account) >= options.max_links_per_account) return account_busy();
+    if (user_seats(user) >= options.max_links_per_user) return user_links_busy();
     std::shared_ptr<Game> game;
     if (pass->kind == "code") {
       const auto found = games.find(ov_net::code::normalize(pass->code.empty() ? hello.first_text : pass->code));
@@ -390,6 +444,7 @@ struct LiveHost::Shared {
     } else if (pass->kind == "world" || pass->kind == "waves") {
       give_up_kept_seats(pass->account);
       if (games_playing(pass->account) >= options.max_games_per_account) return account_busy();
+      if (user_games(user) >= options.max_games_per_user) return user_busy();
       if (games_running() >= options.max_games) {
         return refused(kRefusedHostBusy, "The host is running as many games as it can. Try again later.");
       }
@@ -448,6 +503,7 @@ struct LiveHost::Shared {
       if (game->world) settle(game->sim, member->id);
     }
     member->account = pass->account;
+    member->user = user;
     member->name = pass->knight;
     member->resume = random_text("0123456789abcdef", 32);
     member->input.player = member->id;
@@ -496,6 +552,9 @@ struct LiveHost::Shared {
       online::game::take_records(*input, m.taken, m.id, m.waiting);
       m.acked = input->replica;
       m.input_tick = input->tick;
+      seat.game->played_at = Clock::now();
+    } else if (const auto* wish = std::get_if<codec::client::PauseWish>(&message)) {
+      m.pause_wish = wish->wish;
     } else if (const auto* say = std::get_if<codec::client::Say>(&message)) {
       broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = say->text.substr(0, 800)});
     } else if (const auto* quick = std::get_if<codec::client::Quick>(&message)) {
@@ -545,6 +604,7 @@ struct LiveHost::Shared {
     Member& m = *seat.member;
     if (m.connection != seat.connection) return;  // the seat was taken again on a newer link
     m.connected = false;
+    m.pause_wish = false;
     m.left_at = left ? Clock::now() - kSeatKept - std::chrono::seconds(1) : Clock::now();
     m.outbox.clear();
     m.waiting.clear();
@@ -553,10 +613,12 @@ struct LiveHost::Shared {
   }
 
   // The frames waiting for the seat's link; none, and `current` false, once a newer link took the seat.
-  std::deque<std::vector<std::uint8_t>> take_outbox(const Seat& seat, bool& current) {
+  // `away`: the game ended while the member was away, and these are its last frames.
+  std::deque<std::vector<std::uint8_t>> take_outbox(const Seat& seat, bool& current, bool& away) {
     std::lock_guard lock(mutex);
     current = seat.member->connection == seat.connection;
     if (!current) return {};
+    away = seat.member->away;
     return std::exchange(seat.member->outbox, {});
   }
 
@@ -570,7 +632,7 @@ struct LiveHost::Shared {
       peer.close(4002, "expected a hello");
       return;
     }
-    std::variant<Seat, codec::host::Refused> answer = seat_for(*join);
+    std::variant<Seat, codec::host::Refused> answer = seat_for(*join, peer.peer_user());
     if (const auto* refusal = std::get_if<codec::host::Refused>(&answer)) {
       peer.send(framed(Lane::Reliable, *refusal));
       peer.close(1000, "refused");
@@ -583,8 +645,13 @@ struct LiveHost::Shared {
     bool live = false;
     while (open && !leave && !stopping) {
       bool current = true;
-      for (const std::vector<std::uint8_t>& frame : take_outbox(seat, current)) peer.send(frame);
+      bool away = false;
+      for (const std::vector<std::uint8_t>& frame : take_outbox(seat, current, away)) peer.send(frame);
       if (!current) break;
+      if (away) {
+        peer.close(kAwayClose, "away too long");
+        return;
+      }
       if (!live) {
         // The Welcome went with the first frames: only now does the client ping.
         peer.watch_idle();
@@ -672,6 +739,7 @@ LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) 
   ws_options.ws_path = "/engine/ws";
   ws_options.ws_first_message_time = shared_->options.first_message_time;
   ws_options.ws_idle_time = shared_->options.idle_time;
+  if (shared_->options.peer_owner) ws_options.peer_owner = shared_->options.peer_owner;
   ws_ = std::make_unique<TestServer>(cert, std::move(ws_options));
   wt_ = std::make_unique<WtTestServer>(WtTestServer::Options{
       .cert = cert, .address = ov_platform::testing::Loopback::V4, .serve = [shared = shared_](WtPeer& peer) {
@@ -679,7 +747,9 @@ LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) 
         shared->serve(host_peer);
       },
       .first_message_time = shared_->options.first_message_time, .idle_time = shared_->options.idle_time,
-      .max_waiting = shared_->options.max_waiting_links});
+      .max_waiting = shared_->options.max_waiting_links,
+      .peer_owner = shared_->options.peer_owner ? shared_->options.peer_owner
+                                                : ov_platform::testing::PeerOwnerLookup(ov_platform::testing::kernel_peer_owner)});
   ticker_ = std::thread([shared = shared_] {
     const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ov_sim::kTickSeconds));
     Clock::time_point next = Clock::now();

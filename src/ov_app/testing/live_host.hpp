@@ -11,7 +11,8 @@
 //
 // Each member's knight is driven by its input records, one a tick in the order they were given, so a swing,
 // a command or a word to a townsman is carried out once however the messages bunch up. A game ends when its last
-// member leaves. What one account holds is bounded (its links, its games), and so is all that the links
+// member leaves, or once nobody has played it for a while. What one account holds is bounded (its links, its
+// games), and so is what one local user holds (its links, its games, whatever its accounts), and all that the links
 // that have not said hello hold, since every local client comes from the same loopback address. A pass is taken once: a renewal asks the account service for a new
 // one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
 #pragma once
@@ -80,6 +81,17 @@ class LiveHost {
     // a player whose game crashed starts again at once). A game builds a whole world: a few MB each.
     std::size_t max_games = 16;
     std::size_t max_games_per_account = 2;
+    // What one local user (the owner of the client's socket) holds: seats on connected links, over either
+    // transport (a WebSocket's seat holds one of its server's 32 connections for good), and games with a
+    // seat of the user's in them. Past either a Hello is refused; enough for two players of one user.
+    std::size_t max_links_per_user = 16;
+    std::size_t max_games_per_user = 4;
+    // A game in which no member sent an Input (a playing client sends one every tick, in the map and menus
+    // too) nor held a pause wish for this long is ended: its members are told they were away too long and
+    // their links closed for good. A client sending empty Inputs keeps its game, as a playing one does.
+    std::chrono::milliseconds away_time{60'000};
+    // Tells the local user behind a link; none: the kernel's answer. A test plays several users with its own.
+    ov_platform::testing::PeerOwnerLookup peer_owner = nullptr;
   };
 
   LiveHost(const ov_platform::testing::TestCert& cert, Options options);

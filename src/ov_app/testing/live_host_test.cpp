@@ -21,7 +21,9 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -33,6 +35,8 @@
 #include <string_view>
 #include <thread>
 #include <variant>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace ov_app::testing {
@@ -246,6 +250,116 @@ TEST(LiveHostPeers, GamesAreBoundedInAllAndByAccountAndAPlayerWhoseLinkDroppedSt
   ASSERT_TRUE(ov_platform::testing::eventually([&] { return join.host.members() == 1; }));
   EXPECT_EQ(join("ann/world/"), "welcome");
   EXPECT_TRUE(ov_platform::testing::eventually([&] { return join.host.games() == 2; }));
+}
+
+// The code of the game a Welcome seats the member in, or empty.
+std::string welcome_code(const std::optional<codec::ServerMessage>& message) {
+  const auto* welcome = message ? std::get_if<codec::Box<codec::host::Welcome>>(&*message) : nullptr;
+  return welcome != nullptr ? (*welcome)->settings.code : std::string();
+}
+
+// Reads what the host sends until it closes the link (at most `wait`): whether an `AwayTooLong` came, and the
+// close code (0: no close in time).
+std::pair<bool, unsigned> read_to_close(WsClient& link, std::chrono::milliseconds wait) {
+  bool away = false;
+  // The host sends snapshots every tick: a read waits that long, unless the host fell silent.
+  const timeval most{.tv_sec = static_cast<time_t>(wait.count() / 1000), .tv_usec = 0};
+  ::setsockopt(boost::beast::get_lowest_layer(*link.ws).native_handle(), SOL_SOCKET, SO_RCVTIMEO, &most, sizeof most);
+  const auto end = std::chrono::steady_clock::now() + wait;
+  while (std::chrono::steady_clock::now() < end) {
+    boost::system::error_code ec;
+    boost::beast::flat_buffer buffer;
+    link.ws->read(buffer, ec);
+    if (ec == websocket::error::closed) return {away, static_cast<unsigned>(link.ws->reason().code)};
+    if (ec) return {away, 0};
+    const auto* data = static_cast<const std::uint8_t*>(buffer.cdata().data());
+    const std::span<const std::uint8_t> message(data, buffer.size());
+    if (message.size() < 2 || message[0] != static_cast<std::uint8_t>(ov_net::frame::Lane::Reliable)) continue;
+    const auto decoded = codec::decode_message(message.subspan(1), ov_net::frame::Lane::Reliable);
+    away = away || (decoded && std::holds_alternative<codec::host::AwayTooLong>(*decoded));
+  }
+  return {away, 0};
+}
+
+TEST(LiveHostPeers, AGameNobodyPlaysEndsWithAwayTooLongAndACloseTheClientDoesNotRetry) {
+  LiveHost::Options options = quick_options();
+  options.away_time = std::chrono::milliseconds(1500);
+  Joins join(options);
+  const std::uint16_t port = join.port;
+  boost::system::error_code ec;
+  // Ann's game has two members who only ping; Cyd plays (an Input every few ticks); Dan holds a pause wish.
+  WsClient ann(port, "/engine/ws", ec);
+  const std::string idle = welcome_code(ann.hello("ann/world/"));
+  ASSERT_FALSE(idle.empty());
+  WsClient bea(port, "/engine/ws", ec);
+  ASSERT_EQ(welcome_code(bea.hello("bea/code/" + idle)), idle);
+  WsClient cyd(port, "/engine/ws", ec);
+  ASSERT_FALSE(welcome_code(cyd.hello("cyd/world/")).empty());
+  WsClient dan(port, "/engine/ws", ec);
+  ASSERT_FALSE(welcome_code(dan.hello("dan/world/")).empty());
+  ASSERT_TRUE(dan.send(codec::client::PauseWish{.wish = true, .menu_open = true}));
+  std::atomic<bool> playing{true};
+  std::thread player([&] {
+    for (std::uint32_t tick = 1; playing; ++tick) {
+      if (!cyd.send(codec::client::Input{.tick = tick, .replica = 0, .records = {}})) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  for (WsClient* member : {&ann, &bea}) {
+    const auto [away, code] = read_to_close(*member, std::chrono::seconds(10));
+    EXPECT_TRUE(away);
+    EXPECT_GE(code, 4001u);
+    EXPECT_LE(code, 4006u);
+  }
+  EXPECT_EQ(join.host.games(), 2u);
+  // Past the time again, the game being played and the paused one both run on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+  EXPECT_EQ(join.host.games(), 2u);
+  playing = false;
+  player.join();
+}
+
+// A host whose links belong to the local users the test names (by the client's port).
+struct UserJoins : Joins {
+  explicit UserJoins(LiveHost::Options options) : Joins(with_users(std::move(options), *this)) {}
+  static LiveHost::Options with_users(LiveHost::Options options, UserJoins& self) {
+    options.peer_owner = [&self](const ov_platform::testing::PeerEnds& ends) -> std::optional<std::uint32_t> {
+      std::lock_guard lock(self.mutex);
+      const auto found = self.users.find(ends.peer.port);
+      return found == self.users.end() ? std::nullopt : std::optional(found->second);
+    };
+    return options;
+  }
+  std::string operator()(std::uint32_t user, const std::string& pass) {
+    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
+    {
+      std::lock_guard lock(mutex);
+      users[boost::beast::get_lowest_layer(*links.back()->ws).local_endpoint().port()] = user;
+    }
+    const std::optional<codec::ServerMessage> answer = links.back()->hello(pass);
+    last_code = welcome_code(answer);
+    return answer_of(answer);
+  }
+
+  std::mutex mutex;
+  std::map<std::uint16_t, std::uint32_t> users;  // guarded by mutex
+  std::string last_code;
+};
+
+TEST(LiveHostPeers, OneLocalUserHoldsBoundedGamesAndSeatsWhateverItsAccountsAndAnotherUserStillPlays) {
+  LiveHost::Options options = quick_options();
+  options.max_games_per_user = 2;
+  options.max_links_per_user = 3;
+  UserJoins join(options);
+  EXPECT_EQ(join(1000, "ann/world/"), "welcome");
+  const std::string game = join.last_code;
+  EXPECT_EQ(join(1000, "bea/waves/"), "welcome");
+  EXPECT_EQ(join(1000, "cyd/world/"), "refused 4");  // a third game of the user's, through a third account
+  EXPECT_EQ(join(1000, "cyd/code/" + game), "welcome");
+  EXPECT_EQ(join(1000, "dan/code/" + game), "refused 4");  // a fourth link
+  EXPECT_EQ(join(1001, "eve/world/"), "welcome");
+  EXPECT_EQ(join(1001, "fay/code/" + game), "welcome");
+  EXPECT_EQ(join.host.games(), 3u);
 }
 
 TEST(LiveHostPeers, AGameIsListedOnlyOnceItsHostListsItAndALockedOneTakesNobodyNew) {

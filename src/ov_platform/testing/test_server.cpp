@@ -215,6 +215,12 @@ struct TestServer::State {
     exchanges.push_back(std::move(exchange));
   }
 
+  // The local user behind the connection on `fd`.
+  std::optional<std::uint32_t> peer_user(int fd) const {
+    const std::optional<PeerEnds> ends = tcp_ends(fd);
+    return ends && options.peer_owner ? options.peer_owner(*ends) : std::nullopt;
+  }
+
   static void accept_loop(const std::shared_ptr<State>& state);
   void keep();
   void serve(std::uint64_t id, tcp::socket socket);
@@ -228,6 +234,7 @@ struct WsPeer::Impl {
   int fd;
   boost::beast::flat_buffer buffer;
   std::optional<std::pair<std::uint16_t, std::string>> client_close;
+  std::optional<std::optional<std::uint32_t>> user{};  // asked once
 };
 
 std::vector<std::string> HttpExchange::header(std::string_view name) const {
@@ -318,6 +325,11 @@ void WsPeer::send_raw(const std::vector<std::uint8_t>& bytes) {
 
 void WsPeer::watch_idle() { impl_.state.seat(impl_.fd); }
 
+std::optional<std::uint32_t> WsPeer::peer_user() {
+  if (!impl_.user) impl_.user = impl_.state.peer_user(impl_.fd);
+  return *impl_.user;
+}
+
 void WsPeer::hold() { impl_.state.wait_stop(impl_.fd); }
 
 void WsPeer::drop() { ::shutdown(boost::beast::get_lowest_layer(impl_.ws).native_handle(), SHUT_RDWR); }
@@ -347,7 +359,7 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
         const bool upgrade = options.upgrades && websocket::is_upgrade(request);
         reached(fd, upgrade ? Stage::Upgraded : Stage::Serving);
         if (upgrade) {
-          HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, {}};
+          HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, {}, {}};
           for (const auto& field : request) {
             exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
           }
@@ -370,8 +382,9 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
 void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer& buffer,
                                    http::request<http::string_body> request) {
   const int fd = boost::beast::get_lowest_layer(stream).native_handle();
+  const std::optional<std::uint32_t> user = peer_user(fd);
   while (true) {
-    HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, request.body()};
+    HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, request.body(), user};
     for (const auto& field : request) {
       exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
     }
@@ -430,7 +443,7 @@ void TestServer::State::serve_ws(WsStream& ws, const http::request<http::string_
   deadline(fd, options.ws_first_message_time);
   if (ec) return;
   ws.binary(true);
-  WsPeer::Impl impl{ws, *this, fd, {}, {}};
+  WsPeer::Impl impl{ws, *this, fd, {}, {}, {}};
   WsPeer peer(impl);
   if (options.ws) {
     options.ws(peer);

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "ov_net/frame.hpp"
+#include "ov_platform/testing/peer_owner.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 
 #include <chrono>
@@ -53,6 +54,8 @@ struct HttpExchange {
   std::string target;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // The local user owning the client's socket (`Options::peer_owner`), none when it cannot be told.
+  std::optional<std::uint32_t> peer_user{};
 
   // The values of every header named `name` (lower case), in the order received.
   std::vector<std::string> header(std::string_view name) const;
@@ -109,6 +112,8 @@ class WsPeer {
   // `Options::ws_idle_time` (when set). A script calls it once its peer is live and pings; until then a link
   // may be cut for room, whatever it sent.
   void watch_idle();
+  // The local user owning the client's socket (`Options::peer_owner`, asked once), none when it cannot be told.
+  std::optional<std::uint32_t> peer_user();
   // Does nothing more until the server ends (or cuts this connection).
   void hold();
   // Ends the TCP connection without any close frame.
@@ -182,6 +187,9 @@ class TestServer {
     // Whether `exchanges` records requests (their headers carry tokens and their bodies passwords): a server
     // that outlives one test keeps none.
     bool keep_exchanges = true;
+    // Tells the local user behind a connection, asked once a connection's first request was read (a
+    // WebSocket's when its script asks); a test plays several users with one of its own.
+    PeerOwnerLookup peer_owner = kernel_peer_owner;
   };
   // The most requests `exchanges` keeps, the latest ones.
   static constexpr std::size_t kKeptExchanges = 1024;

@@ -41,6 +41,9 @@ struct WtPeer::Impl {
   bool heard = false;              // a reliable message arrived; guarded by mutex
   bool idle_watched = false;       // guarded by mutex
   std::uint64_t last_heard_ns = 0;  // when the client's last message arrived (quic::now_ns); guarded by mutex
+  std::optional<PeerEnds> ends;      // set before the serving thread starts
+  PeerOwnerLookup peer_owner;        // set before the serving thread starts
+  std::optional<std::optional<std::uint32_t>> user;  // the serving thread's alone, asked once
 
   // A client that sends faster than its session is served: its datagrams past this many are dropped, and a
   // reliable message past it ends the session.
@@ -113,6 +116,11 @@ std::optional<std::pair<std::uint64_t, std::string>> WtPeer::client_close() cons
   return impl_.client_close;
 }
 
+std::optional<std::uint32_t> WtPeer::peer_user() {
+  if (!impl_.user) impl_.user = impl_.ends && impl_.peer_owner ? impl_.peer_owner(*impl_.ends) : std::nullopt;
+  return *impl_.user;
+}
+
 struct WtTestServer::State {
   explicit State(Options o, quic::UdpSocket s, std::shared_ptr<::ov_platform::net::wt::Wakeup> w)
       : options(std::move(o)), socket(std::move(s)), wakeup(std::move(w)) {}
@@ -152,6 +160,7 @@ class ServerConn final : public quic::Handler, public WtServerSession {
                                          state_.options.cert.key_pem, *this);
     if (!conn) return false;
     conn_ = std::move(*conn);
+    from_ = socket_end(from.get(), from.length);
     return true;
   }
   quic::Connection& conn() { return *conn_; }
@@ -287,7 +296,12 @@ class ServerConn final : public quic::Handler, public WtServerSession {
       if (!session_id_ || **session != *session_id_) return fail(0x101);
       bidi.kind = Bidi::Kind::Wt;
       wt_stream_ = stream;
-      if (state_.options.serve) peer_ = std::make_shared<WtPeer::Impl>(state_.wakeup);
+      if (state_.options.serve) {
+        peer_ = std::make_shared<WtPeer::Impl>(state_.wakeup);
+        const std::optional<SocketEnd> local = socket_end(state_.socket.local().get(), state_.socket.local().length);
+        if (from_ && local) peer_->ends = PeerEnds{.datagram = true, .local = *local, .peer = *from_};
+        peer_->peer_owner = state_.options.peer_owner;
+      }
       opened_ns_ = quic::now_ns();
       if (!state_.options.grant_window) conn_->hold_window(stream);
       {
@@ -387,6 +401,7 @@ class ServerConn final : public quic::Handler, public WtServerSession {
   const std::uint64_t started_ns_;
   std::uint64_t opened_ns_ = 0;  // the session's opening
   std::unique_ptr<quic::Connection> conn_;
+  std::optional<SocketEnd> from_;  // the client's address
   h3::UniStreams uni_{false};
   bool control_sent_ = false;
   std::map<std::int64_t, Bidi> bidi_;

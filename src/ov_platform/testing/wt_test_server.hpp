@@ -80,6 +80,8 @@ class WtPeer {
   void watch_idle();
   // The application close the client sent, once the session ended with one.
   std::optional<std::pair<std::uint64_t, std::string>> client_close() const;
+  // The local user owning the client's socket (`Options::peer_owner`, asked once), none when it cannot be told.
+  std::optional<std::uint32_t> peer_user();
 
  private:
   Impl& impl_;
@@ -107,6 +109,8 @@ class WtTestServer {
     // oldest of them at once (every local client comes from the same loopback address, so only a total
     // bounds them); none: no bound.
     std::optional<std::size_t> max_waiting = std::nullopt;
+    // For a serving host: tells the local user behind a session when its thread asks (`WtPeer::peer_user`).
+    PeerOwnerLookup peer_owner = kernel_peer_owner;
   };
 
   explicit WtTestServer(Options options);

@@ -1,0 +1,176 @@
+// The loopback account service against one hostile local user among several: what one user spends (sign-ups,
+// lookups by code, failed sign-ins of an address) never holds back another, a refusal's wait comes true, an
+// account nobody uses and that has no knight ends after a day, and a completed reset lifts every failure.
+#include "ov_app/testing/account_service.hpp"
+
+#include "ov_platform/testing/test_server.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ov_app::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+struct UserAnswer {
+  unsigned status = 0;
+  Json body;
+  // The refusal's "retryAfter": its seconds, -1 for null, none when absent.
+  std::optional<std::int64_t> retry_after() const {
+    if (!body.is_object() || !body.contains("retryAfter")) return std::nullopt;
+    return body["retryAfter"].is_number() ? body["retryAfter"].get<std::int64_t>() : -1;
+  }
+};
+
+// A service whose clients each belong to the local user the test names, on a clock the test moves.
+struct UsersTest : ::testing::Test {
+  ov_platform::testing::TestCa ca;
+  std::atomic<std::uint32_t> user{1000};
+  std::atomic<std::int64_t> now{1'800'000'000};
+  std::unique_ptr<AccountService> service = start(1000);
+
+  std::unique_ptr<AccountService> start(std::size_t max_accounts) {
+    return std::make_unique<AccountService>(
+        ca, AccountService::Settings{.keep_exchanges = false,
+                                     .max_accounts = max_accounts,
+                                     .clock = [this] { return now.load(); },
+                                     .peer_owner = [this](const ov_platform::testing::PeerEnds&) {
+                                       return std::optional<std::uint32_t>(user.load());
+                                     }});
+  }
+
+  // One request on a connection of its own, sent by local user `as`.
+  UserAnswer send(std::uint32_t as, const std::string& method, const std::string& target, const Json& body = nullptr,
+              const std::string& token = "") {
+    user = as;
+    const std::string text = body.is_null() ? "" : body.dump();
+    std::string request = method + " " + target + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
+    if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
+    request += "Content-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text;
+    const std::string base = service->base();
+    const std::string port = base.substr(base.rfind(':') + 1);
+    const std::string reply =
+        ov_platform::testing::send_raw(static_cast<std::uint16_t>(std::stoi(port.substr(0, port.find('/')))), request);
+    UserAnswer answer;
+    if (!reply.starts_with("HTTP/1.1 ") || reply.size() < 12) return answer;
+    answer.status = static_cast<unsigned>(std::stoi(reply.substr(9, 3)));
+    const std::size_t end = reply.find("\r\n\r\n");
+    if (end != std::string::npos) answer.body = Json::parse(reply.substr(end + 4), nullptr, false);
+    return answer;
+  }
+  UserAnswer sign_up(std::uint32_t as, const std::string& email) {
+    return send(as, "POST", "/api/player/signup", {{"email", email}, {"password", "first password here"}});
+  }
+  UserAnswer sign_in(std::uint32_t as, const std::string& email, const std::string& password, const std::string& token = "") {
+    return send(as, "POST", "/api/player/signin", {{"email", email}, {"password", password}}, token);
+  }
+  static std::string token_of(const UserAnswer& answer) {
+    return answer.body.is_object() && answer.body.contains("sessionToken") ? answer.body["sessionToken"].get<std::string>()
+                                                                          : "";
+  }
+};
+
+TEST_F(UsersTest, OneUsersSignUpsAreBoundedAndTheRefusalsWaitComesTrueWhileAnotherUserSignsUp) {
+  int made = 0;
+  UserAnswer refused;
+  for (int i = 0; i < 40; ++i) {
+    const UserAnswer answer = sign_up(1000, "flood" + std::to_string(i) + "@example.org");
+    if (answer.status != 201) {
+      refused = answer;
+      break;
+    }
+    ++made;
+    now += 60;
+  }
+  EXPECT_EQ(made, 30);
+  ASSERT_EQ(refused.status, 429u);
+  EXPECT_EQ(refused.body.value("error", ""), "rate_limited");
+  const std::optional<std::int64_t> wait = refused.retry_after();
+  ASSERT_TRUE(wait && *wait > 0) << refused.body.dump();
+  EXPECT_EQ(sign_up(1001, "newcomer@example.org").status, 201u);
+  // Just before the wait is over the flood is still refused; once it is over, it is taken.
+  now += *wait - 2;
+  EXPECT_EQ(sign_up(1000, "early@example.org").status, 429u);
+  now += 2;
+  EXPECT_EQ(sign_up(1000, "later@example.org").status, 201u);
+}
+
+TEST_F(UsersTest, AnAccountWithNoKnightAndNoRequestForADayEndsAndAFullServiceSaysWhenItHasRoom) {
+  service = start(3);
+  const std::string idle = token_of(sign_up(1000, "idle@example.org"));
+  const std::string knighted = token_of(sign_up(1001, "knighted@example.org"));
+  const std::string busy = token_of(sign_up(1002, "busy@example.org"));
+  ASSERT_FALSE(idle.empty() || knighted.empty() || busy.empty());
+  EXPECT_EQ(send(1001, "POST", "/api/player/knights", {{"name", "Aldric"}}, knighted).status, 201u);
+  const UserAnswer full = sign_up(1003, "newcomer@example.org");
+  ASSERT_EQ(full.status, 429u);
+  ASSERT_TRUE(full.retry_after() && *full.retry_after() > 0) << full.body.dump();
+  // A request on a session keeps its account; the one nobody used ends once its day is over.
+  now += *full.retry_after() / 2;
+  EXPECT_EQ(send(1002, "GET", "/api/player/me", nullptr, busy).status, 200u);
+  now += *full.retry_after() - *full.retry_after() / 2;
+  EXPECT_EQ(sign_up(1003, "newcomer@example.org").status, 201u);
+  EXPECT_EQ(send(1000, "GET", "/api/player/me", nullptr, idle).status, 401u);
+  EXPECT_EQ(sign_in(1000, "idle@example.org", "first password here").status, 401u);
+  EXPECT_EQ(send(1001, "GET", "/api/player/me", nullptr, knighted).status, 200u);
+  EXPECT_EQ(send(1002, "GET", "/api/player/me", nullptr, busy).status, 200u);
+  // Full again: the wait is until the account that ends first ends; with a knight on every account no wait
+  // can be promised, and none is.
+  const std::string newcomer = token_of(sign_in(1003, "newcomer@example.org", "first password here"));
+  now += 23 * 3600;
+  EXPECT_EQ(send(1002, "GET", "/api/player/me", nullptr, busy).status, 200u);
+  const UserAnswer again = sign_up(1004, "another@example.org");
+  EXPECT_EQ(again.status, 429u);
+  EXPECT_EQ(again.retry_after(), 3600) << again.body.dump();
+  EXPECT_EQ(send(1002, "POST", "/api/player/knights", {{"name", "Bertram"}}, busy).status, 201u);
+  EXPECT_EQ(send(1003, "POST", "/api/player/knights", {{"name", "Cedric"}}, newcomer).status, 201u);
+  EXPECT_EQ(sign_up(1004, "another@example.org").retry_after(), -1);
+}
+
+TEST_F(UsersTest, OneUsersLookupsByCodeSpendNoOtherUsersBudget) {
+  service->add_game("ABCDEF", R"({"code":"ABCDEF","name":"Open"})");
+  unsigned last = 0;
+  for (int i = 0; i < 40 && last != 429; ++i) last = send(1000, "GET", "/engine/api/sessions/ZZZZZ" + std::to_string(i % 10)).status;
+  EXPECT_EQ(last, 429u);
+  for (int i = 0; i < 10; ++i) {
+    const unsigned status = send(1001, "GET", i % 2 == 0 ? "/engine/api/sessions/ABCDEF" : "/engine/api/sessions/ZZZZZZ").status;
+    EXPECT_EQ(status, i % 2 == 0 ? 200u : 404u) << i;
+  }
+  EXPECT_EQ(send(1000, "GET", "/engine/api/sessions/ABCDEF").status, 429u);
+}
+
+TEST_F(UsersTest, FailedSignInsHoldBackOnlyTheirSenderAndACompletedResetLiftsThemAll) {
+  const std::string owner = "owner@example.org";
+  const std::string session = token_of(sign_up(1000, owner));
+  ASSERT_FALSE(session.empty());
+  // Another user guesses until it is held back; it stays held back, the right password too.
+  unsigned status = 0;
+  for (int i = 0; i < 20 && status != 429; ++i) status = sign_in(1001, owner, "guess " + std::to_string(i)).status;
+  ASSERT_EQ(status, 429u);
+  EXPECT_EQ(sign_in(1001, owner, "first password here").status, 429u);
+  // The owner signs in from its own user, and from a client of the guesser's user holding a session of the
+  // account.
+  EXPECT_EQ(sign_in(1000, owner, "first password here").status, 200u);
+  EXPECT_EQ(sign_in(1001, owner, "first password here", session).status, 200u);
+  // The guesser holding a session of another account is no holder of this one.
+  const std::string other = token_of(sign_up(1001, "other@example.org"));
+  EXPECT_EQ(sign_in(1001, owner, "first password here", other).status, 429u);
+
+  // A completed reset forgets every failure of the address: the new password signs in from any user.
+  EXPECT_EQ(send(1000, "POST", "/api/player/password-reset", {{"email", owner}}).status, 204u);
+  EXPECT_EQ(send(1000, "POST", "/api/player/password-reset/confirm",
+                 {{"token", service->last_reset_token()}, {"password", "second password here"}})
+                .status,
+            204u);
+  EXPECT_EQ(sign_in(1001, owner, "second password here").status, 200u);
+}
+
+}  // namespace
+}  // namespace ov_app::testing

@@ -1,0 +1,157 @@
+#include "ov_platform/testing/peer_owner.hpp"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov_platform::testing {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 12> kMappedPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "0100007F:1F90" (IPv4) or 32 hex digits and a port (IPv6): each group of 4 bytes is written as the kernel
+// holds the 32-bit word, least significant byte last.
+std::optional<SocketEnd> parse_end(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || (colon != 8 && colon != 32) || text.size() != colon + 5) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < colon; i += 2) {
+    const int high = hex_digit(text[i]);
+    const int low = hex_digit(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+  }
+  for (std::size_t word = 0; word < bytes.size(); word += 4) {
+    std::swap(bytes[word], bytes[word + 3]);
+    std::swap(bytes[word + 1], bytes[word + 2]);
+  }
+  SocketEnd end;
+  if (bytes.size() == 4) {
+    std::memcpy(end.address.data(), kMappedPrefix.data(), kMappedPrefix.size());
+    std::memcpy(end.address.data() + 12, bytes.data(), 4);
+  } else {
+    std::memcpy(end.address.data(), bytes.data(), 16);
+  }
+  unsigned port = 0;
+  for (std::size_t i = colon + 1; i < text.size(); ++i) {
+    const int digit = hex_digit(text[i]);
+    if (digit < 0) return std::nullopt;
+    port = port * 16 + static_cast<unsigned>(digit);
+  }
+  end.port = static_cast<std::uint16_t>(port);
+  return end;
+}
+
+// An unset address (0.0.0.0 or ::).
+bool unset(const SocketEnd& end) {
+  std::array<std::uint8_t, 16> mapped_zero{};
+  std::memcpy(mapped_zero.data(), kMappedPrefix.data(), kMappedPrefix.size());
+  return end.address == std::array<std::uint8_t, 16>{} || end.address == mapped_zero;
+}
+
+std::optional<std::string> read_table(const char* path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::optional<SocketEnd> socket_end(const void* address, std::size_t length) {
+  SocketEnd end;
+  sockaddr_storage storage{};
+  std::memcpy(&storage, address, std::min(length, sizeof storage));
+  if (storage.ss_family == AF_INET && length >= sizeof(sockaddr_in)) {
+    const auto& in = reinterpret_cast<const sockaddr_in&>(storage);
+    std::memcpy(end.address.data(), kMappedPrefix.data(), kMappedPrefix.size());
+    std::memcpy(end.address.data() + 12, &in.sin_addr, 4);
+    end.port = ntohs(in.sin_port);
+    return end;
+  }
+  if (storage.ss_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(storage);
+    std::memcpy(end.address.data(), &in6.sin6_addr, 16);
+    end.port = ntohs(in6.sin6_port);
+    return end;
+  }
+  return std::nullopt;
+}
+
+std::optional<PeerEnds> tcp_ends(int fd) {
+  sockaddr_storage local{};
+  sockaddr_storage peer{};
+  socklen_t local_length = sizeof local;
+  socklen_t peer_length = sizeof peer;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) != 0) return std::nullopt;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0) return std::nullopt;
+  const std::optional<SocketEnd> local_end = socket_end(&local, local_length);
+  const std::optional<SocketEnd> peer_end = socket_end(&peer, peer_length);
+  if (!local_end || !peer_end) return std::nullopt;
+  return PeerEnds{.datagram = false, .local = *local_end, .peer = *peer_end};
+}
+
+std::optional<std::uint32_t> owner_in_table(std::string_view table, const SocketEnd& peer, const SocketEnd& local,
+                                            bool unconnected_too) {
+  std::optional<std::uint32_t> loose;
+  bool header = true;
+  while (!table.empty()) {
+    const std::size_t end_of_line = table.find('\n');
+    const std::string_view line = table.substr(0, end_of_line);
+    table = end_of_line == std::string_view::npos ? std::string_view() : table.substr(end_of_line + 1);
+    if (std::exchange(header, false)) continue;
+    // "sl local rem st tx:rx tr:when retrnsmt uid ...": the uid is the eighth field.
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; at < line.size() && fields.size() < 8;) {
+      while (at < line.size() && line[at] == ' ') ++at;
+      const std::size_t stop = std::min(line.find(' ', at), line.size());
+      if (stop > at) fields.push_back(line.substr(at, stop - at));
+      at = stop;
+    }
+    if (fields.size() < 8) continue;
+    const std::optional<SocketEnd> own = parse_end(fields[1]);
+    const std::optional<SocketEnd> far = parse_end(fields[2]);
+    std::uint64_t uid = 0;
+    bool digits = !fields[7].empty() && fields[7].size() <= 10;
+    for (const char c : fields[7]) {
+      digits = digits && c >= '0' && c <= '9';
+      uid = uid * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!own || !far || !digits || uid > 0xFFFFFFFFu) continue;
+    const auto user = static_cast<std::uint32_t>(uid);
+    if (*own == peer && *far == local) return user;
+    if (!unconnected_too || loose) continue;
+    const bool own_matches = *own == peer || (unset(*own) && own->port == peer.port);
+    const bool far_matches = *far == local || (unset(*far) && far->port == 0);
+    if (own_matches && far_matches) loose = user;
+  }
+  return loose;
+}
+
+std::optional<std::uint32_t> kernel_peer_owner(const PeerEnds& ends) {
+  // A client's IPv4 socket is in the IPv4 table, a dual-stack one in the IPv6 table with mapped addresses.
+  const char* tables[2] = {ends.datagram ? "/proc/net/udp" : "/proc/net/tcp",
+                           ends.datagram ? "/proc/net/udp6" : "/proc/net/tcp6"};
+  for (const char* path : tables) {
+    const std::optional<std::string> table = read_table(path);
+    if (!table) continue;
+    if (auto owner = owner_in_table(*table, ends.peer, ends.local, ends.datagram)) return owner;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ov_platform::testing
