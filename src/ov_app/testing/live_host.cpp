@@ -706,6 +706,8 @@ class ScriptedHostPeer final : public HostPeer {
   void send(const std::vector<std::uint8_t>&) override { ++sent_; }
   void close(std::uint16_t, const std::string&) override {}
   void watch_idle() override {}
+  // A scripted member has no socket: it counts as the one user whose owner cannot be told.
+  std::optional<std::uint32_t> peer_user() override { return std::nullopt; }
   std::optional<std::string> close_reason() const override { return std::nullopt; }
   std::size_t sent() const { return sent_; }
 
