@@ -88,6 +88,37 @@ TEST(PeopleDressRequest, GuardsVariationsAndTheDressCodesOptionsReachTheLooks) {
   EXPECT_EQ(make_dress(fiddler, 0).options[6], 2);
 }
 
+TEST(PeopleDressRequest, PropsMailAndFiddlesTakeTheMansBodyButASackKeepsTheWomansAndTheChilds) {
+  // Role kind 0 draws a sack by default; dress code 3 gives a played fiddle, 4 one on the back, 5 a pack; a
+  // guard wears mail.
+  struct Case {
+    const char* who;
+    std::uint8_t role, sex, code;
+    double age;
+    std::uint8_t slot;
+  };
+  const Case cases[] = {
+      {"a woman with a sack", 0, 1, 0, 30.0, dress::kWoman},
+      {"a girl with a sack", 0, 1, 0, 9.0, dress::kChild},
+      {"a boy with a sack", 0, 0, 0, 8.0, dress::kChild},
+      {"a woman playing a fiddle", 0, 1, 3, 30.0, dress::kMan},
+      {"a woman with a fiddle on her back", 0, 1, 4, 30.0, dress::kMan},
+      {"a woman with a pack", 0, 1, 5, 30.0, dress::kMan},
+      {"a girl with a pack", 0, 1, 5, 9.0, dress::kMan},
+      {"a woman guard", 9, 1, 0, 30.0, dress::kMan},
+  };
+  for (const Case& c : cases) {
+    dress::DressRequest request;
+    request.role = c.role;
+    request.sex = c.sex;
+    request.age = c.age;
+    request.seed = request.variation = 41;
+    const Dress d = make_dress(request, c.code);
+    ASSERT_EQ(d.female, c.sex != 0) << c.who;
+    EXPECT_EQ(d.body, c.slot) << c.who;
+  }
+}
+
 class PeoplePresenter : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { clips_ = std::make_shared<const ov_anim::PeopleClips>(ov_anim::build_people_clips()); }
