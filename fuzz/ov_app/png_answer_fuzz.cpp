@@ -1,5 +1,6 @@
-// Any bytes given to the "png" lane's answer decoder decode or fail with a text; decoded pixels are never
-// more than the bytes held.
+// Any bytes given to the "png" lane's answer or request decoder decode or fail with a text; decoded pixels and
+// file bytes are never more than the bytes held.
+#include "ov_app/files/png_lane.hpp"
 #include "ov_app/frame/neighbours.hpp"
 
 #include <cstdint>
@@ -16,5 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (answer.error().empty()) {
     std::abort();
   }
+  const auto request = ov_app::files::png_lane::decode_png_request(std::span<const std::uint8_t>(data, size));
+  if (request ? request->size() > size : request.error().empty()) std::abort();
   return 0;
 }

@@ -4,7 +4,9 @@
 #include "ov_ecs/access.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <queue>
+#include <string_view>
 
 namespace ov_ecs {
 
@@ -627,6 +629,7 @@ std::expected<void, ScheduleBuildError> Schedule::build() {
   const internal::BitMatrix reach = reachability(*order, *successors);
   if (auto checked = report_ambiguities(*sets, reach); !checked) return checked;
   plan_run(*order, reach);
+  successors_ = std::move(*successors);
   return {};
 }
 
@@ -655,6 +658,33 @@ std::vector<std::string> Schedule::system_order() const {
   if (!built_) return out;
   for (const Step& step : plan_) out.push_back(step.system->name());
   return out;
+}
+
+bool Schedule::runs_before(std::string_view first, std::string_view second) const {
+  if (!built_) return false;
+  const auto index_of = [&](std::string_view name) -> std::optional<std::uint32_t> {
+    for (std::uint32_t i = 0; i < systems_.size(); ++i) {
+      if (systems_[i]->name() == name) return i;
+    }
+    return std::nullopt;
+  };
+  const std::optional<std::uint32_t> from = index_of(first), to = index_of(second);
+  if (!from || !to || successors_.size() != systems_.size()) return false;
+  std::vector<bool> seen(systems_.size(), false);
+  std::vector<std::uint32_t> queue{*from};
+  seen[*from] = true;
+  while (!queue.empty()) {
+    const std::uint32_t at = queue.back();
+    queue.pop_back();
+    for (std::uint32_t next : successors_[at]) {
+      if (next == *to) return true;
+      if (!seen[next]) {
+        seen[next] = true;
+        queue.push_back(next);
+      }
+    }
+  }
+  return false;
 }
 
 std::size_t Schedule::sync_point_count() const {

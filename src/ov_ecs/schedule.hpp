@@ -294,6 +294,10 @@ class Schedule {
 
   // The systems' names in the order they run; empty before the schedule is built.
   std::vector<std::string> system_order() const;
+  // Whether the orderings (directly or through other systems and sets) make the system named `first` run before
+  // the one named `second`: a tie broken only by the order they were added in is no ordering. False before the
+  // schedule is built or when either name is missing.
+  bool runs_before(std::string_view first, std::string_view second) const;
   // The number of sync points in a run (not counting the one at its end).
   std::size_t sync_point_count() const;
   std::size_t system_count() const { return systems_.size(); }
@@ -375,6 +379,7 @@ class Schedule {
   bool built_ = false;
   WorldId world_id_ = 0;
   std::vector<Step> plan_;
+  std::vector<std::vector<std::uint32_t>> successors_;  // by system, as built
   std::vector<System*> pending_;  // systems with commands not yet applied in this run
 };
 

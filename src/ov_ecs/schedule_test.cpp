@@ -78,6 +78,25 @@ TEST(Schedule, SetsRunInTheirChainedOrderAndSystemsInTheirGroupOrder) {
   EXPECT_EQ(world.resource<SimClock>().ticks, 2);
 }
 
+TEST(Schedule, RunsBeforeFollowsChainsAndSetsButNotTheOrderOfAdding) {
+  World world;
+  add_resources(world);
+  ov_ecs::Schedule schedule("tick");
+  schedule.configure_sets(ov_ecs::sets(TestSet::First, TestSet::Middle, TestSet::Last).chain());
+  EXPECT_FALSE(schedule.runs_before("ov_ecs_test::day_system", "ov_ecs_test::clock_system"));  // not built yet
+  schedule.add_systems(ov_ecs::group(ov_ecs::system<clock_system>(), ov_ecs::system<stray_writer>()));
+  schedule.add_systems(
+      ov_ecs::chain(ov_ecs::system<day_system>(), ov_ecs::system<history_system>()).in_set(TestSet::First));
+  const auto built = schedule.initialize(world);
+  ASSERT_TRUE(built.has_value()) << built.error().description;
+  EXPECT_TRUE(schedule.runs_before("ov_ecs_test::day_system", "ov_ecs_test::history_system"));
+  EXPECT_FALSE(schedule.runs_before("ov_ecs_test::history_system", "ov_ecs_test::day_system"));
+  // A group orders nothing, though its systems run in the order they were added.
+  EXPECT_FALSE(schedule.runs_before("ov_ecs_test::clock_system", "ov_ecs_test::stray_writer"));
+  EXPECT_FALSE(schedule.runs_before("ov_ecs_test::stray_writer", "ov_ecs_test::clock_system"));
+  EXPECT_FALSE(schedule.runs_before("ov_ecs_test::day_system", "no such system"));
+}
+
 enum class BigSet : std::uint8_t {};
 
 TEST(Schedule, TwentyChainedSetsOfChainedGroupsRunStrictlyInOrder) {

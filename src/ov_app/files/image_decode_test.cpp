@@ -1,5 +1,6 @@
 #include "ov_app/files/image_decode.hpp"
 
+#include "ov_app/files/png_lane.hpp"
 #include "ov_assets/testing/png_writer.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <variant>
 #include <vector>
 
 namespace ov_app::files::image_decode {
@@ -135,6 +138,47 @@ TEST(ImageDecode, ResultsPostedBeforeTheDrainComeFirstInPostingOrder) {
   EXPECT_EQ(outcomes[1].job, 8u);
   EXPECT_EQ(outcomes[2].job, 3u);
   EXPECT_EQ(uncollected, 0u);
+}
+
+// The queue holds answers in the "png" lane's byte form and reads them with the lane's decoder: what that
+// decoder refuses is a failed picture with its message, and a picture whose pixels do not fit its size fails.
+TEST(ImageDecode, AnswersAreReadWithThePngLanesDecoder) {
+  DecodeQueue queue;
+  const std::vector<std::uint8_t> pixel{1, 2, 3, 4};
+  std::vector<std::uint8_t> trailing = png_lane::encode_png_picture(1, 1, pixel);
+  trailing.push_back(0);
+  queue.post_answer(1, trailing);
+  queue.post_answer(2, png_lane::encode_png_picture(2, 1, pixel));
+  queue.post_answer(3, png_lane::encode_png_failure("not a PNG file"));
+  queue.post_answer(4, png_lane::encode_png_picture(1, 1, pixel));
+  queue.post_answer(5, {});
+  const std::vector<DecodeOutcome> outcomes = queue.take_results();
+  ASSERT_EQ(outcomes.size(), 5u);
+  EXPECT_EQ(outcomes[0].result.error(), "1 bytes left over");
+  EXPECT_EQ(outcomes[1].result.error(), "picture size and pixels disagree");
+  EXPECT_EQ(outcomes[2].result.error(), "not a PNG file");
+  ASSERT_TRUE(outcomes[3].result.has_value());
+  EXPECT_EQ(outcomes[3].result->width, 1u);
+  EXPECT_EQ(pixels_of(outcomes[3].result), pixel);
+  EXPECT_FALSE(outcomes[4].result.has_value());
+}
+
+// A job is given the lane's request, not the file's bytes: a request is the bytes with their length first.
+TEST(ImageDecode, AJobAnswersTheLanesRequestInTheLanesAnswerForm) {
+  const std::vector<std::uint8_t> png = picture(2, 5);
+  const auto answer = png_lane::decode_png_answer(answer_request(png_lane::encode_png_request(png)));
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  const auto* decoded = std::get_if<png_lane::PngPicture>(&*answer);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(decoded->width, 2);
+  EXPECT_EQ(decoded->height, 1);
+  EXPECT_EQ(decoded->pixels, (std::vector<std::uint8_t>{0, 5, 7, 255, 1, 5, 7, 255}));
+  // The file's bytes alone are no request: the reader's error comes back as a failed answer.
+  const auto raw = png_lane::decode_png_answer(answer_request(png));
+  ASSERT_TRUE(raw.has_value()) << raw.error();
+  EXPECT_TRUE(std::holds_alternative<png_lane::PngFailed>(*raw));
+  const auto left_over = png_lane::decode_png_request(png_lane::encode_png_answer(png_lane::PngFailed{"x"}));
+  EXPECT_FALSE(left_over.has_value());
 }
 
 }  // namespace

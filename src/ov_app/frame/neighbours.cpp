@@ -1,12 +1,7 @@
 #include "ov_app/frame/neighbours.hpp"
 
-#include "ov_base/try.hpp"
-#include "ov_platform/wire/reader.hpp"
-#include "ov_platform/wire/writer.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
-
-#include <fmt/format.h>
 
 namespace ov_app::neighbours {
 
@@ -86,31 +81,6 @@ bool is_tree_kind(std::string_view name) {
   form = form.substr(0, form.find('/'));
   if (species == "juniper" || species == "deadBroadleaf" || species == "fallen" || species == "shrubs") return false;
   return form == "tree" || form == "tall" || (form.size() > 4 && form.starts_with("giant"));
-}
-
-std::vector<std::uint8_t> encode_png_request(std::span<const std::uint8_t> file) {
-  ov_platform::wire::Writer out;
-  out.write_bytes(file);
-  return out.take();
-}
-
-std::expected<PngAnswer, std::string> decode_png_answer(std::span<const std::uint8_t> bytes) {
-  ov_platform::wire::Reader in(bytes);
-  PngAnswer answer;
-  OV_TRY(const std::uint8_t tag, in.read_u8());
-  if (tag == 0) {
-    PngPicture picture;
-    OV_TRY(picture.width, in.read_i32());
-    OV_TRY(picture.height, in.read_i32());
-    OV_TRY(const std::uint64_t length, in.read_len());
-    OV_TRY(picture.pixels, in.read_bytes(length));
-    answer = std::move(picture);
-  } else {
-    OV_TRY(std::string message, in.read_string());
-    answer = PngFailed{std::move(message)};
-  }
-  if (!in.at_end()) return std::unexpected(fmt::format("{} bytes left over", in.remaining()));
-  return answer;
 }
 
 const ov_world::sky::Weather* weather_of(const ov_ecs::World& world) {

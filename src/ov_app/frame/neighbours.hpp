@@ -5,6 +5,7 @@
 // resources that may be absent.
 #pragma once
 
+#include "ov_app/files/png_lane.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_world/chunk_data.hpp"
@@ -87,24 +88,12 @@ struct PairHash {
   std::size_t operator()(std::pair<std::uint32_t, std::uint32_t> p) const { return mix_words({p.first, p.second}); }
 };
 
-// A decoded "png" answer: the picture, or why it failed.
-struct PngPicture {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::vector<std::uint8_t> pixels;
-  friend bool operator==(const PngPicture&, const PngPicture&) = default;
-};
-struct PngFailed {
-  std::string message;
-  friend bool operator==(const PngFailed&, const PngFailed&) = default;
-};
-using PngAnswer = std::variant<PngPicture, PngFailed>;
-
-// The "png" lane's request: the file's bytes as one length-prefixed byte string.
-std::vector<std::uint8_t> encode_png_request(std::span<const std::uint8_t> file);
-// A "png" answer from its bytes: tag 0, width, height (i32) and the pixels (u64 length, bytes); any other tag
-// and a UTF-8 message. Bytes left over fail with "N bytes left over"; short input with the reader's error.
-std::expected<PngAnswer, std::string> decode_png_answer(std::span<const std::uint8_t> bytes);
+// The "png" lane's records and codec pair (files/png_lane.hpp), which the game's picture decodes run through.
+using files::png_lane::decode_png_answer;
+using files::png_lane::encode_png_request;
+using files::png_lane::PngAnswer;
+using files::png_lane::PngFailed;
+using files::png_lane::PngPicture;
 
 // Resources of the play world that may be absent: a pointer, null when the world holds none. (The air and
 // rivers look-ups come with their resources.)

@@ -30,6 +30,7 @@
 #include "ov_app/present/ground/terrain_hand_over.hpp"
 #include "ov_app/present/interiors/present.hpp"
 #include "ov_app/present/menu/models_hand_over.hpp"
+#include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/present/air/mist.hpp"
 #include "ov_app/present/models/models.hpp"
@@ -140,7 +141,12 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   renderer_models(world, renderer, frame);  // made on the first frame with a model to upload, handed from then on
-  menu_scene::hand_over_models(world, ov_render::models_hand_over(renderer));
+  const std::optional<ov_render::models::HandOver> hand_over = ov_render::models_hand_over(renderer);
+  // Parts that sway (a tree's crown) get their impostor cards baked as they upload: far away they are drawn as
+  // cards rather than meshes.
+  const models::ImpostorBake bake =
+      hand_over ? models::impostor_bake(hand_over->models.impostors) : models::ImpostorBake{};
+  menu_scene::hand_over_models(world, hand_over, hand_over ? &bake : nullptr);
 }
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;

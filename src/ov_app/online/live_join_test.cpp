@@ -21,11 +21,15 @@
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/clock.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/item_commands.hpp"
 #include "ov_sim/systems/barber.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -38,6 +42,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -68,12 +73,14 @@ struct StandIn {
   AccountService service{stand_in_ca()};
   LiveHost host;
 
-  explicit StandIn(std::optional<ov_app::testing::HostWorld> exploration = std::nullopt)
+  explicit StandIn(std::optional<ov_app::testing::HostWorld> exploration = std::nullopt,
+                   std::function<void(ov_sim::Simulation&)> ticked = nullptr)
       : host(stand_in_ca().localhost(),
              {.exploration = std::move(exploration), .waves = {},
               .take_pass = [this](std::string_view pass) { return service.take_pass(pass); },
               .listed = [this](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
-              .unlisted = [this](const std::string& code) { service.remove_game(code); }}) {}
+              .unlisted = [this](const std::string& code) { service.remove_game(code); },
+              .ticked = std::move(ticked)}) {}
 
   // Waits for an answer of the service.
   static std::optional<account::WebResult> answer(account::Pending<account::WebResult> pending) {
@@ -397,6 +404,65 @@ TEST(LiveHost, TheHostAppliesAMembersCommandToItsKnight) {
   play::issue_command(*aude.game, show, events);
   EXPECT_EQ(helmet(), before) << "the replica ran the command";
   EXPECT_TRUE(run_players({&aude}, [&] { return helmet() == show.p1; })) << "the host did not apply the command";
+  leave_online(*aude.game);
+}
+
+// A potion drunk from the pack by a command outside the tick: the host's knight is hurt and holds a health
+// potion in its first pack slot, kept from healing by itself, so that only the drink can raise its health, on
+// the host and then in the member's view.
+TEST(LiveHost, TheHostAppliesAMembersPotionUseAndTheMemberSeesItsKnightsHealthRise) {
+  namespace items = ov_sim::systems::items;
+  std::atomic<std::uint32_t> knight{0};
+  std::atomic<bool> hurt{false};
+  std::atomic<double> host_health{0.0};
+  constexpr double kHurtBy = 60.0;
+  StandIn stand_in(std::nullopt, [&](ov_sim::Simulation& sim) {
+    const std::uint32_t id = knight.load();
+    if (id == 0) return;
+    auto entity = ov_sim::find_entity_mut(sim.world, id);
+    if (!entity) return;
+    auto* health = entity->get_mut<ov_sim::components::Health>();
+    auto* gear = entity->get_mut<ov_sim::fighting::Gear>();
+    auto* vitals = entity->get_mut<ov_sim::fighting::Vitals>();
+    if (health == nullptr || gear == nullptr || vitals == nullptr || gear->bag.empty()) return;
+    if (!hurt.exchange(true)) {
+      health->current = health->maximum - kHurtBy;
+      gear->bag[0] = ov_rules::items::ItemStack{.state = ov_rules::items::StackState::Loose, .owner = 0, .count = 1,
+                                                .kind = ov_rules::items::kHealthPotion};
+    }
+    vitals->last_hurt = static_cast<std::int64_t>(sim.world.resource<ov_sim::SimClock>().ticks);
+    host_health.store(health->current);
+  });
+  Player aude(stand_in, "aude@example.test");
+  start_join(*aude.game, "knight-a", target::World{.id = "w1", .name = "Home"});
+  const auto shown_health = [&]() -> std::optional<std::array<double, 2>> {
+    for (const ov_sim::view::EntityView& v : aude.sim().views) {
+      if (v.id == aude.own_id()) return v.health;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && shown_health(); }))
+      << aude.game->online.notice.value_or("no welcome");
+  knight.store(aude.own_id());
+  ASSERT_TRUE(run_players({&aude}, [&] {
+    const auto shown = shown_health();
+    return hurt.load() && shown && (*shown)[0] <= (*shown)[1] - kHurtBy + 1e-9;
+  })) << "the member never saw its knight hurt";
+  const double before = host_health.load();
+  const std::array<double, 2> seen_before = *shown_health();
+
+  ov_sim::resources::PlayerInput drink;
+  drink.player = aude.own_id();
+  drink.command = static_cast<std::uint8_t>(items::Command::UseSlot);
+  drink.p1 = 0;
+  std::vector<ov_sim::events::Event> events;
+  play::issue_command(*aude.game, drink, events);
+  EXPECT_EQ((*shown_health())[0], seen_before[0]) << "the replica ran the command";
+  EXPECT_TRUE(run_players({&aude}, [&] {
+    const auto shown = shown_health();
+    return host_health.load() > before + 39.0 && shown && (*shown)[0] > seen_before[0] + 39.0;
+  })) << "the host's health " << host_health.load() << " from " << before << "; the member sees "
+      << (*shown_health())[0] << " from " << seen_before[0];
   leave_online(*aude.game);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_app {
@@ -78,6 +79,20 @@ TEST(PresenterInstall, KeepsThePlayScheduleInTheBuildsOrder) {
   build_play_world(game, (missing.path() / "no such folder").string());
   const std::vector<std::string> order = game.play_schedule.system_order();
   EXPECT_EQ(order, kPlayOrder) << "the play schedule runs:" << joined(order);
+}
+
+TEST(PresenterInstall, TheLightsAreAPairNotAChainAndEachFollowsItsOwnWorldSystem) {
+  ov_platform::testing::ScratchDir missing;
+  GameState game;
+  build_play_world(game, (missing.path() / "no such folder").string());
+  const ov_ecs::Schedule& play = game.play_schedule;
+  constexpr std::string_view kLoad = "ov_app::lights::load_lights", kSelect = "ov_app::lights::select_lamps";
+  EXPECT_TRUE(play.runs_before("ov_world::settle::count_pending", kLoad));
+  EXPECT_TRUE(play.runs_before("ov_world::origin::move_origin", kSelect));
+  EXPECT_TRUE(play.runs_before("ov_world::settle::count_pending", "ov_app::interiors::update_interiors"));
+  // Nothing orders one lights system after the other: a file read this frame is picked from in the next.
+  EXPECT_FALSE(play.runs_before(kLoad, kSelect));
+  EXPECT_FALSE(play.runs_before(kSelect, kLoad));
 }
 
 }  // namespace

@@ -328,6 +328,7 @@ struct LiveHost::Shared {
       }
       std::ranges::sort(inputs, {}, &ov_sim::resources::PlayerInput::player);
       ov_sim::step(game.sim, inputs);
+      if (options.ticked) options.ticked(game.sim);
       for (auto& m : game.members) {
         if (!m->connected) continue;
         // Against the newest snapshot the member's replica says it holds, when the writer still has it.

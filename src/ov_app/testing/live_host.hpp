@@ -36,6 +36,10 @@
 #include <thread>
 #include <vector>
 
+namespace ov_sim {
+struct Simulation;
+}  // namespace ov_sim
+
 namespace ov_app::testing {
 
 // The most members a game takes (the roster message holds 8).
@@ -65,6 +69,9 @@ class LiveHost {
     // its host put it among the public games) or ended.
     std::function<void(const std::string& code, const std::string& listing)> listed;
     std::function<void(const std::string& code)> unlisted;
+    // Called under the host's lock right after each tick of a game, with that game's world: a test sets up or
+    // reads the host's own state there. None: nothing is called.
+    std::function<void(ov_sim::Simulation& sim)> ticked;
 
     // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
     // Welcome went, the longest silence between the member's messages (the client pings once live). Past

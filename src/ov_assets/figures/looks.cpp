@@ -23,11 +23,6 @@ Colour worn(const Appearance& s, Colour colour, std::size_t slot, double amount,
   return worn_colour(colour, slot, amount, s.seed, salt);
 }
 
-bool needs_man_body(const Appearance& s) {
-  return s.pack != 0 || s.shield != 0 || s.scabbard != 0 || s.mail != 0 || s.extra_prop != 0 ||
-         s.fiddle != appearance::Fiddle::None || s.hat == Hat::Kettle;
-}
-
 // One folk colour slot: the colour it takes, its authored base, and whether and how it weathers.
 struct FolkSlot {
   Colour colour;
@@ -218,6 +213,13 @@ FolkLook folk_look_of(const Appearance& s) {
   look.tool = s.tool;
   return look;
 }
+
+bool covered(const Appearance& s) {
+  return s.pack != 0 || s.shield != 0 || s.scabbard != 0 || s.mail != 0 || s.extra_prop != 0 ||
+         s.fiddle != appearance::Fiddle::None;
+}
+
+bool needs_man_body(const Appearance& s) { return covered(s) || s.hat == Hat::Kettle; }
 
 std::optional<FigureLook> choose_looks(const Appearance& s, std::uint32_t part_count) {
   const bool female = s.female != 0;

@@ -30,6 +30,14 @@ FigurePaint tone_palette(const appearance::Appearance& figure);
 // The sixteen look bytes of a figure.
 FolkLook folk_look_of(const appearance::Appearance& figure);
 
+// Whether a figure carries what only the folk man model has: a pack, shield, scabbard, mail, the caller's extra
+// prop or a fiddle (its six covering flags). A sack is not one: the woman and child models draw it beside them.
+bool covered(const appearance::Appearance& figure);
+
+// Whether a figure needs the folk man model: it is covered or wears the kettle hat (outfit 6). Callers that choose
+// a body for a figure use this same test, so that a folk woman or child is always given a look.
+bool needs_man_body(const appearance::Appearance& figure);
+
 // The folk look of a figure: the man model with its parts mask and tone slots, or the woman or child model
 // with all of their `part_count` parts, the 30 folk slots and zone flags. None for a figure that needs the man
 // model (props, mail, a kettle hat) but is female or shorter than 1.5 m.

@@ -5,6 +5,7 @@
 #include "ov_app/present/places/places.hpp"
 #include "ov_app/textures/loader.hpp"
 #include "ov_render/core/pictures.hpp"
+#include "ov_render/passes/models/impostors.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 
@@ -151,6 +152,14 @@ void upload_static_model(ModelTarget& target, std::string_view path, std::uint32
   rm::ModelTable& table = models.state.table;
   if (table.size() <= slot) table.resize(static_cast<std::size_t>(slot) + 1);
   table[slot] = std::move(made);
+}
+
+ImpostorBake impostor_bake(const rm::ImpostorPipelines& pipelines) {
+  return [&pipelines](const BakeRequest& request) -> std::optional<rm::Impostor> {
+    if (request.levels.meshes.empty()) return std::nullopt;
+    return rm::bake_impostor(request.device, request.queue, pipelines,
+                             {.slot = &request.slot, .mesh = request.levels.meshes.front(), .positions = request.positions});
+  };
 }
 
 void free_queued(ModelRegistry& registry, ModelTarget& target) {

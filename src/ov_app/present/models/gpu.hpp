@@ -44,6 +44,10 @@ struct BakeRequest {
 // Bakes one part's impostor, or answers none (the part is then always drawn as meshes).
 using ImpostorBake = std::function<std::optional<ov_render::models::Impostor>(const BakeRequest&)>;
 
+// The bake the game uploads with: `ov_render::models::bake_impostor` with the models' impostor pipelines (which
+// must outlive it) over the part's first mesh and its positions.
+ImpostorBake impostor_bake(const ov_render::models::ImpostorPipelines& pipelines);
+
 // The renderer's side of the step, borrowed for one call.
 struct ModelTarget {
   const ov_gpu::Device& device;

@@ -9,6 +9,7 @@
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_render/frame/frame_view.hpp"
+#include "ov_render/passes/models/impostors.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -288,6 +289,26 @@ TEST(ModelGpu, PicturesBecomeTexturesAndOnlySwayingModelPartsAreOfferedToTheBake
   upload_static_model(f.target, "baked/town/kit.glb", 1, kit, {});
   EXPECT_EQ(offered.size(), 1u) << "kit pieces do not sway";
   EXPECT_EQ(f.models.state.table[1].parts.size(), 22u) << "eleven variants and eleven meshes";
+  EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
+}
+
+TEST(ModelGpu, TheGamesBakeGivesTheOaksCrownItsCardsSizedByItsFirstMesh) {
+  GpuFixture f;
+  const Model oak = parsed_sample("tree/oak-2");
+  const ImpostorBake bake = impostor_bake(f.models.impostors);
+  f.target.bake = &bake;
+  upload_static_model(f.target, "baked/tree/oak-2.glb", 0, oak, {});
+  f.target.bake = nullptr;
+  const rm::ModelSlot& slot = f.models.state.table.at(0);
+  ASSERT_TRUE(slot.has_impostor(0));
+  EXPECT_FALSE(slot.has_impostor(1));
+  const rm::Impostor& cards = *slot.impostors[0];
+  EXPECT_TRUE(cards.baked) << "the cards are drawn from the next frame on";
+  const rm::ImpostorMeasure m = rm::impostor_measure(oak.meshes[0].positions);
+  EXPECT_EQ(cards.colour.size().width, m.width);
+  EXPECT_EQ(cards.colour.size().height, m.height);
+  EXPECT_FLOAT_EQ(cards.radius, m.radius);
+  EXPECT_FLOAT_EQ(cards.top, m.top);
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
 

@@ -359,7 +359,10 @@ Dress make_dress(const dress::DressRequest& request, std::uint8_t code) {
   d.age_class = static_cast<std::uint8_t>(a.age_class);
   d.build = static_cast<std::uint8_t>(a.stature);
   d.garment = static_cast<std::uint8_t>(a.garment);
-  d.body = dress::body_slot(a.mail != 0, 0, d.age_class, d.female, d.height);
+  // The man's body takes a figure that needs the folk man's props, mail or kettle hat (outfit 6); a sack alone
+  // is drawn beside the woman and the child.
+  d.body = dress::body_slot(ov_assets::figures::looks::covered(a), static_cast<std::uint8_t>(a.hat), d.age_class,
+                            d.female, d.height);
   d.held = input.held;
   d.class_item = dressed.held;
   d.skin = a.skin;

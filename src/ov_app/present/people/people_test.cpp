@@ -2,6 +2,7 @@
 
 #include "ov_app/present/people/acts.hpp"
 #include "ov_rules/people/realm.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_rules/testing/people_town.hpp"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,37 @@ TEST(PeopleDressRequest, GuardsVariationsAndTheDressCodesOptionsReachTheLooks) {
   EXPECT_EQ(make_dress(fiddler, 5).options[2], 1);
   EXPECT_EQ(make_dress(fiddler, 5).options[6], 0);
   EXPECT_EQ(make_dress(fiddler, 0).options[6], 2);
+}
+
+TEST(PeopleDressRequest, PropsMailAndFiddlesTakeTheMansBodyButASackKeepsTheWomansAndTheChilds) {
+  // Role kind 0 draws a sack by default; dress code 3 gives a played fiddle, 4 one on the back, 5 a pack; a
+  // guard wears mail.
+  struct Case {
+    const char* who;
+    std::uint8_t role, sex, code;
+    double age;
+    std::uint8_t slot;
+  };
+  const Case cases[] = {
+      {"a woman with a sack", 0, 1, 0, 30.0, dress::kWoman},
+      {"a girl with a sack", 0, 1, 0, 9.0, dress::kChild},
+      {"a boy with a sack", 0, 0, 0, 8.0, dress::kChild},
+      {"a woman playing a fiddle", 0, 1, 3, 30.0, dress::kMan},
+      {"a woman with a fiddle on her back", 0, 1, 4, 30.0, dress::kMan},
+      {"a woman with a pack", 0, 1, 5, 30.0, dress::kMan},
+      {"a girl with a pack", 0, 1, 5, 9.0, dress::kMan},
+      {"a woman guard", 9, 1, 0, 30.0, dress::kMan},
+  };
+  for (const Case& c : cases) {
+    dress::DressRequest request;
+    request.role = c.role;
+    request.sex = c.sex;
+    request.age = c.age;
+    request.seed = request.variation = 41;
+    const Dress d = make_dress(request, c.code);
+    ASSERT_EQ(d.female, c.sex != 0) << c.who;
+    EXPECT_EQ(d.body, c.slot) << c.who;
+  }
 }
 
 class PeoplePresenter : public ::testing::Test {
@@ -329,30 +361,48 @@ TEST_F(PeoplePresenter, EachPersonIsDrawnOnItsOwnBodyAndRigAtItsOwnSize) {
 }
 
 TEST_F(PeoplePresenter, WoodworkersWorkAtTheirStationWithinReachAndKeepersByTheirBuildingsTrade) {
-  // Carpenters (role kind 12, holding item 1) at work (doing code 2), standing short of their spot 1 m and
-  // 2 m from a sawing station, and one at its spot 1 m from it.
-  People people = make_people(clips_);
-  std::vector<dress::DressRequest> requests(3);
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    requests[i].role = 12;
-    requests[i].work = "carpenter";
-    requests[i].age = 30.0;
-    requests[i].seed = 40 + i;
-    requests[i].person = i;
+  // Carpenters (role kind 12, holding item 1) of the test town at work (doing code 2), standing short of their
+  // spot 1 m and 2 m from a sawing station, and one at its spot 1 m from it. The stations are the realm's own
+  // work places of these persons, read through the day plans' people view.
+  ov_realm::Realm carpenters = renumbered_town();
+  std::vector<std::uint32_t> chosen;
+  const std::uint32_t craftsman = add_text(carpenters, "craftsman"), carpenter = add_text(carpenters, "carpenter");
+  const std::uint32_t yard = add_text(carpenters, "yard"), saw = add_text(carpenters, "saw");
+  for (std::uint32_t i = 0; i < carpenters.persons.size() && chosen.size() < 3; ++i) {
+    ov_realm::RealmPerson& p = carpenters.persons[i];
+    if (p.place != ov_rules::testing::kTown || ov_rules::people::fields::age_years(p) < 20) continue;
+    p.role = craftsman;
+    p.name_d = carpenter;
+    chosen.push_back(i);
   }
-  requests[0].station = dress::Station{1, 1.0, 0.0, "saw"};
-  requests[1].station = dress::Station{1, 10.0, 2.0, "saw"};
-  requests[2].station = dress::Station{1, 21.0, 0.0, "saw"};
-  take_plans(people, nullptr, std::move(requests));
-  std::vector<ov_sim::view::PersonView> views{view(0, 0.0, 0.0, 0.0, 2), view(1, 10.0, 0.0, 0.0, 2),
-                                              view(2, 20.0, 0.0, 0.0, 2)};
+  ASSERT_EQ(chosen.size(), 3u);
+  if (carpenters.place_spots.size() <= ov_rules::testing::kTown) {
+    carpenters.place_spots.resize(ov_rules::testing::kTown + 1);
+  }
+  const double station_x[] = {1.0, 10.0, 21.0}, station_z[] = {0.0, 2.0, 0.0};
+  for (std::size_t k = 0; k < 3; ++k) {
+    ov_realm::Spot station;
+    station.position.x = station_x[k];
+    station.position.z = station_z[k];
+    station.kind = yard;
+    station.alt_name = saw;
+    carpenters.place_spots[ov_rules::testing::kTown].keyed_16.push_back({chosen[k], station});
+  }
+  const auto plans =
+      ov_rules::people::realm::PeopleRealm::create(std::make_shared<const ov_realm::Realm>(carpenters));
+  People people = make_people(clips_);
+  std::vector<dress::DressRequest> requests;
+  for (std::uint32_t i = 0; i < carpenters.persons.size(); ++i) requests.push_back(dress::dress_request(*plans, i));
+  take_plans(people, plans.get(), std::move(requests));
+  std::vector<ov_sim::view::PersonView> views{view(chosen[0], 0.0, 0.0, 0.0, 2), view(chosen[1], 10.0, 0.0, 0.0, 2),
+                                              view(chosen[2], 20.0, 0.0, 0.0, 2)};
   views[2].settled = 1;
   sync_people(people, frame(views));
-  EXPECT_EQ(find_person(people, 0)->act, clips_->acts[acts::kSaw]);
-  EXPECT_EQ(find_person(people, 0)->dress.held, 12);
-  EXPECT_EQ(find_person(people, 1)->act, clips_->acts[acts::kHammer]);
-  EXPECT_EQ(find_person(people, 1)->dress.held, 1);
-  EXPECT_EQ(find_person(people, 2)->act, clips_->acts[acts::kHammer]);
+  EXPECT_EQ(find_person(people, chosen[0])->act, clips_->acts[acts::kSaw]);
+  EXPECT_EQ(find_person(people, chosen[0])->dress.held, 12);
+  EXPECT_EQ(find_person(people, chosen[1])->act, clips_->acts[acts::kHammer]);
+  EXPECT_EQ(find_person(people, chosen[1])->dress.held, 1);
+  EXPECT_EQ(find_person(people, chosen[2])->act, clips_->acts[acts::kHammer]);
 
   // The test town's first building is kept, and its trade is "general store": its keeper's dress request
   // names the trade.

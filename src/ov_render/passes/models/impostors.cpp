@@ -20,18 +20,11 @@ using ov_gpu::BindingType;
 using ov_gpu::ShaderStage;
 using ov_gpu::TextureFormat;
 
-// The side band's height: rounded up to a multiple of 8, at least 8; a negative size counts as 0.
-std::uint32_t band_size(double texels) {
+// Rounded up to a multiple of 8, at least 8; a negative size counts as 0.
+std::uint32_t cell_size(double texels) {
   const double up = std::ceil(std::max(texels, 0.0));
   const double eights = std::ceil(std::min(up, 1.0e6) / 8.0);
   return std::max(8u, static_cast<std::uint32_t>(eights) * 8u);
-}
-
-// A cell's width and the top band's height: as `band_size`, except that anything below 16 texels takes 8.
-// Parts that small are seen from far away; a cell of 16 would double their atlas for detail no one sees.
-std::uint32_t cell_size(double texels) {
-  if (!(std::ceil(texels) >= 16.0)) return 8;
-  return band_size(texels);
 }
 
 }  // namespace
@@ -123,7 +116,7 @@ ImpostorMeasure impostor_measure(std::span<const std::array<float, 3>> positions
   m.high = static_cast<float>(high);
   m.density = static_cast<float>(s);
   m.cell_width = cell_size(2.0 * r * s);
-  m.side_height = band_size((high - low) * s);
+  m.side_height = cell_size((high - low) * s);
   const double lo = low * std::cos(kTilt) - r * std::sin(kTilt);
   const double hi = high * std::cos(kTilt) + r * std::sin(kTilt);
   m.tilted_height = cell_size((hi - lo) * s);

@@ -405,18 +405,17 @@ TEST_F(ImpostorBake, AnEllipsoidOfOneByTenMetresFillsEveryCellAndNoneOfTheGap) {
   EXPECT_FLOAT_EQ(baked.radius, 1.08f);
   EXPECT_NEAR(baked.bottom, -0.910f, 1e-3f);
   EXPECT_NEAR(baked.top, 10.910f, 1e-3f);
-  // 13 texels across: cells of 8.
-  ASSERT_EQ(baked.colour.size().width, 64u);
+  ASSERT_EQ(baked.colour.size().width, 128u);
   ASSERT_EQ(baked.colour.size().height, 128u);
 
   for (std::uint32_t level = 0; level < kImpostorLevels; ++level) {
-    const std::uint32_t width = 64 >> level, height = 128 >> level, cell = 8 >> level;
+    const std::uint32_t width = 128 >> level, cell = 16 >> level;
     const std::vector<std::byte> colour = ov_render::testing::read_level(*f.r, baked.colour, level);
-    ASSERT_EQ(colour.size(), std::size_t{width} * height * 4) << level;
+    ASSERT_EQ(colour.size(), std::size_t{width} * width * 4) << level;
     const std::uint32_t gap0 = 64 >> level, gap1 = 72 >> level;
     for (std::uint32_t k = 0; k < 8; ++k) {
       bool side = false, tilted = false;
-      for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t y = 0; y < width; ++y) {
         for (std::uint32_t x = k * cell; x < (k + 1) * cell; ++x) {
           const int a = texel(colour, width, x, y)[3];
           if (y < gap0) side = side || a > 0;
@@ -432,21 +431,19 @@ TEST_F(ImpostorBake, AnEllipsoidOfOneByTenMetresFillsEveryCellAndNoneOfTheGap) {
   }
   // The middle of side cell k, at the equator, shows the front of the part turned by k × 45°: the normal
   // faces the view (+z), white, crown 1, upward share 0, depth 0.5 + 0.5 × z / r with z = 1 at the front.
-  // The texel's centre lies 0.135 m off the middle (an eighth of the cell's 2.16 m), so its normal leans by
-  // about 0.135 across.
   const std::vector<std::byte> colour = ov_render::testing::read_level(*f.r, baked.colour);
   const std::vector<std::byte> normal = ov_render::testing::read_level(*f.r, baked.normal);
   const std::vector<std::byte> rest = ov_render::testing::read_level(*f.r, baked.rest);
   const int depth = static_cast<int>(std::lround((0.5 + 0.5 / 1.08) * 255.0));
   for (std::uint32_t k = 0; k < 8; ++k) {
-    const std::uint32_t x = 8 * k + 4, y = 32;
-    EXPECT_EQ(texel(colour, 64, x, y), (std::array<int, 4>{255, 255, 255, 255})) << k;
-    const std::array<int, 4> n = texel(normal, 64, x, y);
-    EXPECT_NEAR(n[0], 128, 24) << k;
+    const std::uint32_t x = 16 * k + 8, y = 32;
+    EXPECT_EQ(texel(colour, 128, x, y), (std::array<int, 4>{255, 255, 255, 255})) << k;
+    const std::array<int, 4> n = texel(normal, 128, x, y);
+    EXPECT_NEAR(n[0], 128, 12) << k;
     EXPECT_NEAR(n[1], 128, 6) << k;
     EXPECT_GE(n[2], 250) << k;
     EXPECT_EQ(n[3], 255) << "not tree geometry: leaf 1";
-    const std::array<int, 4> r = texel(rest, 64, x, y);
+    const std::array<int, 4> r = texel(rest, 128, x, y);
     EXPECT_EQ(r[0], 255) << k;
     EXPECT_LE(r[1], 8) << k;
     EXPECT_NEAR(r[2], depth, 6) << k;

@@ -10,7 +10,7 @@
 namespace ov_render::models::impostors_test {
 namespace {
 
-TEST(ImpostorMeasure, APartOfOneByTenMetresFillsAnAtlasOf64By128) {
+TEST(ImpostorMeasure, APartOfOneByTenMetresFillsAnAtlasOf128Squared) {
   // A ring of radius 1 at heights 0 and 10.
   std::vector<std::array<float, 3>> positions;
   for (int k = 0; k < 16; ++k) {
@@ -22,10 +22,10 @@ TEST(ImpostorMeasure, APartOfOneByTenMetresFillsAnAtlasOf64By128) {
   const ImpostorMeasure m = impostor_measure(positions);
   EXPECT_FLOAT_EQ(m.radius, 1.08f);
   EXPECT_FLOAT_EQ(m.density, 6.0f);
-  EXPECT_EQ(m.cell_width, 8u) << "13 texels across, below 16";
+  EXPECT_EQ(m.cell_width, 16u);
   EXPECT_EQ(m.side_height, 64u);
   EXPECT_EQ(m.tilted_height, 56u);
-  EXPECT_EQ(m.width, 64u);
+  EXPECT_EQ(m.width, 128u);
   EXPECT_EQ(m.height, 128u);
   EXPECT_FLOAT_EQ(m.block.t[0], 0.5f);
   EXPECT_FLOAT_EQ(m.block.t[1], 0.5625f);
@@ -34,32 +34,6 @@ TEST(ImpostorMeasure, APartOfOneByTenMetresFillsAnAtlasOf64By128) {
   EXPECT_EQ(m.block.m, (Vec4{1.08f, 0.0f, 10.0f, 8.0f}));
   EXPECT_NEAR(m.bottom, -0.910f, 1e-3f);
   EXPECT_NEAR(m.top, 10.910f, 1e-3f);
-}
-
-TEST(ImpostorMeasure, CellsAndTopBandsBelow16TexelsTakeEightWhileTheSideBandRoundsUp) {
-  struct Case {
-    const char* name;
-    std::vector<std::array<float, 3>> positions;
-    std::uint32_t cell, side, tilted;
-  };
-  // Six texels a metre throughout.
-  const std::vector<Case> cases = {
-      // 0.648 texels across, 12 tall, 9.6 tilted.
-      {"a slim post 2 m tall", {{0.05f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}}, 8, 16, 8},
-      // 14.904 across, 6 tall, 14.2 tilted.
-      {"a bush 1.15 m wide", {{1.15f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}, 8, 8, 8},
-      // 16.2 across, 12 tall, 19.6 tilted.
-      {"a bush 1.25 m wide", {{1.25f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}}, 24, 16, 24},
-  };
-  for (const Case& c : cases) {
-    const ImpostorMeasure m = impostor_measure(c.positions);
-    ASSERT_FLOAT_EQ(m.density, 6.0f) << c.name;
-    EXPECT_EQ(m.cell_width, c.cell) << c.name;
-    EXPECT_EQ(m.side_height, c.side) << c.name;
-    EXPECT_EQ(m.tilted_height, c.tilted) << c.name;
-    EXPECT_EQ(m.width, 8 * c.cell) << c.name;
-    EXPECT_EQ(m.height, c.side + 8 + c.tilted) << c.name;
-  }
 }
 
 TEST(ImpostorMeasure, DegenerateAndDamagedMeshesStillGiveSmallFiniteAtlases) {
