@@ -3,8 +3,12 @@
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/hud/rows.hpp"
+#include "ov_app/screens/panels.hpp"
 #include "ov_base/log.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 
 #include <fmt/format.h>
 
@@ -65,6 +69,39 @@ std::string wall_text(const ov_sim::view::EntityView& me, const ov_sim::Simulati
   return std::isfinite(nearest) ? fmt::format("{:.2f}", std::max(nearest, 0.0)) : std::string("none");
 }
 
+// The keeper of the first stall out of doors (a trade site in no building), where the people's view has him.
+std::string keeper_text(const sim_host::SimHost& host) {
+  const auto* trade = host.sim.world.get_resource<ov_sim::systems::trade::sites::TradeData>();
+  if (trade == nullptr || !trade->tables) return "none";
+  for (const auto& site : trade->tables->sites) {
+    if (site.building) continue;
+    for (const ov_sim::view::PersonView& person : host.current.people) {
+      if (person.realm_index == site.keeper) return fmt::format("{:.2f} {:.2f} {}", person.x, person.z, site.keeper);
+    }
+  }
+  return "none";
+}
+
+// The digit that picks the talk's trade reply while the talk panel shows one, "none" otherwise.
+std::string trade_reply_text(const GameState& game) {
+  namespace panels = ui::screens::panels;
+  const panels::PanelState& shown = game.play.hud.panels;
+  if (shown.top() != panels::kTalk) return "none";
+  for (std::size_t i = 0; i < shown.model.rows.size() && i < 9; ++i) {
+    const panels::PanelCommand& c = shown.model.rows[i].command;
+    if (c.kind == panels::CommandKind::Ask && c.a == 0) return std::to_string(i + 1);
+  }
+  return "none";
+}
+
+// The knight's looks as the account service keeps them (their code), "none" without looks.
+std::string looks_text(const sim_host::SimHost& host) {
+  const std::optional<ov_rules::looks::Looks> looks = ov_sim::looks_of(host.sim.world, host.player);
+  if (!looks) return "none";
+  const ov_rules::looks::LooksCode code = ov_rules::looks::looks_code(*looks);
+  return std::string(ov_rules::looks::looks_code_str(code));
+}
+
 // The online game's code as its Welcome gave it (what a second player types to join), "none" offline.
 std::string online_text(const GameState& game) {
   const online::game::OnlineState* state = game.online.state.get();
@@ -96,9 +133,10 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
   for (const ov_sim::view::WildView& animal : host.current.wildlife) wild += near(animal.pos[0], animal.pos[2]) ? 1 : 0;
   const std::vector<hud::feed::FeedLine>& lines = play.hud.feed.lines;
   return fmt::format("probe: at {:.2f} {:.2f} {:.2f} facing {:.3f} | day {:.4f} | prompt {} | wall {} | people {} | "
-                     "person {} | wild {} | {} | online {} | feed {}",
+                     "person {} | keeper {} | reply {} | wild {} | looks {} | {} | online {} | feed {}",
                      me.pos[0], me.pos[1], me.pos[2], me.heading, host.current.days, prompt_text(play.hud.frame.prompt),
-                     play.player_absent ? std::string("none") : wall_text(me, host.sim, solids), people, person, wild,
+                     play.player_absent ? std::string("none") : wall_text(me, host.sim, solids), people, person,
+                     keeper_text(host), trade_reply_text(game), wild, looks_text(host),
                      flow::screen_line(play.mode, play.pages.empty() ? std::nullopt : std::optional(play.pages.back())),
                      online_text(game),
                      lines.empty() ? std::string_view("none") : std::string_view(lines.back().text));

@@ -1,12 +1,13 @@
 // This file defines the play probe: with `OV_PROBE` set in the environment, the play flow logs, twice a second of
-// play and whenever it changes, one line of what the player is shown (where the knight stands and faces, the
+// play and whenever it changes, one line of what the player is shown: where the knight stands and faces, the
 // time of day, the action prompt, the room left to the nearest solid, the persons about and the nearest one,
-// the wild animals about, the screen, the online game's code and the newest feed line). Scripted play-throughs
-// read the game's state from these lines rather than guessing it from pictures; without `OV_PROBE` nothing is
-// logged or computed.
+// the stall's keeper, the digit of the talk's trade reply, the wild animals about, the knight's looks code, the
+// screen, the online game's code and the newest feed line. Scripted play-throughs read the game's state from
+// these lines rather than guessing it from pictures; without `OV_PROBE` nothing is logged or computed.
 //
 //   probe: at 12.40 3.10 -5.20 facing 1.571 | day 0.2300 | prompt TalkTo Anna | wall 0.42 | people 12 |
-//     person 13.10 -4.00 7 | wild 3 | screen: Play None | online none | feed The connection dropped: reconnecting…
+//     person 13.10 -4.00 7 | keeper 30.00 60.00 12 | reply none | wild 3 | looks AQIAAgYBAAEHCAQCAQIHBQEWAA |
+//     screen: Play None | online none | feed The connection dropped: reconnecting…
 #pragma once
 
 #include "ov_app/sim_link/sim_host.hpp"
