@@ -727,9 +727,12 @@ TEST_F(GameProcess, WalksUpToTheTravellingTraderSellsHimAPageOfHisBookAndBuysAPo
   const std::size_t opened = text.find("panel: Trader (0 gold)\n", play);
   ASSERT_NE(opened, std::string::npos) << lines_from(text, "panel: ") << lines_from(text, "play screen: ")
                                        << result.output;
-  // The potion costs 20 gold, which an empty purse has not: it stays as it was. The page, worth 60 to him, is
-  // sold for half (30), and the potion then leaves 10; the panel stays open while the knight stands there.
+  // The potion costs 20 gold, which an empty purse has not: the panel says so and the purse stays as it was.
+  // The page, worth 60 to him, is sold for half (30), and the potion then leaves 10; the panel stays open while
+  // the knight stands there.
   EXPECT_EQ(lines_from(text.substr(opened), "panel: "),
+            "panel: Trader (0 gold)\n"
+            "panel: Trader (0 gold): You need 20 gold\n"
             "panel: Trader (0 gold)\n"
             "panel: Trader (30 gold)\n"
             "panel: Trader (10 gold)\n")
