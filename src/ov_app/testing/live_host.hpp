@@ -71,7 +71,7 @@ class LiveHost {
     std::function<void(const std::string& code)> unlisted;
     // Called under the host's lock right after each tick of a game, with that game's world: a test sets up or
     // reads the host's own state there. None: nothing is called.
-    std::function<void(ov_sim::Simulation& sim)> ticked;
+    std::function<void(ov_sim::Simulation& sim)> ticked = nullptr;
 
     // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
     // Welcome went, the longest silence between the member's messages (the client pings once live). Past
