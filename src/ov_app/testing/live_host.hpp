@@ -21,6 +21,9 @@
 #include "ov_platform/testing/test_server.hpp"
 #include "ov_platform/testing/wt_test_server.hpp"
 #include "ov_realm/realm.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/resources.hpp"
 #include "ov_world/chunk_data.hpp"
 
 #include <chrono>
@@ -28,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -75,6 +79,12 @@ class LiveHost {
     // a player whose game crashed starts again at once). A game builds a whole world: a few MB each.
     std::size_t max_games = 16;
     std::size_t max_games_per_account = 2;
+
+    // For tests: no ticker, the games tick only on `step`; and, under the host's lock, a look at each game's
+    // world around each tick's step (before it, with the inputs it will apply, which a test may replace).
+    bool stepped = false;
+    std::function<void(ov_sim::Simulation&, std::vector<ov_sim::resources::PlayerInput>&)> before_step;
+    std::function<void(const ov_sim::Simulation&, std::span<const ov_sim::events::Event>)> after_step;
   };
 
   LiveHost(const ov_platform::testing::TestCert& cert, Options options);
@@ -88,6 +98,8 @@ class LiveHost {
   // Games running, and members in them.
   std::size_t games() const;
   std::size_t members() const;
+  // One tick of every game, for a host made `stepped`.
+  void step();
 
   struct Shared;
 
