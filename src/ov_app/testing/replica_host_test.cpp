@@ -23,12 +23,9 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/components.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/net/replica_world/schedule.hpp"
-#include "ov_sim/plain_world.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/replica_script.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -43,12 +40,14 @@
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <numbers>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace ov_app::testing {
@@ -302,6 +301,7 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
   ASSERT_EQ(members[2]->link->kind(), 0) << "the third member's link fell back to the WebSocket";
 
   std::size_t checked = 0;
+  std::size_t people_checked = 0;
   for (t = 1; t <= kTicks; ++t) {
     host.step();
     const std::uint32_t now = host_ticks.rbegin()->first;
@@ -320,10 +320,17 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
         EXPECT_LT(std::hypot(e.pos[0] - host_e->pos[0], e.pos[1] - host_e->pos[1], e.pos[2] - host_e->pos[2]), 0.01)
             << "being " << e.id;
       }
+      for (const ov_sim::view::PersonView& p : seen.people) {
+        const auto host_p = std::ranges::find(at.view.people, p.realm_index, &ov_sim::view::PersonView::realm_index);
+        ASSERT_NE(host_p, at.view.people.end()) << "person " << p.realm_index << " the host does not show";
+        EXPECT_LT(std::hypot(p.x - host_p->x, p.y - host_p->y, p.z - host_p->z), 0.01) << "person " << p.realm_index;
+        ++people_checked;
+      }
       ++checked;
     }
   }
   EXPECT_GE(checked, members.size() * kTicks * 9 / 10) << "too few snapshots arrived";
+  EXPECT_GT(people_checked, 1000U) << "the town was empty";
   // The same events: every event of the ticks after a member's first snapshot up to its last, but those its
   // own knight raised that a replica predicts itself.
   for (std::size_t k = 0; k < members.size(); ++k) {
