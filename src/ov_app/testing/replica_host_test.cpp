@@ -1,6 +1,7 @@
 // Replicas against the stand-in's game host, played in lock step: the host ticks only when the test says so
-// and takes the test's quantised input records, members on both transports take its snapshots, and what each
-// replica holds at a snapshot's tick is checked against the host's world at that tick. A local game played
+// and takes the test's quantised input records, members on both transports predict with the same records and
+// take its snapshots, and what each replica predicted and holds at a snapshot's tick is checked against the
+// host's world at that tick. A local game played
 // with the same records ends with the same townsfolk, bit for bit.
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/link.hpp"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -129,8 +131,8 @@ PlayerInput scripted(std::uint32_t k, std::uint32_t t, std::uint32_t player) {
   return quantised(in, player);
 }
 
-// A member: its link to the host and its replica of the town, which only applies the host's snapshots (its
-// knight is driven on the host, so it predicts nothing).
+// A member: its link to the host and its replica of the town. Its knight is driven on the host by the test;
+// the replica predicts each tick with the same record, and the snapshot then replaces the prediction whole.
 struct Member {
   std::unique_ptr<online::GameLink> link;
   std::uint32_t id = 0;
@@ -140,6 +142,7 @@ struct Member {
   std::uint32_t applied = 0;  // the newest snapshot applied
   std::uint32_t first = 0;    // the first one
   bool opened = false;
+  std::optional<std::array<double, 3>> predicted;  // where the replica had its knight before the last snapshot
   std::vector<codec::Bytes> events;  // received after the first snapshot, in wire form
 
   const HostWorld& world;
@@ -179,6 +182,15 @@ struct Member {
       } else if (const auto* part = std::get_if<codec::host::SnapshotPart>(&*decoded); part && replica) {
         const std::optional<ov_net::parts::Joined> joined = parts.accept(*part);
         if (!joined || joined->number <= applied) continue;
+        // The knight as predicted; the prediction is then dropped, the snapshot replacing it whole.
+        auto& kept = replica->world.resource_mut<ov_sim::net::replica::Replica>();
+        if (!kept.pending_inputs.empty()) {
+          const auto& ids = replica->world.resource<ov_sim::ids::Ids>().map;
+          const auto found = ids.find(id);
+          const auto* body = found == ids.end() ? nullptr : replica->world.get<ov_sim::components::Body>(found->second);
+          predicted = body ? std::optional(std::array{body->x, body->y, body->z}) : std::nullopt;
+          kept.pending_inputs.clear();
+        }
         std::vector<ov_sim::events::Event>& log = replica->world.resource_mut<ov_sim::events::Events>().log;
         log.clear();
         const std::uint8_t result =
@@ -302,14 +314,33 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
 
   std::size_t checked = 0;
   std::size_t people_checked = 0;
+  std::size_t predictions = 0;
   for (t = 1; t <= kTicks; ++t) {
+    // Each replica that holds the last tick predicts this one with the record the host takes, through the
+    // replica's own systems.
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      Member& m = *members[k];
+      if (m.applied == 0 || m.applied + 1 != t) continue;
+      const PlayerInput record = scripted(static_cast<std::uint32_t>(k), t, m.id);
+      m.replica->world.resource_mut<ov_sim::net::replica::Replica>().pending_inputs.push_back({t, record});
+      ov_sim::step(*m.replica, record);
+    }
     host.step();
     const std::uint32_t now = host_ticks.rbegin()->first;
     for (std::size_t k = 0; k < members.size(); ++k) {
       Member& m = *members[k];
       SCOPED_TRACE(::testing::Message() << "member " << k << ", tick " << now);
+      m.predicted.reset();
       if (!m.until([&] { return m.applied == now; }, std::chrono::seconds(2))) continue;  // a lost datagram
       const HostTick& at = host_ticks.at(now);
+      const auto host_own = std::ranges::find(at.view.entities, m.id, &ov_sim::view::EntityView::id);
+      ASSERT_NE(host_own, at.view.entities.end());
+      if (m.predicted) {
+        const std::array<double, 3>& p = *m.predicted;
+        EXPECT_LT(std::hypot(p[0] - host_own->pos[0], p[1] - host_own->pos[1], p[2] - host_own->pos[2]), 0.01)
+            << "the prediction strayed";
+        ++predictions;
+      }
       EXPECT_EQ(own_record(m.replica->world, m.id), at.own.at(m.id)) << "the own record differs";
       ov_sim::view::ClientView seen;
       ov_sim::view::client_view(m.replica->world, seen);
@@ -331,6 +362,7 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
   }
   EXPECT_GE(checked, members.size() * kTicks * 9 / 10) << "too few snapshots arrived";
   EXPECT_GT(people_checked, 1000U) << "the town was empty";
+  EXPECT_GE(predictions, checked * 9 / 10);
   // The same events: every event of the ticks after a member's first snapshot up to its last, but those its
   // own knight raised that a replica predicts itself.
   for (std::size_t k = 0; k < members.size(); ++k) {
