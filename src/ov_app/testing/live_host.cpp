@@ -17,6 +17,7 @@
 #include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
@@ -327,8 +328,12 @@ struct LiveHost::Shared {
         inputs.push_back(m->input);
       }
       std::ranges::sort(inputs, {}, &ov_sim::resources::PlayerInput::player);
-      ov_sim::step(game.sim, inputs);
+      if (options.before_step) options.before_step(game.sim, inputs);
+      const ov_sim::StepOutput out = ov_sim::step(game.sim, inputs);
+      // The snapshots carry the events of the ticks after each member's base.
+      ov_sim::testing::keep_host_events(game.sim.world).record(static_cast<std::uint32_t>(out.tick), out.events);
       if (options.ticked) options.ticked(game.sim);
+      if (options.after_step) options.after_step(game.sim, out.events);
       for (auto& m : game.members) {
         if (!m->connected) continue;
         // Against the newest snapshot the member's replica says it holds, when the writer still has it.
@@ -753,6 +758,7 @@ LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) 
       .max_waiting = shared_->options.max_waiting_links,
       .peer_owner = shared_->options.peer_owner ? shared_->options.peer_owner
                                                 : ov_platform::testing::PeerOwnerLookup(ov_platform::testing::kernel_peer_owner)});
+  if (shared_->options.stepped) return;
   ticker_ = std::thread([shared = shared_] {
     const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ov_sim::kTickSeconds));
     Clock::time_point next = Clock::now();
@@ -771,6 +777,8 @@ LiveHost::~LiveHost() {
   ws_.reset();
   wt_.reset();
 }
+
+void LiveHost::step() { shared_->tick(); }
 
 std::string LiveHost::ws_url() const { return ws_->wss_url("/engine/ws"); }
 std::string LiveHost::wt_url() const { return wt_->url(); }

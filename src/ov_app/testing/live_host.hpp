@@ -22,6 +22,9 @@
 #include "ov_platform/testing/test_server.hpp"
 #include "ov_platform/testing/wt_test_server.hpp"
 #include "ov_realm/realm.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/resources.hpp"
 #include "ov_world/chunk_data.hpp"
 
 #include <chrono>
@@ -99,6 +102,12 @@ class LiveHost {
     std::chrono::milliseconds away_time{60'000};
     // Tells the local user behind a link; none: the kernel's answer. A test plays several users with its own.
     ov_platform::testing::PeerOwnerLookup peer_owner = nullptr;
+
+    // For tests: no ticker, the games tick only on `step`; and, under the host's lock, a look at each game's
+    // world around each tick's step (before it, with the inputs it will apply, which a test may replace).
+    bool stepped = false;
+    std::function<void(ov_sim::Simulation&, std::vector<ov_sim::resources::PlayerInput>&)> before_step = nullptr;
+    std::function<void(const ov_sim::Simulation&, std::span<const ov_sim::events::Event>)> after_step = nullptr;
   };
 
   LiveHost(const ov_platform::testing::TestCert& cert, Options options);
@@ -114,6 +123,8 @@ class LiveHost {
   std::size_t members() const;
   // The members' Acts carried out so far (at most a few a tick each; the rest are dropped).
   std::size_t acts_applied() const;
+  // One tick of every game, for a host made `stepped`.
+  void step();
 
   struct Shared;
 

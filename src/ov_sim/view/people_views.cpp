@@ -251,7 +251,9 @@ PersonRecord person_record(const systems::people::Person& person, const ov_realm
     if (whole_metres) flags |= net::replica::kPersonCoarseSteps;
     r.x = points[r.first_point].x;
     r.z = points[r.first_point].z;
-    r.route_start = ov_base::saturating_cast<std::int64_t>(std::round(walk.start_tick * 1000.0));
+    // The people move before the clock does: at the clock's tick a walker stands where its walk had it a tick
+    // before, and the replica, which places it at the snapshot's tick, is sent the start a tick later.
+    r.route_start = ov_base::saturating_cast<std::int64_t>(std::round((walk.start_tick + 1.0) * 1000.0));
     r.speed = ov_base::saturating_cast<std::int64_t>(std::round(walk.speed * 1000.0));
   } else {
     r.x = wire_centimetres(person.x);

@@ -466,11 +466,12 @@ struct HostToReplica : ::testing::Test {
     people().persons.push_back(p);
     return people().persons.back();
   }
-  // Puts a walker where its walk has it at `tick`, as the people system does.
+  // Puts a walker where the people system has it once the clock reads `tick`: the people move before the clock,
+  // so where its walk had it a tick before.
   static void place(Person& p, std::uint64_t tick) {
     const systems::people::Walk& walk = *p.path;
     const std::span<const double> heights = path::heights_of(walk.path);
-    const double walked = (static_cast<double>(tick) - walk.start_tick) / 30.0 * walk.speed;
+    const double walked = (static_cast<double>(tick) - 1.0 - walk.start_tick) / 30.0 * walk.speed;
     const path::PathPosition at = path::point_at(walk.path.points, path::length_from(walk.path.points, heights, walked));
     p.x = at.at.x;
     p.z = at.at.z;

@@ -1,0 +1,424 @@
+// Replicas against the stand-in's game host, played in lock step: the host ticks only when the test says so
+// and takes the test's quantised input records, members on both transports predict with the same records and
+// take its snapshots, and what each replica predicted and holds at a snapshot's tick is checked against the
+// host's world at that tick. A local game played
+// with the same records ends with the same townsfolk, bit for bit.
+#include "ov_app/online/inputs.hpp"
+#include "ov_app/online/link.hpp"
+#include "ov_app/online/servers.hpp"
+#include "ov_app/online/state.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/saves.hpp"
+#include "ov_app/testing/live_host.hpp"
+#include "ov_app/testing/sample_people.hpp"
+#include "ov_net/codec/input.hpp"
+#include "ov_net/codec/messages.hpp"
+#include "ov_net/parts.hpp"
+#include "ov_platform/testing/job_workers.hpp"
+#include "ov_platform/testing/test_ca.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_sim/chunks.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/net/replica/components.hpp"
+#include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/step.hpp"
+#include "ov_sim/testing/event_section_writer.hpp"
+#include "ov_sim/testing/replica_script.hpp"
+#include "ov_sim/view/client_view.hpp"
+#include "ov_sim/view/people_views.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace ov_app::testing {
+namespace {
+
+namespace codec = ov_net::codec;
+using ov_sim::resources::PlayerInput;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kTicks = 900;  // 30 s
+
+const ov_platform::testing::TestCa& replica_host_ca() {
+  static const ov_platform::testing::TestCa made;
+  return made;
+}
+
+// The sample town as the stand-in hosts it: its realm and every chunk.
+HostWorld sample_town() {
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
+  EXPECT_TRUE(decoded);
+  HostWorld town{.realm = std::make_shared<const ov_realm::Realm>(*decoded), .chunks = {}, .version = {}};
+  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+      const ov_world::ChunkCoord c{i, j};
+      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+          ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
+      town.chunks.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  return town;
+}
+
+// The options a hosted world of the new world's options is played by.
+ov_sim::WorldOptions hosted_options() {
+  return online::game::world_options(online::game::world_rules(play::saves::base_world_options()));
+}
+
+// Passes of the form "account/kind/code", taken as the account service would give them.
+std::optional<AccountService::IssuedPass> member_pass(std::string_view pass) {
+  const std::size_t first = pass.find('/');
+  const std::size_t second = pass.find('/', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
+  AccountService::IssuedPass issued;
+  issued.account = std::string(pass.substr(0, first));
+  issued.knight = "Knight";
+  issued.kind = std::string(pass.substr(first + 1, second - first - 1));
+  issued.code = std::string(pass.substr(second + 1));
+  return issued;
+}
+
+// The record as the host decodes it: the client's record through the input coding and back.
+PlayerInput quantised(const PlayerInput& input, std::uint32_t player) {
+  codec::Bytes bytes;
+  codec::encode_input(online::game::input_record(input), bytes);
+  codec::Cursor c(bytes);
+  const codec::Decoded<codec::InputRecord> decoded = codec::decode_input(c);
+  return decoded ? online::game::player_input(*decoded, player) : PlayerInput{.player = player};
+}
+
+// Member `k`'s record of tick `t`: it walks and turns, sprints a while, drinks from its first quick slot and
+// then draws its sword and swings at what is before it.
+PlayerInput scripted(std::uint32_t k, std::uint32_t t, std::uint32_t player) {
+  PlayerInput in;
+  in.move_y = t % 300 < 200 ? 1.0 : 0.35;
+  in.move_x = t % 120 < 30 ? 0.4 : 0.0;
+  in.yaw = 0.0037 * static_cast<double>(t) + 2.1 * static_cast<double>(k);
+  in.pitch = -0.1;
+  in.sprint = t > 60 && t < 150;
+  if (t == 200 + 10 * k) {
+    in.weapon_chosen = true;
+    in.weapon = 2;
+  }
+  if (t == 205 + 10 * k) in.attack_pressed = in.attack = true;  // the potion
+  if (t == 400 + 10 * k) {
+    in.weapon_chosen = true;
+    in.weapon = 0;
+  }
+  if (t >= 430 && t % 45 == k * 5) in.attack_pressed = in.attack = true;  // swings
+  return quantised(in, player);
+}
+
+// A member: its link to the host and its replica of the town. Its knight is driven on the host by the test;
+// the replica predicts each tick with the same record, and the snapshot then replaces the prediction whole.
+struct Member {
+  std::unique_ptr<online::GameLink> link;
+  std::uint32_t id = 0;
+  std::string code;
+  std::optional<ov_sim::Simulation> replica;
+  ov_net::parts::Parts parts;
+  std::uint32_t applied = 0;  // the newest snapshot applied
+  std::uint32_t first = 0;    // the first one
+  bool opened = false;
+  std::optional<std::array<double, 3>> predicted;  // where the replica had its knight before the last snapshot
+  std::vector<codec::Bytes> events;  // received after the first snapshot, in wire form
+
+  const HostWorld& world;
+
+  Member(const LiveHost& host, const HostWorld& town, bool transport) : world(town) {
+    online::game::LinkOpener open = online::game::platform_links([] {
+      ov_platform::net::TlsSettings tls;
+      tls.extra_roots_pem = replica_host_ca().root_pem();
+      return tls;
+    }());
+    const auto servers = online::game::stand_in_servers(host.ws_url(), std::nullopt,
+                                                        transport ? std::optional(host.wt_url()) : std::nullopt);
+    link = open(*servers);
+  }
+
+  void send(const codec::ClientMessage& message, ov_net::frame::Lane lane) {
+    codec::Bytes bytes;
+    codec::encode_message(message, bytes);
+    link->send(lane, bytes);
+  }
+
+  // Takes what has come; true when a snapshot was applied.
+  bool take() {
+    bool took = false;
+    while (std::optional<ov_platform::net::LinkEvent> event = link->poll()) {
+      if (std::holds_alternative<ov_platform::net::LinkEvent::Opened>(event->value)) opened = true;
+      const auto* message = std::get_if<ov_platform::net::LinkEvent::Message>(&event->value);
+      if (message == nullptr) continue;
+      auto decoded = codec::decode_message(message->bytes, message->lane);
+      if (!decoded) continue;
+      if (const auto* welcome = std::get_if<codec::Box<codec::host::Welcome>>(&*decoded)) {
+        id = (*welcome)->member_id;
+        code = (*welcome)->settings.code;
+        // As the play feed builds it, with every chunk of the town loaded.
+        replica = std::move(play::feed::feed_online_game(world.realm, hosted_options(), id).sim);
+        for (const auto& chunk : world.chunks) ov_sim::add_chunk(replica->world, chunk);
+      } else if (const auto* part = std::get_if<codec::host::SnapshotPart>(&*decoded); part && replica) {
+        const std::optional<ov_net::parts::Joined> joined = parts.accept(*part);
+        if (!joined || joined->number <= applied) continue;
+        // The knight as predicted; the prediction is then dropped, the snapshot replacing it whole.
+        auto& kept = replica->world.resource_mut<ov_sim::net::replica::Replica>();
+        if (!kept.pending_inputs.empty()) {
+          const auto& ids = replica->world.resource<ov_sim::ids::Ids>().map;
+          const auto found = ids.find(id);
+          const auto* body = found == ids.end() ? nullptr : replica->world.get<ov_sim::components::Body>(found->second);
+          predicted = body ? std::optional(std::array{body->x, body->y, body->z}) : std::nullopt;
+          kept.pending_inputs.clear();
+        }
+        std::vector<ov_sim::events::Event>& log = replica->world.resource_mut<ov_sim::events::Events>().log;
+        log.clear();
+        const std::uint8_t result =
+            ov_sim::net::replica::apply_snapshot(*replica, joined->number, joined->second, joined->third, joined->bytes);
+        EXPECT_EQ(result, ov_sim::net::replica::kApplied) << "snapshot " << joined->number;
+        if (result != ov_sim::net::replica::kApplied) continue;
+        if (first != 0) {
+          for (const ov_sim::events::Event& e : replica->world.resource<ov_sim::events::Events>().log) {
+            codec::Bytes written;
+            ov_sim::testing::write_event(written, e);
+            events.push_back(std::move(written));
+          }
+        }
+        if (first == 0) first = joined->number;
+        applied = joined->number;
+        took = true;
+        // The acknowledgement: the replica's newest tick, with no record (the test drives the host).
+        send(codec::client::Input{.tick = applied, .replica = applied, .records = std::vector<codec::InputRecord>{}},
+             ov_net::frame::Lane::Latest);
+      }
+    }
+    return took;
+  }
+
+  // Waits until `done` holds, taking what comes; false past `wait`.
+  template <typename Done>
+  bool until(Done done, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    const auto end = Clock::now() + wait;
+    while (!done()) {
+      take();
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  bool hello(const std::string& pass) {
+    if (!until([&] { return opened; })) return false;
+    codec::client::Hello join;
+    join.pass = codec::Secret(pass);
+    send(join, ov_net::frame::Lane::Reliable);
+    return until([&] { return id != 0; });
+  }
+};
+
+// The player's own record as the snapshots carry it: each replicated component's bytes, none where absent.
+using OwnRecord = std::vector<std::optional<codec::Bytes>>;
+OwnRecord own_record(const ov_ecs::World& world, std::uint32_t id) {
+  OwnRecord slots;
+  const auto& map = world.resource<ov_sim::ids::Ids>().map;
+  const auto found = map.find(id);
+  if (found == map.end() || !world.contains(found->second)) return slots;
+  const ov_ecs::EntityRef ref = *world.entity(found->second);
+  for (const ov_sim::net::replica::ReplicatedCodec& row : ov_sim::net::replica::REPLICATED_COMPONENTS) {
+    codec::Bytes bytes;
+    slots.push_back(row.encode(ref, bytes) ? std::optional(std::move(bytes)) : std::nullopt);
+  }
+  return slots;
+}
+
+// What the host's world was at one tick: its view, each member's own record and the tick's events.
+struct HostTick {
+  ov_sim::view::ClientView view;
+  std::map<std::uint32_t, OwnRecord> own;
+  std::vector<ov_sim::events::Event> events;
+};
+
+std::uint64_t people_hash(const ov_ecs::World& world) {
+  std::vector<ov_sim::view::PersonView> views;
+  ov_sim::view::fill_people(world.resource<ov_sim::systems::people::People>(), *world.resource<ov_sim::ground::Ground>(),
+                            world.resource<ov_sim::SimClock>().ticks, views);
+  std::uint64_t h = 1469598103934665603ULL;
+  const auto mix = [&](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ULL;
+  };
+  mix(views.size());
+  for (const auto& v : views) {
+    mix(v.realm_index);
+    for (const double d : {v.x, v.y, v.z, v.heading, v.walk}) mix(std::bit_cast<std::uint64_t>(d));
+    mix(v.look_at);
+    mix(v.talk_with);
+    mix(v.alt_act);
+    mix(v.busy_with.value_or(0xFFFF'FFFFU));
+  }
+  return h;
+}
+
+TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySnapshotTheyTake) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  std::map<std::uint32_t, HostTick> host_ticks;  // by tick; written under the host's lock, read between steps
+  std::vector<std::uint32_t> ids;                // the members' knights, set between steps
+  std::uint32_t t = 0;
+  const HostWorld town = sample_town();
+  LiveHost::Options options;
+  options.exploration = town;
+  options.take_pass = member_pass;
+  options.stepped = true;
+  options.before_step = [&](ov_sim::Simulation&, std::vector<PlayerInput>& inputs) {
+    for (PlayerInput& in : inputs) {
+      const auto k = static_cast<std::uint32_t>(std::ranges::find(ids, in.player) - ids.begin());
+      in = scripted(k, t, in.player);
+    }
+  };
+  options.after_step = [&](const ov_sim::Simulation& sim, std::span<const ov_sim::events::Event> events) {
+    HostTick& kept = host_ticks[static_cast<std::uint32_t>(sim.world.resource<ov_sim::SimClock>().ticks)];
+    ov_sim::view::client_view(sim.world, kept.view);
+    for (const std::uint32_t id : ids) kept.own[id] = own_record(sim.world, id);
+    kept.events.assign(events.begin(), events.end());
+  };
+  LiveHost host(replica_host_ca().localhost(), options);
+  std::vector<std::unique_ptr<Member>> members;
+  members.push_back(std::make_unique<Member>(host, town, false));
+  ASSERT_TRUE(members[0]->hello("ann/world/"));
+  members.push_back(std::make_unique<Member>(host, town, false));
+  ASSERT_TRUE(members[1]->hello("bea/code/" + members[0]->code));
+  members.push_back(std::make_unique<Member>(host, town, true));
+  ASSERT_TRUE(members[2]->hello("cyd/code/" + members[0]->code));
+  for (const auto& m : members) ids.push_back(m->id);
+  ASSERT_EQ(members[0]->link->kind(), 1);
+  ASSERT_EQ(members[2]->link->kind(), 0) << "the third member's link fell back to the WebSocket";
+
+  std::size_t checked = 0;
+  std::size_t people_checked = 0;
+  std::size_t predictions = 0;
+  for (t = 1; t <= kTicks; ++t) {
+    // Each replica that holds the last tick predicts this one with the record the host takes, through the
+    // replica's own systems.
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      Member& m = *members[k];
+      if (m.applied == 0 || m.applied + 1 != t) continue;
+      const PlayerInput record = scripted(static_cast<std::uint32_t>(k), t, m.id);
+      m.replica->world.resource_mut<ov_sim::net::replica::Replica>().pending_inputs.push_back({t, record});
+      ov_sim::step(*m.replica, record);
+    }
+    host.step();
+    const std::uint32_t now = host_ticks.rbegin()->first;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      Member& m = *members[k];
+      SCOPED_TRACE(::testing::Message() << "member " << k << ", tick " << now);
+      m.predicted.reset();
+      if (!m.until([&] { return m.applied == now; }, std::chrono::seconds(2))) continue;  // a lost datagram
+      const HostTick& at = host_ticks.at(now);
+      const auto host_own = std::ranges::find(at.view.entities, m.id, &ov_sim::view::EntityView::id);
+      ASSERT_NE(host_own, at.view.entities.end());
+      if (m.predicted) {
+        const std::array<double, 3>& p = *m.predicted;
+        EXPECT_LT(std::hypot(p[0] - host_own->pos[0], p[1] - host_own->pos[1], p[2] - host_own->pos[2]), 0.01)
+            << "the prediction strayed";
+        ++predictions;
+      }
+      EXPECT_EQ(own_record(m.replica->world, m.id), at.own.at(m.id)) << "the own record differs";
+      ov_sim::view::ClientView seen;
+      ov_sim::view::client_view(m.replica->world, seen);
+      for (const ov_sim::view::EntityView& e : seen.entities) {
+        if (e.id == m.id) continue;  // shown moved by the last correction; its record is compared above
+        const auto host_e = std::ranges::find(at.view.entities, e.id, &ov_sim::view::EntityView::id);
+        ASSERT_NE(host_e, at.view.entities.end()) << "being " << e.id << " the host has not";
+        EXPECT_LT(std::hypot(e.pos[0] - host_e->pos[0], e.pos[1] - host_e->pos[1], e.pos[2] - host_e->pos[2]), 0.01)
+            << "being " << e.id;
+      }
+      for (const ov_sim::view::PersonView& p : seen.people) {
+        const auto host_p = std::ranges::find(at.view.people, p.realm_index, &ov_sim::view::PersonView::realm_index);
+        ASSERT_NE(host_p, at.view.people.end()) << "person " << p.realm_index << " the host does not show";
+        EXPECT_LT(std::hypot(p.x - host_p->x, p.y - host_p->y, p.z - host_p->z), 0.01) << "person " << p.realm_index;
+        ++people_checked;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, members.size() * kTicks * 9 / 10) << "too few snapshots arrived";
+  EXPECT_GT(people_checked, 1000U) << "the town was empty";
+  EXPECT_GE(predictions, checked * 9 / 10);
+  // The same events: every event of the ticks after a member's first snapshot up to its last, but those its
+  // own knight raised that a replica predicts itself.
+  for (std::size_t k = 0; k < members.size(); ++k) {
+    const Member& m = *members[k];
+    std::vector<codec::Bytes> expected;
+    for (const auto& [tick, at] : host_ticks) {
+      if (tick <= m.first || tick > m.applied) continue;
+      for (const ov_sim::events::Event& e : at.events) {
+        codec::Bytes written;
+        ov_sim::testing::write_event(written, e);
+        if (!ov_sim::testing::replica_script::predicted_by(written, e.kind(), m.id)) expected.push_back(std::move(written));
+      }
+    }
+    EXPECT_FALSE(expected.empty()) << "member " << k;
+    EXPECT_EQ(m.events, expected) << "member " << k;
+  }
+}
+
+TEST(ReplicaAgainstHost, TheSameRecordsPlayedLocallyAndOnTheHostLeaveTheTownsfolkBitForBit) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  const HostWorld town = sample_town();
+  std::uint32_t t = 0;
+  std::uint64_t hosted = 0;
+  LiveHost::Options options;
+  options.exploration = town;
+  options.take_pass = member_pass;
+  options.stepped = true;
+  options.before_step = [&](ov_sim::Simulation&, std::vector<PlayerInput>& inputs) {
+    for (PlayerInput& in : inputs) in = scripted(0, t, in.player);
+  };
+  options.after_step = [&](const ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
+    hosted = people_hash(sim.world);
+  };
+  LiveHost host(replica_host_ca().localhost(), options);
+  Member ann(host, town, false);
+  ASSERT_TRUE(ann.hello("ann/world/"));
+
+  play::sim_host::SimHost local = play::feed::feed_local_game(town.realm, hosted_options());
+  for (const auto& chunk : town.chunks) ov_sim::add_chunk(local.sim.world, chunk);
+  ASSERT_EQ(local.player, ann.id) << "the host's first knight is not the local game's";
+  // The host sets its first knight onto the ground.
+  {
+    ov_ecs::World& world = local.sim.world;
+    auto* body = world.get_mut<ov_sim::components::Body>(world.resource<ov_sim::ids::Ids>().map.at(local.player));
+    body->y = (*world.resource<ov_sim::ground::Ground>()).floor_height(body->x, body->z, std::numeric_limits<double>::infinity());
+    body->on_ground = 1;
+  }
+  for (t = 1; t <= kTicks; ++t) {
+    host.step();
+    ov_sim::step(local.sim, scripted(0, t, local.player));
+    ann.take();
+  }
+  EXPECT_EQ(local.sim.world.resource<ov_sim::SimClock>().ticks, kTicks);
+  EXPECT_GE(local.sim.world.resource<ov_sim::systems::people::People>().persons.size(), 20U) << "the town was empty";
+  EXPECT_EQ(hosted, people_hash(local.sim.world));
+}
+
+}  // namespace
+}  // namespace ov_app::testing
