@@ -50,7 +50,9 @@
 // far step (`ov_app/testing/horizon_scene.hpp`); "townsfolk" (there too) at 384 × 256 the sample town's game a second
 // into play from the knight's eyes, its persons at home in the houses' row and about the town on the game's own ground
 // (`ov_app/testing/townsfolk_scene.hpp`), and "townsfolk-houses" the same with the houses the chunks draw about them;
-// "solids" (there too) at 128 × 128 a rock outcrop and a cave shaft of one chunk, meshed by the ground mesh job and
+// "wood" (there too) nine sample oaks from 320 m, their crowns drawn as the impostor cards the frame sync's models
+// hand-over baked, and "wood-meshes" the same oaks uploaded without the bake, drawn as meshes
+// (`ov_app/testing/wood_scene.hpp`); "solids" (there too) at 128 × 128 a rock outcrop and a cave shaft of one chunk, meshed by the ground mesh job and
 // handed over by "sync terrain" (`ov_app/testing/solids_scene.hpp`). "framegen" is the frame generation's scene
 // (`ov_render/testing/shots/framegen.hpp`) at 256 × 192: the previous real picture, the made frame halfway and the next real
 // picture side by side; "temporal" at 384 × 96 the own temporal upscaler's first and eighth frames of an analytic
@@ -96,6 +98,7 @@
 #include "ov_app/testing/townsfolk_bodies_scene.hpp"
 #include "ov_app/testing/townsfolk_scene.hpp"
 #include "ov_app/testing/weather_scene.hpp"
+#include "ov_app/testing/wood_scene.hpp"
 #endif
 
 #include <algorithm>
@@ -433,11 +436,13 @@ int run(const char* scene, const char* png_path) {
   const bool models_small = std::string_view(scene) == "models-small";
   const bool models_loot = std::string_view(scene) == "models-loot";
   const bool models_props = std::string_view(scene) == "models-props";
+  const bool wood = std::string_view(scene) == "wood";
+  const bool wood_meshes = std::string_view(scene) == "wood-meshes";
   const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || held_more || animals ||
                           wild || carts || boats || market || figures_world || folk || folk_bodies || rain || mist || dusk ||
                           water_noon || wakes || rock || solids || ledges || town || town_dusk || meadow || horizon ||
                           townsfolk || townsfolk_houses || models_large || models_small || models_loot ||
-                          models_props || air >= 0.0f || world >= 0.0f ||
+                          models_props || wood || wood_meshes || air >= 0.0f || world >= 0.0f ||
                           std::string_view(scene) == "water";
   if (world >= 0.0f) {
     ov_app::testing::draw_sample_world(r, world);
@@ -445,6 +450,8 @@ int run(const char* scene, const char* png_path) {
     ov_app::testing::draw_sample_sky(r, air);
   } else if (town || town_dusk) {
     ov_app::testing::draw_sample_town(r, town ? ov_app::testing::TownHour::Day : ov_app::testing::TownHour::Dusk);
+  } else if (wood || wood_meshes) {
+    ov_app::testing::draw_sample_wood(r, wood ? ov_app::testing::WoodLook::Cards : ov_app::testing::WoodLook::Meshes);
   } else if (meadow) {
     ov_app::testing::draw_sample_meadow(r);
   } else if (horizon) {
@@ -523,7 +530,7 @@ int run(const char* scene, const char* png_path) {
              "viewmodel-staff, viewmodel-sheathed, viewmodel-climb, viewmodel-turn, animals, wild, carts, boats, market, "
              "people, weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, creator-720, creator-480, "
              "sheet-figure, sheet-staff, meadow, horizon, townsfolk, townsfolk-bodies, figures-world, models-large, "
-             "models-small, models-loot, models-props";
+             "models-small, models-loot, models-props, wood, wood-meshes";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);
 #endif

@@ -141,12 +141,7 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   renderer_models(world, renderer, frame);  // made on the first frame with a model to upload, handed from then on
-  const std::optional<ov_render::models::HandOver> hand_over = ov_render::models_hand_over(renderer);
-  // Parts that sway (a tree's crown) get their impostor cards baked as they upload: far away they are drawn as
-  // cards rather than meshes.
-  const models::ImpostorBake bake =
-      hand_over ? models::impostor_bake(hand_over->models.impostors) : models::ImpostorBake{};
-  menu_scene::hand_over_models(world, hand_over, hand_over ? &bake : nullptr);
+  hand_over_models_with_cards(world, renderer);
 }
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;
@@ -252,6 +247,13 @@ bool log_marks(GameState& game, bool menus_only) {
 }
 
 }  // namespace
+
+void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  const std::optional<ov_render::models::HandOver> hand_over = ov_render::models_hand_over(renderer);
+  const models::ImpostorBake bake =
+      hand_over ? models::impostor_bake(hand_over->models.impostors) : models::ImpostorBake{};
+  menu_scene::hand_over_models(world, hand_over, hand_over ? &bake : nullptr);
+}
 
 ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& renderer,
                         std::chrono::steady_clock::time_point now) {

@@ -25,6 +25,7 @@
 #include "ov_app/game/sync_probe.hpp"
 #include "ov_app/game/sync_state.hpp"
 #include "ov_app/game/sync_view.hpp"
+#include "ov_ecs/world.hpp"
 #include "ov_render/frame/fwd.hpp"
 
 #include <array>
@@ -85,6 +86,11 @@ void knobs_to_renderer(GameState& game, ov_render::Renderer& renderer);
 // frame-rate limit caps it) over the frames each real frame shows (the mode that actually runs), the scale
 // cap of the window's throttle (hidden, the run state, a menu, the focus), and the last game step's time.
 void rate_to_renderer(const GameState& game, ov_render::Renderer& renderer);
+
+// The "sync models" hand-over of `world`'s models into the renderer's model record, when it has one: parts that
+// sway (a tree's crown) get their impostor cards baked as they upload, so that far away they are drawn as cards
+// rather than meshes.
+void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& renderer);
 
 // The frame start and the ten steps, each with its record, leaving the frame input filled: the part of a
 // frame before the frame call.

@@ -61,6 +61,7 @@ struct FrameStats {
   std::vector<timing::TimingSpan> cpu_spans;  // CPU spans in recording order, milliseconds
   std::optional<timing::TimingResult> gpu;    // the newest finished GPU timing
   timing::FrameCounts counts;
+  std::uint32_t card_draws = 0;  // of the counted draws, those of impostor cards (every view)
   std::uint64_t draws = 0;
   std::uint64_t triangles = 0;
   std::uint64_t instances = 0;

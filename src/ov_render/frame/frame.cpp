@@ -292,6 +292,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   FrameStats stats;
   if (renderer.timer) stats.gpu = renderer.timer->latest();
   stats.counts = timing::take_frame_counts();
+  stats.card_draws = std::exchange(renderer.card_draws, 0u);
   // One full-screen draw of one triangle stands for the output path.
   stats.draws = 1;
   stats.triangles = 1;
@@ -359,6 +360,7 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
 
   FrameStats stats;
   stats.counts = timing::take_frame_counts();
+  stats.card_draws = std::exchange(renderer.card_draws, 0u);
   if (renderer.timer) stats.gpu = renderer.timer->latest();
   renderer.present(target);
   renderer.stats = std::move(stats);

@@ -103,7 +103,7 @@ void record_depth_models(Renderer& renderer, ov_gpu::CommandEncoder& encoder, bo
     figures::draw_camera(renderer.figures, pass, figures::CameraPass::Depth);
     models::draw_depth(m, pass, 0, kit, renderer.stones.group,
                        cull.run ? models::DepthSubset::Occluders : models::DepthSubset::All, false);
-    if (!cull.run) models::draw_cards(m, pass, 0, 0, false);
+    if (!cull.run) renderer.card_draws += models::draw_cards(m, pass, 0, 0, false).draws;
     pass.end();
   }
   if (!cull.run) return;
@@ -114,7 +114,7 @@ void record_depth_models(Renderer& renderer, ov_gpu::CommandEncoder& encoder, bo
   hiz::record_cull(hiz, encoder, timer_of(renderer), m.cull_models, m.cull_cards);
   ov_gpu::RenderPass pass = begin_scene_pass(renderer, "depth rest", encoder, renderer.hdr_scene_view, {.clear = false});
   models::draw_depth(m, pass, 0, kit, renderer.stones.group, models::DepthSubset::Rest, cull.use_culled);
-  models::draw_cards(m, pass, 0, 0, cull.use_culled);
+  renderer.card_draws += models::draw_cards(m, pass, 0, 0, cull.use_culled).draws;
   pass.end();
 }
 
@@ -128,7 +128,7 @@ void record_models(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   }
   figures::record_figures_pass(renderer, encoder, renderer.figures);
   ov_gpu::RenderPass pass = begin_scene_pass(renderer, "impostors", encoder, renderer.hdr_scene_view, {.clear = false});
-  models::draw_cards(m, pass, 1, 0, renderer.cull.use_culled);
+  renderer.card_draws += models::draw_cards(m, pass, 1, 0, renderer.cull.use_culled).draws;
   pass.end();
 }
 

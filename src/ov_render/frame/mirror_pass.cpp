@@ -98,7 +98,7 @@ bool record_mirror(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Vi
   const models::Models* m = renderer.models ? &*renderer.models : nullptr;
   if (m != nullptr) {
     models::draw_depth(*m, pass, 1, m->empty_kit.surfaces, renderer.stones.group, models::DepthSubset::All, false);
-    models::draw_cards(*m, pass, 0, 1, false);
+    renderer.card_draws += models::draw_cards(*m, pass, 0, 1, false).draws;
   }
   if (w.far.depth_only) far::draw_tiles(pass, w.far, w.cliffs.group, *w.far.depth_only, w.far.mirror_visible);
   // 5b. The ground, its solids and the cliffs.
@@ -112,7 +112,7 @@ bool record_mirror(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Vi
   timing::scope_in_pass(timer, pass, "mirror models");
   if (m != nullptr) {
     models::draw_opaque(*m, pass, 1, m->empty_kit.surfaces, renderer.stones.group, false);
-    models::draw_cards(*m, pass, 1, 1, false);
+    renderer.card_draws += models::draw_cards(*m, pass, 1, 1, false).draws;
   }
   // 5d. The walls with the mirror's list, then the far tiles on their depth.
   timing::scope_in_pass(timer, pass, "mirror walls, far");

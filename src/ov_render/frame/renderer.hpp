@@ -172,6 +172,7 @@ struct Renderer {
   float lod_bias = 0.0f;            // texture level-of-detail bias of upscaled frames (log2)
   double app_ms = 0.0;              // the application's own time for the frame, added to the CPU time
   FrameStats stats;
+  std::uint32_t card_draws = 0;  // the impostor card draws recorded since the last frame's statistics
   std::vector<timing::TimingSpan> spare_spans;  // the span list the next frame records into, reused
   std::optional<std::chrono::steady_clock::time_point> last_frame_end;
 
