@@ -14,6 +14,7 @@
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/sample_town_host.hpp"
 #include "ov_net/code.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
@@ -353,18 +354,9 @@ TEST(LiveHost, AHostedWorldIsPlayedByItsRulesAndTheKnightHoldsWhatALocalGameGive
 // A player in a hosted world of the sample town sees the host's townsfolk round its knight: the snapshots
 // carry them, and the replica's people views show them where the figures draw them.
 TEST(LiveHost, APlayerInAHostedTownSeesItsTownsfolk) {
-  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(ov_app::testing::sample_people_realm()));
-  ASSERT_TRUE(decoded) << decoded.error();
-  ov_app::testing::HostWorld town{.realm = std::make_shared<const ov_realm::Realm>(*decoded), .chunks = {}, .version = {}};
-  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-      const ov_world::ChunkCoord c{i, j};
-      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(
-              ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
-      town.chunks.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
-    }
-  }
+  // The sample town's world, with no version text, as this file's other stand-ins have it.
+  ov_app::testing::HostWorld town = ov_app::testing::sample_town_host_world();
+  town.version = {};
   StandIn stand_in(std::move(town));
   Player aude(stand_in, "aude@example.test");
   const std::optional<account::WorldRecord> world =
