@@ -357,6 +357,7 @@ TEST(LiveHost, APlayerInAHostedTownSeesItsTownsfolk) {
   // The sample town's world, with no version text, as this file's other stand-ins have it.
   ov_app::testing::HostWorld town = ov_app::testing::sample_town_host_world();
   town.version = {};
+  const std::size_t persons = town.realm->persons.size();
   StandIn stand_in(std::move(town));
   Player aude(stand_in, "aude@example.test");
   const std::optional<account::WorldRecord> world =
@@ -368,7 +369,7 @@ TEST(LiveHost, APlayerInAHostedTownSeesItsTownsfolk) {
   const std::optional<std::array<double, 3>> knight = aude.seen(aude.own_id());
   ASSERT_TRUE(knight);
   for (const ov_sim::view::PersonView& p : aude.sim().current.people) {
-    EXPECT_LT(p.realm_index, decoded->persons.size());
+    EXPECT_LT(p.realm_index, persons);
     EXPECT_LE(std::hypot(p.x - (*knight)[0], p.z - (*knight)[2]), ov_sim::view::kPeopleSendReach + 5.0) << p.realm_index;
   }
   leave_online(*aude.game);
