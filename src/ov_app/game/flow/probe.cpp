@@ -109,6 +109,24 @@ std::string online_text(const GameState& game) {
   return game.online.panel.code;
 }
 
+// Whether the knight's body can go straight from where he stands to within a metre of (x, z): no solid of his
+// height meets the way, looked at every half metre.
+bool straight_way(const ov_sim::Simulation& sim, const ov_sim::view::EntityView& me, double x, double z,
+                  std::vector<ov_sim::ground::Solid>& solids) {
+  const auto* ground = sim.world.get_resource<ov_sim::ground::Ground>();
+  if (ground == nullptr || !ground->access) return true;
+  const double dx = x - me.pos[0], dz = z - me.pos[2];
+  const double length = std::hypot(dx, dz) - 1.0;
+  for (double along = 0.5; along < length; along += 0.5) {
+    const double t = along / (length + 1.0);
+    ground->access->solids_near(me.pos[0] + dx * t, me.pos[2] + dz * t, me.radius, solids);
+    for (const ov_sim::ground::Solid& solid : solids) {
+      if (solid.top >= me.pos[1] && solid.base <= me.pos[1] + 1.8) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
@@ -117,15 +135,20 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
   std::vector<ov_sim::ground::Solid> solids;
   std::size_t people = 0, wild = 0;
   const auto near = [&](double x, double z) { return std::hypot(x - me.pos[0], z - me.pos[2]) <= kCountReach; };
-  // The nearest person, whom a play-through walks up to.
+  // The nearest person the knight can walk straight up to (none stands in the way), else the nearest: whom a
+  // play-through walks up to.
   const ov_sim::view::PersonView* nearest = nullptr;
   double nearest_d = std::numeric_limits<double>::infinity();
+  bool nearest_clear = false;
   for (const ov_sim::view::PersonView& person : host.current.people) {
     people += near(person.x, person.z) ? 1 : 0;
     const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
-    if (d < nearest_d) {
+    if (nearest_clear && d >= nearest_d) continue;
+    const bool clear = d <= kCountReach && straight_way(host.sim, me, person.x, person.z, solids);
+    if (clear ? !nearest_clear || d < nearest_d : !nearest_clear && d < nearest_d) {
       nearest = &person;
       nearest_d = d;
+      nearest_clear = clear;
     }
   }
   const std::string person =
