@@ -135,20 +135,23 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
   std::vector<ov_sim::ground::Solid> solids;
   std::size_t people = 0, wild = 0;
   const auto near = [&](double x, double z) { return std::hypot(x - me.pos[0], z - me.pos[2]) <= kCountReach; };
-  // The nearest person the knight can walk straight up to (none stands in the way), else the nearest: whom a
-  // play-through walks up to.
+  // Whom a play-through walks up to: the nearest person standing still (one on his way heeds no one) with a
+  // straight way to him (no solid between), else the nearest standing one, else the nearest.
   const ov_sim::view::PersonView* nearest = nullptr;
   double nearest_d = std::numeric_limits<double>::infinity();
-  bool nearest_clear = false;
+  int nearest_rank = -1;
   for (const ov_sim::view::PersonView& person : host.current.people) {
     people += near(person.x, person.z) ? 1 : 0;
     const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
-    if (nearest_clear && d >= nearest_d) continue;
-    const bool clear = d <= kCountReach && straight_way(host.sim, me, person.x, person.z, solids);
-    if (clear ? !nearest_clear || d < nearest_d : !nearest_clear && d < nearest_d) {
+    const bool standing = person.walk == 0.0;
+    int rank = standing ? 1 : 0;
+    if (standing && rank + 1 >= nearest_rank && d <= kCountReach && straight_way(host.sim, me, person.x, person.z, solids)) {
+      rank = 2;
+    }
+    if (rank > nearest_rank || (rank == nearest_rank && d < nearest_d)) {
       nearest = &person;
       nearest_d = d;
-      nearest_clear = clear;
+      nearest_rank = rank;
     }
   }
   const std::string person =

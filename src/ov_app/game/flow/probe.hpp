@@ -22,8 +22,8 @@ namespace ov_app::play::probe {
 
 // The probe's line for the frame as it stands: `wall` is the horizontal distance from the knight's body to the
 // nearest solid within 3 m (surface to surface), "none" beyond; persons and wild animals are counted within
-// 40 m of the knight; the nearest person (the nearest with a straight way to him, when one has) is given by
-// position and realm index.
+// 40 m of the knight; the nearest person (the nearest standing one with a straight way to him, else the
+// nearest standing, else the nearest) is given by position and realm index.
 std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 
 // Logs the probe's line when `OV_PROBE` is set and half a second of play has passed since the last line, or the
