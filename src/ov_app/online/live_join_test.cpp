@@ -75,13 +75,13 @@ struct StandIn {
   LiveHost host;
 
   explicit StandIn(std::optional<ov_app::testing::HostWorld> exploration = std::nullopt,
-                   std::function<void(ov_sim::Simulation&)> ticked = nullptr)
+                   std::function<void(ov_sim::Simulation&, std::span<const ov_sim::events::Event>)> after_step = nullptr)
       : host(stand_in_ca().localhost(),
              {.exploration = std::move(exploration), .waves = {},
               .take_pass = [this](std::string_view pass) { return service.take_pass(pass); },
               .listed = [this](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
               .unlisted = [this](const std::string& code) { service.remove_game(code); },
-              .ticked = std::move(ticked)}) {}
+              .after_step = std::move(after_step)}) {}
 
   // Waits for an answer of the service.
   static std::optional<account::WebResult> answer(account::Pending<account::WebResult> pending) {
@@ -409,7 +409,7 @@ TEST(LiveHost, TheHostAppliesAMembersPotionUseAndTheMemberSeesItsKnightsHealthRi
   std::atomic<bool> hurt{false};
   std::atomic<double> host_health{0.0};
   constexpr double kHurtBy = 60.0;
-  StandIn stand_in(std::nullopt, [&](ov_sim::Simulation& sim) {
+  StandIn stand_in(std::nullopt, [&](ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
     const std::uint32_t id = knight.load();
     if (id == 0) return;
     auto entity = ov_sim::find_entity_mut(sim.world, id);

@@ -332,7 +332,6 @@ struct LiveHost::Shared {
       const ov_sim::StepOutput out = ov_sim::step(game.sim, inputs);
       // The snapshots carry the events of the ticks after each member's base.
       ov_sim::testing::keep_host_events(game.sim.world).record(static_cast<std::uint32_t>(out.tick), out.events);
-      if (options.ticked) options.ticked(game.sim);
       if (options.after_step) options.after_step(game.sim, out.events);
       for (auto& m : game.members) {
         if (!m->connected) continue;

@@ -72,9 +72,6 @@ class LiveHost {
     // its host put it among the public games) or ended.
     std::function<void(const std::string& code, const std::string& listing)> listed;
     std::function<void(const std::string& code)> unlisted;
-    // Called under the host's lock right after each tick of a game, with that game's world: a test sets up or
-    // reads the host's own state there. None: nothing is called.
-    std::function<void(ov_sim::Simulation& sim)> ticked = nullptr;
 
     // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
     // Welcome went, the longest silence between the member's messages (the client pings once live). Past
@@ -104,10 +101,12 @@ class LiveHost {
     ov_platform::testing::PeerOwnerLookup peer_owner = nullptr;
 
     // For tests: no ticker, the games tick only on `step`; and, under the host's lock, a look at each game's
-    // world around each tick's step (before it, with the inputs it will apply, which a test may replace).
+    // world around each tick's step (before it, with the inputs it will apply, which a test may replace; after
+    // it, with the tick's events, where a test may also set up or read the host's own state). None: nothing is
+    // called.
     bool stepped = false;
     std::function<void(ov_sim::Simulation&, std::vector<ov_sim::resources::PlayerInput>&)> before_step = nullptr;
-    std::function<void(const ov_sim::Simulation&, std::span<const ov_sim::events::Event>)> after_step = nullptr;
+    std::function<void(ov_sim::Simulation&, std::span<const ov_sim::events::Event>)> after_step = nullptr;
   };
 
   LiveHost(const ov_platform::testing::TestCert& cert, Options options);
