@@ -47,6 +47,11 @@ struct ProbeState {
   std::vector<ov_sim::ground::Solid> solids;
 };
 
+// Whether a solid stands where the knight's body is, between his feet and 1.8 m above them.
+bool meets_body(const ov_sim::ground::Solid& solid, const ov_sim::view::EntityView& me) {
+  return solid.top >= me.pos[1] && solid.base <= me.pos[1] + 1.8;
+}
+
 std::string prompt_text(const std::optional<hud::ActionPrompt>& prompt) {
   if (!prompt) return "none";
   const auto kind = static_cast<std::size_t>(prompt->kind);
@@ -62,7 +67,7 @@ std::string wall_text(const ov_sim::view::EntityView& me, const ov_sim::Simulati
   ground->access->solids_near(me.pos[0], me.pos[2], me.radius + kWallReach, solids);
   double nearest = std::numeric_limits<double>::infinity();
   for (const ov_sim::ground::Solid& solid : solids) {
-    if (solid.top < me.pos[1] || solid.base > me.pos[1] + 1.8) continue;
+    if (!meets_body(solid, me)) continue;
     const double gap = std::hypot(solid.x - me.pos[0], solid.z - me.pos[2]) - solid.radius - me.radius;
     nearest = std::min(nearest, gap);
   }
@@ -121,7 +126,7 @@ bool straight_way(const ov_sim::Simulation& sim, const ov_sim::view::EntityView&
     const double t = along / (length + 1.0);
     ground->access->solids_near(me.pos[0] + dx * t, me.pos[2] + dz * t, me.radius, solids);
     for (const ov_sim::ground::Solid& solid : solids) {
-      if (solid.top >= me.pos[1] && solid.base <= me.pos[1] + 1.8) return false;
+      if (meets_body(solid, me)) return false;
     }
   }
   return true;
