@@ -594,10 +594,22 @@ TEST_F(GameProcess, ASecondRunKeepsTheFirstRunsLogAsTheOldLog) {
   EXPECT_NE(read_file(state_folder() / "ombrevel.log"), first_log);
 }
 
+// The error box holds the game until it is closed, as a player closes it: Return on its button. The box shows
+// after the log line, and its name is a UTF-8 property xdotool's name search does not read; it is the one window
+// without a class, so Return goes to each such window until the game has ended.
 TEST_F(GameProcess, WithoutAVulkanDriverLogsTheRenderersTextAndExitsWithOne) {
   RunSpec spec = plain();
   spec.env = {"VK_ICD_FILENAMES=/none", "VK_DRIVER_FILES=/none"};
-  spec.window = "^no window waited for$";
+  spec.window = "^Ombrevel$";
+  spec.log_line = "ERROR ov_app] renderer: ";
+  spec.window_wait_tenths = 600;
+  spec.then = "  for i in $(seq 1 100); do\n"
+              "    kill -0 $pid 2>/dev/null || break\n"
+              "    for w in $(xdotool search --maxdepth 1 --class '^$' 2>/dev/null); do\n"
+              "      xdotool key --window \"$w\" Return 2>/dev/null\n"
+              "    done\n"
+              "    sleep 0.2\n"
+              "  done\n";
   spec.terminate = false;
   const RunResult result = run(spec);
   EXPECT_TRUE(result.ended_in_time);
