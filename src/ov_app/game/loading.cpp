@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -176,6 +177,31 @@ std::array<StageStatus, kStageCount> stage_statuses(const Measures& m) {
   return s;
 }
 
+namespace {
+
+// One frame of the stages at the load clock as it stands: the all-done time, and each stage's progress and done
+// time from its status (a stage not needed that never started stays out). Returns which stages have started.
+std::array<bool, kStageCount> advance_stages(LoadProgress& progress, const std::array<StageStatus, kStageCount>& statuses) {
+  if (!progress.all_done_at &&
+      std::all_of(statuses.begin(), statuses.begin() + 8, [](const StageStatus& s) { return s.finished(); })) {
+    progress.all_done_at = progress.clock;
+  }
+  std::array<bool, kStageCount> started{};
+  for (std::size_t k = 0; k < kStageCount; ++k) {
+    const auto stage = static_cast<near::LoadStage>(k);
+    StageTrack& track = progress.stages[k];
+    const float p = stage_progress(stage, statuses[k], track, progress);
+    if (statuses[k].tag == StageStatus::Tag::NotNeeded && !track.started) continue;
+    track.started = true;
+    if (!std::isnan(p)) track.progress = std::max(track.progress, p);
+    if (track.progress >= 1.0f && !track.done_at) track.done_at = progress.clock;
+    started[k] = true;
+  }
+  return started;
+}
+
+}  // namespace
+
 void track_stages(LoadProgress& progress, const std::array<StageStatus, kStageCount>& statuses, const Measures& m,
                   double dt) {
   const auto decade = ov_base::saturating_cast<std::uint32_t>(std::trunc(progress.clock / 10.0));
@@ -185,21 +211,13 @@ void track_stages(LoadProgress& progress, const std::array<StageStatus, kStageCo
   }
   progress.log_decade = std::max(progress.log_decade, decade);
   progress.clock += dt;
-  if (!progress.all_done_at &&
-      std::all_of(statuses.begin(), statuses.begin() + 8, [](const StageStatus& s) { return s.finished(); })) {
-    progress.all_done_at = progress.clock;
-  }
   double weighted = 0.0;
   double weights = 0.0;
+  const std::array<bool, kStageCount> started = advance_stages(progress, statuses);
   for (std::size_t k = 0; k < kStageCount; ++k) {
+    if (!started[k]) continue;
     const auto stage = static_cast<near::LoadStage>(k);
-    StageTrack& track = progress.stages[k];
-    const float p = stage_progress(stage, statuses[k], track, progress);
-    if (statuses[k].tag == StageStatus::Tag::NotNeeded && !track.started) continue;
-    track.started = true;
-    if (!std::isnan(p)) track.progress = std::max(track.progress, p);
-    if (track.progress >= 1.0f && !track.done_at) track.done_at = progress.clock;
-    weighted += stage_weight(stage) * track.progress;
+    weighted += stage_weight(stage) * progress.stages[k].progress;
     weights += stage_weight(stage);
   }
   const float overall = weights > 0.0 ? static_cast<float>(std::min(weighted / weights, 1.0)) : 0.0f;
@@ -273,6 +291,12 @@ void update_loading(GameState& game, double dt) {
     return;
   }
   loading.hud_loading = 0;
+  // A local game's entry shows no progress, but the stages it goes through are timed all the same, for the
+  // report of when each was done.
+  if (loading.flags.near_watch && loading.flags.local_set_up) {
+    loading.progress.clock += dt;
+    static_cast<void>(advance_stages(loading.progress, statuses));
+  }
   if (!loading.flags.loading_shown || !m.source_ready) return;
   using near::LoadStage;
   for (const LoadStage stage : {LoadStage::Land, LoadStage::Things, LoadStage::Cover, LoadStage::People}) {

@@ -3,6 +3,8 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/game/step.hpp"
+#include "ov_app/game/sync_frame.hpp"
+#include "ov_app/present/ground/near.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_platform/jobs.hpp"
@@ -16,9 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -161,6 +167,29 @@ class LocalEntry : public ::testing::Test {
   ov_platform::testing::ScratchDir data_;
   GameState game_;
 };
+
+// A local game's entry shows no progress bar, yet its report names the steps it went through, each done by the
+// time the game was entered: the land, the things and cover near the knight, the people's plans and the
+// painter; never the joining, the world's fetch or the snapshot of an online game.
+TEST_F(LocalEntry, TheReportOfTheEntryNamesTheStepsALocalGameWentThroughWithTheirTimes) {
+  ASSERT_EQ(game_.play.mode, play::AppMode::Play) << "never entered play";
+  EXPECT_EQ(game_.loading.hud_loading, 0u);
+  const std::string line = in_game_steps_line(game_);
+  const std::string head = "in game: load steps done at ";
+  ASSERT_EQ(line.substr(0, head.size()), head);
+  for (const near::LoadStage stage : {near::LoadStage::Land, near::LoadStage::Things, near::LoadStage::Cover,
+                                      near::LoadStage::People, near::LoadStage::Passes}) {
+    const auto k = static_cast<std::size_t>(stage);
+    const std::optional<double>& done = game_.loading.progress.stages[k].done_at;
+    ASSERT_TRUE(done.has_value()) << near::stage_name(stage);
+    EXPECT_GE(*done, 0.0);
+    EXPECT_LE(*done, game_.loading.progress.clock);
+    EXPECT_NE(line.find(fmt::format("{} {:.2f} s", near::stage_name(stage), *done)), std::string::npos) << line;
+  }
+  for (const std::string_view online : {"Join", "World", "Snapshot"}) {
+    EXPECT_EQ(line.find(online), std::string::npos) << line;
+  }
+}
 
 // The day plans of the people near the player hold the local game's loading, with the People stage's text,
 // while any is still being worked out; only the place whose circle, widened by 280 m, holds the knight is
