@@ -231,6 +231,9 @@ std::string probe_summary(const quality::ProbeFinished& finished) {
     if (!results.empty()) results += ", ";
     results += fmt::format("{} {:.1f} ms", quality::preset_display_name(result.preset), result.median_ms);
   }
+  // A probe whose time ran out before its first try was decided (a slow machine spends most of the time on
+  // the refresh rate's thirty frames and the warm-up) measured no preset, and says so.
+  if (results.empty()) results = "none measured";
   return fmt::format("graphics: {} for a {} Hz screen (budget {:.1f} ms, {}: {}) in {:.1f} s",
                      quality::preset_display_name(finished.detected), finished.refresh_hz, finished.budget_ms,
                      finished.gpu_timed ? "GPU" : "frames", results, finished.seconds);

@@ -178,6 +178,21 @@ TEST(ProbeSummary, ListsEachTryInOrderAfterGpu) {
   EXPECT_TRUE(line.ends_with(" s")) << line;
 }
 
+// On a slow machine (a software renderer at 360 ms a frame) the thirty frames of the refresh rate and the
+// eight of the warm-up take 14.4 s: the limit comes before the first try has its five samples, and the line
+// says that no preset was measured rather than ending its list on nothing.
+TEST(ProbeSummary, AProbeWhoseTimeRanOutBeforeAnyTryWasDecidedSaysNoneWasMeasured) {
+  ProbeRun run = start_probe(Preset::Low, false, false, kStart);
+  const Drive d = drive(run, 360.0, [](Preset) { return 360.0; });
+  ASSERT_TRUE(d.finished);
+  EXPECT_TRUE(d.finished->results.empty());
+  EXPECT_GT(d.measured_frames, 0u) << "the try was being measured when the time ran out";
+  EXPECT_EQ(d.finished->detected, Preset::Low);
+  const std::string line = probe_summary(*d.finished);
+  EXPECT_TRUE(line.starts_with("graphics: Low for a 30 Hz screen (budget 35.0 ms, frames: none measured) in 15."))
+      << line;
+}
+
 // The probe in the game: a game state whose play world holds only what the knobs are published into, with no
 // graphics file, on a discrete adapter (so the machine's preset is high).
 class ProbeDriver : public ::testing::Test {
