@@ -2,6 +2,7 @@
 
 #include "ov_app/hud/atlas_ids.hpp"
 #include "ov_app/hud/law.hpp"
+#include "ov_app/hud/pause.hpp"
 #include "ov_app/hud/tags_draw.hpp"
 
 #include "ov_app/ui/kinds.hpp"
@@ -432,6 +433,11 @@ void draw_feed(HudCtx& ctx, const HudState& hud, const HudFrame& frame, HudScrat
   }
   const float n = frame.touch ? 16.0f : 18.0f;
   float y = frame.touch ? H - 150 : H - 122;
+  // The curtain's line (the "Loading…" caption of a game coming in, seen while it fades) lies where the
+  // stack's foot lies on a screen about 720 units high: while it shows, the stack stands above its letters.
+  if (frame.curtain && curtain_shown(*frame.curtain)) {
+    y = std::min(y, kCurtainLine * H - kCurtainSize * ctx.ui.text_scale - 6);
+  }
   for (auto it = fd.lines.rbegin(); it != fd.lines.rend(); ++it) {
     const bool important = it->highlighted();
     const float life = important ? 4.5f : 3.0f, fade = important ? 0.5f : 0.4f;

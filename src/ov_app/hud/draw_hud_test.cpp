@@ -1,5 +1,6 @@
 #include "ov_app/hud/atlas_ids.hpp"
 #include "ov_app/hud/draw_hud.hpp"
+#include "ov_app/hud/pause.hpp"
 
 #include "ov_app/game/sync_hud.hpp"
 #include "ov_app/testing/hud_fixture.hpp"
@@ -13,10 +14,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_app::play::hud {
@@ -353,6 +356,51 @@ TEST(HudBuild, RunLineBannersAndFeed) {
   ASSERT_EQ(title.size(), 1u);
   EXPECT_EQ(title[0].quad.color >> 24, 64u);
   EXPECT_EQ(sheet.texts("Where the carts went").size(), 1u);
+}
+
+// A game coming in fades its "Loading…" curtain over the HUD, and the feed's first lines (the place found on
+// arrival) show under it: at no height of the window do the letters of the curtain's line and of the feed's
+// lines share a row of pixels, at pixel scale 1 and 2.
+TEST(HudBuild, TheFeedUnderAFadingCurtainKeepsClearOfItsLineAtEveryHeight) {
+  const auto rows = [](const std::vector<OverlayQuad>& quads, std::uint32_t rgb) {
+    std::pair<float, float> span{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (const OverlayQuad& q : quads) {
+      if (q.kind != static_cast<std::uint32_t>(QuadKind::Text) || (q.color & 0xFFFFFFu) != rgb) continue;
+      span.first = std::min(span.first, q.rect[1]);
+      span.second = std::max(span.second, q.rect[1] + q.rect[3]);
+    }
+    return span;
+  };
+  int checked = 0;
+  for (const float p : {1.0f, 2.0f}) {
+    for (float height = 300; height <= 2160; height += 4) {
+      HudSheet sheet;
+      sheet.p = p;
+      sheet.height = height;
+      sheet.hud.feed.lines = {{"A wolf howls in the hills", 1, 0.2f, 0}, {"Found Vale End (M: map)", 1, 0.1f, 0}};
+      sheet.frame.curtain = CurtainNotice{"Loading\u2026", 0.6f};
+      sheet.draw();
+      HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = sheet.list, .pixel_scale = p}, sheet.width, height};
+      draw_curtain(ctx, *sheet.frame.curtain);
+      const auto feed = rows(sheet.list.quads, pack(232, 220, 192, 0));
+      const auto curtain = rows(sheet.list.quads, pack(244, 232, 200, 0));
+      ASSERT_LT(curtain.first, curtain.second) << "the curtain's line is drawn at " << height;
+      if (!(feed.first < feed.second)) continue;  // no feed line fits this screen
+      ++checked;
+      EXPECT_TRUE(feed.second <= curtain.first || curtain.second <= feed.first)
+          << "height " << height << " at scale " << p << ": the feed's letters from " << feed.first << " to "
+          << feed.second << " px, the curtain's from " << curtain.first << " to " << curtain.second;
+    }
+  }
+  EXPECT_GT(checked, 800);
+  // Without a curtain the stack's foot stays where it was.
+  HudSheet plain;
+  plain.hud.feed.lines = {{"Found Vale End (M: map)", 1, 0.1f, 0}};
+  plain.draw();
+  const auto line = plain.texts("Found Vale End (M: map)");
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_GT(line[0].quad.rect[1], 720 - 122 - 1.2f * 18);
+  EXPECT_LT(line[0].quad.rect[1], 720 - 122);
 }
 
 TEST(HudBuild, WavesRunLineAndOutcome) {

@@ -111,16 +111,26 @@ void draw_pause_word(HudCtx& ctx) {
   pause_centred(ctx, ctx.width / 2, ctx.height / 2 - 28.8f, 57.6f, 48, pause_col(242, 230, 204), "Pause", style);
 }
 
-void draw_curtain(HudCtx& ctx, const CurtainNotice& curtain) {
+namespace {
+
+std::uint32_t curtain_alpha(const CurtainNotice& curtain) {
   const float a = std::isnan(curtain.alpha) ? 0.0f : std::clamp(curtain.alpha, 0.0f, 1.0f);
-  const std::uint32_t alpha = kinds::unit_alpha(a);
+  return kinds::unit_alpha(a);
+}
+
+}  // namespace
+
+bool curtain_shown(const CurtainNotice& curtain) { return curtain_alpha(curtain) != 0; }
+
+void draw_curtain(HudCtx& ctx, const CurtainNotice& curtain) {
+  const std::uint32_t alpha = curtain_alpha(curtain);
   if (alpha == 0) return;
   pause_box(ctx, 0, 0, ctx.width, ctx.height, pause_col(5, 6, 10, alpha));
   overlay::TextStyle style = kinds::plain(ctx.ui.font);
   style.shadow_offset = 1;
   style.shadow_color = kPauseBlack;
-  ui::draw::draw_text_at(ctx.ui, (ctx.width - pause_width(ctx, 16, curtain.text)) / 2, 0.82f * ctx.height, 16,
-                         pause_col(244, 232, 200, alpha), style, curtain.text);
+  ui::draw::draw_text_at(ctx.ui, (ctx.width - pause_width(ctx, kCurtainSize, curtain.text)) / 2,
+                         kCurtainLine * ctx.height, kCurtainSize, pause_col(244, 232, 200, alpha), style, curtain.text);
 }
 
 float phone_turn(double clock) {

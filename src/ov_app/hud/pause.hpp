@@ -49,6 +49,11 @@ struct CurtainNotice {
   float alpha = 0;  // held within 0..1; at 0.999 and above the step draws nothing of the HUD under it
 };
 inline constexpr float kCurtainCovers = 0.999f;
+// The curtain's line: its baseline at this share of the screen's height, its letters at this size.
+inline constexpr float kCurtainLine = 0.82f;
+inline constexpr float kCurtainSize = 16.0f;
+// Whether the curtain draws anything: its alpha, held within 0..1, is at least half a step of 255.
+bool curtain_shown(const CurtainNotice& curtain);
 void draw_curtain(HudCtx& ctx, const CurtainNotice& curtain);
 
 // The phone's turn at clock `c` seconds: 0 upright, 1 on its side. It turns during 0.3 of every 2.4 s from a
