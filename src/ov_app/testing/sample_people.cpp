@@ -408,6 +408,22 @@ void name_townsfolk(ov_realm::Realm& realm) {
   }
 }
 
+// Sets the town's market stalls out in the first street. The people's town keeps them at its middle, 10 m
+// south of it, which the sample block puts on the hill of the chunk south of the town's houses, 4.5 m over
+// their levelled ground and cut off from it by the step where the two chunks' grounds meet: the merchant kept
+// his stall where no one of the first street could walk up to him.
+void set_out_stalls(ov_realm::Realm& realm) {
+  if (ov_rules::testing::kTown >= realm.place_spots.size()) return;
+  ov_realm::PlaceSpots& spots = realm.place_spots[ov_rules::testing::kTown];
+  const auto set_out = [](std::vector<ov_realm::Spot>& stalls) {
+    for (std::size_t k = 0; k < stalls.size(); ++k) {
+      stalls[k].position = {kStallX + kStallGap * static_cast<double>(k), kStallZ};
+    }
+  };
+  set_out(spots.spots_5);
+  for (std::vector<ov_realm::Spot>& stalls : spots.spot_sets_6) set_out(stalls);
+}
+
 // The first person of `role` living in `place`.
 std::uint32_t person_of_role(const ov_realm::Realm& realm, std::string_view role, std::uint32_t place) {
   for (std::uint32_t p = 0; p < realm.persons.size(); ++p) {
@@ -456,6 +472,7 @@ ov_realm::Realm sample_people_realm() {
   ov_realm::Realm realm = *ov_rules::testing::town_realm();
   lay_into_houses(realm);
   lay_on_ground(realm);
+  set_out_stalls(realm);
   add_carters(realm);
   add_inn_guards(realm);
   add_trade(realm);

@@ -29,6 +29,11 @@ inline constexpr double kPeopleStartZ = 88.0;
 // The town's notice board, in the first street 3 m before the knight's start, facing north.
 inline constexpr double kBoardX = kPeopleStartX + 2.0;
 inline constexpr double kBoardZ = kPeopleStartZ - 3.0;
+// The town's two market stalls, in the first street 7 m before the knight's start, between the backs of the
+// houses' row and the yards before the next one.
+inline constexpr double kStallX = kPeopleStartX - 2.0;
+inline constexpr double kStallZ = kPeopleStartZ - 7.0;
+inline constexpr double kStallGap = 4.0;  // the second stall lies this far east of the first
 // The middle of the sheep's pasture.
 inline constexpr double kSheepX = 30.0;
 inline constexpr double kSheepZ = 120.0;

@@ -8,6 +8,7 @@
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/records/wild.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -192,6 +193,59 @@ TEST(SampleWorldSolids, TheKnightWalkingAtAHouseStopsOutsideItsWallOnEachSide) {
     EXPECT_GE(nearest, 0.55);
     EXPECT_LE(nearest, 0.75);
   }
+}
+
+// By day the merchant keeps his stall in the first street, a few metres before the knight's start, and the
+// knight walking straight at him from there comes up to him (within the 2.6 m a talk needs) on the street's
+// own ground: no wall, tree or step of the ground stands between them.
+TEST(SampleWorldSolids, TheKnightWalksFromHisStartUpToTheMerchantAtHisStallByDay) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  ov_sim::WorldOptions options;
+  options.timeOfDay = ov_sim::TimeOfDay::Day;
+  play::sim_host::SimHost host = sample_town_start(options);
+  std::optional<std::uint32_t> merchant;
+  const auto tick = [&](double yaw, double move) {
+    const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
+    play::sim_host::run_local_ticks(host, count, [&](std::uint32_t) {
+      ov_sim::resources::PlayerInput in;
+      in.player = host.player;
+      in.move_y = move;
+      in.yaw = yaw;
+      return in;
+    });
+    play::sim_host::finish_ticks(host);
+  };
+  const auto keeper = [&]() -> std::optional<ov_sim::view::PersonView> {
+    for (const ov_sim::view::PersonView& p : host.current.people) {
+      if (p.realm_index == *merchant) return p;
+    }
+    return std::nullopt;
+  };
+  for (int f = 0; f < 30; ++f) tick(0.0, 0.0);
+  const auto* trade = host.sim.world.get_resource<ov_sim::systems::trade::sites::TradeData>();
+  ASSERT_TRUE(trade != nullptr && trade->tables) << "the town has its trade";
+  for (const auto& site : trade->tables->sites) {
+    if (!site.building) merchant = site.keeper;
+  }
+  ASSERT_TRUE(merchant.has_value()) << "the stall has its keeper";
+  const std::optional<ov_sim::view::PersonView> at_stall = keeper();
+  ASSERT_TRUE(at_stall.has_value()) << "the merchant is about";
+  EXPECT_LT(std::hypot(at_stall->x - kStallX, at_stall->z - kStallZ), 1.0) << at_stall->x << " " << at_stall->z;
+  EXPECT_LT(std::hypot(at_stall->x - kPeopleStartX, at_stall->z - kPeopleStartZ), 12.0);
+  double nearest = 1e9, start_y = 0, end_y = 0;
+  for (int f = 0; f < 300 && nearest > 2.0; ++f) {
+    const auto knight = ov_sim::find_entity_mut(host.sim.world, host.player);
+    ASSERT_TRUE(knight);
+    const auto* body = knight->get<ov_sim::components::Body>();
+    if (f == 0) start_y = body->y;
+    end_y = body->y;
+    const std::optional<ov_sim::view::PersonView> him = keeper();
+    ASSERT_TRUE(him.has_value());
+    nearest = std::min(nearest, std::hypot(him->x - body->x, him->z - body->z));
+    tick(std::atan2(-(him->x - body->x), -(him->z - body->z)), 1.0);
+  }
+  EXPECT_LE(nearest, 2.0);
+  EXPECT_NEAR(end_y, start_y, 0.5) << "the stall stands on the street's ground";
 }
 
 // With the walls standing, the townsfolk still go into their houses and out of them by their fronts, where
