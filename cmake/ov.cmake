@@ -60,6 +60,19 @@ endif()
 # vectors; the code that drew them is written so as not to (see `Receiver::take_front` in
 # ov_platform/internal/channel.hpp).
 set(OV_UNLINKED_OPTIONS -fno-sanitize=thread -g0)
+# Nor the optimisations of the machine code: GCC finds those warnings in its GIMPLE passes, which run
+# before any of the RTL passes these options turn off (register allocation by regions, scheduling, RTL
+# common subexpressions, dead stores, if-conversion, forward propagation, block order, alignment). The
+# GIMPLE that leaves the middle end is the same byte for byte (-fdump-tree-optimized of a unity source of
+# tests, with and without them), and each such compile takes a tenth to a fifth less CPU time.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND OV_UNLINKED_OPTIONS
+    -fira-region=one -fno-schedule-insns2 -fno-schedule-fusion -fno-gcse -fno-cse-follow-jumps
+    -fno-rerun-cse-after-loop -fno-dse -fno-if-conversion -fno-if-conversion2 -fno-forward-propagate
+    -fno-cprop-registers -fno-ree -fno-split-wide-types -fno-auto-inc-dec -fno-peephole2 -fno-caller-saves
+    -fno-crossjumping -fno-lra-remat -fno-shrink-wrap -fno-ipa-ra -fno-reorder-blocks
+    -fno-reorder-blocks-and-partition -fno-align-functions -fno-align-jumps -fno-align-loops -fno-align-labels)
+endif()
 
 if(OV_FUZZ)
   # Libraries get coverage instrumentation; only the fuzz targets link libFuzzer's main. Undefined behaviour
