@@ -7,6 +7,7 @@
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ namespace ov_app::game {
 
 namespace {
 
-constexpr float kSettleStep = 1.0f / 30.0f;
+constexpr float kSettleStep = 1.0f / static_cast<float>(ov_sim::kTicksPerSecond);
 constexpr int kSettleSteps = 30;
 // The camera of a cell: on the head point lowered a little, from the front, a little from the right and above.
 constexpr float kTargetDrop = 0.07f;

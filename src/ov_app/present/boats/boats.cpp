@@ -19,6 +19,7 @@
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/waves.hpp"
 
@@ -36,7 +37,7 @@ namespace ov_app::boats {
 ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves, const std::array<double, 3>& origin,
                                         double alpha) {
   ov_render::water::WavesBlock block{};
-  const double time = waves.stamp - (1.0 - alpha) / 30.0;
+  const double time = waves.stamp - (1.0 - alpha) / ov_sim::kTicksPerSecond;
   const std::array<ov_world::waves::WaveRun, 4> runs = ov_world::waves::wave_runs(waves.direction);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const ov_world::waves::WaveRun& run = runs[i];

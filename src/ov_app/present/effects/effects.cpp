@@ -13,6 +13,7 @@
 #include "ov_rules/items.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_queries.hpp"
@@ -114,7 +115,7 @@ void missile_effects(Effects& effects, std::span<const ov_sim::fighting::Project
   using ov_sim::fighting::ProjectileKind;
   for (const auto& m : missiles) {
     if (m.kind == ProjectileKind::Arrow) continue;
-    const double back = (alpha - 1.0) / 30.0;
+    const double back = (alpha - 1.0) / ov_sim::kTicksPerSecond;
     const std::array<double, 3> q{m.x + m.vx * back, m.y + m.vy * back, m.z + m.vz * back};
     const float g = static_cast<float>(0.5 + 0.5 * std::clamp(m.power, 1.0, 2.0));
     const auto glow = [&](std::uint64_t kind) {
