@@ -49,7 +49,7 @@ class SyncWaterSurfaces : public testing::SyncSuite {
   }
   void TearDown() override { EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u); }
   ov_render::water::WaterPass& pass() { return renderer_->world.passes().water; }
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_water(world_, *ov_render::water_hand_over(*renderer_)); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { static_cast<void>(sync_water(world_, ov_render::water::Intake(*ov_render::water_hand_over(*renderer_)))); }); }
   ov_ecs::Entity chunk(std::int32_t i, std::int32_t j, std::shared_ptr<const ov_render::water::WaterMesh> mesh,
                        std::uint32_t version) {
     ov_world::streaming::Chunk c;
