@@ -44,9 +44,16 @@ TEST(WorldPassHandOvers, NoneBeforeTheWorldPassesAreInAndTheInstalledPassesAfter
   EXPECT_EQ(passes.pools.glow, 0.4f) << "the record lands in the installed pass";
   const std::optional<weather::HandOver> weather = weather_hand_over(*r);
   ASSERT_TRUE(weather.has_value());
-  EXPECT_EQ(&weather->queue, &r->queue);
-  EXPECT_EQ(&weather->passes, &passes.weather);
-  EXPECT_EQ(&weather->cave_haze, &passes.cave_haze);
+  EXPECT_EQ(weather->passes_id(), &passes.weather);
+  EXPECT_EQ(weather->made(), passes.weather.made);
+  cave_haze::HazeRecord haze{.corner = {3.0f, -2.0f}, .active = true};
+  EXPECT_FALSE(weather->hand_cave_haze(haze)) << "no light map to write";
+  EXPECT_EQ(passes.cave_haze.corner, (std::array<float, 2>{3.0f, -2.0f})) << "the record lands in the installed pass";
+  EXPECT_TRUE(passes.cave_haze.active);
+  mist::MistState mist;
+  mist.banks = 3;
+  weather->hand_mist(mist);
+  EXPECT_EQ(passes.weather.mist_state.banks, 3u);
 }
 
 TEST(EveryFrameHandOvers, TheWakesMirrorAndTrailsAreTheRenderersOwnWithoutWorldPasses) {
