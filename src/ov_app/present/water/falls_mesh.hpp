@@ -16,7 +16,6 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/water/falls.hpp"
 #include "ov_render/passes/water/hand_over.hpp"
 #include "ov_world/falls.hpp"
 

@@ -2,8 +2,8 @@
 // passes. They fill plain records of their own (the mist's `mist::MistState`, the rain's `rain::RainState`
 // with the shafts' `rain_shafts::ShaftsState`, the cave haze's `cave_haze::HazeRecord`) and hand them in;
 // the hand-over writes them into the passes, which the presenters never see. The renderer makes it
-// (`frame/weather_hand_over.hpp`) only once the world passes are in; the snow trails' window is handed on
-// its own, every frame.
+// (`frame/weather_hand_over.hpp`) only once the world passes are in; the snow trails' window
+// (`TrailWindow`, the record the trails presenter stamps) is handed on its own, every frame.
 #pragma once
 
 #include "ov_gpu/device.hpp"
@@ -12,6 +12,7 @@
 #include "ov_render/passes/weather/rain.hpp"
 #include "ov_render/passes/weather/rain_passes.hpp"
 #include "ov_render/passes/weather/rain_shafts.hpp"
+#include "ov_render/passes/weather/trails.hpp"
 
 #include <array>
 #include <cstdint>
