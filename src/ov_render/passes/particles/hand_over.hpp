@@ -42,10 +42,10 @@ struct BurstRequest {
 // What the effects presenter hands in each frame.
 struct ParticlesRecord {
   bool kinds_new = false;           // `kinds` replaces the kind table (written to the system once it exists)
-  std::span<const Emitter> kinds;   // the presenter's, alive through the step
+  std::span<const Emitter> kinds{};   // the presenter's, alive through the step
   float step = 0.0f;                // seconds since the last hand-in, at least 0
   std::array<float, 3> wind{};
-  std::span<const BurstRequest> bursts;  // the presenter's, alive through the step
+  std::span<const BurstRequest> bursts{};  // the presenter's, alive through the step
 };
 
 // The effects presenter's side of the renderer's particles, for one step; the renderer makes it

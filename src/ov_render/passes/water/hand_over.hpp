@@ -51,8 +51,8 @@ struct FallsRecord {
   Vec4 wind{};  // the gusts' direction x, z, their steady strength, 0
   Vec4 far{};   // the far ribbons' constants
   bool mesh_built = false;  // the lists below replace the slot's (both empty empty it)
-  std::span<const FallVertex> vertices;        // the presenter's, alive through the step
-  std::span<const std::uint32_t> indices;
+  std::span<const FallVertex> vertices{};        // the presenter's, alive through the step
+  std::span<const std::uint32_t> indices{};
 };
 
 }  // namespace ov_render::falls
@@ -73,20 +73,20 @@ struct Surface {
 struct MapHand {
   std::uint32_t side = 0;
   double corner_x = 0.0, corner_z = 0.0;
-  std::span<const Vec4> texels;  // the presenter's, alive through the step
+  std::span<const Vec4> texels{};  // the presenter's, alive through the step
 };
 
 // What the water sync hands in every frame of the world passes. The presenter keeps one between frames, so
 // that its list of surfaces is cleared rather than made anew.
 struct WaterRecord {
   // Every surface of this frame, each key once; a surface the pass holds under no key here leaves it.
-  std::vector<Surface> surfaces;
+  std::vector<Surface> surfaces{};
   std::array<double, 3> origin{};  // the render origin, world metres
-  WaterLook look;                  // the frame's look of the water
+  WaterLook look{};                // the frame's look of the water
   // The reflection map, only when another came in since the last hand-in: the new one, or none when the
   // map left (the pass then draws without one).
   bool map_changed = false;
-  std::optional<MapHand> map;
+  std::optional<MapHand> map{};
 };
 
 // What the intake did with a `WaterRecord`, known when the hand-in returns: the surfaces the pass holds
@@ -136,7 +136,7 @@ namespace ov_render::pools {
 struct PoolsRecord {
   float glow = 0.0f;
   bool gathered = false;                 // `pools` replaces the pass's records
-  std::span<const PoolInstance> pools;   // the presenter's, alive through the step
+  std::span<const PoolInstance> pools{};   // the presenter's, alive through the step
 };
 
 // The pools step's side of the pools pass, for one step.

@@ -26,7 +26,7 @@ struct HazeRecord {
   std::array<float, 2> corner{};
   bool active = false;
   bool write_light = false;            // `light` is the map to write this frame
-  std::span<const LightTexel> light;   // the presenter's, alive through the step
+  std::span<const LightTexel> light{};   // the presenter's, alive through the step
 };
 
 }  // namespace ov_render::cave_haze
