@@ -31,8 +31,8 @@
 
 namespace ov_render::water {
 
-// The water step's world passes: the surfaces by `set_surface` and `move_chunk`, the look and the reflection
-// map, the wave block by `write_waves`; the falls' wind and mesh; the boats' hull shapes by `set_hulls`.
+// The water step's world passes: the boats' wave block by `write_waves` and hull shapes by `set_hulls`; the
+// water sync and the falls hand their records in through an `Intake` over it.
 struct HandOver {
   const ov_gpu::Device& device;
   const ov_gpu::Queue& queue;
