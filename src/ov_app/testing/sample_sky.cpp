@@ -1,5 +1,6 @@
 #include "ov_app/testing/sample_sky.hpp"
 
+#include "ov_app/present/air/air_light.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/air/air.hpp"
 #include "ov_app/game/sync_view.hpp"
@@ -61,7 +62,7 @@ SampleSky draw_sample_sky(ov_render::Renderer& renderer, float time_of_day) {
   SampleSky shot{.air = sample_air(time_of_day), .input = {}};
   const auto [w, h] = renderer.render_size;
   ov_render::FrameInput& in = shot.input;
-  game::air_light(in, shot.air);
+  air::air_light(in, shot.air);
   // Facing the key light's bearing, a little above the horizon.
   const auto& key = shot.air.tail.sun_dir;
   const double flat = std::hypot(key[0], key[2]);

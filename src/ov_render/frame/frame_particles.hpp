@@ -2,7 +2,7 @@
 // has a burst (a game that never emits one never builds its pipelines or pictures), the frame sync's bursts
 // and clocks, and the frame's step that records them over the scene.
 //
-//   renderer.particle_frame.state.bursts.push_back(burst);  // the frame sync, before the frame
+//   particles::HandOver(renderer.particle_frame, share).hand_particles(record);  // the frame sync, before the frame
 //   record_frame_particles(renderer, encoder, input, main_view);  // the frame graph
 #pragma once
 

@@ -5,7 +5,7 @@
 namespace ov_render {
 
 particles::HandOver particles_hand_over(Renderer& renderer) {
-  return particles::HandOver{renderer.particle_frame, renderer.quality.particles};
+  return particles::HandOver(renderer.particle_frame, renderer.quality.particles);
 }
 
 }  // namespace ov_render

@@ -94,6 +94,19 @@ TEST_F(SyncAirPasses, TheCaveHazeMapGoesUpOncePerVersionAndOriginHeight) {
   EXPECT_EQ(haze_writes(), 1u);
 }
 
+// The pass's answer to the light map comes back in the same step: a map it refuses (of the wrong size) is
+// not taken for written, so the next frame offers the map again, and the one it takes only once.
+TEST_F(SyncAirPasses, ACaveHazeMapThePassRefusesIsOfferedAgainNextFrame) {
+  haze_field();
+  world_.resource_mut<cave_haze::CaveHaze>().cells.pop_back();
+  EXPECT_EQ(haze_writes(), 0u) << "refused";
+  EXPECT_FALSE(world_.resource<cave_haze::CaveHaze>().uploaded.has_value());
+  world_.resource_mut<cave_haze::CaveHaze>().cells.push_back({});
+  EXPECT_EQ(haze_writes(), 1u) << "offered again";
+  EXPECT_TRUE(world_.resource<cave_haze::CaveHaze>().uploaded.has_value());
+  EXPECT_EQ(haze_writes(), 0u);
+}
+
 TEST_F(SyncAirPasses, TheMistBanksFollowTheSpotsAroundTheFocus) {
   world_.resource_mut<mist::MistState>().spots = {{30.0, 30.0, 4.0, 11.0f, 0, 0}, {500.0, 0.0, 4.0, 11.0f, 0, 0}};
   air::Air& a = world_.resource_mut<air::Air>();
