@@ -1,6 +1,6 @@
 // This file defines the frame sync's first step, "sync terrain": every streamed chunk's ground mesh into the
 // renderer's terrain table, one record per chunk entity. A chunk is uploaded when it has no record or its
-// mesh version changed, only re-placed (a 16-byte queue write) when the render origin moved, and its record
+// mesh version changed, only re-placed (a 16-byte write of its place) when the render origin moved, and its record
 // dropped once the chunk is gone, the one pattern of the chunk mirrors:
 //
 //   take `AliveKeys` out, fill the set while walking the chunks through the held query, re-place or upload,
@@ -42,6 +42,6 @@ BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
 // The step's work on a frame whose world passes are ready: its hand-over exists only then (asked for before,
 // it stops the program with "a pass of the world's read before it was made (Renderer::world_ready)"). Needs
 // the play world's render origin.
-void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand);
+void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& terrain_hand);
 
 }  // namespace ov_app::game
