@@ -34,9 +34,25 @@ TEST(GroundHandOver, EachNamesTheRenderersOwnRecords) {
   const far::HandOver far = far_hand_over(*renderer);
   EXPECT_EQ(&far.pass, &passes.far);
 
+}
+
+// The stones' foam lands in the renderer's own falls pass: the colour every time, the mesh when built.
+TEST(GroundHandOver, TheFoamRecordChangesTheRenderersOwnFallsPass) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  shots::ensure_world(*renderer, {.terrain = true, .falls = true, .water = true});
+  world::WorldPasses& passes = renderer->world.passes();
+  passes.water.look.foam = {0.25f, 0.5f, 0.75f};
   const falls::FoamHandOver foam = foam_hand_over(*renderer);
-  EXPECT_EQ(&foam.falls, &passes.falls);
-  EXPECT_EQ(&foam.foam_colour, &passes.water.look.foam);
+  EXPECT_EQ(foam.foam_colour, passes.water.look.foam);
+  foam.hand_in({.colour = {0.25f, 0.5f, 0.75f, 0.0f}});
+  EXPECT_EQ(passes.falls.pending.foam, (Vec4{0.25f, 0.5f, 0.75f, 0.0f}));
+  const std::vector<falls::FallVertex> vertices(4);
+  const std::vector<std::uint32_t> indices{0, 1, 2, 0, 2, 3};
+  foam.hand_in({.colour = {}, .mesh_built = true, .vertices = vertices, .indices = indices});
+  EXPECT_EQ(passes.falls.foam.index_count, 6u);
+  foam.hand_in({.colour = {}, .mesh_built = false});
+  EXPECT_EQ(passes.falls.foam.index_count, 6u) << "no mesh built: the slot keeps its own";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 
 // What the terrain's records hand in lands in the renderer's own terrain pass, and each call answers with
