@@ -11,7 +11,6 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
-#include "ov_render/passes/water/falls.hpp"
 #include "ov_render/passes/water/foam_hand_over.hpp"
 #include "ov_render/passes/models/instances.hpp"
 #include "ov_render/passes/models/prepare.hpp"

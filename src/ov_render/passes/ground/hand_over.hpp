@@ -20,10 +20,8 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/pictures.hpp"
-#include "ov_render/passes/ground/cliffs.hpp"
-#include "ov_render/passes/ground/cover.hpp"
+#include "ov_render/passes/ground/cover_data.hpp"
 #include "ov_render/passes/ground/far.hpp"
-#include "ov_render/passes/ground/terrain.hpp"
 #include "ov_render/passes/ground/walls.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
 
@@ -68,20 +66,20 @@ struct ChunkUpload {
   std::uint64_t key = 0;
   std::uint32_t mesh_version = 0;
   Vec3 place{};
-  std::span<const std::uint8_t> vertices;
-  std::span<const std::uint16_t> indices;
+  std::span<const std::uint8_t> vertices{};
+  std::span<const std::uint16_t> indices{};
   float height_min = 0.0f, height_max = 0.0f;
   std::array<float, 64> block_heights{};
-  std::span<const std::uint8_t> solids;
+  std::span<const std::uint8_t> solids{};
   std::uint32_t solids_count = 0;
 };
 
 // The ground pictures handed in at once, each as its levels' bytes with its size; an absent one keeps what
 // the pass holds. The cobble's colour and relief go together.
 struct GroundPictureSet {
-  std::optional<PictureLevels> cobble_colour, cobble_relief;
-  std::optional<PictureLevels> snow;
-  std::optional<std::array<PictureLevels, 14>> layers;
+  std::optional<PictureLevels> cobble_colour{}, cobble_relief{};
+  std::optional<PictureLevels> snow{};
+  std::optional<std::array<PictureLevels, 14>> layers{};
 };
 
 // The terrain step's and the ground pictures' share. Every chunk call answers with the table as it left it.
@@ -90,15 +88,15 @@ struct HandOver {
   // Each listed chunk whose record has its mesh version is moved to its place (one 16-byte write when it
   // moved) and `Kept`; else the table's revisions are raised and it is `Dropped` when not drawable, else
   // `Wanted`.
-  std::function<ChunkTable(std::span<ChunkPlace> chunks)> place_chunks;
+  std::function<ChunkTable(std::span<ChunkPlace> chunks)> place_chunks{};
   // Makes each chunk's record (buffers, group, solids) in place of an older one.
-  std::function<ChunkTable(std::span<const ChunkUpload> chunks)> upload_chunks;
+  std::function<ChunkTable(std::span<const ChunkUpload> chunks)> upload_chunks{};
   // Drops every record whose key `alive` refuses (the revisions raised once when any went).
-  std::function<ChunkTable(const std::function<bool(std::uint64_t key)>& alive)> keep_chunks;
+  std::function<ChunkTable(const std::function<bool(std::uint64_t key)>& alive)> keep_chunks{};
   // Writes the ground buffer's 16 bytes (the paving's seeds).
-  std::function<void(const std::array<std::uint32_t, 4>& seeds)> write_seeds;
+  std::function<void(const std::array<std::uint32_t, 4>& seeds)> write_seeds{};
   // Puts the given pictures in place of the stand-ins, in the order cobble, snow, layers.
-  std::function<void(const GroundPictureSet& pictures)> set_pictures;
+  std::function<void(const GroundPictureSet& pictures)> set_pictures{};
 };
 
 }  // namespace ov_render::terrain
@@ -112,7 +110,7 @@ struct FaceRecord {
   std::uint64_t key = 0;
   std::uint32_t version = 0;
   Vec3 place{};
-  std::span<const std::byte> vertices;
+  std::span<const std::byte> vertices{};
   std::uint32_t vertex_count = 0;
   Vec3 box_min{}, box_max{};
   std::uint8_t shadow = 0;
@@ -125,11 +123,11 @@ struct FaceRecord {
 struct HandOver {
   // Every face the frame has, each key once: a held mesh of the same version is only moved (its place written
   // when it changed), any other made anew (an empty one holds no record); every held face not listed goes.
-  std::function<void(std::span<const FaceRecord> faces)> set_faces;
+  std::function<void(std::span<const FaceRecord> faces)> set_faces{};
   // Replaces the "cliff paint" group with one of the picture (all its levels), wherever it is read.
-  std::function<void(const PictureLevels& paint)> set_paint;
+  std::function<void(const PictureLevels& paint)> set_paint{};
   // Makes the "stone maps" group of the picture and hands it to every pass that samples the stone maps.
-  std::function<void(const PictureLevels& stones)> set_stone_maps;
+  std::function<void(const PictureLevels& stones)> set_stone_maps{};
 };
 
 }  // namespace ov_render::cliffs
@@ -142,10 +140,10 @@ struct KindRecord {
   std::uint16_t kind = 0;
   Kind block{};
   bool wild = false;
-  std::vector<Vert> vertices;
+  std::vector<Vert> vertices{};
   std::uint32_t vertices_per_variant = 0;
-  std::vector<std::uint32_t> indices;
-  PictureLevels picture;
+  std::vector<std::uint32_t> indices{};
+  PictureLevels picture{};
 };
 
 // What a chunk of this frame asks of the cover pass.
@@ -160,17 +158,17 @@ struct ChunkRecord {
   std::uint64_t key = 0;
   ChunkChange change = ChunkChange::Hold;
   Vec3 place{};
-  std::vector<Inst> instances;
-  std::vector<Run> runs;
+  std::vector<Inst> instances{};
+  std::vector<Run> runs{};
   float lowest = 0.0f, highest = 0.0f;
 };
 
 // The cover step's record of one frame, storage kept between frames by the presenter.
 struct CoverRecord {
   Wind now{}, before{};                // the wind blocks, both written
-  std::vector<std::uint16_t> released;  // kinds whose slots are emptied, before the loads
-  std::vector<KindRecord> kinds;        // kinds loaded, in order
-  std::vector<ChunkRecord> chunks;      // every chunk of the frame, in order
+  std::vector<std::uint16_t> released{};  // kinds whose slots are emptied, before the loads
+  std::vector<KindRecord> kinds{};        // kinds loaded, in order
+  std::vector<ChunkRecord> chunks{};      // every chunk of the frame, in order
   bool whole = false;                   // `chunks` lists every chunk alive: the held ones not listed go
 };
 
@@ -178,7 +176,7 @@ struct CoverRecord {
 // and the call that writes the wind, loads the kinds and updates the chunks, in that order.
 struct HandOver {
   std::array<Vec4, 8> treaders{}, treaders_before{};
-  std::function<void(const CoverRecord& record)> hand_in;
+  std::function<void(const CoverRecord& record)> hand_in{};
 };
 
 }  // namespace ov_render::cover

@@ -14,14 +14,14 @@ namespace ov_render::shadow {
 // and the ground), row by row from the texture's corner. A size past the texture's or a count other than
 // width × height stops the program.
 struct LandHeights {
-  std::span<const std::array<float, 2>> texels;
+  std::span<const std::array<float, 2>> texels{};
   std::uint32_t width = 0, height = 0;
 };
 
 // The land light's share of the renderer, for one step: `write_heights` writes the texels into the land's
 // shadow heights (`ShadowResources::land_heights`, Rg32Float) before this frame's passes read them.
 struct LandHandOver {
-  std::function<void(const LandHeights& heights)> write_heights;
+  std::function<void(const LandHeights& heights)> write_heights{};
 };
 
 }  // namespace ov_render::shadow

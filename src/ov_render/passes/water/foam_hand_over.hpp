@@ -18,8 +18,8 @@ namespace ov_render::falls {
 struct FoamRecord {
   Vec4 colour{};  // rgb, 0
   bool mesh_built = false;
-  std::span<const FallVertex> vertices;
-  std::span<const std::uint32_t> indices;
+  std::span<const FallVertex> vertices{};
+  std::span<const std::uint32_t> indices{};
 };
 
 // The foam colour as the water step set it (`WaterLook::foam`) when the hand-over was made, and the call that
@@ -27,7 +27,7 @@ struct FoamRecord {
 // one step.
 struct FoamHandOver {
   Vec3 foam_colour{};
-  std::function<void(const FoamRecord& record)> hand_in;
+  std::function<void(const FoamRecord& record)> hand_in{};
 };
 
 }  // namespace ov_render::falls
