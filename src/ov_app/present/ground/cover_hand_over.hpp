@@ -1,5 +1,6 @@
 // This file defines the frame sync's cover step, "sync cover": the wind both cover blocks read, the cover
-// kinds' GPU data and each chunk's drawn plants.
+// kinds' GPU data and each chunk's drawn plants, filled into one record (`ov_render::cover::CoverRecord`)
+// that the hand-over's call takes in, in the order below.
 //
 //   wind     this frame's gusts at the stream focus (the render origin without one) into "cover wind", and
 //            the last frame's block with this frame's origin into "cover wind before" (on the first frame
