@@ -188,15 +188,16 @@ void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver&
     }
     if (!seen.uploads.empty()) table = terrain_hand.upload_chunks(seen.uploads);
     if (!seen.dropped.empty()) {
-      // Their entries go: those chunks have no record to match next step. `remove_if` asks each entry once,
-      // in order, and the dropped indices ascend.
-      std::size_t next = 0, at = 0;
-      std::erase_if(seen.fresh, [&](const TerrainSeen::Entry&) {
-        const bool gone = next < seen.dropped.size() && seen.dropped[next] == at;
-        if (gone) ++next;
-        ++at;
-        return gone;
-      });
+      // Their entries go: those chunks have no record to match next step (the dropped indices ascend).
+      std::size_t next = 0, out = 0;
+      for (std::size_t at = 0; at < seen.fresh.size(); ++at) {
+        if (next < seen.dropped.size() && seen.dropped[next] == at) {
+          ++next;
+          continue;
+        }
+        seen.fresh[out++] = seen.fresh[at];
+      }
+      seen.fresh.resize(out);
     }
   }
   if (table.chunks != kept) [[unlikely]] {
