@@ -6,8 +6,15 @@
 namespace ov_render {
 
 falls::FoamHandOver foam_hand_over(Renderer& renderer) {
-  world::WorldPasses& passes = renderer.world.passes();
-  return {renderer.device, renderer.queue, passes.falls, passes.water.look.foam};
+  Renderer* owner = &renderer;
+  return {.foam_colour = renderer.world.passes().water.look.foam,
+          .hand_in = [owner](const falls::FoamRecord& record) {
+            falls::FallsPass& falls = owner->world.passes().falls;
+            falls.pending.foam = record.colour;
+            if (record.mesh_built) {
+              falls::upload_mesh(falls.foam, owner->device, owner->queue, record.vertices, record.indices);
+            }
+          }};
 }
 
 }  // namespace ov_render

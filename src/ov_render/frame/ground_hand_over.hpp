@@ -1,5 +1,6 @@
-// This file defines the renderer's side of the ground's hand-overs (`passes/ground/hand_over.hpp`): each
-// names the renderer's device, queue and the installed world passes' records of its group. The world passes
+// This file defines the renderer's side of the ground's hand-overs (`passes/ground/hand_over.hpp`): the
+// terrain's, the cliffs' and the cover's calls work on the installed world passes' records of their group
+// with the renderer's device and queue; the walls' and the far tiles' name them. The world passes
 // must be installed: asked before `Renderer::world_ready`, each stops the program with "a pass of the world's
 // read before it was made (Renderer::world_ready)", as a read of the passes does.
 #pragma once
@@ -9,6 +10,7 @@
 
 namespace ov_render {
 
+// Its chunk table is the terrain pass's as the hand-over is made.
 terrain::HandOver terrain_hand_over(Renderer& renderer);
 // Its paint goes in by `world::set_cliff_paint`; its stone maps become the renderer's stone group, shared
 // with the installed passes (`share_stone_maps`).

@@ -9,31 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ov_render {
 namespace {
 
-// Every hand-over of a world pass is the renderer's own record: the same device, queue and pass objects the
-// frame draws from, not copies.
+// The walls', the far tiles' and the foam's hand-overs name the renderer's own records: the same pass objects
+// the frame draws from, not copies.
 TEST(GroundHandOver, EachNamesTheRenderersOwnRecords) {
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
   shots::ensure_world(*renderer, {.terrain = true, .cliff_faces = true, .walls = true, .far = true, .cover = true});
   world::WorldPasses& passes = renderer->world.passes();
-
-  const terrain::HandOver terrain = terrain_hand_over(*renderer);
-  EXPECT_EQ(&terrain.device, &renderer->device);
-  EXPECT_EQ(&terrain.queue, &renderer->queue);
-  EXPECT_EQ(&terrain.pass, &passes.terrain);
-
-  const cliffs::HandOver cliffs = cliffs_hand_over(*renderer);
-  EXPECT_EQ(&cliffs.device, &renderer->device);
-  EXPECT_EQ(&cliffs.faces, &passes.cliff_faces);
-
-  const cover::HandOver cover = cover_hand_over(*renderer);
-  EXPECT_EQ(&cover.queue, &renderer->queue);
-  EXPECT_EQ(&cover.pass, &passes.cover);
 
   const walls::HandOver walls = walls_hand_over(*renderer);
   EXPECT_EQ(&walls.chunks, &passes.walls);
@@ -43,12 +34,123 @@ TEST(GroundHandOver, EachNamesTheRenderersOwnRecords) {
   const far::HandOver far = far_hand_over(*renderer);
   EXPECT_EQ(&far.pass, &passes.far);
 
-  const falls::FoamHandOver foam = foam_hand_over(*renderer);
-  EXPECT_EQ(&foam.falls, &passes.falls);
-  EXPECT_EQ(&foam.foam_colour, &passes.water.look.foam);
+}
 
-  const shadow::LandHandOver land = land_hand_over(*renderer);
-  EXPECT_EQ(&land.land_heights, &renderer->shadows.land_heights);
+// The stones' foam lands in the renderer's own falls pass: the colour every time, the mesh when built.
+TEST(GroundHandOver, TheFoamRecordChangesTheRenderersOwnFallsPass) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  shots::ensure_world(*renderer, {.terrain = true, .falls = true, .water = true});
+  world::WorldPasses& passes = renderer->world.passes();
+  passes.water.look.foam = {0.25f, 0.5f, 0.75f};
+  const falls::FoamHandOver foam = foam_hand_over(*renderer);
+  EXPECT_EQ(foam.foam_colour, passes.water.look.foam);
+  foam.hand_in({.colour = {0.25f, 0.5f, 0.75f, 0.0f}});
+  EXPECT_EQ(passes.falls.pending.foam, (Vec4{0.25f, 0.5f, 0.75f, 0.0f}));
+  const std::vector<falls::FallVertex> vertices(4);
+  const std::vector<std::uint32_t> indices{0, 1, 2, 0, 2, 3};
+  foam.hand_in({.colour = {}, .mesh_built = true, .vertices = vertices, .indices = indices});
+  EXPECT_EQ(passes.falls.foam.index_count, 6u);
+  foam.hand_in({.colour = {}, .mesh_built = false});
+  EXPECT_EQ(passes.falls.foam.index_count, 6u) << "no mesh built: the slot keeps its own";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// What the terrain's records hand in lands in the renderer's own terrain pass, and each call answers with
+// that pass's table as it left it: a chunk not held is wanted, its upload makes the record, the same version
+// at another place only moves it, and a mesh the pass cannot draw drops it.
+TEST(GroundHandOver, TheTerrainsRecordsChangeTheRenderersOwnTable) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  shots::ensure_world(*renderer, {.terrain = true});
+  terrain::TerrainPass& pass = renderer->world.passes().terrain;
+  pass.chunks.clear();
+  const terrain::HandOver hand = terrain_hand_over(*renderer);
+  EXPECT_EQ(hand.table.table, &pass);
+  EXPECT_EQ(hand.table.version, pass.version);
+  EXPECT_EQ(hand.table.chunks, 0u);
+
+  std::array<terrain::ChunkPlace, 1> places{{{.key = 7, .mesh_version = 3, .place = {64.0f, 0.0f, 0.0f}, .drawable = true}}};
+  const std::uint64_t revision = pass.terrain_revision;
+  hand.place_chunks(places);
+  EXPECT_EQ(places[0].held, terrain::ChunkHeld::Wanted);
+  EXPECT_EQ(pass.terrain_revision, revision + 1);
+  const std::vector<std::uint8_t> vertices(terrain::kChunkVertexBytes, 0);
+  const std::array<terrain::ChunkUpload, 1> uploads{
+      {{.key = 7, .mesh_version = 3, .place = {64.0f, 0.0f, 0.0f}, .vertices = vertices}}};
+  const terrain::ChunkTable made = hand.upload_chunks(uploads);
+  ASSERT_TRUE(pass.chunks.contains(7));
+  EXPECT_EQ(pass.chunks.at(7).mesh_version, 3u);
+  EXPECT_EQ(made.chunks, 1u);
+  EXPECT_EQ(made.version, pass.version);
+
+  places[0].place = {0.0f, 0.0f, 64.0f};
+  const terrain::ChunkTable moved = hand.place_chunks(places);
+  EXPECT_EQ(places[0].held, terrain::ChunkHeld::Kept);
+  EXPECT_EQ(pass.chunks.at(7).offset, (Vec3{0.0f, 0.0f, 64.0f}));
+  EXPECT_EQ(pass.terrain_revision, revision + 1) << "a move rebuilds nothing";
+  EXPECT_GT(moved.version, made.version);
+
+  places[0] = {.key = 7, .mesh_version = 4, .place = {0.0f, 0.0f, 64.0f}, .drawable = false};
+  EXPECT_EQ(hand.place_chunks(places).chunks, 0u);
+  EXPECT_EQ(places[0].held, terrain::ChunkHeld::Dropped);
+
+  hand.upload_chunks(uploads);
+  EXPECT_EQ(hand.keep_chunks([](std::uint64_t key) { return key != 7; }).chunks, 0u);
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// The cliffs' faces and the cover's chunks land in the renderer's own passes, and a held one the frame no
+// longer lists goes.
+TEST(GroundHandOver, TheCliffsAndCoverRecordsChangeTheRenderersOwnPasses) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  shots::ensure_world(*renderer, {.terrain = true, .cliff_faces = true, .cover = true});
+  world::WorldPasses& passes = renderer->world.passes();
+
+  const cliffs::HandOver cliffs = cliffs_hand_over(*renderer);
+  const std::vector<std::byte> face(3 * 20, std::byte{0});
+  const std::array<cliffs::FaceRecord, 1> faces{
+      {{.key = 9, .version = 2, .vertices = face, .vertex_count = 3, .box_max = {1.0f, 1.0f, 1.0f}}}};
+  cliffs.set_faces(faces);
+  ASSERT_TRUE(passes.cliff_faces.chunks.contains(9));
+  EXPECT_EQ(passes.cliff_faces.chunks.at(9).version, 2u);
+  const std::uint64_t changes = passes.cliff_faces.changes;
+  cliffs.set_faces({});
+  EXPECT_TRUE(passes.cliff_faces.chunks.empty());
+  EXPECT_EQ(passes.cliff_faces.changes, changes + 1);
+
+  passes.cover.treaders[0] = {1.0f, 2.0f, 3.0f, 4.0f};
+  const cover::HandOver cover = cover_hand_over(*renderer);
+  EXPECT_EQ(cover.treaders, passes.cover.treaders);
+  EXPECT_EQ(cover.treaders_before, passes.cover.treaders_before);
+  cover::CoverRecord record;
+  record.now = record.before = cover::start_wind();
+  cover::ChunkRecord& chunk = record.chunks.emplace_back();
+  chunk.key = 5;
+  chunk.change = cover::ChunkChange::Set;
+  chunk.instances.resize(1);
+  chunk.runs = {{.first = 0, .kind = 0, .end = 1}};
+  record.whole = true;
+  cover.hand_in(record);
+  EXPECT_TRUE(passes.cover.chunks.contains(5));
+  record.chunks.clear();
+  cover.hand_in(record);
+  EXPECT_TRUE(passes.cover.chunks.empty()) << "not listed in a whole record";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// The land's heights go into the renderer's own texture only in the shape they say they have.
+TEST(GroundHandOverDeathTest, LandHeightsOfAnotherCountThanTheirSizeStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using Texel = std::array<float, 2>;
+  EXPECT_DEATH(
+      {
+        std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+        const std::vector<Texel> texels(5);
+        shadow::LandHeights heights;
+        heights.texels = texels;
+        heights.width = heights.height = 2;
+        land_hand_over(*renderer).write_heights(heights);
+      },
+      "land shadow heights of 5 texels as 2 × 2");
 }
 
 // The cliffs' pictures reach every pass that reads them: the paint the terrain and the faces bind, the stone
@@ -99,7 +201,10 @@ TEST(GroundHandOverDeathTest, BeforeTheWorldPassesEachStopsWithTheirMessage) {
         "a pass of the world's read before it was made \\(Renderer::world_ready\\)");
   }
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
-  EXPECT_EQ(&land_hand_over(*renderer).land_heights, &renderer->shadows.land_heights);
+  const std::vector<std::array<float, 2>> texels(4, {1.0f, 2.0f});
+  land_hand_over(*renderer).write_heights({.texels = texels, .width = 2, .height = 2});
+  renderer->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace
