@@ -146,6 +146,7 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;
   far::sync_far(world, ov_render::far_hand_over(renderer));
+  ov_render::prepare_far(renderer);
   ov_render::models::Models* models = renderer_models(world, renderer, frame);
   far_trees::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
 }

@@ -4,6 +4,7 @@
 #include "ov_render/frame/world.hpp"
 #include "ov_render/frame/world/passes.hpp"
 #include "ov_render/frame/world/stone_maps.hpp"
+#include "ov_render/passes/ground/far_prepare.hpp"
 
 namespace ov_render {
 
@@ -37,6 +38,13 @@ walls::HandOver walls_hand_over(Renderer& renderer) {
   return {renderer.device, renderer.queue, passes.walls, passes.wall_draws, renderer.world.interiors};
 }
 
-far::HandOver far_hand_over(Renderer& renderer) { return {renderer.device, renderer.queue, renderer.world.passes().far}; }
+far::HandOver& far_hand_over(Renderer& renderer) {
+  static_cast<void>(renderer.world.passes());  // the world's message before the passes are in
+  return renderer.world.far_handed;
+}
+
+void prepare_far(Renderer& renderer) {
+  far::prepare(renderer.world.passes().far, renderer.device, renderer.queue, renderer.world.far_handed);
+}
 
 }  // namespace ov_render

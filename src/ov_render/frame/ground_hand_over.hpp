@@ -1,5 +1,6 @@
 // This file defines the renderer's side of the ground's hand-overs (`passes/ground/hand_over.hpp`): each
-// names the renderer's device, queue and the installed world passes' records of its group. The world passes
+// names the renderer's device, queue and the installed world passes' records of its group, or, for the far
+// tiles, the record the presenter fills and the step that prepares it. The world passes
 // must be installed: asked before `Renderer::world_ready`, each stops the program with "a pass of the world's
 // read before it was made (Renderer::world_ready)", as a read of the passes does.
 #pragma once
@@ -16,6 +17,9 @@ cliffs::HandOver cliffs_hand_over(Renderer& renderer);
 cover::HandOver cover_hand_over(Renderer& renderer);
 // The interiors are the world record's (`WorldRecord::interiors`).
 walls::HandOver walls_hand_over(Renderer& renderer);
-far::HandOver far_hand_over(Renderer& renderer);
+// The far presenter's record, the renderer's own (kept between frames for its storage), to be filled whole;
+// `prepare_far` then takes it into the far pass, before anything of the frame draws.
+far::HandOver& far_hand_over(Renderer& renderer);
+void prepare_far(Renderer& renderer);
 
 }  // namespace ov_render

@@ -8,6 +8,7 @@
 #include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/frame/world/passes.hpp"
 #include "ov_render/frame/world/slot.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
 
 #include <array>
 #include <cstdint>
@@ -75,6 +76,8 @@ struct WorldRecord {
   // the count of those replacements. The frame sync's walls step makes them the walls' shown part ids.
   std::vector<std::uint32_t> interiors;
   std::uint64_t interior_changes = 0;
+  // The far presenter's record of the frame, kept for its storage; the far pass takes it (`prepare_far`).
+  far::HandOver far_handed;
 
   bool ready() const { return state == WorldState::Ready; }
   // The installed passes; "a pass of the world's read before it was made (Renderer::world_ready)" before.

@@ -5,11 +5,11 @@
 //   cliffs::HandOver   the cliff faces, the cliff paint and the stone maps
 //   cover::HandOver    the cover pass (wind, kinds, chunks)
 //   walls::HandOver    the walls' chunk map, their draw lists and kit, and the interiors shown this frame
-//   far::HandOver      the far tiles' pass (masks, tiles)
+//   far::HandOver      the far tiles' masks and tiles, as plain data the far pass prepares itself
 //
-// Each holds the device and queue its uploads go through, by reference: a hand-over lives for the one step
-// it is made for, and the renderer outlives it. The renderer makes them (`frame/ground_hand_over.hpp`) only
-// once the world passes are installed.
+// The others hold the device and queue their uploads go through, by reference: such a hand-over lives for
+// the one step it is made for, and the renderer outlives it. The renderer hands them out
+// (`frame/ground_hand_over.hpp`) only once the world passes are installed.
 #pragma once
 
 #include "ov_gpu/device.hpp"
@@ -21,8 +21,12 @@
 #include "ov_render/passes/ground/walls.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace ov_render::terrain {
@@ -83,11 +87,49 @@ struct HandOver {
 
 namespace ov_render::far {
 
-// The far step's share: the masks and tiles of the far pass, written through the queue.
+// The grid of a far tile's vertices: columns × rows, the spacing in metres. Plain grids (no own indices) by
+// their level (128 cells a side for fine and coarse tiles, 64 for fine far ones); a mesh with its own indices
+// holds a grid of c × r vertices followed by 2c + 2r edge vertices, found from the count and the sizes. None
+// when no such grid fits. The pass gives the horizon a tile's grid heights; the presenter reads its blocks.
+struct TileGrid {
+  std::uint64_t columns = 0;
+  std::uint64_t rows = 0;
+  float spacing = 0;
+};
+std::optional<TileGrid> tile_grid(std::uint64_t vertex_count, bool own_indices, std::uint32_t level, float size_x,
+                                  float size_z);
+
+// One tile the far presenter draws this frame. The mesh is borrowed for the step and read only the first
+// time its key is drawn (or after its record was dropped); later frames only re-place the record.
+struct TileSource {
+  std::uint64_t key = 0;
+  std::uint32_t level = 0;            // 0 fine, 1 fine far, 2 coarse, 3 beyond
+  std::array<float, 3> place{};       // render space: corner x, base y, corner z
+  std::span<const std::byte> vertices;     // `kVertexBytes` a vertex
+  std::span<const std::uint32_t> indices;  // the tile's own list; empty: its level's shared one
+  float size_x = 0.0f, size_z = 0.0f;      // metres
+  float lowest = 0.0f, highest = 0.0f;     // vertex heights relative to the base
+};
+
+// What the far presenter hands the far pass each frame, in plain data: the marks of the two masks and their
+// places, the tiles drawn and the keys of every mesh still built. The record is the renderer's and lives on
+// between frames for its storage; the presenter fills it whole every frame and the pass takes it in its
+// prepare step (`frame/ground_hand_over.hpp`, `prepare_far`) before anything draws.
 struct HandOver {
-  const ov_gpu::Device& device;
-  const ov_gpu::Queue& queue;
-  FarPass& pass;
+  // The near-chunk mask's marked texels (row-major below 32 × 32, any order, repeats allowed) and its place
+  // (corner x, corner z, 64, 32).
+  std::vector<std::uint16_t> near_marks;
+  std::array<float, 4> near_place{};
+  // False: the world backs no far scenery this frame, and only the near mask is written.
+  bool meshes = false;
+  // With a grid of fine tiles: the tile mask's marked texels (below 64 × 64) and its place.
+  bool tile_grid = false;
+  std::vector<std::uint16_t> tile_marks;
+  std::array<float, 4> tiles_place{};
+  // The tiles drawn, in the presenter's order; records of built meshes not drawn are kept, hidden.
+  std::vector<TileSource> drawn;
+  // Every mesh built (ascending keys): a record of any other key is dropped.
+  std::vector<std::uint64_t> built;
 };
 
 }  // namespace ov_render::far
