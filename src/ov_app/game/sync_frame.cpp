@@ -405,7 +405,10 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
   sync_models(world, renderer, frame_models);
-  if (const auto handed = ov_render::interiors_hand_over(renderer)) interiors::sync_interiors(world, *handed);
+  if (const auto handed = ov_render::interiors_hand_over(renderer)) {
+    interiors::sync_interiors(world, *handed);
+    ov_render::prepare_interiors(renderer);
+  }
   if (world.contains_resource<effects::Effects>()) {
     effects::effects_handover(world, ov_render::particles_hand_over(renderer));
   }

@@ -84,6 +84,7 @@ class SyncWalls : public ov_app::testing::SyncSuite {
     if (!world_.contains_resource<models::ModelRegistry>()) world_.insert_resource(models::new_registry(std::nullopt));
     world_.init_resource<interiors::Interiors>().near = std::move(near);
     interiors::sync_interiors(world_, *ov_render::interiors_hand_over(*renderer_));
+    ov_render::prepare_interiors(*renderer_);
     step();
   }
   const std::vector<std::uint32_t>& shown() { return renderer_->world.passes().wall_draws.shown; }

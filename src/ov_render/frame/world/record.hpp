@@ -76,6 +76,8 @@ struct WorldRecord {
   // the count of those replacements. The frame sync's walls step makes them the walls' shown part ids.
   std::vector<std::uint32_t> interiors;
   std::uint64_t interior_changes = 0;
+  // The interiors' light block handed this frame, written to the "indoors" buffer by `prepare_interiors`.
+  std::optional<Indoors> indoors_handed;
   // The far presenter's record of the frame, kept for its storage; the far pass takes it (`prepare_far`).
   far::HandOver far_handed;
 
