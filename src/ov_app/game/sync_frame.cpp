@@ -426,6 +426,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   water::hand_over_water(world, ov_render::wakes_hand_over(renderer),
                          ready ? ov_render::water_hand_over(renderer) : std::nullopt,
                          ov_render::moving_hand_over(renderer));
+  ov_render::prepare_moving(renderer);
   if (ready) sync_stream_stones(world, renderer, frame_models);
   span(7);
   sync_land_light(world, renderer, ready);

@@ -9,6 +9,7 @@
 #include "ov_render/frame/world/passes.hpp"
 #include "ov_render/frame/world/slot.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/passes/models/moving_hand_over.hpp"
 
 #include <array>
 #include <cstdint>
@@ -78,6 +79,8 @@ struct WorldRecord {
   std::uint64_t interior_changes = 0;
   // The interiors' light block handed this frame, written to the "indoors" buffer by `prepare_interiors`.
   std::optional<Indoors> indoors_handed;
+  // The boats' hull mask handed this frame, written into the hull mask by `prepare_moving`.
+  models::HullsHanded hulls_handed;
   // The far presenter's record of the frame, kept for its storage; the far pass takes it (`prepare_far`).
   far::HandOver far_handed;
 
