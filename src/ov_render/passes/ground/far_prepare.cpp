@@ -192,6 +192,8 @@ void prepare(FarPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& q
     tile.drawn = now;
   }
   if (changed) pass.version += 1;
+  // The sources borrow the presenter's meshes for this frame only.
+  handed.drawn.clear();
 }
 
 }  // namespace ov_render::far

@@ -14,7 +14,7 @@ namespace ov_render::far {
 
 // Writes in the order the frame held them before any pass reads them: the near mask, its place, the tile
 // mask and its place (with a grid), then per drawn tile its place or its new record. Sorts the record's marks
-// in place (they are the step's scratch).
+// in place (they are the step's scratch) and empties its tile list, whose meshes were borrowed for the frame.
 void prepare(FarPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, HandOver& handed);
 
 }  // namespace ov_render::far
