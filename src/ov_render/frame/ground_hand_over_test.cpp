@@ -86,20 +86,24 @@ TEST(GroundHandOver, APreparedFarRecordMakesTheTileFromItsVertexBytes) {
   std::vector<float> vertices(16 * far::kVertexBytes / sizeof(float), 0.0f);
   for (std::size_t k = 0; k < 16; ++k) vertices[k * far::kVertexBytes / sizeof(float) + 1] = 0.5f * static_cast<float>(k);
   const std::vector<std::uint32_t> indices{0, 1, 2};
-  far::HandOver& handed = far_hand_over(*renderer);
-  handed.near_marks = {3, 1};
-  handed.meshes = true;
-  handed.drawn = {{.key = 7,
-                   .level = 3,
-                   .place = {10.0f, -2.0f, 20.0f},
-                   .vertices = std::as_bytes(std::span(vertices)),
-                   .indices = indices,
-                   .size_x = 200.0f,
-                   .size_z = 100.0f,
-                   .lowest = 0.0f,
-                   .highest = 7.5f}};
-  handed.built = {7};
-  prepare_far(*renderer);
+  // One frame: the record filled whole, as the presenter does, then prepared.
+  const auto frame = [&] {
+    far::HandOver& handed = far_hand_over(*renderer);
+    handed.near_marks = {3, 1};
+    handed.meshes = true;
+    handed.drawn = {{.key = 7,
+                     .level = 3,
+                     .place = {10.0f, -2.0f, 20.0f},
+                     .vertices = std::as_bytes(std::span(vertices)),
+                     .indices = indices,
+                     .size_x = 200.0f,
+                     .size_z = 100.0f,
+                     .lowest = 0.0f,
+                     .highest = 7.5f}};
+    handed.built = {7};
+    prepare_far(*renderer);
+  };
+  frame();
   const far::FarPass& pass = renderer->world.passes().far;
   ASSERT_TRUE(pass.tiles.contains(7));
   const far::FarTile& tile = pass.tiles.at(7);
@@ -112,7 +116,8 @@ TEST(GroundHandOver, APreparedFarRecordMakesTheTileFromItsVertexBytes) {
   EXPECT_EQ(pass.version, 1u);
   ASSERT_TRUE(pass.written.near_chunks.has_value());
   EXPECT_EQ(*pass.written.near_chunks, (std::vector<std::uint16_t>{1, 3}));
-  prepare_far(*renderer);
+  EXPECT_TRUE(far_hand_over(*renderer).drawn.empty()) << "the borrowed tiles are let go once prepared";
+  frame();
   EXPECT_EQ(pass.version, 1u);
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
