@@ -165,9 +165,10 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameM
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   // A software GPU draws them too, with the plain walls text (`ov_render::terrain::ground_detail_for`).
   if (ready) {
-    const ov_render::walls::HandOver walls_hand = ov_render::walls_hand_over(renderer);
-    walls::hand_over_walls(world, walls_hand);
-    far_buildings::hand_over_far_buildings(world, walls_hand);
+    ov_render::walls::HandOver& walls_record = ov_render::walls_hand_over(renderer);
+    walls::hand_over_walls(world, walls_record);
+    far_buildings::hand_over_far_buildings(world, walls_record);
+    ov_render::prepare_walls(renderer);
     terrain::hand_over_ground_textures(world, ov_render::terrain_hand_over(renderer));
     if (const auto pools = ov_render::pools_hand_over(renderer)) water::sync_pools(world, *pools);
   }

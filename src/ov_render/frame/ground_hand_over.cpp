@@ -5,6 +5,7 @@
 #include "ov_render/frame/world/passes.hpp"
 #include "ov_render/frame/world/stone_maps.hpp"
 #include "ov_render/passes/ground/far_prepare.hpp"
+#include "ov_render/passes/ground/walls_prepare.hpp"
 
 namespace ov_render {
 
@@ -33,9 +34,22 @@ cover::HandOver cover_hand_over(Renderer& renderer) {
   return {renderer.device, renderer.queue, renderer.world.passes().cover};
 }
 
-walls::HandOver walls_hand_over(Renderer& renderer) {
+walls::HandOver& walls_hand_over(Renderer& renderer) {
+  static_cast<void>(renderer.world.passes());  // the world's message before the passes are in
+  return renderer.world.walls_handed;
+}
+
+void prepare_walls(Renderer& renderer) {
   world::WorldPasses& passes = renderer.world.passes();
-  return {renderer.device, renderer.queue, passes.walls, passes.wall_draws, renderer.world.interiors};
+  walls::HandOver& handed = renderer.world.walls_handed;
+  if (handed.kit) {
+    walls::set_kit(passes.wall_draws, renderer.device, renderer.queue, *handed.kit);
+    handed.kit.reset();
+  }
+  walls::prepare_chunks(passes.walls, renderer.device, renderer.queue, handed);
+  // The insides' pieces of the interiors shown, as the interiors presenter left them in the world record this
+  // frame (its step runs before this one). Compared every frame, so passes built anew get them too.
+  walls::set_shown(passes.wall_draws, renderer.world.interiors);
 }
 
 far::HandOver& far_hand_over(Renderer& renderer) {

@@ -15,8 +15,11 @@ terrain::HandOver terrain_hand_over(Renderer& renderer);
 // with the installed passes (`share_stone_maps`).
 cliffs::HandOver cliffs_hand_over(Renderer& renderer);
 cover::HandOver cover_hand_over(Renderer& renderer);
-// The interiors are the world record's (`WorldRecord::interiors`).
-walls::HandOver walls_hand_over(Renderer& renderer);
+// The walls presenters' record, the renderer's own, to be filled each frame; `prepare_walls` then sets a
+// handed kit, takes the chunks and shells into the walls' chunk map and makes the interiors the world record
+// holds (`WorldRecord::interiors`) the shown part ids.
+walls::HandOver& walls_hand_over(Renderer& renderer);
+void prepare_walls(Renderer& renderer);
 // The far presenter's record, the renderer's own (kept between frames for its storage), to be filled whole;
 // `prepare_far` then takes it into the far pass, before anything of the frame draws.
 far::HandOver& far_hand_over(Renderer& renderer);

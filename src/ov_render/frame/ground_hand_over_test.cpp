@@ -39,10 +39,7 @@ TEST(GroundHandOver, EachNamesTheRenderersOwnRecords) {
   EXPECT_EQ(&cover.queue, &renderer->queue);
   EXPECT_EQ(&cover.pass, &passes.cover);
 
-  const walls::HandOver walls = walls_hand_over(*renderer);
-  EXPECT_EQ(&walls.chunks, &passes.walls);
-  EXPECT_EQ(&walls.draws, &passes.wall_draws);
-  EXPECT_EQ(&walls.interiors, &renderer->world.interiors);
+  EXPECT_EQ(&walls_hand_over(*renderer), &renderer->world.walls_handed);
 
   EXPECT_EQ(&far_hand_over(*renderer), &renderer->world.far_handed);
 

@@ -76,7 +76,10 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   }
   ov_render::walls::WallsState& state() { return renderer_->world.passes().walls; }
   ov_render::timing::FrameCounts step() {
-    return counted([&] { hand_over_walls(world_, ov_render::walls_hand_over(*renderer_)); });
+    return counted([&] {
+      hand_over_walls(world_, ov_render::walls_hand_over(*renderer_));
+      ov_render::prepare_walls(*renderer_);
+    });
   }
   // The interiors presenter's step, then this one, as the frame sync runs them ("sync models" before "sync
   // walls, places"), with the game step's choice of shown interiors (nearest first) before them.

@@ -81,6 +81,8 @@ struct WorldRecord {
   std::optional<Indoors> indoors_handed;
   // The boats' hull mask handed this frame, written into the hull mask by `prepare_moving`.
   models::HullsHanded hulls_handed;
+  // The walls presenters' record of the frame, kept for its storage; the walls take it (`prepare_walls`).
+  walls::HandOver walls_handed;
   // The far presenter's record of the frame, kept for its storage; the far pass takes it (`prepare_far`).
   far::HandOver far_handed;
 

@@ -4,7 +4,7 @@
 //   terrain::HandOver  the terrain pass (its chunk table and the ground pictures)
 //   cliffs::HandOver   the cliff faces, the cliff paint and the stone maps
 //   cover::HandOver    the cover pass (wind, kinds, chunks)
-//   walls::HandOver    the walls' chunk map, their draw lists and kit, and the interiors shown this frame
+//   walls::HandOver    the walls' kit, near chunks and far shells, as plain data the walls prepare themselves
 //   far::HandOver      the far tiles' masks and tiles, as plain data the far pass prepares itself
 //
 // The others hold the device and queue their uploads go through, by reference: such a hand-over lives for
@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace ov_render::terrain {
@@ -72,15 +73,63 @@ struct HandOver {
 
 namespace ov_render::walls {
 
-// The walls steps' share: the chunk map by `set_chunk` and `place_chunk` (the near chunks' walls and the far
-// tiles' shells), the kit by `set_kit`, and the shown part ids by `set_shown` from the interiors the
-// interiors presenter left in the world record this frame (ascending ids).
+// A chunk's meshes as the presenter holds them, borrowed for the step: copied into a `WallsMesh` only when
+// the chunk is made or replaced.
+struct MeshView {
+  std::span<const WallsVertex> walls;
+  std::span<const WallsVertex> flat;
+  std::span<const WallsVertex> glass;
+  std::span<const WallsVertex> pieces;
+  std::span<const std::array<std::uint32_t, 3>> piece_ranges;  // part id, first vertex, one past the last
+  std::uint8_t flag = 0;
+};
+
+// One streamed chunk with walls this frame: its key, its walls' version, its place (render-space offset and
+// world corner) and its meshes (none: its walls were built empty, and a record of it is dropped).
+struct ChunkSource {
+  std::uint64_t key = 0;
+  std::int32_t version = 0;
+  Vec3 offset{};
+  std::array<float, 2> corner{};
+  std::optional<MeshView> meshes;
+};
+
+// A far tile's shell made this frame (its vertices as the mesh's walls, so that draw ranges apply), the
+// draw ranges of a refreshed one, and the place of a shown one.
+struct ShellSource {
+  std::uint64_t key = 0;
+  std::int32_t version = 0;
+  WallsMesh mesh;
+  Vec3 offset{};
+  std::array<float, 2> corner{};
+};
+struct ShellRanges {
+  std::uint64_t key = 0;
+  std::vector<Range> drawn;
+};
+struct ShellPlace {
+  std::uint64_t key = 0;
+  Vec3 offset{};
+  std::array<float, 2> corner{};
+};
+
+// What the walls presenters hand the walls each frame, in plain data: a new kit, the near chunks, and the
+// far tiles' shells in the same chunk map (their keys one run, `shell_keys`). The record is the renderer's
+// and lives on between frames for its storage; the walls presenter fills the kit and chunks whole every
+// frame, the far buildings presenter the shells, and the walls take it in their prepare step
+// (`frame/ground_hand_over.hpp`, `prepare_walls`), with the interiors shown this frame.
 struct HandOver {
-  const ov_gpu::Device& device;
-  const ov_gpu::Queue& queue;
-  WallsState& chunks;
-  WallsPass& draws;
-  const std::vector<std::uint32_t>& interiors;
+  std::optional<KitSurfaces> kit;  // set when the kit's stage rose; none: the kit stays
+  // Every streamed chunk with walls, in the walk's order: a record at the same version is re-placed, any
+  // other made (or replaced, or dropped without meshes); a near chunk's record not handed goes.
+  std::vector<ChunkSource> chunks;
+  std::pair<std::uint64_t, std::uint64_t> shell_keys{};  // the shells' keys: first and past the last
+  // The shells, in this order: those no longer wanted dropped, the new ones made, ranges set, all placed.
+  std::vector<std::uint64_t> shells_dropped;
+  std::vector<ShellSource> shells_made;
+  std::vector<ShellRanges> shells_ranged;
+  std::vector<ShellPlace> shells_placed;
+  std::vector<std::uint64_t> alive;  // the prepare step's scratch: this frame's chunk keys, sorted
 };
 
 }  // namespace ov_render::walls
