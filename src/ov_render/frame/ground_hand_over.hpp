@@ -1,8 +1,8 @@
 // This file defines the renderer's side of the ground's hand-overs (`passes/ground/hand_over.hpp`): each
-// names the renderer's device, queue and the installed world passes' records of its group, or, for the far
-// tiles, the record the presenter fills and the step that prepares it. The world passes
-// must be installed: asked before `Renderer::world_ready`, each stops the program with "a pass of the world's
-// read before it was made (Renderer::world_ready)", as a read of the passes does.
+// names the renderer's device, queue and the installed world passes' records of its group, or, for the walls
+// and the far tiles, the record the presenters fill and the step that prepares it. The world passes must be
+// installed: asked before `Renderer::world_ready`, each stops the program with "a pass of the world's read
+// before it was made (Renderer::world_ready)", as a read of the passes does.
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"

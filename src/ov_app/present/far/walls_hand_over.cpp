@@ -4,7 +4,6 @@
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/present/far/buildings.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/passes/ground/walls_draw.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <array>
