@@ -91,6 +91,7 @@ ov_render::FrameInput draw_sample_horizon(ov_render::Renderer& renderer, Horizon
     }
   }
   far::sync_far(world, ov_render::far_hand_over(renderer));
+  ov_render::prepare_far(renderer);
   if (counts != nullptr) {
     counts->drawn = world.resource<far::FarMeshes>().drawn.size();
     counts->tiles = passes.far.tiles.size();

@@ -84,6 +84,7 @@ ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted
   chunk.coord = {0, 0};
   world.spawn(std::move(chunk), walls::Walls{std::move(meshes), 1});
   walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
+  ov_render::prepare_walls(renderer);
 
   const auto [width, height] = renderer.display_size();
   const ov_render::FrameInput input = ov_render::shots::ground_input(

@@ -134,6 +134,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   in.looks = [&](std::uint32_t) { return looks; };
   in.registry = &world.resource<models::ModelRegistry>();
   boats::present_boats(view, ov_render::water_hand_over(renderer), ov_render::moving_hand_over(renderer), &world.resource_mut<models::ModelRegistry>(), 0, in);
+  ov_render::prepare_moving(renderer);
   shot.hulls = renderer.world.passes().hull_mask.count;
   shot.rowers = view.draws.rowers.size();
   if (!list.empty()) {

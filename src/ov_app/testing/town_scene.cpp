@@ -164,6 +164,7 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
   world.insert_resource(sample_chunk_registry(*data, chunk, true));
   insert_scene_places(world);
   walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
+  ov_render::prepare_walls(renderer);
 
   ov_render::models::Models& models = ov_render::renderer_models(renderer);
   models.state = ov_render::models::model_state();

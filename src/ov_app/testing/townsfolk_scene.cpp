@@ -59,6 +59,7 @@ TownsfolkShot draw_sample_townsfolk(ov_render::Renderer& renderer, bool folk, bo
       }
     }
     walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
+    ov_render::prepare_walls(renderer);
   }
   for (const ov_sim::view::PersonView& p : host.current.people) shot.persons.push_back({p.x, p.y, p.z});
   if (!folk) {

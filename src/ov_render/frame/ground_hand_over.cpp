@@ -5,7 +5,9 @@
 #include "ov_render/frame/world.hpp"
 #include "ov_render/frame/world/passes.hpp"
 #include "ov_render/frame/world/stone_maps.hpp"
+#include "ov_render/passes/ground/far_prepare.hpp"
 #include "ov_render/passes/ground/paving.hpp"
+#include "ov_render/passes/ground/walls_prepare.hpp"
 
 #include <algorithm>
 #include <span>
@@ -234,11 +236,31 @@ cover::HandOver cover_hand_over(Renderer& renderer) {
           .hand_in = [owner](const cover::CoverRecord& record) { hand_in_cover(*owner, record); }};
 }
 
-walls::HandOver walls_hand_over(Renderer& renderer) {
-  world::WorldPasses& passes = renderer.world.passes();
-  return {renderer.device, renderer.queue, passes.walls, passes.wall_draws, renderer.world.interiors};
+walls::HandOver& walls_hand_over(Renderer& renderer) {
+  static_cast<void>(renderer.world.passes());  // the world's message before the passes are in
+  return renderer.world.walls_handed;
 }
 
-far::HandOver far_hand_over(Renderer& renderer) { return {renderer.device, renderer.queue, renderer.world.passes().far}; }
+void prepare_walls(Renderer& renderer) {
+  world::WorldPasses& passes = renderer.world.passes();
+  walls::HandOver& handed = renderer.world.walls_handed;
+  if (handed.kit) {
+    walls::set_kit(passes.wall_draws, renderer.device, renderer.queue, *handed.kit);
+    handed.kit.reset();
+  }
+  walls::prepare_chunks(passes.walls, renderer.device, renderer.queue, handed);
+  // The insides' pieces of the interiors shown, as the interiors presenter left them in the world record this
+  // frame (its step runs before this one). Compared every frame, so passes built anew get them too.
+  walls::set_shown(passes.wall_draws, renderer.world.interiors);
+}
+
+far::HandOver& far_hand_over(Renderer& renderer) {
+  static_cast<void>(renderer.world.passes());  // the world's message before the passes are in
+  return renderer.world.far_handed;
+}
+
+void prepare_far(Renderer& renderer) {
+  far::prepare(renderer.world.passes().far, renderer.device, renderer.queue, renderer.world.far_handed);
+}
 
 }  // namespace ov_render

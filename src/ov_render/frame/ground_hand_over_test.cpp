@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace ov_render {
@@ -24,16 +25,8 @@ namespace {
 TEST(GroundHandOver, EachNamesTheRenderersOwnRecords) {
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
   shots::ensure_world(*renderer, {.terrain = true, .cliff_faces = true, .walls = true, .far = true, .cover = true});
-  world::WorldPasses& passes = renderer->world.passes();
-
-  const walls::HandOver walls = walls_hand_over(*renderer);
-  EXPECT_EQ(&walls.chunks, &passes.walls);
-  EXPECT_EQ(&walls.draws, &passes.wall_draws);
-  EXPECT_EQ(&walls.interiors, &renderer->world.interiors);
-
-  const far::HandOver far = far_hand_over(*renderer);
-  EXPECT_EQ(&far.pass, &passes.far);
-
+  EXPECT_EQ(&walls_hand_over(*renderer), &renderer->world.walls_handed);
+  EXPECT_EQ(&far_hand_over(*renderer), &renderer->world.far_handed);
 }
 
 // The stones' foam lands in the renderer's own falls pass: the colour every time, the mesh when built.
@@ -172,6 +165,52 @@ TEST(GroundHandOver, TheCliffPicturesReachEveryPassThatReadsThem) {
   EXPECT_EQ(passes.terrain.stone_group.impl().get(), renderer->stones.group.impl().get());
   ASSERT_TRUE(passes.cliff_faces.stone_group.has_value());
   EXPECT_EQ(passes.cliff_faces.stone_group->impl().get(), renderer->stones.group.impl().get());
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// The far record goes into the renderer's own far pass when prepared: a tile's record is made from the
+// vertex bytes handed over, its horizon samples the heights of its grid's vertices in order, and a frame
+// that hands the same tile again changes nothing.
+TEST(GroundHandOver, APreparedFarRecordMakesTheTileFromItsVertexBytes) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  shots::ensure_world(*renderer, {.far = true});
+  // A beyond tile with its own indices: a 3 × 2 grid and its 10 edge vertices, every height its index.
+  std::vector<float> vertices(16 * far::kVertexBytes / sizeof(float), 0.0f);
+  for (std::size_t k = 0; k < 16; ++k) vertices[k * far::kVertexBytes / sizeof(float) + 1] = 0.5f * static_cast<float>(k);
+  const std::vector<std::uint32_t> indices{0, 1, 2};
+  // One frame: the record filled whole, as the presenter does, then prepared.
+  const auto frame = [&] {
+    far::HandOver& handed = far_hand_over(*renderer);
+    handed.near_marks = {3, 1};
+    handed.meshes = true;
+    handed.drawn = {{.key = 7,
+                     .level = 3,
+                     .place = {10.0f, -2.0f, 20.0f},
+                     .vertices = std::as_bytes(std::span(vertices)),
+                     .indices = indices,
+                     .size_x = 200.0f,
+                     .size_z = 100.0f,
+                     .lowest = 0.0f,
+                     .highest = 7.5f}};
+    handed.built = {7};
+    prepare_far(*renderer);
+  };
+  frame();
+  const far::FarPass& pass = renderer->world.passes().far;
+  ASSERT_TRUE(pass.tiles.contains(7));
+  const far::FarTile& tile = pass.tiles.at(7);
+  EXPECT_EQ(tile.index_count, 3u);
+  EXPECT_EQ(tile.heights.count_x, 3u);
+  EXPECT_EQ(tile.heights.count_z, 2u);
+  EXPECT_EQ(tile.heights.spacing, 100.0f);
+  EXPECT_EQ(tile.heights.samples, (std::vector<float>{0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f}));
+  EXPECT_EQ(tile.heights.base_y, -2.0f);
+  EXPECT_EQ(pass.version, 1u);
+  ASSERT_TRUE(pass.written.near_chunks.has_value());
+  EXPECT_EQ(*pass.written.near_chunks, (std::vector<std::uint16_t>{1, 3}));
+  EXPECT_TRUE(far_hand_over(*renderer).drawn.empty()) << "the borrowed tiles are let go once prepared";
+  frame();
+  EXPECT_EQ(pass.version, 1u);
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 

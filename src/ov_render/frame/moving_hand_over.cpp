@@ -3,6 +3,10 @@
 #include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/frame_models.hpp"
 #include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/passes/water/hull_mask.hpp"
+
+#include <cstdint>
 
 namespace ov_render {
 
@@ -15,7 +19,22 @@ models::MovingHandOver moving_hand_over(Renderer& renderer) {
       .make_models = [owner]() -> models::Models& { return renderer_models(*owner); },
       .model_changes = renderer.model_instance_changes,
       .figures = [owner]() -> figures::Figures& { return figures::renderer_figures(*owner); },
+      .hulls = renderer.world.hulls_handed,
   };
+}
+
+void prepare_moving(Renderer& renderer) {
+  models::HullsHanded& handed = renderer.world.hulls_handed;
+  if (renderer.world.ready()) {
+    hull_mask::HullMaskPass& pass = renderer.world.passes().hull_mask;
+    if (handed.shape) hull_mask::set_shape(pass, renderer.device, renderer.queue, *handed.shape);
+    if (handed.hulls) {
+      hull_mask::set_hulls(pass, renderer.device, renderer.queue, *handed.hulls,
+                           static_cast<std::uint32_t>(handed.hulls->size()));
+    }
+  }
+  handed.shape.reset();
+  handed.hulls.reset();
 }
 
 }  // namespace ov_render

@@ -9,4 +9,8 @@ namespace ov_render {
 
 models::MovingHandOver moving_hand_over(Renderer& renderer);
 
+// The moving groups' prepare step: the hull shape and the hulls handed this frame (`HullsHanded`) into the
+// water's hull mask, then the record emptied. With the world passes not installed nothing is written.
+void prepare_moving(Renderer& renderer);
+
 }  // namespace ov_render

@@ -5,11 +5,17 @@
 
 #include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/renderer.hpp"
+#include "ov_render/core/mat4.hpp"
+#include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace ov_render {
 namespace {
@@ -30,6 +36,34 @@ TEST(MovingHandOver, MakesTheModelRecordOnlyWhenAskedAndEveryHandOverSeesIt) {
   EXPECT_EQ(&moving_hand_over(*r).models, &r->models);
 
   EXPECT_EQ(&handed.figures(), &figures::renderer_figures(*r));
+}
+
+// The boats' hull mask goes over as data: the prepare step of the same frame makes the shape and writes the
+// hulls into the water's hull mask, then empties the record, so a later frame that hands nothing keeps them.
+TEST(MovingHandOver, HandedHullsReachTheHullMaskWhenPreparedAndOnlyThen) {
+  const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
+  const models::MovingHandOver before = moving_hand_over(*r);
+  before.hulls.shape = std::vector<std::array<float, 3>>(6);
+  prepare_moving(*r);
+  EXPECT_FALSE(r->world.hulls_handed.shape.has_value()) << "emptied without world passes too";
+
+  shots::ensure_world(*r, {.hull_mask = true});
+  const hull_mask::HullMaskPass& mask = r->world.passes().hull_mask;
+  const std::vector<Mat4> hulls(3, kIdentity);
+  const models::MovingHandOver handed = moving_hand_over(*r);
+  EXPECT_EQ(&handed.hulls, &r->world.hulls_handed);
+  handed.hulls.shape = std::vector<std::array<float, 3>>(6, {1.0f, 0.0f, 1.0f});
+  handed.hulls.hulls = std::span<const Mat4>(hulls);
+  EXPECT_EQ(mask.count, 0u) << "nothing written before the prepare step";
+  prepare_moving(*r);
+  EXPECT_EQ(mask.shape_vertices, 6u);
+  EXPECT_TRUE(mask.shape.valid());
+  EXPECT_EQ(mask.count, 3u);
+  EXPECT_FALSE(r->world.hulls_handed.shape.has_value());
+  EXPECT_FALSE(r->world.hulls_handed.hulls.has_value());
+  prepare_moving(*r);
+  EXPECT_EQ(mask.count, 3u) << "a frame that hands no hulls leaves the last ones";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace

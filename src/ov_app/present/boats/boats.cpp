@@ -16,7 +16,6 @@
 #include "ov_rules/looks.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/tick.hpp"
@@ -370,8 +369,7 @@ namespace {
 
 // Uploads every ready slot: the hull and oar into the model pass (and the hull's mask shape), the man into the
 // figure pass as the crew's sheet.
-void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_render::water::HandOver& water,
-                  const ov_render::models::MovingHandOver& drawn) {
+void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_render::models::MovingHandOver& drawn) {
   for (std::size_t i = 0; i < view.models.slots.size(); ++i) {
     auto* ready = std::get_if<SlotReady>(&view.models.slots[i]);
     if (ready == nullptr) continue;
@@ -402,19 +400,13 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
     view.variant_counts[i] = sheet.model.variant_count;
     if (i != kHullModel) continue;
     view.hull_mask = hull_mask_shape(sheet.model);
-    ov_render::hull_mask::HullMaskPass& pass = water.hull_mask;
-    const auto bytes = std::as_bytes(std::span(view.hull_mask));
-    pass.shape = water.device.create_buffer(
-        {"hull mask shape", std::max<std::uint64_t>(bytes.size(), 12), ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
-    if (!bytes.empty()) water.queue.write_buffer(pass.shape, 0, bytes);
-    pass.shape_vertices = static_cast<std::uint32_t>(view.hull_mask.size());
+    drawn.hulls.shape = view.hull_mask;
   }
 }
 
-void hand_over(BoatsView& view, const ov_render::water::HandOver& water, const ov_render::models::MovingHandOver& drawn) {
-  ov_render::hull_mask::HullMaskPass& pass = water.hull_mask;
-  ov_render::hull_mask::set_hulls(pass, water.device, water.queue, view.draws.hulls,
-                                  static_cast<std::uint32_t>(view.draws.hulls.size()));
+void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
+  // Borrowed until the renderer's prepare step of this frame.
+  drawn.hulls.hulls = std::span<const ov_render::Mat4>(view.draws.hulls);
   if (drawn.models) {
     ov_render::models::ModelState& state = drawn.models->state;
     if (!view.draws.models.empty()) {
@@ -436,9 +428,9 @@ void hand_over(BoatsView& view, const ov_render::water::HandOver& water, const o
   }
 }
 
-void no_boats(BoatsView& view, const ov_render::water::HandOver& water, const ov_render::models::MovingHandOver& drawn) {
+void no_boats(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
   view.draws.clear();
-  hand_over(view, water, drawn);
+  hand_over(view, drawn);
 }
 
 }  // namespace
@@ -449,14 +441,14 @@ void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOv
   if (!water) {
     ov_base::fatal("a pass of the world's read before it was made (Renderer::world_ready)");
   }
-  upload_ready(view, registry, *water, drawn);
+  upload_ready(view, registry, drawn);
   if (mode == 1) ov_render::figures::clear_figures(drawn.figures().frame);
   if (mode == 2 || !models_in(view)) {
-    no_boats(view, *water, drawn);
+    no_boats(view, drawn);
     return;
   }
   lay_out_boats(view, in);
-  hand_over(view, *water, drawn);
+  hand_over(view, drawn);
 }
 
 void sync_boats(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water,

@@ -76,7 +76,10 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   }
   ov_render::walls::WallsState& state() { return renderer_->world.passes().walls; }
   ov_render::timing::FrameCounts step() {
-    return counted([&] { hand_over_walls(world_, ov_render::walls_hand_over(*renderer_)); });
+    return counted([&] {
+      hand_over_walls(world_, ov_render::walls_hand_over(*renderer_));
+      ov_render::prepare_walls(*renderer_);
+    });
   }
   // The interiors presenter's step, then this one, as the frame sync runs them ("sync models" before "sync
   // walls, places"), with the game step's choice of shown interiors (nearest first) before them.
@@ -84,6 +87,7 @@ class SyncWalls : public ov_app::testing::SyncSuite {
     if (!world_.contains_resource<models::ModelRegistry>()) world_.insert_resource(models::new_registry(std::nullopt));
     world_.init_resource<interiors::Interiors>().near = std::move(near);
     interiors::sync_interiors(world_, *ov_render::interiors_hand_over(*renderer_));
+    ov_render::prepare_interiors(*renderer_);
     step();
   }
   const std::vector<std::uint32_t>& shown() { return renderer_->world.passes().wall_draws.shown; }
