@@ -20,8 +20,8 @@
 namespace ov_render {
 namespace {
 
-// The walls', the far tiles' and the foam's hand-overs name the renderer's own records: the same pass objects
-// the frame draws from, not copies.
+// The walls' and the far tiles' hand-overs are the renderer's own records, the ones its prepare steps read,
+// not copies.
 TEST(GroundHandOver, EachNamesTheRenderersOwnRecords) {
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
   shots::ensure_world(*renderer, {.terrain = true, .cliff_faces = true, .walls = true, .far = true, .cover = true});
