@@ -493,6 +493,10 @@ std::unique_ptr<ov_render::Renderer> renderer_with_overlay() {
   return renderer;
 }
 
+void write_queued(ov_render::Renderer& renderer) {
+  ov_render::overlay::write_pictures(*renderer.overlay, renderer.device, renderer.queue, renderer.overlay_uploads);
+}
+
 TEST(SyncHudFog, AFinishedFogPictureGoesIntoLayerThreeOnce) {
   namespace fog = ui::screens::map::fog;
   std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
@@ -501,12 +505,14 @@ TEST(SyncHudFog, AFinishedFogPictureGoesIntoLayerThreeOnce) {
   game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes, 0x80), window};
   static_cast<void>(ov_render::timing::take_frame_counts());
   sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  write_queued(*renderer);  // the renderer writes what the step queued
   const ov_render::timing::FrameCounts counts = ov_render::timing::take_frame_counts();
   EXPECT_EQ(counts.queue_writes, 1u);
   EXPECT_EQ(counts.queue_write_bytes, fog::kFogBytes);
   EXPECT_FALSE(game.screens.map.fog.picture) << "taken";
   EXPECT_EQ(game.screens.map.fog.shown, window) << "the map knows which window it shows";
   sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  write_queued(*renderer);
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 0u) << "not again without a new picture";
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
