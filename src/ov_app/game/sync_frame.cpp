@@ -380,7 +380,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_graphics(game);
   // The adapter check: a file made for another adapter (or none) gives way to this machine's preset, in force
   // this frame. Touch input mode is not known here; the device type alone chooses.
-  const ov_gpu::AdapterInfo& adapter = ov_render::adapter(renderer).info();
+  const ov_render::AdapterInfo& adapter = ov_render::adapter(renderer).info();
   if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) [[unlikely]] {
     sync_graphics(game);
   }

@@ -10,8 +10,6 @@
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/ground/terrain_light.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_gpu/instance.hpp"
-#include "ov_gpu/types.hpp"
 #include "ov_render/core/mat4.hpp"
 
 #include <bit>

@@ -405,6 +405,7 @@ ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, 
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   ov_render::figures::clear_figures(drawn.frame);
   push(play_world, renderer);
+  ov_render::figures::take_figures(renderer);  // the sheets the presenters queued
 
   ov_render::figures::PlanView view;
   std::copy(in.camera.view_proj.begin(), in.camera.view_proj.end(), view.view_proj.begin());

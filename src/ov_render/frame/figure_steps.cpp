@@ -19,7 +19,14 @@ Figures& renderer_figures(Renderer& renderer) {
       if (cascade == 0) draw_shadow(owner->figures, pass);
     });
   }
-  return renderer.figures;
+  Figures& figures = renderer.figures;
+  figures.wanted = false;
+  if (!figures.waiting.sheets.empty()) upload_sheets(figures, renderer.device, renderer.queue, figures.waiting);
+  return figures;
+}
+
+void take_figures(Renderer& renderer) {
+  if (renderer.figures.wanted || !renderer.figures.waiting.sheets.empty()) renderer_figures(renderer);
 }
 
 void prepare_figures(Renderer& renderer, const PlanView& view) {

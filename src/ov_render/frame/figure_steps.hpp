@@ -12,9 +12,14 @@ struct Renderer;
 namespace ov_render::figures {
 
 // The renderer's figure record with its pipelines, made on first use (a renderer that never draws a figure
-// never compiles the figure shader); the sheets' sampler takes the land detail's anisotropy. Making them adds
-// the figures' draws to the renderer's sun-shadow casters (the near cascade).
+// never compiles the figure shader), and the sheets the presenters queued uploaded; the sheets' sampler takes
+// the land detail's anisotropy. Making them adds the figures' draws to the renderer's sun-shadow casters (the
+// near cascade).
 Figures& renderer_figures(Renderer& renderer);
+
+// The figure step at the head of a frame: what the presenters asked for since the last one, the pipelines
+// (`renderer_figures`) and the queued sheets' buffers, before any pass reads them. Nothing when nothing was asked.
+void take_figures(Renderer& renderer);
 
 // The renderer's frame steps for figures: `prepare` before the passes (nothing until the figure pipelines are
 // made), and the depth prepass and the pass "figures" when no model record draws them in its own passes.

@@ -140,6 +140,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
   std::vector<timing::TimingSpan>& spans = renderer.spare_spans;
   SpanClock clock(spans, start);
   take_world_passes(renderer);
+  figures::take_figures(renderer);
   const bool world_ready = renderer.world.ready();
   FrameTarget target = acquire_frame(renderer);
   if (target.kind == FrameTarget::Kind::None) return;
@@ -338,6 +339,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
 void interface_frame(Renderer& renderer, const InterfaceInput&) {
   const auto start = std::chrono::steady_clock::now();
   take_world_passes(renderer);
+  figures::take_figures(renderer);
   FrameTarget target = acquire_frame(renderer);
   if (target.kind == FrameTarget::Kind::None) return;
   renderer.frame_number += 1;

@@ -10,6 +10,8 @@ OverlayState& renderer_overlay(Renderer& r) {
     r.overlay = new_overlay(r.device, r.linear_format(), tables.width, tables.height);
     r.overlay_format = r.linear_format();
   }
+  // The pictures the presenters queued go up before anything reads the state.
+  if (!r.overlay_uploads.writes.empty()) write_pictures(*r.overlay, r.device, r.queue, r.overlay_uploads);
   return *r.overlay;
 }
 

@@ -16,7 +16,8 @@ struct Renderer;
 
 namespace ov_render::overlay {
 
-// The renderer's overlay state, made (or made anew) for the linear form of the output format.
+// The renderer's overlay state, made (or made anew) for the linear form of the output format, with the
+// pictures the presenters queued written into it.
 OverlayState& renderer_overlay(Renderer& renderer);
 
 // Records "overlay" (within its timing scope) when quads are queued; gives the number of quads drawn.

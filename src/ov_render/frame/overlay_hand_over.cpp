@@ -5,10 +5,15 @@
 namespace ov_render {
 
 overlay::HandOver overlay_hand_over(Renderer& renderer) {
-  return {.device = renderer.device,
-          .queue = renderer.queue,
-          .quads = renderer.overlay_quads,
-          .state = renderer.overlay ? &*renderer.overlay : nullptr,
+  // What the overlay holds, and what still waits to go up into it, counts as held.
+  overlay::PictureUploads& uploads = renderer.overlay_uploads;
+  uploads.loaded = renderer.overlay ? renderer.overlay->loaded : std::array<bool, 2>{};
+  for (const overlay::PictureWrite& w : uploads.writes) {
+    if (w.picture < uploads.loaded.size()) uploads.loaded[w.picture] = true;
+  }
+  return {.quads = renderer.overlay_quads,
+          .uploads = uploads,
+          .made = renderer.overlay.has_value(),
           .screen = renderer.display_size()};
 }
 

@@ -154,6 +154,7 @@ struct Renderer {
   // when quads are first queued for the linear form of the output format (`passes/overlay/pass.hpp`; the
   // frame's part is `frame_overlay.hpp`).
   overlay::QuadList overlay_quads;
+  overlay::PictureUploads overlay_uploads;  // the presenters' pictures and layer pieces, written before use
   std::optional<overlay::OverlayState> overlay;
   ov_gpu::TextureFormat overlay_format = ov_gpu::TextureFormat::Undefined;
   // The occlusion field around the eye the main view's culling reads (`horizon::update` once a frame).

@@ -278,6 +278,7 @@ class SyncFiguresPicture : public ::testing::Test {
   }
 
   static std::vector<std::array<float, 4>> draw() {
+    ov_render::figures::take_figures(*r);  // the sheets the presenters queued
     ov_render::figures::Figures& f = r->figures;
     ov_render::figures::prepare(f, r->device, r->queue, plan_view());
     ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("people pictures");
