@@ -5,7 +5,7 @@
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_app/present/water/ice.hpp"
 #include "ov_app/present/water/wakes.hpp"
-#include "ov_render/frame/frame_particles.hpp"
+#include "ov_render/frame/details/frame_particles.hpp"
 
 #include "common/counting_new.hpp"
 

@@ -44,9 +44,8 @@
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/face.hpp"
-#include "ov_render/frame/frame_generation.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/moving_hand_over.hpp"
 #include "ov_render/frame/particles_hand_over.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
@@ -62,7 +61,6 @@
 #include "ov_render/passes/post/upscaler_kind.hpp"
 #include "ov_render/frame/water_hand_over.hpp"
 #include "ov_render/frame/weather_hand_over.hpp"
-#include "ov_render/frame/world/slot.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"
 

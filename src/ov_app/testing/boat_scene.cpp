@@ -7,7 +7,7 @@
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/passes/models/groups.hpp"

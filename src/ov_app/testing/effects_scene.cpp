@@ -2,7 +2,7 @@
 
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_app/present/effects/kinds.hpp"
-#include "ov_render/frame/frame_particles.hpp"
+#include "ov_render/frame/details/frame_particles.hpp"
 #include "ov_render/passes/particles/particle_recording.hpp"
 #include "ov_render/passes/particles/system.hpp"
 #include "ov_render/testing/shots/shots.hpp"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_data.hpp"

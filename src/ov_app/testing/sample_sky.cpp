@@ -6,7 +6,7 @@
 #include "ov_app/game/sync_view.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/sky/sky_pass.hpp"
 #include "ov_world/chunk_content.hpp"

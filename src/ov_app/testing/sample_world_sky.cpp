@@ -4,7 +4,7 @@
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/town_scene.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 
 #include <fmt/format.h>
 

@@ -11,7 +11,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/passes/water/wakes.hpp"

@@ -14,7 +14,7 @@
 
 #include "ov_ecs/world.hpp"
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
 

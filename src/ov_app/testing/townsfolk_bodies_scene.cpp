@@ -11,7 +11,7 @@
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_rules/people/realm.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
 

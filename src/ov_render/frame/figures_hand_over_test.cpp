@@ -1,7 +1,7 @@
 #include "ov_render/frame/figures_hand_over.hpp"
 
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/offscreen.hpp"
 

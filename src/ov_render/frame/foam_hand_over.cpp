@@ -1,7 +1,7 @@
 #include "ov_render/frame/foam_hand_over.hpp"
 
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 
 namespace ov_render {
 

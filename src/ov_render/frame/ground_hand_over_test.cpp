@@ -2,8 +2,8 @@
 
 #include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/land_hand_over.hpp"
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 

@@ -1,7 +1,7 @@
 #include "ov_render/frame/interiors_hand_over.hpp"
 
-#include "ov_render/frame/frame_models.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>

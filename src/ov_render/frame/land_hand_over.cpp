@@ -1,7 +1,7 @@
 #include "ov_render/frame/land_hand_over.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <span>
 

@@ -1,9 +1,9 @@
 #include "ov_render/frame/moving_hand_over.hpp"
 
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/frame_models.hpp"
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 
 #include <cstdint>

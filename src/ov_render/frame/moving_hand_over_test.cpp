@@ -3,8 +3,8 @@
 // presenter makes it, a hand-over taken earlier sees it, as the boats' upload and hand-over of one frame do.
 #include "ov_render/frame/moving_hand_over.hpp"
 
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/testing/offscreen.hpp"

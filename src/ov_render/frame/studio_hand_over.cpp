@@ -1,7 +1,7 @@
 #include "ov_render/frame/studio_hand_over.hpp"
 
 #include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 namespace ov_render {
 

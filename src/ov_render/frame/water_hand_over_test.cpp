@@ -3,9 +3,9 @@
 // own records, not copies, so that what a presenter writes is what the frame draws.
 #include "ov_render/frame/water_hand_over.hpp"
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/weather_hand_over.hpp"
-#include "ov_render/frame/world/slot.hpp"
+#include "ov_render/frame/details/world/slot.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/present/water/wakes_sync.hpp"
-#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/core/mat4.hpp"

@@ -9,7 +9,7 @@
 #include "ov_app/present/effects/kinds.hpp"
 #include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/effects_scene.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"

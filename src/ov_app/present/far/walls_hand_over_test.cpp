@@ -8,7 +8,7 @@
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/textures/transcode.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/frame/interiors_hand_over.hpp"
 #include "ov_render/testing/shots/shots.hpp"
@@ -16,8 +16,8 @@
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world_scenery.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world_scenery.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
 

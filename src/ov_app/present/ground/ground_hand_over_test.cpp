@@ -4,9 +4,9 @@
 
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 

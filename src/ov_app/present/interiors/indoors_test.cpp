@@ -2,7 +2,7 @@
 
 #include "ov_app/present/lights/lamps.hpp"
 #include "ov_render/frame/interiors_hand_over.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
 

@@ -8,7 +8,7 @@
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/models/impostors.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"

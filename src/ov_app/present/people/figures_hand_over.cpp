@@ -15,7 +15,6 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
-#include "ov_render/frame/figure_steps.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/records/heed.hpp"

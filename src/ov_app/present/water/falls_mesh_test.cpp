@@ -3,7 +3,7 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/water/falls.hpp"
 #include "ov_app/testing/sync_suite.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"

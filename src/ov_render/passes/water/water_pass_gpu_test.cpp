@@ -3,12 +3,12 @@
 // writes; nothing recorded without a visible chunk; fine cells and spray near the eye draw without errors.
 #include "ov_render/passes/water/water_pass.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
-#include "ov_render/frame/world/record.hpp"
+#include "ov_render/frame/details/world/record.hpp"
 
 #include <gtest/gtest.h>
 
