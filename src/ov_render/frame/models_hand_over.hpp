@@ -9,7 +9,7 @@
 
 namespace ov_render {
 
-// The renderer's model record with the device, queue and change count; none before the record is made
+// The renderer's model record with its change count; none before the record is made
 // (`renderer_models`), which this never does. Borrows the renderer for as long as the hand-over lives.
 std::optional<models::HandOver> models_hand_over(Renderer& renderer);
 

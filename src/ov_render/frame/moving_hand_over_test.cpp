@@ -3,7 +3,6 @@
 // presenter makes it, a hand-over taken earlier sees it, as the boats' upload and hand-over of one frame do.
 #include "ov_render/frame/moving_hand_over.hpp"
 
-#include "ov_render/frame/figure_steps.hpp"
 #include "ov_render/frame/renderer.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
@@ -25,7 +24,6 @@ TEST(MovingHandOver, MakesTheModelRecordOnlyWhenAskedAndEveryHandOverSeesIt) {
   const models::MovingHandOver handed = moving_hand_over(*r);
   EXPECT_FALSE(handed.models.has_value());
   EXPECT_FALSE(r->models.has_value()) << "handing over made no model record";
-  EXPECT_EQ(&handed.device, &r->device);
   EXPECT_EQ(&handed.model_changes, &r->model_instance_changes);
 
   models::Models& made = handed.make_models();
@@ -35,7 +33,8 @@ TEST(MovingHandOver, MakesTheModelRecordOnlyWhenAskedAndEveryHandOverSeesIt) {
   EXPECT_EQ(&handed.make_models(), &made) << "made once";
   EXPECT_EQ(&moving_hand_over(*r).models, &r->models);
 
-  EXPECT_EQ(&handed.figures(), &figures::renderer_figures(*r));
+  EXPECT_EQ(&handed.figures.frame, &r->figures.frame);
+  EXPECT_EQ(&handed.figures.sheets, &r->figures.waiting);
 }
 
 // The boats' hull mask goes over as data: the prepare step of the same frame makes the shape and writes the

@@ -14,8 +14,7 @@
 #include "ov_ecs/schedule.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_rules/looks.hpp"
-#include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/passes/figures/figures_sheet.hpp"
+#include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/tick.hpp"
@@ -376,8 +375,7 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
     SlotReady sheet = std::move(*ready);
     view.models.slots[i] = SlotTaken{};
     if (i == kManModel) {
-      ov_render::figures::upload_sheet(drawn.figures(), drawn.device, drawn.queue,
-                                       kBoatModels[i].key, sheet.model, {});
+      ov_render::figures::queue_sheet(drawn.figures, kBoatModels[i].key, sheet.model, {});
       if (sheet.model.skin) {
         std::vector<std::string> joints, parts;
         for (const ov_assets::model::ModelJoint& joint : sheet.model.skin->joints) joints.push_back(joint.name);
@@ -393,7 +391,7 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
     }
     if (registry == nullptr) continue;  // nowhere to take a model slot from: this model is not drawn
     const std::uint32_t slot = models::reserve_slot(*registry);
-    models::ModelTarget target{drawn.device, drawn.queue, drawn.make_models(), drawn.model_changes, nullptr};
+    models::ModelTarget target{drawn.make_models(), drawn.model_changes, nullptr};
     models::upload_static_model(target, ov_assets::baked_model_path(kBoatModels[i].name).path, slot, sheet.model,
                                 sheet.textures);
     view.model_slots[i] = slot;
@@ -417,13 +415,13 @@ void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn) 
       view.group_set = false;
     }
   }
-  ov_render::figures::Figures& figures = drawn.figures();
+  ov_render::figures::FigureFrame& figures = ov_render::figures::use_figures(drawn.figures);
   ov_render::figures::FigureLook& look = view.draws.look;
   for (const RowerDraw& draw : view.draws.rowers) {
     const auto tints = std::span<const Rgb>(view.draws.tints).subspan(draw.tints_start, draw.tint_count);
     look.tints.assign(tints.begin(), tints.end());
     const std::span<const ov_render::figures::Matrix> bones(view.draws.bones.data() + draw.bones_start, draw.bone_count);
-    ov_render::figures::push_figure(figures.frame, draw.sheet, draw.parts, draw.transform, bones,
+    ov_render::figures::push_figure(figures, draw.sheet, draw.parts, draw.transform, bones,
                                     draw.tint_count == 0 ? nullptr : &look, 0xB00000u | (draw.seed & 0xFFFFFu));
   }
 }
@@ -442,7 +440,7 @@ void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOv
     ov_base::fatal("a pass of the world's read before it was made (Renderer::world_ready)");
   }
   upload_ready(view, registry, drawn);
-  if (mode == 1) ov_render::figures::clear_figures(drawn.figures().frame);
+  if (mode == 1) ov_render::figures::clear_figures(ov_render::figures::use_figures(drawn.figures));
   if (mode == 2 || !models_in(view)) {
     no_boats(view, drawn);
     return;
