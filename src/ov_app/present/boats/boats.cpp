@@ -132,7 +132,7 @@ void hand_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::w
                      const ov_sim::boating::WaterWaves* waves, const ov_world::origin::RenderOrigin* origin) {
   if (!water || waves == nullptr) return;
   const std::array<double, 3> at = origin != nullptr ? origin->origin : std::array<double, 3>{};
-  ov_render::water::WaterPass& pass = water->pass;
+  const ov_render::water::Intake intake(*water);
   WaveBlockInputs& kept = play_world.init_resource<WaveBlockInputs>();
   const std::array<std::uint64_t, 8> scalars{input_bits(waves->stamp),
                                              input_bits(host.alpha),
@@ -148,11 +148,10 @@ void hand_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::w
   const bool same_lakes = keep_lakes(kept, *waves);
   // The pass still holds the block when its last write is the one that handed it over: a number compared
   // rather than the block's 608 bytes.
-  if (same_scalars && same_lakes && pass.waves_written && pass.waves_serial == kept.serial) return;
+  if (same_scalars && same_lakes && intake.holds_waves(kept.serial)) return;
   const ov_render::water::WavesBlock block = wave_block(*waves, at, host.alpha);
-  ov_render::water::write_waves(pass, water->queue, block);
+  kept.serial = intake.hand_waves(block);
   kept.scalars = scalars;
-  kept.serial = pass.waves_serial;
   kept.held = true;
 }
 
