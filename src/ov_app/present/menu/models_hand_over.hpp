@@ -15,7 +15,6 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/models/hand_over.hpp"
 #include "ov_render/passes/models/instances.hpp"
-#include "ov_render/passes/models/prepare.hpp"
 
 #include <cstdint>
 #include <optional>
