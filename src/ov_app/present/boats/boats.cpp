@@ -15,7 +15,6 @@
 #include "ov_platform/jobs.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
-#include "ov_render/passes/models/groups.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/tick.hpp"
 #include "ov_world/origin.hpp"
@@ -404,13 +403,13 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
 void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
   // Borrowed until the renderer's prepare step of this frame.
   drawn.hulls.hulls = std::span<const ov_render::Mat4>(view.draws.hulls);
+  // Borrowed until the renderer's prepare step of this frame too.
   if (drawn.models) {
-    ov_render::models::ModelState& state = drawn.models->state;
     if (!view.draws.models.empty()) {
-      ov_render::models::set_moving_group(state.groups, state.table, kBoatsGroup, {0.0f, 0.0f, 0.0f}, view.draws.models);
+      drawn.groups.push_back({kBoatsGroup, std::span<const ov_render::models::ModelInstance>(view.draws.models)});
       view.group_set = true;
     } else if (view.group_set) {
-      ov_render::models::remove_moving_group(state.groups, kBoatsGroup);
+      drawn.groups.push_back({kBoatsGroup, std::nullopt});
       view.group_set = false;
     }
   }
