@@ -45,7 +45,6 @@
 #include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/face.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/moving_hand_over.hpp"
 #include "ov_render/frame/particles_hand_over.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
@@ -250,8 +249,8 @@ bool log_marks(GameState& game, bool menus_only) {
 
 void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& renderer) {
   const std::optional<ov_render::models::HandOver> hand_over = ov_render::models_hand_over(renderer);
-  const models::ImpostorBake bake =
-      hand_over ? models::impostor_bake(hand_over->models.impostors) : models::ImpostorBake{};
+  const ov_render::models::ImpostorBake bake =
+      hand_over ? ov_render::models::impostor_bake(hand_over->models.impostors) : ov_render::models::ImpostorBake{};
   menu_scene::hand_over_models(world, hand_over, hand_over ? &bake : nullptr);
 }
 

@@ -150,7 +150,7 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
     ready_sample_model(registry, ov_assets::baked_model_path(cliffs::kBushModel).path);
     ov_render::models::Models& models = ov_render::renderer_models(renderer);
     models.state = ov_render::models::model_state();
-    models::ModelTarget target{renderer.device, renderer.queue, models, renderer.model_instance_changes};
+    models::ModelTarget target{models, renderer.model_instance_changes};
     models::upload_ready(registry, target);
     world.insert_resource(std::move(registry));
     world.insert_resource(cliffs::LedgeGroups{});

@@ -62,7 +62,7 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
     play_world.insert_resource(std::move(registry));
     ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
     drawn_models.state = ov_render::models::model_state();
-    models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
+    models::ModelTarget target{drawn_models, renderer.model_instance_changes};
     models::sync_models(play_world, target);
     people::BodyModels bodies;
     bodies.requested = true;

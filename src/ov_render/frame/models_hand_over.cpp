@@ -6,9 +6,7 @@ namespace ov_render {
 
 std::optional<models::HandOver> models_hand_over(Renderer& renderer) {
   if (!renderer.models) return std::nullopt;
-  return models::HandOver{.device = renderer.device,
-                          .queue = renderer.queue,
-                          .models = *renderer.models,
+  return models::HandOver{.models = *renderer.models,
                           .instance_changes = renderer.model_instance_changes};
 }
 

@@ -83,9 +83,9 @@ void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::ModelState* m
 }
 
 void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& hand_over,
-                      const models::ImpostorBake* bake) {
+                      const ov_render::models::ImpostorBake* bake) {
   if (!hand_over) return;
-  models::ModelTarget target{hand_over->device, hand_over->queue, hand_over->models, hand_over->instance_changes, bake};
+  models::ModelTarget target{hand_over->models, hand_over->instance_changes, bake};
   models::sync_models(play_world, target);
   sync_menu_scene(play_world, &hand_over->models.state);
   presenters::sync_presented_models(play_world, &hand_over->models.state);

@@ -10,17 +10,15 @@
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/passes/models/draws.hpp"
 #include "ov_render/core/shadow_plan.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 
 namespace ov_render {
 
 struct Renderer;
 
-// The renderer's model record, made (with the hi-Z record) the first time it is asked for, at the land's
-// detail (`ground_detail`: a software rasteriser's models take the lean light) or at `detail`.
-models::Models& renderer_models(Renderer& renderer);
+// The renderer's model record at `detail`, made (with the hi-Z record) the first time it is asked for; at the
+// land's detail, and the record once made, are the frame sync's (`frame/models_hand_over.hpp`).
 models::Models& renderer_models(Renderer& renderer, terrain::GroundDetail detail);
-// The model record once made; none before (nothing is made here).
-models::Models* made_models(Renderer& renderer);
 
 // The model and figure preparation of a frame: the studio scenes taken, the models prepared for the main
 // view and the planned cascades (with the mirror's planes and the quality record's detail distance and cull

@@ -66,6 +66,15 @@ WaterStatus Intake::hand_water(const WaterRecord& record) const {
   return status;
 }
 
+std::uint64_t Intake::hand_waves(const WavesBlock& block) const {
+  write_waves(passes_.pass, passes_.queue, block);
+  return passes_.pass.waves_serial;
+}
+
+bool Intake::holds_waves(std::uint64_t serial) const {
+  return passes_.pass.waves_written.has_value() && passes_.pass.waves_serial == serial;
+}
+
 void Intake::hand_falls(const falls::FallsRecord& record) const {
   falls::FallsPass& pass = passes_.falls;
   pass.pending.wind = record.wind;

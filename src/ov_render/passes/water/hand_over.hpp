@@ -31,8 +31,8 @@
 
 namespace ov_render::water {
 
-// The water step's world passes: the boats' wave block by `write_waves` and hull shapes by `set_hulls`; the
-// water sync and the falls hand their records in through an `Intake` over it.
+// The water step's world passes: the water sync, the falls and the boats' wave block are handed in through
+// an `Intake` over it.
 struct HandOver {
   const ov_gpu::Device& device;
   const ov_gpu::Queue& queue;
@@ -110,6 +110,13 @@ class Intake {
 
   // The falls' constants into their pending block, and the mesh when it was built anew.
   void hand_falls(const falls::FallsRecord& record) const;
+
+  // The boats' wave block into "water waves" when its bytes differ from the last written (`write_waves`);
+  // gives, when it returns, the number of the write that put the pass's block there, which `holds_waves`
+  // compares on a later frame.
+  std::uint64_t hand_waves(const WavesBlock& block) const;
+  // Whether the pass still holds the block of the write numbered `serial` (nothing written since).
+  bool holds_waves(std::uint64_t serial) const;
 
  private:
   const HandOver& passes_;
