@@ -5,7 +5,7 @@
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_app/present/water/ice.hpp"
 #include "ov_app/present/water/wakes.hpp"
-#include "ov_render/frame/frame_particles.hpp"
+#include "ov_render/frame/details/frame_particles.hpp"
 
 #include "common/counting_new.hpp"
 
@@ -65,13 +65,13 @@ void BM_HandOver(benchmark::State& state) {
   particles.state.bursts.reserve(kRequests);
   e.requests.reserve(kRequests);
   e.requests = requests;
-  effects::hand_over(e, particles, {64.0, 0.0, -64.0}, 1.0f);  // the kinds, once
+  effects::hand_over(e, ov_render::particles::HandOver(particles, 1.0f), {64.0, 0.0, -64.0});  // the kinds, once
   const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
     e.requests.assign(requests.begin(), requests.end());
     particles.state.bursts.clear();
     particles.state.emit_count = 0;
-    effects::hand_over(e, particles, {64.0, 0.0, -64.0}, 1.0f);
+    effects::hand_over(e, ov_render::particles::HandOver(particles, 1.0f), {64.0, 0.0, -64.0});
     benchmark::DoNotOptimize(particles.state.bursts.data());
   }
   report(state, ov_bench::allocations() - before);

@@ -146,10 +146,12 @@ void BM_SteadySync(benchmark::State& state) {
   const ov_gpu::Device device;
   const ov_gpu::Queue queue;
   ov_render::models::Models models;
+  models.device = &device;
+  models.queue = &queue;
   models.state.groups = std::move(w.groups);
   models.state.table = std::move(w.table);
   std::uint64_t changes = 0;
-  models::ModelTarget target{device, queue, models, changes};
+  models::ModelTarget target{models, changes};
   models::sync_models(world, target);
   const std::uint64_t before = changes;
   for (auto _ : state) models::sync_models(world, target);

@@ -6,7 +6,7 @@
 // compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_app/shell/app.hpp"
 #include "ov_app/testing/fake_shell.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 
 #include "common/offscreen_surface.hpp"
 

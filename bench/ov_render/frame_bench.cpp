@@ -11,7 +11,7 @@
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/shader_snippets.hpp"
 #include "ov_render/core/vendor_services.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 
 #include "common/offscreen_surface.hpp"
 

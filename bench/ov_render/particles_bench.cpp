@@ -9,10 +9,10 @@
 // `particles_ms` (the step, the draw and the blend passes together) and `frame_ms` (every timed pass of the
 // frame) are the means of the frames read back.
 // The machine is shared: compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/frame_particles.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/frame_particles.hpp"
 #include "ov_render/passes/particles/system.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/core/timing.hpp"
 

@@ -6,9 +6,9 @@
 // Target: at most 1.3 times the floor.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/testing/lavapipe.hpp"
-#include "ov_render/frame/post_chain.hpp"
+#include "ov_render/frame/details/post_chain.hpp"
 #include "ov_render/passes/post/passes.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/post/temporal/passes.hpp"
 #include "ov_render/passes/post/temporal/targets.hpp"
 

@@ -5,9 +5,9 @@
 // so its targets are not made by either. Target: at most 1.2 times the floor.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/testing/lavapipe.hpp"
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/upscale_chain.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/upscale_chain.hpp"
 
 #include <benchmark/benchmark.h>
 

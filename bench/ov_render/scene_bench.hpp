@@ -4,7 +4,7 @@
 // order (`grid_boxes`), and the view they are culled against (`culling_view`).
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/core/timing.hpp"
 

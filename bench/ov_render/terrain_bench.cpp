@@ -11,7 +11,7 @@
 #include "ov_render/passes/ground/terrain.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/details/world.hpp"
 
 #include <benchmark/benchmark.h>
 

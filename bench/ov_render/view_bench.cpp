@@ -5,8 +5,8 @@
 // - the cascade plan (`plan_cascades`) and the main view (`main_view`), for the note.
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include "ov_gpu/testing/lavapipe.hpp"
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/core/timing.hpp"

@@ -6,7 +6,7 @@
 // Each frame is also timed on the GPU with the renderer's timestamp queries (the "wakes" pass the frame graph
 // records): the counter `gpu_ms` is the mean of the frames read back, `gpu_frames` how many were.
 // The machine is shared: compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/passes/water/wakes.hpp"
 

@@ -16,17 +16,17 @@
 //                                        `mirror_ms` (the mirror's passes) and `frame_ms` (every timed pass)
 //                                        are the means of the GPU timestamps read back
 // The machine is shared: compare with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
+#include "ov_render/frame/details/frame.hpp"
 #include "ov_render/passes/water/mirror.hpp"
 #include "ov_render/testing/shots/mirror.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/view_planes.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
-#include "ov_render/frame/world/record.hpp"
+#include "ov_render/frame/details/world/record.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -26,7 +26,7 @@
 #include "ov_render/core/view_planes.hpp"
 #include "ov_render/passes/ground/walls.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
-#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/details/world.hpp"
 #include "ov_render/core/pictures.hpp"
 
 #include <benchmark/benchmark.h>

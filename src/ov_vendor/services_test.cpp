@@ -2,7 +2,7 @@
 // both requesters asked, and every vendor feature settled unavailable with the text its refusal left.
 #include "ov_vendor/services.hpp"
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_vendor/reasons.hpp"
 
 #include <gtest/gtest.h>

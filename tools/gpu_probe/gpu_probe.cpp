@@ -8,7 +8,7 @@
 // green, bottom left blue, bottom right white.
 #include "ov_gpu/command.hpp"
 #include "ov_render/core/output.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "support/sdl_window.hpp"
 #include "support/window_png.hpp"
 

@@ -67,7 +67,7 @@
 // Exit 1 for an unknown scene, 2 on other trouble (usage, no GPU, the file), each with one line on standard
 // error.
 #include "ov_render/testing/shots/framegen.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/post/temporal/jitter.hpp"
 #include "ov_render/testing/shots/temporal.hpp"

@@ -15,7 +15,7 @@
 #include "ov_render/core/output.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"
 #include "ov_render/passes/overlay/pass.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "support/beside_program.hpp"
 #include "support/sdl_window.hpp"
 #include "support/window_png.hpp"

@@ -175,12 +175,12 @@ bool read_graphics_file(GraphicsSettings& settings) {
   return true;
 }
 
-quality::Preset machine_preset(ov_gpu::DeviceType type, bool low_end) {
-  if (low_end || type == ov_gpu::DeviceType::Cpu) return quality::Preset::Low;
-  return type == ov_gpu::DeviceType::DiscreteGpu ? quality::Preset::High : quality::Preset::Medium;
+quality::Preset machine_preset(ov_render::DeviceType type, bool low_end) {
+  if (low_end || type == ov_render::DeviceType::Cpu) return quality::Preset::Low;
+  return type == ov_render::DeviceType::DiscreteGpu ? quality::Preset::High : quality::Preset::Medium;
 }
 
-bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu::DeviceType type, bool low_end) {
+bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_render::DeviceType type, bool low_end) {
   if (!settings.loaded || settings.adapter_seen == adapter) return false;
   settings.adapter_seen = std::string(adapter);
   settings.adapter_kind = type;

@@ -11,8 +11,8 @@
 #include "ov_app/files/blob.hpp"
 #include "ov_app/frame/quality.hpp"
 #include "ov_app/frame/quality_probe.hpp"
-#include "ov_gpu/types.hpp"
 #include "ov_platform/storage/native.hpp"
+#include "ov_render/core/graphics_types.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
 
 #include <array>
@@ -71,7 +71,7 @@ struct GraphicsSettings {
   bool loaded = false;  // the read was taken (with a file or without)
   bool file_found = false;                  // the read found graphics.txt: `written` is its copy
   std::optional<std::string> adapter_seen;  // the adapter the last adapter check met
-  std::optional<ov_gpu::DeviceType> adapter_kind;  // that adapter's device type; none until one was met
+  std::optional<ov_render::DeviceType> adapter_kind;  // that adapter's device type; none until one was met
 
   GraphicsChoice current;
   GraphicsChoice written;        // `current` as it was last written
@@ -113,7 +113,7 @@ bool read_graphics_file(GraphicsSettings& settings);
 
 // The preset a machine starts from before any probe: low on a low-end machine or a CPU device (a software
 // rasteriser), high on a discrete GPU, medium on any other device.
-quality::Preset machine_preset(ov_gpu::DeviceType type, bool low_end);
+quality::Preset machine_preset(ov_render::DeviceType type, bool low_end);
 
 // The adapter check of a frame, once the file is loaded. When `adapter` is not the one met last it is
 // remembered with its device type and, unless the settings in force hold a lost device: an adapter the file was not
@@ -121,7 +121,7 @@ quality::Preset machine_preset(ov_gpu::DeviceType type, bool low_end);
 // machine's preset and its defaults, not applied, and asks for a probe; the file's own adapter takes the file's
 // settings back as applied and withdraws an automatic probe request (the player's stays). True when the settings in
 // force changed.
-bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_gpu::DeviceType type, bool low_end);
+bool check_adapter(GraphicsSettings& settings, std::string_view adapter, ov_render::DeviceType type, bool low_end);
 
 }  // namespace ov_app
 

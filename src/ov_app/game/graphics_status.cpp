@@ -177,7 +177,7 @@ ui::screens::settings::GraphicsState graphics_view(const GraphicsSettings& graph
   g.preset = static_cast<std::uint8_t>(in_force.preset);
   g.adapter_name = graphics.adapter_seen.value_or(in_force.adapter);
   g.adapter_kind = graphics.adapter_kind;
-  g.on_processor = graphics.adapter_kind == ov_gpu::DeviceType::Cpu;
+  g.on_processor = graphics.adapter_kind == ov_render::DeviceType::Cpu;
   g.device_lost_notice = graphics.device_lost_notice;
   g.measuring = graphics.probe.has_value();
   g.measured = in_force.detected;

@@ -44,9 +44,7 @@
 #include "ov_platform/logging.hpp"
 #include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/face.hpp"
-#include "ov_render/frame/frame_generation.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_render/frame/frame_models.hpp"
 #include "ov_render/frame/moving_hand_over.hpp"
 #include "ov_render/frame/particles_hand_over.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
@@ -62,7 +60,6 @@
 #include "ov_render/passes/post/upscaler_kind.hpp"
 #include "ov_render/frame/water_hand_over.hpp"
 #include "ov_render/frame/weather_hand_over.hpp"
-#include "ov_render/frame/world/slot.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"
 
@@ -146,6 +143,7 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;
   far::sync_far(world, ov_render::far_hand_over(renderer));
+  ov_render::prepare_far(renderer);
   ov_render::models::Models* models = renderer_models(world, renderer, frame);
   far_trees::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
 }
@@ -164,9 +162,10 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameM
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   // A software GPU draws them too, with the plain walls text (`ov_render::terrain::ground_detail_for`).
   if (ready) {
-    const ov_render::walls::HandOver walls_hand = ov_render::walls_hand_over(renderer);
-    walls::hand_over_walls(world, walls_hand);
-    far_buildings::hand_over_far_buildings(world, walls_hand);
+    ov_render::walls::HandOver& walls_record = ov_render::walls_hand_over(renderer);
+    walls::hand_over_walls(world, walls_record);
+    far_buildings::hand_over_far_buildings(world, walls_record);
+    ov_render::prepare_walls(renderer);
     terrain::hand_over_ground_textures(world, ov_render::terrain_hand_over(renderer));
     if (const auto pools = ov_render::pools_hand_over(renderer)) water::sync_pools(world, *pools);
   }
@@ -250,8 +249,8 @@ bool log_marks(GameState& game, bool menus_only) {
 
 void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& renderer) {
   const std::optional<ov_render::models::HandOver> hand_over = ov_render::models_hand_over(renderer);
-  const models::ImpostorBake bake =
-      hand_over ? models::impostor_bake(hand_over->models.impostors) : models::ImpostorBake{};
+  const ov_render::models::ImpostorBake bake =
+      hand_over ? ov_render::models::impostor_bake(hand_over->models.impostors) : ov_render::models::ImpostorBake{};
   menu_scene::hand_over_models(world, hand_over, hand_over ? &bake : nullptr);
 }
 
@@ -378,7 +377,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_graphics(game);
   // The adapter check: a file made for another adapter (or none) gives way to this machine's preset, in force
   // this frame. Touch input mode is not known here; the device type alone chooses.
-  const ov_gpu::AdapterInfo& adapter = ov_render::adapter(renderer).info();
+  const ov_render::AdapterInfo& adapter = ov_render::adapter(renderer).info();
   if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) [[unlikely]] {
     sync_graphics(game);
   }
@@ -404,7 +403,10 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
   sync_models(world, renderer, frame_models);
-  if (const auto handed = ov_render::interiors_hand_over(renderer)) interiors::sync_interiors(world, *handed);
+  if (const auto handed = ov_render::interiors_hand_over(renderer)) {
+    interiors::sync_interiors(world, *handed);
+    ov_render::prepare_interiors(renderer);
+  }
   if (world.contains_resource<effects::Effects>()) {
     effects::effects_handover(world, ov_render::particles_hand_over(renderer));
   }
@@ -422,6 +424,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   water::hand_over_water(world, ov_render::wakes_hand_over(renderer),
                          ready ? ov_render::water_hand_over(renderer) : std::nullopt,
                          ov_render::moving_hand_over(renderer));
+  ov_render::prepare_moving(renderer);
   if (ready) sync_stream_stones(world, renderer, frame_models);
   span(7);
   sync_land_light(world, renderer, ready);

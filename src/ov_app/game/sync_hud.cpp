@@ -26,7 +26,6 @@
 #include "ov_assets/image/png.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/overlay/pass.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"
 #include "ov_sim/components.hpp"
@@ -58,25 +57,24 @@ namespace ov_app::game {
 namespace {
 
 // The interface pictures (ui/atlas.png kind 0, ui/items.png kind 1) into the overlay once it exists. The
-// slots mirror whether the overlay holds each; a decoded image goes up and is let go of, and a held picture
-// the overlay lost (a new device) is decoded again from its bytes.
+// slots mirror whether the overlay holds each (or has it queued); a decoded image is queued and let go of, the
+// queue's answer saying at once whether it counts as held, and a held picture the overlay lost (a new device)
+// is decoded again from its bytes.
 void load_ui_pictures(GameState& game, const ov_render::overlay::HandOver& overlay) {
-  if (!game.ui_pictures || overlay.state == nullptr) return;
+  if (!game.ui_pictures || !overlay.made) return;
   ui::UiPictures& pictures = *game.ui_pictures;
   for (std::uint8_t kind = 0; kind < 2; ++kind) {
     ui::PictureSlot& slot = kind == 0 ? pictures.atlas : pictures.items;
-    slot.uploaded = overlay.state->loaded[kind];
+    slot.uploaded = overlay.uploads.loaded[kind];
     if (slot.uploaded) {
       slot.decoded.reset();
       continue;
     }
     if (slot.decoded) {
       const ov_assets::image::DecodedImage& image = *slot.decoded;
-      ov_render::overlay::load_atlas_picture(*overlay.state, overlay.device, overlay.queue,
-                                             overlay.quads.atlas_tables(), kind, image.width, image.height,
-                                             std::as_bytes(image.pixels.bytes()));
+      slot.uploaded = ov_render::overlay::queue_atlas_picture(overlay, kind, image.width, image.height,
+                                                              std::as_bytes(image.pixels.bytes()));
       slot.decoded.reset();
-      slot.uploaded = overlay.state->loaded[kind];
       if (!slot.uploaded && kind == 0) {
         slot.file = ui::PictureSlot::File::GivenUp;
         slot.bytes.reset();
@@ -91,19 +89,18 @@ void load_ui_pictures(GameState& game, const ov_render::overlay::HandOver& overl
 // fog picture (1024 × 1024 RGBA, written only when the map hands a new one) into layer 3. A fog picture of
 // another size stops the program with "layer write".
 void load_map_pictures(GameState& game, const ov_render::overlay::HandOver& overlay) {
-  if (overlay.state == nullptr) return;
+  if (!overlay.made) return;
   auto& uploads = game.screens.map.tiles.uploads;
   for (const ui::screens::map::tiles::TileUpload& up : uploads) {
-    ov_render::overlay::write_layer(*overlay.state, overlay.device, overlay.queue,
-                                    static_cast<std::uint32_t>(up.page), up.x, up.y, up.width, up.height,
-                                    std::as_bytes(std::span(up.rgba)));
+    ov_render::overlay::queue_layer_write(overlay, static_cast<std::uint32_t>(up.page), up.x, up.y, up.width,
+                                          up.height, std::as_bytes(std::span(up.rgba)));
   }
   uploads.clear();
   // The fog picture into layer 3, once finished.
   namespace fog = ui::screens::map::fog;
   if (std::optional<fog::FogPicture> picture = fog::take_fog_picture(game.screens.map.fog)) {
-    ov_render::overlay::write_layer(*overlay.state, overlay.device, overlay.queue, 3, 0, 0, fog::kFogPixels,
-                                    fog::kFogPixels, std::as_bytes(std::span(*picture)));
+    ov_render::overlay::queue_layer_write(overlay, 3, 0, 0, fog::kFogPixels, fog::kFogPixels,
+                                          std::as_bytes(std::span(*picture)));
   }
 }
 

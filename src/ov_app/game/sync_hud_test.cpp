@@ -22,6 +22,8 @@
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_app/testing/talking_town.hpp"
 #include "ov_app/testing/ui_shots.hpp"
+#include "ov_assets/image/png.hpp"
+#include "ov_base/log.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
@@ -493,6 +495,10 @@ std::unique_ptr<ov_render::Renderer> renderer_with_overlay() {
   return renderer;
 }
 
+void write_queued(ov_render::Renderer& renderer) {
+  ov_render::overlay::write_pictures(*renderer.overlay, renderer.device, renderer.queue, renderer.overlay_uploads);
+}
+
 TEST(SyncHudFog, AFinishedFogPictureGoesIntoLayerThreeOnce) {
   namespace fog = ui::screens::map::fog;
   std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
@@ -501,13 +507,58 @@ TEST(SyncHudFog, AFinishedFogPictureGoesIntoLayerThreeOnce) {
   game.screens.map.fog.picture = fog::MapFog::Finished{fog::FogPicture(fog::kFogBytes, 0x80), window};
   static_cast<void>(ov_render::timing::take_frame_counts());
   sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  write_queued(*renderer);  // the renderer writes what the step queued
   const ov_render::timing::FrameCounts counts = ov_render::timing::take_frame_counts();
   EXPECT_EQ(counts.queue_writes, 1u);
   EXPECT_EQ(counts.queue_write_bytes, fog::kFogBytes);
   EXPECT_FALSE(game.screens.map.fog.picture) << "taken";
   EXPECT_EQ(game.screens.map.fog.shown, window) << "the map knows which window it shows";
   sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  write_queued(*renderer);
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 0u) << "not again without a new picture";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// The interface pictures are queued for the renderer, and the step knows at once whether each counts as held:
+// the items picture is held from the frame it is queued (not decoded again the next frame), and an atlas
+// picture of another size than its tables is given up that same frame, its file let go of.
+TEST(SyncHudPictures, ADecodedPictureCountsAsHeldTheFrameItIsQueuedAndAWrongSizedAtlasIsGivenUpAtOnce) {
+  std::unique_ptr<ov_render::Renderer> renderer = renderer_with_overlay();
+  ov_platform::testing::ScratchDir dir;
+  GameState game;
+  game.ui_pictures.emplace(ui::UiPictures{ov_platform::assets::Assets::start(dir.path().string()), {}, {}, nullptr,
+                                          0, 0});
+  const auto decoded = [](std::uint32_t side) {
+    auto image = std::make_shared<ov_assets::image::DecodedImage>();
+    image->width = side;
+    image->height = side;
+    image->pixels = ov_assets::image::ZeroedBytes(std::size_t{side} * side * 4);
+    return image;
+  };
+  ui::UiPictures& pictures = *game.ui_pictures;
+  for (ui::PictureSlot* slot : {&pictures.atlas, &pictures.items}) {
+    slot->file = ui::PictureSlot::File::Held;
+    slot->bytes = std::make_shared<const std::vector<std::uint8_t>>(8, std::uint8_t{1});
+  }
+  pictures.atlas.decoded = decoded(4);
+  pictures.items.decoded = decoded(2);
+  const ov_base::LogLevelFilter level = ov_base::max_log_level();
+  ov_base::set_max_log_level(ov_base::LogLevelFilter::Off);
+  sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  ov_base::set_max_log_level(level);
+  EXPECT_FALSE(pictures.atlas.uploaded);
+  EXPECT_EQ(pictures.atlas.file, ui::PictureSlot::File::GivenUp);
+  EXPECT_FALSE(pictures.atlas.bytes);
+  EXPECT_TRUE(pictures.items.uploaded) << "held from the frame it is queued";
+  EXPECT_FALSE(pictures.items.decoded);
+  EXPECT_FALSE(renderer->overlay->loaded[1]) << "before the renderer writes it";
+
+  sync_hud(game, ov_render::overlay_hand_over(*renderer), {});
+  EXPECT_TRUE(pictures.items.uploaded);
+  EXPECT_FALSE(pictures.items.decoding) << "not decoded again";
+  write_queued(*renderer);
+  EXPECT_TRUE(renderer->overlay->loaded[1]);
+  EXPECT_FALSE(renderer->overlay->loaded[0]);
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 

@@ -5,8 +5,7 @@
 #include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/passes/figures/figures_sheet.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +16,7 @@ namespace ov_app::game {
 
 namespace {
 
-constexpr float kSettleStep = 1.0f / 30.0f;
+constexpr float kSettleStep = 1.0f / static_cast<float>(ov_sim::kTicksPerSecond);
 constexpr int kSettleSteps = 30;
 // The camera of a cell: on the head point lowered a little, from the front, a little from the right and above.
 constexpr float kTargetDrop = 0.07f;
@@ -117,10 +116,10 @@ namespace {
 
 // The dressed body and kit `knight` is drawn through, his parts bound and posed; none until they are loaded.
 std::optional<people::DressedSheets> dressed_of(figures::KnightFigure& knight, const DressedBodies& sheets) {
-  if (sheets.registry == nullptr || sheets.drawn == nullptr || !figures::pose_knight_parts(knight, sheets.registry)) {
+  if (sheets.registry == nullptr || sheets.figures == nullptr || !figures::pose_knight_parts(knight, sheets.registry)) {
     return std::nullopt;
   }
-  return people::dressed_sheets(knight, sheets.registry, *sheets.drawn, *sheets.device, *sheets.queue);
+  return people::dressed_sheets(knight, sheets.registry, *sheets.figures);
 }
 
 std::vector<ov_render::figures::Matrix> rows_of(const std::vector<ov_anim::Mat4>& bones) {
@@ -340,16 +339,15 @@ std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::
   const ui::portrait::PaintList list = ui::portrait::sync_portraits(state);
   const bool large = std::find(list.large.begin(), list.large.end(), true) != list.large.end();
   if (list.count == 0 && !large) return 0;
-  ov_render::figures::Figures& drawn = studio.figures();
+  const ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(studio.figures);
   // The portraits' knights wear the dressed bodies the world's knights do: asked for once, drawn once loaded.
   models::ModelRegistry* registry = play_world.get_resource_mut<models::ModelRegistry>();
   if (registry != nullptr) {
     for (const std::string_view name : kDressedModels) models::want_model(*registry, name);
   }
-  const DressedBodies bodies{registry, &drawn, &studio.device, &studio.queue};
-  if (!drawn.frame.sheets.contains(people::kKnightSheet)) {
-    ov_render::figures::upload_sheet(drawn, studio.device, studio.queue, people::kKnightSheet,
-                                     people::knight_stand_in_model(), {});
+  const DressedBodies bodies{registry, &studio.figures};
+  if (!drawn.sheets.contains(people::kKnightSheet)) {
+    ov_render::figures::queue_sheet(studio.figures, people::kKnightSheet, people::knight_stand_in_model());
   }
   std::size_t queued = list.count;
   for (std::size_t i = 0; i < ui::portrait::kLargeSlots; ++i) {
@@ -359,11 +357,10 @@ std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::
     animate_live(live, slot);
     for (const ui::portrait::HeldItem& item : slot.held) {
       const std::uint32_t sheet = kHeldSheet + item.grip;
-      if (item.grip >= ui::portrait::kGrips || drawn.frame.sheets.contains(sheet)) continue;
+      if (item.grip >= ui::portrait::kGrips || drawn.sheets.contains(sheet)) continue;
       const std::vector<figures::PartBox> boxes = held_boxes(live.knight->anim.rig, item.grip);
       if (boxes.empty()) continue;
-      ov_render::figures::upload_sheet(drawn, studio.device, studio.queue, sheet,
-                                       figures::box_model(live.knight->anim.rig, boxes), {});
+      ov_render::figures::queue_sheet(studio.figures, sheet, figures::box_model(live.knight->anim.rig, boxes));
     }
     studio.records.push_back(large_record(live, slot, i, bodies));
     painter.queued += 1;

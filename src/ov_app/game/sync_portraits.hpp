@@ -29,7 +29,7 @@
 #include "ov_assets/model/model.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/studio/hand_over.hpp"
-#include "ov_render/passes/studio/studio_and_overlay.hpp"
+#include "ov_render/passes/studio/records.hpp"
 #include "ov_rules/looks.hpp"
 
 #include <array>
@@ -75,13 +75,11 @@ PosedFigure& posed_figure(PosedFigures& cache, const ov_rules::looks::Looks& loo
 inline constexpr std::array<std::string_view, 3> kDressedModels{"body/man_dressed", "body/woman_dressed",
                                                                 "knight/figure"};
 
-// Where the dressed bodies are found and uploaded to: the play world's model registry (none: every knight is
-// drawn through its stand-in) and the studio's figure record, device and queue.
+// Where the dressed bodies are found and queued for upload: the play world's model registry (none: every
+// knight is drawn through its stand-in) and the studio's figures.
 struct DressedBodies {
   const models::ModelRegistry* registry = nullptr;
-  ov_render::figures::Figures* drawn = nullptr;
-  const ov_gpu::Device* device = nullptr;
-  const ov_gpu::Queue* queue = nullptr;
+  const ov_render::figures::HandOver* figures = nullptr;
 };
 
 // The studio record that paints cell `slot` with `figure` dressed in `looks`: the cell's rectangle of layer 0,
@@ -147,8 +145,8 @@ struct PortraitPainter {
 ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world);
 
 // The portrait step: the cache's bookkeeping (`ui::portrait::sync_portraits`), then a studio record queued for
-// each cell and each large slot it gives to paint, uploading the knight's and the held items' stand-in sheets
-// first when the figure record lacks them. A cell painted through the stand-in while the dressed bodies were
+// each cell and each large slot it gives to paint, queuing the knight's and the held items' stand-in sheets
+// first when the figure frame lacks them. A cell painted through the stand-in while the dressed bodies were
 // loading is painted again once they are loaded. Returns how many records were queued.
 std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::HandOver& studio);
 

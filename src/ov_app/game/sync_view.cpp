@@ -4,13 +4,12 @@
 #include "ov_app/game/step.hpp"
 #include "ov_app/frame/frame_sync.hpp"
 #include "ov_app/present/air/air.hpp"
+#include "ov_app/present/air/air_light.hpp"
 #include "ov_app/game/lights.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/ground/terrain_light.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_gpu/instance.hpp"
-#include "ov_gpu/types.hpp"
 #include "ov_render/core/mat4.hpp"
 
 #include <bit>
@@ -125,40 +124,6 @@ float view_exposure(double brightness, float air_exposure, std::optional<float> 
   return exposure;
 }
 
-void plain_daylight(ov_render::FrameInput& input, float time_of_day) {
-  ov_render::sky::SkyInput sky = ov_render::sky::default_input();
-  sky.time_of_day = time_of_day;
-  air_light(input, ov_render::sky::compute(sky));
-  without_clouds(input);
-}
-
-void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air) {
-  const ov_render::sky::AirTail& t = air.tail;
-  const ov_render::Vec4 trail = input.atmosphere.back();  // the trail window is the trails' own
-  input.atmosphere = air.sky;
-  input.atmosphere.back() = trail;
-  ov_render::FrameLight& light = input.light;
-  light.sun_dir = t.sun_dir;
-  light.sun_color = t.sun_colour;
-  light.sky_fill = {t.ambient_colour[0] * t.ambient_strength, t.ambient_colour[1] * t.ambient_strength,
-                    t.ambient_colour[2] * t.ambient_strength};
-  light.ground_fill = t.ground_fill;
-  light.fog_color = t.fog_colour;
-  light.fog_density = t.fog_density;
-  light.shade = t.shade;
-  light.light = t.light;
-  light.rim_tint = t.rim_tint;
-  light.through_tint = t.through_tint;
-  light.bounce_tint = t.bounce_tint;
-  light.foliage = t.foliage;
-  light.foliage_to = t.foliage_to;
-  light.floor_green = t.floor_green;
-  light.sun_shadow_strength = t.sun_shadow_strength;
-  light.penumbra_scale = t.penumbra_scale;
-  light.cloud_shadow_strength = t.cloud_shadow_strength;
-  light.sun_ray_color = t.sun_ray_colour;
-}
-
 bool software_adapter(const ov_render::Renderer& renderer) { return ov_render::view_hand_over(renderer).software; }
 
 void without_clouds(ov_render::FrameInput& input) {
@@ -196,13 +161,10 @@ void fill_view(GameState& game, const ov_render::ViewHandOver& handed, SyncInput
   frame.camera.width = w;
   frame.camera.height = h;
   frame.camera.clock = static_cast<float>(world.resource<Clock>().seconds);
-  if (const auto* air = world.get_resource<air::Air>()) {
-    air_light(frame, *air);
-    if (const auto* land = world.get_resource<terrain_light::LandLight>()) land_light(frame, land->block);
-    if (handed.software) without_clouds(frame);
-  } else {
-    plain_daylight(frame);
-  }
+  // Every play world holds its atmosphere from its build on (the start-up air until the air system runs).
+  air::air_light(frame, world.resource<air::Air>());
+  if (const auto* land = world.get_resource<terrain_light::LandLight>()) land_light(frame, land->block);
+  if (handed.software) without_clouds(frame);
   // The lamps near the focus and the window light, as the lamp selection left them this frame.
   if (const auto* set = world.get_resource<lights::LightSet>()) hand_light_block(set->block, frame.light);
 

@@ -2,13 +2,11 @@
 // reads (`SyncInput`), filled every frame by `fill_view` from the renderer's sizes, the camera, the render
 // origin, the clock and the light of the play world, with its pure parts public for their tests.
 //
-// The light is the play world's atmosphere (`ov_app::air::Air`, handed over by `air_light`); a world
-// without one gets a plain daylight (`plain_daylight`): the sky computation's light of a calm morning, under
-// a clear sky without clouds.
+// The light is the play world's atmosphere (`ov_app::air::Air`, handed over by `air::air_light` beside the
+// air presenters), which every play world holds from its build on.
 #pragma once
 
 #include "ov_app/present/ground/terrain_light.hpp"
-#include "ov_render/passes/sky/compute.hpp"
 
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/frame/fwd.hpp"
@@ -77,17 +75,6 @@ const CameraView& remembered_camera_view(CameraMemo& memo, const ov_world::World
 // brightness × the air's exposure × the interiors' factor (when there are interiors) × `kMenuExposure` in the
 // menus.
 float view_exposure(double brightness, float air_exposure, std::optional<float> interiors_factor, bool menus_only);
-
-// The light of a play world that holds no air state (no `air::Air` resource), which `fill_view` falls
-// back to, and of the scenes that set no air: the sky computation's of calm weather and the default look at
-// `time_of_day` (the start-up air's 0.3 unless a scene says otherwise), handed over as `air_light` hands
-// it, under a clear sky without clouds.
-void plain_daylight(ov_render::FrameInput& input, float time_of_day = 0.3f);
-
-// The frame's light and atmosphere rows from the atmosphere record: the rows copied whole (but the trail
-// window, the trails' own), the key light, fills, fog and the lighting block with the sun-shadow strength
-// and the penumbra from its tail.
-void air_light(ov_render::FrameInput& input, const ov_render::sky::Air& air);
 
 // The land light's block into the frame's light: the shadow grid, its strength and the fill.
 void land_light(ov_render::FrameInput& input, const terrain_light::LandLightBlock& block);

@@ -1,6 +1,7 @@
 #include "ov_app/play/saves_profile.hpp"
 
 #include "ov_app/play/saves.hpp"
+#include "ov_base/float_text.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
 #include "ov_sim/lookups.hpp"
@@ -9,7 +10,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 
 namespace ov_app::play::saves {
 namespace {
@@ -17,18 +17,6 @@ namespace {
 using ov_rules::looks::Looks;
 
 void warn(std::string_view text) { ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "{}", text); }
-
-// Decimal digits with one optional leading "+", nothing else, within u32.
-std::optional<std::uint32_t> parse_id(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // The text before the first space and the text after it; none without a space.
 std::optional<std::pair<std::string_view, std::string_view>> split_space(std::string_view text) {
@@ -43,7 +31,7 @@ void read_knight(Profile& profile, std::string_view rest) {
   if (profile.knights.size() >= kMostKnights) return;
   const auto parts = split_space(rest);
   if (!parts) return;
-  const auto id = parse_id(parts->first);
+  const auto id = ov_base::parse_int<std::uint32_t>(parts->first);
   const std::string_view name = ov_base::trim(parts->second);
   if (!id || name.empty()) return;
   profile.knights.push_back(new_knight(*id, name));
@@ -52,7 +40,7 @@ void read_knight(Profile& profile, std::string_view rest) {
 void read_looks(Profile& profile, std::string_view rest) {
   const auto parts = split_space(rest);
   if (!parts) return;
-  const auto id = parse_id(parts->first);
+  const auto id = ov_base::parse_int<std::uint32_t>(parts->first);
   if (!id) return;
   const auto knight = std::find_if(profile.knights.begin(), profile.knights.end(),
                                    [&](const SavedKnight& k) { return k.id == *id; });
@@ -80,7 +68,7 @@ void read_world(Profile& profile, std::string_view rest) {
   if (!first) return;
   const auto second = split_space(first->second);
   if (!second) return;
-  const auto id = parse_id(first->first);
+  const auto id = ov_base::parse_int<std::uint32_t>(first->first);
   const std::string_view name = ov_base::trim(second->second);
   if (!id || name.empty()) return;
   profile.worlds.push_back({.name = std::string(name), .options = parse_world_options(second->first), .id = *id});
@@ -89,8 +77,8 @@ void read_world(Profile& profile, std::string_view rest) {
 void read_last(Profile& profile, std::string_view rest) {
   const auto parts = split_space(rest);
   if (!parts) return;
-  const auto knight = parse_id(parts->first);
-  const auto world = parse_id(parts->second.substr(0, parts->second.find(' ')));
+  const auto knight = ov_base::parse_int<std::uint32_t>(parts->first);
+  const auto world = ov_base::parse_int<std::uint32_t>(parts->second.substr(0, parts->second.find(' ')));
   if (knight && world) profile.last = std::pair{*knight, *world};
 }
 
@@ -124,7 +112,7 @@ Profile parse_profile(std::string_view bytes) {
       } else if (key == "world") {
         read_world(profile, value);
       } else if (key == "next") {
-        profile.next = parse_id(ov_base::trim(value)).value_or(0);
+        profile.next = ov_base::parse_int<std::uint32_t>(ov_base::trim(value)).value_or(0);
       } else if (key == "last") {
         read_last(profile, value);
       }

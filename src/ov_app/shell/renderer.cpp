@@ -19,14 +19,14 @@ std::optional<std::string> GpuRenderer::lost_report() const {
 }
 
 void GpuRenderer::apply_vsync(bool vsync) {
-  ov_gpu::PresentMode mode = ov_gpu::PresentMode::AutoVsync;
+  ov_render::PresentMode mode = ov_render::PresentMode::AutoVsync;
   if (!vsync) {
-    const std::vector<ov_gpu::PresentMode> offered = ov_render::offered_present_modes(*renderer_);
-    const auto offers = [&](ov_gpu::PresentMode m) { return std::ranges::find(offered, m) != offered.end(); };
-    if (offers(ov_gpu::PresentMode::Mailbox)) {
-      mode = ov_gpu::PresentMode::Mailbox;
-    } else if (offers(ov_gpu::PresentMode::Immediate)) {
-      mode = ov_gpu::PresentMode::Immediate;
+    const std::vector<ov_render::PresentMode> offered = ov_render::offered_present_modes(*renderer_);
+    const auto offers = [&](ov_render::PresentMode m) { return std::ranges::find(offered, m) != offered.end(); };
+    if (offers(ov_render::PresentMode::Mailbox)) {
+      mode = ov_render::PresentMode::Mailbox;
+    } else if (offers(ov_render::PresentMode::Immediate)) {
+      mode = ov_render::PresentMode::Immediate;
     }
   }
   if (mode != ov_render::present_mode(*renderer_)) ov_render::set_present_mode(*renderer_, mode);

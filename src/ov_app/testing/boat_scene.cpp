@@ -7,7 +7,7 @@
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/passes/models/groups.hpp"
@@ -58,6 +58,7 @@ BoatShot draw_boat_scene(ov_render::Renderer& renderer, bool with_boats, double 
     in.views = views;
     in.registry = &registry;
     boats::present_boats(view, ov_render::water_hand_over(r), ov_render::moving_hand_over(r), &registry, 0, in);
+    ov_render::prepare_moving(r);
     shot.hulls = r.world.passes().hull_mask.count;
     shot.figures = view.draws.rowers.size();
     shot.instances = view.draws.models.size();

@@ -15,7 +15,7 @@
 #include "ov_app/testing/boat_models.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <array>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -150,7 +150,7 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
     ready_sample_model(registry, ov_assets::baked_model_path(cliffs::kBushModel).path);
     ov_render::models::Models& models = ov_render::renderer_models(renderer);
     models.state = ov_render::models::model_state();
-    models::ModelTarget target{renderer.device, renderer.queue, models, renderer.model_instance_changes};
+    models::ModelTarget target{models, renderer.model_instance_changes};
     models::upload_ready(registry, target);
     world.insert_resource(std::move(registry));
     world.insert_resource(cliffs::LedgeGroups{});

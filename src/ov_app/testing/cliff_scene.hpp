@@ -14,7 +14,7 @@
 
 #include "ov_app/present/ground/cliffs.hpp"
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <optional>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_app/present/effects/kinds.hpp"
-#include "ov_render/frame/frame_particles.hpp"
+#include "ov_render/frame/details/frame_particles.hpp"
 #include "ov_render/passes/particles/particle_recording.hpp"
 #include "ov_render/passes/particles/system.hpp"
 #include "ov_render/testing/shots/shots.hpp"
@@ -48,7 +48,7 @@ ov_render::View draw_effects_scene(ov_render::Renderer& renderer, bool bursts) {
   effects::Effects e;
   ov_render::particles::FrameParticles handed;
   request_bursts(e);
-  effects::hand_over(e, handed, {0.0, 0.0, 0.0}, 1.0f);
+  effects::hand_over(e, ov_render::particles::HandOver(handed, 1.0f), {0.0, 0.0, 0.0});
   system.emitter_table = handed.kinds;
   ov_render::timing::write_buffer(renderer.queue, system.emitters, 0, std::as_bytes(std::span(handed.kinds)));
   for (int k = 0; k < kSteps; ++k) {

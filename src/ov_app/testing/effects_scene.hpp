@@ -10,7 +10,7 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 
 #include <array>

@@ -9,9 +9,9 @@
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
-#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/empty_world.hpp"
@@ -405,6 +405,7 @@ ov_render::figures::PlanView draw_pushed_figures(ov_render::Renderer& renderer, 
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(renderer);
   ov_render::figures::clear_figures(drawn.frame);
   push(play_world, renderer);
+  ov_render::figures::take_figures(renderer);  // the sheets the presenters queued
 
   ov_render::figures::PlanView view;
   std::copy(in.camera.view_proj.begin(), in.camera.view_proj.end(), view.view_proj.begin());

@@ -11,9 +11,9 @@
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_sim/components.hpp"
@@ -89,7 +89,7 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   world.insert_resource(std::move(spawned.registry));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
-  models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
+  models::ModelTarget target{drawn_models, renderer.model_instance_changes};
   models::sync_models(world, target);
 
   // The presenter's frames over the fixed feed, the registry's models loaded from the first.

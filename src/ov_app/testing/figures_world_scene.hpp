@@ -15,7 +15,7 @@
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <array>
 #include <cstddef>

@@ -7,8 +7,8 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/far_files.hpp"
 #include "ov_world/origin.hpp"
@@ -91,6 +91,7 @@ ov_render::FrameInput draw_sample_horizon(ov_render::Renderer& renderer, Horizon
     }
   }
   far::sync_far(world, ov_render::far_hand_over(renderer));
+  ov_render::prepare_far(renderer);
   if (counts != nullptr) {
     counts->drawn = world.resource<far::FarMeshes>().drawn.size();
     counts->tiles = passes.far.tiles.size();

@@ -8,10 +8,10 @@
 #include "ov_app/testing/horizon_scene.hpp"
 
 #include "ov_app/testing/kept_picture.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,11 +9,11 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world_scenery.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world_scenery.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/origin.hpp"
@@ -84,6 +84,7 @@ ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted
   chunk.coord = {0, 0};
   world.spawn(std::move(chunk), walls::Walls{std::move(meshes), 1});
   walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
+  ov_render::prepare_walls(renderer);
 
   const auto [width, height] = renderer.display_size();
   const ov_render::FrameInput input = ov_render::shots::ground_input(

@@ -21,10 +21,10 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/moving_hand_over.hpp"
@@ -103,10 +103,10 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
     }
   }
   world.insert_resource(std::move(spawned.registry));
-  water::sync_water(world, *ov_render::water_hand_over(renderer));
+  static_cast<void>(water::sync_water(world, ov_render::water::Intake(*ov_render::water_hand_over(renderer))));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
-  models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
+  models::ModelTarget target{drawn_models, renderer.model_instance_changes};
   models::sync_models(world, target);
 
   // The realm's rowboat as the simulation has it in the scripted feed over the sample realm, the knight at its
@@ -134,6 +134,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   in.looks = [&](std::uint32_t) { return looks; };
   in.registry = &world.resource<models::ModelRegistry>();
   boats::present_boats(view, ov_render::water_hand_over(renderer), ov_render::moving_hand_over(renderer), &world.resource_mut<models::ModelRegistry>(), 0, in);
+  ov_render::prepare_moving(renderer);
   shot.hulls = renderer.world.passes().hull_mask.count;
   shot.rowers = view.draws.rowers.size();
   if (!list.empty()) {

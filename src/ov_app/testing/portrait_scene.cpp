@@ -7,7 +7,7 @@
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/screens/creator/creator.hpp"
 #include "ov_app/ui/transition.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/progress.hpp"

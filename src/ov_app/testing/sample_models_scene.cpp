@@ -18,11 +18,12 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/empty_world.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
 
@@ -61,7 +62,7 @@ models::ModelRegistry sample_models_registry(ov_render::Renderer& renderer) {
   }
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
-  models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
+  models::ModelTarget target{drawn_models, renderer.model_instance_changes};
   models::upload_ready(registry, target);
   return registry;
 }

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "ov_app/present/models/models.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <array>
 #include <cstddef>

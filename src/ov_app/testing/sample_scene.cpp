@@ -1,12 +1,13 @@
 #include "ov_app/testing/sample_scene.hpp"
 
 #include "ov_app/game/sync_view.hpp"
+#include "ov_app/present/air/air_light.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
@@ -51,6 +52,13 @@ void lay_chunk_ground(ov_render::Renderer& renderer, const ov_world::chunk_data:
   });
 }
 
+void plain_daylight(ov_render::FrameInput& input, float time_of_day) {
+  ov_render::sky::SkyInput sky = ov_render::sky::default_input();
+  sky.time_of_day = time_of_day;
+  air::air_light(input, ov_render::sky::compute(sky));
+  game::without_clouds(input);
+}
+
 ov_render::FrameInput daylight_view(const ov_render::Renderer& renderer, const ov_render::Vec3& eye,
                                     const ov_render::Vec3& target, float fov, float time_of_day) {
   const auto [width, height] = renderer.display_size();
@@ -62,7 +70,7 @@ ov_render::FrameInput daylight_view(const ov_render::Renderer& renderer, const o
                                                               static_cast<float>(width) / static_cast<float>(height));
   in.camera.projection = in.camera.view_proj;
   in.camera.clock = 1.0f;
-  game::plain_daylight(in, time_of_day);
+  plain_daylight(in, time_of_day);
   return in;
 }
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_data.hpp"
@@ -35,9 +35,14 @@ float chunk_height_at(const ov_world::chunk_data::ChunkData& data, float x, floa
 // zero (the pass's other chunks are taken out).
 void lay_chunk_ground(ov_render::Renderer& renderer, const ov_world::chunk_data::ChunkData& data);
 
+// The light of the scenes that set no air: the sky computation's of calm weather and the default look at
+// `time_of_day` (the start-up air's 0.3 unless a scene says otherwise), handed over as the frame sync hands
+// the play world's air (`air::air_light`), under a clear sky without clouds.
+void plain_daylight(ov_render::FrameInput& input, float time_of_day = 0.3f);
+
 // The frame input of a camera at `eye` looking towards `target` (vertical field of view `fov` radians) over the
-// renderer's whole display, under the plain daylight (`game::plain_daylight`): the sky computation's light
-// at `time_of_day`, as the game lights that hour in calm weather.
+// renderer's whole display, under the plain daylight (`plain_daylight`): the sky computation's light at
+// `time_of_day`, as the game lights that hour in calm weather.
 ov_render::FrameInput daylight_view(const ov_render::Renderer& renderer, const ov_render::Vec3& eye,
                                     const ov_render::Vec3& target, float fov, float time_of_day = 0.3f);
 

@@ -1,11 +1,12 @@
 #include "ov_app/testing/sample_sky.hpp"
 
+#include "ov_app/present/air/air_light.hpp"
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/air/air.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/sky/sky_pass.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -61,7 +62,7 @@ SampleSky draw_sample_sky(ov_render::Renderer& renderer, float time_of_day) {
   SampleSky shot{.air = sample_air(time_of_day), .input = {}};
   const auto [w, h] = renderer.render_size;
   ov_render::FrameInput& in = shot.input;
-  game::air_light(in, shot.air);
+  air::air_light(in, shot.air);
   // Facing the key light's bearing, a little above the horizon.
   const auto& key = shot.air.tail.sun_dir;
   const double flat = std::hypot(key[0], key[2]);

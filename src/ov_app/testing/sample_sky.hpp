@@ -11,7 +11,7 @@
 // sun rising.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 
 #include <array>

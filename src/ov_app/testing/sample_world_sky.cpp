@@ -1,9 +1,10 @@
 #include "ov_app/testing/sample_world_sky.hpp"
 
+#include "ov_app/present/air/air_light.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/town_scene.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 
 #include <fmt/format.h>
 
@@ -16,7 +17,7 @@ ov_render::FrameInput draw_sample_world(ov_render::Renderer& renderer, float tim
   const TownHour hour = time_of_day < 0.47f ? TownHour::Day : TownHour::Dusk;
   draw_sample_town(renderer, hour);
   ov_render::FrameInput input = town_input(renderer, hour);
-  game::air_light(input, sample_air(time_of_day));
+  air::air_light(input, sample_air(time_of_day));
   ov_render::frame(renderer, input);
   ov_render::frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);

@@ -1,6 +1,6 @@
 // This file defines the sample world at a time of day, for picture tests and `tools/render_shots`: the sample
 // town (`town_scene.hpp`) under the atmosphere the air system computes for the sample world at that time
-// (`sample_sky.hpp`'s `sample_air`), handed to the frame as the frame sync hands it (`game::air_light`), with
+// (`sample_sky.hpp`'s `sample_air`), handed to the frame as the frame sync hands it (`air::air_light`), with
 // the sun's shadows on and the lamps of the town's day (by day) or its dusk (from sunset to sunrise).
 //
 //   auto r = ov_render::testing::offscreen_renderer(128, 96);
@@ -10,7 +10,7 @@
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <string>
 

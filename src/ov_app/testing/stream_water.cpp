@@ -1,5 +1,6 @@
 #include "ov_app/testing/stream_water.hpp"
 
+#include "ov_app/present/air/air_light.hpp"
 #include "ov_app/present/air/air.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/present/water/wakes.hpp"
@@ -10,7 +11,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/passes/water/wakes.hpp"
@@ -158,7 +159,7 @@ ov_render::FrameInput draw_stream(ov_render::Renderer& renderer, bool wet, const
     chunk.coord = {0, 0};
     world.spawn(std::move(chunk), water::WaterBuilt{stream_mesh(), 1, 0b111'111'111});
   }
-  water::sync_water(world, *ov_render::water_hand_over(renderer));
+  static_cast<void>(water::sync_water(world, ov_render::water::Intake(*ov_render::water_hand_over(renderer))));
   if (present) present(world, renderer);
 
   const auto [width, height] = renderer.display_size();
@@ -169,7 +170,7 @@ ov_render::FrameInput draw_stream(ov_render::Renderer& renderer, bool wet, const
   // light here gave the water a black sky to mirror, and the stream showed only its bed); the cloud layer is
   // taken out as the frame sync takes it out on a software GPU.
   ov_render::FrameInput input = ov_render::shots::ground_input(width, height, eye, target);
-  game::air_light(input, world.resource<ov_render::sky::Air>());
+  air::air_light(input, world.resource<ov_render::sky::Air>());
   game::without_clouds(input);
   ov_render::frame(renderer, input);
   renderer.device.poll(ov_gpu::PollType::Wait);

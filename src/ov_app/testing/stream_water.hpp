@@ -3,7 +3,7 @@
 // water surface made by the chunk water job (`run_water_job`, with its eight neighbours and a river along
 // the stream) and handed to the renderer's water pass by `water::sync_water`, then one whole frame drawn
 // from above the stream, looking almost straight down. The frame is lit by the same atmosphere the water
-// look comes from (the frame sync's `game::air_light`), without the cloud layer.
+// look comes from (the frame sync's `air::air_light`), without the cloud layer.
 //
 //   auto r = ov_render::testing::offscreen_renderer(128, 128);
 //   const ov_render::FrameInput in = ov_app::testing::draw_stream_water(*r, true);
@@ -14,7 +14,7 @@
 
 #include "ov_ecs/world.hpp"
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
 

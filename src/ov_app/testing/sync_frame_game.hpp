@@ -10,7 +10,7 @@
 #include "ov_app/game/sync_state.hpp"
 #include "ov_app/game/play_world.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/play_state.hpp"
 

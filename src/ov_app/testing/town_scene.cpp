@@ -18,13 +18,13 @@
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/origin.hpp"
@@ -164,10 +164,11 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
   world.insert_resource(sample_chunk_registry(*data, chunk, true));
   insert_scene_places(world);
   walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
+  ov_render::prepare_walls(renderer);
 
   ov_render::models::Models& models = ov_render::renderer_models(renderer);
   models.state = ov_render::models::model_state();
-  models::ModelTarget target{renderer.device, renderer.queue, models, renderer.model_instance_changes};
+  models::ModelTarget target{models, renderer.model_instance_changes};
   models::sync_models(world, target);
 
   const ov_render::FrameInput input = town_input(renderer, hour);

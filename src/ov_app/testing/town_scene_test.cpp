@@ -6,6 +6,7 @@
 //   build/test/tools/render_shots/render_shots town src/ov_app/testing/pictures/town.png
 //   build/test/tools/render_shots/render_shots dusk src/ov_app/testing/pictures/dusk.png
 #include "ov_app/testing/town_scene.hpp"
+#include "ov_app/present/air/air_light.hpp"
 
 #include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/game/sync_view.hpp"
@@ -112,7 +113,7 @@ Lit draw_lit(ov_render::Renderer& renderer, float time_of_day, float cloud) {
   ov_render::sky::SkyInput sky = ov_render::sky::default_input();
   sky.time_of_day = time_of_day;
   sky.weather[0] = cloud;
-  game::air_light(in, ov_render::sky::compute(sky));
+  air::air_light(in, ov_render::sky::compute(sky));
   game::without_clouds(in);
   in.light.lamp_colors = {};
   in.light.windows = {};

@@ -11,7 +11,7 @@
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_rules/people/realm.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
 
@@ -62,7 +62,7 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
     play_world.insert_resource(std::move(registry));
     ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
     drawn_models.state = ov_render::models::model_state();
-    models::ModelTarget target{renderer.device, renderer.queue, drawn_models, renderer.model_instance_changes};
+    models::ModelTarget target{drawn_models, renderer.model_instance_changes};
     models::sync_models(play_world, target);
     people::BodyModels bodies;
     bodies.requested = true;

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 
 #include <array>

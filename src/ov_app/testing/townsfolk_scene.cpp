@@ -9,10 +9,10 @@
 #include "ov_app/present/walls/building_walls.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
@@ -59,6 +59,7 @@ TownsfolkShot draw_sample_townsfolk(ov_render::Renderer& renderer, bool folk, bo
       }
     }
     walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
+    ov_render::prepare_walls(renderer);
   }
   for (const ov_sim::view::PersonView& p : host.current.people) shot.persons.push_back({p.x, p.y, p.z});
   if (!folk) {

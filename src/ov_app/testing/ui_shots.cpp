@@ -409,7 +409,7 @@ UiShot settings_shot(std::string_view name, std::uint32_t width, std::uint32_t h
   set::SettingsView view;
   InputDevice device = InputDevice::KeyboardMouse;
   view.graphics.adapter_name = "Radeon RX 7600";
-  view.graphics.adapter_kind = ov_gpu::DeviceType::DiscreteGpu;
+  view.graphics.adapter_kind = ov_render::DeviceType::DiscreteGpu;
   view.graphics.framegen_available[1] = true;
   const std::string_view page = name.substr(std::string_view("settings-").size());
   if (page == "sound") {

@@ -3,7 +3,7 @@
 #include "ov_app/present/air/mist.hpp"
 #include "ov_app/present/air/rain.hpp"
 #include "ov_world/chunk_coord.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/weather/rain_passes.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/sky/sky_pass.hpp"

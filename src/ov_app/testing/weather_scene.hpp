@@ -16,7 +16,7 @@
 // The render origin is the world's zero, so render space is world space.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <cstdint>
 

@@ -15,7 +15,7 @@
 
 #include "ov_ecs/world.hpp"
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <cstdint>
 #include <memory>

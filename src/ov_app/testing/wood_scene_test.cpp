@@ -3,8 +3,8 @@
 #include "ov_app/testing/wood_scene.hpp"
 
 #include "ov_render/frame/face.hpp"
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "ov_rules/looks.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <array>
 #include <cstdint>
@@ -88,7 +89,7 @@ inline constexpr std::uint8_t kLiveWaiting = 2;  // nothing yet: the picture kee
 
 // A live figure's animation is painted in steps of this many seconds: a clock that moved less keeps the last
 // painting, so an idle figure is painted 30 times a second and not every frame.
-inline constexpr float kLiveStep = 1.0f / 30.0f;
+inline constexpr float kLiveStep = 1.0f / static_cast<float>(ov_sim::kTicksPerSecond);
 
 // The portrait cache, kept in the play world for the whole game.
 struct PortraitState {

@@ -3,7 +3,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gmock/gmock.h>

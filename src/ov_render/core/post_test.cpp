@@ -1,7 +1,7 @@
 #include "ov_render/core/post.hpp"
 
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/post_twin.hpp"
 #include "ov_render/core/timing.hpp"

@@ -3,7 +3,7 @@
 // case's making.
 #include "ov_gpu/command.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/testing/offscreen.hpp"

@@ -1,6 +1,6 @@
 // This file defines what a pass drawing over the scene reads of the frame, `SceneContext`: the queue it
 // uploads through, the GPU timer, the scene's colour, motion and depth targets, the main view's group 0 and
-// the scene size. The frame makes one from the renderer (`scene_context`, frame/frame_view.hpp) and hands it
+// the scene size. The frame makes one from the renderer (`scene_context`, frame/details/frame_view.hpp) and hands it
 // to the passes, so that a pass sees only these and never the renderer record.
 //
 // `begin_scene_pass` opens a scene pass over it: its timing scope, one colour attachment and the scene depth,

@@ -1,6 +1,6 @@
 #include "ov_render/frame/face.hpp"
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/post/framegen/state.hpp"
 
 #include <utility>

@@ -14,6 +14,7 @@
 #include "ov_gpu/instance.hpp"
 #include "ov_render/core/device.hpp"
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/graphics_types.hpp"
 #include "ov_render/core/health.hpp"
 #include "ov_render/core/output.hpp"
 #include "ov_render/core/timing.hpp"

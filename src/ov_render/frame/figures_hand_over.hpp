@@ -1,4 +1,4 @@
-// This file defines how the renderer hands its figure record to the figure presenters
+// This file defines how the renderer hands its figure lists and sheet queue to the figure presenters
 // (`passes/figures/hand_over.hpp`), every frame; the record's pipelines stay made on first use.
 #pragma once
 
@@ -7,8 +7,8 @@
 
 namespace ov_render {
 
-// The renderer's figures; `made` builds them as `figures::renderer_figures` does. Borrows the renderer for as
-// long as the hand-over lives.
+// The renderer's figures as the presenters fill them; what they ask for is made in the renderer's next figure
+// step (`figures::take_figures`). Borrows the renderer for as long as the hand-over lives.
 figures::HandOver figures_hand_over(Renderer& renderer);
 
 }  // namespace ov_render

@@ -1,6 +1,6 @@
 // This file defines the renderer's side of the stream stones' foam hand-over (`passes/water/foam_hand_over.hpp`):
-// the installed falls pass and the water's foam colour. Asked before `Renderer::world_ready`, it stops the
-// program with "a pass of the world's read before it was made (Renderer::world_ready)".
+// the water's foam colour and the call into the installed falls pass. Asked before `Renderer::world_ready`, it
+// stops the program with "a pass of the world's read before it was made (Renderer::world_ready)".
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"

@@ -2,53 +2,148 @@
 
 #include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/land_hand_over.hpp"
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace ov_render {
 namespace {
 
-// Every hand-over of a world pass is the renderer's own record: the same device, queue and pass objects the
-// frame draws from, not copies.
+// The walls' and the far tiles' hand-overs are the renderer's own records, the ones its prepare steps read,
+// not copies.
 TEST(GroundHandOver, EachNamesTheRenderersOwnRecords) {
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
   shots::ensure_world(*renderer, {.terrain = true, .cliff_faces = true, .walls = true, .far = true, .cover = true});
+  EXPECT_EQ(&walls_hand_over(*renderer), &renderer->world.walls_handed);
+  EXPECT_EQ(&far_hand_over(*renderer), &renderer->world.far_handed);
+}
+
+// The stones' foam lands in the renderer's own falls pass: the colour every time, the mesh when built.
+TEST(GroundHandOver, TheFoamRecordChangesTheRenderersOwnFallsPass) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  shots::ensure_world(*renderer, {.terrain = true, .falls = true, .water = true});
+  world::WorldPasses& passes = renderer->world.passes();
+  passes.water.look.foam = {0.25f, 0.5f, 0.75f};
+  const falls::FoamHandOver foam = foam_hand_over(*renderer);
+  EXPECT_EQ(foam.foam_colour, passes.water.look.foam);
+  foam.hand_in({.colour = {0.25f, 0.5f, 0.75f, 0.0f}});
+  EXPECT_EQ(passes.falls.pending.foam, (Vec4{0.25f, 0.5f, 0.75f, 0.0f}));
+  const std::vector<falls::FallVertex> vertices(4);
+  const std::vector<std::uint32_t> indices{0, 1, 2, 0, 2, 3};
+  foam.hand_in({.colour = {}, .mesh_built = true, .vertices = vertices, .indices = indices});
+  EXPECT_EQ(passes.falls.foam.index_count, 6u);
+  foam.hand_in({.colour = {}, .mesh_built = false});
+  EXPECT_EQ(passes.falls.foam.index_count, 6u) << "no mesh built: the slot keeps its own";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// What the terrain's records hand in lands in the renderer's own terrain pass, and each call answers with
+// that pass's table as it left it: a chunk not held is wanted, its upload makes the record, the same version
+// at another place only moves it, and a mesh the pass cannot draw drops it.
+TEST(GroundHandOver, TheTerrainsRecordsChangeTheRenderersOwnTable) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  shots::ensure_world(*renderer, {.terrain = true});
+  terrain::TerrainPass& pass = renderer->world.passes().terrain;
+  pass.chunks.clear();
+  const terrain::HandOver hand = terrain_hand_over(*renderer);
+  EXPECT_EQ(hand.table.table, &pass);
+  EXPECT_EQ(hand.table.version, pass.version);
+  EXPECT_EQ(hand.table.chunks, 0u);
+
+  std::array<terrain::ChunkPlace, 1> places{{{.key = 7, .mesh_version = 3, .place = {64.0f, 0.0f, 0.0f}, .drawable = true}}};
+  const std::uint64_t revision = pass.terrain_revision;
+  hand.place_chunks(places);
+  EXPECT_EQ(places[0].held, terrain::ChunkHeld::Wanted);
+  EXPECT_EQ(pass.terrain_revision, revision + 1);
+  const std::vector<std::uint8_t> vertices(terrain::kChunkVertexBytes, 0);
+  const std::array<terrain::ChunkUpload, 1> uploads{
+      {{.key = 7, .mesh_version = 3, .place = {64.0f, 0.0f, 0.0f}, .vertices = vertices}}};
+  const terrain::ChunkTable made = hand.upload_chunks(uploads);
+  ASSERT_TRUE(pass.chunks.contains(7));
+  EXPECT_EQ(pass.chunks.at(7).mesh_version, 3u);
+  EXPECT_EQ(made.chunks, 1u);
+  EXPECT_EQ(made.version, pass.version);
+
+  places[0].place = {0.0f, 0.0f, 64.0f};
+  const terrain::ChunkTable moved = hand.place_chunks(places);
+  EXPECT_EQ(places[0].held, terrain::ChunkHeld::Kept);
+  EXPECT_EQ(pass.chunks.at(7).offset, (Vec3{0.0f, 0.0f, 64.0f}));
+  EXPECT_EQ(pass.terrain_revision, revision + 1) << "a move rebuilds nothing";
+  EXPECT_GT(moved.version, made.version);
+
+  places[0] = {.key = 7, .mesh_version = 4, .place = {0.0f, 0.0f, 64.0f}, .drawable = false};
+  EXPECT_EQ(hand.place_chunks(places).chunks, 0u);
+  EXPECT_EQ(places[0].held, terrain::ChunkHeld::Dropped);
+
+  hand.upload_chunks(uploads);
+  EXPECT_EQ(hand.keep_chunks([](std::uint64_t key) { return key != 7; }).chunks, 0u);
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// The cliffs' faces and the cover's chunks land in the renderer's own passes, and a held one the frame no
+// longer lists goes.
+TEST(GroundHandOver, TheCliffsAndCoverRecordsChangeTheRenderersOwnPasses) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  shots::ensure_world(*renderer, {.terrain = true, .cliff_faces = true, .cover = true});
   world::WorldPasses& passes = renderer->world.passes();
 
-  const terrain::HandOver terrain = terrain_hand_over(*renderer);
-  EXPECT_EQ(&terrain.device, &renderer->device);
-  EXPECT_EQ(&terrain.queue, &renderer->queue);
-  EXPECT_EQ(&terrain.pass, &passes.terrain);
-
   const cliffs::HandOver cliffs = cliffs_hand_over(*renderer);
-  EXPECT_EQ(&cliffs.device, &renderer->device);
-  EXPECT_EQ(&cliffs.faces, &passes.cliff_faces);
+  const std::vector<std::byte> face(3 * 20, std::byte{0});
+  const std::array<cliffs::FaceRecord, 1> faces{
+      {{.key = 9, .version = 2, .vertices = face, .vertex_count = 3, .box_max = {1.0f, 1.0f, 1.0f}}}};
+  cliffs.set_faces(faces);
+  ASSERT_TRUE(passes.cliff_faces.chunks.contains(9));
+  EXPECT_EQ(passes.cliff_faces.chunks.at(9).version, 2u);
+  const std::uint64_t changes = passes.cliff_faces.changes;
+  cliffs.set_faces({});
+  EXPECT_TRUE(passes.cliff_faces.chunks.empty());
+  EXPECT_EQ(passes.cliff_faces.changes, changes + 1);
 
+  passes.cover.treaders[0] = {1.0f, 2.0f, 3.0f, 4.0f};
   const cover::HandOver cover = cover_hand_over(*renderer);
-  EXPECT_EQ(&cover.queue, &renderer->queue);
-  EXPECT_EQ(&cover.pass, &passes.cover);
+  EXPECT_EQ(cover.treaders, passes.cover.treaders);
+  EXPECT_EQ(cover.treaders_before, passes.cover.treaders_before);
+  cover::CoverRecord record;
+  record.now = record.before = cover::start_wind();
+  cover::ChunkRecord& chunk = record.chunks.emplace_back();
+  chunk.key = 5;
+  chunk.change = cover::ChunkChange::Set;
+  chunk.instances.resize(1);
+  chunk.runs = {{.first = 0, .kind = 0, .end = 1}};
+  record.whole = true;
+  cover.hand_in(record);
+  EXPECT_TRUE(passes.cover.chunks.contains(5));
+  record.chunks.clear();
+  cover.hand_in(record);
+  EXPECT_TRUE(passes.cover.chunks.empty()) << "not listed in a whole record";
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
 
-  const walls::HandOver walls = walls_hand_over(*renderer);
-  EXPECT_EQ(&walls.chunks, &passes.walls);
-  EXPECT_EQ(&walls.draws, &passes.wall_draws);
-  EXPECT_EQ(&walls.interiors, &renderer->world.interiors);
-
-  const far::HandOver far = far_hand_over(*renderer);
-  EXPECT_EQ(&far.pass, &passes.far);
-
-  const falls::FoamHandOver foam = foam_hand_over(*renderer);
-  EXPECT_EQ(&foam.falls, &passes.falls);
-  EXPECT_EQ(&foam.foam_colour, &passes.water.look.foam);
-
-  const shadow::LandHandOver land = land_hand_over(*renderer);
-  EXPECT_EQ(&land.land_heights, &renderer->shadows.land_heights);
+// The land's heights go into the renderer's own texture only in the shape they say they have.
+TEST(GroundHandOverDeathTest, LandHeightsOfAnotherCountThanTheirSizeStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using Texel = std::array<float, 2>;
+  EXPECT_DEATH(
+      {
+        std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+        const std::vector<Texel> texels(5);
+        shadow::LandHeights heights;
+        heights.texels = texels;
+        heights.width = heights.height = 2;
+        land_hand_over(*renderer).write_heights(heights);
+      },
+      "land shadow heights of 5 texels as 2 × 2");
 }
 
 // The cliffs' pictures reach every pass that reads them: the paint the terrain and the faces bind, the stone
@@ -70,6 +165,52 @@ TEST(GroundHandOver, TheCliffPicturesReachEveryPassThatReadsThem) {
   EXPECT_EQ(passes.terrain.stone_group.impl().get(), renderer->stones.group.impl().get());
   ASSERT_TRUE(passes.cliff_faces.stone_group.has_value());
   EXPECT_EQ(passes.cliff_faces.stone_group->impl().get(), renderer->stones.group.impl().get());
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
+// The far record goes into the renderer's own far pass when prepared: a tile's record is made from the
+// vertex bytes handed over, its horizon samples the heights of its grid's vertices in order, and a frame
+// that hands the same tile again changes nothing.
+TEST(GroundHandOver, APreparedFarRecordMakesTheTileFromItsVertexBytes) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  shots::ensure_world(*renderer, {.far = true});
+  // A beyond tile with its own indices: a 3 × 2 grid and its 10 edge vertices, every height its index.
+  std::vector<float> vertices(16 * far::kVertexBytes / sizeof(float), 0.0f);
+  for (std::size_t k = 0; k < 16; ++k) vertices[k * far::kVertexBytes / sizeof(float) + 1] = 0.5f * static_cast<float>(k);
+  const std::vector<std::uint32_t> indices{0, 1, 2};
+  // One frame: the record filled whole, as the presenter does, then prepared.
+  const auto frame = [&] {
+    far::HandOver& handed = far_hand_over(*renderer);
+    handed.near_marks = {3, 1};
+    handed.meshes = true;
+    handed.drawn = {{.key = 7,
+                     .level = 3,
+                     .place = {10.0f, -2.0f, 20.0f},
+                     .vertices = std::as_bytes(std::span(vertices)),
+                     .indices = indices,
+                     .size_x = 200.0f,
+                     .size_z = 100.0f,
+                     .lowest = 0.0f,
+                     .highest = 7.5f}};
+    handed.built = {7};
+    prepare_far(*renderer);
+  };
+  frame();
+  const far::FarPass& pass = renderer->world.passes().far;
+  ASSERT_TRUE(pass.tiles.contains(7));
+  const far::FarTile& tile = pass.tiles.at(7);
+  EXPECT_EQ(tile.index_count, 3u);
+  EXPECT_EQ(tile.heights.count_x, 3u);
+  EXPECT_EQ(tile.heights.count_z, 2u);
+  EXPECT_EQ(tile.heights.spacing, 100.0f);
+  EXPECT_EQ(tile.heights.samples, (std::vector<float>{0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f}));
+  EXPECT_EQ(tile.heights.base_y, -2.0f);
+  EXPECT_EQ(pass.version, 1u);
+  ASSERT_TRUE(pass.written.near_chunks.has_value());
+  EXPECT_EQ(*pass.written.near_chunks, (std::vector<std::uint16_t>{1, 3}));
+  EXPECT_TRUE(far_hand_over(*renderer).drawn.empty()) << "the borrowed tiles are let go once prepared";
+  frame();
+  EXPECT_EQ(pass.version, 1u);
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 
@@ -99,7 +240,10 @@ TEST(GroundHandOverDeathTest, BeforeTheWorldPassesEachStopsWithTheirMessage) {
         "a pass of the world's read before it was made \\(Renderer::world_ready\\)");
   }
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
-  EXPECT_EQ(&land_hand_over(*renderer).land_heights, &renderer->shadows.land_heights);
+  const std::vector<std::array<float, 2>> texels(4, {1.0f, 2.0f});
+  land_hand_over(*renderer).write_heights({.texels = texels, .width = 2, .height = 2});
+  renderer->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace

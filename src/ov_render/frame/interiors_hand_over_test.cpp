@@ -1,7 +1,7 @@
 #include "ov_render/frame/interiors_hand_over.hpp"
 
-#include "ov_render/frame/frame_models.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,7 @@ TEST(InteriorsHandOver, ExistsOnlyWhileTheWorldPassesAreReadyAndReachesTheRender
   const std::optional<models::InteriorsHandOver> handed = interiors_hand_over(*r);
   ASSERT_TRUE(handed.has_value());
   EXPECT_EQ(handed->models, nullptr) << "no model record yet";
-  EXPECT_EQ(&handed->queue, &r->queue);
-  EXPECT_EQ(&handed->indoors, &r->views.indoors);
+  EXPECT_EQ(&handed->indoors, &r->world.indoors_handed);
   EXPECT_EQ(&handed->shelter, &r->view_state.shelter);
   EXPECT_EQ(&handed->shown, &r->world.interiors);
   EXPECT_EQ(&handed->shown_changes, &r->world.interior_changes);

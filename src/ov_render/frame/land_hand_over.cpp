@@ -1,9 +1,25 @@
 #include "ov_render/frame/land_hand_over.hpp"
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+
+#include <span>
 
 namespace ov_render {
 
-shadow::LandHandOver land_hand_over(Renderer& renderer) { return {renderer.queue, renderer.shadows.land_heights}; }
+shadow::LandHandOver land_hand_over(Renderer& renderer) {
+  Renderer* owner = &renderer;
+  return {.write_heights = [owner](const shadow::LandHeights& heights) {
+    const ov_gpu::Texture& texture = owner->shadows.land_heights;
+    const ov_gpu::Extent3d size = texture.size();
+    if (heights.width > size.width || heights.height > size.height ||
+        heights.texels.size() != std::size_t{heights.width} * heights.height) {
+      ov_base::fatal("land shadow heights of {} texels as {} × {} into a texture of {} × {}", heights.texels.size(),
+                     heights.width, heights.height, size.width, size.height);
+    }
+    owner->queue.write_texture({texture}, std::as_bytes(heights.texels), {0, 8 * heights.width, heights.height},
+                               {heights.width, heights.height, 1});
+  }};
+}
 
 }  // namespace ov_render

@@ -1,6 +1,6 @@
 // This file defines the renderer's side of the land light's hand-over (`passes/shadow/land_hand_over.hpp`):
-// the renderer's queue and its land shadow heights, made with the renderer, so it exists before the world
-// passes too.
+// its call writes into the renderer's land shadow heights, made with the renderer, so it exists before the
+// world passes too.
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"

@@ -1,7 +1,7 @@
 #include "ov_render/frame/models_hand_over.hpp"
 
-#include "ov_render/frame/frame_models.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@ TEST(ModelsHandOver, IsNoneUntilTheModelRecordIsMadeAndNeverMakesIt) {
   const std::optional<models::HandOver> handed = models_hand_over(*r);
   ASSERT_TRUE(handed.has_value());
   EXPECT_EQ(&handed->models, &made);
-  EXPECT_EQ(&handed->device, &r->device);
-  EXPECT_EQ(&handed->queue, &r->queue);
+  EXPECT_EQ(handed->models.device, &r->device) << "the record uploads its slots on the renderer's device";
+  EXPECT_EQ(handed->models.queue, &r->queue);
   ++handed->instance_changes;
   EXPECT_EQ(&handed->instance_changes, &r->model_instance_changes);
 }

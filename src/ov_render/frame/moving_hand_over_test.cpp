@@ -3,13 +3,19 @@
 // presenter makes it, a hand-over taken earlier sees it, as the boats' upload and hand-over of one frame do.
 #include "ov_render/frame/moving_hand_over.hpp"
 
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/core/mat4.hpp"
+#include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace ov_render {
 namespace {
@@ -19,7 +25,6 @@ TEST(MovingHandOver, MakesTheModelRecordOnlyWhenAskedAndEveryHandOverSeesIt) {
   const models::MovingHandOver handed = moving_hand_over(*r);
   EXPECT_FALSE(handed.models.has_value());
   EXPECT_FALSE(r->models.has_value()) << "handing over made no model record";
-  EXPECT_EQ(&handed.device, &r->device);
   EXPECT_EQ(&handed.model_changes, &r->model_instance_changes);
 
   models::Models& made = handed.make_models();
@@ -29,7 +34,66 @@ TEST(MovingHandOver, MakesTheModelRecordOnlyWhenAskedAndEveryHandOverSeesIt) {
   EXPECT_EQ(&handed.make_models(), &made) << "made once";
   EXPECT_EQ(&moving_hand_over(*r).models, &r->models);
 
-  EXPECT_EQ(&handed.figures(), &figures::renderer_figures(*r));
+  EXPECT_EQ(&handed.figures.frame, &r->figures.frame);
+  EXPECT_EQ(&handed.figures.sheets, &r->figures.waiting);
+}
+
+// The boats' instance group goes over as data too: the prepare step of the same frame sets or removes it in
+// the model record, in the order handed, and empties the list; without a model record it is only emptied.
+TEST(MovingHandOver, HandedGroupsReachTheModelRecordWhenPreparedAndOnlyThen) {
+  const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
+  const std::vector<models::ModelInstance> none;
+  moving_hand_over(*r).groups.push_back({7, std::span<const models::ModelInstance>(none)});
+  prepare_moving(*r);
+  EXPECT_TRUE(r->world.groups_handed.empty()) << "emptied without a model record too";
+  EXPECT_FALSE(r->models.has_value());
+
+  const models::MovingHandOver handed = moving_hand_over(*r);
+  const models::Groups& groups = handed.make_models().state.groups;
+  EXPECT_EQ(&handed.groups, &r->world.groups_handed);
+  handed.groups.push_back({5, std::nullopt});
+  handed.groups.push_back({7, std::span<const models::ModelInstance>(none)});
+  handed.groups.push_back({9, std::span<const models::ModelInstance>(none)});
+  handed.groups.push_back({9, std::nullopt});
+  EXPECT_TRUE(groups.map.empty()) << "nothing set before the prepare step";
+  prepare_moving(*r);
+  EXPECT_TRUE(groups.map.contains(7));
+  EXPECT_EQ(groups.map.at(7).moving, 1u);
+  EXPECT_FALSE(groups.map.contains(9)) << "set, then removed, in the order handed";
+  EXPECT_TRUE(r->world.groups_handed.empty());
+  prepare_moving(*r);
+  EXPECT_TRUE(groups.map.contains(7)) << "a frame that hands nothing keeps the group";
+  moving_hand_over(*r).groups.push_back({7, std::nullopt});
+  prepare_moving(*r);
+  EXPECT_FALSE(groups.map.contains(7));
+}
+
+// The boats' hull mask goes over as data: the prepare step of the same frame makes the shape and writes the
+// hulls into the water's hull mask, then empties the record, so a later frame that hands nothing keeps them.
+TEST(MovingHandOver, HandedHullsReachTheHullMaskWhenPreparedAndOnlyThen) {
+  const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
+  const models::MovingHandOver before = moving_hand_over(*r);
+  before.hulls.shape = std::vector<std::array<float, 3>>(6);
+  prepare_moving(*r);
+  EXPECT_FALSE(r->world.hulls_handed.shape.has_value()) << "emptied without world passes too";
+
+  shots::ensure_world(*r, {.hull_mask = true});
+  const hull_mask::HullMaskPass& mask = r->world.passes().hull_mask;
+  const std::vector<Mat4> hulls(3, kIdentity);
+  const models::MovingHandOver handed = moving_hand_over(*r);
+  EXPECT_EQ(&handed.hulls, &r->world.hulls_handed);
+  handed.hulls.shape = std::vector<std::array<float, 3>>(6, {1.0f, 0.0f, 1.0f});
+  handed.hulls.hulls = std::span<const Mat4>(hulls);
+  EXPECT_EQ(mask.count, 0u) << "nothing written before the prepare step";
+  prepare_moving(*r);
+  EXPECT_EQ(mask.shape_vertices, 6u);
+  EXPECT_TRUE(mask.shape.valid());
+  EXPECT_EQ(mask.count, 3u);
+  EXPECT_FALSE(r->world.hulls_handed.shape.has_value());
+  EXPECT_FALSE(r->world.hulls_handed.hulls.has_value());
+  prepare_moving(*r);
+  EXPECT_EQ(mask.count, 3u) << "a frame that hands no hulls leaves the last ones";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "ov_render/frame/settings_hand_over.hpp"
 
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/upscale_chain.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/upscale_chain.hpp"
 
 namespace ov_render {
 

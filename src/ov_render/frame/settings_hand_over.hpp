@@ -31,6 +31,9 @@ void apply_quality(Renderer& renderer, const RenderQuality& quality);
 std::optional<UpscalerKind> upscaler_in_use(const Renderer& renderer);
 // Sets up `kind`; a change remakes the size-dependent targets (`upscale_chain`), the same kind changes nothing.
 void use_upscaler(Renderer& renderer, std::optional<UpscalerKind> kind);
+// Asks for a frame-generation mode byte (0..2 own 2x..4x, 3..7 the vendor's, 255 off); see `framegen::set_mode`.
+// A worker that starts presenting becomes the output's presenting link; one being stopped retires it.
+void set_frame_generation(Renderer& renderer, std::uint8_t mode);
 // Whether a frame-generation mode runs as it can count in the pacing: its worker presents, or the renderer draws
 // offscreen, where the frame itself hands over.
 bool frame_generation_runs(const Renderer& renderer);

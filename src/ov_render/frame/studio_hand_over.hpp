@@ -6,7 +6,7 @@
 
 namespace ov_render {
 
-// The studio this frame: the figure record (made on first use) and the queue of studio records.
+// The studio this frame: the figures' hand-over (pipelines made on first use) and the queue of studio records.
 studio::HandOver studio_hand_over(Renderer& renderer);
 
 }  // namespace ov_render

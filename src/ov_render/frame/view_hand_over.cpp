@@ -1,6 +1,6 @@
 #include "ov_render/frame/view_hand_over.hpp"
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 namespace ov_render {
 

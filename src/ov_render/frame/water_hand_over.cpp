@@ -1,6 +1,6 @@
 #include "ov_render/frame/water_hand_over.hpp"
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 namespace ov_render {
 
@@ -12,11 +12,15 @@ std::optional<water::HandOver> water_hand_over(Renderer& renderer) {
 
 std::optional<pools::HandOver> pools_hand_over(Renderer& renderer) {
   if (!renderer.world.ready()) return std::nullopt;
-  return pools::HandOver{renderer.device, renderer.queue, renderer.world.passes().pools};
+  return pools::HandOver(renderer.device, renderer.queue, renderer.world.passes().pools);
 }
 
 wakes::HandOver wakes_hand_over(Renderer& renderer) {
-  return wakes::HandOver{renderer.wake, renderer.mirror, renderer.software()};
+  // On a software GPU the mirror's second look at the world from under the water (its ground, models, walls
+  // and far tiles) took about a quarter of the frame's GPU time in play: there the water reflects the
+  // reflection map, the screen and the sky.
+  renderer.mirror.enabled = !renderer.software();
+  return wakes::HandOver{renderer.wake, renderer.software()};
 }
 
 }  // namespace ov_render

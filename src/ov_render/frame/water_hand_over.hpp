@@ -14,7 +14,9 @@ namespace ov_render {
 std::optional<water::HandOver> water_hand_over(Renderer& renderer);
 // The pools pass; none before the world passes are in.
 std::optional<pools::HandOver> pools_hand_over(Renderer& renderer);
-// The wake record, the mirror and whether the adapter is a CPU.
+// The wake record and whether the adapter is a CPU. The frame sync makes it every frame, world passes or
+// not; making it switches the mirror's second look from under the water off on a CPU adapter, on for any
+// other.
 wakes::HandOver wakes_hand_over(Renderer& renderer);
 
 }  // namespace ov_render

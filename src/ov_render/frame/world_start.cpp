@@ -1,9 +1,9 @@
 #include "ov_render/frame/world_start.hpp"
 
 #include "ov_base/log.hpp"
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world/slot.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world/slot.hpp"
 
 #include <memory>
 #include <utility>

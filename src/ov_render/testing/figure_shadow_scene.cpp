@@ -1,7 +1,7 @@
 #include "ov_render/testing/figure_shadow_scene.hpp"
 
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/passes/shadow/shadow.hpp"
 #include "ov_render/testing/figure_twin.hpp"

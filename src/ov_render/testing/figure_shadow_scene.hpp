@@ -13,7 +13,7 @@
 // the figure, skinned as the figure twin skins it.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/testing/shots/shots.hpp"

@@ -1,8 +1,8 @@
 #include "ov_render/testing/figures_drawn.hpp"
 
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 
 namespace ov_render::testing {

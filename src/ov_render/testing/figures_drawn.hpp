@@ -3,7 +3,7 @@
 // scene read back.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 
 #include <array>

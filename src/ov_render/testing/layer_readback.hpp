@@ -2,7 +2,7 @@
 // the studio passes leave their portraits.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <cstdint>
 #include <vector>

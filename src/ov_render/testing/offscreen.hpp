@@ -8,7 +8,7 @@
 //   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <array>
 #include <memory>

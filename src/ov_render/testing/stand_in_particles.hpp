@@ -7,7 +7,7 @@
 // blending, so every target of a pipeline blends alike.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/particles/particle_recording.hpp"
 
 namespace ov_render::testing {

@@ -3,7 +3,7 @@
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/post/temporal/jitter.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/frame/upscaler.hpp"
+#include "ov_render/frame/details/upscaler.hpp"
 
 #include <cstring>
 #include <utility>

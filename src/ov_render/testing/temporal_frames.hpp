@@ -9,7 +9,7 @@
 //   const testing::GpuFrame f = testing::passes_frame(*r, feed, 0);  // frame 0 is a cut
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/shots/temporal.hpp"
 #include "ov_render/testing/temporal_twin.hpp"
 

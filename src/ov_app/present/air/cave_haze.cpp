@@ -1,7 +1,6 @@
 #include "ov_app/present/air/cave_haze.hpp"
 
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/weather/cave_haze.hpp"
 #include "ov_world/cave_light.hpp"
 #include "ov_world/origin.hpp"
 
@@ -423,23 +422,28 @@ void haze_texels(const std::vector<HazeCell>& cells, double origin_y, std::vecto
   }
 }
 
-void sync_cave_haze(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes) {
+void sync_cave_haze(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather) {
   const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
   CaveHaze& haze = play_world.resource_mut<CaveHaze>();
-  ov_render::cave_haze::CaveHazePass& pass = passes.cave_haze;
   if (!haze.origin) {
-    pass.corner = {0.0f, 0.0f};
-    pass.active = false;
+    static_cast<void>(weather.hand_cave_haze({}));
     return;
   }
-  pass.corner = {static_cast<float>((*haze.origin)[0] - origin[0]), static_cast<float>((*haze.origin)[1] - origin[2])};
-  pass.active = haze.any;
-  if (!haze.any) return;
+  ov_render::cave_haze::HazeRecord record;
+  record.corner = {static_cast<float>((*haze.origin)[0] - origin[0]),
+                   static_cast<float>((*haze.origin)[1] - origin[2])};
+  record.active = haze.any;
   const std::uint32_t key = height_key(origin[1]);
-  if (haze.uploaded && haze.uploaded->first == haze.version && haze.uploaded->second == key) return;
+  if (!haze.any || (haze.uploaded && haze.uploaded->first == haze.version && haze.uploaded->second == key)) {
+    static_cast<void>(weather.hand_cave_haze(record));
+    return;
+  }
   std::vector<std::array<float, 2>> texels;
   haze_texels(haze.cells, origin[1], texels);
-  if (ov_render::cave_haze::upload_light(pass, passes.queue, texels)) haze.uploaded = std::pair{haze.version, key};
+  record.write_light = true;
+  record.light = texels;
+  // The upload's answer comes back with the hand-in: a refused map is offered again next frame.
+  if (weather.hand_cave_haze(record)) haze.uploaded = std::pair{haze.version, key};
 }
 
 }  // namespace ov_app::cave_haze

@@ -79,8 +79,9 @@ std::uint32_t height_key(double origin_y);
 // The texels of the field for a render origin at height `origin_y`: (light, top − y), −1e9 kept.
 void haze_texels(const std::vector<HazeCell>& cells, double origin_y, std::vector<std::array<float, 2>>& out);
 
-// The frame sync's hand-over into the renderer's pass: corner and active flag each frame, the light map when
-// due.
-void sync_cave_haze(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes);
+// The frame sync's hand-in to the renderer's pass: corner and active flag each frame, the light map when
+// due (its texels made only then); the map counts as written for its version and height only once the
+// hand-in says the pass took it.
+void sync_cave_haze(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather);
 
 }  // namespace ov_app::cave_haze

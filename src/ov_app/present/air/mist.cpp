@@ -606,9 +606,8 @@ const neighbours::ChunkNeighbours& no_neighbours(std::int32_t i, std::int32_t j)
 
 }  // namespace
 
-void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes) {
+void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather) {
   const double t = play_world.resource<game::Clock>().seconds;
-  ov_render::mist::MistState& out = passes.passes.mist_state;
   const std::optional<ov_world::WorldPos> at = sync_scratch::focus_position(play_world);
   const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
   const auto ci = at ? ov_base::saturating_cast<std::int32_t>(std::floor(at->x / 64.0)) : 0;
@@ -624,10 +623,16 @@ void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& pa
   if (at)
     key.focus = {std::bit_cast<std::uint64_t>(at->x), std::bit_cast<std::uint64_t>(at->y),
                  std::bit_cast<std::uint64_t>(at->z)};
-  key.out = &out;
-  key.passes_made = passes.passes.made;
+  key.out = weather.passes_id();
+  key.passes_made = weather.made();
   key.ground.read(index, around);
   if (marks.unchanged(play_world, key)) return;
+  // The record starts afresh for passes other than those it was last handed to, as their own did.
+  MistHanding& handing = play_world.init_resource<MistHanding>();
+  if (handing.passes != weather.passes_id() || handing.made != weather.made()) [[unlikely]] {
+    handing = {ov_render::mist::MistState{}, weather.passes_id(), weather.made()};
+  }
+  ov_render::mist::MistState& out = handing.out;
 
   // The air, the render origin and the seed are read once the step runs: their changes reach it through their
   // resources' marks (a missing one leaves its mark unset, so the step runs and stops the program).
@@ -651,6 +656,7 @@ void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& pa
     const MistLayers layers = layers_from_air(air, weather != nullptr ? weather->mist : 0.0f);
     fill_parts(out, layers, around, at->x, at->z, origin, t, seed, state.particles, wind);
   }
+  weather.hand_mist(out);
   marks.ran(play_world, key);
 }
 

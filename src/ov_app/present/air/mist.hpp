@@ -207,8 +207,17 @@ struct MistMarks : step_marks::StepMarks<MistKey, ov_world::origin::RenderOrigin
   neighbours::NeighboursCache around;
 };
 
-// The frame sync's step: the focus, the render origin and the air's amounts into the renderer's mist banks.
-// Once two frames running read the same inputs, what it handed over stands until one of them changes.
-void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes);
+// Resource: the mist's record as last handed in, and the passes it was handed to with their making's number.
+// The banks stay from one run to the next (a run without a focus writes only the colour and the wind).
+struct MistHanding {
+  ov_render::mist::MistState out;
+  const void* passes = nullptr;
+  std::uint64_t made = 0;
+};
+
+// The frame sync's step: the focus, the render origin and the air's amounts into the mist's record, handed
+// in to the renderer's mist pass. Once two frames running read the same inputs, what it handed in stands
+// until one of them changes. Makes `MistHanding` when missing.
+void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather);
 
 }  // namespace ov_app::mist

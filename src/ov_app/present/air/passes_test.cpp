@@ -7,8 +7,8 @@
 #include "ov_app/present/air/rain.hpp"
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/passes/weather/cave_haze.hpp"
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
@@ -92,6 +92,19 @@ TEST_F(SyncAirPasses, TheCaveHazeMapGoesUpOncePerVersionAndOriginHeight) {
   EXPECT_EQ(haze_writes(), 0u);
   world_.resource_mut<cave_haze::CaveHaze>().version = 2;
   EXPECT_EQ(haze_writes(), 1u);
+}
+
+// The pass's answer to the light map comes back in the same step: a map it refuses (of the wrong size) is
+// not taken for written, so the next frame offers the map again, and the one it takes only once.
+TEST_F(SyncAirPasses, ACaveHazeMapThePassRefusesIsOfferedAgainNextFrame) {
+  haze_field();
+  world_.resource_mut<cave_haze::CaveHaze>().cells.pop_back();
+  EXPECT_EQ(haze_writes(), 0u) << "refused";
+  EXPECT_FALSE(world_.resource<cave_haze::CaveHaze>().uploaded.has_value());
+  world_.resource_mut<cave_haze::CaveHaze>().cells.push_back({});
+  EXPECT_EQ(haze_writes(), 1u) << "offered again";
+  EXPECT_TRUE(world_.resource<cave_haze::CaveHaze>().uploaded.has_value());
+  EXPECT_EQ(haze_writes(), 0u);
 }
 
 TEST_F(SyncAirPasses, TheMistBanksFollowTheSpotsAroundTheFocus) {

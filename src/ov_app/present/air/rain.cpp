@@ -367,9 +367,10 @@ std::optional<ov_render::rain::Weather> near_weather(const NearScene& scene,
 
 namespace {
 
-// The step's work, once its inputs are known: the shafts, the bolt and the near rain into `passes`. `around`,
-// the chunks about the focus, is made only while it rains near it (the same test as the near amount's here).
-void hand_rain(ov_ecs::World& play_world, ov_render::weather::WeatherPasses& passes, const ov_render::sky::Air& air,
+// The step's work, once its inputs are known: the shafts, the bolt and the near rain into `records`.
+// `around`, the chunks about the focus, is made only while it rains near it (the same test as the near
+// amount's here).
+void hand_rain(ov_ecs::World& play_world, RainHanding& records, const ov_render::sky::Air& air,
                const std::array<double, 3>& origin, double t, const ov_world::sky::Weather& weather, std::uint32_t seed,
                const ov_world::WorldPos& focus, const neighbours::ChunkNeighbours* around) {
   using ov_render::View;
@@ -381,9 +382,9 @@ void hand_rain(ov_ecs::World& play_world, ov_render::weather::WeatherPasses& pas
   scene.focus = focus;
   scene.origin = origin;
   scene.time = t;
-  fill_shafts(scene, passes.shafts_state, scratch.shafts);
+  fill_shafts(scene, records.shafts_state, scratch.shafts);
   fill_bolt(scene, seed, scratch.bolt, scratch.segments);
-  ov_render::rain::set_bolts(passes.rain_state, scratch.bolt);
+  ov_render::rain::set_bolts(records.rain_state, scratch.bolt);
 
   NearScene near;
   const Vec4& fall = air.sky[ov_render::sky::row(offsetof(View, weather))];
@@ -396,23 +397,23 @@ void hand_rain(ov_ecs::World& play_world, ov_render::weather::WeatherPasses& pas
   near.origin = origin;
   near.time = t;
   if (!(near.amount > 0.005f) || around == nullptr) {
-    ov_render::rain::update(passes.rain_state, nullptr);
+    ov_render::rain::update(records.rain_state, nullptr);
     return;
   }
   near.slant =
       rain_slant(ov_world::wind::gusts_at(seed, t, focus.x, focus.z, weather.storm), focus.x, focus.z, weather.storm);
   fill_heights(near, *around, scratch.heights);
   const std::optional<ov_render::rain::Weather> record = near_weather(near, scratch.heights);
-  ov_render::rain::update(passes.rain_state, record ? &*record : nullptr);
+  ov_render::rain::update(records.rain_state, record ? &*record : nullptr);
 }
 
 }  // namespace
 
-void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes) {
-  sync_rain(play_world, passes, near_frame(play_world));
+void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather) {
+  sync_rain(play_world, weather, near_frame(play_world));
 }
 
-void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& handed, const NearFrame& frame) {
+void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather_passes, const NearFrame& frame) {
   using ov_render::View;
   const ov_render::sky::Air& air = frame.air;
   const std::array<double, 3>& origin = frame.origin;
@@ -420,7 +421,6 @@ void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& ha
   const ov_world::sky::Weather& weather = frame.weather;
   const std::optional<ov_world::WorldPos>& focus = frame.focus;
   if (!focus) return;
-  ov_render::weather::WeatherPasses& passes = handed.passes;
   // The chunks under the rain are read only while it rains near the focus (the near amount, as `hand_rain`
   // tests it).
   const bool falling = row(air, offsetof(View, weather))[0] > 0.005f;
@@ -428,9 +428,9 @@ void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& ha
   key.time = std::bit_cast<std::uint64_t>(t);
   key.focus = {std::bit_cast<std::uint64_t>(focus->x), std::bit_cast<std::uint64_t>(focus->y),
                std::bit_cast<std::uint64_t>(focus->z)};
-  key.passes = &passes;
-  key.passes_made = passes.made;
-  key.density = std::bit_cast<std::uint32_t>(passes.rain_state.density);
+  key.passes = weather_passes.passes_id();
+  key.passes_made = weather_passes.made();
+  key.density = std::bit_cast<std::uint32_t>(weather_passes.rain_density());
   key.falling = falling;
   const auto run = [&](const ov_world::streaming::ChunkIndex* index, const neighbours::ChunkNeighbours* around) {
     if (around != nullptr) key.ground.read(index, *around);
@@ -439,7 +439,16 @@ void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& ha
     // The seed is read once the step runs: a change of the region maps reaches it through their mark.
     const auto* regions = play_world.get_resource<ov_world::regions::RegionMapSet>();
     const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
-    hand_rain(play_world, passes, air, origin, t, weather, map != nullptr ? map->seed : 0, *focus, around);
+    // The records start afresh for passes other than those they were last handed to, as their own did.
+    RainHanding& handing = play_world.init_resource<RainHanding>();
+    if (handing.passes != weather_passes.passes_id() || handing.made != weather_passes.made()) [[unlikely]] {
+      handing = {};
+      handing.passes = weather_passes.passes_id();
+      handing.made = weather_passes.made();
+    }
+    handing.rain_state.density = weather_passes.rain_density();
+    hand_rain(play_world, handing, air, origin, t, weather, map != nullptr ? map->seed : 0, *focus, around);
+    weather_passes.hand_rain(handing.rain_state, handing.shafts_state);
     marks.ran(play_world, key);
   };
   // The neighbourhood, the focus's chunk and the chunk index are found only on the falling path: kept in an

@@ -146,7 +146,7 @@ struct RainScratch {
 };
 
 // What the step reads besides its resources: the clock's and the focus's bits, the renderer's weather passes
-// it writes into with their particle density, and, only while it rains near the focus, the chunk contents
+// it hands in to with their particle density, and, only while it rains near the focus, the chunk contents
 // under the rain (`chunk_neighbours` of the focus's chunk, with the index's generation).
 struct RainKey {
   std::uint64_t time = 0;
@@ -169,9 +169,20 @@ struct RainKey {
 using RainMarks = step_marks::StepMarks<RainKey, ov_render::sky::Air, ov_world::origin::RenderOrigin,
                                         ov_world::sky::Weather, ov_world::regions::RegionMapSet>;
 
-// The frame sync's step over the renderer's rain shafts and rain blocks. Nothing without a stream focus.
-void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes);
+// Resource: the rain's and the rain shafts' records as last handed in, and the passes they were handed to
+// with their making's number. The near rain's block stays from one run to the next (a dry run changes only
+// its counts).
+struct RainHanding {
+  ov_render::rain::RainState rain_state;
+  ov_render::rain_shafts::ShaftsState shafts_state;
+  const void* passes = nullptr;
+  std::uint64_t made = 0;
+};
+
+// The frame sync's step: the rain shafts and the near rain into their records, handed in to the renderer's
+// weather passes. Nothing without a stream focus. Makes `RainHanding` when missing.
+void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather);
 // The same over the frame's inputs as the caller found them.
-void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& passes, const NearFrame& frame);
+void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather_passes, const NearFrame& frame);
 
 }  // namespace ov_app::rain

@@ -4,6 +4,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_sim/records/teams.hpp"
 #include "ov_render/passes/sky/compute.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/sky.hpp"
 
@@ -119,7 +120,8 @@ std::array<double, 2> beast_place(std::array<double, 2> from, std::array<double,
   const double dz = to[1] - from[1];
   const double leg = std::hypot(dx, dz);
   if (!(leg > 0.0)) return from;
-  const double elapsed = (static_cast<double>(tick) - 1.0 + fraction - static_cast<double>(start)) / 30.0;
+  const double elapsed =
+      (static_cast<double>(tick) - 1.0 + fraction - static_cast<double>(start)) / ov_sim::kTicksPerSecond;
   const double along = std::clamp(speed * elapsed, 0.0, leg);
   return {from[0] + dx / leg * along, from[1] + dz / leg * along};
 }

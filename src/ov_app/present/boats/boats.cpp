@@ -14,11 +14,9 @@
 #include "ov_ecs/schedule.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_rules/looks.hpp"
-#include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/passes/water/hull_mask.hpp"
-#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/waves.hpp"
 
@@ -36,7 +34,7 @@ namespace ov_app::boats {
 ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves, const std::array<double, 3>& origin,
                                         double alpha) {
   ov_render::water::WavesBlock block{};
-  const double time = waves.stamp - (1.0 - alpha) / 30.0;
+  const double time = waves.stamp - (1.0 - alpha) / ov_sim::kTicksPerSecond;
   const std::array<ov_world::waves::WaveRun, 4> runs = ov_world::waves::wave_runs(waves.direction);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const ov_world::waves::WaveRun& run = runs[i];
@@ -133,7 +131,7 @@ void hand_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::w
                      const ov_sim::boating::WaterWaves* waves, const ov_world::origin::RenderOrigin* origin) {
   if (!water || waves == nullptr) return;
   const std::array<double, 3> at = origin != nullptr ? origin->origin : std::array<double, 3>{};
-  ov_render::water::WaterPass& pass = water->pass;
+  const ov_render::water::Intake intake(*water);
   WaveBlockInputs& kept = play_world.init_resource<WaveBlockInputs>();
   const std::array<std::uint64_t, 8> scalars{input_bits(waves->stamp),
                                              input_bits(host.alpha),
@@ -149,11 +147,10 @@ void hand_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::w
   const bool same_lakes = keep_lakes(kept, *waves);
   // The pass still holds the block when its last write is the one that handed it over: a number compared
   // rather than the block's 608 bytes.
-  if (same_scalars && same_lakes && pass.waves_written && pass.waves_serial == kept.serial) return;
+  if (same_scalars && same_lakes && intake.holds_waves(kept.serial)) return;
   const ov_render::water::WavesBlock block = wave_block(*waves, at, host.alpha);
-  ov_render::water::write_waves(pass, water->queue, block);
+  kept.serial = intake.hand_waves(block);
   kept.scalars = scalars;
-  kept.serial = pass.waves_serial;
   kept.held = true;
 }
 
@@ -369,16 +366,14 @@ namespace {
 
 // Uploads every ready slot: the hull and oar into the model pass (and the hull's mask shape), the man into the
 // figure pass as the crew's sheet.
-void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_render::water::HandOver& water,
-                  const ov_render::models::MovingHandOver& drawn) {
+void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_render::models::MovingHandOver& drawn) {
   for (std::size_t i = 0; i < view.models.slots.size(); ++i) {
     auto* ready = std::get_if<SlotReady>(&view.models.slots[i]);
     if (ready == nullptr) continue;
     SlotReady sheet = std::move(*ready);
     view.models.slots[i] = SlotTaken{};
     if (i == kManModel) {
-      ov_render::figures::upload_sheet(drawn.figures(), drawn.device, drawn.queue,
-                                       kBoatModels[i].key, sheet.model, {});
+      ov_render::figures::queue_sheet(drawn.figures, kBoatModels[i].key, sheet.model, {});
       if (sheet.model.skin) {
         std::vector<std::string> joints, parts;
         for (const ov_assets::model::ModelJoint& joint : sheet.model.skin->joints) joints.push_back(joint.name);
@@ -394,50 +389,44 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
     }
     if (registry == nullptr) continue;  // nowhere to take a model slot from: this model is not drawn
     const std::uint32_t slot = models::reserve_slot(*registry);
-    models::ModelTarget target{drawn.device, drawn.queue, drawn.make_models(), drawn.model_changes, nullptr};
+    models::ModelTarget target{drawn.make_models(), drawn.model_changes, nullptr};
     models::upload_static_model(target, ov_assets::baked_model_path(kBoatModels[i].name).path, slot, sheet.model,
                                 sheet.textures);
     view.model_slots[i] = slot;
     view.variant_counts[i] = sheet.model.variant_count;
     if (i != kHullModel) continue;
     view.hull_mask = hull_mask_shape(sheet.model);
-    ov_render::hull_mask::HullMaskPass& pass = water.hull_mask;
-    const auto bytes = std::as_bytes(std::span(view.hull_mask));
-    pass.shape = water.device.create_buffer(
-        {"hull mask shape", std::max<std::uint64_t>(bytes.size(), 12), ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
-    if (!bytes.empty()) water.queue.write_buffer(pass.shape, 0, bytes);
-    pass.shape_vertices = static_cast<std::uint32_t>(view.hull_mask.size());
+    drawn.hulls.shape = view.hull_mask;
   }
 }
 
-void hand_over(BoatsView& view, const ov_render::water::HandOver& water, const ov_render::models::MovingHandOver& drawn) {
-  ov_render::hull_mask::HullMaskPass& pass = water.hull_mask;
-  ov_render::hull_mask::set_hulls(pass, water.device, water.queue, view.draws.hulls,
-                                  static_cast<std::uint32_t>(view.draws.hulls.size()));
+void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
+  // Borrowed until the renderer's prepare step of this frame.
+  drawn.hulls.hulls = std::span<const ov_render::Mat4>(view.draws.hulls);
+  // Borrowed until the renderer's prepare step of this frame too.
   if (drawn.models) {
-    ov_render::models::ModelState& state = drawn.models->state;
     if (!view.draws.models.empty()) {
-      ov_render::models::set_moving_group(state.groups, state.table, kBoatsGroup, {0.0f, 0.0f, 0.0f}, view.draws.models);
+      drawn.groups.push_back({kBoatsGroup, std::span<const ov_render::models::ModelInstance>(view.draws.models)});
       view.group_set = true;
     } else if (view.group_set) {
-      ov_render::models::remove_moving_group(state.groups, kBoatsGroup);
+      drawn.groups.push_back({kBoatsGroup, std::nullopt});
       view.group_set = false;
     }
   }
-  ov_render::figures::Figures& figures = drawn.figures();
+  ov_render::figures::FigureFrame& figures = ov_render::figures::use_figures(drawn.figures);
   ov_render::figures::FigureLook& look = view.draws.look;
   for (const RowerDraw& draw : view.draws.rowers) {
     const auto tints = std::span<const Rgb>(view.draws.tints).subspan(draw.tints_start, draw.tint_count);
     look.tints.assign(tints.begin(), tints.end());
     const std::span<const ov_render::figures::Matrix> bones(view.draws.bones.data() + draw.bones_start, draw.bone_count);
-    ov_render::figures::push_figure(figures.frame, draw.sheet, draw.parts, draw.transform, bones,
+    ov_render::figures::push_figure(figures, draw.sheet, draw.parts, draw.transform, bones,
                                     draw.tint_count == 0 ? nullptr : &look, 0xB00000u | (draw.seed & 0xFFFFFu));
   }
 }
 
-void no_boats(BoatsView& view, const ov_render::water::HandOver& water, const ov_render::models::MovingHandOver& drawn) {
+void no_boats(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
   view.draws.clear();
-  hand_over(view, water, drawn);
+  hand_over(view, drawn);
 }
 
 }  // namespace
@@ -448,14 +437,14 @@ void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOv
   if (!water) {
     ov_base::fatal("a pass of the world's read before it was made (Renderer::world_ready)");
   }
-  upload_ready(view, registry, *water, drawn);
-  if (mode == 1) ov_render::figures::clear_figures(drawn.figures().frame);
+  upload_ready(view, registry, drawn);
+  if (mode == 1) ov_render::figures::clear_figures(ov_render::figures::use_figures(drawn.figures));
   if (mode == 2 || !models_in(view)) {
-    no_boats(view, *water, drawn);
+    no_boats(view, drawn);
     return;
   }
   lay_out_boats(view, in);
-  hand_over(view, *water, drawn);
+  hand_over(view, drawn);
 }
 
 void sync_boats(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water,

@@ -36,7 +36,6 @@
 #include "ov_render/passes/models/instances.hpp"
 #include "ov_render/passes/models/moving_hand_over.hpp"
 #include "ov_render/passes/water/hand_over.hpp"
-#include "ov_render/passes/water/water_pass.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/records/entity_view.hpp"
 #include "ov_world/play_state.hpp"

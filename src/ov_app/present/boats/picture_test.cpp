@@ -14,7 +14,7 @@
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/present/water/wakes_sync.hpp"
-#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/core/mat4.hpp"
@@ -102,6 +102,7 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   ov_render::figures::Figures& drawn = ov_render::figures::renderer_figures(*r);
 
   present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 2, in);
+  ov_render::prepare_moving(*r);
   EXPECT_TRUE(models_in(view)) << "the ready models were taken";
   EXPECT_TRUE(view.model_slots[0] && view.model_slots[1]);
   EXPECT_NE(*view.model_slots[0], *view.model_slots[1]);
@@ -115,6 +116,7 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
   EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
 
   present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
+  ov_render::prepare_moving(*r);
   EXPECT_EQ(mask.count, 2u);
   ASSERT_TRUE(view.crew.has_value()) << "the man's sheet made the crew figure";
   EXPECT_EQ(drawn.frame.instances.size(), 1u) << "the rower as the crew figure: the knight kit is not loaded";
@@ -125,9 +127,11 @@ TEST_F(BoatsPresenter, ModeTwoUploadsTheReadyModelsAndDrawsNothing) {
 
   // Mode 1 empties the figure lists first; an empty boat list leaves the hull count 0 and no group.
   present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 1, in);
+  ov_render::prepare_moving(*r);
   EXPECT_EQ(drawn.frame.instances.size(), 1u);
   in.boats = {};
   present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
+  ov_render::prepare_moving(*r);
   EXPECT_EQ(mask.count, 0u);
   EXPECT_FALSE(r->models->state.groups.map.contains(kBoatsGroup));
 }
@@ -141,16 +145,20 @@ TEST_F(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
   BoatFrameInput in;
   in.boats = boats;
   present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
+  ov_render::prepare_moving(*r);
   EXPECT_FALSE(models_in(view));
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
   view.models.slots[2] = SlotReady{testing::man_model(), {}};
   present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
+  ov_render::prepare_moving(*r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   // A model that failed keeps the boats away for good.
   BoatsView failed = ready_view();
   failed.models.slots[1] = SlotFailed{};
   present_boats(failed, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
+  ov_render::prepare_moving(*r);
   present_boats(failed, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
+  ov_render::prepare_moving(*r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
 }
 
@@ -167,6 +175,7 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreH
   world.insert_resource(ov_world::origin::RenderOrigin{});
   water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
                          ov_render::moving_hand_over(*r));
+  ov_render::prepare_moving(*r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   EXPECT_EQ(world.resource<BoatsView>().boats.size(), 2u) << "the host's boats, blended";
   EXPECT_TRUE(world.resource<BoatsView>().group_set);
@@ -176,6 +185,7 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreH
   world.insert_resource(std::move(held));
   water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
                          ov_render::moving_hand_over(*r));
+  ov_render::prepare_moving(*r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u) << "last frame's figure lists stand: no boat is pushed again";
 }
 
@@ -209,6 +219,7 @@ TEST_F(BoatsPresenter, SyncWaterStirsTheWakesWhereThisFramesBlendPutsTheBoats) {
     host.alpha = frame.alpha;
     water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
                          ov_render::moving_hand_over(*r));
+    ov_render::prepare_moving(*r);
     const std::vector<ov_render::wakes::Splat> shared = r->wake.splats;
     wakes::sync_wakes(world, ov_render::wakes_hand_over(*r), game::software_adapter(*r));
     EXPECT_GE(shared.size(), 6u) << frame.name << ": the hull's three splats a boat";

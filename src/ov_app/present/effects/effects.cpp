@@ -13,6 +13,7 @@
 #include "ov_rules/items.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_queries.hpp"
@@ -114,7 +115,7 @@ void missile_effects(Effects& effects, std::span<const ov_sim::fighting::Project
   using ov_sim::fighting::ProjectileKind;
   for (const auto& m : missiles) {
     if (m.kind == ProjectileKind::Arrow) continue;
-    const double back = (alpha - 1.0) / 30.0;
+    const double back = (alpha - 1.0) / ov_sim::kTicksPerSecond;
     const std::array<double, 3> q{m.x + m.vx * back, m.y + m.vy * back, m.z + m.vz * back};
     const float g = static_cast<float>(0.5 + 0.5 * std::clamp(m.power, 1.0, 2.0));
     const auto glow = [&](std::uint64_t kind) {
@@ -459,60 +460,41 @@ void sync_effects(ov_ecs::World& world, double dt, bool live) {
   world.insert_resource(std::move(effects));
 }
 
-void hand_over(Effects& effects, ov_render::particles::FrameParticles& particles, std::array<double, 3> origin,
-               float fraction) {
+void hand_over(Effects& effects, const ov_render::particles::HandOver& particles, std::array<double, 3> origin) {
   namespace pt = ov_render::particles;
-  auto& state = particles.state;
+  pt::ParticlesRecord record;
   if (!effects.kinds_sent) {
-    const auto kinds = particle_kinds();
-    particles.kinds.assign(kinds.begin(), kinds.end());
-    particles.kinds_written = false;
+    record.kinds_new = true;
+    record.kinds = particle_kinds();
     effects.kinds_sent = true;
   }
-  const float t = std::max(effects.pending_time, 0.0f);
+  record.step = std::max(effects.pending_time, 0.0f);
   effects.pending_time = 0.0f;
-  state.step_time += t;
-  state.clock += t;
-  state.wind = effects.wind;
-  fraction = std::clamp(fraction, 0.25f, 1.0f);
+  record.wind = effects.wind;
+  const auto rel = [&](const std::array<double, 3>& p, float w) {
+    return pt::Vec4{static_cast<float>(p[0] - origin[0]), static_cast<float>(p[1] - origin[1]),
+                    static_cast<float>(p[2] - origin[2]), w};
+  };
+  std::vector<pt::BurstRequest>& bursts = effects.bursts;
+  bursts.clear();
   for (const EffectRequest& r : effects.requests) {
-    if (r.kind >= particles.kinds.size()) continue;
-    const pt::Emitter& kind = particles.kinds[r.kind];
-    std::uint32_t n = r.count;
-    if (n == 0) {
-      n = ov_base::saturating_cast<std::uint32_t>(std::max(0.0, std::round(static_cast<double>(kind.count[0]) +
-                                                                           static_cast<double>(r.strength) * kind.count[1])));
-    }
-    if (n > 0 && fraction < 1.0f) {
-      n = std::max<std::uint32_t>(1, ov_base::saturating_cast<std::uint32_t>(std::round(static_cast<double>(fraction) * n)));
-    }
-    if (n == 0) continue;
-    if (state.bursts.size() >= pt::kMaxBursts || static_cast<std::uint64_t>(state.emit_count) + n > pt::kMaxEmitted) {
-      continue;
-    }
-    const auto rel = [&](const std::array<double, 3>& p, float w) {
-      return pt::Vec4{static_cast<float>(p[0] - origin[0]), static_cast<float>(p[1] - origin[1]),
-                      static_cast<float>(p[2] - origin[2]), w};
-    };
-    const pt::Burst burst{.at = rel(r.at, r.strength),
-                          .dir = {r.dir[0], r.dir[1], r.dir[2], r.height},
-                          .to = rel(r.to, r.speed),
-                          .tint = {r.tint[0], r.tint[1], r.tint[2], r.rise},
-                          .ids = {static_cast<std::uint32_t>(r.kind), particles.ring, n, state.emit_count}};
-    ov_render::particle_recording::Burst bytes;
-    std::memcpy(bytes.data(), &burst, sizeof burst);
-    state.bursts.push_back(bytes);
-    particles.ring = (particles.ring + n) % pt::kCapacity;
-    state.emit_count += n;
-    state.life_end = std::max(state.life_end, state.clock + std::max(kind.life[0], kind.life[1]) + 0.1);
+    bursts.push_back({.kind = r.kind,
+                      .count = r.count,
+                      .strength = r.strength,
+                      .at = rel(r.at, r.strength),
+                      .dir = {r.dir[0], r.dir[1], r.dir[2], r.height},
+                      .to = rel(r.to, r.speed),
+                      .tint = {r.tint[0], r.tint[1], r.tint[2], r.rise}});
   }
+  record.bursts = bursts;
+  particles.hand_particles(record);
   effects.requests.clear();
 }
 
 void effects_handover(ov_ecs::World& world, const ov_render::particles::HandOver& particles) {
   const auto& origin = world.resource<ov_world::origin::RenderOrigin>();
   Effects& effects = world.resource_mut<Effects>();
-  hand_over(effects, particles.particles, origin.origin, particles.share);
+  hand_over(effects, particles, origin.origin);
 }
 
 }  // namespace ov_app::effects

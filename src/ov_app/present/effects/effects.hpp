@@ -100,6 +100,8 @@ struct Effects {
   std::array<float, 3> wind{};
   std::unordered_map<ov_world::ChunkCoord, WispTrees, ov_world::streaming::ChunkCoordHash> wisp_trees;  // 64 at most
   bool kinds_sent = false;
+  // The hand-over's burst requests, made from `requests`: kept so that a frame's list is only cleared.
+  std::vector<ov_render::particles::BurstRequest> bursts;
 };
 
 // Inserts the starting `Effects`.
@@ -168,12 +170,11 @@ std::pair<float, float> meal_hours(std::uint32_t meal, std::uint32_t day);
 // simulation's events.
 void sync_effects(ov_ecs::World& world, double dt, bool live);
 
-// The hand-over onto the renderer's particles: the kind table once, the time and wind, then each request
-// as a burst (relative to `origin`) within the frame's 2,048 bursts and 8,192 particles, thinned by
-// `fraction` (0.25 to 1). Empties the requests.
-void hand_over(Effects& effects, ov_render::particles::FrameParticles& particles, std::array<double, 3> origin,
-               float fraction);
-// The frame sync's step: `hand_over` with the play world's render origin and the renderer's particle knob.
+// The hand-in to the renderer's particles: the kind table once, the time and wind, then each request as a
+// burst request relative to `origin`, which the renderer makes into bursts within the frame's 2,048 bursts
+// and 8,192 particles, thinned by its particle share (0.25 to 1). Empties the requests.
+void hand_over(Effects& effects, const ov_render::particles::HandOver& particles, std::array<double, 3> origin);
+// The frame sync's step: `hand_over` with the play world's render origin.
 void effects_handover(ov_ecs::World& world, const ov_render::particles::HandOver& particles);
 
 }  // namespace ov_app::effects

@@ -150,7 +150,7 @@ TEST(EffectsHandOver, CountsThinningAndCaps) {
     r.count = c.count;
     r.strength = c.strength;
     e.requests.push_back(r);
-    hand_over(e, p, {960.0, 0.0, -128.0}, c.fraction);
+    hand_over(e, ov_render::particles::HandOver(p, c.fraction), {960.0, 0.0, -128.0});
     ASSERT_EQ(p.state.bursts.size(), 1u) << c.name;
     const pt::Burst b = burst_at(p, 0);
     EXPECT_EQ(b.ids[2], c.particles) << c.name;
@@ -171,7 +171,7 @@ TEST(EffectsHandOver, DropsPastTheFrameCapsAndWrapsTheRing) {
     r.count = 1;
     e.requests.push_back(r);
   }
-  hand_over(e, p, {}, 1.0f);
+  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
   EXPECT_EQ(p.state.bursts.size(), 2048u);
   EXPECT_EQ(p.state.emit_count, 2048u);
   EXPECT_EQ(burst_at(p, 2047).ids[3], 2047u);
@@ -185,7 +185,7 @@ TEST(EffectsHandOver, DropsPastTheFrameCapsAndWrapsTheRing) {
     r.count = n;
     e.requests.push_back(r);
   }
-  hand_over(e, p, {}, 1.0f);
+  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
   ASSERT_EQ(p.state.bursts.size(), 1u);
   EXPECT_EQ(burst_at(p, 0).ids[2], 2u);
   EXPECT_EQ(burst_at(p, 0).ids[1], 32760u);
@@ -201,7 +201,7 @@ TEST(EffectsHandOver, DropsPastTheFrameCapsAndWrapsTheRing) {
     r.count = n;
     e.requests.push_back(r);
   }
-  hand_over(e, p, {}, 1.0f);
+  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
   EXPECT_EQ(burst_at(p, 0).ids[1], 32766u);
   EXPECT_EQ(burst_at(p, 1).ids[1], 1u);
   EXPECT_EQ(p.ring, 6u);
@@ -222,7 +222,7 @@ TEST(EffectsHandOver, KindsOnceTimeWindAndLife) {
   r.tint = {0.5f, 0.6f, 0.7f};
   r.to = {8.0, 9.0, 10.0};
   e.requests.push_back(r);
-  hand_over(e, p, {}, 1.0f);
+  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
   EXPECT_TRUE(e.kinds_sent);
   EXPECT_EQ(p.kinds.size(), 68u);
   EXPECT_FALSE(p.kinds_written);  // written by the frame once the system exists
@@ -239,7 +239,7 @@ TEST(EffectsHandOver, KindsOnceTimeWindAndLife) {
   EXPECT_EQ(b.ids[0], kChimneySmoke);
   // The kinds are not handed again.
   p.kinds_written = true;
-  hand_over(e, p, {}, 1.0f);
+  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
   EXPECT_TRUE(p.kinds_written);
 }
 

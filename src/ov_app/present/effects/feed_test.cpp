@@ -12,7 +12,7 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/lights/chimneys.hpp"
 #include "ov_app/present/water/wakes_sync.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/passes/particles/system.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/frame/moving_hand_over.hpp"

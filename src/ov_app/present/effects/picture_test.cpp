@@ -9,7 +9,7 @@
 #include "ov_app/present/effects/kinds.hpp"
 #include "ov_app/testing/kept_picture.hpp"
 #include "ov_app/testing/effects_scene.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -34,7 +34,7 @@ TEST(EffectsGpu, KindTableWrittenOnceAndBurstsReadBack) {
   smoke.count = 3;
   smoke.tint = {0.9f, 0.9f, 0.9f};
   e.requests.push_back(smoke);
-  hand_over(e, r->particle_frame, {0.0, 0.0, 0.0}, 1.0f);
+  hand_over(e, ov_render::particles::HandOver(r->particle_frame, 1.0f), {0.0, 0.0, 0.0});
   ASSERT_EQ(r->particle_frame.state.bursts.size(), 2u);
   ov_render::frame(*r, {});
   ASSERT_TRUE(r->particle_frame.system.has_value());
@@ -47,7 +47,7 @@ TEST(EffectsGpu, KindTableWrittenOnceAndBurstsReadBack) {
   // A later frame does not write the table again.
   r->particle_frame.kinds[0].count[0] = 99.0f;
   e.requests.push_back(fire);
-  hand_over(e, r->particle_frame, {0.0, 0.0, 0.0}, 1.0f);
+  hand_over(e, ov_render::particles::HandOver(r->particle_frame, 1.0f), {0.0, 0.0, 0.0});
   EXPECT_EQ(r->particle_frame.state.bursts.size(), 1u);
   ov_render::frame(*r, {});
   EXPECT_EQ(r->particle_frame.system->emitter_table[0].count[0], 1.0f);

@@ -24,36 +24,42 @@ Place place_of(const far_buildings::TileKey& key, const std::array<double, 3>& o
 }
 
 // The meshes that came in, then the draw ranges of the tiles to redo. Kept out of line: most frames have none.
-[[gnu::noinline]] void take_ready(far_buildings::FarBuildings& far, ov_render::walls::WallsState& state,
-                                  const ov_gpu::Device& device, const std::array<double, 3>& origin) {
+[[gnu::noinline]] void take_ready(far_buildings::FarBuildings& far, ov_render::walls::HandOver& walls_record,
+                                  const std::array<double, 3>& origin) {
   for (const far_buildings::ReadyMesh& ready : far.ready) {
     const far_buildings::TileKey key{ready.i, ready.j};
-    ov_render::walls::WallsMesh mesh;
-    mesh.walls = ready.mesh->chunk_walls;
-    mesh.flag = ready.mesh->flag;
     far.uploads += 1;
     const Place place = place_of(key, origin);
-    ov_render::walls::set_chunk(state, device, far_buildings::far_building_key(ready.i, ready.j),
-                                static_cast<std::int32_t>(far.uploads), mesh, place.offset, place.corner);
+    ov_render::walls::ShellSource& shell = walls_record.shells_made.emplace_back();
+    shell.key = far_buildings::far_building_key(ready.i, ready.j);
+    shell.version = static_cast<std::int32_t>(far.uploads);
+    shell.mesh.walls = ready.mesh->chunk_walls;
+    shell.mesh.flag = ready.mesh->flag;
+    shell.offset = place.offset;
+    shell.corner = place.corner;
     far.shown.insert(key);
     far.refresh.insert(key);
   }
-  far.ready.clear();
   for (const far_buildings::TileKey& key : far.refresh) {
     if (!far.shown.contains(key)) continue;
-    const auto chunk = state.chunks.find(far_buildings::far_building_key(key.first, key.second));
     const auto tile = far.tiles.find(key);
-    if (chunk == state.chunks.end() || tile == far.tiles.end()) continue;
-    chunk->second.drawn =
-        far_buildings::draw_ranges(*tile->second->data<ov_world::far_buildings::FarBuildingTile>(), far.walled);
+    if (tile == far.tiles.end()) continue;
+    walls_record.shells_ranged.push_back(
+        {far_buildings::far_building_key(key.first, key.second),
+         far_buildings::draw_ranges(*tile->second->data<ov_world::far_buildings::FarBuildingTile>(), far.walled)});
   }
+  far.ready.clear();
   far.refresh.clear();
 }
 
 }  // namespace
 
-void hand_over_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsState& state,
-                             const ov_gpu::Device& device, const ov_gpu::Queue& queue) {
+void hand_over_far_buildings(ov_ecs::World& play_world, ov_render::walls::HandOver& walls_record) {
+  walls_record.shells_dropped.clear();
+  walls_record.shells_made.clear();
+  walls_record.shells_ranged.clear();
+  walls_record.shells_placed.clear();
+  walls_record.shell_keys = far_buildings::kFarBuildingKeys;
   auto* far = play_world.get_resource_mut<far_buildings::FarBuildings>();
   if (far == nullptr) return;
   const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;
@@ -62,21 +68,17 @@ void hand_over_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsS
       ++shown;
       continue;
     }
-    if (state.chunks.erase(far_buildings::far_building_key(shown->first, shown->second)) > 0) state.changes += 1;
+    walls_record.shells_dropped.push_back(far_buildings::far_building_key(shown->first, shown->second));
     shown = far->shown.erase(shown);
   }
   if (!far->ready.empty() || !far->refresh.empty()) [[unlikely]] {
-    take_ready(*far, state, device, origin);
+    take_ready(*far, walls_record, origin);
   }
   for (const far_buildings::TileKey& key : far->shown) {
     const Place place = place_of(key, origin);
-    ov_render::walls::place_chunk(state, queue, far_buildings::far_building_key(key.first, key.second), place.offset,
-                                  place.corner);
+    walls_record.shells_placed.push_back(
+        {far_buildings::far_building_key(key.first, key.second), place.offset, place.corner});
   }
-}
-
-void hand_over_far_buildings(ov_ecs::World& play_world, const ov_render::walls::HandOver& hand) {
-  hand_over_far_buildings(play_world, hand.chunks, hand.device, hand.queue);
 }
 
 }  // namespace ov_app::far_buildings

@@ -1,5 +1,6 @@
 // This file defines the frame sync's far buildings step: the far tiles' building shells of
-// `ov_app::far_buildings::FarBuildings` into the renderer's walls map, beside the near chunks' walls.
+// `ov_app::far_buildings::FarBuildings` into the walls' record, beside the near chunks' walls; the walls
+// prepare them into their chunk map in the order below.
 //
 //   1 the shown tiles that left the wanted set are dropped
 //   2 every ready mesh is uploaded under `far_building_key` (its vertices as the entry's walls, so that draw
@@ -12,16 +13,11 @@
 
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
-#include "ov_render/passes/ground/walls.hpp"
 
 namespace ov_app::far_buildings {
 
-// The step's work on the renderer's walls map. Needs the play world's render origin; without
-// `FarBuildings` nothing changes.
-void hand_over_far_buildings(ov_ecs::World& play_world, ov_render::walls::WallsState& state,
-                             const ov_gpu::Device& device, const ov_gpu::Queue& queue);
-
-// The same on the walls' chunk map handed over.
-void hand_over_far_buildings(ov_ecs::World& play_world, const ov_render::walls::HandOver& hand);
+// The step's work: fills the shells of `walls_record` (the walls prepare them after the near chunks). Needs
+// the play world's render origin; without `FarBuildings` no shell is handed.
+void hand_over_far_buildings(ov_ecs::World& play_world, ov_render::walls::HandOver& walls_record);
 
 }  // namespace ov_app::far_buildings

@@ -2,6 +2,7 @@
 
 #include "ov_app/present/far/buildings.hpp"
 #include "ov_gpu/testing/lavapipe.hpp"
+#include "ov_render/passes/ground/walls_prepare.hpp"
 #include "ov_world/origin.hpp"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,15 @@ struct SyncFarBuildings : ::testing::Test {
     far().ready.push_back(
         {i, j, std::make_shared<const walls::WallMeshes>(far_buildings::build_far_building_tile(tile))});
   }
-  void step() { hand_over_far_buildings(world, state, gpu.device, gpu.queue); }
+  // The step, then the walls' prepare step that takes its record into the map.
+  void step() {
+    hand_over_far_buildings(world, record);
+    ov_render::walls::prepare_chunks(state, gpu.device, gpu.queue, record);
+  }
 
   ov_gpu::testing::Lavapipe gpu;
   ov_render::walls::WallsState state;
+  ov_render::walls::HandOver record;
   ov_ecs::World world;
 };
 

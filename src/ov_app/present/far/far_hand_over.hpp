@@ -1,12 +1,13 @@
 // This file defines the frame sync's "sync far" step: the far terrain of `ov_app::far::FarMeshes` into the
-// renderer's far pass. Every frame it writes the two masks that keep the far ground from drawing under
-// nearer ground (the near chunks around the focus, and under the coarse blocks the tiles drawn at the tile
-// levels), makes one far tile record the first time a built mesh is drawn, re-places records when the render
-// origin moves, drops the records whose mesh is gone, and marks which records are this frame's.
+// far pass's record (`ov_render::far::HandOver`), which the pass prepares itself. Every frame it marks the
+// texels of the two masks that keep the far ground from drawing under nearer ground (the near chunks around
+// the focus, and under the coarse blocks the tiles drawn at the tile levels), lists the tiles drawn with
+// their places and meshes, and the keys of the meshes still built; the pass makes one far tile record the
+// first time a built mesh is drawn, re-places records when the render origin moves, drops the records whose
+// mesh is gone, and marks which records are this frame's.
 //
-// The pass's change counter (`FarPass::version`) is raised only by a real change: a new record, a moved one,
-// removals (once a run), another drawn set. `grid_shape` and `block_minima` are the lowest heights per block
-// of about 32 m that the horizon reads of each record. Main thread only.
+// `grid_shape` and `block_minima` are the lowest heights per block of about 32 m that the horizon reads of
+// each record. Main thread only.
 #pragma once
 
 #include "ov_app/present/far/mesh.hpp"
@@ -21,13 +22,9 @@
 
 namespace ov_app::far {
 
-// The grid of a far mesh's vertices: columns × rows, the spacing in metres. Plain grids (no indices) by
-// their level; a mesh with indices holds a grid of c × r vertices followed by 2c + 2r edge vertices.
-struct FarGridShape {
-  std::uint64_t columns = 0;
-  std::uint64_t rows = 0;
-  float spacing = 0;
-};
+// The grid of a far mesh's vertices (`ov_render::far::tile_grid` of its count, indices, level and sizes):
+// columns × rows, the spacing in metres.
+using FarGridShape = ov_render::far::TileGrid;
 std::optional<FarGridShape> grid_shape(const FarMesh& mesh, FarLevel level);
 
 // The lowest grid height in each block of about 32 m (rows of blocks along z, +inf where a block has no
@@ -48,9 +45,10 @@ struct NearWindow {
 // The window of the chunks around the focus: floor(x / 64) − 16, saturating, NaN as 0; (−16, −16) without.
 NearWindow near_window(const std::optional<ov_world::WorldPos>& focus);
 
-// The step's work on a frame whose world passes are ready (its hand-over exists only then). Needs the play
-// world's render origin; a world without `FarMeshes` (one that backs no far scenery) gets the near mask alone.
-void sync_far(ov_ecs::World& play_world, const ov_render::far::HandOver& hand);
+// The step's work on a frame whose world passes are ready (its hand-over exists only then): fills `far_record`
+// whole. Needs the play world's render origin; a world without `FarMeshes` (one that backs no far scenery)
+// gets the near mask alone. The record borrows the meshes until the pass has prepared it, this frame.
+void sync_far(ov_ecs::World& play_world, ov_render::far::HandOver& far_record);
 
 }  // namespace ov_app::far
 

@@ -118,7 +118,12 @@ class SyncFar : public testing::SyncSuite {
     meshes().built.insert_or_assign(key, far::BuiltMesh{std::make_shared<const FarMesh>(std::move(mesh)), x, z});
     if (draw) meshes().drawn.push_back(key);
   }
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_far(world_, ov_render::far_hand_over(*renderer_)); }); }
+  ov_render::timing::FrameCounts step() {
+    return counted([&] {
+      sync_far(world_, ov_render::far_hand_over(*renderer_));
+      ov_render::prepare_far(*renderer_);
+    });
+  }
   std::array<float, 8> mask_place() {
     const std::vector<std::byte> bytes = ov_render::testing::read_buffer(*renderer_, pass().mask_place, 32);
     std::array<float, 8> out{};

@@ -1,7 +1,8 @@
 // This file defines the frame sync's walls step, "sync walls": every chunk's built walls (`walls::Walls`) into
-// the renderer's walls map, one entry per chunk entity, in the chunk mirrors' one pattern (see
-// terrain_hand_over.hpp): a chunk is uploaded when it has no entry or its walls' version changed, only re-placed
-// when the render origin moved, and its entry dropped once the chunk or its walls are gone.
+// the walls' record (`ov_render::walls::HandOver`), one entry per chunk entity with its version, place and
+// meshes, which the walls prepare in the chunk mirrors' one pattern (see terrain_hand_over.hpp): a chunk is
+// uploaded when it has no entry or its walls' version changed, only re-placed when the render origin moved,
+// and its entry dropped once the chunk or its walls are gone.
 //
 // It also hands the building kit over as it loads: once its atlas and surfaces are in (`WallKit::stage` 1),
 // the layers and the atlas, so the walls show their atlas colours; once every layer texture is ready or
@@ -11,9 +12,9 @@
 // takes the paints too: with the plain walls text they cost the walls' draws a few milliseconds of a frame
 // of about two seconds there.
 //
-// Last, the shown ids: the interiors the interiors presenter handed to the world record (the hand-over's
-// `interiors`, ascending) become the walls pass's shown part ids (`ov_render::walls::set_shown`), so an inside's
-// tagged pieces (its part id is its interior's key) are drawn in the main view while its interior is shown.
+// The walls' prepare step then makes the interiors the interiors presenter handed to the world record
+// (ascending) the walls pass's shown part ids (`ov_render::walls::set_shown`), so an inside's tagged pieces (its
+// part id is its interior's key) are drawn in the main view while its interior is shown.
 //
 // The step sits with the far scenery, not the walls, because the walls map also holds the far buildings'
 // shells, whose keys the far buildings presenter owns (`far_buildings::kFarBuildingKeys`): the step keeps
@@ -35,6 +36,8 @@ namespace ov_app::walls {
 // The renderer's mesh of a chunk's walls: the settlement's walls, the chunk's flat-shaded walls, the glass
 // (kit surface 21) and the parts with their ranges.
 ov_render::walls::WallsMesh walls_mesh(const WallMeshes& meshes);
+// The same meshes borrowed as they lie, for the walls' record.
+ov_render::walls::MeshView mesh_view(const WallMeshes& meshes);
 
 // The layer textures of a kit, in layer order: the paints (slot 2k) and the reliefs (slot 2k + 1).
 struct KitPictures {
@@ -51,8 +54,9 @@ std::optional<KitPictures> kit_pictures(const textures::TextureLoader& loader, s
 ov_render::KitSurfaces kit_surfaces(const KitSurfaces& surfaces, const KitAtlas& atlas,
                                     std::optional<KitPictures> pictures = std::nullopt);
 
-// The step's work on a frame whose world passes are ready (its hand-over exists only then). Needs the play
-// world's render origin.
-void hand_over_walls(ov_ecs::World& play_world, const ov_render::walls::HandOver& hand);
+// The step's work on a frame whose world passes are ready (its hand-over exists only then): fills the kit and
+// the chunks of `walls_record`. Needs the play world's render origin. The record borrows the meshes until
+// the walls have prepared it, this frame.
+void hand_over_walls(ov_ecs::World& play_world, ov_render::walls::HandOver& walls_record);
 
 }  // namespace ov_app::walls

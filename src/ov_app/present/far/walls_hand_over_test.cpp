@@ -8,7 +8,7 @@
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_app/textures/transcode.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/frame/interiors_hand_over.hpp"
 #include "ov_render/testing/shots/shots.hpp"
@@ -16,8 +16,8 @@
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world_scenery.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world_scenery.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -76,7 +76,10 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   }
   ov_render::walls::WallsState& state() { return renderer_->world.passes().walls; }
   ov_render::timing::FrameCounts step() {
-    return counted([&] { hand_over_walls(world_, ov_render::walls_hand_over(*renderer_)); });
+    return counted([&] {
+      hand_over_walls(world_, ov_render::walls_hand_over(*renderer_));
+      ov_render::prepare_walls(*renderer_);
+    });
   }
   // The interiors presenter's step, then this one, as the frame sync runs them ("sync models" before "sync
   // walls, places"), with the game step's choice of shown interiors (nearest first) before them.
@@ -84,6 +87,7 @@ class SyncWalls : public ov_app::testing::SyncSuite {
     if (!world_.contains_resource<models::ModelRegistry>()) world_.insert_resource(models::new_registry(std::nullopt));
     world_.init_resource<interiors::Interiors>().near = std::move(near);
     interiors::sync_interiors(world_, *ov_render::interiors_hand_over(*renderer_));
+    ov_render::prepare_interiors(*renderer_);
     step();
   }
   const std::vector<std::uint32_t>& shown() { return renderer_->world.passes().wall_draws.shown; }

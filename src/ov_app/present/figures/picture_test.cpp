@@ -4,13 +4,13 @@
 #include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/view_outline.hpp"
-#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_app/testing/figures_step.hpp"
 
 #include <gtest/gtest.h>

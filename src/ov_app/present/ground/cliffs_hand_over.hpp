@@ -22,11 +22,11 @@ std::uint64_t middle_cliff_key(std::int32_t x, std::int32_t z);
 
 // The step's work on a frame whose world passes are ready (its hand-over exists only then); needs the play
 // world's render origin.
-void hand_over_cliff_chunks(ov_ecs::World& play_world, const ov_render::cliffs::HandOver& handed);
+void hand_over_cliff_chunks(ov_ecs::World& play_world, const ov_render::cliffs::HandOver& cliffs_hand);
 
 // Once every entry of the loader is ready or failed: entry 0 becomes the renderer's cliff paint, entry 1 its
 // stone maps (handed to the passes that read them), each only when it holds a picture; then `uploaded` is
 // set and the loader emptied. Nothing while an entry still loads, nor once uploaded.
-void hand_over_cliff_pictures(CliffTextures& pictures, const ov_render::cliffs::HandOver& handed);
+void hand_over_cliff_pictures(CliffTextures& pictures, const ov_render::cliffs::HandOver& cliffs_hand);
 
 }  // namespace ov_app::cliffs

@@ -8,7 +8,6 @@
 #include "ov_app/textures/loader.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/core/pictures.hpp"
-#include "ov_render/core/timing.hpp"
 #include "ov_world/cover/clearing.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 #include "ov_world/region_map_set.hpp"
@@ -27,7 +26,6 @@
 namespace ov_app::cover {
 namespace {
 
-using ov_render::Vec3;
 using ov_render::cover::Wind;
 
 // A 1 × 1 opaque white sRGB picture, for a kind whose model has no colour picture.
@@ -46,12 +44,14 @@ ov_render::PictureLevels cover_picture(const textures::TexturePicture* picture) 
   return levels ? std::move(*levels) : white_cover_picture();
 }
 
-bool same_cover_place(const Vec3& a, const Vec3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+// Resource of the play world: the step's record, storage kept between frames.
+struct CoverHandIn {
+  ov_render::cover::CoverRecord record;
+};
 
-void upload_kinds(const ov_render::cover::HandOver& hand, cover::CoverState& state) {
-  ov_render::cover::CoverPass& pass = hand.pass;
+void load_kinds(ov_render::cover::CoverRecord& record, cover::CoverState& state) {
   for (const std::uint16_t k : state.released) {
-    if (k < pass.kinds.size()) pass.kinds[k] = ov_render::cover::CoverKind{};
+    record.released.push_back(k);
     if (k < state.kind_states.size()) state.kind_states[k] = 0;
   }
   state.released.clear();
@@ -71,7 +71,7 @@ void upload_kinds(const ov_render::cover::HandOver& hand, cover::CoverState& sta
       state.kind_states[k] = cover::kKindFailed;
       continue;
     }
-    upload_cover_kind(hand, static_cast<std::uint16_t>(k), data->second);
+    record.kinds.push_back(cover_kind_record(static_cast<std::uint16_t>(k), data->second));
     state.kind_states[k] = cover::kKindUploaded;
   }
 }
@@ -109,21 +109,21 @@ Wind cover_wind_before(const Wind& last, const std::array<double, 3>& origin,
   return w;
 }
 
-void upload_cover_kind(const ov_render::cover::HandOver& hand, std::uint16_t kind, const cover::KindModel& model) {
+ov_render::cover::KindRecord cover_kind_record(std::uint16_t kind, const cover::KindModel& model) {
   const ov_world::cover::DrawKind& row = ov_world::cover::draw_kinds().at(kind);
-  const cover::KindGeometry geometry = cover::build_kind_geometry(row, *model.model);
-  const ov_render::cover::Kind block = cover::kind_block(kind, row, *model.model, geometry);
-  ov_render::cover::CoverPass& pass = hand.pass;
-  const std::span<const std::uint32_t> indices =
-      geometry.indices ? std::span<const std::uint32_t>(*geometry.indices) : std::span<const std::uint32_t>();
-  ov_render::cover::CoverKind made = ov_render::cover::make_kind(
-      pass, hand.device, hand.queue, block, cover::thinnable(kind),
-      {geometry.vertices, geometry.vertices_per_variant, indices}, cover_picture(model.picture.get()));
-  if (pass.kinds.size() <= kind) pass.kinds.resize(kind + std::size_t{1});
-  pass.kinds[kind] = std::move(made);
+  cover::KindGeometry geometry = cover::build_kind_geometry(row, *model.model);
+  ov_render::cover::KindRecord out;
+  out.kind = kind;
+  out.block = cover::kind_block(kind, row, *model.model, geometry);
+  out.wild = cover::thinnable(kind);
+  out.vertices = std::move(geometry.vertices);
+  out.vertices_per_variant = geometry.vertices_per_variant;
+  if (geometry.indices) out.indices = std::move(*geometry.indices);
+  out.picture = cover_picture(model.picture.get());
+  return out;
 }
 
-void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& hand) {
+void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& cover_hand) {
   const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
   const double t = play_world.resource<game::Clock>().seconds;
   const auto* weather = play_world.get_resource<ov_world::sky::Weather>();
@@ -133,21 +133,27 @@ void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& han
   const double fx = focus ? focus->x : origin.origin[0], fz = focus ? focus->z : origin.origin[2];
   const ov_world::wind::Gusts gusts = ov_world::wind::gusts_at(map != nullptr ? map->seed : 0, t, fx, fz,
                                                                weather != nullptr ? weather->storm : 0.0f);
-  ov_render::cover::CoverPass& pass = hand.pass;
+  ov_render::cover::CoverRecord& record = play_world.init_resource<CoverHandIn>().record;
+  record.released.clear();
+  record.kinds.clear();
+  record.chunks.clear();
+  record.whole = false;
   cover::CoverState* state = play_world.get_resource_mut<cover::CoverState>();
-  const Wind now = cover_wind(gusts, t, origin.origin, pass.treaders);
-  const Wind before = cover_wind_before(state != nullptr && state->last_wind ? *state->last_wind : now, origin.origin,
-                                        pass.treaders_before);
-  ov_render::cover::write_wind(hand.queue, pass, now, before);
-  if (state == nullptr) return;
-  state->last_wind = now;
+  record.now = cover_wind(gusts, t, origin.origin, cover_hand.treaders);
+  record.before = cover_wind_before(state != nullptr && state->last_wind ? *state->last_wind : record.now,
+                                    origin.origin, cover_hand.treaders_before);
+  if (state == nullptr) {
+    cover_hand.hand_in(record);
+    return;
+  }
+  state->last_wind = record.now;
 
   const auto& clears = play_world.init_resource<ov_world::cover::clearing::CoverClears>();
-  upload_kinds(hand, *state);
-  // This frame's chunks that hold a mark, and those the pass holds, after the walk: when they are all the
-  // marks and all the pass's records, none left and no set of alive chunks is needed (a steady frame builds
-  // none, where each frame had made one of a node per chunk).
-  std::size_t marked = 0, recorded = 0;
+  load_kinds(record, *state);
+  // This frame's chunks that hold a mark after the walk: when they are all the marks, none left and no set
+  // of alive chunks is needed (a steady frame builds none, where each frame had made one of a node per chunk).
+  // The pass does the same with its records of the chunks listed.
+  std::size_t marked = 0;
   // Nothing in either walk reaches the world's resources: the held state is used where it lies.
   const auto walk = [&](auto&& visit) {
     sync_scratch::held_state<ov_ecs::Entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&>(play_world)
@@ -155,61 +161,47 @@ void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& han
         .each(visit);
   };
   walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk& chunk, const cover::CoverChunk& grown) {
-    const std::uint64_t key = entity.to_bits();
-    const Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
-                     static_cast<float>(-origin.origin[1]),
-                     static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
+    ov_render::cover::ChunkRecord& out = record.chunks.emplace_back();
+    out.key = entity.to_bits();
+    out.place = {static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
+                 static_cast<float>(-origin.origin[1]),
+                 static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
     const auto version = clears.chunk_versions.find(chunk.coord);
     const std::int32_t clear_version = version != clears.chunk_versions.end() ? version->second : 0;
     const auto mark = state->chunk_marks.find(entity);
     if (mark != state->chunk_marks.end() && mark->second.serial == grown.serial &&
         mark->second.clears >= clear_version) {
       ++marked;
-      const auto record = pass.chunks.find(key);
-      if (record != pass.chunks.end()) ++recorded;
       if (mark->second.moves != origin.moves) {
-        if (record != pass.chunks.end() && !same_cover_place(record->second.offset, place)) {
-          record->second.offset = place;
-          const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
-          ov_render::timing::write_buffer(hand.queue, record->second.place, 0, std::as_bytes(std::span(bytes)));
-          pass.boxes_stale = true;
-        }
+        out.change = ov_render::cover::ChunkChange::Place;
         mark->second.moves = origin.moves;
       }
       return;
     }
     if (!kinds_settled(*state, grown)) {
       if (mark != state->chunk_marks.end()) ++marked;
-      if (pass.chunks.contains(key)) ++recorded;
       return;
     }
     const std::span<const cover::CoverPlant> plants =
         grown.instances ? std::span<const cover::CoverPlant>(*grown.instances) : std::span<const cover::CoverPlant>();
     cover::PackedChunk packed = cover::pack_cover_chunk(plants, state->kind_states, clears.spots, chunk.coord);
-    if (packed.instances.empty()) {
-      ov_render::cover::remove_chunk(pass, key);
-    } else {
-      ov_render::cover::set_chunk(
-          pass, key,
-          ov_render::cover::make_chunk(pass, hand.device, hand.queue, place, packed.instances,
-                                       std::move(packed.runs), packed.lowest, packed.highest));
-      ++recorded;
-    }
+    out.change = ov_render::cover::ChunkChange::Set;
+    out.instances = std::move(packed.instances);
+    out.runs = std::move(packed.runs);
+    out.lowest = packed.lowest;
+    out.highest = packed.highest;
     state->chunk_marks[entity] = {grown.serial, origin.moves, clear_version};
     ++marked;
   });
-  if (marked == state->chunk_marks.size() && recorded == pass.chunks.size()) return;
-  // Some chunk left: this frame's chunks, then every mark and record without one goes.
+  record.whole = true;
+  cover_hand.hand_in(record);
+  if (marked == state->chunk_marks.size()) return;
+  // Some chunk left: this frame's chunks, then every mark without one goes.
   std::unordered_set<ov_ecs::Entity> alive;
   walk([&](ov_ecs::Entity entity, const ov_world::streaming::Chunk&, const cover::CoverChunk&) {
     alive.insert(entity);
   });
   std::erase_if(state->chunk_marks, [&](const auto& entry) { return !alive.contains(entry.first); });
-  std::vector<std::uint64_t> gone;
-  for (const auto& [key, record] : pass.chunks) {
-    if (!alive.contains(ov_ecs::Entity::from_bits(key))) gone.push_back(key);
-  }
-  for (const std::uint64_t key : gone) ov_render::cover::remove_chunk(pass, key);
 }
 
 }  // namespace ov_app::cover

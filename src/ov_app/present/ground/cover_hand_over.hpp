@@ -1,5 +1,6 @@
 // This file defines the frame sync's cover step, "sync cover": the wind both cover blocks read, the cover
-// kinds' GPU data and each chunk's drawn plants.
+// kinds' GPU data and each chunk's drawn plants, filled into one record (`ov_render::cover::CoverRecord`)
+// that the hand-over's call takes in, in the order below.
 //
 //   wind     this frame's gusts at the stream focus (the render origin without one) into "cover wind", and
 //            the last frame's block with this frame's origin into "cover wind before" (on the first frame
@@ -16,7 +17,7 @@
 
 #include "ov_app/present/ground/cover_grow.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/ground/cover.hpp"
+#include "ov_render/passes/ground/cover_data.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
 #include "ov_world/wind_gusts.hpp"
 
@@ -32,11 +33,12 @@ ov_render::cover::Wind cover_wind(const ov_world::wind::Gusts& g, double t, cons
 ov_render::cover::Wind cover_wind_before(const ov_render::cover::Wind& last, const std::array<double, 3>& origin,
                                          const std::array<ov_render::Vec4, 8>& treaders_before);
 
-// Uploads kind `kind` from its loaded model into the cover pass's kind slot (freeing an earlier one).
-void upload_cover_kind(const ov_render::cover::HandOver& hand, std::uint16_t kind, const KindModel& model);
+// The record that loads kind `kind` from its loaded model into the cover pass's kind slot (freeing an earlier
+// one): its block, geometry and colour picture (white without one).
+ov_render::cover::KindRecord cover_kind_record(std::uint16_t kind, const KindModel& model);
 
 // The step, on a frame whose world passes exist (its hand-over exists only then). Needs the play world's
 // render origin and clock; takes `CoverState` when the world holds one (else only the wind is written).
-void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& hand);
+void sync_cover(ov_ecs::World& play_world, const ov_render::cover::HandOver& cover_hand);
 
 }  // namespace ov_app::cover

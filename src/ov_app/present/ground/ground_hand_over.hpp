@@ -15,9 +15,7 @@
 
 #include "ov_app/textures/loader.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_gpu/device.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
-#include "ov_render/passes/ground/terrain.hpp"
 #include "ov_world/regions.hpp"
 
 #include <array>
@@ -33,11 +31,10 @@ std::array<std::uint32_t, 4> ground_seeds(std::uint32_t seed);
 // The step on the ground pictures: the seeds while not yet written and `regions` is given, then the
 // hand-over once every slot of the set's loader is ready or failed. Nothing once handed over.
 void hand_over_ground_textures(textures::TextureSet& set, const ov_world::regions::RegionMap* regions,
-                          ov_render::terrain::GroundPictures& pictures, const ov_gpu::Device& device,
-                          const ov_gpu::Queue& queue);
+                               const ov_render::terrain::HandOver& terrain_hand);
 
 // The same on the play world's `TextureSet` and region map and the terrain pass handed over; without a
 // `TextureSet` nothing happens.
-void hand_over_ground_textures(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand);
+void hand_over_ground_textures(ov_ecs::World& play_world, const ov_render::terrain::HandOver& terrain_hand);
 
 }  // namespace ov_app::terrain

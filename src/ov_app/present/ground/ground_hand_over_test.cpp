@@ -3,7 +3,12 @@
 #include "ov_app/textures/transcode.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,21 +50,27 @@ textures::TextureSet ground_set(int failed = -1, int reading = -1) {
 
 class SyncGround : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { renderer_ = ov_render::testing::offscreen_renderer(8, 8).release(); }
+  static void SetUpTestSuite() {
+    renderer_ = ov_render::testing::offscreen_renderer(8, 8).release();
+    ov_render::shots::ensure_world(*renderer_, {.terrain = true});
+  }
   static void TearDownTestSuite() {
     delete renderer_;
     renderer_ = nullptr;
   }
-  void SetUp() override { pictures_ = ov_render::terrain::ground_pictures(renderer_->device, renderer_->queue); }
+  // Each case starts from the stand-ins, in the renderer's own terrain pass the hand-over writes to.
+  void SetUp() override {
+    pictures() = ov_render::terrain::ground_pictures(renderer_->device, renderer_->queue);
+  }
   void TearDown() override {
     renderer_->device.poll(ov_gpu::PollType::Wait);
     EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u);
   }
   void step(textures::TextureSet& set, const ov_world::regions::RegionMap* regions = nullptr) {
-    hand_over_ground_textures(set, regions, pictures_, renderer_->device, renderer_->queue);
+    hand_over_ground_textures(set, regions, ov_render::terrain_hand_over(*renderer_));
   }
+  static ov_render::terrain::GroundPictures& pictures() { return renderer_->world.passes().terrain.pictures; }
   static inline ov_render::Renderer* renderer_ = nullptr;
-  ov_render::terrain::GroundPictures pictures_;
 };
 
 TEST_F(SyncGround, AFinishedSetReplacesTheStandInsOnceAndAMissingLayerKeepsTheirColours) {
@@ -79,24 +90,24 @@ TEST_F(SyncGround, AFinishedSetReplacesTheStandInsOnceAndAMissingLayerKeepsTheir
   for (const Case& c : cases) {
     SetUp();
     textures::TextureSet set = ground_set(c.failed, c.reading);
-    const auto cobble = pictures_.cobble_color.impl();
-    const auto snow = pictures_.snow.impl();
-    const auto layers = pictures_.layers.impl();
+    const auto cobble = pictures().cobble_color.impl();
+    const auto snow = pictures().snow.impl();
+    const auto layers = pictures().layers.impl();
     ov_platform::testing::CapturingLogger logger;
     step(set);
     step(set);  // once handed over, nothing more happens
     EXPECT_EQ(set.handed_over, c.handed_over) << c.name;
     EXPECT_EQ(set.loader.slots.empty(), c.handed_over) << c.name << ": the loader is emptied";
-    EXPECT_EQ(pictures_.cobble_color.impl() != cobble, c.cobble) << c.name;
-    EXPECT_EQ(pictures_.snow.impl() != snow, c.snow) << c.name;
-    EXPECT_EQ(pictures_.layers.impl() != layers, c.layers) << c.name;
+    EXPECT_EQ(pictures().cobble_color.impl() != cobble, c.cobble) << c.name;
+    EXPECT_EQ(pictures().snow.impl() != snow, c.snow) << c.name;
+    EXPECT_EQ(pictures().layers.impl() != layers, c.layers) << c.name;
     EXPECT_EQ(logger.records().size(), c.warnings) << c.name;
     if (c.warnings > 0) {
       EXPECT_THAT(logger.records(),
                   ::testing::ElementsAre("WARN ov_app::paving: a ground layer is missing; the layers keep their mean colours"));
     }
     if (c.layers) {
-      EXPECT_EQ(pictures_.layers.size().width, 8u) << c.name;
+      EXPECT_EQ(pictures().layers.size().width, 8u) << c.name;
     }
   }
 }

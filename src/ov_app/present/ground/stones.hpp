@@ -11,7 +11,6 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/job_lane.hpp"
-#include "ov_render/passes/water/falls.hpp"
 #include "ov_render/passes/water/foam_hand_over.hpp"
 #include "ov_render/passes/models/instances.hpp"
 #include "ov_render/passes/models/prepare.hpp"
@@ -132,10 +131,10 @@ StoneFoam stone_foam_mesh(const StoneState& state, const std::array<double, 3>& 
 float stone_collar_radius(const ov_world::stream_stones::StoneRecord& stone);
 
 // After `sync_stones`, in the same water step: the falls block's foam colour from the water's look (the one the
-// water step wrote last frame), and, when a stone group was set or removed, the collars uploaded into the falls
+// water step wrote last frame), and, when a stone group was set or removed, the collars handed in as the falls
 // pass's foam mesh (empty when no stone is shown). Nothing without `StoneState`; the hand-over exists only
 // once the world passes do.
-void sync_stone_foam(ov_ecs::World& play_world, const ov_render::falls::FoamHandOver& foam);
+void sync_stone_foam(ov_ecs::World& play_world, const ov_render::falls::FoamHandOver& foam_hand);
 
 void update_stones(ov_ecs::ResMut<StoneState> state, ov_ecs::Res<ov_world::settle::Pending> pending,
                    ov_ecs::Res<ov_world::regions::RegionMapSet> regions,

@@ -4,7 +4,7 @@
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_render/frame/foam_hand_over.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/models/groups.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"

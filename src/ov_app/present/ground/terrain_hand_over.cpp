@@ -5,7 +5,6 @@
 #include "ov_app/present/ground/terrain.hpp"
 #include "ov_base/bytes.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/timing.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <algorithm>
@@ -27,55 +26,58 @@ float height_of(const ov_world::ground::GroundVertex& vertex) {
 
 using ChunkQuery = ov_ecs::Query<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>;
 
-// Resource of the play world: what the last terrain step left in the pass, chunk by chunk in the order the
-// query gave them, with the pass, its version and the render origin at the end of that step. While the pass
-// is the same one, its version and the origin unchanged and it holds as many records, a chunk whose entry of
-// the same turn matches (key, mesh version, chunk coordinate, so also its place) needs nothing, and the table
-// is not searched.
+// Resource of the play world: what the last terrain step left in the table, chunk by chunk in the order the
+// query gave them, with the table's stamp and the render origin at the end of that step. While the table is
+// the same one, its version and the origin unchanged and it holds as many records, a chunk whose entry of
+// the same turn matches (key, mesh version, chunk coordinate, so also its place) needs nothing, and the
+// table is not asked.
 struct TerrainSeen {
   struct Entry {
     std::uint64_t key = 0;
     std::uint32_t mesh_version = 0;
     ov_world::ChunkCoord coord{};
   };
-  const void* pass = nullptr;
-  std::uint64_t version = 0;
+  // A chunk handed to the table this step: its mesh, and where its entry lies in `fresh`.
+  struct Asked {
+    const ov_world::ground::GroundMesh* mesh = nullptr;
+    std::size_t entry = 0;
+  };
+  ov_render::terrain::ChunkTable table;
   std::array<double, 3> origin{};
   std::vector<Entry> entries;
   std::vector<Entry> fresh;  // this step's, storage kept
+  // This step's chunks that matched no entry, storage kept.
+  std::vector<ov_render::terrain::ChunkPlace> places;
+  std::vector<Asked> asked;
+  std::vector<ov_render::terrain::ChunkUpload> uploads;
+  std::vector<std::size_t> dropped;  // indices into `fresh`, ascending
 };
 
-// Builds every buffer of the chunk's record from its mesh.
-void build_record(ov_render::terrain::TerrainPass& pass, const ov_render::terrain::HandOver& hand, std::uint64_t key,
-                  const ov_world::ground::GroundMesh& mesh, std::uint32_t version, const ov_render::Vec3& place) {
+// The whole record of a chunk from its mesh, which it borrows.
+ov_render::terrain::ChunkUpload upload_of(const ov_render::terrain::ChunkPlace& chunk,
+                                          const ov_world::ground::GroundMesh& mesh) {
   std::optional<std::span<const std::uint16_t>> indices;
   if (mesh.indices) indices = std::span<const std::uint16_t>(*mesh.indices);
   const BlockFloor floor = block_floor(mesh.vertices, indices);
 
-  ov_render::terrain::ChunkMesh upload;
+  ov_render::terrain::ChunkUpload upload;
+  upload.key = chunk.key;
+  upload.mesh_version = chunk.mesh_version;
+  upload.place = chunk.place;
   upload.vertices = std::span(reinterpret_cast<const std::uint8_t*>(mesh.vertices.data()),
                               mesh.vertices.size() * sizeof(ov_world::ground::GroundVertex));
   if (indices) upload.indices = *indices;
-  upload.offset = place;
   upload.height_min = floor.low;
   upload.height_max = floor.high;
   if (mesh.solids && !mesh.solids->empty()) {
     upload.height_min = std::min(upload.height_min, mesh.solids_low);
     upload.height_max = std::max(upload.height_max, mesh.solids_high);
+    upload.solids = std::span(reinterpret_cast<const std::uint8_t*>(mesh.solids->data()),
+                              mesh.solids->size() * sizeof(ov_world::ground::SolidVertex));
+    upload.solids_count = static_cast<std::uint32_t>(mesh.solids->size());
   }
   upload.block_heights = floor.blocks;
-  ov_render::terrain::upload_chunk(pass, hand.device, hand.queue, key, upload);
-
-  ov_render::terrain::TerrainChunk& record = pass.chunks.at(key);
-  record.mesh_version = version;
-  if (mesh.solids && !mesh.solids->empty()) {
-    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(mesh.solids->data()),
-                                              mesh.solids->size() * sizeof(ov_world::ground::SolidVertex));
-    record.solids = hand.device.create_buffer(
-        {"solids chunk", bytes.size(), ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst, false});
-    ov_render::timing::write_buffer(hand.queue, record.solids, 0, std::as_bytes(bytes));
-    record.solids_count = static_cast<std::uint32_t>(mesh.solids->size());
-  }
+  return upload;
 }
 
 }  // namespace
@@ -119,17 +121,19 @@ BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
   return out;
 }
 
-void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand) {
+void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& terrain_hand) {
   const std::array<double, 3> origin = resource_render_origin(play_world).origin;
   // Records of this frame's chunks: when they are all the table holds, no chunk left and the alive keys are
   // not needed (a steady frame touches no set).
   std::size_t kept = 0;
-  ov_render::terrain::TerrainPass& pass = hand.pass;
   // Worked on where it lies (a resource keeps its address while the world holds it; nothing below takes it out).
   TerrainSeen& seen = play_world.init_resource<TerrainSeen>();
-  const bool seen_valid = seen.pass == &pass && seen.version == pass.version && seen.origin == origin &&
-                          seen.entries.size() == pass.chunks.size();
+  ov_render::terrain::ChunkTable table = terrain_hand.table;
+  const bool seen_valid = seen.table.table == table.table && seen.table.version == table.version &&
+                          seen.origin == origin && seen.entries.size() == table.chunks;
   seen.fresh.clear();
+  seen.places.clear();
+  seen.asked.clear();
   std::size_t turn = 0;
   // While every chunk so far matched its entry, this step's entries are the last step's first `turn`: they
   // are copied out only at the first chunk that does not match.
@@ -157,30 +161,46 @@ void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver&
         const ov_render::Vec3 place{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin[0]),
                                     static_cast<float>(0.0 - origin[1]),
                                     static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin[2])};
-        const auto found = pass.chunks.find(key);
-        if (found != pass.chunks.end() && found->second.mesh_version == mesh.version) {
-          ov_render::terrain::TerrainChunk& record = found->second;
-          ++kept;
-          seen.fresh.push_back({key, mesh.version, chunk.coord});
-          if (record.offset == place) return;
-          const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
-          ov_render::timing::write_buffer(hand.queue, record.place, 0, std::as_bytes(std::span(bytes)));
-          record.offset = place;
-          pass.terrain_place_revision += 1;
-          pass.version += 1;
-          return;
-        }
-        pass.terrain_revision += 1;
-        pass.terrain_place_revision += 1;
-        if (!mesh.mesh || mesh.mesh->vertices.size() != kChunkVertices) {
-          if (pass.chunks.erase(key) > 0) pass.version += 1;
-          return;
-        }
-        build_record(pass, hand, key, *mesh.mesh, mesh.version, place);
+        const bool drawable = mesh.mesh && mesh.mesh->vertices.size() == kChunkVertices;
+        seen.places.push_back({.key = key, .mesh_version = mesh.version, .place = place, .drawable = drawable});
+        seen.asked.push_back({drawable ? mesh.mesh.get() : nullptr, seen.fresh.size()});
         seen.fresh.push_back({key, mesh.version, chunk.coord});
-        ++kept;
       });
-  if (pass.chunks.size() != kept) [[unlikely]] {
+  if (!seen.places.empty()) [[unlikely]] {
+    // The chunks that matched no entry: the table moves those it holds and says which it wants whole.
+    table = terrain_hand.place_chunks(seen.places);
+    seen.uploads.clear();
+    seen.dropped.clear();
+    for (std::size_t k = 0; k < seen.places.size(); ++k) {
+      const ov_render::terrain::ChunkPlace& chunk = seen.places[k];
+      switch (chunk.held) {
+        case ov_render::terrain::ChunkHeld::Kept:
+          ++kept;
+          break;
+        case ov_render::terrain::ChunkHeld::Wanted:
+          seen.uploads.push_back(upload_of(chunk, *seen.asked[k].mesh));
+          ++kept;
+          break;
+        case ov_render::terrain::ChunkHeld::Dropped:
+          seen.dropped.push_back(seen.asked[k].entry);
+          break;
+      }
+    }
+    if (!seen.uploads.empty()) table = terrain_hand.upload_chunks(seen.uploads);
+    if (!seen.dropped.empty()) {
+      // Their entries go: those chunks have no record to match next step (the dropped indices ascend).
+      std::size_t next = 0, out = 0;
+      for (std::size_t at = 0; at < seen.fresh.size(); ++at) {
+        if (next < seen.dropped.size() && seen.dropped[next] == at) {
+          ++next;
+          continue;
+        }
+        seen.fresh[out++] = seen.fresh[at];
+      }
+      seen.fresh.resize(out);
+    }
+  }
+  if (table.chunks != kept) [[unlikely]] {
     // Some chunk left: the keys seen this frame, then every record without one goes.
     sync_scratch::KeySet alive = sync_scratch::take_alive_keys(play_world);
     sync_scratch::with_held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>(
@@ -189,13 +209,7 @@ void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver&
             alive.insert(entity.to_bits());
           });
         });
-    const std::size_t removed =
-        std::erase_if(pass.chunks, [&](const auto& entry) { return !alive.contains(entry.first); });
-    if (removed > 0) {
-      pass.terrain_revision += 1;
-      pass.terrain_place_revision += 1;
-      pass.version += 1;
-    }
+    table = terrain_hand.keep_chunks([&](std::uint64_t key) { return alive.contains(key); });
     sync_scratch::put_alive_keys(play_world, std::move(alive));
   }
   if (all_matched) {
@@ -203,8 +217,7 @@ void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver&
   } else {
     std::swap(seen.entries, seen.fresh);
   }
-  seen.pass = &pass;
-  seen.version = pass.version;
+  seen.table = table;
   seen.origin = origin;
   if (!play_world.contains_resource<
           sync_scratch::Held<ov_ecs::Entity, const ov_world::streaming::Chunk&, const terrain::TerrainMesh&>>()) {

@@ -1,10 +1,13 @@
 // This file defines the frame sync's first step, "sync terrain": every streamed chunk's ground mesh into the
 // renderer's terrain table, one record per chunk entity. A chunk is uploaded when it has no record or its
-// mesh version changed, only re-placed (a 16-byte queue write) when the render origin moved, and its record
-// dropped once the chunk is gone, the one pattern of the chunk mirrors:
+// mesh version changed, only re-placed (a 16-byte write of its place) when the render origin moved, and its
+// record dropped once the chunk is gone, the one pattern of the chunk mirrors, here through the hand-over's
+// calls (the table's own side does the writes):
 //
-//   take `AliveKeys` out, fill the set while walking the chunks through the held query, re-place or upload,
-//   remove the records whose keys were not seen (each counter raised once for the pass), put the set back.
+//   walk the chunks through the held query, hand the places of those the last step's entries do not match to
+//   `place_chunks`, the meshes of those it wants to `upload_chunks`; when the table then holds more records
+//   than this frame's chunks, take `AliveKeys` out, fill the set, `keep_chunks` (each counter raised once for
+//   the pass), put the set back.
 //
 // `block_floor` is the coarse floor table the renderer keeps per chunk. Main thread only.
 #pragma once
@@ -42,6 +45,6 @@ BlockFloor block_floor(std::span<const ov_world::ground::GroundVertex> vertices,
 // The step's work on a frame whose world passes are ready: its hand-over exists only then (asked for before,
 // it stops the program with "a pass of the world's read before it was made (Renderer::world_ready)"). Needs
 // the play world's render origin.
-void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& hand);
+void sync_terrain(ov_ecs::World& play_world, const ov_render::terrain::HandOver& terrain_hand);
 
 }  // namespace ov_app::game

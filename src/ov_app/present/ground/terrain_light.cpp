@@ -4,7 +4,6 @@
 #include "ov_app/present/air/air.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
-#include "ov_gpu/device.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/reader.hpp"
 #include "ov_platform/wire/writer.hpp"
@@ -361,7 +360,7 @@ void settle_land_light(ov_ecs::World& world) {
   }
 }
 
-void sync_land_light(ov_ecs::World& world, const ov_render::shadow::LandHandOver& hand) {
+void sync_land_light(ov_ecs::World& world, const ov_render::shadow::LandHandOver& land_hand) {
   LandLight& land = world.resource_mut<LandLight>();
   if (!land.upload_pending) return;
   land.upload_pending = false;
@@ -370,8 +369,7 @@ void sync_land_light(ov_ecs::World& world, const ov_render::shadow::LandHandOver
   const auto pairs = texel_pairs(grid.heights, land.heights, grid.nx, grid.nz);
   if (pairs.empty()) return;
   const std::uint32_t a = std::min(grid.nx, kMostSide), b = std::min(grid.nz, kMostSide);
-  hand.queue.write_texture({hand.land_heights}, std::as_bytes(std::span(pairs)), {0, 8 * a, b},
-                               {a, b, 1});
+  land_hand.write_heights({.texels = pairs, .width = a, .height = b});
 }
 
 }  // namespace ov_app::terrain_light

@@ -3,12 +3,10 @@
 #include "ov_app/present/lights/lamps.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/core/timing.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 namespace ov_app::interiors {
@@ -150,12 +148,10 @@ bool counted_blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors
          differ(a.flame_at, b.flame_at, flames) || differ(a.flame_col, b.flame_col, flames);
 }
 
-bool hand_indoors(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, const ov_render::Indoors& block,
+bool hand_indoors(std::optional<ov_render::Indoors>& slot, const ov_render::Indoors& block,
                   std::optional<ov_render::Indoors>& last) {
   if (last && !counted_blocks_differ(block, *last)) return false;
-  std::array<std::byte, sizeof(ov_render::Indoors)> bytes;
-  std::memcpy(bytes.data(), &block, sizeof(block));
-  ov_render::timing::write_buffer(queue, buffer, 0, bytes);
+  slot = block;
   last = block;
   return true;
 }

@@ -8,7 +8,6 @@
 
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/lights/light_set.hpp"
-#include "ov_gpu/device.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 #include "ov_world/sky.hpp"
 
@@ -68,10 +67,10 @@ bool blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b);
 // 4.6 KB block twice over). Rows past the counts are not read, so for other blocks use `blocks_differ`.
 bool counted_blocks_differ(const ov_render::Indoors& a, const ov_render::Indoors& b);
 
-// Writes `block` whole to `buffer` when it differs from `last` (or nothing was written yet) and keeps it as
-// `last`; returns whether it wrote. Both are built blocks (zero past their counts): compared by
-// `counted_blocks_differ`.
-bool hand_indoors(const ov_gpu::Queue& queue, const ov_gpu::Buffer& buffer, const ov_render::Indoors& block,
+// Hands `block` whole into `slot` (the renderer writes it this frame) when it differs from `last` (or nothing
+// was handed yet) and keeps it as `last`; returns whether it handed. Both are built blocks (zero past their
+// counts): compared by `counted_blocks_differ`.
+bool hand_indoors(std::optional<ov_render::Indoors>& slot, const ov_render::Indoors& block,
                   std::optional<ov_render::Indoors>& last);
 
 }  // namespace ov_app::interiors

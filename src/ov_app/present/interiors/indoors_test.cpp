@@ -1,7 +1,8 @@
 #include "ov_app/present/interiors/indoors.hpp"
 
 #include "ov_app/present/lights/lamps.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/interiors_hand_over.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
 
@@ -184,26 +185,33 @@ TEST(IndoorLightGpu, IdenticalFramesWriteTheBufferOnce) {
   ov_render::Indoors block;
   block.count = {1, 2, 0, 0};
   block.day = {0.5f, 0.5f, 0.5f, 0.0f};
+  // One frame: the block handed, then the renderer's prepare step that writes what was handed.
+  const auto hand = [&] {
+    const bool handed = hand_indoors(renderer->world.indoors_handed, block, last);
+    ov_render::prepare_interiors(*renderer);
+    return handed;
+  };
   (void)ov_render::timing::take_frame_counts();
-  EXPECT_TRUE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
-  EXPECT_FALSE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  EXPECT_TRUE(hand());
+  EXPECT_FALSE(hand());
   const auto counts = ov_render::timing::take_frame_counts();
   EXPECT_EQ(counts.queue_writes, 1u);
   EXPECT_EQ(counts.queue_write_bytes, 4656u);
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
   block.day[0] = 0.25f;
-  EXPECT_TRUE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  EXPECT_TRUE(hand());
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 1u) << "a changed block is written again";
   // Only the counted rows are compared: a change in the second counted room is seen, and so is a room less.
   block.room[1] = {1.0f, 2.0f, 3.0f, 4.0f};
-  EXPECT_TRUE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
-  EXPECT_FALSE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  EXPECT_TRUE(hand());
+  EXPECT_FALSE(hand());
   block.count[1] = 1;
   block.room[1] = {};
-  EXPECT_TRUE(hand_indoors(renderer->queue, renderer->views.indoors, block, last));
+  EXPECT_TRUE(hand());
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 2u);
   ASSERT_TRUE(last.has_value());
   EXPECT_EQ(std::memcmp(&*last, &block, sizeof(block)), 0) << "the block written is the one kept";
+  EXPECT_FALSE(renderer->world.indoors_handed.has_value()) << "the prepare step empties the slot";
 }
 
 }  // namespace

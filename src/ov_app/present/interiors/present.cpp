@@ -59,18 +59,18 @@ namespace {
 
 // One frame of the presenter over `state`, which stays in `world` (nothing the presenter reads of the world is
 // written by it).
-void present(Interiors& state, const ov_ecs::World& world, const ov_render::models::InteriorsHandOver& renderer) {
+void present(Interiors& state, const ov_ecs::World& world, const ov_render::models::InteriorsHandOver& interiors_hand) {
   const models::ModelRegistry& registry = world.resource<models::ModelRegistry>();
   const ov_world::origin::RenderOrigin origin = world.resource<ov_world::origin::RenderOrigin>();
 
   note_in_range(state);
-  if (renderer.models != nullptr) {
-    ov_render::models::ModelState& models = renderer.models->state;
-    GroupTarget target{models.groups, models.table, origin, renderer.model_changes};
+  if (interiors_hand.models != nullptr) {
+    ov_render::models::ModelState& models = interiors_hand.models->state;
+    GroupTarget target{models.groups, models.table, origin, interiors_hand.model_changes};
     sync_door_groups(state, world, registry, target);
     sync_fitting_groups(state, world, registry, target);
   }
-  hand_shown(state, renderer.shown, renderer.shown_changes);
+  hand_shown(state, interiors_hand.shown, interiors_hand.shown_changes);
 
   BlockInputs in;
   if (const auto* time = world.get_resource<ov_world::sky::TimeOfDay>()) in.time_of_day = time->value;
@@ -85,16 +85,16 @@ void present(Interiors& state, const ov_ecs::World& world, const ov_render::mode
     in.origin = origin.origin;
   }
   build_indoor_block(state, in);
-  hand_indoors(renderer.queue, renderer.indoors, state.indoor_block, state.last_indoors);
-  hand_shelters(renderer.shelter, state.shelters);
+  hand_indoors(interiors_hand.indoors, state.indoor_block, state.last_indoors);
+  hand_shelters(interiors_hand.shelter, state.shelters);
 }
 
 }  // namespace
 
-void sync_interiors(ov_ecs::World& world, const ov_render::models::InteriorsHandOver& renderer) {
+void sync_interiors(ov_ecs::World& world, const ov_render::models::InteriorsHandOver& interiors_hand) {
   // Worked on where it lies: the presenter only reads the rest of the world, so the state is neither moved
   // out and back nor looked up twice each frame.
-  if (Interiors* state = world.get_resource_mut<Interiors>()) present(*state, world, renderer);
+  if (Interiors* state = world.get_resource_mut<Interiors>()) present(*state, world, interiors_hand);
 }
 
 }  // namespace ov_app::interiors

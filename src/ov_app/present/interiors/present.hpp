@@ -27,6 +27,6 @@ void note_in_range(Interiors& state);
 bool hand_shown(Interiors& state, std::vector<std::uint32_t>& shown, std::uint64_t& changes);
 
 // The step. Does nothing in a play world without `Interiors`; `ModelRegistry` must exist.
-void sync_interiors(ov_ecs::World& play_world, const ov_render::models::InteriorsHandOver& renderer);
+void sync_interiors(ov_ecs::World& play_world, const ov_render::models::InteriorsHandOver& interiors_hand);
 
 }  // namespace ov_app::interiors

@@ -1,7 +1,7 @@
 #include "ov_app/present/interiors/present.hpp"
 
 #include "ov_app/present/interiors/index.hpp"
-#include "ov_render/frame/world/record.hpp"
+#include "ov_render/frame/details/world/record.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <gtest/gtest.h>

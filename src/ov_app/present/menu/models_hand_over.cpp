@@ -82,13 +82,13 @@ void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::ModelState* m
   }
 }
 
-void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& renderer,
-                      const models::ImpostorBake* bake) {
-  if (!renderer) return;
-  models::ModelTarget target{renderer->device, renderer->queue, renderer->models, renderer->instance_changes, bake};
+void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& hand_over,
+                      const ov_render::models::ImpostorBake* bake) {
+  if (!hand_over) return;
+  models::ModelTarget target{hand_over->models, hand_over->instance_changes, bake};
   models::sync_models(play_world, target);
-  sync_menu_scene(play_world, &renderer->models.state);
-  presenters::sync_presented_models(play_world, &renderer->models.state);
+  sync_menu_scene(play_world, &hand_over->models.state);
+  presenters::sync_presented_models(play_world, &hand_over->models.state);
 }
 
 }  // namespace ov_app::menu_scene

@@ -15,7 +15,6 @@
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/models/hand_over.hpp"
 #include "ov_render/passes/models/instances.hpp"
-#include "ov_render/passes/models/prepare.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -40,7 +39,7 @@ void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::ModelState* m
 
 // One frame's step over the handed model record (none: nothing is done and the registry keeps what it
 // queued), baking impostors with `bake` when given.
-void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& renderer,
-                      const models::ImpostorBake* bake = nullptr);
+void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& hand_over,
+                      const ov_render::models::ImpostorBake* bake = nullptr);
 
 }  // namespace ov_app::menu_scene

@@ -8,7 +8,7 @@
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/models/impostors.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -63,7 +63,7 @@ struct GpuFixture {
   std::unique_ptr<ov_render::Renderer>& r = shared_gpu().r;
   rm::Models& models = shared_gpu().models;
   std::uint64_t changes = 0;
-  ModelTarget target{r->device, r->queue, models, changes};
+  ModelTarget target{models, changes};
 
   std::vector<std::byte> read(const ov_gpu::Buffer& buffer) {
     return ov_render::testing::read_buffer(*r, buffer, buffer.size());
@@ -266,7 +266,7 @@ TEST(ModelGpu, PicturesBecomeTexturesAndOnlySwayingModelPartsAreOfferedToTheBake
   pictures[0] = textures::TexturePicture{{std::vector<std::uint8_t>(4 * 4 * 4, 200)}, 4, 4, 7, true};
   std::vector<std::size_t> offered;
   std::size_t positions = 0;
-  const ImpostorBake bake = [&](const BakeRequest& request) -> std::optional<rm::Impostor> {
+  const rm::ImpostorBake bake = [&](const rm::BakeRequest& request) -> std::optional<rm::Impostor> {
     offered.push_back(request.part);
     positions = request.positions.size();
     EXPECT_EQ(request.textures.size(), 3u) << "one a picture the file names";
@@ -295,7 +295,7 @@ TEST(ModelGpu, PicturesBecomeTexturesAndOnlySwayingModelPartsAreOfferedToTheBake
 TEST(ModelGpu, TheGamesBakeGivesTheOaksCrownItsCardsSizedByItsFirstMesh) {
   GpuFixture f;
   const Model oak = parsed_sample("tree/oak-2");
-  const ImpostorBake bake = impostor_bake(f.models.impostors);
+  const rm::ImpostorBake bake = rm::impostor_bake(f.models.impostors);
   f.target.bake = &bake;
   upload_static_model(f.target, "baked/tree/oak-2.glb", 0, oak, {});
   f.target.bake = nullptr;

@@ -15,10 +15,6 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/math.hpp"
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/studio_hand_over.hpp"
-#include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/records/heed.hpp"
@@ -57,10 +53,10 @@ const StandInRigs& stand_in_rigs() {
 
 // Uploads the sheet `id` from `make()` unless the frame holds it already: the model is made only then.
 template <class MakeModel>
-void ensure_sheet(const ov_render::figures::HandOver& renderer, std::uint32_t id, const MakeModel& make) {
-  ov_render::figures::Figures& drawn = renderer.made();
-  if (drawn.frame.sheets.contains(id)) return;
-  ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, id, make(), {});
+void ensure_sheet(const ov_render::figures::HandOver& hand_over, std::uint32_t id, const MakeModel& make) {
+  const ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
+  if (drawn.sheets.contains(id)) return;
+  ov_render::figures::queue_sheet(hand_over, id, make());
 }
 
 ov_render::figures::Columns placed_at(ov_anim::Vec3 at) {
@@ -73,31 +69,31 @@ std::uint32_t presented_key(std::uint32_t id) { return 0x800000u | (id & 0x7FFFF
 
 // The sheet of a model the registry has loaded (its slot), uploaded from the model on first use in this frame
 // set; none without a registry or for a model not loaded.
-std::optional<std::uint32_t> sheet_into(const models::ModelRegistry* registry, ov_render::figures::Figures& drawn,
-                                        const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                                        std::string_view name) {
+std::optional<std::uint32_t> sheet_into(const models::ModelRegistry* registry,
+                                        const ov_render::figures::HandOver& hand_over, std::string_view name) {
   if (registry == nullptr) return std::nullopt;
   const std::optional<models::SlotJoints> slot = models::model_slot_of(*registry, name);
   if (!slot) return std::nullopt;
-  if (!drawn.frame.sheets.contains(slot->slot)) {
+  if (!hand_over.frame.sheets.contains(slot->slot)) {
     const std::shared_ptr<const ov_assets::model::Model> model = models::loaded_model(*registry, name);
     if (!model) return std::nullopt;
-    ov_render::figures::upload_sheet(drawn, device, queue, slot->slot, *model, {});
+    ov_render::figures::queue_sheet(hand_over, slot->slot, *model);
   }
   return slot->slot;
 }
 
 std::optional<std::uint32_t> loaded_sheet(const models::ModelRegistry* registry,
-                                          const ov_render::figures::HandOver& renderer, std::string_view name) {
+                                          const ov_render::figures::HandOver& hand_over, std::string_view name) {
   if (registry == nullptr || !models::model_slot_of(*registry, name)) return std::nullopt;
-  return sheet_into(registry, renderer.made(), renderer.device, renderer.queue, name);
+  ov_render::figures::use_figures(hand_over);
+  return sheet_into(registry, hand_over, name);
 }
 
 // The held gear models' sheets, each uploaded from its loaded model on first use; none for a model not loaded.
 figures::held_gear::GearSheets held_gear_sheets(const models::ModelRegistry* registry,
-                                       const ov_render::figures::HandOver& renderer) {
+                                       const ov_render::figures::HandOver& hand_over) {
   figures::held_gear::GearSheets sheets;
-  const auto sheet_of = [&](std::string_view name) { return loaded_sheet(registry, renderer, name); };
+  const auto sheet_of = [&](std::string_view name) { return loaded_sheet(registry, hand_over, name); };
   sheets.bow = sheet_of(figures::kGearModels[3]);
   sheets.arrow = sheet_of(figures::kGearModels[4]);
   sheets.staff = sheet_of(figures::kGearModels[5]);
@@ -128,9 +124,8 @@ std::array<std::uint32_t, 4> shows_of(const ov_assets::figures::ShowWord& word) 
 }  // namespace
 
 std::optional<DressedSheets> dressed_sheets(const figures::KnightFigure& knight, const models::ModelRegistry* registry,
-                                           ov_render::figures::Figures& drawn, const ov_gpu::Device& device,
-                                           const ov_gpu::Queue& queue) {
-  return knight_sheets(knight, [&](std::string_view name) { return sheet_into(registry, drawn, device, queue, name); });
+                                           const ov_render::figures::HandOver& hand_over) {
+  return knight_sheets(knight, [&](std::string_view name) { return sheet_into(registry, hand_over, name); });
 }
 
 void dressed_knight_looks(const figures::KnightFigure& knight, ov_render::figures::FigureLook& body,
@@ -245,11 +240,11 @@ ov_assets::model::Model farm_stand_in_model(std::uint8_t kind) {
   return beast_stand_in_model(kind, 0.42f * ov_anim::beast::proportions(kind).half_width);
 }
 
-std::size_t push_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
+std::size_t push_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
   auto* animals = play_world.get_resource_mut<animals::Animals>();
   if (animals == nullptr || animals->herd.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
-  ov_render::figures::Figures& drawn = renderer.made();
+  ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
   static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
   animals->order.clear();
   for (const auto& [id, animal] : animals->herd) {
@@ -263,17 +258,17 @@ std::size_t push_animals(ov_ecs::World& play_world, const ov_render::figures::Ha
     if (!animal.stand_in) {
       // The model's sheet, uploaded from its kept parse the first time it is drawn.
       const std::optional<std::uint32_t> model_sheet =
-          loaded_sheet(registry, renderer, animals::farm_kind(animal.kind).model);
+          loaded_sheet(registry, hand_over, animals::farm_kind(animal.kind).model);
       if (!model_sheet) continue;
       sheet = *model_sheet;
     } else {
-      ensure_sheet(renderer, sheet, [&] { return farm_stand_in_model(static_cast<std::uint8_t>(sheet - kFarmSheet)); });
+      ensure_sheet(hand_over, sheet, [&] { return farm_stand_in_model(static_cast<std::uint8_t>(sheet - kFarmSheet)); });
     }
     // The coat on every part: the stand-in's one part and a model's body.
     const ov_render::figures::Rgb coat{animal.coat[0], animal.coat[1], animal.coat[2]};
     look.tints.assign({coat, coat});
     const auto palette = std::span<const ov_render::figures::Matrix>(animal.palette.data(), animal.palette.size());
-    ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(animal.position), palette, &look,
+    ov_render::figures::push_figure(drawn, sheet, 1, placed_at(animal.position), palette, &look,
                                     0x400000u | (id & 0x3FFFFFu));
     ++pushed;
   }
@@ -405,10 +400,10 @@ ov_assets::model::Model wheel_stand_in_model() {
   return figures::box_model(one_joint_rig(), boxes);
 }
 
-std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
+std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
   auto* carts = play_world.get_resource_mut<carts::Carts>();
   if (carts == nullptr || carts->entries.empty()) return 0;
-  ov_render::figures::Figures& drawn = renderer.made();
+  ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
   const StandInRigs& rigs = stand_in_rigs();
   static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
@@ -416,8 +411,8 @@ std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::Hand
   const ov_render::figures::Rgb wood{0.36f, 0.24f, 0.13f}, dark{0.22f, 0.15f, 0.09f};
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
   std::optional<std::pair<std::uint32_t, std::uint32_t>> cart_sheets;
-  if (const std::optional<std::uint32_t> body = loaded_sheet(registry, renderer, "cart/farmcart")) {
-    if (const std::optional<std::uint32_t> wheel = loaded_sheet(registry, renderer, "cart/wheel")) {
+  if (const std::optional<std::uint32_t> body = loaded_sheet(registry, hand_over, "cart/farmcart")) {
+    if (const std::optional<std::uint32_t> wheel = loaded_sheet(registry, hand_over, "cart/wheel")) {
       cart_sheets.emplace(*body, *wheel);
     }
   }
@@ -431,42 +426,42 @@ std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::Hand
     const std::uint32_t team = (entry.id * 4u) ^ 0xCA270000u;
     const auto key = [&](std::uint32_t piece) { return team + piece; };
     if (entry.horse && carts->horse_rig) {
-      ensure_sheet(renderer, kHorseSheet, [&] { return figures::stick_model(carts->horse_rig->rig, 0.1f); });
+      ensure_sheet(hand_over, kHorseSheet, [&] { return figures::stick_model(carts->horse_rig->rig, 0.1f); });
       const std::size_t n = carts->horse_rig->rig.bones.size();
       palette.resize(n);
       ov_anim::palette::matrices(carts->horse_rig->rig.rest, entry.horse->model, std::nullopt,
                                  std::span(rigs.all).first(n), palette);
       look.tints.assign({{0.3f, 0.2f, 0.13f}, {0.32f, 0.22f, 0.15f}});
-      ov_render::figures::push_figure(drawn.frame, kHorseSheet, 1,
+      ov_render::figures::push_figure(drawn, kHorseSheet, 1,
                                       figure_place(entry.horse->position, entry.horse->heading), palette, &look, key(0));
     } else if (entry.ox) {
       const std::uint32_t sheet = kFarmSheet + 4;
-      ensure_sheet(renderer, sheet, [] { return farm_stand_in_model(4); });
+      ensure_sheet(hand_over, sheet, [] { return farm_stand_in_model(4); });
       const ov_render::figures::Rgb coat{entry.ox->coat[0], entry.ox->coat[1], entry.ox->coat[2]};
       look.tints.assign({coat, coat});
       const ov_anim::Vec3 at{entry.beast[12], entry.beast[13], entry.beast[14]};
-      ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(at),
+      ov_render::figures::push_figure(drawn, sheet, 1, placed_at(at),
                                       std::span<const ov_render::figures::Matrix>(entry.palette), &look, key(0));
     }
     // The cart and its wheels through their models once both are loaded, the part of the cart's variant, with
     // the colours their vertices carry; until then through the stand-ins.
     if (cart_sheets) {
       const std::uint64_t part = std::uint64_t{1} << (entry.variant & 63u);
-      ov_render::figures::push_figure(drawn.frame, cart_sheets->first, part, columns_of(entry.body), {}, nullptr,
+      ov_render::figures::push_figure(drawn, cart_sheets->first, part, columns_of(entry.body), {}, nullptr,
                                       key(1));
       for (std::size_t w = 0; w < 2; ++w) {
-        ov_render::figures::push_figure(drawn.frame, cart_sheets->second, part, columns_of(entry.wheels[w]), {},
+        ov_render::figures::push_figure(drawn, cart_sheets->second, part, columns_of(entry.wheels[w]), {},
                                         nullptr, key(2 + static_cast<std::uint32_t>(w)));
       }
       pushed += 4;
       continue;
     }
-    ensure_sheet(renderer, kCartSheet, [] { return cart_stand_in_model(); });
-    ensure_sheet(renderer, kWheelSheet, [] { return wheel_stand_in_model(); });
+    ensure_sheet(hand_over, kCartSheet, [] { return cart_stand_in_model(); });
+    ensure_sheet(hand_over, kWheelSheet, [] { return wheel_stand_in_model(); });
     look.tints.assign({wood, dark});
-    ov_render::figures::push_figure(drawn.frame, kCartSheet, 1, columns_of(entry.body), kOne, &look, key(1));
+    ov_render::figures::push_figure(drawn, kCartSheet, 1, columns_of(entry.body), kOne, &look, key(1));
     for (std::size_t w = 0; w < 2; ++w) {
-      ov_render::figures::push_figure(drawn.frame, kWheelSheet, 1, columns_of(entry.wheels[w]), kOne, &look,
+      ov_render::figures::push_figure(drawn, kWheelSheet, 1, columns_of(entry.wheels[w]), kOne, &look,
                                       key(2 + static_cast<std::uint32_t>(w)));
     }
     pushed += 4;
@@ -474,11 +469,11 @@ std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::Hand
   return pushed;
 }
 
-std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
+std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
   auto* animals = play_world.get_resource_mut<animals::Animals>();
   if (animals == nullptr || animals->wild.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
-  ov_render::figures::Figures& drawn = renderer.made();
+  ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
   static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
   static std::vector<ov_render::figures::Matrix>& bones = *new std::vector<ov_render::figures::Matrix>();
   animals->order.clear();
@@ -510,7 +505,7 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figure
     std::uint32_t model_sheet = 0;
     if (!deer || animal.skin_map) {
       if (const std::optional<std::uint32_t> loaded =
-              loaded_sheet(registry, renderer, animals::wild_species(animal.kind).model)) {
+              loaded_sheet(registry, hand_over, animals::wild_species(animal.kind).model)) {
         has_model = true;
         model_sheet = *loaded;
       }
@@ -530,43 +525,43 @@ std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figure
       if (has_model) {
         // Rigid members placed in render space.
         for (std::size_t z = 0; z < slots; ++z) {
-          ov_render::figures::push_figure(drawn.frame, model_sheet, std::uint64_t{1} << z,
+          ov_render::figures::push_figure(drawn, model_sheet, std::uint64_t{1} << z,
                                           columns_of(unrested(z, animal.parts[z])), {}, &look, key);
         }
         ++pushed;
         continue;
       }
       // The stand-in is placed at the animal: its bones about the animal's body.
-      ensure_sheet(renderer, sheet, [&] { return wild_stand_in_model(static_cast<std::uint8_t>(sheet - kWildSheet)); });
+      ensure_sheet(hand_over, sheet, [&] { return wild_stand_in_model(static_cast<std::uint8_t>(sheet - kWildSheet)); });
       bones.resize(slots);
       for (std::size_t k = 0; k < slots; ++k) bones[k] = unrested(k, ov_anim::multiply(back, animal.parts[k]));
       palette = bones;
     }
-    ov_render::figures::push_figure(drawn.frame, sheet, 1, placed_at(animal.placed), palette, &look, key);
+    ov_render::figures::push_figure(drawn, sheet, 1, placed_at(animal.placed), palette, &look, key);
     ++pushed;
   }
   return pushed;
 }
 
-std::size_t push_view_model(const ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
+std::size_t push_view_model(const ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->view_model.shown == 0 || presented->view_model.pieces.empty()) return 0;
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
   // Drawn once every gear model is loaded.
   std::array<std::uint32_t, figures::kGearModels.size()> sheets{};
   for (std::size_t g = 0; g < sheets.size(); ++g) {
-    const std::optional<std::uint32_t> sheet = loaded_sheet(registry, renderer, figures::kGearModels[g]);
+    const std::optional<std::uint32_t> sheet = loaded_sheet(registry, hand_over, figures::kGearModels[g]);
     if (!sheet) return 0;
     sheets[g] = *sheet;
   }
-  ov_render::figures::Figures& drawn = renderer.made();
+  ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
   const figures::ViewModelState& state = presented->view_model;
-  drawn.frame.view_model_frame = columns_of(state.root);
+  drawn.view_model_frame = columns_of(state.root);
   static ov_render::figures::FigureLook& look = *new ov_render::figures::FigureLook();
   for (const figures::ViewPiece& piece : state.pieces) {
     const ov_anim::viewmodel::TintSet& tints = state.model.tint_sets[std::min<std::size_t>(piece.tint, 6)];
     look.tints.assign(tints.begin(), tints.end());
-    ov_render::figures::push_view_model_item(drawn.frame, sheets[std::min<std::size_t>(piece.gear, 5)],
+    ov_render::figures::push_view_model_item(drawn, sheets[std::min<std::size_t>(piece.gear, 5)],
                                              std::uint64_t{1} << (piece.part & 63u), columns_of(piece.transform),
                                              &look);
   }
@@ -583,7 +578,7 @@ void foe_look(const ov_render::figures::FigureLook& base, const std::array<float
   }
 }
 
-std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
+std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
   const auto* presented = play_world.get_resource<figures::Figures>();
   if (presented == nullptr || presented->figures.empty()) return 0;
   const StandInRigs& rigs = stand_in_rigs();
@@ -611,9 +606,9 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
       *new ov_render::figures::FigureLook(look_of({{0.22f, 0.21f, 0.2f}, {0.45f, 0.44f, 0.42f}}));
   static const ov_render::figures::FigureLook& kSkeletonModelLook =
       *new ov_render::figures::FigureLook(look_of({{0.05f, 0.045f, 0.04f}, {0.82f, 0.8f, 0.72f}}));
-  ov_render::figures::Figures& drawn = renderer.made();
+  ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
   const auto* registry = play_world.get_resource<models::ModelRegistry>();
-  const auto model_sheet = [&](std::string_view name) { return loaded_sheet(registry, renderer, name); };
+  const auto model_sheet = [&](std::string_view name) { return loaded_sheet(registry, hand_over, name); };
   static std::vector<ov_render::figures::Matrix>& palette = *new std::vector<ov_render::figures::Matrix>();
   std::size_t pushed = 0;
   // In id order, not the map's: the same figures make the same lists.
@@ -637,33 +632,33 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
         // The dressed body with its face, hair and beard, then the kit it wears over it on the same bones; the
         // gear follows the kit's.
         dressed_knight_looks(knight, body_look, kit_look);
-        const std::uint32_t body = ov_render::figures::push_figure(drawn.frame, sheets->body, knight.hair_parts, place,
+        const std::uint32_t body = ov_render::figures::push_figure(drawn, sheets->body, knight.hair_parts, place,
                                                                    knight.body.bones, &body_look, presented_key(id));
-        drawn.frame.instances[body].shadow_only = shadow_only;
-        index = ov_render::figures::push_figure(drawn.frame, sheets->kit, figures::worn_kit_parts(), place,
+        drawn.instances[body].shadow_only = shadow_only;
+        index = ov_render::figures::push_figure(drawn, sheets->kit, figures::worn_kit_parts(), place,
                                                 knight.kit.bones, &kit_look, presented_key(id));
         bone_ids = knight.kit.built->skin.joints;
       } else {
-        ensure_sheet(renderer, kKnightSheet, [&] { return stand_in_model(*presented, kKnightSheet); });
+        ensure_sheet(hand_over, kKnightSheet, [&] { return stand_in_model(*presented, kKnightSheet); });
         knight_look.tints.resize(4);
         stand_in_knight_tints(knight, std::span(knight_look.tints));
         const std::size_t n = knight.anim.rig.bones.size();
         palette.resize(n);
         ov_anim::palette::matrices(knight.anim.rig.rest, knight.anim.model, std::nullopt, std::span(rigs.all).first(n),
                                    palette);
-        index = ov_render::figures::push_figure(drawn.frame, kKnightSheet, 1, place, palette, &knight_look,
+        index = ov_render::figures::push_figure(drawn, kKnightSheet, 1, place, palette, &knight_look,
                                                 presented_key(id));
         bone_ids = std::span<const std::uint16_t>(rigs.all).first(n);
       }
-      drawn.frame.instances[index].shadow_only = shadow_only;
+      drawn.instances[index].shadow_only = shadow_only;
       ++pushed;
       const figures::HeldGear& held = knight.held;
       if (held.bow == figures::kBowNone && held.staff == 0) continue;
       // The gear models are looked up once a frame, at the first knight that holds some.
-      if (!gear) gear = held_gear_sheets(registry, renderer);
+      if (!gear) gear = held_gear_sheets(registry, hand_over);
       bow_look.tints.assign(held.bow_look.begin(), held.bow_look.end());
       const figures::held_gear::Holder holder{index, bone_ids, presented_key(id), shadow_only};
-      figures::held_gear::push_held_gear(drawn.frame, held, holder, *gear, &bow_look);
+      figures::held_gear::push_held_gear(drawn, held, holder, *gear, &bow_look);
       continue;
     }
     const figures::BeastFigure& beast = *std::get<std::unique_ptr<figures::BeastFigure>>(entry.figure);
@@ -672,7 +667,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
       bool shown = false;
       for (const figures::HeldProp& prop : beast.props) {
         if (const std::optional<std::uint32_t> sheet = model_sheet(prop.model)) {
-          ov_render::figures::push_figure(drawn.frame, *sheet, std::uint64_t{1} << (prop.variant & 63u),
+          ov_render::figures::push_figure(drawn, *sheet, std::uint64_t{1} << (prop.variant & 63u),
                                           columns_of(prop.transform), {}, nullptr, presented_key(id));
           shown = true;
         }
@@ -690,7 +685,7 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
       // A wolf's or bear's parts are posed where it stands, in its own coat; the others' about their own feet,
       // unturned. The look is borrowed only until the push returns, so one serves every foe.
       if (foe) foe_look(kWolfModelLook, std::get<figures::FoeBeastRig>(beast.rig).foe.tints, coat_look);
-      ov_render::figures::push_figure(drawn.frame, *sheet, beast.part_mask,
+      ov_render::figures::push_figure(drawn, *sheet, beast.part_mask,
                                       foe ? placed_at(beast.position) : figure_place(beast.position, beast.heading),
                                       beast.bones,
                                       horse ? &kHorseModelLook
@@ -701,17 +696,17 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
       continue;
     }
     if (const auto* horse = std::get_if<figures::HorseBeastRig>(&beast.rig)) {
-      ensure_sheet(renderer, kHorseSheet, [&] { return stand_in_model(*presented, kHorseSheet); });
+      ensure_sheet(hand_over, kHorseSheet, [&] { return stand_in_model(*presented, kHorseSheet); });
       const std::size_t n = presented->horse_rig->rig.bones.size();
       palette.resize(n);
       ov_anim::palette::matrices(presented->horse_rig->rig.rest, horse->anim.model, std::nullopt,
                                  std::span(rigs.all).first(n), palette);
       // Like the knight's, the horse's pose is about its own ground point, unturned.
-      ov_render::figures::push_figure(drawn.frame, kHorseSheet, 1, figure_place(beast.position, beast.heading), palette,
+      ov_render::figures::push_figure(drawn, kHorseSheet, 1, figure_place(beast.position, beast.heading), palette,
                                       &kBeastLook, presented_key(id));
       ++pushed;
     } else if (const auto* foe = std::get_if<figures::FoeBeastRig>(&beast.rig)) {
-      ensure_sheet(renderer, kWolfSheet, [&] { return stand_in_model(*presented, kWolfSheet); });
+      ensure_sheet(hand_over, kWolfSheet, [&] { return stand_in_model(*presented, kWolfSheet); });
       static const figures::BeastBinding& binding = *new figures::BeastBinding([] {
         std::vector<std::string> names(ov_anim::beast::BONE_NAMES.begin(), ov_anim::beast::BONE_NAMES.end());
         return *figures::bind_beast_rig(names, ov_anim::beast::Beast::rest_pose(15));
@@ -719,17 +714,17 @@ std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_ren
       palette.resize(ov_anim::beast::kBeastBones);
       ov_anim::beast::pose(binding, foe->foe.beast.bones, beast.position, palette, palette.size());
       foe_look(kWolfLook, foe->foe.tints, coat_look);
-      ov_render::figures::push_figure(drawn.frame, kWolfSheet, 1, placed_at(beast.position), palette, &coat_look,
+      ov_render::figures::push_figure(drawn, kWolfSheet, 1, placed_at(beast.position), palette, &coat_look,
                                       presented_key(id));
       ++pushed;
     } else if (std::holds_alternative<figures::SkeletonRig>(beast.rig)) {
       // Standing in its rest pose, turned to its heading.
-      ensure_sheet(renderer, kSkeletonSheet, [&] { return stand_in_model(*presented, kSkeletonSheet); });
+      ensure_sheet(hand_over, kSkeletonSheet, [&] { return stand_in_model(*presented, kSkeletonSheet); });
       const float c = std::cos(beast.heading), s = std::sin(beast.heading);
       palette.assign(figures::skeleton_rig().bones.size(),
                      ov_render::figures::Matrix{c, 0.0f, -s, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, s, 0.0f, c, 0.0f, 0.0f,
                                                 0.0f, 0.0f, 1.0f});
-      ov_render::figures::push_figure(drawn.frame, kSkeletonSheet, 1, placed_at(beast.position), palette,
+      ov_render::figures::push_figure(drawn, kSkeletonSheet, 1, placed_at(beast.position), palette,
                                       &kBoneLook, presented_key(id));
       ++pushed;
     }
@@ -759,20 +754,20 @@ ov_render::figures::Columns figure_place(const ov_anim::Vec3& shown, float headi
 
 namespace {
 
-void sync_world_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
+void sync_world_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
   // Last frame's figures go first, whatever this frame finds; a frame without resources never held any.
   if (const auto* presented = play_world.get_resource<figures::Figures>(); presented != nullptr && presented->hold != 0) {
     return;  // last frame's lists stand
   }
-  if (renderer.record.resources) {
-    ov_render::figures::clear_figures(renderer.record.frame);
-    push_animals(play_world, renderer);
-    push_wild_animals(play_world, renderer);
-    push_carts(play_world, renderer);
-    push_presented_figures(play_world, renderer);
-    push_view_model(play_world, renderer);
+  if (hand_over.made) {
+    ov_render::figures::clear_figures(hand_over.frame);
+    push_animals(play_world, hand_over);
+    push_wild_animals(play_world, hand_over);
+    push_carts(play_world, hand_over);
+    push_presented_figures(play_world, hand_over);
+    push_view_model(play_world, hand_over);
   }
-  if (present_townsfolk(play_world)) push_people(play_world, renderer);
+  if (present_townsfolk(play_world)) push_people(play_world, hand_over);
 }
 
 }  // namespace
@@ -985,16 +980,15 @@ std::optional<std::uint8_t> reaction_of_call(std::uint8_t call) {
   }
 }
 
-std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
+std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
   auto* town = play_world.get_resource_mut<TownFigures>();
   if (town == nullptr) return 0;
   const people::People& folk = town->people;
   if (folk.persons.empty() && !folk.trader) return 0;
-  ov_render::figures::Figures& drawn = renderer.made();
-  if (town->sheet_frame != &drawn.frame || !drawn.frame.sheets.contains(kMannequinSheet)) {
-    ov_render::figures::upload_sheet(drawn, renderer.device, renderer.queue, kMannequinSheet,
-                                     figures::mannequin_model(folk.clips->rig), {});
-    town->sheet_frame = &drawn.frame;
+  ov_render::figures::FigureFrame& drawn = ov_render::figures::use_figures(hand_over);
+  if (town->sheet_frame != &drawn || !drawn.sheets.contains(kMannequinSheet)) {
+    ov_render::figures::queue_sheet(hand_over, kMannequinSheet, figures::mannequin_model(folk.clips->rig));
+    town->sheet_frame = &drawn;
   }
   // The body models' sheets, each uploaded on its first use in this frame set; a row whose sheet is missing
   // draws nobody this frame.
@@ -1003,7 +997,7 @@ std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::Han
   std::array<std::uint32_t, kBodyTable.size()> sheet_of_row{};
   const auto ready_sheet = [&](const std::optional<people::DrawnBody>& body) {
     if (!body) return;
-    sheet_ready[body->row] = loaded_sheet(registry, renderer, kBodyTable[body->row]).has_value();
+    sheet_ready[body->row] = loaded_sheet(registry, hand_over, kBodyTable[body->row]).has_value();
     sheet_of_row[body->row] = body->sheet;
   };
   ready_sheet(folk.gear);
@@ -1025,8 +1019,8 @@ std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::Han
   const auto key_of = [&](std::size_t index) {
     return index == folk.persons.size() ? static_cast<std::uint32_t>(people::kTraderSeed) : folk.persons[index].person;
   };
-  const std::size_t before = drawn.frame.instances.size();
-  ov_render::figures::push_figures(drawn.frame, count, [&](std::size_t index, ov_render::figures::FigurePush& out) {
+  const std::size_t before = drawn.instances.size();
+  ov_render::figures::push_figures(drawn, count, [&](std::size_t index, ov_render::figures::FigurePush& out) {
     const ov_anim::crowd::CrowdFigure& f = member_of(index);
     if (f.band == ov_anim::crowd::kOutOfSight || f.palette.empty()) return false;
     const people::Dress& dress = dress_of(index);
@@ -1065,15 +1059,15 @@ std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::Han
       const ov_anim::crowd::CrowdFigure& f = member_of(index);
       const people::Dress& dress = dress_of(index);
       if (f.band == ov_anim::crowd::kOutOfSight || f.clip_on_palette.empty() || dress.look.prop_mask == 0) continue;
-      ov_render::figures::push_figure(drawn.frame, folk.gear->sheet, dress.look.prop_mask, place_of(index, f),
+      ov_render::figures::push_figure(drawn, folk.gear->sheet, dress.look.prop_mask, place_of(index, f),
                                       f.clip_on_palette, &town->looks[index], key_of(index), f.pose);
     }
   }
-  return drawn.frame.instances.size() - before;
+  return drawn.instances.size() - before;
 }
 
-void hand_over_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer) {
-  sync_world_figures(play_world, renderer);
+void hand_over_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over) {
+  sync_world_figures(play_world, hand_over);
 }
 
 }  // namespace ov_app::people

@@ -93,7 +93,7 @@ ov_assets::model::Model wild_stand_in_model(std::uint8_t kind);
 std::array<ov_render::figures::Rgb, 2> wild_colours(std::uint8_t kind);
 
 // The sheets a knight on its dressed body is drawn through: its body model's and the knight kit's, each
-// uploaded into `drawn` from its loaded model on first use. None while the kit or the knight's body
+// queued through the figures' hand-over from its loaded model on first use. None while the kit or the knight's body
 // ("body/woman_dressed" for exactly that path, else "body/man_dressed") is not loaded, or the knight's parts
 // are not bound and posed (`figures::pose_knight_parts`): the knight's stand-in is drawn until then.
 struct DressedSheets {
@@ -101,8 +101,7 @@ struct DressedSheets {
   std::uint32_t kit = 0;
 };
 std::optional<DressedSheets> dressed_sheets(const figures::KnightFigure& knight, const models::ModelRegistry* registry,
-                                           ov_render::figures::Figures& drawn, const ov_gpu::Device& device,
-                                           const ov_gpu::Queue& queue);
+                                           const ov_render::figures::HandOver& hand_over);
 
 // The looks of a knight on its dressed body, which the world's figure and the portraits both draw: the body's
 // (its face, hair and beard, `KnightFigure::hair_parts`) in the tints of its skin and hair, the kit's (its
@@ -123,7 +122,7 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
 
 // Pushes the presenter's figures (none without a `Figures`), in id order; returns how many. A skeleton, wolf,
 // bear or horse whose model the registry has loaded and the presenter has bound goes through that model's sheet
-// (its registry slot, uploaded from the kept parse on first use) with the presenter's bone rows. A knight whose
+// (its registry slot, queued from the kept parse on first use) with the presenter's bone rows. A knight whose
 // kit ("knight/figure") and body ("body/woman_dressed" for exactly that path, else "body/man_dressed") are
 // loaded and bound is two instances under one key: the body with its face, hair and beard parts (`hair_parts`)
 // and its skin and hair tints, then the kit's clothes, plate, helmets and weapon group (sheet parts 2 to 4 and
@@ -132,7 +131,7 @@ void stand_in_knight_tints(const figures::KnightFigure& knight, std::span<ov_ren
 // nothing before). A knight holding its bow or a staff is followed by the gear's rigid records (held_gear.hpp),
 // hung from the bones of its kit, or of its stand-in, once the gear models are loaded; a knight counts once and
 // its gear not at all.
-std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer);
+std::size_t push_presented_figures(const ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
 
 // A wolf's or bear's own look, into `out`: the kind's look `base` in the foe's coat, `tints` its three triples
 // (`ov_anim::beast::FoeBeast::tints`), triple k times look part k's colour (the body's for a third part the base
@@ -142,7 +141,7 @@ void foe_look(const ov_render::figures::FigureLook& base, const std::array<float
 
 // Pushes the animals presenter's posed farm animals, in id order (none without `animals::Animals`): through
 // their kind's model when it is loaded and bound, else through their kind's stand-in sheet; returns how many.
-std::size_t push_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer);
+std::size_t push_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
 
 // The cart body's and wheel's stand-ins, each one rigid part on one joint: the body about the ground under
 // its axle facing −Z, the wheel about its hub turning about X.
@@ -154,13 +153,13 @@ ov_assets::model::Model wheel_stand_in_model();
 // (through "cart/farmcart" and "cart/wheel", the part of the cart's variant, once both are loaded; else
 // through their stand-ins), with the motion keys (number × 4) XOR 0xCA270000 and the next three; returns how
 // many figures.
-std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer);
+std::size_t push_carts(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
 
 // Pushes the animals presenter's visible wild animals, in id order (none without `animals::Animals`): a deer
 // bound to its loaded model through its skin; every other kind, once its model is loaded, as a group of rigid
 // members, part slot z drawn as part z of the model (parts 1 << z), else through its kind's stand-in sheet,
 // its parts as the bones; each tinted by its flinch and alert; returns how many animals.
-std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer);
+std::size_t push_wild_animals(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
 
 // Whether a point (dx, dz) from the focus lies beyond `reach`, answered as `std::hypot(dx, dz) > reach` is.
 bool beyond_reach(double dx, double dz, double reach);
@@ -168,7 +167,7 @@ bool beyond_reach(double dx, double dz, double reach);
 // Pushes the first-person view model while the figures presenter shows it and all six gear models are loaded:
 // each gear model's sheet is built from its parse on first use, the view-model frame is the camera's pose,
 // and each piece goes in as a view-model item with its tint set as its look; returns how many pieces.
-std::size_t push_view_model(const ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer);
+std::size_t push_view_model(const ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
 
 // Hands the town's persons within `kFigureReach` of the stream focus to the people presenter (`TownFigures`,
 // inserted on first use), which dresses, moves and poses them; nothing reaches the renderer, so that a tool
@@ -190,11 +189,11 @@ bool bind_people_bodies(const ov_ecs::World& play_world, people::People& folk);
 std::optional<std::uint8_t> reaction_of_call(std::uint8_t call);
 
 // Pushes the people presenter's persons and trader whose crowd member is in a tier (none without
-// `TownFigures`), uploading the mannequin sheet first when this figure frame lacks it; returns how many.
-std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer);
+// `TownFigures`), queuing the mannequin sheet first when this figure frame lacks it; returns how many.
+std::size_t push_people(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
 
 // The step: the world's figures, unless the presenter holds them. The frame sync paints the portraits
 // (game/sync_portraits.hpp) right after it, within the same span.
-void hand_over_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& renderer);
+void hand_over_figures(ov_ecs::World& play_world, const ov_render::figures::HandOver& hand_over);
 
 }  // namespace ov_app::people

@@ -21,10 +21,10 @@
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
-#include "ov_render/frame/figure_steps.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -278,6 +278,7 @@ class SyncFiguresPicture : public ::testing::Test {
   }
 
   static std::vector<std::array<float, 4>> draw() {
+    ov_render::figures::take_figures(*r);  // the sheets the presenters queued
     ov_render::figures::Figures& f = r->figures;
     ov_render::figures::prepare(f, r->device, r->queue, plan_view());
     ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("people pictures");

@@ -7,6 +7,7 @@
 #include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/tick.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -231,7 +232,7 @@ void add_projectiles(const Presenters& state, const models::ModelRegistry& regis
   const Vec3 focus{inputs.focus.x, inputs.focus.y, inputs.focus.z};
   for (const ov_sim::fighting::Projectile& p : inputs.projectiles) {
     const Vec3 velocity{p.vx, p.vy, p.vz};
-    const Vec3 pos = add({p.x, p.y, p.z}, scale(velocity, (inputs.fraction - 1.0) / 30.0));
+    const Vec3 pos = add({p.x, p.y, p.z}, scale(velocity, (inputs.fraction - 1.0) / ov_sim::kTicksPerSecond));
     if (length(add(pos, scale(focus, -1.0))) < kProjectileNear) continue;
     if (p.kind == ov_sim::fighting::ProjectileKind::Arrow && arrow_part) {
       out.push_back(arrow(pos, unit_or_zero(velocity), tip, *arrow_part, p.id));

@@ -127,20 +127,7 @@ FallsMesh falls_mesh(std::span<const ov_world::Fall> falls, const std::array<dou
   return mesh;
 }
 
-namespace {
-
-// The falls' mesh made and uploaded for the origin. Kept out of line: a steady frame runs only the check.
-[[gnu::noinline, gnu::cold]] void build_falls(Falls& falls, ov_render::falls::FallsPass& pass,
-                                              const ov_render::water::HandOver& passes,
-                                              const ov_world::origin::RenderOrigin& origin) {
-  const FallsMesh mesh = falls_mesh(falls.falls(), origin.origin);
-  ov_render::falls::upload_mesh(pass.falls, passes.device, passes.queue, mesh.vertices, mesh.indices);
-  falls.built = origin.moves;
-}
-
-}  // namespace
-
-void sync_falls(ov_ecs::World& play_world, const ov_render::water::HandOver& passes) {
+void sync_falls(ov_ecs::World& play_world, const ov_render::water::Intake& water) {
   const ov_world::origin::RenderOrigin& origin = play_world.resource<ov_world::origin::RenderOrigin>();
   const double time = play_world.resource<game::Clock>().seconds;
   const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
@@ -150,13 +137,22 @@ void sync_falls(ov_ecs::World& play_world, const ov_render::water::HandOver& pas
   const double z = focus ? focus->z : origin.origin[2];
   const ov_world::wind::Gusts gusts = ov_world::wind::gusts_at(
       regions != nullptr ? regions->seed : 0, time, x, z, weather != nullptr ? static_cast<double>(weather->storm) : 0.0);
-  ov_render::falls::FallsPass& pass = passes.falls;
-  pass.pending.wind = {gusts.direction[0], gusts.direction[1], gusts.steady, 0.0f};
-  pass.pending.far = {1.0f, 0.0025f, 1.6f, 420.0f};
+  ov_render::falls::FallsRecord record;
+  record.wind = {gusts.direction[0], gusts.direction[1], gusts.steady, 0.0f};
+  record.far = {1.0f, 0.0025f, 1.6f, 420.0f};
 
   Falls& falls = play_world.resource_mut<Falls>();
-  if (!falls.loaded || falls.built == origin.moves) return;
-  build_falls(falls, pass, passes, origin);
+  if (!falls.loaded || falls.built == origin.moves) [[likely]] {
+    water.hand_falls(record);
+    return;
+  }
+  // The mesh made for the origin; a steady frame runs only the check above.
+  const FallsMesh mesh = falls_mesh(falls.falls(), origin.origin);
+  record.mesh_built = true;
+  record.vertices = mesh.vertices;
+  record.indices = mesh.indices;
+  water.hand_falls(record);
+  falls.built = origin.moves;
 }
 
 }  // namespace ov_app::falls

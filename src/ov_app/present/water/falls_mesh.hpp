@@ -1,6 +1,6 @@
 // This file defines the frame sync's waterfall meshes: `falls_mesh` builds one mesh holding every waterfall
 // of the world at two levels of detail, and `sync_falls`, the first work of the water step on the full path,
-// writes the falls' wind into their uniform every frame and rebuilds and uploads the mesh when the list has
+// hands the falls' wind in every frame and rebuilds the mesh for the renderer to upload when the list has
 // loaded and the render origin moved since the last build (or nothing was built yet).
 //
 // One fall, with h = top − bottom, the top width 0.78 × width, the bottom width width × (1.05 + 0.012 h) and
@@ -16,7 +16,6 @@
 #pragma once
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/water/falls.hpp"
 #include "ov_render/passes/water/hand_over.hpp"
 #include "ov_world/falls.hpp"
 
@@ -42,9 +41,10 @@ struct FallsMesh {
 FallsMesh falls_mesh(std::span<const ov_world::Fall> falls, const std::array<double, 3>& origin);
 
 // Every frame of the full path: the wind (the gusts' direction and steady strength at the focus, or at the
-// render origin without one; storminess 0 without weather) and the far constants into the pending block;
-// then, once the list is loaded and the origin's move count differs from the last build's, the mesh into
-// the falls pass (an empty list empties it). Missing `Clock`, `RegionMapSet` or `Falls` stops the program.
-void sync_falls(ov_ecs::World& play_world, const ov_render::water::HandOver& passes);
+// render origin without one; storminess 0 without weather) and the far constants into the falls' record;
+// then, once the list is loaded and the origin's move count differs from the last build's, the mesh (an
+// empty list empties the falls' slot), handed in through the water's intake. Missing `Clock`,
+// `RegionMapSet` or `Falls` stops the program.
+void sync_falls(ov_ecs::World& play_world, const ov_render::water::Intake& water);
 
 }  // namespace ov_app::falls

@@ -3,7 +3,7 @@
 #include "ov_app/frame/time.hpp"
 #include "ov_app/present/water/falls.hpp"
 #include "ov_app/testing/sync_suite.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -93,7 +93,7 @@ class SyncFalls : public testing::SyncSuite {
     falls.list = ov_platform::LaneAttachment::make(std::make_shared<const FallList>(std::move(list)));
     falls.loaded = true;
   }
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_falls(world_, *ov_render::water_hand_over(*renderer_)); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { sync_falls(world_, ov_render::water::Intake(*ov_render::water_hand_over(*renderer_))); }); }
 };
 
 TEST_F(SyncFalls, TheWindEveryFrameTheMeshOncePerOriginMoveAfterTheListLoaded) {

@@ -3,6 +3,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
@@ -147,7 +148,7 @@ void build_shards(const Ice& ice, std::span<const ov_sim::fighting::Projectile> 
   constexpr Vec3 kUp{0.0f, 1.0f, 0.0f}, kDown{0.0f, -1.0f, 0.0f};
   for (const ov_sim::fighting::Projectile& p : projectiles) {
     if (p.kind != ov_sim::fighting::ProjectileKind::IceShard) continue;
-    const double back = (alpha - 1.0) / 30.0;
+    const double back = (alpha - 1.0) / ov_sim::kTicksPerSecond;
     const std::array<double, 3> anchor{p.x + p.vx * back, p.y + p.vy * back, p.z + p.vz * back};
     const Vec3 v{static_cast<float>(p.vx), static_cast<float>(p.vy), static_cast<float>(p.vz)};
     const float inverse = 1.0f / std::sqrt(dot(v, v));

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_render/passes/sky/compute.hpp"
-#include "ov_render/passes/water/water_pass.hpp"
+#include "ov_render/passes/water/hand_over.hpp"
 
 namespace ov_app::water {
 

@@ -48,27 +48,25 @@ bool within_rebuild(const ov_world::WorldPos& focus, const ov_world::WorldPos& g
 
 float pool_glow(const ov_render::sky::Air& air) { return std::clamp(1.0f - air.tail.day, 0.0f, 1.0f); }
 
-void sync_pools(ov_ecs::World& play_world, ov_render::pools::PoolsPass& pass, const ov_gpu::Device& device,
-                const ov_gpu::Queue& queue) {
+void sync_pools(ov_ecs::World& play_world, const ov_render::pools::HandOver& pools) {
+  // World passes built without their pools part draw none.
+  if (!pools.drawn()) return;
   const auto* air = play_world.get_resource<air::Air>();
   const auto* places = play_world.get_resource<places::Places>();
   if (air == nullptr || places == nullptr) return;
-  pass.glow = pool_glow(*air);
+  ov_render::pools::PoolsRecord record{.glow = pool_glow(*air)};
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
-  if (!focus) return;
-  const ov_world::origin::RenderOrigin& origin = game::resource_render_origin(play_world);
-  if (!places->loaded()) return;
+  const ov_world::origin::RenderOrigin* origin = focus ? &game::resource_render_origin(play_world) : nullptr;
+  if (origin == nullptr || !places->loaded()) return pools.hand_pools(record);
   PoolsCache& cache = play_world.init_resource<PoolsCache>();
-  if (cache.focus && cache.origin_moves == origin.moves && within_rebuild(*focus, *cache.focus)) return;
-  const std::vector<ov_render::pools::PoolInstance> records = pool_records(*places, *focus, origin);
-  ov_render::pools::set_pools(pass, device, queue, records, pass.glow);
-  cache = {*focus, origin.moves};
-}
-
-void sync_pools(ov_ecs::World& play_world, const ov_render::pools::HandOver& pools) {
-  // World passes built without their pools part draw none.
-  if (pools.pass.pipeline.impl() == nullptr) return;
-  sync_pools(play_world, pools.pass, pools.device, pools.queue);
+  if (cache.focus && cache.origin_moves == origin->moves && within_rebuild(*focus, *cache.focus)) {
+    return pools.hand_pools(record);
+  }
+  const std::vector<ov_render::pools::PoolInstance> records = pool_records(*places, *focus, *origin);
+  record.gathered = true;
+  record.pools = records;
+  pools.hand_pools(record);
+  cache = {*focus, origin->moves};
 }
 
 }  // namespace ov_app::water

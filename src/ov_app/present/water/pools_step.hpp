@@ -13,7 +13,6 @@
 #include "ov_app/present/places/places.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/water/hand_over.hpp"
-#include "ov_render/passes/water/pools.hpp"
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -43,12 +42,10 @@ std::vector<ov_render::pools::PoolInstance> pool_records(const places::Places& p
 // The pools' glow strength: the night share of the air, 1 − day, within [0, 1].
 float pool_glow(const ov_render::sky::Air& air);
 
-// The step on a pools pass. Needs the play world's render origin; a world without `Air` or `Places` (one
-// that only backs the menus) changes nothing. Makes `PoolsCache` when missing.
-void sync_pools(ov_ecs::World& play_world, ov_render::pools::PoolsPass& pass, const ov_gpu::Device& device,
-                const ov_gpu::Queue& queue);
-
-// The same on the renderer's pools pass, handed over once the world passes are in.
+// The step on the renderer's pools pass, handed over once the world passes are in: the glow every frame,
+// the records when gathered anew. Needs the play world's render origin; a world without `Air` or `Places`
+// (one that only backs the menus), or world passes without their pools part, change nothing. Makes
+// `PoolsCache` when missing.
 void sync_pools(ov_ecs::World& play_world, const ov_render::pools::HandOver& pools);
 
 }  // namespace ov_app::water

@@ -49,7 +49,7 @@ class SyncWaterSurfaces : public testing::SyncSuite {
   }
   void TearDown() override { EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u); }
   ov_render::water::WaterPass& pass() { return renderer_->world.passes().water; }
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_water(world_, *ov_render::water_hand_over(*renderer_)); }); }
+  ov_render::timing::FrameCounts step() { return counted([&] { static_cast<void>(sync_water(world_, ov_render::water::Intake(*ov_render::water_hand_over(*renderer_)))); }); }
   ov_ecs::Entity chunk(std::int32_t i, std::int32_t j, std::shared_ptr<const ov_render::water::WaterMesh> mesh,
                        std::uint32_t version) {
     ov_world::streaming::Chunk c;
@@ -121,6 +121,25 @@ TEST_F(SyncWaterSurfaces, ASurfaceThatLeftGoesEvenWhenAsManyCameInItsFrame) {
   EXPECT_FALSE(pass().state.chunks.contains(b.to_bits()));
   EXPECT_FALSE(pass().state.chunks.contains(empty.to_bits()));
   EXPECT_EQ(pass().state.chunks.size(), 1u);
+}
+
+// The step learns in the same frame what the renderer did with its surfaces: how many the pass holds after the
+// hand-in (a mesh without indices counts for none) and how many it dropped for want of a key.
+TEST_F(SyncWaterSurfaces, TheHandInSaysTheSameFrameWhatThePassKeptAndDropped) {
+  const auto hand = [&] {
+    return sync_water(world_, ov_render::water::Intake(*ov_render::water_hand_over(*renderer_)));
+  };
+  const ov_ecs::Entity a = chunk(0, 0, pond(), 1);
+  chunk(1, 0, pond(), 1);
+  ov_render::water::WaterStatus status = hand();
+  EXPECT_EQ(status.kept, 2u);
+  EXPECT_EQ(status.dropped, 0u);
+  world_.despawn(a);
+  chunk(2, 0, std::make_shared<const ov_render::water::WaterMesh>(), 1);
+  status = hand();
+  EXPECT_EQ(status.kept, 1u) << "the mesh without indices is no surface";
+  EXPECT_EQ(status.dropped, 1u) << "the chunk that left";
+  EXPECT_EQ(pass().state.chunks.size(), status.kept);
 }
 
 TEST_F(SyncWaterSurfaces, SetsMovesAndDropsTheFarTilesMiddleWater) {

@@ -16,11 +16,7 @@ void hand_over_water(ov_ecs::World& play_world, const ov_render::wakes::HandOver
                      const std::optional<ov_render::water::HandOver>& passes,
                      const ov_render::models::MovingHandOver& models) {
   const bool ready = passes.has_value();
-  // On a software GPU the mirror's second look at the world from under the water (its ground, models, walls
-  // and far tiles) took about a quarter of the frame's GPU time in play: there the water reflects the
-  // reflection map, the screen and the sky.
   const bool software = every_frame.software;
-  every_frame.mirror.enabled = !software;
   // When the boats' step runs below, the frame's boats are blended once, into its view, for the wakes too:
   // each blended the same snapshots at the same alpha for itself.
   const auto* host = ready ? play_world.get_resource<play::sim_host::SimHost>() : nullptr;
@@ -50,9 +46,10 @@ void hand_over_water(ov_ecs::World& play_world, const ov_render::wakes::HandOver
     boats::sync_wave_block(play_world, passes);
   }
   // The waterfalls first (their presenter's list comes with the play world).
-  if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, *passes);
+  const ov_render::water::Intake water(*passes);
+  if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, water);
   if (play_world.get_resource<water::WaterJobs>() == nullptr) return;
-  sync_water(play_world, *passes);
+  static_cast<void>(sync_water(play_world, water));
 }
 
 }  // namespace ov_app::water

@@ -1,8 +1,9 @@
 // This file defines the frame sync's water step, "sync water": the wake window and its splats
 // (`wakes::sync_wakes`, lean on a software GPU) every frame of a play world, then, on a frame whose world passes
 // are ready, the boats with the water's wave block (`boats::sync_boats`; the wave block alone in a play world
-// without boats), the waterfalls' wind and mesh (`falls::sync_falls`) and the chunk water surfaces into the
-// renderer (`water::sync_water`). The stream stones follow in the frame sync.
+// without boats), the waterfalls' wind and mesh (`falls::sync_falls`) and the chunk water surfaces
+// (`water::sync_water`), each handed in through the water's intake (`ov_render::water::Intake`). The stream
+// stones follow in the frame sync.
 //
 // Main thread only.
 #pragma once

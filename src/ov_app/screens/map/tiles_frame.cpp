@@ -1,5 +1,6 @@
 #include "ov_app/screens/map/tiles_frame.hpp"
 
+#include "ov_base/float_text.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
 
@@ -20,17 +21,6 @@ std::optional<double> parse_real(std::string_view text) {
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<std::uint32_t> parse_count(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
 
@@ -91,8 +81,8 @@ std::optional<ov_world::MapIndex> parse_index(std::string_view bytes) {
     if (key == "origin") origin = parse_real(value);
     if (key == "size") size = parse_real(value);
     if (key == "mpp") mpp = parse_real(value);
-    if (key == "levels") levels = parse_count(value);
-    if (key == "tile") tile = parse_count(value);
+    if (key == "levels") levels = ov_base::parse_int<std::uint32_t>(value);
+    if (key == "tile") tile = ov_base::parse_int<std::uint32_t>(value);
   }
   if (!origin || !size || !mpp || !levels || !tile) return std::nullopt;
   if (*tile == 0 || *levels < 1 || *levels > 16 || !(*size > 0) || !(*mpp > 0)) return std::nullopt;

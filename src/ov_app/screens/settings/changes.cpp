@@ -57,8 +57,8 @@ std::uint8_t display_reset_preset(const SettingsView& v) {
   if (v.graphics.measured) return static_cast<std::uint8_t>(*v.graphics.measured);
   if (!v.graphics.adapter_kind) return 1;
   switch (*v.graphics.adapter_kind) {
-    case ov_gpu::DeviceType::DiscreteGpu: return 2;
-    case ov_gpu::DeviceType::Cpu: return 0;
+    case ov_render::DeviceType::DiscreteGpu: return 2;
+    case ov_render::DeviceType::Cpu: return 0;
     default: return 1;
   }
 }

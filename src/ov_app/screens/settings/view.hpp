@@ -10,7 +10,7 @@
 #include "ov_app/controls/input_map.hpp"
 #include "ov_app/controls/settings.hpp"
 #include "ov_app/frame/quality.hpp"
-#include "ov_gpu/types.hpp"
+#include "ov_render/core/graphics_types.hpp"
 
 #include <array>
 #include <cstdint>
@@ -48,7 +48,7 @@ struct GraphicsState {
   quality::QualityKnobs knobs = quality::kHighKnobs;
   std::uint8_t preset = 2;  // 0 Low .. 3 Ultra, 4 Custom
   std::string adapter_name;
-  std::optional<ov_gpu::DeviceType> adapter_kind;  // none until reported
+  std::optional<ov_render::DeviceType> adapter_kind;  // none until reported
   bool on_processor = false;
   std::optional<std::string> device_lost_notice;
   bool measuring = false;                       // a preset measuring run is under way

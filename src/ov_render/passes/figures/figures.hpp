@@ -19,6 +19,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/scene_pass.hpp"
 #include "ov_render/core/shadow_plan.hpp"
@@ -103,6 +104,9 @@ struct Figures {
   FigurePipelines pipelines;
   FigureFrame frame;
   std::optional<FigureResources> resources;  // made by `make_pipelines`
+  // What the presenters asked for since the last figure step: the pipelines, and sheets to upload.
+  bool wanted = false;
+  SheetQueue waiting;
 };
 
 // The figure text after the prelude (entry points `fs_main` and `fs_depth` over one vertex stage).

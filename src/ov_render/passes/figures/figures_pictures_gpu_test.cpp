@@ -1,9 +1,9 @@
 #include "ov_render/passes/figures/figures.hpp"
 
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/frame/figure_steps.hpp"
-#include "ov_render/frame/frame_view.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/figures_drawn.hpp"

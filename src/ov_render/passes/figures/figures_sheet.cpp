@@ -224,11 +224,29 @@ SheetMesh build_sheet_mesh(const ov_assets::model::Model& model) {
   return out;
 }
 
-void upload_sheet(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint32_t id,
-                  const ov_assets::model::Model& model, const FigureMaterialParams& params) {
+namespace {
+
+// The sheet of `model` built for upload under `id`, its shape still in its mesh.
+SheetUpload built_sheet(std::uint32_t id, const ov_assets::model::Model& model, const FigureMaterialParams& params) {
+  SheetUpload out{.id = id, .mesh = build_sheet_mesh(model)};
+  std::array<float, 8> colour{1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+  if (!model.materials.empty()) {
+    const auto& m = model.materials[0];
+    std::copy(m.base_colour.begin(), m.base_colour.end(), colour.begin());
+    if (m.alpha_mode == ov_assets::model::AlphaMode::Mask) colour[4] = m.alpha_cutoff;
+  }
+  std::memcpy(out.material.data(), colour.data(), 32);
+  std::memcpy(out.material.data() + 32, params.field.data(), 16);
+  std::memcpy(out.material.data() + 48, params.charge.data(), 16);
+  std::memcpy(out.material.data() + 64, params.metal.data(), 128);
+  out.variant = out.mesh.shape.double_sided ? 1 : 0;
+  return out;
+}
+
+void upload_one(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue, SheetUpload& sheet) {
   if (!figures.resources) ov_base::fatal("figure sheets need the figure pipelines");
   const FigureResources& res = *figures.resources;
-  SheetMesh mesh = build_sheet_mesh(model);
+  const SheetMesh& mesh = sheet.mesh;
   FigureModel drawn;
   for (const SheetPrimitive& p : mesh.primitives) {
     drawn.parts.push_back({p.first_index, p.index_count, static_cast<std::int32_t>(p.base_vertex)});
@@ -242,27 +260,42 @@ void upload_sheet(Figures& figures, const ov_gpu::Device& device, const ov_gpu::
   drawn.vertices = make("figure vertices", std::as_bytes(std::span(mesh.vertices)), ov_gpu::BufferUsage::Vertex);
   drawn.colours = make("figure colours", std::as_bytes(std::span(mesh.colours)), ov_gpu::BufferUsage::Vertex);
   drawn.indices = make("figure indices", std::as_bytes(std::span(mesh.indices)), ov_gpu::BufferUsage::Index);
-
-  std::array<std::byte, 192> uniform{};
-  std::array<float, 8> colour{1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-  if (!model.materials.empty()) {
-    const auto& m = model.materials[0];
-    std::copy(m.base_colour.begin(), m.base_colour.end(), colour.begin());
-    if (m.alpha_mode == ov_assets::model::AlphaMode::Mask) colour[4] = m.alpha_cutoff;
-  }
-  std::memcpy(uniform.data(), colour.data(), 32);
-  std::memcpy(uniform.data() + 32, params.field.data(), 16);
-  std::memcpy(uniform.data() + 48, params.charge.data(), 16);
-  std::memcpy(uniform.data() + 64, params.metal.data(), 128);
-  const ov_gpu::Buffer material = make("figure material", uniform, ov_gpu::BufferUsage::Uniform);
+  const ov_gpu::Buffer material = make("figure material", sheet.material, ov_gpu::BufferUsage::Uniform);
   ov_gpu::BindGroupDescriptor group{"figure material", res.material_layout, {}};
   group.entries.push_back({.binding = 0, .buffer = material});
   group.entries.push_back({.binding = 1, .view = res.white_view});
   group.entries.push_back({.binding = 2, .sampler = res.sampler});
   drawn.material = device.create_bind_group(group);
-  drawn.variant = mesh.shape.double_sided ? 1 : 0;
-  figures.frame.sheets[id] = std::move(mesh.shape);
-  figures.models[static_cast<std::int32_t>(id)] = std::move(drawn);
+  drawn.variant = sheet.variant;
+  figures.models[static_cast<std::int32_t>(sheet.id)] = std::move(drawn);
+}
+
+}  // namespace
+
+void upload_sheet(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint32_t id,
+                  const ov_assets::model::Model& model, const FigureMaterialParams& params) {
+  if (!figures.resources) ov_base::fatal("figure sheets need the figure pipelines");
+  SheetUpload sheet = built_sheet(id, model, params);
+  upload_one(figures, device, queue, sheet);
+  figures.frame.sheets[id] = std::move(sheet.mesh.shape);
+}
+
+void upload_sheets(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue, SheetQueue& queue_of) {
+  for (SheetUpload& sheet : queue_of.sheets) upload_one(figures, device, queue, sheet);
+  queue_of.sheets.clear();
+}
+
+FigureFrame& use_figures(const HandOver& figures) {
+  figures.wanted = true;
+  return figures.frame;
+}
+
+void queue_sheet(const HandOver& figures, std::uint32_t id, const ov_assets::model::Model& model,
+                 const FigureMaterialParams& params) {
+  figures.wanted = true;
+  SheetUpload sheet = built_sheet(id, model, params);
+  figures.frame.sheets[id] = std::move(sheet.mesh.shape);
+  figures.sheets.sheets.push_back(std::move(sheet));
 }
 
 }  // namespace ov_render::figures

@@ -18,8 +18,10 @@
 #include "ov_assets/model/model.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
+#include "ov_render/passes/figures/hand_over.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,14 +40,6 @@ struct SheetVertex {
   std::array<std::uint32_t, 2> marks{};
 };
 static_assert(sizeof(SheetVertex) == 64);
-
-// The caller's tables of a sheet's material: the look parts showing the arms field and charge, and each look
-// part's metalness (0..255).
-struct FigureMaterialParams {
-  std::array<std::uint32_t, 4> field{};
-  std::array<std::uint32_t, 4> charge{};
-  std::array<std::uint8_t, 128> metal{};
-};
 
 struct SheetPrimitive {
   std::uint32_t first_index = 0;
@@ -69,6 +63,24 @@ struct SheetMesh {
 std::array<std::uint16_t, 4> quantise_weights(const std::array<float, 4>& w);
 
 SheetMesh build_sheet_mesh(const ov_assets::model::Model& model);
+
+// A built sheet waiting for its buffers: the mesh (its shape already with the frame), the material's uniform
+// block (base colour and alpha cut-off, the arms field and charge parts, the metalness) and its pipeline variant.
+struct SheetUpload {
+  std::uint32_t id = 0;
+  SheetMesh mesh;
+  std::array<std::byte, 192> material{};
+  std::uint8_t variant = 0;  // 1: double-sided
+};
+
+// The sheets the presenters queued, in the order they were queued.
+struct SheetQueue {
+  std::vector<SheetUpload> sheets;
+};
+
+// Makes the queued sheets' buffers, materials and bind groups and stores them as the drawn models, in the order
+// queued (a later sheet of one id replaces an earlier), then empties the queue. Needs the figure pipelines.
+void upload_sheets(Figures& figures, const ov_gpu::Device& device, const ov_gpu::Queue& queue, SheetQueue& queue_of);
 
 // Builds the sheet and stores it in `figures` (the frame's shape and the drawn model) under `id`. A model whose
 // first material names a loaded texture would take it; until the figures take textures the white texel

@@ -1,14 +1,14 @@
 // The cliffs pass on lavapipe: chunk entries made, replaced, moved and removed, the culled key lists, and
 // faces drawn through the depth prepass and on equal depth against a C++ twin of the foot and the shading.
 #include "ov_render/passes/ground/cliffs.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/details/world.hpp"
 
 #include <gtest/gtest.h>
 

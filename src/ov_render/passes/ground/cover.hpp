@@ -1,8 +1,9 @@
 // This file defines the ground cover's renderer side: grass, flowers, crops and small plants, stored per
 // 64 m chunk as runs of instances of plant kinds.
 //
-//   kinds       `Kind` (the 80-byte block a kind's shaders read), `CoverKind` (the unscaled block, whether
-//               the kind is wild cover, what was last written), `apply_quality` (cover reach, wild density)
+//   records     `Kind`, `Inst`, `Run`, `Wind`, `Vert` (`cover_data.hpp`)
+//   kinds       `CoverKind` (the unscaled block, whether the kind is wild cover, what was last written),
+//               `apply_quality` (cover reach, wild density)
 //   per frame   `visible_items` (view and horizon cull per chunk, fade-out per kind, sorted by kind, then
 //               distance), `pick_treaders` (the eight figures nearest the eye, which the frame's prepare
 //               hands to `write_treaders`), `draw`
@@ -15,6 +16,7 @@
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/passes/ground/horizon.hpp"
 #include "ov_render/core/pictures.hpp"
+#include "ov_render/passes/ground/cover_data.hpp"
 
 #include <array>
 #include <cstdint>
@@ -25,17 +27,6 @@
 #include <vector>
 
 namespace ov_render::cover {
-
-// A kind's block (five vec4), as the cover shaders read it.
-struct Kind {
-  Vec4 size{};   // own width and height, vertices per variant, alpha cut-out
-  Vec4 band0{};  // fade in from x to y (when y > 0), fade out from z to w
-  Vec4 band1{};  // x to y: the kept share moves toward z; w: lying mode
-  Vec4 look{};   // variant count, wind amplitude, sheen, shading mode
-  Vec4 keep{};   // x: share of instances kept
-  friend bool operator==(const Kind&, const Kind&) = default;
-};
-static_assert(sizeof(Kind) == 80);
 
 // The block as drawn: distances times the cover reach, the kept share times the density factor.
 Kind scaled_kind(const Kind& kind, float reach, float density);
@@ -51,24 +42,6 @@ struct CoverKind {
   ov_gpu::Buffer indices;   // "cover kind indices": 32-bit, optional
   std::uint32_t index_count = 0;
   std::uint32_t vertices_per_variant = 0;
-};
-
-// One plant as the cover shader's instance step reads it (28 bytes, little-endian).
-struct Inst {
-  std::array<float, 3> pos{};           // relative to the chunk corner
-  std::array<std::uint16_t, 2> size{};  // unorm16: width and height over 8 m
-  std::array<std::uint8_t, 4> look{};   // unorm8: yaw as a share of a turn, variant, light, warm
-  std::array<std::int16_t, 2> lean{};   // snorm16
-  std::array<std::uint8_t, 4> under{};  // unorm8: x the wood shade
-  friend bool operator==(const Inst&, const Inst&) = default;
-};
-static_assert(sizeof(Inst) == 28);
-
-// One run of a chunk's instances: one kind's [first, end).
-struct Run {
-  std::uint32_t first = 0;
-  std::uint16_t kind = 0;
-  std::uint32_t end = 0;
 };
 
 struct CoverChunk {
@@ -97,27 +70,8 @@ struct ChunkBox {
   std::uint32_t runs_first = 0, runs_end = 0;
 };
 
-// The wind block (fifteen vec4, 240 bytes) both wind buffers hold.
-struct Wind {
-  Vec4 dir_base{};                // xy direction (unit), z base strength, w travel phase of the gust front
-  std::array<Vec4, 5> gusts{};    // x front position, y half width, z strength
-  Vec4 misc{};                    // x travel scale (m a phase unit), y sway time (s), zw render to world-fixed xz
-  std::array<Vec4, 8> treaders{};  // xy render-space xz, z radius, w strength (0 or below: empty)
-  friend bool operator==(const Wind&, const Wind&) = default;
-};
-static_assert(sizeof(Wind) == 240);
-inline constexpr std::uint64_t kTreadersOffset = 112;
-
 // The wind before the frame sync writes one: direction (1, 0), base 0.3, travel scale 12, the rest 0.
 Wind start_wind();
-
-// A kind vertex (three vec4), as the cover shaders fetch it from "cover kind vertices".
-struct Vert {
-  Vec4 pos{};     // xyz; w not read
-  Vec4 normal{};  // xyz; w the shade factor (1 when below 0.01)
-  Vec4 uv{};      // xy picture coordinates, z the place along the blade
-};
-static_assert(sizeof(Vert) == 48);
 
 // A walker that bends the cover: position (render space) and bounding size.
 struct Walker {

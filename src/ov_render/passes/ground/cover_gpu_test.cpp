@@ -6,14 +6,14 @@
 #include "ov_render/passes/ground/cover.hpp"
 #include "ov_render/testing/shots/cover.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world_scenery.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world_scenery.hpp"
 
 #include <gtest/gtest.h>
 

@@ -52,7 +52,7 @@ std::vector<SkirtLine> skirt_lines(std::uint32_t level);
 // The level's shared triangle list: the grid's quads row by row, then each skirt line's n quads.
 std::vector<std::uint32_t> grid_indices(std::uint32_t level);
 
-// One far tile, made and replaced by the far presenters.
+// One far tile, made and replaced by the prepare step from the far presenter's record.
 struct FarTile {
   ov_gpu::Buffer vertices;  // "far tile"
   ov_gpu::Buffer place;     // "far tile place": (origin x, base y, origin z, coarse flag)
@@ -85,17 +85,17 @@ struct FarPass {
   std::array<ov_gpu::Buffer, kLevels> shared;  // "far indices"
   std::array<std::uint32_t, kLevels> shared_counts{};
   std::map<std::uint64_t, FarTile> tiles;
-  std::uint64_t version = 0;  // raised by the far presenters whenever tiles change
+  std::uint64_t version = 0;  // raised by the prepare step whenever tiles change
   std::vector<std::uint64_t> main_visible, mirror_visible;
-  // What the far presenter last wrote into the masks and the two places (none yet in a new pass), so that
-  // a frame that changes none of them writes nothing. A mask is kept as its marked texels (row-major indices,
-  // ascending, each once), every other texel being 0: a frame compares its few marks, not the whole mask.
+  // What the prepare step (`far_prepare.hpp`) last wrote into the masks and the two places (none yet in a
+  // new pass), so that a frame that changes none of them writes nothing. A mask is kept as its marked texels
+  // (row-major indices, ascending, each once), every other texel being 0: a frame compares its few marks,
+  // not the whole mask.
   struct MaskWrites {
     std::optional<std::vector<std::uint16_t>> near_chunks;
     std::optional<std::vector<std::uint16_t>> fine_tiles;
     std::optional<std::array<float, 4>> near_place, tiles_place;
-    // The far presenter's lists, kept for their storage: this frame's marked texels and drawn keys (sorted).
-    std::vector<std::uint16_t> marks;
+    // Kept for its storage: this frame's drawn keys (sorted).
     std::vector<std::uint64_t> drawn;
   } written;
 };

@@ -6,7 +6,7 @@
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/details/world.hpp"
 #include "ov_render/testing/shots/world.hpp"
 
 #include <gtest/gtest.h>

@@ -1,93 +1,295 @@
-// This file defines what the ground's presenters are handed of the renderer, one small record per pass group
-// they feed, so that none of them sees the rest of the renderer:
+// This file defines what the ground's presenters hand the renderer and are handed of it, one small record
+// per pass group they feed, so that none of them sees the rest of the renderer:
 //
 //   terrain::HandOver  the terrain pass (its chunk table and the ground pictures)
 //   cliffs::HandOver   the cliff faces, the cliff paint and the stone maps
 //   cover::HandOver    the cover pass (wind, kinds, chunks)
-//   walls::HandOver    the walls' chunk map, their draw lists and kit, and the interiors shown this frame
-//   far::HandOver      the far tiles' pass (masks, tiles)
+//   walls::HandOver    the walls' kit, near chunks and far shells, as plain data the walls prepare themselves
+//   far::HandOver      the far tiles' masks and tiles, as plain data the far pass prepares itself
 //
-// Each holds the device and queue its uploads go through, by reference: a hand-over lives for the one step
-// it is made for, and the renderer outlives it. The renderer makes them (`frame/ground_hand_over.hpp`) only
-// once the world passes are installed.
+// Each is plain data: the presenter fills records (chunk meshes as bytes, places, pictures as their
+// levels' bytes with their size, the far tiles' masks and the walls' chunks and shells) and the pass
+// group makes its buffers and groups and updates its own state before any pass of the frame reads them.
+// The terrain's, the cliffs' and the cover's go in through the record's calls, which the renderer made,
+// and what the presenter must know at once comes back the same call (a chunk table's stamp, each chunk's
+// outcome); the walls' and the far tiles' records are the renderer's own, prepared by its step right
+// after the presenter's. The renderer makes them (`frame/ground_hand_over.hpp`) only once the world
+// passes are installed.
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/pictures.hpp"
-#include "ov_render/passes/ground/cliffs.hpp"
-#include "ov_render/passes/ground/cover.hpp"
+#include "ov_render/passes/ground/cover_data.hpp"
 #include "ov_render/passes/ground/far.hpp"
-#include "ov_render/passes/ground/terrain.hpp"
 #include "ov_render/passes/ground/walls.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace ov_render::terrain {
 
-// The terrain step's and the ground pictures' share: chunks go in by `upload_chunk`, the pictures by
-// `paving::set_cobble`, `set_snow` and `set_layers`.
+// The terrain's chunk table as a call left it: which table (another one after the world passes were made
+// again), its version (raised on every change, by whoever made it) and how many chunks it holds.
+struct ChunkTable {
+  const void* table = nullptr;
+  std::uint64_t version = 0;
+  std::size_t chunks = 0;
+};
+
+// What became of a chunk handed to `place_chunks`.
+enum class ChunkHeld : std::uint8_t {
+  Kept,     // the table holds the chunk's mesh of this version, now at its place
+  Wanted,   // a record of this version is to be made: hand the mesh in by `upload_chunks`
+  Dropped,  // a mesh the table cannot draw: its record, if any, is gone
+};
+
+// A chunk of this frame whose record may have changed: its key, mesh version and place (relative to the
+// render origin), and whether its mesh is one a record takes (65 × 65 vertices). `held` is the call's answer.
+struct ChunkPlace {
+  std::uint64_t key = 0;
+  std::uint32_t mesh_version = 0;
+  Vec3 place{};
+  bool drawable = false;
+  ChunkHeld held = ChunkHeld::Kept;
+};
+
+// A chunk's whole mesh, borrowed for the call: 169,000 vertex bytes, an optional own index list (empty: the
+// shared one), its heights (`TerrainChunk`), and the solids' 24-byte vertices (empty: none).
+struct ChunkUpload {
+  std::uint64_t key = 0;
+  std::uint32_t mesh_version = 0;
+  Vec3 place{};
+  std::span<const std::uint8_t> vertices{};
+  std::span<const std::uint16_t> indices{};
+  float height_min = 0.0f, height_max = 0.0f;
+  std::array<float, 64> block_heights{};
+  std::span<const std::uint8_t> solids{};
+  std::uint32_t solids_count = 0;
+};
+
+// The ground pictures handed in at once, each as its levels' bytes with its size; an absent one keeps what
+// the pass holds. The cobble's colour and relief go together.
+struct GroundPictureSet {
+  std::optional<PictureLevels> cobble_colour{}, cobble_relief{};
+  std::optional<PictureLevels> snow{};
+  std::optional<std::array<PictureLevels, 14>> layers{};
+};
+
+// The terrain step's and the ground pictures' share. Every chunk call answers with the table as it left it.
 struct HandOver {
-  const ov_gpu::Device& device;
-  const ov_gpu::Queue& queue;
-  TerrainPass& pass;
+  ChunkTable table;  // as the hand-over was made
+  // Each listed chunk whose record has its mesh version is moved to its place (one 16-byte write when it
+  // moved) and `Kept`; else the table's revisions are raised and it is `Dropped` when not drawable, else
+  // `Wanted`.
+  std::function<ChunkTable(std::span<ChunkPlace> chunks)> place_chunks{};
+  // Makes each chunk's record (buffers, group, solids) in place of an older one.
+  std::function<ChunkTable(std::span<const ChunkUpload> chunks)> upload_chunks{};
+  // Drops every record whose key `alive` refuses (the revisions raised once when any went).
+  std::function<ChunkTable(const std::function<bool(std::uint64_t key)>& alive)> keep_chunks{};
+  // Writes the ground buffer's 16 bytes (the paving's seeds).
+  std::function<void(const std::array<std::uint32_t, 4>& seeds)> write_seeds{};
+  // Puts the given pictures in place of the stand-ins, in the order cobble, snow, layers.
+  std::function<void(const GroundPictureSet& pictures)> set_pictures{};
 };
 
 }  // namespace ov_render::terrain
 
 namespace ov_render::cliffs {
 
-// The cliffs step's share: the faces by `set_chunk` and `move_chunk`, and the two pictures the faces read.
+// One cliff mesh of this frame, borrowed for the call: its key, the presenter's mesh version, its place
+// (relative to the render origin), its 20-byte vertices and box (relative to the place), whether it casts sun
+// shadows and its pass (0 on equal depth after the prepass, 1 with depth writes).
+struct FaceRecord {
+  std::uint64_t key = 0;
+  std::uint32_t version = 0;
+  Vec3 place{};
+  std::span<const std::byte> vertices{};
+  std::uint32_t vertex_count = 0;
+  Vec3 box_min{}, box_max{};
+  std::uint8_t shadow = 0;
+  std::uint8_t pass = 0;
+};
+
+// The cliffs step's share: the faces of the frame by `set_faces`, and the two pictures the faces read.
 // The paint and the stone maps are also read by passes outside this group (the terrain, the far tiles, the
 // cave solids), so they go in through the renderer's own calls, held here.
 struct HandOver {
-  const ov_gpu::Device& device;
-  const ov_gpu::Queue& queue;
-  CliffsPass& faces;
+  // Every face the frame has, each key once: a held mesh of the same version is only moved (its place written
+  // when it changed), any other made anew (an empty one holds no record); every held face not listed goes.
+  std::function<void(std::span<const FaceRecord> faces)> set_faces{};
   // Replaces the "cliff paint" group with one of the picture (all its levels), wherever it is read.
-  std::function<void(const PictureLevels& paint)> set_paint;
+  std::function<void(const PictureLevels& paint)> set_paint{};
   // Makes the "stone maps" group of the picture and hands it to every pass that samples the stone maps.
-  std::function<void(const PictureLevels& stones)> set_stone_maps;
+  std::function<void(const PictureLevels& stones)> set_stone_maps{};
 };
 
 }  // namespace ov_render::cliffs
 
 namespace ov_render::cover {
 
-// The cover step's share: the wind by `write_wind`, the kinds by `make_kind`, the chunks by `make_chunk`,
-// `set_chunk` and `remove_chunk`.
+// A kind to load: its slot, its block, whether it thins with the wild density, its mesh (the variants'
+// 48-byte vertices one after another and optional 32-bit indices into one variant) and its colour picture.
+struct KindRecord {
+  std::uint16_t kind = 0;
+  Kind block{};
+  bool wild = false;
+  std::vector<Vert> vertices{};
+  std::uint32_t vertices_per_variant = 0;
+  std::vector<std::uint32_t> indices{};
+  PictureLevels picture{};
+};
+
+// What a chunk of this frame asks of the cover pass.
+enum class ChunkChange : std::uint8_t {
+  Place,  // its held record, if any, moves to `place` (written only when it moved)
+  Set,    // its record is made from `instances` and `runs` (none of them: removed)
+  Hold,   // nothing: it is only alive
+};
+
+// One chunk of the frame.
+struct ChunkRecord {
+  std::uint64_t key = 0;
+  ChunkChange change = ChunkChange::Hold;
+  Vec3 place{};
+  std::vector<Inst> instances{};
+  std::vector<Run> runs{};
+  float lowest = 0.0f, highest = 0.0f;
+};
+
+// The cover step's record of one frame, storage kept between frames by the presenter.
+struct CoverRecord {
+  Wind now{}, before{};                // the wind blocks, both written
+  std::vector<std::uint16_t> released{};  // kinds whose slots are emptied, before the loads
+  std::vector<KindRecord> kinds{};        // kinds loaded, in order
+  std::vector<ChunkRecord> chunks{};      // every chunk of the frame, in order
+  bool whole = false;                   // `chunks` lists every chunk alive: the held ones not listed go
+};
+
+// The cover step's share: the treaders as the renderer's last frame left them (which the wind blocks carry),
+// and the call that writes the wind, loads the kinds and updates the chunks, in that order.
 struct HandOver {
-  const ov_gpu::Device& device;
-  const ov_gpu::Queue& queue;
-  CoverPass& pass;
+  std::array<Vec4, 8> treaders{}, treaders_before{};
+  std::function<void(const CoverRecord& record)> hand_in{};
 };
 
 }  // namespace ov_render::cover
 
 namespace ov_render::walls {
 
-// The walls steps' share: the chunk map by `set_chunk` and `place_chunk` (the near chunks' walls and the far
-// tiles' shells), the kit by `set_kit`, and the shown part ids by `set_shown` from the interiors the
-// interiors presenter left in the world record this frame (ascending ids).
+// A chunk's meshes as the presenter holds them, borrowed for the step: copied into a `WallsMesh` only when
+// the chunk is made or replaced.
+struct MeshView {
+  std::span<const WallsVertex> walls;
+  std::span<const WallsVertex> flat;
+  std::span<const WallsVertex> glass;
+  std::span<const WallsVertex> pieces;
+  std::span<const std::array<std::uint32_t, 3>> piece_ranges;  // part id, first vertex, one past the last
+  std::uint8_t flag = 0;
+};
+
+// One streamed chunk with walls this frame: its key, its walls' version, its place (render-space offset and
+// world corner) and its meshes (none: its walls were built empty, and a record of it is dropped).
+struct ChunkSource {
+  std::uint64_t key = 0;
+  std::int32_t version = 0;
+  Vec3 offset{};
+  std::array<float, 2> corner{};
+  std::optional<MeshView> meshes;
+};
+
+// A far tile's shell made this frame (its vertices as the mesh's walls, so that draw ranges apply), the
+// draw ranges of a refreshed one, and the place of a shown one.
+struct ShellSource {
+  std::uint64_t key = 0;
+  std::int32_t version = 0;
+  WallsMesh mesh;
+  Vec3 offset{};
+  std::array<float, 2> corner{};
+};
+struct ShellRanges {
+  std::uint64_t key = 0;
+  std::vector<Range> drawn;
+};
+struct ShellPlace {
+  std::uint64_t key = 0;
+  Vec3 offset{};
+  std::array<float, 2> corner{};
+};
+
+// What the walls presenters hand the walls each frame, in plain data: a new kit, the near chunks, and the
+// far tiles' shells in the same chunk map (their keys one run, `shell_keys`). The record is the renderer's
+// and lives on between frames for its storage; the walls presenter fills the kit and chunks whole every
+// frame, the far buildings presenter the shells, and the walls take it in their prepare step
+// (`frame/ground_hand_over.hpp`, `prepare_walls`), with the interiors shown this frame.
 struct HandOver {
-  const ov_gpu::Device& device;
-  const ov_gpu::Queue& queue;
-  WallsState& chunks;
-  WallsPass& draws;
-  const std::vector<std::uint32_t>& interiors;
+  std::optional<KitSurfaces> kit;  // set when the kit's stage rose; none: the kit stays
+  // Every streamed chunk with walls, in the walk's order: a record at the same version is re-placed, any
+  // other made (or replaced, or dropped without meshes); a near chunk's record not handed goes.
+  std::vector<ChunkSource> chunks;
+  std::pair<std::uint64_t, std::uint64_t> shell_keys{};  // the shells' keys: first and past the last
+  // The shells, in this order: those no longer wanted dropped, the new ones made, ranges set, all placed.
+  std::vector<std::uint64_t> shells_dropped;
+  std::vector<ShellSource> shells_made;
+  std::vector<ShellRanges> shells_ranged;
+  std::vector<ShellPlace> shells_placed;
+  std::vector<std::uint64_t> alive;  // the prepare step's scratch: this frame's chunk keys, sorted
 };
 
 }  // namespace ov_render::walls
 
 namespace ov_render::far {
 
-// The far step's share: the masks and tiles of the far pass, written through the queue.
+// The grid of a far tile's vertices: columns × rows, the spacing in metres. Plain grids (no own indices) by
+// their level (128 cells a side for fine and coarse tiles, 64 for fine far ones); a mesh with its own indices
+// holds a grid of c × r vertices followed by 2c + 2r edge vertices, found from the count and the sizes. None
+// when no such grid fits. The pass gives the horizon a tile's grid heights; the presenter reads its blocks.
+struct TileGrid {
+  std::uint64_t columns = 0;
+  std::uint64_t rows = 0;
+  float spacing = 0;
+};
+std::optional<TileGrid> tile_grid(std::uint64_t vertex_count, bool own_indices, std::uint32_t level, float size_x,
+                                  float size_z);
+
+// One tile the far presenter draws this frame. The mesh is borrowed for the step and read only the first
+// time its key is drawn (or after its record was dropped); later frames only re-place the record.
+struct TileSource {
+  std::uint64_t key = 0;
+  std::uint32_t level = 0;            // 0 fine, 1 fine far, 2 coarse, 3 beyond
+  std::array<float, 3> place{};       // render space: corner x, base y, corner z
+  std::span<const std::byte> vertices;     // `kVertexBytes` a vertex
+  std::span<const std::uint32_t> indices;  // the tile's own list; empty: its level's shared one
+  float size_x = 0.0f, size_z = 0.0f;      // metres
+  float lowest = 0.0f, highest = 0.0f;     // vertex heights relative to the base
+};
+
+// What the far presenter hands the far pass each frame, in plain data: the marks of the two masks and their
+// places, the tiles drawn and the keys of every mesh still built. The record is the renderer's and lives on
+// between frames for its storage; the presenter fills it whole every frame and the pass takes it in its
+// prepare step (`frame/ground_hand_over.hpp`, `prepare_far`) before anything draws.
 struct HandOver {
-  const ov_gpu::Device& device;
-  const ov_gpu::Queue& queue;
-  FarPass& pass;
+  // The near-chunk mask's marked texels (row-major below 32 × 32, any order, repeats allowed) and its place
+  // (corner x, corner z, 64, 32).
+  std::vector<std::uint16_t> near_marks;
+  std::array<float, 4> near_place{};
+  // False: the world backs no far scenery this frame, and only the near mask is written.
+  bool meshes = false;
+  // With a grid of fine tiles: the tile mask's marked texels (below 64 × 64) and its place.
+  bool tile_grid = false;
+  std::vector<std::uint16_t> tile_marks;
+  std::array<float, 4> tiles_place{};
+  // The tiles drawn, in the presenter's order; records of built meshes not drawn are kept, hidden.
+  std::vector<TileSource> drawn;
+  // Every mesh built (ascending keys): a record of any other key is dropped.
+  std::vector<std::uint64_t> built;
 };
 
 }  // namespace ov_render::far

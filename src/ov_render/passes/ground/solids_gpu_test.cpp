@@ -1,6 +1,6 @@
 // The solids shader on lavapipe through the world passes' pipelines: an open-air back face shaded with its
 // normal turned to the eye, and a deep-cave face that is only fog at its distance.
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/ground/solids.hpp"
@@ -9,7 +9,7 @@
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/details/world.hpp"
 
 #include <gtest/gtest.h>
 

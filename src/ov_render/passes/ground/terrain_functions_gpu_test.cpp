@@ -1,7 +1,7 @@
 // The terrain shader's functions on the GPU against their C++ twins (testing/terrain_twin.hpp): each case
 // is drawn over one 2 × 2 quad of a full-screen pass whose fragment stage runs the function and stores the
 // result, so screen derivatives inside the functions read 0 as the twins take them.
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/ground/internal/terrain_text.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/shader_snippets.hpp"

@@ -11,7 +11,7 @@
 #include "ov_render/testing/prelude_twin.hpp"
 #include "ov_render/testing/terrain_twin.hpp"
 #include "ov_render/core/timing.hpp"
-#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/details/world.hpp"
 
 #include <gtest/gtest.h>
 

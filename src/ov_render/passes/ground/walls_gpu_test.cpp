@@ -1,14 +1,14 @@
 // The walls and glass shaders on lavapipe through the world passes' own pipelines and empty kit: strips of a
 // wall drawn through the depth prepass and on equal depth against a C++ twin of the shading, the glow and
 // the window share, and panes blended over two backgrounds, which give each pixel's alpha.
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
-#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/details/world.hpp"
 
 #include <gtest/gtest.h>
 

@@ -117,6 +117,8 @@ Models create_models(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                      const ov_gpu::BindGroupLayout& shadow_view_layout, ov_gpu::TextureFormat scene_format,
                      terrain::GroundDetail detail) {
   Models models;
+  models.device = &device;
+  models.queue = &queue;
   models.state = model_state();
   models.materials = material_resources(device, terrain::picture_anisotropy(detail));
   models.kit_layout = kit_surfaces_layout(device);

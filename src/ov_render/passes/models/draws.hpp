@@ -41,13 +41,17 @@ struct Models {
   PipelineSet set;
   ModelPipelines pipelines;
   ImpostorPipelines impostors;
-  ov_gpu::Texture white;        // 1 × 1 sRGB; its texel is uploaded by the models presenter
+  ov_gpu::Texture white;        // 1 × 1 sRGB; its texel is written with the first slot (`write_slot`)
   ov_gpu::Texture flat_normal;  // 1 × 1; likewise
   ov_gpu::BindGroupLayout kit_layout;  // "kit surfaces"
   KitTextures empty_kit;               // the kit group of an empty kit (`info.x` 0)
   CrownProxy crown;
   hiz::CullSet cull_models;  // 5 vectors an instance
   hiz::CullSet cull_cards;   // 3
+  // The device and queue the record was made on, which the slots' uploads use (`slot_upload.hpp`); both
+  // outlive the record.
+  const ov_gpu::Device* device = nullptr;
+  const ov_gpu::Queue* queue = nullptr;
 };
 
 // The model record of a renderer: `view_layout` is "frame view", `stone_layout` "stone maps",

@@ -1,12 +1,13 @@
-// This file defines what the models presenters are handed of the renderer's model record: the device and
-// queue the uploads use, the record, and the change count the casters' generation sums. The record is made
-// on the first frame that has a model to upload (the frame sync decides), so the hand-over exists only once
-// it is; the renderer makes it (`frame/models_hand_over.hpp`). The interiors' share is
-// `interiors_hand_over.hpp`.
+// This file defines what the models presenters are handed of the renderer's model record: the record, whose
+// slots they fill by handing each model over as a plain record to its own upload (`slot_upload.hpp`:
+// `SlotRecord`, `write_slot`, which fills the slot before it returns), and the change count the casters'
+// generation sums. The record is made on the first frame that has a model to upload (the frame sync
+// decides), so the hand-over exists only once it is; the renderer makes it (`frame/models_hand_over.hpp`).
+// The interiors' share is `interiors_hand_over.hpp`.
 #pragma once
 
-#include "ov_gpu/device.hpp"
 #include "ov_render/passes/models/draws.hpp"
+#include "ov_render/passes/models/slot_upload.hpp"
 
 #include <cstdint>
 
@@ -14,8 +15,6 @@ namespace ov_render::models {
 
 // By reference for one step.
 struct HandOver {
-  const ov_gpu::Device& device;
-  const ov_gpu::Queue& queue;
   Models& models;
   // Raised for each changed instance group: part of the casters' generation, so the cascades redraw.
   std::uint64_t& instance_changes;

@@ -1,6 +1,6 @@
 #include "ov_render/passes/models/draws.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/shadow/hiz.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/models/material.hpp"

@@ -4,7 +4,7 @@
 // The "model material" bind groups a slot's materials hold are made in `material.hpp`.
 //
 // The folders of `ov_render::models` build bottom-up in this order, no include running back up:
-// slots (this file), material, instances, groups, prepare, pipelines, impostors, draws.
+// slots (this file), material, instances, groups, prepare, pipelines, impostors, draws, slot_upload.
 #pragma once
 
 #include "ov_gpu/device.hpp"

@@ -247,6 +247,19 @@ void load_atlas_picture(OverlayState& state, const ov_gpu::Device& device, const
   state.loaded[0] = true;
 }
 
+void write_pictures(OverlayState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                    PictureUploads& uploads) {
+  for (const PictureWrite& w : uploads.writes) {
+    if (w.atlas) {
+      timing::write_texture(queue, {state.atlas}, w.pixels, {0, w.width * 4, w.height}, {w.width, w.height, 1});
+    } else {
+      write_layer(state, device, queue, w.layer, w.x, w.y, w.width, w.height, w.pixels);
+    }
+    if (w.picture < state.loaded.size()) state.loaded[w.picture] = true;
+  }
+  uploads.writes.clear();
+}
+
 void draw_quads(OverlayState& state, QuadList& list, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                 ov_gpu::CommandEncoder& encoder, const ov_gpu::TextureView& target, float width, float height,
                 timing::GpuTimer* timer) {

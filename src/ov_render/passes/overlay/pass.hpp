@@ -7,6 +7,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
+#include "ov_render/passes/overlay/hand_over.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
 #include "ov_render/core/timing.hpp"
 
@@ -60,6 +61,11 @@ void write_layer(OverlayState& state, const ov_gpu::Device& device, const ov_gpu
 void load_atlas_picture(OverlayState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                         const Atlas& tables, std::uint8_t kind, std::uint32_t width, std::uint32_t height,
                         std::span<const std::byte> pixels);
+
+// Writes what the presenters queued (`hand_over.hpp`) into the state, in the order it was queued, marks the
+// pictures those writes load, and empties the queue.
+void write_pictures(OverlayState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                    PictureUploads& uploads);
 
 // Uploads the list's quads and records the render pass "overlay" over `target` (contents kept); with no
 // quads nothing is recorded. The screen uniform is written only when the size changed.

@@ -191,6 +191,50 @@ TEST(OverlayPassDeathTest, BrokenLayerWritesStop) {
   EXPECT_DEATH(write_layer(state, gpu.device, gpu.queue, 0, 0, 0, 2, 3, four), "layer write");
 }
 
+// What the presenters queue is answered at once and written only by the renderer's step, in the order queued:
+// of two overlapping pieces of a layer the later one shows where they meet.
+TEST(OverlayPassTest, QueuedPicturesAreAnsweredAtOnceAndGoUpInTheOrderQueued) {
+  ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
+  OverlayState state = new_overlay(gpu.device, ov_gpu::TextureFormat::Rgba8Unorm, kAtlasW, kAtlasH);
+  QuadList list;
+  list.tables = &card_atlas();
+  PictureUploads uploads;
+  const HandOver overlay{.quads = list, .uploads = uploads, .made = true, .screen = {16, 16}};
+  const ov_base::LogLevelFilter level = ov_base::max_log_level();
+  ov_base::set_max_log_level(ov_base::LogLevelFilter::Off);
+  EXPECT_FALSE(queue_atlas_picture(overlay, 0, 64, 64, std::vector<std::byte>(std::size_t{64} * 64 * 4)))
+      << "a picture of another size than the tables' is not loaded";
+  ov_base::set_max_log_level(level);
+  EXPECT_TRUE(queue_atlas_picture(overlay, 0, kAtlasW, kAtlasH, card_atlas_pixels()));
+  EXPECT_TRUE(queue_atlas_picture(overlay, 1, 2, 2, std::vector<std::byte>(16, std::byte{9})));
+  queue_layer_write(overlay, 2, 0, 0, 2, 1, std::vector<std::byte>(8, std::byte{1}));
+  queue_layer_write(overlay, 2, 1, 0, 2, 1, std::vector<std::byte>(8, std::byte{5}));
+  EXPECT_EQ(uploads.loaded, (std::array<bool, 2>{true, true}));
+  EXPECT_EQ(state.loaded, (std::array<bool, 2>{false, false})) << "nothing is written before the step";
+  EXPECT_EQ(state.layers.size().width, 1u);
+
+  write_pictures(state, gpu.device, gpu.queue, uploads);
+  EXPECT_TRUE(uploads.writes.empty());
+  EXPECT_EQ(state.loaded, (std::array<bool, 2>{true, true}));
+  const std::vector<std::byte> layer = ov_gpu::testing::read_texture(gpu, state.layers, 2);
+  ASSERT_EQ(layer.size(), std::size_t{1024} * 1024 * 4);
+  EXPECT_EQ(int(layer[0]), 1);
+  EXPECT_EQ(int(layer[4]), 5) << "the later piece where both lie";
+  EXPECT_EQ(int(layer[8]), 5);
+  EXPECT_EQ(int(ov_gpu::testing::read_texture(gpu, state.layers, 4)[4]), 9);
+  EXPECT_THAT(gpu.errors(), IsEmpty());
+}
+
+TEST(OverlayPassDeathTest, BrokenLayerPiecesStopWhenQueued) {
+  QuadList list;
+  PictureUploads uploads;
+  const HandOver overlay{.quads = list, .uploads = uploads, .made = true, .screen = {16, 16}};
+  const std::vector<std::byte> four(16);
+  EXPECT_DEATH(queue_layer_write(overlay, 5, 0, 0, 2, 2, four), "layer 5 of 5");
+  EXPECT_DEATH(queue_layer_write(overlay, 0, 0, 0, 2, 3, four), "layer write");
+  EXPECT_DEATH(queue_atlas_picture(overlay, 1, 2, 3, four), "layer write");
+}
+
 // Collects the records the overlay logs.
 struct Collected : ov_base::Logger {
   std::mutex mutex;

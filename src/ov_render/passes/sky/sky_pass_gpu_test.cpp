@@ -2,8 +2,8 @@
 // by texel, the clear sky pixel by pixel in four directions, and what the frame records for the sky.
 #include "ov_render/passes/sky/sky_pass.hpp"
 
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/sky/sky.hpp"

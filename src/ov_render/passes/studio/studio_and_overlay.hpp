@@ -21,6 +21,7 @@
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
 #include "ov_render/passes/overlay/pass.hpp"
+#include "ov_render/passes/studio/records.hpp"
 #include "ov_render/passes/studio/studio_resolve.hpp"
 
 #include <array>
@@ -36,28 +37,6 @@ namespace ov_render::studio {
 inline constexpr std::size_t kStudioSlots = 4;      // records drawn a frame
 inline constexpr std::uint32_t kMostPortraitSide = 512;
 inline constexpr std::uint32_t kLayers = 5;         // overlay layers a record may name
-
-// One figure of a studio record, placed in the studio's own space.
-struct PortraitFigure {
-  std::uint32_t sheet = 0;
-  std::uint64_t parts = 1;
-  figures::Columns transform{figures::Row{1, 0, 0, 0}, figures::Row{0, 1, 0, 0}, figures::Row{0, 0, 1, 0},
-                             figures::Row{0, 0, 0, 1}};
-  std::vector<figures::Matrix> bones;  // none for a rigid figure
-  std::optional<figures::FigureLook> look;
-};
-
-// One portrait to draw: its figures, its rectangle of overlay layer `layer`, its camera and its light.
-struct StudioRecord {
-  std::vector<PortraitFigure> figures;
-  std::uint32_t x = 0, y = 0;
-  std::uint32_t width = 128, height = 128;  // 0 counts as 1, above 512 as 512
-  std::uint32_t layer = 0;
-  Vec3 eye{0.0f, 1.0f, 3.0f};
-  Vec3 target{0.0f, 1.0f, 0.0f};
-  float fov = 0.5f;  // vertical, radians
-  float light_scale = 1.0f;
-};
 
 // A portrait side as drawn: at least 1, at most 512.
 std::uint32_t portrait_side(std::uint32_t side);

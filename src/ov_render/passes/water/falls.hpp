@@ -5,7 +5,7 @@
 // and far geometry from there on; the vertex stage drops the half that does not apply.
 //
 //   falls::FallsPass pass = falls::falls_pass(device, view_layout, ov_gpu::TextureFormat::Rgba16Float);
-//   falls::upload_mesh(pass.falls, device, queue, vertices, indices);   // the frame sync, when changed
+//   falls::upload_mesh(pass.falls, device, queue, vertices, indices);   // the falls' hand-in, when changed
 //   pass.pending = block;                                               // once a frame
 //   falls::record_falls(pass, renderer, encoder);                       // step "falls"
 //   falls::record_foam(pass, renderer, encoder);                        // step "foam"
@@ -61,7 +61,7 @@ struct FallsPass {
   ov_gpu::Buffer block;            // "falls"
   ov_gpu::BindGroup group;
   ov_gpu::RenderPipeline pipeline;
-  FallsBlock pending;   // written by the frame sync
+  FallsBlock pending;   // written by the frame sync's hand-ins
   FallsBlock uploaded;  // the block last written into `block`
   bool any_uploaded = false;
   MeshSlot falls, foam;

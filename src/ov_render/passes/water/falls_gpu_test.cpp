@@ -4,7 +4,7 @@
 // emptying and reuse, and the block uploaded by the foam alone.
 #include "ov_render/passes/water/falls.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/water/pools.hpp"
 #include "ov_render/testing/shots/shots.hpp"

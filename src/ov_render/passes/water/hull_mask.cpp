@@ -55,6 +55,15 @@ std::array<float, 12> hull_rows(const Mat4& m) {
   return rows;
 }
 
+void set_shape(HullMaskPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+               std::span<const std::array<float, 3>> positions) {
+  const auto bytes = std::as_bytes(positions);
+  pass.shape = device.create_buffer({"hull mask shape", std::max<std::uint64_t>(bytes.size(), 12),
+                                     ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
+  if (!bytes.empty()) queue.write_buffer(pass.shape, 0, bytes);
+  pass.shape_vertices = static_cast<std::uint32_t>(positions.size());
+}
+
 void set_hulls(HullMaskPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                std::span<const Mat4> models, std::uint32_t count) {
   count = static_cast<std::uint32_t>(std::min<std::size_t>(count, models.size()));

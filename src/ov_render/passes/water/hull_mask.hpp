@@ -38,6 +38,11 @@ std::string_view hull_mask_text();
 // Rows 0, 1 and 2 of a column-major model matrix, each as (m[0][k], m[1][k], m[2][k], m[3][k]).
 std::array<float, 12> hull_rows(const Mat4& model);
 
+// Replaces the shape with `positions` (the "hull mask shape" buffer, at least one vertex's 12 bytes; nothing
+// written when empty) and stores its vertex count.
+void set_shape(HullMaskPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+               std::span<const std::array<float, 3>> positions);
+
 // Stores the count; with boats, grows the instance buffer to the next power of two of at least 8 boats when
 // they do not fit, and writes their rows.
 void set_hulls(HullMaskPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue,

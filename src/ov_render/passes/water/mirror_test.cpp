@@ -4,7 +4,7 @@
 // share of the main view's values.
 #include "ov_render/passes/water/mirror.hpp"
 
-#include "ov_render/frame/mirror_pass.hpp"
+#include "ov_render/frame/details/mirror_pass.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/core/shadow_plan.hpp"
 #include "ov_render/core/view.hpp"

@@ -5,7 +5,7 @@
 //   water::WaterPass pass = water::water_pass(device, view_layout, sky_layout);
 //   water::set_chunk(pass.state, device, key, version, &mesh, place, 64.0f, false);   // the water uploads
 //   water::move_chunk(pass, queue, key, place);             // after the render origin moved
-//   pass.look = ...;                                        // the water sync step, once a frame
+//   pass.look = ...;                                        // the water's hand-in, once a frame
 //   water::record_water(pass, device, queue, encoder, frame);
 //
 // `visible_chunks`, `chunk_draws`, `spray_near` and `water_block` are the recording's processor steps, for

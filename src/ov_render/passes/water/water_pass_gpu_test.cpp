@@ -2,13 +2,14 @@
 // against a C++ twin of the footprint, the body colour, the sky's reflection and the air; the velocity it
 // writes; nothing recorded without a visible chunk; fine cells and spray near the eye draw without errors.
 #include "ov_render/passes/water/water_pass.hpp"
+#include "ov_render/passes/water/hand_over.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
-#include "ov_render/frame/world/record.hpp"
+#include "ov_render/frame/details/world/record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,27 @@ TEST_F(WaterPassGpu, FineCellsAndSprayOfAStreamNearTheEyeDraw) {
     lit += p[0] + p[1] + p[2] > 0.01f ? 1 : 0;
   }
   EXPECT_GT(lit, 200);
+  EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
+}
+
+// The boats hand their wave block in through the water's intake, which answers at once with the number of
+// the write that holds it; that write stays held until another block is written.
+TEST_F(WaterPassGpu, TheIntakeAnswersWhichWriteHoldsTheHandedWaves) {
+  falls::FallsPass falls{};
+  hull_mask::HullMaskPass hulls{};
+  const water::HandOver passes{r_->device, r_->queue, *pass_, falls, hulls};
+  const water::Intake intake(passes);
+  EXPECT_FALSE(intake.holds_waves(0)) << "a new pass holds no block";
+  const water::WavesBlock calm{};
+  const std::uint64_t first = intake.hand_waves(calm);
+  EXPECT_TRUE(intake.holds_waves(first));
+  EXPECT_EQ(intake.hand_waves(calm), first) << "the same bytes are not written again";
+  water::WavesBlock rolling = calm;
+  rolling.misc = {1.5f, 0.0f, 0.0f, 0.0f};
+  const std::uint64_t second = intake.hand_waves(rolling);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(intake.holds_waves(first)) << "another block was written since";
+  EXPECT_TRUE(intake.holds_waves(second));
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 

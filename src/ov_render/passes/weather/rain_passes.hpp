@@ -1,11 +1,11 @@
 // This file defines the GPU side of the three weather passes: "rain shafts" (distant curtains of rain under
 // storm clouds, right after the sky), "mist" (drifting bank puffs and free sprites) and "rain" with "snow"
 // (streaks, flakes and lightning bolts made in the vertex shader from hashes of the vertex index), each with
-// its storage block, bind group and pipeline, the processor records the frame sync fills, and the
-// recording of each pass.
+// its storage block, bind group and pipeline, the processor records the frame sync hands in
+// (`weather::HandOver`, `hand_over.hpp`), and the recording of each pass.
 //
 //   weather::WeatherPasses w = weather::weather_passes(device, frame_view_layout, sky_layout);
-//   rain::update(w.rain, &record);                         // the frame sync, once a frame
+//   rain::update(w.rain_state, &record);                   // the rain's record, before it is handed in
 //   weather::record_rain_shafts(renderer, w, encoder);     // after the sky
 //   weather::record_mist(renderer, w, encoder);            // after the particles
 //   weather::record_rain(renderer, w, encoder);

@@ -3,7 +3,7 @@
 // height cells on the GPU against their processor twins.
 #include "ov_render/passes/weather/rain_passes.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"

@@ -3,7 +3,7 @@
 // records with and without sun-ray colour.
 #include "ov_render/passes/weather/rays_pass.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"

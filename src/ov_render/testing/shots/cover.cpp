@@ -2,8 +2,8 @@
 
 #include "ov_render/passes/ground/cover.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world_scenery.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world_scenery.hpp"
 
 #include <algorithm>
 #include <array>

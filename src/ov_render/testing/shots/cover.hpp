@@ -4,7 +4,7 @@
 // `tools/render_shots` writes it as a PNG; the picture test compares it with the same meadow left bare.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 namespace ov_render::shots {
 

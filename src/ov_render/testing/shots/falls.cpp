@@ -1,7 +1,7 @@
 #include "ov_render/testing/shots/falls.hpp"
 
 #include "ov_render/passes/water/falls.hpp"
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/water/pools.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"

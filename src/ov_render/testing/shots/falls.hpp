@@ -3,7 +3,7 @@
 // running water and two glowing pools, drawn by the pools and falls passes over a plain grey-blue backdrop.
 #pragma once
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 namespace ov_render::shots {
 

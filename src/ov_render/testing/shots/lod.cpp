@@ -1,9 +1,9 @@
 #include "ov_render/testing/shots/lod.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/passes/models/slots.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/core/timing.hpp"

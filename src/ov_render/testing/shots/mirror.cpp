@@ -1,7 +1,7 @@
 #include "ov_render/testing/shots/mirror.hpp"
 
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/world.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/world.hpp"
 #include "ov_render/passes/ground/terrain.hpp"
 #include "ov_render/passes/water/water.hpp"
 #include "ov_render/testing/shots/terrain.hpp"

@@ -1,7 +1,7 @@
 #include "ov_render/testing/shots/models.hpp"
 
-#include "ov_render/frame/frame.hpp"
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/passes/models/material.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 

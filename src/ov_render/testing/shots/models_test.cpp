@@ -1,6 +1,6 @@
 #include "ov_render/testing/shots/models.hpp"
 
-#include "ov_render/frame/frame_models.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/models/draws.hpp"
 #include "ov_render/testing/shots/shots.hpp"

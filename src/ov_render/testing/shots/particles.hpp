@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ov_render/core/ground_detail.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 namespace ov_render::shots {
 

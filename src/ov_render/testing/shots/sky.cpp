@@ -1,6 +1,6 @@
 #include "ov_render/testing/shots/sky.hpp"
 
-#include "ov_render/frame/frame_view.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/sky/sky_pass.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/post/temporal/jitter.hpp"
-#include "ov_render/frame/upscaler.hpp"
+#include "ov_render/frame/details/upscaler.hpp"
 
 #include <algorithm>
 #include <cmath>

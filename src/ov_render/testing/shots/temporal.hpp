@@ -13,7 +13,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/core/timing.hpp"
 
 #include <array>

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/frame/renderer.hpp"
-#include "ov_render/frame/world/passes.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/passes/ground/terrain.hpp"
 
 #include <functional>

@@ -1,14 +1,14 @@
 #include "ov_render/testing/shots/world.hpp"
 
 #include "ov_render/passes/ground/cliffs.hpp"
-#include "ov_render/frame/frame.hpp"
+#include "ov_render/frame/details/frame.hpp"
 #include "ov_render/testing/shots/models.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
 #include "ov_render/passes/water/water.hpp"
-#include "ov_render/frame/world.hpp"
-#include "ov_render/frame/world_scenery.hpp"
+#include "ov_render/frame/details/world.hpp"
+#include "ov_render/frame/details/world_scenery.hpp"
 
 #include <algorithm>
 #include <cmath>

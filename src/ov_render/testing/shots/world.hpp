@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_render/passes/ground/far.hpp"
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 
 #include <array>
 #include <functional>

@@ -129,12 +129,7 @@ void loose_horse_step(const Tuning& tuning, SimRng& rng, Horse& horse, component
   const ov_base::SinCos h = ov_base::sin_cos(body.heading);
   body.vx = -h.sin * horse.speed;
   body.vz = -h.cos * horse.speed;
-  if (horse.sidestep_timer > 0.0) {
-    const double push = horse.sidestep_side * internal::sidestep_speed(tuning);
-    body.vx += h.cos * push;
-    body.vz -= h.sin * push;
-  }
-  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTickSeconds, -tuning.sidestep_cooldown);
+  internal::side_step(tuning, h, horse, body);
 }
 
 void loose_all(const Tuning& tuning, const ground::WorldAccess& world, const ids::Ids& ids, SimRng& rng,

@@ -188,7 +188,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
   const double dv = target - horse.speed;
   const double step =
       ov_base::min_num(accel_limit(tuning, horse, reins, dv), ov_base::max_num(std::fabs(dv) * tuning.accel_gain, 0.3)) /
-      30.0;
+      kTicksPerSecond;
   const double top = footing.swimming ? tuning.horse_swim_speed : w * internal::gait_speed(tuning, 4) * mud;
   horse.speed = ov_base::clamp(horse.speed + ov_base::clamp(dv, -step, step), -top, top);
 
@@ -204,12 +204,7 @@ void rein_horse(const Tuning& tuning, const ground::WorldAccess& world, events::
   const ov_base::SinCos h = ov_base::sin_cos(body.heading);
   body.vx = -h.sin * horse.speed;
   body.vz = -h.cos * horse.speed;
-  if (horse.sidestep_timer > 0.0) {
-    const double push = horse.sidestep_side * internal::sidestep_speed(tuning);
-    body.vx += h.cos * push;
-    body.vz -= h.sin * push;
-  }
-  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTickSeconds, -tuning.sidestep_cooldown);
+  internal::side_step(tuning, h, horse, body);
 
   // 10. Jumps only from firm footing.
   if (!footing.swimming && body.on_ground != 0 && footing.water_depth <= tuning.wade_start) {

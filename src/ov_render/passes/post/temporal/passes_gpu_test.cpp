@@ -1,12 +1,12 @@
 #include "ov_render/passes/post/temporal/passes.hpp"
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/post/temporal/jitter.hpp"
 #include "ov_render/testing/shots/temporal.hpp"
 #include "ov_render/testing/fake_vendor.hpp"
 #include "ov_render/testing/offscreen.hpp"
-#include "ov_render/frame/upscaler.hpp"
+#include "ov_render/frame/details/upscaler.hpp"
 
 #include <gtest/gtest.h>
 

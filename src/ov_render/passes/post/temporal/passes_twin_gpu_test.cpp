@@ -1,6 +1,6 @@
 #include "ov_render/passes/post/temporal/passes.hpp"
 
-#include "ov_render/frame/renderer.hpp"
+#include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/testing/shots/temporal.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/temporal_frames.hpp"

@@ -1,11 +1,14 @@
-// The shared numbers of ridden and loose horses: gait speeds, turn limits, wading and the shown gait. Private
-// to `systems::horse`.
+// The shared numbers of ridden and loose horses: gait speeds, turn limits, wading, the shown gait and the
+// side-step. Private to `systems::horse`.
 #pragma once
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_sim/records/collision.hpp"
+#include "ov_sim/riding.hpp"
+#include "ov_sim/tick.hpp"
 #include "ov_sim/tuning.hpp"
 
 #include <cmath>
@@ -71,5 +74,18 @@ inline std::int8_t shown_gait(const Tuning& tuning, double speed) {
 
 // The side-step speed, m/s.
 inline double sidestep_speed(const Tuning& tuning) { return tuning.sidestep_distance / tuning.sidestep_time; }
+
+// One tick of the side-step, once the body's velocity along its heading is set (`h` is the heading's sine and
+// cosine): while the step runs the horse is pushed sideways at the side-step speed, and its timer counts down
+// through the step and the rest after it, to -sidestep_cooldown. Ridden and loose horses step alike.
+inline void side_step(const Tuning& tuning, const ov_base::SinCos& h, ::ov_sim::riding::Horse& horse,
+                      components::Body& body) {
+  if (horse.sidestep_timer > 0.0) {
+    const double push = horse.sidestep_side * sidestep_speed(tuning);
+    body.vx += h.cos * push;
+    body.vz -= h.sin * push;
+  }
+  horse.sidestep_timer = ov_base::max_num(horse.sidestep_timer - kTickSeconds, -tuning.sidestep_cooldown);
+}
 
 }  // namespace ov_sim::systems::horse::internal

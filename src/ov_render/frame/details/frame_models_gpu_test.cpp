@@ -1,0 +1,184 @@
+#include "ov_render/frame/details/frame_models.hpp"
+
+#include "ov_render/frame/details/frame.hpp"
+#include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/models/material.hpp"
+#include "ov_render/testing/model_fixture.hpp"
+#include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/prelude_twin.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <span>
+#include <vector>
+
+namespace ov_render::frame_models_test {
+namespace {
+
+constexpr std::uint32_t kFrameSide = 32;
+
+// A cube of half size 1 about the origin, counter-clockwise seen from outside, as slot 0 of the renderer's
+// model table (one part, one level, one white material in the depth prepass).
+void cube_model(Renderer& r) {
+  models::Models& m = renderer_models(r);
+  std::vector<models::ModelVertex> vertices;
+  std::vector<std::uint32_t> indices;
+  const auto face = [&](Vec3 n, Vec3 u, Vec3 v) {
+    const auto base = static_cast<std::uint32_t>(vertices.size());
+    for (const auto& [a, b] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+      models::ModelVertex vertex;
+      for (int k = 0; k < 3; ++k) vertex.pos[k] = n[k] + a * u[k] + b * v[k];
+      vertex.normal = n;
+      vertices.push_back(vertex);
+    }
+    indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  };
+  face({0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+  face({0, 0, -1}, {-1, 0, 0}, {0, 1, 0});
+  face({1, 0, 0}, {0, 0, -1}, {0, 1, 0});
+  face({-1, 0, 0}, {0, 0, 1}, {0, 1, 0});
+  face({0, 1, 0}, {1, 0, 0}, {0, 0, -1});
+  face({0, -1, 0}, {1, 0, 0}, {0, 0, 1});
+  models::ModelSlot slot = testing::cube_slot({.levels = 1, .radius = 1.8f});
+  slot.meshes[0].index_count = 36;
+  const std::array<std::uint8_t, 4> white{255, 255, 255, 255};
+  r.queue.write_texture({m.white}, std::as_bytes(std::span(&white, 1)), {0, 4, 1}, {1, 1, 1});
+  slot.materials = {models::material(m.materials, r.device, m.white, m.flat_normal, {}, 0, 1)};
+  slot.vertices = r.device.create_buffer({"test vertices", vertices.size() * sizeof(models::ModelVertex),
+                                          ov_gpu::BufferUsage::Vertex | ov_gpu::BufferUsage::CopyDst});
+  slot.indices = r.device.create_buffer(
+      {"test indices", indices.size() * 4, ov_gpu::BufferUsage::Index | ov_gpu::BufferUsage::CopyDst});
+  r.queue.write_buffer(slot.vertices, 0, std::as_bytes(std::span(vertices)));
+  r.queue.write_buffer(slot.indices, 0, std::as_bytes(std::span(indices)));
+  m.state.table = {slot};
+  const std::vector<models::ModelInstance> placed = {testing::placed(0, {0, 0, 0})};
+  models::set_instance_group(m.state.groups, m.state.table, 1, {}, placed, 0);
+}
+
+FrameInput looking_at_the_cube() {
+  FrameInput in = shots::light_input(kFrameSide, kFrameSide, shots::Look::Anchor);
+  in.camera.eye = {0.0f, 5.0f, 2.0f};  // the middle of the picture on the lit top face
+  in.camera.view_proj = shots::look_at_perspective(in.camera.eye, {0.0f, 0.0f, 0.0f}, 1.5707964f, 1.0f);
+  in.camera.projection = in.camera.view_proj;
+  return in;
+}
+
+bool lit(const std::array<float, 4>& texel) { return texel[0] + texel[1] + texel[2] > 0.0f; }
+
+TEST(FrameModels, AFrameDrawsItsModelsWithTheCullOffAndOn) {
+  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+  frame(*r, looking_at_the_cube());
+  EXPECT_FALSE(r->models.has_value()) << "no model asked for: none made";
+  cube_model(*r);
+  const FrameInput in = looking_at_the_cube();
+  for (const bool culled : {false, true}) {
+    r->hiz->gate.worthwhile = culled;
+    frame(*r, in);
+    EXPECT_EQ(r->cull.run, culled);
+    EXPECT_EQ(r->cull.use_culled, culled);
+    const std::vector<std::array<float, 4>> picture = shots::read_rgba16f(*r, r->hdr_scene);
+    ASSERT_EQ(picture.size(), std::size_t{kFrameSide} * kFrameSide);
+    EXPECT_TRUE(lit(picture[16 * kFrameSide + 16])) << culled;
+    EXPECT_FALSE(lit(picture[1 * kFrameSide + 1])) << culled;
+    // The output path's draw, then the cube's in the main view and in the shadow views.
+    const models::PrepareStats& prepared = r->models->state.stats;
+    EXPECT_GE(prepared.draws, 2u);
+    EXPECT_EQ(r->stats.draws, 1 + prepared.draws);
+    EXPECT_EQ(r->stats.triangles, 1 + 12 * prepared.draws);
+  }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// The "Detail distance" and "Small things" knobs reach the frame's culling of the cube (radius 1.8, so
+// drawn to 80 × 1.8 = 144 m at full detail). With 32 pixels over a 90° view, a pixel scale of 16: at 8 px
+// the cube is left out from 1.8 / (8 / 32) = 7.2 m, at 4 px from 14.4 m. The detail distance divides the
+// distance the far limit is measured against: at half detail the cube is gone at 100 m, at double it is
+// kept (the size limit is measured the same way, so the detail distance leaves it where it was).
+TEST(FrameModels, TheDetailDistanceAndSmallThingsKnobsReachTheModelCulling) {
+  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+  cube_model(*r);
+  struct Case {
+    const char* name;
+    float distance, lod_bias, cull_px;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"all sizes at 9 m", 9.0f, 1.0f, 0.0f, true},
+      {"8 px at 9 m", 9.0f, 1.0f, 8.0f, false},
+      {"4 px at 9 m", 9.0f, 1.0f, 4.0f, true},
+      {"8 px at 9 m with double detail", 9.0f, 2.0f, 8.0f, false},
+      {"full detail at 100 m", 100.0f, 1.0f, 0.0f, true},
+      {"half detail at 100 m", 100.0f, 0.5f, 0.0f, false},
+      {"double detail at 100 m", 100.0f, 2.0f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    RenderQuality q = r->quality;
+    q.lod_bias = c.lod_bias;
+    q.cull_px = c.cull_px;
+    apply_quality(*r, q);
+    // A group set anew starts without level states, so no hysteresis of the case before carries over.
+    models::Models& m = *r->models;
+    const std::vector<models::ModelInstance> placed = {testing::placed(0, {0, 0, 0})};
+    models::set_instance_group(m.state.groups, m.state.table, 1, {}, placed, 0);
+    FrameInput in = looking_at_the_cube();
+    in.camera.eye = {0.0f, 0.6f * c.distance, 0.8f * c.distance};
+    in.camera.view_proj = shots::look_at_perspective(in.camera.eye, {0.0f, 0.0f, 0.0f}, 1.5707964f, 1.0f);
+    in.camera.projection = in.camera.view_proj;
+    frame(*r, in);
+    EXPECT_EQ(!m.state.draws[0].empty(), c.drawn) << c.name;
+  }
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+// A placed model that moves between frames carries its own motion in the velocity target, not the camera's:
+// under a still camera the camera's motion is nothing, so the moving cube's pixels hold the shift of their
+// own point since the last frame (the prelude's `ov_motion` of now and before), and the rest stays still.
+TEST(FrameModels, AMovingModelsPixelsCarryItsOwnMotionInTheVelocityTarget) {
+  std::unique_ptr<Renderer> r = ov_render::testing::offscreen_renderer(kFrameSide, kFrameSide);
+  cube_model(*r);
+  models::Models& m = *r->models;
+  models::remove_instance_group(m.state.groups, 1);
+  const FrameInput in = looking_at_the_cube();
+  const std::vector<models::ModelInstance> before = {testing::placed(0, {0, 0, 0})};
+  models::set_moving_group(m.state.groups, m.state.table, 2, {}, before);
+  frame(*r, in);
+  frame(*r, in);
+  const std::vector<models::ModelInstance> now = {testing::placed(0, {0.5f, 0, 0})};
+  models::set_moving_group(m.state.groups, m.state.table, 2, {}, now);
+  frame(*r, in);
+  ASSERT_FALSE(m.state.motion_draws.empty());
+  const std::vector<std::array<float, 4>> colour = shots::read_rgba16f(*r, r->hdr_scene);
+  const std::vector<std::array<float, 4>> velocity = shots::read_rgba16f(*r, r->velocity);
+  ASSERT_EQ(velocity.size(), std::size_t{kFrameSide} * kFrameSide);
+
+  // The middle pixel looks at the top face where the ray from the eye meets y = 1: (0, 1, 0.4), a point that
+  // stood half a metre towards -x the frame before. The pixel's middle is half a pixel off the picture's.
+  View view{};
+  view.view_proj = in.camera.view_proj;
+  view.prev_view_proj = in.camera.view_proj;
+  const testing::twin::vec2 expected = testing::twin::ov_motion(view, {0.0f, 1.0f, 0.4f}, {-0.5f, 1.0f, 0.4f});
+  ASSERT_LT(expected.x, -0.03f) << "the cube moved along +x on the screen";
+  const std::array<float, 4>& middle = velocity[16 * kFrameSide + 16];
+  EXPECT_NEAR(middle[0], expected.x, 0.004f);
+  EXPECT_NEAR(middle[1], expected.y, 0.004f);
+  std::size_t moving = 0;
+  for (std::size_t i = 0; i < velocity.size(); ++i) {
+    if (std::hypot(velocity[i][0], velocity[i][1]) < 1e-5f) continue;  // still, up to the camera's rounding
+    ++moving;
+    EXPECT_LT(velocity[i][0], 0.0f) << i % kFrameSide << ", " << i / kFrameSide;
+  }
+  for (const std::size_t corner : {std::size_t{0}, std::size_t{kFrameSide - 1}, velocity.size() - kFrameSide,
+                                   velocity.size() - 1}) {
+    EXPECT_FALSE(lit(colour[corner])) << corner;
+    EXPECT_LT(std::hypot(velocity[corner][0], velocity[corner][1]), 1e-5f) << "nothing there: " << corner;
+  }
+  EXPECT_GT(moving, 30u) << "the cube's pixels move";
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
+}
+
+}  // namespace
+}  // namespace ov_render::frame_models_test

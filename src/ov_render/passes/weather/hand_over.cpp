@@ -1,0 +1,18 @@
+#include "ov_render/passes/weather/hand_over.hpp"
+
+namespace ov_render::weather {
+
+void HandOver::hand_mist(const mist::MistState& mist) const { passes_.mist_state = mist; }
+
+void HandOver::hand_rain(const rain::RainState& rain, const rain_shafts::ShaftsState& shafts) const {
+  passes_.rain_state = rain;
+  passes_.shafts_state = shafts;
+}
+
+bool HandOver::hand_cave_haze(const cave_haze::HazeRecord& haze) const {
+  cave_haze_.corner = haze.corner;
+  cave_haze_.active = haze.active;
+  return haze.write_light && cave_haze::upload_light(cave_haze_, queue_, haze.light);
+}
+
+}  // namespace ov_render::weather
