@@ -21,8 +21,9 @@ struct Villager {
   std::string_view name;
   std::string_view role = "";
   std::string_view trade_word = "";
-  bool adult = true;
+  bool adult = true;  // of age class 1; a child is of age class 0
   std::string_view child_name = "";
+  bool woman = false;
 };
 
 // A shop of trade kind `kind` kept by the person of index `keeper`, in building `building` (-1: a stall in
@@ -41,7 +42,8 @@ inline std::shared_ptr<const systems::trade::sites::TradeTables> label_village(
   for (const Villager& s : people) {
     b.add_person(home, {.name = b.text(s.name),
                         .name_b = b.text(s.child_name),
-                        .flag_a = s.adult,
+                        .flag_a = s.woman,
+                        .age = static_cast<std::uint8_t>(s.adult ? 1 : 0),
                         .role = b.text(s.role),
                         .name_d = b.text(s.trade_word)});
   }

@@ -41,7 +41,9 @@ std::string person_label(const systems::trade::sites::TradeTables& tables, const
   const KeeperTitle keeper = keeper_title(tables, removed, person);
 
   std::string label = through_door ? "Through the door: " : "";
-  if (!record.flag_a) {  // the adult flag
+  // A child is of age class 0. (The person's first flag is the woman's, as the people rules read it: a label
+  // that took it for the grown-ups' named every man and boy a child.)
+  if (record.age == 0) {
     label += realm.text(record.name_b);
     label += ", a child";
     return label;

@@ -83,6 +83,20 @@ TEST(PersonLabel, NamesAreCutAtTheFirstOfAndChildrenNamedAsChildren) {
   EXPECT_EQ(person_label(*tables, {}, 0, true), "Through the door: Ulf, the smith");
 }
 
+// Children are the persons of age class 0, whichever their sex: the woman's flag names no child.
+TEST(PersonLabel, AChildIsOfAgeClassZeroAndAGrownManOrWomanIsNamedByTheRole) {
+  const auto tables = label_village({
+      {.name = "Ulf of Lea", .role = "smith"},
+      {.name = "Ragna of Lea", .role = "smith", .woman = true},
+      {.name = "Asa of Lea", .role = "child", .adult = false, .child_name = "Asa", .woman = true},
+      {.name = "Orm of Lea", .role = "child", .adult = false, .child_name = "Orm"},
+  });
+  EXPECT_EQ(person_label(*tables, {}, 0, false), "Ulf, the smith");
+  EXPECT_EQ(person_label(*tables, {}, 1, false), "Ragna, the smith");
+  EXPECT_EQ(person_label(*tables, {}, 2, false), "Asa, a child");
+  EXPECT_EQ(person_label(*tables, {}, 3, false), "Orm, a child");
+}
+
 TEST(PersonLabel, AKeepersShopChangesTheTitle) {
   constexpr std::uint8_t kHerbalist = 4;
   constexpr std::uint8_t kFence = 10;
