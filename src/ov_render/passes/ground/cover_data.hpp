@@ -5,7 +5,7 @@
 //   Wind  the 240-byte wind block         Vert  a kind vertex, 48 bytes
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>
