@@ -1027,6 +1027,18 @@ HttpReply AccountService::oversized() {
   return HttpReply::with(std::move(body));
 }
 
+std::optional<AccountService::IssuedPass> AccountService::plain_pass(std::string_view pass) {
+  const std::size_t first = pass.find('/');
+  const std::size_t second = pass.find('/', first + 1);
+  if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
+  IssuedPass issued;
+  issued.account = std::string(pass.substr(0, first));
+  issued.knight = "Knight";
+  issued.kind = std::string(pass.substr(first + 1, second - first - 1));
+  issued.code = std::string(pass.substr(second + 1));
+  return issued;
+}
+
 std::optional<AccountService::IssuedPass> AccountService::take_pass(std::string_view pass) {
   std::lock_guard lock(store_->mutex);
   const auto found = store_->passes.find(std::string(pass));

@@ -123,6 +123,9 @@ class AccountService {
   };
   // The record of a pass the service gave and no game host has taken yet; a pass is taken once.
   std::optional<IssuedPass> take_pass(std::string_view pass);
+  // A pass of the form "account/kind/code" read as the record it stands for (the knight "Knight"), for a game
+  // host a test runs without the service; none for a text of another form.
+  static std::optional<IssuedPass> plain_pass(std::string_view pass);
   // The last requests read (`TestServer::kKeptExchanges`), none without `Settings::keep_exchanges`.
   std::vector<ov_platform::testing::HttpExchange> exchanges() const;
   // The token of the last reset link sent ("reset-" and 48 random hex digits, good for one reset of the

@@ -126,21 +126,16 @@ std::string answer_of(const std::optional<codec::ServerMessage>& message) {
   return "other";
 }
 
-// Passes of the form "account/kind/code", taken as the account service would give them.
+// Passes of the form "account/kind/code", taken as the account service would give them; the code "locked"
+// stands for a world whose rules take nobody new.
 std::optional<AccountService::IssuedPass> fake_pass(std::string_view pass) {
-  const std::size_t first = pass.find('/');
-  const std::size_t second = pass.find('/', first + 1);
-  if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
-  AccountService::IssuedPass issued;
-  issued.account = std::string(pass.substr(0, first));
-  issued.knight = "Knight";
-  issued.kind = std::string(pass.substr(first + 1, second - first - 1));
-  issued.code = std::string(pass.substr(second + 1));
-  if (issued.code == "locked") {
+  std::optional<AccountService::IssuedPass> issued = AccountService::plain_pass(pass);
+  if (!issued) return std::nullopt;
+  if (issued->code == "locked") {
     // A world whose rules take nobody new.
-    issued.code.clear();
-    issued.rules = codec::WorldRules{};
-    issued.rules->joining = codec::Joining::Locked;
+    issued->code.clear();
+    issued->rules = codec::WorldRules{};
+    issued->rules->joining = codec::Joining::Locked;
   }
   return issued;
 }

@@ -87,19 +87,6 @@ ov_sim::WorldOptions hosted_options() {
   return online::game::world_options(online::game::world_rules(play::saves::base_world_options()));
 }
 
-// Passes of the form "account/kind/code", taken as the account service would give them.
-std::optional<AccountService::IssuedPass> member_pass(std::string_view pass) {
-  const std::size_t first = pass.find('/');
-  const std::size_t second = pass.find('/', first + 1);
-  if (first == std::string_view::npos || second == std::string_view::npos) return std::nullopt;
-  AccountService::IssuedPass issued;
-  issued.account = std::string(pass.substr(0, first));
-  issued.knight = "Knight";
-  issued.kind = std::string(pass.substr(first + 1, second - first - 1));
-  issued.code = std::string(pass.substr(second + 1));
-  return issued;
-}
-
 // The record as the host decodes it: the client's record through the input coding and back.
 PlayerInput quantised(const PlayerInput& input, std::uint32_t player) {
   codec::Bytes bytes;
@@ -286,7 +273,7 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
   const HostWorld town = sample_town();
   LiveHost::Options options;
   options.exploration = town;
-  options.take_pass = member_pass;
+  options.take_pass = AccountService::plain_pass;
   options.stepped = true;
   options.before_step = [&](ov_sim::Simulation&, std::vector<PlayerInput>& inputs) {
     for (PlayerInput& in : inputs) {
@@ -388,7 +375,7 @@ TEST(ReplicaAgainstHost, TheSameRecordsPlayedLocallyAndOnTheHostLeaveTheTownsfol
   std::uint64_t hosted = 0;
   LiveHost::Options options;
   options.exploration = town;
-  options.take_pass = member_pass;
+  options.take_pass = AccountService::plain_pass;
   options.stepped = true;
   options.before_step = [&](ov_sim::Simulation&, std::vector<PlayerInput>& inputs) {
     for (PlayerInput& in : inputs) in = scripted(0, t, in.player);

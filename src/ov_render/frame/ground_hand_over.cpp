@@ -17,6 +17,12 @@
 namespace ov_render {
 namespace {
 
+// A chunk's place block (x, y, z, 0), the terrain's and the cover's alike.
+void write_place(const Renderer& renderer, const ov_gpu::Buffer& buffer, const Vec3& place) {
+  const std::array<float, 4> bytes{place[0], place[1], place[2], 0.0f};
+  timing::write_buffer(renderer.queue, buffer, 0, std::as_bytes(std::span(bytes)));
+}
+
 terrain::ChunkTable table_of(const terrain::TerrainPass& pass) {
   return {.table = &pass, .version = pass.version, .chunks = pass.chunks.size()};
 }
@@ -29,8 +35,7 @@ terrain::ChunkTable place_chunks(Renderer& renderer, std::span<terrain::ChunkPla
       chunk.held = terrain::ChunkHeld::Kept;
       terrain::TerrainChunk& record = found->second;
       if (record.offset == chunk.place) continue;
-      const std::array<float, 4> bytes{chunk.place[0], chunk.place[1], chunk.place[2], 0.0f};
-      timing::write_buffer(renderer.queue, record.place, 0, std::as_bytes(std::span(bytes)));
+      write_place(renderer, record.place, chunk.place);
       record.offset = chunk.place;
       pass.terrain_place_revision += 1;
       pass.version += 1;
@@ -136,8 +141,6 @@ void set_cliff_faces(Renderer& renderer, std::span<const cliffs::FaceRecord> fac
   if (removed > 0) pass.changes += 1;
 }
 
-bool same_place(const Vec3& a, const Vec3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
-
 void hand_in_cover(Renderer& renderer, const cover::CoverRecord& record) {
   cover::CoverPass& pass = renderer.world.passes().cover;
   cover::write_wind(renderer.queue, pass, record.now, record.before);
@@ -158,10 +161,9 @@ void hand_in_cover(Renderer& renderer, const cover::CoverRecord& record) {
         const auto found = pass.chunks.find(chunk.key);
         if (found == pass.chunks.end()) break;
         ++held;
-        if (same_place(found->second.offset, chunk.place)) break;
+        if (found->second.offset == chunk.place) break;
         found->second.offset = chunk.place;
-        const std::array<float, 4> bytes{chunk.place[0], chunk.place[1], chunk.place[2], 0.0f};
-        timing::write_buffer(renderer.queue, found->second.place, 0, std::as_bytes(std::span(bytes)));
+        write_place(renderer, found->second.place, chunk.place);
         pass.boxes_stale = true;
         break;
       }
