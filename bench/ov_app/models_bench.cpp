@@ -3,12 +3,14 @@
 // the aim is within 3× per placement. `BM_SteadyGroups` is a frame of the chunk groups phase with every group
 // built and the origin still, at 9 and at 289 chunks; the aim is a per-chunk cost at 289 within 1.2× of that at
 // 9. `BM_RebaseGroups` moves the origin every frame: 289 groups re-based, no instance written (the renderer's
-// change count stays, reported as `groups_rebuilt`). `BM_SteadySync` is the whole step "sync models" in a
+// change count stays, reported as `groups_rebuilt`). Each frame's group edits are applied as the renderer's
+// prepare step applies them. `BM_SteadySync` is the whole step "sync models" in a
 // steady frame (nothing queued, nothing to upload, every group built), at 9 and 289 chunks: the same 1.2× aim.
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/groups.hpp"
 #include "ov_app/testing/stub_models.hpp"
+#include "ov_render/passes/models/groups.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -102,7 +104,11 @@ struct GroupWorld {
     }
     sync();
   }
-  void sync() { models::update_chunk_groups(registry, world, {origin, regions, places}, groups, table); }
+  // The phase, then its group edits applied as the renderer's prepare step does.
+  void sync() {
+    models::update_chunk_groups(registry, world, {origin, regions, places}, edits);
+    ov_render::models::apply_group_edits(groups, table, edits);
+  }
   ov_ecs::World world;
   models::ModelRegistry registry = loaded_registry();
   places::Places places;
@@ -110,6 +116,7 @@ struct GroupWorld {
   ov_world::origin::RenderOrigin origin;
   ov_render::models::Groups groups;
   ov_render::models::ModelTable table;
+  ov_render::models::GroupEdits edits;
   std::int64_t chunks = 0;
 };
 
@@ -151,10 +158,15 @@ void BM_SteadySync(benchmark::State& state) {
   models.state.groups = std::move(w.groups);
   models.state.table = std::move(w.table);
   std::uint64_t changes = 0;
-  models::ModelTarget target{models, changes};
-  models::sync_models(world, target);
+  ov_render::models::GroupEdits edits;
+  models::ModelTarget target{models, edits, changes};
+  const auto sync = [&] {
+    models::sync_models(world, target);
+    ov_render::models::apply_group_edits(models.state.groups, models.state.table, edits);
+  };
+  sync();
   const std::uint64_t before = changes;
-  for (auto _ : state) models::sync_models(world, target);
+  for (auto _ : state) sync();
   state.SetItemsProcessed(state.iterations() * w.chunks);
   state.counters["chunks"] = static_cast<double>(w.chunks);
   state.counters["changes"] = static_cast<double>(changes - before);

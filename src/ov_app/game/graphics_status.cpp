@@ -4,13 +4,12 @@
 #include "ov_app/frame/latency_hook.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_render/frame/settings_hand_over.hpp"
-#include "ov_render/passes/post/framegen/state.hpp"
+#include "ov_render/passes/post/framegen/modes.hpp"
 
 #include <fmt/format.h>
 
 #include <bit>
 #include <cmath>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,13 +85,12 @@ void read_renderer_report(const ov_render::Renderer& renderer, RendererReport& i
   report.effective = 255;
   report.presents = 0;
   report.smoothed_interval_ms = RendererReport{}.smoothed_interval_ms;
-  if (const ov_render::framegen::FramegenState* running = status.framegen_running) {
+  if (const std::optional<ov_render::FramegenReading>& running = status.framegen_running) {
     report.state_runs = true;
     report.requested = running->requested;
     report.effective = running->effective;
-    std::lock_guard lock(running->stats->mutex);
-    report.presents = running->stats->presents;
-    report.smoothed_interval_ms = running->stats->smoothed_interval_ms;
+    report.presents = running->presents;
+    report.smoothed_interval_ms = running->smoothed_interval_ms;
   }
   report.world_ready = status.world_ready;
   report.dynamic_scale = status.dynamic_scale;

@@ -103,14 +103,16 @@ void* run_thread(void* raw) {
 struct FrameModels {
   bool none_ready = false;  // walked this frame, and no entry was `Ready`
 };
-// The renderer's model record, made by the first frame whose registry holds a model ready to upload (a
-// renderer that never shows a model never builds the model pipelines); an existing record is always handed.
+// The edits of the renderer's model groups, handed once the model record is made: by the first frame whose
+// registry holds a model ready to upload (a renderer that never shows a model never builds the model
+// pipelines); from then on they are always handed. Each step applies what it handed before the next one
+// (`prepare_model_groups`), so every step finds the groups as the last one left them.
 // A software rasteriser gets it too, with the models' lean light (`terrain::GroundDetail::Flat`): with the
 // full light the sample world's placed instances (about 8,900, 0.65 M triangles) made a third-person frame
 // there about 2.2 times dearer than without models, with the lean one about 1.1 times.
-ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render::Renderer& renderer,
+ov_render::models::GroupEdits* group_edits(const ov_ecs::World& world, ov_render::Renderer& renderer,
                                            FrameModels& frame) {
-  if (ov_render::models::Models* made = ov_render::made_models(renderer)) return made;
+  if (ov_render::models::GroupEdits* made = ov_render::model_group_edits(renderer)) return made;
   if (frame.none_ready) return nullptr;
   const models::ModelRegistry* registry = world.get_resource<models::ModelRegistry>();
   if (registry == nullptr) return nullptr;
@@ -118,34 +120,36 @@ ov_render::models::Models* renderer_models(const ov_ecs::World& world, ov_render
     return std::holds_alternative<models::Ready>(entry.second.load);
   });
   frame.none_ready = !ready;
-  return ready ? &ov_render::renderer_models(renderer) : nullptr;
+  if (!ready) return nullptr;
+  ov_render::make_models(renderer);
+  return ov_render::model_group_edits(renderer);
 }
 // The near cliffs' meshes and pictures (a software GPU draws them too: about a hundred triangles a steep
 // chunk), then their ledge bushes.
 void sync_cliffs(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   cliffs::hand_over_cliff_chunks(world, ov_render::cliffs_hand_over(renderer));
   if (world.get_resource<cliffs::LedgeGroups>() == nullptr) return;
-  ov_render::models::Models* models = renderer_models(world, renderer, frame);
-  cliffs::sync_cliffs(world, models != nullptr ? &models->state : nullptr);
+  cliffs::sync_cliffs(world, group_edits(world, renderer, frame));
+  ov_render::prepare_model_groups(renderer);
 }
 // The stones lying in the streams near the focus and their foam collars, in the water step once the world
 // passes are in.
 void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   if (world.get_resource<stones::StoneState>() == nullptr) return;
-  ov_render::models::Models* models = renderer_models(world, renderer, frame);
-  stones::sync_stones(world, models != nullptr ? &models->state : nullptr);
+  stones::sync_stones(world, group_edits(world, renderer, frame));
+  ov_render::prepare_model_groups(renderer);
   stones::sync_stone_foam(world, ov_render::foam_hand_over(renderer));
 }
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
-  renderer_models(world, renderer, frame);  // made on the first frame with a model to upload, handed from then on
+  group_edits(world, renderer, frame);  // the record made on the first frame with a model to upload
   hand_over_models_with_cards(world, renderer);
 }
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   if (!ready) return;
   far::sync_far(world, ov_render::far_hand_over(renderer));
   ov_render::prepare_far(renderer);
-  ov_render::models::Models* models = renderer_models(world, renderer, frame);
-  far_trees::sync_far_trees(world, models != nullptr ? &models->state : nullptr);
+  far_trees::sync_far_trees(world, group_edits(world, renderer, frame));
+  ov_render::prepare_model_groups(renderer);
 }
 // The cover's plants, then the stones lying in it (the span "sync cover"). On a software GPU the cover stays out
 // of the frame: over the sample world's meadows its draws made a third-person frame about ten times dearer
@@ -155,8 +159,8 @@ void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameM
   if (game::software_adapter(renderer)) return;
   cover::sync_cover(world, ov_render::cover_hand_over(renderer));
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
-    ov_render::models::Models* models = renderer_models(world, renderer, frame);
-    cover_stones::sync_cover_stones(world, models != nullptr ? &models->state : nullptr);
+    cover_stones::sync_cover_stones(world, group_edits(world, renderer, frame));
+    ov_render::prepare_model_groups(renderer);
   }
 }
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
@@ -250,8 +254,9 @@ bool log_marks(GameState& game, bool menus_only) {
 void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& renderer) {
   const std::optional<ov_render::models::HandOver> hand_over = ov_render::models_hand_over(renderer);
   const ov_render::models::ImpostorBake bake =
-      hand_over ? ov_render::models::impostor_bake(hand_over->models.impostors) : ov_render::models::ImpostorBake{};
+      hand_over ? ov_render::models::impostor_bake(hand_over->models) : ov_render::models::ImpostorBake{};
   menu_scene::hand_over_models(world, hand_over, hand_over ? &bake : nullptr);
+  ov_render::prepare_model_groups(renderer);
 }
 
 ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& renderer,
@@ -411,6 +416,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
     effects::effects_handover(world, ov_render::particles_hand_over(renderer));
   }
   ice::ice_handover(world, ov_render::moving_hand_over(renderer));
+  ov_render::prepare_model_groups(renderer);
   span(2);
   people::hand_over_figures(world, ov_render::figures_hand_over(renderer));
   paint_portraits(world, ov_render::studio_hand_over(renderer));

@@ -89,7 +89,7 @@ void rate_to_renderer(const GameState& game, ov_render::Renderer& renderer);
 
 // The "sync models" hand-over of `world`'s models into the renderer's model record, when it has one: parts that
 // sway (a tree's crown) get their impostor cards baked as they upload, so that far away they are drawn as cards
-// rather than meshes.
+// rather than meshes. The groups' edits of the step are applied before it returns.
 void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& renderer);
 
 // The frame start and the ten steps, each with its record, leaving the frame input filled: the part of a

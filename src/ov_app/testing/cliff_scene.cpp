@@ -150,11 +150,12 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
     ready_sample_model(registry, ov_assets::baked_model_path(cliffs::kBushModel).path);
     ov_render::models::Models& models = ov_render::renderer_models(renderer);
     models.state = ov_render::models::model_state();
-    models::ModelTarget target{models, renderer.model_instance_changes};
+    models::ModelTarget target{models, renderer.model_edits, renderer.model_instance_changes};
     models::upload_ready(registry, target);
     world.insert_resource(std::move(registry));
     world.insert_resource(cliffs::LedgeGroups{});
-    cliffs::sync_cliffs(world, &models.state);
+    cliffs::sync_cliffs(world, &renderer.model_edits);
+    ov_render::prepare_model_groups(renderer);
   } else if (renderer.models) {
     renderer.models->state = ov_render::models::model_state();
   }

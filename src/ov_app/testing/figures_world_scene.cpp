@@ -89,8 +89,9 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   world.insert_resource(std::move(spawned.registry));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
-  models::ModelTarget target{drawn_models, renderer.model_instance_changes};
+  models::ModelTarget target{drawn_models, renderer.model_edits, renderer.model_instance_changes};
   models::sync_models(world, target);
+  ov_render::prepare_model_groups(renderer);
 
   // The presenter's frames over the fixed feed, the registry's models loaded from the first.
   const std::vector<ov_sim::view::EntityView> views = world_row_views(ground);

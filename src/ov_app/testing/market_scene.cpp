@@ -106,8 +106,9 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   static_cast<void>(water::sync_water(world, ov_render::water::Intake(*ov_render::water_hand_over(renderer))));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
-  models::ModelTarget target{drawn_models, renderer.model_instance_changes};
+  models::ModelTarget target{drawn_models, renderer.model_edits, renderer.model_instance_changes};
   models::sync_models(world, target);
+  ov_render::prepare_model_groups(renderer);
 
   // The realm's rowboat as the simulation has it in the scripted feed over the sample realm, the knight at its
   // oars a few seconds after he took them on the west shore; his view and looks are the simulation's.

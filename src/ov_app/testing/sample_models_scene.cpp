@@ -62,7 +62,7 @@ models::ModelRegistry sample_models_registry(ov_render::Renderer& renderer) {
   }
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
-  models::ModelTarget target{drawn_models, renderer.model_instance_changes};
+  models::ModelTarget target{drawn_models, renderer.model_edits, renderer.model_instance_changes};
   models::upload_ready(registry, target);
   return registry;
 }

@@ -168,8 +168,9 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
 
   ov_render::models::Models& models = ov_render::renderer_models(renderer);
   models.state = ov_render::models::model_state();
-  models::ModelTarget target{models, renderer.model_instance_changes};
+  models::ModelTarget target{models, renderer.model_edits, renderer.model_instance_changes};
   models::sync_models(world, target);
+  ov_render::prepare_model_groups(renderer);
 
   const ov_render::FrameInput input = town_input(renderer, hour);
   draw_twice(renderer, input);

@@ -62,8 +62,9 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
     play_world.insert_resource(std::move(registry));
     ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
     drawn_models.state = ov_render::models::model_state();
-    models::ModelTarget target{drawn_models, renderer.model_instance_changes};
+    models::ModelTarget target{drawn_models, renderer.model_edits, renderer.model_instance_changes};
     models::sync_models(play_world, target);
+    ov_render::prepare_model_groups(renderer);
     people::BodyModels bodies;
     bodies.requested = true;
     std::optional<std::vector<people::BodySlot>> slots =

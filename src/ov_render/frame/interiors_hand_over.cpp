@@ -2,6 +2,7 @@
 
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/core/timing.hpp"
 
 #include <array>
@@ -13,7 +14,7 @@ namespace ov_render {
 
 std::optional<models::InteriorsHandOver> interiors_hand_over(Renderer& renderer) {
   if (!renderer.world.ready()) return std::nullopt;
-  return models::InteriorsHandOver{.models = made_models(renderer),
+  return models::InteriorsHandOver{.groups = model_group_edits(renderer),
                                    .model_changes = renderer.model_instance_changes,
                                    .indoors = renderer.world.indoors_handed,
                                    .shelter = renderer.view_state.shelter,
@@ -22,6 +23,7 @@ std::optional<models::InteriorsHandOver> interiors_hand_over(Renderer& renderer)
 }
 
 void prepare_interiors(Renderer& renderer) {
+  prepare_model_groups(renderer);
   std::optional<Indoors>& block = renderer.world.indoors_handed;
   if (!block) return;
   std::array<std::byte, sizeof(Indoors)> bytes;

@@ -13,8 +13,9 @@ namespace ov_render {
 // Borrows the renderer for as long as the hand-over lives.
 std::optional<models::InteriorsHandOver> interiors_hand_over(Renderer& renderer);
 
-// The interiors' prepare step: a light block handed this frame (`InteriorsHandOver::indoors`) written whole
-// to the "indoors" buffer, the slot emptied; nothing without one.
+// The interiors' prepare step: the group edits handed applied (`prepare_model_groups`), then a light block
+// handed this frame (`InteriorsHandOver::indoors`) written whole to the "indoors" buffer, the slot emptied;
+// no write without one.
 void prepare_interiors(Renderer& renderer);
 
 }  // namespace ov_render

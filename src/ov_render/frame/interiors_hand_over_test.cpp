@@ -19,7 +19,7 @@ TEST(InteriorsHandOver, ExistsOnlyWhileTheWorldPassesAreReadyAndReachesTheRender
   r->world.state = world::WorldState::Ready;
   const std::optional<models::InteriorsHandOver> handed = interiors_hand_over(*r);
   ASSERT_TRUE(handed.has_value());
-  EXPECT_EQ(handed->models, nullptr) << "no model record yet";
+  EXPECT_EQ(handed->groups, nullptr) << "no model record yet";
   EXPECT_EQ(&handed->indoors, &r->world.indoors_handed);
   EXPECT_EQ(&handed->shelter, &r->view_state.shelter);
   EXPECT_EQ(&handed->shown, &r->world.interiors);
@@ -29,7 +29,14 @@ TEST(InteriorsHandOver, ExistsOnlyWhileTheWorldPassesAreReadyAndReachesTheRender
   models::Models& made = renderer_models(*r);
   const std::optional<models::InteriorsHandOver> with_models = interiors_hand_over(*r);
   ASSERT_TRUE(with_models.has_value());
-  EXPECT_EQ(with_models->models, &made);
+  ASSERT_EQ(with_models->groups, &r->model_edits);
+  // The door and fitting groups handed reach the record in the area's prepare step.
+  models::queue_set(*with_models->groups, 0x1E, {1.0f, 2.0f, 3.0f}, std::vector<models::ModelInstance>{}, 0);
+  EXPECT_TRUE(made.state.groups.map.empty()) << "nothing set before the prepare step";
+  prepare_interiors(*r);
+  ASSERT_TRUE(made.state.groups.map.contains(0x1E));
+  EXPECT_EQ(made.state.groups.map.at(0x1E).offset, (Vec3{1.0f, 2.0f, 3.0f}));
+  EXPECT_TRUE(r->model_edits.edits.empty());
   r->world.state = world::WorldState::None;  // nothing installed to release
 }
 

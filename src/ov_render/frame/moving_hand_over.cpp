@@ -4,7 +4,7 @@
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
-#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ models::MovingHandOver moving_hand_over(Renderer& renderer) {
       .model_changes = renderer.model_instance_changes,
       .figures = figures_hand_over(renderer),
       .hulls = renderer.world.hulls_handed,
-      .groups = renderer.world.groups_handed,
+      .groups = renderer.model_edits,
   };
 }
 
@@ -35,17 +35,7 @@ void prepare_moving(Renderer& renderer) {
   }
   handed.shape.reset();
   handed.hulls.reset();
-  if (renderer.models) {
-    models::ModelState& state = renderer.models->state;
-    for (const models::GroupHanded& group : renderer.world.groups_handed) {
-      if (group.instances) {
-        models::set_moving_group(state.groups, state.table, group.key, {0.0f, 0.0f, 0.0f}, *group.instances);
-      } else {
-        models::remove_moving_group(state.groups, group.key);
-      }
-    }
-  }
-  renderer.world.groups_handed.clear();
+  prepare_model_groups(renderer);
 }
 
 }  // namespace ov_render

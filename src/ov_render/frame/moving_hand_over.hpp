@@ -10,8 +10,8 @@ namespace ov_render {
 models::MovingHandOver moving_hand_over(Renderer& renderer);
 
 // The moving groups' prepare step: the hull shape and the hulls handed this frame (`HullsHanded`) into the
-// water's hull mask (with the world passes not installed nothing is written there), and the groups handed
-// (`GroupHanded`) set or removed in the model record when it is made; then both records are emptied.
+// water's hull mask (with the world passes not installed nothing is written there), and the group edits handed
+// applied to the model record when it is made (`prepare_model_groups`); then both records are emptied.
 void prepare_moving(Renderer& renderer);
 
 }  // namespace ov_render

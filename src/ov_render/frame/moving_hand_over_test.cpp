@@ -14,7 +14,6 @@
 
 #include <array>
 #include <memory>
-#include <span>
 #include <vector>
 
 namespace ov_render {
@@ -38,32 +37,33 @@ TEST(MovingHandOver, MakesTheModelRecordOnlyWhenAskedAndEveryHandOverSeesIt) {
   EXPECT_EQ(&handed.figures.sheets, &r->figures.waiting);
 }
 
-// The boats' instance group goes over as data too: the prepare step of the same frame sets or removes it in
-// the model record, in the order handed, and empties the list; without a model record it is only emptied.
+// The boats' and the ice's instance groups go over as data too: the prepare step of the same frame sets or
+// removes them in the model record, in the order handed, and empties the edits; without a model record they
+// are only emptied.
 TEST(MovingHandOver, HandedGroupsReachTheModelRecordWhenPreparedAndOnlyThen) {
   const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
   const std::vector<models::ModelInstance> none;
-  moving_hand_over(*r).groups.push_back({7, std::span<const models::ModelInstance>(none)});
+  models::queue_moving(moving_hand_over(*r).groups, 7, {}, none);
   prepare_moving(*r);
-  EXPECT_TRUE(r->world.groups_handed.empty()) << "emptied without a model record too";
+  EXPECT_TRUE(r->model_edits.edits.empty()) << "emptied without a model record too";
   EXPECT_FALSE(r->models.has_value());
 
   const models::MovingHandOver handed = moving_hand_over(*r);
   const models::Groups& groups = handed.make_models().state.groups;
-  EXPECT_EQ(&handed.groups, &r->world.groups_handed);
-  handed.groups.push_back({5, std::nullopt});
-  handed.groups.push_back({7, std::span<const models::ModelInstance>(none)});
-  handed.groups.push_back({9, std::span<const models::ModelInstance>(none)});
-  handed.groups.push_back({9, std::nullopt});
+  EXPECT_EQ(&handed.groups, &r->model_edits);
+  models::queue_remove_moving(handed.groups, 5);
+  models::queue_moving(handed.groups, 7, {}, none);
+  models::queue_moving(handed.groups, 9, {}, none);
+  models::queue_remove_moving(handed.groups, 9);
   EXPECT_TRUE(groups.map.empty()) << "nothing set before the prepare step";
   prepare_moving(*r);
   EXPECT_TRUE(groups.map.contains(7));
   EXPECT_EQ(groups.map.at(7).moving, 1u);
   EXPECT_FALSE(groups.map.contains(9)) << "set, then removed, in the order handed";
-  EXPECT_TRUE(r->world.groups_handed.empty());
+  EXPECT_TRUE(r->model_edits.edits.empty());
   prepare_moving(*r);
   EXPECT_TRUE(groups.map.contains(7)) << "a frame that hands nothing keeps the group";
-  moving_hand_over(*r).groups.push_back({7, std::nullopt});
+  models::queue_remove_moving(moving_hand_over(*r).groups, 7);
   prepare_moving(*r);
   EXPECT_FALSE(groups.map.contains(7));
 }

@@ -3,6 +3,8 @@
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/frame/details/upscale_chain.hpp"
 
+#include <mutex>
+
 namespace ov_render {
 
 const RenderQuality& render_quality(const Renderer& renderer) { return renderer.quality; }
@@ -29,13 +31,22 @@ void set_render_rate(Renderer& renderer, float scale_cap, float budget_ms, doubl
 const timing::GpuTimer* gpu_timer(const Renderer& renderer) { return renderer.timer ? &*renderer.timer : nullptr; }
 
 RendererStatus renderer_status(const Renderer& renderer) {
-  return {.upscalers = renderer.chain.vendor_upscalers,
-          .upscaler_status = &renderer.chain.vendor.status,
-          .gpu_vendor = renderer.adapter.info().vendor,
-          .framegen_pending = renderer.framegen.pending,
-          .framegen_running = renderer.framegen.running.get(),
-          .world_ready = renderer.world.ready(),
-          .dynamic_scale = renderer.dynamic_scale};
+  RendererStatus status{.upscalers = renderer.chain.vendor_upscalers,
+                        .upscaler_status = &renderer.chain.vendor.status,
+                        .gpu_vendor = renderer.adapter.info().vendor,
+                        .framegen_pending = renderer.framegen.pending,
+                        .framegen_running = std::nullopt,
+                        .world_ready = renderer.world.ready(),
+                        .dynamic_scale = renderer.dynamic_scale};
+  if (const framegen::FramegenState* running = renderer.framegen.running.get()) {
+    FramegenReading& read = status.framegen_running.emplace();
+    read.requested = running->requested;
+    read.effective = running->effective;
+    std::lock_guard lock(running->stats->mutex);
+    read.presents = running->stats->presents;
+    read.smoothed_interval_ms = running->stats->smoothed_interval_ms;
+  }
+  return status;
 }
 
 }  // namespace ov_render

@@ -10,7 +10,7 @@
 #include "ov_render/core/timing.hpp"
 #include "ov_render/core/vendor_upscalers.hpp"
 #include "ov_render/frame/fwd.hpp"
-#include "ov_render/passes/post/framegen/state.hpp"
+#include "ov_render/passes/post/framegen/modes.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
 
 #include <cstdint>
@@ -45,13 +45,20 @@ void set_render_rate(Renderer& renderer, float scale_cap, float budget_ms, doubl
 // The GPU frame timing; none on a device without timestamps.
 const timing::GpuTimer* gpu_timer(const Renderer& renderer);
 
+// The running frame-generation mode as read for a frame.
+struct FramegenReading {
+  std::uint8_t requested = 0, effective = 0;         // mode bytes
+  std::uint64_t presents = 0;                        // frames its worker presented
+  double smoothed_interval_ms = 16.666666666666668;  // between presents, smoothed
+};
+
 // What the settings screens and the HUD mirror of the renderer each frame, borrowed from it for the frame.
 struct RendererStatus {
   const vendor::VendorUpscalers* upscalers = nullptr;      // the vendor add-ons asked
   const std::optional<std::string>* upscaler_status = nullptr;  // why the chosen vendor upscaler is not running
   std::uint32_t gpu_vendor = 0;                            // the adapter's PCI vendor id
   std::uint8_t framegen_pending = framegen::kNoRequest;     // the pending frame-generation request
-  const framegen::FramegenState* framegen_running = nullptr;
+  std::optional<FramegenReading> framegen_running;  // none while no mode runs
   bool world_ready = false;
   float dynamic_scale = 1.0f;  // the dynamic resolution's applied scale
 };

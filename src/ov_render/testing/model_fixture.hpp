@@ -6,6 +6,9 @@
 //   state.table.push_back(testing::cube_slot({.levels = 3, .radius = 1.0f}));
 //   models::set_instance_group(state.groups, state.table, 7, {}, {testing::placed(0, {0, 0, -20})}, 0);
 //   models::prepare_lists(state, testing::camera({0, 0, 0}), {}, 0, nullptr);
+//
+// `HandedGroups` stands in for the renderer's side of the group edits in tests of presenters without a
+// renderer: a model state and the edits handed to it, applied when the test says so.
 #pragma once
 
 #include "ov_render/passes/models/groups.hpp"
@@ -33,5 +36,14 @@ models::ModelInstance placed(std::uint32_t slot, Vec3 at, float scale = 1.0f, st
 // A perspective camera at `eye` looking down −z (90° vertical field, square, reversed infinite depth),
 // viewport 240 pixels high, at `time` seconds.
 models::PrepareView camera(Vec3 eye, float time = 0.0f);
+
+// A model state and the group edits presenters hand it: `apply` applies them as the renderer's prepare step
+// does (`models::apply_group_edits`).
+struct HandedGroups {
+  models::ModelState state = models::model_state();
+  models::GroupEdits edits;
+  models::GroupEdits* handed() { return &edits; }
+  void apply() { models::apply_group_edits(state.groups, state.table, edits); }
+};
 
 }  // namespace ov_render::testing

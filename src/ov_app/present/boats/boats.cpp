@@ -389,7 +389,7 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
     }
     if (registry == nullptr) continue;  // nowhere to take a model slot from: this model is not drawn
     const std::uint32_t slot = models::reserve_slot(*registry);
-    models::ModelTarget target{drawn.make_models(), drawn.model_changes, nullptr};
+    models::ModelTarget target{drawn.make_models(), drawn.groups, drawn.model_changes, nullptr};
     models::upload_static_model(target, ov_assets::baked_model_path(kBoatModels[i].name).path, slot, sheet.model,
                                 sheet.textures);
     view.model_slots[i] = slot;
@@ -403,13 +403,12 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
 void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
   // Borrowed until the renderer's prepare step of this frame.
   drawn.hulls.hulls = std::span<const ov_render::Mat4>(view.draws.hulls);
-  // Borrowed until the renderer's prepare step of this frame too.
   if (drawn.models) {
     if (!view.draws.models.empty()) {
-      drawn.groups.push_back({kBoatsGroup, std::span<const ov_render::models::ModelInstance>(view.draws.models)});
+      ov_render::models::queue_moving(drawn.groups, kBoatsGroup, {0.0f, 0.0f, 0.0f}, view.draws.models);
       view.group_set = true;
     } else if (view.group_set) {
-      drawn.groups.push_back({kBoatsGroup, std::nullopt});
+      ov_render::models::queue_remove_moving(drawn.groups, kBoatsGroup);
       view.group_set = false;
     }
   }

@@ -137,22 +137,20 @@ void sync_far(ov_ecs::World& play_world, ov_render::far::HandOver& far_record) {
 
 namespace ov_app::far_trees {
 
-void sync_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
+void sync_far_trees(ov_ecs::World& play_world, ov_render::models::GroupEdits* edits) {
   auto* trees = play_world.get_resource_mut<far_trees::FarTrees>();
-  if (trees == nullptr || models == nullptr || !trees->pending) return;
+  if (trees == nullptr || edits == nullptr || !trees->pending) return;
   std::vector<far_trees::FarTreeGroup> groups = std::move(*trees->pending);
   trees->pending.reset();
-  ov_render::models::ModelState& state = *models;
   std::set<std::uint64_t> now;
-  for (const far_trees::FarTreeGroup& group : groups) {
+  for (far_trees::FarTreeGroup& group : groups) {
     const std::uint64_t key = far_trees::far_tree_group_key(group.i, group.j);
     now.insert(key);
-    ov_render::models::set_instance_group(state.groups, state.table, key,
-                                          {group.corner[0], group.corner[1], group.corner[2]}, group.instances,
-                                          ov_render::models::kFarGroup);
+    ov_render::models::queue_set(*edits, key, {group.corner[0], group.corner[1], group.corner[2]},
+                                 std::move(group.instances), ov_render::models::kFarGroup);
   }
   for (const std::uint64_t key : trees->held) {
-    if (!now.contains(key)) ov_render::models::remove_instance_group(state.groups, key);
+    if (!now.contains(key)) ov_render::models::queue_remove(*edits, key);
   }
   trees->held = std::move(now);
 }

@@ -12,7 +12,7 @@
 
 #include "ov_app/present/far/mesh.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/prepare.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -54,9 +54,9 @@ void sync_far(ov_ecs::World& play_world, ov_render::far::HandOver& far_record);
 
 namespace ov_app::far_trees {
 
-// The far trees' half of the step: the newest plan's groups of `ov_app::far_trees::FarTrees` into the model
-// record's state as far groups (`far_tree_group_key`, the tile's corner as the offset), the groups of tiles no
+// The far trees' half of the step: the newest plan's groups of `ov_app::far_trees::FarTrees` handed as edits of
+// the model record's groups, far groups (`far_tree_group_key`, the tile's corner as the offset), the groups of tiles no
 // longer planned removed. Without the record (none is made yet) or without a new plan nothing changes.
-void sync_far_trees(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+void sync_far_trees(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups);
 
 }  // namespace ov_app::far_trees

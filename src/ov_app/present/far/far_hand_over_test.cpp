@@ -6,6 +6,7 @@
 #include "ov_app/testing/sync_suite.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/passes/ground/far.hpp"
+#include "ov_render/testing/model_fixture.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
@@ -327,8 +328,13 @@ TEST(SyncFarTrees, ANewPlanReplacesTheHeldGroupsAsFarGroups) {
   far_trees::sync_far_trees(world, nullptr);
   EXPECT_TRUE(held.pending.has_value()) << "kept until the model record is made";
 
-  ov_render::models::ModelState state = ov_render::models::model_state();
-  far_trees::sync_far_trees(world, &state);
+  ov_render::testing::HandedGroups handed;
+  const ov_render::models::ModelState& state = handed.state;
+  const auto sync = [&] {
+    far_trees::sync_far_trees(world, handed.handed());
+    handed.apply();
+  };
+  sync();
   EXPECT_FALSE(held.pending.has_value());
   ASSERT_EQ(state.groups.map.size(), 2u);
   const ov_render::models::InstanceGroup& west = state.groups.map.at(far_trees::far_tree_group_key(-1, 2));
@@ -338,11 +344,11 @@ TEST(SyncFarTrees, ANewPlanReplacesTheHeldGroupsAsFarGroups) {
   EXPECT_EQ(held.held.size(), 2u);
 
   const std::uint64_t changes = state.groups.changes;
-  far_trees::sync_far_trees(world, &state);
+  sync();
   EXPECT_EQ(state.groups.changes, changes) << "no new plan, nothing written";
 
   world.resource_mut<far_trees::FarTrees>().pending = std::vector{group(0, 0, 3)};
-  far_trees::sync_far_trees(world, &state);
+  sync();
   ASSERT_EQ(state.groups.map.size(), 1u) << "the tile no longer planned is removed";
   EXPECT_EQ(state.groups.map.begin()->second.instances.size(), 3u);
   EXPECT_EQ(held.held, (std::set<std::uint64_t>{far_trees::far_tree_group_key(0, 0)}));

@@ -4,7 +4,6 @@
 #include "ov_app/frame/sync_scratch.hpp"
 #include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/passes/models/groups.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <cmath>
@@ -20,8 +19,8 @@ std::uint64_t ledge_group_key(std::int32_t i, std::int32_t j) {
   return (std::uint64_t{0xF6} << 56) | (low16(j) << 16) | low16(i);
 }
 
-void sync_cliffs(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
-  if (models == nullptr) return;
+void sync_cliffs(ov_ecs::World& play_world, ov_render::models::GroupEdits* edits) {
+  if (edits == nullptr) return;
   const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
   const models::ModelRegistry& registry = play_world.resource<models::ModelRegistry>();
   // Made once: formatted afresh it was an allocation every frame.
@@ -47,14 +46,13 @@ void sync_cliffs(ov_ecs::World& play_world, ov_render::models::ModelState* model
       const ov_render::Vec3 offset{static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
                                    static_cast<float>(-origin.origin[1]),
                                    static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
-      ov_render::models::set_instance_group(models->groups, models->table,
-                                            ledge_group_key(chunk.coord.i, chunk.coord.j), offset, instances, 0);
+      ov_render::models::queue_set(*edits, ledge_group_key(chunk.coord.i, chunk.coord.j), offset, instances, 0);
       groups.sent[chunk.coord] = stamp;
     });
   });
   std::erase_if(groups.sent, [&](const auto& entry) {
     if (groups.seen.contains(entry.first)) return false;
-    ov_render::models::remove_instance_group(models->groups, ledge_group_key(entry.first.i, entry.first.j));
+    ov_render::models::queue_remove(*edits, ledge_group_key(entry.first.i, entry.first.j));
     return true;
   });
 }

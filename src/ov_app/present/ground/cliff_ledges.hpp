@@ -10,7 +10,7 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/models/instances.hpp"
-#include "ov_render/passes/models/prepare.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_index.hpp"
 
@@ -72,8 +72,8 @@ inline ov_render::models::ModelInstance ledge_instance(const LedgeBush& bush, st
   return inst;
 }
 
-// The frame sync's ledge step. Nothing while the bush model is not loaded or without the renderer's model
-// state; needs `LedgeGroups`, the model registry and the render origin in the play world.
-void sync_cliffs(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+// The frame sync's ledge step. Nothing while the bush model is not loaded or without the renderer's group
+// edits; needs `LedgeGroups`, the model registry and the render origin in the play world.
+void sync_cliffs(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups);
 
 }  // namespace ov_app::cliffs

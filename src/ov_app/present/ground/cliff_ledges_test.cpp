@@ -4,6 +4,7 @@
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_render/passes/models/groups.hpp"
+#include "ov_render/testing/model_fixture.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -75,7 +76,8 @@ TEST(LedgeGroups, ABushTurnsAboutTheVerticalScaledEvenlyFromItsChunksCorner) {
 // The frame sync's ledge step over a play world without a renderer.
 struct LedgeWorld {
   ov_ecs::World world;
-  ov_render::models::ModelState models;
+  ov_render::testing::HandedGroups handed;
+  ov_render::models::ModelState& models = handed.state;
   LedgeWorld() {
     world.insert_resource(models::new_registry(std::nullopt));
     world.insert_resource(ov_world::origin::RenderOrigin{});
@@ -95,7 +97,10 @@ struct LedgeWorld {
     ov_app::testing::load_now(world.resource_mut<models::ModelRegistry>(), ov_assets::baked_model_path(kBushModel).path,
                               ov_app::testing::contents_of(3));
   }
-  void sync() { sync_cliffs(world, &models); }
+  void sync() {
+    sync_cliffs(world, handed.handed());
+    handed.apply();
+  }
 };
 
 TEST(SyncLedges, NothingIsPlacedOrRemovedWhileTheBushLoads) {

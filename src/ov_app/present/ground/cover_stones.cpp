@@ -110,7 +110,7 @@ std::optional<std::vector<std::vector<StoneVariant>>> stone_variants_of(const mo
 
 }  // namespace
 
-void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
+void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups) {
   if (play_world.resource<ov_world::MenusOnly>().value) return;
   CoverStones& stones = play_world.resource_mut<CoverStones>();
   if (!stones.requested) {
@@ -123,10 +123,10 @@ void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::ModelState*
     if (!built) return;
     stones.variants = std::move(*built);
   }
-  if (models == nullptr) return;
+  if (groups == nullptr) return;
   const ov_world::origin::RenderOrigin origin = game::resource_render_origin(play_world);
   const std::array<std::uint16_t, 3>& kinds = cover::stone_kind_ids();
-  ov_render::models::ModelState& state = *models;
+  ov_render::models::GroupEdits& state = *groups;
   stones.seen.clear();
   std::vector<ov_render::models::ModelInstance> instances;
   sync_scratch::with_held<const ov_world::streaming::Chunk&, const cover::CoverChunk&>(
@@ -148,14 +148,13 @@ void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::ModelState*
               static_cast<float>(static_cast<double>(chunk.coord.i) * 64.0 - origin.origin[0]),
               static_cast<float>(-origin.origin[1]),
               static_cast<float>(static_cast<double>(chunk.coord.j) * 64.0 - origin.origin[2])};
-          ov_render::models::set_instance_group(state.groups, state.table, stone_group_key(chunk.coord.i, chunk.coord.j),
-                                                place, instances, 0);
+          ov_render::models::queue_set(state, stone_group_key(chunk.coord.i, chunk.coord.j), place, instances, 0);
           stones.placed[chunk.coord] = {grown.serial, origin.moves};
         });
       });
   std::erase_if(stones.placed, [&](const auto& entry) {
     if (stones.seen.contains(entry.first)) return false;
-    ov_render::models::remove_instance_group(state.groups, stone_group_key(entry.first.i, entry.first.j));
+    ov_render::models::queue_remove(state, stone_group_key(entry.first.i, entry.first.j));
     return true;
   });
 }

@@ -10,7 +10,7 @@
 #include "ov_world/cover/scatter.hpp"
 
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/draws.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_index.hpp"
 
@@ -69,7 +69,7 @@ struct CoverStones {
 // The frame sync's step: the rock models asked for once, the variants built once they are loaded, then one
 // instance group a chunk with grown cover (set even when it holds no stone), rebuilt when its cover or the
 // render origin changes, removed once the chunk or its cover is gone. Nothing while the play world backs the
-// menus or without the renderer's model state.
-void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+// menus or without the renderer's group edits.
+void sync_cover_stones(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups);
 
 }  // namespace ov_app::cover_stones

@@ -5,6 +5,7 @@
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_render/passes/models/groups.hpp"
+#include "ov_render/testing/model_fixture.hpp"
 #include "ov_world/cover/weights.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
@@ -78,7 +79,8 @@ TEST(CoverStones, StoneKindsAreTheCoverTablesStones) {
 // moves and removed with the chunk.
 struct StoneWorld {
   ov_ecs::World world;
-  ov_render::models::ModelState models;
+  ov_render::testing::HandedGroups handed;
+  ov_render::models::ModelState& models = handed.state;
   StoneWorld() {
     world.insert_resource(models::new_registry(std::nullopt));
     world.insert_resource(ov_world::MenusOnly{false});
@@ -89,7 +91,10 @@ struct StoneWorld {
     const auto found = models.groups.map.find(stone_group_key(i, j));
     return found == models.groups.map.end() ? nullptr : &found->second;
   }
-  void sync() { sync_cover_stones(world, &models); }
+  void sync() {
+    sync_cover_stones(world, handed.handed());
+    handed.apply();
+  }
 };
 
 ov_world::cover::CoverPlant plant(std::uint16_t kind, std::uint8_t variant, float x) {

@@ -7,7 +7,6 @@
 #include "ov_base/numeric.hpp"
 #include "ov_base/random.hpp"
 #include "ov_platform/jobs.hpp"
-#include "ov_render/passes/models/groups.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -252,8 +251,8 @@ std::optional<ov_render::models::ModelInstance> stream_stone_instance(const ov_w
   return inst;
 }
 
-void sync_stones(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
-  if (models == nullptr) return;
+void sync_stones(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups) {
+  if (groups == nullptr) return;
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
   if (!focus) return;
   StoneState& state = play_world.resource_mut<StoneState>();
@@ -285,14 +284,13 @@ void sync_stones(ov_ecs::World& play_world, ov_render::models::ModelState* model
     const ov_render::Vec3 offset{static_cast<float>(64.0 * static_cast<double>(coord.i) - origin.origin[0]),
                                  static_cast<float>(-origin.origin[1]),
                                  static_cast<float>(64.0 * static_cast<double>(coord.j) - origin.origin[2])};
-    ov_render::models::set_instance_group(models->groups, models->table, stream_stone_key(coord.i, coord.j), offset,
-                                          instances, 0);
+    ov_render::models::queue_set(*groups, stream_stone_key(coord.i, coord.j), offset, instances, 0);
     state.shown[coord] = {mask, origin.moves};
     state.foam_due = true;
   }
   std::erase_if(state.shown, [&](const auto& entry) {
     if (state.seen.contains(entry.first)) return false;
-    ov_render::models::remove_instance_group(models->groups, stream_stone_key(entry.first.i, entry.first.j));
+    ov_render::models::queue_remove(*groups, stream_stone_key(entry.first.i, entry.first.j));
     state.foam_due = true;
     return true;
   });

@@ -13,7 +13,7 @@
 #include "ov_platform/job_lane.hpp"
 #include "ov_render/passes/water/foam_hand_over.hpp"
 #include "ov_render/passes/models/instances.hpp"
-#include "ov_render/passes/models/prepare.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/region_map_set.hpp"
@@ -112,8 +112,8 @@ std::optional<ov_render::models::ModelInstance> stream_stone_instance(const ov_w
 
 // The frame sync's stream stones (in its water step): the parts table once the model has loaded, then each
 // chunk's near cells as one group, set again when its cells or the render origin change, removed once it has
-// none near. Nothing without the focus or the renderer's model state.
-void sync_stones(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+// none near. Nothing without the focus or the renderer's group edits.
+void sync_stones(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups);
 
 // The foam collars of the shown stones (chunks in key order, cells of their masks in bit order, stones in list
 // order), relative to `origin`: per stone a quad of half size 2.6 size on the water 12 mm over its surface,

@@ -6,6 +6,7 @@
 #include "ov_render/frame/foam_hand_over.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/models/groups.hpp"
+#include "ov_render/testing/model_fixture.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -164,7 +165,8 @@ TEST(StreamStoneGroups, AStoneStandsFromUnderTheBedToItsTopAboutItsPartsMiddle) 
 // The water step's stones over a play world without a renderer.
 struct StoneGroupsWorld {
   ov_ecs::World world;
-  ov_render::models::ModelState models;
+  ov_render::testing::HandedGroups handed;
+  ov_render::models::ModelState& models = handed.state;
   ov_ecs::Entity focus;
   StoneGroupsWorld() {
     world.insert_resource(models::new_registry(std::nullopt));
@@ -184,7 +186,10 @@ struct StoneGroupsWorld {
     }
     world.resource_mut<StoneState>().built[c] = {std::move(built), nullptr};
   }
-  void sync() { sync_stones(world, &models); }
+  void sync() {
+    sync_stones(world, handed.handed());
+    handed.apply();
+  }
 };
 
 TEST(StreamStoneGroups, OneGroupAChunkNearTheFocusSetAgainOnlyOnChange) {

@@ -107,7 +107,7 @@ void sync_door_groups(Interiors& state, const ov_ecs::World& world, const models
                       GroupTarget& target) {
   for (const ov_ecs::Entity chunk : stale_door_chunks(state)) {
     state.door_groups.erase(chunk);
-    ov_render::models::remove_instance_group(target.groups, door_group_key(chunk));
+    ov_render::models::queue_remove(target.groups, door_group_key(chunk));
     ++target.changes;
   }
   const std::optional<ov_world::ChunkCoord> focus = focus_chunk(state);
@@ -119,7 +119,7 @@ void sync_door_groups(Interiors& state, const ov_ecs::World& world, const models
     const auto built = state.door_groups.find(chunk);
     if (built != state.door_groups.end() && !state.fresh.contains(chunk)) {
       if (built->second != moves) {
-        ov_render::models::set_group_offset(target.groups, door_group_key(chunk), offset);
+        ov_render::models::queue_offset(target.groups, door_group_key(chunk), offset);
         built->second = moves;
       }
       continue;
@@ -127,8 +127,7 @@ void sync_door_groups(Interiors& state, const ov_ecs::World& world, const models
     const auto* content = world.contains(chunk) ? world.get<ov_world::chunk_data::ChunkContent>(chunk) : nullptr;
     if (content == nullptr) continue;
     const Built made = door_instances(state, *content->data(), registry);
-    ov_render::models::set_instance_group(target.groups, target.table, door_group_key(chunk), offset,
-                                          state.scratch_instances, 0);
+    ov_render::models::queue_set(target.groups, door_group_key(chunk), offset, state.scratch_instances, 0);
     ++target.changes;
     state.door_groups[chunk] = moves;
     if (!made.swinging && made.resolved) state.fresh.erase(chunk);
@@ -140,7 +139,7 @@ void sync_fitting_groups(Interiors& state, const ov_ecs::World& world, const mod
   for (const std::uint32_t id : stale_fitting_interiors(state)) {
     state.fitting_groups.erase(id);
     state.dirty_interiors.erase(id);
-    ov_render::models::remove_instance_group(target.groups, fitting_group_key(id));
+    ov_render::models::queue_remove(target.groups, fitting_group_key(id));
     ++target.changes;
   }
   const std::uint32_t moves = target.origin.moves;
@@ -156,7 +155,7 @@ void sync_fitting_groups(Interiors& state, const ov_ecs::World& world, const mod
     const auto built = state.fitting_groups.find(id);
     if (built != state.fitting_groups.end() && !state.dirty_interiors.contains(id)) {
       if (built->second != moves) {
-        ov_render::models::set_group_offset(target.groups, fitting_group_key(id), offset);
+        ov_render::models::queue_offset(target.groups, fitting_group_key(id), offset);
         built->second = moves;
       }
       continue;
@@ -167,8 +166,7 @@ void sync_fitting_groups(Interiors& state, const ov_ecs::World& world, const mod
     state.scratch_instances.clear();
     models::append_placement_instances(state.scratch_instances, fittings,
                                        models::model_table(registry, data.model_names), nullptr);
-    ov_render::models::set_instance_group(target.groups, target.table, fitting_group_key(id), offset,
-                                          state.scratch_instances, 0);
+    ov_render::models::queue_set(target.groups, fitting_group_key(id), offset, state.scratch_instances, 0);
     ++target.changes;
     state.fitting_groups[id] = moves;
     if (state.scratch_instances.size() == fittings.size()) {

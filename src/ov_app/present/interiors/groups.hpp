@@ -12,7 +12,7 @@
 #include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 #include "ov_world/origin.hpp"
 
 #include <cstdint>
@@ -37,10 +37,9 @@ std::vector<ov_ecs::Entity> stale_door_chunks(const Interiors& state);
 // The interiors whose fitting group must go: no longer shown.
 std::vector<std::uint32_t> stale_fitting_interiors(const Interiors& state);
 
-// Where the groups go, and the render origin they are placed against.
+// Where the groups go (as edits of the renderer's groups), and the render origin they are placed against.
 struct GroupTarget {
-  ov_render::models::Groups& groups;
-  const ov_render::models::ModelTable& table;
+  ov_render::models::GroupEdits& groups;
   const ov_world::origin::RenderOrigin& origin;
   std::uint64_t& changes;  // raised once for every group set or removed
 };

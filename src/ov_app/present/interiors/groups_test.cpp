@@ -2,6 +2,7 @@
 
 #include "ov_app/present/interiors/index.hpp"
 #include "ov_app/testing/stub_models.hpp"
+#include "ov_render/testing/model_fixture.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -25,8 +26,8 @@ struct DoorGroupsWorld : ::testing::Test {
   ov_ecs::World world;
   models::ModelRegistry registry = models::new_registry(std::nullopt);
   Interiors state;
-  ov_render::models::Groups groups;
-  ov_render::models::ModelTable table;
+  ov_render::testing::HandedGroups handed;
+  ov_render::models::Groups& groups = handed.state.groups;
   ov_world::origin::RenderOrigin origin;
   std::uint64_t changes = 0;
 
@@ -56,9 +57,10 @@ struct DoorGroupsWorld : ::testing::Test {
     return e;
   }
   void sync() {
-    GroupTarget target{groups, table, origin, changes};
+    GroupTarget target{handed.edits, origin, changes};
     sync_door_groups(state, world, registry, target);
     sync_fitting_groups(state, world, registry, target);
+    handed.apply();
   }
   const ov_render::models::InstanceGroup* group(std::uint64_t key) const {
     const auto it = groups.map.find(key);

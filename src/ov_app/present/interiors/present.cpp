@@ -64,9 +64,8 @@ void present(Interiors& state, const ov_ecs::World& world, const ov_render::mode
   const ov_world::origin::RenderOrigin origin = world.resource<ov_world::origin::RenderOrigin>();
 
   note_in_range(state);
-  if (interiors_hand.models != nullptr) {
-    ov_render::models::ModelState& models = interiors_hand.models->state;
-    GroupTarget target{models.groups, models.table, origin, interiors_hand.model_changes};
+  if (interiors_hand.groups != nullptr) {
+    GroupTarget target{*interiors_hand.groups, origin, interiors_hand.model_changes};
     sync_door_groups(state, world, registry, target);
     sync_fitting_groups(state, world, registry, target);
   }

@@ -3,7 +3,7 @@
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/props/props_hand_over.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -45,14 +45,14 @@ std::optional<std::vector<ov_render::models::ModelInstance>> menu_scene_instance
   return instances;
 }
 
-void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
+void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups) {
   menu_scene::MenuScene* scene = play_world.get_resource_mut<menu_scene::MenuScene>();
-  if (scene == nullptr || models == nullptr) return;
-  ov_render::models::ModelState& state = *models;
+  if (scene == nullptr || groups == nullptr) return;
+  ov_render::models::GroupEdits& state = *groups;
   if (!play_world.resource<ov_world::MenusOnly>().value) {
     if (scene->uploaded != 0) {
       scene->uploaded = 0;
-      ov_render::models::remove_instance_group(state.groups, kMenuSceneGroup);
+      ov_render::models::queue_remove(state, kMenuSceneGroup);
     }
     return;
   }
@@ -67,7 +67,7 @@ void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::ModelState* m
   const ov_world::WorldPos& at = menu_scene::kSceneOrigin;
   const ov_render::Vec3 offset{static_cast<float>(at.x - origin.origin[0]), static_cast<float>(at.y - origin.origin[1]),
                                static_cast<float>(at.z - origin.origin[2])};
-  ov_render::models::set_instance_group(state.groups, state.table, kMenuSceneGroup, offset, *instances, 0);
+  ov_render::models::queue_set(state, kMenuSceneGroup, offset, *instances, 0);
   scene->uploaded = static_cast<std::uint32_t>(instances->size());
   scene->generation = origin.moves;
   if (lights::LightSet* set = play_world.get_resource_mut<lights::LightSet>()) {
@@ -85,10 +85,10 @@ void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::ModelState* m
 void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& hand_over,
                       const ov_render::models::ImpostorBake* bake) {
   if (!hand_over) return;
-  models::ModelTarget target{hand_over->models, hand_over->instance_changes, bake};
+  models::ModelTarget target{hand_over->models, hand_over->groups, hand_over->instance_changes, bake};
   models::sync_models(play_world, target);
-  sync_menu_scene(play_world, &hand_over->models.state);
-  presenters::sync_presented_models(play_world, &hand_over->models.state);
+  sync_menu_scene(play_world, &hand_over->groups);
+  presenters::sync_presented_models(play_world, &hand_over->groups);
 }
 
 }  // namespace ov_app::menu_scene

@@ -34,8 +34,9 @@ std::optional<std::vector<ov_render::models::ModelInstance>> menu_scene_instance
     const menu_scene::MenuSceneData& data, const models::ModelRegistry& registry);
 
 // Behind the menus, sets the scene's group once all its models have loaded (again when the render origin
-// moves), with its lamps; out of the menus, removes it once. Nothing without a model record.
-void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+// moves), with its lamps; out of the menus, removes it once; as group edits. Nothing without a model record
+// (no edits).
+void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups);
 
 // One frame's step over the handed model record (none: nothing is done and the registry keeps what it
 // queued), baking impostors with `bake` when given.

@@ -3,6 +3,7 @@
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_assets/paths.hpp"
 #include "ov_render/passes/models/groups.hpp"
+#include "ov_render/testing/model_fixture.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 
@@ -17,7 +18,8 @@ namespace {
 // A play world behind the menus with a loaded scene of 2 stones, 3 trees and 1 wood, its models not loaded.
 struct MenuWorld {
   ov_ecs::World world;
-  ov_render::models::ModelState models;
+  ov_render::testing::HandedGroups handed;
+  ov_render::models::ModelState& models = handed.state;
 
   MenuWorld() {
     menu_scene::MenuSceneData data;
@@ -46,17 +48,21 @@ struct MenuWorld {
     const auto found = models.groups.map.find(kMenuSceneGroup);
     return found == models.groups.map.end() ? nullptr : &found->second;
   }
+  void sync() {
+    sync_menu_scene(world, handed.handed());
+    handed.apply();
+  }
   std::uint32_t uploaded() { return world.resource<menu_scene::MenuScene>().uploaded; }
 };
 
 TEST(SyncMenuScene, WaitsForEveryModelThenHoldsPlacementsAndGround) {
   MenuWorld w;
   for (std::size_t k = 0; k < 4; ++k) w.load(k);
-  sync_menu_scene(w.world, &w.models);
+  w.sync();
   EXPECT_EQ(w.group(), nullptr) << "the ground is still loading";
   EXPECT_EQ(w.uploaded(), 0u);
   w.load(4);
-  sync_menu_scene(w.world, &w.models);
+  w.sync();
   ASSERT_NE(w.group(), nullptr);
   EXPECT_EQ(w.group()->instances.size(), 2u + 3u + 1u + 1u);
   EXPECT_EQ(w.uploaded(), 7u);
@@ -74,18 +80,18 @@ TEST(SyncMenuScene, WaitsForEveryModelThenHoldsPlacementsAndGround) {
 TEST(SyncMenuScene, FollowsTheOriginAndLeavesOnce) {
   MenuWorld w;
   for (std::size_t k = 0; k < 5; ++k) w.load(k);
-  sync_menu_scene(w.world, &w.models);
+  w.sync();
   const std::uint64_t changes = w.models.groups.changes;
-  sync_menu_scene(w.world, &w.models);
+  w.sync();
   EXPECT_EQ(w.models.groups.changes, changes) << "nothing new: nothing set";
   w.world.insert_resource(ov_world::origin::RenderOrigin{{19328.0, 0.0, 19328.0}, 4});
-  sync_menu_scene(w.world, &w.models);
+  w.sync();
   EXPECT_EQ(w.group()->offset, (ov_render::Vec3{32.0f, 0.0f, 32.0f})) << "rebuilt in the frame the origin moved";
   EXPECT_EQ(w.world.resource<menu_scene::MenuScene>().generation, 4u);
   w.world.insert_resource(ov_world::MenusOnly{false});
   const std::uint64_t before = w.models.groups.changes;
-  sync_menu_scene(w.world, &w.models);
-  sync_menu_scene(w.world, &w.models);
+  w.sync();
+  w.sync();
   EXPECT_EQ(w.group(), nullptr);
   EXPECT_EQ(w.models.groups.changes, before + 1) << "removed exactly once";
   EXPECT_EQ(w.uploaded(), 0u);

@@ -7,7 +7,6 @@
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <utility>
@@ -15,10 +14,6 @@
 namespace ov_app::models {
 
 namespace rm = ov_render::models;
-
-std::size_t slots_in_use(const rm::ModelTable& table) {
-  return static_cast<std::size_t>(std::count_if(table.begin(), table.end(), [](const rm::ModelSlot& s) { return s.filled; }));
-}
 
 void upload_static_model(ModelTarget& target, std::string_view path, std::uint32_t slot,
                          const ov_assets::model::Model& model, const TextureSlots& pictures) {
@@ -43,15 +38,12 @@ void upload_static_model(ModelTarget& target, std::string_view path, std::uint32
 }
 
 void free_queued(ModelRegistry& registry, ModelTarget& target) {
-  rm::ModelTable& table = target.models.state.table;
   std::vector<std::uint32_t> slots = std::exchange(registry.slots_to_free, {});
   for (const std::uint32_t slot : slots) {
     ++target.changes;
-    if (slot < table.size()) rm::free_slot(table[slot]);
+    rm::release_slot(target.models, slot);
   }
-  const std::uint64_t before = target.models.state.groups.changes;
-  remove_queued_groups(registry, target.models.state.groups);
-  target.changes += target.models.state.groups.changes - before;
+  target.changes += remove_queued_groups(registry, target.groups);
 }
 
 std::size_t upload_ready(ModelRegistry& registry, ModelTarget& target) {
@@ -86,10 +78,7 @@ void sync_models(ov_ecs::World& world, ModelTarget& target) {
   free_queued(*registry, target);
   upload_ready(*registry, target);
   if (origin == nullptr || regions == nullptr || places == nullptr) return;
-  rm::Groups& groups = target.models.state.groups;
-  const std::uint64_t before = groups.changes;
-  update_chunk_groups(*registry, world, {*origin, *regions, *places}, groups, target.models.state.table);
-  target.changes += groups.changes - before;
+  target.changes += update_chunk_groups(*registry, world, {*origin, *regions, *places}, target.groups);
 }
 
 }  // namespace ov_app::models

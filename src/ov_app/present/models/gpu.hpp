@@ -26,13 +26,11 @@ namespace ov_app::models {
 
 // The renderer's side of the step, borrowed for one call.
 struct ModelTarget {
-  ov_render::models::Models& models;
+  ov_render::models::Models& models;  // filled and emptied only through `write_slot` and `release_slot`
+  ov_render::models::GroupEdits& groups;
   std::uint64_t& changes;             // the renderer's model change count (part of the casters' generation)
   const ov_render::models::ImpostorBake* bake = nullptr;  // none: no part gets an impostor
 };
-
-// How many slots of the table are filled.
-std::size_t slots_in_use(const ov_render::models::ModelTable& table);
 
 // Packs the model of `path` with its decoded pictures and has the renderer's side write it into slot `slot`
 // of the table (`ov_render::models::write_slot`: the table grows with empty positions as needed, what the
@@ -42,7 +40,7 @@ void upload_static_model(ModelTarget& target, std::string_view path, std::uint32
                          const ov_assets::model::Model& model, const TextureSlots& textures);
 
 // Empties the slots the registry queued (numbers past the table are ignored), one change per number, and
-// removes the queued groups; both lists are left empty.
+// hands the removal of the queued groups over, one change each; both lists are left empty.
 void free_queued(ModelRegistry& registry, ModelTarget& target);
 
 // Uploads every `Ready` entry (it becomes `Loaded` first, then its content is taken out and written); an entry
@@ -50,7 +48,7 @@ void free_queued(ModelRegistry& registry, ModelTarget& target);
 std::size_t upload_ready(ModelRegistry& registry, ModelTarget& target);
 
 // The step "sync models": frees what the registry queued, uploads what is ready, then builds the chunks'
-// groups that can be built and re-bases the built ones. Without a registry it does nothing; without the
+// groups that can be built and re-bases the built ones (as group edits, one change for each group set). Without a registry it does nothing; without the
 // render origin, region map or places (a play world not built for the game) it stops after the uploads.
 void sync_models(ov_ecs::World& world, ModelTarget& target);
 

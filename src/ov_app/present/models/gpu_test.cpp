@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -63,7 +64,13 @@ struct GpuFixture {
   std::unique_ptr<ov_render::Renderer>& r = shared_gpu().r;
   rm::Models& models = shared_gpu().models;
   std::uint64_t changes = 0;
-  ModelTarget target{models, changes};
+  rm::GroupEdits edits;
+  ModelTarget target{models, edits, changes};
+  // The step, then its group edits applied as the renderer's prepare step does.
+  void sync(ov_ecs::World& world) {
+    sync_models(world, target);
+    rm::apply_group_edits(models.state.groups, models.state.table, edits);
+  }
 
   std::vector<std::byte> read(const ov_gpu::Buffer& buffer) {
     return ov_render::testing::read_buffer(*r, buffer, buffer.size());
@@ -236,7 +243,9 @@ TEST(ModelGpu, DefaultTexelsWhileNoSlotIsInUseAndFreeingCountsEveryNumber) {
   upload_static_model(f.target, "baked/b.glb", 3, mesh_model(3, {0, 1, 2}), {});
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 0u);
   ASSERT_EQ(f.models.state.table.size(), 4u);
-  EXPECT_EQ(slots_in_use(f.models.state.table), 2u);
+  EXPECT_EQ(std::count_if(f.models.state.table.begin(), f.models.state.table.end(),
+                          [](const rm::ModelSlot& slot) { return slot.filled; }),
+            2);
 
   f.changes = 0;
   registry.slots_to_free = {0, 0, 99};
@@ -367,7 +376,7 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
     SampleWorld w(c.coord);
     f.models.state.groups = {};
     f.changes = 0;
-    sync_models(w.world, f.target);
+    f.sync(w.world);
     const ModelRegistry& registry = w.registry();
     EXPECT_EQ(registry.entries.size(), 19u) << "the kit and 18 oaks";
     for (const auto& [path, entry] : registry.entries) {
@@ -389,7 +398,7 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
 
     const std::uint64_t groups_changes = f.models.state.groups.changes;
     w.world.resource_mut<ov_world::origin::RenderOrigin>() = {{128, 0, -128}, 1};
-    sync_models(w.world, f.target);
+    f.sync(w.world);
     EXPECT_EQ(f.models.state.groups.changes, groups_changes) << "a re-base writes no instance";
     EXPECT_EQ(it->second.offset[0], c.coord.i * 64.0f - 128.0f);
   }
@@ -426,15 +435,15 @@ TEST(SyncModels, AModelMadeReadyAfterAnUploadOfNoneIsUploadedByTheNext) {
 TEST(SyncModels, AChunkWaitsForItsModelsAndItsGroupGoesWithIt) {
   GpuFixture f;
   SampleWorld w({0, 0}, false);
-  sync_models(w.world, f.target);
+  f.sync(w.world);
   EXPECT_TRUE(f.models.state.groups.map.empty()) << "every model is still loading";
   EXPECT_EQ(f.changes, 0u);
   for (auto& [path, entry] : w.registry().entries) fail_model(w.registry(), path, entry.slot, "not found");
-  sync_models(w.world, f.target);
+  f.sync(w.world);
   ASSERT_EQ(f.models.state.groups.map.size(), 1u) << "failed models do not hold the chunk back";
   EXPECT_TRUE(f.models.state.groups.map.begin()->second.instances.empty());
   release_chunk_models(w.registry(), w.chunk.to_bits());
-  sync_models(w.world, f.target);
+  f.sync(w.world);
   EXPECT_TRUE(f.models.state.groups.map.empty());
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }

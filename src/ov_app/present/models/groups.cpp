@@ -119,13 +119,16 @@ void append_grove_glowcaps(std::vector<ov_render::models::ModelInstance>& out, c
   }
 }
 
-void remove_queued_groups(ModelRegistry& registry, ov_render::models::Groups& groups) {
-  for (const std::uint64_t key : registry.groups_to_remove) ov_render::models::remove_instance_group(groups, key);
+std::size_t remove_queued_groups(ModelRegistry& registry, ov_render::models::GroupEdits& groups) {
+  for (const std::uint64_t key : registry.groups_to_remove) ov_render::models::queue_remove(groups, key);
+  const std::size_t removed = registry.groups_to_remove.size();
   registry.groups_to_remove.clear();
+  return removed;
 }
 
-void update_chunk_groups(ModelRegistry& registry, const ov_ecs::World& world, const GroupInputs& inputs,
-                         ov_render::models::Groups& groups, const ov_render::models::ModelTable& table) {
+std::size_t update_chunk_groups(ModelRegistry& registry, const ov_ecs::World& world, const GroupInputs& inputs,
+                                ov_render::models::GroupEdits& groups) {
+  std::size_t set = 0;
   refresh_glow_cache(registry, inputs.regions);
   const std::uint32_t moves = inputs.origin.moves;
   std::vector<ov_render::models::ModelInstance> instances;
@@ -137,9 +140,8 @@ void update_chunk_groups(ModelRegistry& registry, const ov_ecs::World& world, co
     const ov_world::ChunkCoord coord = chunk->coord;
     if (uses.group_built != 0) {
       if (uses.stamp == moves) continue;
-      if (groups.map.contains(key)) {
-        ov_render::models::set_group_offset(groups, key, chunk_offset(coord, inputs.origin));
-      }
+      // Only a group that is there takes the offset.
+      ov_render::models::queue_offset(groups, key, chunk_offset(coord, inputs.origin));
       uses.stamp = moves;
       continue;
     }
@@ -162,10 +164,12 @@ void update_chunk_groups(ModelRegistry& registry, const ov_ecs::World& world, co
     append_placement_instances(instances, data->placements, models, light ? &*light : nullptr);
     if (has_cave_glows) append_cave_glowcaps(instances, registry, cell->second, coord);
     if (spots != nullptr) append_grove_glowcaps(instances, registry, *spots, coord);
-    ov_render::models::set_instance_group(groups, table, key, chunk_offset(coord, inputs.origin), instances, 0);
+    ov_render::models::queue_set(groups, key, chunk_offset(coord, inputs.origin), instances, 0);
+    ++set;
     uses.group_built = 1;
     uses.stamp = moves;
   }
+  return set;
 }
 
 }  // namespace ov_app::models

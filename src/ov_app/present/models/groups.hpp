@@ -12,7 +12,7 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/places/places.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
 
@@ -51,12 +51,13 @@ struct GroupInputs {
   const places::Places& places;
 };
 
-// Removes the groups the registry queued for removal from `groups`.
-void remove_queued_groups(ModelRegistry& registry, ov_render::models::Groups& groups);
+// Hands the removal of the groups the registry queued over as edits; gives how many.
+std::size_t remove_queued_groups(ModelRegistry& registry, ov_render::models::GroupEdits& groups);
 
-// Builds the groups of chunks whose models are all in, and re-bases built groups after an origin move.
-// `world` gives each chunk entity's coordinate and content; `table` is the renderer's model table.
-void update_chunk_groups(ModelRegistry& registry, const ov_ecs::World& world, const GroupInputs& inputs,
-                         ov_render::models::Groups& groups, const ov_render::models::ModelTable& table);
+// Builds the groups of chunks whose models are all in, and re-bases built groups after an origin move, as
+// edits of the renderer's groups. `world` gives each chunk entity's coordinate and content. Gives how many
+// groups it set.
+std::size_t update_chunk_groups(ModelRegistry& registry, const ov_ecs::World& world, const GroupInputs& inputs,
+                                ov_render::models::GroupEdits& groups);
 
 }  // namespace ov_app::models

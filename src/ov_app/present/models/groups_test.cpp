@@ -2,6 +2,7 @@
 
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/testing/stub_models.hpp"
+#include "ov_render/testing/model_fixture.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -47,8 +48,8 @@ struct GroupsFixture : ::testing::Test {
   places::Places places;
   ov_world::regions::RegionMapSet regions;
   ov_world::origin::RenderOrigin origin;
-  ov_render::models::Groups groups;
-  ov_render::models::ModelTable table;
+  ov_render::testing::HandedGroups handed;
+  ov_render::models::Groups& groups = handed.state.groups;
 
   GroupsFixture() {
     places.towns_done = true;
@@ -75,7 +76,12 @@ struct GroupsFixture : ::testing::Test {
     registry.chunk_uses[e.to_bits()] = {paths, 0, 0};
     return e;
   }
-  void sync() { update_chunk_groups(registry, world, {origin, regions, places}, groups, table); }
+  // Gives how many groups the step set, as it counts them for the casters' generation.
+  std::size_t sync() {
+    const std::size_t set = update_chunk_groups(registry, world, {origin, regions, places}, handed.edits);
+    handed.apply();
+    return set;
+  }
   const ov_render::models::InstanceGroup* group(ov_ecs::Entity e) {
     const auto it = groups.map.find(e.to_bits());
     return it == groups.map.end() ? nullptr : &it->second;
@@ -94,7 +100,7 @@ TEST_F(GroupsFixture, AGroupWaitsForEveryModelThenIsBuiltOnceAndOnlyReBased) {
   sync();
   EXPECT_EQ(group(e), nullptr) << "the oak is still loading";
   fail_model(registry, "baked/tree/oak-1.glb", find_entry(registry, "baked/tree/oak-1.glb")->slot, "not found");
-  sync();
+  EXPECT_EQ(sync(), 1u);
   ASSERT_NE(group(e), nullptr) << "a failed model does not hold the chunk back";
   EXPECT_EQ(group(e)->instances.size(), 2u) << "the oak's placement is left out";
   EXPECT_EQ(group(e)->offset, (ov_render::Vec3{3 * 64 - 128, 0, -2 * 64 + 64}));
@@ -102,7 +108,7 @@ TEST_F(GroupsFixture, AGroupWaitsForEveryModelThenIsBuiltOnceAndOnlyReBased) {
   EXPECT_EQ(registry.chunk_uses.at(e.to_bits()).group_built, 1u);
   const std::uint64_t changes = groups.changes;
 
-  sync();
+  EXPECT_EQ(sync(), 0u);
   EXPECT_EQ(groups.changes, changes) << "nothing is done while the origin stays";
   origin.origin = {192, 0, -64};
   ++origin.moves;
@@ -114,7 +120,8 @@ TEST_F(GroupsFixture, AGroupWaitsForEveryModelThenIsBuiltOnceAndOnlyReBased) {
   EXPECT_EQ(registry.chunk_uses.at(e.to_bits()).stamp, 1u);
 
   release_chunk_models(registry, e.to_bits());
-  remove_queued_groups(registry, groups);
+  EXPECT_EQ(remove_queued_groups(registry, handed.edits), 1u);
+  handed.apply();
   EXPECT_EQ(group(e), nullptr);
 }
 

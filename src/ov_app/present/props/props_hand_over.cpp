@@ -1,7 +1,6 @@
 #include "ov_app/present/props/props_hand_over.hpp"
 
 #include "ov_app/present/props/graves.hpp"
-#include "ov_render/passes/models/groups.hpp"
 #include "ov_world/origin.hpp"
 
 #include <array>
@@ -28,24 +27,24 @@ ov_render::models::ModelInstance prop_instance(const PropInstance& prop, const s
 namespace {
 
 // Sets the moving group of `key` from the props, or removes it when there are none.
-void hand_moving(ov_render::models::ModelState& state, std::uint64_t key,
+void hand_moving(ov_render::models::GroupEdits& groups, std::uint64_t key,
                  const std::vector<PropInstance>& props, const std::array<double, 3>& origin,
                  std::vector<ov_render::models::ModelInstance>& scratch) {
   if (props.empty()) {
-    ov_render::models::remove_moving_group(state.groups, key);
+    ov_render::models::queue_remove_moving(groups, key);
     return;
   }
   scratch.clear();
   for (const PropInstance& p : props) scratch.push_back(prop_instance(p, origin));
-  ov_render::models::set_moving_group(state.groups, state.table, key, {0.0f, 0.0f, 0.0f}, scratch);
+  ov_render::models::queue_moving(groups, key, {0.0f, 0.0f, 0.0f}, scratch);
 }
 
 }  // namespace
 
-void sync_presented_models(ov_ecs::World& play_world, ov_render::models::ModelState* models) {
+void sync_presented_models(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups) {
   const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
-  if (models == nullptr || origin == nullptr) return;
-  ov_render::models::ModelState& state = *models;
+  if (groups == nullptr || origin == nullptr) return;
+  ov_render::models::GroupEdits& state = *groups;
   std::vector<ov_render::models::ModelInstance> scratch;
   if (auto* props = play_world.get_resource_mut<Presenters>()) {
     hand_moving(state, kPropsGroup, props->props, origin->origin, scratch);
@@ -58,15 +57,16 @@ void sync_presented_models(ov_ecs::World& play_world, ov_render::models::ModelSt
                                static_cast<float>(graves->anchor[2] - origin->origin[2])};
   if (std::exchange(graves->settled_changed, false)) {
     if (graves->settled.empty()) {
-      ov_render::models::remove_instance_group(state.groups, kGravesGroup);
+      ov_render::models::queue_remove(state, kGravesGroup);
     } else {
       scratch.clear();
       // The settled graves lie about the anchor: their own positions are zero.
       for (const PropInstance& p : graves->settled) scratch.push_back(prop_instance(p, {0.0, 0.0, 0.0}));
-      ov_render::models::set_instance_group(state.groups, state.table, kGravesGroup, offset, scratch, 0);
+      ov_render::models::queue_set(state, kGravesGroup, offset, scratch, 0);
     }
-  } else if (!graves->settled.empty() && state.groups.map.contains(kGravesGroup)) {
-    ov_render::models::set_group_offset(state.groups, kGravesGroup, offset);
+  } else if (!graves->settled.empty()) {
+    // Only a group that is there takes the offset.
+    ov_render::models::queue_offset(state, kGravesGroup, offset);
   }
   hand_moving(state, kRisingGravesGroup, graves->rising, origin->origin, scratch);
 }

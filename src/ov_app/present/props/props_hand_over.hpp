@@ -1,12 +1,12 @@
 // This file defines the props' and graves' part of the frame sync's step "sync models"
 // (menu/models_hand_over.hpp): the presenters' moving models and the graves, as instance groups of the
-// renderer's model record. Main thread only.
+// renderer's model record, handed as group edits. Main thread only.
 #pragma once
 
 #include "ov_app/present/props/props.hpp"
 #include "ov_ecs/world.hpp"
 #include "ov_render/passes/models/instances.hpp"
-#include "ov_render/passes/models/prepare.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +26,7 @@ ov_render::models::ModelInstance prop_instance(const PropInstance& prop, const s
 // The presenters' props as one moving group, removed while there are none (their count kept as uploaded);
 // the settled graves as one group about their anchor, set again only when the graves presenter changed them
 // and otherwise moved with the render origin (the change count untouched), and the rising graves as a moving
-// group. Nothing without a model record or a render origin.
-void sync_presented_models(ov_ecs::World& play_world, ov_render::models::ModelState* models);
+// group. Nothing without a model record (no edits) or a render origin.
+void sync_presented_models(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups);
 
 }  // namespace ov_app::presenters

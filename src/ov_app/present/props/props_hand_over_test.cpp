@@ -3,6 +3,7 @@
 #include "ov_app/present/props/graves.hpp"
 #include "ov_app/present/props/props.hpp"
 #include "ov_render/passes/models/groups.hpp"
+#include "ov_render/testing/model_fixture.hpp"
 #include "ov_world/origin.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,12 @@ presenters::PropInstance prop(std::array<double, 3> pos, std::uint32_t id, std::
 
 struct PresentedWorld {
   ov_ecs::World world;
-  ov_render::models::ModelState models;
+  ov_render::testing::HandedGroups handed;
+  ov_render::models::ModelState& models = handed.state;
+  void sync() {
+    sync_presented_models(world, handed.handed());
+    handed.apply();
+  }
   PresentedWorld() {
     world.insert_resource(ov_world::origin::RenderOrigin{{20000.0, 10.0, 30000.0}, 1});
     world.insert_resource(presenters::Presenters{});
@@ -46,7 +52,7 @@ TEST(SyncPresentedModels, PropsMoveAsOneGroupAboutTheOriginUntilThereAreNone) {
   auto& props = w.world.resource_mut<presenters::Presenters>();
   props.props = {prop({20004.5, 11.0, 29990.0}, 41), prop({20000.0, 10.0, 30000.0}, 7, presenters::kChestFlags)};
   const std::uint64_t changes = w.models.groups.changes;
-  sync_presented_models(w.world, &w.models);
+  w.sync();
   const ov_render::models::InstanceGroup* group = w.group(kPropsGroup);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(group->moving, 1u);
@@ -63,10 +69,10 @@ TEST(SyncPresentedModels, PropsMoveAsOneGroupAboutTheOriginUntilThereAreNone) {
   EXPECT_EQ(m.cave_glow, 0.0f);
   EXPECT_EQ(prop_instance(props.props[1], {20000.0, 10.0, 30000.0}).kit_surface, presenters::kChestFlags);
   props.props.clear();
-  sync_presented_models(w.world, &w.models);
+  w.sync();
   EXPECT_EQ(w.group(kPropsGroup), nullptr);
   EXPECT_EQ(props.uploaded, 0u);
-  sync_presented_models(w.world, &w.models);  // removing an absent group is harmless
+  w.sync();  // removing an absent group is harmless
   EXPECT_EQ(w.group(kPropsGroup), nullptr);
 }
 
@@ -78,7 +84,7 @@ TEST(SyncPresentedModels, SettledGravesAreSetWhenChangedAndOtherwiseOnlyFollowTh
   graves.rising = {prop({20101.0, 12.0, 30049.0}, 9)};
   graves.settled_changed = true;
   std::uint64_t changes = w.models.groups.changes;
-  sync_presented_models(w.world, &w.models);
+  w.sync();
   const ov_render::models::InstanceGroup* settled = w.group(kGravesGroup);
   ASSERT_NE(settled, nullptr);
   EXPECT_EQ(settled->moving, 0u);
@@ -95,7 +101,7 @@ TEST(SyncPresentedModels, SettledGravesAreSetWhenChangedAndOtherwiseOnlyFollowTh
   changes = w.models.groups.changes;
   const std::vector<ov_render::models::RenderInstance> before = settled->instances;
   graves.rising.clear();
-  sync_presented_models(w.world, &w.models);
+  w.sync();
   settled = w.group(kGravesGroup);
   ASSERT_NE(settled, nullptr);
   EXPECT_EQ(settled->offset, (ov_render::Vec3{36.0f, 2.0f, 50.0f}));
@@ -107,8 +113,8 @@ TEST(SyncPresentedModels, SettledGravesAreSetWhenChangedAndOtherwiseOnlyFollowTh
   // Every grave gone: the group is removed once.
   graves.settled.clear();
   graves.settled_changed = true;
-  sync_presented_models(w.world, &w.models);
-  sync_presented_models(w.world, &w.models);
+  w.sync();
+  w.sync();
   EXPECT_EQ(w.group(kGravesGroup), nullptr);
   EXPECT_EQ(w.models.groups.changes, changes + 1);
 }

@@ -445,12 +445,11 @@ void sync_ice(ov_ecs::World& world, double dt) {
   world.insert_resource(std::move(ice));
 }
 
-void hand_over(Ice& ice, ov_render::models::Groups& groups, const ov_render::models::ModelTable& table,
-               const std::array<double, 3>& origin) {
+void hand_over(Ice& ice, ov_render::models::GroupEdits& groups, const std::array<double, 3>& origin) {
   ice.handed_over = 0;
   const auto hand = [&](const std::vector<WorldModelInstance>& list, std::uint64_t key, bool& held) {
     if (list.empty()) {
-      if (held) ov_render::models::remove_moving_group(groups, key);
+      if (held) ov_render::models::queue_remove_moving(groups, key);
       held = false;
       return;
     }
@@ -472,7 +471,7 @@ void hand_over(Ice& ice, ov_render::models::Groups& groups, const ov_render::mod
       m.part = w.part;
       ice.scratch.push_back(m);
     }
-    ov_render::models::set_moving_group(groups, table, key, {0.0f, 0.0f, 0.0f}, ice.scratch);
+    ov_render::models::queue_moving(groups, key, {0.0f, 0.0f, 0.0f}, ice.scratch);
     ice.handed_over += list.size();
     held = true;
   };
@@ -486,8 +485,7 @@ void ice_handover(ov_ecs::World& world, const ov_render::models::MovingHandOver&
   Ice* ice = world.get_resource_mut<Ice>();
   if (ice == nullptr) return;
   const auto& origin = world.resource<ov_world::origin::RenderOrigin>();
-  ov_render::models::ModelState& state = models.models->state;
-  hand_over(*ice, state.groups, state.table, origin.origin);
+  hand_over(*ice, models.groups, origin.origin);
 }
 
 }  // namespace ov_app::ice

@@ -12,7 +12,7 @@
 
 #include "ov_app/present/effects/effects.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 #include "ov_render/passes/models/instances.hpp"
 #include "ov_render/passes/models/moving_hand_over.hpp"
 #include "ov_sim/fighting.hpp"
@@ -213,9 +213,8 @@ void sync_ice(ov_ecs::World& world, double dt);
 // The frame sync's hand-over: each list, shards, bursts and bodies in that order, made relative to `origin`
 // and set as its moving instance group (the previous frame's transforms kept where an instance matches);
 // a list that empties removes its group once. `handed_over` counts the instances handed this frame.
-void hand_over(Ice& ice, ov_render::models::Groups& groups, const ov_render::models::ModelTable& table,
-               const std::array<double, 3>& origin);
-// The same in the frame sync, over the renderer's model state (nothing before the model record is made).
+void hand_over(Ice& ice, ov_render::models::GroupEdits& groups, const std::array<double, 3>& origin);
+// The same in the frame sync, as edits of the renderer's groups (nothing before the model record is made).
 void ice_handover(ov_ecs::World& world, const ov_render::models::MovingHandOver& models);
 
 }  // namespace ov_app::ice

@@ -2,6 +2,7 @@
 // the bodies' frost and block, the shatter bursts and ground scatters with their slots, and the frame step's
 // order.
 #include "ov_app/present/water/ice.hpp"
+#include "ov_render/testing/model_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -314,8 +315,12 @@ TEST(Ice, BeforeTheModelLoadsNothingIsDrawnWhileTheStateMoves) {
 
 TEST(Ice, HandOverSetsMovingGroupsAndRemovesAnEmptiedOneOnce) {
   Ice ice = new_ice();
-  ov_render::models::Groups groups;
-  const ov_render::models::ModelTable table;
+  ov_render::testing::HandedGroups handed;
+  ov_render::models::Groups& groups = handed.state.groups;
+  const auto hand = [&] {
+    hand_over(ice, handed.edits, {64.0, 0.0, -64.0});
+    handed.apply();
+  };
   WorldModelInstance piece;
   piece.position = {100.5, 2.0, -60.0};
   piece.offset = {0.25f, 0.0f, 0.0f};
@@ -324,7 +329,7 @@ TEST(Ice, HandOverSetsMovingGroupsAndRemovesAnEmptiedOneOnce) {
   piece.tint = {0.5f, 1, 1, 0};
   ice.shards = {piece, piece};
   ice.bodies_out = {piece};
-  hand_over(ice, groups, table, {64.0, 0.0, -64.0});
+  hand();
   EXPECT_EQ(ice.handed_over, 3u);
   ASSERT_EQ(groups.map.count(kShardGroup), 1u);
   EXPECT_EQ(groups.map.count(kBurstGroup), 0u);
@@ -337,17 +342,17 @@ TEST(Ice, HandOverSetsMovingGroupsAndRemovesAnEmptiedOneOnce) {
   EXPECT_EQ(drawn[0].model_slot, 3u);
   EXPECT_EQ(drawn[0].part, 2);
   EXPECT_EQ(drawn[0].tint[0], 0.5f);
-  hand_over(ice, groups, table, {64.0, 0.0, -64.0});
+  hand();
   EXPECT_EQ(groups.map.at(kShardGroup).previous[0].known, 1) << "the previous frame's transforms are kept";
 
   ice.shards.clear();
   const std::uint64_t changes = groups.changes;
-  hand_over(ice, groups, table, {64.0, 0.0, -64.0});
+  hand();
   EXPECT_EQ(groups.map.count(kShardGroup), 0u);
   EXPECT_FALSE(ice.shard_group);
   EXPECT_EQ(ice.handed_over, 1u);
   groups.map[kShardGroup];  // a group of that key made by someone else is left alone by an empty list
-  hand_over(ice, groups, table, {64.0, 0.0, -64.0});
+  hand();
   EXPECT_EQ(groups.map.count(kShardGroup), 1u);
   EXPECT_EQ(groups.changes, changes);
 }

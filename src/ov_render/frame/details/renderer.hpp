@@ -133,6 +133,8 @@ struct Renderer {
   // on first use (`renderer_models`), so a renderer that never draws a model never builds their pipelines;
   // the studio queue and the figure lists it appends to; the frame's cull decision.
   std::optional<models::Models> models;
+  // The presenters' edits of the model groups, applied by `prepare_model_groups` (only while the record is made).
+  models::GroupEdits model_edits;
   std::optional<hiz::HiZ> hiz;
   figures::Figures figures;
   studio::Studio studio;

@@ -1,11 +1,13 @@
 // This file defines the instance groups the renderer keeps for presenters: `InstanceGroup` (a caller-keyed
 // list of `RenderInstance`s with a group offset, flags and a bounding box; moving groups also keep the
 // previous frame's transforms for motion vectors) and `Groups`, the map of them with its change count, with
-// the operations presenters and the frame sync call. Culling and batching them each frame is `prepare.hpp`.
+// the operations the models' prepare step applies the presenters' edits through (`group_edits.hpp`). Culling
+// and batching them each frame is `prepare.hpp`.
 //
 // The map is ordered by key: the frame's tasks walk it, and their order reaches the uploaded bytes.
 #pragma once
 
+#include "ov_render/passes/models/group_edits.hpp"
 #include "ov_render/passes/models/instances.hpp"
 #include "ov_render/passes/models/slots.hpp"
 
@@ -29,9 +31,6 @@ struct LastFrameCopy {
   std::uint16_t part = 0;
   std::array<Vec4, 4> transform{};
 };
-
-// Group flags.
-inline constexpr std::uint8_t kFarGroup = 1;  // always the coarsest mesh; the impostor alone where one exists
 
 struct InstanceGroup {
   std::uint64_t key = 0;
@@ -70,5 +69,8 @@ void set_group_offset(Groups& groups, std::uint64_t key, Vec3 offset);
 void update_bounds(Groups& groups, const ModelTable& table, std::uint64_t key);
 void update_bounds(Groups& groups, const ModelTable& table);
 void update_bounds(InstanceGroup& group, const ModelTable& table);
+
+// Applies the handed edits in their order through the operations above, then empties them.
+void apply_group_edits(Groups& groups, const ModelTable& table, GroupEdits& edits);
 
 }  // namespace ov_render::models

@@ -4,12 +4,13 @@
 // hand-over holds the model record's maker and its slot to see whether it is made yet, and the figures'
 // hand-over (`figures/hand_over.hpp`: the frame's lists and the sheet queue, the pipelines asked for by
 // using them). The models' slots are filled through the record's own upload (`slot_upload.hpp`). The boats'
-// hull mask and instance group go over as data (`HullsHanded`, `GroupHanded`), which the renderer's prepare
-// step writes into the water's hull mask and the model record.
+// hull mask goes over as data (`HullsHanded`), the boats' and the ice's moving groups as group edits
+// (`group_edits.hpp`), which the renderer's prepare step writes into the water's hull mask and the model record.
 #pragma once
 
 #include "ov_render/passes/figures/hand_over.hpp"
 #include "ov_render/passes/models/draws.hpp"
+#include "ov_render/passes/models/group_edits.hpp"
 
 #include <array>
 #include <cstdint>
@@ -29,14 +30,6 @@ struct HullsHanded {
   std::optional<std::span<const Mat4>> hulls;
 };
 
-// One moving instance group handed for this frame (the boats'), set or removed by the renderer's prepare step
-// (`prepare_moving`) the same frame, in the order handed.
-struct GroupHanded {
-  std::uint64_t key = 0;
-  // The group's instances, borrowed until the prepare step; none: the group leaves the record.
-  std::optional<std::span<const ModelInstance>> instances;
-};
-
 // By reference for one step; the renderer makes it (`frame/moving_hand_over.hpp`).
 struct MovingHandOver {
   std::optional<Models>& models;                // none until made
@@ -44,7 +37,7 @@ struct MovingHandOver {
   std::uint64_t& model_changes;                 // raised for each changed instance group (the casters' generation)
   figures::HandOver figures;                    // the figure lists and sheet queue
   HullsHanded& hulls;                           // the renderer's; see `HullsHanded`
-  std::vector<GroupHanded>& groups;             // the renderer's; see `GroupHanded`
+  GroupEdits& groups;                           // the renderer's edits of the model groups (`group_edits.hpp`)
 };
 
 }  // namespace ov_render::models

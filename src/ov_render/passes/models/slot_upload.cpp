@@ -82,6 +82,12 @@ ImpostorBake impostor_bake(const ImpostorPipelines& pipelines) {
   };
 }
 
+ImpostorBake impostor_bake(const Models& models) { return impostor_bake(models.impostors); }
+
+void release_slot(Models& models, std::uint32_t slot) {
+  if (slot < models.state.table.size()) free_slot(models.state.table[slot]);
+}
+
 void write_slot(Models& models, std::uint32_t slot, SlotRecord given, const ImpostorBake* bake) {
   const ov_assets::model::Model& model = *given.model;
   ModelTable& table = models.state.table;

@@ -3,7 +3,8 @@
 // its surface and the sway boxes of its meshes, with the parsed model for its materials and parts), and
 // `write_slot` makes the "model vertices" and "model indices" buffers, one texture per picture, one "model
 // material" per material and one level-of-detail record per part, asks the bake for the impostors, and puts
-// the slot into the record's table, all within the call, so the table holds it when the call returns.
+// the slot into the record's table, all within the call, so the table holds it when the call returns;
+// `release_slot` empties one.
 //
 // Parts whose first mesh sways (a tree's crown) may be drawn far away as impostors: given an `ImpostorBake`,
 // `write_slot` hands it each such part with the slot's buffers, materials, textures and the part's first
@@ -44,6 +45,8 @@ using ImpostorBake = std::function<std::optional<Impostor>(const BakeRequest&)>;
 // The bake the game uploads with: `bake_impostor` with the models' impostor pipelines (which must outlive
 // it) over the part's first mesh and its positions.
 ImpostorBake impostor_bake(const ImpostorPipelines& pipelines);
+// The same with the record's own impostor pipelines.
+ImpostorBake impostor_bake(const Models& models);
 
 // One picture of the model as decoded: its levels (none: not decoded, or of a form past the list; the
 // texture is then left out) and whether it is a colour picture ("model colour") or a normal map.
@@ -72,5 +75,8 @@ struct SlotRecord {
 // model's own (variants, then named parts, each with the meshes it names that exist, empty ones dropped),
 // then one a mesh; only the model's own parts are offered to the bake.
 void write_slot(Models& models, std::uint32_t slot, SlotRecord record, const ImpostorBake* bake);
+
+// Empties slot `slot` of the table (`free_slot`); a number past the table is ignored.
+void release_slot(Models& models, std::uint32_t slot);
 
 }  // namespace ov_render::models

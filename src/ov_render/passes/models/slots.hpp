@@ -4,12 +4,14 @@
 // The "model material" bind groups a slot's materials hold are made in `material.hpp`.
 //
 // The folders of `ov_render::models` build bottom-up in this order, no include running back up:
-// slots (this file), material, instances, groups, prepare, pipelines, impostors, draws, slot_upload.
+// slot_records, slots (this file), material, instances, group_edits, groups, prepare, pipelines, impostors,
+// draws, slot_upload.
 #pragma once
 
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/models/slot_records.hpp"
 
 #include <array>
 #include <cstdint>
@@ -18,24 +20,6 @@
 #include <vector>
 
 namespace ov_render::models {
-
-// One mesh of a model: an indexed range of the model's buffers and its bounding sphere in model space.
-struct MeshRecord {
-  std::uint32_t material = 0;  // index into the slot's materials
-  std::uint32_t first_index = 0;
-  std::uint32_t index_count = 0;
-  std::int32_t base_vertex = 0;
-  Vec3 centre{};
-  float radius = 0.0f;
-};
-
-// The box a part casts distant shadows with: bit 0 of `flags` set when the part has one; `axes` are the
-// box's x, y, z axes and translation (model space), as the columns of an affine matrix.
-struct ProxyBox {
-  std::uint8_t flags = 0;
-  std::array<Vec3, 4> axes{};
-  bool present() const { return (flags & 1u) != 0; }
-};
 
 // The level-of-detail record of one part.
 struct PartLevels {

@@ -81,7 +81,6 @@ struct WorldRecord {
   std::optional<Indoors> indoors_handed;
   // The boats' hull mask handed this frame, written into the hull mask by `prepare_moving`.
   models::HullsHanded hulls_handed;
-  std::vector<models::GroupHanded> groups_handed;  // the moving groups handed this frame
   // The walls presenters' record of the frame, kept for its storage; the walls take it (`prepare_walls`).
   walls::HandOver walls_handed;
   // The far presenter's record of the frame, kept for its storage; the far pass takes it (`prepare_far`).

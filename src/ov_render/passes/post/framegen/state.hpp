@@ -14,6 +14,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/output.hpp"
 #include "ov_render/passes/post/framegen/channel.hpp"
+#include "ov_render/passes/post/framegen/modes.hpp"
 #include "ov_render/passes/post/framegen/resources.hpp"
 #include "ov_render/passes/post/framegen/worker.hpp"
 #include "ov_render/passes/post/vendor_framegen.hpp"
@@ -28,9 +29,6 @@
 #include <thread>
 
 namespace ov_render::framegen {
-
-inline constexpr std::uint8_t kModeOff = 255;
-inline constexpr std::uint8_t kNoRequest = 254;
 
 // "Ombrevel 2x" .. "DLSS Dynamic", "off" for 255, "" for other bytes.
 std::string_view mode_name(std::uint8_t mode);
