@@ -1,5 +1,6 @@
 #include "ov_render/frame/models_hand_over.hpp"
 
+#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/details/renderer.hpp"
 #include "ov_render/passes/models/groups.hpp"
 

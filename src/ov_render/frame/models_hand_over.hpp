@@ -11,16 +11,12 @@
 
 namespace ov_render {
 
-// The renderer's model record, made (with the hi-Z record) the first time it is asked for, at the land's
-// detail (`ground_detail`: a software rasteriser's models take the lean light).
-models::Models& renderer_models(Renderer& renderer);
-// The model record once made; none before (nothing is made here).
-models::Models* made_models(Renderer& renderer);
-// Makes the model record when it is not made yet (`renderer_models`), for the frame sync, which never reads it.
+// Makes the renderer's model record (with the hi-Z record) when it is not made yet, at the land's detail
+// (`ground_detail`: a software rasteriser's models take the lean light).
 void make_models(Renderer& renderer);
 
 // The renderer's model record with its change count and its group edits; none before the record is made
-// (`renderer_models`), which this never does. Borrows the renderer for as long as the hand-over lives.
+// (`make_models`), which this never does. Borrows the renderer for as long as the hand-over lives.
 std::optional<models::HandOver> models_hand_over(Renderer& renderer);
 
 // The edits of the model groups handed this frame; none before the record is made.
