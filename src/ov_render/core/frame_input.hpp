@@ -11,7 +11,6 @@
 
 namespace ov_render {
 
-using Vec3 = std::array<float, 3>;
 using DVec3 = std::array<double, 3>;
 
 // The camera: matrices in render space (metres from the render origin, y up), column-major.

@@ -1,42 +1,20 @@
-// This file defines the pictures the renderer receives from the asset side and how they reach the GPU:
-// `PictureLevels` (one decoded picture, its mip levels tightly packed), `PictureKind` (the nine storage
-// forms) and their GPU formats, `write_texture_levels`, which writes every level of a picture into one
-// layer of a texture, and `picture_group`, the shared pattern of a one-picture bind group (cliff paint,
-// stone maps).
+// This file defines how the pictures the renderer receives from the asset side (`PictureLevels`, plain data
+// in `picture_levels.hpp`) reach the GPU: the GPU formats of their kinds, `write_texture_levels`, which
+// writes every level of a picture into one layer of a texture, and `picture_group`, the shared pattern of a
+// one-picture bind group (cliff paint, stone maps).
 //
 // Uploads happen when pictures arrive, never per frame; compressed pictures go to the GPU in their block
 // form, one counted queue write per level.
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/picture_levels.hpp"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ov_render {
-
-// How a picture's levels are stored. 0 to 6 are 4 × 4 block formats, 7 and 8 plain texels.
-enum class PictureKind : std::uint8_t {
-  Bc1 = 0,        // 8-byte blocks; sRGB variant
-  Bc5 = 1,        // 16-byte blocks, two channels; linear only
-  Bc7 = 2,        // 16-byte blocks; sRGB variant
-  Astc4x4 = 3,    // 16-byte blocks, LDR; sRGB variant
-  Etc2Rgb8 = 4,   // 8-byte blocks; sRGB variant
-  Etc2Rgba8 = 5,  // 16-byte blocks; sRGB variant
-  EacRg11 = 6,    // 16-byte blocks, two channels; linear only
-  Rgba8 = 7,      // 4 bytes a texel; sRGB variant
-  Rg8 = 8,        // 2 bytes a texel; linear only, whatever the flag says
-};
-
-// One decoded picture: level 0 (full size) first, each level its texels or blocks row after row.
-struct PictureLevels {
-  std::vector<std::vector<std::uint8_t>> levels;
-  std::uint32_t width = 0;   // level 0, texels
-  std::uint32_t height = 0;  // level 0, texels
-  std::uint8_t srgb = 0;     // 1: colour in sRGB, which selects the sRGB variant of formats that have one
-  PictureKind kind = PictureKind::Rgba8;
-};
 
 // The GPU format of a kind; the sRGB variant when `srgb` is set and the format has one.
 ov_gpu::TextureFormat picture_format(PictureKind kind, bool srgb);

@@ -5,7 +5,8 @@
 // of each field is in `shader.cpp`'s view and indoor texts, and a GPU test reads each field back.
 //
 // A field added or moved here must be added or moved in the shader text at the same place: every composed
-// shader reads the block through that text.
+// shader reads the block through that text. The vector and matrix names the blocks are written in (`Vec3`,
+// `Vec4`, `Mat4`) are the ones every record of the renderer uses, plain data included.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 
 namespace ov_render {
 
+using Vec3 = std::array<float, 3>;
 using Vec4 = std::array<float, 4>;
 using UVec4 = std::array<std::uint32_t, 4>;
 // Column-major: columns 0 to 3, four floats each.

@@ -24,8 +24,8 @@
 #include "ov_app/textures/loader.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
 #include "ov_ecs/world.hpp"
-#include "ov_render/passes/ground/building_kit_textures.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
+#include "ov_render/passes/ground/kit_surfaces.hpp"
 
 #include <cstddef>
 #include <optional>

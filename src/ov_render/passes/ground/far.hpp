@@ -1,8 +1,8 @@
 // This file defines the far tiles: beyond the streamed near chunks the ground is drawn as coarse height grids
 // of up to 129 × 129 vertices with vertical skirts that hide the cracks between tiles of other detail.
 //
-//   shared lists   `skirt_lines` and `grid_indices` per level (pure; the far presenters build tile vertices
-//                  in the order of `skirt_lines`, so the shared lists fit every tile of a level)
+//   shared lists   `skirt_lines` and `grid_indices` per level, the vertex's size and the masks' places: plain
+//                  data (`far_grid.hpp`), which the far presenters build their tile vertices from
 //   the record     `FarPass`: tile map, its version, the mask textures and the three shared index lists
 //   per frame      `visible_tiles` (frustum, horizon, nearest first), `draw_tiles`
 #pragma once
@@ -11,6 +11,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/ground_detail.hpp"
+#include "ov_render/passes/ground/far_grid.hpp"
 #include "ov_render/passes/ground/horizon.hpp"
 
 #include <array>
@@ -22,35 +23,6 @@
 #include <vector>
 
 namespace ov_render::far {
-
-// The far vertex: position (f32 × 3), normal (snorm8 × 4), sRGB colour with a water share (unorm8 × 4) and the
-// snow line (f32; 60000 or more: no snow work).
-inline constexpr std::uint64_t kVertexBytes = 24;
-inline constexpr float kNoSnowFrom = 60000.0f;
-inline constexpr std::uint32_t kLevels = 3;
-
-// A level's grid: quads a side and the spacing of its skirt lines, in cells.
-struct LevelGrid {
-  std::uint32_t quads = 0;
-  std::uint32_t skirt_every = 0;
-};
-LevelGrid level_grid(std::uint32_t level);
-
-// One skirt line: along which axis it lies (0: a line of constant x position, 1: of constant z), its grid
-// position and which side it faces (+1 or −1).
-struct SkirtLine {
-  std::uint8_t axis = 0;
-  std::uint32_t position = 0;
-  std::int8_t facing = 1;
-  friend bool operator==(const SkirtLine&, const SkirtLine&) = default;
-};
-
-// The level's skirt lines in the order the tile vertices hold them: per axis (0, +), (s, −), (s, +), (2s, −),
-// … (n, −).
-std::vector<SkirtLine> skirt_lines(std::uint32_t level);
-
-// The level's shared triangle list: the grid's quads row by row, then each skirt line's n quads.
-std::vector<std::uint32_t> grid_indices(std::uint32_t level);
 
 // One far tile, made and replaced by the prepare step from the far presenter's record.
 struct FarTile {
@@ -65,12 +37,6 @@ struct FarTile {
   float lowest = 0.0f, highest = 0.0f;  // vertex heights relative to the base
   horizon::FarHeights heights;          // the samples the tile was made from
   bool drawn = true;  // false: kept for a later frame, neither drawn nor seen by the horizon
-};
-
-// The mask squares: (corner x, corner z, cell size, cells a side) in render space.
-struct MaskPlace {
-  Vec4 place{0.0f, 0.0f, 64.0f, 0.0f};     // `near_chunks`: a texel per 64 m chunk
-  Vec4 tiles{0.0f, 0.0f, 1024.0f, 0.0f};   // `fine_tiles`: a texel per 1024 m fine tile
 };
 
 struct FarPass {
@@ -128,8 +94,5 @@ void visible_tiles(const std::map<std::uint64_t, FarTile>& tiles, const Mat4& vi
 // indexed draw of the whole list. Every key names a tile of the map.
 void draw_tiles(ov_gpu::RenderPass& pass, const FarPass& far, const ov_gpu::BindGroup& cliff_paint,
                 const ov_gpu::RenderPipeline& pipeline, std::span<const std::uint64_t> keys);
-
-// True when `xz` falls on a set texel of a mask square (`t` as `MaskPlace`'s; outside the square never).
-bool masked(std::span<const std::uint8_t> texels, const Vec4& t, float x, float z);
 
 }  // namespace ov_render::far

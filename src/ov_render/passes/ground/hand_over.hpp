@@ -14,16 +14,16 @@
 // and what the presenter must know at once comes back the same call (a chunk table's stamp, each chunk's
 // outcome); the walls' and the far tiles' records are the renderer's own, prepared by its step right
 // after the presenter's. The renderer makes them (`frame/ground_hand_over.hpp`) only once the world
-// passes are installed.
+// passes are installed. The records are made of the areas' plain data (`cover_data.hpp`, `far_grid.hpp`,
+// `kit_surfaces.hpp`, `walls_mesh.hpp`), so this header brings in none of the GPU side.
 #pragma once
 
-#include "ov_gpu/device.hpp"
-#include "ov_render/core/frame_input.hpp"
-#include "ov_render/core/pictures.hpp"
+#include "ov_render/core/picture_levels.hpp"
+#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/passes/ground/cover_data.hpp"
-#include "ov_render/passes/ground/far.hpp"
-#include "ov_render/passes/ground/walls.hpp"
-#include "ov_render/passes/ground/walls_draw.hpp"
+#include "ov_render/passes/ground/far_grid.hpp"
+#include "ov_render/passes/ground/kit_surfaces.hpp"
+#include "ov_render/passes/ground/walls_mesh.hpp"
 
 #include <array>
 #include <cstddef>

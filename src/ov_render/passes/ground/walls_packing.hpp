@@ -5,7 +5,7 @@
 // presenter's `SourceVertex` lists through the same functions, so both give the same bytes.
 #pragma once
 
-#include "ov_render/passes/ground/walls.hpp"
+#include "ov_render/passes/ground/walls_mesh.hpp"
 
 #include <cmath>
 #include <cstddef>
