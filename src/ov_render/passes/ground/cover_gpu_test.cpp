@@ -14,6 +14,7 @@
 #include "ov_render/core/timing.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world_scenery.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 
 #include <gtest/gtest.h>
 

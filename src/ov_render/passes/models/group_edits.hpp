@@ -8,7 +8,7 @@
 // a presenter that counts its changes into the casters' generation counts one for each of its sets and removals.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/passes/models/instances.hpp"
 
 #include <cstdint>

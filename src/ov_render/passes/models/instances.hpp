@@ -4,7 +4,6 @@
 // presenters choose the part of a model an instance shows. The groups holding them are `groups.hpp`.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // sphere, and `ProxyBox`, the box a part casts distant shadows or sways with. The slot itself is `slots.hpp`.
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
 #include <cstdint>

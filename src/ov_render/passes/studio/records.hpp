@@ -3,7 +3,7 @@
 // overlay layer, its camera and its light. The studio passes draw them (`studio_and_overlay.hpp`).
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/passes/figures/figures_frame.hpp"
 
 #include <cstdint>

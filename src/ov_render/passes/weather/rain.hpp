@@ -8,7 +8,6 @@
 //   rain::set_bolts(rain, vertices);         // up to 64 segments of two vertices
 #pragma once
 
-#include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
