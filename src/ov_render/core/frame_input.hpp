@@ -3,7 +3,7 @@
 // mirror read: camera, light, atmosphere and flags; and the post chain's look and haze.
 #pragma once
 
-#include "ov_render/core/post.hpp"
+#include "ov_render/core/post_look.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 
 #include <array>

@@ -2,7 +2,8 @@
 // anti-aliasing): the two lookup pictures loaded once at construction (`load_lookup`), the render-size
 // targets and their bind groups (`PostTargets`, made by `new_targets` whenever the render targets are made
 // again), the layouts those groups are made on, and the byte forms of the chain's uniform blocks (`Bloom`,
-// `Post`, `Haze`) with the writer that uploads a block only when its bytes changed.
+// `Post`, `Haze`) with the writer that uploads a block only when its bytes changed. The frame's look and haze
+// they are made from are `post_look.hpp`'s.
 //
 // The pipelines that read these (the bloom, grade and three anti-aliasing passes) are made by the renderer
 // beside the shaders; the one layout of the grade and anti-aliasing groups serves all four passes, the slots a
@@ -10,6 +11,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/post_look.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 
 #include <array>
@@ -100,33 +102,6 @@ struct TargetInputs {
 // There are min(u − 1, 6) + 1 bloom groups for u bloom uniform buffers (none without buffers).
 void new_targets(std::optional<PostTargets>& state, const ov_gpu::Device& device, const TargetInputs& inputs,
                  std::uint32_t width, std::uint32_t height);
-
-// The frame's look parameters.
-struct Look {
-  float grading = 0.0f;  // grading amount; 0 = no grading
-  float contrast = 0.0f;
-  float saturation = 0.0f;
-  float exposure = 1.0f;
-  float warm_cool = 0.0f;  // shift in the lights
-  std::array<float, 2> shadow_tint{0.0f, 0.0f};
-  float lift = 0.0f;
-  std::array<float, 3> lift_colour{1.0f, 1.0f, 1.0f};
-  float bloom_share = 0.0f;  // clamped to 0..1 in the block; 0 = bloom off
-};
-
-// The frame's haze parameters; `on` enables the haze.
-struct Haze {
-  Mat4 inv_view_proj{};
-  std::array<float, 3> eye{};
-  bool on = false;
-  std::array<float, 3> sun{0.0f, 1.0f, 0.0f};
-  float sun_exponent = 1.0f;
-  std::array<float, 4> shape{};  // strength, start distance, fade length, vertical fade limit
-  std::array<float, 3> colour{};
-  std::array<float, 3> sun_colour{};
-  std::array<float, 3> veil{};  // display-encoded
-  float veil_strength = 0.0f;
-};
 
 // The `Post` block (112 bytes) for a render size this frame (not above the targets').
 std::array<std::byte, kPostBytes> post_bytes(const Look& look, Size render, const PostTargets& targets);
