@@ -6,7 +6,7 @@
 //
 // The step runs whether or not the world passes are ready (the menus' scene shows models too). The model
 // record is the renderer's; the step is handed it (`ov_render::models::HandOver`), and does nothing without
-// one. It sits with the menu scene, the highest of the areas it calls. Main thread only.
+// one. The groups go over as edits (`HandOver::groups`), which the renderer applies after the step. It sits with the menu scene, the highest of the areas it calls. Main thread only.
 #pragma once
 
 #include "ov_app/present/menu/scene.hpp"
