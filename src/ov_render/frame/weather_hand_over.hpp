@@ -5,7 +5,7 @@
 
 #include "ov_render/frame/fwd.hpp"
 #include "ov_render/passes/weather/hand_over.hpp"
-#include "ov_render/passes/weather/trails.hpp"
+#include "ov_render/passes/weather/trail_window.hpp"
 
 #include <optional>
 

@@ -1,5 +1,7 @@
 #include "ov_app/present/air/cave_haze.hpp"
 
+#include "ov_world/cave_light.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "ov_app/frame/time.hpp"
 #include "ov_render/passes/sky/compute.hpp"
-#include "ov_render/passes/weather/trails.hpp"
+#include "ov_render/passes/weather/trail_window.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/sky.hpp"

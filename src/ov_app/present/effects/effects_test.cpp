@@ -3,6 +3,7 @@
 #include "ov_app/present/effects/events.hpp"
 #include "ov_app/present/effects/kinds.hpp"
 #include "ov_base/testing/digest.hpp"
+#include "ov_render/passes/particles/frame_particles.hpp"
 #include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/horse_events.hpp"

@@ -10,7 +10,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/shader_blocks.hpp"
-#include "ov_render/passes/particles/hand_over.hpp"
+#include "ov_render/passes/particles/frame_particles.hpp"
 #include "ov_render/passes/particles/particle_recording.hpp"
 #include "ov_render/passes/particles/system.hpp"
 

@@ -1,6 +1,9 @@
 #include "ov_render/passes/particles/hand_over.hpp"
 
 #include "ov_base/numeric.hpp"
+#include "ov_render/passes/particles/frame_particles.hpp"
+#include "ov_render/passes/particles/particle_recording.hpp"
+#include "ov_render/passes/particles/system.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,32 +1,19 @@
-// This file defines the renderer's particle record (the frame's bursts and clocks, the kind table with its
-// written flag and the ring slot the next burst starts at, beside the system the frame makes on the first
-// burst) and what the effects presenter is handed of it: it fills a plain `ParticlesRecord` (a new kind
-// table, the time and wind, its burst requests relative to the render origin) and hands it in; the hand-over
-// makes the bursts within the frame's limits, thinned by the quality's particle share.
+// This file defines what the effects presenter is handed of the renderer's particle record
+// (`frame_particles.hpp`): it fills a plain `ParticlesRecord` (a new kind table of `Emitter` records, the
+// time and wind, its burst requests relative to the render origin) and hands it in; the hand-over makes the
+// bursts within the frame's limits, thinned by the quality's particle share. The record, which holds the
+// system and its GPU side, is only named here, so that this header brings in none of the GPU side.
 #pragma once
 
-#include "ov_gpu/device.hpp"
-#include "ov_render/passes/particles/particle_recording.hpp"
-#include "ov_render/passes/particles/system.hpp"
+#include "ov_render/passes/particles/emitter.hpp"
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <vector>
 
 namespace ov_render::particles {
 
-struct FrameParticles {
-  std::optional<ParticleSystem> system;
-  ov_gpu::Texture attached;  // the chain's particle target the system's groups were made over
-  particle_recording::ParticleState state;
-  // The kind records the frame sync hands over (written to the system's emitter buffer once, when it
-  // exists) and the ring slot the next burst starts at.
-  std::vector<Emitter> kinds;
-  bool kinds_written = false;
-  std::uint32_t ring = 0;
-};
+struct FrameParticles;  // frame_particles.hpp
 
 // One burst the effects presenter asks for.
 struct BurstRequest {

@@ -5,7 +5,8 @@
 // result over the scene and marks the covered pixels in the velocity target's blue channel.
 //
 // `new_particles` makes the buffers, the two carried pictures with their mip levels and the pipelines; the
-// size-dependent targets come from whoever makes the frame's targets, through `attach_targets`.
+// size-dependent targets come from whoever makes the frame's targets, through `attach_targets`. The emitter
+// records of the table are plain data (`emitter.hpp`).
 //
 // On a software rasteriser (the `Flat` ground detail) the system draws the other way: the listed particles go
 // straight onto the scene, premultiplied over it with their glow added, and mark the velocity target's blue
@@ -18,6 +19,7 @@
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/ground_detail.hpp"
+#include "ov_render/passes/particles/emitter.hpp"
 
 #include <array>
 #include <cstddef>
@@ -37,19 +39,6 @@ inline constexpr std::uint32_t kMaxEmitted = 8192;  // particles started in one 
 inline constexpr std::uint32_t kPictureSide = 256;
 inline constexpr std::uint32_t kPictureLevels = 6;
 
-enum Kind : std::uint32_t { KIND_GLOW = 0, KIND_SPARK = 1, KIND_CHIP = 2, KIND_PUFF = 3, KIND_FLAME = 4 };
-enum Flag : std::uint32_t {
-  FLAG_LANDS = 1,
-  FLAG_UP_ABS = 2,
-  FLAG_LINE = 4,
-  FLAG_EVEN = 8,
-  FLAG_RESTED = 16,
-  FLAG_DRIFTS = 32,
-  FLAG_POINT_GLOW = 64,
-};
-
-using Vec4 = std::array<float, 4>;
-
 // The step uniform; `view_proj` column by column.
 struct Step {
   std::array<float, 16> view_proj{};
@@ -68,18 +57,6 @@ struct Particle {
   Vec4 e{};  // flutter, blink frequency, seed, bits of (kind + flags × 16)
 };
 static_assert(sizeof(Particle) == 80);
-
-struct Emitter {
-  Vec4 count{};  // base count, count per burst scale, kind, flags
-  Vec4 color_a{}, color_b{};
-  Vec4 size{};    // start range, end range (end = start when w < 0)
-  Vec4 life{};    // lifetime range, vertical acceleration, drag
-  Vec4 motion{};  // flutter, blink range, spawn jitter radius
-  Vec4 place{};   // ring radius, vertical offset range, lowest speed
-  Vec4 speed{};   // highest speed, weights of the burst, random and ring directions
-  Vec4 up{};      // extra upward speed range, vertical scale of the random direction
-};
-static_assert(sizeof(Emitter) == 144);
 
 struct Burst {
   Vec4 at{};    // start, relative to the render origin

@@ -2,7 +2,8 @@
 // (falling sheets, billowing spray, far ribbons seen from kilometres away, foam collars around obstacles in
 // running water) by one pipeline, the falls mesh in the scene pass "falls" (before the glass and the water)
 // and the foam mesh in "foam" (right after the water). Near geometry shows within 420 m of its fall's middle
-// and far geometry from there on; the vertex stage drops the half that does not apply.
+// and far geometry from there on; the vertex stage drops the half that does not apply. The vertices the
+// presenters build are plain data (`fall_vertex.hpp`).
 //
 //   falls::FallsPass pass = falls::falls_pass(device, view_layout, ov_gpu::TextureFormat::Rgba16Float);
 //   falls::upload_mesh(pass.falls, device, queue, vertices, indices);   // the falls' hand-in, when changed
@@ -15,26 +16,13 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/scene_pass.hpp"
+#include "ov_render/passes/water/fall_vertex.hpp"
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace ov_render::falls {
-
-// The kinds, in `fall.w`.
-enum class Kind : std::uint8_t { Sheet = 0, Billow = 1, FarRibbon = 2, FoamCollar = 3 };
-
-// One vertex: `pos` relative to the render origin (w 1 far geometry, 0 near), `fall` the kind's coordinates
-// (w the kind), `wide` (far ribbon: the outward widening vector, its length the half width; billow: x the
-// across coordinate; foam collar: x the flow speed, y the seed), `mid` the fall's middle point.
-struct FallVertex {
-  Vec4 pos{};
-  Vec4 fall{};
-  Vec4 wide{};
-  Vec4 mid{};
-};
-static_assert(sizeof(FallVertex) == 64);
 
 // The uniform block "falls".
 struct FallsBlock {

@@ -1,11 +1,12 @@
 // This file defines what the stream stones' presenter hands the renderer and is handed of it: the water's
 // foam colour of this frame, which the collars take, and the call that puts the collars' colour and mesh into
 // the falls pass, whose foam slot draws them. The water's own presenters have their hand-over apart; the
-// stones are the ground's and need only this much of the water.
+// stones are the ground's and need only this much of the water: plain data, the collars' vertices being the
+// falls' (`fall_vertex.hpp`), so that this header brings in none of the GPU side.
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
-#include "ov_render/passes/water/falls.hpp"
+#include "ov_render/passes/water/fall_vertex.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,10 @@
 #include "ov_render/passes/water/hand_over.hpp"
 
+#include "ov_gpu/device.hpp"
+#include "ov_render/passes/water/falls.hpp"
+#include "ov_render/passes/water/pools.hpp"
+#include "ov_render/passes/water/water_pass.hpp"
+
 #include <algorithm>
 #include <vector>
 

@@ -12,15 +12,18 @@
 //                    fills a `pools::PoolsRecord` and hands it in
 //
 // Each holds what it hands by reference: a hand-over lives for the one step it is made for, and the renderer
-// outlives it. The renderer makes them (`frame/water_hand_over.hpp`).
+// outlives it. The renderer makes them (`frame/water_hand_over.hpp`). The records are made of the area's
+// plain data (`fall_vertex.hpp`, `pool_instance.hpp`, `wake_state.hpp`, `water_look.hpp`, `water_mesh.hpp`);
+// the world passes and the device and queue their uploads go through are only named here, so that this
+// header brings in none of the GPU side: the presenters hold them without seeing into them.
 #pragma once
 
-#include "ov_gpu/device.hpp"
-#include "ov_render/passes/water/falls.hpp"
-#include "ov_render/passes/water/hull_mask.hpp"
-#include "ov_render/passes/water/pools.hpp"
-#include "ov_render/passes/water/wakes.hpp"
-#include "ov_render/passes/water/water_pass.hpp"
+#include "ov_render/core/frame_input.hpp"
+#include "ov_render/passes/water/fall_vertex.hpp"
+#include "ov_render/passes/water/pool_instance.hpp"
+#include "ov_render/passes/water/wake_state.hpp"
+#include "ov_render/passes/water/water_look.hpp"
+#include "ov_render/passes/water/water_mesh.hpp"
 
 #include <array>
 #include <cstddef>
@@ -29,7 +32,26 @@
 #include <span>
 #include <vector>
 
+namespace ov_gpu {
+class Device;
+class Queue;
+}  // namespace ov_gpu
+
+namespace ov_render::falls {
+struct FallsPass;  // falls.hpp
+}  // namespace ov_render::falls
+
+namespace ov_render::hull_mask {
+struct HullMaskPass;  // hull_mask.hpp
+}  // namespace ov_render::hull_mask
+
+namespace ov_render::pools {
+struct PoolsPass;  // pools.hpp
+}  // namespace ov_render::pools
+
 namespace ov_render::water {
+
+struct WaterPass;  // water_pass.hpp
 
 // The water step's world passes: the water sync, the falls and the boats' wave block are handed in through
 // an `Intake` over it.

@@ -1,6 +1,7 @@
 // This file defines the light pools: soft additive discs lying on surfaces that glow green-cyan while the
 // world's glow is up. The frame sync hands the pools near the view focus and the glow strength
-// (`set_pools`); the frame records the scene pass "pools" after the far scenery and before the sky.
+// (`set_pools`); the frame records the scene pass "pools" after the far scenery and before the sky. The pool
+// records the presenter gathers are plain data (`pool_instance.hpp`).
 //
 //   pools::PoolsPass pass = pools::pools_pass(device, view_layout, ov_gpu::TextureFormat::Rgba16Float);
 //   pools::set_pools(pass, device, queue, instances, glow);
@@ -11,23 +12,13 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/scene_pass.hpp"
+#include "ov_render/passes/water/pool_instance.hpp"
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace ov_render::pools {
-
-// One pool: its centre relative to the render origin with the radius in metres in w, and the surface's
-// normal (w 0).
-struct PoolInstance {
-  Vec4 at{};
-  Vec4 normal{0.0f, 1.0f, 0.0f, 0.0f};
-};
-static_assert(sizeof(PoolInstance) == 32);
-
-// Glow strengths at or below this draw no pools.
-inline constexpr float kLeastGlow = 0.02f;
 
 struct PoolsPass {
   ov_gpu::BindGroupLayout layout;  // "pools": binding 0, uniform, fragment stage

@@ -1,10 +1,12 @@
-// The water surface grid: `fill_holes`, `slopes` and `build_grid` of water.hpp.
+// The water surface grid: `fill_holes`, `slopes` and `build_grid` of water_mesh.hpp.
+#include "ov_render/passes/water/water_mesh.hpp"
+
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
-#include "ov_render/passes/water/water.hpp"
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace ov_render::water {
 

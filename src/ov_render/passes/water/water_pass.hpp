@@ -9,7 +9,7 @@
 //   water::record_water(pass, device, queue, encoder, frame);
 //
 // `visible_chunks`, `chunk_draws`, `spray_near` and `water_block` are the recording's processor steps, for
-// tests and tools.
+// tests and tools. The look and the waves block the presenters hand in are plain data (`water_look.hpp`).
 #pragma once
 
 #include "ov_gpu/command.hpp"
@@ -17,6 +17,7 @@
 #include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/passes/water/water.hpp"
+#include "ov_render/passes/water/water_look.hpp"
 
 #include <array>
 #include <cstddef>
@@ -33,22 +34,6 @@ inline constexpr float kSprayReach = 45.0f;  // metres: spray is drawn for chunk
 inline constexpr std::uint32_t kCellVertices = 96;
 inline constexpr std::uint32_t kSprayVertices = 540;  // 90 sprites of 6 vertices a spray point
 
-// What the water looks like this frame, set by the water sync step from the sky and the weather.
-struct WaterLook {
-  Vec3 deep{0.012f, 0.075f, 0.1f};
-  Vec3 shallow{0.03f, 0.16f, 0.17f};
-  Vec3 foam{0.55f, 0.69f, 0.72f};
-  float clarity = 1.0f;
-  float mirror = 1.0f;  // mirror strength: 1 full reflection
-  float day = 1.0f;
-  float rain = 0.0f;
-  float tint = 0.0f;  // between the two absorption sets
-  Vec3 glint{1.0f, 1.0f, 1.0f};
-  Vec3 glint_dir{0.408248f, 0.816497f, 0.408248f};
-  Vec3 reflect_light{1.5f, 1.5f, 1.5f};
-  float mirror_scale = 0.5f;  // the mirror targets' size factor
-};
-
 // The shader's uniform block "water".
 struct WaterBlock {
   Vec4 deep{}, shallow{}, foam{}, glint{}, glint_dir{}, reflect_light{}, reflect_box{}, misc{}, screen{}, mirror{};
@@ -56,15 +41,6 @@ struct WaterBlock {
   Mat4 mirror_inv{};
 };
 static_assert(sizeof(WaterBlock) == 288);
-
-// The waves block "water waves", written by the boats' sync step.
-struct WavesBlock {
-  std::array<Vec4, 4> runs{};  // direction x, direction z, wave number, phase
-  Vec4 shares{};
-  Vec4 misc{};  // x default amplitude, y lake entries (at most 16)
-  std::array<Vec4, 32> lakes{};
-};
-static_assert(sizeof(WavesBlock) == 608);
 
 // The mirror view of the frame, when the mirror plan made one.
 struct MirrorFrame {

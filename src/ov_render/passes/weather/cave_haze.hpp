@@ -8,7 +8,8 @@
 //   cave_haze::bind(haze, device, depth_view);              // after every resize of the scene depth
 //   cave_haze::record_cave_haze(haze, queue, encoder, view, sky_hidden, timer, scene, width, height);
 //
-// `haze_at` is the shader's processor twin, for tests and tools.
+// `haze_at` is the shader's processor twin, for tests and tools. The light map's texels, which the cave
+// haze presenter fills, are plain data (`cave_haze_light.hpp`).
 #pragma once
 
 #include "ov_gpu/command.hpp"
@@ -16,16 +17,13 @@
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/shader_blocks.hpp"
 #include "ov_render/core/timing.hpp"
+#include "ov_render/passes/weather/cave_haze_light.hpp"
 
 #include <array>
 #include <span>
 #include <string_view>
 
 namespace ov_render::cave_haze {
-
-inline constexpr std::uint32_t kMapSize = 256;
-inline constexpr std::size_t kTexels = std::size_t{kMapSize} * kMapSize;  // 65536
-inline constexpr float kNoCeiling = -1.0e9f;
 
 // The shader's uniform block.
 struct Haze {
@@ -38,9 +36,6 @@ struct Haze {
   Vec4 size{};     // render width, height
 };
 static_assert(sizeof(Haze) == 160);
-
-// One texel: spill light, ceiling height (render space; −1e9 for no rock).
-using LightTexel = std::array<float, 2>;
 
 struct CaveHazePass {
   ov_gpu::BindGroupLayout layout;

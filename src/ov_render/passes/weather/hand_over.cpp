@@ -1,6 +1,13 @@
 #include "ov_render/passes/weather/hand_over.hpp"
 
+#include "ov_render/passes/weather/cave_haze.hpp"
+#include "ov_render/passes/weather/rain_passes.hpp"
+
 namespace ov_render::weather {
+
+std::uint64_t HandOver::made() const { return passes_.made; }
+
+float HandOver::rain_density() const { return passes_.rain_state.density; }
 
 void HandOver::hand_mist(const mist::MistState& mist) const { passes_.mist_state = mist; }
 

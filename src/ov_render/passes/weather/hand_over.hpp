@@ -3,22 +3,29 @@
 // with the shafts' `rain_shafts::ShaftsState`, the cave haze's `cave_haze::HazeRecord`) and hand them in;
 // the hand-over writes them into the passes, which the presenters never see. The renderer makes it
 // (`frame/weather_hand_over.hpp`) only once the world passes are in; the snow trails' window
-// (`TrailWindow`, the record the trails presenter stamps) is handed on its own, every frame.
+// (`TrailWindow`, the record the trails presenter stamps) is handed on its own, every frame. The records are
+// the area's plain data (`cave_haze_light.hpp`, `mist.hpp`, `rain.hpp`, `rain_shafts.hpp`,
+// `trail_window.hpp`); the passes and the queue the light map goes through are only named here, so that this
+// header brings in none of the GPU side.
 #pragma once
 
-#include "ov_gpu/device.hpp"
-#include "ov_render/passes/weather/cave_haze.hpp"
+#include "ov_render/passes/weather/cave_haze_light.hpp"
 #include "ov_render/passes/weather/mist.hpp"
 #include "ov_render/passes/weather/rain.hpp"
-#include "ov_render/passes/weather/rain_passes.hpp"
 #include "ov_render/passes/weather/rain_shafts.hpp"
-#include "ov_render/passes/weather/trails.hpp"
+#include "ov_render/passes/weather/trail_window.hpp"
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+namespace ov_gpu {
+class Queue;
+}  // namespace ov_gpu
+
 namespace ov_render::cave_haze {
+
+struct CaveHazePass;  // cave_haze.hpp
 
 // What the cave haze step hands in every frame of the world passes: where the light map's corner lies
 // relative to the render origin, whether there is haze at all, and the light map when it must be written.
@@ -33,6 +40,8 @@ struct HazeRecord {
 
 namespace ov_render::weather {
 
+struct WeatherPasses;  // rain_passes.hpp
+
 // The weather passes' side for one step: the presenters' records go in by copy (their lists and blocks
 // stay the presenters' own), the cave haze's light map by upload.
 class HandOver {
@@ -43,9 +52,9 @@ class HandOver {
   // What the presenters key the marks of their last hand-in on: which passes (their address) and their
   // making's number, which tells passes made again where the old ones were from the old ones.
   const void* passes_id() const { return &passes_; }
-  std::uint64_t made() const { return passes_.made; }
+  std::uint64_t made() const;
   // The quality's particle share, which thins the near rain: the rain's record takes it before its update.
-  float rain_density() const { return passes_.rain_state.density; }
+  float rain_density() const;
 
   // The mist's banks, parts and block, as the mist pass draws them from now on.
   void hand_mist(const mist::MistState& mist) const;

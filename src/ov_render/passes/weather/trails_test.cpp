@@ -1,4 +1,4 @@
-#include "ov_render/passes/weather/trails.hpp"
+#include "ov_render/passes/weather/trail_window.hpp"
 
 #include "ov_base/random.hpp"
 
@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace ov_render {
 namespace {
