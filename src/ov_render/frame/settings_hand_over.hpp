@@ -47,9 +47,9 @@ const timing::GpuTimer* gpu_timer(const Renderer& renderer);
 
 // The running frame-generation mode as read for a frame.
 struct FramegenReading {
-  std::uint8_t requested = 0, effective = 0;         // mode bytes
-  std::uint64_t presents = 0;                        // frames its worker presented
-  double smoothed_interval_ms = 16.666666666666668;  // between presents, smoothed
+  std::uint8_t requested = 0, effective = 0;  // mode bytes
+  std::uint64_t presents = 0;                 // frames its worker presented
+  double smoothed_interval_ms = 0.0;          // between presents, smoothed
 };
 
 // What the settings screens and the HUD mirror of the renderer each frame, borrowed from it for the frame.

@@ -121,6 +121,18 @@ void record_world_cave_haze(Renderer& renderer, ov_gpu::CommandEncoder& encoder,
                               renderer.render_size.first, renderer.render_size.second);
 }
 
+// The end of every frame, a world's or an interface's: the timer's queries resolved, the commands submitted
+// and marked so, the frame counted done, handed to the output, its studio lists emptied and its quads dropped.
+void submit_frame(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const FrameTarget& target) {
+  if (renderer.timer) renderer.timer->finish_frame(encoder);
+  submit(renderer.queue, {encoder.finish()});
+  send_marker(renderer.latency_hook, kMarkerSubmitted);
+  track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
+  hand_over_frame(renderer, target);
+  clear_studio_lists(renderer);
+  renderer.overlay_quads.reset();
+}
+
 }  // namespace
 
 float lod_bias_for(std::uint32_t render_width, std::uint32_t display_width, float render_scale, float dynamic_scale,
@@ -281,13 +293,7 @@ void frame(Renderer& renderer, const FrameInput& input) {
 
   // Tail.
   clock.span("water to post");
-  if (renderer.timer) renderer.timer->finish_frame(encoder);
-  submit(renderer.queue, {encoder.finish()});
-  send_marker(renderer.latency_hook, kMarkerSubmitted);
-  track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
-  hand_over_frame(renderer, target);
-  clear_studio_lists(renderer);
-  renderer.overlay_quads.reset();
+  submit_frame(renderer, encoder, target);
   clock.span("submit");
 
   FrameStats stats;
@@ -352,13 +358,7 @@ void interface_frame(Renderer& renderer, const InterfaceInput&) {
   overlay::record_overlay(renderer, encoder, overlay_target(target));
   // An interface frame is never made into pictures with the one before.
   record_frame_generation(renderer, encoder, target, true, start);
-  if (renderer.timer) renderer.timer->finish_frame(encoder);
-  submit(renderer.queue, {encoder.finish()});
-  send_marker(renderer.latency_hook, kMarkerSubmitted);
-  track_frame_done(*renderer.health, renderer.device, renderer.queue, std::chrono::steady_clock::now());
-  hand_over_frame(renderer, target);
-  clear_studio_lists(renderer);
-  renderer.overlay_quads.reset();
+  submit_frame(renderer, encoder, target);
 
   FrameStats stats;
   stats.counts = timing::take_frame_counts();

@@ -29,8 +29,6 @@ bool has_main_cards(const models::ModelState& state) {
 
 models::Models& renderer_models(Renderer& renderer) { return renderer_models(renderer, ground_detail(renderer)); }
 
-models::Models* made_models(Renderer& renderer) { return renderer.models ? &*renderer.models : nullptr; }
-
 models::Models& renderer_models(Renderer& renderer, terrain::GroundDetail detail) {
   if (!renderer.models) {
     renderer.models.emplace(models::create_models(renderer.device, renderer.queue, renderer.frame_view_layout,

@@ -20,8 +20,6 @@ struct Renderer;
 // land's detail (`make_models`, `frame/models_hand_over.hpp`, is the frame sync's).
 models::Models& renderer_models(Renderer& renderer, terrain::GroundDetail detail);
 models::Models& renderer_models(Renderer& renderer);
-// The model record once made; none before (nothing is made here).
-models::Models* made_models(Renderer& renderer);
 
 // The model and figure preparation of a frame: the studio scenes taken, the models prepared for the main
 // view and the planned cascades (with the mirror's planes and the quality record's detail distance and cull

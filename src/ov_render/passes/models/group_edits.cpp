@@ -37,7 +37,12 @@ void queue_offset(GroupEdits& edits, std::uint64_t key, Vec3 offset) {
 }
 
 void queue_moving(GroupEdits& edits, std::uint64_t key, Vec3 offset, std::span<const ModelInstance> instances) {
-  add(edits, GroupEdit::Kind::SetMoving, key, offset).instances.assign(instances.begin(), instances.end());
+  GroupEdit& edit = add(edits, GroupEdit::Kind::SetMoving, key, offset);
+  if (!edits.spare.empty()) {
+    edit.instances = std::move(edits.spare.back());
+    edits.spare.pop_back();
+  }
+  edit.instances.assign(instances.begin(), instances.end());
 }
 
 void queue_remove_moving(GroupEdits& edits, std::uint64_t key) { add(edits, GroupEdit::Kind::RemoveMoving, key, {}); }

@@ -39,6 +39,9 @@ struct GroupEdit {
 // The edits handed this frame, applied and emptied by the prepare step.
 struct GroupEdits {
   std::vector<GroupEdit> edits;
+  // The instance lists of applied moving-group edits, emptied and kept for their storage: the moving groups
+  // are handed every frame, and a steady frame's copies of them allocate nothing.
+  std::vector<std::vector<ModelInstance>> spare;
 };
 
 void queue_set(GroupEdits& edits, std::uint64_t key, Vec3 offset, std::span<const ModelInstance> instances,

@@ -4,6 +4,8 @@
 
 #include "ov_base/numeric.hpp"
 
+#include <utility>
+
 namespace ov_render::models {
 
 void update_bounds(InstanceGroup& group, const ModelTable& table) {
@@ -108,12 +110,16 @@ void set_group_offset(Groups& groups, std::uint64_t key, Vec3 offset) {
 }
 
 void apply_group_edits(Groups& groups, const ModelTable& table, GroupEdits& edits) {
-  for (const GroupEdit& edit : edits.edits) {
+  for (GroupEdit& edit : edits.edits) {
     switch (edit.kind) {
       case GroupEdit::Kind::Set: set_instance_group(groups, table, edit.key, edit.offset, edit.instances, edit.flags); break;
       case GroupEdit::Kind::Remove: remove_instance_group(groups, edit.key); break;
       case GroupEdit::Kind::Offset: set_group_offset(groups, edit.key, edit.offset); break;
-      case GroupEdit::Kind::SetMoving: set_moving_group(groups, table, edit.key, edit.offset, edit.instances); break;
+      case GroupEdit::Kind::SetMoving:
+        set_moving_group(groups, table, edit.key, edit.offset, edit.instances);
+        edit.instances.clear();
+        edits.spare.push_back(std::move(edit.instances));
+        break;
       case GroupEdit::Kind::RemoveMoving: remove_moving_group(groups, edit.key); break;
     }
   }

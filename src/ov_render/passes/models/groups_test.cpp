@@ -1,5 +1,6 @@
 #include "ov_render/passes/models/groups.hpp"
 
+#include "ov_base/testing/counting_new.hpp"
 #include "ov_render/testing/model_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,28 @@ TEST_F(GroupsTest, AnOffsetAloneKeepsInstancesAndStates) {
   EXPECT_EQ(groups.map.size(), 1u);
   EXPECT_EQ(groups.map.at(4).offset, (Vec3{7, 8, 9}));
   EXPECT_EQ(groups.map.at(4).instances[0].level_state, 0x1234u);
+}
+
+// The moving groups are handed as edits every frame: once a frame like the last has been applied, handing and
+// applying the same groups again allocates nothing (the edits keep their lists), and the groups are as set.
+TEST_F(GroupsTest, MovingGroupsHandedEveryFrameAllocateNothingOnceSteady) {
+  const std::vector<ModelInstance> boats{placed(0, {0, 0, 0}), placed(2, {3, 0, 0})};
+  const std::vector<ModelInstance> shards{placed(2, {1, 0, 0})};
+  GroupEdits edits;
+  const auto frame = [&] {
+    queue_moving(edits, 7, {}, boats);
+    queue_moving(edits, 8, {}, shards);
+    apply_group_edits(groups, table, edits);
+  };
+  frame();
+  frame();
+  const std::size_t allocations = ov_base::testing::allocations();
+  frame();
+  EXPECT_EQ(ov_base::testing::allocations() - allocations, 0u);
+  EXPECT_TRUE(edits.edits.empty());
+  ASSERT_EQ(groups.map.at(7).instances.size(), 2u);
+  EXPECT_EQ(groups.map.at(8).instances.size(), 1u);
+  EXPECT_EQ(groups.map.at(7).previous[1].known, 1u);
 }
 
 }  // namespace
