@@ -20,7 +20,8 @@
 // - building kind text = `trade` (the trade or use word: "inn", "smithy", "bakehouse", "byre", ...);
 //   the `kept` flag = `flag_0`.
 // - person rising offset = `value_a`, outing value = `value_b`, life stage = `age`, age in years =
-//   `day_order`, woman = `flag_a`.
+//   `day_order`, woman = `flag_a`; grown up = life stage above 0 (the first flag is the woman's, never the
+//   grown-ups': a reader that took it for adulthood made every man and boy a child, every girl a grown-up).
 // - interior room byte = `byte_a`; furnishing name, room and claim = `kind`, `ref_a`, `ref_b`.
 #pragma once
 
@@ -55,6 +56,8 @@ inline double talk_factor(const ov_realm::RealmPerson& p) { return p.value_b; }
 inline std::uint8_t life_stage(const ov_realm::RealmPerson& p) { return p.age; }
 inline std::uint8_t age_years(const ov_realm::RealmPerson& p) { return p.day_order; }
 inline bool woman(const ov_realm::RealmPerson& p) { return p.flag_a; }
+// A grown-up, man or woman: of a life stage past childhood (0).
+inline bool grown_up(const ov_realm::RealmPerson& p) { return p.age != 0; }
 inline bool fiddler(const ov_realm::RealmPerson& p) { return p.fiddler; }
 
 // ---- Interiors ----

@@ -36,12 +36,15 @@ struct BoardRealm {
     return static_cast<std::uint32_t>(realm.places.size() - 1);
   }
 
-  std::uint32_t person(const std::string& name, const std::string& role, std::uint32_t home, bool adult = true) {
+  // A person of `home`: by default a grown man (life stage 2, the woman's flag clear).
+  std::uint32_t person(const std::string& name, const std::string& role, std::uint32_t home, std::uint8_t stage = 2,
+                       bool woman = false) {
     ov_realm::RealmPerson p;
     p.name = word(name);
     p.role = word(role);
     p.place = home;
-    p.flag_a = adult;
+    p.age = stage;
+    p.flag_a = woman;
     realm.persons.push_back(p);
     const auto index = static_cast<std::uint32_t>(realm.persons.size() - 1);
     realm.places_persons[home].push_back(index);

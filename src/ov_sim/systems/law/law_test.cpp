@@ -1,6 +1,8 @@
 #include "ov_sim/systems/law/law.hpp"
 
+#include "ov_base/numeric.hpp"
 #include "ov_base/testing/counting_new.hpp"
+#include "ov_realm/realm.hpp"
 #include "ov_sim/systems/law/cell.hpp"
 #include "ov_sim/systems/law/checks.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 
 namespace ov_sim::systems::law {
 namespace {
@@ -305,6 +308,34 @@ TEST(LawRobs, AFullPackTakesOnlyTheGoldAndAnEmptiedBodyShowsNothing) {
   EXPECT_EQ(bench.law.reports[0].value, carried.front().second) << "the worth is the gold alone";
   EXPECT_EQ(bench.law.records[kPlayer].taken_from_dead.at(0), carried.front().second);
   EXPECT_TRUE(body_goods(bench.realm(), person, 1).empty());
+}
+
+// A grown-up's body carries the whole purse and a child's three tenths of it, whatever the person's first flag
+// (the woman's) says: the bodies below share one seed, so only the age class and the flag tell them apart.
+TEST(LawRobs, AGrownUpsBodyCarriesTheWholePurseAndAChildsThreeTenths) {
+  struct Case {
+    const char* name;
+    bool woman;
+    std::uint8_t stage;
+    bool grown;
+  };
+  const Case cases[] = {{"a grown man", false, 2, true}, {"a girl", true, 0, false}, {"a woman", true, 2, true},
+                        {"a boy", false, 0, false},     {"a young man", false, 1, true}, {"an old woman", true, 3, true}};
+  ov_realm::Realm realm;
+  realm.strings = {"", "plain"};
+  constexpr std::uint32_t kSeed = 4242;
+  for (const Case& c : cases) {
+    realm.persons.push_back(ov_realm::RealmPerson{.id = kSeed, .flag_a = c.woman, .age = c.stage, .name_d = 1});
+  }
+  const double purse = 3.0 + person_roll(kSeed, 1) * 7.0;  // "plain" means
+  for (std::uint32_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const Goods goods = body_goods(realm, k, 0);
+    ASSERT_FALSE(goods.empty()) << c.name;
+    EXPECT_EQ(goods.front().first, 0) << c.name << ": the gold comes first";
+    const auto gold = static_cast<std::uint32_t>(ov_base::round_half_up(c.grown ? purse : purse * 0.3));
+    EXPECT_EQ(goods.front().second, gold) << c.name;
+  }
 }
 
 TEST(LawReports, ResolveKnownAndUnknownDeedsAtTheirBounds) {

@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/numeric.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_sim/systems/law/cell.hpp"
 #include "ov_sim/systems/law/deeds.hpp"
 #include "ov_sim/systems/law/internal/common.hpp"
@@ -52,7 +53,7 @@ Goods body_goods(const ov_realm::Realm& realm, std::uint32_t person, std::uint8_
     span = 7.0;
   }
   double gold = low + person_roll(seed, 1) * span;
-  if (!p.flag_a) gold *= kChildShare;
+  if (!ov_rules::people::fields::grown_up(p)) gold *= kChildShare;
   const auto coins = ov_base::saturating_cast<std::uint32_t>(ov_base::round_half_up(gold));
   if (coins != 0) goods.emplace_back(0, coins);
   const std::size_t food = static_cast<std::size_t>(std::floor(person_roll(seed, 2) * 6.0));

@@ -6,6 +6,7 @@
 #include "ov_base/random.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_rules/items.hpp"
+#include "ov_rules/people/realm_fields.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/foes/camps.hpp"
 #include "ov_sim/systems/postings/targets.hpp"
@@ -196,12 +197,12 @@ class NoticeMaker {
     return true;
   }
 
-  // The adult persons of a place, in realm order.
+  // The grown-ups of a place, men and women, in realm order.
   std::vector<std::uint32_t> adults_of(std::uint32_t place) const {
     std::vector<std::uint32_t> adults;
     if (place >= realm_.places_persons.size()) return adults;
     for (const std::uint32_t p : realm_.places_persons[place]) {
-      if (p < realm_.persons.size() && realm_.persons[p].flag_a) adults.push_back(p);
+      if (p < realm_.persons.size() && ov_rules::people::fields::grown_up(realm_.persons[p])) adults.push_back(p);
     }
     return adults;
   }

@@ -148,7 +148,7 @@ NoticeWorld busy_world() {
   NoticeWorld w;
   const std::uint32_t town = w.r.place("Ashby", "town", 0.0, 0.0);
   w.r.person("Ada", "baker", town);
-  w.r.person("Tom", "child", town, false);
+  w.r.person("Tom", "child", town, 0);
   const std::uint32_t a = w.r.place("Brook", "village", 2000.0, 0.0);
   const std::uint32_t b = w.r.place("Crag", "hamlet", 0.0, -3000.0);
   w.r.person("Bea", "smith", a);
@@ -221,10 +221,57 @@ TEST(DailyNotices, GoodsComeFromTheNearestPlaceThatHasThem) {
   EXPECT_EQ(goods->item, ov_rules::items::kSalt);
   EXPECT_EQ(goods->x, 0.0);  // equally near: the lower index wins
   EXPECT_EQ(goods->z, 2000.0);
-  EXPECT_FALSE(goods->recipient);  // the town has no adults
+  EXPECT_FALSE(goods->recipient);  // the town has no grown-ups
   // count × price × 1.8 + 2 km × 10 × 0.5
   EXPECT_EQ(goods->pay,
             notice_pay(*goods->count * ov_rules::items::item_def(ov_rules::items::kSalt).value * 1.8 + 10.0));
+}
+
+// A place's grown-ups are its men and women past childhood: the person's first flag is the woman's and says
+// nothing of age. Each fixture gives both places a grown-up and a child whose flags are the other way round.
+TEST(DailyNotices, LettersAndGoodsAreForTheGrownUpsWomenAndMenAlike) {
+  struct Person {
+    const char* name;
+    std::uint8_t stage;
+    bool woman;
+  };
+  struct Case {
+    const char* name;
+    Person town_grown, town_child, far_grown, far_child;
+  };
+  const Case cases[] = {
+      {"a grown man and a girl in town, a woman and a boy away", {"Hal", 2, false}, {"Gerd", 0, true},
+       {"Ingrid", 2, true}, {"Odd", 0, false}},
+      {"a woman and a boy in town, a grown man and a girl away", {"Ingrid", 1, true}, {"Odd", 0, false},
+       {"Hal", 3, false}, {"Gerd", 0, true}},
+  };
+  for (const Case& c : cases) {
+    std::size_t letters = 0;
+    std::size_t goods = 0;
+    for (std::uint32_t day = 0; day < 40; ++day) {
+      NoticeWorld w;
+      const std::uint32_t town = w.r.place("Ashby", "town", 0.0, 0.0);
+      const std::uint32_t far = w.r.place("Brook", "village", 2000.0, 0.0);
+      // The child first: a reader that took the first flag for adulthood picks among the wrong ones.
+      w.r.person(c.town_child.name, "child", town, c.town_child.stage, c.town_child.woman);
+      const std::uint32_t town_grown = w.r.person(c.town_grown.name, "farmer", town, c.town_grown.stage, c.town_grown.woman);
+      w.r.person(c.far_child.name, "child", far, c.far_child.stage, c.far_child.woman);
+      const std::uint32_t far_grown = w.r.person(c.far_grown.name, "farmer", far, c.far_grown.stage, c.far_grown.woman);
+      w.r.goods[town] = {ov_rules::items::kSalt};
+      for (std::uint32_t k = 0; k < ov_rules::items::kItemKindCount; ++k) w.r.goods[far].insert(static_cast<std::uint8_t>(k));
+      for (const Notice& n : w.make(town, day)) {
+        if (n.kind == 2) {
+          ++letters;
+          EXPECT_EQ(n.recipient, far_grown) << c.name << ", day " << day << ": a letter";
+        } else if (n.kind == 3) {
+          ++goods;
+          EXPECT_EQ(n.recipient, town_grown) << c.name << ", day " << day << ": goods";
+        }
+      }
+    }
+    EXPECT_GT(letters, 0u) << c.name;
+    EXPECT_GT(goods, 0u) << c.name;
+  }
 }
 
 TEST(DailyNotices, RewardsComeFromTheLevelsTable) {
