@@ -369,9 +369,13 @@ std::optional<ov_rules::looks::Looks> chosen_knight_looks(const Account& account
 }
 
 std::optional<ov_sim::WorldOptions> chosen_world_rules(const Account& account, const GameChoice& choice) {
-  const auto found = account.world_rules.find(choice.world_id);
-  if (found == account.world_rules.end()) return std::nullopt;
-  return found->second;
+  if (const auto made = account.world_rules.find(choice.world_id); made != account.world_rules.end()) {
+    return made->second;
+  }
+  if (!account.account) return std::nullopt;
+  const auto kept = account.kept_rules.find({account.account->id, choice.world_id});
+  if (kept == account.kept_rules.end()) return std::nullopt;
+  return kept->second;
 }
 
 }  // namespace ov_app::account

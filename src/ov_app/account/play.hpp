@@ -51,7 +51,8 @@ struct GameChoice {
 ov_rules::looks::Looks knight_looks(const KnightRecord& knight);
 
 // What a game of `choice` played on this device starts from: the chosen knight's looks, none for a knight not
-// in the account's list; the chosen world's rules, none unless the world was made from this device in this run.
+// in the account's list; the chosen world's rules, none unless the world was made from this device (in this run,
+// or by the signed-in account in an earlier one: the kept rules).
 std::optional<ov_rules::looks::Looks> chosen_knight_looks(const Account& account, const GameChoice& choice);
 std::optional<ov_sim::WorldOptions> chosen_world_rules(const Account& account, const GameChoice& choice);
 

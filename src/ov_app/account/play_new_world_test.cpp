@@ -1,7 +1,11 @@
 #include "ov_app/account/play_new_world.hpp"
 
+#include "ov_app/account/options_text.hpp"
 #include "ov_app/account/play.hpp"
 #include "ov_app/testing/account_service.hpp"
+#include "ov_app/testing/account_service_held.hpp"
+#include "ov_platform/internal/thread.hpp"
+#include "ov_platform/storage/native.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -196,6 +200,64 @@ TEST(NewWorldFormTest, AWorldMadeKeepsItsRulesByItsIdForAGamePlayedHere) {
   EXPECT_EQ(chosen_world_rules(r.account, GameChoice{"k1", "Kay", "w-other", "Elsewhere"}), std::nullopt);
   forget(r.account);
   EXPECT_EQ(chosen_world_rules(r.account, choice), std::nullopt) << "signed out, the rules go with the lists";
+}
+
+// The rules of a world made while signed in are kept in the game's own files by the account and the world: a
+// fresh account record of the same account (the game started again, and signed in) finds them, another
+// account or none finds none, and a world removed takes its rules with it.
+TEST(NewWorldFormTest, AWorldMadeKeepsItsRulesInTheGamesFilesForTheAccountInALaterRun) {
+  ov_platform::testing::ScratchDir folder;
+  const auto storage = ov_platform::storage::Storage::start_with(folder.path(), &ov_platform::internal::start_thread);
+  const auto sender = std::make_shared<ov_app::testing::HeldSender>();
+  const Api api{"https://s.test/api/player", std::string("tok"), sender};
+  const auto frames_until = [](Account& account, const auto& done) {
+    return ov_platform::testing::eventually([&] {
+      account_frame(account);
+      return done();
+    });
+  };
+  const auto signed_in_as = [](Account& account, std::string id) {
+    account.account.emplace().id = std::move(id);
+    account.phase = AccountPhase::SignedIn;
+  };
+
+  WorldFormRun r;
+  r.account = start_account(storage, std::nullopt, api);
+  ASSERT_TRUE(frames_until(r.account, [&] { return !r.account.kept_rules_read; }));
+  signed_in_as(r.account, "account-7");
+  r.frame({{r.ids.name, EventKind::TextSubmitted}}, "Nightfall");
+  r.choose(r.ids.time_of_day, 2);
+  r.slide(r.ids.enemy_health, 150.0f);
+  r.toggle(r.ids.horses, false);
+  const ov_sim::WorldOptions chosen = r.form.options;
+  r.click(r.ids.create);
+  ASSERT_EQ(sender->count(), 1u);
+  sender->answer(0, 201, R"({"id":"w-night","name":"Nightfall"})");
+  ASSERT_TRUE(frames_until(r.account, [&] { return r.account.worlds.has_value() && r.account.pending_writes.empty(); }));
+  const std::optional<std::string> file = ov_platform::testing::read_text(folder.path() / kKeptRulesFile);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*file, "ombrevel world rules 1\naccount-7 w-night " + world_options_text(chosen) + "\n");
+
+  const GameChoice choice{.knight_id = "k1", .knight_name = "Kay", .world_id = "w-night", .world_name = "Nightfall"};
+  Account later = start_account(storage, std::nullopt, api);
+  ASSERT_TRUE(frames_until(later, [&] { return !later.kept_rules_read; }));
+  EXPECT_TRUE(later.world_rules.empty()) << "nothing of the earlier run in memory";
+  EXPECT_EQ(chosen_world_rules(later, choice), std::nullopt) << "signed out";
+  signed_in_as(later, "account-8");
+  EXPECT_EQ(chosen_world_rules(later, choice), std::nullopt) << "another account";
+  signed_in_as(later, "account-7");
+  EXPECT_EQ(chosen_world_rules(later, choice), chosen);
+  forget(later);
+  signed_in_as(later, "account-7");
+  EXPECT_EQ(chosen_world_rules(later, choice), chosen) << "signed out and in again";
+
+  apply_followup(later, Followup{Followup::Form::RemoveWorld, "w-night", ""});
+  EXPECT_EQ(chosen_world_rules(later, choice), std::nullopt);
+  ASSERT_TRUE(frames_until(later, [&] { return later.pending_writes.empty(); }));
+  Account after = start_account(storage, std::nullopt, api);
+  ASSERT_TRUE(frames_until(after, [&] { return !after.kept_rules_read; }));
+  signed_in_as(after, "account-7");
+  EXPECT_EQ(chosen_world_rules(after, choice), std::nullopt) << "removed from the file";
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include "ov_app/account/state.hpp"
 
 #include "ov_base/fatal.hpp"
+#include "ov_base/log.hpp"
 #include "ov_base/utf8.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace ov_app::account {
 namespace {
 
 using ov_platform::net::WebResponse;
+
+// The target of the kept rules' warnings.
+constexpr std::string_view kLogTarget = "ov_app::account";
 
 // What the poll keeps of a finished entry.
 struct Finished {
@@ -87,6 +93,44 @@ void take_offered(Account& account) {
   }
 }
 
+// Writes the kept rules, unless their start-up read is still out (which writes them once it has answered).
+void write_kept_rules(Account& account) {
+  if (!account.storage) return;
+  if (account.kept_rules_read) {
+    account.kept_rules_changed = true;
+    return;
+  }
+  const std::string text = kept_rules_text(account.kept_rules);
+  account.pending_writes.push_back(account.storage->write(kKeptRulesFile, {text.begin(), text.end()}));
+}
+
+// Keeps the rules a world of the signed-in account was made with, under ids the file can hold.
+void keep_rules(Account& account, const std::string& world_id, const ov_sim::WorldOptions& rules) {
+  if (!account.account || !keepable_id(account.account->id) || !keepable_id(world_id)) return;
+  account.kept_rules.insert_or_assign({account.account->id, world_id}, rules);
+  write_kept_rules(account);
+}
+
+// Takes the kept rules' start-up read: what this run kept meanwhile stays over what the file says.
+void take_kept_rules(Account& account) {
+  if (!account.kept_rules_read) return;
+  auto read = account.kept_rules_read->take();
+  if (!read) return;
+  account.kept_rules_read.reset();
+  if (!read->has_value()) {
+    ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "reading {}: {}", kKeptRulesFile,
+                 ov_platform::to_string(read->error()));
+  } else if (read->value().has_value()) {
+    const std::vector<std::uint8_t>& bytes = *read->value();
+    KeptRulesRead file = parse_kept_rules(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    for (const std::string& fault : file.faults) {
+      ov_base::log(ov_base::LogLevel::Warn, kLogTarget, "{}: {}", kKeptRulesFile, fault);
+    }
+    for (auto& [key, rules] : file.rules) account.kept_rules.try_emplace(key, rules);
+  }
+  if (std::exchange(account.kept_rules_changed, false)) write_kept_rules(account);
+}
+
 void drop_finished_writes(Account& account) {
   std::erase_if(account.pending_writes, [](auto& write) { return write.take().has_value(); });
 }
@@ -153,7 +197,10 @@ bool apply_success(Account& account, const Finished& entry, const WebResponse& r
       auto world = decode_world(response);
       if (!world) return fail(world.error());
       if (!account.worlds) account.worlds.emplace();
-      if (entry.rules) account.world_rules.insert_or_assign(world->id, *entry.rules);
+      if (entry.rules) {
+        account.world_rules.insert_or_assign(world->id, *entry.rules);
+        keep_rules(account, world->id, *entry.rules);
+      }
       put_by_id(account.worlds->owned, std::move(*world));
       return true;
     }
@@ -201,13 +248,17 @@ Account start_account(std::optional<ov_platform::storage::Storage> storage,
   account.api = std::move(api);
   account.api.token.reset();
   if (account.keychain) account.restore_read = ov_platform::keychain::read_session(*account.keychain);
-  if (account.storage) account.offered_read = account.storage->read(kOfferedFile);
+  if (account.storage) {
+    account.offered_read = account.storage->read(kOfferedFile);
+    account.kept_rules_read = account.storage->read(kKeptRulesFile);
+  }
   return account;
 }
 
 void account_frame(Account& account) {
   advance_restore(account);
   take_offered(account);
+  take_kept_rules(account);
   drop_finished_writes(account);
   // Every entry is polled once, in order, those appended meanwhile included; the waiting ones close up in
   // their order (`kept` of them so far), as if each finished one were removed in place.
@@ -284,6 +335,10 @@ void apply_followup(Account& account, const Followup& followup) {
       if (account.worlds) {
         std::erase_if(account.worlds->owned, [&](const auto& w) { return w.id == followup.id; });
         std::erase_if(account.worlds->member, [&](const auto& w) { return w.id == followup.id; });
+      }
+      account.world_rules.erase(followup.id);
+      if (account.account && account.kept_rules.erase({account.account->id, followup.id}) != 0) {
+        write_kept_rules(account);
       }
       return;
     case Followup::Form::RemoveMember:

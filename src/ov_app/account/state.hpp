@@ -6,11 +6,16 @@
 // The session token lives in `api.token` and, only while "stay signed in" holds, in the credential store's
 // entry "session"; nowhere else. Any answer 401 "unauthenticated" signs the player out (`forget`).
 //
+// The rules of the worlds made on this device are kept in the storage file `kKeptRulesFile` (kept_rules.hpp),
+// by account and world: read at start-up, written whenever a world is made or removed while signed in, and
+// left as they are by signing out, so that a game of such a world played here later plays by its rules.
+//
 // Everything here runs on the main thread; the workers only complete `Pending`s, which are looked at once a
 // frame and never waited for.
 #pragma once
 
 #include "ov_app/account/errors.hpp"
+#include "ov_app/account/kept_rules.hpp"
 #include "ov_app/account/knights.hpp"
 #include "ov_app/account/records.hpp"
 #include "ov_app/account/requests.hpp"
@@ -110,6 +115,11 @@ struct Account {
   // The rules of the worlds made from this device in this run, by world id: the world lists do not carry
   // them, and a local game of one of these worlds plays by them.
   std::map<std::string, ov_sim::WorldOptions> world_rules;
+  // The rules of every world made on this device, by account and world id, as the storage file keeps them
+  // (those of this run included); signing out leaves them.
+  KeptRules kept_rules;
+  std::optional<Pending<ov_platform::DataResult>> kept_rules_read;  // the start-up read, until it answers
+  bool kept_rules_changed = false;  // changed while the read was out: written once it has answered
   std::optional<MembersView> members;
   std::optional<Pending<ov_platform::DataResult>> offered_read;
   bool stay_signed_in = true;
@@ -117,13 +127,13 @@ struct Account {
   AccountPhase phase = AccountPhase::Checking;
 };
 
-// The record as the application builds it at start-up: the read of the stored token and of the offered
-// list are sent at once.
+// The record as the application builds it at start-up: the read of the stored token, of the offered list and
+// of the kept rules are sent at once.
 Account start_account(std::optional<ov_platform::storage::Storage> storage,
                       std::optional<ov_platform::keychain::Keychain> keychain, Api api);
 
-// The per-frame step: the restore, the offered read, finished writes, then every request in flight polled
-// once, each finished entry removed and its `Followup` applied.
+// The per-frame step: the restore, the offered read, the kept rules' read, finished writes, then every
+// request in flight polled once, each finished entry removed and its `Followup` applied.
 void account_frame(Account& account);
 
 // Looks at the request in flight at `index` (which must exist) and applies its answer when it is there. The
@@ -150,7 +160,7 @@ void cancel_email_change(Account& account);
 void sign_out(Account& account);
 void sign_out_everywhere(Account& account);
 
-// Forgets the session: records and lists gone, token dropped, the stored entry deleted.
+// Forgets the session: records and lists gone (the kept rules stay), token dropped, the stored entry deleted.
 void forget(Account& account);
 // Records the "stay signed in" choice and, when signed in with a token, stores or deletes the entry.
 void set_stay_signed_in(Account& account, bool stay);

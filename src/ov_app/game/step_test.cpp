@@ -4,6 +4,9 @@
 #include "ov_rules/looks.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_app/account/play.hpp"
+#include "ov_app/testing/account_service_held.hpp"
+#include "ov_platform/internal/thread.hpp"
+#include "ov_platform/storage/native.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/present/people/bodies.hpp"
@@ -422,6 +425,62 @@ TEST_F(SampleWorldGame, ALocalGameOfTheChosenKnightAndWorldHasHisLooksAndPlaysBy
       EXPECT_EQ(played(game).first, made) << int{i};
     }
   }
+}
+
+// A world made in one run plays by its rules in the next: the account made it with the service and kept its
+// rules in the game's own files; the game started again over the same files, signed in as the same account,
+// plays it from the menus by those rules (an always-night world at midnight), not by the base options.
+TEST_F(SampleWorldGame, AWorldMadeInAnEarlierRunPlaysByItsRulesAfterARestart) {
+  ov_platform::testing::ScratchDir files;
+  const auto sender = std::make_shared<ov_app::testing::HeldSender>();
+  const account::Api api{"https://s.test/api/player", std::string("tok"), sender};
+  const auto signed_in = [](account::Account& a) {
+    a.restore_step = account::RestoreStep::Done;
+    a.phase = account::AccountPhase::SignedIn;
+    a.account.emplace().id = "account-7";
+  };
+  ov_sim::WorldOptions night = play::saves::base_world_options();
+  night.timeOfDay = ov_sim::TimeOfDay::Night;
+  night.enemyHealth = 150;
+  night.horses = false;
+  night.weather = ov_rules::weather::Climate::Rainy;
+  night.preset = ov_sim::Preset::Custom;
+  {
+    // The earlier run: signed in, the world made as the new-world form makes it, its rules in the game's files.
+    account::Account made = account::start_account(
+        ov_platform::storage::Storage::start_with(files.path(), &ov_platform::internal::start_thread), std::nullopt, api);
+    signed_in(made);
+    account::track(made, account::InFlightKind::ForWorld, account::RequestKind::CreateWorld,
+                   account::request_create_world(made.api, "Nightfall", night));
+    made.in_flight.back().rules = night;
+    sender->answer(0, 201, R"({"id":"w-night","name":"Nightfall"})");
+    EXPECT_TRUE(ov_platform::testing::eventually([&] {
+      account::account_frame(made);
+      return made.worlds.has_value() && made.pending_writes.empty() &&
+             ov_platform::testing::read_text(files.path() / "account-worlds.txt").has_value();
+    }));
+  }
+  // The game started again: a fresh account record over the same files, signed in with the lists the service
+  // gives, which carry no rules.
+  account::Account again = account::start_account(
+      ov_platform::storage::Storage::start_with(files.path(), &ov_platform::internal::start_thread), std::nullopt, api);
+  signed_in(again);
+  again.knights = std::vector<account::KnightRecord>{made_knight(ov_rules::looks::Looks{})};
+  account::WorldRecord world;
+  world.id = "w-night";
+  world.name = "Nightfall";
+  world.role = "owner";
+  again.worlds = account::WorldLists{{world}, {}};
+  const account::GameChoice choice{.knight_id = "k1", .knight_name = "Kay", .world_id = "w-night", .world_name = "Nightfall"};
+  EXPECT_TRUE(ov_platform::testing::eventually([&] {
+    account::account_frame(again);
+    return account::chosen_world_rules(again, choice).has_value();
+  })) << "the world's rules are not kept";
+  EXPECT_TRUE(again.world_rules.empty()) << "nothing of the earlier run in memory";
+  game_.menus = std::make_shared<play::menus::Menus>(play::menus::start_menus(std::move(again), "https://ombrevel.invalid"));
+  ASSERT_TRUE(play_from_the_menus(game_));
+  EXPECT_EQ(played(game_).second, night);
+  EXPECT_EQ(game_.play_world.resource<play::sim_host::SimHost>().sim.world.resource<ov_sim::SimClock>().day_phase, 0.73);
 }
 
 }  // namespace
