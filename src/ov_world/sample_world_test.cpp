@@ -127,7 +127,7 @@ TEST(SampleWorld, TheBlocksRealmListsItsPlacesOverItsSquare) {
     return std::hypot(a.x - start.x, a.z - start.z) < std::hypot(b.x - start.x, b.z - start.z);
   });
   ASSERT_NE(nearest, realm->named_points.end());
-  EXPECT_EQ(realm->text(nearest->name), "Vale End");
+  EXPECT_EQ(realm->text(nearest->name), "Konungsheim");
 
   ov_platform::testing::ScratchDir plain;
   testing::write_sample_world(plain.path());

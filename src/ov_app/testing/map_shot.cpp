@@ -75,7 +75,7 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
   wolves.title = "Wolves";
   wolves.bounty = true;
   wolves.stage = sm::model::kDoneStage;
-  wolves.paying_place = "Vale End";
+  wolves.paying_place = "Konungsheim";
   wolves.id = 77;
   world.postings = {grain, wolves};
   map.model = sm::model::build_model(map.places, world);

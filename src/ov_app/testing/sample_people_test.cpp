@@ -5,6 +5,7 @@
 #include "ov_buildings/settle.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_realm/decode.hpp"
+#include "ov_realm/queries.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_rules/people/builder.hpp"
 #include "ov_rules/people/realm.hpp"
@@ -311,9 +312,37 @@ TEST(SamplePeople, TheWrittenRealmHoldsTheBlocksPlacesToFind) {
     return std::ranges::any_of(realm->named_points,
                                [&](const ov_realm::NamedPoint& p) { return realm->text(p.name) == name; });
   };
-  EXPECT_TRUE(named("Vale End"));
+  EXPECT_TRUE(named("Konungsheim"));
   EXPECT_TRUE(named("Holloway"));
   EXPECT_FALSE(named("Frog Pond"));
+}
+
+// One name a place: where the map's places to find (its town and village sites) and its locales (the named
+// points, which the law's towns are too) lie within a realm place, they go by that place's name, which the
+// HUD, the notice board and the talk say.
+TEST(SamplePeople, TheMapsPlacesGoByTheNamesOfTheRealmsPlaces) {
+  ov_platform::testing::ScratchDir dir;
+  std::filesystem::create_directories(dir.path() / "chunks");
+  write_sample_people(dir.path());
+  std::ifstream in(dir.path() / "chunks/realm.bin", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto realm = ov_realm::decode::decode_realm(bytes);
+  ASSERT_TRUE(realm.has_value()) << realm.error();
+  std::size_t both = 0;
+  const auto agrees = [&](double x, double z, std::string_view name, std::string_view what) {
+    for (const std::uint32_t place : ov_realm::places_at(*realm, x, z, 0.0)) {
+      ++both;
+      EXPECT_EQ(name, realm->text(realm->places[place].name)) << what << " at (" << x << ", " << z << ")";
+    }
+  };
+  for (const ov_realm::RealmSite& site : realm->sites) {
+    const std::string_view kind = realm->text(site.kind);
+    if (kind == "town" || kind == "village" || kind == "hamlet" || kind == "city") {
+      agrees(site.x, site.z, realm->text(site.name), "a site");
+    }
+  }
+  for (const ov_realm::NamedPoint& point : realm->named_points) agrees(point.x, point.z, realm->text(point.name), "a locale");
+  EXPECT_EQ(both, 2u) << "the town's site and locale";
 }
 
 }  // namespace

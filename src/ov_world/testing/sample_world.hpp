@@ -60,9 +60,10 @@ struct SamplePlace {
 };
 
 // The block's places: its town by the market (the towns file's first town), the village in the north-west
-// (within its second), the pond and the cliff.
+// (within its second), the pond and the cliff. A place the program's realm has too goes by the realm place's
+// name, which its rules, notice board and talk say: the town is the people's town, "Konungsheim".
 inline constexpr std::array<SamplePlace, 4> kSamplePlaces{{
-    {"town", "Vale End", "The market town of the vale.", 40, 30},
+    {"town", "Konungsheim", "The market town of the vale.", 40, 30},
     {"village", "Holloway", "A village under the moor.", -110, 140},
     {"landmark", "Frog Pond", "Still water among the hills.", 50, -10},
     {"landmark", "Grey Cliff", "A wall of bare rock.", 160, 160},
