@@ -141,15 +141,22 @@ void head(Pieces& p, int face, float a) {
         kSkinSlot);
 }
 
-std::vector<PartBox> dressed_part(const ov_anim::Rig& rig, std::string_view name, float girth, float a) {
+// Dressed part `name` over `rig`; a woman's trunk (`woman`) is her own, not the man's made smaller: fuller at
+// the hips, narrower and shallower at the waist, with a bust before the chest.
+std::vector<PartBox> dressed_part(const ov_anim::Rig& rig, std::string_view name, float girth, float a, bool woman) {
   Pieces p(rig, girth);
   const std::string_view region = name.substr(0, name.find('-'));
   const std::string_view variant = name.substr(name.find('-') + 1);
   const auto torso = [&](float across, std::uint32_t look) {
-    p.segment("hips", "spine", across, 0.1f, look);
-    p.segment("spine", "chest", across, 0.1f, look);
+    p.segment("hips", "spine", woman ? 1.15f * across : across, 0.1f, look);
+    p.segment("spine", "chest", woman ? 0.82f * across : across, woman ? 0.085f : 0.1f, look);
     p.segment("chest", "neck", across + 0.02f, 0.11f, look);
     p.box("chest", p.at("shoulderL"), p.at("shoulderR"), 0.055f, 0.1f, look);
+    if (woman) {
+      const Vec3 chest = p.at("chest");
+      p.box("chest", chest + Vec3{0.0f, 0.02f * a, -0.07f * a}, chest + Vec3{0.0f, -0.1f * a, -0.07f * a},
+            0.8f * across, 0.06f, look);
+    }
   };
   const auto arms = [&](float across, bool forearms, std::uint32_t look) {
     p.both([&](const std::string& s) {
@@ -388,7 +395,7 @@ ov_assets::model::Model dressed_body_model(bool slighter) {
   const float girth = slighter ? 0.9f : 1.0f;
   std::vector<std::vector<PartBox>> parts;
   for (const std::string_view name : ov_assets::figures::dressed::kDressedParts) {
-    parts.push_back(dressed_part(rig, name, girth, a));
+    parts.push_back(dressed_part(rig, name, girth, a, slighter));
   }
   return parted_model(rig, parts, ov_assets::figures::dressed::kDressedParts,
                       [](std::uint32_t slot) { return ov_assets::figures::kToneBases.at(slot); });
@@ -400,7 +407,7 @@ ov_assets::model::Model dressed_child_model() {
   const ov_anim::Rig rig(ov_anim::humanoid_rig(body));
   std::vector<std::vector<PartBox>> parts;
   for (const std::string_view name : ov_assets::figures::dressed::kDressedParts) {
-    parts.push_back(dressed_part(rig, name, 0.8f, body.height / 1.72f));
+    parts.push_back(dressed_part(rig, name, 0.8f, body.height / 1.72f, false));
   }
   return parted_model(rig, parts, ov_assets::figures::dressed::kDressedParts,
                       [](std::uint32_t slot) { return ov_assets::figures::kToneBases.at(slot); });

@@ -48,7 +48,8 @@ inline constexpr std::array<std::string_view, 3> kSampleKnight{"body/man_dressed
 inline constexpr std::array<std::string_view, 2> kSampleChildren{"body/child_dressed", "folk/child"};
 inline constexpr float kChildHeight = 1.3f;
 
-// The dressed body, the slighter one when `slighter`.
+// The dressed body, the slighter one when `slighter`: a woman's, whose trunk is her own (fuller hips, a narrower
+// waist, a bust), not the broader body made smaller.
 ov_assets::model::Model dressed_body_model(bool slighter);
 ov_assets::model::Model dressed_child_model();
 ov_assets::model::Model folk_child_model();

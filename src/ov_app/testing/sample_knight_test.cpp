@@ -7,19 +7,28 @@
 #include "ov_app/present/models/models.hpp"
 #include "ov_assets/figures/dressed.hpp"
 #include "ov_assets/figures/knight.hpp"
+#include "ov_assets/figures/paint.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/passes/figures/figures_sheet.hpp"
+#include "ov_render/testing/figure_twin.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/components.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov_app::testing {
@@ -139,6 +148,102 @@ TEST(SampleKnight, AKnightPosedByThePresenterStandsOnTheGroundAtItsHeight) {
     const std::array<double, 2> kit = reach(knight_kit_model(), 0b111100, knight.kit.bones);
     EXPECT_NEAR(kit[0], ground, 0.03) << "the kit's boots";
     EXPECT_LT(kit[1] - ground, c.highest + 0.5) << "the kit, the sword raised at most over the head";
+  }
+}
+
+// The colour (0xRRGGBB) a vertex of `sheet`'s look part `look` shows painted with `tint`, through the figure
+// shader's twin: its base colour (an untextured white material, the sheet's unorm8 vertex colour) times the
+// tint, in linear light, encoded as the screen encodes it; the first such vertex's, none without one.
+std::optional<ov_assets::figures::Colour> shown_colour(const ov_render::figures::SheetMesh& sheet, std::uint32_t look,
+                                                       const ov_assets::figures::Tint& tint) {
+  for (std::size_t v = 0; v < sheet.vertices.size(); ++v) {
+    if ((sheet.vertices[v].part & 0xFFFFu) != look) continue;
+    const std::array<float, 4> base =
+        ov_render::testing::figure_base_colour({1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, sheet.colours[v]);
+    return ov_assets::figures::linear_to_colour(base[0] * tint.r, base[1] * tint.g, base[2] * tint.b);
+  }
+  return std::nullopt;
+}
+
+// The largest difference of one channel between two colours.
+int channel_gap(ov_assets::figures::Colour a, ov_assets::figures::Colour b) {
+  int gap = 0;
+  for (const int shift : {16, 8, 0}) {
+    gap = std::max(gap, std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)));
+  }
+  return gap;
+}
+
+// Every hair colour the creator names shows as its swatch wherever the knight's hair is drawn: the dressed
+// bodies' hair and beard (tone slots 1 and 3, authored dark brown) under the knight's paint, and the kit's
+// cropped hair under its dressing, each within a few steps a channel (the sheet keeps a dark authored colour
+// in 8 bits). "White" and "Flaxen" on a dark brown base need far more than a tint of 2.
+TEST(SampleKnight, EveryNamedHairColourShowsAsItsSwatchOnTheBodiesAndTheKit) {
+  const std::span<const std::uint32_t, 14> swatches = ov_rules::looks::hair_colour_swatches();
+  const std::span<const std::string_view> names = ov_rules::looks::field_options(ov_rules::looks::kHairColour);
+  const ov_render::figures::SheetMesh man = ov_render::figures::build_sheet_mesh(dressed_body_model(false));
+  const ov_render::figures::SheetMesh woman = ov_render::figures::build_sheet_mesh(dressed_body_model(true));
+  const ov_render::figures::SheetMesh kit = ov_render::figures::build_sheet_mesh(knight_kit_model());
+  const auto crop = ov_assets::figures::knight::knight_part_index("hairCrop");
+  ASSERT_TRUE(crop.has_value());
+  for (std::uint8_t i = 0; i < swatches.size(); ++i) {
+    const std::string_view name = names[i];
+    const std::uint32_t named = swatches[i];
+    ASSERT_EQ(figures::hair_colour(i), named) << name << ": the world's table is the creator's";
+    const ov_assets::figures::FigurePaint paint = ov_assets::figures::tint_from_colour(figures::skin_tone(3), named);
+    for (const auto& [body, sheet] : {std::pair{"the man's", &man}, std::pair{"the woman's", &woman}}) {
+      for (const std::uint32_t slot : {1u, 3u}) {
+        const std::optional<ov_assets::figures::Colour> shown = shown_colour(*sheet, slot, paint.tints[slot]);
+        ASSERT_TRUE(shown.has_value()) << body << " body has no piece of tone slot " << slot;
+        EXPECT_LE(channel_gap(*shown, named), 10)
+            << name << " on " << body << " body, slot " << slot << ": shows " << std::hex << *shown << " for " << named;
+      }
+    }
+    std::array<std::uint8_t, 18> looks = figures::kDefaultLooks;
+    looks[ov_assets::figures::knight::KnightLooks::kHairColour] = i;
+    looks[ov_assets::figures::knight::KnightLooks::kAge] = 0;
+    const ov_assets::figures::FigurePaint dress = ov_assets::figures::knight::dress_knight({looks}, {}, 0);
+    const std::optional<ov_assets::figures::Colour> shown =
+        shown_colour(kit, static_cast<std::uint32_t>(*crop), dress.tints.at(*crop));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_LE(channel_gap(*shown, named), 10) << name << " on the kit: shows " << std::hex << *shown << " for " << named;
+  }
+}
+
+// The trunk of the sample woman's dressed body is her own, not the man's made smaller: against her waist
+// (the pieces the spine drives) her hips (the hips' pieces) are broader and her chest (the chest's pieces, the
+// bust among them) reaches further forward than the man's do against his, in the bare body and in a gown.
+TEST(SampleKnight, TheWomansDressedBodyIsShapedAsHerOwn) {
+  struct Trunk {
+    double hips = 0, waist = 0;          // the widest reach across, either side
+    double chest_front = 0, waist_front = 0;  // the furthest reach forward (−z)
+  };
+  const auto trunk_of = [](const ov_assets::model::Model& model, std::string_view part) {
+    Trunk t;
+    for (const ov_assets::model::ModelMesh& mesh : model.meshes) {
+      if (mesh.name != part) continue;
+      for (std::size_t i = 0; i < mesh.positions.size(); ++i) {
+        const std::string& bone = model.skin->joints.at((*mesh.joints)[i][0]).name;
+        const double across = std::abs(mesh.positions[i][0]);
+        const double front = -mesh.positions[i][2];
+        if (bone == "hips") t.hips = std::max(t.hips, across);
+        if (bone == "spine") {
+          t.waist = std::max(t.waist, across);
+          t.waist_front = std::max(t.waist_front, front);
+        }
+        if (bone == "chest") t.chest_front = std::max(t.chest_front, front);
+      }
+    }
+    return t;
+  };
+  for (const std::string_view part : {"skin-top", "top-gown"}) {
+    const Trunk man = trunk_of(dressed_body_model(false), part);
+    const Trunk woman = trunk_of(dressed_body_model(true), part);
+    ASSERT_GT(man.waist, 0.0) << part;
+    ASSERT_GT(woman.waist, 0.0) << part;
+    EXPECT_GT(woman.hips / woman.waist, 1.2 * (man.hips / man.waist)) << part << ": hips against the waist";
+    EXPECT_GT(woman.chest_front / woman.waist_front, 1.2 * (man.chest_front / man.waist_front))
+        << part << ": the chest against the waist";
   }
 }
 

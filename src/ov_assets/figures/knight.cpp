@@ -320,7 +320,9 @@ FigurePaint dress_knight(const KnightLooks& looks, const KnightGear& gear, std::
   paint.tints.reserve(kKnightParts.size());
   for (const KnightPart& p : kKnightParts) {
     const auto colour = rule_colour(p.rule);
-    paint.tints.push_back(colour ? tint(*colour, p.base) : Tint{1, 1, 1});
+    // The hair and the beard take the colour the creator names in full, past a factor of 2 on their base.
+    const bool hair_coloured = p.rule == 1 || p.rule == 2;
+    paint.tints.push_back(!colour ? Tint{1, 1, 1} : hair_coloured ? full_tint(*colour, p.base) : tint(*colour, p.base));
   }
   paint.per_part = 1;
   paint.show_word = shown.word();

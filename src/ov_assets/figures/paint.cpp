@@ -67,12 +67,23 @@ float factor(double colour, double base) {
   return static_cast<float>(q != q ? 0.0 : ov_base::clamp(q, 0.0, 2.0));
 }
 
+// The quotient up to 1 / base: a colour's linear channel is at most 1.
+float full_factor(double colour, double base) {
+  return static_cast<float>(base > 0.0 ? ov_base::clamp(colour / base, 0.0, 1.0 / base) : 0.0);
+}
+
 }  // namespace
 
 Tint tint(Colour colour, Colour base) {
   const Linear c = linear(colour);
   const Linear b = linear(base);
   return {factor(c.r, b.r), factor(c.g, b.g), factor(c.b, b.b)};
+}
+
+Tint full_tint(Colour colour, Colour base) {
+  const Linear c = linear(colour);
+  const Linear b = linear(base);
+  return {full_factor(c.r, b.r), full_factor(c.g, b.g), full_factor(c.b, b.b)};
 }
 
 Colour linear_to_colour(double r, double g, double b) { return colour_of({r, g, b}); }
@@ -113,8 +124,8 @@ FigurePaint tint_from_colour(Colour skin, Colour hair) {
   FigurePaint paint;
   paint.tints.assign(16, Tint{1, 1, 1});
   paint.tints[0] = tint(skin, 0xd8a184);
-  paint.tints[1] = paint.tints[2] = tint(hair, 0x3a281c);
-  paint.tints[3] = tint(hair, 0x4a3225);
+  paint.tints[1] = paint.tints[2] = full_tint(hair, 0x3a281c);
+  paint.tints[3] = full_tint(hair, 0x4a3225);
   paint.show_word = ShowWord::all();
   return paint;
 }

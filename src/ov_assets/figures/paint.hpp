@@ -49,6 +49,11 @@ struct FigurePaint {
 
 // Per channel linear(colour) / linear(base), clamped to 0..2.
 Tint tint(Colour colour, Colour base);
+// Per channel linear(colour) / linear(base) with no cap but the factor that takes the base to white (0 for a
+// black base): the tint of a colour a player names, which must show as named however dark the authored base.
+// (Capped at 2, a dark brown base reaches no lighter than twice itself, and "Flaxen" or "White" hair would show
+// dark brown.)
+Tint full_tint(Colour colour, Colour base);
 // The colour of linear-light channels (each clamped to the byte range when encoded).
 Colour linear_to_colour(double r, double g, double b);
 // Per channel a + (b - a) × t in linear light.
@@ -64,7 +69,8 @@ double mix_hash(std::uint32_t seed, std::uint32_t salt);
 // for folk slot i.
 Colour weathered(Colour colour, Colour target, double amount, std::uint32_t seed, std::uint32_t i);
 
-// A knight's paint: slot 0 the skin, slots 1 to 3 the hair, every other slot untinted.
+// A knight's paint: slot 0 the skin, slots 1 to 3 the hair (their full tints: the hair and beard colours the
+// creator names), every other slot untinted.
 FigurePaint tint_from_colour(Colour skin, Colour hair);
 
 }  // namespace ov_assets::figures

@@ -23,6 +23,25 @@ TEST(Tint, DividesInLinearLightAndClamps) {
   EXPECT_NEAR(half.r, 0.2158605, 1e-6);  // 128 / 255 in linear light
 }
 
+// A named colour shows as named on any authored base: past the tint's cap of 2 (white on a dark brown base
+// needs some 19 to 68 a channel), up to the factor that makes the base white.
+TEST(FullTint, TakesADarkBaseToAnyColourAndAgreesWithTheTintBelowTwo) {
+  struct Case {
+    Colour colour, base;
+  };
+  const std::vector<Case> cases = {{0xe8e6e0, 0x3a281c}, {0xe0cc90, 0x3a281c}, {0xc4ccd4, 0x4a3225},
+                                   {0xffffff, 0x404040}, {0x1a1614, 0x3a281c}, {0x808080, 0x808080}};
+  for (const Case& c : cases) {
+    const Tint full = full_tint(c.colour, c.base);
+    const Tint base = tint(c.base, 0xffffff);  // the base in linear light
+    EXPECT_EQ(linear_to_colour(base.r * full.r, base.g * full.g, base.b * full.b), c.colour)
+        << std::hex << c.colour << " on " << c.base;
+  }
+  EXPECT_GT(full_tint(0xe8e6e0, 0x3a281c).b, 60.0f);
+  EXPECT_EQ(full_tint(0x4a3225, 0x3a281c), tint(0x4a3225, 0x3a281c));
+  EXPECT_EQ(full_tint(0xffffff, 0x000000), (Tint{0, 0, 0})) << "a black base takes no factor";
+}
+
 TEST(MixColour, MixesInLinearLight) {
   EXPECT_EQ(mix_colour(0x102030, 0xf0e0d0, 0.0), 0x102030u);
   EXPECT_EQ(mix_colour(0x102030, 0xf0e0d0, 1.0), 0xf0e0d0u);
