@@ -40,9 +40,11 @@
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
 #include "ov_platform/jobs.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/game.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
@@ -631,6 +633,16 @@ void tick_phase(Frame& f) {
   present_views(f);
 }
 
+// The look angles of a game entered: the knight's own heading as the world set him down, level, not where
+// the last game's knight was looking (the first tick would turn him that way).
+void look_as_the_knight(Frame& f) {
+  const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(f.host.sim.world, f.host.player);
+  const auto* body = knight ? knight->get<ov_sim::components::Body>() : nullptr;
+  if (body == nullptr) return;
+  f.play.look_yaw = body->heading;
+  f.play.look_pitch = 0.0;
+}
+
 void start_up(Frame& f) {
   if (f.suppressed) return;
   if (f.play.start_caption) f.play.hud.caption.ending = true;  // the "Loading…" caption may go
@@ -642,6 +654,7 @@ void start_up(Frame& f) {
   if (f.play.play_after_loading) {
     f.play.mode = AppMode::Play;
     close_menu(f.game);
+    look_as_the_knight(f);
     if (f.device != InputDevice::KeyboardMouse) {
       f.play.resume_pending = true;
     } else {

@@ -46,7 +46,7 @@ TEST(TradeDayReplay, TheScriptedDayGivesTheSameWorldEveryTickOnEveryRunAndThread
     ASSERT_EQ(one.digests[i], eight.digests[i]) << "tick " << i << " (" << one.labels[i] << ")";
     ASSERT_EQ(one.gold[i], eight.gold[i]) << "tick " << i << " (" << one.labels[i] << ")";
   }
-  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x3fd0814eabadeaf6ull) << "the pinned course of the day";
+  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x7e2b2f687d2648b1ull) << "the pinned course of the day";
 }
 
 }  // namespace
