@@ -56,6 +56,10 @@ PlayerParts player_parts(const Tuning& tuning, const WorldOptions& options) {
   PlayerParts parts;
   parts.combat.exploration = exploration;
   parts.combat.exploration_seen = exploration;
+  // A knight sets out into the open world with his weapon put away (folk shy from bare steel), and into the
+  // waves' arena with it in hand.
+  parts.combat.sheathed = exploration;
+  parts.combat.next_sheathed = exploration;
   parts.combat.weapon = weapon;
   parts.combat.weapon_seen = weapon;
   parts.vitals.mana = tuning.player_mana;

@@ -103,6 +103,9 @@ TEST(Spawn, TheGameTypeFlagsAreSetOnlyInTheExplorationGame) {
     const PlayerParts parts = player_parts(Tuning::defaults(), options);
     EXPECT_EQ(parts.combat.exploration, type == GameType::Exploration);
     EXPECT_EQ(parts.combat.exploration_seen, type == GameType::Exploration);
+    // The knight of the open world sets out with his weapon put away; the waves' knight holds it ready.
+    EXPECT_EQ(parts.combat.sheathed, type == GameType::Exploration);
+    EXPECT_EQ(parts.combat.next_sheathed, type == GameType::Exploration);
   }
 }
 

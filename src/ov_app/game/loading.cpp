@@ -112,7 +112,9 @@ Measures measure(GameState& game) {
   m.ground_wide = m.land == 0 && ground_ready(world, feed, x - 64.0, z - 64.0, x + 64.0, z + 64.0);
   m.near = near::near_left(world, x, z);
   m.menus_only = world.resource<ov_world::MenusOnly>().value;
-  m.feed_pending = host.settle;
+  // A game chosen is not entered on the host it replaces (the world about the old knight may well be all there):
+  // the feed builds the new one first, then settles its knight.
+  m.feed_pending = host.settle || !feed.built;
   m.menu_scene_ready = menu_scene::scene_settled(menu_scene::scene_resource(world));
   m.passes_ready = game.loading.flags.passes != 0;
   // An online game enters once the host's Welcome has built the replica and a snapshot has come into it.

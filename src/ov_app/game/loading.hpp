@@ -102,7 +102,7 @@ struct Measures {
   bool ground_wide = false;  // ±64 m ready, measured only once `land` is 0
   near::NearLeft near;  // near items around the focus not yet built (the near readiness report)
   bool menus_only = false;
-  bool feed_pending = false;  // the host still settles its knight
+  bool feed_pending = false;  // the feed has not built the game's host yet, or the host still settles its knight
   bool menu_scene_ready = false;  // the menu scene's models are ready or it has failed
   bool online = false;
   bool joined = false;

@@ -24,6 +24,7 @@
 #include "ov_platform/input/keys.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/save.hpp"
 #include "ov_world/sky.hpp"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -196,6 +198,70 @@ TEST_F(SampleWorldGame, EntersAndTicksTheMenusLocalGameWithinSixHundredFrames) {
     EXPECT_NE(models::find_entry(registry, path), nullptr) << path;
   }
   EXPECT_EQ(models::find_entry(registry, "baked/menuscene/stone.glb")->uses, 0u) << "the menus' scene let go";
+}
+
+// A knight who turned round and drew his sword in one world carries neither into the next: the new world's
+// knight stands as its start sets him, facing its start heading with the look his own, his sword sheathed (so
+// no townsperson shies from bare steel and thinks the worse of him).
+TEST_F(SampleWorldGame, ANewWorldsKnightFacesAsItsStartGivesWithHisSwordSheathed) {
+  using ov_platform::input::keys::Key;
+  game_.logical_size = {1280.0f, 720.0f};
+  game_.input_gathered = true;
+  auto next_frame = std::chrono::steady_clock::now();
+  const auto frame = [&](std::vector<Key> keys = {}, std::array<float, 2> motion = {0.0f, 0.0f}) {
+    if (game_.play.mode != play::AppMode::Play) {
+      next_frame += std::chrono::microseconds(16'667);
+      std::this_thread::sleep_until(next_frame);
+    } else {
+      next_frame = std::chrono::steady_clock::now();
+    }
+    game_.input.keys_pressed.clear();
+    for (const Key k : keys) game_.input.keys_pressed.push_back(ov_platform::input::keys::code(k));
+    game_.input.keys_held = game_.input.keys_pressed;
+    game_.input.mouse_motion = motion;
+    update(game_, 1.0 / 60.0);
+    if (game_.capture_request != CaptureRequest::Nothing) {
+      game_.input.grabbed = game_.capture_request == CaptureRequest::Capture;
+      game_.capture_request = CaptureRequest::Nothing;
+    }
+  };
+  const auto host = [&]() -> const play::sim_host::SimHost& {
+    return game_.play_world.resource<play::sim_host::SimHost>();
+  };
+  const auto body = [&] { return *ov_sim::find_entity(host().sim.world, host().player)->get<ov_sim::components::Body>(); };
+  const auto combat = [&] {
+    return *ov_sim::find_entity(host().sim.world, host().player)->get<ov_sim::fighting::Combat>();
+  };
+  const auto new_world = [&] {
+    play::flow::start_local_game(game_, {});
+    for (int i = 0; i < 600; ++i) {
+      frame();
+      if (game_.play.mode == play::AppMode::Play && game_.play_world.resource<play::feed::FeedState>().built &&
+          !host().settle) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const auto turned = [](double a, double b) { return std::abs(std::remainder(a - b, 2.0 * ov_base::kPi)); };
+
+  ASSERT_TRUE(new_world());
+  const double start = body().heading;
+  EXPECT_NEAR(turned(start, ov_base::kPi / 2.0), 0.0, 1e-3) << "the sample realm's start faces a quarter turn";
+  EXPECT_TRUE(combat().sheathed);
+  // He turns round and draws his sword.
+  for (int i = 0; i < 12; ++i) frame({}, {40.0f, 0.0f});
+  if (combat().sheathed) frame({Key::KeyX});
+  for (int i = 0; i < 40; ++i) frame();
+  ASSERT_FALSE(combat().sheathed) << "the sword drawn";
+  ASSERT_GT(turned(game_.play.look_yaw, start), 0.3) << "turned away from the start";
+
+  ASSERT_TRUE(new_world());
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_TRUE(combat().sheathed) << "the new knight's sword is sheathed";
+  EXPECT_NEAR(turned(body().heading, start), 0.0, 1e-9) << "he faces as the start gives";
+  EXPECT_NEAR(turned(game_.play.look_yaw, start), 0.0, 1e-9) << "and looks that way";
+  EXPECT_EQ(game_.play.look_pitch, 0.0);
 }
 
 TEST_F(SampleWorldGame, BehindTheMenusNoGearGraveOrBodyModelIsAskedFor) {

@@ -62,6 +62,9 @@ struct PlayState {
   std::optional<std::pair<AppMode, std::optional<MenuPage>>> last_screen;
   std::string last_panel = "panel: None";  // the last panel line logged (panels_play's `log_panel`)
   std::string_view last_play_screen = "None";  // the last screen over play logged (the flow's `play_screen_log`)
+  // The player's talk, as the panels stage last saw it, was face to face (not through a door) with its person
+  // within the talk's reach: a talk that then ends with him out of reach ended because he walked off.
+  bool talk_in_reach = false;
 
   double play_clock = 0.0;  // seconds, += dt every frame
   bool profile_loaded = false;

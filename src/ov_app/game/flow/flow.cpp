@@ -17,6 +17,7 @@
 #include "ov_app/game/flow/menu.hpp"
 #include "ov_app/game/flow/screens.hpp"
 #include "ov_app/controls/input_map.hpp"
+#include "ov_app/controls/pad_bits.hpp"
 #include "ov_app/game/flow/items_play.hpp"
 #include "ov_app/play/map_opening.hpp"
 #include "ov_app/play/menus.hpp"
@@ -39,9 +40,11 @@
 #include "ov_base/log.hpp"
 #include "ov_platform/clock.hpp"
 #include "ov_platform/jobs.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/game.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
@@ -79,6 +82,7 @@ struct Frame {
   bool held = false;
   bool menu_holds = false;
   bool controls = false;
+  bool panel_open = false;  // a talk, trade or board panel stood over the game as the frame began
   InputDevice device = InputDevice::KeyboardMouse;
 };
 
@@ -426,7 +430,9 @@ void present_views(Frame& f) {
 void player_controls(Frame& f, float width, float height) {
   controls::ControlsFrame frame;
   frame.dt = f.dt;
-  frame.controls = f.controls && !f.game.screens.map.open;  // the open map takes the keys
+  // The open map takes the keys, and so does a panel: Enter buys or takes a letter there and a digit picks a
+  // reply, none of them also the chat's, the knight's or the weapon choice's.
+  frame.controls = f.controls && !f.game.screens.map.open && !f.panel_open;
   frame.focus = f.focus;
   frame.held = f.held;
   frame.riding = f.play.riding;
@@ -435,6 +441,34 @@ void player_controls(Frame& f, float width, float height) {
   frame.pixel_scale = game::hud_pixel_scale({width, height}, f.game.logical_size, f.game.settings.hud_scale);
   frame.other_screen = f.game.screens.map.open || f.game.screens.items.open || f.game.screens.sheet.open;
   controls::controls_frame(f.game, f.input, frame);
+}
+
+// A panel over the game holds the controls for the rest of the frame: the ticks take the neutral record and
+// the pad's menu button, read above, is the only press that went past it.
+void panel_hold(Frame& f) {
+  if (f.panel_open) f.controls = false;
+}
+
+// The use key pressed for a panel that was open as the frame began: it closes a talk or the board. (A press
+// made before a panel opened went to the tick that opened it.)
+bool panel_use_press(const Frame& f) {
+  if (!f.panel_open || f.input == nullptr) return false;
+  if ((f.game.controls.presses.actions & input_map::bit(input_map::Action::Interact)) != 0) return true;
+  const auto& pad = f.input->pad_state;
+  return pad && (pad->pressed & ov_app::controls::pad_bits::kY) != 0 &&
+         (pad->held & ov_app::controls::pad_bits::kView) == 0;
+}
+
+// A screen or a panel closed by its own controls, after this frame's pointer step: the game takes the controls
+// back at once, or the free pointer would read as the controls given up and open the pause page.
+void take_controls_back(Frame& f) {
+  if (f.device == InputDevice::KeyboardMouse) {
+    f.play.pointer_captured = true;
+    f.play.last_capture_sent = 1;
+    f.outcome.capture = 1;
+  } else {
+    f.play.resume_pending = true;
+  }
 }
 
 // The map's pictures: asked for once a game world outside the menus exists, then moved along every frame.
@@ -599,6 +633,16 @@ void tick_phase(Frame& f) {
   present_views(f);
 }
 
+// The look angles of a game entered: the knight's own heading as the world set him down, level, not where
+// the last game's knight was looking (the first tick would turn him that way).
+void look_as_the_knight(Frame& f) {
+  const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(f.host.sim.world, f.host.player);
+  const auto* body = knight ? knight->get<ov_sim::components::Body>() : nullptr;
+  if (body == nullptr) return;
+  f.play.look_yaw = body->heading;
+  f.play.look_pitch = 0.0;
+}
+
 void start_up(Frame& f) {
   if (f.suppressed) return;
   if (f.play.start_caption) f.play.hud.caption.ending = true;  // the "Loading…" caption may go
@@ -610,6 +654,7 @@ void start_up(Frame& f) {
   if (f.play.play_after_loading) {
     f.play.mode = AppMode::Play;
     close_menu(f.game);
+    look_as_the_knight(f);
     if (f.device != InputDevice::KeyboardMouse) {
       f.play.resume_pending = true;
     } else {
@@ -636,8 +681,12 @@ void pointer_capture(Frame& f) {
   if (f.play.mode == AppMode::Play && f.device != InputDevice::Touch) {
     wanted = f.play.pointer_captured || f.controls ? 1 : 0;
     if (!f.play.menu_shown) wanted = 1;
-    // The map is panned and picked with the pointer, the items screen's places and the sheet's knight clicked.
-    if (f.game.screens.map.open || f.game.screens.items.open || f.game.screens.sheet.open) wanted = 0;
+    // The map is panned and picked with the pointer, the items screen's places, the sheet's knight and a
+    // panel's rows clicked.
+    if (f.game.screens.map.open || f.game.screens.items.open || f.game.screens.sheet.open ||
+        !f.play.hud.panels.stack.empty()) {
+      wanted = 0;
+    }
   }
   if (f.play.last_capture_sent == 2 || f.play.last_capture_sent != wanted || f.outcome.capture == 1) {
     f.play.last_capture_sent = wanted;
@@ -793,6 +842,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   SimHost& host = game.play_world.resource_mut<SimHost>();
   Frame f{.game = game, .play = game.play, .host = host, .input = input, .dt = dt, .outcome = {}};
   PlayState& play = game.play;
+  f.panel_open = !play.hud.panels.stack.empty();
   play.play_clock += dt;
   if (input != nullptr) f.device = input->last_device;
   profile_stage(f);
@@ -805,6 +855,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   save_settings(f);
   player_controls(f, width, height);
   menu_presses(f);
+  panel_hold(f);
   map_pictures(f, width, height);
   screen_openings(f);
   play_screen_log(f);
@@ -834,22 +885,14 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
   notices_frame::hud_frame(game, host, {.dt = dt, .device = f.device, .ticked = f.outcome.ticks > 0, .ready = !f.suppressed});
   const std::size_t read_events = play.frame_events.size();
   const float hud_scale = game::hud_pixel_scale({width, height}, game.logical_size, game.settings.hud_scale);
-  panels_play::panels_frame(game, host, input, {width, height}, hud_scale);
+  const bool panel_shown = f.panel_open || !play.hud.panels.stack.empty();
+  panels_play::panels_frame(game, host, input, {width, height}, hud_scale, panel_use_press(f));
   bag_switch(f);
   const bool screen_was_open = game.screens.items.open || game.screens.sheet.open;
   items_play::items_frame(game, host, input, {width, height}, hud_scale);
   sheet_play::sheet_frame(game, host, input, {width, height}, hud_scale, dt);
-  if (screen_was_open && !game.screens.items.open && !game.screens.sheet.open) {
-    // Closed by its own controls, after this frame's pointer step: the game takes the controls back at once,
-    // or the free pointer would read as the controls given up and open the pause page.
-    if (f.device == InputDevice::KeyboardMouse) {
-      play.pointer_captured = true;
-      play.last_capture_sent = 1;
-      f.outcome.capture = 1;
-    } else {
-      play.resume_pending = true;
-    }
-  }
+  const bool screen_closed = screen_was_open && !game.screens.items.open && !game.screens.sheet.open;
+  if (screen_closed || (panel_shown && play.hud.panels.stack.empty())) take_controls_back(f);
   camera_stage(f);
   frame_rate(f);
   sound_stage(f);

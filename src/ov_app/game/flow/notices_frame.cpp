@@ -7,6 +7,7 @@
 #include "ov_app/sim_link/party.hpp"
 #include "ov_realm/queries.hpp"
 #include "ov_sim/belongings.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/level_curve.hpp"
 #include "ov_sim/lookups.hpp"
@@ -17,6 +18,7 @@
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/records/trader.hpp"
+#include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/systems/travel.hpp"
 #include "ov_sim/tuning.hpp"
@@ -182,6 +184,25 @@ void online_glue(GameState& game, const sim_host::SimHost& host, double dt) {
   }
 }
 
+// The talk's hold on the person talked to is his attention for a while after each line (the people's talk
+// order), not the whole talk: his day goes on, and once it takes him beyond the talk's reach of the knight, or
+// out of sight, the talk ends unsaid. Whether person `partner` stands face to face with the knight within
+// that reach; a person removed for good, or a knight down, counts as neither here nor away (none).
+std::optional<bool> partner_in_reach(const ov_ecs::World& sim, std::uint32_t player, std::uint32_t partner) {
+  const auto* people = sim.get_resource<sys::people::People>();
+  if (people == nullptr || people->removed.contains(partner)) return std::nullopt;
+  const std::optional<ov_ecs::EntityRef> knight = ov_sim::find_entity(sim, player);
+  const auto* body = knight ? knight->get<ov_sim::components::Body>() : nullptr;
+  const auto* combat = knight ? knight->get<ov_sim::fighting::Combat>() : nullptr;
+  if (body == nullptr || combat == nullptr || combat->state >= ov_sim::fighting::kCombatDown) return std::nullopt;
+  const std::optional<std::size_t> slot = people->find(partner);
+  if (!slot || people->persons[*slot].gone != 0) return false;
+  const sys::people::Person& person = people->persons[*slot];
+  const double dx = person.x - body->x;
+  const double dz = person.z - body->z;
+  return dx * dx + dz * dz <= sys::trade::kTalkReach * sys::trade::kTalkReach;
+}
+
 }  // namespace
 
 void panels_stage(GameState& game, const sim_host::SimHost& host, bool ticked) {
@@ -197,10 +218,13 @@ void panels_stage(GameState& game, const sim_host::SimHost& host, bool ticked) {
       .tables = trade_data != nullptr ? trade_data->tables.get() : nullptr,
       .removed = people != nullptr ? &people->removed : nullptr};
   ui::screens::panels::panels_from_events(panels, play.frame_events, host.player, names);
+  const std::optional<std::uint32_t> partner = panels.talk_partner();
   ui::screens::panels::PanelSituation situation;
   situation.board = board_at(sim, host.player);
+  bool face_to_face = false;  // the player's talk goes on face to face
   if (const auto* trade = sim.get_resource<sys::trade::Trade>()) {
     const auto talk = trade->talks.find(host.player);
+    face_to_face = talk != trade->talks.end() && !talk->second.door;
     // A partner the panels cannot name counts as gone: the talk panel would have no title.
     situation.partner_known =
         talk != trade->talks.end() && !ui::screens::panels::display_name(names, talk->second.person, false).empty();
@@ -209,6 +233,13 @@ void panels_stage(GameState& game, const sim_host::SimHost& host, bool ticked) {
   situation.trader_near = trader_near(play, sim);
   situation.ticked = ticked;
   ui::screens::panels::panel_rules(panels, situation);
+  // The panel closes on a talk the person walked off from: the feed says so, as the knight would see him go.
+  const std::optional<bool> in_reach = partner ? partner_in_reach(sim, host.player, *partner) : std::nullopt;
+  if (play.talk_in_reach && partner && !panels.talk_partner() && in_reach == false && realm_data != nullptr &&
+      realm_data->realm) {
+    play.hud.feed.push(fmt::format("{} walked away.", sys::law::first_name(*realm_data->realm, *partner)), 0);
+  }
+  play.talk_in_reach = face_to_face && panels.talk_partner() && in_reach == true;
 }
 
 void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) {

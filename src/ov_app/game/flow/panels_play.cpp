@@ -4,7 +4,6 @@
 #include "ov_app/game/sync_portraits.hpp"
 #include "ov_app/game/flow/commands.hpp"
 #include "ov_app/game/flow/flow.hpp"
-#include "ov_app/controls/input_map.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/ui/draw.hpp"
 #include "ov_app/screens/panels.hpp"
@@ -80,7 +79,7 @@ void log_panel(GameState& game) {
 }  // namespace
 
 void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::input::InputFrame* input,
-                  std::array<float, 2> window, float pixel_scale) {
+                  std::array<float, 2> window, float pixel_scale, bool use_pressed) {
   panels::PanelState& state = game.play.hud.panels;
   state.portraits = &game::portrait_state(game.play_world);
   if (state.stack.empty() || input == nullptr || game.play.mode != AppMode::Play || !(pixel_scale > 0.0f)) {
@@ -107,10 +106,8 @@ void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::i
     state.refresh = true;
     state.changed = false;
   }
-  const bool interact =
-      (game.controls.actions.pressed & input_map::bit(input_map::Action::Interact)) != 0;
   const std::array<float, 2> root = {window[0] / pixel_scale, window[1] / pixel_scale};
-  const auto records = panels::run(state, player, ui::UiInput{*input, pixel_scale, 0.0f}, root, interact);
+  const auto records = panels::run(state, player, ui::UiInput{*input, pixel_scale, 0.0f}, root, use_pressed);
   for (const ov_sim::resources::PlayerInput& record : records) issue_command(game, record, game.play.frame_events);
   log_panel(game);
 }

@@ -21,9 +21,10 @@ struct SimHost;
 namespace ov_app::play::panels_play {
 
 // One frame of the open panels; nothing while none is open, outside play or without input. `pixel_scale` is
-// the window pixels per interface unit; `window` the window size in pixels.
+// the window pixels per interface unit; `window` the window size in pixels; `use_pressed` the use key pressed
+// for the panels this frame (a press that reached a tick is the knight's, not theirs).
 void panels_frame(GameState& game, sim_host::SimHost& host, const ov_platform::input::InputFrame* input,
-                  std::array<float, 2> window, float pixel_scale);
+                  std::array<float, 2> window, float pixel_scale, bool use_pressed);
 
 // Draws the open panels' tree laid out by the last `panels_frame` onto `overlay`.
 void draw_panels(const GameState& game, ov_render::overlay::QuadList& overlay, float pixel_scale);

@@ -8,12 +8,19 @@
 #include "ov_app/frame/pacing.hpp"
 #include "ov_app/game/flow/menu.hpp"
 #include "ov_app/play/menus.hpp"
+#include "ov_app/screens/panels.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_audio/ring.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/lookups.hpp"
+#include "ov_sim/options.hpp"
+#include "ov_sim/records/postings.hpp"
+#include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
@@ -55,8 +62,46 @@ class InGameMenu : public ::testing::Test {
     return run(*game_, 1.0 / 60.0, &in, 1280.0f, 720.0f);
   }
 
+  // One frame as the shell gives it: the pointer captured or free as the game last asked, and Escape, while
+  // it is captured, only freeing it (the game never sees that press).
+  FrameOutcome shell_frame(std::vector<Key> down = {}) {
+    if (shell_grabbed_ && std::erase(down, Key::Escape) > 0) shell_grabbed_ = false;
+    const FrameOutcome out = frame(shell_grabbed_, std::move(down));
+    if (out.capture != 2) shell_grabbed_ = out.capture == 1;
+    return out;
+  }
+
   std::optional<MenuPage> top() const {
     return game_->play.pages.empty() ? std::nullopt : std::optional(game_->play.pages.back());
+  }
+  ui::screens::panels::PanelState& panels() { return game_->play.hud.panels; }
+  ov_ecs::World& sim() { return game_->play_world.resource_mut<sim_host::SimHost>().sim.world; }
+  std::uint32_t player() { return game_->play_world.resource<sim_host::SimHost>().player; }
+  // The travelling trader at his stall 1 m from the knight, open.
+  void trader_beside() {
+    const ov_sim::components::Body body = *ov_sim::find_entity(sim(), player())->get<ov_sim::components::Body>();
+    ov_sim::systems::trader::TraderRecord record;
+    record.wares = {ov_rules::items::kHealthPotion};
+    record.x = body.x + 1.0;
+    record.z = body.z;
+    record.open = true;
+    sim().resource_mut<ov_sim::systems::trader::Trader>().trader = record;
+  }
+  // The knight reads the notice board he stands at (a new visit), or has left it.
+  void at_board(bool at) {
+    auto& postings = sim().resource_mut<ov_sim::systems::postings::Postings>();
+    if (!at) {
+      postings.board_visits.erase(player());
+      return;
+    }
+    const ov_sim::components::Body body = *ov_sim::find_entity(sim(), player())->get<ov_sim::components::Body>();
+    postings.visit_stamp += 1;
+    postings.board_visits.insert_or_assign(
+        player(), ov_sim::systems::postings::BoardVisit{.x = body.x, .z = body.z, .place = 0,
+                                                        .stamp = postings.visit_stamp});
+  }
+  const ov_sim::fighting::Combat& combat() {
+    return *ov_sim::find_entity(sim(), player())->get<ov_sim::fighting::Combat>();
   }
   // The shown screen's headings and buttons.
   std::vector<std::string> words() const {
@@ -86,6 +131,7 @@ class InGameMenu : public ::testing::Test {
 
   static inline std::unique_ptr<ov_platform::testing::ScratchDir> data_ = std::make_unique<ov_platform::testing::ScratchDir>();
   std::unique_ptr<GameState> game_ = std::make_unique<GameState>();
+  bool shell_grabbed_ = true;
 };
 
 // A keyboard player: Escape frees the captured pointer (the shell keeps the key), the pause page opens and gives
@@ -337,6 +383,85 @@ TEST_F(InGameMenu, TheSheetKeyOpensTheCharacterSheetAndEscapeClosesIt) {
   EXPECT_EQ(by_key.capture, 1) << "the pointer is asked for again";
   frame(true);
   EXPECT_FALSE(top());
+}
+
+// A talk or trade panel over the game lets the pointer go, so that its rows can be clicked and Escape reaches
+// it; closed by its own keys (Escape, or the use key on a talk), the game takes the pointer back at once, as
+// after the items screen, and no pause page opens after it.
+TEST_F(InGameMenu, APanelClosedByItsKeysGivesThePointerBackAndOpensNoPausePage) {
+  namespace panels_ns = ui::screens::panels;
+  struct Case {
+    const char* what;
+    panels_ns::PanelKind panel;
+    Key close;
+  };
+  const Case cases[] = {
+      {"a talk closed by Escape", panels_ns::kTalk, Key::Escape},
+      {"a talk closed by the use key", panels_ns::kTalk, Key::KeyE},
+      {"the trader's panel closed by Escape", panels_ns::kTrader, Key::Escape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell_frame();
+    ASSERT_TRUE(shell_grabbed_) << "playing, the pointer captured";
+    if (c.panel == panels_ns::kTrader) {
+      trader_beside();
+      shell_frame({Key::KeyE});
+    } else {
+      panels_ns::open(panels(), c.panel);  // as the talk's first line opens it
+      shell_frame();
+    }
+    ASSERT_EQ(panels().top(), c.panel);
+    shell_frame();
+    EXPECT_FALSE(shell_grabbed_) << "the pointer is let go while the panel is open";
+    EXPECT_FALSE(top()) << "no pause page over the panel";
+    // The player presses the key until the panel goes: once, as it reaches the panel straight away.
+    int presses = 0;
+    for (; presses < 3 && panels().top(); ++presses) shell_frame({c.close});
+    ASSERT_FALSE(panels().top().has_value());
+    EXPECT_EQ(presses, 1) << "the first press reached the panel";
+    for (int i = 0; i < 30; ++i) {
+      shell_frame();
+      ASSERT_FALSE(top()) << "frame " << i << " after the close shows the pause page";
+    }
+    EXPECT_TRUE(shell_grabbed_) << "the pointer is captured again";
+    EXPECT_TRUE(game_->play.last_controls) << "the keys drive the knight again";
+    sim().resource_mut<ov_sim::systems::trader::Trader>().trader.reset();
+  }
+}
+
+// The keys a panel takes are its own: Enter on the notice board (which takes a letter there, or buys in a shop)
+// does not also open the chat, and a digit on a talk (which picks a reply) does not also draw another weapon.
+// Once the panel is closed, Enter opens the chat again.
+TEST_F(InGameMenu, TheKeysAPanelTakesAreNeitherTheChatsNorTheKnights) {
+  namespace panels_ns = ui::screens::panels;
+  sim().resource_mut<ov_sim::WorldOptions>().chat = true;  // typed chat allowed
+  shell_frame();
+  at_board(true);
+  shell_frame();
+  ASSERT_EQ(panels().top(), panels_ns::kWatch) << "the board's panel opened";
+  shell_frame();
+  const std::size_t lines = game_->controls.chat.log.size();
+  shell_frame({Key::Enter});  // on this empty board it presses the panel's focused button, which leaves it
+  EXPECT_FALSE(game_->controls.chat.open) << "Enter on the board";
+  EXPECT_EQ(game_->controls.chat.log.size(), lines) << "nor any chat line for it";
+  at_board(false);
+  shell_frame();
+  ASSERT_FALSE(panels().top().has_value()) << "the board is left";
+
+  const std::uint8_t weapon = combat().weapon;
+  ASSERT_NE(weapon, ov_sim::fighting::kWeaponBow);
+  panels_ns::open(panels(), panels_ns::kTalk);
+  shell_frame();
+  shell_frame({Key::Digit2});
+  for (int i = 0; i < 40; ++i) shell_frame();
+  EXPECT_EQ(combat().weapon, weapon) << "the digit picked no weapon";
+  EXPECT_EQ(combat().next_weapon, weapon);
+  shell_frame({Key::Escape});
+  ASSERT_FALSE(panels().top().has_value());
+  shell_frame();
+  shell_frame({Key::Enter});
+  EXPECT_TRUE(game_->controls.chat.open) << "with no panel open, Enter is the chat's";
 }
 
 // "Main menu" leaves the game: a fresh view world is asked for, which loads and then shows the title.

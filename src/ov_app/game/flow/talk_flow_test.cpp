@@ -19,9 +19,11 @@
 #include "ov_sim/lookups.hpp"
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/records/people.hpp"
+#include "ov_sim/records/people_orders.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/items/use_target_view.hpp"
+#include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/view/person_label.hpp"
 #include "ov_sim/world_data.hpp"
 #include "ov_world/play_state.hpp"
@@ -242,6 +244,60 @@ TEST_F(TalkFlowTest, AtTheMerchantsStallTheTalksTradeOpensHisShop) {
   EXPECT_EQ(shown().lines.size(), 2u);
   EXPECT_EQ(shown().top(), panels::kShop);
   EXPECT_EQ(panels::kShop, 1);
+}
+
+// The talk holds the person talked to for a while after each line, not for the whole talk: when his day takes
+// him away (here put 8 m off, past the talk's 5 m), the talk ends and its panel closes saying why, so that
+// the player is not left guessing at a shop that vanished; a talk the knight ends himself says nothing of it.
+TEST_F(TalkFlowTest, ATalkWhosePersonWalksOffClosesSayingHeWalkedAway) {
+  const auto& tables = *sim().resource<ov_sim::systems::trade::sites::TradeData>().tables;
+  std::optional<std::uint32_t> merchant;
+  for (const auto& site : tables.sites) {
+    if (!site.building) merchant = site.keeper;
+  }
+  ASSERT_TRUE(merchant.has_value());
+  const std::string walked = ov_sim::systems::law::first_name(realm(), *merchant) + " walked away.";
+  const auto feed_says = [&](const std::string& text) {
+    return std::ranges::any_of(game_->play.hud.feed.lines, [&](const auto& line) { return line.text == text; });
+  };
+  const auto talk_to_him = [&] {
+    EXPECT_TRUE(out_of_doors(*merchant));
+    before(*merchant, 1.2);
+    frame({Key::KeyE});
+    frames(3);
+  };
+
+  talk_to_him();
+  ASSERT_EQ(shown().top(), panels::kTalk);
+  frames(30);
+  EXPECT_EQ(shown().top(), panels::kTalk) << "a second later he still listens";
+  // His plan takes him off: a person's move goes through the people's orders.
+  const ov_sim::systems::people::Person* p = person(*merchant);
+  ASSERT_NE(p, nullptr);
+  const double away = std::atan2(p->x - game_->play.shown_view.pos[0], p->z - game_->play.shown_view.pos[2]);
+  sim().resource_mut<ov_sim::systems::people::PeopleOrders>().list.push_back(
+      {.realm_index = *merchant,
+       .values = ov_sim::systems::people::RelocateOrder{
+           .heading = 0.0, .x = p->x + 8.0 * std::sin(away), .z = p->z + 8.0 * std::cos(away)}});
+  frames(4);
+  EXPECT_FALSE(shown().top().has_value()) << "the talk ended with him out of reach";
+  EXPECT_TRUE(feed_says(walked)) << "the feed says why";
+
+  // Farewell: the knight ends the talk, and nobody walked away.
+  game_->play.hud.feed.lines.clear();
+  talk_to_him();
+  ASSERT_EQ(shown().top(), panels::kTalk);
+  std::optional<std::size_t> bye;
+  for (std::size_t i = 0; i < shown().model.rows.size(); ++i) {
+    const panels::PanelCommand& c = shown().model.rows[i].command;
+    if (c.kind == panels::CommandKind::Ask && c.a == 7) bye = i;
+  }
+  ASSERT_TRUE(bye.has_value()) << "the talk offers farewell";
+  ASSERT_LT(*bye, 9u);
+  frame({static_cast<Key>(static_cast<std::uint8_t>(Key::Digit1) + *bye)});
+  frames(4);
+  EXPECT_FALSE(shown().top().has_value()) << "farewell closes the talk";
+  EXPECT_FALSE(feed_says(walked));
 }
 
 TEST_F(TalkFlowTest, TheTownsNoticeBoardInTheFirstStreetOpensItsPanel) {

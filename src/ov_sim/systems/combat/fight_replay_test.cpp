@@ -73,7 +73,7 @@ TEST(FightReplay, AScriptedFightGivesEqualWorldBytesEveryTickOnOneAndEightJobThr
   for (std::size_t i = 0; i < a.digests.size(); ++i) ASSERT_EQ(a.digests[i], b.digests[i]) << "tick " << i;
   EXPECT_EQ(a.kills, b.kills);
   EXPECT_GT(a.kills, 0u);
-  EXPECT_EQ(testing::fold_digests(a.digests), 0xa26d94f4e91bb57full) << "the pinned course of the fight";
+  EXPECT_EQ(testing::fold_digests(a.digests), 0x64d68503e38de9b3ull) << "the pinned course of the fight";
 }
 
 }  // namespace

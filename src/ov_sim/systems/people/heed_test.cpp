@@ -409,5 +409,54 @@ TEST(HeedInTown, PersonsRememberAPlayerStandingByAndFleeFromHisBlows) {
   EXPECT_LE(people.standing_of(fled.place, player), -2.0);
 }
 
+// A knight as the open world makes him has his sword sheathed: a townsperson standing before him shies from
+// nothing and his standing is untouched; once he draws it, the same person shies and thinks the worse of him.
+TEST(HeedInTown, ANewKnightsSheathedSwordLowersNoStandingTillHeDrawsIt) {
+  testing::TownSim town(12.0);
+  const std::uint32_t player = town.add_player(0.0, 0.0);
+  const auto steel_reports = [&](int ticks) {
+    std::size_t n = 0;
+    for (int i = 0; i < ticks; ++i) {
+      for (const events::Event& e : town.step().events) {
+        const StandingLowered* lowered = e.get<StandingLowered>();
+        n += lowered != nullptr && lowered->body == player && lowered->kind == 2 ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const auto standing = [&] {
+    double sum = 0.0;
+    for (const auto& [key, value] : town.sim().world.resource<People>().standing) sum += key.second == player ? value : 0.0;
+    return sum;
+  };
+  EXPECT_TRUE(find_entity(town.sim().world, player)->get<fighting::Combat>()->sheathed);
+  EXPECT_EQ(steel_reports(300), 0u);
+
+  // The first calm person in the open stands 1.5 m before him.
+  People& people = town.sim().world.resource_mut<People>();
+  ASSERT_EQ(people.sightings.size(), 1u);
+  const PlayerSighting seen = people.sightings.front();
+  Person* near = nullptr;
+  for (Person& p : people.persons) {
+    if (p.indoors == 0 && p.at_spot == 0 && p.held == 0 && p.mode == 0 && p.realm_index != kWatchman) {
+      near = &p;
+      break;
+    }
+  }
+  ASSERT_NE(near, nullptr);
+  near->path.reset();
+  near->paused_path.reset();
+  near->x = seen.x;
+  near->z = seen.z - 1.5;
+  EXPECT_EQ(steel_reports(60), 0u) << "sheathed, he frightens no one";
+  EXPECT_EQ(standing(), 0.0) << "and his standing is untouched";
+
+  fighting::Combat& combat = *find_entity_mut(town.sim().world, player)->get_mut<fighting::Combat>();
+  combat.sheathed = false;  // drawn
+  combat.next_sheathed = false;
+  EXPECT_GE(steel_reports(60), 1u) << "bare steel at 1.5 m is seen";
+  EXPECT_LT(standing(), 0.0);
+}
+
 }  // namespace
 }  // namespace ov_sim::systems::people

@@ -5,7 +5,9 @@
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
 #include "ov_rules/testing/people_town.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/install.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
@@ -75,7 +77,7 @@ TEST(PeopleReplay, ThreeGameDaysGiveTheSameStateOnOneAndEightJobThreads) {
   for (std::size_t i = 0; i < one.digests.size(); ++i) {
     ASSERT_EQ(one.digests[i], eight.digests[i]) << "step " << i;
   }
-  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x810ceb453f9c573cull) << "the pinned course of the three days";
+  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x8c4fe77c8b732f52ull) << "the pinned course of the three days";
 }
 
 
@@ -104,7 +106,13 @@ struct GeneratedRealm {
     std::stable_sort(places.begin(), places.end(), [&](auto a, auto b) { return dwellers(a) > dwellers(b); });
     for (std::size_t i = 0; i < 6 && i < places.size(); ++i) {
       const ov_realm::RealmPlace& place = realm->places[places[i]];
-      spawn_player(sim.world, place.centre.x, 0.0, place.centre.z, 0.0);
+      const std::uint32_t player = spawn_player(sim.world, place.centre.x, 0.0, place.centre.z, 0.0);
+      // Swords out, as the pinned state and the steady ticks were taken: the persons round a knight with bare
+      // steel stop and heed him, where round a sheathed one they keep walking to places never walked to before
+      // and file new route answers for a long while.
+      fighting::Combat& combat = *find_entity_mut(sim.world, player)->get_mut<fighting::Combat>();
+      combat.sheathed = false;
+      combat.next_sheathed = false;
     }
     for (int i = 0; i < 60; ++i) step(sim, resources::PlayerInput{});
     schedule.add_systems(ov_ecs::system<&people_system>());

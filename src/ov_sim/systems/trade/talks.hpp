@@ -56,6 +56,10 @@ struct DoorPoint {
   friend bool operator==(const DoorPoint&, const DoorPoint&) = default;
 };
 
+// How far (metres, on the ground plane) a player may stand from the person he talks to, or from the door he
+// talks through, before the talk ends.
+inline constexpr double kTalkReach = 5.0;
+
 // One open talk between one player and one person.
 struct Talk {
   std::optional<DoorPoint> door{};  // present while the talk is held through a shut door

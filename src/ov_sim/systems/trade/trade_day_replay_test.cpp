@@ -46,7 +46,7 @@ TEST(TradeDayReplay, TheScriptedDayGivesTheSameWorldEveryTickOnEveryRunAndThread
     ASSERT_EQ(one.digests[i], eight.digests[i]) << "tick " << i << " (" << one.labels[i] << ")";
     ASSERT_EQ(one.gold[i], eight.gold[i]) << "tick " << i << " (" << one.labels[i] << ")";
   }
-  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x43589ffd9ff7904aull) << "the pinned course of the day";
+  EXPECT_EQ(ov_sim::testing::fold_digests(one.digests), 0x5d7ba266d12e5699ull) << "the pinned course of the day";
 }
 
 }  // namespace

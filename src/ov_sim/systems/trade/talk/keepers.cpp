@@ -15,8 +15,8 @@ namespace talk_keepers {
 constexpr std::uint8_t kShopDoor = 1;
 // A standing this low in the door's place turns the player away.
 constexpr double kTurnedAway = -15.0;
-// A player further than this from the talk's anchor (squared metres: 5 m) leaves the talk.
-constexpr double kTalkReach2 = 25.0;
+// A player further than the talk's reach from its anchor leaves the talk (squared metres).
+constexpr double kTalkReach2 = kTalkReach * kTalkReach;
 // Combat states above this put a player out of any talk.
 constexpr std::uint8_t kOutOfTalk = 10;
 
