@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -61,7 +62,15 @@ constexpr std::uint32_t kMaxPings = 100'000;
 // eight a tick is a frame rate of 240 at 30 ticks a second.
 constexpr std::uint32_t kActsPerTick = 8;
 // The most parts a snapshot is cut into (the client's reassembly takes no more).
-constexpr std::size_t kMaxParts = 32;
+constexpr std::size_t kMaxParts = ov_net::codec::kMaxParts;
+// The states a replica keeps, one for each tick modulo this: a snapshot may build on the member's acknowledged
+// tick b only while its own tick is at most b + this, for past it the replica's slot of b may hold a later tick.
+constexpr std::uint32_t kReplicaRing = 32;
+// While a world is held still its members are told so again this often: a member whose snapshot came after
+// the word (a datagram overtaking the stream) or who joined during the hold is held again within this.
+constexpr std::chrono::seconds kHoldRetold{1};
+// The longest first-play allowance an option may ask for.
+constexpr std::chrono::minutes kMostFirstPlayTime{10};
 // The longest Opus frame a member may send.
 constexpr std::size_t kMaxVoiceFrame = 400;
 // Refusals the client words from their text (its own wordings are for 0, 1, 5, 9, 10 and 11).
@@ -183,6 +192,8 @@ struct LiveHost::Shared {
     std::string account;  // the account whose pass took the seat
     std::optional<std::uint32_t> user;  // the local user whose link took the seat
     bool pause_wish = false;
+    Clock::time_point pause_after{};  // a pause wish before this is not taken: the host has just resumed the world
+    Clock::time_point told_held{};    // when the member was last told that the world is held
     bool away = false;  // the game ended while the member was away: its link closes once the word went
     std::string name;
     std::string resume;  // the resume token the Welcome gave
@@ -209,6 +220,8 @@ struct LiveHost::Shared {
     ov_sim::Simulation sim;
     std::vector<std::shared_ptr<Member>> members;
     Clock::time_point played_at = Clock::now();  // a member's latest Input, or a tick with a pause wish held
+    bool played = false;      // a member has sent an Input: none is loading the game's first world any more
+    std::uint32_t holder = 0;  // the member whose pause holds the world still, 0 while it moves
   };
 
   Options options;
@@ -293,7 +306,8 @@ struct LiveHost::Shared {
       if (std::ranges::any_of(game.members, [](const auto& m) { return m->connected && m->pause_wish; })) {
         game.played_at = now;
       }
-      if (now - game.played_at >= options.away_time) {
+      // Before any member plays, the first one may still be loading the world: it has the longer allowance.
+      if (now - game.played_at >= (game.played ? options.away_time : first_play_time())) {
         // Nobody plays it: each member is told, and its link closes after the word (the seat goes with it).
         for (auto& m : game.members) {
           if (!m->connected) continue;
@@ -321,9 +335,16 @@ struct LiveHost::Shared {
         send_roster(game);
         if (options.listed) options.listed(game.code, listing(game));
       }
+      for (const auto& m : game.members) m->acts = 0;
+      keep_hold(game);
+      if (game.holder != 0) {
+        // Held still: no step, and no snapshot (its tick would be no newer); the members hear who holds it.
+        tell_held(game, now);
+        ++it;
+        continue;
+      }
       std::vector<ov_sim::resources::PlayerInput> inputs;
       for (const auto& m : game.members) {
-        m->acts = 0;
         online::game::next_input(m->waiting, m->input);
         inputs.push_back(m->input);
       }
@@ -334,21 +355,93 @@ struct LiveHost::Shared {
       ov_sim::testing::keep_host_events(game.sim.world).record(static_cast<std::uint32_t>(out.tick), out.events);
       if (options.after_step) options.after_step(game.sim, out.events);
       for (auto& m : game.members) {
-        if (!m->connected) continue;
-        // Against the newest snapshot the member's replica says it holds, when the writer still has it.
-        const std::uint32_t base = m->writer.holds(m->acked) ? m->acked : 0;
-        const codec::Bytes bytes = m->writer.write(game.sim.world, base);
-        std::vector<codec::host::SnapshotPart> parts = ov_net::testing::split_into_parts(bytes, m->writer.tick(), base, m->input_tick, kPartBytes);
-        if (parts.size() > kMaxParts) continue;  // more than a snapshot may be cut into: the next may fit
-        // A snapshot not yet sent is stale once a newer one is written: a member reading slower than the host
-        // writes gets the newest, not a backlog that grows until its link gives up.
-        std::erase_if(m->outbox, is_latest);
-        for (codec::host::SnapshotPart& part : parts) push(*m, framed(Lane::Latest, part));
+        if (m->connected) send_snapshot(game, *m);
       }
       ++it;
     }
     // A game's world is many small blocks: without this the process keeps its peak long after the games end.
     if (ended) malloc_trim(0);
+  }
+
+  std::chrono::milliseconds first_play_time() const {
+    return std::max(options.away_time, std::min(options.first_play_time, std::chrono::milliseconds(kMostFirstPlayTime)));
+  }
+
+  // The member's snapshot of its game's world as it stands. It builds on the member's acknowledged tick b only
+  // while the replica surely holds b (the snapshot's tick at most b plus its ring, and the writer keeping b),
+  // else it is whole.
+  static void send_snapshot(Game& game, Member& m) {
+    const auto tick = static_cast<std::uint32_t>(game.sim.world.resource<ov_sim::SimClock>().ticks);
+    const bool builds_on = m.acked != 0 && m.acked <= tick && tick - m.acked <= kReplicaRing && m.writer.holds(m.acked);
+    const std::uint32_t base = builds_on ? m.acked : 0;
+    const codec::Bytes bytes = m.writer.write(game.sim.world, base);
+    std::vector<codec::host::SnapshotPart> parts =
+        ov_net::testing::split_into_parts(bytes, m.writer.tick(), base, m.input_tick, kPartBytes);
+    if (parts.size() > kMaxParts) return;  // more than a snapshot may be cut into: the next may fit
+    // A snapshot not yet sent is stale once a newer one is written: a member reading slower than the host
+    // writes gets the newest, not a backlog that grows until its link gives up.
+    std::erase_if(m.outbox, is_latest);
+    for (codec::host::SnapshotPart& part : parts) push(m, framed(Lane::Latest, part));
+  }
+
+  // Whether the game's pausing rule lets `m`'s pause wish hold the world still.
+  static bool may_hold(const Game& game, const Member& m) {
+    if (!m.connected || !m.pause_wish) return false;
+    switch (game.rules.pausing) {
+      case codec::Pausing::Anyone: return true;
+      case codec::Pausing::Host: return !game.members.empty() && game.members.front().get() == &m;
+      case codec::Pausing::None: return false;
+    }
+    return false;
+  }
+
+  // Who holds the world still: its holder while that one's pause stands and the rule allows it, else the first
+  // member in seat order whose pause the rule allows; nobody, and the world moves on. A new holder is told to
+  // every member at once.
+  static void keep_hold(Game& game) {
+    const auto holds = [&](const std::shared_ptr<Member>& m) { return may_hold(game, *m); };
+    auto next = std::ranges::find_if(game.members, [&](const auto& m) { return m->id == game.holder && holds(m); });
+    if (next == game.members.end()) next = std::ranges::find_if(game.members, holds);
+    const std::uint32_t holder = next == game.members.end() ? 0 : (*next)->id;
+    if (holder == game.holder) return;
+    game.holder = holder;
+    for (auto& m : game.members) m->told_held = {};
+  }
+
+  // Tells the members of a held world who holds it, each again once a while. A member that has acknowledged
+  // no snapshot (it joined during the hold, or is still loading) first gets the world as it stands, so that the
+  // word comes after a tick it has applied and no snapshot of that tick ends its hold before the world moves.
+  static void tell_held(Game& game, Clock::time_point now) {
+    const auto holder = std::ranges::find(game.members, game.holder, [](const auto& m) { return m->id; });
+    if (holder == game.members.end()) return;
+    const std::vector<std::uint8_t> word =
+        framed(Lane::Reliable, codec::host::Held{codec::host::MemberName{.id = game.holder, .name = (*holder)->name}});
+    for (auto& m : game.members) {
+      if (!m->connected || now - m->told_held < kHoldRetold) continue;
+      m->told_held = now;
+      if (m->acked == 0) send_snapshot(game, *m);
+      push(*m, word);
+    }
+  }
+
+  // A member's ResumeWorld. The host's moves a held world again for everyone, whoever holds it: every pause
+  // that stood is spent, and the others may pause again only after the cooldown, which they are told. The
+  // holder's ends its own pause, and another pause the rule allows holds the world on; anyone else's only
+  // drops its own wish.
+  void resume_world(Game& game, Member& m) const {
+    m.pause_wish = false;
+    if (game.holder == 0 || game.members.empty() || game.members.front().get() != &m) return;
+    game.holder = 0;
+    const Clock::time_point until = Clock::now() + options.pause_cooldown;
+    const std::vector<std::uint8_t> cooldown = framed(
+        Lane::Reliable,
+        codec::host::PauseCooldown{std::bit_cast<std::uint32_t>(std::chrono::duration<float>(options.pause_cooldown).count())});
+    for (auto& other : game.members) {
+      if (other.get() == &m) continue;
+      other->pause_wish = false;
+      other->pause_after = until;
+      if (other->connected && options.pause_cooldown.count() > 0) push(*other, cooldown);
+    }
   }
 
   // Gives up the seats `account` only keeps (their links dropped), ending a game left without members
@@ -420,6 +513,7 @@ struct LiveHost::Shared {
           m->acked = 0;
           m->waiting.clear();
           m->taken = 0;  // a session counts its records on from where it was, after a Welcome that emptied them
+          m->told_held = {};  // a Welcome ends the client's hold: a held world says so again
           m->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::host::Welcome>(welcome_of(*game, *m, version(*game)))));
           send_roster(*game);
           return Seat{game, m, m->connection};
@@ -558,8 +652,20 @@ struct LiveHost::Shared {
       m.acked = input->replica;
       m.input_tick = input->tick;
       seat.game->played_at = Clock::now();
+      seat.game->played = true;
     } else if (const auto* wish = std::get_if<codec::client::PauseWish>(&message)) {
-      m.pause_wish = wish->wish;
+      m.pause_wish = wish->wish && Clock::now() >= m.pause_after;
+    } else if (std::holds_alternative<codec::client::ResumeWorld>(message)) {
+      resume_world(*seat.game, m);
+    } else if (const auto* rule = std::get_if<codec::client::PauseRule>(&message)) {
+      // The host's change of who may pause; the members hear the game's options anew.
+      Game& game = *seat.game;
+      if (game.members.empty() || game.members.front() != seat.member ||
+          rule->rule > static_cast<std::uint8_t>(codec::Pausing::None)) {
+        return;
+      }
+      game.rules.pausing = static_cast<codec::Pausing>(rule->rule);
+      broadcast(game, codec::host::Options{game.rules});
     } else if (const auto* say = std::get_if<codec::client::Say>(&message)) {
       broadcast(*seat.game, codec::host::Chat{.sender = m.id, .name = m.name, .body = say->text.substr(0, 800)});
     } else if (const auto* quick = std::get_if<codec::client::Quick>(&message)) {

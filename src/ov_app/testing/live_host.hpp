@@ -10,8 +10,9 @@
 //   servers.transport = host.wt_url();  servers.socket = host.ws_url();
 //
 // Each member's knight is driven by its input records, one a tick in the order they were given, so a swing,
-// a command or a word to a townsman is carried out once however the messages bunch up. A game ends when its last
-// member leaves, or once nobody has played it for a while. What one account holds is bounded (its links, its
+// a command or a word to a townsman is carried out once however the messages bunch up. A member's pause holds
+// its game still (no tick, no snapshot) while the game's rule lets that member pause, and the members are told
+// who holds it. A game ends when its last member leaves, or once nobody has played it for a while. What one account holds is bounded (its links, its
 // games), and so is what one local user holds (its links, its games, whatever its accounts), and all that the links
 // that have not said hello hold, since every local client comes from the same loopback address. A pass is taken once: a renewal asks the account service for a new
 // one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
@@ -97,6 +98,14 @@ class LiveHost {
     // too) nor held a pause wish for this long is ended: its members are told they were away too long and
     // their links closed for good. A client sending empty Inputs keeps its game, as a playing one does.
     std::chrono::milliseconds away_time{60'000};
+    // Until its first Input no member has played the game: a client sends none before it has built its world,
+    // which on a slow machine takes longer than the away time. Such a game is ended only once this has passed
+    // since it was opened (or since a pause wish last held); never less than the away time, at most 10 min.
+    std::chrono::milliseconds first_play_time{300'000};
+    // A member's pause wish holds the game still while the game's pausing rule lets it (anyone, the host, or
+    // nobody); the holder's own end of its pause, or the host's ResumeWorld, moves it again. After the host
+    // resumed it the others' pauses are spent and a new one is taken only past this cooldown.
+    std::chrono::milliseconds pause_cooldown{10'000};
     // Tells the local user behind a link; none: the kernel's answer. A test plays several users with its own.
     ov_platform::testing::PeerOwnerLookup peer_owner = nullptr;
 

@@ -278,7 +278,8 @@ std::pair<bool, unsigned> read_to_close(WsClient& link, std::chrono::millisecond
 
 TEST(LiveHostPeers, AGameNobodyPlaysEndsWithAwayTooLongAndACloseTheClientDoesNotRetry) {
   LiveHost::Options options = quick_options();
-  options.away_time = std::chrono::milliseconds(1500);
+  options.away_time = std::chrono::milliseconds(1000);
+  options.first_play_time = std::chrono::milliseconds(1500);
   Joins join(options);
   const std::uint16_t port = join.port;
   boost::system::error_code ec;
@@ -307,9 +308,56 @@ TEST(LiveHostPeers, AGameNobodyPlaysEndsWithAwayTooLongAndACloseTheClientDoesNot
     EXPECT_LE(code, 4006u);
   }
   EXPECT_EQ(join.host.games(), 2u);
-  // Past the time again, the game being played and the paused one both run on.
+  // Past the first-play allowance again, the game being played and the paused one both run on.
   std::this_thread::sleep_for(std::chrono::milliseconds(1700));
   EXPECT_EQ(join.host.games(), 2u);
+  playing = false;
+  player.join();
+}
+
+// Before anyone has played a game its first member may still be loading it: the game is kept past the away
+// time for the first-play allowance; once a member has played, the away time alone counts.
+TEST(LiveHostPeers, AGameIsKeptPastTheAwayTimeWhileNobodyHasPlayedItYetButNotPastItsAllowance) {
+  LiveHost::Options options = quick_options();
+  options.away_time = std::chrono::milliseconds(1000);
+  options.first_play_time = std::chrono::milliseconds(3000);
+  Joins join(options);
+  const std::uint16_t port = join.port;
+  boost::system::error_code ec;
+  // Ann loads for longer than the away time and then plays; Bea never plays; Cyd plays once and stops.
+  WsClient ann(port, "/engine/ws", ec);
+  ASSERT_FALSE(welcome_code(ann.hello("ann/world/")).empty());
+  const auto bea_opened = std::chrono::steady_clock::now();
+  WsClient bea(port, "/engine/ws", ec);
+  ASSERT_FALSE(welcome_code(bea.hello("bea/world/")).empty());
+  WsClient cyd(port, "/engine/ws", ec);
+  ASSERT_FALSE(welcome_code(cyd.hello("cyd/world/")).empty());
+  ASSERT_TRUE(cyd.send(codec::client::Input{.tick = 1, .replica = 0, .records = {}}));
+  const auto cyd_played = std::chrono::steady_clock::now();
+  std::atomic<bool> playing{true};
+  std::thread player([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    for (std::uint32_t tick = 1; playing; ++tick) {
+      if (!ann.send(codec::client::Input{.tick = tick, .replica = 0, .records = {}})) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const auto [cyd_away, cyd_code] = read_to_close(cyd, std::chrono::seconds(10));
+  const auto cyd_ended = std::chrono::steady_clock::now() - cyd_played;
+  EXPECT_TRUE(cyd_away);
+  EXPECT_EQ(cyd_code, 4003U);
+  EXPECT_GE(cyd_ended, std::chrono::milliseconds(900));
+  EXPECT_LT(cyd_ended, std::chrono::milliseconds(2500)) << "a game played once had the first-play allowance";
+  const auto [bea_away, bea_code] = read_to_close(bea, std::chrono::seconds(10));
+  EXPECT_TRUE(bea_away);
+  EXPECT_EQ(bea_code, 4003U);
+  EXPECT_GE(std::chrono::steady_clock::now() - bea_opened, std::chrono::milliseconds(2900));
+  // Past the allowance Ann, who came late to play, still plays on.
+  EXPECT_EQ(join.host.games(), 1u);
+  const auto [ann_away, ann_code] = read_to_close(ann, std::chrono::milliseconds(500));
+  EXPECT_FALSE(ann_away);
+  EXPECT_EQ(ann_code, 0U);
+  EXPECT_EQ(join.host.games(), 1u);
   playing = false;
   player.join();
 }

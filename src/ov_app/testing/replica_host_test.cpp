@@ -2,7 +2,8 @@
 // and takes the test's quantised input records, members on both transports predict with the same records and
 // take its snapshots, and what each replica predicted and holds at a snapshot's tick is checked against the
 // host's world at that tick. A local game played
-// with the same records ends with the same townsfolk, bit for bit.
+// with the same records ends with the same townsfolk, bit for bit. A member whose acknowledgements lag applies
+// every snapshot it takes, and the shipped worlds' whole snapshots fit the parts a snapshot is cut into.
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/link.hpp"
 #include "ov_app/online/servers.hpp"
@@ -24,22 +25,27 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/components.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/run.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/replica_script.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_world/chunk_file.hpp"
+#include "ov_world/chunk_index.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -80,6 +86,26 @@ HostWorld sample_town() {
     }
   }
   return town;
+}
+
+// The worlds the game ships: the town with its people and the block's places, and the Waves arena.
+HostWorld shipped_world(bool arena) {
+  ov_realm::Realm realm = arena ? ov_world::testing::sample_arena_realm() : sample_people_realm();
+  if (!arena) ov_world::testing::add_sample_places(realm);
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(realm));
+  EXPECT_TRUE(decoded);
+  HostWorld world{.realm = std::make_shared<const ov_realm::Realm>(*decoded), .chunks = {}, .version = {}};
+  const std::int32_t first = arena ? ov_world::streaming::kArenaFirst : ov_world::testing::kSampleFirst;
+  const std::int32_t last = arena ? ov_world::streaming::kArenaLast : ov_world::testing::kSampleLast;
+  for (std::int32_t i = first; i <= last; ++i) {
+    for (std::int32_t j = first; j <= last; ++j) {
+      const ov_world::ChunkCoord c{i, j};
+      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+          ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
+      world.chunks.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  return world;
 }
 
 // The options a hosted world of the new world's options is played by.
@@ -131,8 +157,20 @@ struct Member {
   bool opened = false;
   std::optional<std::array<double, 3>> predicted;  // where the replica had its knight before the last snapshot
   std::vector<codec::Bytes> events;  // received after the first snapshot, in wire form
+  // The acknowledgement names the newest tick applied at least this many ticks before the newest one (a slow
+  // client's, whose acknowledgements come late).
+  std::uint32_t lag = 0;
+  std::deque<std::uint32_t> unacknowledged;  // applied ticks not yet acknowledged, oldest first
+  std::uint32_t acknowledged = 0;
+  // The snapshots applied, refused, and applied against a base; the largest whole one's bytes.
+  std::size_t taken = 0;
+  std::size_t refused = 0;
+  std::size_t deltas = 0;
+  std::size_t largest_whole = 0;
 
   const HostWorld& world;
+  ov_sim::WorldOptions options = hosted_options();
+  bool mirrors = true;  // builds a replica and takes the snapshots; else only holds a seat
 
   Member(const LiveHost& host, const HostWorld& town, bool transport) : world(town) {
     online::game::LinkOpener open = online::game::platform_links([] {
@@ -163,8 +201,9 @@ struct Member {
       if (const auto* welcome = std::get_if<codec::Box<codec::host::Welcome>>(&*decoded)) {
         id = (*welcome)->member_id;
         code = (*welcome)->settings.code;
+        if (!mirrors) continue;
         // As the play feed builds it, with every chunk of the town loaded.
-        replica = std::move(play::feed::feed_online_game(world.realm, hosted_options(), id).sim);
+        replica = std::move(play::feed::feed_online_game(world.realm, options, id).sim);
         for (const auto& chunk : world.chunks) ov_sim::add_chunk(replica->world, chunk);
       } else if (const auto* part = std::get_if<codec::host::SnapshotPart>(&*decoded); part && replica) {
         const std::optional<ov_net::parts::Joined> joined = parts.accept(*part);
@@ -182,8 +221,17 @@ struct Member {
         log.clear();
         const std::uint8_t result =
             ov_sim::net::replica::apply_snapshot(*replica, joined->number, joined->second, joined->third, joined->bytes);
-        EXPECT_EQ(result, ov_sim::net::replica::kApplied) << "snapshot " << joined->number;
-        if (result != ov_sim::net::replica::kApplied) continue;
+        EXPECT_EQ(result, ov_sim::net::replica::kApplied) << "snapshot " << joined->number << " on " << joined->second;
+        if (result != ov_sim::net::replica::kApplied) {
+          ++refused;
+          continue;
+        }
+        ++taken;
+        if (joined->second != 0) {
+          ++deltas;
+        } else {
+          largest_whole = std::max(largest_whole, joined->bytes.size());
+        }
         if (first != 0) {
           for (const ov_sim::events::Event& e : replica->world.resource<ov_sim::events::Events>().log) {
             codec::Bytes written;
@@ -194,8 +242,14 @@ struct Member {
         if (first == 0) first = joined->number;
         applied = joined->number;
         took = true;
-        // The acknowledgement: the replica's newest tick, with no record (the test drives the host).
-        send(codec::client::Input{.tick = applied, .replica = applied, .records = std::vector<codec::InputRecord>{}},
+        // The acknowledgement: the replica's newest tick, or with a lag an older one it applied, with no record
+        // (the test drives the host).
+        unacknowledged.push_back(applied);
+        while (!unacknowledged.empty() && unacknowledged.front() + lag <= applied) {
+          acknowledged = unacknowledged.front();
+          unacknowledged.pop_front();
+        }
+        send(codec::client::Input{.tick = applied, .replica = acknowledged, .records = std::vector<codec::InputRecord>{}},
              ov_net::frame::Lane::Latest);
       }
     }
@@ -214,10 +268,11 @@ struct Member {
     return true;
   }
 
-  bool hello(const std::string& pass) {
+  bool hello(const std::string& pass, std::optional<codec::client::WorldSetup> setup = std::nullopt) {
     if (!until([&] { return opened; })) return false;
     codec::client::Hello join;
     join.pass = codec::Secret(pass);
+    join.world = std::move(setup);
     send(join, ov_net::frame::Lane::Reliable);
     return until([&] { return id != 0; });
   }
@@ -405,6 +460,100 @@ TEST(ReplicaAgainstHost, TheSameRecordsPlayedLocallyAndOnTheHostLeaveTheTownsfol
   EXPECT_EQ(local.sim.world.resource<ov_sim::SimClock>().ticks, kTicks);
   EXPECT_GE(local.sim.world.resource<ov_sim::systems::people::People>().persons.size(), 20U) << "the town was empty";
   EXPECT_EQ(hosted, people_hash(local.sim.world));
+}
+
+// A member whose acknowledgements come late: the host builds a snapshot on the acknowledged tick only while
+// the replica's ring surely still holds that tick, and past it sends the world whole, so that the member applies
+// every snapshot it takes however far behind its acknowledgements are.
+TEST(ReplicaAgainstHost, AMemberWhoseAcknowledgementsLagAppliesEverySnapshotItTakes) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  const HostWorld town = sample_town();
+  struct Case {
+    std::uint32_t lag;
+    std::uint32_t ticks;
+    bool deltas;  // whether snapshots may still build on a base
+  };
+  for (const Case c : {Case{20, 120, true}, Case{40, 140, false}, Case{100, 200, false}}) {
+    SCOPED_TRACE(::testing::Message() << "acknowledgements " << c.lag << " ticks behind");
+    std::uint32_t t = 0;
+    LiveHost::Options options;
+    options.exploration = town;
+    options.take_pass = AccountService::plain_pass;
+    options.stepped = true;
+    std::uint32_t now = 0;  // the host's tick, written under its lock, read between steps
+    options.before_step = [&](ov_sim::Simulation&, std::vector<PlayerInput>& inputs) {
+      for (PlayerInput& in : inputs) in = scripted(0, t, in.player);
+    };
+    options.after_step = [&](const ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
+      now = static_cast<std::uint32_t>(sim.world.resource<ov_sim::SimClock>().ticks);
+    };
+    LiveHost host(replica_host_ca().localhost(), options);
+    Member ann(host, town, false);
+    ann.lag = c.lag;
+    ASSERT_TRUE(ann.hello("ann/world/"));
+    for (t = 1; t <= c.ticks; ++t) {
+      host.step();
+      ann.until([&] { return ann.applied >= now; }, std::chrono::seconds(2));  // a lost datagram
+    }
+    EXPECT_EQ(ann.refused, 0U);
+    EXPECT_GE(ann.taken, c.ticks * 9 / 10) << "too few snapshots arrived";
+    if (c.deltas) {
+      EXPECT_GE(ann.deltas, (c.ticks - c.lag) / 2) << "the snapshots stopped building on the acknowledged tick";
+    } else {
+      EXPECT_EQ(ann.deltas, 0U);
+    }
+  }
+}
+
+// The whole snapshots of the shipped worlds at their fullest, a party of eight in the town among its people and
+// in the arena amid a late wave's foes, fit the parts a snapshot may be cut into: a member that acknowledges
+// nothing (and so takes every snapshot whole) gets every one.
+TEST(ReplicaAgainstHost, TheShippedWorldsWholeSnapshotsForAFullPartyFitTheirParts) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  for (const bool arena : {false, true}) {
+    SCOPED_TRACE(arena ? "the arena" : "the town");
+    const HostWorld world = shipped_world(arena);
+    LiveHost::Options options;
+    (arena ? options.waves : options.exploration) = world;
+    options.take_pass = AccountService::plain_pass;
+    options.stepped = true;
+    std::uint32_t foes = 0;  // the most alive at once, written under the host's lock, read between steps
+    options.after_step = [&](const ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
+      if (const auto* waves = sim.world.get_resource<ov_sim::WaveState>()) foes = std::max(foes, waves->alive);
+    };
+    LiveHost host(replica_host_ca().localhost(), options);
+    Member ann(host, world, false);
+    ann.lag = std::numeric_limits<std::uint32_t>::max() / 2;  // never acknowledges
+    std::optional<codec::client::WorldSetup> setup;
+    if (arena) {
+      // A late wave: more foes than may be alive at once.
+      setup = codec::client::WorldSetup{.name = "Waves", .byte = 0, .rules = online::game::world_rules(play::saves::base_world_options())};
+      setup->rules.type = codec::GameType::Waves;
+      setup->rules.start_wave = 12;
+      ann.options = online::game::world_options(setup->rules);
+    }
+    ASSERT_TRUE(ann.hello(arena ? "ann/waves/" : "ann/world/", setup));
+    std::vector<std::unique_ptr<Member>> party;
+    for (int k = 1; k < static_cast<int>(kLiveHostSeats); ++k) {
+      party.push_back(std::make_unique<Member>(host, world, false));
+      party.back()->mirrors = false;
+      ASSERT_TRUE(party.back()->hello("m" + std::to_string(k) + "/code/" + ann.code));
+    }
+    const std::uint32_t ticks = arena ? 450 : 150;  // in the arena, past the first wave's delay and its spawning
+    for (std::uint32_t t = 1; t <= ticks; ++t) {
+      host.step();
+      const std::size_t before = ann.taken + ann.refused;
+      ann.until([&] { return ann.taken + ann.refused > before; }, std::chrono::seconds(2));  // a lost datagram
+      for (auto& m : party) m->take();
+    }
+    EXPECT_EQ(ann.refused, 0U);
+    EXPECT_EQ(ann.deltas, 0U);
+    EXPECT_GE(ann.taken, ticks * 9 / 10) << "too few snapshots arrived";
+    if (arena) EXPECT_GE(foes, 10U) << "the wave never came";
+    RecordProperty(arena ? "arena_largest_whole_snapshot" : "town_largest_whole_snapshot", static_cast<int>(ann.largest_whole));
+    std::printf("%s: the largest whole snapshot %zu bytes (%zu parts of %d), %u foes at most\n", arena ? "arena" : "town",
+                ann.largest_whole, (ann.largest_whole + 999) / 1000, 1000, foes);
+  }
 }
 
 }  // namespace
