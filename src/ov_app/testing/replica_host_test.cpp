@@ -549,7 +549,9 @@ TEST(ReplicaAgainstHost, TheShippedWorldsWholeSnapshotsForAFullPartyFitTheirPart
     EXPECT_EQ(ann.refused, 0U);
     EXPECT_EQ(ann.deltas, 0U);
     EXPECT_GE(ann.taken, ticks * 9 / 10) << "too few snapshots arrived";
-    if (arena) EXPECT_GE(foes, 10U) << "the wave never came";
+    if (arena) {
+      EXPECT_GE(foes, 10U) << "the wave never came";
+    }
     RecordProperty(arena ? "arena_largest_whole_snapshot" : "town_largest_whole_snapshot", static_cast<int>(ann.largest_whole));
     std::printf("%s: the largest whole snapshot %zu bytes (%zu parts of %d), %u foes at most\n", arena ? "arena" : "town",
                 ann.largest_whole, (ann.largest_whole + 999) / 1000, 1000, foes);
