@@ -518,6 +518,38 @@ std::array<ov_buildings::draws::Matrix, 4> typical_house_frames() {
 
 namespace {
 
+// How far a chunk-local coordinate lies out of the houses' block (0 to 34 m) along its axis, in ramps: 0 in
+// the block, 1 or more in the hills. Past the block's far side the ground goes over to the hills within 6 m;
+// over the last 10 m before the chunk's far edge (64 m), where the next chunk's block begins, it comes back
+// to the block's level, a slope a body can walk (the hills stand up to 5 m over or under the block).
+double out_of_block(double v) {
+  if (v <= 34.0) return 0.0;
+  return std::min((v - 34.0) / 6.0, (64.0 - v) / 10.0);
+}
+
+// 1 at `edge` (0 or 64 m), falling smoothly to 0 over the 10 m from it.
+double near_edge(double v, double edge) {
+  const double t = std::clamp(1.0 - std::abs(v - edge) / 10.0, 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+}  // namespace
+
+double typical_ground(double x, double z) {
+  const double a = std::clamp(std::max(out_of_block(x), out_of_block(z)), 0.0, 1.0);
+  // Along each axis the hills stand otherwise at one edge than at the other, where the next chunk's begin:
+  // within 10 m of the far edge along x (64 m) they come round to what they are at x 0, and within 10 m of
+  // the near edge along z (0) to what they are at z 64, so that they meet the next chunk's wherever the
+  // block's ramp leaves any of them standing.
+  const double step_x = 3.0 * ov_base::sin(64.0 * 0.15), step_z = 2.0 * ov_base::cos(64.0 * 0.11) - 2.0;
+  const double hills = 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11) - step_x * near_edge(x, 64.0) +
+                       step_z * near_edge(z, 0.0);
+  // The block is levelled 0.3 m over the houses' floor (20 m), so that their walls stand in the ground.
+  return 20.0 + a * a * (3.0 - 2.0 * a) * hills + (1.0 - a) * 0.3;
+}
+
+namespace {
+
 // Where a point lies against the pond: 0 in its middle, 1 on its shore.
 double pond_distance(const PondShape& pond, double x, double z) {
   const double u = (x - pond.x) / pond.half_x, v = (z - pond.z) / pond.half_z;
@@ -556,13 +588,9 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
   std::vector<std::int32_t> heights(kGridCells);
   std::vector<std::optional<std::int32_t>> water(kGridCells);
   std::vector<std::uint8_t> ground_a(kGridCells), ground_b(kGridCells);
-  // The ground's height at chunk-local (x, z): the grid holds it at whole metres. The houses' block (the
-  // chunk's first 34 m each way) is levelled 0.3 m over their floor (20 m), so that their walls stand in the
-  // ground, and the hills rise again over 6 m beyond it.
+  // The ground's height at chunk-local (x, z): the grid holds it at whole metres.
   const auto ground_at = [pond](double x, double z) {
-    const double a = std::clamp((std::max(x, z) - 34.0) / 6.0, 0.0, 1.0);
-    const double hills = 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11);
-    const double ground = 20.0 + a * a * (3.0 - 2.0 * a) * hills + (1.0 - a) * 0.3;
+    const double ground = typical_ground(x, z);
     return pond != nullptr ? pond_ground(*pond, x, z, ground) : ground;
   };
   for (std::size_t r = 0; r < kGridSide; ++r) {
@@ -663,9 +691,35 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
       mesh.vertices.push_back(corner(x + 1024, z, dip));
       mesh.vertices.push_back(corner(x, z + 1024, 0));
     }
-    mesh.triangle_bytes = std::vector<std::uint8_t>(triangles, static_cast<std::uint8_t>(tag));
-    if (tag != 6) mesh.vertex_values = std::vector<std::int8_t>(triangles * 3, -32);
-    if (tag == 3) mesh.vertex_colours = std::vector<std::array<std::uint8_t, 3>>(triangles * 3, {200, 180, 120});
+    // The ground mesh leaves out every metre whose four corners lie over the cave layer, where a baked world
+    // draws the cave's own solids, and this cave opens nowhere (its roof, at 16 m, lies under the ground):
+    // the cave solids close the ground over it with a lid on the ground's own heights, each metre cut as the
+    // ground's are, so that no hole shows the sky.
+    std::size_t lid = 0;
+    if (tag == 3) {
+      const std::vector<std::int32_t>& ground = *f.heights;
+      const auto vertex = [&](std::size_t k) -> std::array<std::int32_t, 3> {
+        return {static_cast<std::int32_t>(k % kGridSide) * 256, ground[k],
+                static_cast<std::int32_t>(k / kGridSide) * 256};
+      };
+      for (std::size_t k = 0; k + kGridSide + 1 < kGridCells; ++k) {
+        if (k % kGridSide == kGridSide - 1) continue;
+        if (!cave[k] || !cave[k + 1] || !cave[k + kGridSide] || !cave[k + kGridSide + 1]) continue;
+        for (const std::size_t step :
+             {std::size_t{0}, kGridSide, std::size_t{1}, std::size_t{1}, kGridSide, kGridSide + 1}) {
+          mesh.vertices.push_back(vertex(k + step));
+        }
+        lid += 2;
+      }
+    }
+    mesh.triangle_bytes = std::vector<std::uint8_t>(triangles + lid, static_cast<std::uint8_t>(tag));
+    if (tag != 6) {
+      // The lid in the full light of its material, the rest shaded.
+      mesh.vertex_values = std::vector<std::int8_t>(triangles * 3, -32);
+      mesh.vertex_values->resize((triangles + lid) * 3, 64);
+    }
+    if (tag == 3)
+      mesh.vertex_colours = std::vector<std::array<std::uint8_t, 3>>((triangles + lid) * 3, {200, 180, 120});
     f.sections.emplace_back(tag, mesh_section(mesh));
   }
   f.sections.emplace_back(5, flags_section(flags));

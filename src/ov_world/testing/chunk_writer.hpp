@@ -148,10 +148,16 @@ std::pair<std::uint8_t, std::array<std::int16_t, 3>> store_rotation(const std::a
 std::vector<std::uint8_t> encode_shape_table(std::span<const shape_table::Shape> shapes);
 
 // A chunk of typical size: a full height grid, water over part of it, both ground grids, 24 models with 300
-// placements (kit pieces among them), tints, flags, a cave layer, three meshes, a kit draw list of four
-// houses, 300 colliders (plain and shaped) and the houses' walls after them (`typical_house_doorways`), 60
-// props of every kind and 6 insides.
+// placements (kit pieces among them), tints, flags, a cave layer, three meshes (the cave solids closing the
+// ground over the cave, which opens nowhere), a kit draw list of four houses, 300 colliders (plain and
+// shaped) and the houses' walls after them (`typical_house_doorways`), 60 props of every kind and 6 insides.
 ChunkFile typical_chunk(ChunkCoord coord = {3, -2});
+
+// The typical chunk's ground at chunk-local (x, z) metres, the same in every chunk: the houses' block (the
+// first 34 m each way) levelled at 20.3 m, hills round it that come back to the block's level before the
+// chunk's far edges, where the neighbours' blocks begin. A chunk's ground along its far edges (x or z 64) is
+// its near edges' (x or z 0), so neighbouring chunks meet without a step; its grid holds it at whole metres.
+double typical_ground(double x, double z);
 
 // An oval pond of still water in a typical chunk's hills, in chunk-local metres: its middle, its half sizes
 // along x and z, and its level. Its bed falls from the shore to 1.5 m under the level in the middle; past the

@@ -370,7 +370,7 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
     ov_world::ChunkCoord coord;
     std::uint64_t digest;
   };
-  const Case cases[] = {{{0, 0}, 13686479559658900765ull}, {{3, -2}, 13128756877882924495ull}};
+  const Case cases[] = {{{0, 0}, 11892771353015434302ull}, {{3, -2}, 9816851270506837772ull}};
   GpuFixture f;
   for (const Case& c : cases) {
     SampleWorld w(c.coord);
