@@ -12,12 +12,20 @@
 //
 // The game host runs the games players host (their worlds, Waves games) and join by code. Its Welcome names the
 // version of the world a client must have: the digests of <assets>'s realm files, the game's own folder.
-// A state file that does not read stops the program rather than being written over. A password reset asked for
-// an account's address is shown on standard error, the stand-in's mail (standard output goes to a file):
+// A state file that does not read stops the program rather than being written over. A password reset asked by
+// this program's own user for an account that user made is shown on standard error, the stand-in's mail
+// (standard output goes to a file; another user's request is shown nowhere):
 //
 //   local_service: reset link for ann@example.org: reset-5f0c...
 //
-// Requests are not recorded: their headers and bodies carry tokens and passwords.
+// Requests are not recorded: their headers and bodies carry tokens and passwords. On SIGUSR1 it writes to
+// standard error what it holds (the service's records and the host's games, each bounded) beside its resident
+// memory and what its allocator holds, so that a process grown large tells one from the other:
+//
+//   local_service: holds accounts 3, sessions 4, ...; host games 1, members 2; resident 60.2 MB, heap blocks
+//   in use 12.5 MB, free blocks the allocator keeps 30.1 MB
+//
+// The pages of the free blocks are given back to the system every few seconds.
 #include "ov_app/play/feed.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/live_host.hpp"
@@ -26,6 +34,9 @@
 #include "ov_platform/testing/test_ca.hpp"
 
 #include <fmt/format.h>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,8 +60,27 @@ namespace {
 namespace fs = std::filesystem;
 
 volatile std::sig_atomic_t stop_asked = 0;
+volatile std::sig_atomic_t report_asked = 0;
 
 void ask_stop(int) { stop_asked = 1; }
+void ask_report(int) { report_asked = 1; }
+
+double megabytes(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+// The process's resident memory beside the allocator's view of it: the blocks in use, and the free ones it
+// keeps (their pages given back to the system at each trim, the blocks themselves kept).
+std::string memory_line() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  const struct mallinfo2 info = ::mallinfo2();
+  return fmt::format("resident {:.1f} MB, heap blocks in use {:.1f} MB, free blocks the allocator keeps {:.1f} MB",
+                     megabytes(static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))),
+                     megabytes(info.uordblks + info.hblkhd), megabytes(info.fordblks));
+}
 
 std::optional<std::string> read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -143,6 +173,7 @@ int main(int argc, char** argv) {
   ov_app::testing::LiveHost host(ca.localhost(), std::move(host_options));
   std::signal(SIGINT, ask_stop);
   std::signal(SIGTERM, ask_stop);
+  std::signal(SIGUSR1, ask_report);
   // The "game" line last: scripts/play reads the lines once it is there.
   fmt::print("account {}\ngames {}\ntransport {}\ngame {}\n", service.base(), service.games_base(), host.wt_url(),
              host.ws_url());
@@ -158,9 +189,22 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "local_service: cannot write %s\n", state_file.c_str());
     }
   };
+  // Every connection is served on a thread of its own, whose allocations land in one of the allocator's arenas;
+  // what they free stays resident there (after idle upgrades, a game's end) until it is trimmed.
+  auto trimmed_at = std::chrono::steady_clock::now();
   while (stop_asked == 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     save();
+    if (std::chrono::steady_clock::now() - trimmed_at >= std::chrono::seconds(5)) {
+      ::malloc_trim(0);
+      trimmed_at = std::chrono::steady_clock::now();
+    }
+    if (report_asked != 0) {
+      report_asked = 0;
+      const std::string line = fmt::format("local_service: holds {}; host games {}, members {}; {}\n", service.held(),
+                                           host.games(), host.members(), memory_line());
+      std::fputs(line.c_str(), stderr);
+    }
   }
   save();
   return 0;

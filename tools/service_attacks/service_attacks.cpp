@@ -16,6 +16,14 @@
 //                    then one other user's 8 accounts take 4 links each
 //   targeted-guesses another user's wrong sign-ins against one account (8, then 300); the owner signs in,
 //                    resets its password and signs in again
+//   pass-flood       another user asks 190 passes a second while a player opens 20 games
+//   reset-flood      a player asks a reset link; another user asks 64 for the player's address; the player's
+//                    mailed link is used
+//   deep-body        the game's new-world body with a key nested up to 100,000 levels deep in its rules, and
+//                    whether the service lives on
+//
+// At the end the service is asked what it holds (its records, the host's games) beside its resident memory and
+// what its allocator keeps.
 //
 // The attacks of another user run this program again as that user (nobody, uid 65534, and the uids below it)
 // when it runs as root; else as this same user, and their figures say so.
@@ -41,6 +49,7 @@
 #include "ov_platform/net/wt.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
+#include "ov_sim/options.hpp"
 #include "ov_sim/plain_world.hpp"
 
 #include <fmt/format.h>
@@ -60,6 +69,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -189,6 +199,7 @@ class Service {
   Service() = default;
   Service(Service&& other) noexcept
       : pid_(std::exchange(other.pid_, 0)),
+        ended_(other.ended_),
         addresses_(std::move(other.addresses_)),
         root_pem_(std::move(other.root_pem_)) {}
   Service& operator=(Service&&) = delete;
@@ -198,7 +209,7 @@ class Service {
 
   // SIGTERM, then SIGKILL after 10 s.
   void stop() {
-    if (pid_ <= 0) return;
+    if (pid_ <= 0 || ended_) return;
     kill(pid_, SIGTERM);
     const auto deadline = Clock::now() + 10s;
     int status = 0;
@@ -213,7 +224,42 @@ class Service {
     pid_ = 0;
   }
 
-  bool running() const { return pid_ > 0 && kill(pid_, 0) == 0; }
+  // Whether the service still runs: a process that ended is reaped, so that its pid is not taken for alive.
+  bool running() const {
+    if (pid_ <= 0 || ended_) return false;
+    int status = 0;
+    ended_ = waitpid(pid_, &status, WNOHANG) != 0;
+    return !ended_;
+  }
+  // What the service says it holds (its line on SIGUSR1, in its log `folder`/service.log), or why not. A
+  // service that does not catch the signal is not sent it (it would end).
+  std::string held(const fs::path& folder) const {
+    if (!running()) return "service not running";
+    std::ifstream status(fmt::format("/proc/{}/status", pid_));
+    std::string line;
+    bool catches = false;
+    while (std::getline(status, line)) {
+      if (line.starts_with("SigCgt:")) catches = (std::stoull(line.substr(7), nullptr, 16) >> (SIGUSR1 - 1) & 1) != 0;
+    }
+    if (!catches) return "the service does not tell";
+    const auto count_lines = [&] {
+      std::ifstream log(folder / "service.log");
+      std::string line;
+      std::vector<std::string> lines;
+      while (std::getline(log, line)) {
+        if (line.starts_with("local_service: holds ")) lines.push_back(line.substr(21));
+      }
+      return lines;
+    };
+    const std::size_t before = count_lines().size();
+    kill(pid_, SIGUSR1);
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(50ms);
+      const std::vector<std::string> lines = count_lines();
+      if (lines.size() > before) return lines.back();
+    }
+    return "no answer in 2 s";
+  }
   pid_t pid() const { return pid_; }
   const Addresses& addresses() const { return addresses_; }
 
@@ -249,6 +295,7 @@ class Service {
 
  private:
   pid_t pid_ = 0;
+  mutable bool ended_ = false;  // reaped: the pid may be another process's by now
   Addresses addresses_;
   std::string root_pem_;
 };
@@ -1288,6 +1335,61 @@ void other_guesses(const Service& service, const std::string& email, int count) 
   say("targeted-guesses", "the guesser's right password straight after", describe(right));
 }
 
+// Another user asks for passes for `seconds`, `rate` a second from 4 threads, on an account of its own.
+void other_passes(const Service& service, int seconds, int rate) {
+  const std::optional<std::string> token = token_of(sign_up(service, fmt::format("passes-{}@example.test", ::getuid())));
+  if (!token) {
+    say("pass-flood", "another user's passes", "no account: its sign-up was refused");
+    return;
+  }
+  std::mutex mutex;
+  std::map<std::string, int> answers;
+  const auto start = Clock::now();
+  std::vector<std::thread> threads;
+  constexpr int kThreads = 4;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const account::Api api = service.api(token);
+      for (int i = 0; Clock::now() - start < std::chrono::seconds(seconds); ++i) {
+        const Answer answer = wait_answer(
+            account::send(api, game::pass_request(api, "knight-x", game::PassKind::Waves, std::nullopt, std::nullopt)),
+            Clock::now());
+        {
+          std::lock_guard lock(mutex);
+          answers[answer.status == 0 ? std::string("no answer") : fmt::format("{} {}", answer.status, answer.error)] += 1;
+        }
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>((i * kThreads + t + 1) / static_cast<double>(rate))));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  int total = 0;
+  std::string text;
+  for (const auto& [answer, count] : answers) {
+    total += count;
+    text += fmt::format("{}{} {}", text.empty() ? "" : ", ", count, answer);
+  }
+  const double took = ms_since(start) / 1000.0;
+  say("pass-flood", "another user's passes",
+      fmt::format("{} asked in {:.1f} s ({:.0f} a second): {}", total, took, total / std::max(took, 0.001), text));
+}
+
+// Another user asks `count` reset links for `email` as fast as they are answered.
+void other_resets(const Service& service, const std::string& email, int count) {
+  const account::Api api = service.api();
+  std::map<std::string, int> answers;
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    const Answer answer = wait_answer(account::request_password_reset(api, email), Clock::now());
+    answers[answer.status == 0 ? std::string("no answer") : fmt::format("{}{}", answer.status, answer.error.empty() ? "" : " " + answer.error)] += 1;
+  }
+  std::string text;
+  for (const auto& [answer, count_of] : answers) text += fmt::format("{}{} {}", text.empty() ? "" : ", ", count_of, answer);
+  say("reset-flood", fmt::format("another user's {} requests for the player's address", count),
+      fmt::format("{} in {:.2f} s", text, ms_since(start) / 1000.0));
+}
+
 int other_user_main(int argc, char** argv) {
   const auto env = [](const char* name) {
     const char* value = std::getenv(name);
@@ -1303,6 +1405,8 @@ int other_user_main(int argc, char** argv) {
   if (args[0] == "lookups") other_lookups(service, number(1));
   if (args[0] == "games" && args.size() == 6) other_games(service, number(1), number(2), number(3), number(4), args[5]);
   if (args[0] == "guesses" && args.size() == 3) other_guesses(service, args[1], number(2));
+  if (args[0] == "passes" && args.size() == 3) other_passes(service, number(1), number(2));
+  if (args[0] == "resets" && args.size() == 3) other_resets(service, args[1], number(2));
   return 0;
 }
 
@@ -1400,6 +1504,87 @@ void attack_targeted_guesses(const Legit& legit, const fs::path& folder) {
   say(kName, "the owner's sign-in after the reset", describe(sign_in(legit.service, owner, changed)));
 }
 
+void attack_pass_flood(const Legit& legit) {
+  constexpr std::string_view kName = "pass-flood";
+  constexpr int kGames = 20;
+  // The joining player's account (the run's sign-ups of this user may be spent by now).
+  const account::Api& victim = legit.joiner;
+  say(kName, "flood", as_whom(kOtherUser - 6));
+  const std::optional<pid_t> flood = start_other(legit.service, kOtherUser - 6, {"passes", "45", "190"});
+  std::this_thread::sleep_for(3s);
+  std::map<std::string, int> outcomes;
+  const auto start = Clock::now();
+  for (int i = 0; i < kGames && Clock::now() - start < 40s; ++i) outcomes[open_game(legit.service, victim, "waves")] += 1;
+  std::string text;
+  for (const auto& [outcome, count] : outcomes) text += fmt::format("{}{} {}", text.empty() ? "" : "; ", count, outcome);
+  say(kName, fmt::format("the player's {} games while another user asks 190 passes a second", kGames),
+      fmt::format("{} of {} welcomed in {:.1f} s ({})", outcomes["welcomed"], kGames, ms_since(start) / 1000.0, text));
+  wait_other(flood);
+  say(kName, "host", legit.service.load());
+}
+
+// The number of reset lines the stand-in's mail (its log) holds.
+int mailed_lines(const fs::path& folder) {
+  std::ifstream log(folder / "service.log");
+  std::string line;
+  int lines = 0;
+  while (std::getline(log, line)) lines += line.starts_with("local_service: reset link for ") ? 1 : 0;
+  return lines;
+}
+
+void attack_reset_flood(const Legit& legit, const fs::path& folder) {
+  constexpr std::string_view kName = "reset-flood";
+  // The signing-in player's account, made by this user, reset to the password it had.
+  const std::string& player = legit.email;
+  const account::Api api = legit.service.api();
+  say(kName, "the player's reset asked", describe(wait_answer(account::request_password_reset(api, player), Clock::now())));
+  std::this_thread::sleep_for(200ms);
+  const std::string token = mailed_token(folder, player);
+  const int lines_before = mailed_lines(folder);
+  say(kName, "flood", as_whom(kOtherUser - 7));
+  wait_other(start_other(legit.service, kOtherUser - 7, {"resets", player, "64"}));
+  std::this_thread::sleep_for(200ms);
+  say(kName, "reset lines the flood put on the starter's terminal", fmt::format("{}", mailed_lines(folder) - lines_before));
+  say(kName, "the player's mailed link after the flood",
+      token.empty() ? std::string("none was mailed")
+                    : describe(wait_answer(account::confirm_password_reset(api, token, kPassword), Clock::now())));
+}
+
+// The game's own new-world body with one more key in its rules, nested so that the body holds `depth` levels
+// in all (the body's and the rules' braces counted), as no client writes it.
+std::string nested_world(std::size_t depth) {
+  std::string body = account::new_world_body("Deep", ov_sim::WorldOptions{});
+  const std::size_t arrays = depth > 2 ? depth - 2 : 0;
+  const std::string rules = R"("rules":{)";
+  body.insert(body.find(rules) + rules.size(), "\"x\":" + std::string(arrays, '[') + std::string(arrays, ']') + ",");
+  return body;
+}
+
+void attack_deep_body(const Legit& legit) {
+  constexpr std::string_view kName = "deep-body";
+  // Two accounts of the players', in turn: an account keeps three worlds, and the run's sign-ups of this user
+  // may be spent by now.
+  const std::array<account::Api, 2> apis{legit.service.api(token_of(sign_in(legit.service, legit.email, kPassword))),
+                                         legit.joiner};
+  std::size_t deepest = 0;
+  std::size_t turn = 0;
+  for (const std::size_t depth : {std::size_t{3}, std::size_t{6}, std::size_t{7}, std::size_t{1'000}, std::size_t{10'000},
+                                  std::size_t{80'000}, std::size_t{100'000}}) {
+    if (!legit.service.running()) break;
+    const account::Api& api = apis[turn++ % apis.size()];
+    const Answer answer = wait_answer(
+        account::send(api, account::make_request(api, net::WebMethod::Post, "/worlds", nested_world(depth))),
+        Clock::now(), 15s);
+    std::this_thread::sleep_for(300ms);
+    const bool lives = legit.service.running();
+    if (answer.status != 0 && lives) deepest = depth;
+    say(kName, fmt::format("a new world {} levels deep ({} bytes)", depth, nested_world(depth).size()),
+        fmt::format("{}; service {}", describe(answer), lives ? "running" : "ended"));
+  }
+  say(kName, "the deepest body answered, the service living on", fmt::format("{} levels", deepest));
+  say(kName, "host", legit.service.load());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1455,6 +1640,10 @@ int main(int argc, char** argv) {
       {"lookup-flood", [&] { attack_lookup_flood(legit); }},
       {"idle-games", [&] { attack_idle_games(legit); }},
       {"targeted-guesses", [&] { attack_targeted_guesses(legit, folder); }},
+      {"pass-flood", [&] { attack_pass_flood(legit); }},
+      {"reset-flood", [&] { attack_reset_flood(legit, folder); }},
+      // Last: the stand-in before its bound ended at it.
+      {"deep-body", [&] { attack_deep_body(legit); }},
   };
   // ATTACKS, when set, names the attacks to run (separated by spaces or commas); all of them otherwise.
   const char* chosen = std::getenv("ATTACKS");
@@ -1478,10 +1667,12 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     attack();
     say(name, "took", fmt::format("{:.1f} s", ms_since(start) / 1000.0));
+    say(name, "what the service holds", service.held(folder));
     // Each attack's connections are gone before the next starts; the service is given a moment to notice.
     std::this_thread::sleep_for(2s);
   }
   measure(legit, "end");
+  say("end", "what the service holds", service.held(folder));
   say("end", "total", fmt::format("{:.1f} s", ms_since(run_start) / 1000.0));
   return 0;
 }

@@ -38,7 +38,15 @@ constexpr std::string_view kAccountPrefix = "/api/player";
 constexpr std::string_view kGamesPrefix = "/engine/api";
 constexpr std::size_t kMaxKnights = 5;
 constexpr std::size_t kMaxWorlds = 3;
-constexpr std::size_t kMaxResetLinks = 64;  // waiting at once, the oldest forgotten first
+// Reset links: the newest kResetLinksPerAccount of an account are kept (an older one is forgotten when a newer
+// is made); the total waiting at once is `AccountService::Settings::max_reset_links`. Requests are budgeted by
+// the local user who sends them (kResetsPerUser within kResetWindow, whatever they ask for) and by the address
+// they name (kResetsPerAddress within it, of the requests that make a link): enough for a player who asks
+// again, and too few to flood the terminal the mail goes to.
+constexpr std::size_t kResetLinksPerAccount = 3;
+constexpr std::size_t kResetsPerUser = 10;
+constexpr std::size_t kResetsPerAddress = 5;
+constexpr std::int64_t kResetWindow = 3600;
 // Sessions one account keeps: past them a sign-in forgets the one that ends first.
 constexpr std::size_t kMaxSessionsPerAccount = 10;
 // The stored texts, no longer than an honest client sends them (in characters, code points): an address,
@@ -49,7 +57,10 @@ constexpr std::size_t kMinKnightName = 3;
 constexpr std::size_t kMaxKnightName = 20;
 constexpr std::size_t kMaxWorldName = 32;
 constexpr std::size_t kMaxLooksCode = 256;
-constexpr std::size_t kMaxRulesJson = 4096;
+// A saved state holds a world's rules four levels below the state (its accounts, an account, its worlds, a
+// world), where a new-world body holds them at its first: the state is read with the body's bound that much
+// deeper, so that rules a body may carry read back and deeper ones of an older state are dropped unread.
+constexpr int kMaxStateDepth = AccountService::kMaxBodyDepth + 4;
 
 // Characters (code points) of UTF-8 text.
 std::size_t characters(std::string_view text) {
@@ -90,6 +101,48 @@ struct ResetLink {
   std::string account;
   std::int64_t expires = 0;  // unix seconds
 };
+
+// A pass given and not yet taken: the local user (`user_key`) and the account that asked for it, its end (the
+// store's clock, unix seconds) and the order passes were given in.
+struct WaitingPass {
+  AccountService::IssuedPass issued;
+  std::int64_t user = -1;
+  std::int64_t expires = 0;
+  std::uint64_t order = 0;
+};
+// Unused passes one local user, and one account, holds: past either a new pass forgets that user's (or
+// account's) oldest. A player asks one a join; a machine's players, their retries and renewals fit.
+constexpr std::size_t kPassesPerUser = 16;
+constexpr std::size_t kPassesPerAccount = 8;
+
+// Times within a sliding window (seconds of the store's clock), the oldest first.
+using Window = std::deque<std::int64_t>;
+// Drops the times of `window` at or before `now - span`; whether it is then empty.
+bool age_window(Window& window, std::int64_t now, std::int64_t span) {
+  while (!window.empty() && window.front() <= now - span) window.pop_front();
+  return window.empty();
+}
+
+// `text` as JSON, each object or array opened `levels` deep or deeper dropped unread (the parser walks
+// without recursing; the writer and every reader of the value would recurse once a level), and whether
+// any was. A text that is not JSON is a discarded value.
+struct BoundedJson {
+  Json value;
+  bool too_deep = false;
+};
+BoundedJson parse_bounded(std::string_view text, int levels) {
+  BoundedJson out;
+  out.value = Json::parse(
+      text,
+      [&](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (!opens || depth < levels) return true;
+        out.too_deep = true;
+        return false;
+      },
+      false);
+  return out;
+}
 
 // The type of every plain field a request body of the account API may have.
 constexpr std::pair<const char*, nlohmann::json::value_t> kFieldTypes[] = {
@@ -200,6 +253,51 @@ std::optional<ov_net::codec::WorldRules> read_rules(const Json& rules) {
       flag(*weapons, "magic", codec::kWeaponMagic);
   if (!words || !numbers || !switches) return std::nullopt;
   return r;
+}
+
+// Rules as a world keeps them: every key `read_rules` reads, in the game's words, so that what is stored and
+// shown again is what the stand-in plays by, however the body that made them was written.
+Json rules_json(const ov_net::codec::WorldRules& r) {
+  namespace codec = ov_net::codec;
+  const auto on = [&](std::uint32_t bit) { return (r.switches & bit) != 0; };
+  const auto weapon = [&](std::uint32_t bit) { return std::uint32_t{on(bit) ? 1u : 0u}; };
+  return Json{
+      {"type", codec::word(r.type)},
+      {"preset", codec::word(r.preset)},
+      {"enemyHealth", r.enemy_health},
+      {"enemyDamage", r.enemy_damage},
+      {"maxAlive", r.max_alive},
+      {"firstWaveDelay", r.first_wave_delay},
+      {"waveBreak", r.wave_break},
+      {"startWave", r.start_wave},
+      {"endWave", r.end_wave},
+      {"bleedOut", r.bleed_out},
+      {"reviveHealth", r.revive_health},
+      {"respawnWait", r.respawn_wait},
+      {"manaRegen", r.mana_regen},
+      {"levelMin", r.level_min},
+      {"levelMax", r.level_max},
+      {"scaleWithPlayers", on(codec::kScaleWithPlayers)},
+      {"revives", on(codec::kRevives)},
+      {"friendlyFire", on(codec::kFriendlyFire)},
+      {"healthRegen", on(codec::kHealthRegen)},
+      {"horses", on(codec::kHorses)},
+      {"chat", on(codec::kChat)},
+      {"funMode", on(codec::kFunMode)},
+      {"waveGrowth", codec::word(r.wave_growth)},
+      {"density", codec::word(r.density)},
+      {"comeback", codec::word(r.comeback)},
+      {"respawn", codec::word(r.respawn)},
+      {"afterDefeat", codec::word(r.after_defeat)},
+      {"joining", codec::word(r.joining)},
+      {"kicks", codec::word(r.kicks)},
+      {"pausing", codec::word(r.pausing)},
+      {"timeOfDay", codec::word(r.time_of_day)},
+      {"dayLength", codec::word(r.day_length)},
+      {"weather", codec::word(r.weather)},
+      {"weapons", {{"sword", weapon(codec::kWeaponSword)}, {"bow", weapon(codec::kWeaponBow)},
+                   {"magic", weapon(codec::kWeaponMagic)}}},
+  };
 }
 
 struct StoredAccount {
@@ -313,7 +411,6 @@ using stored::kAccountPrefix;
 using stored::kGamesPrefix;
 using stored::kMaxKnights;
 using stored::kFieldTypes;
-using stored::kMaxResetLinks;
 using stored::kMaxWorlds;
 using stored::ResetLink;
 using stored::Script;
@@ -330,9 +427,18 @@ struct AccountService::Store {
   // By local user (`user_key`), the latest within kCodeLookupWindow.
   std::map<std::int64_t, std::deque<std::chrono::steady_clock::time_point>> code_lookups;
   std::map<std::string, Json> members;        // world id -> members array
-  std::map<std::string, IssuedPass> passes;   // pass -> what it was asked for, until a game host takes it
-  // Reset links sent and not yet used, oldest first.
+  // pass -> what it was asked for and by whom, until a game host takes it or it ends
+  std::map<std::string, stored::WaitingPass> passes;
+  std::uint64_t passes_given = 0;
+  std::size_t max_passes = AccountService::Settings{}.max_passes;
+  // Reset links sent and not yet used, oldest first, and the reset requests within their window: by the local
+  // user who sent them, and (those that made a link) by the address they named.
   std::deque<ResetLink> resets;
+  std::size_t max_reset_links = AccountService::Settings{}.max_reset_links;
+  std::map<std::int64_t, stored::Window> reset_asks;
+  std::map<std::string, stored::Window> reset_mails;
+  // The local user the stand-in runs as: whose terminal its mail is.
+  std::int64_t own_user = static_cast<std::int64_t>(::getuid());
   std::chrono::seconds session_lifetime{AccountService::Settings{}.session_lifetime};
   std::chrono::seconds reset_lifetime{AccountService::Settings{}.reset_link_lifetime};
   std::string last_reset_token;
@@ -473,7 +579,10 @@ struct AccountService::Store {
   }
 
   HttpReply serve_account(const HttpExchange& request, std::string_view path, const stored::Hashed& hashed) {
-    const Json body = Json::parse(request.body, nullptr, false);
+    const stored::BoundedJson parsed = stored::parse_bounded(request.body, AccountService::kMaxBodyDepth);
+    // Nested past anything the game sends: refused whole, before any route walks it.
+    if (parsed.too_deep) return json_reply(400, {{"error", "invalid_body"}, {"issues", {{{"path", Json::array()}}}}});
+    const Json& body = parsed.value;
     const auto text = [&](const char* key) {
       return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : "";
     };
@@ -518,20 +627,7 @@ struct AccountService::Store {
       seen(*account);
       return signed_in(*account, 200);
     }
-    // Reset links: any address is told a link went; an address of an account gets a fresh random token, used
-    // once, which only the mail (`AccountService::set_reset_mail`) and `last_reset_token` see.
-    if (method == "POST" && path == "/password-reset") {
-      if (const StoredAccount* asked = account_by_email(text("email"))) {
-        const std::string token = "reset-" + random_hex(24);
-        const std::int64_t now = stored::unix_now();
-        std::erase_if(resets, [&](const ResetLink& r) { return r.expires <= now; });
-        if (resets.size() >= kMaxResetLinks) resets.pop_front();
-        resets.push_back({token_hash(token), asked->id, now + reset_lifetime.count()});
-        last_reset_token = token;
-        if (reset_mail) reset_mail(asked->email, token);
-      }
-      return HttpReply::with("").with_status(204);
-    }
+    if (method == "POST" && path == "/password-reset") return ask_reset(text("email"), stored::user_key(request));
     if (method == "POST" && path == "/password-reset/confirm") {
       if (!stored::password_fits(text("password"))) return invalid("password");
       const std::string hash = token_hash(text("token"));
@@ -646,14 +742,17 @@ struct AccountService::Store {
     if (method == "POST" && path == "/worlds") {
       if (account->worlds.size() >= kMaxWorlds) return json_reply(409, {{"error", "too_many"}});
       if (stored::characters(text("name")) > stored::kMaxWorldName) return invalid("name");
-      if (body.is_object() && body.contains("rules") && body["rules"].dump().size() > stored::kMaxRulesJson) {
-        return invalid("rules");
+      // The rules stay with the world, for the game host to play it by (the world's readers skip the key), as
+      // the stand-in reads them: rules it cannot read are refused rather than kept in whatever form they came.
+      std::optional<ov_net::codec::WorldRules> rules;
+      if (body.is_object() && body.contains("rules")) {
+        rules = stored::read_rules(body["rules"]);
+        if (!rules) return invalid("rules");
       }
       Json world = {{"id", fresh("world-")}, {"name", text("name")}, {"code", "ABCDEF"}, {"map", "m"},
                     {"role", "owner"},       {"open", false},        {"savedAt", nullptr}, {"createdAt", "t"},
                     {"ownerKnight", nullptr}, {"memberCount", 0}};
-      // The rules stay with the world, for the game host to play it by (the world's readers skip the key).
-      if (body.is_object() && body.contains("rules")) world["rules"] = body["rules"];
+      if (rules) world["rules"] = stored::rules_json(*rules);
       account->worlds.push_back(world);
       members[world["id"]] = Json::array();
       ++changes;
@@ -722,13 +821,59 @@ struct AccountService::Store {
       return json_reply(200, {{"board", std::string(path.substr(8))}, {"period", "all"}, {"top", Json::array()},
                               {"computedAt", nullptr}, {"mine", nullptr}});
     }
-    if (method == "POST" && path == "/pass") return issue_pass(*account, body);
+    if (method == "POST" && path == "/pass") return issue_pass(*account, body, stored::user_key(request));
     return json_reply(404, {{"error", "not_found"}});
   }
 
-  // A pass for one join: random, so that no one guesses another's, kept until a game host takes it (at most
-  // 256 waiting, the oldest forgotten first).
-  HttpReply issue_pass(const StoredAccount& account, const Json& body) {
+  // A reset request of local user `user` for `email`: every address is told a link went (204), whether or
+  // not it has an account, unless the user's budget or the address's is spent (429). A link, a fresh random
+  // token used once which only the mail (`AccountService::set_reset_mail`) and `last_reset_token` see, is made
+  // only where its mail reaches the account's owner: for an account the stand-in's own user made, asked by
+  // that user, since the mail is that user's terminal. Another user's request makes none, so that it can
+  // neither read a link nor crowd one out; an account's newest links are kept, and a full service refuses
+  // the asker.
+  HttpReply ask_reset(const std::string& email, std::int64_t user) {
+    const std::int64_t now = clock();
+    const auto age = [&](auto& windows) {
+      for (auto it = windows.begin(); it != windows.end();) {
+        it = stored::age_window(it->second, now, stored::kResetWindow) ? windows.erase(it) : std::next(it);
+      }
+    };
+    age(reset_asks);
+    age(reset_mails);
+    const auto wait_for = [&](const stored::Window& window) {
+      return rate_limited(std::max<std::int64_t>(window.front() + stored::kResetWindow - now, 1));
+    };
+    stored::Window& asks = reset_asks[user];
+    if (asks.size() >= stored::kResetsPerUser) return wait_for(asks);
+    asks.push_back(now);
+    const HttpReply sent = HttpReply::with("").with_status(204);
+    const StoredAccount* asked = account_by_email(email);
+    if (asked == nullptr || user != own_user || asked->made_by != own_user) return sent;
+    if (const auto mails = reset_mails.find(email); mails != reset_mails.end() && mails->second.size() >= stored::kResetsPerAddress) {
+      return wait_for(mails->second);
+    }
+    const std::int64_t wall = stored::unix_now();
+    std::erase_if(resets, [&](const ResetLink& r) { return r.expires <= wall; });
+    const auto own_oldest = std::ranges::find_if(resets, [&](const ResetLink& r) { return r.account == asked->id; });
+    const bool own_full = std::ranges::count_if(resets, [&](const ResetLink& r) { return r.account == asked->id; }) >=
+                          static_cast<std::ptrdiff_t>(stored::kResetLinksPerAccount);
+    if (resets.size() - (own_full ? 1 : 0) >= max_reset_links) {
+      return rate_limited(std::max<std::int64_t>(resets.front().expires - wall, 1));
+    }
+    if (own_full) resets.erase(own_oldest);
+    const std::string token = "reset-" + random_hex(24);
+    resets.push_back({token_hash(token), asked->id, wall + reset_lifetime.count()});
+    reset_mails[email].push_back(now);
+    last_reset_token = token;
+    if (reset_mail) reset_mail(asked->email, token);
+    return sent;
+  }
+
+  // A pass for one join, asked by local user `user`: random, so that no one guesses another's, kept until a
+  // game host takes it or its life is over. The user's and the account's oldest make room for their newest;
+  // past the total the asker is refused, and no one else's pass is dropped.
+  HttpReply issue_pass(const StoredAccount& account, const Json& body, std::int64_t user) {
     IssuedPass issued;
     issued.account = account.id;
     const Json* target = body.is_object() && body.contains("target") ? &body["target"] : nullptr;
@@ -757,10 +902,43 @@ struct AccountService::Store {
         if (world.contains("rules")) issued.rules = stored::read_rules(world["rules"]);
       }
     }
+    const std::int64_t now = clock();
+    std::erase_if(passes, [&](const auto& entry) { return entry.second.expires <= now; });
+    // The oldest of one holder (a user or an account) once it holds `bound`, or none.
+    const auto oldest_past = [&](std::size_t bound, auto holds) {
+      auto oldest = passes.end();
+      std::size_t held = 0;
+      for (auto it = passes.begin(); it != passes.end(); ++it) {
+        if (!holds(it->second)) continue;
+        ++held;
+        if (oldest == passes.end() || it->second.order < oldest->second.order) oldest = it;
+      }
+      return held >= bound ? oldest : passes.end();
+    };
+    const auto user_oldest = oldest_past(stored::kPassesPerUser, [&](const stored::WaitingPass& p) { return p.user == user; });
+    if (user_oldest != passes.end()) passes.erase(user_oldest);
+    const auto account_oldest =
+        oldest_past(stored::kPassesPerAccount, [&](const stored::WaitingPass& p) { return p.issued.account == account.id; });
+    if (account_oldest != passes.end()) passes.erase(account_oldest);
+    if (passes.size() >= max_passes) {
+      const auto first_end = std::ranges::min_element(passes, {}, [](const auto& entry) { return entry.second.expires; });
+      return rate_limited(std::max<std::int64_t>(first_end->second.expires - now, 1));
+    }
     const std::string pass = "pass-" + random_hex(24);
-    if (passes.size() >= 256) passes.erase(passes.begin());
-    passes[pass] = std::move(issued);
-    return json_reply(200, {{"pass", pass}, {"mode", issued_mode(passes[pass].kind)}, {"code", nullptr}});
+    const std::string mode = issued_mode(issued.kind);
+    passes[pass] = {std::move(issued), user, now + AccountService::kPassLife, ++passes_given};
+    return json_reply(200, {{"pass", pass}, {"mode", mode}, {"code", nullptr}});
+  }
+
+  // The pass's record, once: none for a pass never given, taken already or past its life.
+  std::optional<IssuedPass> take_pass(std::string_view pass) {
+    const auto found = passes.find(std::string(pass));
+    if (found == passes.end()) return std::nullopt;
+    const bool alive = found->second.expires > clock();
+    IssuedPass issued = std::move(found->second.issued);
+    passes.erase(found);
+    if (!alive) return std::nullopt;
+    return issued;
   }
 
   static std::string issued_mode(const std::string& kind) { return kind == "waves" ? "waves" : "exploration"; }
@@ -857,8 +1035,9 @@ struct AccountService::Store {
   stored::Hashed hash_passwords(const HttpExchange& request) {
     const std::optional<std::string_view> path = account_route(request.target);
     if (request.method == "GET" || !path) return {};
-    const Json body = Json::parse(request.body, nullptr, false);
-    if (!body.is_object()) return {};
+    const stored::BoundedJson parsed = stored::parse_bounded(request.body, AccountService::kMaxBodyDepth);
+    const Json& body = parsed.value;
+    if (parsed.too_deep || !body.is_object()) return {};
     const auto text = [&](const char* key) {
       return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
     };
@@ -958,6 +1137,9 @@ AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings 
   store_->session_lifetime = settings.session_lifetime;
   store_->reset_lifetime = settings.reset_link_lifetime;
   store_->max_accounts = settings.max_accounts;
+  store_->max_passes = settings.max_passes;
+  store_->max_reset_links = settings.max_reset_links;
+  if (settings.own_user) store_->own_user = *settings.own_user;
   if (settings.clock) store_->clock = std::move(settings.clock);
   std::weak_ptr<Store> store = store_;
   auto options = ov_platform::testing::TestServer::Options::https([store](const HttpExchange& request) {
@@ -1041,11 +1223,7 @@ std::optional<AccountService::IssuedPass> AccountService::plain_pass(std::string
 
 std::optional<AccountService::IssuedPass> AccountService::take_pass(std::string_view pass) {
   std::lock_guard lock(store_->mutex);
-  const auto found = store_->passes.find(std::string(pass));
-  if (found == store_->passes.end()) return std::nullopt;
-  IssuedPass issued = std::move(found->second);
-  store_->passes.erase(found);
-  return issued;
+  return store_->take_pass(pass);
 }
 
 void AccountService::remove_game(const std::string& code) {
@@ -1111,7 +1289,9 @@ std::string AccountService::saved_state() const {
 }
 
 bool AccountService::restore_state(std::string_view text) {
-  const Json state = Json::parse(text, nullptr, false);
+  // Under the bound of the bodies that made it: an older service kept rules of any depth, which are dropped
+  // here unread (and the world kept without them) rather than walked.
+  const Json state = stored::parse_bounded(text, stored::kMaxStateDepth).value;
   if (!state.is_object()) return false;
   auto store = std::make_shared<Store>();
   try {
@@ -1122,6 +1302,15 @@ bool AccountService::restore_state(std::string_view text) {
       made.boards_opt_out = a.at("boardsOptOut").get<bool>();
       made.knights = a.at("knights");
       made.worlds = a.at("worlds");
+      // A world keeps its rules as the stand-in reads them; an older service kept any, which are dropped.
+      for (Json& world : made.worlds) {
+        if (!world.is_object() || !world.contains("rules")) continue;
+        if (const auto rules = stored::read_rules(world["rules"])) {
+          world["rules"] = stored::rules_json(*rules);
+        } else {
+          world.erase("rules");
+        }
+      }
       // A state of an older service has no sign-up records: its accounts count for no one's sign-ups, and
       // are in use as of now.
       if (a.contains("madeBy")) made.made_by = a.at("madeBy").get<std::int64_t>();
@@ -1188,6 +1377,19 @@ std::string AccountService::last_reset_token() const {
 void AccountService::set_reset_mail(std::function<void(const std::string& email, const std::string& token)> mail) {
   std::lock_guard lock(store_->mutex);
   store_->reset_mail = std::move(mail);
+}
+
+std::string AccountService::held() const {
+  std::lock_guard lock(store_->mutex);
+  const Store& s = *store_;
+  std::size_t windows = 0;
+  for (const auto& [user, times] : s.code_lookups) windows += times.size();
+  for (const auto& [user, times] : s.reset_asks) windows += times.size();
+  for (const auto& [email, times] : s.reset_mails) windows += times.size();
+  return fmt::format("accounts {}, sessions {}, worlds' member lists {}, passes {}, reset links {}, failing sign-ins {}, "
+                     "budgeted requests {}, listed games {}",
+                     s.accounts.size(), s.tokens.size(), s.members.size(), s.passes.size(), s.resets.size(),
+                     s.failures.size(), windows, s.games.size());
 }
 
 std::size_t AccountService::sessions() const {

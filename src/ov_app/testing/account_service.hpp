@@ -13,7 +13,9 @@
 // digits) as their SHA-256, so a saved state holds neither in clear. A session lasts a while (saved with the
 // state); a change of password signs out the account's other sessions, and a reset every one of them. A reset link's token is random too, made
 // for the address asked and good once: a test reads it from `last_reset_token`, `tools/local_service` shows it
-// as its mail.
+// as its mail. The mail reaches the terminal of the user the stand-in runs as, so a link is made only for an
+// account that user made, asked by that user: another user's request is answered the same and makes none. A
+// pass lives until a game host takes it or `kPassLife` is over.
 //
 // Every local user reaches the service on its loopback port: a field of the wrong type is a 400, a path that
 // is not UTF-8 a 404, and an unexpected exception a 500 for that request alone. What it stores is bounded
@@ -21,9 +23,12 @@
 // the service's lock, only where a password is given. What one local user may spend is bounded by user (the
 // owner of the client's socket, `ov_platform::testing::PeerOwnerLookup`), so that no user's flood holds back
 // another: sign-ups (30 a day, 100 accounts kept; an account with no knight and no request on any of its
-// sessions for a day ends), lookups by code, and the back-off of failed sign-ins of an address, which holds back only the
-// user who failed (and never a client holding a valid session of the account) and ends with a completed
-// reset.
+// sessions for a day ends), lookups by code, passes waiting for their Hello (16 a user and 8 an account, the
+// oldest of theirs going first), reset requests (10 an hour a user, 5 an address; 3 links kept an account),
+// and the back-off of failed sign-ins of an address, which holds back only the user who failed (and never a
+// client holding a valid session of the account) and ends with a completed reset. Whatever bounds the total
+// refuses the asker and drops nothing of anyone else's. A body nested deeper than `kMaxBodyDepth` is refused
+// before anything walks it, and a world's rules are kept only as the stand-in reads them.
 //
 // Scripts take precedence over the stored behaviour, each for a bounded number of requests; past
 // `kMaxRequests` requests in all every answer is a 503, so that a client caught in a loop ends. Silent replies
@@ -54,6 +59,13 @@ class AccountService {
  public:
   // Requests past this many get a 503.
   static constexpr std::size_t kMaxRequests = 400;
+  // How deep a request body may nest (objects and arrays): the game's deepest, a new world's, ends in three
+  // closing braces. A deeper one is refused 400 "invalid_body" unread (the JSON library's writer recurses
+  // once a level).
+  static constexpr int kMaxBodyDepth = 6;
+  // How long a pass waits for the Hello it was asked for (seconds): the game's way from its pass to its
+  // Hello, every retry of its link included, takes well under a minute.
+  static constexpr std::int64_t kPassLife = 300;
   // The longest pause a slow reply may take.
   static constexpr std::chrono::milliseconds kMaxPause{3'000};
 
@@ -68,6 +80,13 @@ class AccountService {
     std::chrono::seconds reset_link_lifetime{std::chrono::hours(1)};
     // Accounts the service keeps; past them a sign-up is refused "rate_limited".
     std::size_t max_accounts = 1000;
+    // Passes waiting for their Hello and reset links waiting for their use, of every user together: past
+    // either bound the asker is refused "rate_limited", and nobody else's pass or link is dropped for it.
+    std::size_t max_passes = 256;
+    std::size_t max_reset_links = 64;
+    // The local user the stand-in runs as (none: this process's). Its mail (`set_reset_mail`) is that user's
+    // terminal, so a reset link is made and mailed only for an account this user made, asked by it.
+    std::optional<std::uint32_t> own_user = std::nullopt;
     // The wall clock of sign-ups and of the accounts' latest requests (unix seconds), and the look-up of the
     // local user behind a connection (by default the kernel's): a test sets its own.
     std::function<std::int64_t()> clock = nullptr;
@@ -121,7 +140,8 @@ class AccountService {
     std::string code;
     std::optional<ov_net::codec::WorldRules> rules;
   };
-  // The record of a pass the service gave and no game host has taken yet; a pass is taken once.
+  // The record of a pass the service gave and no game host has taken yet, within its life; a pass is taken
+  // once.
   std::optional<IssuedPass> take_pass(std::string_view pass);
   // A pass of the form "account/kind/code" read as the record it stands for (the knight "Knight"), for a game
   // host a test runs without the service; none for a text of another form.
@@ -138,6 +158,9 @@ class AccountService {
   std::string account_id(const std::string& email) const;
   // Valid session tokens at the moment.
   std::size_t sessions() const;
+  // What the service itself holds, as one line ("accounts 3, sessions 4, passes 0, ..."). Each of these is
+  // bounded: what a process of the service holds beyond them is its allocator's and its threads'.
+  std::string held() const;
 
   // For a service that outlives one test: the request limit, the work of the password hash of new accounts
   // (PBKDF2 rounds; tests keep 1), and the count of requests that changed what is stored (a refused one

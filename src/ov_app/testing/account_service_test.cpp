@@ -5,7 +5,9 @@
 // file is the user's alone from its creation.
 #include "ov_app/testing/account_service.hpp"
 
+#include "ov_app/account/requests.hpp"
 #include "ov_platform/testing/test_server.hpp"
+#include "ov_sim/options.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -496,6 +498,113 @@ TEST(PrivateFile, IsCreatedForTheUserAloneWhateverTheUmaskAndWritesThroughNoPlan
   EXPECT_EQ(std::filesystem::file_size(state), text.size());
   std::ifstream kept(theirs);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+}
+
+TEST_F(AccountServiceTest, ABodyNestedPastTheGamesDeepestIsRefusedUnreadAndTheServiceLives) {
+  const std::string token = sign_up("ivo@example.org", "correct horse battery");
+  ASSERT_FALSE(token.empty());
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // A world's rules, a field no route reads, and a sign-in, each nested past the bound: one level past it, and
+  // as deep as a body of this size can be.
+  for (const std::size_t depth : {std::size_t{AccountService::kMaxBodyDepth} + 1, std::size_t{1000}, std::size_t{100'000}}) {
+    const std::string inner = nested(depth - 2);
+    struct Case {
+      const char* path;
+      std::string body;
+    };
+    const Case cases[] = {
+        {"/api/player/worlds", R"({"name":"Deep","rules":{"x":)" + inner + "}}"},
+        {"/api/player/me/boards", R"({"optOut":true,"x":[)" + inner + "]}"},
+        {"/api/player/signin", R"({"email":"ivo@example.org","password":"correct horse battery","x":[)" + inner + "]}"},
+    };
+    for (const Case& c : cases) {
+      const Answer answer = send(service, c.path == std::string("/api/player/me/boards") ? "PUT" : "POST", c.path, c.body, token);
+      EXPECT_EQ(answer.status, 400u) << c.path << " at depth " << depth;
+      EXPECT_NE(answer.body.find("invalid_body"), std::string::npos) << answer.body;
+    }
+  }
+  // The service lives on, and takes the game's own new-world body, the deepest the game sends, as it is.
+  ov_sim::WorldOptions options;
+  options.preset = ov_sim::Preset::Hard;
+  const Answer made = send(service, "POST", "/api/player/worlds", account::new_world_body("Home", options), token);
+  ASSERT_EQ(made.status, 201u) << made.body;
+  EXPECT_EQ(send(service, "PUT", "/api/player/me/boards", R"({"optOut":true})", token).status, 200u);
+}
+
+TEST_F(AccountServiceTest, AWorldKeepsOnlyRulesTheStandInReads) {
+  const std::string token = sign_up("jo@example.org", "correct horse battery");
+  ASSERT_FALSE(token.empty());
+  const Json game = Json::parse(account::new_world_body("Home", ov_sim::WorldOptions{}));
+  const auto with = [&](const char* key, Json value) {
+    Json rules = game["rules"];
+    rules[key] = std::move(value);
+    return rules;
+  };
+  Json no_weapons = game["rules"];
+  no_weapons.erase("weapons");
+  const std::pair<const char*, Json> refused[] = {
+      {"a text", "hard"},
+      {"null", nullptr},
+      {"an array", Json::array({game["rules"]})},
+      {"an unknown word", with("preset", "legendary")},
+      {"a number past 32 bits", with("enemyHealth", std::uint64_t{1} << 32)},
+      {"a negative number", with("enemyHealth", -1)},
+      {"a missing key", no_weapons},
+      {"a weapon of 2", with("weapons", {{"sword", 2}, {"bow", 1}, {"magic", 1}})},
+  };
+  for (const auto& [what, rules] : refused) {
+    const Answer answer = send(service, "POST", "/api/player/worlds", Json{{"name", "Odd"}, {"rules", rules}}.dump(), token);
+    EXPECT_EQ(answer.status, 400u) << what;
+    EXPECT_NE(answer.body.find(R"("path":["rules"])"), std::string::npos) << what << ": " << answer.body;
+  }
+  // Rules it reads are kept as it reads them, whatever else came with them.
+  const Answer kept = send(service, "POST", "/api/player/worlds",
+                           Json{{"name", "Kept"}, {"rules", with("note", Json::array({1, 2}))}}.dump(), token);
+  ASSERT_EQ(kept.status, 201u) << kept.body;
+  const Json world = Json::parse(kept.body);
+  EXPECT_FALSE(world["rules"].contains("note")) << kept.body;
+  EXPECT_EQ(world["rules"], game["rules"]);
+  // What is kept reads back: a game host is handed the world's rules with its pass.
+  ov_sim::WorldOptions hard;
+  hard.preset = ov_sim::Preset::Hard;
+  hard.sword = false;
+  const Answer made = send(service, "POST", "/api/player/worlds", account::new_world_body("Hard", hard), token);
+  ASSERT_EQ(made.status, 201u) << made.body;
+  const Json pass_body = {{"knightId", "k"}, {"target", {{"kind", "world"}, {"worldId", Json::parse(made.body)["id"]}}}};
+  const Answer pass = send(service, "POST", "/api/player/pass", pass_body.dump(), token);
+  ASSERT_EQ(pass.status, 200u) << pass.body;
+  const std::optional<AccountService::IssuedPass> issued = service.take_pass(Json::parse(pass.body)["pass"].get<std::string>());
+  ASSERT_TRUE(issued && issued->rules) << pass.body;
+  EXPECT_EQ(issued->rules->preset, ov_net::codec::Preset::Hard);
+  EXPECT_EQ(issued->rules->switches & ov_net::codec::kWeaponSword, 0u);
+  EXPECT_NE(issued->rules->switches & ov_net::codec::kWeaponBow, 0u);
+}
+
+TEST_F(AccountServiceTest, AStateOfAnOlderServiceIsReadUnderTheBoundAndItsUnreadableRulesAreDropped) {
+  const Json game = Json::parse(account::new_world_body("Home", ov_sim::WorldOptions{}));
+  // A thousand levels, as an older service stored them.
+  const std::string deep_text = std::string(1000, '[') + std::string(1000, ']');
+  const Json worlds = Json::array({
+      {{"id", "world-1"}, {"name", "Good"}, {"rules", game["rules"]}},
+      {{"id", "world-2"}, {"name", "Text"}, {"rules", "hard"}},
+      {{"id", "world-3"}, {"name", "Deep"}, {"rules", "DEEP"}},
+  });
+  Json state = {{"nextId", 4}, {"members", Json::object()}, {"sessions", Json::object()},
+                {"accounts", Json::array({{{"id", "account-1"}, {"email", "a@example.org"}, {"salt", "00"}, {"rounds", 1},
+                                           {"hash", "00"}, {"boardsOptOut", false}, {"knights", Json::array()},
+                                           {"worlds", worlds}}})}};
+  std::string text = state.dump();
+  const std::size_t mark = text.find(R"("DEEP")");
+  ASSERT_NE(mark, std::string::npos);
+  text.replace(mark, 6, deep_text);
+  ASSERT_TRUE(service.restore_state(text));
+  const Json saved = Json::parse(service.saved_state());
+  const Json& kept = saved["accounts"][0]["worlds"];
+  ASSERT_EQ(kept.size(), 3u) << kept.dump();
+  EXPECT_EQ(kept[0]["rules"], game["rules"]);
+  EXPECT_FALSE(kept[1].contains("rules")) << kept[1].dump();
+  EXPECT_FALSE(kept[2].contains("rules")) << kept[2].dump();
+  EXPECT_EQ(kept[2]["name"], "Deep");
 }
 
 TEST(ResetMail, AnAddressCannotDriveTheTerminalOrForgeALine) {

@@ -362,30 +362,30 @@ TEST(LiveHostPeers, AGameIsKeptPastTheAwayTimeWhileNobodyHasPlayedItYetButNotPas
   player.join();
 }
 
-// A host whose links belong to the local users the test names (by the client's port).
+// A host whose links belong to the local users the test names: the host asks as a link connects, while it
+// opens one link at a time.
 struct UserJoins : Joins {
   explicit UserJoins(LiveHost::Options options) : Joins(with_users(std::move(options), *this)) {}
   static LiveHost::Options with_users(LiveHost::Options options, UserJoins& self) {
-    options.peer_owner = [&self](const ov_platform::testing::PeerEnds& ends) -> std::optional<std::uint32_t> {
+    options.peer_owner = [&self](const ov_platform::testing::PeerEnds&) -> std::optional<std::uint32_t> {
       std::lock_guard lock(self.mutex);
-      const auto found = self.users.find(ends.peer.port);
-      return found == self.users.end() ? std::nullopt : std::optional(found->second);
+      return self.connecting;
     };
     return options;
   }
   std::string operator()(std::uint32_t user, const std::string& pass) {
-    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
     {
       std::lock_guard lock(mutex);
-      users[boost::beast::get_lowest_layer(*links.back()->ws).local_endpoint().port()] = user;
+      connecting = user;
     }
+    links.push_back(std::make_unique<WsClient>(port, "/engine/ws", ec));
     const std::optional<codec::ServerMessage> answer = links.back()->hello(pass);
     last_code = welcome_code(answer);
     return answer_of(answer);
   }
 
   std::mutex mutex;
-  std::map<std::uint16_t, std::uint32_t> users;  // guarded by mutex
+  std::optional<std::uint32_t> connecting;  // guarded by mutex: the user of the link being opened
   std::string last_code;
 };
 

@@ -1,9 +1,15 @@
 #include "ov_platform/testing/peer_owner.hpp"
 
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -63,6 +69,71 @@ bool unset(const SocketEnd& end) {
   std::memcpy(mapped_zero.data(), kMappedPrefix.data(), kMappedPrefix.size());
   return end.address == std::array<std::uint8_t, 16>{} || end.address == mapped_zero;
 }
+
+// What the kernel's socket diagnostics say of one socket.
+enum class DiagAnswer : std::uint8_t { Found, NoSocket, Unanswered };
+
+// Asks the kernel for the owner of the one socket of `protocol` whose own end is `own` and whose far end is
+// `far` (both of `family`): its own lookup, a hash probe whatever the number of sockets, where the socket
+// tables are a file of one line a socket read whole. A UDP socket is the one the kernel would hand a datagram
+// from `far` to `own`, unconnected and bound to any address too. `Unanswered` when the diagnostics cannot be
+// asked (no netlink, no diagnostics for the protocol).
+DiagAnswer diag_owner(int family, int protocol, const SocketEnd& own, const SocketEnd& far, std::uint32_t& uid) {
+  struct Request {
+    nlmsghdr header;
+    inet_diag_req_v2 body;
+  };
+  Request request{};
+  request.header.nlmsg_len = sizeof request;
+  request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  request.header.nlmsg_flags = NLM_F_REQUEST;
+  request.body.sdiag_family = static_cast<std::uint8_t>(family);
+  request.body.sdiag_protocol = static_cast<std::uint8_t>(protocol);
+  request.body.idiag_states = ~0U;
+  // The UDP lookup takes its ends the other way round from TCP's: the sender's first, the socket's second.
+  const SocketEnd& src = protocol == IPPROTO_UDP ? far : own;
+  const SocketEnd& dst = protocol == IPPROTO_UDP ? own : far;
+  inet_diag_sockid& id = request.body.id;
+  id.idiag_sport = htons(src.port);
+  id.idiag_dport = htons(dst.port);
+  if (family == AF_INET) {
+    std::memcpy(id.idiag_src, src.address.data() + 12, 4);
+    std::memcpy(id.idiag_dst, dst.address.data() + 12, 4);
+  } else {
+    std::memcpy(id.idiag_src, src.address.data(), 16);
+    std::memcpy(id.idiag_dst, dst.address.data(), 16);
+  }
+  id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+  const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (fd < 0) return DiagAnswer::Unanswered;
+  // The kernel answers at once; a wait bounds a kernel that does not.
+  timeval wait{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  DiagAnswer answer = DiagAnswer::Unanswered;
+  if (::sendto(fd, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) ==
+      static_cast<ssize_t>(sizeof request)) {
+    alignas(nlmsghdr) std::array<char, 8192> buffer{};
+    const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+    const auto* reply = reinterpret_cast<const nlmsghdr*>(buffer.data());
+    if (got >= static_cast<ssize_t>(sizeof(nlmsghdr)) && NLMSG_OK(reply, static_cast<std::uint32_t>(got))) {
+      if (reply->nlmsg_type == SOCK_DIAG_BY_FAMILY && reply->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        uid = static_cast<const inet_diag_msg*>(NLMSG_DATA(reply))->idiag_uid;
+        answer = DiagAnswer::Found;
+      } else if (reply->nlmsg_type == NLMSG_ERROR && reply->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+        const int error = -static_cast<const nlmsgerr*>(NLMSG_DATA(reply))->error;
+        answer = error == ENOENT ? DiagAnswer::NoSocket : DiagAnswer::Unanswered;
+      }
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+bool mapped_v4(const SocketEnd& end) { return std::equal(kMappedPrefix.begin(), kMappedPrefix.end(), end.address.begin()); }
 
 std::optional<std::string> read_table(const char* path) {
   std::ifstream in(path);
@@ -143,7 +214,26 @@ std::optional<std::uint32_t> owner_in_table(std::string_view table, const Socket
 }
 
 std::optional<std::uint32_t> kernel_peer_owner(const PeerEnds& ends) {
-  // A client's IPv4 socket is in the IPv4 table, a dual-stack one in the IPv6 table with mapped addresses.
+  // The kernel's own lookup first: a client's IPv4 socket is an IPv4 one, a dual-stack one an IPv6 one with
+  // mapped addresses.
+  const int protocol = ends.datagram ? IPPROTO_UDP : IPPROTO_TCP;
+  std::uint32_t uid = 0;
+  const auto ask = [&](const SocketEnd& own, const SocketEnd& far) {
+    DiagAnswer said = DiagAnswer::NoSocket;
+    for (const int family : {AF_INET, AF_INET6}) {
+      if (family == AF_INET && (!mapped_v4(own) || !mapped_v4(far))) continue;
+      const DiagAnswer answer = diag_owner(family, protocol, own, far, uid);
+      if (answer == DiagAnswer::Found) return answer;
+      if (answer == DiagAnswer::Unanswered) said = answer;
+    }
+    return said;
+  };
+  const DiagAnswer client = ask(ends.peer, ends.local);
+  if (client == DiagAnswer::Found) return uid;
+  // The kernel says "no such socket" also where it has no diagnostics for the protocol: the server's own
+  // socket, which is there, tells one from the other.
+  if (client == DiagAnswer::NoSocket && ask(ends.local, ends.peer) == DiagAnswer::Found) return std::nullopt;
+  // No diagnostics here: the socket tables, read whole.
   const char* tables[2] = {ends.datagram ? "/proc/net/udp" : "/proc/net/tcp",
                            ends.datagram ? "/proc/net/udp6" : "/proc/net/tcp6"};
   for (const char* path : tables) {

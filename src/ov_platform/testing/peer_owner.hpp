@@ -5,9 +5,11 @@
 //   const std::optional<PeerEnds> ends = tcp_ends(fd);                  // the server's socket of a connection
 //   const std::optional<std::uint32_t> user = ends ? kernel_peer_owner(*ends) : std::nullopt;
 //
-// The kernel's answer comes from its socket tables (/proc/net/tcp, tcp6, udp and udp6): the client's socket is
-// the one whose own end is the peer's address and port (and, for TCP, whose far end is the server's). A test
-// gives the servers a `PeerOwnerLookup` of its own instead, to play several users from one process.
+// The kernel's answer comes from its socket diagnostics (netlink's sock_diag, the lookup `ss` makes): the
+// client's socket is the one whose own end is the peer's address and port and whose far end is the server's,
+// or for UDP the one the kernel would hand the server's datagrams to. Where those cannot be asked it comes from
+// the socket tables (/proc/net/tcp, tcp6, udp and udp6, read whole). A test gives the servers a
+// `PeerOwnerLookup` of its own instead, to play several users from one process.
 #pragma once
 
 #include <array>
@@ -40,7 +42,8 @@ std::optional<PeerEnds> tcp_ends(int fd);
 // An end from a socket address (`sockaddr_in` or `sockaddr_in6`), or none for another family.
 std::optional<SocketEnd> socket_end(const void* address, std::size_t length);
 
-// What the kernel's socket tables say; none when no socket matches or the tables do not read.
+// What the kernel says; none when no socket matches or neither its diagnostics nor its tables answer. A
+// probe of one socket, cheap enough to ask for every connection.
 std::optional<std::uint32_t> kernel_peer_owner(const PeerEnds& ends);
 
 // The owner of a socket table's text (the format of /proc/net/tcp and the others, header line first): the

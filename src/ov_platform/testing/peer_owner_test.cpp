@@ -48,6 +48,18 @@ TEST(PeerOwner, TheClientsSocketIsTheRowWithBothItsEnds) {
       "00:00000000 00000000  1003        0 5 2 0 0\n";
   EXPECT_EQ(owner_in_table(udp6, v4("127.0.0.1", 40000), server, true), 1003u);
   EXPECT_EQ(owner_in_table(udp6, v4("127.0.0.1", 40000), server, false), std::nullopt);
+  // A row bound to any address on the port is taken only when no row has both ends; one whose far end is
+  // another server's, or on another port, is no match.
+  const std::string udp =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+      "   1: 00000000:9C41 00000000:0000 07 00000000:00000000 00:00000000 00000000  1004        0 6 2\n"
+      "   2: 0100007F:9C41 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1005        0 7 2\n"
+      "   3: 0100007F:9C42 0100007F:1F91 01 00000000:00000000 00:00000000 00000000  1006        0 8 2\n"
+      "   4: 00000000:9C43 00000000:0000 07 00000000:00000000 00:00000000 00000000  1007        0 9 2\n";
+  EXPECT_EQ(owner_in_table(udp, v4("127.0.0.1", 40001), server, true), 1005u);
+  EXPECT_EQ(owner_in_table(udp, v4("127.0.0.1", 40002), server, true), std::nullopt);
+  EXPECT_EQ(owner_in_table(udp, v4("127.0.0.1", 40003), server, true), 1007u);
+  EXPECT_EQ(owner_in_table(udp, v4("127.0.0.1", 40004), server, true), std::nullopt);
 }
 
 TEST(PeerOwner, TheKernelNamesTheUserOfARealLoopbackClientAndTheServerPassesItOn) {
@@ -69,6 +81,18 @@ TEST(PeerOwner, TheKernelNamesTheUserOfARealLoopbackClientAndTheServerPassesItOn
   EXPECT_EQ(kernel_peer_owner(*ends), static_cast<std::uint32_t>(::getuid()));
   ::close(accepted);
   ::close(client);
+  // A client that reset its connection has no socket left, and so no owner.
+  const int gone = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(gone, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int left = ::accept(listener, nullptr, nullptr);
+  ASSERT_GE(left, 0);
+  const std::optional<PeerEnds> left_ends = tcp_ends(left);
+  ASSERT_TRUE(left_ends);
+  const linger reset{1, 0};
+  ASSERT_EQ(::setsockopt(gone, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+  ::close(gone);
+  EXPECT_EQ(kernel_peer_owner(*left_ends), std::nullopt);
+  ::close(left);
   ::close(listener);
 
   // A WebTransport client's UDP socket, bound to any address and unconnected, as the server sees its packets.

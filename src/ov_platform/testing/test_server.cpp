@@ -215,7 +215,7 @@ struct TestServer::State {
     exchanges.push_back(std::move(exchange));
   }
 
-  // The local user behind the connection on `fd`.
+  // The local user behind the connection on `fd`, none without a lookup.
   std::optional<std::uint32_t> peer_user(int fd) const {
     const std::optional<PeerEnds> ends = tcp_ends(fd);
     return ends && options.peer_owner ? options.peer_owner(*ends) : std::nullopt;
@@ -224,8 +224,9 @@ struct TestServer::State {
   static void accept_loop(const std::shared_ptr<State>& state);
   void keep();
   void serve(std::uint64_t id, tcp::socket socket);
-  void serve_http(TlsSocket& stream, boost::beast::flat_buffer& buffer, http::request<http::string_body> request);
-  void serve_ws(WsStream& ws, const http::request<http::string_body>& request);
+  void serve_http(TlsSocket& stream, boost::beast::flat_buffer& buffer, http::request<http::string_body> request,
+                  std::optional<std::uint32_t> user);
+  void serve_ws(WsStream& ws, const http::request<http::string_body>& request, std::optional<std::uint32_t> user);
 };
 
 struct WsPeer::Impl {
@@ -234,7 +235,7 @@ struct WsPeer::Impl {
   int fd;
   boost::beast::flat_buffer buffer;
   std::optional<std::pair<std::uint16_t, std::string>> client_close;
-  std::optional<std::optional<std::uint32_t>> user{};  // asked once
+  std::optional<std::uint32_t> user;  // asked as the connection was accepted
 };
 
 std::vector<std::string> HttpExchange::header(std::string_view name) const {
@@ -325,10 +326,7 @@ void WsPeer::send_raw(const std::vector<std::uint8_t>& bytes) {
 
 void WsPeer::watch_idle() { impl_.state.seat(impl_.fd); }
 
-std::optional<std::uint32_t> WsPeer::peer_user() {
-  if (!impl_.user) impl_.user = impl_.state.peer_user(impl_.fd);
-  return *impl_.user;
-}
+std::optional<std::uint32_t> WsPeer::peer_user() { return impl_.user; }
 
 void WsPeer::hold() { impl_.state.wait_stop(impl_.fd); }
 
@@ -347,7 +345,18 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
     pollfd first_bytes{.fd = fd, .events = POLLIN, .revents = 0};
     ::poll(&first_bytes, 1, -1);
     reached(fd, Stage::Handshake);
-    ws.next_layer().handshake(net::ssl::stream_base::server, ec);
+    // The owner is asked before the handshake: every request and message of the connection comes after it,
+    // over the same socket, so a client cannot make the lookup miss by resetting its connection once its
+    // request is sent. A connection whose owner cannot be told is refused unserved, rather than served under
+    // one budget shared by every such client. One that ends before its first byte costs no lookup.
+    char first = 0;
+    const bool said = ::recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+    const std::optional<std::uint32_t> user = said ? peer_user(fd) : std::nullopt;
+    if (!said || (options.peer_owner && !user)) {
+      ec = net::error::access_denied;
+    } else {
+      ws.next_layer().handshake(net::ssl::stream_base::server, ec);
+    }
     if (!ec) {
       boost::beast::flat_buffer buffer;
       http::request<http::string_body> request;
@@ -364,9 +373,9 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
             exchange.headers.emplace_back(lower(std::string(field.name_string())), std::string(field.value()));
           }
           record(std::move(exchange));
-          serve_ws(ws, request);
+          serve_ws(ws, request, user);
         } else {
-          serve_http(ws.next_layer(), buffer, std::move(request));
+          serve_http(ws.next_layer(), buffer, std::move(request), user);
         }
       }
     }
@@ -380,9 +389,8 @@ void TestServer::State::serve(std::uint64_t id, tcp::socket socket) {
 }
 
 void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer& buffer,
-                                   http::request<http::string_body> request) {
+                                   http::request<http::string_body> request, std::optional<std::uint32_t> user) {
   const int fd = boost::beast::get_lowest_layer(stream).native_handle();
-  const std::optional<std::uint32_t> user = peer_user(fd);
   while (true) {
     HttpExchange exchange{std::string(request.method_string()), std::string(request.target()), {}, request.body(), user};
     for (const auto& field : request) {
@@ -425,7 +433,8 @@ void TestServer::State::serve_http(TlsSocket& stream, boost::beast::flat_buffer&
   }
 }
 
-void TestServer::State::serve_ws(WsStream& ws, const http::request<http::string_body>& request) {
+void TestServer::State::serve_ws(WsStream& ws, const http::request<http::string_body>& request,
+                                 std::optional<std::uint32_t> user) {
   const int fd = boost::beast::get_lowest_layer(ws).native_handle();
   if (options.silent_upgrade) return wait_stop(fd);
   boost::system::error_code ec;
@@ -443,7 +452,7 @@ void TestServer::State::serve_ws(WsStream& ws, const http::request<http::string_
   deadline(fd, options.ws_first_message_time);
   if (ec) return;
   ws.binary(true);
-  WsPeer::Impl impl{ws, *this, fd, {}, {}, {}};
+  WsPeer::Impl impl{ws, *this, fd, {}, {}, user};
   WsPeer peer(impl);
   if (options.ws) {
     options.ws(peer);

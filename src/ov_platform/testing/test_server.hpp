@@ -54,7 +54,8 @@ struct HttpExchange {
   std::string target;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  // The local user owning the client's socket (`Options::peer_owner`), none when it cannot be told.
+  // The local user owning the client's socket (`Options::peer_owner`, asked as the connection was accepted),
+  // none when the server has no lookup.
   std::optional<std::uint32_t> peer_user{};
 
   // The values of every header named `name` (lower case), in the order received.
@@ -112,7 +113,8 @@ class WsPeer {
   // `Options::ws_idle_time` (when set). A script calls it once its peer is live and pings; until then a link
   // may be cut for room, whatever it sent.
   void watch_idle();
-  // The local user owning the client's socket (`Options::peer_owner`, asked once), none when it cannot be told.
+  // The local user owning the client's socket (`Options::peer_owner`, asked as the connection was accepted),
+  // none when the server has no lookup.
   std::optional<std::uint32_t> peer_user();
   // Does nothing more until the server ends (or cuts this connection).
   void hold();
@@ -187,8 +189,10 @@ class TestServer {
     // Whether `exchanges` records requests (their headers carry tokens and their bodies passwords): a server
     // that outlives one test keeps none.
     bool keep_exchanges = true;
-    // Tells the local user behind a connection, asked once a connection's first request was read (a
-    // WebSocket's when its script asks); a test plays several users with one of its own.
+    // Tells the local user behind a connection, asked once as its first bytes arrive, before its TLS
+    // handshake, while the client's socket must still be there for the connection to go on. A connection
+    // whose owner it cannot tell is closed unserved. A test plays several users with one of its own; none:
+    // nobody is asked, and every `peer_user` is none.
     PeerOwnerLookup peer_owner = kernel_peer_owner;
   };
   // The most requests `exchanges` keeps, the latest ones.

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +124,41 @@ struct TlsClient {
     return false;
   }
 };
+
+// The owner is the one the lookup told as the connection was accepted, before anything came over it (a
+// client's socket may be gone, or its port another's, by the time its request is read), and a connection
+// whose owner cannot be told is refused unserved rather than counted under no one.
+TEST_F(TestServerTest, TheOwnerIsAskedAsAConnectionIsAcceptedAndOneOfNoOwnerIsRefused) {
+  std::mutex mutex;
+  std::optional<std::uint32_t> owner = 1000;  // guarded by mutex
+  std::vector<std::int64_t> seen;             // guarded by mutex: each request's owner, -1 for none
+  TestServer::Options options = TestServer::Options::https([&](const HttpExchange& request) {
+    std::lock_guard lock(mutex);
+    seen.push_back(request.peer_user ? static_cast<std::int64_t>(*request.peer_user) : -1);
+    return HttpReply::with("");
+  });
+  options.peer_owner = [&](const PeerEnds&) {
+    std::lock_guard lock(mutex);
+    return owner;
+  };
+  TestServer server(ca.localhost(), std::move(options));
+  {
+    TlsClient client(server.port());
+    {
+      std::lock_guard lock(mutex);
+      owner = 2000;
+    }
+    EXPECT_EQ(client.request("/a"), "200");
+    EXPECT_EQ(client.request("/b"), "200");
+  }
+  {
+    std::lock_guard lock(mutex);
+    owner = std::nullopt;
+  }
+  EXPECT_EQ(send_raw(server.port(), "GET /c HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n"), "");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(seen, (std::vector<std::int64_t>{1000, 1000}));
+}
 
 TEST_F(TestServerTest, PastTheBoundANewPeerIsServedAtOnceAndTheOldestThatFinishedNothingIsCut) {
   TestServer::Options options = TestServer::Options::https({});

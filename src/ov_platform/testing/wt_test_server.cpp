@@ -212,7 +212,10 @@ class ServerConn final : public quic::Handler, public WtServerSession {
       started_ = true;
       std::thread thread([peer = peer_, serve = state_.options.serve] {
         WtPeer handle(*peer);
-        serve(handle);
+        // The owner is asked as the session opens, before its first message is read: a session whose owner
+        // cannot be told (its client's socket already gone) is closed unserved rather than served under one
+        // budget shared by every such session.
+        if (!peer->peer_owner || handle.peer_user()) serve(handle);
         handle.close(0, "");
         std::lock_guard lock(peer->mutex);
         peer->served = true;

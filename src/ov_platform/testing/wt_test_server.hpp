@@ -109,7 +109,10 @@ class WtTestServer {
     // oldest of them at once (every local client comes from the same loopback address, so only a total
     // bounds them); none: no bound.
     std::optional<std::size_t> max_waiting = std::nullopt;
-    // For a serving host: tells the local user behind a session when its thread asks (`WtPeer::peer_user`).
+    // For a serving host: tells the local user behind a session (`WtPeer::peer_user`), asked as its thread
+    // starts, before `serve` runs; a session whose owner it cannot tell is closed without `serve`. The loose
+    // rows of a datagram socket (`owner_in_table`) are the kernel's only answer for an unconnected client.
+    // None: nobody is asked.
     PeerOwnerLookup peer_owner = kernel_peer_owner;
   };
 

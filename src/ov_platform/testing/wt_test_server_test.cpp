@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,38 @@ TEST(WtTestServerServing, ASilentSessionIsClosedAtItsFirstMessageDeadlineAndALiv
   ASSERT_TRUE(talking_end.has_value()) << "a session fallen silent is held";
   EXPECT_GE(Clock::now() - start, std::chrono::seconds(1));
   EXPECT_LT(*talking_end, std::chrono::seconds(3));
+}
+
+TEST(WtTestServerServing, TheOwnerIsAskedAsASessionOpensAndASessionOfNoOwnerIsClosedUnserved) {
+  std::atomic<int> served{0};
+  std::atomic<std::int64_t> owner{-1};  // -1: none can be told
+  std::atomic<std::int64_t> seen{-2};
+  WtTestServer server({.cert = ca().localhost(), .address = Loopback::V4, .serve = [&](WtPeer& peer) {
+                         served += 1;
+                         seen = peer.peer_user() ? static_cast<std::int64_t>(*peer.peer_user()) : -1;
+                         while (peer.read()) {
+                         }
+                       },
+                       .peer_owner = [&](const PeerEnds&) -> std::optional<std::uint32_t> {
+                         const std::int64_t o = owner.load();
+                         return o < 0 ? std::nullopt : std::optional(static_cast<std::uint32_t>(o));
+                       }});
+  auto refused = opened(server.url());
+  ASSERT_NE(refused, nullptr);
+  refused->send(::ov_platform::net::Delivery::Reliable, Bytes{1});
+  EXPECT_TRUE(time_to_end(*refused).has_value()) << "a session of no owner is held";
+  EXPECT_EQ(served, 0);
+
+  owner = 1000;
+  auto talking = opened(server.url());
+  ASSERT_NE(talking, nullptr);
+  talking->send(::ov_platform::net::Delivery::Reliable, Bytes{1});
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  while (served == 0 && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  owner = 2000;  // asked already: a later change is not this session's
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(served, 1);
+  EXPECT_EQ(seen, 1000);
 }
 
 TEST(WtTestServerServing, PastTheBoundTheOldestSessionThatSaidNothingIsClosedAtOnce) {

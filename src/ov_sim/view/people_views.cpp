@@ -145,9 +145,21 @@ void walk_route(PersonView& v, const PersonRecord& record, std::span<const path:
   v.step = step_rise(points, heights, distance);
 }
 
-PersonView replica_person_view(const PersonRecord& record, std::span<const path::Point> points,
-                               std::span<const double> heights, const ground::WorldAccess& ground,
-                               std::uint64_t tick) {
+// Whether a height (metres; NaN: none sent) is none or within the chunk coordinates' reach.
+bool height_within_reach(double metres) { return std::isnan(metres) || std::fabs(metres) < ov_world::kChunkReach; }
+
+// Whether every point of a person's run, and every height sent with it, lies within the chunk coordinates' reach.
+bool run_within_reach(std::span<const path::Point> run, std::span<const double> run_heights) {
+  return std::ranges::all_of(run, [](const path::Point& p) { return ov_world::within_chunk_reach(p.x, p.z); }) &&
+         std::ranges::all_of(run_heights, height_within_reach);
+}
+
+// The view of a replica person, or none for one a host placed beyond every chunk (its place, its height or a
+// point of its route past the chunk coordinates' reach: there is no ground, wall or water to draw it on) or
+// whose walk leaves it nowhere finite.
+std::optional<PersonView> replica_person_view(const PersonRecord& record, std::span<const path::Point> points,
+                                              std::span<const double> heights, const ground::WorldAccess& ground,
+                                              std::uint64_t tick) {
   PersonView v;
   if (record.value_7 >= 1 && record.value_7 <= std::int64_t{1} << 32) {
     v.busy_with = static_cast<std::uint32_t>(record.value_7 - 1);
@@ -156,15 +168,19 @@ PersonView replica_person_view(const PersonRecord& record, std::span<const path:
   v.z = static_cast<double>(record.z) / 100.0;
   v.heading = wire_angle_of_view(record.heading);
   v.has_height = view_flag((record.flags & kPersonOwnHeight) != 0);
+  if (!ov_world::within_chunk_reach(v.x, v.z)) return std::nullopt;
+  const auto run = points.subspan(record.first_point, record.point_count);
+  if (!run_within_reach(run, heights.subspan(record.first_point, record.point_count))) return std::nullopt;
   const bool walking = (record.flags & net::replica::kPersonMoves) != 0 && record.point_count > 0;
   if (walking) {
-    const auto run = points.subspan(record.first_point, record.point_count);
     const bool with_heights = (record.flags & net::replica::kPersonRouteHeights) != 0;
     const auto run_heights =
         with_heights ? heights.subspan(record.first_point, record.point_count) : std::span<const double>();
     walk_route(v, record, run, run_heights, ground, tick);
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return std::nullopt;
   } else if ((record.flags & net::replica::kPersonHasHeight) != 0) {
     v.y = static_cast<double>(record.height) / 100.0;
+    if (!height_within_reach(v.y)) return std::nullopt;
   } else {
     v.y = ground.floor_height(v.x, v.z, std::nullopt);
   }
@@ -361,7 +377,9 @@ void replica_person_views(std::span<const PersonRecord> records, std::span<const
   const std::size_t usable = std::min(points.size(), heights.size());
   for (const PersonRecord& record : records) {
     if (std::uint64_t{record.first_point} + record.point_count > usable) continue;
-    out.push_back(replica_person_view(record, points, heights, ground, tick));
+    if (const std::optional<PersonView> view = replica_person_view(record, points, heights, ground, tick)) {
+      out.push_back(*view);
+    }
   }
 }
 

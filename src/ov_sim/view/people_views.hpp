@@ -152,7 +152,9 @@ void fill_wildlife(const Wildlife& wildlife, std::vector<WildView>& out);
 void fill_beasts(const Beasts& beasts, std::vector<BeastView>& out);
 
 // Refills `out` with one view per record of `records` (a snapshot state's people, ascending by id) whose run
-// of points lies within `points`, in the records' order, at tick `tick`. `points` and `heights` are the
+// of points lies within `points`, in the records' order, at tick `tick`. A record placed beyond the chunk
+// coordinates' reach (`ov_world::within_chunk_reach`: its place, its height, or any point or height of its
+// run) or whose walk leaves it at a place that is not finite gets no view. `points` and `heights` are the
 // state's route points (metres, one height per point, NaN where none was sent). Heights
 // neither the record nor its route gives come from `ground`. Cannot fail.
 void replica_person_views(std::span<const net::replica::PersonRecord> records,

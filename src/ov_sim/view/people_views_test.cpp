@@ -392,6 +392,47 @@ TEST_F(ReplicaPeople, RecordsWhoseRunLiesOutsideThePointsAreLeftOut) {
   EXPECT_EQ(out[0].realm_index, 1u);
 }
 
+TEST_F(ReplicaPeople, PersonsPlacedBeyondTheChunksReachAreLeftOut) {
+  constexpr std::int64_t kReachCm = std::int64_t{6'400} << 31;  // 2^31 × 64 m in centimetres
+  constexpr double kReachM = 64.0 * 2147483648.0;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  // Points 0-1 a route within reach, 2-3 one that leaves it, 4-5 one whose height does.
+  points = {{0, 0}, {0, -10}, {0, 0}, {kReachM, 0}, {0, 0}, {1, 0}};
+  heights = {kNaN, kNaN, kNaN, kNaN, 0.0, -kReachM};
+  struct Case {
+    const char* what;
+    PersonRecord record;
+    bool viewed;
+  };
+  const Case cases[] = {
+      {"a standing person within reach", {.id = 1, .x = kReachCm - 100, .z = 1 - kReachCm}, true},
+      {"at the reach along x", {.id = 2, .x = kReachCm}, false},
+      {"at the reach along z", {.id = 3, .z = -kReachCm}, false},
+      {"at 2.3e16 m", {.id = 4, .x = 2'300'000'000'000'000'000}, false},
+      {"at the wire's extreme", {.id = 5, .x = std::numeric_limits<std::int64_t>::min(), .z = kMax}, false},
+      {"with its own height beyond reach", {.id = 6, .flags = 0x20, .height = kReachCm}, false},
+      {"with its own height within reach", {.id = 7, .flags = 0x20, .height = 1 - kReachCm}, true},
+      {"walking a route within reach", {.id = 8, .flags = 0x01, .speed = 1000, .point_count = 2}, true},
+      {"walking at the wire's greatest speed",
+       {.id = 9, .flags = 0x01, .route_start = -kMax, .speed = kMax, .point_count = 2}, true},
+      {"walking a route that leaves the reach", {.id = 10, .flags = 0x01, .first_point = 2, .point_count = 2}, false},
+      {"walking a route whose height leaves the reach",
+       {.id = 11, .flags = 0x11, .first_point = 4, .point_count = 2}, false},
+      {"standing with a run beyond reach", {.id = 12, .first_point = 2, .point_count = 2}, false},
+  };
+  for (const Case& c : cases) {
+    replica_person_views(std::span(&c.record, 1), points, heights, ground, 600, out);
+    ASSERT_EQ(out.size(), c.viewed ? 1u : 0u) << c.what;
+    if (!c.viewed) continue;
+    EXPECT_TRUE(std::isfinite(out[0].x) && std::isfinite(out[0].y) && std::isfinite(out[0].z)) << c.what;
+  }
+  // The fastest walker has walked its whole route.
+  replica_person_views(std::span(&cases[8].record, 1), points, heights, ground, 600, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].z, -10.0);
+  EXPECT_EQ(out[0].walk, 0.0);
+}
+
 TEST_F(ReplicaPeople, TheRevisionChangesWithAnyField) {
   const PersonRecord base{.id = 1, .flags = 1, .x = 2, .z = 3};
   const std::uint32_t first = one(base).revision;
