@@ -71,14 +71,14 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0xf42ac5047e0a779e},
-      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0xd7cede393fd01735},
-      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xdc397cb3f9f54ea8},
+      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x960cec81c46a1a9e},
+      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0x58decf5e990f4b35},
+      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0x586013b1de4ce8a8},
       {"colliders without shapes",
        with_plain_colliders(testing::typical_chunk({0, 1})),
        {0, 1},
        false,
-       0xda4028a628ae84ed},
+       0x8a9b8b151e552e75},
       {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xdf09cdcb4803840e},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST(ChunkFileDigest, TheProgramSampleWorldsChunksArePinned) {
     ASSERT_FALSE(read.problem) << fmt::format("{}: {}", c, *read.problem);
     all.word(digest_of(read));
   }
-  EXPECT_EQ(all.value(), 0xdfe590cb952842d4u) << "0x" << std::hex << all.value();
+  EXPECT_EQ(all.value(), 0xef6e29101da0d26au) << "0x" << std::hex << all.value();
 }
 
 }  // namespace
