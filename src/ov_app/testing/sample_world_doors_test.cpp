@@ -4,11 +4,13 @@
 // graph's entrance, and the key of its leaf), which the knight opens by day and walks through into the room,
 // and shuts behind him; the townsfolk pass the same doors; a house's door bars him while its household sleeps,
 // and the smith, asleep at night, answers no knock at his forge.
+#include "ov_app/play/camera.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
+#include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
@@ -202,6 +204,81 @@ TEST(SampleWorldDoors, TheOtherHousesDoorwaysStayShutForGood) {
   EXPECT_EQ(shut, 2u * (4u * 48u - 9u));
 }
 
+// In the smithy's room the camera's boom stops at the walls: behind the knight in the room's middle, toward
+// the back wall 3 m off, it holds a 4 m boom short of the wall's posts; toward the shut west door 1.5 m off it
+// stops at the door, and with the door open it runs on out through the doorway.
+TEST(SampleWorldDoors, InARoomTheCamerasBoomStopsAtTheWallsAndTheShutDoorButNotTheOpenOne) {
+  const std::shared_ptr<const ov_realm::Realm> realm = doors_realm();
+  const TownHouse& forge = trade_house(TownTrade::Smithy);
+  ov_sim::RealmWorld world(realm);
+  for (std::int32_t j = -1; j <= 1; ++j) {
+    for (std::int32_t i = -1; i <= 1; ++i) world.insert_chunk(door_chunk({forge.drawn.chunk.i + i, forge.drawn.chunk.j + j}));
+  }
+  const ov_realm::RealmBuilding& building = realm->buildings.at(building_index(*realm, forge));
+  const double eye = building.base_height + 1.6;
+  ov_sim::ground::OpenDoors doors;
+  std::vector<ov_sim::ground::Solid> scratch;
+  std::vector<play::Obstacle> obstacles;
+  play::SweepContext context{world, doors, scratch};
+  const std::array<double, 2> middle = forge.drawn.world(0.0, 0.0);
+  // yaw 0 swings the boom out along +z (to the back wall), π along −z (to the front).
+  const double back = play::boom_length({middle[0], eye, middle[1]}, 0.0, 0.0, 4.0, 0.0, context, obstacles);
+  EXPECT_GT(back, 2.0);
+  EXPECT_LT(back, 3.0 - ov_world::testing::kWallPostRadius) << "short of the back wall";
+  const std::array<double, 2> door = ov_world::testing::doorway_at(forge.drawn, 0);
+  const std::array<double, 2> before = forge.drawn.world(door[0], door[1] + 1.5);
+  const double shut = play::boom_length({before[0], eye, before[1]}, std::numbers::pi, 0.0, 4.0, 0.0, context, obstacles);
+  EXPECT_LT(shut, 1.5) << "the shut door stops it";
+  doors.ids.insert(forge.place << 17 | forge.building << 6);
+  const double open = play::boom_length({before[0], eye, before[1]}, std::numbers::pi, 0.0, 4.0, 0.0, context, obstacles);
+  EXPECT_GT(open, 3.5) << "out through the open doorway";
+}
+
+// The inn and the smithy carry their signs over their doors (the tankard the talk names, and the anvil), and
+// the town's notice board stands where the realm puts the board the knight reads.
+TEST(SampleWorldDoors, TheInnAndTheSmithyCarryTheirSignsAndTheNoticeBoardStandsWhereItIsRead) {
+  const std::shared_ptr<const ov_realm::Realm> realm = doors_realm();
+  // The placements of `model` in the chunk at world (x, z), world metres.
+  const auto placed = [](double x, double z, std::string_view model) {
+    const ov_world::ChunkCoord c = ov_world::ChunkCoord::containing(x, z);
+    const auto chunk = door_chunk(c);
+    std::vector<std::array<double, 3>> out;
+    for (const chunk_data::Placement& p : chunk->placements) {
+      if (p.model < chunk->model_names.size() && chunk->model_names[p.model] == model) {
+        out.push_back({c.origin_x() + p.position[0], p.position[1], c.origin_z() + p.position[2]});
+      }
+    }
+    return out;
+  };
+  struct Case {
+    TownTrade trade;
+    const char* sign;
+  };
+  for (const Case& c : {Case{TownTrade::Inn, "town/sign#v0"}, Case{TownTrade::Smithy, "town/sign#v1"}}) {
+    const TownHouse& shop = trade_house(c.trade);
+    const std::array<double, 2> front = shop.drawn.world(0.0, -shop.drawn.width / 2);
+    const auto signs = placed(front[0], front[1], c.sign);
+    ASSERT_EQ(signs.size(), 1u) << c.sign;
+    // (Settling bends a leaning house and what hangs on it together by a few centimetres.)
+    EXPECT_LT(std::hypot(signs[0][0] - front[0], signs[0][2] - front[1]), 0.15) << "over the middle of the front";
+    EXPECT_GT(signs[0][1], realm->buildings.at(building_index(*realm, shop)).base_height + 2.2) << "over the doors";
+  }
+  const auto& board_spots = realm->places_trade.at(ov_rules::testing::kTown).spots;
+  ASSERT_EQ(board_spots.size(), 1u);
+  const auto boards = placed(board_spots[0].x, board_spots[0].z, "town/board");
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_LT(std::hypot(boards[0][0] - board_spots[0].x, boards[0][2] - board_spots[0].z), 0.01);
+  // Those are the block's only signs and board.
+  std::size_t pieces = 0;
+  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+      const double x = 64.0 * i + 32.0, z = 64.0 * j + 32.0;
+      pieces += placed(x, z, "town/sign#v0").size() + placed(x, z, "town/sign#v1").size() + placed(x, z, "town/board").size();
+    }
+  }
+  EXPECT_EQ(pieces, 3u);
+}
+
 // One tick of the sample town's game with the knight's input `in` (its player filled in).
 void step_doors(play::sim_host::SimHost& host, ov_sim::resources::PlayerInput in = {}) {
   in.player = host.player;
@@ -292,6 +369,131 @@ TEST(SampleWorldDoors, TheKnightOpensTheForgesDoorByDayWalksInAndShutsItBehindHi
   const auto closed = door_events<ov_sim::events::DoorClosed>(host);
   ASSERT_EQ(closed.size(), 1u);
   EXPECT_EQ(closed[0].door.door_id, key);
+}
+
+// In opening hours the knight opens the Forge's and the Crown's doors, walks in up to the keeper where his
+// day puts him and presses the use key facing him: a talk opens with the keeper, face to face, at the keeper's
+// shop. (From dawn of a short day, the knight waits till the keeper's day takes him into his shop.)
+TEST(SampleWorldDoors, ByDayTheKnightWalksIntoTheForgeAndTheCrownAndTalksWithTheirKeepers) {
+  struct Case {
+    const char* name;
+    TownTrade trade;
+    const char* role;
+  };
+  const Case cases[] = {{"the Forge", TownTrade::Smithy, "smith"}, {"the Crown", TownTrade::Inn, "innkeeper"}};
+  const std::shared_ptr<const ov_realm::Realm> realm = doors_realm();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ov_platform::testing::ScopedJobWorkers pool(2);
+    ov_sim::WorldOptions options;
+    options.timeOfDay = ov_sim::TimeOfDay::Cycle;
+    options.dayLength = ov_rules::options::DayLength::Short;
+    play::sim_host::SimHost host = sample_town_start(options);
+    const TownHouse& shop = trade_house(c.trade);
+    ov_sim::resources::PlayerInput press;
+    press.yaw = std::numbers::pi;
+    press.interact_pressed = true;
+    // The keeper.
+    std::optional<std::uint32_t> keeper;
+    for (std::uint32_t p = 0; p < realm->persons.size(); ++p) {
+      if (realm->persons[p].place == shop.place && realm->text(realm->persons[p].role) == c.role) {
+        keeper = p;
+        break;
+      }
+    }
+    ASSERT_TRUE(keeper.has_value());
+    const auto keeper_view = [&]() -> std::optional<ov_sim::view::PersonView> {
+      for (const ov_sim::view::PersonView& p : host.current.people) {
+        if (p.realm_index == *keeper) return p;
+      }
+      return std::nullopt;
+    };
+    const ov_realm::RealmBuilding& building = realm->buildings.at(building_index(*realm, shop));
+    const auto in_shop = [&] {
+      const auto at = keeper_view();
+      if (!at || at->has_height == 0) return false;
+      const ov_realm::Point local = building.to_local({at->x, at->z});
+      return std::abs(local.x) < shop.drawn.length / 2 && std::abs(local.z) < shop.drawn.width / 2;
+    };
+    int waited = 0;
+    for (; waited < 9000 && !in_shop(); ++waited) step_doors(host);
+    ASSERT_TRUE(in_shop()) << "his day takes him into his shop";
+    for (int f = 0; f < 60; ++f) step_doors(host);
+    ASSERT_TRUE(in_shop()) << "and keeps him there";
+    stand_at_door(host, shop, 0, 1.0);
+    step_doors(host);
+    step_doors(host, press);
+    ASSERT_TRUE(door_open(host, shop.place << 17 | shop.building << 6)) << "open in its hours";
+    // In through the door, then on up to him.
+    ov_sim::resources::PlayerInput walk;
+    walk.move_y = 1.0;
+    walk.yaw = std::numbers::pi;
+    const double front = doorway_point(shop, 0)[1];
+    for (int f = 0; f < 60 && door_knight(host).z < front + 0.8; ++f) step_doors(host, walk);
+    double d = 1e9;
+    for (int f = 0; f < 150; ++f) {
+      const auto him = keeper_view();
+      ASSERT_TRUE(him.has_value());
+      const ov_sim::components::Body& body = door_knight(host);
+      d = std::hypot(him->x - body.x, him->z - body.z);
+      if (d < 1.4) break;
+      walk.yaw = std::atan2(-(him->x - body.x), -(him->z - body.z));
+      step_doors(host, walk);
+    }
+    ASSERT_LT(d, 1.4) << "up to the keeper";
+    EXPECT_EQ(knight_room(host).inside, 1u);
+    ov_sim::resources::PlayerInput talk;
+    const auto him = keeper_view();
+    talk.yaw = std::atan2(-(him->x - door_knight(host).x), -(him->z - door_knight(host).z));
+    talk.interact_pressed = true;
+    step_doors(host, talk);
+    step_doors(host);
+    const auto& talks = host.sim.world.resource<ov_sim::systems::trade::Trade>().talks;
+    const auto open_talk = talks.find(host.player);
+    ASSERT_NE(open_talk, talks.end()) << "a talk opened";
+    EXPECT_EQ(open_talk->second.person, *keeper);
+    EXPECT_FALSE(open_talk->second.door.has_value()) << "face to face";
+    EXPECT_TRUE(open_talk->second.site.has_value()) << "at his shop, to trade";
+  }
+}
+
+// From dawn of a short day the townsfolk open and shut the doors the knight uses: within the first minute the
+// smith comes to the Forge, opens its west door, the one the knight opens, and shuts it behind him; every
+// door a townsperson opens is one of the town's doors, which the world lists.
+TEST(SampleWorldDoors, TheSmithOpensTheForgesDoorOnHisWayToWorkAndShutsItBehindHim) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  ov_sim::WorldOptions options;
+  options.timeOfDay = ov_sim::TimeOfDay::Cycle;
+  options.dayLength = ov_rules::options::DayLength::Short;
+  play::sim_host::SimHost host = sample_town_start(options);
+  const std::shared_ptr<const ov_realm::Realm> realm = doors_realm();
+  std::vector<std::uint32_t> town_doors;
+  for (const TownHouse& h : ov_world::testing::sample_town_houses()) {
+    for (std::uint32_t k = 0; k < 2; ++k) town_doors.push_back(h.place << 17 | h.building << 6 | k);
+  }
+  const TownHouse& forge = trade_house(TownTrade::Smithy);
+  const std::uint32_t key = forge.place << 17 | forge.building << 6 | 0;
+  std::optional<std::uint32_t> opener;
+  bool shut_after = false;
+  std::size_t opened = 0;
+  for (int f = 0; f < 1800; ++f) {
+    step_doors(host);
+    for (const ov_sim::events::DoorOpened& e : door_events<ov_sim::events::DoorOpened>(host)) {
+      if (e.door.by != 1) continue;
+      ++opened;
+      EXPECT_NE(std::find(town_doors.begin(), town_doors.end(), e.door.door_id), town_doors.end()) << e.door.door_id;
+      EXPECT_EQ(e.door.place_code, e.door.door_id >> 6) << "the room key of its building";
+      if (e.door.door_id == key && !opener) opener = e.door.person;
+    }
+    for (const ov_sim::events::DoorClosed& e : door_events<ov_sim::events::DoorClosed>(host)) {
+      if (opener && e.door.by == 1 && e.door.door_id == key && e.door.person == *opener) shut_after = true;
+    }
+  }
+  EXPECT_GE(opened, 5u);
+  ASSERT_TRUE(opener.has_value()) << "someone came through the Forge's door";
+  EXPECT_EQ(realm->text(realm->persons.at(*opener).role), "smith");
+  EXPECT_TRUE(shut_after);
+  EXPECT_FALSE(door_open(host, key));
 }
 
 // At midnight a house's household sleeps and its door bars the knight from outside, and the Forge, shut

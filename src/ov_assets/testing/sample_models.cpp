@@ -470,8 +470,9 @@ std::vector<std::uint8_t> town_door() {
   return variant_model({leaf}, std::nullopt);
 }
 
-// The furniture of the sample town's rooms, standing on y 0: a table (v0), a hearth of stone with its embers
-// aglow (v1), a counter (v2), an anvil on its block (v3) and a bench (v4).
+// The furniture of the sample town's rooms, standing on y 0: a table (v0), a low hearth of stone in the
+// floor with its embers aglow and two logs on them (v1), a counter (v2), an anvil on its block (v3) and a
+// bench (v4).
 std::vector<std::uint8_t> town_furniture() {
   constexpr Rgba kIron{0.25f, 0.25f, 0.27f, 1.0f};
   constexpr Rgba kEmbers{1.0f, 0.45f, 0.12f, 1.0f};
@@ -480,9 +481,9 @@ std::vector<std::uint8_t> town_furniture() {
   for (const float x : {-0.62f, 0.54f}) {
     for (const float z : {-0.32f, 0.24f}) span_box(parts[0], {x, 0.0f, z}, {x + 0.08f, 0.7f, z + 0.08f}, kBark);
   }
-  span_box(parts[1], {-0.7f, 0.0f, -0.45f}, {0.7f, 0.45f, 0.45f}, kStone);
-  span_box(parts[1], {-0.7f, 0.45f, 0.25f}, {0.7f, 2.4f, 0.45f}, kStone);
-  span_box(parts[1], {-0.45f, 0.45f, -0.3f}, {0.45f, 0.6f, 0.2f}, kEmbers);
+  span_box(parts[1], {-0.7f, 0.0f, -0.45f}, {0.7f, 0.3f, 0.45f}, kStone);
+  span_box(parts[1], {-0.5f, 0.3f, -0.3f}, {0.5f, 0.4f, 0.3f}, kEmbers);
+  for (const float x : {-0.3f, 0.1f}) span_box(parts[1], {x, 0.35f, -0.06f}, {x + 0.2f, 0.47f, 0.06f}, kBark);
   for (std::size_t v = 0; v < parts[1].weights.size(); ++v) {
     parts[1].weights[v] = parts[1].colours[v] == kEmbers ? 0.9f : 0.0f;
   }

@@ -8,6 +8,8 @@
 #include "ov_world/testing/cliff_chunk.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string_view>
@@ -336,7 +338,8 @@ void furnish_town_building(ov_realm::Realm& realm, std::uint32_t index, const To
                                .label = text("door"),
                                .side_a = 0,
                                .side_b = -1,
-                               .name_b = text("front"),
+                               // A house's door is its slot's household's, as its door prop says.
+                               .name_b = house.trade == TownTrade::House ? text(fmt::format("household:{}", door)) : 0u,
                                .code_b = 0});
   }
   inside.fires.clear();

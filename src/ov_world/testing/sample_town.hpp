@@ -125,7 +125,8 @@ std::vector<TownFurniture> town_furniture(const TownHouse& house);
 // Furnishes building `index` of `realm` (its place's building `house.building`, laid into `house.drawn`, its
 // floor at `base_height`) for play: its interior (given one when it has none) gets its room between the house's
 // walls from the floor to the ceiling, its floor, its walls with the two doorways open in the front, its
-// openings (numbers 0 and 1, outer, facing out, of kind "door"), its light (`town_fires`) and its walking graph:
+// openings (numbers 0 and 1, outer, facing out, of kind "door", a house's named "household:" and the number,
+// the household of its slot), its light (`town_fires`) and its walking graph:
 // a grid of nodes over the floor with a marked door node in each doorway and an entrance of group k
 // `kEntranceOut` before door k. A public building (all but the houses) keeps its doors by the hours of its kind:
 // the inn's kind is "inn", the watch house's "watchHouse".
