@@ -38,6 +38,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -103,7 +104,11 @@ RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
     if (!registry) {
       registry = sample_chunk_registry(*chunks[k], chunk, true);
     } else {
-      registry->chunk_uses[chunk.to_bits()] = {models::chunk_model_paths(chunks[k]->model_names), 0, 0};
+      const std::vector<std::string> paths = models::chunk_model_paths(chunks[k]->model_names);
+      for (const std::string& path : paths) {
+        if (!registry->entries.contains(path)) ready_sample_model(*registry, path);
+      }
+      registry->chunk_uses[chunk.to_bits()] = {paths, 0, 0};
     }
     interiors::enter_chunk(state, chunk, coords[k], *chunks[k]);
   }
@@ -131,6 +136,7 @@ RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
   state.anchor = interiors::NearAnchor{viewer, state.version};
   interiors::note_in_range(state);
   interiors::find_near(state, realm.get(), viewer);
+  shot.inside = state.inside_room;
   const std::set<std::uint32_t> open{shot.door};
   interiors::fade_doors(state, &open, 1.0);
   lights::LightSet set;

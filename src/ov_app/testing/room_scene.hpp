@@ -23,14 +23,15 @@
 namespace ov_app::testing {
 
 // What the scene drew: the frame's input, the open door's key, where its leaf's outer edge stands swung open
-// and where the hearth's flame burns (world metres), and the indoor block's counts as handed (buildings,
-// rooms, openings, flames).
+// and where the hearth's flame burns (world metres), the indoor block's counts as handed (buildings, rooms,
+// openings, flames) and whether the viewer stood in a room.
 struct RoomShot {
   ov_render::FrameInput input;
   std::uint32_t door = 0;
   std::array<double, 3> leaf_edge{};
   std::array<double, 3> flame{};
   std::array<std::uint32_t, 4> counts{};
+  bool inside = false;  // the interiors presenter found the viewer inside a room of a shown interior
 };
 
 // Builds the scene in `renderer` (the terrain and walls passes installed when no world passes are, its

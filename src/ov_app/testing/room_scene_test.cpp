@@ -76,7 +76,9 @@ TEST_F(RoomPicture, TheRoomSeenFromInsideWithItsDoorOpenMatchesItsKeptPictureLit
   EXPECT_TRUE(diff.has_value()) << (diff ? "" : diff.error());
   EXPECT_LE(diff.value_or(255.0), 2.0);
 
-  // The presenter handed one building at least (the room's), its room, its two doors and windows, and a flame.
+  // The viewer stands in the room, and the presenter handed one building at least (the room's), its room, its
+  // two doors and windows, and a flame.
+  EXPECT_TRUE(lit.shot.inside);
   EXPECT_GE(lit.shot.counts[0], 1u);
   EXPECT_GE(lit.shot.counts[1], 1u);
   EXPECT_GE(lit.shot.counts[2], 1u);
