@@ -4,6 +4,7 @@
 // graph's entrance, and the key of its leaf), which the knight opens by day and walks through into the room,
 // and shuts behind him; the townsfolk pass the same doors; a house's door bars him while its household sleeps,
 // and the smith, asleep at night, answers no knock at his forge.
+#include "ov_app/game/hud_step.hpp"
 #include "ov_app/play/camera.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
@@ -454,6 +455,45 @@ TEST(SampleWorldDoors, ByDayTheKnightWalksIntoTheForgeAndTheCrownAndTalksWithThe
     EXPECT_EQ(open_talk->second.person, *keeper);
     EXPECT_FALSE(open_talk->second.door.has_value()) << "face to face";
     EXPECT_TRUE(open_talk->second.site.has_value()) << "at his shop, to trade";
+  }
+}
+
+// The HUD prompts what a press at the door before the knight would do: by day at the Forge "Open the door",
+// with it open "Shut the door"; at midnight the shut Forge is barred with a knock, and a house is barred
+// without one.
+TEST(SampleWorldDoors, TheHudPromptsWhatAPressAtTheDoorWouldDo) {
+  using Kind = play::hud::ActionPrompt::Kind;
+  struct Case {
+    const char* name;
+    ov_sim::TimeOfDay time;
+    TownTrade trade;
+    bool open;
+    Kind kind;
+    bool knock;
+  };
+  const Case cases[] = {
+      {"the Forge by day", ov_sim::TimeOfDay::Day, TownTrade::Smithy, false, Kind::OpenDoor, false},
+      {"the Forge by day, open", ov_sim::TimeOfDay::Day, TownTrade::Smithy, true, Kind::ShutDoor, false},
+      {"the Forge at midnight", ov_sim::TimeOfDay::Night, TownTrade::Smithy, false, Kind::Barred, true},
+      {"a house at midnight", ov_sim::TimeOfDay::Night, TownTrade::House, false, Kind::Barred, false},
+      {"a house by day", ov_sim::TimeOfDay::Day, TownTrade::House, false, Kind::OpenDoor, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ov_platform::testing::ScopedJobWorkers pool(2);
+    ov_sim::WorldOptions options;
+    options.timeOfDay = c.time;
+    play::sim_host::SimHost host = sample_town_start(options);
+    step_doors(host);
+    const TownHouse& house = trade_house(c.trade);
+    stand_at_door(host, house, 0, 1.0);
+    step_doors(host);
+    if (c.open) host.sim.world.resource_mut<ov_sim::ground::OpenDoors>().ids.insert(house.place << 17 | house.building << 6);
+    game::DoorPromptScratch scratch;
+    const auto prompt = game::door_prompt(host.sim.world, host.player, scratch);
+    ASSERT_TRUE(prompt.has_value());
+    EXPECT_EQ(prompt->kind, c.kind);
+    EXPECT_EQ(prompt->flag, c.knock);
   }
 }
 
