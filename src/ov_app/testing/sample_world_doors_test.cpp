@@ -1,9 +1,11 @@
 // The sample town's doors as the chunks draw them and the realm keeps them, and as the knight and the
 // townsfolk use them in play: every doorway of a building of the town holds a door (a door prop whose id is
 // its door key, the link of the doorway's posts, the number of its building's opening and of its walking
-// graph's entrance, and the key of its leaf), which the knight opens by day and walks through into the room,
-// and shuts behind him; the townsfolk pass the same doors; a house's door bars him while its household sleeps,
-// and the smith, asleep at night, answers no knock at his forge.
+// graph's entrance, and the key of its leaf), which the knight opens by day and walks through into the room
+// (where the camera's boom stops at the walls), and shuts behind him; he talks with the smith and the
+// innkeeper in their shops; the townsfolk pass the same doors; a house's door bars him while its household
+// sleeps, and at the shut Forge his press is a knock the smith answers through the door. The HUD prompts what
+// a press would do, and the inn and the smithy carry their signs.
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/play/camera.hpp"
 #include "ov_app/testing/sample_people.hpp"
