@@ -71,14 +71,14 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0xc046db5d3d60b156},
-      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0x28e30cf730dc3dfd},
-      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0x06e05a54a2fa4ddd},
+      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x102769a7f0198856},
+      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0xa93854aed51deefd},
+      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xdc4b68a5ee4475dd},
       {"colliders without shapes",
        with_plain_colliders(testing::typical_chunk({0, 1})),
        {0, 1},
        false,
-       0x6efc6f53ac9b6cb2},
+       0xc015d3900501d772},
       {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xa5db89060ba0310c},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST(ChunkFileDigest, TheProgramSampleWorldsChunksArePinned) {
     ASSERT_FALSE(read.problem) << fmt::format("{}: {}", c, *read.problem);
     all.word(digest_of(read));
   }
-  EXPECT_EQ(all.value(), 0x46c4b8373df23acdu) << "0x" << std::hex << all.value();
+  EXPECT_EQ(all.value(), 0x33409e23e031e005u) << "0x" << std::hex << all.value();
 }
 
 }  // namespace

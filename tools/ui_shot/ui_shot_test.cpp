@@ -190,7 +190,7 @@ void check_picture(const std::string& screen, const std::filesystem::path& png) 
     }
     ASSERT_GT(all, 0u) << text.text;
     const double share = static_cast<double>(near) / static_cast<double>(all);
-    EXPECT_GE(share, 0.02) << screen << ": " << text.text;
+    EXPECT_GE(share, text.least_share) << screen << ": " << text.text;
     EXPECT_LE(share, 0.60) << screen << ": " << text.text;
   }
   if (!has_tesseract()) GTEST_SKIP() << "tesseract is not installed (scripts/setup installs it)";

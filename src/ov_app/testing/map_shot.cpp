@@ -138,7 +138,8 @@ UiShot map_shot(bool edge, std::uint32_t width, std::uint32_t height) {
     const sm::math::MapPlace& place = map.places[mark.index];
     if (place.kind != "town") continue;
     const float w = ov_render::overlay::text_width(map.font, 14 * map.text_scale, place.name).first;
-    shot.texts.push_back({place.name, {mark.x, mark.y - 8.4f, w, 16.8f}, {244, 232, 200}});
+    // The outlined name of lower-case letters ("Konungsheim") fills about 1.6 % of its box.
+    shot.texts.push_back({place.name, {mark.x, mark.y - 8.4f, w, 16.8f}, {244, 232, 200}, 0.012});
   }
   // The realm's name and status in the header, and of the side lists what the word reader reads steadily over
   // the map: "Heard of" and its entry beside the bare parchment at the edge, the done bounty's line over the

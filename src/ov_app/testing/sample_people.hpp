@@ -7,7 +7,8 @@
 // buildings laid into the houses the sample chunks draw (each in the drawn house nearest where the people's
 // town has it, its interior fitted inside the walls, its households' doors on the house's front wall and
 // its yards before them) and on the sample world's ground (each floor at the ground under the building,
-// each bed, seat and work spot at its height over the ground under it), and with a carter: the farmer of the
+// each bed, seat and work spot at its height over the ground under it), each furnished with its room, its two
+// doors and its light as the chunks draw them (ov_world/testing/sample_town.hpp), and with a carter: the farmer of the
 // hamlet "Vognby" 1 km east on the road, who drives his ox cart into town past the pond in the morning and
 // waits with it at the market through noon; and `write_sample_people`, which writes it as the sample world's
 // realm file.
@@ -17,6 +18,7 @@
 #pragma once
 
 #include "ov_realm/realm.hpp"
+#include "ov_world/testing/sample_town.hpp"
 
 #include <filesystem>
 
@@ -26,9 +28,11 @@ namespace ov_app::testing {
 // houses, facing it (−Z).
 inline constexpr double kPeopleStartX = 20.0;
 inline constexpr double kPeopleStartZ = 88.0;
-// The town's notice board, in the first street 3 m before the knight's start, facing north.
-inline constexpr double kBoardX = kPeopleStartX + 2.0;
-inline constexpr double kBoardZ = kPeopleStartZ - 3.0;
+// The town's notice board, in the first street 3 m before the knight's start, facing north, where the chunk
+// that holds it draws it.
+inline constexpr double kBoardX = ov_world::testing::kTownBoardX;
+inline constexpr double kBoardZ = ov_world::testing::kTownBoardZ;
+static_assert(kBoardX == kPeopleStartX + 2.0 && kBoardZ == kPeopleStartZ - 3.0);
 // The town's two market stalls, in the first street 7 m before the knight's start, between the backs of the
 // houses' row and the yards before the next one.
 inline constexpr double kStallX = kPeopleStartX - 2.0;

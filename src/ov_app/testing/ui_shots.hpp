@@ -50,6 +50,9 @@ struct TextCheck {
   std::string text;
   std::array<float, 4> rect{};  // x, y, width, height
   std::array<std::uint8_t, 3> rgb{};
+  // The least share of the rectangle's pixels in that colour: glyphs of a plain line cover at least 2 %; a small
+  // outlined type, whose thin strokes meet their outline, covers less.
+  double least_share = 0.02;
 };
 
 // A picture written into an overlay layer before the screen is drawn: RGBA rows of w × 4 bytes at (x, y).

@@ -4,6 +4,7 @@
 #include "ov_base/math.hpp"
 #include "ov_buildings/testing/draws_writer.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
+#include "ov_world/testing/town_doors.hpp"
 
 #include <algorithm>
 #include <array>
@@ -501,7 +502,7 @@ std::array<HouseDoorway, 8> typical_house_doorways(ChunkCoord coord) {
     for (std::size_t slot = 0; slot < 2; ++slot) {
       // The two slots lie 3 m apart about the middle of the front.
       const double along = house.length / 2.0 + (static_cast<double>(slot) - 0.5) * 3.0;
-      out[2 * h + slot] = {frames[h][3] + along, frames[h][11], typical_door_link(coord, h, slot)};
+      out[2 * h + slot] = {frames[h][3] + along, frames[h][11], house_door_link(coord, h, slot)};
     }
   }
   return out;
@@ -655,12 +656,17 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
                          : Stand{local_x, local_z, ground, 0.3 * size, 8.0 * size, m - 5});
   }
 
+  // The town's pieces come after every other placement, untinted, so that the draws above keep their order.
+  const ChunkGround ground = ground_at;
+  const std::size_t town_pieces = add_town_models(f, ground);
   std::vector<std::array<std::uint8_t, 3>> tints(placements);
   std::vector<std::uint8_t> flags(placements);
   for (std::size_t k = 0; k < placements; ++k) {
     tints[k] = {static_cast<std::uint8_t>(90 + rnd.next(20)), 100, static_cast<std::uint8_t>(95 + rnd.next(10))};
     flags[k] = static_cast<std::uint8_t>(rnd.next(4));
   }
+  tints.resize(placements + town_pieces, {100, 100, 100});
+  flags.resize(placements + town_pieces, 0);
   f.sections.emplace_back(1, tints_section(tints));
 
   std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cave(kGridCells);
@@ -729,6 +735,7 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
     draws.frames.push_back(frame);
     add_house_pieces(draws, static_cast<std::uint32_t>(draws.frames.size() - 1));
   }
+  open_town_doorways(draws, coord, ground);
   f.sections.emplace_back(7, ov_buildings::testing::write_draws(draws));
 
   std::vector<FileCollider> colliders;
@@ -765,7 +772,9 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
       }
       p.flags =
           rnd.next(3) | (rnd.next(3) << 2) | (n % 7 == 0 ? (1u << 7) : 0) | (n % 11 == 0 ? (1u << 8) | (1u << 9) : 0);
-      p.link = static_cast<std::uint32_t>(n);
+      // A link of no door: the top bit keeps it outside every door key, so that no door opening lets a body
+      // through a trunk.
+      p.link = 0x80000000u | static_cast<std::uint32_t>(n);
       p.base = static_cast<std::int32_t>(std::lround((stand.ground - 0.1) * 256.0));
       p.edge_a = 23170;
       p.edge_b = -23170;
@@ -806,6 +815,7 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
     p.payload = payload.take();
     props.push_back(std::move(p));
   }
+  add_town_doors(props, coord, ground);
   f.sections.emplace_back(9, props_section(props));
 
   std::vector<chunk_data::Inside> insides(6);
@@ -825,6 +835,7 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
     inside.marks.push_back({{11, 21, 13}, {1, 2, 3, 4}});
     if (n % 3 == 0) inside.extra = std::array<float, 6>{1, 2, 3, 4, 5, 6};
   }
+  add_town_insides(insides, f, ground);
   f.sections.emplace_back(11, insides_section(insides));
   return f;
 }

@@ -150,7 +150,9 @@ std::vector<std::uint8_t> encode_shape_table(std::span<const shape_table::Shape>
 // A chunk of typical size: a full height grid, water over part of it, both ground grids, 24 models with 300
 // placements (kit pieces among them), tints, flags, a cave layer, three meshes (the cave solids closing the
 // ground over the cave, which opens nowhere), a kit draw list of four houses, 300 colliders (plain and
-// shaped) and the houses' walls after them (`typical_house_doorways`), 60 props of every kind and 6 insides.
+// shaped) and the houses' walls after them (`typical_house_doorways`), 60 props of every kind and 6 insides;
+// where buildings of the sample town stand in its houses, their doors, insides, signs and the notice board
+// after those (town_doors.hpp).
 ChunkFile typical_chunk(ChunkCoord coord = {3, -2});
 
 // The typical chunk's ground at chunk-local (x, z) metres, the same in every chunk: the houses' block (the
@@ -196,7 +198,8 @@ inline constexpr double kWallPostStep = 0.25;
 inline constexpr double kDoorwayWidth = 1.5;
 
 // A doorway of a typical chunk's house: its middle on the front wall's foot (chunk-local metres) and the
-// link of its door posts.
+// link of its door posts (`house_door_link`, town_doors.hpp: the door key where a building of the sample town
+// stands in the house, else `typical_door_link`).
 struct HouseDoorway {
   double x = 0;
   double z = 0;
@@ -205,7 +208,8 @@ struct HouseDoorway {
 // The doorways of the typical chunk at `coord`, two a house in the order of `typical_house_frames`, the
 // west one first.
 std::array<HouseDoorway, 8> typical_house_doorways(ChunkCoord coord);
-// The link of a door: one of its own in every chunk, house and slot, with the top bit set.
+// The link of a door no door prop carries: one of its own in every chunk, house and slot, with the top bit
+// set, so that it is outside every door key (place << 17 | building << 6 | opening) and the doorway stays shut.
 std::uint32_t typical_door_link(ChunkCoord coord, std::size_t house, std::size_t slot);
 
 }  // namespace ov_world::testing
