@@ -78,7 +78,7 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
        with_plain_colliders(testing::typical_chunk({0, 1})),
        {0, 1},
        false,
-       0xda4028a628ae84ed},
+       0xb08ab594f0455b95},
       {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xdf09cdcb4803840e},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST(ChunkFileDigest, TheProgramSampleWorldsChunksArePinned) {
     ASSERT_FALSE(read.problem) << fmt::format("{}: {}", c, *read.problem);
     all.word(digest_of(read));
   }
-  EXPECT_EQ(all.value(), 0xdfe590cb952842d4u) << "0x" << std::hex << all.value();
+  EXPECT_EQ(all.value(), 0x99d320b5dc17059cu) << "0x" << std::hex << all.value();
 }
 
 }  // namespace

@@ -296,6 +296,29 @@ void lay_on_ground(ov_realm::Realm& realm) {
   }
 }
 
+// Gives each of the town's buildings laid into a drawn house a room where its interior has none to speak of:
+// the people's town keeps a single room of no extent, and a point in a house was then in no room at all, so the
+// law took a knight by a household's chest, and a household at its hearth, for bodies in the open street, who
+// saw each other through the walls. The room is the house's floor between its walls, from the floor (the
+// building's base, the ground inside) to the eaves, which stand 3 m over the house's frame, whose floor lies
+// 0.3 m under that ground.
+void room_the_houses(ov_realm::Realm& realm) {
+  const ov_buildings::testing::House drawn;
+  constexpr double kGroundOverFrame = 0.3;
+  const ov_realm::RealmPlace& town = realm.places.at(ov_rules::testing::kTown);
+  for (std::uint32_t b = town.first_building; b < town.first_building + town.building_count; ++b) {
+    const ov_realm::RealmBuilding& building = realm.buildings.at(b);
+    if (!building.interior) continue;
+    for (ov_realm::InteriorRoom& room : realm.interiors.at(*building.interior).rooms) {
+      if (room.area.max_x > room.area.min_x && room.area.max_z > room.area.min_z) continue;
+      room.area = {.min_x = -building.footprint_size.x / 2, .min_z = -building.footprint_size.z / 2,
+                   .max_x = building.footprint_size.x / 2, .max_z = building.footprint_size.z / 2};
+      room.floor = 0.0;
+      room.top = drawn.wall_height - kGroundOverFrame;
+    }
+  }
+}
+
 // One of the hamlets' and the inn's people, with the rising offset and outing value its id gives.
 void add_villager(ov_rules::testing::PeopleRealmBuilder& b, std::uint32_t home, std::uint32_t id, std::string_view role,
                   std::string_view standing, std::uint8_t stage, std::uint8_t age, bool woman) {
@@ -466,17 +489,35 @@ void add_trade(ov_realm::Realm& realm) {
   town.spots = {{.x = kBoardX, .z = kBoardZ, .dx = 0.0, .dz = 1.0}};
 }
 
+// Gives the realm its one foe camp: a pack of wolves (the camp's dwellers 1) of the smallest size and the first
+// level on the wolves' ground, its floor the sample world's ground there. Wolves, bears and skeletons come only
+// from foe camps: without one the knight meets no foe in the sample world.
+void add_wolf_ground(ov_realm::Realm& realm) {
+  SampleGround ground;
+  realm.strings.emplace_back("The Wolves' Ground");
+  realm.camp_sites.push_back({.position = {kWolfGroundX, kWolfGroundZ},
+                              .extra = to_cm(ground.at({kWolfGroundX, kWolfGroundZ})),
+                              .size = 0,
+                              .dwellers = 1,
+                              .code = 1,
+                              .flag = false,
+                              .name = static_cast<std::uint32_t>(realm.strings.size() - 1),
+                              .number = 0});
+}
+
 }  // namespace
 
 ov_realm::Realm sample_people_realm() {
   ov_realm::Realm realm = *ov_rules::testing::town_realm();
   lay_into_houses(realm);
   lay_on_ground(realm);
+  room_the_houses(realm);
   set_out_stalls(realm);
   add_carters(realm);
   add_inn_guards(realm);
   add_trade(realm);
   name_townsfolk(realm);
+  add_wolf_ground(realm);
   const auto text = [&](const char* s) {
     realm.strings.emplace_back(s);
     return static_cast<std::uint32_t>(realm.strings.size() - 1);
