@@ -78,7 +78,7 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
        with_plain_colliders(testing::typical_chunk({0, 1})),
        {0, 1},
        false,
-       0xc015d3900501d772},
+       0xf84d8387f7ebcc66},
       {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xa5db89060ba0310c},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST(ChunkFileDigest, TheProgramSampleWorldsChunksArePinned) {
     ASSERT_FALSE(read.problem) << fmt::format("{}: {}", c, *read.problem);
     all.word(digest_of(read));
   }
-  EXPECT_EQ(all.value(), 0x33409e23e031e005u) << "0x" << std::hex << all.value();
+  EXPECT_EQ(all.value(), 0x9b8ccfc438007a31u) << "0x" << std::hex << all.value();
 }
 
 }  // namespace

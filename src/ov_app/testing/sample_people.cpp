@@ -402,6 +402,22 @@ void furnish_town(ov_realm::Realm& realm) {
   }
 }
 
+// Gives the realm its one foe camp: a pack of wolves (the camp's dwellers 1) of the smallest size and the first
+// level on the wolves' ground, its floor the sample world's ground there. Wolves, bears and skeletons come only
+// from foe camps: without one the knight meets no foe in the sample world.
+void add_wolf_ground(ov_realm::Realm& realm) {
+  SampleGround ground;
+  realm.strings.emplace_back("The Wolves' Ground");
+  realm.camp_sites.push_back({.position = {kWolfGroundX, kWolfGroundZ},
+                              .extra = to_cm(ground.at({kWolfGroundX, kWolfGroundZ})),
+                              .size = 0,
+                              .dwellers = 1,
+                              .code = 1,
+                              .flag = false,
+                              .name = static_cast<std::uint32_t>(realm.strings.size() - 1),
+                              .number = 0});
+}
+
 }  // namespace
 
 ov_realm::Realm sample_people_realm() {
@@ -414,6 +430,7 @@ ov_realm::Realm sample_people_realm() {
   add_inn_guards(realm);
   add_trade(realm);
   name_townsfolk(realm);
+  add_wolf_ground(realm);
   const auto text = [&](const char* s) {
     realm.strings.emplace_back(s);
     return static_cast<std::uint32_t>(realm.strings.size() - 1);

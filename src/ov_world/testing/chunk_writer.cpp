@@ -390,6 +390,27 @@ std::vector<std::uint8_t> sample_payload(chunk_data::PropKind kind, Counter& rnd
   return b.take();
 }
 
+// The household chests of `kSampleTownChests` that stand in the chunk at `coord`, on its ground.
+template <class GroundAt>
+void add_household_chests(std::vector<FileProp>& props, ChunkCoord coord, GroundAt ground_at) {
+  for (const HouseholdChest& chest : kSampleTownChests) {
+    if (chest.chunk != coord) continue;
+    FileProp p;
+    p.kind = static_cast<std::uint8_t>(chunk_data::PropKind::Chest);
+    p.id = chest.id;
+    p.x = static_cast<std::int32_t>(std::lround(chest.x * 256.0));
+    p.y = static_cast<std::int32_t>(std::lround(ground_at(chest.x, chest.z) * 256.0));
+    p.z = static_cast<std::int32_t>(std::lround(chest.z * 256.0));
+    p.a = 0;  // facing −z, into the room from the back wall
+    p.b = -32767;
+    // Source 0 (a household's), container kind 0, the building code, no marker, the household, the spot.
+    ChunkBytes payload;
+    payload.u8(0).u8(0).varint(chest.building_code).varint(0).zigzag(chest.household).varint(chest.spot);
+    p.payload = payload.take();
+    props.push_back(std::move(p));
+  }
+}
+
 chunk_data::Placement inside_placement(Counter& rnd, std::uint16_t models) {
   chunk_data::Placement p;
   p.model = static_cast<std::uint16_t>(rnd.next(models));
@@ -816,6 +837,7 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
     props.push_back(std::move(p));
   }
   add_town_doors(props, coord, ground);
+  add_household_chests(props, coord, ground_at);
   f.sections.emplace_back(9, props_section(props));
 
   std::vector<chunk_data::Inside> insides(6);

@@ -212,4 +212,28 @@ std::array<HouseDoorway, 8> typical_house_doorways(ChunkCoord coord);
 // set, so that it is outside every door key (place << 17 | building << 6 | opening) and the doorway stays shut.
 std::uint32_t typical_door_link(ChunkCoord coord, std::size_t house, std::size_t slot);
 
+// A household's chest in a house of a typical chunk: a chest prop of a household's goods (source 0, container
+// kind 0, "chest") standing on the house's floor against its back wall, in its east corner (clear of the beds
+// along the back wall and of the table and the hearth), its lid facing into the room. The sample town
+// (ov_app/testing/sample_people.hpp) lays its buildings into the drawn houses nearest where it had them, so the
+// first street's row of houses, the front row of the chunks (−1, 1), (0, 1) and (1, 1), holds its buildings 4
+// to 8 of place 0: the chests stand in the smith's and the priest's house (4) at the row's west end and in the
+// two houses before the knight's start (6 and 7), each carrying its building's code and the number of the
+// household living there in its first door slot; nothing else of the block holds coins. A search (the
+// fixtures system, the use key) is answered by the law, which makes up what a chest holds.
+struct HouseholdChest {
+  ChunkCoord chunk{};
+  std::size_t house = 0;            // its house in `typical_house_frames`
+  double x = 0, z = 0;              // chunk-local metres
+  std::uint32_t building_code = 0;  // the house's building: place × 2048 + building within the place
+  std::int32_t household = 0;       // the owning household's number within the building (its door slot)
+  std::uint32_t spot = 0;           // the chest's spot within the building, 0 to 63
+  std::uint32_t id = 0;             // its prop id, below the chunk's other props
+};
+inline constexpr std::array<HouseholdChest, 3> kSampleTownChests{{
+    {.chunk = {-1, 1}, .house = 0, .x = 15.2, .z = 13.3, .building_code = 4, .household = 0, .spot = 1, .id = 90},
+    {.chunk = {0, 1}, .house = 0, .x = 15.2, .z = 13.3, .building_code = 6, .household = 0, .spot = 1, .id = 90},
+    {.chunk = {0, 1}, .house = 1, .x = 31.2, .z = 13.3, .building_code = 7, .household = 0, .spot = 1, .id = 91},
+}};
+
 }  // namespace ov_world::testing

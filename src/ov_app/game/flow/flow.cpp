@@ -795,6 +795,9 @@ std::string screen_line(AppMode mode, std::optional<MenuPage> top) {
 
 ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls) {
   ov_sim::resources::PlayerInput record = controls::take_tick_record(game, player, controls);
+  // While the knight lies fallen (his death's fall of the camera runs) the fallen screen asks for the use key:
+  // pressed or held, it is the record's confirmation that he gives up his pack and wakes elsewhere.
+  if (game.play.camera.shake.death_fall >= 0.0 && (record.interact_pressed || record.interact)) record.confirm = true;
   // An act of the player's ends a running showcase at the next camera stage.
   Showcase& show = game.play.camera.showcase;
   if (show.on && showcase_act(record)) show.act_seen = true;

@@ -2,12 +2,20 @@
 // play and whenever it changes, one line of what the player is shown: where the knight stands and faces, the
 // time of day, the action prompt, the room left to the nearest solid, the persons about and the nearest one,
 // the stall's keeper, the digit of the talk's trade reply, the wild animals about, the knight's looks code, the
-// screen, the online game's code and the newest feed line. Scripted play-throughs read the game's state from
-// these lines rather than guessing it from pictures; without `OV_PROBE` nothing is logged or computed.
+// screen, the online game's code and the newest feed line; then his goods and reckonings: his gold and the
+// pack's filled places, what he owes the watch, a guard's demand (the fine, the guard, whether his gold covers
+// it), whether he is hunted or in a cell, the newest line a person said to him, the nearest living foe (id,
+// kind, health of its full health, distance), the foes his blows killed, the loot lying within 6 m (item
+// key:count), his life state (11 down, 13 fallen), the fallen screen's words (what he leaves @ where he wakes), his
+// nearest sack and where he last woke. Scripted play-throughs read the game's state from these lines rather
+// than guessing it from pictures; without `OV_PROBE` nothing is logged or computed.
 //
 //   probe: at 12.40 3.10 -5.20 facing 1.571 | day 0.2300 | prompt TalkTo Anna | wall 0.42 | people 12 |
 //     person 13.10 -4.00 7 | keeper 30.00 60.00 12 | reply none | wild 3 | looks AQIAAgYBAAEHCAQCAQIHBQEWAA |
-//     screen: Play None | online none | feed The connection dropped: reconnecting…
+//     screen: Play None | online none | feed The connection dropped: reconnecting… | gold 5 | pack 1 | owed 40 |
+//     demand 40 Bjorn unaffordable | hunted 0 | cell 0 | said Bjorn: 40 gold, or the cell. Your choice. |
+//     foe 41 wolf 52.7/75.0 1.54 | kills 1 | loot hides:1,meatSmall:2 | life 0 | fallen none | sack none |
+//     woke none
 #pragma once
 
 #include "ov_app/sim_link/sim_host.hpp"
@@ -27,7 +35,8 @@ namespace ov_app::play::probe {
 std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 
 // Logs the probe's line when `OV_PROBE` is set and half a second of play has passed since the last line, or the
-// line's prompt, feed or screen changed.
+// line's prompt, feed, screen, the newest line said to the knight, his kills or his waking changed. With
+// `OV_PROBE` set it takes those three from the frame's events every frame of play.
 void probe_frame(GameState& game, const sim_host::SimHost& host, double dt);
 
 }  // namespace ov_app::play::probe
