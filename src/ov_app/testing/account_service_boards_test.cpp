@@ -1,12 +1,31 @@
 // The stand-in's waves board: the runs a game host reports rank the knights, as the client's board reader
 // reads the answer and the leaderboards page shows it; a knight of an account that left the boards is not on
-// it, a run off the standard rules or joined late is not ranked, and the board outlives the service's restart.
+// it, a run off the standard rules or joined late is not ranked, the board outlives the service's restart, and
+// a run ended on the game host reaches it.
+#include "ov_app/online/link.hpp"
+#include "ov_app/online/servers.hpp"
+#include "ov_app/online/state.hpp"
 #include "ov_app/screens/boards/answer.hpp"
 #include "ov_app/screens/boards/screen.hpp"
+#include "ov_app/screens/front_end/waves.hpp"
 #include "ov_app/testing/account_service.hpp"
+#include "ov_app/testing/live_host.hpp"
+#include "ov_net/codec/messages.hpp"
 #include "ov_platform/clock.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/job_workers.hpp"
 #include "ov_platform/testing/test_server.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
+#include "ov_sim/ids.hpp"
+#include "ov_sim/records/foe_events.hpp"
+#include "ov_sim/run.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/chunk_index.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,8 +34,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace ov_app::testing {
@@ -24,6 +45,7 @@ namespace {
 
 using Json = nlohmann::json;
 namespace boards = ui::screens::boards;
+namespace codec = ov_net::codec;
 
 struct RawAnswer {
   unsigned status = 0;
@@ -216,6 +238,105 @@ TEST_F(WavesBoard, TheLeaderboardsPageShowsThePlayersKnightAtHisRank) {
                     "|" + std::string(tree.text_of(e.texts[3])));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"1 |Kay|Wave 4", "2 You|Gawain|Wave 1"}));
+}
+
+// The sample Waves arena as the stand-in's game host plays it: its realm and every chunk.
+HostWorld board_arena() {
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(ov_world::testing::sample_arena_realm()));
+  EXPECT_TRUE(decoded);
+  HostWorld world{.realm = std::make_shared<const ov_realm::Realm>(*decoded), .chunks = {}, .version = {}};
+  for (std::int32_t i = ov_world::streaming::kArenaFirst; i <= ov_world::streaming::kArenaLast; ++i) {
+    for (std::int32_t j = ov_world::streaming::kArenaFirst; j <= ov_world::streaming::kArenaLast; ++j) {
+      const ov_world::ChunkCoord c{i, j};
+      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+          ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
+      world.chunks.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+    }
+  }
+  return world;
+}
+
+// The whole way of a run to the board: the game asks the service for a Waves pass for its knight, opens the
+// game on the host with a difficulty's own set-up, the party clears the first wave and falls, and the run's end
+// reaches the service from the host, whose board then ranks the knight, as the client's reader reads it.
+TEST_F(WavesBoard, AWavesRunEndedOnTheHostPutsTheKnightOnTheServicesBoard) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  const BoardPlayer ann = player("ann@example.org", {"Gawain"});
+  const RawAnswer pass = raw_send(service, "POST", "/pass",
+                                  Json{{"knightId", ann.knights[0].first}, {"target", {{"kind", "waves"}}}}.dump(), ann.token);
+  ASSERT_EQ(pass.status, 200u) << pass.body;
+
+  LiveHost::Options options;
+  options.waves = board_arena();
+  options.take_pass = [this](std::string_view p) { return service.take_pass(p); };
+  options.finished_run = [this](const AccountService::FinishedRun& run) { service.record_run(run); };
+  options.stepped = true;
+  // The party's blows fell the first wave's foes as they come; once it is cleared the party falls.
+  bool cleared = false;
+  bool over = false;
+  options.after_step = [&](ov_sim::Simulation& sim, std::span<const ov_sim::events::Event> events) {
+    for (const ov_sim::events::Event& e : events) cleared = cleared || e.get<ov_sim::systems::foes::waves::WaveCleared>() != nullptr;
+    const auto* waves = sim.world.get_resource<ov_sim::WaveState>();
+    for (const auto& [id, entity] : sim.world.resource<ov_sim::ids::Ids>().map) {
+      const auto* kind = sim.world.get<ov_sim::components::Kind>(entity);
+      if (kind == nullptr) continue;
+      if (kind->code == ov_sim::components::kKindSkeleton && waves != nullptr && waves->in_wave && waves->wave == 1) {
+        sim.world.get_mut<ov_sim::fighting::Foe>(entity)->state = ov_sim::fighting::kFoeKilled;
+      }
+      if (kind->code == ov_sim::components::kKindPlayer && cleared) {
+        sim.world.get_mut<ov_sim::fighting::Combat>(entity)->state = ov_sim::fighting::kCombatFallen;
+      }
+    }
+    over = sim.world.resource<ov_sim::run::Run>().outcome.has_value();
+  };
+  LiveHost host(ca.localhost(), options);
+
+  online::game::LinkOpener open = online::game::platform_links([this] {
+    ov_platform::net::TlsSettings tls;
+    tls.extra_roots_pem = ca.root_pem();
+    return tls;
+  }());
+  std::unique_ptr<online::GameLink> link = open(*online::game::stand_in_servers(host.ws_url(), std::nullopt, std::nullopt));
+  bool opened = false;
+  std::uint32_t id = 0;
+  const auto take = [&] {
+    while (std::optional<ov_platform::net::LinkEvent> event = link->poll()) {
+      if (std::holds_alternative<ov_platform::net::LinkEvent::Opened>(event->value)) opened = true;
+      const auto* message = std::get_if<ov_platform::net::LinkEvent::Message>(&event->value);
+      if (message == nullptr) continue;
+      const auto decoded = codec::decode_message(message->bytes, message->lane);
+      if (!decoded) continue;
+      if (const auto* welcome = std::get_if<codec::Box<codec::host::Welcome>>(&*decoded)) id = (*welcome)->member_id;
+    }
+  };
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    take();
+    return opened;
+  }));
+  codec::WorldRules rules = online::game::world_rules(ui::screens::front_end::waves_defaults(1));
+  rules.type = codec::GameType::Waves;
+  rules.after_defeat = codec::AfterDefeat::End;
+  codec::client::Hello hello;
+  hello.pass = codec::Secret(Json::parse(pass.body).value("pass", ""));
+  hello.world = codec::client::WorldSetup{.name = "Barrow", .byte = 1, .rules = rules};
+  codec::Bytes bytes;
+  codec::encode_message(hello, bytes);
+  link->send(codec::lane_of(hello), bytes);
+  ASSERT_TRUE(ov_platform::testing::eventually([&] {
+    take();
+    return id != 0;
+  }));
+  for (int t = 0; t < 900 && !over; ++t) {
+    host.step();
+    take();
+  }
+  ASSERT_TRUE(over) << "the run never ended";
+  EXPECT_EQ(service.recorded_runs(), 1u);
+  const boards::BoardAnswer answer = board(ann.token);
+  EXPECT_EQ(board_rows_of(answer.top), (std::vector<std::string>{"1 Gawain 1"}));
+  ASSERT_TRUE(answer.mine);
+  EXPECT_EQ(answer.mine->knightId, ann.knights[0].first);
+  EXPECT_EQ(board_rows_of(answer.mine->rows), (std::vector<std::string>{"1 Gawain 1"}));
 }
 
 }  // namespace
