@@ -4,6 +4,7 @@
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
+#include "ov_app/screens/front_end/waves.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
@@ -14,6 +15,7 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
@@ -209,6 +211,16 @@ struct LiveHost::Shared {
     std::uint32_t connection = 0;  // raised by each Hello that takes the seat; an older link's end is ignored
     Clock::time_point left_at{};
   };
+  // A Waves game's run as the waves board counts it: one attempt, from its first wave to its end (won, lost,
+  // or lost and begun again), the highest wave the party cleared in it and who took part.
+  struct WavesRun {
+    std::uint32_t restarts = 0;  // the attempt's `Run::restarts`
+    bool begun = false;          // its first wave has begun
+    bool over = false;           // the run ended for good: no attempt follows
+    std::uint32_t cleared = 0;   // the highest wave cleared
+    std::uint32_t party = 0;     // the most members seated while it ran
+    std::map<std::uint32_t, bool> members;  // by member id, those who took part: whether there from its first wave
+  };
   struct Game {
     std::string code;
     std::string name;
@@ -222,6 +234,7 @@ struct LiveHost::Shared {
     Clock::time_point played_at = Clock::now();  // a member's latest Input, or a tick with a pause wish held
     bool played = false;      // a member has sent an Input: none is loading the game's first world any more
     std::uint32_t holder = 0;  // the member whose pause holds the world still, 0 while it moves
+    WavesRun run;              // a Waves game's run under way
   };
 
   Options options;
@@ -233,6 +246,12 @@ struct LiveHost::Shared {
 
   static bool is_latest(const std::vector<std::uint8_t>& frame) {
     return !frame.empty() && frame[0] == static_cast<std::uint8_t>(Lane::Latest);
+  }
+  // A frame of a snapshot part: its lane byte, then the message's tag. The other frames of the latest lane (a
+  // teammate's voice) are not made stale by a newer snapshot.
+  static bool is_snapshot_part(const std::vector<std::uint8_t>& frame) {
+    static const auto tag = static_cast<std::uint8_t>(codec::ServerMessage(codec::host::SnapshotPart{}).index());
+    return frame.size() >= 2 && is_latest(frame) && frame[1] == tag;
   }
 
   static void push(Member& member, std::vector<std::uint8_t> frame) {
@@ -314,6 +333,7 @@ struct LiveHost::Shared {
           push(*m, framed(Lane::Reliable, codec::host::AwayTooLong{}));
           m->away = true;
         }
+        end_waves_run(game);
         if (options.unlisted) options.unlisted(game.code);
         it = games.erase(it);
         ended = true;
@@ -322,7 +342,10 @@ struct LiveHost::Shared {
       const std::size_t before = game.members.size();
       std::erase_if(game.members, [&](const std::shared_ptr<Member>& m) {
         const bool gone = !m->connected && now - m->left_at > kSeatKept;
-        if (gone) ov_sim::despawn_id(game.sim.world, m->id);
+        if (gone) {
+          leave_waves_run(game, *m);
+          ov_sim::despawn_id(game.sim.world, m->id);
+        }
         return gone;
       });
       if (game.members.empty()) {
@@ -354,6 +377,7 @@ struct LiveHost::Shared {
       // The snapshots carry the events of the ticks after each member's base.
       ov_sim::testing::keep_host_events(game.sim.world).record(static_cast<std::uint32_t>(out.tick), out.events);
       if (options.after_step) options.after_step(game.sim, out.events);
+      follow_waves_run(game, out.events);
       for (auto& m : game.members) {
         if (m->connected) send_snapshot(game, *m);
       }
@@ -361,6 +385,51 @@ struct LiveHost::Shared {
     }
     // A game's world is many small blocks: without this the process keeps its peak long after the games end.
     if (ended) malloc_trim(0);
+  }
+
+  // Follows a Waves game's run after a tick: its first wave's beginning (who is there for it), the waves the
+  // party cleared and who joined meanwhile; and when the run is won or lost for good, or a lost attempt begins
+  // again, tells each member's finished run.
+  void follow_waves_run(Game& game, std::span<const ov_sim::events::Event> events) const {
+    const ov_sim::run::Run* run = game.sim.world.get_resource<ov_sim::run::Run>();
+    WavesRun& r = game.run;
+    if (!game.waves || run == nullptr || r.over) return;
+    for (const ov_sim::events::Event& e : events) {
+      if (e.get<ov_sim::systems::foes::waves::WaveStarted>() != nullptr && !r.begun) {
+        r.begun = true;
+        for (const auto& m : game.members) r.members[m->id] = true;
+      }
+      if (const auto* cleared = e.get<ov_sim::systems::foes::waves::WaveCleared>()) r.cleared = std::max(r.cleared, cleared->wave);
+    }
+    if (r.begun) {
+      r.party = std::max(r.party, static_cast<std::uint32_t>(game.members.size()));
+      for (const auto& m : game.members) r.members.try_emplace(m->id, false);  // came after its first wave
+    }
+    const bool ended = run->outcome.has_value();
+    if (!ended && run->restarts == r.restarts) return;
+    end_waves_run(game);
+    r = WavesRun{.restarts = run->restarts, .begun = false, .over = ended, .cleared = 0, .party = 0, .members = {}};
+  }
+
+  // Tells the finished run of every member who took part in the run under way (the run ended, or the game).
+  void end_waves_run(Game& game) const {
+    for (const auto& m : game.members) leave_waves_run(game, *m);
+  }
+
+  // Tells `m`'s finished run when it took part in the run under way, once: its seat goes, or the run ended.
+  void leave_waves_run(Game& game, const Member& m) const {
+    WavesRun& r = game.run;
+    const auto found = r.members.find(m.id);
+    if (!r.begun || found == r.members.end()) return;
+    const bool from_first = found->second;
+    r.members.erase(found);
+    if (!options.finished_run) return;
+    options.finished_run({.account = m.account,
+                          .knight = m.name,
+                          .wave = r.cleared,
+                          .party = r.party,
+                          .standard_rules = ui::screens::front_end::standard_waves_options(online::game::world_options(game.rules)),
+                          .from_first_wave = from_first});
   }
 
   std::chrono::milliseconds first_play_time() const {
@@ -379,8 +448,9 @@ struct LiveHost::Shared {
         ov_net::testing::split_into_parts(bytes, m.writer.tick(), base, m.input_tick, kPartBytes);
     if (parts.size() > kMaxParts) return;  // more than a snapshot may be cut into: the next may fit
     // A snapshot not yet sent is stale once a newer one is written: a member reading slower than the host
-    // writes gets the newest, not a backlog that grows until its link gives up.
-    std::erase_if(m.outbox, is_latest);
+    // writes gets the newest, not a backlog that grows until its link gives up. The voice frames waiting beside
+    // it are not: each is a piece of speech of its own.
+    std::erase_if(m.outbox, is_snapshot_part);
     for (codec::host::SnapshotPart& part : parts) push(m, framed(Lane::Latest, part));
   }
 

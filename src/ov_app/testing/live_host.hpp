@@ -12,7 +12,8 @@
 // Each member's knight is driven by its input records, one a tick in the order they were given, so a swing,
 // a command or a word to a townsman is carried out once however the messages bunch up. A member's pause holds
 // its game still (no tick, no snapshot) while the game's rule lets that member pause, and the members are told
-// who holds it. A game ends when its last member leaves, or once nobody has played it for a while. What one account holds is bounded (its links, its
+// who holds it. Each Waves run that ends is told for each member who took part, for the waves board. A game
+// ends when its last member leaves, or once nobody has played it for a while. What one account holds is bounded (its links, its
 // games), and so is what one local user holds (its links, its games, whatever its accounts), and all that the links
 // that have not said hello hold, since every local client comes from the same loopback address. A pass is taken once: a renewal asks the account service for a new
 // one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
@@ -73,6 +74,10 @@ class LiveHost {
     // its host put it among the public games) or ended.
     std::function<void(const std::string& code, const std::string& listing)> listed;
     std::function<void(const std::string& code)> unlisted;
+    // A Waves run finished for a member, told as the account service records it: when the run is won or lost
+    // for good, when a lost attempt starts again, or when the member's seat goes (or the game ends) while a run
+    // is under way. Called under the host's lock. None: nobody is told.
+    std::function<void(const AccountService::FinishedRun& run)> finished_run;
 
     // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
     // Welcome went, the longest silence between the member's messages (the client pings once live). Past

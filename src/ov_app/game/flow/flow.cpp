@@ -311,7 +311,7 @@ void in_game_page(Frame& f, float width, float height) {
     wanted = MenuPage::RunEnd;
     if (f.game.menus) {
       const ov_sim::run::Run& run = f.host.sim.world.resource<ov_sim::run::Run>();
-      f.game.menus->front.run = run_summary(run);
+      show_run_end(f.game.menus->front.run, run_summary(run));
     }
   } else if (!f.controls) {
     wanted = MenuPage::Pause;

@@ -4,6 +4,8 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/hud/rows.hpp"
 #include "ov_app/screens/panels.hpp"
+#include "ov_app/sim_link/party.hpp"
+#include "ov_app/voice/chat.hpp"
 #include "ov_base/log.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"
@@ -17,6 +19,8 @@
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/law.hpp"
 #include "ov_sim/records/trade_sites.hpp"
+#include "ov_platform/voice.hpp"
+#include "ov_sim/run.hpp"
 #include "ov_sim/systems/law/view.hpp"
 #include "ov_sim/world_data.hpp"
 
@@ -309,6 +313,56 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
          goods_text(game, host, memory);
 }
 
+std::string play_line(const GameState& game, const sim_host::SimHost& host) {
+  const ov_ecs::World& world = host.sim.world;
+  std::string waves = "waves none | run none";
+  if (const auto* w = world.get_resource<ov_sim::WaveState>()) {
+    const auto* run = world.get_resource<ov_sim::run::Run>();
+    const std::string_view state = run == nullptr                                     ? "none"
+                                   : !run->outcome                                    ? "on"
+                                   : *run->outcome == ov_sim::run::Outcome::Victory ? "won"
+                                                                                      : "lost";
+    waves = fmt::format("waves {} {} alive {} to spawn {} next {:.1f} | run {} kills {}", w->wave,
+                        w->in_wave ? "on" : "between", w->alive, w->to_spawn, w->next_wave_in, state,
+                        run == nullptr ? 0 : run->kills);
+  }
+  const ov_sim::view::EntityView& me = game.play.shown_view;
+  std::size_t foes = 0;
+  const ov_sim::view::EntityView* beast = nullptr;
+  double beast_d = std::numeric_limits<double>::infinity();
+  for (const ov_sim::view::EntityView& e : host.current.entities) {
+    const bool fighter = e.kind == ov_sim::components::kKindSkeleton || e.kind == ov_sim::components::kKindWolf ||
+                         e.kind == ov_sim::components::kKindBear;
+    if (!fighter || e.health[0] <= 0.0) continue;
+    const double d = std::hypot(e.pos[0] - me.pos[0], e.pos[2] - me.pos[2]);
+    if (d > kCountReach) continue;
+    ++foes;
+    if (d < beast_d) {
+      beast = &e;
+      beast_d = d;
+    }
+  }
+  const std::string nearest = beast == nullptr ? std::string("none")
+                                               : fmt::format("{} {} {:.1f}/{:.1f} at {:.2f}", beast->id, beast->kind,
+                                                             beast->health[0], beast->health[1], beast_d);
+  const voice::VoiceChat& chat = game.online.voice.chat;
+  std::uint64_t played = 0;
+  if (const auto& streams = game.sound.ends.chat) {
+    for (std::size_t i = 0; i < voice::kSpeakerSlots && i < streams->size(); ++i) played += (*streams)[i].read.load();
+  }
+  std::string speaking;
+  if (const auto* party = game.play_world.get_resource<party::Party>()) {
+    for (const party::PartyMember& m : party->members) {
+      if (!m.speaking) continue;
+      if (!speaking.empty()) speaking += ", ";
+      speaking += m.name;
+    }
+  }
+  return fmt::format("probe play: {} | foes {} | beast {} | voice sent {} heard {} played {} | speaking {}", waves, foes,
+                     nearest, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
+                     speaking.empty() ? std::string("none") : speaking);
+}
+
 void probe_frame(GameState& game, const sim_host::SimHost& host, double dt) {
   ProbeState& state = game.play_world.init_resource<ProbeState>();
   if (!state.on || game.play.mode != AppMode::Play) return;
@@ -324,6 +378,7 @@ void probe_frame(GameState& game, const sim_host::SimHost& host, double dt) {
   state.since = 0.0;
   state.last_changing = std::move(changing);
   ov_base::log(ov_base::LogLevel::Info, flow::kLogTarget, "{}", probe_line(game, host));
+  ov_base::log(ov_base::LogLevel::Info, flow::kLogTarget, "{}", play_line(game, host));
 }
 
 }  // namespace ov_app::play::probe
