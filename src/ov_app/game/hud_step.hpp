@@ -28,6 +28,7 @@
 #include "ov_sim/systems/items/fixtures.hpp"
 #include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/items/use_target_view.hpp"
+#include "ov_sim/view/use_target_shown.hpp"
 
 #include <array>
 #include <cstdint>
@@ -143,7 +144,7 @@ struct HudStepState {
   PlateQuery plates;
   PlateHeights heights;
   std::optional<ov_ecs::WorldId> sim_world;
-  std::optional<ov_sim::systems::items::UseTargetCache> use;
+  std::optional<ov_sim::view::ShownUseCache> use;
   ov_sim::systems::items::UseTarget target;
   DoorPromptScratch doors;
   std::uint64_t label_builds = 0;  // how often the key labels were made

@@ -9,6 +9,7 @@
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/realm_world.hpp"
+#include "ov_sim/replica.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
 
@@ -24,10 +25,12 @@ namespace {
 
 using ov_world::ChunkCoord;
 
-// The realm's ground and map, installed into a simulation built over it.
+// The realm's ground and map, installed into a simulation built over it; a replica, which runs no trade
+// system, gets the realm's trade tables at once.
 void install_realm_parts(ov_ecs::World& world, const std::shared_ptr<const ov_realm::Realm>& realm) {
   ov_sim::install_interiors_world(world, realm);
   ov_sim::install_realm(world, realm);
+  if (ov_sim::replica::get_replica(world) != nullptr) ov_sim::net::replica::install_replica_trade_data(world);
 }
 
 void take_reply(FeedState& state, ov_platform::assets::AssetReply& reply) {

@@ -1059,6 +1059,22 @@ struct AccountService::Store {
     ++changes;
   }
 
+  // The pass's knight: the account's knight of `knight_id`, his name and his looks code as the account keeps
+  // them; "Knight" with no looks for an id the account has no knight of.
+  static void name_knight(IssuedPass& issued, const StoredAccount& account, const std::string& knight_id) {
+    issued.knight = "Knight";
+    for (const Json& knight : account.knights) {
+      const bool named = knight.contains("name") && knight["name"].is_string();
+      if (!knight.contains("id") || knight["id"] != knight_id || !named) continue;
+      issued.knight = knight["name"].get<std::string>();
+      issued.knight_id = knight_id;
+      const Json* looks = knight.contains("looks") ? &knight["looks"] : nullptr;
+      if (looks != nullptr && looks->is_object() && looks->contains("code") && (*looks)["code"].is_string()) {
+        issued.looks = (*looks)["code"].get<std::string>();
+      }
+    }
+  }
+
   // A pass for one join, asked by local user `user`: random, so that no one guesses another's, kept until a
   // game host takes it or its life is over. The user's and the account's oldest make room for their newest;
   // past the total the asker is refused, and no one else's pass is dropped.
@@ -1078,13 +1094,7 @@ struct AccountService::Store {
     }
     issued.world_id = field(target, "worldId");
     issued.code = field(target, "code");
-    const std::string knight_id = field(&body, "knightId");
-    issued.knight = "Knight";
-    for (const Json& knight : account.knights) {
-      if (knight.contains("id") && knight["id"] == knight_id && knight.contains("name") && knight["name"].is_string()) {
-        issued.knight = knight["name"].get<std::string>();
-      }
-    }
+    name_knight(issued, account, field(&body, "knightId"));
     for (const Json& world : account.worlds) {
       if (world.contains("id") && world["id"] == issued.world_id && world.contains("name") && world["name"].is_string()) {
         issued.world_name = world["name"].get<std::string>();

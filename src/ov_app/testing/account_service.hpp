@@ -130,10 +130,14 @@ class AccountService {
 
   // What a pass was asked for: the account, the knight's name ("Knight" for a knight the account does not
   // have), the target's kind ("world", "waves" or "code"), the world's id and name, the code, and the rules
-  // the world was made with (none for a world the account does not have, or whose rules do not read).
+  // the world was made with (none for a world the account does not have, or whose rules do not read). The
+  // knight's id and looks code are the account's record of him, empty for a knight it does not have: the game
+  // host dresses the member's knight in them.
   struct IssuedPass {
     std::string account;
     std::string knight;
+    std::string knight_id;
+    std::string looks;
     std::string kind;
     std::string world_id;
     std::string world_name;

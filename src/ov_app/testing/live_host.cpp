@@ -12,8 +12,10 @@
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_net/testing/server_encoder.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/run.hpp"
@@ -235,6 +237,9 @@ struct LiveHost::Shared {
     bool played = false;      // a member has sent an Input: none is loading the game's first world any more
     std::uint32_t holder = 0;  // the member whose pause holds the world still, 0 while it moves
     WavesRun run;              // a Waves game's run under way
+    // What the members' Acts raised since the last tick (a talk's answer, a shop's refusal): the next tick's
+    // snapshots carry them with its own.
+    std::vector<ov_sim::events::Event> act_events;
   };
 
   Options options;
@@ -375,7 +380,7 @@ struct LiveHost::Shared {
       if (options.before_step) options.before_step(game.sim, inputs);
       const ov_sim::StepOutput out = ov_sim::step(game.sim, inputs);
       // The snapshots carry the events of the ticks after each member's base.
-      ov_sim::testing::keep_host_events(game.sim.world).record(static_cast<std::uint32_t>(out.tick), out.events);
+      record_events(game, static_cast<std::uint32_t>(out.tick), out.events);
       if (options.after_step) options.after_step(game.sim, out.events);
       follow_waves_run(game, out.events);
       for (auto& m : game.members) {
@@ -671,6 +676,7 @@ struct LiveHost::Shared {
       member->id = ov_sim::spawn_player(game->sim.world, x + 3.0 * std::cos(angle), 3.0, z + 3.0 * std::sin(angle), 0.0);
       if (game->world) settle(game->sim, member->id);
     }
+    dress(game->sim, member->id, *pass);
     member->account = pass->account;
     member->user = user;
     member->name = pass->knight;
@@ -707,6 +713,28 @@ struct LiveHost::Shared {
     if (body == nullptr) return;
     body->y = (*ground)->floor_height(body->x, body->z, std::numeric_limits<double>::infinity());
     body->on_ground = 1;
+  }
+
+  // Keeps the events of the tick that ended at `tick` for the snapshots, after those the members' Acts raised
+  // since the tick before.
+  static void record_events(Game& game, std::uint32_t tick, std::span<const ov_sim::events::Event> raised) {
+    ov_sim::testing::HostEvents& kept = ov_sim::testing::keep_host_events(game.sim.world);
+    if (game.act_events.empty()) {
+      kept.record(tick, raised);
+      return;
+    }
+    game.act_events.insert(game.act_events.end(), raised.begin(), raised.end());
+    kept.record(tick, game.act_events);
+    game.act_events.clear();
+  }
+
+  // Gives a new member's knight the looks of the account's knight its pass names: his looks code, else the
+  // looks his id draws (as the game shows a knight whose code does not read). A pass that names no knight of
+  // the account leaves the knight as he was made.
+  static void dress(ov_sim::Simulation& sim, std::uint32_t id, const AccountService::IssuedPass& pass) {
+    std::optional<ov_rules::looks::Looks> looks = ov_rules::looks::parse_looks_code(pass.looks);
+    if (!looks && !pass.knight_id.empty()) looks = ov_rules::looks::looks_from_text(pass.knight_id);
+    if (looks) ov_sim::set_looks(sim.world, id, *looks);
   }
 
   // A client message of a seated member.
@@ -764,7 +792,8 @@ struct LiveHost::Shared {
         const auto& number = std::get<codec::client::ActNumber>(act->form);
         record.pair = codec::InputPair{.number = number.number, .small = number.small};
       }
-      ov_sim::step_paused(seat.game->sim, online::game::player_input(record, m.id));
+      const ov_sim::StepOutput out = ov_sim::step_paused(seat.game->sim, online::game::player_input(record, m.id));
+      seat.game->act_events.insert(seat.game->act_events.end(), out.events.begin(), out.events.end());
     } else if (std::holds_alternative<codec::client::Leave>(message)) {
       leave = true;
     }

@@ -51,6 +51,7 @@
 #include "ov_sim/systems/items/use_target_view.hpp"
 #include "ov_sim/tick.hpp"
 #include "ov_sim/view/interpolate.hpp"
+#include "ov_sim/view/use_target_shown.hpp"
 #include "ov_world/play_state.hpp"
 
 #include <fmt/format.h>
@@ -580,8 +581,8 @@ void trader_press(Frame& f) {
   const auto* trader = f.host.sim.world.get_resource<ov_sim::systems::trader::Trader>();
   if (trader == nullptr || !trader->trader) return;
   items::UseTarget target;
-  items::UseTargetCache cache;  // a press is rare: a cache of its own costs less than one kept all game
-  items::use_target_view(target, f.host.sim.world, f.host.player, cache);
+  ov_sim::view::ShownUseCache cache;  // a press is rare: a cache of its own costs less than one kept all game
+  ov_sim::view::shown_use_target(target, f.host.sim.world, f.host.player, f.host.current.people, cache);
   if (target.kind != items::UseKind::TraderNear || target.act == 0) return;
   ui::screens::panels::PanelState& panels = f.play.hud.panels;
   panels.status.clear();

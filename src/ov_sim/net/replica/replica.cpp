@@ -68,6 +68,7 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
   }
 
   apply_world_lists(world, state.lists, replica.new_ids, replica.found_ids);
+  apply_own_trade(world, replica.own_id, state.trade);
 
   std::swap(replica.ring[tick % kRingSize], state);
   replica.scratch = std::move(state);
@@ -131,6 +132,7 @@ void SnapshotState::clear_for_decode() {
   bodies.clear();
   for (KeyedList& list : lists) list.clear();
   totals = {};
+  trade.clear();
   day_bits = 0;
   tick = 0;
   clock_value = 0;
