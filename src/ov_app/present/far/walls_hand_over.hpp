@@ -34,10 +34,9 @@
 
 namespace ov_app::walls {
 
-// The renderer's mesh of a chunk's walls: the settlement's walls, the chunk's flat-shaded walls, the glass
-// (kit surface 21) and the parts with their ranges.
-ov_render::walls::WallsMesh walls_mesh(const WallMeshes& meshes);
-// The same meshes borrowed as they lie, for the walls' record.
+// A chunk's meshes borrowed as they lie, for the walls' record: the settlement's walls, the chunk's
+// flat-shaded walls, the glass (kit surface 21) and the parts with their ranges (the walls copy them,
+// `ov_render::walls::mesh_of`, only when they make the chunk's record).
 ov_render::walls::MeshView mesh_view(const WallMeshes& meshes);
 
 // The layer textures of a kit, in layer order: the paints (slot 2k) and the reliefs (slot 2k + 1).

@@ -16,6 +16,7 @@
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
+#include "ov_render/passes/ground/walls_prepare.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world_scenery.hpp"
 #include "ov_world/origin.hpp"
@@ -151,7 +152,8 @@ TEST_F(SyncWalls, AChunkGoneLosesItsWallsWhateverElseTheFrameDoes) {
     const ov_ecs::Entity gone = chunk(1, 0, house());
     const std::uint64_t shell = far_buildings::far_building_key(3, 4);
     if (also == Also::ShellsThere) {
-      ov_render::walls::set_chunk(state(), renderer_->device, shell, 1, walls_mesh(*house()), {}, {});
+      ov_render::walls::set_chunk(state(), renderer_->device, shell, 1, ov_render::walls::mesh_of(mesh_view(*house())),
+                                  {}, {});
     }
     step();
     step();

@@ -249,6 +249,9 @@ struct HandOver {
   std::vector<ShellRanges> shells_ranged;
   std::vector<ShellPlace> shells_placed;
   std::vector<std::uint64_t> alive;  // the prepare step's scratch: this frame's chunk keys, sorted
+
+  // Whether `key` is a far shell's: in the run `shell_keys`.
+  bool is_shell(std::uint64_t key) const { return key >= shell_keys.first && key < shell_keys.second; }
 };
 
 }  // namespace ov_render::walls
