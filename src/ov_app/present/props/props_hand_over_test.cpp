@@ -33,8 +33,7 @@ struct PresentedWorld {
   ov_render::testing::HandedGroups handed;
   ov_render::models::ModelState& models = handed.state;
   void sync() {
-    sync_props(world, handed.handed());
-    sync_grave_groups(world, handed.handed());
+    sync_presented_models(world, handed.handed());
     handed.apply();
   }
   PresentedWorld() {
