@@ -77,7 +77,7 @@ class LiveHost {
     // A Waves run finished for a member, told as the account service records it: when the run is won or lost
     // for good, when a lost attempt starts again, or when the member's seat goes (or the game ends) while a run
     // is under way. Called under the host's lock. None: nobody is told.
-    std::function<void(const AccountService::FinishedRun& run)> finished_run;
+    std::function<void(const AccountService::FinishedRun& run)> finished_run = nullptr;
 
     // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
     // Welcome went, the longest silence between the member's messages (the client pings once live). Past

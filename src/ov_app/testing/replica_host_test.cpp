@@ -612,7 +612,9 @@ TEST(ReplicaAgainstHost, AJoinersBlowsOverTheLinkWoundTheBeastOnTheHostAndOnBoth
     const std::optional<double> shown = health_in(seen, wolf);
     const std::optional<double> hosted = wolf_health.at(m->applied);
     ASSERT_EQ(shown.has_value(), hosted.has_value());
-    if (shown) EXPECT_NEAR(*shown, *hosted, 0.01);
+    if (shown) {
+      EXPECT_NEAR(*shown, *hosted, 0.01);
+    }
   }
 }
 
@@ -703,7 +705,9 @@ TEST(ReplicaAgainstHost, TheShippedWorldsWholeSnapshotsForAFullPartyFitTheirPart
     EXPECT_EQ(ann.refused, 0U);
     EXPECT_EQ(ann.deltas, 0U);
     EXPECT_GE(ann.taken, ticks * 9 / 10) << "too few snapshots arrived";
-    if (arena) EXPECT_GE(foes, 10U) << "the wave never came";
+    if (arena) {
+      EXPECT_GE(foes, 10U) << "the wave never came";
+    }
     RecordProperty(arena ? "arena_largest_whole_snapshot" : "town_largest_whole_snapshot", static_cast<int>(ann.largest_whole));
     std::printf("%s: the largest whole snapshot %zu bytes (%zu parts of %d), %u foes at most\n", arena ? "arena" : "town",
                 ann.largest_whole, (ann.largest_whole + 999) / 1000, 1000, foes);
@@ -789,7 +793,9 @@ TEST(WavesAgainstHost, ARunClearedAndLostIsToldForEachMemberWhoTookPartAndEndsOn
       others.back()->mirrors = false;
       return others.back()->hello(account + "/code/" + ann.code);
     };
-    if (c.ends) ASSERT_TRUE(join("bea"));
+    if (c.ends) {
+      ASSERT_TRUE(join("bea"));
+    }
     bool fell = false;
     std::uint32_t over_at = 0;
     for (std::uint32_t t = 1; t <= 1500 && (over_at == 0 || now < over_at + 30); ++t) {
@@ -797,7 +803,9 @@ TEST(WavesAgainstHost, ARunClearedAndLostIsToldForEachMemberWhoTookPartAndEndsOn
       ann.until([&] { return ann.applied >= now; }, std::chrono::seconds(2));  // a lost datagram
       for (auto& m : others) m->take();
       // A third member comes once the first wave has begun, and leaves once it is cleared.
-      if (c.ends && first_wave_at && others.size() == 1) ASSERT_TRUE(join("cyd"));
+      if (c.ends && first_wave_at && others.size() == 1) {
+        ASSERT_TRUE(join("cyd"));
+      }
       if (cleared && !fell) {
         if (c.ends) {
           others.back()->send(codec::client::Leave{}, ov_net::frame::Lane::Reliable);

@@ -160,7 +160,7 @@ RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
   interiors::sync_fitting_groups(state, world, ready, groups);
   interiors::hand_shown(state, handed->shown, handed->shown_changes);
   interiors::BlockInputs in{.realm = realm.get(), .world = &world, .lights = &set, .time_of_day = kRoomTime,
-                            .clock = 1.0, .origin = origin.origin};
+                            .weather = {}, .clock = 1.0, .origin = origin.origin};
   interiors::build_indoor_block(state, in);
   interiors::hand_indoors(handed->indoors, state.indoor_block, state.last_indoors);
   interiors::hand_shelters(handed->shelter, state.shelters);

@@ -120,7 +120,9 @@ TEST(SampleWorldDoors, EveryDoorwayOfTheTownsBuildingsHoldsADoorWhoseIdIsItsKeyO
       const bool house_door = house.trade == TownTrade::House;
       EXPECT_EQ(chunk_data::value_byte(prop.key_kind), house_door ? 1 : 0);
       EXPECT_EQ(prop.b, house_door ? 1 : 0);
-      if (house_door) EXPECT_EQ(prop.a, k) << "the household of its slot";
+      if (house_door) {
+        EXPECT_EQ(prop.a, k) << "the household of its slot";
+      }
       EXPECT_NEAR(std::abs(prop.y - building.base_height), 0.0, 0.05) << "at the floor";
       // Its posts: the posts standing in the doorway carry its key, and they are the only ones that do.
       std::size_t posts = 0;

@@ -323,7 +323,7 @@ std::vector<std::array<double, 2>> way_round(const ov_sim::ground::WorldAccess& 
   std::vector<ov_sim::ground::Solid> solids;
   const double half_x = 0.5 * kCell * static_cast<double>(columns), half_z = 0.5 * kCell * static_cast<double>(rows);
   world.solids_near(x0 + half_x, z0 + half_z, std::hypot(half_x, half_z) + 2.0, solids);
-  for (const auto& [x, z] : beings) solids.push_back({.x = x, .z = z, .radius = 0.5, .base = -1e9, .top = 1e9});
+  for (const auto& [x, z] : beings) solids.push_back({.link = std::nullopt, .edge = std::nullopt, .x = x, .z = z, .radius = 0.5, .base = -1e9, .top = 1e9});
   for (const ov_sim::ground::Solid& s : solids) {
     const double ground = world.height_at(s.x, s.z);
     if (!(s.base < ground + 1.8 && s.top > ground + 0.35)) continue;
