@@ -416,7 +416,7 @@ TEST_F(PeopleCase, PeopleAndTheirPointsMayNotGrowPastTheirBoundsAcrossSnapshots)
   base.people_points.assign(in_metres(std::vector<RoutePoint>(kMaxPeoplePoints, RoutePoint{1, 1})));
   // The first person holds one point of the baseline; the others lie unused and are not carried.
   ASSERT_TRUE(read(newcomer(true)).has_value());
-  base.people.front().point_count = static_cast<std::uint32_t>(kMaxPeoplePoints);
+  base.people = {PersonRecord{.id = 1, .first_point = 0, .point_count = static_cast<std::uint32_t>(kMaxPeoplePoints)}};
   const auto full_points = read(newcomer(true));
   ASSERT_FALSE(full_points.has_value());
   EXPECT_EQ(full_points.error(), codec::DecodeError::TooLong);
