@@ -30,6 +30,7 @@
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/view/use_target_shown.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
@@ -153,7 +154,7 @@ void BM_Pieces(benchmark::State& state) {
     frame.clear();
     game::fill_hud_frame(frame, sim, host.player);
     game::gather_plates(frame.plates, step.plates, sim, host.player, step.heights, view);
-    ov_sim::systems::items::use_target_view(step.target, sim, host.player, *step.use);
+    ov_sim::view::shown_use_target(step.target, sim, host.player, host.current.people, *step.use);
     frame.prompt = game::action_prompt(step.target, sim, host.player);
     frame.use_label = step.labels->use;
     frame.quick_label = step.labels->quick;

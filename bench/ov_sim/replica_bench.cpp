@@ -4,13 +4,21 @@
 // base's people and route points, which any application must at least read and write. Two more programs show
 // the first snapshot (base 0: every person and route sent whole) and a steady apply that replays 120 pending
 // inputs through the replica schedule, and one more a steady apply whose changed persons also take new routes.
-// `allocs` counts the heap allocations per apply (none is the aim for a steady one).
+// `allocs` counts the heap allocations per apply: a steady one makes only the pages listing its changed persons
+// (states share everything else, so a changed page cannot be written over in place), plus a buffer for each
+// new route.
 //
 // The steady stream alternates two people states A and B: the bytes of "B against A" and "A against B" do not
 // depend on the tick (no route start is re-sent), so two snapshots written once serve every tick.
+//
+// Two more show a hostile host's crowd, the most the bounds allow (65,536 persons on 32-point routes, 2,097,152
+// points): a snapshot that changes one person's route, one that turns one person in every 32, and one that
+// turns every person. `ring_mb` is what the ring holds once every slot took such a snapshot.
 #include "common/counting_new.hpp"
+#include "ov_net/codec/write.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/net/replica/sections.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
@@ -19,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -161,13 +170,15 @@ void BM_CopyFloor(benchmark::State& state) {
   if (s.apply(1, 0, 0, s.first) != net::replica::kApplied) std::abort();
   const net::replica::SnapshotState& base = s.sim.world.resource<net::replica::Replica>().ring[1];
   std::vector<std::uint8_t> bytes(s.b_after_a.size());
-  std::vector<PersonRecord> people(base.people.size());
-  net::replica::RoutePoints points = base.people_points.get();
+  const std::vector<PersonRecord> base_people(base.people.begin(), base.people.end());
+  const net::replica::RoutePoints base_points = base.people_points.get();
+  std::vector<PersonRecord> people(base_people.size());
+  net::replica::RoutePoints points = base_points;
   for (auto _ : state) {
     std::memcpy(bytes.data(), s.b_after_a.data(), s.b_after_a.size());
-    people.assign(base.people.begin(), base.people.end());
-    points.xz.assign(base.people_points.get().xz.begin(), base.people_points.get().xz.end());
-    points.heights.assign(base.people_points.get().heights.begin(), base.people_points.get().heights.end());
+    people.assign(base_people.begin(), base_people.end());
+    points.xz.assign(base_points.xz.begin(), base_points.xz.end());
+    points.heights.assign(base_points.heights.begin(), base_points.heights.end());
     benchmark::DoNotOptimize(bytes.data());
     benchmark::DoNotOptimize(people.data());
     benchmark::DoNotOptimize(points.xz.data());
@@ -183,6 +194,8 @@ void BM_CopyFloorRing(benchmark::State& state) {
   Stream s;
   if (s.apply(1, 0, 0, s.first) != net::replica::kApplied) std::abort();
   const net::replica::SnapshotState& base = s.sim.world.resource<net::replica::Replica>().ring[1];
+  const std::vector<PersonRecord> base_people(base.people.begin(), base.people.end());
+  const net::replica::RoutePoints base_points = base.people_points.get();
   struct Copy {
     std::vector<std::uint8_t> bytes;
     std::vector<PersonRecord> people;
@@ -191,17 +204,17 @@ void BM_CopyFloorRing(benchmark::State& state) {
   std::vector<Copy> ring(net::replica::kRingSize);
   for (Copy& c : ring) {
     c.bytes.resize(s.b_after_a.size());
-    c.people.reserve(base.people.size());
-    c.points.xz.reserve(base.people_points.size());
-    c.points.heights.reserve(base.people_points.size());
+    c.people.reserve(base_people.size());
+    c.points.xz.reserve(base_points.size());
+    c.points.heights.reserve(base_points.size());
   }
   std::size_t k = 0;
   for (auto _ : state) {
     Copy& c = ring[k++ % ring.size()];
     std::memcpy(c.bytes.data(), s.b_after_a.data(), s.b_after_a.size());
-    c.people.assign(base.people.begin(), base.people.end());
-    c.points.xz.assign(base.people_points.get().xz.begin(), base.people_points.get().xz.end());
-    c.points.heights.assign(base.people_points.get().heights.begin(), base.people_points.get().heights.end());
+    c.people.assign(base_people.begin(), base_people.end());
+    c.points.xz.assign(base_points.xz.begin(), base_points.xz.end());
+    c.points.heights.assign(base_points.heights.begin(), base_points.heights.end());
     benchmark::DoNotOptimize(c.bytes.data());
     benchmark::DoNotOptimize(c.people.data());
     benchmark::DoNotOptimize(c.points.xz.data());
@@ -210,5 +223,77 @@ void BM_CopyFloorRing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyFloorRing)->Unit(benchmark::kMicrosecond);
+
+// A section 20 of `ids` (ascending), each person turning by one when `turn`, else setting off on a new route of
+// 32 points whose steps are `step` centimetres along x; then the end tag.
+ov_net::codec::Bytes crowd_snapshot(const std::vector<std::uint32_t>& ids, bool turn, std::int64_t step) {
+  ov_net::codec::Bytes out{net::replica::kSectionPeople, 0};
+  std::int64_t last = -1;
+  for (const std::uint32_t id : ids) {
+    ov_net::codec::write_varint_u64(out, static_cast<std::uint64_t>(id - last));
+    last = id;
+    ov_net::codec::write_varint_u64(out, turn ? 0b10000 : 0b101);
+    ov_net::codec::write_varint_i64(out, 1);
+    if (turn) continue;
+    ov_net::codec::write_varint_u32(out, 32);
+    for (int k = 1; k < 32; ++k) {
+      ov_net::codec::write_varint_i64(out, step);
+      ov_net::codec::write_varint_i64(out, 0);
+    }
+  }
+  out.push_back(0);
+  out.push_back(net::replica::kSectionEnd);
+  return out;
+}
+
+// The crowd sent in snapshots of 6,554 persons, then the changes applied against the tick before, over and
+// over: one route, or a turn of one person in every `stride` (a different one each time). The ring is full of
+// such snapshots before the timing starts.
+void crowd(benchmark::State& state, bool spread, std::uint32_t stride = 32) {
+  Stream s;
+  std::uint32_t tick = 0;
+  for (std::uint32_t from = 0; from < net::replica::kMaxListRecords; from += 6554) {
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t id = from; id < std::min<std::uint32_t>(from + 6554, net::replica::kMaxListRecords); ++id) {
+      ids.push_back(id);
+    }
+    ++tick;
+    if (s.apply(tick, tick - 1, 0, crowd_snapshot(ids, false, 1)) != net::replica::kApplied) std::abort();
+  }
+  std::vector<ov_net::codec::Bytes> next;
+  for (std::uint32_t k = 0; k < 32; ++k) {
+    std::vector<std::uint32_t> ids;
+    if (spread) {
+      for (std::uint32_t id = k % stride; id < net::replica::kMaxListRecords; id += stride) ids.push_back(id);
+    } else {
+      ids.push_back(k * 2039);
+    }
+    next.push_back(crowd_snapshot(ids, spread, 2 + k % 3));
+  }
+  std::size_t k = 0;
+  for (; k < net::replica::kRingSize; ++k) {
+    ++tick;
+    if (s.apply(tick, tick - 1, 0, next[k % next.size()]) != net::replica::kApplied) std::abort();
+  }
+  for (auto _ : state) {
+    ++tick;
+    const std::uint8_t result = s.apply(tick, tick - 1, 0, next[k++ % next.size()]);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["bytes"] = static_cast<double>(next[0].size());
+  state.counters["ring_mb"] =
+      static_cast<double>(net::replica::held_bytes(s.sim.world.resource<net::replica::Replica>())) / 1e6;
+}
+
+void BM_CrowdOneRoute(benchmark::State& state) { crowd(state, false); }
+BENCHMARK(BM_CrowdOneRoute)->Unit(benchmark::kMicrosecond);
+
+void BM_CrowdSpreadTurns(benchmark::State& state) { crowd(state, true); }
+BENCHMARK(BM_CrowdSpreadTurns)->Unit(benchmark::kMicrosecond);
+
+// Every person turns in every snapshot (196 kB each): the states then hold no person in common, and the ring
+// holds 32 whole lists of people (the route points stay shared).
+void BM_CrowdEveryoneTurns(benchmark::State& state) { crowd(state, true, 1); }
+BENCHMARK(BM_CrowdEveryoneTurns)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

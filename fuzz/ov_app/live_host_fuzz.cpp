@@ -1,46 +1,187 @@
-// A member's messages through the stand-in game host's handling of a link and into its game, with no socket:
-// its Hello (which opens a game on a plain ground of 2 × 2 chunks), then its input records and Acts, each
-// followed by a tick of the game. It never fails. The input is a run of messages, each a length byte and that
-// many bytes (the lane byte, then the coded message); at most kMessages are played.
+// The members of a hosted game through the stand-in game host's handling of their links and into its game,
+// with no socket. It never fails. The input's first byte sets the play: its low three bits the members (two
+// more than they say, at most 8), bit 3 a game on the sample world's realm (over flat chunks) in place of a
+// plain ground of 2 × 2 chunks, the high four bits how many messages come between two ticks (one more than they
+// say). Then come the messages, each a member byte (its member is the byte modulo the members), a length byte
+// and that many bytes (the lane byte, then the coded message); at most kMessages are played. The first
+// member's first message is its Hello (a pass "waves" opens a Waves game, any other a world); each other member
+// joins the game the first one opened by its code, with a Hello of the target's own, before its first message
+// (right after the first member's Hello when it sends none). Every member's link stays open to the end, so the
+// game relays each member's chat and voice to the others. A tick comes after each run of that many messages,
+// at most kTicks in all.
+//
+// A game's simulation is kept once the game is over and restarted, its ground and chunks kept, for a game on the
+// same ground: building the schedules and the ground took most of an input's time when every game built its
+// own. The realm lies over flat chunks: over the sample world's own, whose trees every wildlife survey walks,
+// each of a game's first ticks took several milliseconds.
 #include "ov_app/testing/live_host.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_base/fatal.hpp"
+#include "ov_net/codec/messages.hpp"
+#include "ov_net/frame/lane.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_realm/realm.hpp"
+#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_sim/builder.hpp"
+#include "ov_sim/testing/restart_world.hpp"
+#include "ov_sim/testing/town_sim.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kMessages = 16;
+namespace codec = ov_net::codec;
+using ov_app::testing::ScriptedStep;
 
-// Any pass is taken: "waves" opens a Waves game, anything else a world.
-std::optional<ov_app::testing::AccountService::IssuedPass> take_any(std::string_view pass) {
-  ov_app::testing::AccountService::IssuedPass issued;
-  issued.account = "fuzz";
-  issued.knight = "Knight";
-  issued.kind = pass == "waves" ? "waves" : "world";
-  return issued;
+constexpr std::size_t kMessages = 48;
+// The most ticks an input plays: a tick of the game costs as much as dozens of messages, and the host's
+// handling of its members needs few (the joins, the relays, the records and the Acts between two ticks need
+// none; a pause held, a seat given up and a snapshot on an acknowledged base need one or two).
+constexpr std::size_t kTicks = 2;
+// The simulations kept for the games of the next inputs: a scripted play's members are one local user, who
+// holds at most 4 games.
+constexpr std::size_t kKeptSimulations = 4;
+constexpr std::string_view kJoinPass = "join by code";
+
+// The sample world's realm as the game host plays it, made once, over flat chunks in the 49 places of the
+// sample block's.
+const ov_app::testing::HostWorld& sample_world() {
+  static const auto& world = *new ov_app::testing::HostWorld([] {
+    const std::vector<std::uint8_t> bytes = ov_realm::testing::encode_realm(ov_world::testing::sample_world_realm());
+    auto decoded = ov_realm::decode::decode_realm(bytes);
+    if (!decoded) ov_base::fatal("the sample world's realm does not decode: {}", decoded.error());
+    ov_app::testing::HostWorld made;
+    made.version = ov_app::play::feed::hash_text(bytes);
+    made.realm = std::make_shared<const ov_realm::Realm>(std::move(*decoded));
+    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+      for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+        const ov_world::ChunkCoord c{i, j};
+        made.chunks.push_back(ov_sim::testing::town_sim_internal::flat_chunk(c));
+      }
+    }
+    return made;
+  }());
+  return world;
+}
+
+// The simulations of ended games kept for the next inputs' games, by the realm they were played on (null: the
+// plain ground). Never destroyed: the framework's type table they point into may be gone before a static would
+// be at exit.
+std::map<const ov_realm::Realm*, std::vector<ov_sim::Simulation>>& kept_simulations() {
+  static auto& kept = *new std::map<const ov_realm::Realm*, std::vector<ov_sim::Simulation>>();
+  return kept;
+}
+
+const ov_realm::Realm* realm_of(const ov_app::testing::HostWorld* world) {
+  return world != nullptr ? world->realm.get() : nullptr;
+}
+
+std::optional<ov_sim::Simulation> kept_simulation(const ov_app::testing::HostWorld* world,
+                                                  const ov_sim::OptionsRecord& record) {
+  std::vector<ov_sim::Simulation>& kept = kept_simulations()[realm_of(world)];
+  if (kept.empty()) return std::nullopt;
+  ov_sim::Simulation sim = std::move(kept.back());
+  kept.pop_back();
+  ov_sim::testing::restart_simulation(sim, record, true);
+  return sim;
+}
+
+void keep_simulation(const ov_app::testing::HostWorld* world, ov_sim::Simulation sim) {
+  std::vector<ov_sim::Simulation>& kept = kept_simulations()[realm_of(world)];
+  if (kept.size() < kKeptSimulations) kept.push_back(std::move(sim));
+}
+
+// The Hello of a member that joins by the game's code: its pass, of an account of its own (one account holds
+// only a few seats), joins the first game.
+std::vector<std::uint8_t> join_hello(std::size_t member) {
+  codec::client::Hello hello;
+  hello.pass = codec::Secret(std::string(kJoinPass) + " " + std::to_string(member));
+  std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ov_net::frame::Lane::Reliable)};
+  codec::encode_message(codec::ClientMessage(hello), bytes);
+  return bytes;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::span<const std::uint8_t> input(data, size);
-  std::vector<std::vector<std::uint8_t>> messages;
-  for (std::size_t at = 0; at < input.size() && messages.size() < kMessages;) {
-    const std::size_t length = std::min<std::size_t>(input[at], input.size() - at - 1);
-    const std::span<const std::uint8_t> message = input.subspan(at + 1, length);
-    messages.emplace_back(message.begin(), message.end());
-    at += 1 + length;
+  if (size == 0) return 0;
+  const std::size_t members = std::min<std::size_t>(2 + (data[0] & 7), ov_app::testing::kLiveHostSeats);
+  const bool on_realm = (data[0] & 8) != 0;
+  const std::size_t per_tick = 1 + (data[0] >> 4);
+  static const std::vector<std::vector<std::uint8_t>> hellos = [] {
+    std::vector<std::vector<std::uint8_t>> made;
+    for (std::size_t member = 0; member < ov_app::testing::kLiveHostSeats; ++member) made.push_back(join_hello(member));
+    return made;
+  }();
+
+  std::vector<ScriptedStep> steps;
+  std::vector<bool> joined(members, false);
+  const auto join = [&](std::size_t member) {
+    if (joined[member]) return;
+    joined[member] = true;
+    steps.push_back({.member = member, .message = hellos[member]});
+  };
+  std::size_t played = 0;
+  std::size_t ticks = 0;
+  const std::span<const std::uint8_t> input(data + 1, size - 1);
+  for (std::size_t at = 0; at + 1 < input.size() && played < kMessages;) {
+    const std::size_t member = input[at] % members;
+    const std::size_t length = std::min<std::size_t>(input[at + 1], input.size() - at - 2);
+    const std::span<const std::uint8_t> message = input.subspan(at + 2, length);
+    at += 2 + length;
+    if (played == 0 && (member != 0 || message.empty())) continue;  // the first member opens the game
+    if (member != 0) join(member);
+    // An empty frame is passed over by the host, and a step without bytes is a tick.
+    if (!message.empty()) {
+      steps.push_back({.member = member, .message = std::vector<std::uint8_t>(message.begin(), message.end())});
+    }
+    ++played;
+    if (played % per_tick == 0 && ticks < kTicks) {
+      steps.push_back({});
+      ++ticks;
+    }
   }
-  if (messages.empty()) return 0;
+  if (played == 0) return 0;
+  // A member that sends nothing joins right after the first member's Hello.
+  std::vector<ScriptedStep> quiet;
+  for (std::size_t member = 1; member < members; ++member) {
+    if (!joined[member]) quiet.push_back({.member = member, .message = hellos[member]});
+  }
+  steps.insert(steps.begin() + 1, quiet.begin(), quiet.end());
+
+  std::string code;  // the first game's, once the first member opened it
   ov_app::testing::LiveHost::Options options;
-  options.take_pass = take_any;
-  options.plain_reach = 1;  // 2 × 2 chunks: a game's ground is most of a run's time
-  ov_app::testing::play_member_messages(std::move(options), messages, 1);
+  options.take_pass = [&](std::string_view pass) {
+    ov_app::testing::AccountService::IssuedPass issued;
+    issued.knight = "Knight";
+    if (pass.starts_with(kJoinPass)) {
+      issued.account = std::string(pass);
+      issued.kind = "code";
+      issued.code = code;
+    } else {
+      issued.account = "fuzz";
+      issued.kind = pass == "waves" ? "waves" : "world";
+    }
+    return std::optional(issued);
+  };
+  options.listed = [&](const std::string& listed_code, const std::string&) {
+    if (code.empty()) code = listed_code;
+  };
+  if (on_realm) options.exploration = sample_world();
+  options.plain_reach = 1;
+  options.kept_simulation = kept_simulation;
+  options.ended_simulation = keep_simulation;
+  ov_app::testing::play_scripted(std::move(options), steps);
   return 0;
 }

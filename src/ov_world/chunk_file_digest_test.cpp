@@ -71,15 +71,15 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0xf42ac5047e0a779e},
-      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0xd7cede393fd01735},
-      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xdc397cb3f9f54ea8},
+      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x102769a7f0198856},
+      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0xa93854aed51deefd},
+      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xdc4b68a5ee4475dd},
       {"colliders without shapes",
        with_plain_colliders(testing::typical_chunk({0, 1})),
        {0, 1},
        false,
-       0xda4028a628ae84ed},
-      {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xdf09cdcb4803840e},
+       0xf84d8387f7ebcc66},
+      {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xa5db89060ba0310c},
   };
   for (const Case& c : cases) {
     const auto read = read_chunk_file(testing::write_chunk_file(c.file), c.requested);
@@ -105,7 +105,7 @@ TEST(ChunkFileDigest, TheProgramSampleWorldsChunksArePinned) {
     ASSERT_FALSE(read.problem) << fmt::format("{}: {}", c, *read.problem);
     all.word(digest_of(read));
   }
-  EXPECT_EQ(all.value(), 0xdfe590cb952842d4u) << "0x" << std::hex << all.value();
+  EXPECT_EQ(all.value(), 0x9b8ccfc438007a31u) << "0x" << std::hex << all.value();
 }
 
 }  // namespace

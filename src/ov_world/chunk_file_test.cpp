@@ -352,8 +352,9 @@ TEST(ChunkFile, ReadsEverySectionOfATypicalChunk) {
   EXPECT_EQ(d.cave->roof[40 * 65 + 30], 16.0f);
   EXPECT_TRUE(std::isnan(d.cave->floor[0]));
   ASSERT_TRUE(d.mesh_a && d.mesh_b && d.mesh_c);
-  EXPECT_EQ(d.mesh_a->positions.size(), 360u);
-  EXPECT_EQ(d.mesh_a->vertex_colours.size(), 360u);
+  // 120 triangles under the ground, then the lid over the cave's 19 by 19 metres, two triangles a metre.
+  EXPECT_EQ(d.mesh_a->positions.size(), 3u * (120u + 2u * 19u * 19u));
+  EXPECT_EQ(d.mesh_a->vertex_colours.size(), d.mesh_a->positions.size());
   EXPECT_TRUE(d.mesh_b->vertex_colours.empty());
   EXPECT_EQ(d.mesh_c->triangle_bytes.size(), 60u);
   ASSERT_TRUE(d.kit_draws);

@@ -12,20 +12,23 @@
 #include "ov_world/regions.hpp"
 #include "ov_world/snow_line.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/cliff_chunk.hpp"
 #include "ov_world/testing/far_writers.hpp"
 #include "ov_world/text_lines.hpp"
 #include "ov_world/wood_shade.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,55 @@ TEST(SampleWorld, TheProgramsWorldHoldsAWavesArenaInTheArenaBlock) {
     EXPECT_LT(out, header.extra_value) << "a spawn point inside the ring";
     EXPECT_TRUE(streaming::in_arena_block(ChunkCoord::containing(spawn.x, spawn.z)));
   }
+}
+
+// Every pair of neighbouring chunks of the program's sample world, its listed block (the cliff chunk and the
+// pond's among them) and the arena block, read from the files as the game reads them, gives the same ground
+// on the edge they share, every metre along it: a chunk's last column lies on its eastern neighbour's first
+// and its last row on its northern neighbour's first. A step there is a wall a body walks into and a slit in
+// the ground that the sky shows through.
+TEST(SampleWorld, NeighbouringChunksOfTheProgramsWorldMeetOnTheEdgesTheyShare) {
+  ov_platform::testing::ScratchDir dir;
+  testing::write_sample_world(dir.path(), testing::kProgramSampleWorld);
+  auto listed = streaming::parse_chunk_index(bytes_of(dir.path() / streaming::kIndexPath));
+  ASSERT_TRUE(listed.has_value());
+  streaming::add_arena_block(*listed);
+  ASSERT_TRUE(listed->contains(testing::kSampleCliffChunk));
+  ASSERT_TRUE(listed->contains(testing::kSamplePondChunk));
+  std::map<ChunkCoord, std::vector<float>> heights;
+  for (const ChunkCoord c : *listed) {
+    chunk_data::ChunkRead read = chunk_file::read_chunk_file(bytes_of(dir.path() / streaming::chunk_path(c)), c);
+    ASSERT_FALSE(read.problem.has_value()) << c.i << ", " << c.j << ": " << *read.problem;
+    ASSERT_EQ(read.data.heights.size(), chunk_data::kGridCells) << c.i << ", " << c.j;
+    heights.emplace(c, std::move(read.data.heights));
+  }
+  constexpr std::size_t kSide = chunk_data::kGridSide;
+  struct Step {
+    double size = 0;
+    std::string where;
+  };
+  Step worst;
+  std::size_t pairs = 0;
+  for (const auto& [c, own] : heights) {
+    // The eastern neighbour's column 0 against this chunk's column 64, the northern one's row 0 against row 64.
+    for (const bool east : {true, false}) {
+      const auto next = heights.find(east ? ChunkCoord{c.i + 1, c.j} : ChunkCoord{c.i, c.j + 1});
+      if (next == heights.end()) continue;
+      ++pairs;
+      for (std::size_t m = 0; m < kSide; ++m) {
+        const std::size_t here = east ? m * kSide + (kSide - 1) : (kSide - 1) * kSide + m;
+        const std::size_t there = east ? m * kSide : m;
+        const double step = std::abs(static_cast<double>(own[here]) - static_cast<double>(next->second[there]));
+        if (step > worst.size || std::isnan(step)) {
+          worst = {step, fmt::format("{} m along the edge of chunks ({}, {}) and ({}, {})", m, c.i, c.j, next->first.i,
+                                     next->first.j)};
+        }
+      }
+    }
+  }
+  // The listed block's 7 by 7 chunks have 84 shared edges, the arena block's 5 by 5 another 40.
+  EXPECT_EQ(pairs, 84u + 40u);
+  EXPECT_LE(worst.size, 0.01) << "a step of " << worst.size << " m at " << worst.where;
 }
 
 // The pond's chunk against the typical chunk it is dug into: water over a bed that falls from the shore to

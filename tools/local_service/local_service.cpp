@@ -10,7 +10,8 @@
 //   transport https://127.0.0.1:40127/engine/wt
 //   game wss://127.0.0.1:40125/engine/ws
 //
-// The game host runs the games players host (their worlds, Waves games) and join by code. Its Welcome names the
+// The game host runs the games players host (their worlds, Waves games) and join by code, and tells the
+// service each finished Waves run, which its waves board ranks. Its Welcome names the
 // version of the world a client must have: the digests of <assets>'s realm files, the game's own folder.
 // A state file that does not read stops the program rather than being written over. A password reset asked by
 // this program's own user for an account that user made is shown on standard error, the stand-in's mail
@@ -165,7 +166,8 @@ int main(int argc, char** argv) {
       .exploration = {}, .waves = {},
       .take_pass = [&service](std::string_view pass) { return service.take_pass(pass); },
       .listed = [&service](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
-      .unlisted = [&service](const std::string& code) { service.remove_game(code); }};
+      .unlisted = [&service](const std::string& code) { service.remove_game(code); },
+      .finished_run = [&service](const ov_app::testing::AccountService::FinishedRun& run) { service.record_run(run); }};
   if (argc == 3) {
     host_options.exploration = host_world(argv[2], ov_app::play::feed::kExplorationRealmPath, "chunks");
     host_options.waves = host_world(argv[2], ov_app::play::feed::kWavesRealmPath, "arena");

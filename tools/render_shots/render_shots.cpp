@@ -50,6 +50,8 @@
 // far step (`ov_app/testing/horizon_scene.hpp`); "townsfolk" (there too) at 384 × 256 the sample town's game a second
 // into play from the knight's eyes, its persons at home in the houses' row and about the town on the game's own ground
 // (`ov_app/testing/townsfolk_scene.hpp`), and "townsfolk-houses" the same with the houses the chunks draw about them;
+// "room" (there too) at 256 × 192 a house of the first street seen from inside by day, its west door open, lit by
+// its hearth and the day through the doorway (`ov_app/testing/room_scene.hpp`);
 // "wood" (there too) nine sample oaks from 320 m, their crowns drawn as the impostor cards the frame sync's models
 // hand-over baked, and "wood-meshes" the same oaks uploaded without the bake, drawn as meshes
 // (`ov_app/testing/wood_scene.hpp`); "solids" (there too) at 128 × 128 a rock outcrop and a cave shaft of one chunk, meshed by the ground mesh job and
@@ -90,6 +92,7 @@
 #include "ov_app/testing/market_scene.hpp"
 #include "ov_app/testing/meadow_scene.hpp"
 #include "ov_app/testing/portrait_scene.hpp"
+#include "ov_app/testing/room_scene.hpp"
 #include "ov_app/testing/sample_sky.hpp"
 #include "ov_app/testing/sample_world_sky.hpp"
 #include "ov_app/testing/solids_scene.hpp"
@@ -363,6 +366,7 @@ int run(const char* scene, const char* png_path) {
       : std::string_view(scene) == "townsfolk" || std::string_view(scene) == "townsfolk-houses"
           ? std::pair<std::uint32_t, std::uint32_t>{384, 256}
       : std::string_view(scene) == "townsfolk-bodies" ? std::pair<std::uint32_t, std::uint32_t>{256, 160}
+      : std::string_view(scene) == "room"             ? std::pair<std::uint32_t, std::uint32_t>{256, 192}
       : std::string_view(scene).starts_with("models-") ? std::pair<std::uint32_t, std::uint32_t>{640, 200}
           : ov_render::shots::scene_size(scene);
   auto renderer = ov_render::renderer_new_offscreen(width, height);
@@ -438,16 +442,19 @@ int run(const char* scene, const char* png_path) {
   const bool models_props = std::string_view(scene) == "models-props";
   const bool wood = std::string_view(scene) == "wood";
   const bool wood_meshes = std::string_view(scene) == "wood-meshes";
+  const bool room = std::string_view(scene) == "room";
   const bool game_scene = kit || effects || figures || held || swing || bow || staff_cast || held_more || animals ||
                           wild || carts || boats || market || figures_world || folk || folk_bodies || rain || mist || dusk ||
                           water_noon || wakes || rock || solids || ledges || town || town_dusk || meadow || horizon ||
                           townsfolk || townsfolk_houses || models_large || models_small || models_loot ||
-                          models_props || wood || wood_meshes || air >= 0.0f || world >= 0.0f ||
+                          models_props || wood || wood_meshes || room || air >= 0.0f || world >= 0.0f ||
                           std::string_view(scene) == "water";
   if (world >= 0.0f) {
     ov_app::testing::draw_sample_world(r, world);
   } else if (air >= 0.0f) {
     ov_app::testing::draw_sample_sky(r, air);
+  } else if (room) {
+    ov_app::testing::draw_sample_room(r);
   } else if (town || town_dusk) {
     ov_app::testing::draw_sample_town(r, town ? ov_app::testing::TownHour::Day : ov_app::testing::TownHour::Dusk);
   } else if (wood || wood_meshes) {
@@ -530,7 +537,7 @@ int run(const char* scene, const char* png_path) {
              "viewmodel-staff, viewmodel-sheathed, viewmodel-climb, viewmodel-turn, animals, wild, carts, boats, market, "
              "people, weather, mist, dusk-weather, cliffs, ledges, town, dusk, portraits, creator-720, creator-480, "
              "sheet-figure, sheet-staff, meadow, horizon, townsfolk, townsfolk-bodies, figures-world, models-large, "
-             "models-small, models-loot, models-props, wood, wood-meshes";
+             "models-small, models-loot, models-props, wood, wood-meshes, room";
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_sky_scene(t);
     for (const float t : ov_app::testing::kSampleSkyTimes) names += ", " + ov_app::testing::sample_world_scene(t);
 #endif

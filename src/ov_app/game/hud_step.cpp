@@ -6,7 +6,9 @@
 #include "ov_base/sorting.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/belongings.hpp"
+#include "ov_sim/clock.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/systems/law/law.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <algorithm>
@@ -209,6 +211,29 @@ std::optional<ActionPrompt> action_prompt(const ov_sim::systems::items::UseTarge
     case UseKind::TraderNear: return ActionPrompt{.kind = ActionPrompt::Kind::Trade, .flag = target.act != 0};
   }
   ov_base::fatal("a use target of no kind");
+}
+
+std::optional<ActionPrompt> door_prompt(const ov_ecs::World& sim, std::uint32_t player, DoorPromptScratch& scratch) {
+  namespace items = ov_sim::systems::items;
+  const auto me = ov_sim::find_entity(sim, player);
+  const auto* ground = sim.get_resource<ov_sim::ground::Ground>();
+  const auto* open = sim.get_resource<ov_sim::ground::OpenDoors>();
+  const auto* clock = sim.get_resource<ov_sim::SimClock>();
+  if (!me || ground == nullptr || !ground->access || open == nullptr || clock == nullptr) return std::nullopt;
+  const auto* body = me->get<ov_sim::components::Body>();
+  if (body == nullptr) return std::nullopt;
+  const std::optional<items::Door> door =
+      items::pressed_door(**ground, body->x, body->y, body->z, body->heading, scratch.hits, scratch.doors);
+  if (!door) return std::nullopt;
+  if (open->ids.contains(door->id)) return ActionPrompt{.kind = ActionPrompt::Kind::ShutDoor};
+  const bool outside = (body->z - door->z) * door->nz + (body->x - door->x) * door->nx > 0.0;
+  if (door->locking == 0 || !outside) return ActionPrompt{.kind = ActionPrompt::Kind::OpenDoor};
+  if (door->locking != 1) return ActionPrompt{.kind = ActionPrompt::Kind::Locked};
+  const double hour = ov_sim::systems::law::hour_of_day(clock->day_phase);
+  if (items::hours_let_in(door->hours, items::HouseState::Undecided, hour)) {
+    return ActionPrompt{.kind = ActionPrompt::Kind::OpenDoor};
+  }
+  return ActionPrompt{.kind = ActionPrompt::Kind::Barred, .flag = door->hours != 0};
 }
 
 bool touch_layout_in_use(ov_platform::input::InputDevice device, bool map_open) {

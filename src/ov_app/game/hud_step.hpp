@@ -6,6 +6,7 @@
 //   KeyLabels         the use, quick item, showcase and four choice labels, rebuilt only on a new key map or device
 //   gather_plates     the foe plates: every living foe but the player placed over its head, by id
 //   action_prompt     the player's use target worded as the HUD's `ActionPrompt`
+//   door_prompt       with no use target, the door a press would open, shut, knock at or find barred
 //   fill_touch        the touch buttons and the stick, when the touch layout is in use
 //   showcase_message  the message mode while the showcase turn runs
 //
@@ -23,8 +24,11 @@
 #include "ov_platform/input.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
+#include "ov_sim/ground.hpp"
+#include "ov_sim/systems/items/fixtures.hpp"
 #include "ov_sim/systems/items/use.hpp"
 #include "ov_sim/systems/items/use_target_view.hpp"
+#include "ov_sim/view/use_target_shown.hpp"
 
 #include <array>
 #include <cstdint>
@@ -119,14 +123,30 @@ void showcase_message(play::hud::HudFrame& frame, double elapsed, bool touch, st
 // plates' query, the use target's cache and the knights' heads. A resource of the play world, made by the step's
 // first run. The plates' query and the use target's cache belong to the simulation world they were made for
 // (`sim_world`): a game left for the menus and played again runs a new one, and `forget_other_sim` drops them.
+// The lists `door_prompt` keeps between frames.
+struct DoorPromptScratch {
+  std::vector<ov_sim::ground::DoorHit> hits;
+  std::vector<ov_sim::systems::items::DoorInReach> doors;
+};
+
+// The prompt for the door a press of `player` would act on (the fixtures system's `pressed_door`): shut it
+// when it stands open; open it when it is shut and gives way to him (from inside, a door that never bars, or
+// within its building's hours: a house's by the fixtures' hours for a household the plans cannot tell, 6 to
+// 22.30, as the HUD works out no household's window); otherwise barred for the night, with a knock at a public
+// building's door, or locked (a door barred to every press from outside). None without a door in reach or
+// without the player's body.
+std::optional<play::hud::ActionPrompt> door_prompt(const ov_ecs::World& sim, std::uint32_t player,
+                                                   DoorPromptScratch& scratch);
+
 struct HudStepState {
   bubbles::BubbleScratch bubbles;
   std::optional<KeyLabels> labels;
   PlateQuery plates;
   PlateHeights heights;
   std::optional<ov_ecs::WorldId> sim_world;
-  std::optional<ov_sim::systems::items::UseTargetCache> use;
+  std::optional<ov_sim::view::ShownUseCache> use;
   ov_sim::systems::items::UseTarget target;
+  DoorPromptScratch doors;
   std::uint64_t label_builds = 0;  // how often the key labels were made
   figures::FigureHeads heads;      // read from the figures presenter every frame
 };

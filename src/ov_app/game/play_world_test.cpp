@@ -38,6 +38,7 @@
 #include "ov_world/settle.hpp"
 #include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"
+#include "ov_world/testing/sample_town.hpp"
 #include "ov_world/testing/sample_world.hpp"
 #include "ov_world/world_setup.hpp"
 
@@ -329,7 +330,10 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
       const auto* built = game.play_world.get<walls::Walls>(index.chunks.at({i, j}));
       ASSERT_NE(built, nullptr) << "every sample chunk has houses: " << i << ", " << j;
       EXPECT_FALSE(built->meshes->walls.empty());
-      EXPECT_EQ(built->meshes->part_ranges.size(), 3u) << "three of the six insides carry building pieces";
+      std::size_t rooms = 0;
+      for (std::size_t h = 0; h < 4; ++h) rooms += ov_world::testing::town_house_at({i, j}, h) != nullptr ? 1 : 0;
+      EXPECT_EQ(built->meshes->part_ranges.size(), 3u + rooms)
+          << "three of the six insides carry building pieces, and each room of the town's buildings";
       const auto* water = game.play_world.get<water::WaterBuilt>(index.chunks.at({i, j}));
       ASSERT_NE(water, nullptr) << "every sample chunk has its strip of water: " << i << ", " << j;
       EXPECT_NE(water->mesh, nullptr) << i << ", " << j;

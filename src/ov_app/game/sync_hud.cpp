@@ -43,6 +43,7 @@
 #include "ov_sim/options.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/systems/items/use_target_view.hpp"
+#include "ov_sim/view/use_target_shown.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <algorithm>
@@ -271,9 +272,10 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
   gather_plates(frame.plates, step.plates, sim, host.player, step.heights, view);
   if (has_use_records(sim)) {
     if (!step.use) step.use.emplace();
-    ov_sim::systems::items::use_target_view(step.target, sim, host.player, *step.use);
+    ov_sim::view::shown_use_target(step.target, sim, host.player, host.current.people, *step.use);
     frame.prompt = action_prompt(step.target, sim, host.player);
   }
+  if (!frame.prompt) frame.prompt = door_prompt(sim, host.player, step.doors);
   // The touch controls, the chat over them, and a screen over the game hiding them and the prompt.
   const bool touch = device == ov_platform::input::InputDevice::Touch;
   if (touch_layout_in_use(device, game.screens.map.open)) {
@@ -297,10 +299,7 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
   }
   // The online pause banner from the party's pause text: whoever paused, the sentence, and the button for the
   // host, who may resume the world for everyone.
-  hud.pause.paused = hud.paused.shown;
-  if (hud.pause.by != hud.paused.pauser) hud.pause.by = hud.paused.pauser;
-  if (hud.pause.second != hud.paused.sentence) hud.pause.second = hud.paused.sentence;
-  hud.pause.may_resume = hud.paused.shown && hud.paused.not_host == 0;
+  play::hud::pause_from_text(hud.pause, hud.paused);
   frame.curtain = play::hud::curtain_of(hud.caption);
   frame.info_lines = game.settings.show_fps;
   // While the showcase turn runs the HUD shows only how to stop it.

@@ -52,6 +52,13 @@ void pause_centred(HudCtx& ctx, float cx, float top, float line, float size, std
 
 }  // namespace
 
+void pause_from_text(PauseState& pause, const party::PauseText& text) {
+  pause.paused = text.shown;
+  if (pause.by != text.pauser) pause.by = text.pauser;
+  if (pause.second != text.sentence) pause.second = text.sentence;
+  pause.may_resume = text.shown && text.not_host == 0;
+}
+
 PauseBannerLayout pause_banner(const HudCtx& ctx, const PauseState& pause) {
   PauseBannerLayout out;
   if (!pause.paused) return out;

@@ -11,6 +11,7 @@
 // Main thread.
 #pragma once
 
+#include "ov_app/hud/party.hpp"
 #include "ov_app/hud/rows.hpp"
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct PauseState {
   bool paused = false;
   bool may_resume = false;
 };
+
+// The banner's state from the text of another member's pause: shown while that text is, with its name and
+// sentence, and the resume button for the game's host. A text is copied only when it changed.
+void pause_from_text(PauseState& pause, const party::PauseText& text);
 
 // Where the banner and its button lie. kind 2: no banner; 1: with the resume button; 0: without it.
 struct PauseBannerLayout {

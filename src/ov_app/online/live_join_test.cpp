@@ -2,10 +2,17 @@
 // account service opens a game, a second player joins it by its code, each drives a knight the other sees
 // move, the chat goes round, a leaver leaves the roster, and a code no game has or a pass the service never
 // gave is refused.
+#include "ov_app/account/knights.hpp"
+#include "ov_app/account/play.hpp"
+#include "ov_app/account/requests.hpp"
 #include "ov_app/game/flow/commands.hpp"
+#include "ov_app/game/flow/flow.hpp"
 #include "ov_app/game/game_state.hpp"
+#include "ov_app/game/hud_step.hpp"
+#include "ov_app/hud/rows.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/screens/panels.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/game/online_frame.hpp"
 #include "ov_app/play/feed.hpp"
@@ -19,11 +26,14 @@
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_realm/testing/sample_realm.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/clock.hpp"
+#include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
@@ -31,8 +41,11 @@
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/records/item_commands.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/systems/barber.hpp"
 #include "ov_sim/view/people_views.hpp"
+#include "ov_sim/view/use_target_shown.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
@@ -49,7 +62,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -98,6 +113,18 @@ struct StandIn {
     auto world = account::decode_world(*response);
     if (!world) return std::nullopt;
     return std::move(*world);
+  }
+
+  // A knight of the signed-in account made with `looks_code`, as the creator makes one; none when refused.
+  static std::optional<account::KnightRecord> create_knight(const account::Api& api, std::string_view name,
+                                                            std::string_view looks_code) {
+    std::optional<account::WebResult> result = answer(account::create_knight(api, name, looks_code));
+    if (!result) return std::nullopt;
+    auto response = account::take_response(std::move(*result));
+    if (!response) return std::nullopt;
+    auto knight = account::decode_knight(*response);
+    if (!knight) return std::nullopt;
+    return std::move(*knight);
   }
 
   account::Api sign_up(const std::string& email) {
@@ -151,18 +178,28 @@ struct Player {
   party::Party& party() { return game->play_world.resource_mut<party::Party>(); }
   OnlineState* online() { return game->online.state.get(); }
 
-  // The replica, built once the Welcome asked the feed for a new game.
+  // The replica, built once the Welcome asked the feed for a new game: on a plain ground, or as the play feed
+  // builds it over the hosted world's realm, every chunk of it loaded.
   void feed() {
     auto& feed = game->play_world.resource_mut<play::feed::FeedState>();
     if (feed.built || feed.member_id == 0) return;
-    ov_sim::Simulation replica = ov_sim::net::replica::build_schedule({.seed = 11, .options = feed.options}, feed.member_id);
-    ov_sim::ground::insert_ground(replica.world, ov_sim::PlainWorld{});
-    play::sim_host::SimHost host = play::sim_host::host_around(std::move(replica), feed.member_id);
-    host.catch_up.emplace();
-    sim() = std::move(host);
+    if (world) {
+      play::sim_host::SimHost host = play::feed::feed_online_game(world->realm, feed.options, feed.member_id);
+      for (const auto& chunk : world->chunks) ov_sim::add_chunk(host.sim.world, chunk);
+      sim() = std::move(host);
+    } else {
+      ov_sim::Simulation replica =
+          ov_sim::net::replica::build_schedule({.seed = 11, .options = feed.options}, feed.member_id);
+      ov_sim::ground::insert_ground(replica.world, ov_sim::PlainWorld{});
+      play::sim_host::SimHost host = play::sim_host::host_around(std::move(replica), feed.member_id);
+      host.catch_up.emplace();
+      sim() = std::move(host);
+    }
     feed.built = true;
     feed.new_game = false;
   }
+  // The hosted world the replica is fed with; none: a plain ground.
+  std::optional<ov_app::testing::HostWorld> world;
 
   // One frame of 1/30 s, with the input the knight is driven by.
   void frame(const ov_sim::resources::PlayerInput& input) {
@@ -373,6 +410,215 @@ TEST(LiveHost, APlayerInAHostedTownSeesItsTownsfolk) {
     EXPECT_LE(std::hypot(p.x - (*knight)[0], p.z - (*knight)[2]), ov_sim::view::kPeopleSendReach + 5.0) << p.realm_index;
   }
   leave_online(*aude.game);
+}
+
+// Each member of a hosted game plays the knight it chose, looking as the account keeps him: the host dresses
+// every member's knight from the knight its pass names, the first member's (who opened the game) and a
+// joiner's alike, and each member's replica shows its own knight and the other's so. A knight whose code does
+// not read looks as the game shows him anywhere: as his id draws him.
+TEST(LiveHost, EachMemberOfAHostedGamePlaysTheKnightItChoseInTheLooksTheAccountKeeps) {
+  StandIn stand_in;
+  struct Case {
+    const char* email;
+    const char* name;
+    const char* code;
+  };
+  const std::array<Case, 3> cases{{{"aude@example.test", "Aude", "AQEAAgYKAAEHBwQFAQIHBQEWAA"},
+                                   {"bertrand@example.test", "Bertrand", "AQIAAgYBAAEHBg0AAQIHBQEWAA"},
+                                   {"cyd@example.test", "Cyd", "not a code"}}};
+  std::vector<std::unique_ptr<Player>> players;
+  std::vector<ov_rules::looks::Looks> made;  // each knight's looks as the account's client shows them
+  std::string code;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    players.push_back(std::make_unique<Player>(stand_in, c.email));
+    Player& p = *players.back();
+    const std::optional<account::KnightRecord> knight = StandIn::create_knight(p.game->online.api, c.name, c.code);
+    ASSERT_TRUE(knight);
+    made.push_back(account::knight_looks(*knight));
+    if (code.empty()) {
+      start_join(*p.game, knight->id, target::World{.id = "w1", .name = "Home"});
+      ASSERT_TRUE(run_players({&p}, [&] { return p.own_id() != 0; })) << p.game->online.notice.value_or("no welcome");
+      code = p.online()->welcome->game;
+    } else {
+      start_join(*p.game, knight->id, target::Code{code});
+    }
+  }
+  ASSERT_NE(made[0], made[1]);
+  std::vector<Player*> all;
+  for (const auto& p : players) all.push_back(p.get());
+  const auto looks = [](Player& p, std::uint32_t id) { return ov_sim::looks_of(p.sim().sim.world, id); };
+  const auto dressed = [&] {
+    return std::ranges::all_of(all, [&](Player* p) {
+      for (std::size_t k = 0; k < all.size(); ++k) {
+        if (all[k]->own_id() == 0 || looks(*p, all[k]->own_id()) != made[k]) return false;
+      }
+      return true;
+    });
+  };
+  const auto run_all = [&](const std::function<bool()>& done) {
+    const auto start = std::chrono::steady_clock::now();
+    int frames = 0;
+    return ov_platform::testing::eventually([&] {
+      for (Player* p : all) p->frame({});
+      if (done()) return true;
+      frames += 1;
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(frames / 30.0));
+      return false;
+    });
+  };
+  EXPECT_TRUE(run_all(dressed));
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    const std::optional<ov_rules::looks::Looks> own = looks(*all[k], all[k]->own_id());
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(*own, made[k]);
+    if (k < 2) {
+      EXPECT_EQ(ov_rules::looks::looks_code_str(ov_rules::looks::looks_code(*own)), std::string_view(cases[k].code));
+    }
+  }
+  for (Player* p : all) leave_online(*p->game);
+}
+
+// A member plays the hosted town as a game on one machine plays its own: facing a keeper his HUD offers to talk
+// to him, his use key opens the talk under the keeper's name, and the talk's trade reply opens the keeper's
+// shop with its goods and prices, each from the host's answers. The host stands the member's knight before a
+// keeper at work (the test's hand on the host's world); the member's own game runs its play flow with keys.
+TEST(LiveHost, AMemberTalksToAKeeperInTheHostedTownAndTradesAtHisShop) {
+  namespace panels = ui::screens::panels;
+  using ov_platform::input::keys::Key;
+  ov_platform::testing::ScopedJobWorkers workers(2);
+  ov_app::testing::HostWorld town = ov_app::testing::sample_town_host_world();
+  town.version = {};
+  // The host's hand, under its lock: the morning at the first tick, then the member's knight kept 1.2 m before
+  // the first keeper the host has in play out of doors, facing him.
+  struct Stand {
+    std::mutex mutex;
+    std::uint32_t knight = 0;  // guarded by mutex, as the rest
+    bool morning = false;
+    std::optional<std::uint32_t> keeper;
+    double yaw = 0.0;
+  } stand;
+  const auto place = [&](ov_sim::Simulation& sim, std::span<const ov_sim::events::Event>) {
+    std::lock_guard lock(stand.mutex);
+    if (!stand.morning) {
+      stand.morning = true;
+      sim.world.resource_mut<ov_sim::SimClock>().day_phase = 0.15;
+    }
+    const auto* trade = sim.world.get_resource<ov_sim::systems::trade::sites::TradeData>();
+    auto knight = ov_sim::find_entity_mut(sim.world, stand.knight);
+    if (stand.knight == 0 || trade == nullptr || !trade->tables || !knight) return;
+    const auto& persons = sim.world.resource<ov_sim::systems::people::People>().persons;
+    const ov_sim::systems::people::Person* keeper = nullptr;
+    for (const auto& site : trade->tables->sites) {
+      for (const auto& p : persons) {
+        if (p.realm_index == site.keeper && p.gone == 0 && p.held == 0 && p.at_spot == 0 && p.indoors == 0 &&
+            (!stand.keeper || *stand.keeper == p.realm_index)) {
+          keeper = &p;
+        }
+      }
+      if (keeper != nullptr) break;
+    }
+    if (keeper == nullptr) return;
+    stand.keeper = keeper->realm_index;
+    auto* body = knight->get_mut<ov_sim::components::Body>();
+    body->x = keeper->x + 1.2;
+    body->z = keeper->z;
+    if (keeper->ground_y) body->y = *keeper->ground_y;
+    // A heading h faces (−sin h, −cos h).
+    body->heading = std::atan2(body->x - keeper->x, body->z - keeper->z);
+    body->vx = body->vz = 0.0;
+    stand.yaw = body->heading;
+  };
+  StandIn stand_in(town, place);
+  Player aude(stand_in, "aude@example.test");
+  aude.world = town;
+  const std::optional<account::WorldRecord> world =
+      stand_in.create_world(aude.game->online.api, "Town", play::saves::base_world_options());
+  ASSERT_TRUE(world);
+  start_join(*aude.game, "knight-a", target::World{.id = world->id, .name = world->name});
+  ASSERT_TRUE(run_players({&aude}, [&] { return aude.own_id() != 0 && aude.sim().catch_up.has_value(); }))
+      << aude.game->online.notice.value_or("no welcome");
+  {
+    std::lock_guard lock(stand.mutex);
+    stand.knight = aude.own_id();
+  }
+  // From here the member's game runs its play flow over the replica, looking where the host turned him.
+  GameState& game = *aude.game;
+  game.play.mode = play::AppMode::Play;
+  game.loading.flags.loading_shown = false;
+  game.input.grabbed = true;
+  const auto frame = [&](std::vector<Key> down) {
+    join_game(game, 1.0 / 30.0);
+    ASSERT_NE(game.online.state, nullptr) << game.online.notice.value_or("");
+    {
+      std::lock_guard lock(stand.mutex);
+      game.play.look_yaw = stand.yaw;
+    }
+    game.input.keys_pressed.clear();
+    for (const Key k : down) game.input.keys_pressed.push_back(ov_platform::input::keys::code(k));
+    game.input.keys_held = game.input.keys_pressed;
+    play::flow::run(game, 1.0 / 30.0, &game.input, 1280.0f, 720.0f);
+  };
+  const auto keeper = [&] {
+    std::lock_guard lock(stand.mutex);
+    return stand.keeper;
+  };
+  ov_sim::view::ShownUseCache cache;
+  ov_sim::systems::items::UseTarget target;
+  const auto prompt = [&]() -> std::optional<play::hud::ActionPrompt> {
+    ov_sim::view::shown_use_target(target, aude.sim().sim.world, aude.own_id(), aude.sim().current.people, cache);
+    return ov_app::game::action_prompt(target, aude.sim().sim.world, aude.own_id());
+  };
+  const auto run_until = [&](const std::function<bool()>& done, std::vector<Key> down = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    int frames = 0;
+    return ov_platform::testing::eventually([&] {
+      frame(frames == 0 ? down : std::vector<Key>{});
+      if (done()) return true;
+      frames += 1;
+      std::this_thread::sleep_until(start + std::chrono::duration<double>(frames / 30.0));
+      return false;
+    }, std::chrono::seconds(120));
+  };
+
+  // The replica holds the realm's trade: the keeper the host stood the knight before is someone to talk to.
+  ASSERT_TRUE(run_until([&] {
+    const std::optional<play::hud::ActionPrompt> shown = prompt();
+    return keeper() && shown && shown->kind == play::hud::ActionPrompt::Kind::TalkTo;
+  })) << "no prompt to talk; the keeper " << (keeper() ? std::to_string(*keeper()) : "not in play");
+  const ov_realm::Realm& realm = *town.realm;
+  const std::uint32_t who = *keeper();
+  EXPECT_EQ(prompt()->name, realm.text(realm.persons[who].name));
+  EXPECT_EQ(target.kind, ov_sim::systems::items::UseKind::Keeper);
+  EXPECT_EQ(target.id, who);
+
+  // The use key: the host opens the talk, and the member's panel shows it under the keeper's name.
+  const panels::PanelState& shown = game.play.hud.panels;
+  ASSERT_TRUE(run_until([&] { return shown.top() == panels::kTalk && shown.talking == 1; }, {Key::KeyE}))
+      << "no talk opened";
+  EXPECT_EQ(shown.partner, who);
+  EXPECT_TRUE(shown.title.starts_with(realm.text(realm.persons[who].name))) << shown.title;
+  // The talk holds while the host's talk goes on, as a talk face to face does.
+  for (int i = 0; i < 10; ++i) frame({});
+  ASSERT_EQ(shown.top(), panels::kTalk) << "the talk closed by itself";
+
+  // The talk's trade reply: the host opens the keeper's shop, and the member's panel shows his goods.
+  std::optional<std::size_t> trade;
+  for (std::size_t i = 0; i < shown.model.rows.size(); ++i) {
+    const panels::PanelCommand& c = shown.model.rows[i].command;
+    if (c.kind == panels::CommandKind::Ask && c.a == 0) trade = i;
+  }
+  ASSERT_TRUE(trade.has_value()) << "the keeper offers to trade";
+  ASSERT_LT(*trade, 9u);
+  ASSERT_TRUE(run_until([&] { return shown.top() == panels::kShop && shown.shop.has_value(); },
+                        {static_cast<Key>(static_cast<std::uint8_t>(Key::Digit1) + *trade)}))
+      << "no shop opened";
+  EXPECT_EQ(shown.shop->keeper, who);
+  EXPECT_FALSE(shown.shop->title.empty());
+  EXPECT_FALSE(shown.shop->goods.empty()) << "the shop has goods";
+  EXPECT_TRUE(std::ranges::all_of(shown.shop->goods, [](const ov_sim::view::ShopGoods& g) { return g.price > 0; }));
+  leave_online(game);
 }
 
 // A command issued by a screen goes to the host as an `Act`: the host applies it to the sender's knight, and the

@@ -104,6 +104,10 @@ std::optional<FeltEvent> felt_event(const ov_sim::events::Event& event) {
   if (const auto* e = event.get<ov_sim::systems::acts::PlayerWoke>()) {
     return FeltEvent{.kind = 103, .first = e->player, .heading = e->heading};
   }
+  // A fallen knight who gave up his pack rises where he wakes: the same wake for the view as a sleeper's.
+  if (const auto* e = event.get<ov_sim::systems::acts::WokeUp>()) {
+    return FeltEvent{.kind = 48, .first = e->player, .heading = e->heading};
+  }
   return std::nullopt;
 }
 
@@ -173,6 +177,7 @@ void feel_event(const FeltEvent& e, std::uint32_t player, RumbleRequest& rumble,
       reset_shake(s);
       if (e.kind == 55) look_pitch = 0.0;
       return;
+    case 48:
     case 103:
       if (!first) return;
       reset_shake(s);

@@ -60,7 +60,7 @@ struct FeltEvent {
   double amount_b = 0.0;     // a second number (kind 29's)
   bool flag = false;
   std::uint8_t flag_byte = 0;  // kind 35's
-  double heading = 0.0;        // kind 103's
+  double heading = 0.0;        // kinds 48's and 103's
 };
 
 // The felt form of a simulation event, for the kinds the camera reacts to.

@@ -3,6 +3,7 @@
 #include "ov_app/present/figures/bubbles_sight.hpp"
 #include "ov_base/math.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
+#include "ov_sim/records/act_events.hpp"
 #include "ov_sim/testing/solid_plain.hpp"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,25 @@ TEST(FeelEvent, ShakeStaysAtMostOneAFallStartsOnceAndWakingTurnsTheView) {
   EXPECT_EQ(f.shake.death_fall, -1.0);
   EXPECT_EQ(f.yaw, 1.25);
   EXPECT_EQ(f.pitch, 0.0);
+}
+
+// A fallen knight who gave up his pack wakes elsewhere: his fall's view ends there as a sleeper's does, turned
+// to the heading he wakes with and level, so that he does not go about with the fallen eye.
+TEST(FeelEvent, AFallenKnightWakingElsewhereEndsTheFallAndTurnsTheView) {
+  const std::optional<FeltEvent> felt = felt_event(
+      ov_sim::events::Event(ov_sim::systems::acts::WokeUp{.place = "the shrine", .heading = -2.5, .player = kMe}));
+  ASSERT_TRUE(felt.has_value());
+  Felt f;
+  f.feel({.kind = 31, .first = kMe});
+  f.shake.death_fall = 3.0;
+  f.feel(*felt);
+  EXPECT_EQ(f.shake.death_fall, -1.0);
+  EXPECT_EQ(f.yaw, -2.5);
+  EXPECT_EQ(f.pitch, 0.0);
+  Felt other;
+  other.feel({.kind = 31, .first = kMe});
+  other.feel(*felt_event(ov_sim::events::Event(ov_sim::systems::acts::WokeUp{.player = kMe + 1})));
+  EXPECT_EQ(other.shake.death_fall, 0.0) << "someone else woke";
 }
 
 // The back-in-the-fight event, as the game service sends it, is felt like a revival: every shake is gone and

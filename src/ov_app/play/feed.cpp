@@ -9,6 +9,7 @@
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/realm_world.hpp"
+#include "ov_sim/replica.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
 
@@ -24,10 +25,12 @@ namespace {
 
 using ov_world::ChunkCoord;
 
-// The realm's ground and map, installed into a simulation built over it.
+// The realm's ground and map, installed into a simulation built over it; a replica, which runs no trade
+// system, gets the realm's trade tables at once.
 void install_realm_parts(ov_ecs::World& world, const std::shared_ptr<const ov_realm::Realm>& realm) {
   ov_sim::install_interiors_world(world, realm);
   ov_sim::install_realm(world, realm);
+  if (ov_sim::replica::get_replica(world) != nullptr) ov_sim::net::replica::install_replica_trade_data(world);
 }
 
 void take_reply(FeedState& state, ov_platform::assets::AssetReply& reply) {
@@ -161,11 +164,19 @@ std::string hash_text(std::span<const std::uint8_t> bytes) {
 }
 
 sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options) {
-  ov_sim::Simulation sim = ov_sim::new_simulation({.seed = realm->header.seed, .options = options});
-  install_realm_parts(sim.world, realm);
+  return feed_local_game_in(realm, ov_sim::new_simulation({.seed = realm->header.seed, .options = options}));
+}
+
+sim_host::SimHost feed_local_game_in(std::shared_ptr<const ov_realm::Realm> realm, ov_sim::Simulation sim,
+                                     bool ground_kept) {
+  if (ground_kept) {
+    ov_sim::install_realm(sim.world, realm);
+  } else {
+    install_realm_parts(sim.world, realm);
+  }
   const ov_realm::StartPose& start = realm->header.player_start;
   const std::uint32_t knight = ov_sim::spawn_player(sim.world, start.x, 0.0, start.z, start.heading);
-  if (options.horses) {
+  if (sim.world.resource<ov_sim::WorldOptions>().horses) {
     const ov_realm::StartPose& at = realm->header.horse_start;
     ov_sim::give_horse(sim.world, ov_sim::spawn_horse(sim.world, at.x, at.z, at.heading), knight);
   }

@@ -48,6 +48,11 @@ std::string hash_text(std::span<const std::uint8_t> bytes);
 // horse point owned by the knight (a horse that cannot be found stops the program with "a horse"). The host
 // settles: the feed sets both onto the ground once it is loaded.
 sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options);
+// The same in `sim`, a simulation as `ov_sim::new_simulation` builds one with the realm's seed and the game's
+// options; with `ground_kept` one of an earlier game over the same realm, restarted with its ground kept (the
+// game host's fuzz target's), whose ground holds the realm's interiors already.
+sim_host::SimHost feed_local_game_in(std::shared_ptr<const ov_realm::Realm> realm, ov_sim::Simulation sim,
+                                     bool ground_kept = false);
 
 // The replica of an online game over `realm` for the member `member_id`, as the host's Welcome gave it: built
 // with the realm's seed and `options` (the Welcome's), its ground and map from the realm, with the play-out

@@ -19,6 +19,8 @@
 #include <deque>
 #include <exception>
 #include <iterator>
+#include <limits>
+#include <map>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -381,6 +383,77 @@ constexpr int kFreeFailures = 5;
 constexpr std::chrono::seconds kLongestWait{300};
 constexpr std::size_t kMaxFailing = 4096;  // addresses tracked at once, the one whose wait ends first forgotten
 
+// A knight's place on the waves board: the highest wave it cleared in a ranked run, and that run's party.
+struct WavesBest {
+  std::uint32_t wave = 0;
+  std::uint32_t party = 0;
+};
+// The rows of a board's top, and how many ranks on either side of the asker's knight its own rows reach.
+constexpr std::size_t kBoardTop = 100;
+constexpr std::size_t kBoardAround = 2;
+
+// `text` with its percent escapes read, as the client's `encode_component` writes a query value; none when an
+// escape is cut off or not hexadecimal.
+std::optional<std::string> percent_decoded(std::string_view text) {
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int high = digit(text[i + 1]);
+    const int low = digit(text[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return out;
+}
+
+// The value of `key` in a query ("period=all&knight=k"), percent-decoded; empty when absent or unreadable.
+std::string query_value(std::string_view query, std::string_view key) {
+  for (std::string_view rest = query; !rest.empty();) {
+    const std::string_view pair = rest.substr(0, rest.find('&'));
+    rest = pair.size() < rest.size() ? rest.substr(pair.size() + 1) : std::string_view();
+    if (pair.size() > key.size() && pair.starts_with(key) && pair[key.size()] == '=') {
+      return percent_decoded(pair.substr(key.size() + 1)).value_or("");
+    }
+  }
+  return "";
+}
+
+// Unix seconds as the service writes its times: "2026-03-05T10:15:00Z".
+std::string time_text(std::int64_t seconds) {
+  const std::chrono::sys_seconds at{std::chrono::seconds(seconds)};
+  const std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(at);
+  const std::chrono::year_month_day date{day};
+  const std::chrono::hh_mm_ss time{at - day};
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), time.hours().count(),
+                     time.minutes().count(), time.seconds().count());
+}
+
+// The number a made id ends with ("knight-12": 12): the service's ids count up, so it orders the knights by
+// when they were made.
+std::uint64_t made_order(std::string_view id) {
+  const std::size_t dash = id.rfind('-');
+  const std::string_view digits = dash == std::string_view::npos ? id : id.substr(dash + 1);
+  std::uint64_t value = 0;
+  if (digits.empty() || digits.size() > 18) return std::numeric_limits<std::uint64_t>::max();
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::numeric_limits<std::uint64_t>::max();
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
 struct Script {
   std::string path;
   HttpReply reply;
@@ -454,6 +527,10 @@ struct AccountService::Store {
   std::atomic<std::uint64_t> hashes{0};              // password hashes taken, outside the lock
   int rounds = 1;             // of the password hash of new accounts
   std::uint64_t next_id = 1;
+  // The waves board: by knight id, the knight's best ranked run; and the runs of the accounts' knights
+  // recorded, ranked or not.
+  std::map<std::string, stored::WavesBest> waves_best;
+  std::uint64_t runs_recorded = 0;
 
   std::string fresh(std::string_view prefix) { return fmt::format("{}{}", prefix, next_id++); }
 
@@ -652,6 +729,8 @@ struct AccountService::Store {
       std::erase_if(tokens, [&](const auto& entry) { return entry.second.account == id; });
       return HttpReply::with("").with_status(204);
     }
+    // The boards are for anyone: signed in, the answer also holds the asker's own part.
+    if (method == "GET" && path.starts_with("/boards/")) return serve_board(request, path.substr(8));
     StoredAccount* account = by_token(request);
     if (account == nullptr) return json_reply(401, {{"error", "unauthenticated"}});
     const bool password_given = password_matches(*account, text("password"), hashed);
@@ -817,10 +896,6 @@ struct AccountService::Store {
       }
       return json_reply(200, found->second);
     }
-    if (method == "GET" && path.starts_with("/boards/")) {
-      return json_reply(200, {{"board", std::string(path.substr(8))}, {"period", "all"}, {"top", Json::array()},
-                              {"computedAt", nullptr}, {"mine", nullptr}});
-    }
     if (method == "POST" && path == "/pass") return issue_pass(*account, body, stored::user_key(request));
     return json_reply(404, {{"error", "not_found"}});
   }
@@ -870,6 +945,136 @@ struct AccountService::Store {
     return sent;
   }
 
+  // One ranked knight of the waves board: its record in its account's list (valid while the lock is held), its
+  // best wave and when it was made.
+  struct Ranked {
+    const Json* knight = nullptr;
+    std::uint32_t wave = 0;
+    std::uint64_t made = 0;
+  };
+
+  // The knights of the waves board in rank order: the higher wave first, of two equal the knight made first.
+  // A knight without a ranked run, and every knight of an account that left the boards, is not on it.
+  std::vector<Ranked> waves_ranking() const {
+    std::vector<Ranked> out;
+    for (const StoredAccount& account : accounts) {
+      if (account.boards_opt_out) continue;
+      for (const Json& knight : account.knights) {
+        if (!knight.contains("id") || !knight.at("id").is_string()) continue;
+        const auto found = waves_best.find(knight.at("id").get<std::string>());
+        if (found == waves_best.end() || found->second.wave == 0) continue;
+        out.push_back({&knight, found->second.wave, stored::made_order(found->first)});
+      }
+    }
+    std::ranges::stable_sort(out, [](const Ranked& a, const Ranked& b) {
+      return a.wave != b.wave ? a.wave > b.wave : a.made < b.made;
+    });
+    return out;
+  }
+
+  // A row of a board's answer.
+  static Json board_row(const Ranked& ranked, std::size_t rank) {
+    const Json& k = *ranked.knight;
+    const auto text = [&](const char* key) {
+      return k.contains(key) && k.at(key).is_string() ? k.at(key).get<std::string>() : std::string();
+    };
+    const Json* looks = k.contains("looks") && k.at("looks").is_object() ? &k.at("looks") : nullptr;
+    const bool coded = looks != nullptr && looks->contains("code") && looks->at("code").is_string() &&
+                       !looks->at("code").get<std::string>().empty();
+    const std::int64_t level =
+        k.contains("level") && k.at("level").is_number_integer() ? std::max<std::int64_t>(k.at("level").get<std::int64_t>(), 0) : 0;
+    return {{"knightId", text("id")}, {"name", text("name")}, {"title", text("title")},
+            {"looks", {{"code", coded ? looks->at("code") : Json(nullptr)}}}, {"value", ranked.wave},
+            {"rank", rank}, {"level", level}};
+  }
+
+  // The asker's own part of the waves board: about the knight asked for when it is one of the account's, else
+  // about the account's best-ranked knight; its rows are the ranks around that knight, none while it is not
+  // ranked. Null when the account asks for no knight of its own and has none ranked.
+  static Json own_part(const StoredAccount& asker, const std::string& asked, const std::vector<Ranked>& ranked) {
+    const auto theirs = [&](const Json& id) {
+      return std::ranges::any_of(asker.knights, [&](const Json& k) { return k.contains("id") && k.at("id") == id; });
+    };
+    std::string about = !asked.empty() && theirs(Json(asked)) ? asked : std::string();
+    std::optional<std::size_t> at;
+    for (std::size_t i = 0; i < ranked.size() && !at; ++i) {
+      const Json& id = ranked[i].knight->at("id");
+      if (about.empty() ? theirs(id) : id == about) {
+        at = i;
+        about = id.get<std::string>();
+      }
+    }
+    if (about.empty()) return nullptr;
+    Json rows = Json::array();
+    if (at) {
+      const std::size_t from = *at > stored::kBoardAround ? *at - stored::kBoardAround : 0;
+      for (std::size_t i = from; i < ranked.size() && i <= *at + stored::kBoardAround; ++i) {
+        rows.push_back(board_row(ranked[i], i + 1));
+      }
+    }
+    return {{"knightId", about}, {"rows", rows}};
+  }
+
+  // A board's answer, for anyone; a signed-in account on the boards also gets its own part ("&knight=" names
+  // the knight it is about). Only the waves board ranks anyone: the stand-in's knights stay at level 0, which
+  // the level board leaves out. The service counts its boards as it answers, so each answer is worked out now.
+  HttpReply serve_board(const HttpExchange& request, std::string_view board) {
+    const std::string_view target = request.target;
+    const std::size_t mark = target.find('?');
+    const std::string knight = mark == std::string_view::npos ? "" : stored::query_value(target.substr(mark + 1), "knight");
+    const StoredAccount* asker = by_token(request);
+    Json top = Json::array();
+    Json mine = nullptr;
+    if (board == "waves") {
+      const std::vector<Ranked> ranked = waves_ranking();
+      for (std::size_t i = 0; i < ranked.size() && i < stored::kBoardTop; ++i) top.push_back(board_row(ranked[i], i + 1));
+      if (asker != nullptr && !asker->boards_opt_out) mine = own_part(*asker, knight, ranked);
+    }
+    return json_reply(200, {{"board", std::string(board)}, {"period", "all"}, {"top", top},
+                            {"computedAt", stored::time_text(clock())}, {"mine", mine}});
+  }
+
+  // A finished Waves run of a knight of `run.account`'s, told by a game host (under mutex).
+  void record_run(const FinishedRun& run) {
+    const auto account = std::ranges::find(accounts, run.account, &StoredAccount::id);
+    if (account == accounts.end()) return;
+    const auto knight = std::ranges::find_if(account->knights, [&](const Json& k) {
+      return k.contains("name") && k.at("name") == run.knight && k.contains("id") && k.at("id").is_string();
+    });
+    if (knight == account->knights.end()) return;
+    ++runs_recorded;
+    if (!run.standard_rules || !run.from_first_wave || run.wave == 0) return;
+    const std::string id = knight->at("id").get<std::string>();
+    if (!waves_best.contains(id)) {
+      // The best runs of knights since deleted leave with them: the board stays as bounded as the knights.
+      std::erase_if(waves_best, [&](const auto& entry) {
+        return std::ranges::none_of(accounts, [&](const StoredAccount& a) {
+          return std::ranges::any_of(a.knights, [&](const Json& k) { return k.contains("id") && k.at("id") == entry.first; });
+        });
+      });
+    }
+    stored::WavesBest& best = waves_best[id];
+    if (run.wave <= best.wave) return;
+    best = {run.wave, run.party};
+    ++changes;
+  }
+
+  // The pass's knight: the account's knight of `knight_id`, his name and his looks code as the account keeps
+  // them; "Knight" with no looks for an id the account has no knight of.
+  static void name_knight(IssuedPass& issued, const StoredAccount& account, const std::string& knight_id) {
+    issued.knight = "Knight";
+    for (const Json& knight : account.knights) {
+      const bool named = knight.contains("name") && knight["name"].is_string();
+      if (!knight.contains("id") || knight["id"] != knight_id || !named) continue;
+      issued.knight = knight["name"].get<std::string>();
+      issued.knight_id = knight_id;
+      const Json* looks = knight.contains("looks") ? &knight["looks"] : nullptr;
+      if (looks != nullptr && looks->is_object() && looks->contains("code") && (*looks)["code"].is_string()) {
+        issued.looks = (*looks)["code"].get<std::string>();
+      }
+    }
+  }
+
   // A pass for one join, asked by local user `user`: random, so that no one guesses another's, kept until a
   // game host takes it or its life is over. The user's and the account's oldest make room for their newest;
   // past the total the asker is refused, and no one else's pass is dropped.
@@ -889,13 +1094,7 @@ struct AccountService::Store {
     }
     issued.world_id = field(target, "worldId");
     issued.code = field(target, "code");
-    const std::string knight_id = field(&body, "knightId");
-    issued.knight = "Knight";
-    for (const Json& knight : account.knights) {
-      if (knight.contains("id") && knight["id"] == knight_id && knight.contains("name") && knight["name"].is_string()) {
-        issued.knight = knight["name"].get<std::string>();
-      }
-    }
+    name_knight(issued, account, field(&body, "knightId"));
     for (const Json& world : account.worlds) {
       if (world.contains("id") && world["id"] == issued.world_id && world.contains("name") && world["name"].is_string()) {
         issued.world_name = world["name"].get<std::string>();
@@ -1244,6 +1443,16 @@ void AccountService::add_game(std::string code, std::string game_json) {
 
 std::vector<HttpExchange> AccountService::exchanges() const { return server_->exchanges(); }
 
+void AccountService::record_run(const FinishedRun& run) {
+  std::lock_guard lock(store_->mutex);
+  store_->record_run(run);
+}
+
+std::uint64_t AccountService::recorded_runs() const {
+  std::lock_guard lock(store_->mutex);
+  return store_->runs_recorded;
+}
+
 std::string AccountService::account_id(const std::string& email) const {
   std::lock_guard lock(store_->mutex);
   const StoredAccount* account = store_->account_by_email(email);
@@ -1267,6 +1476,26 @@ std::uint64_t AccountService::changes() const {
 
 std::uint64_t AccountService::password_hashes() const { return store_->hashes; }
 
+namespace {
+
+// The waves board's best runs as the saved state holds them: by knight id, the wave and the party (under the
+// store's mutex).
+Json saved_board(const AccountService::Store& store) {
+  Json board = Json::object();
+  for (const auto& [knight, best] : store.waves_best) board[knight] = {{"wave", best.wave}, {"party", best.party}};
+  return board;
+}
+
+bool restore_board(const Json& board, AccountService::Store& store) {
+  if (!board.is_object()) return false;
+  for (const auto& [knight, best] : board.items()) {
+    store.waves_best[knight] = {best.at("wave").get<std::uint32_t>(), best.at("party").get<std::uint32_t>()};
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string AccountService::saved_state() const {
   std::lock_guard lock(store_->mutex);
   Json accounts = Json::array();
@@ -1284,8 +1513,9 @@ std::string AccountService::saved_state() const {
   for (const auto& [hash, session] : store_->tokens) {
     if (session.expires > now) sessions[hash] = {{"account", session.account}, {"expires", session.expires}};
   }
-  return Json{{"nextId", store_->next_id}, {"accounts", accounts}, {"members", members}, {"sessions", sessions}}
-      .dump(1);
+  Json saved{{"nextId", store_->next_id}, {"accounts", accounts}, {"members", members}, {"sessions", sessions}};
+  saved["wavesBoard"] = saved_board(*store_);
+  return saved.dump(1);
 }
 
 bool AccountService::restore_state(std::string_view text) {
@@ -1332,10 +1562,13 @@ bool AccountService::restore_state(std::string_view text) {
         store->tokens[hash] = {session.at("account").get<std::string>(), session.at("expires").get<std::int64_t>(), 0};
       }
     }
+    // A state of an older service kept no board.
+    if (state.contains("wavesBoard") && !restore_board(state.at("wavesBoard"), *store)) return false;
   } catch (const Json::exception&) {
     return false;
   }
   std::lock_guard lock(store_->mutex);
+  store_->waves_best = std::move(store->waves_best);
   store_->next_id = store->next_id;
   store_->accounts = std::move(store->accounts);
   store_->members = std::move(store->members);

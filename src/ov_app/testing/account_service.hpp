@@ -1,7 +1,7 @@
 // This file defines `AccountService`, a stand-in for the account service and the game service's web API for
 // the account client's tests: HTTPS on a loopback address (`TestServer` with a `TestCa` leaf), with accounts,
 // up to 5 knights and 3 worlds per account, world members, a leaderboard, passes and the public games of
-// "/engine/api/sessions" kept in memory.
+// "/engine/api/sessions" kept in memory. The waves board ranks the runs game hosts report (`record_run`).
 //
 //   ov_platform::testing::TestCa ca;
 //   AccountService service(ca);
@@ -130,10 +130,14 @@ class AccountService {
 
   // What a pass was asked for: the account, the knight's name ("Knight" for a knight the account does not
   // have), the target's kind ("world", "waves" or "code"), the world's id and name, the code, and the rules
-  // the world was made with (none for a world the account does not have, or whose rules do not read).
+  // the world was made with (none for a world the account does not have, or whose rules do not read). The
+  // knight's id and looks code are the account's record of him, empty for a knight it does not have: the game
+  // host dresses the member's knight in them.
   struct IssuedPass {
     std::string account;
     std::string knight;
+    std::string knight_id;
+    std::string looks;
     std::string kind;
     std::string world_id;
     std::string world_name;
@@ -146,6 +150,27 @@ class AccountService {
   // A pass of the form "account/kind/code" read as the record it stands for (the knight "Knight"), for a game
   // host a test runs without the service; none for a text of another form.
   static std::optional<IssuedPass> plain_pass(std::string_view pass);
+  // A Waves run that a game host saw end for one member: the run won or lost, an attempt lost and started
+  // again, or the member leaving it (or the game ending) while it ran. The account and the knight's name its
+  // pass gave, the highest wave the party cleared in it, the most members the game held while it ran, whether
+  // the game's rules were a difficulty's own (`ui::screens::front_end::standard_waves_options`) and whether the
+  // member was in the game when the run's first wave began.
+  struct FinishedRun {
+    std::string account;
+    std::string knight;
+    std::uint32_t wave = 0;
+    std::uint32_t party = 0;
+    bool standard_rules = false;
+    bool from_first_wave = false;
+  };
+  // Records a finished run of one of the account's knights (a knight the account does not have: nothing). The
+  // waves board ("/boards/waves") ranks each knight by the highest wave it cleared in a run on standard rules
+  // that it was in from the first wave, at any party size, ties to the knight made first, and leaves out the
+  // knights of accounts that left the boards.
+  void record_run(const FinishedRun& run);
+  // The runs recorded so far, ranked or not.
+  std::uint64_t recorded_runs() const;
+
   // The last requests read (`TestServer::kKeptExchanges`), none without `Settings::keep_exchanges`.
   std::vector<ov_platform::testing::HttpExchange> exchanges() const;
   // The token of the last reset link sent ("reset-" and 48 random hex digits, good for one reset of the

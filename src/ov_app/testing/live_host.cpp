@@ -4,6 +4,7 @@
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
+#include "ov_app/screens/front_end/waves.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
@@ -11,9 +12,12 @@
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_net/testing/server_encoder.hpp"
+#include "ov_rules/looks.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
@@ -30,6 +34,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <limits>
 #include <map>
@@ -209,6 +214,16 @@ struct LiveHost::Shared {
     std::uint32_t connection = 0;  // raised by each Hello that takes the seat; an older link's end is ignored
     Clock::time_point left_at{};
   };
+  // A Waves game's run as the waves board counts it: one attempt, from its first wave to its end (won, lost,
+  // or lost and begun again), the highest wave the party cleared in it and who took part.
+  struct WavesRun {
+    std::uint32_t restarts = 0;  // the attempt's `Run::restarts`
+    bool begun = false;          // its first wave has begun
+    bool over = false;           // the run ended for good: no attempt follows
+    std::uint32_t cleared = 0;   // the highest wave cleared
+    std::uint32_t party = 0;     // the most members seated while it ran
+    std::map<std::uint32_t, bool> members;  // by member id, those who took part: whether there from its first wave
+  };
   struct Game {
     std::string code;
     std::string name;
@@ -222,6 +237,18 @@ struct LiveHost::Shared {
     Clock::time_point played_at = Clock::now();  // a member's latest Input, or a tick with a pause wish held
     bool played = false;      // a member has sent an Input: none is loading the game's first world any more
     std::uint32_t holder = 0;  // the member whose pause holds the world still, 0 while it moves
+    WavesRun run;              // a Waves game's run under way
+    // What the members' Acts raised since the last tick (a talk's answer, a shop's refusal): the next tick's
+    // snapshots carry them with its own.
+    std::vector<ov_sim::events::Event> act_events;
+    // Takes the simulation back once the game is over (the host's `ended_simulation`).
+    std::function<void(const HostWorld*, ov_sim::Simulation)> ended;
+    Game() = default;
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+    ~Game() {
+      if (ended) ended(world ? &*world : nullptr, std::move(sim));
+    }
   };
 
   Options options;
@@ -233,6 +260,12 @@ struct LiveHost::Shared {
 
   static bool is_latest(const std::vector<std::uint8_t>& frame) {
     return !frame.empty() && frame[0] == static_cast<std::uint8_t>(Lane::Latest);
+  }
+  // A frame of a snapshot part: its lane byte, then the message's tag. The other frames of the latest lane (a
+  // teammate's voice) are not made stale by a newer snapshot.
+  static bool is_snapshot_part(const std::vector<std::uint8_t>& frame) {
+    static const auto tag = static_cast<std::uint8_t>(codec::ServerMessage(codec::host::SnapshotPart{}).index());
+    return frame.size() >= 2 && is_latest(frame) && frame[1] == tag;
   }
 
   static void push(Member& member, std::vector<std::uint8_t> frame) {
@@ -314,6 +347,7 @@ struct LiveHost::Shared {
           push(*m, framed(Lane::Reliable, codec::host::AwayTooLong{}));
           m->away = true;
         }
+        end_waves_run(game);
         if (options.unlisted) options.unlisted(game.code);
         it = games.erase(it);
         ended = true;
@@ -322,7 +356,10 @@ struct LiveHost::Shared {
       const std::size_t before = game.members.size();
       std::erase_if(game.members, [&](const std::shared_ptr<Member>& m) {
         const bool gone = !m->connected && now - m->left_at > kSeatKept;
-        if (gone) ov_sim::despawn_id(game.sim.world, m->id);
+        if (gone) {
+          leave_waves_run(game, *m);
+          ov_sim::despawn_id(game.sim.world, m->id);
+        }
         return gone;
       });
       if (game.members.empty()) {
@@ -352,8 +389,9 @@ struct LiveHost::Shared {
       if (options.before_step) options.before_step(game.sim, inputs);
       const ov_sim::StepOutput out = ov_sim::step(game.sim, inputs);
       // The snapshots carry the events of the ticks after each member's base.
-      ov_sim::testing::keep_host_events(game.sim.world).record(static_cast<std::uint32_t>(out.tick), out.events);
+      record_events(game, static_cast<std::uint32_t>(out.tick), out.events);
       if (options.after_step) options.after_step(game.sim, out.events);
+      follow_waves_run(game, out.events);
       for (auto& m : game.members) {
         if (m->connected) send_snapshot(game, *m);
       }
@@ -361,6 +399,51 @@ struct LiveHost::Shared {
     }
     // A game's world is many small blocks: without this the process keeps its peak long after the games end.
     if (ended) malloc_trim(0);
+  }
+
+  // Follows a Waves game's run after a tick: its first wave's beginning (who is there for it), the waves the
+  // party cleared and who joined meanwhile; and when the run is won or lost for good, or a lost attempt begins
+  // again, tells each member's finished run.
+  void follow_waves_run(Game& game, std::span<const ov_sim::events::Event> events) const {
+    const ov_sim::run::Run* run = game.sim.world.get_resource<ov_sim::run::Run>();
+    WavesRun& r = game.run;
+    if (!game.waves || run == nullptr || r.over) return;
+    for (const ov_sim::events::Event& e : events) {
+      if (e.get<ov_sim::systems::foes::waves::WaveStarted>() != nullptr && !r.begun) {
+        r.begun = true;
+        for (const auto& m : game.members) r.members[m->id] = true;
+      }
+      if (const auto* cleared = e.get<ov_sim::systems::foes::waves::WaveCleared>()) r.cleared = std::max(r.cleared, cleared->wave);
+    }
+    if (r.begun) {
+      r.party = std::max(r.party, static_cast<std::uint32_t>(game.members.size()));
+      for (const auto& m : game.members) r.members.try_emplace(m->id, false);  // came after its first wave
+    }
+    const bool ended = run->outcome.has_value();
+    if (!ended && run->restarts == r.restarts) return;
+    end_waves_run(game);
+    r = WavesRun{.restarts = run->restarts, .begun = false, .over = ended, .cleared = 0, .party = 0, .members = {}};
+  }
+
+  // Tells the finished run of every member who took part in the run under way (the run ended, or the game).
+  void end_waves_run(Game& game) const {
+    for (const auto& m : game.members) leave_waves_run(game, *m);
+  }
+
+  // Tells `m`'s finished run when it took part in the run under way, once: its seat goes, or the run ended.
+  void leave_waves_run(Game& game, const Member& m) const {
+    WavesRun& r = game.run;
+    const auto found = r.members.find(m.id);
+    if (!r.begun || found == r.members.end()) return;
+    const bool from_first = found->second;
+    r.members.erase(found);
+    if (!options.finished_run) return;
+    options.finished_run({.account = m.account,
+                          .knight = m.name,
+                          .wave = r.cleared,
+                          .party = r.party,
+                          .standard_rules = ui::screens::front_end::standard_waves_options(online::game::world_options(game.rules)),
+                          .from_first_wave = from_first});
   }
 
   std::chrono::milliseconds first_play_time() const {
@@ -379,8 +462,9 @@ struct LiveHost::Shared {
         ov_net::testing::split_into_parts(bytes, m.writer.tick(), base, m.input_tick, kPartBytes);
     if (parts.size() > kMaxParts) return;  // more than a snapshot may be cut into: the next may fit
     // A snapshot not yet sent is stale once a newer one is written: a member reading slower than the host
-    // writes gets the newest, not a backlog that grows until its link gives up.
-    std::erase_if(m.outbox, is_latest);
+    // writes gets the newest, not a backlog that grows until its link gives up. The voice frames waiting beside
+    // it are not: each is a piece of speech of its own.
+    std::erase_if(m.outbox, is_snapshot_part);
     for (codec::host::SnapshotPart& part : parts) push(m, framed(Lane::Latest, part));
   }
 
@@ -565,20 +649,31 @@ struct LiveHost::Shared {
       rules.type = made->waves ? codec::GameType::Waves : codec::GameType::Exploration;
       made->rules = rules;
       const ov_sim::WorldOptions sim_options = online::game::world_options(rules);
-      if (made->world && made->world->realm) {
-        play::sim_host::SimHost local = play::feed::feed_local_game(made->world->realm, sim_options);
-        for (const auto& chunk : made->world->chunks) ov_sim::add_chunk(local.sim.world, chunk);
+      const bool on_realm = made->world && made->world->realm;
+      const ov_sim::OptionsRecord record{.seed = on_realm ? made->world->realm->header.seed : 11, .options = sim_options};
+      std::optional<ov_sim::Simulation> kept =
+          options.kept_simulation ? options.kept_simulation(made->world ? &*made->world : nullptr, record) : std::nullopt;
+      const bool ground_kept = kept.has_value();
+      ov_sim::Simulation sim = kept ? std::move(*kept) : ov_sim::new_simulation(record);
+      made->ended = options.ended_simulation;
+      if (on_realm) {
+        play::sim_host::SimHost local = play::feed::feed_local_game_in(made->world->realm, std::move(sim), ground_kept);
+        if (!ground_kept) {
+          for (const auto& chunk : made->world->chunks) ov_sim::add_chunk(local.sim.world, chunk);
+        }
         made->sim = std::move(local.sim);
         made->start_knight = local.player;
         settle(made->sim, local.player);
       } else {
         // A flat ground of chunks around the origin, where the knights stand.
-        made->sim = ov_sim::new_simulation({.seed = 11, .options = sim_options});
-        ov_sim::ground::insert_ground(made->sim.world, ov_sim::PlainWorld{});
-        const std::int32_t reach = std::clamp(options.plain_reach, 1, 8);
-        for (std::int32_t i = -reach; i < reach; ++i) {
-          for (std::int32_t j = -reach; j < reach; ++j) {
-            ov_sim::add_chunk(made->sim.world, plain_chunk({i, j}));
+        made->sim = std::move(sim);
+        if (!ground_kept) {
+          ov_sim::ground::insert_ground(made->sim.world, ov_sim::PlainWorld{});
+          const std::int32_t reach = std::clamp(options.plain_reach, 1, 8);
+          for (std::int32_t i = -reach; i < reach; ++i) {
+            for (std::int32_t j = -reach; j < reach; ++j) {
+              ov_sim::add_chunk(made->sim.world, plain_chunk({i, j}));
+            }
           }
         }
       }
@@ -601,6 +696,7 @@ struct LiveHost::Shared {
       member->id = ov_sim::spawn_player(game->sim.world, x + 3.0 * std::cos(angle), 3.0, z + 3.0 * std::sin(angle), 0.0);
       if (game->world) settle(game->sim, member->id);
     }
+    dress(game->sim, member->id, *pass);
     member->account = pass->account;
     member->user = user;
     member->name = pass->knight;
@@ -637,6 +733,28 @@ struct LiveHost::Shared {
     if (body == nullptr) return;
     body->y = (*ground)->floor_height(body->x, body->z, std::numeric_limits<double>::infinity());
     body->on_ground = 1;
+  }
+
+  // Keeps the events of the tick that ended at `tick` for the snapshots, after those the members' Acts raised
+  // since the tick before.
+  static void record_events(Game& game, std::uint32_t tick, std::span<const ov_sim::events::Event> raised) {
+    ov_sim::testing::HostEvents& kept = ov_sim::testing::keep_host_events(game.sim.world);
+    if (game.act_events.empty()) {
+      kept.record(tick, raised);
+      return;
+    }
+    game.act_events.insert(game.act_events.end(), raised.begin(), raised.end());
+    kept.record(tick, game.act_events);
+    game.act_events.clear();
+  }
+
+  // Gives a new member's knight the looks of the account's knight its pass names: his looks code, else the
+  // looks his id draws (as the game shows a knight whose code does not read). A pass that names no knight of
+  // the account leaves the knight as he was made.
+  static void dress(ov_sim::Simulation& sim, std::uint32_t id, const AccountService::IssuedPass& pass) {
+    std::optional<ov_rules::looks::Looks> looks = ov_rules::looks::parse_looks_code(pass.looks);
+    if (!looks && !pass.knight_id.empty()) looks = ov_rules::looks::looks_from_text(pass.knight_id);
+    if (looks) ov_sim::set_looks(sim.world, id, *looks);
   }
 
   // A client message of a seated member.
@@ -694,7 +812,8 @@ struct LiveHost::Shared {
         const auto& number = std::get<codec::client::ActNumber>(act->form);
         record.pair = codec::InputPair{.number = number.number, .small = number.small};
       }
-      ov_sim::step_paused(seat.game->sim, online::game::player_input(record, m.id));
+      const ov_sim::StepOutput out = ov_sim::step_paused(seat.game->sim, online::game::player_input(record, m.id));
+      seat.game->act_events.insert(seat.game->act_events.end(), out.events.begin(), out.events.end());
     } else if (std::holds_alternative<codec::client::Leave>(message)) {
       leave = true;
     }
@@ -797,49 +916,220 @@ struct LiveHost::Shared {
 
 namespace {
 
-// A member's link with no socket: its messages from a list, the host's frames counted. After each message read,
-// the next wait for one runs the game's ticks first, so that every message meets the game as a tick left it.
-class ScriptedHostPeer final : public HostPeer {
+// The turn among the links of a scripted play: one member's link runs at a time, each its own thread blocked
+// in its peer's calls until the next step is its own, so the play is the same on every run. The step under
+// `next` is the one to play; a tick is played by whichever link holds the turn.
+class Conductor {
  public:
-  ScriptedHostPeer(LiveHost::Shared& shared, std::span<const std::vector<std::uint8_t>> messages, std::size_t ticks)
-      : shared_(shared), messages_(messages), ticks_(ticks) {}
+  static constexpr std::size_t kNobody = std::numeric_limits<std::size_t>::max();
+
+  Conductor(LiveHost::Shared& shared, std::span<const ScriptedStep> steps, std::size_t members)
+      : shared_(shared), steps_(steps), ended_(members, false) {}
+
+  // Blocks member `me`'s thread until it holds the turn.
+  void wait_turn(std::size_t me) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return turn_ == me; });
+  }
+
+  // For the link of `me`, holding the turn: plays the ticks before the next step and passes the turn on until
+  // the next step is its own. False once the steps are over.
+  bool next_is_mine(std::size_t me) {
+    for (;;) {
+      const std::size_t holder = advance();
+      if (holder == kNobody) return false;
+      if (holder == me) return true;
+      pass(me, holder);
+    }
+  }
+
+  // The message of the next step, which is `me`'s, taken.
+  std::vector<std::uint8_t> take() {
+    std::lock_guard lock(mutex_);
+    return steps_[next_++].message;
+  }
+
+  // Member `me`'s link ended: its steps left are passed over and the turn goes to the next step's member, or,
+  // once the steps are over, to the first link still open, which then ends too.
+  void ended(std::size_t me) {
+    std::lock_guard lock(mutex_);
+    ended_[me] = true;
+    std::size_t holder = advance_locked();
+    if (holder == kNobody) {
+      const auto open = std::ranges::find(ended_, false);
+      holder = open == ended_.end() ? kAllEnded : static_cast<std::size_t>(open - ended_.begin());
+    }
+    turn_ = holder;
+    changed_.notify_all();
+  }
+
+  // The first turn, from the thread that waits for every link to end.
+  void start() {
+    std::size_t holder = advance();
+    if (holder == kNobody) holder = ended_.empty() ? kAllEnded : 0;
+    {
+      std::lock_guard lock(mutex_);
+      turn_ = holder;
+    }
+    changed_.notify_all();
+    wait_turn(kAllEnded);
+  }
+
+ private:
+  static constexpr std::size_t kAllEnded = kNobody - 1;
+
+  std::size_t advance() {
+    std::lock_guard lock(mutex_);
+    return advance_locked();
+  }
+
+  // Plays the ticks before the next message and passes over the messages of links that ended; gives the member
+  // of the next message, or nobody once the steps are over.
+  std::size_t advance_locked() {
+    for (; next_ < steps_.size(); ++next_) {
+      const ScriptedStep& step = steps_[next_];
+      if (step.message.empty()) {
+        shared_.tick();
+      } else if (step.member < ended_.size() && !ended_[step.member]) {
+        return step.member;
+      }
+    }
+    return kNobody;
+  }
+
+  void pass(std::size_t me, std::size_t to) {
+    std::unique_lock lock(mutex_);
+    turn_ = to;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return turn_ == me; });
+  }
+
+  LiveHost::Shared& shared_;
+  std::span<const ScriptedStep> steps_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t turn_ = kNobody;  // guarded by mutex_, as are the two below
+  std::size_t next_ = 0;
+  std::vector<bool> ended_;
+};
+
+// A member's link in a scripted play: after each message read, the next look for one lets the link send what
+// the host has for it first (as a link reading every message waiting does between rounds), and so does the
+// first look once the steps are over, before the link ends.
+class ConductedPeer final : public HostPeer {
+ public:
+  ConductedPeer(Conductor& conductor, std::size_t me, std::size_t& sent) : conductor_(conductor), me_(me), sent_(sent) {}
   std::optional<std::vector<std::uint8_t>> read() override {
-    if (next_ >= messages_.size()) return std::nullopt;
+    const bool mine = asked_ ? mine_ : conductor_.next_is_mine(me_);
+    asked_ = false;
+    if (!mine) return std::nullopt;
     just_read_ = true;
-    return messages_[next_++];
+    return conductor_.take();
   }
   bool readable(std::chrono::milliseconds) override {
-    if (!just_read_) return true;  // a message, or the end
-    just_read_ = false;
-    for (std::size_t i = 0; i < ticks_; ++i) shared_.tick();
-    return false;
+    if (just_read_) {
+      just_read_ = false;
+      return false;
+    }
+    mine_ = conductor_.next_is_mine(me_);
+    asked_ = true;
+    if (!mine_ && !flushed_) {
+      flushed_ = true;
+      return false;
+    }
+    return true;  // a message, or the end
   }
   void send(const std::vector<std::uint8_t>&) override { ++sent_; }
   void close(std::uint16_t, const std::string&) override {}
   void watch_idle() override {}
-  // A scripted member has no socket: it counts as the one user whose owner cannot be told.
   std::optional<std::uint32_t> peer_user() override { return std::nullopt; }
   std::optional<std::string> close_reason() const override { return std::nullopt; }
-  std::size_t sent() const { return sent_; }
 
  private:
-  LiveHost::Shared& shared_;
-  std::span<const std::vector<std::uint8_t>> messages_;
-  std::size_t ticks_;
-  std::size_t next_ = 0;
+  Conductor& conductor_;
+  std::size_t me_;
+  std::size_t& sent_;  // written by one link at a time, under the conductor's turn
   bool just_read_ = false;
-  std::size_t sent_ = 0;
+  bool asked_ = false;  // the conductor was asked whether the next step is the link's: `mine_`
+  bool mine_ = false;
+  bool flushed_ = false;  // the frames waiting went out once the steps were over
+};
+
+// The threads the links of scripted plays run on, kept from play to play: a new thread for every link of every
+// play took a large share of a short play's time (its stacks mapped and faulted in anew each time).
+class LinkThreads {
+ public:
+  // Never destroyed: its threads wait for work to the end of the process.
+  static LinkThreads& kept() {
+    static auto& made = *new LinkThreads();
+    return made;
+  }
+
+  // Runs each of `jobs` on a thread of its own and `meanwhile` on the calling thread; returns once all are done.
+  // One call at a time.
+  void run(std::vector<std::function<void()>> jobs, const std::function<void()>& meanwhile) {
+    const std::lock_guard play(play_mutex_);
+    {
+      std::lock_guard lock(mutex_);
+      while (jobs_.size() < jobs.size()) {
+        const std::size_t index = jobs_.size();
+        jobs_.emplace_back();
+        std::thread([this, index] { work(index); }).detach();
+      }
+      for (std::size_t i = 0; i < jobs.size(); ++i) jobs_[i] = std::move(jobs[i]);
+      left_ = jobs.size();
+    }
+    changed_.notify_all();
+    meanwhile();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return left_ == 0; });
+  }
+
+ private:
+  LinkThreads() = default;
+
+  void work(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return static_cast<bool>(jobs_[index]); });
+      const std::function<void()> job = std::exchange(jobs_[index], nullptr);
+      lock.unlock();
+      job();
+      lock.lock();
+      --left_;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex play_mutex_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::function<void()>> jobs_;  // guarded by mutex_, one slot a thread; empty while it waits
+  std::size_t left_ = 0;                     // guarded by mutex_: the jobs of the play not yet done
 };
 
 }  // namespace
 
-std::size_t play_member_messages(LiveHost::Options options, std::span<const std::vector<std::uint8_t>> messages,
-                                 std::size_t ticks_per_message) {
+std::size_t play_scripted(LiveHost::Options options, std::span<const ScriptedStep> steps) {
   LiveHost::Shared shared;
   shared.options = std::move(options);
-  ScriptedHostPeer peer(shared, messages, ticks_per_message);
-  shared.serve(peer);
-  return peer.sent();
+  std::size_t members = 0;
+  for (const ScriptedStep& step : steps) {
+    if (!step.message.empty()) members = std::max(members, step.member + 1);
+  }
+  Conductor conductor(shared, steps, members);
+  std::size_t sent = 0;
+  std::vector<std::function<void()>> links;
+  for (std::size_t me = 0; me < members; ++me) {
+    links.emplace_back([&, me] {
+      ConductedPeer peer(conductor, me, sent);
+      conductor.wait_turn(me);
+      shared.serve(peer);
+      conductor.ended(me);
+    });
+  }
+  LinkThreads::kept().run(std::move(links), [&] { conductor.start(); });
+  return sent;
 }
 
 LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) : shared_(std::make_shared<Shared>()) {

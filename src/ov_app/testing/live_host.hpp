@@ -12,7 +12,8 @@
 // Each member's knight is driven by its input records, one a tick in the order they were given, so a swing,
 // a command or a word to a townsman is carried out once however the messages bunch up. A member's pause holds
 // its game still (no tick, no snapshot) while the game's rule lets that member pause, and the members are told
-// who holds it. A game ends when its last member leaves, or once nobody has played it for a while. What one account holds is bounded (its links, its
+// who holds it. Each Waves run that ends is told for each member who took part, for the waves board. A game
+// ends when its last member leaves, or once nobody has played it for a while. What one account holds is bounded (its links, its
 // games), and so is what one local user holds (its links, its games, whatever its accounts), and all that the links
 // that have not said hello hold, since every local client comes from the same loopback address. A pass is taken once: a renewal asks the account service for a new
 // one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
@@ -73,6 +74,10 @@ class LiveHost {
     // its host put it among the public games) or ended.
     std::function<void(const std::string& code, const std::string& listing)> listed;
     std::function<void(const std::string& code)> unlisted;
+    // A Waves run finished for a member, told as the account service records it: when the run is won or lost
+    // for good, when a lost attempt starts again, or when the member's seat goes (or the game ends) while a run
+    // is under way. Called under the host's lock. None: nobody is told.
+    std::function<void(const AccountService::FinishedRun& run)> finished_run = nullptr;
 
     // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
     // Welcome went, the longest silence between the member's messages (the client pings once live). Past
@@ -116,6 +121,14 @@ class LiveHost {
     bool stepped = false;
     std::function<void(ov_sim::Simulation&, std::vector<ov_sim::resources::PlayerInput>&)> before_step = nullptr;
     std::function<void(ov_sim::Simulation&, std::span<const ov_sim::events::Event>)> after_step = nullptr;
+    // For the fuzz target, whose inputs each run far quicker than a game's schedules and ground are built: the
+    // simulation of an ended game on the same world (`world`, null for the plain ground) for a new game to be
+    // built in, restarted from `record` with its ground and chunks kept (`ov_sim::testing::restart_simulation`),
+    // or none for a new one; and what takes back the simulation of a game that ended. None: every game builds
+    // its own, dropped with it.
+    std::function<std::optional<ov_sim::Simulation>(const HostWorld* world, const ov_sim::OptionsRecord& record)>
+        kept_simulation = nullptr;
+    std::function<void(const HostWorld* world, ov_sim::Simulation sim)> ended_simulation = nullptr;
   };
 
   LiveHost(const ov_platform::testing::TestCert& cert, Options options);
@@ -143,11 +156,17 @@ class LiveHost {
   std::thread ticker_;
 };
 
-// Plays one member's messages (each with its lane byte in front, as the WebSocket carries them, the first its
-// Hello) through the host's handling of a link, with no socket and no ticker: after each message the member's
-// game runs `ticks_per_message` ticks. Gives the number of frames the host sent the member. For the fuzz target
-// over what a member sends.
-std::size_t play_member_messages(LiveHost::Options options, std::span<const std::vector<std::uint8_t>> messages,
-                                 std::size_t ticks_per_message);
+// One step of a scripted play (`play_scripted`): a message of member `member` (its lane byte in front, as the
+// WebSocket carries them; a member's first is its Hello), or, with no bytes, a tick of every game.
+struct ScriptedStep {
+  std::size_t member = 0;
+  std::vector<std::uint8_t> message;
+};
+
+// Plays `steps` through the host's handling of links, with no socket and no ticker: each member on a link of its
+// own, every link open from its member's first message to the end of the steps (or until the member leaves or
+// the host closes it), the messages and ticks in the order listed. Gives the number of frames the host sent the
+// members. For the fuzz target over what the members of a game send.
+std::size_t play_scripted(LiveHost::Options options, std::span<const ScriptedStep> steps);
 
 }  // namespace ov_app::testing

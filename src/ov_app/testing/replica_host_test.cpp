@@ -4,27 +4,35 @@
 // host's world at that tick. A local game played
 // with the same records ends with the same townsfolk, bit for bit. A member whose acknowledgements lag applies
 // every snapshot it takes, and the shipped worlds' whole snapshots fit the parts a snapshot is cut into.
+#include "ov_app/game/flow/menu.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/link.hpp"
 #include "ov_app/online/servers.hpp"
 #include "ov_app/online/state.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
+#include "ov_app/screens/front_end/waves.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_net/codec/input.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/parts.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_platform/testing/test_ca.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_sim/net/replica/components.hpp"
 #include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/records/collision.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/foe_events.hpp"
+#include "ov_sim/records/hunter.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
@@ -49,11 +57,13 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -142,6 +152,52 @@ PlayerInput scripted(std::uint32_t k, std::uint32_t t, std::uint32_t player) {
   }
   if (t >= 430 && t % 45 == k * 5) in.attack_pressed = in.attack = true;  // swings
   return quantised(in, player);
+}
+
+// Holds a wolf `reach` metres before knight `knight` and facing him, within his sword's reach: spawned with a
+// wolf's parts when `wolf` is 0 (its new id returned), set there again each tick after, so that it stays where
+// the knight's swings land whatever it does between. A wolf gone (killed and taken away) stays gone.
+std::uint32_t hold_wolf(ov_sim::Simulation& sim, std::uint32_t knight, std::uint32_t wolf, double reach) {
+  ov_ecs::World& world = sim.world;
+  auto& ids = world.resource_mut<ov_sim::ids::Ids>();
+  const auto found = ids.map.find(knight);
+  if (found == ids.map.end()) return wolf;
+  const ov_sim::components::Body at = *world.get<ov_sim::components::Body>(found->second);
+  const double x = at.x - std::sin(at.heading) * reach;
+  const double z = at.z - std::cos(at.heading) * reach;
+  const double y = (*world.resource<ov_sim::ground::Ground>()).floor_height(x, z, std::numeric_limits<double>::infinity());
+  const double facing = at.heading + std::numbers::pi;
+  if (wolf == 0) {
+    ov_sim::fighting::Foe foe{};
+    foe.can_act = 1;
+    ov_sim::fighting::Mind mind{};
+    mind.wander_x = x;
+    mind.wander_z = z;
+    const ov_ecs::Entity entity = world.spawn(
+        ov_sim::components::Kind{ov_sim::components::kKindWolf},
+        ov_sim::components::Body{.x = x, .y = y, .z = z, .heading = facing, .radius = 0.4, .on_ground = 1},
+        ov_sim::components::Health{75.0, 75.0}, foe, mind, ov_sim::systems::collision::Footing{},
+        ov_sim::systems::life::hunters::Hunter{.last_x = x, .last_z = z});
+    wolf = ov_sim::ids::next_id(ids);
+    world.insert(entity, ov_sim::components::Id{wolf});
+    ids.map.emplace(wolf, entity);
+    return wolf;
+  }
+  const auto held = ids.map.find(wolf);
+  if (held == ids.map.end()) return wolf;
+  ov_sim::components::Body* body = world.get_mut<ov_sim::components::Body>(held->second);
+  body->x = x;
+  body->y = y;
+  body->z = z;
+  body->heading = facing;
+  body->vx = body->vz = 0.0;
+  return wolf;
+}
+
+// A being's health in the host's view of a tick; none once it is gone.
+std::optional<double> health_in(const ov_sim::view::ClientView& view, std::uint32_t id) {
+  const auto found = std::ranges::find(view.entities, id, &ov_sim::view::EntityView::id);
+  return found == view.entities.end() ? std::nullopt : std::optional(found->health[0]);
 }
 
 // A member: its link to the host and its replica of the town. Its knight is driven on the host by the test;
@@ -325,16 +381,18 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
   std::map<std::uint32_t, HostTick> host_ticks;  // by tick; written under the host's lock, read between steps
   std::vector<std::uint32_t> ids;                // the members' knights, set between steps
   std::uint32_t t = 0;
+  std::uint32_t wolf = 0;  // a beast held before the first member's knight while he swings
   const HostWorld town = sample_town();
   LiveHost::Options options;
   options.exploration = town;
   options.take_pass = AccountService::plain_pass;
   options.stepped = true;
-  options.before_step = [&](ov_sim::Simulation&, std::vector<PlayerInput>& inputs) {
+  options.before_step = [&](ov_sim::Simulation& sim, std::vector<PlayerInput>& inputs) {
     for (PlayerInput& in : inputs) {
       const auto k = static_cast<std::uint32_t>(std::ranges::find(ids, in.player) - ids.begin());
       in = scripted(k, t, in.player);
     }
+    if (t >= 420 && t < 720) wolf = hold_wolf(sim, ids.at(0), wolf, 1.2);
   };
   options.after_step = [&](const ov_sim::Simulation& sim, std::span<const ov_sim::events::Event> events) {
     HostTick& kept = host_ticks[static_cast<std::uint32_t>(sim.world.resource<ov_sim::SimClock>().ticks)];
@@ -357,6 +415,7 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
   std::size_t checked = 0;
   std::size_t people_checked = 0;
   std::size_t predictions = 0;
+  std::size_t wounded_seen = 0;  // replica ticks that showed the beast wounded
   for (t = 1; t <= kTicks; ++t) {
     // Each replica that holds the last tick predicts this one with the record the host takes, through the
     // replica's own systems.
@@ -377,7 +436,12 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
       const HostTick& at = host_ticks.at(now);
       const auto host_own = std::ranges::find(at.view.entities, m.id, &ov_sim::view::EntityView::id);
       ASSERT_NE(host_own, at.view.entities.end());
-      if (m.predicted) {
+      // The beast's bite is the host's alone: the replica cannot foresee how it throws the knight.
+      const bool bitten = std::ranges::any_of(at.events, [&](const ov_sim::events::Event& e) {
+        const auto* hurt = e.get<ov_sim::systems::combat::PlayerHurt>();
+        return hurt != nullptr && hurt->player == m.id;
+      });
+      if (m.predicted && !bitten) {
         const std::array<double, 3>& p = *m.predicted;
         EXPECT_LT(std::hypot(p[0] - host_own->pos[0], p[1] - host_own->pos[1], p[2] - host_own->pos[2]), 0.01)
             << "the prediction strayed";
@@ -392,6 +456,9 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
         ASSERT_NE(host_e, at.view.entities.end()) << "being " << e.id << " the host has not";
         EXPECT_LT(std::hypot(e.pos[0] - host_e->pos[0], e.pos[1] - host_e->pos[1], e.pos[2] - host_e->pos[2]), 0.01)
             << "being " << e.id;
+        EXPECT_NEAR(e.health[0], host_e->health[0], 0.01) << "being " << e.id << "'s health";
+        EXPECT_NEAR(e.health[1], host_e->health[1], 0.01) << "being " << e.id << "'s full health";
+        if (e.id == wolf && e.health[0] < e.health[1]) ++wounded_seen;
       }
       for (const ov_sim::view::PersonView& p : seen.people) {
         const auto host_p = std::ranges::find(at.view.people, p.realm_index, &ov_sim::view::PersonView::realm_index);
@@ -405,6 +472,15 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
   EXPECT_GE(checked, members.size() * kTicks * 9 / 10) << "too few snapshots arrived";
   EXPECT_GT(people_checked, 1000U) << "the town was empty";
   EXPECT_GE(predictions, checked * 9 / 10);
+  // The swings landed on the beast, on the host and as every replica shows it.
+  ASSERT_NE(wolf, 0U);
+  std::optional<double> least;
+  for (const auto& [tick, at] : host_ticks) {
+    if (const auto health = health_in(at.view, wolf)) least = std::min(least.value_or(*health), *health);
+  }
+  ASSERT_TRUE(least);
+  EXPECT_LT(*least, 75.0) << "no swing reached the beast";
+  EXPECT_GE(wounded_seen, members.size() * 10) << "the replicas never showed the beast wounded";
   // The same events: every event of the ticks after a member's first snapshot up to its last, but those its
   // own knight raised that a replica predicts itself.
   for (std::size_t k = 0; k < members.size(); ++k) {
@@ -460,6 +536,86 @@ TEST(ReplicaAgainstHost, TheSameRecordsPlayedLocallyAndOnTheHostLeaveTheTownsfol
   EXPECT_EQ(local.sim.world.resource<ov_sim::SimClock>().ticks, kTicks);
   EXPECT_GE(local.sim.world.resource<ov_sim::systems::people::People>().persons.size(), 20U) << "the town was empty";
   EXPECT_EQ(hosted, people_hash(local.sim.world));
+}
+
+// A joiner's swings, sent over the link as the game sends its input records, land on a beast before him: the
+// host's world takes the blows, each a blow of the joiner's, and the joiner's screen and the host player's show
+// the beast's health as the host's world had it at the tick each last took.
+TEST(ReplicaAgainstHost, AJoinersBlowsOverTheLinkWoundTheBeastOnTheHostAndOnBothScreens) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  const HostWorld town = sample_town();
+  LiveHost::Options options;
+  options.exploration = town;
+  options.take_pass = AccountService::plain_pass;
+  options.stepped = true;
+  // Written under the host's lock, in the test's own `step`.
+  std::uint32_t joiner = 0;
+  std::uint32_t wolf = 0;
+  std::uint32_t now = 0;
+  std::map<std::uint32_t, std::optional<double>> wolf_health;  // by tick; none once it is gone
+  std::size_t blows = 0;        // the joiner's blows on the beast
+  std::size_t other_blows = 0;  // anyone else's
+  options.before_step = [&](ov_sim::Simulation& sim, std::vector<PlayerInput>&) {
+    if (joiner != 0) wolf = hold_wolf(sim, joiner, wolf, 1.2);
+  };
+  options.after_step = [&](const ov_sim::Simulation& sim, std::span<const ov_sim::events::Event> events) {
+    now = static_cast<std::uint32_t>(sim.world.resource<ov_sim::SimClock>().ticks);
+    for (const ov_sim::events::Event& e : events) {
+      const auto* blow = e.get<ov_sim::systems::combat::BlowLanded>();
+      if (blow == nullptr || blow->target != wolf) continue;
+      ++(blow->attacker == joiner ? blows : other_blows);
+    }
+    const auto& ids = sim.world.resource<ov_sim::ids::Ids>().map;
+    const auto found = wolf == 0 ? ids.end() : ids.find(wolf);
+    const auto* health = found == ids.end() ? nullptr : sim.world.get<ov_sim::components::Health>(found->second);
+    wolf_health[now] = health ? std::optional(health->current) : std::nullopt;
+  };
+  LiveHost host(replica_host_ca().localhost(), options);
+  Member ann(host, town, false);
+  ASSERT_TRUE(ann.hello("ann/world/"));
+  Member bea(host, town, false);
+  ASSERT_TRUE(bea.hello("bea/code/" + ann.code));
+  joiner = bea.id;
+  // The joiner's records, one a tick as its game sends them: the sword drawn, then a swing every 20 ticks.
+  // They count on from far past the snapshot ticks its acknowledgements name.
+  constexpr std::uint32_t kFirstRecord = 1'000'000;
+  for (std::uint32_t t = 1; t <= 240; ++t) {
+    PlayerInput in;
+    in.player = bea.id;
+    if (t == 10) {
+      in.weapon_chosen = true;
+      in.weapon = 0;
+    }
+    if (t >= 40 && t % 20 == 0) in.attack_pressed = in.attack = true;
+    bea.send(codec::client::Input{.tick = kFirstRecord + t, .replica = bea.acknowledged,
+                                  .records = std::vector<codec::InputRecord>{online::game::input_record(in)}},
+             ov_net::frame::Lane::Latest);
+    host.step();
+    ann.until([&] { return ann.applied >= now; }, std::chrono::seconds(2));  // a lost datagram
+    bea.until([&] { return bea.applied >= now; }, std::chrono::seconds(2));
+  }
+  ASSERT_NE(wolf, 0U);
+  std::optional<double> least;
+  for (const auto& [tick, health] : wolf_health) {
+    if (health) least = std::min(least.value_or(*health), *health);
+  }
+  ASSERT_TRUE(least);
+  EXPECT_GE(blows, 3U) << "the joiner's swings never reached the host's world";
+  EXPECT_EQ(other_blows, 0U);
+  EXPECT_LT(*least, 75.0);
+  std::printf("the joiner's blows on the beast: %zu; its health 75 before, %.1f at its lowest\n", blows, *least);
+  for (const Member* m : {&ann, &bea}) {
+    SCOPED_TRACE(m == &ann ? "the host player's screen" : "the joiner's screen");
+    ov_sim::view::ClientView seen;
+    ov_sim::view::client_view(m->replica->world, seen);
+    ASSERT_TRUE(wolf_health.contains(m->applied));
+    const std::optional<double> shown = health_in(seen, wolf);
+    const std::optional<double> hosted = wolf_health.at(m->applied);
+    ASSERT_EQ(shown.has_value(), hosted.has_value());
+    if (shown) {
+      EXPECT_NEAR(*shown, *hosted, 0.01);
+    }
+  }
 }
 
 // A member whose acknowledgements come late: the host builds a snapshot on the acknowledged tick only while
@@ -555,6 +711,131 @@ TEST(ReplicaAgainstHost, TheShippedWorldsWholeSnapshotsForAFullPartyFitTheirPart
     RecordProperty(arena ? "arena_largest_whole_snapshot" : "town_largest_whole_snapshot", static_cast<int>(ann.largest_whole));
     std::printf("%s: the largest whole snapshot %zu bytes (%zu parts of %d), %u foes at most\n", arena ? "arena" : "town",
                 ann.largest_whole, (ann.largest_whole + 999) / 1000, 1000, foes);
+  }
+}
+
+// A finished run as a line, for comparing what the host told.
+std::string run_line(const AccountService::FinishedRun& r) {
+  return ::testing::PrintToString(std::tuple(r.account, r.knight, r.wave, r.party, r.standard_rules, r.from_first_wave));
+}
+
+// A Waves game opened on the host as the play screen opens one: its first wave comes after the first-wave
+// delay, the party clears it and then falls, and the run ends or starts again as its rules say. The host tells
+// each member who took part, for the waves board: the highest wave cleared, the most members the game held,
+// whether the rules were a difficulty's own and whether the member was there from the first wave; once, when
+// the run ends, the lost attempt starts again, or the member leaves. The replica of the host's member holds the
+// run's figures that its run-end card shows.
+TEST(WavesAgainstHost, ARunClearedAndLostIsToldForEachMemberWhoTookPartAndEndsOnTheReplicasCard) {
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  const HostWorld arena = shipped_world(true);
+  struct Case {
+    const char* name;
+    bool custom;  // the enemies' health off the difficulty's
+    bool ends;    // a defeat ends the run; else it starts again
+    std::vector<std::string> told;
+  };
+  const std::vector<Case> cases = {
+      {"standard rules, a defeat ends the run", false, true,
+       {run_line({"cyd", "Knight", 1, 3, true, false}), run_line({"ann", "Knight", 1, 3, true, true}),
+        run_line({"bea", "Knight", 1, 3, true, true})}},
+      {"custom rules, a defeat starts again", true, false, {run_line({"ann", "Knight", 1, 1, false, true})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    codec::WorldRules rules = online::game::world_rules(ui::screens::front_end::waves_defaults(1));
+    rules.type = codec::GameType::Waves;
+    if (c.custom) rules.enemy_health = 131;
+    rules.after_defeat = c.ends ? codec::AfterDefeat::End : codec::AfterDefeat::Restart;
+    EXPECT_EQ(ui::screens::front_end::standard_waves_options(online::game::world_options(rules)), !c.custom);
+
+    LiveHost::Options options;
+    options.waves = arena;
+    options.take_pass = AccountService::plain_pass;
+    options.stepped = true;
+    std::vector<std::string> told;
+    options.finished_run = [&](const AccountService::FinishedRun& run) { told.push_back(run_line(run)); };
+    // Written under the host's lock, in the test's own `step`.
+    std::uint32_t now = 0;
+    std::optional<std::uint32_t> first_wave_at;
+    bool cleared = false;
+    bool fall = false;  // the party falls on the next tick
+    ov_sim::run::Run host_run;
+    options.after_step = [&](ov_sim::Simulation& sim, std::span<const ov_sim::events::Event> events) {
+      now = static_cast<std::uint32_t>(sim.world.resource<ov_sim::SimClock>().ticks);
+      for (const ov_sim::events::Event& e : events) {
+        const auto* started = e.get<ov_sim::systems::foes::waves::WaveStarted>();
+        if (started != nullptr && started->wave == 1 && !first_wave_at) first_wave_at = now;
+        if (e.get<ov_sim::systems::foes::waves::WaveCleared>() != nullptr) cleared = true;
+      }
+      const auto& ids = sim.world.resource<ov_sim::ids::Ids>().map;
+      const auto* waves = sim.world.get_resource<ov_sim::WaveState>();
+      for (const auto& [id, entity] : ids) {
+        const auto* kind = sim.world.get<ov_sim::components::Kind>(entity);
+        // The party's blows on the first wave: each foe falls as it comes.
+        if (kind != nullptr && kind->code == ov_sim::components::kKindSkeleton && waves != nullptr && waves->in_wave &&
+            waves->wave == 1) {
+          sim.world.get_mut<ov_sim::fighting::Foe>(entity)->state = ov_sim::fighting::kFoeKilled;
+        }
+        if (fall && kind != nullptr && kind->code == ov_sim::components::kKindPlayer) {
+          sim.world.get_mut<ov_sim::fighting::Combat>(entity)->state = ov_sim::fighting::kCombatFallen;
+        }
+      }
+      fall = false;
+      host_run = sim.world.resource<ov_sim::run::Run>();
+    };
+    LiveHost host(replica_host_ca().localhost(), options);
+    Member ann(host, arena, false);
+    ann.options = online::game::world_options(rules);
+    ASSERT_TRUE(ann.hello("ann/waves/", codec::client::WorldSetup{.name = "Waves", .byte = 1, .rules = rules}));
+    std::vector<std::unique_ptr<Member>> others;
+    const auto join = [&](const std::string& account) {
+      others.push_back(std::make_unique<Member>(host, arena, false));
+      others.back()->mirrors = false;
+      return others.back()->hello(account + "/code/" + ann.code);
+    };
+    if (c.ends) {
+      ASSERT_TRUE(join("bea"));
+    }
+    bool fell = false;
+    std::uint32_t over_at = 0;
+    for (std::uint32_t t = 1; t <= 1500 && (over_at == 0 || now < over_at + 30); ++t) {
+      host.step();
+      ann.until([&] { return ann.applied >= now; }, std::chrono::seconds(2));  // a lost datagram
+      for (auto& m : others) m->take();
+      // A third member comes once the first wave has begun, and leaves once it is cleared.
+      if (c.ends && first_wave_at && others.size() == 1) {
+        ASSERT_TRUE(join("cyd"));
+      }
+      if (cleared && !fell) {
+        if (c.ends) {
+          others.back()->send(codec::client::Leave{}, ov_net::frame::Lane::Reliable);
+          ASSERT_TRUE(ov_platform::testing::eventually([&] { return host.members() == 2; }));
+        }
+        fell = fall = true;
+      }
+      if (over_at == 0 && (host_run.outcome || host_run.restarts > 0)) over_at = now;
+    }
+    ASSERT_TRUE(first_wave_at) << "the first wave never came";
+    // Four seconds before the first wave, counted from the first tick with a knight up.
+    EXPECT_GE(*first_wave_at, 4U * 30U);
+    EXPECT_LE(*first_wave_at, 4U * 30U + 3U);
+    ASSERT_NE(over_at, 0U) << "the run neither ended nor started again";
+    EXPECT_EQ(told, c.told);
+    if (!c.ends) {
+      EXPECT_FALSE(host_run.outcome);
+      continue;
+    }
+    // The host's member sees the run end as the host's world has it: the card's figures.
+    ASSERT_EQ(host_run.outcome, ov_sim::run::Outcome::Defeat);
+    ASSERT_TRUE(host_run.last_result);
+    const ov_sim::run::Run& seen = ann.replica->world.resource<ov_sim::run::Run>();
+    EXPECT_EQ(seen.outcome, ov_sim::run::Outcome::Defeat);
+    const ui::screens::front_end::RunSummary card = play::flow::run_summary(seen);
+    EXPECT_FALSE(card.won);
+    EXPECT_EQ(card.wave, 1U);
+    EXPECT_EQ(card.kills, host_run.last_result->kills);
+    EXPECT_NEAR(card.seconds, host_run.last_result->time, 0.001);
+    EXPECT_GT(card.seconds, 1.0);
   }
 }
 

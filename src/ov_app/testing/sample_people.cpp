@@ -2,8 +2,6 @@
 
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
-#include "ov_buildings/draws.hpp"
-#include "ov_buildings/testing/kit_fixtures.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_rules/testing/people_realm.hpp"
 #include "ov_rules/testing/people_town.hpp"
@@ -11,9 +9,11 @@
 #include "ov_world/terrain.hpp"
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/cliff_chunk.hpp"
+#include "ov_world/testing/sample_town.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -53,41 +53,6 @@ class SampleGround {
   std::set<std::pair<std::int32_t, std::int32_t>> loaded_;
 };
 
-// A house the sample chunks draw, as the realm keeps a building: its middle (world metres), its turn (the
-// cosine and sine of the realm's building frame) and its size along its own x and z.
-struct DrawnHouse {
-  ov_realm::Point centre{};
-  double c = 1;
-  double s = 0;
-  ov_realm::Point size{};
-};
-
-// Every house the sample block's chunks draw, chunk by chunk (the cliff chunk the program's sample world puts
-// at (2, 2) draws none).
-std::vector<DrawnHouse> drawn_houses() {
-  const ov_buildings::testing::House house;
-  const double l = house.length, w = house.width;
-  std::vector<DrawnHouse> houses;
-  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-      const ov_world::ChunkCoord chunk{i, j};
-      if (chunk == ov_world::testing::kSampleCliffChunk) continue;
-      for (const ov_buildings::draws::Matrix& m : ov_world::testing::typical_house_frames()) {
-        // The house's middle through its frame; its own x axis in the world is (c, −s) as the realm turns a
-        // building, so c and s are the frame's first column on the ground.
-        const double x = m[0] * l / 2 + m[2] * w / 2 + m[3];
-        const double z = m[8] * l / 2 + m[10] * w / 2 + m[11];
-        const double along = std::hypot(m[0], m[8]);
-        houses.push_back({.centre = {chunk.origin_x() + x, chunk.origin_z() + z},
-                          .c = m[0] / along,
-                          .s = -m[8] / along,
-                          .size = {l * along, w * std::hypot(m[2], m[10])}});
-      }
-    }
-  }
-  return houses;
-}
-
 // Calls `f` on every spot of a place's layout.
 template <class F>
 void for_each_spot(ov_realm::PlaceSpots& spots, F&& f) {
@@ -116,44 +81,6 @@ void for_each_spot(ov_realm::PlaceSpots& spots, F&& f) {
   for (ov_realm::KeyedSpot& k : spots.keyed_16) f(k.spot);
 }
 
-// Fits an interior made for a larger house into a drawn one of `size`: its spots, fixtures, fires and walk
-// nodes are drawn in about the middle of their extent, along each axis as far as keeps them `kClear` inside
-// the walls (an axis that fits already is only centred). Heights and facings stay.
-void fit_interior(ov_realm::RealmInterior& inside, ov_realm::IndoorGraph& graph, ov_realm::Point size) {
-  constexpr double kClear = 0.5;
-  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-  const auto grow = [&](double x, double z) {
-    lo[0] = std::min(lo[0], x), hi[0] = std::max(hi[0], x);
-    lo[1] = std::min(lo[1], z), hi[1] = std::max(hi[1], z);
-  };
-  for (const ov_realm::InteriorSpot& spot : inside.spots) {
-    grow(spot.at.x, spot.at.z);
-    grow(spot.point_b.x, spot.point_b.z);
-  }
-  for (const ov_realm::InteriorFixture& fixture : inside.fixtures) grow(fixture.at.x, fixture.at.z);
-  for (const ov_realm::InteriorFire& fire : inside.fires) grow(fire.at.x, fire.at.z);
-  for (const ov_realm::Point3& node : graph.nodes) grow(node.x, node.z);
-  if (lo[0] > hi[0]) return;
-  const double room[2] = {size.x / 2 - kClear, size.z / 2 - kClear};
-  double mid[2], k[2];
-  for (int a = 0; a < 2; ++a) {
-    mid[a] = (lo[a] + hi[a]) / 2;
-    const double half = (hi[a] - lo[a]) / 2;
-    k[a] = half > room[a] ? room[a] / half : 1.0;
-  }
-  const auto fit = [&](double& x, double& z) {
-    x = (x - mid[0]) * k[0];
-    z = (z - mid[1]) * k[1];
-  };
-  for (ov_realm::InteriorSpot& spot : inside.spots) {
-    fit(spot.at.x, spot.at.z);
-    fit(spot.point_b.x, spot.point_b.z);
-  }
-  for (ov_realm::InteriorFixture& fixture : inside.fixtures) fit(fixture.at.x, fixture.at.z);
-  for (ov_realm::InteriorFire& fire : inside.fires) fit(fire.at.x, fire.at.z);
-  for (ov_realm::Point3& node : graph.nodes) fit(node.x, node.z);
-}
-
 // How far out of a drawn house's walls the town's open-air spots and walk nodes keep, and how far out one
 // that lay inside or against them is put.
 constexpr double kOutside = 0.5;
@@ -161,18 +88,19 @@ constexpr double kPutOut = 1.0;
 
 // Moves a point that lies in a drawn house, or within `kOutside` of its walls, out through the nearest wall
 // to `kPutOut` outside it.
-ov_realm::Point out_of_houses(ov_realm::Point p, const std::vector<DrawnHouse>& houses) {
-  for (const DrawnHouse& h : houses) {
-    const double dx = p.x - h.centre.x, dz = p.z - h.centre.z;
+ov_realm::Point out_of_houses(ov_realm::Point p, const std::vector<ov_world::testing::DrawnHouse>& houses) {
+  for (const ov_world::testing::DrawnHouse& h : houses) {
+    const double dx = p.x - h.x, dz = p.z - h.z;
     double lx = dx * h.c - dz * h.s, lz = dx * h.s + dz * h.c;  // the realm's building frame
-    const double ax = h.size.x / 2 + kOutside - std::abs(lx), az = h.size.z / 2 + kOutside - std::abs(lz);
+    const double ax = h.length / 2 + kOutside - std::abs(lx), az = h.width / 2 + kOutside - std::abs(lz);
     if (ax <= 0 || az <= 0) continue;
     if (ax < az) {
-      lx = std::copysign(h.size.x / 2 + kPutOut, lx);
+      lx = std::copysign(h.length / 2 + kPutOut, lx);
     } else {
-      lz = std::copysign(h.size.z / 2 + kPutOut, lz);
+      lz = std::copysign(h.width / 2 + kPutOut, lz);
     }
-    return {h.centre.x + lx * h.c + lz * h.s, h.centre.z + lz * h.c - lx * h.s};
+    const std::array<double, 2> w = h.world(lx, lz);
+    return {w[0], w[1]};
   }
   return p;
 }
@@ -183,43 +111,40 @@ constexpr double kBelongs = 12.0;
 
 // Lays the town's buildings into the houses the sample chunks draw. The people's town was laid out on its
 // own, and over the sample world its houses stood between the drawn ones: the townsfolk slept and sat in the
-// open beside them. So each of the town's buildings, in order, takes the drawn house nearest its reference
-// point that no other has taken: its reference point is the house's middle, its turn the house's, its
-// footprint and rectangle the house's walls, and its interior is fitted inside them. Each household's door
-// is on its house's front wall (the two slots 3 m apart) and its yard spots keep their place before the
-// door; every other spot of the town within `kBelongs` of a building keeps its place against that building,
-// and none of them, nor a node of the town's walk graph, lies in a drawn house.
+// open beside them. So each of the town's buildings takes its drawn house (`sample_town_houses`, the nearest
+// its reference point that no building before it took): its reference point is the house's middle, its turn
+// the house's, its footprint and rectangle the house's walls, and its interior is fitted inside them (a
+// building without one, the watch house, is given an empty one, furnished with the rest below). Each
+// household's door is on its house's front wall (the two slots 3 m apart) and its yard spots keep their place
+// before the door; every other spot of the town within `kBelongs` of a building keeps its place against that
+// building, and none of them, nor a node of the town's walk graph, lies in a drawn house.
 void lay_into_houses(ov_realm::Realm& realm) {
-  const std::vector<DrawnHouse> houses = drawn_houses();
-  std::vector<bool> taken(houses.size(), false);
+  const std::vector<ov_world::testing::DrawnHouse> houses = ov_world::testing::sample_drawn_houses();
   const ov_realm::RealmPlace& town = realm.places.at(ov_rules::testing::kTown);
   const std::vector<ov_realm::RealmBuilding> before(realm.buildings.begin() + town.first_building,
                                                     realm.buildings.begin() + town.first_building + town.building_count);
+  const std::vector<ov_world::testing::TownHouse>& laid = ov_world::testing::sample_town_houses();
+  if (laid.size() != before.size()) ov_base::fatal("the town has {} buildings, {} laid into houses", before.size(), laid.size());
   for (std::uint32_t b = 0; b < before.size(); ++b) {
-    const ov_realm::Point o = before[b].origin;
-    std::size_t best = houses.size();
-    for (std::size_t h = 0; h < houses.size(); ++h) {
-      if (taken[h]) continue;
-      const auto d = [&](std::size_t k) { return std::hypot(houses[k].centre.x - o.x, houses[k].centre.z - o.z); };
-      if (best == houses.size() || d(h) < d(best)) best = h;
-    }
-    if (best == houses.size()) ov_base::fatal("the sample chunks draw too few houses for the town");
-    taken[best] = true;
-    const DrawnHouse& house = houses[best];
+    const ov_world::testing::DrawnHouse& house = laid[b].drawn;
     ov_realm::RealmBuilding& building = realm.buildings[town.first_building + b];
-    building.origin = house.centre;
+    building.origin = {house.x, house.z};
     building.rot_cos = house.c;
     building.rot_sin = house.s;
     building.footprint_offset = {0, 0};
-    building.footprint_size = house.size;
+    building.footprint_size = {house.length, house.width};
     if (town.first_building + b < realm.building_rects.size()) {
       // Far side, near side, left side, right side (z, z, x, x): the order the guards' ring reads.
-      realm.building_rects[town.first_building + b] = {.a = house.size.z / 2, .b = -house.size.z / 2,
-                                                       .c = -house.size.x / 2, .d = house.size.x / 2};
+      realm.building_rects[town.first_building + b] = {.a = house.width / 2, .b = -house.width / 2,
+                                                       .c = -house.length / 2, .d = house.length / 2};
     }
-    if (building.interior) {
-      fit_interior(realm.interiors.at(*building.interior), realm.indoor_graphs.at(*building.interior), house.size);
+    if (!building.interior) {
+      realm.interiors.emplace_back();
+      realm.indoor_graphs.emplace_back();
+      building.interior = static_cast<std::uint32_t>(realm.interiors.size() - 1);
     }
+    ov_world::testing::fit_town_interior(realm.interiors.at(*building.interior),
+                                         realm.indoor_graphs.at(*building.interior), house.length, house.width);
   }
   const auto building_of = [&](ov_realm::Point p) {
     std::optional<std::uint32_t> nearest;
@@ -466,17 +391,46 @@ void add_trade(ov_realm::Realm& realm) {
   town.spots = {{.x = kBoardX, .z = kBoardZ, .dx = 0.0, .dz = 1.0}};
 }
 
+// Furnishes every building of the town for play in its drawn house (`furnish_town_building`): its room, floor
+// and walls, its two doors as openings with their entrances, its light and its walking graph, on the floor
+// `lay_on_ground` found for it. The chunks draw the same doors, leaves and furniture from the same layout.
+void furnish_town(ov_realm::Realm& realm) {
+  const ov_realm::RealmPlace& town = realm.places.at(ov_rules::testing::kTown);
+  for (const ov_world::testing::TownHouse& house : ov_world::testing::sample_town_houses()) {
+    const std::uint32_t index = town.first_building + house.building;
+    ov_world::testing::furnish_town_building(realm, index, house, realm.buildings.at(index).base_height);
+  }
+}
+
+// Gives the realm its one foe camp: a pack of wolves (the camp's dwellers 1) of the smallest size and the first
+// level on the wolves' ground, its floor the sample world's ground there. Wolves, bears and skeletons come only
+// from foe camps: without one the knight meets no foe in the sample world.
+void add_wolf_ground(ov_realm::Realm& realm) {
+  SampleGround ground;
+  realm.strings.emplace_back("The Wolves' Ground");
+  realm.camp_sites.push_back({.position = {kWolfGroundX, kWolfGroundZ},
+                              .extra = to_cm(ground.at({kWolfGroundX, kWolfGroundZ})),
+                              .size = 0,
+                              .dwellers = 1,
+                              .code = 1,
+                              .flag = false,
+                              .name = static_cast<std::uint32_t>(realm.strings.size() - 1),
+                              .number = 0});
+}
+
 }  // namespace
 
 ov_realm::Realm sample_people_realm() {
   ov_realm::Realm realm = *ov_rules::testing::town_realm();
   lay_into_houses(realm);
   lay_on_ground(realm);
+  furnish_town(realm);
   set_out_stalls(realm);
   add_carters(realm);
   add_inn_guards(realm);
   add_trade(realm);
   name_townsfolk(realm);
+  add_wolf_ground(realm);
   const auto text = [&](const char* s) {
     realm.strings.emplace_back(s);
     return static_cast<std::uint32_t>(realm.strings.size() - 1);

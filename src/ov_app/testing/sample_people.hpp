@@ -3,11 +3,14 @@
 // with persons of most roles), which lies inside the sample block, under the sample realm's names, with the
 // knight starting among the town's houses and the horse beside him, the town's trade (its smithy, inn and
 // merchant's stall, and a notice board in the first street), a flock of sheep grazing nearby and a
-// rowboat moored on the pond east of the market (the program's sample world digs it, `kSamplePond`), its
-// buildings laid into the houses the sample chunks draw (each in the drawn house nearest where the people's
-// town has it, its interior fitted inside the walls, its households' doors on the house's front wall and
-// its yards before them) and on the sample world's ground (each floor at the ground under the building,
-// each bed, seat and work spot at its height over the ground under it), and with a carter: the farmer of the
+// rowboat moored on the pond east of the market (the program's sample world digs it, `kSamplePond`), a wolf
+// pack's ground in the wood beyond the first street (the realm's one foe camp), its buildings laid into the
+// houses the sample chunks draw (each in the drawn house nearest where the people's town has it, its interior
+// fitted inside the walls, its households' doors on the house's front wall and its yards before them; the first
+// street's household chests are the chunks', `ov_world::testing::kSampleTownChests`) and on the sample world's
+// ground (each floor at the ground under the building, each bed, seat and work spot at its height over the
+// ground under it), each furnished with its room, its two doors and its light as the chunks draw them
+// (ov_world/testing/sample_town.hpp), and with a carter: the farmer of the
 // hamlet "Vognby" 1 km east on the road, who drives his ox cart into town past the pond in the morning and
 // waits with it at the market through noon; and `write_sample_people`, which writes it as the sample world's
 // realm file.
@@ -17,6 +20,7 @@
 #pragma once
 
 #include "ov_realm/realm.hpp"
+#include "ov_world/testing/sample_town.hpp"
 
 #include <filesystem>
 
@@ -26,9 +30,11 @@ namespace ov_app::testing {
 // houses, facing it (−Z).
 inline constexpr double kPeopleStartX = 20.0;
 inline constexpr double kPeopleStartZ = 88.0;
-// The town's notice board, in the first street 3 m before the knight's start, facing north.
-inline constexpr double kBoardX = kPeopleStartX + 2.0;
-inline constexpr double kBoardZ = kPeopleStartZ - 3.0;
+// The town's notice board, in the first street 3 m before the knight's start, facing north, where the chunk
+// that holds it draws it.
+inline constexpr double kBoardX = ov_world::testing::kTownBoardX;
+inline constexpr double kBoardZ = ov_world::testing::kTownBoardZ;
+static_assert(kBoardX == kPeopleStartX + 2.0 && kBoardZ == kPeopleStartZ - 3.0);
 // The town's two market stalls, in the first street 7 m before the knight's start, between the backs of the
 // houses' row and the yards before the next one.
 inline constexpr double kStallX = kPeopleStartX - 2.0;
@@ -43,6 +49,12 @@ inline constexpr double kSheepZ = 120.0;
 inline constexpr double kPondX = 50.0;
 inline constexpr double kPondZ = -10.0;
 inline constexpr double kMooringX = 43.6;
+
+// The wolves' ground: a foe camp of a wolf pack in the wood north-east of the first street (in chunk (0, 2),
+// where its houses' block gives way to the hills), some 100 m from the knight's start, well beyond the 60 m at
+// which a camp brings its foes into the world.
+inline constexpr double kWolfGroundX = 50.0;
+inline constexpr double kWolfGroundZ = 180.0;
 
 ov_realm::Realm sample_people_realm();
 

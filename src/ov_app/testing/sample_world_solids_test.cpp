@@ -7,6 +7,7 @@
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/records/wild.hpp"
@@ -15,15 +16,21 @@
 #include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
+#include <queue>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov_app::testing {
@@ -288,6 +295,223 @@ TEST(SampleWorldSolids, TheTownsfolkStillGoInAndOutOfTheirHousesByTheirDoors) {
   }
   EXPECT_GE(went_in, 1u);
   EXPECT_GE(came_out, 1u);
+}
+
+// A walk of the knight between two points of the sample world: the way a player would steer round what
+// stands in it (walls, trunks, posts, and the beings about, each taken for a post of half a metre where it
+// stands), found on a grid of quarter metres over the ground about the two points, whatever the ground does
+// there. Empty when no way round is found.
+std::vector<std::array<double, 2>> way_round(const ov_sim::ground::WorldAccess& world,
+                                             const std::vector<std::array<double, 2>>& beings,
+                                             std::array<double, 2> from, std::array<double, 2> to) {
+  constexpr double kCell = 0.25, kMargin = 12.0;
+  // The knight's radius and a little room: a way that brushes a trunk is not one a player steers.
+  constexpr double kClear = 0.4 + 0.25;
+  const double x0 = std::min(from[0], to[0]) - kMargin, z0 = std::min(from[1], to[1]) - kMargin;
+  const auto columns = static_cast<std::size_t>((std::max(from[0], to[0]) + kMargin - x0) / kCell) + 1;
+  const auto rows = static_cast<std::size_t>((std::max(from[1], to[1]) + kMargin - z0) / kCell) + 1;
+  const auto centre = [&](std::size_t k) {
+    return std::array<double, 2>{x0 + kCell * static_cast<double>(k % columns),
+                                 z0 + kCell * static_cast<double>(k / columns)};
+  };
+  const auto cell_of = [&](std::array<double, 2> p) {
+    return static_cast<std::size_t>(std::lround((p[1] - z0) / kCell)) * columns +
+           static_cast<std::size_t>(std::lround((p[0] - x0) / kCell));
+  };
+  // Closed: every cell within reach of a solid that stands in a walker's way, from his knees to his head.
+  std::vector<std::uint8_t> closed(columns * rows, 0);
+  std::vector<ov_sim::ground::Solid> solids;
+  const double half_x = 0.5 * kCell * static_cast<double>(columns), half_z = 0.5 * kCell * static_cast<double>(rows);
+  world.solids_near(x0 + half_x, z0 + half_z, std::hypot(half_x, half_z) + 2.0, solids);
+  for (const auto& [x, z] : beings) solids.push_back({.link = std::nullopt, .edge = std::nullopt, .x = x, .z = z, .radius = 0.5, .base = -1e9, .top = 1e9});
+  for (const ov_sim::ground::Solid& s : solids) {
+    const double ground = world.height_at(s.x, s.z);
+    if (!(s.base < ground + 1.8 && s.top > ground + 0.35)) continue;
+    const double reach = s.radius + kClear;
+    const auto first = [&](double v, double origin) { return std::max(0.0, std::ceil((v - reach - origin) / kCell)); };
+    const auto last = [&](double v, double origin, std::size_t count) {
+      return std::min(static_cast<double>(count) - 1.0, std::floor((v + reach - origin) / kCell));
+    };
+    for (double r = first(s.z, z0); r <= last(s.z, z0, rows); ++r) {
+      for (double c = first(s.x, x0); c <= last(s.x, x0, columns); ++c) {
+        const std::size_t k = static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(c);
+        const auto [x, z] = centre(k);
+        if (std::hypot(x - s.x, z - s.z) <= reach) closed[k] = 1;
+      }
+    }
+  }
+  // An end that falls by a trunk moves to the nearest open cell within 2 m.
+  const auto open_near = [&](std::size_t k) {
+    std::size_t best = closed.size();
+    double nearest = 2.0;
+    const auto [x, z] = centre(k);
+    for (std::size_t n = 0; n < closed.size(); ++n) {
+      const auto [nx, nz] = centre(n);
+      if (closed[n] || std::abs(nx - x) > nearest || std::abs(nz - z) > nearest) continue;
+      if (const double d = std::hypot(nx - x, nz - z); d < nearest) best = n, nearest = d;
+    }
+    return best;
+  };
+  // The shortest way over the open cells, eight neighbours a cell.
+  const std::size_t start = open_near(cell_of(from)), goal = open_near(cell_of(to));
+  if (start == closed.size() || goal == closed.size()) return {};
+  from = centre(start);
+  to = centre(goal);
+  std::vector<double> cost(closed.size(), std::numeric_limits<double>::infinity());
+  std::vector<std::size_t> came(closed.size(), closed.size());
+  using Entry = std::pair<double, std::size_t>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+  const auto guess = [&](std::size_t k) {
+    const auto [x, z] = centre(k);
+    return std::hypot(x - to[0], z - to[1]);
+  };
+  cost[start] = 0;
+  open.push({guess(start), start});
+  while (!open.empty() && came[goal] == closed.size() && goal != start) {
+    const auto [f, k] = open.top();
+    open.pop();
+    if (f > cost[k] + guess(k) + 1e-9) continue;
+    const auto c = static_cast<std::ptrdiff_t>(k % columns), r = static_cast<std::ptrdiff_t>(k / columns);
+    for (std::ptrdiff_t dr = -1; dr <= 1; ++dr) {
+      for (std::ptrdiff_t dc = -1; dc <= 1; ++dc) {
+        const std::ptrdiff_t nc = c + dc, nr = r + dr;
+        if ((dc == 0 && dr == 0) || nc < 0 || nr < 0 || nc >= static_cast<std::ptrdiff_t>(columns) ||
+            nr >= static_cast<std::ptrdiff_t>(rows)) {
+          continue;
+        }
+        const std::size_t n = static_cast<std::size_t>(nr) * columns + static_cast<std::size_t>(nc);
+        // A diagonal step passes between its two side cells only when both are open.
+        if (closed[n] || closed[static_cast<std::size_t>(r) * columns + static_cast<std::size_t>(nc)] ||
+            closed[static_cast<std::size_t>(nr) * columns + static_cast<std::size_t>(c)]) {
+          continue;
+        }
+        const double g = cost[k] + kCell * ((dc != 0 && dr != 0) ? std::numbers::sqrt2 : 1.0);
+        if (g >= cost[n]) continue;
+        cost[n] = g;
+        came[n] = k;
+        open.push({g + guess(n), n});
+      }
+    }
+  }
+  if (goal != start && came[goal] == closed.size()) return {};
+  std::vector<std::array<double, 2>> way{to};
+  for (std::size_t k = came[goal]; k != closed.size() && k != start; k = came[k]) way.push_back(centre(k));
+  way.push_back(from);
+  std::reverse(way.begin(), way.end());
+  return way;
+}
+
+// What became of a walk: whether the knight got to its end, and where he was held if he was.
+struct Walked {
+  bool arrived = false;
+  std::optional<std::array<double, 3>> held;
+};
+
+// The knight, put down at the walk's first point, steered along it at a full stick's walk (looking a metre
+// ahead along it) until he gets to its end. He is held when a second goes by in which he covers less than a
+// metre (he walks 5 m in one), or when the walk takes three times as long as it would on flat open ground.
+Walked walk_along(play::sim_host::SimHost& host, const std::vector<std::array<double, 2>>& way) {
+  const ov_sim::ground::WorldAccess& world = *host.sim.world.resource<ov_sim::ground::Ground>();
+  {
+    auto knight = ov_sim::find_entity_mut(host.sim.world, host.player);
+    auto* body = knight->get_mut<ov_sim::components::Body>();
+    body->x = way.front()[0];
+    body->z = way.front()[1];
+    body->y = world.height_at(body->x, body->z);
+    body->vx = body->vy = body->vz = 0.0;
+  }
+  double length = 0;
+  for (std::size_t k = 1; k < way.size(); ++k)
+    length += std::hypot(way[k][0] - way[k - 1][0], way[k][1] - way[k - 1][1]);
+  const int frames = static_cast<int>(30.0 * (3.0 * length / 5.0 + 2.0));
+  std::vector<std::array<double, 3>> trail;
+  std::size_t next = 0;
+  Walked walked;
+  for (int f = 0; f < frames; ++f) {
+    const auto knight = ov_sim::find_entity_mut(host.sim.world, host.player);
+    const auto* body = knight->get<ov_sim::components::Body>();
+    trail.push_back({body->x, body->y, body->z});
+    if (std::hypot(way.back()[0] - body->x, way.back()[1] - body->z) < 0.6) {
+      walked.arrived = true;
+      return walked;
+    }
+    if (trail.size() > 30) {
+      const auto& then = trail[trail.size() - 31];
+      if (std::hypot(body->x - then[0], body->z - then[2]) < 1.0) {
+        walked.held = trail.back();
+        return walked;
+      }
+    }
+    while (next + 1 < way.size() && std::hypot(way[next][0] - body->x, way[next][1] - body->z) < 1.0) ++next;
+    const std::array<double, 2> ahead = way[next];
+    const double yaw = std::atan2(-(ahead[0] - body->x), -(ahead[1] - body->z));
+    const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
+    play::sim_host::run_local_ticks(host, count, [&](std::uint32_t) {
+      ov_sim::resources::PlayerInput in;
+      in.player = host.player;
+      in.move_y = 1.0;
+      in.yaw = yaw;
+      return in;
+    });
+    play::sim_host::finish_ticks(host);
+  }
+  return walked;
+}
+
+// The knight walks over the seams of the sample world, where one chunk's ground meets the next, and no step
+// or gap of the ground holds him there: from his start in the first street down to the old market at the
+// town's middle (the world's zero, where four chunks meet); out of the houses' block of each chunk of the
+// town, west and south, over the hills into the next chunk; along the first street, across the seams at both
+// its ends; along the seam west of it, where the street's ground meets the next chunk's; and through the
+// wood north-west of the start, across and along its seams. Each walk goes round the trunks, posts and walls
+// in its way, as a player steers; what it never goes round is the ground.
+TEST(SampleWorldSolids, TheKnightWalksOverTheSeamsOfTheSampleWorldWithoutBeingHeld) {
+  struct Case {
+    std::string name;
+    std::array<double, 2> from, to;
+  };
+  std::vector<Case> cases = {
+      {"from the start to the old market", {kPeopleStartX, kPeopleStartZ}, {0.0, 0.0}},
+      {"along the first street", {-20.0, 83.0}, {84.0, 83.0}},
+      {"along the seam west of the first street", {-0.1, 66.0}, {-0.1, 97.0}},
+      {"through the wood, east over its seam", {-10.0, 100.0}, {10.0, 104.0}},
+      {"along the wood's seam", {-0.1, 99.0}, {-0.1, 126.0}},
+      {"through the wood, north over its seam", {-10.0, 100.0}, {-10.0, 140.0}},
+  };
+  for (std::int32_t j = -1; j <= 1; ++j) {
+    for (std::int32_t i = -1; i <= 1; ++i) {
+      // From the middle of the chunk's block, between its two rows of houses, 14 m into the next chunk.
+      const double x = 64.0 * i + 20.0, z = 64.0 * j + 19.0;
+      const std::string block = "the block of chunk (" + std::to_string(i) + ", " + std::to_string(j) + ")";
+      cases.push_back({"out of " + block + " west", {x, z}, {64.0 * i - 14.0, z}});
+      cases.push_back({"out of " + block + " south", {x, z}, {x, 64.0 * j - 14.0}});
+    }
+  }
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  play::sim_host::SimHost host = sample_town_start();
+  const ov_sim::ground::WorldAccess& world = *host.sim.world.resource<ov_sim::ground::Ground>();
+  // A second of the night for the town to come into play, so that the first walk knows who stands about.
+  for (int f = 0; f < 30; ++f) {
+    const std::uint32_t count = play::sim_host::start_ticks(host, 1.0 / 30.0, false);
+    play::sim_host::run_local_ticks(host, count, [](std::uint32_t) { return ov_sim::resources::PlayerInput{}; });
+    play::sim_host::finish_ticks(host);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::array<double, 2>> beings;
+    for (const ov_sim::view::EntityView& v : host.views) {
+      if (v.id != host.player) beings.push_back({v.pos[0], v.pos[2]});
+    }
+    for (const ov_sim::view::PersonView& p : host.current.people) beings.push_back({p.x, p.z});
+    const std::vector<std::array<double, 2>> way = way_round(world, beings, c.from, c.to);
+    ASSERT_FALSE(way.empty()) << "nothing but the ground stands in the way";
+    const Walked walked = walk_along(host, way);
+    EXPECT_TRUE(walked.arrived) << (walked.held ? fmt::format("held at ({:.2f}, {:.2f}), {:.2f} m high, the ground "
+                                                              "{:.2f} m there",
+                                                              (*walked.held)[0], (*walked.held)[2], (*walked.held)[1],
+                                                              world.height_at((*walked.held)[0], (*walked.held)[2]))
+                                                : std::string("not there in time"));
+  }
 }
 
 // Wild animals live in the sample world's wood near the knight's start: by night an owl perches at one of

@@ -3,7 +3,8 @@
 // vertex packing and grid list), a gentle slope with a rock outcrop standing on it (the chunk's rock solids)
 // and a square cave shaft cut into the ground beside it, walled and floored by the chunk's cave solids; the
 // mesh handed to the renderer by "sync terrain", then drawn by whole frames under the plain daylight, looking
-// down at both. The sample world's own solids lie under its ground, so no picture of it shows them.
+// down at both. The sample world's own solids lie under its ground, or over its closed caves on the ground's
+// own surface, so no picture of it shows them apart from the ground.
 //
 //   auto r = ov_render::testing::offscreen_renderer(128, 128);
 //   const ov_render::FrameInput in = ov_app::testing::draw_solids_scene(*r, true);

@@ -127,7 +127,12 @@ SampleChunks spawn_sample_chunks(ov_ecs::World& world, std::span<const ov_world:
     if (!registry) {
       registry = sample_chunk_registry(*chunks[k], chunk, true);
     } else {
-      registry->chunk_uses[chunk.to_bits()] = {models::chunk_model_paths(chunks[k]->model_names), 0, 0};
+      // The chunks need not name the same models (those with the town's buildings name their furniture too).
+      const std::vector<std::string> paths = models::chunk_model_paths(chunks[k]->model_names);
+      for (const std::string& path : paths) {
+        if (!registry->entries.contains(path)) ready_sample_model(*registry, path);
+      }
+      registry->chunk_uses[chunk.to_bits()] = {paths, 0, 0};
     }
     entities.push_back(chunk);
   }

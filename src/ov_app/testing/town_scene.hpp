@@ -39,8 +39,8 @@ models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkDat
                                             bool parsed);
 
 // Spawns a loaded chunk entity for each of `chunks` (at `coords`, in the same order) with its content, and
-// gives the registry of them all (`sample_chunk_registry`'s, parsed, with every chunk's uses) and the
-// entities in order.
+// gives the registry of them all (`sample_chunk_registry`'s, parsed, with every model any of them names and
+// every chunk's uses) and the entities in order.
 struct SampleChunks {
   models::ModelRegistry registry;
   std::vector<ov_ecs::Entity> entities;

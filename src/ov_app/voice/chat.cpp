@@ -102,7 +102,9 @@ std::uint8_t tick_voice(VoiceChat& chat, const VoiceInputs& in, online::session:
     for (const pv::VoiceFrame& f : chat.outbox) playback.play(kSlots - 1, f.packet, std::nullopt);
   } else if (in.others_present && send) {
     for (pv::VoiceFrame& f : chat.outbox) {
-      if (session != nullptr) online::session::send(*session, ov_net::codec::client::Speak{f.seq, std::move(f.packet)});
+      if (session == nullptr) continue;
+      online::session::send(*session, ov_net::codec::client::Speak{f.seq, std::move(f.packet)});
+      ++chat.frames_sent;
     }
   }
   chat.outbox.clear();
@@ -118,6 +120,7 @@ std::uint8_t tick_voice(VoiceChat& chat, const VoiceInputs& in, online::session:
   if (in.mode != VoiceMode::Off) {
     for (online::session::VoiceFrame& f : chat.inbox) {
       file_frame(chat.slots, ends, std::move(f.bytes), f.arrived, f.speaker, f.sequence);
+      ++chat.frames_heard;
     }
   }
   chat.inbox.clear();

@@ -45,6 +45,10 @@ struct VoiceChat {
   std::optional<ov_platform::voice::VoiceOut> playback;  // made by the first call, kept until exit
   std::vector<online::session::VoiceFrame> inbox;        // moved here by the game step from `voice_in`
   std::vector<ov_platform::voice::VoiceFrame> outbox;    // this call's coded frames
+  // Frames handed to the session as `client::Speak`, and frames of others filed into the jitter buffers, since
+  // the application started: what the play probe tells of the voice.
+  std::uint64_t frames_sent = 0;
+  std::uint64_t frames_heard = 0;
   bool wanted = false;   // capture is wanted for the online game
   bool talking = false;  // the local player is being transmitted now
   std::uint8_t reported = kNoReport;

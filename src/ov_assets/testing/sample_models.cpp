@@ -455,6 +455,88 @@ std::vector<std::uint8_t> town_props() {
   return variant_model(parts, std::nullopt);
 }
 
+// A door leaf of the sample town's houses: 1.2 m wide and 2.1 m tall, its hinge side on the origin and the
+// leaf along +x, three planks a side with two battens and an iron ring on the outside (−z).
+std::vector<std::uint8_t> town_door() {
+  constexpr Rgba kIron{0.25f, 0.25f, 0.27f, 1.0f};
+  constexpr Rgba kPlank{0.5f, 0.34f, 0.2f, 1.0f};
+  Shape leaf;
+  for (int k = 0; k < 3; ++k) {
+    const float x0 = 0.4f * static_cast<float>(k);
+    span_box(leaf, {x0 + 0.01f, 0.0f, -0.035f}, {x0 + 0.39f, 2.1f, 0.035f}, k == 1 ? kTimber : kPlank);
+  }
+  for (const float y : {0.35f, 1.7f}) span_box(leaf, {0.04f, y, -0.06f}, {1.16f, y + 0.14f, -0.035f}, kBark);
+  span_box(leaf, {0.98f, 1.0f, -0.08f}, {1.06f, 1.12f, -0.035f}, kIron);
+  return variant_model({leaf}, std::nullopt);
+}
+
+// The furniture of the sample town's rooms, standing on y 0: a table (v0), a low hearth of stone in the
+// floor with its embers aglow and two logs on them (v1), a counter (v2), an anvil on its block (v3) and a
+// bench (v4).
+std::vector<std::uint8_t> town_furniture() {
+  constexpr Rgba kIron{0.25f, 0.25f, 0.27f, 1.0f};
+  constexpr Rgba kEmbers{1.0f, 0.45f, 0.12f, 1.0f};
+  std::vector<Shape> parts(5);
+  span_box(parts[0], {-0.7f, 0.7f, -0.4f}, {0.7f, 0.78f, 0.4f}, kTimber);
+  for (const float x : {-0.62f, 0.54f}) {
+    for (const float z : {-0.32f, 0.24f}) span_box(parts[0], {x, 0.0f, z}, {x + 0.08f, 0.7f, z + 0.08f}, kBark);
+  }
+  span_box(parts[1], {-0.7f, 0.0f, -0.45f}, {0.7f, 0.3f, 0.45f}, kStone);
+  span_box(parts[1], {-0.5f, 0.3f, -0.3f}, {0.5f, 0.4f, 0.3f}, kEmbers);
+  for (const float x : {-0.3f, 0.1f}) span_box(parts[1], {x, 0.35f, -0.06f}, {x + 0.2f, 0.47f, 0.06f}, kBark);
+  for (std::size_t v = 0; v < parts[1].weights.size(); ++v) {
+    parts[1].weights[v] = parts[1].colours[v] == kEmbers ? 0.9f : 0.0f;
+  }
+  span_box(parts[2], {-1.4f, 0.0f, -0.3f}, {1.4f, 1.05f, 0.3f}, kTimber);
+  span_box(parts[2], {-1.45f, 1.05f, -0.35f}, {1.45f, 1.12f, 0.35f}, kBark);
+  span_box(parts[3], {-0.25f, 0.0f, -0.25f}, {0.25f, 0.5f, 0.25f}, kBark);
+  span_box(parts[3], {-0.3f, 0.5f, -0.12f}, {0.3f, 0.72f, 0.12f}, kIron);
+  span_box(parts[4], {-1.0f, 0.42f, -0.18f}, {1.0f, 0.48f, 0.18f}, kTimber);
+  for (const float x : {-0.85f, 0.77f}) span_box(parts[4], {x, 0.0f, -0.15f}, {x + 0.08f, 0.42f, 0.15f}, kBark);
+  return variant_model(parts, "_GLOW");
+}
+
+// The signs over the inn's and the smithy's doors: an iron bracket 0.9 m out of the wall (along −z from the
+// origin, which sits on the wall) with a board hanging under its end, painted with a tankard (v0) or an
+// anvil (v1) in pale paint on both faces.
+std::vector<std::uint8_t> town_sign() {
+  constexpr Rgba kIron{0.2f, 0.2f, 0.22f, 1.0f};
+  constexpr Rgba kPaint{0.9f, 0.82f, 0.55f, 1.0f};
+  std::vector<Shape> parts(2);
+  for (Shape& sign : parts) {
+    span_box(sign, {-0.03f, 0.0f, -0.95f}, {0.03f, 0.05f, 0.0f}, kIron);
+    for (const float z : {-0.85f, -0.2f}) span_box(sign, {-0.01f, -0.12f, z}, {0.01f, 0.0f, z + 0.02f}, kIron);
+    span_box(sign, {-0.03f, -0.72f, -0.9f}, {0.03f, -0.12f, -0.15f}, kTimber);
+  }
+  for (const float x : {-0.05f, 0.03f}) {
+    // The tankard: its body, its lid and its handle.
+    span_box(parts[0], {x, -0.6f, -0.62f}, {x + 0.02f, -0.26f, -0.4f}, kPaint);
+    span_box(parts[0], {x, -0.26f, -0.65f}, {x + 0.02f, -0.21f, -0.37f}, kPaint);
+    span_box(parts[0], {x, -0.52f, -0.36f}, {x + 0.02f, -0.33f, -0.3f}, kPaint);
+    // The anvil: its face, its waist and its foot.
+    span_box(parts[1], {x, -0.34f, -0.78f}, {x + 0.02f, -0.26f, -0.28f}, kPaint);
+    span_box(parts[1], {x, -0.5f, -0.6f}, {x + 0.02f, -0.34f, -0.46f}, kPaint);
+    span_box(parts[1], {x, -0.6f, -0.7f}, {x + 0.02f, -0.5f, -0.36f}, kPaint);
+  }
+  return variant_model(parts, std::nullopt);
+}
+
+// The town's notice board: a roofed board 1.6 m wide on two posts, its face to +z, with four pale notices
+// pinned to it.
+std::vector<std::uint8_t> town_board() {
+  constexpr Rgba kPaper{0.86f, 0.82f, 0.7f, 1.0f};
+  Shape board;
+  for (const float x : {-0.85f, 0.75f}) span_box(board, {x, 0.0f, -0.05f}, {x + 0.1f, 2.0f, 0.05f}, kBark);
+  span_box(board, {-0.8f, 0.9f, -0.03f}, {0.8f, 1.9f, 0.03f}, kTimber);
+  span_box(board, {-0.95f, 2.0f, -0.25f}, {0.95f, 2.08f, 0.2f}, kBark);
+  for (int k = 0; k < 4; ++k) {
+    const float x = -0.65f + 0.34f * static_cast<float>(k);
+    const float y = k % 2 == 0 ? 1.35f : 1.1f;
+    span_box(board, {x, y, 0.03f}, {x + 0.24f, y + 0.32f, 0.04f}, kPaper);
+  }
+  return variant_model({board}, std::nullopt);
+}
+
 // The stones lying in streams: five variants of a rounded river stone, each about a metre across and half a
 // metre tall (the stones presenter scales a part to each stone by its bounds).
 std::vector<std::uint8_t> stream_stones() {
@@ -604,7 +686,8 @@ std::vector<std::string> sample_model_names() {
                                     "gear/seed",       "townprops2/kit",       "rock/stream",
                                     "ice/crystal",     "scotsPine/tree",       "gear/dummy",
                                     "cart/farmcart",   "cart/wheel",           "rock/pebble",
-                                    "rock/slab"};
+                                    "rock/slab",       "town/door",            "town/furniture",
+                                    "town/sign",       "town/board"};
   for (int k = 0; k < kSampleOaks; ++k) names.push_back(fmt::format("tree/oak-{}", k));
   return names;
 }
@@ -638,6 +721,10 @@ std::vector<std::uint8_t> sample_model(std::string_view name) {
   if (name == "cart/wheel") return cart_wheel();
   if (name == "rock/pebble") return cover_pebbles();
   if (name == "rock/slab") return cover_slabs();
+  if (name == "town/door") return town_door();
+  if (name == "town/furniture") return town_furniture();
+  if (name == "town/sign") return town_sign();
+  if (name == "town/board") return town_board();
   for (int k = 0; k < kSampleOaks; ++k) {
     if (name == fmt::format("tree/oak-{}", k)) return oak(k);
   }

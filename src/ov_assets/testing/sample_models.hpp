@@ -8,8 +8,10 @@
 // ("townprops2/kit", v9 the body and v10 the lid), the stream stones ("rock/stream"), the cover's pebbles and
 // slabs ("rock/pebble", four variants, "rock/slab", two), the ice magic's crystals
 // ("ice/crystal", v0 to v3), the far woods' pine ("scotsPine/tree", with wind weights), the training dummy's four
-// pieces ("gear/dummy") and the farm cart and its wheel ("cart/farmcart", "cart/wheel", four variants each),
-// written under "baked/".
+// pieces ("gear/dummy"), the farm cart and its wheel ("cart/farmcart", "cart/wheel", four variants each), and
+// the sample town's door leaf ("town/door"), room furniture ("town/furniture", five variants), the inn's and
+// the smithy's signs ("town/sign", v0 the tankard, v1 the anvil) and its notice board ("town/board"), written
+// under "baked/".
 //
 //   ov_assets::testing::write_sample_models(folder);   // folder/baked/town/kit.glb, ...
 //

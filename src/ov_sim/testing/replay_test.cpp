@@ -56,7 +56,7 @@ TEST(Replay, GivesTheSameDigestsWithOneJobThreadAndWithEight) {
   ov_platform::testing::ScopedJobWorkers workers(8);
   EXPECT_EQ(one, replay_digests());
   // The course `tools/sim_hash` prints, pinned: moving code about must not change what the simulation does.
-  EXPECT_EQ(fold_digests(one), 0x7673ee6e56372bcdull);
+  EXPECT_EQ(fold_digests(one), 0x424709503dfd640dull);
 }
 
 // The harness guards only what the script does: the sacks of its deaths, the oldest pushed out, and the

@@ -14,6 +14,7 @@
 #include "ov_sim/testing/body_section_writer.hpp"
 #include "ov_sim/testing/event_section_writer.hpp"
 #include "ov_sim/testing/own_record_writer.hpp"
+#include "ov_sim/testing/own_trade_writer.hpp"
 #include "ov_sim/view/people_views.hpp"
 
 #include <algorithm>
@@ -196,6 +197,18 @@ const net::replica::SnapshotState& newest_state_of(const net::replica::Replica& 
   return r.last_tick != 0 && newest.tick == r.last_tick ? newest : kNoState;
 }
 
+// Section 22 when the player's trade changed from the base's: his talk and shop, or the body that says he has
+// neither.
+void write_trade_section(Bytes& out, const Bytes& base, const Bytes& now) {
+  if (now == base) return;
+  out.push_back(net::replica::kSectionTrade);
+  if (now.empty()) {
+    net::replica::write_own_trade(out, net::replica::OwnTrade{});
+  } else {
+    out.insert(out.end(), now.begin(), now.end());
+  }
+}
+
 }  // namespace
 
 RemoteBodyRecord body_record(const ov_ecs::World& host, ov_ecs::Entity entity) {
@@ -349,6 +362,7 @@ SentState SnapshotWriter::capture(const ov_ecs::World& host, const SentState& ba
     if (body != nullptr) view::capture_people(*people, state.tick, body->x, body->z, base.people, state.people, state.points);
   }
   state.world = capture_world_lists(host, base.world.ranges[0]);
+  state.trade = own_trade_body(host, own_id_);
   return state;
 }
 
@@ -375,6 +389,7 @@ Bytes SnapshotWriter::write(const ov_ecs::World& host, std::uint32_t base_tick) 
   out.push_back(net::replica::kSectionPeople);
   write_people(out, now.tick, base.people, base.points, now.people, now.points);
   write_events_section(out, host, now.tick, base_tick);
+  write_trade_section(out, base.trade, now.trade);
   out.push_back(net::replica::kSectionEnd);
   last_tick_ = now.tick;
   sent_.insert_or_assign(now.tick, std::move(now));

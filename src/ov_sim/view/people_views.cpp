@@ -391,13 +391,22 @@ const net::replica::SnapshotState* newest_state(const net::replica::Replica& rep
 
 void fill_replica_people(const net::replica::Replica& replica, const ground::WorldAccess& ground,
                          std::uint64_t tick, std::vector<PersonView>& out) {
+  out.clear();
   const net::replica::SnapshotState* state = newest_state(replica);
-  if (state == nullptr) {
-    out.clear();
-    return;
+  if (state == nullptr) return;
+  // The state's records and runs are read where they are held; a record's first point is 0 there, so its run
+  // is the whole of the spans it is given.
+  net::replica::RunReader runs(state->people_points);
+  std::uint64_t first = 0;
+  for (net::replica::PeopleCursor walk(state->people.pages()); const auto* person = walk.peek(); walk.take()) {
+    const PersonRecord& record = person->record();
+    const std::optional<net::replica::RunSpans> run = runs.take(first, record.point_count);
+    first += record.point_count;
+    if (!run) continue;
+    if (const std::optional<PersonView> view = replica_person_view(record, run->xz, run->heights, ground, tick)) {
+      out.push_back(*view);
+    }
   }
-  const net::replica::RoutePoints& points = state->people_points.get();
-  replica_person_views(state->people, points.xz, points.heights, ground, tick, out);
 }
 
 std::optional<WildView> replica_wild_view(std::uint32_t id, std::span<const std::int64_t, kWildFields> f) {

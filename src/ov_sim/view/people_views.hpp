@@ -165,7 +165,8 @@ void replica_person_views(std::span<const net::replica::PersonRecord> records,
 // and when that slot holds another tick.
 const net::replica::SnapshotState* newest_state(const net::replica::Replica& replica);
 
-// `replica_person_views` over the replica's newest state and its route points; empty without one.
+// The views `replica_person_views` gives of the replica's newest state and its route points, read in place
+// from the runs the state shares; empty without one.
 void fill_replica_people(const net::replica::Replica& replica, const ground::WorldAccess& ground,
                          std::uint64_t tick, std::vector<PersonView>& out);
 

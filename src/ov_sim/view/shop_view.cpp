@@ -7,10 +7,13 @@
 #include "ov_sim/ids.hpp"
 #include "ov_sim/law_word.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/net/replica/replica.hpp"
+#include "ov_sim/replica.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
+#include "ov_sim/view/people_views.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -193,6 +196,12 @@ std::optional<ShopView> shop_view(const systems::trade::shop::ShopView& inputs,
 std::optional<ShopView> shop_view_of(const ov_ecs::World& world, std::uint32_t player) {
   namespace shop = systems::trade::shop;
   namespace sites = systems::trade::sites;
+  // A replica keeps no shops: the host's view of its player's counter came with the newest snapshot.
+  if (const net::replica::Replica* replica = ov_sim::replica::get_replica(world)) {
+    const net::replica::SnapshotState* state = newest_state(*replica);
+    if (state == nullptr || player != replica->own_id || !state->trade.trading) return std::nullopt;
+    return state->trade.shop;
+  }
   const shop::Shops& shops = world.resource<shop::Shops>();
   const auto visit = shops.visits.find(player);
   if (visit == shops.visits.end() || !visit->second.open) return std::nullopt;

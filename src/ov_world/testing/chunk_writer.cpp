@@ -4,6 +4,7 @@
 #include "ov_base/math.hpp"
 #include "ov_buildings/testing/draws_writer.hpp"
 #include "ov_buildings/testing/kit_fixtures.hpp"
+#include "ov_world/testing/town_doors.hpp"
 
 #include <algorithm>
 #include <array>
@@ -389,6 +390,27 @@ std::vector<std::uint8_t> sample_payload(chunk_data::PropKind kind, Counter& rnd
   return b.take();
 }
 
+// The household chests of `kSampleTownChests` that stand in the chunk at `coord`, on its ground.
+template <class GroundAt>
+void add_household_chests(std::vector<FileProp>& props, ChunkCoord coord, GroundAt ground_at) {
+  for (const HouseholdChest& chest : kSampleTownChests) {
+    if (chest.chunk != coord) continue;
+    FileProp p;
+    p.kind = static_cast<std::uint8_t>(chunk_data::PropKind::Chest);
+    p.id = chest.id;
+    p.x = static_cast<std::int32_t>(std::lround(chest.x * 256.0));
+    p.y = static_cast<std::int32_t>(std::lround(ground_at(chest.x, chest.z) * 256.0));
+    p.z = static_cast<std::int32_t>(std::lround(chest.z * 256.0));
+    p.a = 0;  // facing −z, into the room from the back wall
+    p.b = -32767;
+    // Source 0 (a household's), container kind 0, the building code, no marker, the household, the spot.
+    ChunkBytes payload;
+    payload.u8(0).u8(0).varint(chest.building_code).varint(0).zigzag(chest.household).varint(chest.spot);
+    p.payload = payload.take();
+    props.push_back(std::move(p));
+  }
+}
+
 chunk_data::Placement inside_placement(Counter& rnd, std::uint16_t models) {
   chunk_data::Placement p;
   p.model = static_cast<std::uint16_t>(rnd.next(models));
@@ -501,7 +523,7 @@ std::array<HouseDoorway, 8> typical_house_doorways(ChunkCoord coord) {
     for (std::size_t slot = 0; slot < 2; ++slot) {
       // The two slots lie 3 m apart about the middle of the front.
       const double along = house.length / 2.0 + (static_cast<double>(slot) - 0.5) * 3.0;
-      out[2 * h + slot] = {frames[h][3] + along, frames[h][11], typical_door_link(coord, h, slot)};
+      out[2 * h + slot] = {frames[h][3] + along, frames[h][11], house_door_link(coord, h, slot)};
     }
   }
   return out;
@@ -514,6 +536,38 @@ std::array<ov_buildings::draws::Matrix, 4> typical_house_frames() {
                                                    8.0f + 16.0f * static_cast<float>(h / 2));
   }
   return frames;
+}
+
+namespace {
+
+// How far a chunk-local coordinate lies out of the houses' block (0 to 34 m) along its axis, in ramps: 0 in
+// the block, 1 or more in the hills. Past the block's far side the ground goes over to the hills within 6 m;
+// over the last 10 m before the chunk's far edge (64 m), where the next chunk's block begins, it comes back
+// to the block's level, a slope a body can walk (the hills stand up to 5 m over or under the block).
+double out_of_block(double v) {
+  if (v <= 34.0) return 0.0;
+  return std::min((v - 34.0) / 6.0, (64.0 - v) / 10.0);
+}
+
+// 1 at `edge` (0 or 64 m), falling smoothly to 0 over the 10 m from it.
+double near_edge(double v, double edge) {
+  const double t = std::clamp(1.0 - std::abs(v - edge) / 10.0, 0.0, 1.0);
+  return t * t * (3.0 - 2.0 * t);
+}
+
+}  // namespace
+
+double typical_ground(double x, double z) {
+  const double a = std::clamp(std::max(out_of_block(x), out_of_block(z)), 0.0, 1.0);
+  // Along each axis the hills stand otherwise at one edge than at the other, where the next chunk's begin:
+  // within 10 m of the far edge along x (64 m) they come round to what they are at x 0, and within 10 m of
+  // the near edge along z (0) to what they are at z 64, so that they meet the next chunk's wherever the
+  // block's ramp leaves any of them standing.
+  const double step_x = 3.0 * ov_base::sin(64.0 * 0.15), step_z = 2.0 * ov_base::cos(64.0 * 0.11) - 2.0;
+  const double hills = 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11) - step_x * near_edge(x, 64.0) +
+                       step_z * near_edge(z, 0.0);
+  // The block is levelled 0.3 m over the houses' floor (20 m), so that their walls stand in the ground.
+  return 20.0 + a * a * (3.0 - 2.0 * a) * hills + (1.0 - a) * 0.3;
 }
 
 namespace {
@@ -556,13 +610,9 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
   std::vector<std::int32_t> heights(kGridCells);
   std::vector<std::optional<std::int32_t>> water(kGridCells);
   std::vector<std::uint8_t> ground_a(kGridCells), ground_b(kGridCells);
-  // The ground's height at chunk-local (x, z): the grid holds it at whole metres. The houses' block (the
-  // chunk's first 34 m each way) is levelled 0.3 m over their floor (20 m), so that their walls stand in the
-  // ground, and the hills rise again over 6 m beyond it.
+  // The ground's height at chunk-local (x, z): the grid holds it at whole metres.
   const auto ground_at = [pond](double x, double z) {
-    const double a = std::clamp((std::max(x, z) - 34.0) / 6.0, 0.0, 1.0);
-    const double hills = 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11);
-    const double ground = 20.0 + a * a * (3.0 - 2.0 * a) * hills + (1.0 - a) * 0.3;
+    const double ground = typical_ground(x, z);
     return pond != nullptr ? pond_ground(*pond, x, z, ground) : ground;
   };
   for (std::size_t r = 0; r < kGridSide; ++r) {
@@ -627,12 +677,17 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
                          : Stand{local_x, local_z, ground, 0.3 * size, 8.0 * size, m - 5});
   }
 
+  // The town's pieces come after every other placement, untinted, so that the draws above keep their order.
+  const ChunkGround ground = ground_at;
+  const std::size_t town_pieces = add_town_models(f, ground);
   std::vector<std::array<std::uint8_t, 3>> tints(placements);
   std::vector<std::uint8_t> flags(placements);
   for (std::size_t k = 0; k < placements; ++k) {
     tints[k] = {static_cast<std::uint8_t>(90 + rnd.next(20)), 100, static_cast<std::uint8_t>(95 + rnd.next(10))};
     flags[k] = static_cast<std::uint8_t>(rnd.next(4));
   }
+  tints.resize(placements + town_pieces, {100, 100, 100});
+  flags.resize(placements + town_pieces, 0);
   f.sections.emplace_back(1, tints_section(tints));
 
   std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cave(kGridCells);
@@ -663,9 +718,35 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
       mesh.vertices.push_back(corner(x + 1024, z, dip));
       mesh.vertices.push_back(corner(x, z + 1024, 0));
     }
-    mesh.triangle_bytes = std::vector<std::uint8_t>(triangles, static_cast<std::uint8_t>(tag));
-    if (tag != 6) mesh.vertex_values = std::vector<std::int8_t>(triangles * 3, -32);
-    if (tag == 3) mesh.vertex_colours = std::vector<std::array<std::uint8_t, 3>>(triangles * 3, {200, 180, 120});
+    // The ground mesh leaves out every metre whose four corners lie over the cave layer, where a baked world
+    // draws the cave's own solids, and this cave opens nowhere (its roof, at 16 m, lies under the ground):
+    // the cave solids close the ground over it with a lid on the ground's own heights, each metre cut as the
+    // ground's are, so that no hole shows the sky.
+    std::size_t lid = 0;
+    if (tag == 3) {
+      const std::vector<std::int32_t>& ground = *f.heights;
+      const auto vertex = [&](std::size_t k) -> std::array<std::int32_t, 3> {
+        return {static_cast<std::int32_t>(k % kGridSide) * 256, ground[k],
+                static_cast<std::int32_t>(k / kGridSide) * 256};
+      };
+      for (std::size_t k = 0; k + kGridSide + 1 < kGridCells; ++k) {
+        if (k % kGridSide == kGridSide - 1) continue;
+        if (!cave[k] || !cave[k + 1] || !cave[k + kGridSide] || !cave[k + kGridSide + 1]) continue;
+        for (const std::size_t step :
+             {std::size_t{0}, kGridSide, std::size_t{1}, std::size_t{1}, kGridSide, kGridSide + 1}) {
+          mesh.vertices.push_back(vertex(k + step));
+        }
+        lid += 2;
+      }
+    }
+    mesh.triangle_bytes = std::vector<std::uint8_t>(triangles + lid, static_cast<std::uint8_t>(tag));
+    if (tag != 6) {
+      // The lid in the full light of its material, the rest shaded.
+      mesh.vertex_values = std::vector<std::int8_t>(triangles * 3, -32);
+      mesh.vertex_values->resize((triangles + lid) * 3, 64);
+    }
+    if (tag == 3)
+      mesh.vertex_colours = std::vector<std::array<std::uint8_t, 3>>((triangles + lid) * 3, {200, 180, 120});
     f.sections.emplace_back(tag, mesh_section(mesh));
   }
   f.sections.emplace_back(5, flags_section(flags));
@@ -675,6 +756,7 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
     draws.frames.push_back(frame);
     add_house_pieces(draws, static_cast<std::uint32_t>(draws.frames.size() - 1));
   }
+  open_town_doorways(draws, coord, ground);
   f.sections.emplace_back(7, ov_buildings::testing::write_draws(draws));
 
   std::vector<FileCollider> colliders;
@@ -711,7 +793,9 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
       }
       p.flags =
           rnd.next(3) | (rnd.next(3) << 2) | (n % 7 == 0 ? (1u << 7) : 0) | (n % 11 == 0 ? (1u << 8) | (1u << 9) : 0);
-      p.link = static_cast<std::uint32_t>(n);
+      // A link of no door: the top bit keeps it outside every door key, so that no door opening lets a body
+      // through a trunk.
+      p.link = 0x80000000u | static_cast<std::uint32_t>(n);
       p.base = static_cast<std::int32_t>(std::lround((stand.ground - 0.1) * 256.0));
       p.edge_a = 23170;
       p.edge_b = -23170;
@@ -752,6 +836,8 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
     p.payload = payload.take();
     props.push_back(std::move(p));
   }
+  add_town_doors(props, coord, ground);
+  add_household_chests(props, coord, ground_at);
   f.sections.emplace_back(9, props_section(props));
 
   std::vector<chunk_data::Inside> insides(6);
@@ -771,6 +857,7 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
     inside.marks.push_back({{11, 21, 13}, {1, 2, 3, 4}});
     if (n % 3 == 0) inside.extra = std::array<float, 6>{1, 2, 3, 4, 5, 6};
   }
+  add_town_insides(insides, f, ground);
   f.sections.emplace_back(11, insides_section(insides));
   return f;
 }

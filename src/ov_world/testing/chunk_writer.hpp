@@ -148,10 +148,18 @@ std::pair<std::uint8_t, std::array<std::int16_t, 3>> store_rotation(const std::a
 std::vector<std::uint8_t> encode_shape_table(std::span<const shape_table::Shape> shapes);
 
 // A chunk of typical size: a full height grid, water over part of it, both ground grids, 24 models with 300
-// placements (kit pieces among them), tints, flags, a cave layer, three meshes, a kit draw list of four
-// houses, 300 colliders (plain and shaped) and the houses' walls after them (`typical_house_doorways`), 60
-// props of every kind and 6 insides.
+// placements (kit pieces among them), tints, flags, a cave layer, three meshes (the cave solids closing the
+// ground over the cave, which opens nowhere), a kit draw list of four houses, 300 colliders (plain and
+// shaped) and the houses' walls after them (`typical_house_doorways`), 60 props of every kind and 6 insides;
+// where buildings of the sample town stand in its houses, their doors, insides, signs and the notice board
+// after those (town_doors.hpp).
 ChunkFile typical_chunk(ChunkCoord coord = {3, -2});
+
+// The typical chunk's ground at chunk-local (x, z) metres, the same in every chunk: the houses' block (the
+// first 34 m each way) levelled at 20.3 m, hills round it that come back to the block's level before the
+// chunk's far edges, where the neighbours' blocks begin. A chunk's ground along its far edges (x or z 64) is
+// its near edges' (x or z 0), so neighbouring chunks meet without a step; its grid holds it at whole metres.
+double typical_ground(double x, double z);
 
 // An oval pond of still water in a typical chunk's hills, in chunk-local metres: its middle, its half sizes
 // along x and z, and its level. Its bed falls from the shore to 1.5 m under the level in the middle; past the
@@ -190,7 +198,8 @@ inline constexpr double kWallPostStep = 0.25;
 inline constexpr double kDoorwayWidth = 1.5;
 
 // A doorway of a typical chunk's house: its middle on the front wall's foot (chunk-local metres) and the
-// link of its door posts.
+// link of its door posts (`house_door_link`, town_doors.hpp: the door key where a building of the sample town
+// stands in the house, else `typical_door_link`).
 struct HouseDoorway {
   double x = 0;
   double z = 0;
@@ -199,7 +208,32 @@ struct HouseDoorway {
 // The doorways of the typical chunk at `coord`, two a house in the order of `typical_house_frames`, the
 // west one first.
 std::array<HouseDoorway, 8> typical_house_doorways(ChunkCoord coord);
-// The link of a door: one of its own in every chunk, house and slot, with the top bit set.
+// The link of a door no door prop carries: one of its own in every chunk, house and slot, with the top bit
+// set, so that it is outside every door key (place << 17 | building << 6 | opening) and the doorway stays shut.
 std::uint32_t typical_door_link(ChunkCoord coord, std::size_t house, std::size_t slot);
+
+// A household's chest in a house of a typical chunk: a chest prop of a household's goods (source 0, container
+// kind 0, "chest") standing on the house's floor against its back wall, in its east corner (clear of the beds
+// along the back wall and of the table and the hearth), its lid facing into the room. The sample town
+// (ov_app/testing/sample_people.hpp) lays its buildings into the drawn houses nearest where it had them, so the
+// first street's row of houses, the front row of the chunks (−1, 1), (0, 1) and (1, 1), holds its buildings 4
+// to 8 of place 0: the chests stand in the smith's and the priest's house (4) at the row's west end and in the
+// two houses before the knight's start (6 and 7), each carrying its building's code and the number of the
+// household living there in its first door slot; nothing else of the block holds coins. A search (the
+// fixtures system, the use key) is answered by the law, which makes up what a chest holds.
+struct HouseholdChest {
+  ChunkCoord chunk{};
+  std::size_t house = 0;            // its house in `typical_house_frames`
+  double x = 0, z = 0;              // chunk-local metres
+  std::uint32_t building_code = 0;  // the house's building: place × 2048 + building within the place
+  std::int32_t household = 0;       // the owning household's number within the building (its door slot)
+  std::uint32_t spot = 0;           // the chest's spot within the building, 0 to 63
+  std::uint32_t id = 0;             // its prop id, below the chunk's other props
+};
+inline constexpr std::array<HouseholdChest, 3> kSampleTownChests{{
+    {.chunk = {-1, 1}, .house = 0, .x = 15.2, .z = 13.3, .building_code = 4, .household = 0, .spot = 1, .id = 90},
+    {.chunk = {0, 1}, .house = 0, .x = 15.2, .z = 13.3, .building_code = 6, .household = 0, .spot = 1, .id = 90},
+    {.chunk = {0, 1}, .house = 1, .x = 31.2, .z = 13.3, .building_code = 7, .household = 0, .spot = 1, .id = 91},
+}};
 
 }  // namespace ov_world::testing

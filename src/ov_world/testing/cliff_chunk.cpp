@@ -17,13 +17,18 @@ namespace {
 using chunk_data::kGridCells;
 using chunk_data::kGridSide;
 
-// The height at grid sample (c, r), in 1/256 m: the sample world's rolling ground, raised 20 m inside a
-// square 14 samples in from every side, over a slope 8 samples wide (20 m over 8 m: a cliff on any kind).
+// The height at grid sample (c, r), in 1/256 m: rolling ground, raised 20 m inside a square 14 samples in
+// from every side, over a slope 8 samples wide (20 m over 8 m: a cliff on any kind). Over the last 10
+// samples before its sides the rolling ground goes over to the typical chunks' (`typical_ground`), so that
+// its rim is theirs and it meets its neighbours without a step.
 std::int32_t stored_height(std::size_t c, std::size_t r) {
-  const double base =
-      20.0 + 3.0 * ov_base::sin(static_cast<double>(c) * 0.15) + 2.0 * ov_base::cos(static_cast<double>(r) * 0.11);
+  const double x = static_cast<double>(c), z = static_cast<double>(r);
+  const double rolling = 20.0 + 3.0 * ov_base::sin(x * 0.15) + 2.0 * ov_base::cos(z * 0.11);
   const double edge = static_cast<double>(std::min({c, r, kGridSide - 1 - c, kGridSide - 1 - r}));
   const double rise = std::clamp((edge - 14.0) / 8.0, 0.0, 1.0);
+  const double inward = std::clamp(edge / 10.0, 0.0, 1.0);
+  const double typical = typical_ground(x, z);
+  const double base = typical + inward * inward * (3.0 - 2.0 * inward) * (rolling - typical);
   return static_cast<std::int32_t>(std::lround((base + 20.0 * rise) * 256.0));
 }
 

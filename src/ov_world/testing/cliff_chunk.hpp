@@ -1,8 +1,8 @@
 // This file defines the sample cliff chunk: a mesa standing 20 m over rolling ground in the middle of one
 // chunk, its steep sides running across three ground kinds (plain 0 on the west third, snow crag 8 in the
 // middle, red rock 9 on the east half), with no cave layer, no water and nothing placed, so that the cliffs
-// presenter has steep ground to build and tests have a known chunk to digest. Its rim meets the same
-// rolling ground as the sample world's other chunks.
+// presenter has steep ground to build and tests have a known chunk to digest. Before its sides its rolling ground
+// goes over to the typical chunks' (`typical_ground`), so that its rim meets its neighbours' edges.
 #pragma once
 
 #include "ov_world/chunk_coord.hpp"

@@ -4,6 +4,7 @@
 #include "ov_app/game/flow/menu.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/game/hud_step.hpp"
+#include "ov_app/hud/pause.hpp"
 #include "ov_app/online/state.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
@@ -107,6 +108,35 @@ void prompt_layout(GameState& game, Controls& c, float width, float height) {
   if (c.device == InputDevice::Touch && c.prompt.bar_shown()) {
     c.touch.interface_rects.push_back(prompt::touch_bar_rect(width));
   }
+}
+
+// The online pause banner as the HUD lays it out and draws it, its state brought up to date from the text of
+// another member's pause (kind 2 while none shows, or the showcase's message mode hides it). While it shows, its
+// rectangle is the interface's: a touch that begins on it never moves the stick or the look.
+hud::PauseBannerLayout banner_layout(GameState& game, Controls& c, float width, float height) {
+  hud::HudState& hud = game.play.hud;
+  hud::pause_from_text(hud.pause, hud.paused);
+  ov_render::overlay::QuadList measure;  // only measures the texts: nothing is drawn into it
+  const hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = measure, .pixel_scale = 1}, width, height};
+  hud::PauseBannerLayout layout = hud::pause_banner(ctx, hud.pause);
+  if (game.play.camera.showcase.on) layout.kind = 2;
+  if (layout.kind != 2) {
+    c.touch.interface_rects.push_back({layout.panel_x, layout.panel_y, layout.panel_width, layout.panel_height});
+  }
+  return layout;
+}
+
+// The banner's resume: a tap the interface took, or a left press at the cursor, inside its button (interface
+// units) asks the host to resume.
+void banner_resume(GameState& game, const Controls& c, const ov_platform::input::InputFrame& input,
+                   const hud::PauseBannerLayout& banner, double scale) {
+  if (banner.kind != 1) return;
+  std::optional<std::array<float, 2>> at = c.touch_presses.interface_press;
+  if (!at && (input.buttons_pressed & ov_platform::input::kLeftButton) != 0 && input.pointer) {
+    at = std::array{static_cast<float>((*input.pointer)[0] / scale), static_cast<float>((*input.pointer)[1] / scale)};
+  }
+  const hud_layout::Rect button{banner.button_x, banner.button_y, banner.button_width, banner.button_height};
+  if (at && button.contains((*at)[0], (*at)[1])) send_resume(game);
 }
 
 // The phrase over the player's own knight, kind 1; nothing without the bubbles or a player.
@@ -241,6 +271,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
 
   read_slots(game, c);
   prompt_layout(game, c, width, height);
+  const hud::PauseBannerLayout banner = banner_layout(game, c, width, height);
   ov_app::controls::action_input::FrameContext context;
   context.clock = game.play.play_clock;
   context.dt = frame.dt;
@@ -291,6 +322,7 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
     clear_touches(c.touch);
   }
   chat_panel_frame(game, c, input, frame, options, chat_was_open && chat_frame.takes_input);
+  if (!chat_was_open && chat_frame.takes_input) banner_resume(game, c, *input, banner, scale);
 
   ov_app::controls::wheel::WheelFrame wheel_frame;
   wheel_frame.closes = !reach || frame.dying || c.chat.open;
@@ -350,6 +382,8 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
     write_settings(game, changed);
   }
 }
+
+void send_resume(GameState& game) { flow::send_online(game, ov_net::codec::client::ResumeWorld{}); }
 
 void send_quick_message(GameState& game, std::uint8_t index) {
   if (index >= chat::kQuickMessages.size()) return;

@@ -1,7 +1,7 @@
 // This file defines the player's controls in play (`Controls`): the action, touch, wheel, chat and prompt
 // states with the frame's presses and the one-shot requests for the next tick, and the frame step that runs
-// them in order (`controls_frame`): touches, keys and pad, chat, wheel, prompt, the camera switches and the
-// mute key. The ticks take their input records from it (`take_tick_record`).
+// them in order (`controls_frame`): touches, keys and pad, chat, the pause banner's resume, wheel, prompt, the
+// camera switches and the mute key. The ticks take their input records from it (`take_tick_record`).
 //
 // The lines the mute key, the wheel and the quick messages tell the player go straight to the HUD feed. The
 // audio mix the mute key and the settings screen change is the sound's own settings (`GameState::sound`).
@@ -126,6 +126,10 @@ ov_sim::resources::PlayerInput take_tick_record(GameState& game, std::uint32_t p
 // Sends quick message `index` (0 to 7; any other sends nothing): to the session online, with the knight's x
 // and z when his body is in the views; offline over his own head, and in first person as a feed line too.
 void send_quick_message(GameState& game, std::uint8_t index);
+
+// Asks the online game's host to resume the world another member's pause holds (the pause banner's button):
+// the hold ends when the host's next snapshot comes, not here. Nothing without an online game and its link.
+void send_resume(GameState& game);
 
 // Stores the mix and switches of `change` in the audio settings, hands the engine's shared mix its copy
 // (each volume limited to 0 to 1) and marks the audio settings for saving.

@@ -51,6 +51,7 @@
 #include "ov_sim/systems/items/use_target_view.hpp"
 #include "ov_sim/tick.hpp"
 #include "ov_sim/view/interpolate.hpp"
+#include "ov_sim/view/use_target_shown.hpp"
 #include "ov_world/play_state.hpp"
 
 #include <fmt/format.h>
@@ -311,7 +312,7 @@ void in_game_page(Frame& f, float width, float height) {
     wanted = MenuPage::RunEnd;
     if (f.game.menus) {
       const ov_sim::run::Run& run = f.host.sim.world.resource<ov_sim::run::Run>();
-      f.game.menus->front.run = run_summary(run);
+      show_run_end(f.game.menus->front.run, run_summary(run));
     }
   } else if (!f.controls) {
     wanted = MenuPage::Pause;
@@ -580,8 +581,8 @@ void trader_press(Frame& f) {
   const auto* trader = f.host.sim.world.get_resource<ov_sim::systems::trader::Trader>();
   if (trader == nullptr || !trader->trader) return;
   items::UseTarget target;
-  items::UseTargetCache cache;  // a press is rare: a cache of its own costs less than one kept all game
-  items::use_target_view(target, f.host.sim.world, f.host.player, cache);
+  ov_sim::view::ShownUseCache cache;  // a press is rare: a cache of its own costs less than one kept all game
+  ov_sim::view::shown_use_target(target, f.host.sim.world, f.host.player, f.host.current.people, cache);
   if (target.kind != items::UseKind::TraderNear || target.act == 0) return;
   ui::screens::panels::PanelState& panels = f.play.hud.panels;
   panels.status.clear();
@@ -795,6 +796,9 @@ std::string screen_line(AppMode mode, std::optional<MenuPage> top) {
 
 ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls) {
   ov_sim::resources::PlayerInput record = controls::take_tick_record(game, player, controls);
+  // While the knight lies fallen (his death's fall of the camera runs) the fallen screen asks for the use key:
+  // pressed or held, it is the record's confirmation that he gives up his pack and wakes elsewhere.
+  if (game.play.camera.shake.death_fall >= 0.0 && (record.interact_pressed || record.interact)) record.confirm = true;
   // An act of the player's ends a running showcase at the next camera stage.
   Showcase& show = game.play.camera.showcase;
   if (show.on && showcase_act(record)) show.act_seen = true;

@@ -55,7 +55,9 @@ void riding_from_views(PlayState& play, hud_layout::TouchState& touch, std::span
                        std::uint32_t player);
 
 // The player's input record for one tick: from the player's controls while `controls` holds (consuming the
-// presses, so that a press reaches one tick), else the neutral record. Both carry `player`.
+// presses, so that a press reaches one tick), else the neutral record. Both carry `player`. While the knight
+// lies fallen (the camera's death fall runs), the use key pressed or held also sets the record's `confirm`: the
+// fallen screen's answer, to wake elsewhere.
 ov_sim::resources::PlayerInput tick_record(GameState& game, std::uint32_t player, bool controls);
 
 // What a local game is started with: the chosen knight's looks (none: drawn from the player's id) and the

@@ -6,6 +6,8 @@
 #include "ov_app/game/flow/commands.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/online_frame.hpp"
+#include "ov_app/controls/settings.hpp"
+#include "ov_app/hud/pause.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"
@@ -20,10 +22,12 @@
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_render/passes/overlay/quads.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -77,6 +81,22 @@ struct HeldOnline {
     game->play.mode = AppMode::Play;
     game->loading.flags.loading_shown = false;
     game->input.grabbed = true;
+  }
+
+  // The host's Welcome and roster: this player and Bertrand, the first of them the game's host.
+  void seat(bool own_host) {
+    codec::host::Welcome welcome;
+    welcome.member_id = kHostOwnId;
+    welcome.settings.code = "ABCDEF";
+    welcome.flag = own_host;
+    queue(codec::Box<codec::host::Welcome>(welcome));
+    codec::host::Roster roster;
+    const auto host_flag = [&](bool own) { return static_cast<std::uint8_t>(own == own_host ? 1 : 0); };
+    roster.members.push_back(
+        {.id = kHostOwnId, .name = "Aude", .flags = host_flag(true), .text = {}, .number = {}, .text2 = ""});
+    roster.members.push_back(
+        {.id = kHostOtherId, .name = "Bertrand", .flags = host_flag(false), .text = {}, .number = {}, .text2 = ""});
+    queue(roster);
   }
 
   // The host runs a tick and sends its snapshot.
@@ -176,6 +196,151 @@ TEST(HostPause, AnotherMembersPauseHoldsTheWorldAndRefusesAPotionUntilTheHostGoe
   ASSERT_TRUE(last && std::holds_alternative<codec::client::Act>(*last));
   EXPECT_EQ(std::get<codec::client::Act>(*last), (codec::client::Act{*online::game::command_of(potion_use())}));
   EXPECT_TRUE(events.empty()) << "the replica runs none of it";
+}
+
+// The banner of another member's pause as the play flow lays it out on the 1280 × 720 window, in interface
+// units, and the interface scale that turns them into the window's pixels.
+struct ShownBanner {
+  hud::PauseBannerLayout layout;
+  double scale = 1.0;
+  std::array<float, 2> pixels(float x, float y) const {
+    return {static_cast<float>(x * scale), static_cast<float>(y * scale)};
+  }
+  std::array<float, 2> button_centre() const {
+    return pixels(layout.button_x + layout.button_width / 2, layout.button_y + layout.button_height / 2);
+  }
+};
+ShownBanner shown_banner(const GameState& game) {
+  ShownBanner shown;
+  shown.scale = settings::ui_scale(1280.0, 720.0, game.settings.hud_scale);
+  ov_render::overlay::QuadList measure;
+  const hud::HudCtx ctx{{.text_scale = 1, .font = 0, .overlay = measure, .pixel_scale = 1},
+                        static_cast<float>(1280.0 / shown.scale), static_cast<float>(720.0 / shown.scale)};
+  shown.layout = hud::pause_banner(ctx, game.play.hud.pause);
+  return shown;
+}
+
+// A touch that begins at `at` (window pixels) and, a frame later, ends at `to`.
+void touch_from(HeldOnline& t, std::array<float, 2> at, std::array<float, 2> to) {
+  ov_platform::input::InputFrame& in = t.game->input;
+  in.last_device = ov_platform::input::InputDevice::Touch;
+  in.touches = {{.id = 7, .position = at, .start = at, .movement = {0, 0},
+                 .phase = ov_platform::input::TouchPhase::Started}};
+  t.frame();
+  in.touches = {{.id = 7, .position = to, .start = at, .movement = {to[0] - at[0], to[1] - at[1]},
+                 .phase = ov_platform::input::TouchPhase::Moved}};
+  t.frame();
+  in.touches = {{.id = 7, .position = to, .start = at, .movement = {0, 0},
+                 .phase = ov_platform::input::TouchPhase::Ended}};
+  t.frame();
+  in.touches.clear();
+}
+// A tap at `at`: the touch begins and ends in one frame.
+void tap(HeldOnline& t, std::array<float, 2> at) {
+  ov_platform::input::InputFrame& in = t.game->input;
+  in.last_device = ov_platform::input::InputDevice::Touch;
+  using ov_platform::input::TouchPhase;
+  in.touches = {{.id = 8, .position = at, .start = at, .movement = {0, 0}, .phase = TouchPhase::Started},
+                {.id = 8, .position = at, .start = at, .movement = {0, 0}, .phase = TouchPhase::Ended}};
+  t.frame();
+  in.touches.clear();
+}
+// A left press with the cursor at `at`.
+void click(HeldOnline& t, std::array<float, 2> at) {
+  ov_platform::input::InputFrame& in = t.game->input;
+  in.last_device = ov_platform::input::InputDevice::KeyboardMouse;
+  in.pointer = at;
+  in.buttons_pressed = ov_platform::input::kLeftButton;
+  t.frame();
+  in.buttons_pressed = 0;
+  in.pointer.reset();
+}
+
+// Bertrand's pause holds the world, and this player hosts the game: the banner says who paused and offers
+// "Resume the world". A tap on the button, or a left press at the cursor on it, asks the host to resume once;
+// the hold stays until the host's next snapshot. A press beside the button, or one while the chat was open,
+// asks nothing, and a touch that begins on the banner, in the stick's part of the screen, moves neither the
+// stick nor the look.
+TEST(HostPause, TheHostResumesAnotherMembersPauseFromTheBannersButton) {
+  HeldOnline t;
+  t.seat(true);
+  for (int i = 0; i < 4; ++i) {
+    t.host_tick();
+    t.frame();
+  }
+  ASSERT_GT(t.game->online.state->session.snapshots_applied, 0u);
+  // A pad or touch player: the play view keeps the controls without a captured pointer.
+  t.game->input.grabbed = false;
+  t.game->play.resume_pending = true;
+  t.queue(codec::host::Held{codec::host::MemberName{kHostOtherId, "Bertrand"}});
+  t.frame();
+  t.frame();
+  ASSERT_TRUE(t.game->play.held_world);
+  const ShownBanner banner = shown_banner(*t.game);
+  ASSERT_EQ(banner.layout.kind, 1u) << "the host is offered the resume";
+  EXPECT_EQ(t.game->play.hud.pause.by, "Bertrand");
+  EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 0u);
+
+  // A touch that begins on the banner where the stick would take it.
+  const float width = static_cast<float>(1280.0 / banner.scale);
+  const std::array<float, 2> left = banner.pixels(banner.layout.panel_x + 6, banner.layout.panel_y + 10);
+  ASSERT_LT(banner.layout.panel_x + 6, 0.42f * width) << "the banner reaches into the stick's part";
+  const double yaw = t.game->play.look_yaw;
+  touch_from(t, left, {left[0] + 60, left[1] + 90});
+  EXPECT_FALSE(t.game->controls.touch.stick_active);
+  EXPECT_EQ(t.game->controls.touch.movement, (std::array<double, 2>{0.0, 0.0}));
+  EXPECT_EQ(t.game->play.look_yaw, yaw);
+  EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 0u) << "the touch began off the button";
+
+  tap(t, banner.button_centre());
+  EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 1u) << "a tap on the button";
+  EXPECT_TRUE(t.game->play.held_world) << "the hold waits for the host";
+  EXPECT_EQ(t.game->online.state->session.held, 1u);
+
+  click(t, banner.button_centre());
+  EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 2u) << "a left press at the cursor on the button";
+  click(t, banner.pixels(banner.layout.button_x - 4, banner.layout.button_y + 4));
+  EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 2u) << "a press beside the button";
+  t.game->controls.chat.open = true;
+  click(t, banner.button_centre());
+  t.game->controls.chat.open = false;
+  EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 2u) << "a press while the chat was open";
+  const auto last = ov_net::testing::decode_client_message(t.script->sent.back().bytes);
+  EXPECT_TRUE(last && std::holds_alternative<codec::client::ResumeWorld>(*last));
+  EXPECT_EQ(t.script->sent.back().lane, ov_net::frame::Lane::Reliable);
+
+  // The host resumes: its next snapshot ends the hold, and the banner goes.
+  t.host_tick();
+  t.frame();
+  t.frame();
+  EXPECT_FALSE(t.game->play.held_world);
+  EXPECT_EQ(shown_banner(*t.game).layout.kind, 2u);
+}
+
+// A member who does not host the game reads the banner without a button: a tap where the host's would be asks
+// nothing, and a touch that begins on the banner still moves no stick.
+TEST(HostPause, AMemberWhoIsNotTheHostHasNoResumeOnTheBanner) {
+  HeldOnline t;
+  t.seat(false);
+  for (int i = 0; i < 4; ++i) {
+    t.host_tick();
+    t.frame();
+  }
+  t.game->input.grabbed = false;
+  t.game->play.resume_pending = true;
+  t.queue(codec::host::Held{codec::host::MemberName{kHostOtherId, "Bertrand"}});
+  t.frame();
+  t.frame();
+  ASSERT_TRUE(t.game->play.held_world);
+  const ShownBanner banner = shown_banner(*t.game);
+  ASSERT_EQ(banner.layout.kind, 0u) << "a banner without the button";
+  const std::array<float, 2> middle =
+      banner.pixels(banner.layout.panel_x + banner.layout.panel_width / 2, banner.layout.panel_height + 6 + 13);
+  tap(t, middle);
+  const std::array<float, 2> left = banner.pixels(banner.layout.panel_x + 6, banner.layout.panel_y + 10);
+  touch_from(t, left, {left[0] + 60, left[1] + 90});
+  EXPECT_FALSE(t.game->controls.touch.stick_active);
+  EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 0u);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "ov_app/play/saves_profile.hpp"
 #include "ov_app/ui/input.hpp"
 #include "ov_app/screens/front_end/front_end.hpp"
+#include "ov_app/screens/run_end/panel.hpp"
 #include "ov_audio/voices.hpp"
+#include "ov_base/log.hpp"
 #include "ov_net/codec/messages.hpp"
 
 #include <algorithm>
@@ -99,6 +101,18 @@ void close_menu(GameState& game) {
   ui::reset_interaction(m.tree);
   m.tree.hover.reset();
   m.drawn = false;
+}
+
+void show_run_end(std::optional<ui::screens::front_end::RunSummary>& shown,
+                  const ui::screens::front_end::RunSummary& summary) {
+  const bool same = shown && shown->won == summary.won && shown->wave == summary.wave &&
+                    shown->kills == summary.kills && shown->seconds == summary.seconds;
+  if (!same) {
+    ov_base::log(ov_base::LogLevel::Info, kLogTarget, "run end: {} | Wave reached {} | Foes killed {} | Time {}",
+                 summary.won ? "Victory" : "Game over", summary.wave, summary.kills,
+                 ui::screens::run_end::run_time_text(summary.seconds));
+  }
+  shown = summary;
 }
 
 ui::screens::front_end::RunSummary run_summary(const ov_sim::run::Run& run) {

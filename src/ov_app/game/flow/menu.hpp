@@ -16,6 +16,7 @@
 #include "ov_sim/run.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace ov_app::play::flow {
@@ -49,6 +50,11 @@ void close_menu(GameState& game);
 
 // The run end page's figures from a run whose end is decided.
 ui::screens::front_end::RunSummary run_summary(const ov_sim::run::Run& run);
+
+// Puts the run's figures on the run end page (`shown`, the front end's), logging its card once each time they
+// change: "run end: Game over | Wave reached 2 | Foes killed 9 | Time 1:05".
+void show_run_end(std::optional<ui::screens::front_end::RunSummary>& shown,
+                  const ui::screens::front_end::RunSummary& summary);
 
 // The play flow's share of the updater.
 struct UpdateFields {

@@ -2,6 +2,7 @@
 
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/online_frame.hpp"
+#include "ov_app/game/flow/pause_party.hpp"
 #include "ov_app/hud/game_records.hpp"
 #include "ov_app/controls/input_map.hpp"
 #include "ov_app/sim_link/party.hpp"
@@ -310,9 +311,15 @@ void hud_frame(GameState& game, sim_host::SimHost& host, const HudFrame& frame) 
                        game.logical_size, frame.dt);
   hud::xp::step_bars(hud.xp, knight.gear != nullptr ? std::optional(knight.gear->experience) : std::nullopt,
                      thresholds, hud::xp::kDefaultHold, game.settings.xp_bars, static_cast<float>(frame.dt));
-  // Offline there is no party: no rows, no paused text.
+  // Offline there is no party: no rows, no paused text. Online the text of another member's pause is the
+  // party's, as the host reported it.
   hud::party::roster(hud.roster, {}, host.player);
-  hud::party::paused_text(hud.paused, {}, hud::party::kUnreported, 0, host.player, frame.device);
+  const auto* party = game.play_world.get_resource<party::Party>();
+  if (game.online.state && party != nullptr) {
+    pause_party::fill_paused_text(hud, *party, host.player, frame.device);
+  } else {
+    hud::party::paused_text(hud.paused, {}, hud::party::kUnreported, 0, host.player, frame.device);
+  }
 }
 
 }  // namespace ov_app::play::notices_frame

@@ -73,4 +73,24 @@ void fill_pause_line(play::hud::HudState& hud, const party::Party& party, bool o
                      pauser != 0 && pauser != player;
 }
 
+void fill_paused_text(play::hud::HudState& hud, const party::Party& party, std::uint32_t player,
+                      ov_platform::input::InputDevice device) {
+  std::uint8_t state = hud_party::kUnreported;
+  std::uint32_t pauser = 0;
+  if (party.pause) {
+    state = party.pause->held ? hud_party::kPaused : hud_party::kRunning;
+    pauser = party.pause->held ? party.pause->holder : 0;
+  }
+  std::vector<hud_party::MemberView>& members = hud.pause_members;
+  members.clear();
+  // The host is the first member whose first flag is set, as the pause menu's offer takes him.
+  const auto host = std::ranges::find(party.members, std::uint8_t{1}, &party::PartyMember::is_host);
+  const party::PartyMember* host_member = host == party.members.end() ? nullptr : &*host;
+  for (const party::PartyMember& m : party.members) {
+    members.push_back(
+        hud_party::MemberView{.name = m.name, .id = m.sim_id, .flag_a = m.is_host, .host = &m == host_member});
+  }
+  hud_party::paused_text(hud.paused, members, state, pauser, player, device);
+}
+
 }  // namespace ov_app::play::pause_party

@@ -7,8 +7,12 @@
 // `fill_pause_line` says, once a frame before the in-game menu runs, what the pause does to the world, and
 // whether the host is shown another member's pause to resume; it is filled alone too (a local game's pause).
 //
+// `fill_paused_text` writes, once a frame in an online game, the HUD's text of another member's pause that holds
+// the world, from which the HUD draws the pause banner and the play flow hit-tests its resume button.
+//
 //   fill_pause_party(menus.front.pause, game.online, party, &sim_world);
 //   fill_pause_line(play.hud, party, game.online.state != nullptr, play.local_pause, host.player);
+//   fill_paused_text(play.hud, party, host.player, device);
 #pragma once
 
 #include "ov_app/game/online_frame.hpp"
@@ -29,5 +33,11 @@ void fill_pause_party(ui::screens::pause::PausePanel& panel, const online::game:
 // and a local game, which has no host, is paused exactly while `local_pause` holds, by the player.
 void fill_pause_line(play::hud::HudState& hud, const party::Party& party, bool online, bool local_pause,
                      std::uint32_t player);
+
+// Writes `hud.paused` for `player` from the pause the host reported to the party: shown while another member's
+// pause holds the world, with the resume offer worded for the party's host (the first member whose first flag
+// is set) on `device`. Before the host reported a pause nothing is shown.
+void fill_paused_text(play::hud::HudState& hud, const party::Party& party, std::uint32_t player,
+                      ov_platform::input::InputDevice device);
 
 }  // namespace ov_app::play::pause_party

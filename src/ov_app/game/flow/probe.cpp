@@ -4,15 +4,32 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/hud/rows.hpp"
 #include "ov_app/screens/panels.hpp"
+#include "ov_app/sim_link/party.hpp"
+#include "ov_app/voice/chat.hpp"
 #include "ov_base/log.hpp"
+#include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"
+#include "ov_sim/belongings.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/records/act_events.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/records/law.hpp"
 #include "ov_sim/records/trade_sites.hpp"
+#include "ov_platform/voice.hpp"
+#include "ov_sim/run.hpp"
+#include "ov_sim/systems/law/view.hpp"
+#include "ov_sim/world_data.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -39,13 +56,26 @@ constexpr std::array<std::string_view, 23> kPromptNames = {
 static_assert(kPromptNames.size() == static_cast<std::size_t>(hud::ActionPrompt::Kind::NoShore) + 1,
               "one name per prompt kind");
 
+// What the probe keeps of the frames' events between its lines: the newest line a person said to the knight
+// (a guard's words among them), how many foes his blows killed, and where he last woke after falling.
+struct ProbeMemory {
+  std::string said = "none";  // "<speaker's name>: <line>"
+  std::uint32_t kills = 0;
+  std::string woke = "none";  // "<place> <x> <z>"
+};
+
 // The probe's memory in the play world: the time since the last line and the line's changing parts.
 struct ProbeState {
   bool on = std::getenv("OV_PROBE") != nullptr;
   double since = 0.0;         // seconds of play since the last line
   std::string last_changing;  // the prompt, feed and screen of the last line
   std::vector<ov_sim::ground::Solid> solids;
+  ProbeMemory memory;
 };
+
+// How far the probe names foes and lists loot lying about, metres.
+constexpr double kFoeReach = 40.0;
+constexpr double kLootReach = 6.0;
 
 // Whether a solid stands where the knight's body is, between his feet and 1.8 m above them.
 bool meets_body(const ov_sim::ground::Solid& solid, const ov_sim::view::EntityView& me) {
@@ -132,10 +162,119 @@ bool straight_way(const ov_sim::Simulation& sim, const ov_sim::view::EntityView&
   return true;
 }
 
+std::string_view person_name(const ov_realm::Realm* realm, std::uint32_t person) {
+  if (realm == nullptr || person >= realm->persons.size()) return "someone";
+  const std::string_view name = realm->text(realm->persons[person].name);
+  return name.empty() ? std::string_view("someone") : name;
+}
+
+// Takes what the probe remembers from the frame's events.
+void remember(ProbeMemory& memory, const sim_host::SimHost& host) {
+  const auto* held = host.sim.world.get_resource<ov_sim::world_data::Realm>();
+  const ov_realm::Realm* realm = held != nullptr ? held->realm.get() : nullptr;
+  for (const ov_sim::events::Event& event : host.events) {
+    if (const auto* call = event.get<ov_sim::events::PersonCall>(); call && call->text && call->body == host.player) {
+      memory.said = fmt::format("{}: {}", person_name(realm, call->speaker), *call->text);
+    } else if (const auto* slain = event.get<ov_sim::systems::combat::FoeSlain>(); slain && slain->attacker == host.player) {
+      ++memory.kills;
+    } else if (const auto* woke = event.get<ov_sim::systems::acts::WokeUp>(); woke && woke->player == host.player) {
+      memory.woke = fmt::format("{} {:.2f} {:.2f}", woke->place, woke->x, woke->z);
+    }
+  }
+}
+
+std::string_view foe_kind_name(std::uint8_t kind) {
+  switch (kind) {
+    case ov_sim::components::kKindSkeleton: return "skeleton";
+    case ov_sim::components::kKindWolf: return "wolf";
+    case ov_sim::components::kKindBear: return "bear";
+    default: return "foe";
+  }
+}
+
+// The knight's goods and his reckonings as the game holds them: his gold and the places of his pack that hold
+// something; what he owes the watch, the fine a guard demands of him (by whom, and whether his gold covers it),
+// whether the watch hunts him and whether he is held in a cell; the newest line said to him; the nearest living
+// foe (its id, kind, health and distance), the foes he killed and the loot lying about him; his life state, and
+// on the fallen screen what he leaves and where he wakes; his nearest sack and where he last woke.
+std::string goods_text(const GameState& game, const sim_host::SimHost& host, const ProbeMemory& memory) {
+  const ov_ecs::World& sim = host.sim.world;
+  const ov_sim::view::EntityView& me = game.play.shown_view;
+  std::string out;
+  const auto entity = ov_sim::find_entity(sim, host.player);
+  const auto* gear = entity ? entity->get<ov_sim::fighting::Gear>() : nullptr;
+  const auto places = gear == nullptr ? 0 : std::count_if(gear->bag.begin(), gear->bag.end(), [](const auto& s) {
+    return !s.is_empty();
+  });
+  fmt::format_to(std::back_inserter(out), " | gold {} | pack {}", gear == nullptr ? 0 : gear->gold, places);
+  const std::optional<ov_sim::systems::law::view::LawView> law = ov_sim::systems::law::view::law_view(sim, host.player);
+  double owed = 0.0;
+  if (law) {
+    for (const auto& town : law->wanted) owed += town.bounty;
+  }
+  fmt::format_to(std::back_inserter(out), " | owed {}", owed);
+  if (law && law->demand_by) {
+    fmt::format_to(std::back_inserter(out), " | demand {} {} {}", law->demand_fine, *law->demand_by,
+                   law->demand_affordable ? "affordable" : "unaffordable");
+  } else {
+    out += " | demand none";
+  }
+  fmt::format_to(std::back_inserter(out), " | hunted {} | cell {} | said {}", law && law->hunt_town_name ? 1 : 0,
+                 law && law->cell_label ? 1 : 0, memory.said);
+  const ov_sim::view::EntityView* foe = nullptr;
+  double foe_d = kFoeReach;
+  for (const ov_sim::view::EntityView& v : host.current.entities) {
+    if (!ov_sim::components::is_foe({v.kind}) || !(v.health[0] > 0.0)) continue;
+    const double d = std::hypot(v.pos[0] - me.pos[0], v.pos[2] - me.pos[2]);
+    if (d <= foe_d) foe = &v, foe_d = d;
+  }
+  if (foe != nullptr) {
+    fmt::format_to(std::back_inserter(out), " | foe {} {} {:.1f}/{:.1f} {:.2f}", foe->id, foe_kind_name(foe->kind),
+                   foe->health[0], foe->health[1], foe_d);
+  } else {
+    out += " | foe none";
+  }
+  fmt::format_to(std::back_inserter(out), " | kills {} | loot", memory.kills);
+  std::size_t lying = 0;
+  if (const auto* loot = sim.get_resource<ov_sim::belongings::Loot>()) {
+    for (const ov_sim::belongings::LootDrop& drop : loot->list) {
+      if (std::hypot(drop.x - me.pos[0], drop.z - me.pos[2]) > kLootReach) continue;
+      const std::string_view key =
+          ov_rules::items::is_item_kind(drop.kind) ? ov_rules::items::item_def(drop.kind).key : std::string_view("?");
+      fmt::format_to(std::back_inserter(out), "{}{}:{}", lying++ == 0 ? " " : ",", key, drop.count);
+    }
+  }
+  if (lying == 0) out += " none";
+  fmt::format_to(std::back_inserter(out), " | life {}", me.state);
+  const hud::HudState& hud = game.play.hud;
+  if (hud.pack_words) {
+    fmt::format_to(std::back_inserter(out), " | fallen {} @ {}", *hud.pack_words, hud.wake_place.value_or("none"));
+  } else {
+    out += " | fallen none";
+  }
+  const ov_sim::belongings::Sack* sack = nullptr;
+  if (const auto* sacks = sim.get_resource<ov_sim::belongings::Sacks>()) {
+    for (const ov_sim::belongings::Sack& s : sacks->list) {
+      if (sack == nullptr || std::hypot(s.x - me.pos[0], s.z - me.pos[2]) < std::hypot(sack->x - me.pos[0], sack->z - me.pos[2])) {
+        sack = &s;
+      }
+    }
+  }
+  if (sack != nullptr) {
+    fmt::format_to(std::back_inserter(out), " | sack {:.2f} {:.2f}", sack->x, sack->z);
+  } else {
+    out += " | sack none";
+  }
+  fmt::format_to(std::back_inserter(out), " | woke {}", memory.woke);
+  return out;
+}
+
 }  // namespace
 
 std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
   const PlayState& play = game.play;
+  const ProbeState* kept = game.play_world.get_resource<ProbeState>();
+  const ProbeMemory memory = kept != nullptr ? kept->memory : ProbeMemory{};
   const ov_sim::view::EntityView& me = play.shown_view;
   std::vector<ov_sim::ground::Solid> solids;
   std::size_t people = 0, wild = 0;
@@ -170,21 +309,76 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
                      keeper_text(host), trade_reply_text(game), wild, looks_text(host),
                      flow::screen_line(play.mode, play.pages.empty() ? std::nullopt : std::optional(play.pages.back())),
                      online_text(game),
-                     lines.empty() ? std::string_view("none") : std::string_view(lines.back().text));
+                     lines.empty() ? std::string_view("none") : std::string_view(lines.back().text)) +
+         goods_text(game, host, memory);
+}
+
+std::string play_line(const GameState& game, const sim_host::SimHost& host) {
+  const ov_ecs::World& world = host.sim.world;
+  std::string waves = "waves none | run none";
+  if (const auto* w = world.get_resource<ov_sim::WaveState>()) {
+    const auto* run = world.get_resource<ov_sim::run::Run>();
+    const std::string_view state = run == nullptr                                     ? "none"
+                                   : !run->outcome                                    ? "on"
+                                   : *run->outcome == ov_sim::run::Outcome::Victory ? "won"
+                                                                                      : "lost";
+    waves = fmt::format("waves {} {} alive {} to spawn {} next {:.1f} | run {} kills {}", w->wave,
+                        w->in_wave ? "on" : "between", w->alive, w->to_spawn, w->next_wave_in, state,
+                        run == nullptr ? 0 : run->kills);
+  }
+  const ov_sim::view::EntityView& me = game.play.shown_view;
+  std::size_t foes = 0;
+  const ov_sim::view::EntityView* beast = nullptr;
+  double beast_d = std::numeric_limits<double>::infinity();
+  for (const ov_sim::view::EntityView& e : host.current.entities) {
+    const bool fighter = e.kind == ov_sim::components::kKindSkeleton || e.kind == ov_sim::components::kKindWolf ||
+                         e.kind == ov_sim::components::kKindBear;
+    if (!fighter || e.health[0] <= 0.0) continue;
+    const double d = std::hypot(e.pos[0] - me.pos[0], e.pos[2] - me.pos[2]);
+    if (d > kCountReach) continue;
+    ++foes;
+    if (d < beast_d) {
+      beast = &e;
+      beast_d = d;
+    }
+  }
+  const std::string nearest = beast == nullptr ? std::string("none")
+                                               : fmt::format("{} {} {:.1f}/{:.1f} at {:.2f}", beast->id, beast->kind,
+                                                             beast->health[0], beast->health[1], beast_d);
+  const voice::VoiceChat& chat = game.online.voice.chat;
+  std::uint64_t played = 0;
+  if (const auto& streams = game.sound.ends.chat) {
+    for (std::size_t i = 0; i < voice::kSpeakerSlots && i < streams->size(); ++i) played += (*streams)[i].read.load();
+  }
+  std::string speaking;
+  if (const auto* party = game.play_world.get_resource<party::Party>()) {
+    for (const party::PartyMember& m : party->members) {
+      if (!m.speaking) continue;
+      if (!speaking.empty()) speaking += ", ";
+      speaking += m.name;
+    }
+  }
+  return fmt::format("probe play: {} | foes {} | beast {} | voice sent {} heard {} played {} | speaking {}", waves, foes,
+                     nearest, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
+                     speaking.empty() ? std::string("none") : speaking);
 }
 
 void probe_frame(GameState& game, const sim_host::SimHost& host, double dt) {
   ProbeState& state = game.play_world.init_resource<ProbeState>();
-  if (!state.on || game.play.mode != AppMode::Play || game.play.player_absent) return;
+  if (!state.on || game.play.mode != AppMode::Play) return;
+  remember(state.memory, host);
+  if (game.play.player_absent) return;
   state.since += dt;
   const std::vector<hud::feed::FeedLine>& lines = game.play.hud.feed.lines;
   std::string changing = prompt_text(game.play.hud.frame.prompt) + "|" +
                          (lines.empty() ? std::string() : lines.back().text) + "|" +
-                         std::to_string(game.play.pages.size());
+                         std::to_string(game.play.pages.size()) + "|" + state.memory.said + "|" +
+                         std::to_string(state.memory.kills) + "|" + state.memory.woke;
   if (state.since < kPeriod && changing == state.last_changing) return;
   state.since = 0.0;
   state.last_changing = std::move(changing);
   ov_base::log(ov_base::LogLevel::Info, flow::kLogTarget, "{}", probe_line(game, host));
+  ov_base::log(ov_base::LogLevel::Info, flow::kLogTarget, "{}", play_line(game, host));
 }
 
 }  // namespace ov_app::play::probe

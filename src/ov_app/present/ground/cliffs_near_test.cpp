@@ -178,7 +178,7 @@ TEST(CliffMesh, TheSampleCliffChunksMeshesKeepTheirBytes) {
   const struct {
     std::uint8_t level;
     std::uint64_t digest;
-  } cases[] = {{kNearLevel, 0x0a871eed19322031}, {0, 0xfccaa2b36bd61a55}, {2, 0xb488c9075fc01be6}, {4, 0x13ec823433827e5f}};
+  } cases[] = {{kNearLevel, 0xab9f9792825cb032}, {0, 0x56d19175f3af0ae2}, {2, 0xa31aebf9304d49b3}, {4, 0x05993b1037d04a37}};
   for (const auto& c : cases) {
     const NearCliffResult result = build_cliff_mesh(cliff_job(c.level));
     ASSERT_TRUE(result) << int{c.level};

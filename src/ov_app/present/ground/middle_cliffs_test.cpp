@@ -393,7 +393,7 @@ TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesKeepTheirBytes) {
   const struct {
     std::uint8_t flags;
     std::uint64_t digest;
-  } cases[] = {{0, 0x088fb6bca9263b2b}, {2, 0x06993875bb575bee}, {kBlock | 3, 0xa7f3a1ae75f41849}};
+  } cases[] = {{0, 0x605ee6b03830c2d0}, {2, 0x7e5ac0ece4c706dc}, {kBlock | 3, 0xf62b3a5d6fb8e5ba}};
   for (const auto& k : cases) {
     MiddleCliffJob job;
     job.tile = tile;

@@ -101,7 +101,7 @@ Model parsed_sample(std::string_view name) {
 
 TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
   const std::vector<std::string> names = ov_assets::testing::sample_model_names();
-  ASSERT_EQ(names.size(), 28u + ov_assets::testing::kSampleOaks);
+  ASSERT_EQ(names.size(), 32u + ov_assets::testing::kSampleOaks);
   // The held gear's pieces, one variant each, as the view model's parts name them by bit: the hand's 29 (up
   // to the bow hand's 27 and 28), the bow's seven as its draw places them, the staff's pole and head.
   const std::map<std::string, std::uint64_t> gear_pieces{{"gear/hand", 29}, {"gear/sword", 1}, {"gear/shield", 1},
@@ -113,11 +113,13 @@ TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
     EXPECT_NE(std::find(names.begin(), names.end(), std::string(wanted)), names.end()) << wanted;
   }
   // The props the presenters draw by part: the loot's 13 by kind, the chest's body and lid as v9 and v10, the
-  // cover stones' variants by kind, the ice's four crystals, the dummy's post and three swinging pieces, and a
-  // cart variant's body and wheel.
+  // cover stones' variants by kind, the ice's four crystals, the dummy's post and three swinging pieces, a
+  // cart variant's body and wheel, and the town's door leaf, its rooms' five pieces of furniture, its two
+  // signs and its notice board.
   const std::map<std::string, std::uint64_t> prop_parts{
-      {"gear/loot", 13},  {"gear/seed", 1}, {"townprops2/kit", 11}, {"rock/stream", 5},   {"rock/pebble", 4},
-      {"rock/slab", 2},   {"ice/crystal", 4}, {"gear/dummy", 4},    {"cart/farmcart", 4}, {"cart/wheel", 4}};
+      {"gear/loot", 13},  {"gear/seed", 1},   {"townprops2/kit", 11}, {"rock/stream", 5},   {"rock/pebble", 4},
+      {"rock/slab", 2},   {"ice/crystal", 4}, {"gear/dummy", 4},      {"cart/farmcart", 4}, {"cart/wheel", 4},
+      {"town/door", 1},   {"town/furniture", 5}, {"town/sign", 2},    {"town/board", 1}};
   for (const std::string& name : names) {
     auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
     ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
@@ -368,9 +370,10 @@ std::uint64_t digest(const rm::InstanceGroup& group) {
 TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
   struct Case {
     ov_world::ChunkCoord coord;
+    std::size_t models;  // the kit and 18 oaks, and in (0, 0) the church's door leaf and furniture
     std::uint64_t digest;
   };
-  const Case cases[] = {{{0, 0}, 13686479559658900765ull}, {{3, -2}, 13128756877882924495ull}};
+  const Case cases[] = {{{0, 0}, 21, 16555558057101168494ull}, {{3, -2}, 19, 9816851270506837772ull}};
   GpuFixture f;
   for (const Case& c : cases) {
     SampleWorld w(c.coord);
@@ -378,7 +381,7 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
     f.changes = 0;
     f.sync(w.world);
     const ModelRegistry& registry = w.registry();
-    EXPECT_EQ(registry.entries.size(), 19u) << "the kit and 18 oaks";
+    EXPECT_EQ(registry.entries.size(), c.models);
     for (const auto& [path, entry] : registry.entries) {
       EXPECT_TRUE(std::holds_alternative<Loaded>(entry.load)) << path;
       EXPECT_TRUE(rm::filled_slot(f.models.state.table, entry.slot) != nullptr) << path;
@@ -387,7 +390,7 @@ TEST(SyncModels, SampleChunksUploadTheirModelsAndBuildTheirGroupOnce) {
     ASSERT_NE(it, f.models.state.groups.map.end());
     EXPECT_EQ(it->second.instances.size(), w.data->placements.size()) << "every placement resolves";
     EXPECT_EQ(it->second.offset, (ov_render::Vec3{c.coord.i * 64.0f - 64.0f, 0.0f, c.coord.j * 64.0f + 128.0f}));
-    EXPECT_EQ(f.changes, 19u + 1u) << "the uploads and the group";
+    EXPECT_EQ(f.changes, c.models + 1u) << "the uploads and the group";
     EXPECT_EQ(digest(it->second), c.digest) << c.coord.i << " " << c.coord.j;
     // The trees stand on the ground over the chunk's sealed cave: all in daylight (one sunk into the
     // cave's hollow would be lit by its glow alone, black in the open).

@@ -4,6 +4,7 @@
 #include "ov_app/account/requests.hpp"
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/ui/back_footer.hpp"
+#include "ov_base/log.hpp"
 
 #include <fmt/format.h>
 
@@ -25,6 +26,23 @@ constexpr BoardKind kBoards[2] = {
     {"waves", "Waves", "The highest wave cleared, at any party size, on standard rules, there from the first wave.",
      false, "Wave"},
 };
+
+// The board as it shows, in one line: each entry's rank, "You" on the player's own, the knight's name and the
+// value line, "⋯" for a gap; the empty board's sentence when nobody is on it.
+std::string board_words(const BoardKind& board, const std::vector<DisplayEntry>& entries) {
+  if (entries.empty()) return "No one is on this board yet.";
+  std::string out;
+  for (const DisplayEntry& e : entries) {
+    if (!out.empty()) out += " | ";
+    if (!e.row) {
+      out += "⋯";
+      continue;
+    }
+    out += fmt::format("{} {}{} {} {}", e.row->rank, e.about ? "You " : "", e.row->name, board.value_word,
+                       with_commas(e.row->value));
+  }
+  return out;
+}
 
 std::string_view tie_sentence(const BoardKind& board) {
   return board.ties_by_experience ? "Ties go to the knight with more experience, then to the one made first."
@@ -342,6 +360,7 @@ void boards_screen(BoardsScreen& s, tree::UiTree& t, const UiInput& input, std::
 
   if (answer && key != s.shown_key) {
     s.shown_key = key;
+    ov_base::log(ov_base::LogLevel::Info, kLogTarget, "leaderboard: {}: {}", board.id, board_words(board, entries));
     if (of_interest) {
       const auto index = t.find(list_key);
       const float view = index ? t.node(*index).rect[3] : 0;

@@ -20,9 +20,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov_app::ui::screens::boards {
+
+// The page's log: each board answer the page first shows for its request key, as one line ("leaderboard:
+// waves: 1 Kay Wave 4 | 2 You Gawain Wave 1").
+inline constexpr std::string_view kLogTarget = "ov_app::boards";
 
 // The two boards, by index (any index other than 0 counts as 1).
 struct BoardKind {

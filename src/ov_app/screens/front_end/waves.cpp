@@ -112,6 +112,21 @@ ov_sim::Preset waves_preset(const ov_sim::WorldOptions& o) {
   return ov_sim::Preset::Custom;
 }
 
+bool standard_waves_options(const ov_sim::WorldOptions& options) {
+  const ov_sim::Preset preset = waves_preset(options);
+  if (options.type != ov_sim::GameType::Waves || preset == ov_sim::Preset::Custom) return false;
+  ov_sim::WorldOptions standard = waves_defaults(static_cast<std::uint8_t>(preset));
+  standard.preset = options.preset;
+  if (options.startWave == 0) standard.startWave = 0;
+  standard.endWave = options.endWave;
+  standard.afterDefeat = options.afterDefeat;
+  standard.joining = options.joining;
+  standard.pausing = options.pausing;
+  standard.kicks = options.kicks;
+  standard.chat = options.chat;
+  return options == standard;
+}
+
 std::uint32_t waves_tab_flags(const waves_setup::NewWavesState& s) {
   const ov_sim::WorldOptions& o = s.options;
   const Difficulty& d = kDifficulties[std::min<std::uint8_t>(s.difficulty, 3)];

@@ -23,6 +23,12 @@ ov_sim::WorldOptions waves_defaults(std::uint8_t difficulty);
 // The difficulty whose six values the options hold (Easy first), else custom (4).
 ov_sim::Preset waves_preset(const ov_sim::WorldOptions& options);
 
+// Whether a Waves game's options are a difficulty's own set-up, the standard rules the waves board ranks runs
+// by: the options "Reset to the difficulty" gives that difficulty, but for those that change no wave's fight
+// (where the run ends, what follows a defeat, who may join, pause or kick, and chat). A start at wave 0 is the
+// start at wave 1 it plays as; a game of another kind is never standard.
+bool standard_waves_options(const ov_sim::WorldOptions& options);
+
 // The set-up panel's tab flags: one byte a tab that differs from the defaults (Waves, Enemies, Loadout, World).
 std::uint32_t waves_tab_flags(const waves_setup::NewWavesState& state);
 

@@ -8,6 +8,7 @@
 #include "ov_sim/step.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -32,6 +33,15 @@ std::optional<std::array<double, 3>> own_player_position(const ov_ecs::World& wo
   return std::array<double, 3>{body->x, body->y, body->z};
 }
 
+// Makes `state` the scratch state. Its people and points go at once: what it shares stays with the states that
+// still hold it, and what it wrote alone is let go now (its pages freed, its records' slots free for the next
+// state) rather than held until the next application.
+void to_scratch(Replica& replica, SnapshotState&& state) {
+  state.people.clear();
+  state.people_points.clear();
+  replica.scratch = std::move(state);
+}
+
 // Everything after the staleness test, with the resource held out of the world.
 std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, std::uint32_t base_tick,
                         std::uint32_t acked_input, std::span<const std::uint8_t> bytes) {
@@ -40,14 +50,14 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
 
   SnapshotState state = std::move(replica.scratch);
   replica.scratch = SnapshotState{};
-  state.clear_for_decode();
+  state.clear();
   state.tick = tick;
 
   const SnapshotState* baseline = &replica.empty_state;
   if (base_tick != 0) {
     baseline = &replica.ring[base_tick % kRingSize];
     if (baseline->tick != base_tick) {
-      replica.scratch = std::move(state);
+      to_scratch(replica, std::move(state));
       return kNoBaseline;
     }
   }
@@ -55,22 +65,25 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
   for (std::vector<std::uint32_t>& ids : replica.new_ids) ids.clear();
   replica.events.clear();
 
+  // The new state shares the baseline's people and points and writes its own only where they change: nothing
+  // a ring slot reads is written, so a fault from here on leaves every slot as it was.
   if (auto decoded = decode_snapshot(bytes, tick, *baseline, state, replica); !decoded) {
-    replica.scratch = std::move(state);
+    to_scratch(replica, std::move(state));
     return static_cast<std::uint8_t>(decoded.error());
   }
 
   const std::optional<std::array<double, 3>> before = own_player_position(world, replica.own_id);
   const PassResult pass = spawn_or_update(world, replica, state);
   if (pass.error) {
-    replica.scratch = std::move(state);
+    to_scratch(replica, std::move(state));
     return static_cast<std::uint8_t>(*pass.error);
   }
 
   apply_world_lists(world, state.lists, replica.new_ids, replica.found_ids);
+  apply_own_trade(world, replica.own_id, state.trade);
 
   std::swap(replica.ring[tick % kRingSize], state);
-  replica.scratch = std::move(state);
+  to_scratch(replica, std::move(state));
   replica.last_tick = tick;
 
   std::size_t acked = 0;
@@ -120,17 +133,14 @@ std::uint8_t apply_held(Simulation& sim, Replica& replica, std::uint32_t tick, s
 }  // namespace
 
 void SnapshotState::clear() {
-  clear_for_decode();
-  people.clear();
-  people_points.clear();
-}
-
-void SnapshotState::clear_for_decode() {
   clear_own_record(own);
   clear_own_record(own_horse);
   bodies.clear();
   for (KeyedList& list : lists) list.clear();
   totals = {};
+  trade.clear();
+  people.clear();
+  people_points.clear();
   day_bits = 0;
   tick = 0;
   clock_value = 0;
@@ -149,6 +159,24 @@ std::uint8_t apply_snapshot(Simulation& sim, std::uint32_t tick, std::uint32_t b
   return sim.world.resource_scope<Replica>([&](ov_ecs::World&, Replica& replica) {
     return apply_held(sim, replica, tick, base_tick, acked_input, bytes);
   });
+}
+
+std::size_t held_bytes(const Replica& replica) {
+  HeldBytes held;
+  const auto add_state = [&held](const SnapshotState& state) {
+    for (const OwnRecord* record : {&state.own, &state.own_horse}) {
+      held.add_bytes(record->bytes.capacity() + record->ranges.capacity() * sizeof(record->ranges[0]));
+    }
+    held.add_bytes(state.bodies.capacity() * sizeof(RemoteBodyRecord));
+    for (const KeyedList& list : state.lists) {
+      held.add_bytes(list.ids.capacity() * sizeof(list.ids[0]) + list.fields.capacity() * sizeof(list.fields[0]));
+    }
+    held.add(state.people);
+    held.add(state.people_points);
+  };
+  for (const SnapshotState& state : replica.ring) add_state(state);
+  add_state(replica.scratch);
+  return held.total() + sizeof(Replica);
 }
 
 }  // namespace ov_sim::net::replica

@@ -10,7 +10,7 @@
 //
 // The snapshot's sections are read in sections.hpp; the remote beings are in remote.hpp, the component rows
 // of the player's own record in components.hpp, the world lists (sections 5 to 19) in world_lists.hpp, the
-// events (section 21) in event_wire.hpp.
+// events (section 21) in event_wire.hpp, the player's trade (section 22) in own_trade.hpp.
 #pragma once
 
 #include "ov_net/codec/decode_error.hpp"
@@ -20,12 +20,15 @@
 #include "ov_sim/net/own.hpp"
 #include "ov_sim/net/replica/helpers.hpp"
 #include "ov_sim/net/replica/keyed_list.hpp"
+#include "ov_sim/net/replica/own_trade.hpp"
+#include "ov_sim/net/replica/people_list.hpp"
 #include "ov_sim/net/replica/remote.hpp"
 #include "ov_sim/net/replica/world_lists.hpp"
 #include "ov_sim/records/people_path.hpp"
 #include "ov_sim/resources.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <span>
@@ -59,26 +62,25 @@ inline constexpr double kOffsetDecayHorse = 0.9;
 // section is absent.
 using OwnRecord = own::OwnParts;
 
-// The decoded state of one snapshot; also the baseline that later snapshots are coded against. Cleared, not
-// freed, between uses.
+// The decoded state of one snapshot; also the baseline that later snapshots are coded against. Its lists are
+// cleared, not freed, between uses, except the people and their points, which states share (people_list.hpp):
+// a state lets go of them when it is cleared.
 struct SnapshotState {
   OwnRecord own;                          // section 2: the local player's components
   OwnRecord own_horse;                    // section 3: the components of the local player's horse
   std::vector<RemoteBodyRecord> bodies;   // section 4, ascending by id
   std::array<KeyedList, kWorldLists> lists{};  // sections 5 to 18, each ascending by id
   std::array<std::uint32_t, 3> totals{};  // section 19's three range totals, carried from the baseline
-  std::vector<PersonRecord> people;       // section 20, ascending by id
-  SharedRoutePoints people_points;        // the people's route points, each person one contiguous run
+  PeopleList people;                      // section 20, ascending by id
+  RouteRuns people_points;                // the people's route points, each person one contiguous run
   std::uint64_t day_bits = 0;             // section 1: the bits of the time of day (an f64 in [0, 1))
   std::uint32_t tick = 0;                 // the snapshot's tick; 0 for a state that holds none
   std::uint32_t clock_value = 0;          // section 1: the people's day count
+  OwnTrade trade;                         // section 22: the player's talk and shop
 
-  // Empties every list and clears the clock and records, keeping the lists' storage.
+  // Empties every list and clears the clock and records, keeping the storage of the lists that are the
+  // state's own.
   void clear();
-  // The same, except that `people` and `people_points` keep their content as storage: the people section's
-  // decode writes them whole, in place (see `PeopleWriter`), so that a ring slot's lists are not emptied
-  // only to be filled again.
-  void clear_for_decode();
 };
 
 // One queued input of the local player: its number, which the server acknowledges, and the tick's record.
@@ -90,7 +92,8 @@ struct PendingInput {
 // The replica's resource between snapshots. Taken out of the world while a snapshot is applied.
 struct Replica {
   std::array<SnapshotState, kRingSize> ring{};  // recently applied states, tick t in slot t mod 32
-  SnapshotState scratch;                        // spare state whose storage the next application reuses
+  SnapshotState scratch;                        // spare state whose storage the next application reuses; holds no
+                                                // people or points (they belong to the states that share them)
   SnapshotState empty_state;                    // every list empty, tick 0: the baseline of base tick 0
   std::vector<RemoteBodyRecord> body_changes;   // section 4's changed records, while decoding
   std::vector<std::uint32_t> body_removals;     // section 4's removed ids, while decoding
@@ -120,5 +123,9 @@ struct Replica {
 // program stops with "apply_snapshot on a replica".
 std::uint8_t apply_snapshot(Simulation& sim, std::uint32_t tick, std::uint32_t base_tick,
                             std::uint32_t acked_input, std::span<const std::uint8_t> bytes);
+
+// The bytes the ring's states and the scratch state hold: each state's own lists (their capacity) and the
+// people, route points and pages that states share, each counted once. A measure for tests and tools.
+std::size_t held_bytes(const Replica& replica);
 
 }  // namespace ov_sim::net::replica

@@ -142,7 +142,8 @@ TEST_F(ReplicaCase, FramingFaultsGiveTheirCodes) {
       {"nothing at all", {}, 0},
       {"the end tag then more", {kSectionEnd, kSectionEnd}, 6},
       {"a short clock", short_clock, 0},
-      {"tag 22", {22, kSectionEnd}, 3},
+      {"tag 23", {23, kSectionEnd}, 3},
+      {"a trade section with a flag past its two", {22, 4, kSectionEnd}, 4},
       {"a second section 4", two_bodies, 3},
       {"a second world list", {5, 0, 0, 5, 0, 0, kSectionEnd}, 3},
       {"a part of 65537 bytes", long_part, 2},
@@ -415,7 +416,7 @@ TEST_F(PeopleCase, PeopleAndTheirPointsMayNotGrowPastTheirBoundsAcrossSnapshots)
   base.people_points.assign(in_metres(std::vector<RoutePoint>(kMaxPeoplePoints, RoutePoint{1, 1})));
   // The first person holds one point of the baseline; the others lie unused and are not carried.
   ASSERT_TRUE(read(newcomer(true)).has_value());
-  base.people.front().point_count = static_cast<std::uint32_t>(kMaxPeoplePoints);
+  base.people = {PersonRecord{.id = 1, .first_point = 0, .point_count = static_cast<std::uint32_t>(kMaxPeoplePoints)}};
   const auto full_points = read(newcomer(true));
   ASSERT_FALSE(full_points.has_value());
   EXPECT_EQ(full_points.error(), codec::DecodeError::TooLong);

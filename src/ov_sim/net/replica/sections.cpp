@@ -12,7 +12,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <expected>
 #include <limits>
 
@@ -58,7 +57,8 @@ Decoded<std::int64_t> read_point_height(Cursor& c) {
   return static_cast<std::int64_t>((v >> 1) ^ (0 - (v & 1)));
 }
 
-Decoded<void> read_person_route(Cursor& c, PersonRecord& person, PeopleWriter& out) {
+// A new route of `person`, whose x and z are its first point; the points go into a buffer of the writer's.
+Decoded<void> read_person_route(Cursor& c, const PersonRecord& person, PeopleWriter& out) {
   OV_TRY(const std::uint32_t count, ov_net::codec::read_varint_u32(c));
   if (count > kMaxRoutePoints) return std::unexpected(DecodeError::TooLong);
   const bool heights = (person.flags & kPersonRouteHeights) != 0;
@@ -67,8 +67,7 @@ Decoded<void> read_person_route(Cursor& c, PersonRecord& person, PeopleWriter& o
   const std::uint64_t least = (count == 0 ? 0 : std::uint64_t{count - 1} * 2) + (heights ? count : 0);
   if (least > c.remaining) return std::unexpected(DecodeError::Truncated);
   const std::int64_t scale = (person.flags & kPersonCoarseSteps) != 0 ? 100 : 1;
-  person.first_point = out.begin_route();
-  person.point_count = count;
+  RoutePoints& route = out.begin_route(count);
   RoutePoint at{person.x, person.z, kNoHeight};
   for (std::uint32_t i = 0; i < count; ++i) {
     if (i > 0) {
@@ -81,7 +80,7 @@ Decoded<void> read_person_route(Cursor& c, PersonRecord& person, PeopleWriter& o
     if (heights) {
       OV_TRY(at.height, read_point_height(c));
     }
-    out.push_route_point(at);
+    route.push_back(at);
   }
   return {};
 }
@@ -136,9 +135,8 @@ Decoded<void> decode_people(Cursor& c, std::uint32_t tick, const SnapshotState& 
                             std::vector<std::uint32_t>& removed_ids) {
   OV_CHECK(read_removed_ids(c, removed_ids));
   RemovedCursor removed{removed_ids};
-  PeopleCursor prev{baseline.people};
-  PeopleWriter out(state.people, state.people_points, baseline.people_points);
-  out.copy_baseline_people(baseline.people);
+  PeopleCursor prev(baseline.people.pages());
+  PeopleWriter out(state.people, state.people_points, baseline.people, baseline.people_points);
   std::int64_t running = -1;
   while (true) {
     OV_TRY(const std::uint64_t step, ov_net::codec::read_varint_u64(c));
@@ -146,10 +144,12 @@ Decoded<void> decode_people(Cursor& c, std::uint32_t tick, const SnapshotState& 
     OV_TRY(const std::uint32_t id, step_list_id(running, step));
     carry_forward(removed, out, prev, true, id);
     PersonRecord person{};
-    const PersonRecord* old = prev.peek();
-    const bool had = old != nullptr && old->id == id;
+    const PersonSlot* old = prev.peek();
+    const bool had = old != nullptr && old->id() == id;
+    // The baseline's record stays held by its page while the person is written.
+    const std::uint64_t old_first = prev.position();
     if (had) {
-      person = *old;
+      person = old->record();
       prev.take();
     }
     person.id = id;
@@ -167,10 +167,9 @@ Decoded<void> decode_people(Cursor& c, std::uint32_t tick, const SnapshotState& 
     }
     if ((mask & 1) != 0) {
       OV_CHECK(read_person_route(c, person, out));
-      out.push(person);
-    } else if (const std::uint64_t end = std::uint64_t{person.first_point} + person.point_count;
-               had && end <= baseline.people_points.size()) {
-      out.push_with_baseline_run(person, person.first_point, person.point_count);
+      out.push_with_route(person);
+    } else if (had && old_first + person.point_count <= baseline.people_points.size()) {
+      out.push_with_baseline_run(person, old_first, *old);
     } else {
       out.push_without_points(person);
     }
@@ -235,8 +234,11 @@ Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes, std::uint32_t
       case kSectionEvents:
         OV_CHECK(decode_events_section(c, tick, replica));
         break;
+      case kSectionTrade:
+        OV_CHECK(read_own_trade(c, state.trade));
+        break;
       default:
-        // Tags past 21 and tag 0 before the last byte.
+        // Tags past 22 and tag 0 before the last byte.
         return std::unexpected(DecodeError::BadTag);
     }
   }
@@ -246,6 +248,7 @@ Decoded<void> decode_snapshot(std::span<const std::uint8_t> bytes, std::uint32_t
   }
   carry_absent_lists(seen, baseline, state, delta, replica);
   if ((seen & (std::uint32_t{1} << kSectionFound)) == 0) state.totals = baseline.totals;
+  if ((seen & (std::uint32_t{1} << kSectionTrade)) == 0) state.trade = baseline.trade;
   if ((seen & (std::uint32_t{1} << kSectionPeople)) == 0) {
     Cursor empty{std::span(kAbsentSectionBody)};
     OV_CHECK(decode_people(empty, tick, baseline, state, replica.removed_ids));

@@ -17,8 +17,11 @@
 #include "ov_sim/systems/horse/reins.hpp"
 #include "ov_sim/systems/player/actions.hpp"
 #include "ov_sim/systems/player/controls.hpp"
+#include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/weather.hpp"
+#include "ov_sim/world_data.hpp"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -86,6 +89,16 @@ Simulation build_schedule(const OptionsRecord& record, std::uint32_t own_id) {
   sim.tick_schedule = std::move(schedule);
   start_replica(sim.world, own_id);
   return sim;
+}
+
+void install_replica_trade_data(ov_ecs::World& world) {
+  namespace sites = systems::trade::sites;
+  const std::shared_ptr<const ov_realm::Realm>& realm = world.resource<world_data::Realm>().realm;
+  std::shared_ptr<const sites::TradeTables> tables;
+  if (realm && !realm->places_trade.empty()) tables = sites::trade_tables(realm);
+  if (world.resource<sites::TradeData>().tables != tables) {
+    world.resource_mut<sites::TradeData>().tables = std::move(tables);
+  }
 }
 
 void start_replica(ov_ecs::World& world, std::uint32_t own_id) {

@@ -2,7 +2,8 @@
 // a local one is, whose `tick` schedule is replaced by the replica schedule, the reduced list of systems that
 // act for the local player, keep bodies apart and on the ground, carry remote beings forward and advance the
 // weather and the clock. Everything else (people, law, trade, foes, life, graves, upkeep) reaches the replica
-// only through snapshots. The world holds a fresh `Replica` and the local player's entity.
+// only through snapshots, but for the trade tables, which are the realm's own and which
+// `install_replica_trade_data` builds. The world holds a fresh `Replica` and the local player's entity.
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
@@ -26,6 +27,12 @@ ov_ecs::Schedule new_replica_schedule();
 // replica schedule that does not build stops the program with "the replica's schedule doesn't build: " and
 // the framework's description.
 Simulation build_schedule(const OptionsRecord& record, std::uint32_t own_id);
+
+// Builds the trade tables of the realm installed in a replica world (`world_data::Realm`), as a local game's
+// trade sites build them on its first tick, or leaves them empty for a realm without trade. The replica runs no
+// trade system, yet its views read the tables: who keeps a shop (the prompt to talk), what a talk's title names.
+// The play feed calls it whenever it installs a realm into a replica.
+void install_replica_trade_data(ov_ecs::World& world);
 
 // What makes a world built as a local one's the replica world of the player `own_id`: local ids from
 // `kLocalIdBase`, a fresh `Replica`, and the player's entity. `build_schedule` ends with it.

@@ -20,8 +20,8 @@ std::uint64_t digest_after(BodySystems systems, int ticks) {
 }
 
 TEST(BodiesDigest, TheTownsBodiesAfter20TicksHashAsBefore) {
-  EXPECT_EQ(digest_after(BodySystems::MoveAndSeparate, 20), 0x00a3c85c75b99b7aull);
-  EXPECT_EQ(digest_after(BodySystems::WithoutCarts, 20), 0xa6bd64ddef1e7e2eull);
+  EXPECT_EQ(digest_after(BodySystems::MoveAndSeparate, 20), 0xba93d7fa1e75a622ull);
+  EXPECT_EQ(digest_after(BodySystems::WithoutCarts, 20), 0x31983cab43f6e3fbull);
 }
 
 }  // namespace

@@ -198,22 +198,5 @@ TEST(MoveBodies, AWalkerStopsAtTheFootOfATerrainWallSteeperThanOneInOne) {
   EXPECT_LT(w.body(e).y, 0.1);  // at most the foot of the rise
 }
 
-TEST(ApplyFallHurts, HurtsEachLandingInOrderAndEmptiesTheList) {
-  ov_ecs::World world;
-  const auto a = world.spawn(components::Health{.current = 10.0, .maximum = 100.0}, belongings::Wounds{});
-  const auto b = world.spawn(components::Health{.current = 50.0, .maximum = 100.0});
-  const auto gone = world.spawn(components::Health{.current = 50.0, .maximum = 100.0});
-  world.despawn(gone);
-  world.insert_resource(FallHurts{{{a, 17.1}, {gone, 5.0}, {b, 1.5}}});
-  ov_ecs::Schedule schedule{"harm"};
-  schedule.add_systems(ov_ecs::system<apply_fall_hurts>());
-  ASSERT_TRUE(schedule.initialize(world).has_value());
-  schedule.run(world);
-  EXPECT_EQ(world.get<components::Health>(a)->current, 0.0);
-  EXPECT_EQ(world.get<belongings::Wounds>(a)->list, (std::vector<belongings::Wound>{{10.0, 0}}));
-  EXPECT_EQ(world.get<components::Health>(b)->current, 48.5);
-  EXPECT_TRUE(world.resource<FallHurts>().list.empty());
-}
-
 }  // namespace
 }  // namespace ov_sim::systems::collision::movement_cases

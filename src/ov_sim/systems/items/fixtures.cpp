@@ -155,6 +155,21 @@ Door door_of(const ground::DoorHit& hit) {
               .hours = hit.building_kind};
 }
 
+std::optional<Door> pressed_door(const ground::WorldAccess& world, double x, double y, double z, double heading,
+                                 std::vector<ground::DoorHit>& hits, std::vector<DoorInReach>& doors) {
+  world.doors_near(x, y, z, kDoorReach, hits);
+  if (hits.empty()) return std::nullopt;
+  doors.clear();
+  for (const ground::DoorHit& hit : hits) {
+    const Door door = door_of(hit);
+    doors.push_back({std::hypot(door.x - x, door.z - z), door});
+  }
+  ov_base::stable_sort_small(doors, [](const DoorInReach& a, const DoorInReach& b) {
+    return ov_base::total_cmp(a.distance, b.distance) < 0;
+  });
+  return chosen_door(doors, x, z, heading);
+}
+
 std::optional<Container> container_of(const ground::Chest& chest) {
   // Source 0 is a household's container; source 1 the spot of a loot chest.
   if (ov_world::chunk_data::value_byte(chest.source) != 0) return std::nullopt;
@@ -263,21 +278,12 @@ void fixtures_system(ov_ecs::Res<resources::Inputs> inputs, ov_ecs::Res<ground::
     if (input == nullptr || !input->interact_pressed || p.state > fighting::kCombatKnockedDown) continue;
     if (taken->contains(p.id)) continue;
 
-    world.doors_near(p.x, p.y, p.z, kDoorReach, scratch->door_hits);
-    if (scratch->door_hits.empty()) {
+    const std::optional<Door> pressed = pressed_door(world, p.x, p.y, p.z, p.heading, scratch->door_hits, scratch->doors);
+    if (!pressed) {
       search_nearest_container(world, p, scratch->chests, *events);
       continue;
     }
-    std::vector<DoorInReach>& doors = scratch->doors;
-    doors.clear();
-    for (const ground::DoorHit& hit : scratch->door_hits) {
-      const Door door = door_of(hit);
-      doors.push_back({std::hypot(door.x - p.x, door.z - p.z), door});
-    }
-    ov_base::stable_sort_small(doors, [](const DoorInReach& a, const DoorInReach& b) {
-      return ov_base::total_cmp(a.distance, b.distance) < 0;
-    });
-    const Door& door = chosen_door(doors, p.x, p.z, p.heading);
+    const Door& door = *pressed;
     const bool open = open_doors->ids.contains(door.id);
     const double side = (p.z - door.z) * door.nz + (p.x - door.x) * door.nx;
     const bool outside = side > 0.0;

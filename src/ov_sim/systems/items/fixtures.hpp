@@ -124,6 +124,12 @@ struct DoorInReach {
   Door door;
 };
 
+// The door a press by a player at (x, y, z) facing `heading` acts on: of the doors within `kDoorReach`, the
+// nearest, unless one a little further lies well ahead of him; none when no door is in reach. `hits` and
+// `doors` are the caller's lists, emptied and refilled. The HUD's door prompt asks the same.
+std::optional<Door> pressed_door(const ground::WorldAccess& world, double x, double y, double z, double heading,
+                                 std::vector<ground::DoorHit>& hits, std::vector<DoorInReach>& doors);
+
 // Lists kept between runs; the world access empties and refills them on every call.
 struct FixturesScratch {
   std::vector<FixturePresser> players;

@@ -67,7 +67,8 @@ void gather_horses(const ov_ecs::World& world, const ids::Ids& ids, UseTargetCac
 
 }  // namespace use_view_detail
 
-void use_target_view(UseTarget& out, const ov_ecs::World& world, std::uint32_t player, UseTargetCache& cache) {
+void use_target_view(UseTarget& out, const ov_ecs::World& world, std::uint32_t player, UseTargetCache& cache,
+                     const people::People* people) {
   using namespace use_view_detail;
   out = UseTarget::nothing();
   const auto& ids = world.resource<ids::Ids>();
@@ -88,7 +89,8 @@ void use_target_view(UseTarget& out, const ov_ecs::World& world, std::uint32_t p
       world.resource<Tuning>(), world.resource<WorldOptions>(), world.resource<SimClock>(),
       world.resource<belongings::Loot>(), world.resource<belongings::Chests>(), world.resource<world_data::Props>(),
       world.resource<belongings::Picked>(), world.resource<ground::Ground>(), world.resource<boating::Boats>(),
-      world.resource<people::People>(), world.resource<trade::sites::TradeData>(), world.resource<trader::Trader>(),
+      people != nullptr ? *people : world.resource<people::People>(), world.resource<trade::sites::TradeData>(),
+      world.resource<trader::Trader>(),
       cache.summaries, cache.horse_entries);
 
   const auto& body = *world.get<components::Body>(entity);

@@ -37,7 +37,10 @@ struct UseTargetCache {
 
 // Sets `out` to what a press by `player` would act on now: the use rule's answer unchanged, or
 // `UseTarget::nothing()` when no player has the id or the player has no footing. A world without one of the
-// resources the use system reads stops the program with the missing-resource message.
-void use_target_view(UseTarget& out, const ov_ecs::World& world, std::uint32_t player, UseTargetCache& cache);
+// resources the use system reads stops the program with the missing-resource message. `people`, when given,
+// are the townsfolk a keeper is sought among in place of the world's own: a replica keeps none, only the views
+// of them its snapshots bring (`view::shown_use_target` makes them into people).
+void use_target_view(UseTarget& out, const ov_ecs::World& world, std::uint32_t player, UseTargetCache& cache,
+                     const people::People* people = nullptr);
 
 }  // namespace ov_sim::systems::items

@@ -13,8 +13,11 @@
 #include "ov_sim/systems/people/indoor.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace ov_sim::systems::people {
@@ -259,6 +262,70 @@ bool doorway_occupied(const PeopleTick& tick, const std::vector<Person>& persons
   return false;
 }
 
+namespace {
+
+// The number between the first ':' of a door record's name and the next ':' (or the end): 0 when there is no
+// ':' or it is not a u32.
+std::uint32_t door_name_number(std::string_view name) {
+  const std::size_t colon = name.find(':');
+  if (colon == std::string_view::npos) return 0;
+  std::string_view field = name.substr(colon + 1);
+  field = field.substr(0, field.find(':'));
+  std::uint32_t n = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), n);
+  return error == std::errc{} && end == field.data() + field.size() ? n : 0;
+}
+
+}  // namespace
+
+void send_door_event(PeopleTick& tick, const Person& person, const path::DoorStop& stop, std::uint32_t key,
+                     bool opened) {
+  if (tick.events == nullptr) return;
+  path::Point at{person.x, person.z};
+  if (person.path) at = path::point_at(person.path->path.points, stop.at).at;
+  events::DoorRecord record{.by = 1,
+                            .person = person.realm_index,
+                            .x = at.x,
+                            .y = 0.0,
+                            .z = at.z,
+                            .place_code = static_cast<std::uint32_t>(person.place) << 11 |
+                                          static_cast<std::uint32_t>(stop.room),
+                            .place = static_cast<std::uint32_t>(person.place),
+                            .building = static_cast<std::uint32_t>(stop.room),
+                            .door_id = key,
+                            .player = 0};
+  const ov_realm::Realm& realm = tick.realm();
+  if (person.place >= 0 && static_cast<std::size_t>(person.place) < realm.places.size() && stop.room >= 0 &&
+      static_cast<std::uint32_t>(stop.room) < realm.places[static_cast<std::size_t>(person.place)].building_count) {
+    const std::uint64_t b =
+        std::uint64_t{realm.places[static_cast<std::size_t>(person.place)].first_building} + static_cast<std::uint32_t>(stop.room);
+    if (b >= realm.buildings.size()) ov_base::fatal("building {} past the realm's buildings", b);
+    const ov_realm::RealmBuilding& building = realm.buildings[b];
+    if (building.interior && *building.interior < realm.interiors.size()) {
+      // The door record of the stop's door number: the first opening of that number. Its name is the
+      // opening's own name (`name_b`; `label` is its kind word).
+      for (const ov_realm::InteriorOpening& opening : realm.interiors[*building.interior].openings) {
+        if (opening.code != stop.door) continue;
+        const std::string_view name = realm.text(opening.name_b);
+        if (!name.empty()) {
+          record.has_owner = 1;
+          record.owner = door_name_number(name);
+        } else if (opening.side_a >= 0) {
+          record.has_owner = 1;
+          record.owner = static_cast<std::uint32_t>(opening.side_a);
+        }
+        record.y = building.base_height + opening.at.y;
+        break;
+      }
+    }
+  }
+  if (opened) {
+    events::send(*tick.events, events::DoorOpened{.door = record});
+  } else {
+    events::send(*tick.events, events::DoorClosed{.door = record});
+  }
+}
+
 void close_doors_behind(PeopleTick& tick, const std::vector<Person>& persons, Person& person, bool closing) {
   if (!person.path) return;
   for (path::DoorStop& stop : person.path->path.door_stops) {
@@ -266,7 +333,8 @@ void close_doors_behind(PeopleTick& tick, const std::vector<Person>& persons, Pe
     stop.passed = 1;
     if (!closing) continue;
     if (doorway_occupied(tick, persons, person, stop.at)) continue;
-    tick.open_doors->ids.erase(door_key(person.place, stop.room, stop.door));
+    const std::uint32_t key = door_key(person.place, stop.room, stop.door);
+    if (tick.open_doors->ids.erase(key) != 0) send_door_event(tick, person, stop, key, false);
   }
 }
 
@@ -672,12 +740,13 @@ void pass_doors(PeopleTick& tick, const std::vector<Person>& persons, Person& pe
         stop.passed = 1;  // someone else opened it: theirs to close
       } else {
         tick.open_doors->ids.insert(key);
+        send_door_event(tick, person, stop, key, true);
       }
       continue;
     }
     if (doorway_occupied(tick, persons, person, stop.at) && progress < stop.at + 9.5) continue;
     stop.passed = 1;
-    tick.open_doors->ids.erase(key);
+    if (tick.open_doors->ids.erase(key) != 0) send_door_event(tick, person, stop, key, false);
   }
 }
 

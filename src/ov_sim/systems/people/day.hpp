@@ -104,8 +104,17 @@ double height_of(const PeopleTick& tick, const Person& person);
 // The day plan of person `realm_index` for the tick's day at its present shelter level.
 DayPlan plan_of(PeopleTick& tick, std::uint32_t realm_index);
 
+// Sends `DoorOpened` (with `opened`) or `DoorClosed` for the person's door stop whose key is `key`: by a
+// person (`by` 1, the person's realm index), at the stop's point on the path (the person's position without
+// one) and the height of the door record of the stop's door number in its building over the building's base
+// (0 without one), the door's number from that record (the number after the first ':' of its name, or its
+// room without a name; absent without a record), the room key of the stop's building at the person's place,
+// player 0. Nothing is sent without the tick's events.
+void send_door_event(PeopleTick& tick, const Person& person, const path::DoorStop& stop, std::uint32_t key,
+                     bool opened);
+
 // Closes (with `closing`) the doors the person opened on its path and has not passed, unless someone
-// stands in the doorway; without `closing` it only marks them passed.
+// stands in the doorway, sending `DoorClosed` for each it closes; without `closing` it only marks them passed.
 void close_doors_behind(PeopleTick& tick, const std::vector<Person>& persons, Person& person, bool closing);
 
 // Whether a player within 1.1 m or another person on its feet within 0.9 m stands at the door lying `at`

@@ -56,10 +56,12 @@ std::optional<double> floor_under(const ov_realm::RealmInterior& interior, doubl
   return best;
 }
 
+// An end without a height stands on its building's floor: a walker crossing a doorstep out of a room is still
+// the room's (its path's segment starts at the door) but has left the floor's heights behind.
 LocalPoint local_of(const InteriorView& view, const RouteEnd& end) {
   const ov_realm::RealmBuilding& b = view.realm_building();
   const ov_realm::Point p = b.to_local({end.x, end.z});
-  return {p.x, end.height.value_or(0.0) - b.base_height, p.z};
+  return {p.x, end.height.value_or(b.base_height) - b.base_height, p.z};
 }
 
 std::optional<std::uint32_t> node_for(const InteriorView& view, const RouteEnd& end) {

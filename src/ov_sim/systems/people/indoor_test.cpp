@@ -231,6 +231,22 @@ TEST(RouteBetween, LeavingARoomEndsOutdoorsAndOutdoorEndsFollowTheStreet) {
   EXPECT_TRUE(street->door_stops.empty());
 }
 
+// A walker crossing the doorstep out of a room still counts as the room's (its path's segment starts at the door)
+// but has no floor height there: taken over on the step (a guard summoned on his way out), it leaves by the
+// door from where it stands, on the raised room's floor as on the level one's.
+TEST(RouteBetween, AWalkerOnTheDoorstepWithoutAHeightLeavesByTheDoor) {
+  TwoRooms t;
+  for (const std::int32_t room : {0, 1}) {
+    SCOPED_TRACE(room);
+    const ov_realm::Point step = t.world(static_cast<std::uint32_t>(room), 0.0, -3.3);
+    const auto out = route_between(t.jobs, 0, {std::nullopt, 1, room, step.x, step.z}, outdoors(40.0, -11.0), 0);
+    ASSERT_TRUE(out);
+    expect_near(out->points.front(), step, "starts where it stands");
+    expect_near(out->points.back(), {40.0, -11.0}, "outdoor goal");
+    EXPECT_EQ(out->rooms.back(), -1);
+  }
+}
+
 TEST(RouteBetween, AnswersNoneWithoutARoomOrANode) {
   TwoRooms t;
   struct Case {
