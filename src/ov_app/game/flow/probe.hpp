@@ -1,18 +1,35 @@
 // This file defines the play probe: with `OV_PROBE` set in the environment, the play flow logs, twice a second of
 // play and whenever it changes, one line of what the player is shown: where the knight stands and faces, the
 // time of day, the action prompt, the room left to the nearest solid, the persons about and the nearest one,
-// the stall's keeper, the digit of the talk's trade reply, the wild animals about, the knight's looks code, the
-// screen, the online game's code and the newest feed line. Scripted play-throughs read the game's state from
-// these lines rather than guessing it from pictures; without `OV_PROBE` nothing is logged or computed.
+// the stall's keeper, the digit of the talk's trade reply and the shop's wares, the wild animals about, the
+// knight's looks code, the screen, the online game's code, then what the knight is and holds (the room he
+// stands in, the nearest door and household container, his gold and pack, his sword and health, his horse and
+// his mount, the nearest boat and his seat in one, his climb, the nearest foe camp and foe, his kills and the
+// loot about the last one, the law's record of him and the last words said to him, his life and, once fallen,
+// what he leaves and where he wakes, his sack) and the trade sites with their keepers, and last the newest feed
+// line. Scripted play-throughs read the game's state from these lines rather than guessing it from pictures;
+// without `OV_PROBE` nothing is logged or computed.
 //
 //   probe: at 12.40 3.10 -5.20 facing 1.571 | day 0.2300 | prompt TalkTo Anna | wall 0.42 | people 12 |
-//     person 13.10 -4.00 7 | keeper 30.00 60.00 12 | reply none | wild 3 | looks AQIAAgYBAAEHCAQCAQIHBQEWAA |
-//     screen: Play None | online none | feed The connection dropped: reconnecting…
+//     person 13.10 -4.00 7 | keeper 30.00 60.00 12 | reply none | wares none | wild 3 |
+//     looks AQIAAgYBAAEHCAQCAQIHBQEWAA | screen: Play None | online none | indoors none | door none |
+//     chest none | gold 0 | pack 2 3 |
+//     sword sheathed | health 100.0 100.0 | horse 17.50 89.50 0.000 9 | mounted none |
+//     boat 0 45.57 -10.00 -1.571 0 | aboard none | climbing none | camp none |
+//     foe wolf 31 40.00 120.00 22.0 30.0 | kills 0 | slain none | loot none | law reports 0 wanted 0 demand none |
+//     said none | life alive | leaves none | wakes none | sack none | site The Stall 18.00 81.00 12 out |
+//     site The Forge 30.00 60.00 4 in 2 | feed The connection dropped: reconnecting…
+//
+// A scripted run may also set `OV_PROBE_COMMANDS` to a file it appends lines to; the probe reads each new
+// whole line once and logs `probe command: <line>: <answer>`. The one command puts the knight where a step
+// plays: `put X Z [FACING]` stands him on the ground at (X, Z), facing FACING radians (his facing kept
+// without), in a local game, on foot, where the world there is loaded ("done", else "refused: <why>").
 #pragma once
 
 #include "ov_app/sim_link/sim_host.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace ov_app {
 struct GameState;
@@ -23,11 +40,41 @@ namespace ov_app::play::probe {
 // The probe's line for the frame as it stands: `wall` is the horizontal distance from the knight's body to the
 // nearest solid within 3 m (surface to surface), "none" beyond; persons and wild animals are counted within
 // 40 m of the knight; the nearest person (the nearest standing one with a straight way to him, else the
-// nearest standing, else the nearest) is given by position and realm index.
+// nearest standing, else the nearest) is given by position and realm index; `wares` (after `reply`) lists, while
+// the shop panel shows, the wares he can buy there, "<digit>:<price>:<name>" each, comma-separated ("none"
+// otherwise). The fields after `online`:
+//   indoors   the room the simulation finds him in: its room key, its floor index, "lit" and the interiors'
+//             indoor weight (1 once the room is drawn from inside), the building's kind and label; "none"
+//   door      the nearest door within 30 m (and 1.6 m of his height): its id, x, z, outward normal x and z,
+//             "open" or "shut" as the simulation holds it, its locking; "none"
+//   chest     the nearest household container within 30 m: its kind word, x, z, building code; "none"
+//   gold      his coins; pack: the bag places in use and the things in them
+//   sword     "drawn" or "sheathed"; health: his health and most health
+//   horse     the nearest horse no one else rides within 80 m: x, z, heading, id; "none"
+//   mounted   the horse he rides: its id, x, z, heading; "none"
+//   boat      the nearest boat within 60 m: its number, x, z, heading, the rower's seat's id; "none"
+//   aboard    the boat he sits in: its number, his seat, its x, z; "none"
+//   climbing  the climb move he is in (Vault, Mantle, Ladder, WallClimb) and its progress; "none"
+//   camp      the realm's foe camp nearest him: x, z and its name; "none"
+//   foe       the nearest living foe within 60 m: its kind, id, x, z, health and most health; "none"
+//   kills     the foes he slew since the game started; slain: the last one's kind, id, x, z; loot: the loot
+//             markers within 3 m of where it fell, "kind×count" by id, or "none"
+//   law       his crime reports waiting with the law, the bounty he owes (all towns), and the fine a watchman
+//             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none")
+//   said      the last line a person said to him: "<name>: <words>"; "none"
+//   life      "alive", "down", "fallen" or "fallenAway"; leaves, wakes: the fallen screen's pack words and
+//             waking place while he is fallen away, "none" otherwise
+//   sack      the newest sack lying on the ground: x, z, its coins and things; "none"
+//   site      one field a trade site with a label: `site <label> <x> <z> <keeper's realm index>` and "in <room>"
+//             while the keeper is indoors, else "out"; where the keeper is, or "none"
 std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 
 // Logs the probe's line when `OV_PROBE` is set and half a second of play has passed since the last line, or the
-// line's prompt, feed or screen changed.
-void probe_frame(GameState& game, const sim_host::SimHost& host, double dt);
+// line's prompt, feed, screen or any of the knight's state fields above changed; first reads and runs any new
+// probe commands.
+void probe_frame(GameState& game, sim_host::SimHost& host, double dt);
+
+// Runs one probe command line against the game; the answer as logged ("done", "refused: …", "unknown command").
+std::string run_command(GameState& game, sim_host::SimHost& host, std::string_view line);
 
 }  // namespace ov_app::play::probe
