@@ -1,6 +1,7 @@
 #include "ov_app/game/flow/probe.hpp"
 
 #include "ov_app/game/flow/flow.hpp"
+#include "ov_app/game/flow/probe_commands.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/hud/rows.hpp"
 #include "ov_app/present/interiors/interiors.hpp"
@@ -9,33 +10,27 @@
 #include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/belongings.hpp"
-#include "ov_sim/boating.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_sim/records/collision.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/trade_sites.hpp"
-#include "ov_sim/riding.hpp"
 #include "ov_sim/systems/items/fixtures.hpp"
 #include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace ov_app::play::probe {
@@ -51,13 +46,15 @@ constexpr double kBoatReach = 60.0;
 constexpr double kFoeReach = 60.0;
 constexpr double kLootReach = 3.0;
 constexpr double kDoorReach = 30.0;  // also for household containers
+// The most foes the `foes` field lists.
+constexpr std::size_t kMostFoes = 6;
 // Seconds of play between two lines that say the same.
 constexpr double kPeriod = 0.5;
 
 constexpr std::array<std::string_view, 23> kPromptNames = {
-    "Mount",   "Dismount",  "RidingBehind", "RideBehind", "OpenDoor",  "ShutDoor",   "Locked",  "Barred",
-    "LookIn",  "PickUp",    "Pick",         "Trade",      "OpenChest", "NoticeBoard", "TalkTo", "Revive",
-    "Scroll",  "OpenSack",  "TakeUpSack",   "Kiss",       "BoardBoat", "GoAshore",   "NoShore",
+    "Mount",  "Dismount", "RidingBehind", "RideBehind", "OpenDoor",  "ShutDoor",    "Locked",  "Barred",
+    "LookIn", "PickUp",   "Pick",         "Trade",      "OpenChest", "NoticeBoard", "TalkTo",  "Revive",
+    "Scroll", "OpenSack", "TakeUpSack",   "Kiss",       "BoardBoat", "GoAshore",    "NoShore",
 };
 static_assert(kPromptNames.size() == static_cast<std::size_t>(hud::ActionPrompt::Kind::NoShore) + 1,
               "one name per prompt kind");
@@ -75,17 +72,11 @@ struct Kill {
 
 // The probe's memory in the play world: the time since the last line and the line's changing parts, what the
 // knight did that no single frame shows (his kills, the last words said to him), the kinds of the foes last
-// seen (a slain foe is gone from the views by the time its event is read) and how far the command file was
-// read.
+// seen (a slain foe is gone from the views by the time its event is read).
 struct ProbeState {
   bool on = std::getenv("OV_PROBE") != nullptr;
-  std::optional<std::filesystem::path> commands = [] {
-    const char* path = std::getenv("OV_PROBE_COMMANDS");
-    return path != nullptr && *path != '\0' ? std::optional(std::filesystem::path(path)) : std::nullopt;
-  }();
-  std::uintmax_t commands_read = 0;  // bytes of the command file already run
-  double since = 0.0;                // seconds of play since the last line
-  std::string last_changing;         // the prompt, feed, screen and knight's fields of the last line
+  double since = 0.0;         // seconds of play since the last line
+  std::string last_changing;  // the prompt, feed, screen and knight's fields of the last line
   std::vector<ov_sim::ground::Solid> solids;
   std::uint32_t kills = 0;
   std::optional<Kill> last_kill;
@@ -250,8 +241,8 @@ std::string indoors_text(const GameState& game, const sim_host::SimHost& host, c
   const std::optional<ov_sim::ground::RoomHit> hit = ground->access->room_at(me.pos[0], me.pos[1], me.pos[2]);
   if (!hit) return "none";
   const auto* interiors = game.play_world.get_resource<interiors::Interiors>();
-  std::string out = fmt::format("{} {} lit {:.2f}", hit->room, hit->floor,
-                                interiors != nullptr ? interiors->indoor_weight : 0.0f);
+  std::string out =
+      fmt::format("{} {} lit {:.2f}", hit->room, hit->floor, interiors != nullptr ? interiors->indoor_weight : 0.0f);
   const ov_realm::Realm* realm = realm_of(host);
   const std::uint32_t place = hit->room >> 11, number = hit->room & 0x7ff;
   if (realm != nullptr && place < realm->places.size() && number < realm->places[place].building_count) {
@@ -275,14 +266,22 @@ std::string pack_text(const ov_sim::fighting::Gear* gear) {
 
 std::string_view kind_name(std::uint8_t kind) {
   switch (kind) {
-    case ov_sim::components::kKindPlayer: return "knight";
-    case ov_sim::components::kKindPerson: return "person";
-    case ov_sim::components::kKindSkeleton: return "skeleton";
-    case ov_sim::components::kKindHorse: return "horse";
-    case ov_sim::components::kKindFighter: return "fighter";
-    case ov_sim::components::kKindWolf: return "wolf";
-    case ov_sim::components::kKindBear: return "bear";
-    default: return "being";
+    case ov_sim::components::kKindPlayer:
+      return "knight";
+    case ov_sim::components::kKindPerson:
+      return "person";
+    case ov_sim::components::kKindSkeleton:
+      return "skeleton";
+    case ov_sim::components::kKindHorse:
+      return "horse";
+    case ov_sim::components::kKindFighter:
+      return "fighter";
+    case ov_sim::components::kKindWolf:
+      return "wolf";
+    case ov_sim::components::kKindBear:
+      return "bear";
+    default:
+      return "being";
   }
 }
 
@@ -345,7 +344,8 @@ std::string climbing_text(const ov_sim::view::EntityView& me) {
   return fmt::format("{} {:.2f}", kClimbNames[me.climb_state], me.climb_progress);
 }
 
-std::string foe_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+// The nearest living foe within 60 m, or null.
+const ov_sim::view::EntityView* nearest_foe(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
   const ov_sim::view::EntityView* best = nullptr;
   double best_d = kFoeReach;
   for (const ov_sim::view::EntityView& v : host.current.entities) {
@@ -356,9 +356,32 @@ std::string foe_text(const sim_host::SimHost& host, const ov_sim::view::EntityVi
       best_d = d;
     }
   }
-  if (best == nullptr) return "none";
-  return fmt::format("{} {} {:.2f} {:.2f} {:.1f} {:.1f}", kind_name(best->kind), best->id, best->pos[0],
-                     best->pos[2], best->health[0], best->health[1]);
+  return best;
+}
+
+std::string foe_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const ov_sim::view::EntityView* foe = nearest_foe(host, me);
+  if (foe == nullptr) return "none";
+  return fmt::format("{} {} {:.2f} {:.2f} {:.1f} {:.1f}", kind_name(foe->kind), foe->id, foe->pos[0], foe->pos[2],
+                     foe->health[0], foe->health[1]);
+}
+
+// The living foes within 60 m, nearest first, at most six: "kind id x z health" each, comma-separated.
+std::string foes_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  std::vector<std::pair<double, const ov_sim::view::EntityView*>> near;
+  for (const ov_sim::view::EntityView& v : host.current.entities) {
+    if (!foe_kind(v.kind) || !(v.health[0] > 0.0)) continue;
+    const double d = ground_distance(me.pos, v.pos[0], v.pos[2]);
+    if (d <= kFoeReach) near.emplace_back(d, &v);
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  for (std::size_t i = 0; i < near.size() && i < kMostFoes; ++i) {
+    const ov_sim::view::EntityView& v = *near[i].second;
+    if (!out.empty()) out += ", ";
+    out += fmt::format("{} {} {:.2f} {:.2f} {:.1f}", kind_name(v.kind), v.id, v.pos[0], v.pos[2], v.health[0]);
+  }
+  return out.empty() ? std::string("none") : out;
 }
 
 std::string loot_text(const sim_host::SimHost& host, const std::optional<Kill>& kill) {
@@ -377,7 +400,8 @@ std::string loot_text(const sim_host::SimHost& host, const std::optional<Kill>& 
 std::string law_text(const GameState& game, const sim_host::SimHost& host) {
   std::size_t reports = 0;
   if (const auto* law = host.sim.world.get_resource<ov_sim::systems::law::Law>()) {
-    for (const ov_sim::systems::law::CrimeReport& report : law->reports) reports += report.player == host.player ? 1 : 0;
+    for (const ov_sim::systems::law::CrimeReport& report : law->reports)
+      reports += report.player == host.player ? 1 : 0;
   }
   double wanted = 0.0;
   std::string demand = "none";
@@ -450,8 +474,8 @@ std::string chest_text(const sim_host::SimHost& host, const ov_sim::view::Entity
     }
   }
   if (!best) return "none";
-  return fmt::format("{} {:.2f} {:.2f} {}", ov_sim::systems::items::container_kind_name(best->kind), best->x,
-                     best->z, best->place_code);
+  return fmt::format("{} {:.2f} {:.2f} {}", ov_sim::systems::items::container_kind_name(best->kind), best->x, best->z,
+                     best->place_code);
 }
 
 // The realm's foe camp nearest the knight: where it lies and its name.
@@ -473,17 +497,30 @@ std::string camp_text(const sim_host::SimHost& host, const ov_sim::view::EntityV
   return out;
 }
 
+// Where the fallen screen says he will wake, with the wake point his fall chose; "none" while it says nothing.
+std::string wakes_text(const GameState& game, const sim_host::SimHost& host) {
+  const std::optional<std::string>& place = game.play.hud.wake_place;
+  if (!place) return "none";
+  const auto knight = ov_sim::find_entity(host.sim.world, host.player);
+  const auto* mortal = knight ? knight->get<ov_sim::belongings::Mortal>() : nullptr;
+  if (mortal == nullptr || !mortal->death) return *place;
+  return fmt::format("{} at {:.2f} {:.2f}", *place, mortal->death->x, mortal->death->z);
+}
+
 // The knight's fields that a step waits on: a line goes out as soon as one of them changes.
 std::string knight_state(const GameState& game, const sim_host::SimHost& host, const ProbeState& state) {
   const ov_sim::view::EntityView& me = game.play.shown_view;
   const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
-  const bool inside = ground != nullptr && ground->access &&
-                      ground->access->room_at(me.pos[0], me.pos[1], me.pos[2]).has_value();
+  const bool inside =
+      ground != nullptr && ground->access && ground->access->room_at(me.pos[0], me.pos[1], me.pos[2]).has_value();
   const auto knight = ov_sim::find_entity(host.sim.world, host.player);
   const auto* gear = knight ? knight->get<ov_sim::fighting::Gear>() : nullptr;
+  // Of the nearest foe its id and health (a blow's answer), not where it runs.
+  const ov_sim::view::EntityView* foe = nearest_foe(host, me);
   return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{:.0f}|{}", inside, me.partner, me.aboard, me.climb_state,
                      me.combat_b17, life_text(me.state), state.kills, state.said, law_text(game, host),
-                     door_text(host, me), gear != nullptr ? gear->gold : 0, me.health[0], foe_text(host, me));
+                     door_text(host, me), gear != nullptr ? gear->gold : 0, me.health[0],
+                     foe != nullptr ? fmt::format("{} {:.1f}", foe->id, foe->health[0]) : std::string("none"));
 }
 
 // The frame's events the probe keeps: the foes the knight slew and the lines said to him.
@@ -513,88 +550,7 @@ void take_events(GameState& game, const sim_host::SimHost& host, ProbeState& sta
   }
 }
 
-// The command file's whole lines past what was read, each run once.
-void read_commands(GameState& game, sim_host::SimHost& host, ProbeState& state) {
-  if (!state.commands) return;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(*state.commands, error);
-  if (error || size <= state.commands_read) return;
-  std::ifstream in(*state.commands, std::ios::binary);
-  if (!in) return;
-  in.seekg(static_cast<std::streamoff>(state.commands_read));
-  std::string text(static_cast<std::size_t>(size - state.commands_read), '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-    const std::string_view line = std::string_view(text).substr(start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
-    ov_base::log(ov_base::LogLevel::Info, flow::kLogTarget, "probe command: {}: {}", line,
-                 run_command(game, host, line));
-  }
-  state.commands_read += start;
-}
-
-// The words of a command line, split at spaces.
-std::vector<std::string_view> words_of(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    const std::size_t end = std::min(line.find(' ', at), line.size());
-    if (end > at) out.push_back(line.substr(at, end - at));
-    at = end + 1;
-  }
-  return out;
-}
-
-std::optional<double> number_of(std::string_view word) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-  if (error != std::errc{} || end != word.data() + word.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-std::string put_knight(GameState& game, sim_host::SimHost& host, double x, double z, std::optional<double> facing) {
-  if (game.online.state != nullptr) return "refused: an online game";
-  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
-  if (ground == nullptr || !ground->access) return "refused: no ground";
-  if (!ground->access->area_loaded(x - 4.0, z - 4.0, x + 4.0, z + 4.0)) return "refused: the ground there is not loaded";
-  std::optional<ov_ecs::EntityMut> knight = ov_sim::find_entity_mut(host.sim.world, host.player);
-  if (!knight) return "refused: no knight";
-  if (const auto* rider = knight->get<ov_sim::riding::Rider>(); rider != nullptr && rider->horse != 0) {
-    return "refused: riding";
-  }
-  if (const auto* aboard = knight->get<ov_sim::boating::Aboard>(); aboard != nullptr && aboard->aboard != 0) {
-    return "refused: aboard";
-  }
-  auto* body = knight->get_mut<ov_sim::components::Body>();
-  if (body == nullptr) return "refused: no body";
-  body->x = x;
-  body->z = z;
-  body->y = ground->access->stand_height(x, z);
-  body->vx = body->vy = body->vz = 0.0;
-  if (facing) {
-    body->heading = *facing;
-    game.play.look_yaw = *facing;
-  }
-  if (auto* footing = knight->get_mut<ov_sim::systems::collision::Footing>()) footing->fall.reset();
-  return "done";
-}
-
 }  // namespace
-
-std::string run_command(GameState& game, sim_host::SimHost& host, std::string_view line) {
-  const std::vector<std::string_view> words = words_of(line);
-  if (words.empty()) return "unknown command";
-  if (words[0] == "put" && (words.size() == 3 || words.size() == 4)) {
-    const std::optional<double> x = number_of(words[1]), z = number_of(words[2]);
-    const std::optional<double> facing = words.size() == 4 ? number_of(words[3]) : std::nullopt;
-    if (!x || !z || (words.size() == 4 && !facing)) return "refused: put X Z [FACING] takes numbers";
-    return put_knight(game, host, *x, *z, facing);
-  }
-  return "unknown command";
-}
 
 std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
   const PlayState& play = game.play;
@@ -612,7 +568,8 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
     const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
     const bool standing = person.walk == 0.0;
     int rank = standing ? 1 : 0;
-    if (standing && rank + 1 >= nearest_rank && d <= kCountReach && straight_way(host.sim, me, person.x, person.z, solids)) {
+    if (standing && rank + 1 >= nearest_rank && d <= kCountReach &&
+        straight_way(host.sim, me, person.x, person.z, solids)) {
       rank = 2;
     }
     if (rank > nearest_rank || (rank == nearest_rank && d < nearest_d)) {
@@ -621,24 +578,27 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       nearest_rank = rank;
     }
   }
-  const std::string person =
-      nearest == nullptr ? std::string("none") : fmt::format("{:.2f} {:.2f} {}", nearest->x, nearest->z, nearest->realm_index);
+  const std::string person = nearest == nullptr
+                                 ? std::string("none")
+                                 : fmt::format("{:.2f} {:.2f} {}", nearest->x, nearest->z, nearest->realm_index);
   for (const ov_sim::view::WildView& animal : host.current.wildlife) wild += near(animal.pos[0], animal.pos[2]) ? 1 : 0;
   const std::vector<hud::feed::FeedLine>& lines = play.hud.feed.lines;
   const ProbeState* state = game.play_world.get_resource<ProbeState>();
   const ProbeState none;
   const ProbeState& kept = state != nullptr ? *state : none;
   const ov_sim::fighting::Gear* gear = nullptr;
-  if (const auto knight = ov_sim::find_entity(host.sim.world, host.player)) gear = knight->get<ov_sim::fighting::Gear>();
-  const std::string slain =
-      kept.last_kill ? fmt::format("{} {} {:.2f} {:.2f}", kept.last_kill->kind, kept.last_kill->id, kept.last_kill->x,
-                                   kept.last_kill->z)
-                     : std::string("none");
+  if (const auto knight = ov_sim::find_entity(host.sim.world, host.player))
+    gear = knight->get<ov_sim::fighting::Gear>();
+  const std::string slain = kept.last_kill ? fmt::format("{} {} {:.2f} {:.2f}", kept.last_kill->kind,
+                                                         kept.last_kill->id, kept.last_kill->x, kept.last_kill->z)
+                                           : std::string("none");
   return fmt::format(
       "probe: at {:.2f} {:.2f} {:.2f} facing {:.3f} | day {:.4f} | prompt {} | wall {} | people {} | "
-      "person {} | keeper {} | reply {} | wares {} | wild {} | looks {} | {} | online {} | indoors {} | door {} | chest {} | "
+      "person {} | keeper {} | reply {} | wares {} | wild {} | looks {} | {} | online {} | indoors {} | door {} | "
+      "chest {} | "
       "gold {} | pack {} | sword {} | health {:.1f} {:.1f} | horse {} | mounted {} | boat {} | aboard {} | "
-      "climbing {} | camp {} | foe {} | kills {} | slain {} | loot {} | law {} | said {} | life {} | leaves {} | "
+      "climbing {} | camp {} | foe {} | foes {} | kills {} | slain {} | loot {} | law {} | said {} | life {} | leaves "
+      "{} | "
       "wakes {} | sack {}{} | feed {}",
       me.pos[0], me.pos[1], me.pos[2], me.heading, host.current.days, prompt_text(play.hud.frame.prompt),
       play.player_absent ? std::string("none") : wall_text(me, host.sim, solids), people, person, keeper_text(host),
@@ -647,17 +607,20 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       online_text(game), indoors_text(game, host, me), door_text(host, me), chest_text(host, me),
       gear != nullptr ? gear->gold : 0, pack_text(gear), me.combat_b17 != 0 ? "sheathed" : "drawn", me.health[0],
       me.health[1], horse_text(host, me), mounted_text(host, me), boat_text(host, me), aboard_text(host, me),
-      climbing_text(me), camp_text(host, me), foe_text(host, me), kept.kills, slain, loot_text(host, kept.last_kill),
-      law_text(game, host), kept.said, life_text(me.state), play.hud.pack_words.value_or("none"),
-      play.hud.wake_place.value_or("none"), sack_text(host), sites_text(host),
+      climbing_text(me), camp_text(host, me), foe_text(host, me), foes_text(host, me), kept.kills, slain,
+      loot_text(host, kept.last_kill), law_text(game, host), kept.said, life_text(me.state),
+      play.hud.pack_words.value_or("none"), wakes_text(game, host), sack_text(host), sites_text(host),
       lines.empty() ? std::string_view("none") : std::string_view(lines.back().text));
 }
 
 void probe_frame(GameState& game, sim_host::SimHost& host, double dt) {
   ProbeState& state = game.play_world.init_resource<ProbeState>();
-  if (!state.on || game.play.mode != AppMode::Play || game.play.player_absent) return;
-  read_commands(game, host, state);
+  if (!state.on || game.play.mode != AppMode::Play) return;
+  // The frame's events are kept also while the knight has no view (the flow counts him absent in every frame
+  // of a strike, when the blows that kill are struck); the line waits for his view.
   take_events(game, host, state);
+  if (game.play.player_absent) return;
+  commands::read_commands(game, host);
   state.since += dt;
   const std::vector<hud::feed::FeedLine>& lines = game.play.hud.feed.lines;
   std::string changing = prompt_text(game.play.hud.frame.prompt) + "|" +

@@ -20,16 +20,13 @@
 //     said none | life alive | leaves none | wakes none | sack none | site The Stall 18.00 81.00 12 out |
 //     site The Forge 30.00 60.00 4 in 2 | feed The connection dropped: reconnecting…
 //
-// A scripted run may also set `OV_PROBE_COMMANDS` to a file it appends lines to; the probe reads each new
-// whole line once and logs `probe command: <line>: <answer>`. The one command puts the knight where a step
-// plays: `put X Z [FACING]` stands him on the ground at (X, Z), facing FACING radians (his facing kept
-// without), in a local game, on foot, where the world there is loaded ("done", else "refused: <why>").
+// A scripted run may also hand the game commands through a file (probe_commands.hpp): `put` stands the knight
+// where a step plays.
 #pragma once
 
 #include "ov_app/sim_link/sim_host.hpp"
 
 #include <string>
-#include <string_view>
 
 namespace ov_app {
 struct GameState;
@@ -57,24 +54,25 @@ namespace ov_app::play::probe {
 //   climbing  the climb move he is in (Vault, Mantle, Ladder, WallClimb) and its progress; "none"
 //   camp      the realm's foe camp nearest him: x, z and its name; "none"
 //   foe       the nearest living foe within 60 m: its kind, id, x, z, health and most health; "none"
+//   foes      the living foes within 60 m, nearest first, at most six: "kind id x z health" each,
+//             comma-separated; "none"
 //   kills     the foes he slew since the game started; slain: the last one's kind, id, x, z; loot: the loot
-//             markers within 3 m of where it fell, "kind×count" by id, or "none"
+//             markers within 3 m of where it fell, "<item key>x<count>" each, or "none"
 //   law       his crime reports waiting with the law, the bounty he owes (all towns), and the fine a watchman
 //             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none")
 //   said      the last line a person said to him: "<name>: <words>"; "none"
 //   life      "alive", "down", "fallen" or "fallenAway"; leaves, wakes: the fallen screen's pack words and
-//             waking place while he is fallen away, "none" otherwise
+//             waking place (with "at <x> <z>", the wake point his fall chose) while he is fallen away, "none"
+//             otherwise
 //   sack      the newest sack lying on the ground: x, z, its coins and things; "none"
 //   site      one field a trade site with a label: `site <label> <x> <z> <keeper's realm index>` and "in <room>"
 //             while the keeper is indoors, else "out"; where the keeper is, or "none"
 std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 
 // Logs the probe's line when `OV_PROBE` is set and half a second of play has passed since the last line, or the
-// line's prompt, feed, screen or any of the knight's state fields above changed; first reads and runs any new
-// probe commands.
+// line's prompt, feed, screen or any of the knight's state fields above changed; first runs the command file's
+// new lines (probe_commands.hpp). The play flow calls it every frame, also while the knight has no view, when it
+// only keeps the frame's events (his kills, the words said to him).
 void probe_frame(GameState& game, sim_host::SimHost& host, double dt);
-
-// Runs one probe command line against the game; the answer as logged ("done", "refused: …", "unknown command").
-std::string run_command(GameState& game, sim_host::SimHost& host, std::string_view line);
 
 }  // namespace ov_app::play::probe

@@ -4,6 +4,7 @@
 #include "ov_app/game/flow/probe.hpp"
 
 #include "ov_app/game/flow/flow.hpp"
+#include "ov_app/game/flow/probe_commands.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
@@ -12,9 +13,11 @@
 #include "ov_sim/boating.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -113,10 +116,11 @@ TEST_F(ProbeInPlay, EveryFieldOfTheLineIsNamedOnceSoThatAScriptFindsItByItsName)
     EXPECT_TRUE(names.insert(key).second) << key << " twice in " << line;
     at = end + 3;
   }
-  for (const char* wanted : {"at", "prompt", "wall", "people", "keeper", "reply", "wares", "looks", "screen:",
-                             "online", "indoors", "door", "chest", "gold", "pack", "sword", "health", "horse",
-                             "mounted", "boat", "aboard", "climbing", "camp", "foe", "kills", "slain", "loot", "law",
-                             "said", "life", "leaves", "wakes", "sack"}) {
+  for (const char* wanted : {"at",       "prompt",  "wall",   "people",  "keeper",  "reply", "wares",
+                             "looks",    "screen:", "online", "indoors", "door",    "chest", "gold",
+                             "pack",     "sword",   "health", "horse",   "mounted", "boat",  "aboard",
+                             "climbing", "camp",    "foe",    "foes",    "kills",   "slain", "loot",
+                             "law",      "said",    "life",   "leaves",  "wakes",   "sack"}) {
     EXPECT_TRUE(names.contains(wanted)) << wanted << " missing from " << line;
   }
   EXPECT_NE(line.find(" | feed "), std::string::npos) << "the feed comes last";
@@ -130,8 +134,7 @@ TEST_F(ProbeInPlay, TheLineSaysWhatTheSimulationHoldsOfTheKnight) {
     const char* before;
     const char* after;  // the field's value after the change and a few frames, or its start
   } cases[] = {
-      {"coins given him", [this] { knight().get_mut<ov_sim::fighting::Gear>()->gold = 37; }, "gold", "0",
-       "37"},
+      {"coins given him", [this] { knight().get_mut<ov_sim::fighting::Gear>()->gold = 37; }, "gold", "0", "37"},
       {"three caps in one bag place",
        [this] {
          auto& bag = knight().get_mut<ov_sim::fighting::Gear>()->bag;
@@ -188,7 +191,7 @@ TEST_F(ProbeInPlay, APutStandsTheKnightOnTheGroundWhereTheWorldIsLoadedAndRefuse
   frames(2);
   const ov_sim::components::Body start = body();
   const double x = start.x + 6.0, z = start.z - 4.0;
-  EXPECT_EQ(run_command(*game_, host(), fmt::format("put {} {} 1.25", x, z)), "done");
+  EXPECT_EQ(commands::run_command(*game_, host(), fmt::format("put {} {} 1.25", x, z)), "done");
   const auto& ground = *host().sim.world.resource<ov_sim::ground::Ground>().access;
   EXPECT_DOUBLE_EQ(body().x, x);
   EXPECT_DOUBLE_EQ(body().z, z);
@@ -209,11 +212,11 @@ TEST_F(ProbeInPlay, APutStandsTheKnightOnTheGroundWhereTheWorldIsLoadedAndRefuse
       {"jump", "unknown command"},
   };
   for (const auto& r : refused) {
-    EXPECT_EQ(run_command(*game_, host(), r.line), r.answer) << r.line;
+    EXPECT_EQ(commands::run_command(*game_, host(), r.line), r.answer) << r.line;
     EXPECT_NEAR(body().x, x, 0.05) << r.line;
   }
   knight().get_mut<ov_sim::riding::Rider>()->horse = 99;
-  EXPECT_EQ(run_command(*game_, host(), fmt::format("put {} {}", start.x, start.z)), "refused: riding");
+  EXPECT_EQ(commands::run_command(*game_, host(), fmt::format("put {} {}", start.x, start.z)), "refused: riding");
 }
 
 TEST_F(ProbeInPlay, TheCommandFileIsRunAWholeLineAtATimeAndEachLineOnce) {
@@ -250,6 +253,37 @@ TEST_F(ProbeInPlay, TheCommandFileIsRunAWholeLineAtATimeAndEachLineOnce) {
   run_frames(2);
   EXPECT_NEAR(at().x, start.x - 3.0, 0.05) << "the second line, once whole";
   EXPECT_NEAR(at().z, start.z + 2.0, 0.05);
+}
+
+// The flow counts the knight without a view in every frame of a strike, the frames in which his killing blows
+// land: the kill those frames bring is his all the same.
+TEST_F(ProbeInPlay, AKillInAFrameWhenTheKnightHasNoViewIsCounted) {
+  ::setenv("OV_PROBE", "1", 1);
+  auto game = std::make_unique<GameState>();
+  ov_app::testing::enter_play(*game, data_->path());
+  const auto run_frames = [&](int n) {
+    for (int k = 0; k < n; ++k) flow::run(*game, 1.0 / 30.0, &game->input, 1280.0f, 720.0f);
+  };
+  run_frames(5);
+  ::unsetenv("OV_PROBE");
+  sim_host::SimHost& h = game->play_world.resource_mut<sim_host::SimHost>();
+  const auto combat = [&] {
+    return ov_sim::find_entity_mut(h.sim.world, h.player)->get_mut<ov_sim::fighting::Combat>();
+  };
+  combat()->state = ov_sim::fighting::code(ov_sim::fighting::ActState::Strike);
+  combat()->state_duration = 100.0;  // a strike that lasts while the frames below run
+  run_frames(2);
+  ASSERT_TRUE(game->play.player_absent) << "a strike's frame, with no view of him";
+  game->play.late_events.emplace_back(
+      ov_sim::systems::combat::FoeSlain{.x = 3.0, .z = 4.0, .attacker = h.player, .foe = 77});
+  run_frames(1);
+  combat()->state = 0;
+  combat()->state_duration = 0.0;
+  run_frames(3);
+  ASSERT_FALSE(game->play.player_absent);
+  const std::string line = probe_line(*game, h);
+  EXPECT_NE(line.find("| kills 1 |"), std::string::npos) << line;
+  EXPECT_NE(line.find("| slain foe 77 3.00 4.00 |"), std::string::npos) << line;
 }
 
 }  // namespace
