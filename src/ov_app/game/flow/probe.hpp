@@ -62,8 +62,8 @@ namespace ov_app::play::probe {
 //             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none")
 //   said      the last line a person said to him: "<name>: <words>"; "none"
 //   life      "alive", "down", "fallen" or "fallenAway"; leaves, wakes: the fallen screen's pack words and
-//             waking place (with "at <x> <z>", the wake point his fall chose) while he is fallen away, "none"
-//             otherwise
+//             waking place (with "at <x> <z>" once his fall has chosen the wake point, which it does when he
+//             gives up) while he is fallen away, "none" otherwise
 //   sack      the newest sack lying on the ground: x, z, its coins and things; "none"
 //   site      one field a trade site with a label: `site <label> <x> <z> <keeper's realm index>` and "in <room>"
 //             while the keeper is indoors, else "out"; where the keeper is, or "none"
