@@ -674,7 +674,9 @@ TEST_F(GameProcess, WalksUpToTheTravellingTraderSellsHimAPageOfHisBookAndBuysAPo
   const double x = spot.x + 1.8 * out_x / out;
   const double z = spot.z + 1.8 * out_z / out;
   realm->header.player_start = {x, z, std::atan2(spot.x - x, spot.z - z)};
-  realm->header.horse_start = {x + 3.0, z, 0.0};
+  // His horse waits well behind him: a horse he faces would take the use key before the trader does, and a
+  // grazing horse a few steps to his side may wander into his view.
+  realm->header.horse_start = {spot.x + 9.0 * out_x / out, spot.z + 9.0 * out_z / out, 0.0};
   const std::vector<std::uint8_t> written = ov_realm::testing::encode_realm(*realm);
   std::ofstream(realm_file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
