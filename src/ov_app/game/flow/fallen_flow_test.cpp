@@ -26,6 +26,7 @@
 #include "ov_world/settle.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -143,8 +144,9 @@ TEST_F(FallenFlowTest, AFallenKnightIsToldWhatHeLeavesAndWhereHeWakesWakesThereA
   EXPECT_EQ(ov_sim::systems::items::death::death_report(sim(), host().player).place, wake);
   EXPECT_EQ(part<ov_sim::fighting::Gear>().gold, 17u) << "nothing is taken before he gives it up";
   const std::string fallen = probe::probe_line(*game_, host());
-  EXPECT_NE(fallen.find("| gold 17 | pack 1 |"), std::string::npos) << fallen;
-  EXPECT_NE(fallen.find("| life 13 | fallen 17 gold and 1 thing @ " + wake + " |"), std::string::npos) << fallen;
+  EXPECT_NE(fallen.find("| gold 17 | pack 1 1 |"), std::string::npos) << fallen;
+  EXPECT_NE(fallen.find("| life fallenAway | leaves 17 gold and 1 thing | wakes " + wake + " |"), std::string::npos)
+      << fallen;
 
   const std::size_t before = seen_.size();
   frame({Key::KeyE});
@@ -174,8 +176,10 @@ TEST_F(FallenFlowTest, AFallenKnightIsToldWhatHeLeavesAndWhereHeWakesWakesThereA
   EXPECT_LT(std::hypot(sack.x - fell_x, sack.z - fell_z), 1.5) << "where he fell";
   EXPECT_EQ(sack.coins, 17u);
   const std::string up = probe::probe_line(*game_, host());
-  EXPECT_NE(up.find("| gold 0 | pack 0 |"), std::string::npos) << up;
-  EXPECT_NE(up.find("| life 0 | fallen none | sack "), std::string::npos) << up;
+  EXPECT_NE(up.find("| gold 0 | pack 0 0 |"), std::string::npos) << up;
+  EXPECT_NE(up.find(fmt::format("| life alive | leaves none | wakes none | sack {:.2f} {:.2f} 17 1 |", sack.x, sack.z)),
+            std::string::npos)
+      << up;
   double away = 1e9;
   for (int f = 0; f < 60 * 30; ++f) {
     const auto& at = part<ov_sim::components::Body>();

@@ -883,6 +883,7 @@ FrameOutcome run(GameState& game, double dt, const ov_platform::input::InputFram
     frame_rate(f);
     sound_stage(f);
     shell_flags(f);
+    probe::probe_frame(game, host, dt);
     play.frame_events.clear();
     return f.outcome;
   }

@@ -1,36 +1,36 @@
 #include "ov_app/game/flow/probe.hpp"
 
 #include "ov_app/game/flow/flow.hpp"
+#include "ov_app/game/flow/probe_commands.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/hud/rows.hpp"
+#include "ov_app/present/interiors/interiors.hpp"
 #include "ov_app/screens/panels.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/voice/chat.hpp"
 #include "ov_base/log.hpp"
+#include "ov_platform/voice.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/components.hpp"
-#include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_sim/records/act_events.hpp"
 #include "ov_sim/records/fight_events.hpp"
-#include "ov_sim/records/law.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/records/trade_sites.hpp"
-#include "ov_platform/voice.hpp"
 #include "ov_sim/run.hpp"
-#include "ov_sim/systems/law/view.hpp"
+#include "ov_sim/systems/items/fixtures.hpp"
+#include "ov_sim/systems/law/state.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <iterator>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -45,37 +45,49 @@ namespace {
 // How far the probe looks for solids and counts beings, metres.
 constexpr double kWallReach = 3.0;
 constexpr double kCountReach = 40.0;
+// How far it looks for a horse, a boat and a foe, and for loot about a kill, metres.
+constexpr double kHorseReach = 80.0;
+constexpr double kBoatReach = 60.0;
+constexpr double kFoeReach = 60.0;
+constexpr double kLootReach = 3.0;
+constexpr double kDoorReach = 30.0;  // also for household containers
+// The most foes the `foes` field lists.
+constexpr std::size_t kMostFoes = 6;
 // Seconds of play between two lines that say the same.
 constexpr double kPeriod = 0.5;
 
 constexpr std::array<std::string_view, 23> kPromptNames = {
-    "Mount",   "Dismount",  "RidingBehind", "RideBehind", "OpenDoor",  "ShutDoor",   "Locked",  "Barred",
-    "LookIn",  "PickUp",    "Pick",         "Trade",      "OpenChest", "NoticeBoard", "TalkTo", "Revive",
-    "Scroll",  "OpenSack",  "TakeUpSack",   "Kiss",       "BoardBoat", "GoAshore",   "NoShore",
+    "Mount",  "Dismount", "RidingBehind", "RideBehind", "OpenDoor",  "ShutDoor",    "Locked",  "Barred",
+    "LookIn", "PickUp",   "Pick",         "Trade",      "OpenChest", "NoticeBoard", "TalkTo",  "Revive",
+    "Scroll", "OpenSack", "TakeUpSack",   "Kiss",       "BoardBoat", "GoAshore",    "NoShore",
 };
 static_assert(kPromptNames.size() == static_cast<std::size_t>(hud::ActionPrompt::Kind::NoShore) + 1,
               "one name per prompt kind");
 
-// What the probe keeps of the frames' events between its lines: the newest line a person said to the knight
-// (a guard's words among them), how many foes his blows killed, and where he last woke after falling.
-struct ProbeMemory {
-  std::string said = "none";  // "<speaker's name>: <line>"
-  std::uint32_t kills = 0;
-  std::string woke = "none";  // "<place> <x> <z>"
+// The climb moves by the view's `climb_state`, in `ClimbMove`'s order.
+constexpr std::array<std::string_view, 4> kClimbNames = {"Vault", "Mantle", "Ladder", "WallClimb"};
+
+// The last foe the knight slew, as the probe saw it fall.
+struct Kill {
+  std::string kind;
+  std::uint32_t id = 0;
+  double x = 0.0;
+  double z = 0.0;
 };
 
-// The probe's memory in the play world: the time since the last line and the line's changing parts.
+// The probe's memory in the play world: the time since the last line and the line's changing parts, what the
+// knight did that no single frame shows (his kills, the last words said to him), the kinds of the foes last
+// seen (a slain foe is gone from the views by the time its event is read).
 struct ProbeState {
   bool on = std::getenv("OV_PROBE") != nullptr;
   double since = 0.0;         // seconds of play since the last line
-  std::string last_changing;  // the prompt, feed and screen of the last line
+  std::string last_changing;  // the prompt, feed, screen and knight's fields of the last line
   std::vector<ov_sim::ground::Solid> solids;
-  ProbeMemory memory;
+  std::uint32_t kills = 0;
+  std::optional<Kill> last_kill;
+  std::string said = "none";
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> foe_kinds;  // (id, kind) of the foes in the last views
 };
-
-// How far the probe names foes and lists loot lying about, metres.
-constexpr double kFoeReach = 40.0;
-constexpr double kLootReach = 6.0;
 
 // Whether a solid stands where the knight's body is, between his feet and 1.8 m above them.
 bool meets_body(const ov_sim::ground::Solid& solid, const ov_sim::view::EntityView& me) {
@@ -104,6 +116,35 @@ std::string wall_text(const ov_sim::view::EntityView& me, const ov_sim::Simulati
   return std::isfinite(nearest) ? fmt::format("{:.2f}", std::max(nearest, 0.0)) : std::string("none");
 }
 
+const ov_realm::Realm* realm_of(const sim_host::SimHost& host) {
+  const auto* realm = host.sim.world.get_resource<ov_sim::world_data::Realm>();
+  return realm != nullptr && *realm ? realm->realm.get() : nullptr;
+}
+
+// Where the person of realm index `index` is: its view while it is shown, else the people's own record (a
+// person at its spot indoors is not shown); with the room it is in, or none.
+struct Whereabouts {
+  double x = 0.0;
+  double z = 0.0;
+  std::optional<std::int32_t> room;
+};
+std::optional<Whereabouts> person_at(const sim_host::SimHost& host, std::uint32_t index) {
+  const auto* people = host.sim.world.get_resource<ov_sim::systems::people::People>();
+  const ov_sim::systems::people::Person* record = nullptr;
+  if (people != nullptr) {
+    for (const ov_sim::systems::people::Person& person : people->persons) {
+      if (person.realm_index == index) record = &person;
+    }
+  }
+  const std::optional<std::int32_t> room =
+      record != nullptr && record->indoors != 0 ? std::optional(record->room) : std::nullopt;
+  for (const ov_sim::view::PersonView& person : host.current.people) {
+    if (person.realm_index == index) return Whereabouts{person.x, person.z, room};
+  }
+  if (record == nullptr) return std::nullopt;
+  return Whereabouts{record->x, record->z, room};
+}
+
 // The keeper of the first stall out of doors (a trade site in no building), where the people's view has him.
 std::string keeper_text(const sim_host::SimHost& host) {
   const auto* trade = host.sim.world.get_resource<ov_sim::systems::trade::sites::TradeData>();
@@ -117,6 +158,26 @@ std::string keeper_text(const sim_host::SimHost& host) {
   return "none";
 }
 
+// One `site` field for each trade site with a label, in the sites' order.
+std::string sites_text(const sim_host::SimHost& host) {
+  const auto* trade = host.sim.world.get_resource<ov_sim::systems::trade::sites::TradeData>();
+  const ov_realm::Realm* realm = realm_of(host);
+  if (trade == nullptr || !trade->tables || realm == nullptr) return {};
+  std::string out;
+  for (const auto& site : trade->tables->sites) {
+    if (site.name == 0 || site.name >= realm->strings.size()) continue;
+    out += fmt::format(" | site {} ", realm->strings[site.name]);
+    const std::optional<Whereabouts> at = person_at(host, site.keeper);
+    if (!at) {
+      out += "none";
+      continue;
+    }
+    out += fmt::format("{:.2f} {:.2f} {} ", at->x, at->z, site.keeper);
+    out += at->room ? fmt::format("in {}", *at->room) : std::string("out");
+  }
+  return out;
+}
+
 // The digit that picks the talk's trade reply while the talk panel shows one, "none" otherwise.
 std::string trade_reply_text(const GameState& game) {
   namespace panels = ui::screens::panels;
@@ -127,6 +188,22 @@ std::string trade_reply_text(const GameState& game) {
     if (c.kind == panels::CommandKind::Ask && c.a == 0) return std::to_string(i + 1);
   }
   return "none";
+}
+
+// The wares the shop panel offers him to buy while it shows (rows of a buy command that are not dimmed), each
+// "<digit>:<price note>:<name>", by digit; "none" otherwise.
+std::string wares_text(const GameState& game) {
+  namespace panels = ui::screens::panels;
+  const panels::PanelState& shown = game.play.hud.panels;
+  if (shown.top() != panels::kShop) return "none";
+  std::string out;
+  for (std::size_t i = 0; i < shown.model.rows.size() && i < 9; ++i) {
+    const panels::PanelRow& row = shown.model.rows[i];
+    if (row.command.kind != panels::CommandKind::Buy || !row.acts || row.dimmed) continue;
+    if (!out.empty()) out += ", ";
+    out += fmt::format("{}:{}:{}", i + 1, row.note, row.title);
+  }
+  return out.empty() ? std::string("none") : out;
 }
 
 // The knight's looks as the account service keeps them (their code), "none" without looks.
@@ -162,119 +239,326 @@ bool straight_way(const ov_sim::Simulation& sim, const ov_sim::view::EntityView&
   return true;
 }
 
-std::string_view person_name(const ov_realm::Realm* realm, std::uint32_t person) {
-  if (realm == nullptr || person >= realm->persons.size()) return "someone";
-  const std::string_view name = realm->text(realm->persons[person].name);
-  return name.empty() ? std::string_view("someone") : name;
-}
-
-// Takes what the probe remembers from the frame's events.
-void remember(ProbeMemory& memory, const sim_host::SimHost& host) {
-  const auto* held = host.sim.world.get_resource<ov_sim::world_data::Realm>();
-  const ov_realm::Realm* realm = held != nullptr ? held->realm.get() : nullptr;
-  for (const ov_sim::events::Event& event : host.events) {
-    if (const auto* call = event.get<ov_sim::events::PersonCall>(); call && call->text && call->body == host.player) {
-      memory.said = fmt::format("{}: {}", person_name(realm, call->speaker), *call->text);
-    } else if (const auto* slain = event.get<ov_sim::systems::combat::FoeSlain>(); slain && slain->attacker == host.player) {
-      ++memory.kills;
-    } else if (const auto* woke = event.get<ov_sim::systems::acts::WokeUp>(); woke && woke->player == host.player) {
-      memory.woke = fmt::format("{} {:.2f} {:.2f}", woke->place, woke->x, woke->z);
-    }
+// The room the simulation finds the knight in, with how far the interiors draw it from inside.
+std::string indoors_text(const GameState& game, const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
+  if (ground == nullptr || !ground->access) return "none";
+  const std::optional<ov_sim::ground::RoomHit> hit = ground->access->room_at(me.pos[0], me.pos[1], me.pos[2]);
+  if (!hit) return "none";
+  const auto* interiors = game.play_world.get_resource<interiors::Interiors>();
+  std::string out =
+      fmt::format("{} {} lit {:.2f}", hit->room, hit->floor, interiors != nullptr ? interiors->indoor_weight : 0.0f);
+  const ov_realm::Realm* realm = realm_of(host);
+  const std::uint32_t place = hit->room >> 11, number = hit->room & 0x7ff;
+  if (realm != nullptr && place < realm->places.size() && number < realm->places[place].building_count) {
+    const ov_realm::RealmBuilding& building = realm->buildings[realm->places[place].first_building + number];
+    out += fmt::format(" {}", realm->text(building.kind));
+    if (building.label != 0) out += fmt::format(" {}", realm->text(building.label));
   }
-}
-
-std::string_view foe_kind_name(std::uint8_t kind) {
-  switch (kind) {
-    case ov_sim::components::kKindSkeleton: return "skeleton";
-    case ov_sim::components::kKindWolf: return "wolf";
-    case ov_sim::components::kKindBear: return "bear";
-    default: return "foe";
-  }
-}
-
-// The knight's goods and his reckonings as the game holds them: his gold and the places of his pack that hold
-// something; what he owes the watch, the fine a guard demands of him (by whom, and whether his gold covers it),
-// whether the watch hunts him and whether he is held in a cell; the newest line said to him; the nearest living
-// foe (its id, kind, health and distance), the foes he killed and the loot lying about him; his life state, and
-// on the fallen screen what he leaves and where he wakes; his nearest sack and where he last woke.
-std::string goods_text(const GameState& game, const sim_host::SimHost& host, const ProbeMemory& memory) {
-  const ov_ecs::World& sim = host.sim.world;
-  const ov_sim::view::EntityView& me = game.play.shown_view;
-  std::string out;
-  const auto entity = ov_sim::find_entity(sim, host.player);
-  const auto* gear = entity ? entity->get<ov_sim::fighting::Gear>() : nullptr;
-  const auto places = gear == nullptr ? 0 : std::count_if(gear->bag.begin(), gear->bag.end(), [](const auto& s) {
-    return !s.is_empty();
-  });
-  fmt::format_to(std::back_inserter(out), " | gold {} | pack {}", gear == nullptr ? 0 : gear->gold, places);
-  const std::optional<ov_sim::systems::law::view::LawView> law = ov_sim::systems::law::view::law_view(sim, host.player);
-  double owed = 0.0;
-  if (law) {
-    for (const auto& town : law->wanted) owed += town.bounty;
-  }
-  fmt::format_to(std::back_inserter(out), " | owed {}", owed);
-  if (law && law->demand_by) {
-    fmt::format_to(std::back_inserter(out), " | demand {} {} {}", law->demand_fine, *law->demand_by,
-                   law->demand_affordable ? "affordable" : "unaffordable");
-  } else {
-    out += " | demand none";
-  }
-  fmt::format_to(std::back_inserter(out), " | hunted {} | cell {} | said {}", law && law->hunt_town_name ? 1 : 0,
-                 law && law->cell_label ? 1 : 0, memory.said);
-  const ov_sim::view::EntityView* foe = nullptr;
-  double foe_d = kFoeReach;
-  for (const ov_sim::view::EntityView& v : host.current.entities) {
-    if (!ov_sim::components::is_foe({v.kind}) || !(v.health[0] > 0.0)) continue;
-    const double d = std::hypot(v.pos[0] - me.pos[0], v.pos[2] - me.pos[2]);
-    if (d <= foe_d) foe = &v, foe_d = d;
-  }
-  if (foe != nullptr) {
-    fmt::format_to(std::back_inserter(out), " | foe {} {} {:.1f}/{:.1f} {:.2f}", foe->id, foe_kind_name(foe->kind),
-                   foe->health[0], foe->health[1], foe_d);
-  } else {
-    out += " | foe none";
-  }
-  fmt::format_to(std::back_inserter(out), " | kills {} | loot", memory.kills);
-  std::size_t lying = 0;
-  if (const auto* loot = sim.get_resource<ov_sim::belongings::Loot>()) {
-    for (const ov_sim::belongings::LootDrop& drop : loot->list) {
-      if (std::hypot(drop.x - me.pos[0], drop.z - me.pos[2]) > kLootReach) continue;
-      const std::string_view key =
-          ov_rules::items::is_item_kind(drop.kind) ? ov_rules::items::item_def(drop.kind).key : std::string_view("?");
-      fmt::format_to(std::back_inserter(out), "{}{}:{}", lying++ == 0 ? " " : ",", key, drop.count);
-    }
-  }
-  if (lying == 0) out += " none";
-  fmt::format_to(std::back_inserter(out), " | life {}", me.state);
-  const hud::HudState& hud = game.play.hud;
-  if (hud.pack_words) {
-    fmt::format_to(std::back_inserter(out), " | fallen {} @ {}", *hud.pack_words, hud.wake_place.value_or("none"));
-  } else {
-    out += " | fallen none";
-  }
-  const ov_sim::belongings::Sack* sack = nullptr;
-  if (const auto* sacks = sim.get_resource<ov_sim::belongings::Sacks>()) {
-    for (const ov_sim::belongings::Sack& s : sacks->list) {
-      if (sack == nullptr || std::hypot(s.x - me.pos[0], s.z - me.pos[2]) < std::hypot(sack->x - me.pos[0], sack->z - me.pos[2])) {
-        sack = &s;
-      }
-    }
-  }
-  if (sack != nullptr) {
-    fmt::format_to(std::back_inserter(out), " | sack {:.2f} {:.2f}", sack->x, sack->z);
-  } else {
-    out += " | sack none";
-  }
-  fmt::format_to(std::back_inserter(out), " | woke {}", memory.woke);
   return out;
+}
+
+std::string pack_text(const ov_sim::fighting::Gear* gear) {
+  if (gear == nullptr) return "0 0";
+  std::uint32_t places = 0, things = 0;
+  for (const ov_rules::items::ItemStack& stack : gear->bag) {
+    if (stack.is_empty()) continue;
+    ++places;
+    things += stack.count;
+  }
+  return fmt::format("{} {}", places, things);
+}
+
+std::string_view kind_name(std::uint8_t kind) {
+  switch (kind) {
+    case ov_sim::components::kKindPlayer:
+      return "knight";
+    case ov_sim::components::kKindPerson:
+      return "person";
+    case ov_sim::components::kKindSkeleton:
+      return "skeleton";
+    case ov_sim::components::kKindHorse:
+      return "horse";
+    case ov_sim::components::kKindFighter:
+      return "fighter";
+    case ov_sim::components::kKindWolf:
+      return "wolf";
+    case ov_sim::components::kKindBear:
+      return "bear";
+    default:
+      return "being";
+  }
+}
+
+bool foe_kind(std::uint8_t kind) {
+  return kind == ov_sim::components::kKindSkeleton || kind == ov_sim::components::kKindWolf ||
+         kind == ov_sim::components::kKindBear;
+}
+
+double ground_distance(const std::array<double, 3>& a, double x, double z) { return std::hypot(x - a[0], z - a[2]); }
+
+std::string horse_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const ov_sim::view::EntityView* best = nullptr;
+  double best_d = kHorseReach;
+  for (const ov_sim::view::EntityView& v : host.current.entities) {
+    if (v.kind != ov_sim::components::kKindHorse || (v.partner != 0 && v.partner != me.id)) continue;
+    const double d = ground_distance(me.pos, v.pos[0], v.pos[2]);
+    if (d <= best_d) {
+      best = &v;
+      best_d = d;
+    }
+  }
+  if (best == nullptr) return "none";
+  return fmt::format("{:.2f} {:.2f} {:.3f} {}", best->pos[0], best->pos[2], best->heading, best->id);
+}
+
+std::string mounted_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  if (me.partner == 0) return "none";
+  const ov_sim::view::EntityView* horse = ov_sim::view::find_view(host.current.entities, me.partner);
+  if (horse == nullptr) return fmt::format("{}", me.partner);
+  return fmt::format("{} {:.2f} {:.2f} {:.3f}", me.partner, horse->pos[0], horse->pos[2], horse->heading);
+}
+
+std::string boat_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const ov_sim::view::BoatView* best = nullptr;
+  double best_d = kBoatReach;
+  for (const ov_sim::view::BoatView& boat : host.current.boats) {
+    const double d = ground_distance(me.pos, boat.pos[0], boat.pos[2]);
+    if (d <= best_d) {
+      best = &boat;
+      best_d = d;
+    }
+  }
+  if (best == nullptr) return "none";
+  return fmt::format("{} {:.2f} {:.2f} {:.3f} {}", best->index, best->pos[0], best->pos[2], best->heading,
+                     best->seats[0]);
+}
+
+std::string aboard_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  if (me.aboard == 0) return "none";
+  for (const ov_sim::view::BoatView& boat : host.current.boats) {
+    if (boat.index == me.aboard_id) {
+      return fmt::format("{} {} {:.2f} {:.2f}", me.aboard_id, me.aboard_b, boat.pos[0], boat.pos[2]);
+    }
+  }
+  return fmt::format("{} {}", me.aboard_id, me.aboard_b);
+}
+
+std::string climbing_text(const ov_sim::view::EntityView& me) {
+  if (me.climb_state >= kClimbNames.size()) return "none";
+  return fmt::format("{} {:.2f}", kClimbNames[me.climb_state], me.climb_progress);
+}
+
+// The nearest living foe within 60 m, or null.
+const ov_sim::view::EntityView* nearest_foe(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const ov_sim::view::EntityView* best = nullptr;
+  double best_d = kFoeReach;
+  for (const ov_sim::view::EntityView& v : host.current.entities) {
+    if (!foe_kind(v.kind) || !(v.health[0] > 0.0)) continue;
+    const double d = ground_distance(me.pos, v.pos[0], v.pos[2]);
+    if (d <= best_d) {
+      best = &v;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+std::string foe_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const ov_sim::view::EntityView* foe = nearest_foe(host, me);
+  if (foe == nullptr) return "none";
+  return fmt::format("{} {} {:.2f} {:.2f} {:.1f} {:.1f}", kind_name(foe->kind), foe->id, foe->pos[0], foe->pos[2],
+                     foe->health[0], foe->health[1]);
+}
+
+// The living foes within 60 m, nearest first, at most six: "kind id x z health" each, comma-separated.
+std::string foes_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  std::vector<std::pair<double, const ov_sim::view::EntityView*>> near;
+  for (const ov_sim::view::EntityView& v : host.current.entities) {
+    if (!foe_kind(v.kind) || !(v.health[0] > 0.0)) continue;
+    const double d = ground_distance(me.pos, v.pos[0], v.pos[2]);
+    if (d <= kFoeReach) near.emplace_back(d, &v);
+  }
+  std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  for (std::size_t i = 0; i < near.size() && i < kMostFoes; ++i) {
+    const ov_sim::view::EntityView& v = *near[i].second;
+    if (!out.empty()) out += ", ";
+    out += fmt::format("{} {} {:.2f} {:.2f} {:.1f}", kind_name(v.kind), v.id, v.pos[0], v.pos[2], v.health[0]);
+  }
+  return out.empty() ? std::string("none") : out;
+}
+
+std::string loot_text(const sim_host::SimHost& host, const std::optional<Kill>& kill) {
+  if (!kill) return "none";
+  std::string out;
+  for (const ov_sim::view::LootView& loot : host.current.loot) {
+    if (std::hypot(loot.x - kill->x, loot.z - kill->z) > kLootReach) continue;
+    if (!out.empty()) out += ",";
+    const std::string_view name =
+        ov_rules::items::is_item_kind(loot.kind) ? ov_rules::items::item_def(loot.kind).key : std::string_view("?");
+    out += fmt::format("{}x{}", name, loot.count);
+  }
+  return out.empty() ? std::string("none") : out;
+}
+
+std::string law_text(const GameState& game, const sim_host::SimHost& host) {
+  std::size_t reports = 0;
+  if (const auto* law = host.sim.world.get_resource<ov_sim::systems::law::Law>()) {
+    for (const ov_sim::systems::law::CrimeReport& report : law->reports)
+      reports += report.player == host.player ? 1 : 0;
+  }
+  double wanted = 0.0;
+  std::string demand = "none";
+  if (const auto& view = game.play.hud.status.law) {
+    for (const auto& town : view->wanted) wanted += town.bounty;
+    if (view->demand_by) {
+      demand = fmt::format("{} {} {}", view->demand_fine, view->demand_affordable ? "affordable" : "short",
+                           *view->demand_by);
+    }
+  }
+  return fmt::format("reports {} wanted {} demand {}", reports, wanted, demand);
+}
+
+std::string life_text(std::uint8_t state) {
+  if (state == ov_sim::view::kNoPart || state < ov_sim::fighting::kCombatDown) return "alive";
+  if (state == ov_sim::fighting::kCombatFallen) return "fallenAway";
+  return state == ov_sim::fighting::kCombatDown ? "down" : "fallen";
+}
+
+std::string sack_text(const sim_host::SimHost& host) {
+  const auto* sacks = host.sim.world.get_resource<ov_sim::belongings::Sacks>();
+  if (sacks == nullptr) return "none";
+  for (auto it = sacks->list.rbegin(); it != sacks->list.rend(); ++it) {
+    if (it->loot_id == 0 || it->holder != 0) continue;
+    std::uint32_t things = 0;
+    for (const ov_rules::items::ItemStack& stack : it->items) things += stack.count;
+    return fmt::format("{:.2f} {:.2f} {} {}", it->x, it->z, it->coins, things);
+  }
+  return "none";
+}
+
+// The nearest door within 30 m (and 1.6 m of his height): its id, where it stands, its outward normal, whether
+// the simulation holds it open, and its locking.
+std::string door_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
+  if (ground == nullptr || !ground->access) return "none";
+  std::vector<ov_sim::ground::DoorHit> hits;
+  ground->access->doors_near(me.pos[0], me.pos[1], me.pos[2], kDoorReach, hits);
+  std::optional<ov_sim::systems::items::Door> best;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (const ov_sim::ground::DoorHit& hit : hits) {
+    const ov_sim::systems::items::Door door = ov_sim::systems::items::door_of(hit);
+    const double d = ground_distance(me.pos, door.x, door.z);
+    if (d < best_d) {
+      best = door;
+      best_d = d;
+    }
+  }
+  if (!best) return "none";
+  const auto* open = host.sim.world.get_resource<ov_sim::ground::OpenDoors>();
+  return fmt::format("{} {:.2f} {:.2f} {:.2f} {:.2f} {} {}", best->id, best->x, best->z, best->nx, best->nz,
+                     open != nullptr && open->ids.contains(best->id) ? "open" : "shut", best->locking);
+}
+
+// The nearest household container within 30 m: its kind, where it stands and its building code.
+std::string chest_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
+  if (ground == nullptr || !ground->access) return "none";
+  std::vector<ov_sim::ground::Chest> chests;
+  ground->access->chests_near(me.pos[0], me.pos[1], me.pos[2], kDoorReach, chests);
+  std::optional<ov_sim::systems::items::Container> best;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (const ov_sim::ground::Chest& chest : chests) {
+    const std::optional<ov_sim::systems::items::Container> c = ov_sim::systems::items::container_of(chest);
+    if (!c) continue;
+    const double d = ground_distance(me.pos, c->x, c->z);
+    if (d < best_d) {
+      best = c;
+      best_d = d;
+    }
+  }
+  if (!best) return "none";
+  return fmt::format("{} {:.2f} {:.2f} {}", ov_sim::systems::items::container_kind_name(best->kind), best->x, best->z,
+                     best->place_code);
+}
+
+// The realm's foe camp nearest the knight: where it lies and its name.
+std::string camp_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const ov_realm::Realm* realm = realm_of(host);
+  if (realm == nullptr) return "none";
+  const ov_realm::CampSite* best = nullptr;
+  double best_d = std::numeric_limits<double>::infinity();
+  for (const ov_realm::CampSite& camp : realm->camp_sites) {
+    const double d = ground_distance(me.pos, camp.position.x, camp.position.z);
+    if (d < best_d) {
+      best = &camp;
+      best_d = d;
+    }
+  }
+  if (best == nullptr) return "none";
+  std::string out = fmt::format("{:.2f} {:.2f}", best->position.x, best->position.z);
+  if (best->name != 0) out += fmt::format(" {}", realm->text(best->name));
+  return out;
+}
+
+// Where the fallen screen says he will wake, with the wake point his fall chose; "none" while it says nothing.
+std::string wakes_text(const GameState& game, const sim_host::SimHost& host) {
+  const std::optional<std::string>& place = game.play.hud.wake_place;
+  if (!place) return "none";
+  const auto knight = ov_sim::find_entity(host.sim.world, host.player);
+  const auto* mortal = knight ? knight->get<ov_sim::belongings::Mortal>() : nullptr;
+  if (mortal == nullptr || !mortal->death) return *place;
+  return fmt::format("{} at {:.2f} {:.2f}", *place, mortal->death->x, mortal->death->z);
+}
+
+// The knight's fields that a step waits on: a line goes out as soon as one of them changes.
+std::string knight_state(const GameState& game, const sim_host::SimHost& host, const ProbeState& state) {
+  const ov_sim::view::EntityView& me = game.play.shown_view;
+  const auto* ground = host.sim.world.get_resource<ov_sim::ground::Ground>();
+  const bool inside =
+      ground != nullptr && ground->access && ground->access->room_at(me.pos[0], me.pos[1], me.pos[2]).has_value();
+  const auto knight = ov_sim::find_entity(host.sim.world, host.player);
+  const auto* gear = knight ? knight->get<ov_sim::fighting::Gear>() : nullptr;
+  // Of the nearest foe its id and health (a blow's answer), not where it runs.
+  const ov_sim::view::EntityView* foe = nearest_foe(host, me);
+  return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{:.0f}|{}", inside, me.partner, me.aboard, me.climb_state,
+                     me.combat_b17, life_text(me.state), state.kills, state.said, law_text(game, host),
+                     door_text(host, me), gear != nullptr ? gear->gold : 0, me.health[0],
+                     foe != nullptr ? fmt::format("{} {:.1f}", foe->id, foe->health[0]) : std::string("none"));
+}
+
+// The frame's events the probe keeps: the foes the knight slew and the lines said to him.
+void take_events(GameState& game, const sim_host::SimHost& host, ProbeState& state) {
+  const ov_realm::Realm* realm = realm_of(host);
+  for (const ov_sim::events::Event& event : game.play.frame_events) {
+    if (const auto* slain = event.get<ov_sim::systems::combat::FoeSlain>()) {
+      if (slain->attacker != host.player) continue;
+      ++state.kills;
+      std::string kind = "foe";
+      for (const auto& [id, code] : state.foe_kinds) {
+        if (id == slain->foe) kind = kind_name(code);
+      }
+      state.last_kill = Kill{std::move(kind), slain->foe, slain->x, slain->z};
+    } else if (const auto* call = event.get<ov_sim::events::PersonCall>()) {
+      if (!call->text || call->body != host.player) continue;
+      std::string name = "someone";
+      if (realm != nullptr && call->speaker < realm->persons.size()) {
+        name = realm->text(realm->persons[call->speaker].name);
+      }
+      state.said = fmt::format("{}: {}", name, *call->text);
+    }
+  }
+  state.foe_kinds.clear();
+  for (const ov_sim::view::EntityView& v : host.current.entities) {
+    if (foe_kind(v.kind)) state.foe_kinds.emplace_back(v.id, v.kind);
+  }
 }
 
 }  // namespace
 
 std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
   const PlayState& play = game.play;
-  const ProbeState* kept = game.play_world.get_resource<ProbeState>();
-  const ProbeMemory memory = kept != nullptr ? kept->memory : ProbeMemory{};
   const ov_sim::view::EntityView& me = play.shown_view;
   std::vector<ov_sim::ground::Solid> solids;
   std::size_t people = 0, wild = 0;
@@ -289,7 +573,8 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
     const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
     const bool standing = person.walk == 0.0;
     int rank = standing ? 1 : 0;
-    if (standing && rank + 1 >= nearest_rank && d <= kCountReach && straight_way(host.sim, me, person.x, person.z, solids)) {
+    if (standing && rank + 1 >= nearest_rank && d <= kCountReach &&
+        straight_way(host.sim, me, person.x, person.z, solids)) {
       rank = 2;
     }
     if (rank > nearest_rank || (rank == nearest_rank && d < nearest_d)) {
@@ -298,19 +583,39 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       nearest_rank = rank;
     }
   }
-  const std::string person =
-      nearest == nullptr ? std::string("none") : fmt::format("{:.2f} {:.2f} {}", nearest->x, nearest->z, nearest->realm_index);
+  const std::string person = nearest == nullptr
+                                 ? std::string("none")
+                                 : fmt::format("{:.2f} {:.2f} {}", nearest->x, nearest->z, nearest->realm_index);
   for (const ov_sim::view::WildView& animal : host.current.wildlife) wild += near(animal.pos[0], animal.pos[2]) ? 1 : 0;
   const std::vector<hud::feed::FeedLine>& lines = play.hud.feed.lines;
-  return fmt::format("probe: at {:.2f} {:.2f} {:.2f} facing {:.3f} | day {:.4f} | prompt {} | wall {} | people {} | "
-                     "person {} | keeper {} | reply {} | wild {} | looks {} | {} | online {} | feed {}",
-                     me.pos[0], me.pos[1], me.pos[2], me.heading, host.current.days, prompt_text(play.hud.frame.prompt),
-                     play.player_absent ? std::string("none") : wall_text(me, host.sim, solids), people, person,
-                     keeper_text(host), trade_reply_text(game), wild, looks_text(host),
-                     flow::screen_line(play.mode, play.pages.empty() ? std::nullopt : std::optional(play.pages.back())),
-                     online_text(game),
-                     lines.empty() ? std::string_view("none") : std::string_view(lines.back().text)) +
-         goods_text(game, host, memory);
+  const ProbeState* state = game.play_world.get_resource<ProbeState>();
+  const ProbeState none;
+  const ProbeState& kept = state != nullptr ? *state : none;
+  const ov_sim::fighting::Gear* gear = nullptr;
+  if (const auto knight = ov_sim::find_entity(host.sim.world, host.player))
+    gear = knight->get<ov_sim::fighting::Gear>();
+  const std::string slain = kept.last_kill ? fmt::format("{} {} {:.2f} {:.2f}", kept.last_kill->kind,
+                                                         kept.last_kill->id, kept.last_kill->x, kept.last_kill->z)
+                                           : std::string("none");
+  return fmt::format(
+      "probe: at {:.2f} {:.2f} {:.2f} facing {:.3f} | day {:.4f} | prompt {} | wall {} | people {} | "
+      "person {} | keeper {} | reply {} | wares {} | wild {} | looks {} | {} | online {} | indoors {} | door {} | "
+      "chest {} | "
+      "gold {} | pack {} | sword {} | health {:.1f} {:.1f} | horse {} | mounted {} | boat {} | aboard {} | "
+      "climbing {} | camp {} | foe {} | foes {} | kills {} | slain {} | loot {} | law {} | said {} | life {} | leaves "
+      "{} | "
+      "wakes {} | sack {}{} | feed {}",
+      me.pos[0], me.pos[1], me.pos[2], me.heading, host.current.days, prompt_text(play.hud.frame.prompt),
+      play.player_absent ? std::string("none") : wall_text(me, host.sim, solids), people, person, keeper_text(host),
+      trade_reply_text(game), wares_text(game), wild, looks_text(host),
+      flow::screen_line(play.mode, play.pages.empty() ? std::nullopt : std::optional(play.pages.back())),
+      online_text(game), indoors_text(game, host, me), door_text(host, me), chest_text(host, me),
+      gear != nullptr ? gear->gold : 0, pack_text(gear), me.combat_b17 != 0 ? "sheathed" : "drawn", me.health[0],
+      me.health[1], horse_text(host, me), mounted_text(host, me), boat_text(host, me), aboard_text(host, me),
+      climbing_text(me), camp_text(host, me), foe_text(host, me), foes_text(host, me), kept.kills, slain,
+      loot_text(host, kept.last_kill), law_text(game, host), kept.said, life_text(me.state),
+      play.hud.pack_words.value_or("none"), wakes_text(game, host), sack_text(host), sites_text(host),
+      lines.empty() ? std::string_view("none") : std::string_view(lines.back().text));
 }
 
 std::string play_line(const GameState& game, const sim_host::SimHost& host) {
@@ -331,9 +636,7 @@ std::string play_line(const GameState& game, const sim_host::SimHost& host) {
   const ov_sim::view::EntityView* beast = nullptr;
   double beast_d = std::numeric_limits<double>::infinity();
   for (const ov_sim::view::EntityView& e : host.current.entities) {
-    const bool fighter = e.kind == ov_sim::components::kKindSkeleton || e.kind == ov_sim::components::kKindWolf ||
-                         e.kind == ov_sim::components::kKindBear;
-    if (!fighter || e.health[0] <= 0.0) continue;
+    if (!foe_kind(e.kind) || e.health[0] <= 0.0) continue;
     const double d = std::hypot(e.pos[0] - me.pos[0], e.pos[2] - me.pos[2]);
     if (d > kCountReach) continue;
     ++foes;
@@ -358,22 +661,24 @@ std::string play_line(const GameState& game, const sim_host::SimHost& host) {
       speaking += m.name;
     }
   }
-  return fmt::format("probe play: {} | foes {} | beast {} | voice sent {} heard {} played {} | speaking {}", waves, foes,
-                     nearest, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
+  return fmt::format("probe play: {} | foes {} | beast {} | voice sent {} heard {} played {} | speaking {}", waves,
+                     foes, nearest, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
                      speaking.empty() ? std::string("none") : speaking);
 }
 
-void probe_frame(GameState& game, const sim_host::SimHost& host, double dt) {
+void probe_frame(GameState& game, sim_host::SimHost& host, double dt) {
   ProbeState& state = game.play_world.init_resource<ProbeState>();
   if (!state.on || game.play.mode != AppMode::Play) return;
-  remember(state.memory, host);
+  // The frame's events are kept also while the knight has no view (the flow counts him absent in every frame
+  // of a strike, when the blows that kill are struck); the line waits for his view.
+  take_events(game, host, state);
   if (game.play.player_absent) return;
+  commands::read_commands(game, host);
   state.since += dt;
   const std::vector<hud::feed::FeedLine>& lines = game.play.hud.feed.lines;
   std::string changing = prompt_text(game.play.hud.frame.prompt) + "|" +
                          (lines.empty() ? std::string() : lines.back().text) + "|" +
-                         std::to_string(game.play.pages.size()) + "|" + state.memory.said + "|" +
-                         std::to_string(state.memory.kills) + "|" + state.memory.woke;
+                         std::to_string(game.play.pages.size()) + "|" + knight_state(game, host, state);
   if (state.since < kPeriod && changing == state.last_changing) return;
   state.since = 0.0;
   state.last_changing = std::move(changing);

@@ -1,21 +1,31 @@
 // This file defines the play probe: with `OV_PROBE` set in the environment, the play flow logs, twice a second of
 // play and whenever it changes, one line of what the player is shown: where the knight stands and faces, the
 // time of day, the action prompt, the room left to the nearest solid, the persons about and the nearest one,
-// the stall's keeper, the digit of the talk's trade reply, the wild animals about, the knight's looks code, the
-// screen, the online game's code and the newest feed line; then his goods and reckonings: his gold and the
-// pack's filled places, what he owes the watch, a guard's demand (the fine, the guard, whether his gold covers
-// it), whether he is hunted or in a cell, the newest line a person said to him, the nearest living foe (id,
-// kind, health of its full health, distance), the foes his blows killed, the loot lying within 6 m (item
-// key:count), his life state (11 down, 13 fallen), the fallen screen's words (what he leaves @ where he wakes), his
-// nearest sack and where he last woke. Scripted play-throughs read the game's state from these lines rather
-// than guessing it from pictures; without `OV_PROBE` nothing is logged or computed.
+// the stall's keeper, the digit of the talk's trade reply and the shop's wares, the wild animals about, the
+// knight's looks code, the screen, the online game's code, then what the knight is and holds (the room he
+// stands in, the nearest door and household container, his gold and pack, his sword and health, his horse and
+// his mount, the nearest boat and his seat in one, his climb, the nearest foe camp and foe, his kills and the
+// loot about the last one, the law's record of him and the last words said to him, his life and, once fallen,
+// what he leaves and where he wakes, his sack) and the trade sites with their keepers, and last the newest feed
+// line. Scripted play-throughs read the game's state from these lines rather than guessing it from pictures;
+// without `OV_PROBE` nothing is logged or computed.
 //
 //   probe: at 12.40 3.10 -5.20 facing 1.571 | day 0.2300 | prompt TalkTo Anna | wall 0.42 | people 12 |
-//     person 13.10 -4.00 7 | keeper 30.00 60.00 12 | reply none | wild 3 | looks AQIAAgYBAAEHCAQCAQIHBQEWAA |
-//     screen: Play None | online none | feed The connection dropped: reconnecting… | gold 5 | pack 1 | owed 40 |
-//     demand 40 Bjorn unaffordable | hunted 0 | cell 0 | said Bjorn: 40 gold, or the cell. Your choice. |
-//     foe 41 wolf 52.7/75.0 1.54 | kills 1 | loot hides:1,meatSmall:2 | life 0 | fallen none | sack none |
-//     woke none
+//     person 13.10 -4.00 7 | keeper 30.00 60.00 12 | reply none | wares none | wild 3 |
+//     looks AQIAAgYBAAEHCAQCAQIHBQEWAA | screen: Play None | online none | indoors none | door none |
+//     chest none | gold 0 | pack 2 3 | sword sheathed | health 100.0 100.0 | horse 17.50 89.50 0.000 9 |
+//     mounted none | boat 0 45.57 -10.00 -1.571 0 | aboard none | climbing none | camp none |
+//     foe wolf 31 40.00 120.00 22.0 30.0 | foes wolf 31 40.00 120.00 22.0 | kills 0 | slain none | loot none |
+//     law reports 0 wanted 0 demand none | said none | life alive | leaves none | wakes none | sack none |
+//     site The Stall 18.00 81.00 12 out | site The Forge 30.00 60.00 4 in 2 |
+//     feed The connection dropped: reconnecting…
+//
+// With it goes a second line, `probe play:`, of the fight and the voice: the waves and the run of a Waves game,
+// the foes about and the nearest, the voice frames sent, heard and played, and who the party shows speaking
+// (`play_line` below).
+//
+// A scripted run may also hand the game commands through a file (probe_commands.hpp): `put` stands the knight
+// where a step plays.
 #pragma once
 
 #include "ov_app/sim_link/sim_host.hpp"
@@ -31,7 +41,36 @@ namespace ov_app::play::probe {
 // The probe's line for the frame as it stands: `wall` is the horizontal distance from the knight's body to the
 // nearest solid within 3 m (surface to surface), "none" beyond; persons and wild animals are counted within
 // 40 m of the knight; the nearest person (the nearest standing one with a straight way to him, else the
-// nearest standing, else the nearest) is given by position and realm index.
+// nearest standing, else the nearest) is given by position and realm index; `wares` (after `reply`) lists, while
+// the shop panel shows, the wares he can buy there, "<digit>:<price>:<name>" each, comma-separated ("none"
+// otherwise). The fields after `online`:
+//   indoors   the room the simulation finds him in: its room key, its floor index, "lit" and the interiors'
+//             indoor weight (1 once the room is drawn from inside), the building's kind and label; "none"
+//   door      the nearest door within 30 m (and 1.6 m of his height): its id, x, z, outward normal x and z,
+//             "open" or "shut" as the simulation holds it, its locking; "none"
+//   chest     the nearest household container within 30 m: its kind word, x, z, building code; "none"
+//   gold      his coins; pack: the bag places in use and the things in them
+//   sword     "drawn" or "sheathed"; health: his health and most health
+//   horse     the nearest horse no one else rides within 80 m: x, z, heading, id; "none"
+//   mounted   the horse he rides: its id, x, z, heading; "none"
+//   boat      the nearest boat within 60 m: its number, x, z, heading, the rower's seat's id; "none"
+//   aboard    the boat he sits in: its number, his seat, its x, z; "none"
+//   climbing  the climb move he is in (Vault, Mantle, Ladder, WallClimb) and its progress; "none"
+//   camp      the realm's foe camp nearest him: x, z and its name; "none"
+//   foe       the nearest living foe within 60 m: its kind, id, x, z, health and most health; "none"
+//   foes      the living foes within 60 m, nearest first, at most six: "kind id x z health" each,
+//             comma-separated; "none"
+//   kills     the foes he slew since the game started; slain: the last one's kind, id, x, z; loot: the loot
+//             markers within 3 m of where it fell, "<item key>x<count>" each, or "none"
+//   law       his crime reports waiting with the law, the bounty he owes (all towns), and the fine a watchman
+//             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none")
+//   said      the last line a person said to him: "<name>: <words>"; "none"
+//   life      "alive", "down", "fallen" or "fallenAway"; leaves, wakes: the fallen screen's pack words and
+//             waking place (with "at <x> <z>" once his fall has chosen the wake point, which it does when he
+//             gives up) while he is fallen away, "none" otherwise
+//   sack      the newest sack lying on the ground: x, z, its coins and things; "none"
+//   site      one field a trade site with a label: `site <label> <x> <z> <keeper's realm index>` and "in <room>"
+//             while the keeper is indoors, else "out"; where the keeper is, or "none"
 std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 
 // The probe's second line, of the fight and the voice, logged with the first:
@@ -48,8 +87,9 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 std::string play_line(const GameState& game, const sim_host::SimHost& host);
 
 // Logs the probe's line when `OV_PROBE` is set and half a second of play has passed since the last line, or the
-// line's prompt, feed, screen, the newest line said to the knight, his kills or his waking changed. With
-// `OV_PROBE` set it takes those three from the frame's events every frame of play.
-void probe_frame(GameState& game, const sim_host::SimHost& host, double dt);
+// line's prompt, feed, screen or any of the knight's state fields above changed; first runs the command file's
+// new lines (probe_commands.hpp). The play flow calls it every frame, also while the knight has no view, when it
+// only keeps the frame's events (his kills, the words said to him).
+void probe_frame(GameState& game, sim_host::SimHost& host, double dt);
 
 }  // namespace ov_app::play::probe

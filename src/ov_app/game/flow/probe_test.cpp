@@ -1,28 +1,300 @@
-// The play probe's second line, of the fight and the voice, which scripted play-throughs read: the waves and
-// the run of a Waves game, the foes about and the nearest, the voice frames sent, heard and played, and who
-// the party shows speaking.
+// The play probe's two lines, which scripted play-throughs read. In play on the sample world its main line names
+// each fact once and says what the simulation holds of the knight (his gold and pack, his seat in a boat, his
+// ride, his life), and its `put` command stands him where a scripted step plays, from a call or from the command
+// file a run appends to. Its second line, of the fight and the voice, tells the waves and the run of a Waves game,
+// the foes about and the nearest, the voice frames sent, heard and played, and who the party shows speaking.
 #include "ov_app/game/flow/probe.hpp"
 
+#include "ov_app/game/flow/flow.hpp"
+#include "ov_app/game/flow/probe_commands.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/sim_link/party.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/testing/in_play.hpp"
 #include "ov_audio/voice_chat.hpp"
+#include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/voice.hpp"
+#include "ov_rules/items.hpp"
+#include "ov_sim/boating.hpp"
+#include "ov_sim/chunks.hpp"
 #include "ov_sim/clock.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/events.hpp"
+#include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/lookups.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/records/fight_events.hpp"
+#include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/testing/arena_world.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/testing/sample_world.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ov_app::play::probe {
 namespace {
+
+class ProbeInPlay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ov_world::testing::write_sample_world(data_->path()); }
+  static void TearDownTestSuite() { data_.reset(); }
+
+  void SetUp() override {
+    ov_app::testing::enter_play(*game_, data_->path());
+    frames(10);
+  }
+
+  sim_host::SimHost& host() { return game_->play_world.resource_mut<sim_host::SimHost>(); }
+  ov_ecs::EntityMut knight() { return *ov_sim::find_entity_mut(host().sim.world, host().player); }
+  const ov_sim::components::Body& body() { return *knight().get<ov_sim::components::Body>(); }
+
+  // The sample chunks about the knight, in the simulation's world (the play feed would stream them in).
+  void load_ground(sim_host::SimHost& h) {
+    const ov_sim::components::Body& b = *ov_sim::find_entity(h.sim.world, h.player)->get<ov_sim::components::Body>();
+    const auto ci = static_cast<std::int32_t>(std::floor(b.x / 64.0));
+    const auto cj = static_cast<std::int32_t>(std::floor(b.z / 64.0));
+    for (std::int32_t i = ci - 1; i <= ci + 1; ++i) {
+      for (std::int32_t j = cj - 1; j <= cj + 1; ++j) {
+        const ov_world::ChunkCoord c{i, j};
+        ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+            ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, {})), c);
+        ov_sim::add_chunk(h.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
+      }
+    }
+  }
+
+  void frames(int n) {
+    for (int k = 0; k < n; ++k) {
+      ov_platform::input::InputFrame& in = game_->input;
+      in.keys_pressed.clear();
+      in.keys_held.clear();
+      flow::run(*game_, 1.0 / 30.0, &in, 1280.0f, 720.0f);
+    }
+  }
+
+  // The value of field `name` in the probe's line as it stands ("" when the line has no such field).
+  std::string field(std::string_view name) {
+    const std::string line = probe_line(*game_, host());
+    const std::string key = std::string(name) + " ";
+    std::size_t at = line.find("probe: ");
+    at = at == std::string::npos ? 0 : at + 7;
+    while (at < line.size()) {
+      std::size_t end = line.find(" | ", at);
+      if (end == std::string::npos) end = line.size();
+      const std::string_view part = std::string_view(line).substr(at, end - at);
+      if (part.starts_with(key)) return std::string(part.substr(key.size()));
+      at = end + 3;
+    }
+    return {};
+  }
+
+  static inline std::unique_ptr<ov_platform::testing::ScratchDir> data_ =
+      std::make_unique<ov_platform::testing::ScratchDir>();
+  std::unique_ptr<GameState> game_ = std::make_unique<GameState>();
+};
+
+TEST_F(ProbeInPlay, EveryFieldOfTheLineIsNamedOnceSoThatAScriptFindsItByItsName) {
+  const std::string line = probe_line(*game_, host());
+  ASSERT_TRUE(line.starts_with("probe: at ")) << line;
+  std::set<std::string> names;
+  std::size_t at = 7;
+  while (at < line.size()) {
+    std::size_t end = line.find(" | ", at);
+    if (end == std::string::npos) end = line.size();
+    const std::string part = line.substr(at, end - at);
+    // A field is its name, a space and its value; the feed, last, may hold anything.
+    const std::string name = part.substr(0, part.find(' '));
+    if (name == "feed") break;
+    // Sites repeat the name with their label after it, which names them apart.
+    const std::string key = name == "site" ? part.substr(0, part.find(' ', part.find(' ', 5) + 1)) : name;
+    EXPECT_TRUE(names.insert(key).second) << key << " twice in " << line;
+    at = end + 3;
+  }
+  for (const char* wanted : {"at",       "prompt",  "wall",   "people",  "keeper",  "reply", "wares",
+                             "looks",    "screen:", "online", "indoors", "door",    "chest", "gold",
+                             "pack",     "sword",   "health", "horse",   "mounted", "boat",  "aboard",
+                             "climbing", "camp",    "foe",    "foes",    "kills",   "slain", "loot",
+                             "law",      "said",    "life",   "leaves",  "wakes",   "sack"}) {
+    EXPECT_TRUE(names.contains(wanted)) << wanted << " missing from " << line;
+  }
+  EXPECT_NE(line.find(" | feed "), std::string::npos) << "the feed comes last";
+}
+
+TEST_F(ProbeInPlay, TheLineSaysWhatTheSimulationHoldsOfTheKnight) {
+  const struct {
+    const char* situation;
+    std::function<void()> change;
+    const char* name;
+    const char* before;
+    const char* after;  // the field's value after the change and a few frames, or its start
+  } cases[] = {
+      {"coins given him", [this] { knight().get_mut<ov_sim::fighting::Gear>()->gold = 37; }, "gold", "0", "37"},
+      {"three caps in one bag place",
+       [this] {
+         auto& bag = knight().get_mut<ov_sim::fighting::Gear>()->bag;
+         bag[2] = {.state = ov_rules::items::StackState::Loose, .count = 3, .kind = ov_rules::items::kBrownCap};
+       },
+       "pack", "0 0", "1 3"},
+      {"seated at the oars of a boat beside him",
+       [this] {
+         sim_host::SimHost& h = host();
+         const ov_sim::components::Body& b = body();
+         ov_sim::boating::Boat boat;
+         boat.x = b.x + 1.5;
+         boat.y = b.y - 0.3;
+         boat.z = b.z;
+         boat.seats = {h.player, 0};
+         auto& boats = h.sim.world.resource_mut<ov_sim::boating::Boats>();
+         boat.number = static_cast<std::uint32_t>(boats.list.size());
+         boats.list.push_back(boat);
+         *knight().get_mut<ov_sim::boating::Aboard>() = {.boat = boat.number, .aboard = 1, .seat = 0};
+       },
+       "aboard", "none", "0 0 "},
+      {"fallen, to wake elsewhere",
+       [this] {
+         auto* combat = knight().get_mut<ov_sim::fighting::Combat>();
+         combat->state = ov_sim::fighting::kCombatFallen;
+       },
+       "life", "alive", "fallenAway"},
+  };
+  for (const auto& c : cases) {
+    game_ = std::make_unique<GameState>();
+    SetUp();
+    EXPECT_EQ(field(c.name), c.before) << c.situation;
+    c.change();
+    frames(3);
+    EXPECT_TRUE(field(c.name).starts_with(c.after)) << c.situation << ": " << c.name << " " << field(c.name);
+  }
+}
+
+TEST_F(ProbeInPlay, TheHorseBesideHimIsAboutAndOnceHeRidesItItIsHisMount) {
+  const ov_sim::components::Body& b = body();
+  const std::uint32_t horse = ov_sim::spawn_horse(host().sim.world, b.x - 2.2, b.z + 1.6, 0.0);
+  ov_sim::give_horse(host().sim.world, horse, host().player);
+  frames(3);
+  EXPECT_EQ(field("mounted"), "none");
+  EXPECT_TRUE(field("horse").ends_with(" " + std::to_string(horse))) << field("horse");
+  knight().get_mut<ov_sim::riding::Rider>()->horse = horse;
+  ov_sim::find_entity_mut(host().sim.world, horse)->get_mut<ov_sim::riding::Horse>()->rider = host().player;
+  frames(3);
+  EXPECT_TRUE(field("mounted").starts_with(std::to_string(horse) + " ")) << field("mounted");
+}
+
+TEST_F(ProbeInPlay, APutStandsTheKnightOnTheGroundWhereTheWorldIsLoadedAndRefusesElsewhere) {
+  load_ground(host());
+  frames(2);
+  const ov_sim::components::Body start = body();
+  const double x = start.x + 6.0, z = start.z - 4.0;
+  EXPECT_EQ(commands::run_command(*game_, host(), fmt::format("put {} {} 1.25", x, z)), "done");
+  const auto& ground = *host().sim.world.resource<ov_sim::ground::Ground>().access;
+  EXPECT_DOUBLE_EQ(body().x, x);
+  EXPECT_DOUBLE_EQ(body().z, z);
+  EXPECT_DOUBLE_EQ(body().y, ground.stand_height(x, z));
+  EXPECT_DOUBLE_EQ(body().heading, 1.25);
+  EXPECT_DOUBLE_EQ(game_->play.look_yaw, 1.25) << "the look follows, or the next tick's input would turn him back";
+  frames(5);
+  EXPECT_NEAR(body().x, x, 0.05) << "he stays where he was put";
+  EXPECT_NEAR(body().z, z, 0.05);
+
+  const struct {
+    const char* line;
+    const char* answer;
+  } refused[] = {
+      {"put 100000 100000", "refused: the ground there is not loaded"},
+      {"put north 3", "refused: put X Z [FACING] takes numbers"},
+      {"put 1 2 3 4", "unknown command"},
+      {"jump", "unknown command"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(commands::run_command(*game_, host(), r.line), r.answer) << r.line;
+    EXPECT_NEAR(body().x, x, 0.05) << r.line;
+  }
+  knight().get_mut<ov_sim::riding::Rider>()->horse = 99;
+  EXPECT_EQ(commands::run_command(*game_, host(), fmt::format("put {} {}", start.x, start.z)), "refused: riding");
+}
+
+TEST_F(ProbeInPlay, TheCommandFileIsRunAWholeLineAtATimeAndEachLineOnce) {
+  ov_platform::testing::ScratchDir dir;
+  const std::filesystem::path file = dir.path() / "commands";
+  ::setenv("OV_PROBE", "1", 1);
+  ::setenv("OV_PROBE_COMMANDS", file.c_str(), 1);
+  auto game = std::make_unique<GameState>();
+  ov_app::testing::enter_play(*game, data_->path());
+  const auto run_frames = [&](int n) {
+    for (int k = 0; k < n; ++k) flow::run(*game, 1.0 / 30.0, &game->input, 1280.0f, 720.0f);
+  };
+  // The probe takes its settings from the environment when it first runs.
+  run_frames(5);
+  ::unsetenv("OV_PROBE");
+  ::unsetenv("OV_PROBE_COMMANDS");
+  sim_host::SimHost& h = game->play_world.resource_mut<sim_host::SimHost>();
+  load_ground(h);
+  run_frames(2);
+  const auto at = [&] { return *ov_sim::find_entity(h.sim.world, h.player)->get<ov_sim::components::Body>(); };
+  const ov_sim::components::Body start = at();
+  const auto append = [&](std::string_view text) {
+    std::ofstream out(file, std::ios::app);
+    out << text;
+  };
+  append(fmt::format("put {} {}\nput {} ", start.x + 3.0, start.z, start.x - 3.0));
+  run_frames(2);
+  EXPECT_NEAR(at().x, start.x + 3.0, 0.05) << "the whole first line ran";
+  // The knight walks back to where he was; the line already run is not run again.
+  ov_sim::find_entity_mut(h.sim.world, h.player)->get_mut<ov_sim::components::Body>()->x = start.x;
+  run_frames(2);
+  EXPECT_NEAR(at().x, start.x, 0.05) << "neither the first line again nor the unfinished second one";
+  append(fmt::format("{}\n", start.z + 2.0));
+  run_frames(2);
+  EXPECT_NEAR(at().x, start.x - 3.0, 0.05) << "the second line, once whole";
+  EXPECT_NEAR(at().z, start.z + 2.0, 0.05);
+}
+
+// The flow counts the knight without a view in every frame of a strike, the frames in which his killing blows
+// land: the kill those frames bring is his all the same.
+TEST_F(ProbeInPlay, AKillInAFrameWhenTheKnightHasNoViewIsCounted) {
+  ::setenv("OV_PROBE", "1", 1);
+  auto game = std::make_unique<GameState>();
+  ov_app::testing::enter_play(*game, data_->path());
+  const auto run_frames = [&](int n) {
+    for (int k = 0; k < n; ++k) flow::run(*game, 1.0 / 30.0, &game->input, 1280.0f, 720.0f);
+  };
+  run_frames(5);
+  ::unsetenv("OV_PROBE");
+  sim_host::SimHost& h = game->play_world.resource_mut<sim_host::SimHost>();
+  const auto combat = [&] {
+    return ov_sim::find_entity_mut(h.sim.world, h.player)->get_mut<ov_sim::fighting::Combat>();
+  };
+  combat()->state = ov_sim::fighting::code(ov_sim::fighting::ActState::Strike);
+  combat()->state_duration = 100.0;  // a strike that lasts while the frames below run
+  run_frames(2);
+  ASSERT_TRUE(game->play.player_absent) << "a strike's frame, with no view of him";
+  game->play.late_events.emplace_back(
+      ov_sim::systems::combat::FoeSlain{.x = 3.0, .z = 4.0, .attacker = h.player, .foe = 77});
+  run_frames(1);
+  combat()->state = 0;
+  combat()->state_duration = 0.0;
+  run_frames(3);
+  ASSERT_FALSE(game->play.player_absent);
+  const std::string line = probe_line(*game, h);
+  EXPECT_NE(line.find("| kills 1 |"), std::string::npos) << line;
+  EXPECT_NE(line.find("| slain foe 77 3.00 4.00 |"), std::string::npos) << line;
+}
+
 
 // A game whose play world holds `host`, the knight's view shown as the host has it.
 std::unique_ptr<GameState> game_around(sim_host::SimHost host) {
@@ -59,7 +331,8 @@ TEST(PlayProbe, ThePlayLineTellsTheWaveTheNearestFoeTheVoiceAndWhoSpeaks) {
   ASSERT_NE(nearest, nullptr) << "no foe came";
 
   party::Party party;
-  party.members = {{.name = "Aude", .sim_id = knight}, {.name = "Bertrand", .sim_id = 99}, {.name = "Clovis", .sim_id = 98}};
+  party.members = {
+      {.name = "Aude", .sim_id = knight}, {.name = "Bertrand", .sim_id = 99}, {.name = "Clovis", .sim_id = 98}};
   party.members[1].speaking = true;
   party.members[2].speaking = true;
   game->play_world.insert_resource(std::move(party));

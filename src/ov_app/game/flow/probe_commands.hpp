@@ -1,0 +1,31 @@
+// This file defines the play probe's commands: with `OV_PROBE` set, a scripted run may also set
+// `OV_PROBE_COMMANDS` to a file it appends lines to; each frame of play the probe reads the file's new whole
+// lines, runs each once and logs `probe command: <line>: <answer>`. The one command puts the knight where a
+// scripted step plays (a start spot, so that a step need not walk across the world to its place):
+//
+//   put X Z [FACING]   stands him on the ground at (X, Z) (the height something standing there rests on), still,
+//                      facing FACING radians (his look with him; kept without), in a local game, on foot and
+//                      where the world there is loaded: "done", else "refused: <why>"
+//
+// Anything else is "unknown command". Commands change the simulation between ticks, as the play flow's own
+// commands do; the probe line (probe.hpp) says what came of them.
+#pragma once
+
+#include "ov_app/sim_link/sim_host.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace ov_app {
+struct GameState;
+}  // namespace ov_app
+
+namespace ov_app::play::probe::commands {
+
+// Runs one command line against the game; its answer as logged.
+std::string run_command(GameState& game, sim_host::SimHost& host, std::string_view line);
+
+// Runs the command file's new whole lines, once each, logging their answers; nothing without `OV_PROBE_COMMANDS`.
+void read_commands(GameState& game, sim_host::SimHost& host);
+
+}  // namespace ov_app::play::probe::commands
