@@ -83,6 +83,8 @@ ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted
   ov_world::streaming::Chunk chunk;
   chunk.coord = {0, 0};
   world.spawn(std::move(chunk), walls::Walls{std::move(meshes), 1});
+  walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
+  ov_render::prepare_kit(renderer);
   walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
   ov_render::prepare_walls(renderer);
 

@@ -168,6 +168,8 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
                   walls::Walls{sample_walls(), 1});
   world.insert_resource(sample_chunk_registry(*data, chunk, true));
   insert_scene_places(world);
+  walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
+  ov_render::prepare_kit(renderer);
   walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
   ov_render::prepare_walls(renderer);
 

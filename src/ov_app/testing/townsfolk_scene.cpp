@@ -58,6 +58,8 @@ TownsfolkShot draw_sample_townsfolk(ov_render::Renderer& renderer, bool folk, bo
         world.spawn(std::move(chunk), walls::Walls{sample_walls({i, j}), 1});
       }
     }
+    walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
+    ov_render::prepare_kit(renderer);
     walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
     ov_render::prepare_walls(renderer);
   }
