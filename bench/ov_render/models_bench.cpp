@@ -98,7 +98,7 @@ void BM_RawRecording(benchmark::State& bench) {
   const models::Models& m = s.models;
   for (auto _ : bench) {
     s.record([&](ov_gpu::RenderPass& pass) {
-      pass.set_bind_group(2, m.empty_kit.surfaces);
+      pass.set_bind_group(2, s.r->kit.textures.surfaces);
       pass.set_bind_group(3, s.r->stones.group);
       pass.set_vertex_buffer(1, m.state.instance_buffer.buffer);
       const void* pipeline = nullptr;
@@ -133,7 +133,7 @@ void BM_DrawOpaque(benchmark::State& bench) {
   for (auto _ : bench) {
     s.record([&](ov_gpu::RenderPass& pass) {
       benchmark::DoNotOptimize(
-          models::draw_opaque(s.models, pass, 0, s.models.empty_kit.surfaces, s.r->stones.group, false));
+          models::draw_opaque(s.models, pass, 0, s.r->kit.textures.surfaces, s.r->stones.group, false));
     });
     timing::take_frame_counts();
   }

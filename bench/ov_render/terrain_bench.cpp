@@ -141,7 +141,7 @@ void BM_BuildWorldPasses(benchmark::State& state) {
   Renderer& r = *drawing().renderer;
   for (auto _ : state) {
     benchmark::DoNotOptimize(world::build_world_passes(
-        r.device, r.queue, {r.frame_view_layout, r.shadow_caster_view_layout, r.sky.layout, {}}));
+        r.device, r.queue, {r.frame_view_layout, r.shadow_caster_view_layout, r.sky.layout, r.kit.layout}));
     r.device.poll(ov_gpu::PollType::Wait);
   }
 }

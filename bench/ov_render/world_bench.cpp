@@ -440,7 +440,8 @@ void BM_WallsDraw(benchmark::State& state) {
   const world::WorldPasses& w = d.renderer->world.passes();
   std::uint64_t draws = 0;
   bench::record_each(state, *d.renderer, [&](ov_gpu::RenderPass& pass) {
-    draws = walls::draw(w.walls, w.wall_draws, pass, *w.wall_draws.kit, *w.wall_draws.main, false).draws;
+    const ov_gpu::BindGroup& kit = d.renderer->kit.textures.surfaces;
+    draws = walls::draw(w.walls, w.wall_draws, pass, kit, *w.wall_draws.main, false).draws;
   });
   state.counters["draws"] = static_cast<double>(draws);
 }
@@ -453,7 +454,7 @@ void BM_RawWallsRecording(benchmark::State& state) {
   for (const std::uint64_t key : w.wall_draws.main_keys) chunks.push_back(&w.walls.chunks.at(key));
   bench::record_each(state, *d.renderer, [&](ov_gpu::RenderPass& pass) {
     pass.set_pipeline(*w.wall_draws.main);
-    pass.set_bind_group(2, *w.wall_draws.kit);
+    pass.set_bind_group(2, d.renderer->kit.textures.surfaces);
     for (const walls::WallsChunk* c : chunks) {
       pass.set_bind_group(1, c->group);
       pass.set_vertex_buffer(0, c->main);

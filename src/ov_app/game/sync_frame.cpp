@@ -39,6 +39,9 @@
 #include "ov_app/present/air/trails.hpp"
 #include "ov_app/present/water/pools_step.hpp"
 #include "ov_app/present/water/water_step.hpp"
+#include "ov_app/present/boats/boats.hpp"
+#include "ov_app/present/props/props_hand_over.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/thread_name.hpp"
 #include "ov_platform/logging.hpp"
@@ -140,31 +143,49 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
   ov_render::prepare_model_groups(renderer);
   stones::sync_stone_foam(world, ov_render::foam_hand_over(renderer));
 }
+// The step "sync models" in its order: the models presenter, the menu scene and the presenters' props (one
+// hand-over), the interiors with the world passes, the graves, the ice, then the frame's effects. The order
+// has no effect to see: each part edits groups of its own keys, and the effects only the particles.
 void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
   group_edits(world, renderer, frame);  // the record made on the first frame with a model to upload
   hand_over_models_with_cards(world, renderer);
+  if (const auto handed = ov_render::interiors_hand_over(renderer)) {
+    interiors::sync_interiors(world, *handed);
+    ov_render::prepare_interiors(renderer);
+  }
+  presenters::sync_grave_groups(world, ov_render::model_group_edits(renderer));
+  ov_render::prepare_model_groups(renderer);
+  ice::ice_handover(world, ov_render::moving_hand_over(renderer));
+  ov_render::prepare_model_groups(renderer);
+  if (world.contains_resource<effects::Effects>()) {
+    effects::effects_handover(world, ov_render::particles_hand_over(renderer));
+  }
 }
+// The far scenery with the world passes, then the far trees' groups on either path (they are model groups,
+// which need no world pass).
 void sync_far(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
-  if (!ready) return;
-  far::sync_far(world, ov_render::far_hand_over(renderer));
-  ov_render::prepare_far(renderer);
+  if (ready) {
+    far::sync_far(world, ov_render::far_hand_over(renderer));
+    ov_render::prepare_far(renderer);
+  }
   far_trees::sync_far_trees(world, group_edits(world, renderer, frame));
   ov_render::prepare_model_groups(renderer);
 }
-// The cover's plants, then the stones lying in it (the span "sync cover"). On a software GPU the cover stays out
-// of the frame: over the sample world's meadows its draws made a third-person frame about ten times dearer
-// there, with the pictures filtered without anisotropy too (the models still load, so near readiness is the
-// same on either path).
+// The cover's plants, then the stones lying in it (the span "sync cover"), on every adapter: a software GPU
+// runs the "low" preset a processor adapter gets, whose cover reach is its lever on the cover's cost.
 void sync_cover_step(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModels& frame) {
-  if (game::software_adapter(renderer)) return;
   cover::sync_cover(world, ov_render::cover_hand_over(renderer));
   if (world.get_resource<cover_stones::CoverStones>() != nullptr) {
     cover_stones::sync_cover_stones(world, group_edits(world, renderer, frame));
     ov_render::prepare_model_groups(renderer);
   }
 }
+// The building kit on either path (the kit is the renderer's from its construction), then with the world
+// passes the walls, the far buildings, the ground textures and the places' pools. A software GPU draws them
+// too, with the plain walls text (`ov_render::terrain::ground_detail_for`).
 void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  // A software GPU draws them too, with the plain walls text (`ov_render::terrain::ground_detail_for`).
+  walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
+  ov_render::prepare_kit(renderer);
   if (ready) {
     ov_render::walls::HandOver& walls_record = ov_render::walls_hand_over(renderer);
     walls::hand_over_walls(world, walls_record);
@@ -174,13 +195,29 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
     if (const auto pools = ov_render::pools_hand_over(renderer)) water::sync_pools(world, *pools);
   }
 }
-void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
-  // The cave haze and the mist on the full path (their presenters' resources come with the play world); on a
-  // software GPU the haze's full-screen march stays off.
-  const auto weather = ready ? ov_render::weather_hand_over(renderer) : std::nullopt;
-  if (weather && world.get_resource<cave_haze::CaveHaze>() != nullptr && !game::software_adapter(renderer)) {
-    cave_haze::sync_cave_haze(world, *weather);
+// The step "sync water": the waterfalls and the stream stones with the world passes, then the water surfaces,
+// the wakes (on either path) and the boats with the own id. The boats' view mode is 0: this game has no title
+// view that stages the player.
+void sync_water(GameState& game, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
+  ov_ecs::World& world = game.play_world;
+  const std::optional<ov_render::water::HandOver> passes = ready ? ov_render::water_hand_over(renderer) : std::nullopt;
+  if (passes) {
+    water::hand_over_falls(world, *passes);
+    sync_stream_stones(world, renderer, frame);
   }
+  water::BoatsFrame boats;
+  if (passes && world.contains_resource<boats::BoatsView>() && world.contains_resource<play::sim_host::SimHost>()) {
+    boats.own_id = own_id(game);
+  }
+  water::hand_over_water(world, ov_render::wakes_hand_over(renderer), passes, ov_render::moving_hand_over(renderer),
+                         boats);
+  ov_render::prepare_moving(renderer);
+}
+void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
+  // The cave haze and the mist on the full path (their presenters' resources come with the play world), on
+  // every adapter.
+  const auto weather = ready ? ov_render::weather_hand_over(renderer) : std::nullopt;
+  if (weather && world.get_resource<cave_haze::CaveHaze>() != nullptr) cave_haze::sync_cave_haze(world, *weather);
   if (weather && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, *weather);
   if (world.get_resource<terrain_light::LandLight>() != nullptr) {
     terrain_light::sync_land_light(world, ov_render::land_hand_over(renderer));
@@ -408,15 +445,6 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   if (ready) sync_cliffs(world, renderer, frame_models);
   span(1);
   sync_models(world, renderer, frame_models);
-  if (const auto handed = ov_render::interiors_hand_over(renderer)) {
-    interiors::sync_interiors(world, *handed);
-    ov_render::prepare_interiors(renderer);
-  }
-  if (world.contains_resource<effects::Effects>()) {
-    effects::effects_handover(world, ov_render::particles_hand_over(renderer));
-  }
-  ice::ice_handover(world, ov_render::moving_hand_over(renderer));
-  ov_render::prepare_model_groups(renderer);
   span(2);
   people::hand_over_figures(world, ov_render::figures_hand_over(renderer));
   paint_portraits(world, ov_render::studio_hand_over(renderer));
@@ -427,11 +455,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   span(5);
   sync_walls_places(world, renderer, ready);
   span(6);
-  water::hand_over_water(world, ov_render::wakes_hand_over(renderer),
-                         ready ? ov_render::water_hand_over(renderer) : std::nullopt,
-                         ov_render::moving_hand_over(renderer));
-  ov_render::prepare_moving(renderer);
-  if (ready) sync_stream_stones(world, renderer, frame_models);
+  sync_water(game, renderer, ready, frame_models);
   span(7);
   sync_land_light(world, renderer, ready);
   span(8);

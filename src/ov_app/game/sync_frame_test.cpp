@@ -13,6 +13,8 @@
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/testing/offscreen.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -145,11 +147,13 @@ TEST_F(SyncFrame, MarksAreLoggedOncePerArrivalWithTheTwoReportLinesOnEnteringThe
   frame();
   EXPECT_EQ(log.count_containing("mark: in game at "), 1u);
   // The report of what is still missing around the player, in the record's text form: with nothing streamed
-  // in, the five chunks within 40 m of the knight are unknown and the ground textures and the kit still come.
+  // in, the five chunks within 40 m of the knight are unknown and the ground textures and the kit still come;
+  // the two rock models of the cover's stones, asked for by the cover step of the frame, are loading.
   EXPECT_EQ(log.count_containing(
                 "ov_app::game: in game: near still loading NearLeft { unknown: 5, models: 0, walls: 0, cover: 0, "
-                "surfaces: 2 }; models loading in all 0; pending 0"),
-            1u);
+                "surfaces: 2 }; models loading in all 2; pending 0"),
+            1u)
+      << fmt::format("{}", fmt::join(log.lines(), "\n"));
   EXPECT_EQ(log.count_containing("ov_app::game: in game: load steps done at Join 0.41 s, World 2.37 s"), 1u);
 
   set_state(false, false, true);

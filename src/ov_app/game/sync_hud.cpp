@@ -200,6 +200,15 @@ void fill_hud_frame(play::hud::HudFrame& frame, const ov_ecs::World& sim, std::u
   }
 }
 
+std::uint32_t own_id(const GameState& game) {
+  // The view is the play flow's third-person flag alone, as the figures presenter draws the own body by it:
+  // no switch time of its own keeps the camera out of the head while the boom eases in. The host is read only
+  // when the rule reaches it.
+  const bool third_person = game.play.camera.third_person;
+  const std::uint32_t player = third_person ? 0 : game.play_world.resource<play::sim_host::SimHost>().player;
+  return left_out_speaker(std::nullopt, third_person, 0.0, false, player);
+}
+
 void sync_hud(GameState& game, const ov_render::overlay::HandOver& overlay, const ov_render::FrameInput& frame_input) {
   load_ui_pictures(game, overlay);
   load_map_pictures(game, overlay);
@@ -245,7 +254,7 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
     figures::read_figure_heads(*presented, step.heads);
     figure_heads = &step.heads;
   }
-  const std::uint32_t left_out = left_out_speaker(std::nullopt, play.camera.third_person, 0.0, false, host.player);
+  const std::uint32_t left_out = own_id(game);
   const StepHeads heads(world.get_resource<TownFigures>(), figure_heads, host.views);
   bubbles::draw_bubbles(world.resource_mut<bubbles::Bubbles>(),
                         {.view = view, .pixel_scale = scales.p, .width = scales.width, .left_out = left_out},

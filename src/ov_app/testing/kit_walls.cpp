@@ -59,6 +59,13 @@ std::shared_ptr<const walls::WallMeshes> sample_walls(ov_world::ChunkCoord coord
   return std::make_shared<const walls::WallMeshes>(walls::build_chunk_walls(job));
 }
 
+void hand_over_scene_walls(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  walls::hand_over_kit(world, ov_render::kit_hand_over(renderer));
+  ov_render::prepare_kit(renderer);
+  walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
+  ov_render::prepare_walls(renderer);
+}
+
 ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted) {
   ov_render::shots::ensure_world(renderer);
   std::shared_ptr<const walls::WallMeshes> meshes = sample_walls();
@@ -83,8 +90,7 @@ ov_render::FrameInput draw_kit_walls(ov_render::Renderer& renderer, bool painted
   ov_world::streaming::Chunk chunk;
   chunk.coord = {0, 0};
   world.spawn(std::move(chunk), walls::Walls{std::move(meshes), 1});
-  walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
-  ov_render::prepare_walls(renderer);
+  hand_over_scene_walls(world, renderer);
 
   const auto [width, height] = renderer.display_size();
   const ov_render::FrameInput input = ov_render::shots::ground_input(

@@ -1,7 +1,6 @@
 #include "ov_app/testing/room_scene.hpp"
 
 #include "ov_app/game/lights.hpp"
-#include "ov_app/present/far/walls_hand_over.hpp"
 #include "ov_app/present/interiors/block.hpp"
 #include "ov_app/present/interiors/groups.hpp"
 #include "ov_app/present/interiors/index.hpp"
@@ -25,7 +24,6 @@
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/frame/interiors_hand_over.hpp"
 #include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
@@ -167,8 +165,7 @@ RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
   shot.counts = {state.indoor_block.count[0], state.indoor_block.count[1], state.indoor_block.count[2],
                  state.indoor_block.count[3]};
   ov_render::prepare_interiors(renderer);
-  walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
-  ov_render::prepare_walls(renderer);
+  hand_over_scene_walls(world, renderer);
 
   const auto f32 = [](double v) { return static_cast<float>(v); };
   shot.input = daylight_view(renderer, {f32(viewer.x), f32(viewer.y), f32(viewer.z)},

@@ -2,7 +2,6 @@
 
 #include "ov_app/game/lights.hpp"
 #include "ov_app/game/sync_view.hpp"
-#include "ov_app/present/far/walls_hand_over.hpp"
 #include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/lights/lamps.hpp"
 #include "ov_app/present/models/chunks.hpp"
@@ -21,7 +20,6 @@
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
@@ -168,8 +166,7 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
                   walls::Walls{sample_walls(), 1});
   world.insert_resource(sample_chunk_registry(*data, chunk, true));
   insert_scene_places(world);
-  walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
-  ov_render::prepare_walls(renderer);
+  hand_over_scene_walls(world, renderer);
 
   ov_render::models::Models& models = ov_render::renderer_models(renderer);
   models.state = ov_render::models::model_state();

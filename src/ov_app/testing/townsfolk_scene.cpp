@@ -1,6 +1,5 @@
 #include "ov_app/testing/townsfolk_scene.hpp"
 
-#include "ov_app/present/far/walls_hand_over.hpp"
 #include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sample_people.hpp"
@@ -10,7 +9,6 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
 #include "ov_sim/ground.hpp"
@@ -58,8 +56,7 @@ TownsfolkShot draw_sample_townsfolk(ov_render::Renderer& renderer, bool folk, bo
         world.spawn(std::move(chunk), walls::Walls{sample_walls({i, j}), 1});
       }
     }
-    walls::hand_over_walls(world, ov_render::walls_hand_over(renderer));
-    ov_render::prepare_walls(renderer);
+    hand_over_scene_walls(world, renderer);
   }
   for (const ov_sim::view::PersonView& p : host.current.people) shot.persons.push_back({p.x, p.y, p.z});
   if (!folk) {

@@ -238,6 +238,15 @@ cover::HandOver cover_hand_over(Renderer& renderer) {
           .hand_in = [owner](const cover::CoverRecord& record) { hand_in_cover(*owner, record); }};
 }
 
+walls::KitHandOver& kit_hand_over(Renderer& renderer) { return renderer.kit_handed; }
+
+void prepare_kit(Renderer& renderer) {
+  std::optional<KitSurfaces>& handed = renderer.kit_handed.kit;
+  if (!handed) return;
+  set_building_kit(renderer.kit, renderer.device, renderer.queue, *handed);
+  handed.reset();
+}
+
 walls::HandOver& walls_hand_over(Renderer& renderer) {
   static_cast<void>(renderer.world.passes());  // the world's message before the passes are in
   return renderer.world.walls_handed;
@@ -246,10 +255,6 @@ walls::HandOver& walls_hand_over(Renderer& renderer) {
 void prepare_walls(Renderer& renderer) {
   world::WorldPasses& passes = renderer.world.passes();
   walls::HandOver& handed = renderer.world.walls_handed;
-  if (handed.kit) {
-    walls::set_kit(passes.wall_draws, renderer.device, renderer.queue, *handed.kit);
-    handed.kit.reset();
-  }
   walls::prepare_chunks(passes.walls, renderer.device, renderer.queue, handed);
   // The insides' pieces of the interiors shown, as the interiors presenter left them in the world record this
   // frame (its step runs before this one). Compared every frame, so passes built anew get them too.

@@ -29,6 +29,35 @@ TEST(GroundHandOver, EachNamesTheRenderersOwnRecords) {
   EXPECT_EQ(&far_hand_over(*renderer), &renderer->world.far_handed);
 }
 
+// The building kit is the renderer's from its construction: an empty kit's group at first, and a kit handed
+// before any world pass exists becomes its group and its surface list in the kit's prepare step; the walls
+// built afterwards draw on its layout.
+TEST(GroundHandOver, TheKitIsTheRenderersBeforeTheWorldPassesAndTakesAHandedKit) {
+  std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
+  ASSERT_FALSE(renderer->world.ready());
+  EXPECT_NE(renderer->kit.textures.surfaces.impl(), nullptr);
+  EXPECT_TRUE(renderer->kit.layers.empty());
+  EXPECT_EQ(&kit_hand_over(*renderer), &renderer->kit_handed);
+  const ov_gpu::BindGroup empty = renderer->kit.textures.surfaces;
+  prepare_kit(*renderer);
+  EXPECT_EQ(renderer->kit.textures.surfaces.impl(), empty.impl()) << "nothing handed, the kit stays";
+  KitSurfaces kit;
+  kit.layers = {{.name = "stone", .span = 2.0f}, {.name = "slate"}};
+  kit.atlas = {4, 4, std::vector<std::uint8_t>(64, 90)};
+  kit_hand_over(*renderer).kit = kit;
+  prepare_kit(*renderer);
+  EXPECT_FALSE(kit_hand_over(*renderer).kit.has_value()) << "taken";
+  EXPECT_NE(renderer->kit.textures.surfaces.impl(), empty.impl());
+  EXPECT_EQ(renderer->kit.textures.atlas.size().width, 4u);
+  ASSERT_EQ(renderer->kit.layers.size(), 2u);
+  EXPECT_EQ(renderer->kit.layers[0].name, "stone");
+  EXPECT_EQ(renderer->kit.layers[0].span, 2.0f);
+  shots::ensure_world(*renderer, {.walls = true});
+  EXPECT_EQ(renderer->kit.layers.size(), 2u) << "the world passes keep the handed kit";
+  renderer->device.poll(ov_gpu::PollType::Wait);
+  EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
+}
+
 // The stones' foam lands in the renderer's own falls pass: the colour every time, the mesh when built.
 TEST(GroundHandOver, TheFoamRecordChangesTheRenderersOwnFallsPass) {
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);

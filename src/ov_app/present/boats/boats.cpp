@@ -2,6 +2,7 @@
 
 #include "ov_anim/palette.hpp"
 #include "ov_anim/skin.hpp"
+#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/textures/transcode.hpp"
@@ -400,7 +401,7 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
   }
 }
 
-void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
+void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn, bool figures_held) {
   // Borrowed until the renderer's prepare step of this frame.
   drawn.hulls.hulls = std::span<const ov_render::Mat4>(view.draws.hulls);
   if (drawn.models) {
@@ -412,6 +413,8 @@ void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn) 
       view.group_set = false;
     }
   }
+  // Held figure lists stand as last frame left them, its rowers among them: they are not pushed again.
+  if (figures_held) return;
   ov_render::figures::FigureFrame& figures = ov_render::figures::use_figures(drawn.figures);
   ov_render::figures::FigureLook& look = view.draws.look;
   for (const RowerDraw& draw : view.draws.rowers) {
@@ -423,9 +426,15 @@ void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn) 
   }
 }
 
+// Whether the figures presenter holds the renderer's figure lists as last frame left them.
+bool figures_held(const ov_ecs::World& play_world) {
+  const auto* presented = play_world.get_resource<figures::Figures>();
+  return presented != nullptr && presented->hold != 0;
+}
+
 void no_boats(BoatsView& view, const ov_render::models::MovingHandOver& drawn) {
   view.draws.clear();
-  hand_over(view, drawn);
+  hand_over(view, drawn, false);
 }
 
 }  // namespace
@@ -443,7 +452,7 @@ void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOv
     return;
   }
   lay_out_boats(view, in);
-  hand_over(view, drawn);
+  hand_over(view, drawn, in.figures_held);
 }
 
 void sync_boats(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water,
@@ -467,7 +476,8 @@ void sync_boats(ov_ecs::World& play_world, const std::optional<ov_render::water:
                           origin != nullptr ? origin->origin : std::array<double, 3>{},
                           player,
                           [&sim](std::uint32_t id) { return looks_of(sim, id); },
-                          registry};
+                          registry,
+                          figures_held(play_world)};
   present_boats(view, water, drawn, registry, mode, in);
 }
 

@@ -11,7 +11,8 @@
 //     5 until the hull, oar and man are all uploaded, no boats (a model that failed to load leaves them out
 //       for the game: "no boats drawn")
 //     6 for every boat of the host's interpolated list: the hull and its two oars as one moving model group,
-//       its hull list entry, and its rower through the figure pass (rowers.hpp)
+//       its hull list entry, and its rower through the figure pass (rowers.hpp), the own id's without his head;
+//       no rower while the figures presenter holds the figure lists (last frame's rowers stand in them)
 //
 // The looks of one boat (frame, variant, oars, mask shape) are look.hpp; loading the three models is
 // models.hpp, run by the play world's system `load_boat_models`.
@@ -154,6 +155,9 @@ struct BoatFrameInput {
   std::uint32_t player = 0;
   RowerLooks looks;  // empty: everyone wears the default looks
   const models::ModelRegistry* registry = nullptr;  // none: no figure model is loaded
+  // The figures presenter holds the figure lists as last frame left them (its rowers among them): the boats go
+  // over, their rowers are not pushed again.
+  bool figures_held = false;
 };
 
 // Lays out the frame's boats into `view.draws`: hull and oar instances, the hull list and the rowers' figures.
@@ -168,7 +172,9 @@ void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOv
                    const ov_render::models::MovingHandOver& models, models::ModelRegistry* registry, std::uint8_t mode,
                    const BoatFrameInput& in);
 
-// The frame sync's step (see the top). `mode` 0 draws, 1 empties the figure lists first, 2 draws no boats.
+// The frame sync's step (see the top). `player` is the own id (`game::own_id`: 0 in the third-person view),
+// whose rower is drawn without his head. `mode` 0 draws, 1 empties the figure lists first, 2 draws no boats;
+// while the figures presenter holds the figure lists, the rowers are left out of them.
 // A world without `BoatsView` stops the program with the ECS framework's message.
 // `BoatsView::boats` holds the frame's boats already blended (the host's snapshots at its alpha): the water step
 // blends them once for the wakes and the boats.

@@ -162,7 +162,7 @@ TEST_F(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
 }
 
-TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreHeld) {
+TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoRowerWhileTheFiguresAreHeld) {
   ov_render::Renderer* r = renderer_;
   ov_ecs::World world;
   world.insert_resource(play::sim_host::new_sim_host({}, {0.0, 0.0, 0.0}, 0.0));
@@ -180,13 +180,19 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoneWhileTheFiguresAreH
   EXPECT_EQ(world.resource<BoatsView>().boats.size(), 2u) << "the host's boats, blended";
   EXPECT_TRUE(world.resource<BoatsView>().group_set);
 
+  // The boats' view mode draws them; while the figures presenter holds the figure lists (last frame's stand,
+  // its rowers among them) the hulls and oars still go over, and no rower is pushed onto the lists again.
+  const std::size_t figures = ov_render::figures::renderer_figures(*r).frame.instances.size();
   figures::Figures held = figures::new_figures();
   held.hold = 1;
   world.insert_resource(std::move(held));
   water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
                          ov_render::moving_hand_over(*r));
   ov_render::prepare_moving(*r);
-  EXPECT_EQ(r->world.passes().hull_mask.count, 0u) << "last frame's figure lists stand: no boat is pushed again";
+  EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
+  EXPECT_TRUE(world.resource<BoatsView>().group_set);
+  EXPECT_EQ(ov_render::figures::renderer_figures(*r).frame.instances.size(), figures)
+      << "last frame's figure lists stand: no rower is pushed again";
 }
 
 // A frame whose boats' step runs gives the wakes the boats where this frame's blend puts them, as the wakes'

@@ -181,7 +181,6 @@ std::uint64_t far_building_key(std::int32_t i, std::int32_t j) {
   return (std::uint64_t{0xF8} << 56) | (fj << 16) | fi;
 }
 
-bool is_far_building_key(std::uint64_t key) { return (key >> 56) == 0xF8; }
 
 TileKey tile_of(ov_world::ChunkCoord chunk) {
   // Arithmetic shifts: division by 16 rounding down.

@@ -71,9 +71,8 @@ using TileKey = std::pair<std::int32_t, std::int32_t>;  // (i, j): world x in [1
 // The renderer's walls key of tile (i, j): top byte 0xF8, bits 16-31 j + 32768, bits 0-15 i + 32768 (16 bits
 // each, wrapping).
 std::uint64_t far_building_key(std::int32_t i, std::int32_t j);
-// Whether a walls key is a far tile's (top byte 0xF8).
-bool is_far_building_key(std::uint64_t key);
-// The far tiles' walls keys, first and past the last: every key of top byte 0xF8 and no other.
+// The far tiles' walls keys, first and past the last: every key of top byte 0xF8 and no other. The walls'
+// prepare step tells a far tile's key by it (`ov_render::walls::HandOver::is_shell`).
 inline constexpr std::pair<std::uint64_t, std::uint64_t> kFarBuildingKeys{std::uint64_t{0xF8} << 56,
                                                                           std::uint64_t{0xF9} << 56};
 

@@ -2,6 +2,7 @@
 
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
 #include "ov_world/testing/far_writers.hpp"
 
 #include <gtest/gtest.h>
@@ -177,8 +178,13 @@ TEST(FarBuildingsRanges, WalledChunksSplitTheDrawAndMergeBack) {
 TEST(FarBuildingsKeys, TileKeysAndTilesOfChunks) {
   EXPECT_EQ(far_building_key(0, 0), 0xF800000080008000ull);
   EXPECT_EQ(far_building_key(-1, 2), 0xF80000008002'7FFFull);
-  EXPECT_TRUE(is_far_building_key(far_building_key(-32768, 32767)));
-  EXPECT_FALSE(is_far_building_key(0xF900000080008000ull));
+  // The walls' prepare step tells the tiles' keys by the run the walls step names.
+  ov_render::walls::HandOver walls;
+  walls.shell_keys = kFarBuildingKeys;
+  EXPECT_TRUE(walls.is_shell(far_building_key(-32768, 32767)));
+  EXPECT_TRUE(walls.is_shell(far_building_key(32767, -32768)));
+  EXPECT_FALSE(walls.is_shell(0xF900000080008000ull));
+  EXPECT_FALSE(walls.is_shell(0xF7FFFFFFFFFFFFFFull));
   EXPECT_EQ(tile_of({-1, 15}), (TileKey{-1, 0}));
   EXPECT_EQ(tile_of({-16, 16}), (TileKey{-1, 1}));
   EXPECT_EQ(tile_of({-17, 31}), (TileKey{-2, 1}));

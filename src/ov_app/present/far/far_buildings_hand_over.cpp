@@ -59,7 +59,6 @@ void hand_over_far_buildings(ov_ecs::World& play_world, ov_render::walls::HandOv
   walls_record.shells_made.clear();
   walls_record.shells_ranged.clear();
   walls_record.shells_placed.clear();
-  walls_record.shell_keys = far_buildings::kFarBuildingKeys;
   auto* far = play_world.get_resource_mut<far_buildings::FarBuildings>();
   if (far == nullptr) return;
   const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;

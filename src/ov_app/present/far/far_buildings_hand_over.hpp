@@ -8,7 +8,8 @@
 //   3 every refreshed tile that is shown gets its draw ranges: its chunks without near walls (`draw_ranges`)
 //   4 every shown tile is placed at its west-north corner less the render origin
 //
-// Main thread only; after "sync walls", which keeps the far keys.
+// Main thread only; after "sync walls", which names the far keys in the record (`shell_keys`), so that the
+// walls keep the shells.
 #pragma once
 
 #include "ov_ecs/world.hpp"

@@ -40,8 +40,10 @@ struct SyncFarBuildings : ::testing::Test {
     far().ready.push_back(
         {i, j, std::make_shared<const walls::WallMeshes>(far_buildings::build_far_building_tile(tile))});
   }
-  // The step, then the walls' prepare step that takes its record into the map.
+  // The step, then the walls' prepare step that takes its record into the map. The walls step before it in
+  // the frame names the shells' keys (here no near chunk is handed).
   void step() {
+    record.shell_keys = kFarBuildingKeys;
     hand_over_far_buildings(world, record);
     ov_render::walls::prepare_chunks(state, gpu.device, gpu.queue, record);
   }

@@ -24,33 +24,20 @@ bool same_shape(const ov_render::PictureLevels& a, const ov_render::PictureLevel
   return a.width == b.width && a.height == b.height && a.kind == b.kind && a.levels.size() == b.levels.size();
 }
 
-void hand_over_kit(ov_ecs::World& play_world, ov_render::walls::HandOver& walls_record) {
+}  // namespace
+
+void hand_over_kit(ov_ecs::World& play_world, ov_render::walls::KitHandOver& kit_record) {
+  kit_record.kit.reset();
   walls::WallKit* kit = play_world.get_resource_mut<walls::WallKit>();
   if (kit == nullptr) return;
   const std::uint8_t level = walls::kit_level(*kit);
   if (level <= kit->stage) return;
   std::optional<KitPictures> pictures;
   if (level == 2 && kit->textures) pictures = kit_pictures(*kit->textures, kit->surfaces->layers.size());
-  walls_record.kit = kit_surfaces(*kit->surfaces, *kit->atlas, std::move(pictures));
+  kit_record.kit = kit_surfaces(*kit->surfaces, *kit->atlas, std::move(pictures));
   kit->stage = level;
   kit->handovers += 1;
   if (level == 2) kit->textures = textures::texture_loader({}, {});
-}
-
-}  // namespace
-
-ov_render::walls::WallsMesh walls_mesh(const walls::WallMeshes& meshes) {
-  ov_render::walls::WallsMesh mesh;
-  mesh.walls = meshes.walls;
-  mesh.flat = meshes.chunk_walls;
-  mesh.glass = meshes.surface21_walls;
-  mesh.pieces = meshes.parts;
-  mesh.piece_ranges.reserve(meshes.part_ranges.size());
-  for (const std::array<std::uint32_t, 3>& range : meshes.part_ranges) {
-    mesh.piece_ranges.push_back({range[0], range[1], range[2]});
-  }
-  mesh.flag = meshes.flag;
-  return mesh;
 }
 
 ov_render::walls::MeshView mesh_view(const walls::WallMeshes& meshes) {
@@ -97,9 +84,9 @@ ov_render::KitSurfaces kit_surfaces(const walls::KitSurfaces& surfaces, const wa
 }
 
 void hand_over_walls(ov_ecs::World& play_world, ov_render::walls::HandOver& walls_record) {
-  walls_record.kit.reset();
-  hand_over_kit(play_world, walls_record);
   const std::array<double, 3> origin = game::resource_render_origin(play_world).origin;
+  // The far buildings' shells share the map: their keys are named here, once a frame, so that the walls keep
+  // them (the far buildings step after this one fills the shells themselves).
   walls_record.shell_keys = far_buildings::kFarBuildingKeys;
   std::vector<ov_render::walls::ChunkSource>& chunks = walls_record.chunks;
   chunks.clear();

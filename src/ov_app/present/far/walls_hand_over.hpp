@@ -4,13 +4,14 @@
 // uploaded when it has no entry or its walls' version changed, only re-placed when the render origin moved,
 // and its entry dropped once the chunk or its walls are gone.
 //
-// It also hands the building kit over as it loads: once its atlas and surfaces are in (`WallKit::stage` 1),
-// the layers and the atlas, so the walls show their atlas colours; once every layer texture is ready or
-// failed (`stage` 2), again with the layers' paints and reliefs, and the kit's texture loader is emptied.
-// The paints go over only when every layer's two textures are ready and all share one size, kind and level
-// count (they become one texture array each); otherwise the walls keep the atlas colours. A software GPU
-// takes the paints too: with the plain walls text they cost the walls' draws a few milliseconds of a frame
-// of about two seconds there.
+// Before them, on every frame whether or not the world passes are in, the step hands the building kit over
+// as it loads (`hand_over_kit`, into the renderer's kit record, `ov_render::walls::KitHandOver`): once its
+// atlas and surfaces are in (`WallKit::stage` 1), the layers and the atlas, so the walls show their atlas
+// colours; once every layer texture is ready or failed (`stage` 2), again with the layers' paints and
+// reliefs, and the kit's texture loader is emptied. The paints go over only when every layer's two textures
+// are ready and all share one size, kind and level count (they become one texture array each); otherwise the
+// walls keep the atlas colours. A software GPU takes the paints too: with the plain walls text they cost the
+// walls' draws a few milliseconds of a frame of about two seconds there.
 //
 // The walls' prepare step then makes the interiors the interiors presenter handed to the world record
 // (ascending) the walls pass's shown part ids (`ov_render::walls::set_shown`), so an inside's tagged pieces (its
@@ -33,10 +34,9 @@
 
 namespace ov_app::walls {
 
-// The renderer's mesh of a chunk's walls: the settlement's walls, the chunk's flat-shaded walls, the glass
-// (kit surface 21) and the parts with their ranges.
-ov_render::walls::WallsMesh walls_mesh(const WallMeshes& meshes);
-// The same meshes borrowed as they lie, for the walls' record.
+// A chunk's meshes borrowed as they lie, for the walls' record: the settlement's walls, the chunk's
+// flat-shaded walls, the glass (kit surface 21) and the parts with their ranges (the walls copy them,
+// `ov_render::walls::mesh_of`, only when they make the chunk's record).
 ov_render::walls::MeshView mesh_view(const WallMeshes& meshes);
 
 // The layer textures of a kit, in layer order: the paints (slot 2k) and the reliefs (slot 2k + 1).
@@ -54,9 +54,13 @@ std::optional<KitPictures> kit_pictures(const textures::TextureLoader& loader, s
 ov_render::KitSurfaces kit_surfaces(const KitSurfaces& surfaces, const KitAtlas& atlas,
                                     std::optional<KitPictures> pictures = std::nullopt);
 
-// The step's work on a frame whose world passes are ready (its hand-over exists only then): fills the kit and
-// the chunks of `walls_record`. Needs the play world's render origin. The record borrows the meshes until
-// the walls have prepared it, this frame.
+// The kit's share of the step, on every frame: the kit into `kit_record` when its level rose past the stage
+// handed (none otherwise). Nothing without the walls presenter's `WallKit`.
+void hand_over_kit(ov_ecs::World& play_world, ov_render::walls::KitHandOver& kit_record);
+
+// The step's work on a frame whose world passes are ready (its hand-over exists only then): fills the chunks
+// of `walls_record`. Needs the play world's render origin. The record borrows the meshes until the walls have
+// prepared it, this frame.
 void hand_over_walls(ov_ecs::World& play_world, ov_render::walls::HandOver& walls_record);
 
 }  // namespace ov_app::walls

@@ -16,6 +16,7 @@
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/passes/ground/walls_draw.hpp"
+#include "ov_render/passes/ground/walls_prepare.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world_scenery.hpp"
 #include "ov_world/origin.hpp"
@@ -77,6 +78,8 @@ class SyncWalls : public ov_app::testing::SyncSuite {
   ov_render::walls::WallsState& state() { return renderer_->world.passes().walls; }
   ov_render::timing::FrameCounts step() {
     return counted([&] {
+      hand_over_kit(world_, ov_render::kit_hand_over(*renderer_));
+      ov_render::prepare_kit(*renderer_);
       hand_over_walls(world_, ov_render::walls_hand_over(*renderer_));
       ov_render::prepare_walls(*renderer_);
     });
@@ -149,7 +152,8 @@ TEST_F(SyncWalls, AChunkGoneLosesItsWallsWhateverElseTheFrameDoes) {
     const ov_ecs::Entity gone = chunk(1, 0, house());
     const std::uint64_t shell = far_buildings::far_building_key(3, 4);
     if (also == Also::ShellsThere) {
-      ov_render::walls::set_chunk(state(), renderer_->device, shell, 1, walls_mesh(*house()), {}, {});
+      ov_render::walls::set_chunk(state(), renderer_->device, shell, 1, ov_render::walls::mesh_of(mesh_view(*house())),
+                                  {}, {});
     }
     step();
     step();
@@ -182,9 +186,10 @@ TEST_F(SyncWalls, TheKitGoesOverOnceItsAtlasAndSurfacesAreLoaded) {
   step();
   EXPECT_EQ(kit.stage, 1u);
   EXPECT_EQ(kit.handovers, 1u);
-  const ov_render::walls::WallsPass& pass = renderer_->world.passes().wall_draws;
-  ASSERT_TRUE(pass.kit_textures.has_value());
-  EXPECT_EQ(pass.kit_textures->atlas.size().width, 8u);
+  // The renderer's own kit: its objects and its copy of the surface list.
+  EXPECT_EQ(renderer_->kit.textures.atlas.size().width, 8u);
+  ASSERT_EQ(renderer_->kit.layers.size(), 2u);
+  EXPECT_EQ(renderer_->kit.layers[1].name, "glass");
   step();
   EXPECT_EQ(kit.handovers, 1u);
   const ov_render::KitSurfaces made = kit_surfaces(*kit.surfaces, *kit.atlas);
@@ -367,10 +372,9 @@ TEST_F(SyncWalls, AFinishedKitGoesOverAgainWithItsPaintsAndEmptiesItsLoader) {
   EXPECT_EQ(kit.stage, 2u);
   EXPECT_EQ(kit.handovers, 2u);
   EXPECT_TRUE(kit.textures->slots.empty()) << "the transcoded pictures are let go";
-  const ov_render::walls::WallsPass& pass = renderer_->world.passes().wall_draws;
-  ASSERT_TRUE(pass.kit_textures.has_value());
-  EXPECT_EQ(pass.kit_textures->paints.size().depth_or_array_layers, 2u);
-  EXPECT_EQ(pass.kit_textures->reliefs.size().depth_or_array_layers, 2u);
+  EXPECT_EQ(renderer_->kit.textures.paints.size().depth_or_array_layers, 2u);
+  EXPECT_EQ(renderer_->kit.textures.reliefs.size().depth_or_array_layers, 2u);
+  EXPECT_EQ(renderer_->kit.layers.size(), 3u);
   step();
   EXPECT_EQ(kit.handovers, 2u);
 }

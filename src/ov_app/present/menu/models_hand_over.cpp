@@ -88,7 +88,7 @@ void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::
   models::ModelTarget target{hand_over->models, hand_over->groups, hand_over->instance_changes, bake};
   models::sync_models(play_world, target);
   sync_menu_scene(play_world, &hand_over->groups);
-  presenters::sync_presented_models(play_world, &hand_over->groups);
+  presenters::sync_props(play_world, &hand_over->groups);
 }
 
 }  // namespace ov_app::menu_scene

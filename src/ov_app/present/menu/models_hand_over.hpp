@@ -1,8 +1,9 @@
 // This file defines the frame sync's third step, "sync models" (`hand_over_models`): the models presenter's
 // hand-over of the play world's models (`ov_app/present/models/gpu.hpp`: freed slots and groups, uploads of ready
 // models, the chunks' instance groups) into the renderer's model record, raising the renderer's model change
-// count, then the 3D scene behind the menus (`sync_menu_scene`) and the presenters' props and graves
-// (`presenters::sync_presented_models`, props/props_hand_over.hpp).
+// count, then the 3D scene behind the menus (`sync_menu_scene`) and the presenters' props
+// (`presenters::sync_props`, props/props_hand_over.hpp). The step's later parts (the interiors, the graves, the
+// ice and the effects) are the frame sync's (`game/sync_frame.cpp`).
 //
 // The step runs whether or not the world passes are ready (the menus' scene shows models too). The model
 // record is the renderer's; the step is handed it (`ov_render::models::HandOver`), and does nothing without

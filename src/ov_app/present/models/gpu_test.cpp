@@ -485,8 +485,8 @@ TEST(ModelGpuPicture, AnUploadedSampleOakIsDrawnWhereItsMeshProjects) {
   ov_gpu::CommandEncoder encoder = f.r->device.create_command_encoder("oak test");
   {
     ov_gpu::RenderPass pass = ov_render::begin_scene_pass(*f.r, "models", encoder, f.r->hdr_scene_view);
-    rm::draw_depth(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, rm::DepthSubset::All, false);
-    rm::draw_opaque(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, false);
+    rm::draw_depth(f.models, pass, 0, f.r->kit.textures.surfaces, f.r->stones.group, rm::DepthSubset::All, false);
+    rm::draw_opaque(f.models, pass, 0, f.r->kit.textures.surfaces, f.r->stones.group, false);
     pass.end();
   }
   ov_render::submit(f.r->queue, {encoder.finish()});

@@ -41,17 +41,21 @@ void hand_moving(ov_render::models::GroupEdits& groups, std::uint64_t key,
 
 }  // namespace
 
-void sync_presented_models(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups) {
+void sync_props(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups) {
   const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
-  if (groups == nullptr || origin == nullptr) return;
+  auto* props = play_world.get_resource_mut<Presenters>();
+  if (groups == nullptr || origin == nullptr || props == nullptr) return;
+  std::vector<ov_render::models::ModelInstance> scratch;
+  hand_moving(*groups, kPropsGroup, props->props, origin->origin, scratch);
+  props->uploaded = props->props.size();
+}
+
+void sync_grave_groups(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups) {
+  const auto* origin = play_world.get_resource<ov_world::origin::RenderOrigin>();
+  auto* graves = play_world.get_resource_mut<graves::GraveViews>();
+  if (groups == nullptr || origin == nullptr || graves == nullptr) return;
   ov_render::models::GroupEdits& state = *groups;
   std::vector<ov_render::models::ModelInstance> scratch;
-  if (auto* props = play_world.get_resource_mut<Presenters>()) {
-    hand_moving(state, kPropsGroup, props->props, origin->origin, scratch);
-    props->uploaded = props->props.size();
-  }
-  auto* graves = play_world.get_resource_mut<graves::GraveViews>();
-  if (graves == nullptr) return;
   const ov_render::Vec3 offset{static_cast<float>(graves->anchor[0] - origin->origin[0]),
                                static_cast<float>(graves->anchor[1] - origin->origin[1]),
                                static_cast<float>(graves->anchor[2] - origin->origin[2])};
@@ -59,7 +63,6 @@ void sync_presented_models(ov_ecs::World& play_world, ov_render::models::GroupEd
     if (graves->settled.empty()) {
       ov_render::models::queue_remove(state, kGravesGroup);
     } else {
-      scratch.clear();
       // The settled graves lie about the anchor: their own positions are zero.
       for (const PropInstance& p : graves->settled) scratch.push_back(prop_instance(p, {0.0, 0.0, 0.0}));
       ov_render::models::queue_set(state, kGravesGroup, offset, scratch, 0);

@@ -33,7 +33,8 @@ struct PresentedWorld {
   ov_render::testing::HandedGroups handed;
   ov_render::models::ModelState& models = handed.state;
   void sync() {
-    sync_presented_models(world, handed.handed());
+    sync_props(world, handed.handed());
+    sync_grave_groups(world, handed.handed());
     handed.apply();
   }
   PresentedWorld() {

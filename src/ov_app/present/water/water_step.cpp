@@ -3,7 +3,6 @@
 #include "ov_app/present/boats/boats.hpp"
 #include "ov_app/present/water/falls.hpp"
 #include "ov_app/present/water/falls_mesh.hpp"
-#include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/water/wakes_sync.hpp"
 #include "ov_app/present/water/chunks.hpp"
@@ -12,11 +11,18 @@
 
 namespace ov_app::water {
 
+void hand_over_falls(ov_ecs::World& play_world, const ov_render::water::HandOver& passes) {
+  if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, ov_render::water::Intake(passes));
+}
+
 void hand_over_water(ov_ecs::World& play_world, const ov_render::wakes::HandOver& every_frame,
                      const std::optional<ov_render::water::HandOver>& passes,
-                     const ov_render::models::MovingHandOver& models) {
+                     const ov_render::models::MovingHandOver& models, BoatsFrame boats) {
   const bool ready = passes.has_value();
   const bool software = every_frame.software;
+  if (ready && play_world.get_resource<water::WaterJobs>() != nullptr) {
+    static_cast<void>(sync_water(play_world, ov_render::water::Intake(*passes)));
+  }
   // When the boats' step runs below, the frame's boats are blended once, into its view, for the wakes too:
   // each blended the same snapshots at the same alpha for itself.
   const auto* host = ready ? play_world.get_resource<play::sim_host::SimHost>() : nullptr;
@@ -24,9 +30,9 @@ void hand_over_water(ov_ecs::World& play_world, const ov_render::wakes::HandOver
   if (boats_view != nullptr) {
     ov_sim::view::interpolate_boat_views(host->previous.boats, host->current.boats, host->alpha, boats_view->boats);
   }
-  // The wakes first: their ground follows the focus whether or not the world passes are in. On a software
-  // GPU the default window's 512 × 512 cells took about 0.3 s a frame for the forces and 0.17 s a step:
-  // there they run lean, on a 32 m window and one step a frame.
+  // The wakes: their ground follows the focus whether or not the world passes are in. On a software GPU the
+  // default window's 512 × 512 cells took about 0.3 s a frame for the forces and 0.17 s a step: there they
+  // run lean, on a 32 m window and one step a frame.
   if (play_world.contains_resource<wakes::WakeInputs>()) {
     if (boats_view != nullptr) {
       wakes::sync_wakes(play_world, every_frame, software, boats_view->boats);
@@ -35,21 +41,12 @@ void hand_over_water(ov_ecs::World& play_world, const ov_render::wakes::HandOver
     }
   }
   if (!ready) return;
-  // The boats, whose first step is the waves they bob on, for the water shader: before anything of the water.
-  // The mode byte: while the figures presenter holds its figures (last frame's lists stand, the rowers
-  // among them) no boat is pushed again.
+  // The boats, whose first step is the waves they bob on, for the water shader.
   if (boats_view != nullptr) {
-    const auto* held = play_world.get_resource<figures::Figures>();
-    const std::uint8_t mode = held != nullptr && held->hold != 0 ? 2 : 0;
-    boats::sync_boats(play_world, passes, models, host->player, mode);
+    boats::sync_boats(play_world, passes, models, boats.own_id, boats.view_mode);
   } else {
     boats::sync_wave_block(play_world, passes);
   }
-  // The waterfalls first (their presenter's list comes with the play world).
-  const ov_render::water::Intake water(*passes);
-  if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, water);
-  if (play_world.get_resource<water::WaterJobs>() == nullptr) return;
-  static_cast<void>(sync_water(play_world, water));
 }
 
 }  // namespace ov_app::water

@@ -1,9 +1,16 @@
-// This file defines the frame sync's water step, "sync water": the wake window and its splats
-// (`wakes::sync_wakes`, lean on a software GPU) every frame of a play world, then, on a frame whose world passes
-// are ready, the boats with the water's wave block (`boats::sync_boats`; the wave block alone in a play world
-// without boats), the waterfalls' wind and mesh (`falls::sync_falls`) and the chunk water surfaces
-// (`water::sync_water`), each handed in through the water's intake (`ov_render::water::Intake`). The stream
-// stones follow in the frame sync.
+// This file defines the frame sync's water step, "sync water", in two calls around the stream stones (which
+// the frame sync runs between them, `game/sync_frame.cpp`):
+//
+//   hand_over_falls   the waterfalls' wind and mesh (`falls::sync_falls`), on a frame whose world passes are ready
+//   hand_over_water   the chunk water surfaces (`water::sync_water`) on such a frame; then on every frame of a
+//                     play world the wake window and its splats (`wakes::sync_wakes`, lean on a software GPU);
+//                     then, again with the world passes, the boats with the water's wave block
+//                     (`boats::sync_boats`, with the own id and the view mode the frame sync gives; the wave block
+//                     alone in a play world without boats)
+//
+// Each world pass goes in through the water's intake (`ov_render::water::Intake`). The wave block follows the
+// water surfaces rather than going before them: the water pass's blocks are read by the frame's draws, after
+// every step, and the surfaces' hand-in reads none of them, so the order has no effect to see.
 //
 // Main thread only.
 #pragma once
@@ -12,14 +19,27 @@
 #include "ov_render/passes/models/moving_hand_over.hpp"
 #include "ov_render/passes/water/hand_over.hpp"
 
+#include <cstdint>
 #include <optional>
 
 namespace ov_app::water {
 
-// The step's work; `passes` holds the world passes' hand-over on a frame whose world passes are ready
+// What the frame sync gives the boats: the simulation id of the player's own body, whose rower is drawn
+// without his head (0 for none: in the third-person view), and the view mode (0 draws the boats, 1 empties the
+// figure lists first, 2 draws none).
+struct BoatsFrame {
+  std::uint32_t own_id = 0;
+  std::uint8_t view_mode = 0;
+};
+
+// The waterfalls, on a frame whose world passes are ready (`passes` their hand-over). A play world without
+// the falls presenter's resource is left alone.
+void hand_over_falls(ov_ecs::World& play_world, const ov_render::water::HandOver& passes);
+
+// The rest of the step; `passes` holds the world passes' hand-over on a frame whose world passes are ready
 // (`Renderer::world_ready`), none before. A play world without the water presenter's resources is left alone.
 void hand_over_water(ov_ecs::World& play_world, const ov_render::wakes::HandOver& every_frame,
                      const std::optional<ov_render::water::HandOver>& passes,
-                     const ov_render::models::MovingHandOver& models);
+                     const ov_render::models::MovingHandOver& models, BoatsFrame boats = {});
 
 }  // namespace ov_app::water

@@ -94,7 +94,7 @@ void record_depth_models(Renderer& renderer, ov_gpu::CommandEncoder& encoder, bo
   if (!renderer.models) return;
   const models::Models& m = *renderer.models;
   const hiz::CullDecision cull = renderer.cull;
-  const ov_gpu::BindGroup& kit = m.empty_kit.surfaces;
+  const ov_gpu::BindGroup& kit = renderer.kit.textures.surfaces;
   {
     ov_gpu::RenderPass pass =
         begin_scene_pass(renderer, "depth models", encoder, renderer.hdr_scene_view, {.clear = !depth_drawn});
@@ -121,7 +121,7 @@ void record_models(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   const models::Models& m = *renderer.models;
   {
     ov_gpu::RenderPass pass = begin_scene_pass(renderer, "models", encoder, renderer.hdr_scene_view, {.clear = false});
-    models::draw_opaque(m, pass, 0, m.empty_kit.surfaces, renderer.stones.group, renderer.cull.use_culled);
+    models::draw_opaque(m, pass, 0, renderer.kit.textures.surfaces, renderer.stones.group, renderer.cull.use_culled);
     pass.end();
   }
   figures::record_figures_pass(renderer, encoder, renderer.figures);

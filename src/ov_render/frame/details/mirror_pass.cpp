@@ -97,7 +97,8 @@ bool record_mirror(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Vi
   // 5a. Depth of the models, their cards and the far tiles.
   const models::Models* m = renderer.models ? &*renderer.models : nullptr;
   if (m != nullptr) {
-    models::draw_depth(*m, pass, 1, m->empty_kit.surfaces, renderer.stones.group, models::DepthSubset::All, false);
+    models::draw_depth(*m, pass, 1, renderer.kit.textures.surfaces, renderer.stones.group, models::DepthSubset::All,
+                       false);
     renderer.card_draws += models::draw_cards(*m, pass, 0, 1, false).draws;
   }
   if (w.far.depth_only) far::draw_tiles(pass, w.far, w.cliffs.group, *w.far.depth_only, w.far.mirror_visible);
@@ -111,13 +112,13 @@ bool record_mirror(Renderer& renderer, ov_gpu::CommandEncoder& encoder, const Vi
   // 5c. The models shaded, then their cards.
   timing::scope_in_pass(timer, pass, "mirror models");
   if (m != nullptr) {
-    models::draw_opaque(*m, pass, 1, m->empty_kit.surfaces, renderer.stones.group, false);
+    models::draw_opaque(*m, pass, 1, renderer.kit.textures.surfaces, renderer.stones.group, false);
     renderer.card_draws += models::draw_cards(*m, pass, 1, 1, false).draws;
   }
   // 5d. The walls with the mirror's list, then the far tiles on their depth.
   timing::scope_in_pass(timer, pass, "mirror walls, far");
-  if (w.wall_draws.main && w.wall_draws.kit) {
-    walls::draw(w.walls, w.wall_draws, pass, *w.wall_draws.kit, *w.wall_draws.main, true);
+  if (w.wall_draws.main) {
+    walls::draw(w.walls, w.wall_draws, pass, renderer.kit.textures.surfaces, *w.wall_draws.main, true);
   }
   if (w.far.colour_on_prepass) {
     far::draw_tiles(pass, w.far, w.cliffs.group, *w.far.colour_on_prepass, w.far.mirror_visible);

@@ -71,6 +71,8 @@ void make_resources(Renderer& renderer) {
   upscale_chain(renderer);  // the render-size targets, then the frame view over the ambient occlusion
   renderer.timer = timing::GpuTimer::create(renderer.device, renderer.queue);
   renderer.stones = world::make_stone_maps(renderer.device, renderer.queue, ground_detail(renderer));
+  // The building kit from the start, an empty one until the walls presenter hands the loaded kit over.
+  renderer.kit = building_kit(renderer.device, renderer.queue, ground_detail(renderer));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "ov_render/frame/face.hpp"
 #include "ov_render/frame/settings_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/ground/building_kit_textures.hpp"
+#include "ov_render/passes/ground/hand_over.hpp"
 #include "ov_render/frame/details/frame_particles.hpp"
 #include "ov_render/passes/post/framegen/state.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
@@ -127,6 +129,11 @@ struct Renderer {
   std::optional<timing::GpuTimer> timer;  // none on a device without timestamps
   // The stone maps' layout, sampler and current group, handed to the world passes (`share_stone_maps`).
   world::StoneMaps stones;
+  // The building kit, the renderer's own from its construction (an empty kit until the walls presenter's):
+  // its group is group 2 of the walls, glass and kit-model draws. The walls presenter's record of a new kit,
+  // kept for its storage and taken by the kit's prepare step (`prepare_kit`) on every frame's path.
+  BuildingKit kit;
+  walls::KitHandOver kit_handed;
   // The world passes: their state, the slot while a build runs, the installed passes and their targets.
   world::WorldRecord world;
   // Models, their GPU culling and figures (`frame_models.hpp`): the model record and the hi-Z record are made

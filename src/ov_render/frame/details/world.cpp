@@ -19,6 +19,7 @@ world::WorldBuildJob world_build_job(const Renderer& renderer, std::shared_ptr<w
   job.layouts.view = renderer.frame_view_layout;
   job.layouts.shadow_view = renderer.shadow_caster_view_layout;
   job.layouts.third = renderer.sky.layout;
+  job.layouts.kit = renderer.kit.layout;
   job.slot = std::move(slot);
   job.ground = ground_detail(renderer);
   job.parts = parts;

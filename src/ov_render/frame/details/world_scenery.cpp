@@ -58,8 +58,9 @@ void draw_depth_scenery(Renderer& renderer, ov_gpu::RenderPass& pass) {
     cliffs::draw(w.cliff_faces, pass, *w.cliff_faces.depth, cliffs::Selector::Prepass, w.cliff_faces.main_keys);
   }
   timing::scope_in_pass(scenery_timer(renderer), pass, "depth walls");
-  if (w.wall_draws.depth && w.wall_draws.kit) {
-    const walls::DrawTotals t = walls::draw(w.walls, w.wall_draws, pass, *w.wall_draws.kit, *w.wall_draws.depth, false);
+  if (w.wall_draws.depth) {
+    const walls::DrawTotals t =
+        walls::draw(w.walls, w.wall_draws, pass, renderer.kit.textures.surfaces, *w.wall_draws.depth, false);
     renderer.world.world_draws += t.draws;
   }
 }
@@ -97,8 +98,9 @@ void record_depth_rest(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
 void record_walls(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   world::WorldPasses& w = renderer.world.passes();
   ov_gpu::RenderPass pass = begin_scene_pass(renderer, "walls", encoder, renderer.hdr_scene_view, {.clear = false});
-  if (w.wall_draws.equal && w.wall_draws.kit) {
-    const walls::DrawTotals t = walls::draw(w.walls, w.wall_draws, pass, *w.wall_draws.kit, *w.wall_draws.equal, false);
+  if (w.wall_draws.equal) {
+    const walls::DrawTotals t =
+        walls::draw(w.walls, w.wall_draws, pass, renderer.kit.textures.surfaces, *w.wall_draws.equal, false);
     renderer.world.world_draws += t.draws;
   }
   pass.end();
@@ -116,7 +118,7 @@ void record_far(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
 
 void record_glass(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   world::WorldPasses& w = renderer.world.passes();
-  if (!w.wall_draws.glass || !w.wall_draws.kit) return;
+  if (!w.wall_draws.glass) return;
   bool any = false;
   for (const std::uint64_t key : w.wall_draws.main_keys) {
     const walls::WallsChunk& chunk = w.walls.chunks.at(key);
@@ -124,7 +126,8 @@ void record_glass(Renderer& renderer, ov_gpu::CommandEncoder& encoder) {
   }
   if (!any) return;
   ov_gpu::RenderPass pass = begin_scene_pass(renderer, "glass", encoder, renderer.hdr_scene_view, {.clear = false});
-  const walls::DrawTotals t = walls::draw_glass(w.walls, w.wall_draws, pass, *w.wall_draws.kit, *w.wall_draws.glass);
+  const walls::DrawTotals t =
+      walls::draw_glass(w.walls, w.wall_draws, pass, renderer.kit.textures.surfaces, *w.wall_draws.glass);
   renderer.world.world_draws += t.draws;
   pass.end();
 }

@@ -61,7 +61,7 @@ class HandOver : public ::testing::Test {
   // compiles: a test builds only the groups it looks at.
   std::unique_ptr<world::WorldPasses> built(const world::WorldParts& parts = {}) {
     return std::make_unique<world::WorldPasses>(world::build_world_passes(
-        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, r_->sky.layout, {}},
+        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, r_->sky.layout, r_->kit.layout},
         terrain::GroundDetail::Full, parts));
   }
   std::unique_ptr<Renderer> r_;

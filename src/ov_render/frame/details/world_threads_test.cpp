@@ -23,7 +23,7 @@ class HandOverThreads : public ::testing::Test {
   void SetUp() override { r_ = testing::offscreen_renderer(64, 48); }
   std::unique_ptr<world::WorldPasses> built() {
     return std::make_unique<world::WorldPasses>(world::build_world_passes(
-        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, r_->sky.layout, {}},
+        r_->device, r_->queue, {r_->frame_view_layout, r_->shadow_caster_view_layout, r_->sky.layout, r_->kit.layout},
         ground_detail(*r_), kTerrain));
   }
   std::unique_ptr<Renderer> r_;

@@ -58,7 +58,7 @@ struct Fixture {
     const std::vector<models::GpuInstance> list(4, instance);
     figures.instances = buffer("figure instances", std::as_bytes(std::span(list)), ov_gpu::BufferUsage::Vertex);
     figures.instances_before = figures.instances;
-    figures.palettes = {models.empty_kit.surfaces, models.empty_kit.surfaces};
+    figures.palettes = {r->kit.textures.surfaces, r->kit.textures.surfaces};
     figures.palettes_motion = figures.palettes;
     // Groups 0 view, 1 material, 2 palettes (the kit's layout).
     models::PipelineSet set = models.set;

@@ -117,4 +117,25 @@ KitTextures building_kit_textures(const ov_gpu::Device& device, const ov_gpu::Qu
   return made;
 }
 
+BuildingKit building_kit(const ov_gpu::Device& device, const ov_gpu::Queue& queue, terrain::GroundDetail detail) {
+  BuildingKit kit;
+  kit.layout = kit_surfaces_layout(device);
+  kit.atlas_sampler = device.create_sampler({.label = "kit atlas",
+                                             .address_mode_u = ov_gpu::AddressMode::Repeat,
+                                             .address_mode_v = ov_gpu::AddressMode::ClampToEdge,
+                                             .address_mode_w = ov_gpu::AddressMode::ClampToEdge,
+                                             .lod_min_clamp = 0.0f,
+                                             .lod_max_clamp = 32.0f,
+                                             .max_anisotropy = 1});
+  kit.paint_sampler = picture_sampler(device, "kit paints", terrain::picture_anisotropy(detail));
+  kit.textures = building_kit_textures(device, queue, kit.layout, kit.atlas_sampler, kit.paint_sampler, KitSurfaces{});
+  return kit;
+}
+
+void set_building_kit(BuildingKit& kit, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                      const KitSurfaces& surfaces) {
+  kit.textures = building_kit_textures(device, queue, kit.layout, kit.atlas_sampler, kit.paint_sampler, surfaces);
+  kit.layers = surfaces.layers;
+}
+
 }  // namespace ov_render

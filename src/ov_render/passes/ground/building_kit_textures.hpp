@@ -1,12 +1,15 @@
 // This file defines the GPU form of the building kit, the surface layers that walls, roofs and kit-built
 // models share: `building_kit_textures` makes, from a `KitSurfaces` (plain data, `kit_surfaces.hpp`), the
 // "kit layers" block, the textures and the bind group "kit surfaces" bound as group 2 by the walls, glass and
-// kit-model pipelines. The renderer makes one from an empty kit at start and the walls step makes another
-// once the kit is loaded.
+// kit-model pipelines; `BuildingKit`, the renderer's own kit: the layout and samplers that group is made on, the
+// current objects and the surface list they were made from. The renderer makes its kit from an empty one at
+// its construction (`building_kit`), before any world pass, and the kit's prepare step replaces it when the
+// walls presenter hands the loaded kit over (`set_building_kit`), on every frame's path.
 #pragma once
 
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/frame_input.hpp"
+#include "ov_render/core/ground_detail.hpp"
 #include "ov_render/core/pictures.hpp"
 #include "ov_render/passes/ground/kit_surfaces.hpp"
 
@@ -34,5 +37,24 @@ ov_gpu::BindGroupLayout kit_surfaces_layout(const ov_gpu::Device& device);
 KitTextures building_kit_textures(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                                   const ov_gpu::BindGroupLayout& layout, const ov_gpu::Sampler& nearest,
                                   const ov_gpu::Sampler& smooth, const KitSurfaces& kit);
+
+// The renderer's building kit.
+struct BuildingKit {
+  ov_gpu::BindGroupLayout layout;  // "kit surfaces"
+  ov_gpu::Sampler atlas_sampler;   // "kit atlas": nearest, repeating in u
+  ov_gpu::Sampler paint_sampler;   // "kit paints": a picture sampler, its anisotropy by the land's detail
+  KitTextures textures;            // its group is the one the walls, glass and kit models bind
+  std::vector<KitLayer> layers;    // the surface list `textures` was made from (none for the empty kit)
+};
+
+// The layout, the two samplers (the paints' anisotropy by `detail`) and the objects of an empty kit: no layers,
+// a white atlas, the stand-in paints and reliefs.
+BuildingKit building_kit(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                         terrain::GroundDetail detail = terrain::GroundDetail::Full);
+
+// Makes the objects of `surfaces` on the kit's layout and samplers in place of the kit's, and keeps a copy of
+// its surface list.
+void set_building_kit(BuildingKit& kit, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
+                      const KitSurfaces& surfaces);
 
 }  // namespace ov_render

@@ -4,7 +4,8 @@
 //   terrain::HandOver  the terrain pass (its chunk table and the ground pictures)
 //   cliffs::HandOver   the cliff faces, the cliff paint and the stone maps
 //   cover::HandOver    the cover pass (wind, kinds, chunks)
-//   walls::HandOver    the walls' kit, near chunks and far shells, as plain data the walls prepare themselves
+//   walls::KitHandOver the building kit, as plain data the renderer's kit prepares itself, on every frame
+//   walls::HandOver    the walls' near chunks and far shells, as plain data the walls prepare themselves
 //   far::HandOver      the far tiles' masks and tiles, as plain data the far pass prepares itself
 //
 // Each is plain data: the presenter fills records (chunk meshes as bytes, places, pictures as their
@@ -12,9 +13,10 @@
 // group makes its buffers and groups and updates its own state before any pass of the frame reads them.
 // The terrain's, the cliffs' and the cover's go in through the record's calls, which the renderer made,
 // and what the presenter must know at once comes back the same call (a chunk table's stamp, each chunk's
-// outcome); the walls' and the far tiles' records are the renderer's own, prepared by its step right
-// after the presenter's. The renderer makes them (`frame/ground_hand_over.hpp`) only once the world
-// passes are installed. The records are made of the areas' plain data (`cover_data.hpp`, `far_grid.hpp`,
+// outcome); the kit's, the walls' and the far tiles' records are the renderer's own, prepared by its step
+// right after the presenter's. The renderer makes them (`frame/ground_hand_over.hpp`) only once the world
+// passes are installed, but for the kit's: the kit is the renderer's from its construction, and goes over
+// before the world passes too. The records are made of the areas' plain data (`cover_data.hpp`, `far_grid.hpp`,
 // `kit_surfaces.hpp`, `walls_mesh.hpp`), so this header brings in none of the GPU side.
 #pragma once
 
@@ -224,13 +226,19 @@ struct ShellPlace {
   std::array<float, 2> corner{};
 };
 
-// What the walls presenters hand the walls each frame, in plain data: a new kit, the near chunks, and the
-// far tiles' shells in the same chunk map (their keys one run, `shell_keys`). The record is the renderer's
-// and lives on between frames for its storage; the walls presenter fills the kit and chunks whole every
-// frame, the far buildings presenter the shells, and the walls take it in their prepare step
-// (`frame/ground_hand_over.hpp`, `prepare_walls`), with the interiors shown this frame.
+// What the walls presenter hands the renderer's building kit, in plain data: the kit when its stage rose. The
+// record is the renderer's and lives on between frames; the kit's prepare step (`frame/ground_hand_over.hpp`,
+// `prepare_kit`) makes the kit's objects of it and empties it, the same frame.
+struct KitHandOver {
+  std::optional<KitSurfaces> kit;  // none: the kit stays
+};
+
+// What the walls presenters hand the walls each frame, in plain data: the near chunks, and the far tiles'
+// shells in the same chunk map (their keys one run, `shell_keys`). The record is the renderer's and lives on
+// between frames for its storage; the walls presenter fills the chunks whole every frame, the far buildings
+// presenter the shells, and the walls take it in their prepare step (`frame/ground_hand_over.hpp`,
+// `prepare_walls`), with the interiors shown this frame.
 struct HandOver {
-  std::optional<KitSurfaces> kit;  // set when the kit's stage rose; none: the kit stays
   // Every streamed chunk with walls, in the walk's order: a record at the same version is re-placed, any
   // other made (or replaced, or dropped without meshes); a near chunk's record not handed goes.
   std::vector<ChunkSource> chunks;
@@ -241,6 +249,9 @@ struct HandOver {
   std::vector<ShellRanges> shells_ranged;
   std::vector<ShellPlace> shells_placed;
   std::vector<std::uint64_t> alive;  // the prepare step's scratch: this frame's chunk keys, sorted
+
+  // Whether `key` is a far shell's: in the run `shell_keys`.
+  bool is_shell(std::uint64_t key) const { return key >= shell_keys.first && key < shell_keys.second; }
 };
 
 }  // namespace ov_render::walls

@@ -3,7 +3,6 @@
 #include "ov_base/fatal.hpp"
 #include "ov_render/passes/ground/internal/scene_pipeline.hpp"
 #include "ov_render/passes/ground/internal/walls_text.hpp"
-#include "ov_render/core/pictures.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/core/timing.hpp"
 #include "ov_render/core/view_planes.hpp"
@@ -55,17 +54,16 @@ ov_gpu::RenderPipeline glass_pipeline(const ov_gpu::Device& device, const ov_gpu
 
 }  // namespace
 
-void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                     const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& shadow_view_layout,
-                     const ov_gpu::BindGroupLayout& chunk_layout, terrain::GroundDetail detail) {
+void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
+                     const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& chunk_layout,
+                     const ov_gpu::BindGroupLayout& kit_layout, terrain::GroundDetail detail) {
   using C = ov_gpu::CompareFunction;
   const auto text = [detail](std::vector<std::string_view> pieces) {
     if (detail == terrain::GroundDetail::Flat) pieces.insert(pieces.begin(), internal::kPlainWallsDefine);
     return compose_shader(pieces);
   };
-  walls.kit_layout = kit_surfaces_layout(device);
   const ov_gpu::PipelineLayout layout =
-      device.create_pipeline_layout({"walls", {view_layout, chunk_layout, walls.kit_layout}});
+      device.create_pipeline_layout({"walls", {view_layout, chunk_layout, kit_layout}});
   const ov_gpu::ShaderModule module = device.create_shader_module("walls.wgsl", text(internal::walls_pieces()));
   using ov_render::internal::SceneDraw;
   const auto scene = [&](SceneDraw draw) {
@@ -85,21 +83,6 @@ void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gp
   s.depth_stencil = ov_gpu::DepthStencilState{ov_gpu::TextureFormat::Depth32Float, true, C::Less, 0, 1.0f, 0.0f};
   s.fragment = false;
   walls.shadow = device.create_render_pipeline(s);
-
-  walls.atlas_sampler = device.create_sampler({.label = "kit atlas",
-                                               .address_mode_u = ov_gpu::AddressMode::Repeat,
-                                               .address_mode_v = ov_gpu::AddressMode::ClampToEdge,
-                                               .address_mode_w = ov_gpu::AddressMode::ClampToEdge,
-                                               .lod_min_clamp = 0.0f,
-                                               .lod_max_clamp = 32.0f,
-                                               .max_anisotropy = 1});
-  walls.paint_sampler = picture_sampler(device, "kit paints", terrain::picture_anisotropy(detail));
-  set_kit(walls, device, queue, KitSurfaces{});
-}
-
-void set_kit(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const KitSurfaces& kit) {
-  walls.kit_textures = building_kit_textures(device, queue, walls.kit_layout, walls.atlas_sampler, walls.paint_sampler, kit);
-  walls.kit = walls.kit_textures->surfaces;
 }
 
 void cull(const WallsState& state, std::span<const Vec4> planes, std::vector<std::uint64_t>& keys,

@@ -6,15 +6,15 @@
 //   glass          the glass range of the main buffer, in its own blended pass
 //   casters        as the chunk draw, without tagged pieces
 //
-// `build_pipelines` makes the five pipelines of "walls.wgsl" and "glass.wgsl" and the kit group of an empty
-// kit (its layers off, a white atlas), which the walls draw with until the building kit hands in its own.
+// `build_pipelines` makes the five pipelines of "walls.wgsl" and "glass.wgsl" on the renderer's "kit surfaces"
+// layout: the kit is the renderer's own (`BuildingKit`, `building_kit_textures.hpp`), and every draw is handed
+// its group.
 // `set_shown` is the walls upload's share of the shown ids: the frame sync's walls step hands it the shown
 // interiors every frame, and a tagged piece is an inside whose part id is its interior's key.
 #pragma once
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
-#include "ov_render/passes/ground/building_kit_textures.hpp"
 #include "ov_render/core/ground_detail.hpp"
 #include "ov_render/passes/ground/horizon.hpp"
 #include "ov_render/passes/ground/walls.hpp"
@@ -32,11 +32,6 @@ struct WallsPass {
   std::vector<std::uint64_t> main_keys, mirror_keys;
   std::array<std::vector<std::uint64_t>, 3> shadow_keys;
   std::optional<ov_gpu::RenderPipeline> main, depth, equal, shadow, glass;
-  std::optional<ov_gpu::BindGroup> kit;  // "kit surfaces": the empty kit's, then the building kit's
-  ov_gpu::BindGroupLayout kit_layout;     // "kit surfaces"
-  ov_gpu::Sampler atlas_sampler;          // "kit atlas": nearest, repeating in u
-  ov_gpu::Sampler paint_sampler;          // "kit paints": a picture sampler (anisotropy by the land's detail)
-  std::optional<KitTextures> kit_textures;  // what `kit` is made of
 };
 
 // The walls vertex (36 bytes): position, snorm8 normal, uv, unorm16 tint and glow, the layer and hours bytes.
@@ -45,15 +40,12 @@ ov_gpu::VertexBufferLayout vertex_layout();
 // The pipelines on "walls" = [frame view, "walls chunk", "kit surfaces"]: `main` (depth write,
 // greater-or-equal), `depth` (no colour written, the atlas cut-out), `equal` (no depth write, equal),
 // `glass` (no depth write, greater-or-equal, blended by the source alpha), back faces culled; "walls shadow"
-// = [shadow caster view, "walls chunk"], vertex stage only, nothing culled, compare less, slope bias 1. Then
-// the kit layout, its two samplers and the empty kit's group as `kit`. Both texts are built with `detail`.
-void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                     const ov_gpu::BindGroupLayout& view_layout, const ov_gpu::BindGroupLayout& shadow_view_layout,
-                     const ov_gpu::BindGroupLayout& chunk_layout,
+// = [shadow caster view, "walls chunk"], vertex stage only, nothing culled, compare less, slope bias 1. Both
+// texts are built with `detail`.
+void build_pipelines(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::BindGroupLayout& view_layout,
+                     const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& chunk_layout,
+                     const ov_gpu::BindGroupLayout& kit_layout,
                      terrain::GroundDetail detail = terrain::GroundDetail::Full);
-
-// Makes the kit group of `kit` on the pass's layout and samplers and draws with it from now on.
-void set_kit(WallsPass& walls, const ov_gpu::Device& device, const ov_gpu::Queue& queue, const KitSurfaces& kit);
 
 // What a draw recorded, for the frame's totals.
 struct DrawTotals {

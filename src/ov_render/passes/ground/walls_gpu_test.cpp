@@ -1,6 +1,6 @@
-// The walls and glass shaders on lavapipe through the world passes' own pipelines and empty kit: strips of a
-// wall drawn through the depth prepass and on equal depth against a C++ twin of the shading, the glow and
-// the window share, and panes blended over two backgrounds, which give each pixel's alpha.
+// The walls and glass shaders on lavapipe through the world passes' own pipelines and the renderer's empty
+// kit: strips of a wall drawn through the depth prepass and on equal depth against a C++ twin of the shading,
+// the glow and the window share, and panes blended over two backgrounds, which give each pixel's alpha.
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/testing/shots/shots.hpp"
@@ -89,22 +89,24 @@ class WallPicture : public ::testing::Test {
     input.light.windows2 = {0.4f, 0.9f};
     return write_frame_views(*r_, input, nullptr);
   }
-  // A second pass's pipelines, of `detail`, on the renderer's layouts (its kit the empty one).
+  // A second pass's pipelines, of `detail`, on the renderer's layouts.
   WallsPass pass_of(terrain::GroundDetail detail) {
     WallsPass pass;
-    build_pipelines(pass, r_->device, r_->queue, r_->frame_view_layout, r_->shadow_caster_view_layout,
-                    state().chunk_layout, detail);
+    build_pipelines(pass, r_->device, r_->frame_view_layout, r_->shadow_caster_view_layout, state().chunk_layout,
+                    r_->kit.layout, detail);
     return pass;
   }
-  // The prepass, then the colour on equal depth, of the pass's main list.
-  DrawTotals draw_walls(const WallsPass& pass, const char* label) {
+  // The prepass, then the colour on equal depth, of the pass's main list, with the renderer's kit or `kit`.
+  DrawTotals draw_walls(const WallsPass& pass, const char* label) { return draw_walls(pass, r_->kit, label); }
+  DrawTotals draw_walls(const WallsPass& pass, const BuildingKit& building_kit, const char* label) {
+    const ov_gpu::BindGroup& kit = building_kit.textures.surfaces;
     ov_gpu::CommandEncoder encoder = r_->device.create_command_encoder(label);
     ov_gpu::RenderPass depth =
         begin_scene_pass(*r_, "depth", encoder, r_->hdr_scene_view, {.clear = true, .clear_color = {0, 0, 0, 0}});
-    draw(state(), pass, depth, *pass.kit, *pass.depth, false);
+    draw(state(), pass, depth, kit, *pass.depth, false);
     depth.end();
     ov_gpu::RenderPass colour = begin_scene_pass(*r_, "walls", encoder, r_->hdr_scene_view, {.clear = false});
-    const DrawTotals totals = draw(state(), pass, colour, *pass.kit, *pass.equal, false);
+    const DrawTotals totals = draw(state(), pass, colour, kit, *pass.equal, false);
     colour.end();
     r_->queue.submit({encoder.finish()});
     return totals;
@@ -248,14 +250,15 @@ TEST_F(WallPicture, PlainWallsStayNearTheFullWallsOnAPaintedKit) {
   set_chunk(state(), r_->device, 1, 1, mesh, {0, 0, 0}, {0, 0});
   WallsPass full = pass_of(terrain::GroundDetail::Full);
   WallsPass plain = pass_of(terrain::GroundDetail::Flat);
-  for (WallsPass* pass : {&full, &plain}) {
-    set_kit(*pass, r_->device, r_->queue, painted_kit());
-    pass->main_keys = {1};
-  }
+  // Each detail's kit, its paints filtered as that detail's pictures are.
+  BuildingKit full_kit = building_kit(r_->device, r_->queue, terrain::GroundDetail::Full);
+  BuildingKit plain_kit = building_kit(r_->device, r_->queue, terrain::GroundDetail::Flat);
+  for (BuildingKit* kit : {&full_kit, &plain_kit}) set_building_kit(*kit, r_->device, r_->queue, painted_kit());
+  for (WallsPass* pass : {&full, &plain}) pass->main_keys = {1};
   const View v = view_from({0, 1, 7}, {0.3f, 0.6f, 0.742f});
-  draw_walls(full, "full walls");
+  draw_walls(full, full_kit, "full walls");
   const auto full_pixels = read();
-  draw_walls(plain, "plain walls");
+  draw_walls(plain, plain_kit, "plain walls");
   const auto plain_pixels = read();
 
   struct Sums {
@@ -339,7 +342,7 @@ TEST_F(WallPicture, GlassBesideAnInteriorLetsTheBackgroundThroughAndIsOpaqueElse
     {
       ov_gpu::RenderPass pass = begin_scene_pass(*r_, "glass", encoder, r_->hdr_scene_view,
                                                  {.clear = true, .clear_color = {background, background, background, 1}});
-      const DrawTotals totals = draw_glass(state(), walls(), pass, *walls().kit, *walls().glass);
+      const DrawTotals totals = draw_glass(state(), walls(), pass, r_->kit.textures.surfaces, *walls().glass);
       EXPECT_EQ(totals, (DrawTotals{1, 2}));
       pass.end();
     }

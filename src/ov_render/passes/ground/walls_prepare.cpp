@@ -8,7 +8,6 @@
 #include <vector>
 
 namespace ov_render::walls {
-namespace {
 
 WallsMesh mesh_of(const MeshView& view) {
   WallsMesh mesh;
@@ -24,10 +23,12 @@ WallsMesh mesh_of(const MeshView& view) {
   return mesh;
 }
 
+namespace {
+
 // The near chunks of the frame; the far shells already in the map are left alone.
 void prepare_near(WallsState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue, HandOver& handed) {
   const auto [shells_from, shells_to] = handed.shell_keys;
-  const auto is_shell = [&](std::uint64_t key) { return key >= shells_from && key < shells_to; };
+  const auto is_shell = [&](std::uint64_t key) { return handed.is_shell(key); };
   // The chunks of this frame that the map holds after the walk: when they are all its chunks (the far tiles'
   // shells aside), none left and no set of alive keys is needed (a steady frame builds none).
   std::size_t kept = 0;

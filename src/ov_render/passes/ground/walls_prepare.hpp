@@ -12,8 +12,11 @@
 
 namespace ov_render::walls {
 
-// The record's kit and shown interiors are the renderer's prepare step's (`prepare_walls`); this takes the
-// chunks and shells, and empties their lists (their meshes were borrowed for the frame).
+// The walls' own copy of a chunk's borrowed meshes, as the step makes a chunk's record of them.
+WallsMesh mesh_of(const MeshView& view);
+
+// The record's shown interiors are the renderer's prepare step's (`prepare_walls`); this takes the chunks and
+// shells, and empties their lists (their meshes were borrowed for the frame).
 void prepare_chunks(WallsState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue, HandOver& handed);
 
 }  // namespace ov_render::walls

@@ -133,15 +133,6 @@ Models create_models(const ov_gpu::Device& device, const ov_gpu::Queue& queue,
   };
   models.white = one_texel("white", ov_gpu::TextureFormat::Rgba8UnormSrgb);
   models.flat_normal = one_texel("flat normal", ov_gpu::TextureFormat::Rgba8Unorm);
-  const ov_gpu::Sampler nearest = device.create_sampler({.label = "kit nearest"});
-  const ov_gpu::Sampler smooth =
-      device.create_sampler({.label = "kit smooth",
-                             .address_mode_u = ov_gpu::AddressMode::Repeat,
-                             .address_mode_v = ov_gpu::AddressMode::Repeat,
-                             .mag_filter = ov_gpu::FilterMode::Linear,
-                             .min_filter = ov_gpu::FilterMode::Linear,
-                             .mipmap_filter = ov_gpu::FilterMode::Linear});
-  models.empty_kit = building_kit_textures(device, queue, models.kit_layout, nearest, smooth, KitSurfaces{});
 
   const CrownMesh crown = crown_mesh();
   models.crown.vertices = device.create_buffer({"crown stand-in", crown.vertices.size() * sizeof(ModelVertex),

@@ -43,8 +43,7 @@ struct Models {
   ImpostorPipelines impostors;
   ov_gpu::Texture white;        // 1 × 1 sRGB; its texel is written with the first slot (`write_slot`)
   ov_gpu::Texture flat_normal;  // 1 × 1; likewise
-  ov_gpu::BindGroupLayout kit_layout;  // "kit surfaces"
-  KitTextures empty_kit;               // the kit group of an empty kit (`info.x` 0)
+  ov_gpu::BindGroupLayout kit_layout;  // "kit surfaces": the draws bind the renderer's kit (`BuildingKit`) there
   CrownProxy crown;
   hiz::CullSet cull_models;  // 5 vectors an instance
   hiz::CullSet cull_cards;   // 3

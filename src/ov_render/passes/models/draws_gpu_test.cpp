@@ -204,8 +204,8 @@ TEST(ModelRecording, SubsetsAndStagesSetPipelineBuffersAndMaterialOnlyOnChange) 
     timing::take_frame_counts();
     f.picture([&](ov_gpu::RenderPass& pass) {
       timing::take_frame_counts();
-      tally = c.subset ? draw_depth(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, *c.subset, false)
-                       : draw_opaque(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, false);
+      tally = c.subset ? draw_depth(f.models, pass, 0, f.r->kit.textures.surfaces, f.r->stones.group, *c.subset, false)
+                       : draw_opaque(f.models, pass, 0, f.r->kit.textures.surfaces, f.r->stones.group, false);
       const timing::FrameCounts counts = timing::take_frame_counts();
       EXPECT_EQ(counts.pipelines, c.tally.pipelines) << c.name;
       EXPECT_EQ(counts.bind_groups, c.tally.materials + 2) << c.name;  // and the kit and stone groups
@@ -259,7 +259,7 @@ TEST_F(ModelPictures, AMirroredCubeInAMirroredBatchShowsItsOutwardFaces) {
     f.instances({at({0.3f, 0.2f, 0}, x_scale)});
     f.models.state.draws[0] = {{.model_slot = 0, .mesh = 1, .mirrored = winding, .first = 0, .end = 1}};
     return f.picture([&](ov_gpu::RenderPass& pass) {
-      draw_opaque(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, false);
+      draw_opaque(f.models, pass, 0, f.r->kit.textures.surfaces, f.r->stones.group, false);
     });
   };
   const auto plain = draw_cube(1.0f, 0);
@@ -286,7 +286,7 @@ TEST_F(ModelPictures, ComplementaryLevelFadesDrawEveryPixelExactlyOnce) {
     f.instances({at({0, 0, 0}, 1.0f, fade)});
     f.models.state.draws[0] = {{.model_slot = 0, .mesh = 0, .fading = 1, .first = 0, .end = 1}};
     return f.picture([&](ov_gpu::RenderPass& pass) {
-      draw_opaque(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, false);
+      draw_opaque(f.models, pass, 0, f.r->kit.textures.surfaces, f.r->stones.group, false);
     });
   };
   const auto incoming = fade_picture(0.3f);
@@ -321,7 +321,7 @@ TEST_F(ModelPictures, CutOutTexelsBelowTheThresholdAreDroppedAndAnEmptyKitShowsT
     f.instances({instance});
     f.models.state.draws[0] = {{.model_slot = 0, .mesh = 0, .pipeline_class = variant, .first = 0, .end = 1}};
     return f.picture([&](ov_gpu::RenderPass& pass) {
-      draw_opaque(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, false);
+      draw_opaque(f.models, pass, 0, f.r->kit.textures.surfaces, f.r->stones.group, false);
     });
   };
   const auto cut = square(2, 0.0f);
@@ -403,7 +403,7 @@ TEST_F(ModelPictures, IceKeepsItsRemainingShareOfPixelsAndGlowsBlue) {
     f.instances({instance});
     f.models.state.draws[0] = {{.model_slot = 0, .mesh = 0, .first = 0, .end = 1}};
     return f.picture([&](ov_gpu::RenderPass& pass) {
-      draw_opaque(f.models, pass, 0, f.models.empty_kit.surfaces, f.r->stones.group, false);
+      draw_opaque(f.models, pass, 0, f.r->kit.textures.surfaces, f.r->stones.group, false);
     });
   };
   const auto count = [](const std::vector<std::array<float, 4>>& picture) {

@@ -3,9 +3,9 @@
 // the pictures and layer pieces waiting to go up (`PictureUploads`), and the screen size in pixels.
 //
 // A presenter never writes the GPU state: it queues pixels with `queue_atlas_picture` and `queue_layer_write`,
-// which check them as the writes would and answer at once whether the picture counts as held, and the renderer
-// writes the queue into the overlay, in the order it was filled, before the frame's studio and overlay passes
-// read it (`write_pictures`, pass.hpp).
+// which check them (the one check a write gets: the renderer takes what was queued as checked) and answer at
+// once whether the picture counts as held, and the renderer writes the queue into the overlay, in the order it
+// was filled, before the frame's studio and overlay passes read it (`write_pictures`, pass.hpp).
 #pragma once
 
 #include "ov_render/passes/overlay/quads.hpp"

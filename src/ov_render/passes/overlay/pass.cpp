@@ -1,8 +1,5 @@
 #include "ov_render/passes/overlay/pass.hpp"
 
-#include "ov_base/fatal.hpp"
-#include "ov_base/log.hpp"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -218,11 +215,13 @@ void ensure_layers(OverlayState& state, const ov_gpu::Device& device) {
   bind(state, device);
 }
 
+namespace {
+
+// RGBA8 `pixels` (rows of w × 4 bytes) at (x, y) of layer `layer`, clipped to the layer; the queue checked the
+// layer and the length.
 void write_layer(OverlayState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                  std::uint32_t layer, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
                  std::span<const std::byte> pixels) {
-  if (layer >= kLayerCount) ov_base::fatal("layer {} of {}", layer, kLayerCount);
-  if (pixels.size() != std::uint64_t{w} * h * 4) ov_base::fatal("layer write");
   ensure_layers(state, device);
   const std::uint32_t cw = x >= kLayerSide ? 0 : std::min(kLayerSide - x, w);
   const std::uint32_t ch = y >= kLayerSide ? 0 : std::min(kLayerSide - y, h);
@@ -230,22 +229,7 @@ void write_layer(OverlayState& state, const ov_gpu::Device& device, const ov_gpu
   timing::write_texture(queue, {state.layers, 0, x, y, layer}, pixels, {0, w * 4, ch}, {cw, ch, 1});
 }
 
-void load_atlas_picture(OverlayState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                        const Atlas& tables, std::uint8_t kind, std::uint32_t width, std::uint32_t height,
-                        std::span<const std::byte> pixels) {
-  if (kind != 0) {
-    write_layer(state, device, queue, 4, 0, 0, width, height, pixels);
-    state.loaded[1] = true;
-    return;
-  }
-  if (width != tables.width || height != tables.height || pixels.size() != std::uint64_t{width} * height * 4) {
-    ov_base::log(ov_base::LogLevel::Error, "ov_render::overlay", "{}: {}x{}, its table says {}x{}", "ui/atlas.png",
-                 width, height, tables.width, tables.height);
-    return;
-  }
-  timing::write_texture(queue, {state.atlas}, pixels, {0, width * 4, height}, {width, height, 1});
-  state.loaded[0] = true;
-}
+}  // namespace
 
 void write_pictures(OverlayState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                     PictureUploads& uploads) {

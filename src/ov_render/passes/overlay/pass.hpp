@@ -1,8 +1,8 @@
 // This file defines the overlay's GPU state and its pass: the "overlay atlas" texture, the "overlay layers"
 // array (a 1 × 1 × 5 placeholder until a layer is first touched, then 1024 × 1024 × 5), the two samplers, the
 // "overlay screen" uniform, the "overlay" bind group and pipeline (shader text "overlay") and the growing
-// "overlay quads" vertex buffer; and the operations on them: the atlas picture upload, layer writes and
-// `draw_quads`, one instanced draw of six vertices per quad at the end of the frame.
+// "overlay quads" vertex buffer; and the operations on them: the queued pictures' and layer pieces' writes
+// (`write_pictures`) and `draw_quads`, one instanced draw of six vertices per quad at the end of the frame.
 #pragma once
 
 #include "ov_gpu/command.hpp"
@@ -50,20 +50,11 @@ OverlayState new_overlay(const ov_gpu::Device& device, ov_gpu::TextureFormat tar
 // Makes the full-size layers the first time, then rebuilds the bind group over them; later calls do nothing.
 void ensure_layers(OverlayState& state, const ov_gpu::Device& device);
 
-// Writes RGBA8 `pixels` (rows of w × 4 bytes) at (x, y) of layer `layer`, clipped to the layer. A layer past
-// the fifth stops the program with "layer {} of 5"; a length other than w × h × 4 with "layer write".
-void write_layer(OverlayState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                 std::uint32_t layer, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
-                 std::span<const std::byte> pixels);
-
-// Kind 0: ui/atlas.png into the atlas texture when its size is the tables' (else logged and left out);
-// any other kind: the picture into layer 4 at the origin. The kind counts as loaded once its pixels went up.
-void load_atlas_picture(OverlayState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
-                        const Atlas& tables, std::uint8_t kind, std::uint32_t width, std::uint32_t height,
-                        std::span<const std::byte> pixels);
-
 // Writes what the presenters queued (`hand_over.hpp`) into the state, in the order it was queued, marks the
-// pictures those writes load, and empties the queue.
+// pictures those writes load, and empties the queue. The queue checked each write as it took it (its layer
+// and its pixels' length); a layer piece is clipped to the layer here, and the layers are made full size by
+// the first. This is the one way pixels reach the overlay: a tool or test that keeps an overlay of its own
+// queues them through a hand-over over its own lists too.
 void write_pictures(OverlayState& state, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                     PictureUploads& uploads);
 

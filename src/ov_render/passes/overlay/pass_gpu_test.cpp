@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 
 namespace ov_render::overlay {
@@ -43,14 +45,38 @@ void draw_card(ov_gpu::testing::Lavapipe& gpu, OverlayState& state, QuadList& li
   gpu.queue.submit({encoder.finish()});
 }
 
+// Pixels into an overlay of the test's own as the presenters' go: queued through a hand-over over lists of
+// its own (the atlas tables `tables`), then written by the renderer's step.
+struct OwnQueue {
+  explicit OwnQueue(const Atlas& tables = card_atlas()) { list.tables = &tables; }
+  HandOver hand() { return {.quads = list, .uploads = uploads, .made = true, .screen = {16, 16}}; }
+  void write(ov_gpu::testing::Lavapipe& gpu, OverlayState& state) {
+    write_pictures(state, gpu.device, gpu.queue, uploads);
+  }
+  QuadList list;
+  PictureUploads uploads;
+};
+void put_picture(ov_gpu::testing::Lavapipe& gpu, OverlayState& state, std::uint8_t kind, std::uint32_t width,
+                 std::uint32_t height, std::span<const std::byte> pixels) {
+  OwnQueue queue;
+  queue_atlas_picture(queue.hand(), kind, width, height, pixels);
+  queue.write(gpu, state);
+}
+void put_piece(ov_gpu::testing::Lavapipe& gpu, OverlayState& state, std::uint32_t layer, std::uint32_t x,
+               std::uint32_t y, std::uint32_t w, std::uint32_t h, std::span<const std::byte> pixels) {
+  OwnQueue queue;
+  queue_layer_write(queue.hand(), layer, x, y, w, h, pixels);
+  queue.write(gpu, state);
+}
+
 TEST(OverlayPassTest, TheCardMatchesTheTwin) {
   ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
   constexpr std::uint32_t kW = kCardW, kH = kCardH;
   OverlayState state = new_overlay(gpu.device, ov_gpu::TextureFormat::Rgba8UnormSrgb, kAtlasW, kAtlasH);
   const std::vector<std::byte> atlas_px = card_atlas_pixels();
-  load_atlas_picture(state, gpu.device, gpu.queue, card_atlas(), 0, kAtlasW, kAtlasH, atlas_px);
+  put_picture(gpu, state, 0, kAtlasW, kAtlasH, atlas_px);
   const std::vector<std::byte> layer_px = card_layer_pixels();
-  write_layer(state, gpu.device, gpu.queue, kCardLayer, 0, 0, 32, 32, layer_px);
+  put_piece(gpu, state, kCardLayer, 0, 0, 32, 32, layer_px);
   EXPECT_TRUE(state.loaded[0]);
 
   QuadList list = card_quads();
@@ -161,13 +187,13 @@ TEST(OverlayPassTest, LayerWritesAreClippedToTheLayer) {
       p[0] = std::byte(k % 256), p[1] = std::byte(k / 256), p[2] = std::byte(r), p[3] = std::byte{255};
     }
   }
-  write_layer(state, gpu.device, gpu.queue, 1, 0, 0, 2048, 2, wide);
+  put_piece(gpu, state, 1, 0, 0, 2048, 2, wide);
   // Past the right edge and at it: nothing; four columns fit from 1020.
   const std::vector<std::byte> small(8 * 4, std::byte{7});
-  write_layer(state, gpu.device, gpu.queue, 1, 1020, 10, 8, 1, small);
-  write_layer(state, gpu.device, gpu.queue, 1, 1024, 11, 8, 1, small);
-  write_layer(state, gpu.device, gpu.queue, 1, 1025, 12, 8, 1, small);
-  write_layer(state, gpu.device, gpu.queue, 1, 0, 1024, 8, 1, small);
+  put_piece(gpu, state, 1, 1020, 10, 8, 1, small);
+  put_piece(gpu, state, 1, 1024, 11, 8, 1, small);
+  put_piece(gpu, state, 1, 1025, 12, 8, 1, small);
+  put_piece(gpu, state, 1, 0, 1024, 8, 1, small);
   const std::vector<std::byte> layer = ov_gpu::testing::read_texture(gpu, state.layers, 1);
   ASSERT_EQ(layer.size(), std::size_t{1024} * 1024 * 4);
   const auto at = [&](std::size_t x, std::size_t y, std::size_t k) { return int(layer[(y * 1024 + x) * 4 + k]); };
@@ -181,14 +207,6 @@ TEST(OverlayPassTest, LayerWritesAreClippedToTheLayer) {
   EXPECT_EQ(at(1023, 11, 0), 0);
   EXPECT_EQ(at(1023, 12, 0), 0);
   EXPECT_THAT(gpu.errors(), IsEmpty());
-}
-
-TEST(OverlayPassDeathTest, BrokenLayerWritesStop) {
-  ov_gpu::testing::Lavapipe gpu = ov_gpu::testing::Lavapipe::open();
-  OverlayState state = new_overlay(gpu.device, ov_gpu::TextureFormat::Rgba8Unorm, 4, 4);
-  const std::vector<std::byte> four(16);
-  EXPECT_DEATH(write_layer(state, gpu.device, gpu.queue, 5, 0, 0, 2, 2, four), "layer 5 of 5");
-  EXPECT_DEATH(write_layer(state, gpu.device, gpu.queue, 0, 0, 0, 2, 3, four), "layer write");
 }
 
 // What the presenters queue is answered at once and written only by the renderer's step, in the order queued:
@@ -254,13 +272,13 @@ TEST(OverlayPassTest, AnAtlasPictureOfTheWrongSizeIsLoggedAndLeftOut) {
   const ov_base::LogLevelFilter level = ov_base::max_log_level();
   ov_base::set_max_log_level(ov_base::LogLevelFilter::Trace);
   const std::vector<std::byte> px(std::size_t{64} * 64 * 4);
-  load_atlas_picture(state, gpu.device, gpu.queue, card_atlas(), 0, 64, 64, px);
+  put_picture(gpu, state, 0, 64, 64, px);
   ov_base::set_logger(before);
   ov_base::set_max_log_level(level);
   EXPECT_THAT(logger.lines, ElementsAre("ov_render::overlay ui/atlas.png: 64x64, its table says 128x64"));
   EXPECT_FALSE(state.loaded[0]);
   // Any other kind goes into layer 4.
-  load_atlas_picture(state, gpu.device, gpu.queue, card_atlas(), 1, 64, 64, px);
+  put_picture(gpu, state, 1, 64, 64, px);
   EXPECT_TRUE(state.loaded[1]);
   EXPECT_EQ(state.layers.size().width, kLayerSide);
   EXPECT_THAT(gpu.errors(), IsEmpty());

@@ -129,10 +129,13 @@ class StudioPictures : public ::testing::Test {
   // Fills the layer's top-left 128 × 128 with a mark the resolve must keep outside its rectangles.
   static void mark_layer() {
     overlay::OverlayState& layers = overlay::renderer_overlay(*r);
-    overlay::ensure_layers(layers, r->device);
     std::vector<std::byte> marked(128 * 128 * 4);
     for (std::size_t i = 0; i < marked.size(); ++i) marked[i] = std::byte{static_cast<unsigned char>(i % 4 == 3 ? 200 : 17)};
-    overlay::write_layer(layers, r->device, r->queue, 0, 0, 0, 128, 128, marked);
+    overlay::QuadList none;
+    overlay::PictureUploads uploads;
+    overlay::queue_layer_write({.quads = none, .uploads = uploads, .made = true, .screen = {64, 64}}, 0, 0, 0, 128, 128,
+                               marked);
+    overlay::write_pictures(layers, r->device, r->queue, uploads);
   }
   static StudioTally paint() {
     ov_gpu::CommandEncoder encoder = r->device.create_command_encoder("studio");

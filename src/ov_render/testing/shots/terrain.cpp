@@ -34,9 +34,13 @@ GroundSample plain_grass() {
 
 void ensure_world(Renderer& renderer, const world::WorldParts& parts) {
   if (renderer.world.ready()) return;
+  // The shots' world is drawn at the full detail whatever the adapter, its building kit's paints filtered so too.
+  if (renderer.kit.layers.empty()) {
+    renderer.kit = building_kit(renderer.device, renderer.queue, terrain::GroundDetail::Full);
+  }
   renderer.world_ready(std::make_unique<world::WorldPasses>(world::build_world_passes(
       renderer.device, renderer.queue,
-      {renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, {}},
+      {renderer.frame_view_layout, renderer.shadow_caster_view_layout, renderer.sky.layout, renderer.kit.layout},
       terrain::GroundDetail::Full, parts)));
 }
 

@@ -28,7 +28,8 @@ GroundSample plain_grass();
 using GroundField = std::function<GroundSample(float x, float z)>;
 
 // Installs the world passes when they are not yet (built on this thread): those of `parts` alone, the rest
-// left empty, for a picture that draws only them.
+// left empty, for a picture that draws only them. They are of the full detail on any adapter, and so is the
+// renderer's building kit made again while it is the empty one.
 void ensure_world(Renderer& renderer, const world::WorldParts& parts = world::kAllParts);
 
 // Adds chunks_x × chunks_z chunks from the corner (x0, z0) (multiples of 64 m, render space) sampled from

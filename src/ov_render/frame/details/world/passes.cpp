@@ -54,7 +54,7 @@ WorldPasses build_world_passes(const ov_gpu::Device& device, const ov_gpu::Queue
   // Step 7: the walls' chunk map and lists.
   if (parts.walls) {
     w.walls = walls::walls_state(device);
-    walls::build_pipelines(w.wall_draws, device, queue, layouts.view, layouts.shadow_view, w.walls.chunk_layout,
+    walls::build_pipelines(w.wall_draws, device, layouts.view, layouts.shadow_view, w.walls.chunk_layout, layouts.kit,
                            ground);
   }
   // Step 8: far tiles.

@@ -6,7 +6,7 @@
 //   step 1  cliffs: only the "cliff paint" layout, sampler and placeholder group (terrain's group 3)
 //   2, 3, 5, 6  terrain: ground pictures, the three "terrain" pipelines, the shadow pipeline, the shared indices
 //   1      cliff faces: the chunk layout and map (their pipelines come with the cliffs shader)
-//   7      walls: the chunk map, the draw lists, the walls and glass pipelines and the empty kit
+//   7      walls: the chunk map, the draw lists, the walls and glass pipelines on the renderer's kit layout
 //   8      far tiles: layouts, masks, the "far" pipelines and the shared index lists
 //   9      cover: layouts, sampler, wind buffers, the three "cover" pipelines; kinds, chunks, the frame's items
 //   10     water: chunks, the three "water" pipelines, blocks and the reflection map
@@ -43,7 +43,8 @@ struct SharedLayouts {
   ov_gpu::BindGroupLayout view;         // "frame view": group 0 of every world pipeline that reads `View`
   ov_gpu::BindGroupLayout shadow_view;  // "shadow caster view": group 0 of the shadow pipelines
   ov_gpu::BindGroupLayout third;        // the water and rain-shaft steps': the sky's group layout
-  ov_gpu::BindGroupLayout fourth;       // handed over empty; nothing reads it
+  ov_gpu::BindGroupLayout kit;          // "kit surfaces": group 2 of the walls and glass pipelines (the
+                                        // renderer's own kit, `BuildingKit`, is bound there)
 };
 
 // The cliffs' share made so far: the "cliff paint" layout (filterable float 2D texture, filtering sampler,
