@@ -6,7 +6,7 @@
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_base/testing/digest.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
@@ -15,7 +15,7 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
 #include <gtest/gtest.h>
@@ -53,18 +53,18 @@ std::vector<ov_sim::resources::PlayerInput> circling_members(const std::vector<s
 // member.
 std::vector<std::uint64_t> member_digests(ov_sim::Simulation& sim, const std::vector<std::uint32_t>& members,
                                           int from, int ticks) {
-  std::vector<std::unique_ptr<ov_sim::testing::SnapshotWriter>> writers;
+  std::vector<std::unique_ptr<ov_host::snapshot::SnapshotWriter>> writers;
   std::vector<ov_base::testing::Digest> digests(members.size());
   std::vector<std::uint32_t> acked(members.size(), 0);
-  for (const std::uint32_t id : members) writers.push_back(std::make_unique<ov_sim::testing::SnapshotWriter>(id));
+  for (const std::uint32_t id : members) writers.push_back(std::make_unique<ov_host::snapshot::SnapshotWriter>(id));
   for (int t = 0; t < ticks; ++t) {
     ov_sim::step(sim, circling_members(members, static_cast<std::uint64_t>(t)));
     if (t < from) continue;
     for (std::size_t i = 0; i < members.size(); ++i) {
       const std::uint32_t base = writers[i]->holds(acked[i]) ? acked[i] : 0;
       const ov_net::codec::Bytes bytes = writers[i]->write(sim.world, base);
-      for (const auto& part : ov_net::testing::split_into_parts(bytes, writers[i]->tick(), base, 0, kHostedPartBytes)) {
-        digests[i].bytes(ov_net::testing::server_bytes(ov_net::codec::ServerMessage{part}));
+      for (const auto& part : ov_host::messages::split_into_parts(bytes, writers[i]->tick(), base, 0, kHostedPartBytes)) {
+        digests[i].bytes(ov_host::messages::server_bytes(ov_net::codec::ServerMessage{part}));
       }
       acked[i] = writers[i]->tick();
     }
