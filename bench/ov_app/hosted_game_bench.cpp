@@ -10,12 +10,12 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,7 @@ struct HostedGame {
   ov_platform::testing::ScopedJobWorkers pool{2};
   ov_app::play::sim_host::SimHost host;
   std::vector<std::uint32_t> members;
-  std::vector<std::unique_ptr<ov_sim::testing::SnapshotWriter>> writers;
+  std::vector<std::unique_ptr<ov_host::snapshot::SnapshotWriter>> writers;
   std::vector<std::uint32_t> acked;
   std::uint64_t tick = 0;
 
@@ -60,7 +60,7 @@ struct HostedGame {
                                              ov_app::testing::kPeopleStartZ + 4.0 * std::sin(angle), 0.0));
     }
     for (const std::uint32_t id : members) {
-      writers.push_back(std::make_unique<ov_sim::testing::SnapshotWriter>(id));
+      writers.push_back(std::make_unique<ov_host::snapshot::SnapshotWriter>(id));
       if (!people) writers.back()->set_people({}, {});
       acked.push_back(0);
     }
@@ -93,7 +93,7 @@ struct HostedGame {
     for (std::size_t i = 0; i < writers.size(); ++i) {
       const std::uint32_t base = writers[i]->holds(acked[i]) ? acked[i] : 0;
       const ov_net::codec::Bytes bytes = writers[i]->write(host.sim.world, base);
-      benchmark::DoNotOptimize(ov_net::testing::split_into_parts(bytes, writers[i]->tick(), base, 0, kPartBytes));
+      benchmark::DoNotOptimize(ov_host::messages::split_into_parts(bytes, writers[i]->tick(), base, 0, kPartBytes));
       acked[i] = writers[i]->tick();
       sizes.push_back(bytes.size());
       total += bytes.size();

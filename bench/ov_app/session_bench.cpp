@@ -7,7 +7,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/parts.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/net/replica/replica.hpp"
@@ -15,7 +15,7 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -48,18 +48,18 @@ struct Frames {
       const std::uint32_t id = ov_sim::spawn_player(host.world, 4.0 * std::cos(i * 0.39), 3.0, 4.0 * std::sin(i * 0.39), 0.0);
       if (i == 0) own = id;
     }
-    ov_sim::testing::SnapshotWriter writer(own);
+    ov_host::snapshot::SnapshotWriter writer(own);
     std::uint32_t ping = 1;
     for (std::uint32_t t = 1; frames.size() < kFrames; ++t) {
       ov_sim::resources::PlayerInput input{};
       input.player = own;
       ov_sim::step(host, input);
       const codec::Bytes bytes = writer.write(host.world, 0);
-      for (const codec::host::SnapshotPart& part : ov_net::testing::split_into_parts(bytes, t, 0, 0, 400)) {
-        frames.push_back({Lane::Latest, ov_net::testing::server_bytes(part)});
+      for (const codec::host::SnapshotPart& part : ov_host::messages::split_into_parts(bytes, t, 0, 0, 400)) {
+        frames.push_back({Lane::Latest, ov_host::messages::server_bytes(part)});
       }
-      frames.push_back({Lane::Latest, ov_net::testing::server_bytes(codec::host::Pong{ping++})});
-      frames.push_back({Lane::Reliable, ov_net::testing::server_bytes(codec::host::Chat{.sender = own + 1, .name = "Bertrand",
+      frames.push_back({Lane::Latest, ov_host::messages::server_bytes(codec::host::Pong{ping++})});
+      frames.push_back({Lane::Reliable, ov_host::messages::server_bytes(codec::host::Chat{.sender = own + 1, .name = "Bertrand",
                                                                                 .body = std::string("On the ridge!")})});
     }
     frames.resize(kFrames);

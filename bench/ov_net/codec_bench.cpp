@@ -6,7 +6,7 @@
 #include "ov_net/codec/write.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_net/testing/samples.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -150,7 +150,7 @@ std::vector<Received> typical_stream() {
   std::vector<Received> stream;
   for (std::uint32_t tick = 0; tick < 30; ++tick) {
     const std::size_t snapshot = 600 + random() % 1200;
-    const auto parts = testing::split_into_parts(Bytes(snapshot, 0x42), tick, 1, 2, 1100);
+    const auto parts = ov_host::messages::split_into_parts(Bytes(snapshot, 0x42), tick, 1, 2, 1100);
     for (const codec::host::SnapshotPart& part : parts) stream.push_back({frame::Lane::Latest, part});
     if (tick % 2 == 0) {
       stream.push_back({frame::Lane::Latest, codec::host::Voice{3, static_cast<std::uint16_t>(tick), Bytes(80, 1)}});
@@ -177,7 +177,7 @@ void decode_stream(benchmark::State& state, const std::vector<Received>& stream)
   std::vector<std::pair<frame::Lane, Bytes>> wire;
   std::size_t total = 0;
   for (const Received& r : stream) {
-    wire.emplace_back(r.lane, testing::server_bytes(r.message));
+    wire.emplace_back(r.lane, ov_host::messages::server_bytes(r.message));
     total += wire.back().second.size();
   }
   for (auto _ : state) {
@@ -199,7 +199,7 @@ void BM_ServerReliableFramesDecode(benchmark::State& state) {
   Bytes stream;
   for (int i = 0; i < 20; ++i) {
     for (const Received& r : control_stream()) {
-      if (r.lane == frame::Lane::Reliable) frame::write_frame(testing::server_bytes(r.message), stream);
+      if (r.lane == frame::Lane::Reliable) frame::write_frame(ov_host::messages::server_bytes(r.message), stream);
     }
   }
   for (auto _ : state) {
@@ -222,7 +222,7 @@ void BM_ServerStreamEncode(benchmark::State& state) {
     total = 0;
     for (const Received& r : stream) {
       out.clear();
-      testing::encode_server_message(r.message, out);
+      ov_host::messages::encode_server_message(r.message, out);
       total += out.size();
       benchmark::DoNotOptimize(out.data());
     }

@@ -8,8 +8,8 @@
 #include "ov_platform/net/download.hpp"
 #include "ov_platform/net/link.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/test_ca.hpp"
-#include "ov_platform/testing/test_server.hpp"
+#include "ov_host/serve/test_ca.hpp"
+#include "ov_host/serve/test_server.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/asio/ip/tcp.hpp>
@@ -37,19 +37,19 @@ constexpr int kWindow = 100;
 constexpr std::size_t kMessageLen = 200;
 constexpr std::size_t kBody = 64u << 20;
 
-const testing::TestCa& bench_ca() {
-  static const testing::TestCa ca;
+const ov_host::serve::TestCa& bench_ca() {
+  static const ov_host::serve::TestCa ca;
   return ca;
 }
 
-testing::TestServer::Options echo() {
-  return testing::TestServer::Options::wss([](testing::WsPeer& peer) {
+ov_host::serve::TestServer::Options echo() {
+  return ov_host::serve::TestServer::Options::wss([](ov_host::serve::WsPeer& peer) {
     while (auto message = peer.read()) peer.send(*message);
   });
 }
 
 void BM_LinkEcho(benchmark::State& state) {
-  testing::TestServer server(bench_ca().localhost(), echo());
+  ov_host::serve::TestServer server(bench_ca().localhost(), echo());
   const std::vector<std::uint8_t> message(kMessageLen, 7);
   for (auto _ : state) {
     state.PauseTiming();  // connection set-up is not the echo
@@ -81,7 +81,7 @@ void BM_LinkEcho(benchmark::State& state) {
 BENCHMARK(BM_LinkEcho)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareBeastEcho(benchmark::State& state) {
-  testing::TestServer server(bench_ca().localhost(), echo());
+  ov_host::serve::TestServer server(bench_ca().localhost(), echo());
   const std::vector<std::uint8_t> message(kMessageLen + 1, 7);
   for (auto _ : state) {
     state.PauseTiming();
@@ -110,16 +110,16 @@ void BM_BareBeastEcho(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBeastEcho)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-testing::TestServer body_server() {
+ov_host::serve::TestServer body_server() {
   static const std::string body(kBody, 'd');
-  return testing::TestServer(bench_ca().localhost(),
-                             testing::TestServer::Options::https([](const testing::HttpExchange&) {
-                               return testing::HttpReply::with(body);
+  return ov_host::serve::TestServer(bench_ca().localhost(),
+                             ov_host::serve::TestServer::Options::https([](const ov_host::serve::HttpExchange&) {
+                               return ov_host::serve::HttpReply::with(body);
                              }));
 }
 
 void BM_Download64MiB(benchmark::State& state) {
-  testing::TestServer server = body_server();
+  ov_host::serve::TestServer server = body_server();
   net::DownloadSettings settings;
   settings.tls.extra_roots_pem = bench_ca().root_pem();
   net::DownloadShare share;
@@ -137,7 +137,7 @@ std::size_t drop_body(char*, std::size_t, std::size_t size, void* total) {
 }
 
 void BM_PlainCurl64MiB(benchmark::State& state) {
-  testing::TestServer server = body_server();
+  ov_host::serve::TestServer server = body_server();
   const std::string roots = *net::trusted_roots_pem(net::TlsSettings{"/etc/ssl/certs/ca-certificates.crt", bench_ca().root_pem()});
   for (auto _ : state) {
     CURL* easy = curl_easy_init();

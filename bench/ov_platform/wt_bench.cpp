@@ -8,9 +8,9 @@
 #include "ov_platform/net/link.hpp"
 #include "ov_platform/net/wt.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/test_ca.hpp"
-#include "ov_platform/testing/test_server.hpp"
-#include "ov_platform/testing/wt_test_server.hpp"
+#include "ov_host/serve/test_ca.hpp"
+#include "ov_host/serve/test_server.hpp"
+#include "ov_host/serve/wt_test_server.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -26,8 +26,8 @@ constexpr int kMessages = 10'000;
 constexpr int kWindow = 100;
 constexpr std::size_t kMessageLen = 200;
 
-const testing::TestCa& bench_ca() {
-  static const testing::TestCa ca;
+const ov_host::serve::TestCa& bench_ca() {
+  static const ov_host::serve::TestCa ca;
   return ca;
 }
 
@@ -77,8 +77,8 @@ int echo(benchmark::State& state, net::Link& link, net::Delivery lane) {
 }
 
 void run(benchmark::State& state, bool webtransport, net::Delivery lane) {
-  testing::WtTestServer wt_server({bench_ca().localhost()});
-  testing::TestServer ws_server(bench_ca().localhost(), testing::TestServer::Options::wss([](testing::WsPeer& peer) {
+  ov_host::serve::WtTestServer wt_server({bench_ca().localhost()});
+  ov_host::serve::TestServer ws_server(bench_ca().localhost(), ov_host::serve::TestServer::Options::wss([](ov_host::serve::WsPeer& peer) {
     while (auto message = peer.read()) peer.send(*message);
   }));
   int lost = 0;

@@ -23,7 +23,7 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +90,7 @@ struct Stream {
     Simulation replica = net::replica::build_schedule(record, own);
     ground::insert_ground(replica.world, PlainWorld{});
 
-    testing::SnapshotWriter writer(own);
+    ov_host::snapshot::SnapshotWriter writer(own);
     std::vector<PersonRecord> people;
     std::vector<RoutePoint> points;
     people_state(false, new_routes, people, points);

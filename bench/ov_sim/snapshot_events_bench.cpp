@@ -4,7 +4,7 @@
 #include "ov_net/codec/read.hpp"
 #include "ov_sim/net/replica/event_wire.hpp"
 #include "ov_sim/net/replica/replica.hpp"
-#include "ov_sim/testing/event_section_writer.hpp"
+#include "ov_host/snapshot/event_section_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -21,12 +21,12 @@ ov_net::codec::Bytes mixed_section() {
   std::vector<std::vector<ov_sim::events::Event>> ticks(kGroups);
   for (std::uint32_t i = 0; i < kEvents; ++i) {
     const auto kind = static_cast<std::uint8_t>((i * 37) % ov_sim::events::kEventKindCount);
-    ticks[i % kGroups].push_back(ov_sim::testing::sample_event(kind, 1000 + i));
+    ticks[i % kGroups].push_back(ov_host::snapshot::sample_event(kind, 1000 + i));
   }
-  std::vector<ov_sim::testing::EventGroup> groups;
+  std::vector<ov_host::snapshot::EventGroup> groups;
   for (std::uint32_t g = 0; g < kGroups; ++g) groups.push_back({kTick - g, ticks[g]});
   ov_net::codec::Bytes bytes;
-  ov_sim::testing::write_event_groups(bytes, kTick, groups);
+  ov_host::snapshot::write_event_groups(bytes, kTick, groups);
   return bytes;
 }
 

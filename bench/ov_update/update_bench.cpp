@@ -71,7 +71,7 @@ struct PackService {
     pack_url = service.base() + "/files/" + ov_update::sha256_hex(manifest->packs[0].sha256);
   }
 
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   SigningKey key;
   ov_update::testing::UpdateService service;
   Release release{2};

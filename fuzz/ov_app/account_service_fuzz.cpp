@@ -15,7 +15,7 @@
 
 namespace {
 
-using ov_platform::testing::HttpExchange;
+using ov_host::serve::HttpExchange;
 
 // One request of the input; none when it has no request line.
 std::optional<HttpExchange> read_request(std::string_view text, const std::string& token) {
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
     const std::optional<HttpExchange> request = read_request(text, token);
     if (!request) continue;
-    const ov_platform::testing::HttpReply reply = ov_app::testing::answer_account_request(*store, *request);
+    const ov_host::serve::HttpReply reply = ov_app::testing::answer_account_request(*store, *request);
     if (reply.status == 500) std::abort();
     if (reply.body.empty()) continue;
     const nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);

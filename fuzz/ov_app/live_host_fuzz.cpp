@@ -23,7 +23,7 @@
 #include "ov_realm/realm.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
-#include "ov_sim/testing/restart_world.hpp"
+#include "ov_host/testing/restart_world.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
@@ -93,7 +93,7 @@ std::optional<ov_sim::Simulation> kept_simulation(const ov_app::testing::HostWor
   if (kept.empty()) return std::nullopt;
   ov_sim::Simulation sim = std::move(kept.back());
   kept.pop_back();
-  ov_sim::testing::restart_simulation(sim, record, true);
+  ov_host::testing::restart_simulation(sim, record, true);
   return sim;
 }
 

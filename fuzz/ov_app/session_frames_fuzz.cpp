@@ -8,7 +8,7 @@
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/tuning.hpp"
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.state = session::SessionState::Connecting;
   codec::host::Welcome welcome;
   welcome.member_id = kOwn;
-  script->queue(online::Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::host::Welcome>(welcome)));
+  script->queue(online::Lane::Reliable, ov_host::messages::server_bytes(codec::Box<codec::host::Welcome>(welcome)));
 
   double now = 0.0;
   auto step = [&] {

@@ -5,7 +5,7 @@
 // travels on as a quiet one).
 #include "ov_net/codec/input.hpp"
 #include "ov_net/codec/messages.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,10 +15,10 @@ using namespace ov_net;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
-  if (const auto message = testing::decode_client_message(bytes)) {
+  if (const auto message = ov_host::messages::decode_client_message(bytes)) {
     codec::Bytes out;
     codec::encode_message(*message, out);
-    const auto back = testing::decode_client_message(out);
+    const auto back = ov_host::messages::decode_client_message(out);
     if (!back) std::abort();
     codec::Bytes again;
     codec::encode_message(*back, again);

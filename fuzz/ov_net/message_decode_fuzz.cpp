@@ -2,7 +2,7 @@
 // the same after being encoded again (decode(encode(x)) == x, compared through its bytes so that a NaN
 // position counts as itself). The first byte picks the lane.
 #include "ov_net/codec/messages.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (codec::server_lane(static_cast<std::uint8_t>(message->index())) != lane) std::abort();
-  const codec::Bytes again = testing::server_bytes(*message);
+  const codec::Bytes again = ov_host::messages::server_bytes(*message);
   // The encoder writes the shortest varints, so it never writes more than it read.
   if (again.size() > bytes.size()) std::abort();
   const auto back = codec::decode_message(again, lane);
-  if (!back || testing::server_bytes(*back) != again) std::abort();
+  if (!back || ov_host::messages::server_bytes(*back) != again) std::abort();
   return 0;
 }

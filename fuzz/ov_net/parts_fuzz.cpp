@@ -4,7 +4,7 @@
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_net/parts.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!message) continue;
     const auto* part = std::get_if<codec::host::SnapshotPart>(&*message);
     if (part == nullptr) continue;
-    const auto back = codec::decode_message(testing::server_bytes(*message), frame::Lane::Latest);
+    const auto back = codec::decode_message(ov_host::messages::server_bytes(*message), frame::Lane::Latest);
     if (!back || !(*back == *message)) std::abort();
     const auto joined = parts.accept(*part);
     const auto expected = model.accept(*part);

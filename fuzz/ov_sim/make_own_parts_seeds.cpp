@@ -1,7 +1,7 @@
 // Writes seeds for own_parts_fuzz from the test writer of own records: runs of records of the two kinds the
 // replica reads (14 parts and 5), with new, kept and absent parts, stamps that repeat and change, and "no
 // record". Usage: make_own_parts_seeds <folder>.
-#include "ov_sim/testing/own_record_writer.hpp"
+#include "ov_host/snapshot/own_record_writer.hpp"
 
 #include <cstdio>
 #include <fstream>

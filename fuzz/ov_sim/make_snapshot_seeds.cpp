@@ -12,7 +12,7 @@
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_sim/systems/teams.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +29,7 @@ namespace replica = ov_sim::net::replica;
 
 // The people at `shift` centimetres along their way: a walker on a route with heights, a person standing at a
 // height, and the carter's cart on a route of its own. With `fewer` the standing person is gone.
-void hand_people(ov_sim::testing::SnapshotWriter& writer, std::int64_t shift, bool fewer) {
+void hand_people(ov_host::snapshot::SnapshotWriter& writer, std::int64_t shift, bool fewer) {
   std::vector<PersonRecord> people;
   std::vector<RoutePoint> points;
   people.push_back({.id = 900, .flags = replica::kPersonMoves | replica::kPersonRouteHeights, .x = 100 + shift,
@@ -63,7 +63,7 @@ int rebase(const char* from, const char* to) {
   const std::uint32_t own = ov_sim::spawn_player(host.world, 0.0, 3.0, 0.0, 0.0);
   ov_sim::spawn_player(host.world, 4.0, 3.0, 1.0, 0.5);
   ov_sim::spawn_horse(host.world, -3.0, 2.0, 0.0);
-  ov_sim::testing::SnapshotWriter writer(own);
+  ov_host::snapshot::SnapshotWriter writer(own);
   ov_sim::step(host, ov_sim::resources::PlayerInput{.player = own, .move_y = 1.0});
   const std::vector<std::uint8_t> base = writer.write(host.world, 0);
   if (writer.tick() != 1) return 1;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     ov_sim::fuzzing::fill_world_lists(host.world, own, other);
-    ov_sim::testing::SnapshotWriter writer(own);
+    ov_host::snapshot::SnapshotWriter writer(own);
     const auto walk = [&](int ticks, int press) {
       for (int i = 0; i < ticks; ++i) {
         ov_sim::step(host, ov_sim::resources::PlayerInput{.player = own, .move_y = 1.0, .attack_pressed = i == press});

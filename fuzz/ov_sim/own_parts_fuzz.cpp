@@ -5,7 +5,7 @@
 // with every part new, decode to itself.
 #include "ov_base/fatal.hpp"
 #include "ov_sim/net/own.hpp"
-#include "ov_sim/testing/own_record_writer.hpp"
+#include "ov_host/snapshot/own_record_writer.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +48,7 @@ void check_record(const own::OwnParts& out, std::uint32_t parts, std::uint32_t m
   if (at != out.bytes.size()) ov_base::fatal("bytes beyond the last part");
 
   ov_net::codec::Bytes again;
-  ov_sim::testing::write_decoded(again, out);
+  ov_host::snapshot::write_decoded(again, out);
   ov_net::codec::Cursor c(again);
   own::OwnParts round;
   const auto round_mask = own::decode_parts(round, parts, c, own::OwnParts{});

@@ -15,7 +15,7 @@
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/restart_world.hpp"
+#include "ov_host/testing/restart_world.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -38,7 +38,7 @@ ov_sim::Simulation& fresh_replica() {
   if (sim == nullptr) {
     sim = new ov_sim::Simulation(replica::build_schedule(kRecord, kOwn));
   } else {
-    ov_sim::testing::restart_simulation(*sim, kRecord);
+    ov_host::testing::restart_simulation(*sim, kRecord);
     replica::start_replica(sim->world, kOwn);
   }
   ov_sim::ground::insert_ground(sim->world, ov_sim::PlainWorld{});

@@ -13,10 +13,10 @@
 namespace ov_update {
 namespace {
 
-using ov_platform::testing::HttpReply;
+using ov_host::serve::HttpReply;
 using ov_platform::testing::read_text;
 using ov_platform::testing::ScratchDir;
-using ov_platform::testing::TestCa;
+using ov_host::serve::TestCa;
 using ov_platform::testing::write_text;
 using testing::Release;
 using testing::sha_of;

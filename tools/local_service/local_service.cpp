@@ -32,7 +32,7 @@
 #include "ov_app/testing/live_host.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_platform/testing/test_ca.hpp"
+#include "ov_host/serve/test_ca.hpp"
 
 #include <fmt/format.h>
 
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   }
   const fs::path state_file = folder / "state.json";
 
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   ov_app::testing::AccountService service(ca, {.keep_exchanges = false});
   service.set_request_limit(std::numeric_limits<std::size_t>::max());
   service.set_password_rounds(100'000);

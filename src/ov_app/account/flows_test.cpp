@@ -20,7 +20,7 @@ namespace {
 
 using ov_app::testing::AccountService;
 using ov_platform::net::WebClient;
-using ov_platform::testing::HttpReply;
+using ov_host::serve::HttpReply;
 using std::chrono::milliseconds;
 
 constexpr double kFlowNow = 1'772'668'800'000.0;
@@ -36,7 +36,7 @@ bool frames_until(Account& account, Done done) {
 }
 
 struct FlowTest : ::testing::Test {
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   AccountService service{ca};
   std::shared_ptr<WebClient> client = std::make_shared<WebClient>(WebClient::start(service.client_settings()));
 
@@ -134,7 +134,7 @@ TEST_F(FlowTest, EveryHostileScriptIsAWordedError) {
       "typed is lost.";
   struct Case {
     const char* name;
-    ov_platform::testing::HttpReply reply;
+    ov_host::serve::HttpReply reply;
     const char* code;
     std::string text;
   };

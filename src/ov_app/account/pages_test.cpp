@@ -165,7 +165,7 @@ struct PageDriver {
 
 class AccountPagesTest : public ::testing::Test {
  protected:
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   AccountService service{ca};
   std::shared_ptr<WebClient> client = std::make_shared<WebClient>(WebClient::start(service.client_settings()));
   PageDriver d;

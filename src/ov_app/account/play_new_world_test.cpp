@@ -118,7 +118,7 @@ TEST(NewWorldFormTest, OneWeaponStaysAndDefaultsKeepFunModeAndTheChoice) {
 }
 
 TEST(NewWorldFormTest, TheNameIsCheckedBeforeSendingAndARefusalShowsAtIt) {
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   ov_app::testing::AccountService service(ca);
   auto client = std::make_shared<ov_platform::net::WebClient>(
       ov_platform::net::WebClient::start(service.client_settings()));
@@ -162,7 +162,7 @@ TEST(NewWorldFormTest, TheNameIsCheckedBeforeSendingAndARefusalShowsAtIt) {
 // The world lists carry no rules: the account keeps those of a world made here, by the id the service gave it,
 // for a game of that world played on this device; a refused world keeps none.
 TEST(NewWorldFormTest, AWorldMadeKeepsItsRulesByItsIdForAGamePlayedHere) {
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   ov_app::testing::AccountService service(ca);
   auto client = std::make_shared<ov_platform::net::WebClient>(
       ov_platform::net::WebClient::start(service.client_settings()));
@@ -185,7 +185,7 @@ TEST(NewWorldFormTest, AWorldMadeKeepsItsRulesByItsIdForAGamePlayedHere) {
   });
   EXPECT_TRUE(r.account.world_rules.empty()) << "a refused world keeps no rules";
 
-  service.script("/worlds", ov_platform::testing::HttpReply::with(R"({"id":"w-night","name":"Nightfall"})").with_status(201));
+  service.script("/worlds", ov_host::serve::HttpReply::with(R"({"id":"w-night","name":"Nightfall"})").with_status(201));
   r.click(r.ids.create);
   ov_platform::testing::eventually([&] {
     account_frame(r.account);

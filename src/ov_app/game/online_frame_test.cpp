@@ -11,7 +11,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/account_service.hpp"
 #include "ov_app/testing/game_host.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_platform/net/wt.hpp"
 #include "ov_platform/testing/fake_clipboard.hpp"
 #include "ov_sim/builder.hpp"
@@ -42,7 +42,7 @@ namespace codec = ov_net::codec;
 using ov_app::testing::GameHost;
 using ov_app::testing::HostEnd;
 using ov_app::testing::HostScript;
-using ov_platform::testing::TestCa;
+using ov_host::serve::TestCa;
 
 const TestCa& ca() {
   static const TestCa made;
@@ -453,7 +453,7 @@ struct Scripted {
     script = made;
   }
   void queue(const codec::ServerMessage& message) {
-    script->queue(ov_net::frame::Lane::Reliable, ov_net::testing::server_bytes(message));
+    script->queue(ov_net::frame::Lane::Reliable, ov_host::messages::server_bytes(message));
   }
   void step() { join_game(*game, 1.0 / 30.0); }
 };
@@ -496,7 +496,7 @@ TEST(JoinStep, ThePauseWishGoesOutOnTheFirstLiveFrameAndOnEachChange) {
   const auto wishes = [&] {
     std::vector<codec::client::PauseWish> out;
     for (const auto& sent : t.script->sent) {
-      auto m = ov_net::testing::decode_client_message(sent.bytes);
+      auto m = ov_host::messages::decode_client_message(sent.bytes);
       if (m && std::holds_alternative<codec::client::PauseWish>(*m)) out.push_back(std::get<codec::client::PauseWish>(*m));
     }
     return out;

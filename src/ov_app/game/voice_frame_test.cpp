@@ -9,7 +9,7 @@
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/pulse_server.hpp"
 #include "ov_platform/voice/opus.hpp"
@@ -104,7 +104,7 @@ struct VoiceGame {
   std::vector<std::pair<online::Lane, M>> sent() const {
     std::vector<std::pair<online::Lane, M>> out;
     for (const auto& message : script->sent) {
-      auto decoded = ov_net::testing::decode_client_message(message.bytes);
+      auto decoded = ov_host::messages::decode_client_message(message.bytes);
       if (decoded && std::holds_alternative<M>(*decoded)) out.emplace_back(message.lane, std::get<M>(*decoded));
     }
     return out;
@@ -118,7 +118,7 @@ TEST(VoiceFrame, AnotherPlayersFramesArePlayedAtTheirKnightWithTheirVolumeAndMar
   ASSERT_EQ(frames.size(), 10U);
   for (std::uint16_t n = 0; n < frames.size(); ++n) {
     t.script->queue(online::Lane::Latest,
-                    ov_net::testing::server_bytes(codec::host::Voice{.speaker = kOther, .sequence = n, .frame = frames[n]}));
+                    ov_host::messages::server_bytes(codec::host::Voice{.speaker = kOther, .sequence = n, .frame = frames[n]}));
   }
   t.step();
   EXPECT_TRUE(t.game->online.state->session.voice_in.empty());  // moved into the voice state and filed
@@ -164,7 +164,7 @@ TEST(VoiceFrame, TheModeIsAnnouncedOncePerConnectionAndOnEachChange) {
   codec::host::Welcome welcome;
   welcome.member_id = kOwn;
   welcome.settings.code = "ABCDEF";
-  t.script->queue(online::Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::host::Welcome>(welcome)));
+  t.script->queue(online::Lane::Reliable, ov_host::messages::server_bytes(codec::Box<codec::host::Welcome>(welcome)));
   t.step();
   ASSERT_EQ(t.sent<Mode>().size(), 3U);
   EXPECT_EQ(t.sent<Mode>()[2].second.mode, 2);
@@ -251,7 +251,7 @@ TEST(VoiceFrame, TheEndOfTheOnlineGameStopsTheVoiceOnceAndAnOfflineGameStartsNoV
   const std::vector<codec::Bytes> frames = tone_frames(1);
   ASSERT_EQ(frames.size(), 1U);
   t.script->queue(online::Lane::Latest,
-                  ov_net::testing::server_bytes(codec::host::Voice{.speaker = kOther, .sequence = 0, .frame = frames[0]}));
+                  ov_host::messages::server_bytes(codec::host::Voice{.speaker = kOther, .sequence = 0, .frame = frames[0]}));
   t.step();
   EXPECT_TRUE(chat.slots[0].in_use);
   EXPECT_TRUE(chat.capture.has_value());  // open microphone in an online game

@@ -4,7 +4,7 @@
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_net/codec/messages.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -247,7 +247,7 @@ TEST(OnlineInputs, EachTickSendsTheNewestFourOfTheLatestFiveOnceTheSessionIsLive
   EXPECT_DOUBLE_EQ(session.inputs.front().sticks[0], 0.6);
   ASSERT_EQ(script->sent.size(), 6U);
   EXPECT_EQ(script->sent.back().lane, ov_net::frame::Lane::Latest);
-  const codec::Decoded<codec::ClientMessage> last = ov_net::testing::decode_client_message(script->sent.back().bytes);
+  const codec::Decoded<codec::ClientMessage> last = ov_host::messages::decode_client_message(script->sent.back().bytes);
   ASSERT_TRUE(last);
   const auto* message = std::get_if<codec::client::Input>(&*last);
   ASSERT_NE(message, nullptr);

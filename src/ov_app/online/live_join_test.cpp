@@ -76,7 +76,7 @@ namespace {
 namespace codec = ov_net::codec;
 using ov_app::testing::AccountService;
 using ov_app::testing::LiveHost;
-using ov_platform::testing::TestCa;
+using ov_host::serve::TestCa;
 
 const TestCa& stand_in_ca() {
   static const TestCa made;
@@ -712,7 +712,7 @@ TEST(LiveHost, ACodeNoGameHasAndAPassTheServiceNeverGaveAreRefused) {
   start_join(*aude.game, "knight-a", target::Code{"ZZZZZZ"});
   EXPECT_EQ(end_of(aude), "There’s no game with that code running.");
 
-  stand_in.service.script("/pass", ov_platform::testing::HttpReply::with(R"({"pass":"pass-forged"})"));
+  stand_in.service.script("/pass", ov_host::serve::HttpReply::with(R"({"pass":"pass-forged"})"));
   start_join(*aude.game, "knight-a", target::Waves{.name = "Waves", .setup = {}, .byte = 0});
   EXPECT_EQ(end_of(aude), "That pass isn’t valid.");
   EXPECT_EQ(stand_in.host.games(), 0U);

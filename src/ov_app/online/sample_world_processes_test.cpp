@@ -248,7 +248,7 @@ TEST(SampleWorldProcesses, TwoGamesInTwoProcessesPlayTheSampleTownAndEachSeesThe
     return;
   }
   ov_platform::testing::ScratchDir dir;
-  const ov_platform::testing::TestCa ca;
+  const ov_host::serve::TestCa ca;
   ov_app::testing::AccountService service{ca};
   ov_app::testing::LiveHost live{ca.localhost(),
                                  {.exploration = ov_app::testing::sample_town_host_world(), .waves = {},

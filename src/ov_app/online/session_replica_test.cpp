@@ -5,7 +5,7 @@
 #include "ov_app/online/session.hpp"
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
@@ -16,8 +16,8 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/event_section_writer.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +69,11 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
   session.state = SessionState::Connecting;
   codec::host::Welcome welcome;
   welcome.member_id = own;
-  script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::Box<codec::host::Welcome>(welcome)));
+  script->queue(Lane::Reliable, ov_host::messages::server_bytes(codec::Box<codec::host::Welcome>(welcome)));
   tick_session(client, session, 0.0);
 
-  sim::testing::HostEvents* kept = events ? &sim::testing::keep_host_events(host.world) : nullptr;
-  sim::testing::SnapshotWriter writer(own);
+  ov_host::snapshot::HostEvents* kept = events ? &ov_host::snapshot::keep_host_events(host.world) : nullptr;
+  ov_host::snapshot::SnapshotWriter writer(own);
   std::map<std::uint32_t, double> host_x;  // the other knight's x after each host tick
   std::multimap<std::uint32_t, codec::host::SnapshotPart> in_flight;
   PlayRun run;
@@ -83,7 +83,7 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
     const sim::StepOutput out = sim::step(host, input);
     if (kept != nullptr) {
       std::vector<sim::events::Event> raised(out.events.begin(), out.events.end());
-      if (t % 5 == 0) raised.push_back(sim::testing::sample_event(0x1a, t));
+      if (t % 5 == 0) raised.push_back(ov_host::snapshot::sample_event(0x1a, t));
       kept->record(t, raised);
       run.raised.insert(run.raised.end(), raised.begin(), raised.end());
       run.raised_at.insert(run.raised_at.end(), raised.size(), t);
@@ -97,14 +97,14 @@ PlayRun play(const std::function<std::uint32_t(std::uint32_t)>& lateness, std::u
     }
     const std::uint32_t base = client.sim.world.resource<sim::net::replica::Replica>().last_tick;
     const codec::Bytes bytes = writer.write(host.world, base);
-    for (codec::host::SnapshotPart& part : ov_net::testing::split_into_parts(bytes, t, base, 0, 400)) {
+    for (codec::host::SnapshotPart& part : ov_host::messages::split_into_parts(bytes, t, base, 0, 400)) {
       in_flight.emplace(t + lateness(t), std::move(part));
     }
-    if (t == hold_at) script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::host::Held{}));
+    if (t == hold_at) script->queue(Lane::Reliable, ov_host::messages::server_bytes(codec::host::Held{}));
 
     const auto [first, last] = in_flight.equal_range(t);
     for (auto it = first; it != last; ++it) {
-      script->queue(Lane::Latest, ov_net::testing::server_bytes(it->second));
+      script->queue(Lane::Latest, ov_host::messages::server_bytes(it->second));
     }
     in_flight.erase(first, last);
     const double now = t / 30.0;
@@ -172,7 +172,7 @@ TEST(SessionReplica, WithThreeTicksOfJitterTheKnightShowsAtTheHostsPositionsDela
 // The events as the wire writes them, one after another.
 codec::Bytes wire_of(std::span<const sim::events::Event> events) {
   codec::Bytes out;
-  for (const sim::events::Event& e : events) sim::testing::write_event(out, e);
+  for (const sim::events::Event& e : events) ov_host::snapshot::write_event(out, e);
   return out;
 }
 

@@ -3,7 +3,7 @@
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/recorded_log.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_sim/builder.hpp"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ struct Client {
   }
   void host_sends(const codec::ServerMessage& message) {
     script->queue(codec::server_lane(static_cast<std::uint8_t>(message.index())),
-                  ov_net::testing::server_bytes(message));
+                  ov_host::messages::server_bytes(message));
   }
   void step(double now) { tick_session(host, session, now); }
   template <class E>
@@ -149,7 +149,7 @@ TEST(SessionStep, HoldsPongsPingsAndVoiceFramesKeepTheirLimits) {
   c.host_sends(codec::host::PauseCooldown{std::bit_cast<std::uint32_t>(2.5F)});
   c.script->queue(Lane::Reliable, {200, 1, 2});
   c.script->queue(Lane::Latest, {});
-  c.script->queue(Lane::Reliable, ov_net::testing::server_bytes(codec::host::Pong{1}));  // wrong lane
+  c.script->queue(Lane::Reliable, ov_host::messages::server_bytes(codec::host::Pong{1}));  // wrong lane
   c.step(12.5);
   ASSERT_EQ(c.session.events.size(), 1U);
   EXPECT_EQ(c.events<event::PauseCooldown>().at(0).seconds, 2.5F);

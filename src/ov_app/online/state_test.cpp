@@ -2,7 +2,7 @@
 
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_sim/builder.hpp"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,7 @@ struct Join {
   void step(double dt = 0.1) { online_step(*online, host, dt, opener, api); }
   void host_sends(const codec::ServerMessage& message) {
     links.back()->queue(codec::server_lane(static_cast<std::uint8_t>(message.index())),
-                        ov_net::testing::server_bytes(message));
+                        ov_host::messages::server_bytes(message));
   }
 };
 
@@ -76,7 +76,7 @@ TEST(JoinGame, NoLinkBeforeThePassThenTheHelloCarriesIt) {
   ASSERT_EQ(j.links.size(), 1U);
   EXPECT_EQ(j.online->session.state, SessionState::Connecting);
   ASSERT_EQ(j.links[0]->sent.size(), 1U);
-  const auto hello = ov_net::testing::decode_client_message(j.links[0]->sent[0].bytes);
+  const auto hello = ov_host::messages::decode_client_message(j.links[0]->sent[0].bytes);
   ASSERT_TRUE(hello);
   const auto& join = std::get<codec::client::Hello>(*hello);
   EXPECT_EQ(join.first_text, "ABCDEF");

@@ -4,8 +4,8 @@
 #include "ov_base/fatal.hpp"
 #include "ov_platform/clock.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/test_ca.hpp"
-#include "ov_platform/testing/test_server.hpp"
+#include "ov_host/serve/test_ca.hpp"
+#include "ov_host/serve/test_server.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -85,11 +85,11 @@ TEST(CrashBody, HomeFoldersAndNamesAreScrubbed) {
 
 // A loopback game service that answers crash reports with `status`.
 struct CrashService {
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   unsigned status = 204;
-  ov_platform::testing::TestServer server{
-      ca.localhost(), ov_platform::testing::TestServer::Options::https([this](const auto&) {
-        return ov_platform::testing::HttpReply::with("").with_status(status);
+  ov_host::serve::TestServer server{
+      ca.localhost(), ov_host::serve::TestServer::Options::https([this](const auto&) {
+        return ov_host::serve::HttpReply::with("").with_status(status);
       })};
   ov_platform::net::WebClient web = [this] {
     ov_platform::net::WebSettings settings;

@@ -27,7 +27,7 @@ using ov_platform::net::WebClient;
 
 // The menus over the loopback account service, one frame at a time on a 1280 × 720 window.
 struct MenusRun {
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   ov_app::testing::AccountService service{ca};
   std::shared_ptr<WebClient> client = std::make_shared<WebClient>(WebClient::start(service.client_settings()));
   Menus menus = start_menus(account::start_account(std::nullopt, std::nullopt,

@@ -29,8 +29,8 @@
 
 namespace ov_app::testing {
 
-using ov_platform::testing::HttpExchange;
-using ov_platform::testing::HttpReply;
+using ov_host::serve::HttpExchange;
+using ov_host::serve::HttpReply;
 using Json = nlohmann::json;
 
 // Named rather than anonymous: the store below (declared in the header) holds these.
@@ -1331,7 +1331,7 @@ HttpReply answer_account_request(AccountService::Store& store, const HttpExchang
   }
 }
 
-AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings settings)
+AccountService::AccountService(const ov_host::serve::TestCa& ca, Settings settings)
     : store_(std::make_shared<Store>()), ca_(ca) {
   store_->session_lifetime = settings.session_lifetime;
   store_->reset_lifetime = settings.reset_link_lifetime;
@@ -1341,7 +1341,7 @@ AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings 
   if (settings.own_user) store_->own_user = *settings.own_user;
   if (settings.clock) store_->clock = std::move(settings.clock);
   std::weak_ptr<Store> store = store_;
-  auto options = ov_platform::testing::TestServer::Options::https([store](const HttpExchange& request) {
+  auto options = ov_host::serve::TestServer::Options::https([store](const HttpExchange& request) {
     auto held = store.lock();
     if (!held) return HttpReply::with("").with_status(503);
     return answer_account_request(*held, request);
@@ -1349,7 +1349,7 @@ AccountService::AccountService(const ov_platform::testing::TestCa& ca, Settings 
   options.keep_exchanges = settings.keep_exchanges;
   options.upgrades = false;  // no route of the service is a WebSocket: an upgrade would only hold a slot
   if (settings.peer_owner) options.peer_owner = std::move(settings.peer_owner);
-  server_ = std::make_unique<ov_platform::testing::TestServer>(ca.localhost(), std::move(options));
+  server_ = std::make_unique<ov_host::serve::TestServer>(ca.localhost(), std::move(options));
 }
 
 AccountService::~AccountService() = default;

@@ -3,7 +3,7 @@
 // up to 5 knights and 3 worlds per account, world members, a leaderboard, passes and the public games of
 // "/engine/api/sessions" kept in memory. The waves board ranks the runs game hosts report (`record_run`).
 //
-//   ov_platform::testing::TestCa ca;
+//   ov_host::serve::TestCa ca;
 //   AccountService service(ca);
 //   Api api{service.base(), std::nullopt, std::make_shared<WebClient>(WebClient::start(service.client_settings()))};
 //   service.script("/me", AccountService::html(503));            // the next GET of "/me" gets this reply
@@ -21,7 +21,7 @@
 // is not UTF-8 a 404, and an unexpected exception a 500 for that request alone. What it stores is bounded
 // (accounts, an account's sessions, the length of every stored text), and the slow password hash runs outside
 // the service's lock, only where a password is given. What one local user may spend is bounded by user (the
-// owner of the client's socket, `ov_platform::testing::PeerOwnerLookup`), so that no user's flood holds back
+// owner of the client's socket, `ov_host::serve::PeerOwnerLookup`), so that no user's flood holds back
 // another: sign-ups (30 a day, 100 accounts kept; an account with no knight and no request on any of its
 // sessions for a day ends), lookups by code, passes waiting for their Hello (16 a user and 8 an account, the
 // oldest of theirs going first), reset requests (10 an hour a user, 5 an address; 3 links kept an account),
@@ -38,8 +38,8 @@
 
 #include "ov_net/codec/world_rules.hpp"
 #include "ov_platform/net/web.hpp"
-#include "ov_platform/testing/test_ca.hpp"
-#include "ov_platform/testing/test_server.hpp"
+#include "ov_host/serve/test_ca.hpp"
+#include "ov_host/serve/test_server.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -90,10 +90,10 @@ class AccountService {
     // The wall clock of sign-ups and of the accounts' latest requests (unix seconds), and the look-up of the
     // local user behind a connection (by default the kernel's): a test sets its own.
     std::function<std::int64_t()> clock = nullptr;
-    ov_platform::testing::PeerOwnerLookup peer_owner = nullptr;
+    ov_host::serve::PeerOwnerLookup peer_owner = nullptr;
   };
-  explicit AccountService(const ov_platform::testing::TestCa& ca) : AccountService(ca, Settings{}) {}
-  AccountService(const ov_platform::testing::TestCa& ca, Settings settings);
+  explicit AccountService(const ov_host::serve::TestCa& ca) : AccountService(ca, Settings{}) {}
+  AccountService(const ov_host::serve::TestCa& ca, Settings settings);
   ~AccountService();
   AccountService(const AccountService&) = delete;
   AccountService& operator=(const AccountService&) = delete;
@@ -108,18 +108,18 @@ class AccountService {
 
   // The next `count` requests whose path (below the base, query left out, e.g. "/me", or "/engine/api/...")
   // is `path` (empty: any path) get `reply`.
-  void script(std::string path, ov_platform::testing::HttpReply reply, int count = 1);
+  void script(std::string path, ov_host::serve::HttpReply reply, int count = 1);
 
   // Script replies.
-  static ov_platform::testing::HttpReply error(unsigned status, std::string code, std::string extra = "");
-  static ov_platform::testing::HttpReply html(unsigned status);
-  static ov_platform::testing::HttpReply slow(ov_platform::testing::HttpReply reply, std::chrono::milliseconds pause);
-  static ov_platform::testing::HttpReply silent();
+  static ov_host::serve::HttpReply error(unsigned status, std::string code, std::string extra = "");
+  static ov_host::serve::HttpReply html(unsigned status);
+  static ov_host::serve::HttpReply slow(ov_host::serve::HttpReply reply, std::chrono::milliseconds pause);
+  static ov_host::serve::HttpReply silent();
   // Hostile bodies with a success status.
-  static ov_platform::testing::HttpReply deep_nesting(std::size_t depth);
-  static ov_platform::testing::HttpReply huge_number();
-  static ov_platform::testing::HttpReply wrong_types();
-  static ov_platform::testing::HttpReply oversized();  // 16 MiB of a valid array
+  static ov_host::serve::HttpReply deep_nesting(std::size_t depth);
+  static ov_host::serve::HttpReply huge_number();
+  static ov_host::serve::HttpReply wrong_types();
+  static ov_host::serve::HttpReply oversized();  // 16 MiB of a valid array
 
   // Adds a running public game (a JSON object with at least "code" and "name"), or replaces the one of `code`;
   // `remove_game` takes it off the list. A game whose object says `"listed": false` runs without being
@@ -172,7 +172,7 @@ class AccountService {
   std::uint64_t recorded_runs() const;
 
   // The last requests read (`TestServer::kKeptExchanges`), none without `Settings::keep_exchanges`.
-  std::vector<ov_platform::testing::HttpExchange> exchanges() const;
+  std::vector<ov_host::serve::HttpExchange> exchanges() const;
   // The token of the last reset link sent ("reset-" and 48 random hex digits, good for one reset of the
   // account it was asked for), or empty: what a test reads from the mail.
   std::string last_reset_token() const;
@@ -205,16 +205,16 @@ class AccountService {
 
  private:
   std::shared_ptr<Store> store_;
-  std::unique_ptr<ov_platform::testing::TestServer> server_;
-  const ov_platform::testing::TestCa& ca_;
+  std::unique_ptr<ov_host::serve::TestServer> server_;
+  const ov_host::serve::TestCa& ca_;
 };
 
 // The service's answer to one request, with no socket: what the server's threads call (and a fuzz target). An
 // unexpected exception is a 500, so that no request ends the service. `new_account_store` makes an empty store
 // for it, with the limits a new service has.
 std::shared_ptr<AccountService::Store> new_account_store();
-ov_platform::testing::HttpReply answer_account_request(AccountService::Store& store,
-                                                       const ov_platform::testing::HttpExchange& request);
+ov_host::serve::HttpReply answer_account_request(AccountService::Store& store,
+                                                       const ov_host::serve::HttpExchange& request);
 
 // Replaces the file at `path` with `text`, as a file of the user's alone: a new temporary beside it, created
 // mode 0600 whatever the umask (so that no other user opens it while the records, password hashes among them,

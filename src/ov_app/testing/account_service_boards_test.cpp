@@ -14,7 +14,7 @@
 #include "ov_platform/clock.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_platform/testing/test_server.hpp"
+#include "ov_host/serve/test_server.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/components.hpp"
@@ -60,7 +60,7 @@ RawAnswer raw_send(const AccountService& service, const std::string& method, con
   std::string request = method + " /api/player" + path + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
   if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
   request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  const std::string text = ov_platform::testing::send_raw(
+  const std::string text = ov_host::serve::send_raw(
       static_cast<std::uint16_t>(std::stoi(port.substr(0, port.find('/')))), request);
   RawAnswer answer;
   if (!text.starts_with("HTTP/1.1 ") || text.size() < 12) return answer;
@@ -78,7 +78,7 @@ struct BoardPlayer {
 
 class WavesBoard : public ::testing::Test {
  protected:
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   AccountService service{ca};
 
   // Signs up `email` and makes its knights, in order.

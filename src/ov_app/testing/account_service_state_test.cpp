@@ -14,7 +14,7 @@ namespace {
 using ov_platform::net::WebClient;
 
 struct ServiceStateTest : ::testing::Test {
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
 
   // Runs frames of `account` until `done` holds or five seconds passed.
   template <class F>

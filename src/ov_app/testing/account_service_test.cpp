@@ -6,7 +6,7 @@
 #include "ov_app/testing/account_service.hpp"
 
 #include "ov_app/account/requests.hpp"
-#include "ov_platform/testing/test_server.hpp"
+#include "ov_host/serve/test_server.hpp"
 #include "ov_sim/options.hpp"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@
 namespace ov_app::testing {
 namespace {
 
-using ov_platform::testing::HttpExchange;
+using ov_host::serve::HttpExchange;
 using Json = nlohmann::json;
 
 // One request over the wire, as no client library would send it: its status and body.
@@ -47,7 +47,7 @@ Answer send(const AccountService& service, const std::string& method, const std:
   std::string request = method + " " + target + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
   if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
   request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  const std::string text = ov_platform::testing::send_raw(
+  const std::string text = ov_host::serve::send_raw(
       static_cast<std::uint16_t>(std::stoi(port.substr(0, port.find('/')))), request);
   Answer answer;
   if (!text.starts_with("HTTP/1.1 ") || text.size() < 12) return answer;
@@ -58,7 +58,7 @@ Answer send(const AccountService& service, const std::string& method, const std:
 }
 
 struct AccountServiceTest : ::testing::Test {
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   AccountService service{ca};
 
   // Signs up `email` and gives the session token.
@@ -256,7 +256,7 @@ TEST_F(AccountServiceTest, RepeatedFailuresBackOffAndEverySignInTakesTheSameHash
 }
 
 TEST(AccountServiceLock, TheSlowHashOfOneSignInHoldsNoOtherRequest) {
-  const ov_platform::testing::TestCa ca;
+  const ov_host::serve::TestCa ca;
   AccountService service(ca);
   const Answer made = send(service, "POST", "/api/player/signup", R"({"email":"max@example.org","password":"first password here"})");
   ASSERT_EQ(made.status, 201u);
@@ -319,7 +319,7 @@ TEST_F(AccountServiceTest, StoredDataIsBoundedAndOnlyRealChangesCount) {
 }
 
 TEST(AccountServiceBounds, PastItsAccountsASignUpIsRefusedAsTooMany) {
-  const ov_platform::testing::TestCa ca;
+  const ov_host::serve::TestCa ca;
   AccountService service(ca, {.keep_exchanges = false, .max_accounts = 2});
   for (const std::string email : {"a@example.org", "b@example.org"}) {
     EXPECT_EQ(send(service, "POST", "/api/player/signup", Json{{"email", email}, {"password", "first password here"}}.dump())
@@ -436,7 +436,7 @@ TEST_F(AccountServiceTest, OnlyListedGamesAreListedUpToTheLimitAskedAndLookupsBy
 
 TEST_F(AccountServiceTest, AnUpgradeIsAnsweredAsAnyRequestAndHoldsNoLink) {
   const std::string port = service.base().substr(service.base().rfind(':') + 1);
-  const std::string answer = ov_platform::testing::send_raw(
+  const std::string answer = ov_host::serve::send_raw(
       static_cast<std::uint16_t>(std::stoi(port.substr(0, port.find('/')))),
       "GET /engine/ws HTTP/1.1\r\nHost: a\r\nConnection: Upgrade, close\r\nUpgrade: websocket\r\n"
       "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");

@@ -3,7 +3,7 @@
 // account nobody uses and that has no knight ends after a day, and a completed reset lifts every failure.
 #include "ov_app/testing/account_service.hpp"
 
-#include "ov_platform/testing/test_server.hpp"
+#include "ov_host/serve/test_server.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,7 +34,7 @@ struct UserAnswer {
 
 // A service whose clients each belong to the local user the test names, on a clock the test moves.
 struct UsersTest : ::testing::Test {
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   std::atomic<std::uint32_t> user{1000};
   std::atomic<std::int64_t> now{1'800'000'000};
   std::unique_ptr<AccountService> service = start(1000);
@@ -50,7 +50,7 @@ struct UsersTest : ::testing::Test {
                                      .max_reset_links = max_reset_links,
                                      .own_user = 1000,
                                      .clock = [this] { return now.load(); },
-                                     .peer_owner = [this](const ov_platform::testing::PeerEnds&) {
+                                     .peer_owner = [this](const ov_host::serve::PeerEnds&) {
                                        return std::optional<std::uint32_t>(user.load());
                                      }});
   }
@@ -66,7 +66,7 @@ struct UsersTest : ::testing::Test {
     const std::string base = service->base();
     const std::string port = base.substr(base.rfind(':') + 1);
     const std::string reply =
-        ov_platform::testing::send_raw(static_cast<std::uint16_t>(std::stoi(port.substr(0, port.find('/')))), request);
+        ov_host::serve::send_raw(static_cast<std::uint16_t>(std::stoi(port.substr(0, port.find('/')))), request);
     UserAnswer answer;
     if (!reply.starts_with("HTTP/1.1 ") || reply.size() < 12) return answer;
     answer.status = static_cast<unsigned>(std::stoi(reply.substr(9, 3)));

@@ -1,7 +1,7 @@
 #include "ov_app/testing/game_host.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
@@ -9,7 +9,7 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -21,10 +21,10 @@ namespace ov_app::testing {
 
 namespace codec = ov_net::codec;
 using ov_net::frame::Lane;
-using ov_platform::testing::TestServer;
-using ov_platform::testing::WsPeer;
-using ov_platform::testing::WtServerSession;
-using ov_platform::testing::WtTestServer;
+using ov_host::serve::TestServer;
+using ov_host::serve::WsPeer;
+using ov_host::serve::WtServerSession;
+using ov_host::serve::WtTestServer;
 
 struct GameHost::Shared {
   std::vector<HostScript> scripts;
@@ -35,7 +35,7 @@ struct GameHost::Shared {
 
   // The script of the next connection that sent a Hello.
   HostScript next(std::span<const std::uint8_t> hello) {
-    codec::Decoded<codec::ClientMessage> message = ov_net::testing::decode_client_message(hello);
+    codec::Decoded<codec::ClientMessage> message = ov_host::messages::decode_client_message(hello);
     std::lock_guard lock(mutex);
     if (message) heard.push_back(std::move(*message));
     const std::size_t index = std::min(joined, scripts.size() - 1);
@@ -48,13 +48,13 @@ std::optional<std::vector<std::uint8_t>> answer_client_message(std::span<const s
                                                                std::size_t& pongs,
                                                                std::vector<codec::ClientMessage>& heard) {
   if (message.empty()) return std::nullopt;
-  codec::Decoded<codec::ClientMessage> decoded = ov_net::testing::decode_client_message(message.subspan(1));
+  codec::Decoded<codec::ClientMessage> decoded = ov_host::messages::decode_client_message(message.subspan(1));
   if (!decoded) return std::nullopt;
   std::optional<std::vector<std::uint8_t>> reply;
   // Pings are answered, so that the link stays live; at most a bounded number.
   if (const auto* ping = std::get_if<codec::client::Ping>(&*decoded); ping && pongs < kHostMaxPongs) {
     codec::Bytes pong{static_cast<std::uint8_t>(Lane::Latest)};
-    ov_net::testing::encode_server_message(codec::host::Pong{ping->number}, pong);
+    ov_host::messages::encode_server_message(codec::host::Pong{ping->number}, pong);
     reply = std::move(pong);
     pongs += 1;
   }
@@ -65,7 +65,7 @@ std::optional<std::vector<std::uint8_t>> answer_client_message(std::span<const s
 namespace {
 
 HostFrame reliable(const codec::ServerMessage& message) {
-  return {Lane::Reliable, ov_net::testing::server_bytes(message), false};
+  return {Lane::Reliable, ov_host::messages::server_bytes(message), false};
 }
 
 void add_welcome(HostScript& script) {
@@ -104,7 +104,7 @@ HostScript HostScript::play(std::uint32_t ticks) {
   const std::uint32_t own = ov_sim::spawn_player(host.world, 0.0, 3.0, 0.0, 0.0);
   const std::uint32_t other = ov_sim::spawn_player(host.world, -6.0, 3.0, 2.0, 1.0);
   if (own != kHostOwnId || other != kHostOtherId) ov_base::fatal("the host's knights have ids {} and {}", own, other);
-  ov_sim::testing::SnapshotWriter writer(own);
+  ov_host::snapshot::SnapshotWriter writer(own);
   for (std::uint32_t t = 1; t <= ticks; ++t) {
     ov_sim::resources::PlayerInput input{};
     input.player = own;
@@ -112,8 +112,8 @@ HostScript HostScript::play(std::uint32_t ticks) {
     const ov_ecs::Entity knight = host.world.resource<ov_sim::ids::Ids>().map.at(other);
     host.world.get_mut<ov_sim::components::Body>(knight)->x = GameHost::other_x(t);
     const codec::Bytes bytes = writer.write(host.world, 0);
-    for (codec::host::SnapshotPart& part : ov_net::testing::split_into_parts(bytes, t, 0, 0, 400)) {
-      script.frames.push_back({Lane::Latest, ov_net::testing::server_bytes(part), false});
+    for (codec::host::SnapshotPart& part : ov_host::messages::split_into_parts(bytes, t, 0, 0, 400)) {
+      script.frames.push_back({Lane::Latest, ov_host::messages::server_bytes(part), false});
     }
   }
   return script;
@@ -204,17 +204,17 @@ HostScript HostScript::hostile(std::uint32_t seed) {
   // 33 parts, and an index past the count.
   for (std::uint8_t i = 0; i < 33; ++i) {
     script.frames.push_back({Lane::Latest,
-                             ov_net::testing::server_bytes(codec::host::SnapshotPart{.number = 2, .second = 0, .third = 0,
+                             ov_host::messages::server_bytes(codec::host::SnapshotPart{.number = 2, .second = 0, .third = 0,
                                                                        .index = i, .count = 33, .bytes = {1, 2}}),
                              false});
   }
   script.frames.push_back({Lane::Latest,
-                           ov_net::testing::server_bytes(codec::host::SnapshotPart{.number = 3, .second = 0, .third = 0, .index = 5,
+                           ov_host::messages::server_bytes(codec::host::SnapshotPart{.number = 3, .second = 0, .third = 0, .index = 5,
                                                                      .count = 2, .bytes = {1}}),
                            false});
   for (std::uint16_t i = 0; i < 300; ++i) {
     script.frames.push_back({Lane::Latest,
-                             ov_net::testing::server_bytes(codec::host::Voice{.speaker = kHostOtherId, .sequence = i,
+                             ov_host::messages::server_bytes(codec::host::Voice{.speaker = kHostOtherId, .sequence = i,
                                                                             .frame = codec::Bytes(40, 7)}),
                              false});
   }
@@ -283,7 +283,7 @@ void end_wt(const HostScript& script, WtServerSession& session) {
 
 }  // namespace
 
-GameHost::GameHost(const ov_platform::testing::TestCa& ca, Options options) : shared_(std::make_shared<Shared>()) {
+GameHost::GameHost(const ov_host::serve::TestCa& ca, Options options) : shared_(std::make_shared<Shared>()) {
   if (options.scripts.empty()) ov_base::fatal("a game host needs a script");
   shared_->scripts = std::move(options.scripts);
   ws_ = std::make_unique<TestServer>(
@@ -334,7 +334,7 @@ std::vector<codec::ClientMessage> GameHost::heard() const {
   if (wt_) {
     const std::vector<std::vector<std::uint8_t>> messages = wt_->messages();
     for (std::size_t i = 1; i < messages.size(); ++i) {
-      if (auto message = ov_net::testing::decode_client_message(messages[i])) out.push_back(std::move(*message));
+      if (auto message = ov_host::messages::decode_client_message(messages[i])) out.push_back(std::move(*message));
     }
   }
   return out;

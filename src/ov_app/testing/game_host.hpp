@@ -3,7 +3,7 @@
 // network coding through the test encoder, and a host simulation with the client's knight and one other knight
 // writes the snapshots that go out cut into parts.
 //
-//   ov_platform::testing::TestCa ca;
+//   ov_host::serve::TestCa ca;
 //   GameHost host(ca, {.scripts = {HostScript::play(), HostScript::closed(0, "bye", true)}});
 //   servers.transport = host.wt_url();  servers.socket = host.ws_url();
 //
@@ -16,9 +16,9 @@
 
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
-#include "ov_platform/testing/test_ca.hpp"
-#include "ov_platform/testing/test_server.hpp"
-#include "ov_platform/testing/wt_test_server.hpp"
+#include "ov_host/serve/test_ca.hpp"
+#include "ov_host/serve/test_server.hpp"
+#include "ov_host/serve/wt_test_server.hpp"
 #include "ov_sim/options.hpp"
 
 #include <chrono>
@@ -107,7 +107,7 @@ class GameHost {
     std::vector<HostScript> scripts = {HostScript::play()};
   };
 
-  GameHost(const ov_platform::testing::TestCa& ca, Options options);
+  GameHost(const ov_host::serve::TestCa& ca, Options options);
   ~GameHost();
   GameHost(const GameHost&) = delete;
   GameHost& operator=(const GameHost&) = delete;
@@ -127,8 +127,8 @@ class GameHost {
 
  private:
   std::shared_ptr<Shared> shared_;
-  std::unique_ptr<ov_platform::testing::TestServer> ws_;
-  std::unique_ptr<ov_platform::testing::WtTestServer> wt_;
+  std::unique_ptr<ov_host::serve::TestServer> ws_;
+  std::unique_ptr<ov_host::serve::WtTestServer> wt_;
   std::thread wt_thread_;
 };
 

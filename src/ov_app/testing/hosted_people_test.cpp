@@ -3,7 +3,7 @@
 // take follow in the next ones.
 #include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
@@ -13,7 +13,7 @@
 #include "ov_sim/net/replica/replica.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_sim/view/people_views.hpp"
 
 #include <gtest/gtest.h>
@@ -87,13 +87,13 @@ TEST(HostedPeople, AFirstFullSnapshotAtTheTownsBusiestSpotFitsThePartsAndTheRest
   ov_sim::Simulation replica = ov_sim::net::replica::build_schedule(
       ov_sim::OptionsRecord{.seed = 1, .options = options}, host.player);
   ov_sim::ground::insert_ground(replica.world, ov_sim::PlainWorld{});
-  ov_sim::testing::SnapshotWriter writer(host.player);
+  ov_host::snapshot::SnapshotWriter writer(host.player);
   std::uint32_t acked = 0;
   std::vector<ov_sim::view::PersonView> online;
   const ov_sim::ground::WorldAccess& replica_ground = *replica.world.resource<ov_sim::ground::Ground>();
   for (int snapshot = 0; snapshot < 4; ++snapshot) {
     const ov_net::codec::Bytes bytes = writer.write(world, acked);
-    const auto parts = ov_net::testing::split_into_parts(bytes, writer.tick(), acked, 0, kPartBytes);
+    const auto parts = ov_host::messages::split_into_parts(bytes, writer.tick(), acked, 0, kPartBytes);
     EXPECT_LE(parts.size(), kMaxParts) << "snapshot " << snapshot;
     ASSERT_EQ(ov_sim::net::replica::apply_snapshot(replica, writer.tick(), acked, 0, bytes),
               ov_sim::net::replica::kApplied);

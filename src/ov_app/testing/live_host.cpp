@@ -11,7 +11,7 @@
 #include "ov_net/code.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
@@ -21,8 +21,8 @@
 #include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/event_section_writer.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
 #include <malloc.h>
@@ -47,10 +47,10 @@ namespace ov_app::testing {
 
 namespace codec = ov_net::codec;
 using ov_net::frame::Lane;
-using ov_platform::testing::TestServer;
-using ov_platform::testing::WsPeer;
-using ov_platform::testing::WtPeer;
-using ov_platform::testing::WtTestServer;
+using ov_host::serve::TestServer;
+using ov_host::serve::WsPeer;
+using ov_host::serve::WtPeer;
+using ov_host::serve::WtTestServer;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -120,7 +120,7 @@ std::shared_ptr<const ov_world::chunk_data::ChunkData> plain_chunk(ov_world::Chu
 
 std::vector<std::uint8_t> framed(Lane lane, const codec::ServerMessage& message) {
   std::vector<std::uint8_t> out{static_cast<std::uint8_t>(lane)};
-  ov_net::testing::encode_server_message(message, out);
+  ov_host::messages::encode_server_message(message, out);
   return out;
 }
 
@@ -206,7 +206,7 @@ struct LiveHost::Shared {
     ov_sim::resources::PlayerInput input;           // what the next tick applies
     std::deque<ov_sim::resources::PlayerInput> waiting;  // records taken and not yet applied, oldest first
     std::uint32_t taken = 0;                        // the newest record's tick taken on this link
-    ov_sim::testing::SnapshotWriter writer{0};
+    ov_host::snapshot::SnapshotWriter writer{0};
     std::uint32_t acked = 0;       // the newest snapshot tick the member's replica holds, from its inputs
     std::uint32_t input_tick = 0;  // the member's newest input message's tick
     std::uint32_t acts = 0;        // Acts applied since the last tick
@@ -459,7 +459,7 @@ struct LiveHost::Shared {
     const std::uint32_t base = builds_on ? m.acked : 0;
     const codec::Bytes bytes = m.writer.write(game.sim.world, base);
     std::vector<codec::host::SnapshotPart> parts =
-        ov_net::testing::split_into_parts(bytes, m.writer.tick(), base, m.input_tick, kPartBytes);
+        ov_host::messages::split_into_parts(bytes, m.writer.tick(), base, m.input_tick, kPartBytes);
     if (parts.size() > kMaxParts) return;  // more than a snapshot may be cut into: the next may fit
     // A snapshot not yet sent is stale once a newer one is written: a member reading slower than the host
     // writes gets the newest, not a backlog that grows until its link gives up. The voice frames waiting beside
@@ -593,7 +593,7 @@ struct LiveHost::Shared {
           m->user = user;
           m->connection += 1;
           m->outbox.clear();
-          m->writer = ov_sim::testing::SnapshotWriter(m->id);
+          m->writer = ov_host::snapshot::SnapshotWriter(m->id);
           m->acked = 0;
           m->waiting.clear();
           m->taken = 0;  // a session counts its records on from where it was, after a Welcome that emptied them
@@ -702,7 +702,7 @@ struct LiveHost::Shared {
     member->name = pass->knight;
     member->resume = random_text("0123456789abcdef", 32);
     member->input.player = member->id;
-    member->writer = ov_sim::testing::SnapshotWriter(member->id);
+    member->writer = ov_host::snapshot::SnapshotWriter(member->id);
     const std::shared_ptr<Member> seat = member;
     game->members.push_back(std::move(member));
     seat->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::host::Welcome>(welcome_of(*game, *seat, version(*game)))));
@@ -738,7 +738,7 @@ struct LiveHost::Shared {
   // Keeps the events of the tick that ended at `tick` for the snapshots, after those the members' Acts raised
   // since the tick before.
   static void record_events(Game& game, std::uint32_t tick, std::span<const ov_sim::events::Event> raised) {
-    ov_sim::testing::HostEvents& kept = ov_sim::testing::keep_host_events(game.sim.world);
+    ov_host::snapshot::HostEvents& kept = ov_host::snapshot::keep_host_events(game.sim.world);
     if (game.act_events.empty()) {
       kept.record(tick, raised);
       return;
@@ -856,7 +856,7 @@ struct LiveHost::Shared {
     std::optional<std::vector<std::uint8_t>> first = peer.read();
     if (!first || first->size() < 2) return;
     const codec::Decoded<codec::ClientMessage> hello =
-        ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*first).subspan(1));
+        ov_host::messages::decode_client_message(std::span<const std::uint8_t>(*first).subspan(1));
     const codec::client::Hello* join = hello ? std::get_if<codec::client::Hello>(&*hello) : nullptr;
     if (join == nullptr) {
       peer.close(4002, "expected a hello");
@@ -900,7 +900,7 @@ struct LiveHost::Shared {
         }
         if (message->size() < 2) continue;
         const codec::Decoded<codec::ClientMessage> decoded =
-            ov_net::testing::decode_client_message(std::span<const std::uint8_t>(*message).subspan(1));
+            ov_host::messages::decode_client_message(std::span<const std::uint8_t>(*message).subspan(1));
         if (!decoded) continue;
         if (const auto* shown = std::get_if<codec::client::Listed>(&*decoded)) {
           show_among_public(seat, shown->listed == 1);
@@ -1132,7 +1132,7 @@ std::size_t play_scripted(LiveHost::Options options, std::span<const ScriptedSte
   return sent;
 }
 
-LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) : shared_(std::make_shared<Shared>()) {
+LiveHost::LiveHost(const ov_host::serve::TestCert& cert, Options options) : shared_(std::make_shared<Shared>()) {
   shared_->options = std::move(options);
   TestServer::Options ws_options = TestServer::Options::wss([shared = shared_](WsPeer& peer) {
     WsHostPeer host_peer(peer);
@@ -1145,14 +1145,14 @@ LiveHost::LiveHost(const ov_platform::testing::TestCert& cert, Options options) 
   if (shared_->options.peer_owner) ws_options.peer_owner = shared_->options.peer_owner;
   ws_ = std::make_unique<TestServer>(cert, std::move(ws_options));
   wt_ = std::make_unique<WtTestServer>(WtTestServer::Options{
-      .cert = cert, .address = ov_platform::testing::Loopback::V4, .serve = [shared = shared_](WtPeer& peer) {
+      .cert = cert, .address = ov_host::serve::Loopback::V4, .serve = [shared = shared_](WtPeer& peer) {
         WtHostPeer host_peer(peer);
         shared->serve(host_peer);
       },
       .first_message_time = shared_->options.first_message_time, .idle_time = shared_->options.idle_time,
       .max_waiting = shared_->options.max_waiting_links,
       .peer_owner = shared_->options.peer_owner ? shared_->options.peer_owner
-                                                : ov_platform::testing::PeerOwnerLookup(ov_platform::testing::kernel_peer_owner)});
+                                                : ov_host::serve::PeerOwnerLookup(ov_host::serve::kernel_peer_owner)});
   if (shared_->options.stepped) return;
   ticker_ = std::thread([shared = shared_] {
     const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ov_sim::kTickSeconds));

@@ -20,9 +20,9 @@
 #pragma once
 
 #include "ov_app/testing/account_service.hpp"
-#include "ov_platform/testing/test_ca.hpp"
-#include "ov_platform/testing/test_server.hpp"
-#include "ov_platform/testing/wt_test_server.hpp"
+#include "ov_host/serve/test_ca.hpp"
+#include "ov_host/serve/test_server.hpp"
+#include "ov_host/serve/wt_test_server.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/events.hpp"
@@ -112,7 +112,7 @@ class LiveHost {
     // resumed it the others' pauses are spent and a new one is taken only past this cooldown.
     std::chrono::milliseconds pause_cooldown{10'000};
     // Tells the local user behind a link; none: the kernel's answer. A test plays several users with its own.
-    ov_platform::testing::PeerOwnerLookup peer_owner = nullptr;
+    ov_host::serve::PeerOwnerLookup peer_owner = nullptr;
 
     // For tests: no ticker, the games tick only on `step`; and, under the host's lock, a look at each game's
     // world around each tick's step (before it, with the inputs it will apply, which a test may replace; after
@@ -123,7 +123,7 @@ class LiveHost {
     std::function<void(ov_sim::Simulation&, std::span<const ov_sim::events::Event>)> after_step = nullptr;
     // For the fuzz target, whose inputs each run far quicker than a game's schedules and ground are built: the
     // simulation of an ended game on the same world (`world`, null for the plain ground) for a new game to be
-    // built in, restarted from `record` with its ground and chunks kept (`ov_sim::testing::restart_simulation`),
+    // built in, restarted from `record` with its ground and chunks kept (`ov_host::testing::restart_simulation`),
     // or none for a new one; and what takes back the simulation of a game that ended. None: every game builds
     // its own, dropped with it.
     std::function<std::optional<ov_sim::Simulation>(const HostWorld* world, const ov_sim::OptionsRecord& record)>
@@ -131,7 +131,7 @@ class LiveHost {
     std::function<void(const HostWorld* world, ov_sim::Simulation sim)> ended_simulation = nullptr;
   };
 
-  LiveHost(const ov_platform::testing::TestCert& cert, Options options);
+  LiveHost(const ov_host::serve::TestCert& cert, Options options);
   ~LiveHost();
   LiveHost(const LiveHost&) = delete;
   LiveHost& operator=(const LiveHost&) = delete;
@@ -151,8 +151,8 @@ class LiveHost {
 
  private:
   std::shared_ptr<Shared> shared_;
-  std::unique_ptr<ov_platform::testing::TestServer> ws_;
-  std::unique_ptr<ov_platform::testing::WtTestServer> wt_;
+  std::unique_ptr<ov_host::serve::TestServer> ws_;
+  std::unique_ptr<ov_host::serve::WtTestServer> wt_;
   std::thread ticker_;
 };
 

@@ -6,7 +6,7 @@
 #include "ov_app/play/saves.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_net/codec/messages.hpp"
-#include "ov_platform/testing/test_ca.hpp"
+#include "ov_host/serve/test_ca.hpp"
 #include "ov_sim/clock.hpp"
 
 #include <gtest/gtest.h>
@@ -31,8 +31,8 @@ namespace {
 namespace codec = ov_net::codec;
 using Clock = std::chrono::steady_clock;
 
-const ov_platform::testing::TestCa& hold_ca() {
-  static const ov_platform::testing::TestCa made;
+const ov_host::serve::TestCa& hold_ca() {
+  static const ov_host::serve::TestCa made;
   return made;
 }
 

@@ -6,7 +6,7 @@
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame/lane.hpp"
 #include "ov_sim/builder.hpp"
-#include "ov_sim/testing/restart_world.hpp"
+#include "ov_host/testing/restart_world.hpp"
 #include "ov_sim/world_data.hpp"
 
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST(LiveHostScript, AGamesSimulationComesFromAndGoesBackToTheKeeper) {
       held.reset();
       if (given) {
         ++built_on;
-        ov_sim::testing::restart_simulation(*given, record, true);
+        ov_host::testing::restart_simulation(*given, record, true);
       }
       return given;
     };

@@ -6,8 +6,8 @@
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/test_ca.hpp"
-#include "ov_platform/testing/test_server.hpp"
+#include "ov_host/serve/test_ca.hpp"
+#include "ov_host/serve/test_server.hpp"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -46,8 +46,8 @@ namespace asio = boost::asio;
 namespace codec = ov_net::codec;
 namespace websocket = boost::beast::websocket;
 
-const ov_platform::testing::TestCa& host_ca() {
-  static const ov_platform::testing::TestCa made;
+const ov_host::serve::TestCa& host_ca() {
+  static const ov_host::serve::TestCa made;
   return made;
 }
 
@@ -367,7 +367,7 @@ TEST(LiveHostPeers, AGameIsKeptPastTheAwayTimeWhileNobodyHasPlayedItYetButNotPas
 struct UserJoins : Joins {
   explicit UserJoins(LiveHost::Options options) : Joins(with_users(std::move(options), *this)) {}
   static LiveHost::Options with_users(LiveHost::Options options, UserJoins& self) {
-    options.peer_owner = [&self](const ov_platform::testing::PeerEnds&) -> std::optional<std::uint32_t> {
+    options.peer_owner = [&self](const ov_host::serve::PeerEnds&) -> std::optional<std::uint32_t> {
       std::lock_guard lock(self.mutex);
       return self.connecting;
     };

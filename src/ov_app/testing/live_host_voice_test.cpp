@@ -8,7 +8,7 @@
 #include "ov_app/voice/chat.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_net/codec/messages.hpp"
-#include "ov_platform/testing/test_ca.hpp"
+#include "ov_host/serve/test_ca.hpp"
 #include "ov_platform/voice.hpp"
 #include "ov_platform/voice/opus.hpp"
 
@@ -33,8 +33,8 @@ namespace {
 namespace codec = ov_net::codec;
 using Clock = std::chrono::steady_clock;
 
-const ov_platform::testing::TestCa& voice_ca() {
-  static const ov_platform::testing::TestCa made;
+const ov_host::serve::TestCa& voice_ca() {
+  static const ov_host::serve::TestCa made;
   return made;
 }
 

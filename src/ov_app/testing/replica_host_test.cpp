@@ -19,7 +19,7 @@
 #include "ov_net/parts.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_platform/testing/test_ca.hpp"
+#include "ov_host/serve/test_ca.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/chunks.hpp"
@@ -35,8 +35,8 @@
 #include "ov_sim/records/hunter.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/event_section_writer.hpp"
-#include "ov_sim/testing/replica_script.hpp"
+#include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_host/testing/replica_script.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -77,8 +77,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kTicks = 900;  // 30 s
 
-const ov_platform::testing::TestCa& replica_host_ca() {
-  static const ov_platform::testing::TestCa made;
+const ov_host::serve::TestCa& replica_host_ca() {
+  static const ov_host::serve::TestCa made;
   return made;
 }
 
@@ -291,7 +291,7 @@ struct Member {
         if (first != 0) {
           for (const ov_sim::events::Event& e : replica->world.resource<ov_sim::events::Events>().log) {
             codec::Bytes written;
-            ov_sim::testing::write_event(written, e);
+            ov_host::snapshot::write_event(written, e);
             events.push_back(std::move(written));
           }
         }
@@ -490,8 +490,8 @@ TEST(ReplicaAgainstHost, ThreeMembersOnBothTransportsHoldTheHostsWorldAtEverySna
       if (tick <= m.first || tick > m.applied) continue;
       for (const ov_sim::events::Event& e : at.events) {
         codec::Bytes written;
-        ov_sim::testing::write_event(written, e);
-        if (!ov_sim::testing::replica_script::predicted_by(written, e.kind(), m.id)) expected.push_back(std::move(written));
+        ov_host::snapshot::write_event(written, e);
+        if (!ov_host::testing::replica_script::predicted_by(written, e.kind(), m.id)) expected.push_back(std::move(written));
       }
     }
     EXPECT_FALSE(expected.empty()) << "member " << k;

@@ -16,10 +16,10 @@ namespace {
 
 using ov_platform::testing::CapturingLogger;
 using ov_platform::testing::eventually;
-using ov_platform::testing::HttpReply;
+using ov_host::serve::HttpReply;
 using ov_platform::testing::read_text;
 using ov_platform::testing::ScratchDir;
-using ov_platform::testing::TestCa;
+using ov_host::serve::TestCa;
 using ov_platform::testing::write_text;
 using ov_update::testing::Release;
 using ov_update::testing::SigningKey;

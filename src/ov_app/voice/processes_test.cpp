@@ -50,7 +50,7 @@ extern char** environ;
 namespace ov_app::voice {
 namespace {
 
-using ov_platform::testing::TestCa;
+using ov_host::serve::TestCa;
 
 constexpr std::chrono::milliseconds kRequestTime{10'000};
 constexpr std::uint32_t kMicRate = ov_platform::voice::native::kFallbackMicRate;

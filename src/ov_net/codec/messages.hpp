@@ -4,7 +4,7 @@
 // kinds of each side live in their own namespace (`client::Hello`, `host::Welcome`), since the two sides
 // share no kind and a few words would clash (`host::Voice` is a voice frame heard, `client::Speak` one
 // sent). The host's side of both enumerations is not part of this program (tests encode host messages with
-// ov_net/testing/server_encoder.hpp).
+// ov_host/messages/server_encoder.hpp).
 //
 // Kinds are named by what the session and the play flow do with them; their fields are coded exactly as
 // the structs below list them. Tag by tag:

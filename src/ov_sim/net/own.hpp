@@ -12,7 +12,7 @@
 //
 // The caller keeps one `OwnParts` per kind of own record and entity, and two of them in turn: the record
 // last decoded is the `prev` of the next decode into the other. The test-only writer of this form is
-// `ov_sim/testing/own_record_writer.hpp`.
+// `ov_host/snapshot/own_record_writer.hpp`.
 #pragma once
 
 #include "ov_net/codec/read.hpp"

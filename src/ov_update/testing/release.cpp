@@ -75,18 +75,18 @@ std::vector<Release::Entry> Release::installed_files() const {
   return files;
 }
 
-UpdateService::UpdateService(const ov_platform::testing::TestCa& ca) : state_(std::make_shared<State>()) {
-  server_ = std::make_unique<ov_platform::testing::TestServer>(
-      ca.localhost(), ov_platform::testing::TestServer::Options::https(
-                          [state = state_](const ov_platform::testing::HttpExchange& request) {
+UpdateService::UpdateService(const ov_host::serve::TestCa& ca) : state_(std::make_shared<State>()) {
+  server_ = std::make_unique<ov_host::serve::TestServer>(
+      ca.localhost(), ov_host::serve::TestServer::Options::https(
+                          [state = state_](const ov_host::serve::HttpExchange& request) {
                             std::lock_guard lock(state->mutex);
                             if (const auto fault = state->faults.find(request.target); fault != state->faults.end()) {
                               return fault->second;
                             }
                             if (const auto body = state->bodies.find(request.target); body != state->bodies.end()) {
-                              return ov_platform::testing::HttpReply::with(body->second);
+                              return ov_host::serve::HttpReply::with(body->second);
                             }
-                            return ov_platform::testing::HttpReply::with("missing").with_status(404);
+                            return ov_host::serve::HttpReply::with("missing").with_status(404);
                           }));
 }
 
@@ -113,7 +113,7 @@ void UpdateService::store(std::string content) {
   state_->bodies["/native/files/" + hex_of(content)] = std::move(content);
 }
 
-void UpdateService::fault(const std::string& path, ov_platform::testing::HttpReply reply) {
+void UpdateService::fault(const std::string& path, ov_host::serve::HttpReply reply) {
   std::lock_guard lock(state_->mutex);
   state_->faults[path] = std::move(reply);
 }

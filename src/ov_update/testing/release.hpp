@@ -18,8 +18,8 @@
 #include "ov_update/manifest.hpp"
 #include "ov_update/signature.hpp"
 
-#include "ov_platform/testing/test_ca.hpp"
-#include "ov_platform/testing/test_server.hpp"
+#include "ov_host/serve/test_ca.hpp"
+#include "ov_host/serve/test_server.hpp"
 
 #include <array>
 #include <cstdint>
@@ -95,7 +95,7 @@ class Release {
 // `{base}/files/{sha256}` for every stored content. Unknown addresses answer 404.
 class UpdateService {
  public:
-  explicit UpdateService(const ov_platform::testing::TestCa& ca);
+  explicit UpdateService(const ov_host::serve::TestCa& ca);
 
   // "https://127.0.0.1:{port}/native".
   std::string base() const;
@@ -106,7 +106,7 @@ class UpdateService {
   // Stores one content under its digest.
   void store(std::string content);
   // Answers requests of `path` (such as "/native/files/{sha}") with `reply` from now on.
-  void fault(const std::string& path, ov_platform::testing::HttpReply reply);
+  void fault(const std::string& path, ov_host::serve::HttpReply reply);
   // The request targets served so far, in order.
   std::vector<std::string> requests() const;
   std::size_t count(std::string_view path) const;
@@ -115,10 +115,10 @@ class UpdateService {
   struct State {
     std::mutex mutex;
     std::map<std::string, std::string> bodies;                        // guarded by mutex
-    std::map<std::string, ov_platform::testing::HttpReply> faults;    // guarded by mutex
+    std::map<std::string, ov_host::serve::HttpReply> faults;    // guarded by mutex
   };
   std::shared_ptr<State> state_;
-  std::unique_ptr<ov_platform::testing::TestServer> server_;
+  std::unique_ptr<ov_host::serve::TestServer> server_;
 };
 
 }  // namespace ov_update::testing

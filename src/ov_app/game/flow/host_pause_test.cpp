@@ -14,14 +14,14 @@
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/game_host.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/testing/snapshot_writer.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_render/passes/overlay/quads.hpp"
 
 #include <gtest/gtest.h>
@@ -47,7 +47,7 @@ using ov_platform::input::keys::Key;
 // member's, whose snapshots the test hands to the link tick by tick, and the client's replica in play.
 struct HeldOnline {
   ov_sim::Simulation host = ov_sim::new_simulation(ov_app::testing::host_record());
-  ov_sim::testing::SnapshotWriter writer{kHostOwnId};
+  ov_host::snapshot::SnapshotWriter writer{kHostOwnId};
   std::unique_ptr<GameState> game = std::make_unique<GameState>();
   std::shared_ptr<online::testing::LinkScript> script;
 
@@ -105,12 +105,12 @@ struct HeldOnline {
     input.player = kHostOwnId;
     ov_sim::step(host, input);
     const codec::Bytes bytes = writer.write(host.world, 0);
-    for (codec::host::SnapshotPart& part : ov_net::testing::split_into_parts(bytes, writer.tick(), 0, 0, 400)) {
-      script->queue(ov_net::frame::Lane::Latest, ov_net::testing::server_bytes(part));
+    for (codec::host::SnapshotPart& part : ov_host::messages::split_into_parts(bytes, writer.tick(), 0, 0, 400)) {
+      script->queue(ov_net::frame::Lane::Latest, ov_host::messages::server_bytes(part));
     }
   }
   void queue(const codec::ServerMessage& message) {
-    script->queue(ov_net::frame::Lane::Reliable, ov_net::testing::server_bytes(message));
+    script->queue(ov_net::frame::Lane::Reliable, ov_host::messages::server_bytes(message));
   }
   // One frame as the game step runs it: the online step, then the play flow, the mouse moved by `mouse_x` and
   // `down` pressed.
@@ -127,7 +127,7 @@ struct HeldOnline {
   template <typename Message>
   std::size_t sent() const {
     return static_cast<std::size_t>(std::ranges::count_if(script->sent, [](const online::testing::SentMessage& m) {
-      const auto decoded = ov_net::testing::decode_client_message(m.bytes);
+      const auto decoded = ov_host::messages::decode_client_message(m.bytes);
       return decoded && std::holds_alternative<Message>(*decoded);
     }));
   }
@@ -192,7 +192,7 @@ TEST(HostPause, AnotherMembersPauseHoldsTheWorldAndRefusesAPotionUntilTheHostGoe
   issue_command(*t.game, potion_use(), events);
   ASSERT_EQ(t.sent<codec::client::Act>(), 1u);
   EXPECT_EQ(t.paused_lines(), 1u);
-  const auto last = ov_net::testing::decode_client_message(t.script->sent.back().bytes);
+  const auto last = ov_host::messages::decode_client_message(t.script->sent.back().bytes);
   ASSERT_TRUE(last && std::holds_alternative<codec::client::Act>(*last));
   EXPECT_EQ(std::get<codec::client::Act>(*last), (codec::client::Act{*online::game::command_of(potion_use())}));
   EXPECT_TRUE(events.empty()) << "the replica runs none of it";
@@ -305,7 +305,7 @@ TEST(HostPause, TheHostResumesAnotherMembersPauseFromTheBannersButton) {
   click(t, banner.button_centre());
   t.game->controls.chat.open = false;
   EXPECT_EQ(t.sent<codec::client::ResumeWorld>(), 2u) << "a press while the chat was open";
-  const auto last = ov_net::testing::decode_client_message(t.script->sent.back().bytes);
+  const auto last = ov_host::messages::decode_client_message(t.script->sent.back().bytes);
   EXPECT_TRUE(last && std::holds_alternative<codec::client::ResumeWorld>(*last));
   EXPECT_EQ(t.script->sent.back().lane, ov_net::frame::Lane::Reliable);
 

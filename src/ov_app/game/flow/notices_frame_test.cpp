@@ -5,7 +5,7 @@
 #include "ov_app/online/testing/scripted_link.hpp"
 #include "ov_app/sim_link/party.hpp"
 #include "ov_app/controls/input_map.hpp"
-#include "ov_net/testing/server_encoder.hpp"
+#include "ov_host/messages/server_encoder.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
@@ -249,7 +249,7 @@ TEST_F(OnlineGlueTest, EightSecondsAfterTheLastPartyDownEventTheOnlineGameIsLeft
   EXPECT_EQ(state(), party::PartyState::Normal);
   // The host heard the player leave, and the link was closed as a leaving one.
   ASSERT_FALSE(script_->sent.empty());
-  const auto last = ov_net::testing::decode_client_message(script_->sent.back().bytes);
+  const auto last = ov_host::messages::decode_client_message(script_->sent.back().bytes);
   ASSERT_TRUE(last.has_value());
   EXPECT_TRUE(std::holds_alternative<ov_net::codec::client::Leave>(*last));
   EXPECT_EQ(script_->closed, (std::optional<std::pair<std::uint16_t, std::string>>{{1000, "left"}}));

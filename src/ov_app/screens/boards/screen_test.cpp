@@ -96,7 +96,7 @@ TEST(BoardTextsTest, TheNotRankedSentenceFollowsTheAccount) {
 
 class BoardsScreenTest : public ::testing::Test {
  protected:
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   AccountService service{ca};
   std::shared_ptr<WebClient> client = std::make_shared<WebClient>(WebClient::start(service.client_settings()));
   account::Account account;
@@ -118,7 +118,7 @@ class BoardsScreenTest : public ::testing::Test {
   // The board answers of the service for anyone, signed in or not.
   void open_boards(std::string_view board, int count) {
     service.script("/boards/" + std::string(board),
-                   ov_platform::testing::HttpReply::with(R"({"board":")" + std::string(board) +
+                   ov_host::serve::HttpReply::with(R"({"board":")" + std::string(board) +
                                                          R"(","period":"all","top":[],"computedAt":null,"mine":null})")
                        .with_status(200),
                    count);

@@ -170,8 +170,8 @@ TEST(Creator, TheBackButtonStandsInTheScreensColumn) {
   EXPECT_GE(back->rect[0], 160.0f);
 }
 
-const ov_platform::testing::TestCa& creator_ca() {
-  static const ov_platform::testing::TestCa made;
+const ov_host::serve::TestCa& creator_ca() {
+  static const ov_host::serve::TestCa made;
   return made;
 }
 

@@ -150,7 +150,7 @@ TEST(MembersScreenTest, ListsStatesAndTheAddButtonsLimits) {
 
 // The owner adds a member by a knight's name and removes the member again, against the loopback service.
 TEST(MembersScreenTest, AddsAMemberByAKnightsNameAndRemovesItWithTwoPresses) {
-  ov_platform::testing::TestCa ca;
+  ov_host::serve::TestCa ca;
   testing::AccountService service{ca};
   auto client = std::make_shared<WebClient>(WebClient::start(service.client_settings()));
   const auto signed_up = [&](std::string_view email, std::string_view knight) {

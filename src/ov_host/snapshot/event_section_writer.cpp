@@ -1,0 +1,291 @@
+#include "ov_host/snapshot/event_section_writer.hpp"
+
+#include "ov_base/fatal.hpp"
+#include "ov_base/random.hpp"
+#include "ov_rules/progress.hpp"
+#include "ov_sim/net/replica/event_fields.hpp"
+#include "ov_sim/net/replica/sections.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+namespace ov_host::snapshot {
+
+namespace {
+
+namespace codec = ov_net::codec;
+namespace fields = ov_sim::net::replica::event_fields;
+
+// Writes one entry's fields through the descriptions of event_fields.hpp, each value as it stands (a flag
+// byte as a bool).
+class WireWriter : public fields::Compounds<WireWriter> {
+ public:
+  explicit WireWriter(codec::Bytes& out) : out_(out) {}
+
+  void id(std::uint32_t v) { codec::write_varint_u32(out_, v); }
+  void id(std::int32_t v) { codec::write_varint_u32(out_, static_cast<std::uint32_t>(v)); }
+  void u32(std::uint32_t v) { codec::write_varint_u32(out_, v); }
+  void u8(std::uint8_t v) { codec::write_u8(out_, v); }
+  // A flag kept in a byte goes as the bool it stands for.
+  void flag(std::uint8_t v) { codec::write_bool(out_, v != 0); }
+  void choice(std::uint32_t, std::uint8_t v) { codec::write_u8(out_, v); }
+  void enumeration(std::uint32_t, std::uint8_t v) { codec::write_varint_u64(out_, v); }
+  void f32(double v) { codec::write_f32(out_, static_cast<float>(v)); }
+
+  void opt_id(std::uint32_t v) {
+    codec::write_tag(out_, v != 0);
+    if (v != 0) id(v);
+  }
+  void opt_u32(const std::optional<std::uint32_t>& v) {
+    codec::write_tag(out_, v.has_value());
+    if (v) u32(*v);
+  }
+  void opt_f32(const std::optional<double>& v) {
+    codec::write_tag(out_, v.has_value());
+    if (v) f32(*v);
+  }
+  void opt_choice(std::uint32_t n, const std::optional<std::uint8_t>& v, codec::DecodeError) {
+    codec::write_tag(out_, v.has_value());
+    if (v) choice(n, *v);
+  }
+  void opt_enumeration(std::uint32_t n, std::uint8_t v) {
+    codec::write_tag(out_, v != 255);
+    if (v != 255) enumeration(n, v);
+  }
+
+  void text(std::string_view v) {
+    codec::write_varint_u32(out_, static_cast<std::uint32_t>(v.size()));
+    out_.insert(out_.end(), v.begin(), v.end());
+  }
+  void opt_text(const std::optional<std::string>& v) {
+    codec::write_tag(out_, v.has_value());
+    if (v) text(*v);
+  }
+  void title(std::string_view v) { text(v); }
+  void line(const std::optional<std::string_view>& v) {
+    codec::write_tag(out_, v.has_value());
+    if (v) text(*v);
+  }
+
+  void ids(const std::vector<std::uint32_t>& v) {
+    codec::write_varint_u32(out_, static_cast<std::uint32_t>(v.size()));
+    for (const std::uint32_t id_value : v) id(id_value);
+  }
+  void bytes(const std::vector<std::uint8_t>& v) {
+    codec::write_varint_u32(out_, static_cast<std::uint32_t>(v.size()));
+    out_.insert(out_.end(), v.begin(), v.end());
+  }
+  void item_amounts(const std::vector<std::pair<std::uint8_t, std::uint32_t>>& v) {
+    codec::write_varint_u32(out_, static_cast<std::uint32_t>(v.size()));
+    for (const auto& [kind, amount] : v) {
+      item(kind);
+      u32(amount);
+    }
+  }
+
+  void state7(std::uint8_t v) {
+    if (v <= 3) {
+      u8(0);
+      enumeration(4, v);
+    } else {
+      u8(static_cast<std::uint8_t>(v - 3));
+    }
+  }
+  void pick7(std::uint8_t variant, std::uint8_t spell, std::uint32_t number) {
+    u8(variant);
+    if (variant == 3 || variant == 4) enumeration(6, spell);
+    if (variant == 3 || variant == 5) u32(number);
+  }
+
+ private:
+  codec::Bytes& out_;
+};
+
+
+// Fills an event's fields with values the wire can carry, drawn from a seeded generator: every id non-zero,
+// every choice and enumeration below its bound, every float exact in an f32, every list short.
+class SampleFiller : public fields::Compounds<SampleFiller> {
+ public:
+  explicit SampleFiller(std::uint32_t seed) : rng_(seed) {}
+
+  void id(std::uint32_t& v) { v = 1 + rng_.index(1U << 20); }
+  void id(std::int32_t& v) { v = static_cast<std::int32_t>(1 + rng_.index(1U << 20)); }
+  void u32(std::uint32_t& v) { v = rng_.index(2) == 0 ? rng_.index(200) : rng_.next_u32(); }
+  void u8(std::uint8_t& v) { v = static_cast<std::uint8_t>(rng_.index(256)); }
+  void flag(std::uint8_t& v) { v = static_cast<std::uint8_t>(rng_.index(2)); }
+  void choice(std::uint32_t n, std::uint8_t& v) { v = static_cast<std::uint8_t>(rng_.index(n)); }
+  void enumeration(std::uint32_t n, std::uint8_t& v) { v = static_cast<std::uint8_t>(rng_.index(n)); }
+  void f32(double& v) { v = (static_cast<double>(rng_.index(200001)) - 100000.0) / 64.0; }
+
+  void opt_id(std::uint32_t& v) {
+    v = 0;
+    if (coin()) id(v);
+  }
+  void opt_u32(std::optional<std::uint32_t>& v) {
+    v.reset();
+    if (!coin()) return;
+    std::uint32_t value = 0;
+    u32(value);
+    v = value;
+  }
+  void opt_f32(std::optional<double>& v) {
+    v.reset();
+    if (!coin()) return;
+    double value = 0.0;
+    f32(value);
+    v = value;
+  }
+  void opt_choice(std::uint32_t n, std::optional<std::uint8_t>& v, codec::DecodeError) {
+    v.reset();
+    if (!coin()) return;
+    std::uint8_t value = 0;
+    choice(n, value);
+    v = value;
+  }
+  void opt_enumeration(std::uint32_t n, std::uint8_t& v) {
+    v = 255;
+    if (coin()) enumeration(n, v);
+  }
+
+  void text(std::string& v) {
+    static constexpr std::string_view kPieces[] = {"Thornwick", " ", "é", "—", "ale", "", "Grünwald", "x"};
+    v.clear();
+    const std::uint32_t n = rng_.index(6);
+    for (std::uint32_t i = 0; i < n; ++i) v += kPieces[rng_.index(8)];
+  }
+  void opt_text(std::optional<std::string>& v) {
+    v.reset();
+    if (!coin()) return;
+    std::string value;
+    text(value);
+    v = std::move(value);
+  }
+  void title(std::string_view& v) {
+    const std::uint32_t pick = rng_.index(92);
+    if (pick == 90) {
+      v = ov_rules::progress::title_text(0, 0);
+    } else if (pick == 91) {
+      v = ov_sim::net::replica::find_title("").value();
+    } else {
+      v = ov_rules::progress::title_text(static_cast<std::uint8_t>(1 + pick / 6), static_cast<std::uint8_t>(pick % 6));
+    }
+  }
+  void line(std::optional<std::string_view>& v) {
+    static constexpr std::string_view kLines[] = {"After them!", "Halt!", "", "Good day to you."};
+    v.reset();
+    if (coin()) v = kLines[rng_.index(4)];
+  }
+
+  void ids(std::vector<std::uint32_t>& v) {
+    v.resize(rng_.index(5));
+    for (std::uint32_t& value : v) id(value);
+  }
+  void bytes(std::vector<std::uint8_t>& v) {
+    v.resize(rng_.index(5));
+    for (std::uint8_t& value : v) u8(value);
+  }
+  void item_amounts(std::vector<std::pair<std::uint8_t, std::uint32_t>>& v) {
+    v.resize(rng_.index(4));
+    for (auto& [kind, amount] : v) {
+      item(kind);
+      u32(amount);
+    }
+  }
+
+  void state7(std::uint8_t& v) { v = static_cast<std::uint8_t>(rng_.index(7)); }
+  void pick7(std::uint8_t& variant, std::uint8_t& spell, std::uint32_t& number) {
+    variant = static_cast<std::uint8_t>(rng_.index(7));
+    spell = 0;
+    number = 0;
+    if (variant == 3 || variant == 4) spell = static_cast<std::uint8_t>(rng_.index(6));
+    if (variant == 3 || variant == 5) u32(number);
+  }
+
+ private:
+  bool coin() { return rng_.index(2) == 1; }
+
+  ov_base::Mulberry32 rng_;
+};
+
+// Writes `event` as the event type `E` of its kind, converting the program's second types of kinds 26 and 85.
+template <class E>
+bool write_as(codec::Bytes& out, const ov_sim::events::Event& event) {
+  E value{};
+  if (const E* held = event.get<E>()) {
+    value = *held;
+  } else if constexpr (std::is_same_v<E, ov_sim::systems::player::Jumped>) {
+    const auto* horse = event.get<ov_sim::systems::horse::Jumped>();
+    if (horse == nullptr) return false;
+    value.player = static_cast<std::uint32_t>(horse->player);
+  } else if constexpr (std::is_same_v<E, ov_sim::events::Offence>) {
+    const auto* lowered = event.get<ov_sim::systems::people::StandingLowered>();
+    if (lowered == nullptr) return false;
+    value = ov_sim::events::Offence{.amount = lowered->amount,
+                            .player = lowered->body,
+                            .place = static_cast<std::uint32_t>(lowered->place),
+                            .kind = lowered->kind};
+  } else {
+    return false;
+  }
+  WireWriter writer(out);
+  fields::describe(writer, value);
+  return true;
+}
+
+}  // namespace
+
+void write_event(codec::Bytes& out, const ov_sim::events::Event& event) {
+  codec::write_varint_u64(out, event.kind());
+  const bool written = fields::with_event_type<bool>(
+      event.kind(), [&]<class E>() { return write_as<E>(out, event); });
+  if (!written) ov_base::fatal("no wire form for the event of kind {}", event.kind());
+}
+
+ov_sim::events::Event sample_event(std::uint8_t kind, std::uint32_t seed) {
+  if (kind >= ov_sim::events::kEventKindCount) ov_base::fatal("no event kind {}", kind);
+  return fields::with_event_type<ov_sim::events::Event>(kind, [seed]<class E>() {
+    E value{};
+    SampleFiller filler(seed);
+    fields::describe(filler, value);
+    return ov_sim::events::Event(value);
+  });
+}
+
+void write_event_groups(codec::Bytes& out, std::uint32_t snapshot_tick, std::span<const EventGroup> groups) {
+  for (const EventGroup& group : groups) {
+    if (group.tick > snapshot_tick || group.events.empty()) continue;
+    codec::write_varint_u32(out, snapshot_tick - group.tick + 1);
+    codec::write_varint_u32(out, static_cast<std::uint32_t>(group.events.size()));
+    for (const ov_sim::events::Event& event : group.events) write_event(out, event);
+  }
+  codec::write_varint_u32(out, 0);
+}
+
+void HostEvents::record(std::uint32_t tick, std::span<const ov_sim::events::Event> raised) {
+  ticks.push_back(Tick{tick, std::vector<ov_sim::events::Event>(raised.begin(), raised.end())});
+  while (ticks.size() > 256) ticks.pop_front();
+}
+
+void HostEvents::forget_through(std::uint32_t tick) {
+  while (!ticks.empty() && ticks.front().tick <= tick) ticks.pop_front();
+}
+
+HostEvents& keep_host_events(ov_ecs::World& host) {
+  if (host.get_resource<HostEvents>() == nullptr) host.insert_resource(HostEvents{});
+  return host.resource_mut<HostEvents>();
+}
+
+void write_events_section(codec::Bytes& out, const ov_ecs::World& host, std::uint32_t snapshot_tick,
+                          std::uint32_t after_tick) {
+  const HostEvents* kept = host.get_resource<HostEvents>();
+  if (kept == nullptr) return;
+  std::vector<EventGroup> groups;
+  for (const HostEvents::Tick& tick : kept->ticks) {
+    if (tick.tick > after_tick && tick.tick <= snapshot_tick) groups.push_back(EventGroup{tick.tick, tick.events});
+  }
+  out.push_back(ov_sim::net::replica::kSectionEvents);
+  write_event_groups(out, snapshot_tick, groups);
+}
+
+}  // namespace ov_host::snapshot
