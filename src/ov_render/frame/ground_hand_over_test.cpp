@@ -42,7 +42,10 @@ TEST(GroundHandOver, TheKitIsTheRenderersBeforeTheWorldPassesAndTakesAHandedKit)
   prepare_kit(*renderer);
   EXPECT_EQ(renderer->kit.textures.surfaces.impl(), empty.impl()) << "nothing handed, the kit stays";
   KitSurfaces kit;
-  kit.layers = {{.name = "stone", .span = 2.0f}, {.name = "slate"}};
+  kit.layers.resize(2);
+  kit.layers[0].name = "stone";
+  kit.layers[0].span = 2.0f;
+  kit.layers[1].name = "slate";
   kit.atlas = {4, 4, std::vector<std::uint8_t>(64, 90)};
   kit_hand_over(*renderer).kit = kit;
   prepare_kit(*renderer);
