@@ -99,15 +99,7 @@ RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
         world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, coords[k]},
                     ov_world::chunk_data::ChunkContent::make(ov_world::chunk_data::ChunkData(*chunks[k])),
                     walls::Walls{sample_walls(coords[k]), 1});
-    if (!registry) {
-      registry = sample_chunk_registry(*chunks[k], chunk, true);
-    } else {
-      const std::vector<std::string> paths = models::chunk_model_paths(chunks[k]->model_names);
-      for (const std::string& path : paths) {
-        if (!registry->entries.contains(path)) ready_sample_model(*registry, path);
-      }
-      registry->chunk_uses[chunk.to_bits()] = {paths, 0, 0};
-    }
+    add_sample_chunk_models(registry, *chunks[k], chunk);
     interiors::enter_chunk(state, chunk, coords[k], *chunks[k]);
   }
   world.insert_resource(std::move(*registry));

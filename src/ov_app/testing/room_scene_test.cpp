@@ -10,8 +10,8 @@
 #include "ov_app/testing/room_scene.hpp"
 
 #include "ov_app/testing/kept_picture.hpp"
+#include "ov_app/testing/picture_suite.hpp"
 #include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/offscreen.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 
 #include <gtest/gtest.h>
@@ -33,23 +33,13 @@ struct RoomDrawn {
   std::vector<std::array<float, 4>> texels;
 };
 
-class RoomPicture : public ::testing::Test {
+class RoomPicture : public ov_app::testing::PictureSuite<kRoomWidth, kRoomHeight> {
  protected:
-  static void SetUpTestSuite() {
-    renderer_ = ov_render::testing::offscreen_renderer(kRoomWidth, kRoomHeight).release();
-  }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-  }
-
   static RoomDrawn draw(bool lit) {
     RoomDrawn d{draw_sample_room(*renderer_, lit), {}};
     d.texels = ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene);
     return d;
   }
-
-  static inline ov_render::Renderer* renderer_ = nullptr;
 };
 
 // The pixel a world point falls on, none off the picture.

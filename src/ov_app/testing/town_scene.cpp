@@ -113,6 +113,20 @@ void lay_program_ground(ov_render::Renderer& renderer, std::span<const ov_world:
   });
 }
 
+void add_sample_chunk_models(std::optional<models::ModelRegistry>& registry,
+                             const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk) {
+  if (!registry) {
+    registry = sample_chunk_registry(data, chunk, true);
+    return;
+  }
+  // The chunks need not name the same models (those with the town's buildings name their furniture too).
+  const std::vector<std::string> paths = models::chunk_model_paths(data.model_names);
+  for (const std::string& path : paths) {
+    if (!registry->entries.contains(path)) ready_sample_model(*registry, path);
+  }
+  registry->chunk_uses[chunk.to_bits()] = {paths, 0, 0};
+}
+
 SampleChunks spawn_sample_chunks(ov_ecs::World& world, std::span<const ov_world::ChunkCoord> coords,
                                  std::span<const std::shared_ptr<const ov_world::chunk_data::ChunkData>> chunks) {
   if (coords.size() != chunks.size() || chunks.empty()) ov_base::fatal("sample chunks: one coordinate a chunk");
@@ -122,16 +136,7 @@ SampleChunks spawn_sample_chunks(ov_ecs::World& world, std::span<const ov_world:
     const ov_ecs::Entity chunk =
         world.spawn(ov_world::streaming::Chunk{ov_world::streaming::Chunk::Loaded{}, coords[k]},
                     ov_world::chunk_data::ChunkContent::make(ov_world::chunk_data::ChunkData(*chunks[k])));
-    if (!registry) {
-      registry = sample_chunk_registry(*chunks[k], chunk, true);
-    } else {
-      // The chunks need not name the same models (those with the town's buildings name their furniture too).
-      const std::vector<std::string> paths = models::chunk_model_paths(chunks[k]->model_names);
-      for (const std::string& path : paths) {
-        if (!registry->entries.contains(path)) ready_sample_model(*registry, path);
-      }
-      registry->chunk_uses[chunk.to_bits()] = {paths, 0, 0};
-    }
+    add_sample_chunk_models(registry, *chunks[k], chunk);
     entities.push_back(chunk);
   }
   return {std::move(*registry), std::move(entities)};

@@ -22,6 +22,7 @@
 #include "ov_world/chunk_data.hpp"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +38,12 @@ void ready_sample_model(models::ModelRegistry& registry, const std::string& path
 // to upload, as the loading systems leave it (a file that does not parse stops the program).
 models::ModelRegistry sample_chunk_registry(const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk,
                                             bool parsed);
+
+// Adds the chunk `data`, spawned as entity `chunk`, to the registry of a scene's chunks: the first chunk makes it
+// (`sample_chunk_registry`'s, parsed); a later one has every model it names that the registry lacks made ready
+// and its uses recorded.
+void add_sample_chunk_models(std::optional<models::ModelRegistry>& registry,
+                             const ov_world::chunk_data::ChunkData& data, ov_ecs::Entity chunk);
 
 // Spawns a loaded chunk entity for each of `chunks` (at `coords`, in the same order) with its content, and
 // gives the registry of them all (`sample_chunk_registry`'s, parsed, with every model any of them names and

@@ -9,6 +9,7 @@
 #include "ov_app/present/air/air_light.hpp"
 
 #include "ov_app/testing/kept_picture.hpp"
+#include "ov_app/testing/picture_suite.hpp"
 #include "ov_app/game/sync_view.hpp"
 #include "ov_app/testing/kit_walls.hpp"
 #include "ov_app/testing/sample_scene.hpp"
@@ -17,7 +18,6 @@
 #include "ov_render/passes/sky/compute.hpp"
 #include "ov_render/testing/prelude_twin.hpp"
 #include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/testing/offscreen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,21 +41,13 @@ struct Drawn {
 };
 
 // One renderer for the suite: its world passes are built once.
-class TownPicture : public ::testing::Test {
+class TownPicture : public ov_app::testing::PictureSuite<kTownSide, kTownSide> {
  protected:
-  static void SetUpTestSuite() { renderer_ = ov_render::testing::offscreen_renderer(kTownSide, kTownSide).release(); }
-  static void TearDownTestSuite() {
-    delete renderer_;
-    renderer_ = nullptr;
-  }
-
   static Drawn draw(TownHour hour) {
     Drawn d{draw_sample_town(*renderer_, hour), {}};
     d.texels = ov_render::shots::read_rgba16f(*renderer_, renderer_->hdr_scene);
     return d;
   }
-
-  static inline ov_render::Renderer* renderer_ = nullptr;
 };
 
 // The mean difference of the colour channels between the picture (as the shot tool writes it) and the kept one.

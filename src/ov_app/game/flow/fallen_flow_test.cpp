@@ -8,11 +8,8 @@
 #include "ov_app/hud/hud_state.hpp"
 #include "ov_app/hud/fallen.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/in_play.hpp"
+#include "ov_app/testing/town_in_play.hpp"
 #include "ov_app/testing/sample_people.hpp"
-#include "ov_platform/jobs.hpp"
-#include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/job_workers.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/components.hpp"
@@ -22,77 +19,29 @@
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_sim/records/act_events.hpp"
 #include "ov_sim/view/death.hpp"
-#include "ov_world/play_state.hpp"
-#include "ov_world/settle.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ov_app::play::flow {
 namespace {
 
-using ov_platform::input::keys::code;
 using ov_platform::input::keys::Key;
 
 // The program's sample world with its townsfolk, in play, the knight where the world starts him.
-class FallenFlowTest : public ::testing::Test {
+class FallenFlowTest : public ov_app::testing::TownInPlay {
  protected:
-  static void SetUpTestSuite() {
-    data_ = std::make_unique<ov_platform::testing::ScratchDir>();
-    ov_world::testing::write_sample_world(data_->path(), ov_world::testing::kProgramSampleWorld);
-    ov_app::testing::write_sample_people(data_->path());
-  }
-  static void TearDownTestSuite() { data_.reset(); }
-
-  void SetUp() override {
-    ov_app::testing::enter_play(*game_, data_->path());
-    *game_->play_world.get_mut<ov_world::WorldPos>(game_->camera) =
-        ov_world::WorldPos{ov_app::testing::kPeopleStartX, 0.0, ov_app::testing::kPeopleStartZ};
-    // The block round the start streamed in and fed to the simulation, the realm read and the townsfolk about.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
-    const auto ready = [&] {
-      return game_->play_world.resource<ov_world::settle::Pending>().get() == 0 &&
-             sim().resource<ov_sim::systems::trade::sites::TradeData>().tables &&
-             !sim().resource<ov_sim::systems::people::People>().persons.empty();
-    };
-    while (!ready() && std::chrono::steady_clock::now() < deadline) {
-      frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(ready());
-    frames(4);
-  }
-
-  // One frame of 1/30 s (one tick), with `down` pressed and `held` held.
-  void frame(std::vector<Key> down = {}, std::vector<Key> held = {}) {
-    ov_platform::input::InputFrame& in = game_->input;
-    in.grabbed = true;
-    in.keys_pressed.clear();
-    for (const Key k : down) in.keys_pressed.push_back(code(k));
-    in.keys_held = in.keys_pressed;
-    for (const Key k : held) in.keys_held.push_back(code(k));
-    run(*game_, 1.0 / 30.0, &in, 1280.0f, 720.0f);
-    ov_platform::jobs::reset_frame_budget();
-    game_->play_world.resource_mut<ov_world::settle::Pending>().reset();
-    game_->play_schedule.run(game_->play_world);
+  // What the simulation told of each frame.
+  void framed() override {
     const auto& events = host().events;
     seen_.insert(seen_.end(), events.begin(), events.end());
   }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  sim_host::SimHost& host() { return game_->play_world.resource_mut<sim_host::SimHost>(); }
-  ov_ecs::World& sim() { return host().sim.world; }
   template <class C>
   C& part() {
     return *ov_sim::find_entity_mut(sim(), host().player)->template get_mut<C>();
@@ -108,10 +57,6 @@ class FallenFlowTest : public ::testing::Test {
     game_->play.look_yaw = std::atan2(-(x - body.x), -(z - body.z));
   }
 
-  static inline std::unique_ptr<ov_platform::testing::ScratchDir> data_;
-  // The day plans and the chunks' decodes are jobs.
-  ov_platform::testing::ScopedJobWorkers workers_{2};
-  std::unique_ptr<GameState> game_ = std::make_unique<GameState>();
   std::vector<ov_sim::events::Event> seen_;
 };
 

@@ -256,6 +256,16 @@ void click(HeldOnline& t, std::array<float, 2> at) {
   in.pointer.reset();
 }
 
+// Another member, Bertrand, holds the world while this player's resume is pending: the two frames that take the
+// hold in. A pad or touch player: the play view keeps the controls without a captured pointer.
+void held_by_bertrand(HeldOnline& t) {
+  t.game->input.grabbed = false;
+  t.game->play.resume_pending = true;
+  t.queue(codec::host::Held{codec::host::MemberName{kHostOtherId, "Bertrand"}});
+  t.frame();
+  t.frame();
+}
+
 // Bertrand's pause holds the world, and this player hosts the game: the banner says who paused and offers
 // "Resume the world". A tap on the button, or a left press at the cursor on it, asks the host to resume once;
 // the hold stays until the host's next snapshot. A press beside the button, or one while the chat was open,
@@ -269,12 +279,7 @@ TEST(HostPause, TheHostResumesAnotherMembersPauseFromTheBannersButton) {
     t.frame();
   }
   ASSERT_GT(t.game->online.state->session.snapshots_applied, 0u);
-  // A pad or touch player: the play view keeps the controls without a captured pointer.
-  t.game->input.grabbed = false;
-  t.game->play.resume_pending = true;
-  t.queue(codec::host::Held{codec::host::MemberName{kHostOtherId, "Bertrand"}});
-  t.frame();
-  t.frame();
+  held_by_bertrand(t);
   ASSERT_TRUE(t.game->play.held_world);
   const ShownBanner banner = shown_banner(*t.game);
   ASSERT_EQ(banner.layout.kind, 1u) << "the host is offered the resume";
@@ -326,11 +331,7 @@ TEST(HostPause, AMemberWhoIsNotTheHostHasNoResumeOnTheBanner) {
     t.host_tick();
     t.frame();
   }
-  t.game->input.grabbed = false;
-  t.game->play.resume_pending = true;
-  t.queue(codec::host::Held{codec::host::MemberName{kHostOtherId, "Bertrand"}});
-  t.frame();
-  t.frame();
+  held_by_bertrand(t);
   ASSERT_TRUE(t.game->play.held_world);
   const ShownBanner banner = shown_banner(*t.game);
   ASSERT_EQ(banner.layout.kind, 0u) << "a banner without the button";

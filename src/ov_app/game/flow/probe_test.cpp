@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -228,20 +229,29 @@ TEST_F(ProbeInPlay, APutStandsTheKnightOnTheGroundWhereTheWorldIsLoadedAndRefuse
   EXPECT_EQ(commands::run_command(*game_, host(), fmt::format("put {} {}", start.x, start.z)), "refused: riding");
 }
 
+// Runs `n` frames of the play flow, of 1/30 s each, over the game's own input.
+void run_game_frames(GameState& game, int n) {
+  for (int k = 0; k < n; ++k) flow::run(game, 1.0 / 30.0, &game.input, 1280.0f, 720.0f);
+}
+
+// A game in play over `data` whose probe took its settings from the environment: the probe reads them when it
+// first runs, and they are cleared once it has.
+std::unique_ptr<GameState> probed_game(const std::filesystem::path& data) {
+  auto game = std::make_unique<GameState>();
+  ov_app::testing::enter_play(*game, data);
+  run_game_frames(*game, 5);
+  ::unsetenv("OV_PROBE");
+  ::unsetenv("OV_PROBE_COMMANDS");
+  return game;
+}
+
 TEST_F(ProbeInPlay, TheCommandFileIsRunAWholeLineAtATimeAndEachLineOnce) {
   ov_platform::testing::ScratchDir dir;
   const std::filesystem::path file = dir.path() / "commands";
   ::setenv("OV_PROBE", "1", 1);
   ::setenv("OV_PROBE_COMMANDS", file.c_str(), 1);
-  auto game = std::make_unique<GameState>();
-  ov_app::testing::enter_play(*game, data_->path());
-  const auto run_frames = [&](int n) {
-    for (int k = 0; k < n; ++k) flow::run(*game, 1.0 / 30.0, &game->input, 1280.0f, 720.0f);
-  };
-  // The probe takes its settings from the environment when it first runs.
-  run_frames(5);
-  ::unsetenv("OV_PROBE");
-  ::unsetenv("OV_PROBE_COMMANDS");
+  const std::unique_ptr<GameState> game = probed_game(data_->path());
+  const auto run_frames = [&](int n) { run_game_frames(*game, n); };
   sim_host::SimHost& h = game->play_world.resource_mut<sim_host::SimHost>();
   load_ground(h);
   run_frames(2);
@@ -268,13 +278,8 @@ TEST_F(ProbeInPlay, TheCommandFileIsRunAWholeLineAtATimeAndEachLineOnce) {
 // land: the kill those frames bring is his all the same.
 TEST_F(ProbeInPlay, AKillInAFrameWhenTheKnightHasNoViewIsCounted) {
   ::setenv("OV_PROBE", "1", 1);
-  auto game = std::make_unique<GameState>();
-  ov_app::testing::enter_play(*game, data_->path());
-  const auto run_frames = [&](int n) {
-    for (int k = 0; k < n; ++k) flow::run(*game, 1.0 / 30.0, &game->input, 1280.0f, 720.0f);
-  };
-  run_frames(5);
-  ::unsetenv("OV_PROBE");
+  const std::unique_ptr<GameState> game = probed_game(data_->path());
+  const auto run_frames = [&](int n) { run_game_frames(*game, n); };
   sim_host::SimHost& h = game->play_world.resource_mut<sim_host::SimHost>();
   const auto combat = [&] {
     return ov_sim::find_entity_mut(h.sim.world, h.player)->get_mut<ov_sim::fighting::Combat>();

@@ -8,12 +8,9 @@
 #include "ov_app/hud/rows.hpp"
 #include "ov_app/screens/panels.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/in_play.hpp"
+#include "ov_app/testing/town_in_play.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_base/math.hpp"
-#include "ov_platform/jobs.hpp"
-#include "ov_platform/testing/helpers.hpp"
-#include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
@@ -26,9 +23,6 @@
 #include "ov_sim/systems/law/labels.hpp"
 #include "ov_sim/view/person_label.hpp"
 #include "ov_sim/world_data.hpp"
-#include "ov_world/play_state.hpp"
-#include "ov_world/settle.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,42 +31,21 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ov_app::play::flow {
 namespace {
 
 namespace panels = ui::screens::panels;
-using ov_platform::input::keys::code;
 using ov_platform::input::keys::Key;
 
 // The program's sample world with its townsfolk, in play, the knight where the world starts him.
-class TalkFlowTest : public ::testing::Test {
+class TalkFlowTest : public ov_app::testing::TownInPlay {
  protected:
-  static void SetUpTestSuite() {
-    data_ = std::make_unique<ov_platform::testing::ScratchDir>();
-    ov_world::testing::write_sample_world(data_->path(), ov_world::testing::kProgramSampleWorld);
-    ov_app::testing::write_sample_people(data_->path());
-  }
-  static void TearDownTestSuite() { data_.reset(); }
-
   void SetUp() override {
-    ov_app::testing::enter_play(*game_, data_->path());
-    // The block round the knight's start streamed in and fed to the simulation (its ground meshes and walls
-    // are built in wall-clock time); the realm is read meanwhile and its trade tables built on the tick that
-    // installs it; the townsfolk come into play once their day plans are made.
-    *game_->play_world.get_mut<ov_world::WorldPos>(game_->camera) =
-        ov_world::WorldPos{ov_app::testing::kPeopleStartX, 0.0, ov_app::testing::kPeopleStartZ};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(400);
-    const auto ready = [&] {
-      return game_->play_world.resource<ov_world::settle::Pending>().get() == 0 &&
-             sim().resource<ov_sim::systems::trade::sites::TradeData>().tables &&
-             !sim().resource<ov_sim::systems::people::People>().persons.empty();
-    };
+    enter();
     const auto tables = [&] { return bool(sim().resource<ov_sim::systems::trade::sites::TradeData>().tables); };
     // The realm file is read in a few frames; a realm without trade never gives tables.
     const auto read_by = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -80,32 +53,9 @@ class TalkFlowTest : public ::testing::Test {
     ASSERT_TRUE(tables()) << "the realm's trade is in the simulation";
     // Late in the morning, when the shops are open and the townsfolk about.
     sim().resource_mut<ov_sim::SimClock>().day_phase = 0.15;
-    while (!ready() && std::chrono::steady_clock::now() < deadline) {
-      frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(ready());
-    frames(4);
+    settle();
   }
 
-  // One frame of 1/30 s (one tick), with `down` pressed.
-  void frame(std::vector<Key> down = {}) {
-    ov_platform::input::InputFrame& in = game_->input;
-    in.grabbed = true;
-    in.keys_pressed.clear();
-    for (const Key k : down) in.keys_pressed.push_back(code(k));
-    in.keys_held = in.keys_pressed;
-    run(*game_, 1.0 / 30.0, &in, 1280.0f, 720.0f);
-    // The play world's own systems: the realm's feed into the simulation, the chunks streamed in.
-    ov_platform::jobs::reset_frame_budget();
-    game_->play_world.resource_mut<ov_world::settle::Pending>().reset();
-    game_->play_schedule.run(game_->play_world);
-  }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) frame();
-  }
-  sim_host::SimHost& host() { return game_->play_world.resource_mut<sim_host::SimHost>(); }
-  ov_ecs::World& sim() { return host().sim.world; }
   const panels::PanelState& shown() const { return game_->play.hud.panels; }
   const ov_realm::Realm& realm() { return *sim().resource<ov_sim::world_data::Realm>().realm; }
 
@@ -160,10 +110,6 @@ class TalkFlowTest : public ::testing::Test {
                                       false);
   }
 
-  static inline std::unique_ptr<ov_platform::testing::ScratchDir> data_;
-  // The day plans and the chunks' decodes are jobs.
-  ov_platform::testing::ScopedJobWorkers workers_{2};
-  std::unique_ptr<GameState> game_ = std::make_unique<GameState>();
   ov_sim::systems::items::UseTarget target_;
 };
 
