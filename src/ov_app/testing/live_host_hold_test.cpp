@@ -4,6 +4,7 @@
 #include "ov_app/online/servers.hpp"
 #include "ov_app/online/state.hpp"
 #include "ov_app/play/saves.hpp"
+#include "ov_app/testing/link_member.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_host/serve/test_ca.hpp"
@@ -50,11 +51,7 @@ std::optional<AccountService::IssuedPass> rule_pass(std::string_view pass) {
 }
 
 // A member on the game's link: what it heard of its game.
-struct Listener {
-  std::unique_ptr<online::GameLink> link;
-  bool opened = false;
-  std::uint32_t id = 0;
-  std::string code;
+struct Listener : LinkMember {
   std::uint32_t newest = 0;            // the newest snapshot tick a part came of
   std::vector<std::uint32_t> holders;  // each Held's holder, in order (0: held by no one)
   std::vector<float> cooldowns;        // each PauseCooldown's seconds
@@ -62,20 +59,7 @@ struct Listener {
   Clock::time_point pinged{};
   std::uint32_t pings = 0;
 
-  explicit Listener(const LiveHost& host) {
-    online::game::LinkOpener open = online::game::platform_links([] {
-      ov_platform::net::TlsSettings tls;
-      tls.extra_roots_pem = hold_ca().root_pem();
-      return tls;
-    }());
-    link = open(*online::game::stand_in_servers(host.ws_url(), std::nullopt, std::nullopt));
-  }
-
-  void send(const codec::ClientMessage& message) {
-    codec::Bytes bytes;
-    codec::encode_message(message, bytes);
-    link->send(codec::lane_of(message), bytes);
-  }
+  explicit Listener(const LiveHost& host) : LinkMember(host, hold_ca().root_pem(), false) {}
 
   void take() {
     // Pings as a client does, whose messages come on the link every tick and at least once a second: the
@@ -84,37 +68,23 @@ struct Listener {
       pinged = Clock::now();
       send(codec::client::Ping{++pings});
     }
-    while (std::optional<ov_platform::net::LinkEvent> event = link->poll()) {
-      if (std::holds_alternative<ov_platform::net::LinkEvent::Opened>(event->value)) opened = true;
-      const auto* message = std::get_if<ov_platform::net::LinkEvent::Message>(&event->value);
-      if (message == nullptr) continue;
-      const auto decoded = codec::decode_message(message->bytes, message->lane);
-      if (!decoded) continue;
-      if (const auto* welcome = std::get_if<codec::Box<codec::host::Welcome>>(&*decoded)) {
-        id = (*welcome)->member_id;
-        code = (*welcome)->settings.code;
-      } else if (const auto* part = std::get_if<codec::host::SnapshotPart>(&*decoded)) {
+    poll([&](const codec::ServerMessage& decoded) {
+      if (const auto* part = std::get_if<codec::host::SnapshotPart>(&decoded)) {
         newest = std::max(newest, part->number);
-      } else if (const auto* held = std::get_if<codec::host::Held>(&*decoded)) {
+      } else if (const auto* held = std::get_if<codec::host::Held>(&decoded)) {
         holders.push_back(held->member ? held->member->id : 0);
-      } else if (const auto* cooldown = std::get_if<codec::host::PauseCooldown>(&*decoded)) {
+      } else if (const auto* cooldown = std::get_if<codec::host::PauseCooldown>(&decoded)) {
         cooldowns.push_back(std::bit_cast<float>(cooldown->seconds_bits));
-      } else if (const auto* options = std::get_if<codec::host::Options>(&*decoded)) {
+      } else if (const auto* options = std::get_if<codec::host::Options>(&decoded)) {
         rules = options->rules;
       }
-    }
+    });
   }
 
   // Takes what comes until `done` holds; false past `wait`.
   template <typename Done>
   bool until(Done done, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
-    const auto end = Clock::now() + wait;
-    while (!done()) {
-      take();
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return take_until([&] { take(); }, done, wait, std::chrono::milliseconds(2));
   }
 
   bool hello(const std::string& pass) {

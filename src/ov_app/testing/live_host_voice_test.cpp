@@ -4,6 +4,7 @@
 // is relayed whole and decoded and mixed by the host player's voice step.
 #include "ov_app/online/link.hpp"
 #include "ov_app/online/servers.hpp"
+#include "ov_app/testing/link_member.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_app/voice/chat.hpp"
 #include "ov_audio/mixer.hpp"
@@ -56,35 +57,17 @@ std::vector<codec::Bytes> tone_frames(std::size_t count) {
 }
 
 // A member on the game's link: the voice it heard, each frame with when it came.
-struct VoiceMember {
+struct VoiceMember : LinkMember {
   struct Heard {
     codec::host::Voice voice;
     Clock::time_point at;
   };
-  std::unique_ptr<online::GameLink> link;
-  bool opened = false;
-  std::uint32_t id = 0;
-  std::string code;
   std::size_t snapshot_parts = 0;
   std::vector<Heard> heard;
   Clock::time_point pinged{};
   std::uint32_t pings = 0;
 
-  VoiceMember(const LiveHost& host, bool transport) {
-    online::game::LinkOpener open = online::game::platform_links([] {
-      ov_platform::net::TlsSettings tls;
-      tls.extra_roots_pem = voice_ca().root_pem();
-      return tls;
-    }());
-    link = open(*online::game::stand_in_servers(host.ws_url(), std::nullopt,
-                                                transport ? std::optional(host.wt_url()) : std::nullopt));
-  }
-
-  void send(const codec::ClientMessage& message) {
-    codec::Bytes bytes;
-    codec::encode_message(message, bytes);
-    link->send(codec::lane_of(message), bytes);
-  }
+  VoiceMember(const LiveHost& host, bool transport) : LinkMember(host, voice_ca().root_pem(), transport) {}
 
   void take() {
     // Pings as a client does once welcomed, sending something every tick: the stand-in's WebSocket reads the
@@ -94,32 +77,18 @@ struct VoiceMember {
       pinged = Clock::now();
       send(codec::client::Ping{++pings});
     }
-    while (std::optional<ov_platform::net::LinkEvent> event = link->poll()) {
-      if (std::holds_alternative<ov_platform::net::LinkEvent::Opened>(event->value)) opened = true;
-      const auto* message = std::get_if<ov_platform::net::LinkEvent::Message>(&event->value);
-      if (message == nullptr) continue;
-      auto decoded = codec::decode_message(message->bytes, message->lane);
-      if (!decoded) continue;
-      if (const auto* welcome = std::get_if<codec::Box<codec::host::Welcome>>(&*decoded)) {
-        id = (*welcome)->member_id;
-        code = (*welcome)->settings.code;
-      } else if (std::holds_alternative<codec::host::SnapshotPart>(*decoded)) {
+    poll([&](codec::ServerMessage& decoded) {
+      if (std::holds_alternative<codec::host::SnapshotPart>(decoded)) {
         ++snapshot_parts;
-      } else if (auto* voice = std::get_if<codec::host::Voice>(&*decoded)) {
+      } else if (auto* voice = std::get_if<codec::host::Voice>(&decoded)) {
         heard.push_back({std::move(*voice), Clock::now()});
       }
-    }
+    });
   }
 
   template <typename Done>
   bool until(Done done, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
-    const auto end = Clock::now() + wait;
-    while (!done()) {
-      take();
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return take_until([&] { take(); }, done, wait, std::chrono::milliseconds(1));
   }
 
   bool hello(const std::string& pass) {

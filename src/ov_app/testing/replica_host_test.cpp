@@ -12,6 +12,7 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/screens/front_end/waves.hpp"
+#include "ov_app/testing/link_member.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_net/codec/input.hpp"
@@ -202,15 +203,11 @@ std::optional<double> health_in(const ov_sim::view::ClientView& view, std::uint3
 
 // A member: its link to the host and its replica of the town. Its knight is driven on the host by the test;
 // the replica predicts each tick with the same record, and the snapshot then replaces the prediction whole.
-struct Member {
-  std::unique_ptr<online::GameLink> link;
-  std::uint32_t id = 0;
-  std::string code;
+struct Member : LinkMember {
   std::optional<ov_sim::Simulation> replica;
   ov_net::parts::Parts parts;
   std::uint32_t applied = 0;  // the newest snapshot applied
   std::uint32_t first = 0;    // the first one
-  bool opened = false;
   std::optional<std::array<double, 3>> predicted;  // where the replica had its knight before the last snapshot
   std::vector<codec::Bytes> events;  // received after the first snapshot, in wire form
   // The acknowledgement names the newest tick applied at least this many ticks before the newest one (a slow
@@ -228,42 +225,21 @@ struct Member {
   ov_sim::WorldOptions options = hosted_options();
   bool mirrors = true;  // builds a replica and takes the snapshots; else only holds a seat
 
-  Member(const LiveHost& host, const HostWorld& town, bool transport) : world(town) {
-    online::game::LinkOpener open = online::game::platform_links([] {
-      ov_platform::net::TlsSettings tls;
-      tls.extra_roots_pem = replica_host_ca().root_pem();
-      return tls;
-    }());
-    const auto servers = online::game::stand_in_servers(host.ws_url(), std::nullopt,
-                                                        transport ? std::optional(host.wt_url()) : std::nullopt);
-    link = open(*servers);
-  }
-
-  void send(const codec::ClientMessage& message, ov_net::frame::Lane lane) {
-    codec::Bytes bytes;
-    codec::encode_message(message, bytes);
-    link->send(lane, bytes);
-  }
+  Member(const LiveHost& host, const HostWorld& town, bool transport)
+      : LinkMember(host, replica_host_ca().root_pem(), transport), world(town) {}
 
   // Takes what has come; true when a snapshot was applied.
   bool take() {
     bool took = false;
-    while (std::optional<ov_platform::net::LinkEvent> event = link->poll()) {
-      if (std::holds_alternative<ov_platform::net::LinkEvent::Opened>(event->value)) opened = true;
-      const auto* message = std::get_if<ov_platform::net::LinkEvent::Message>(&event->value);
-      if (message == nullptr) continue;
-      auto decoded = codec::decode_message(message->bytes, message->lane);
-      if (!decoded) continue;
-      if (const auto* welcome = std::get_if<codec::Box<codec::host::Welcome>>(&*decoded)) {
-        id = (*welcome)->member_id;
-        code = (*welcome)->settings.code;
-        if (!mirrors) continue;
+    poll([&](const codec::ServerMessage& decoded) {
+      if (std::holds_alternative<codec::Box<codec::host::Welcome>>(decoded)) {
+        if (!mirrors) return;
         // As the play feed builds it, with every chunk of the town loaded.
         replica = std::move(play::feed::feed_online_game(world.realm, options, id).sim);
         for (const auto& chunk : world.chunks) ov_sim::add_chunk(replica->world, chunk);
-      } else if (const auto* part = std::get_if<codec::host::SnapshotPart>(&*decoded); part && replica) {
+      } else if (const auto* part = std::get_if<codec::host::SnapshotPart>(&decoded); part && replica) {
         const std::optional<ov_net::parts::Joined> joined = parts.accept(*part);
-        if (!joined || joined->number <= applied) continue;
+        if (!joined || joined->number <= applied) return;
         // The knight as predicted; the prediction is then dropped, the snapshot replacing it whole.
         auto& kept = replica->world.resource_mut<ov_sim::net::replica::Replica>();
         if (!kept.pending_inputs.empty()) {
@@ -280,7 +256,7 @@ struct Member {
         EXPECT_EQ(result, ov_sim::net::replica::kApplied) << "snapshot " << joined->number << " on " << joined->second;
         if (result != ov_sim::net::replica::kApplied) {
           ++refused;
-          continue;
+          return;
         }
         ++taken;
         if (joined->second != 0) {
@@ -308,20 +284,14 @@ struct Member {
         send(codec::client::Input{.tick = applied, .replica = acknowledged, .records = std::vector<codec::InputRecord>{}},
              ov_net::frame::Lane::Latest);
       }
-    }
+    });
     return took;
   }
 
   // Waits until `done` holds, taking what comes; false past `wait`.
   template <typename Done>
   bool until(Done done, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
-    const auto end = Clock::now() + wait;
-    while (!done()) {
-      take();
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return take_until([&] { take(); }, done, wait, std::chrono::milliseconds(1));
   }
 
   bool hello(const std::string& pass, std::optional<codec::client::WorldSetup> setup = std::nullopt) {
