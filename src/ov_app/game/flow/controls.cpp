@@ -272,6 +272,12 @@ void controls_frame(GameState& game, const ov_platform::input::InputFrame* input
   read_slots(game, c);
   prompt_layout(game, c, width, height);
   const hud::PauseBannerLayout banner = banner_layout(game, c, width, height);
+  c.resume_button.reset();
+  if (banner.kind == 1) {
+    const auto px = static_cast<float>(scale);
+    c.resume_button = hud_layout::Rect{banner.button_x * px, banner.button_y * px, banner.button_width * px,
+                                       banner.button_height * px};
+  }
   ov_app::controls::action_input::FrameContext context;
   context.clock = game.play.play_clock;
   context.dt = frame.dt;

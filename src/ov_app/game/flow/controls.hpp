@@ -87,6 +87,9 @@ struct Controls {
   ui::screens::chat::ChatPanel chat_panel;  // run every frame; the HUD step draws its tree
   prompt::Prompt prompt;                    // what the HUD asks this frame
   std::vector<hud_layout::Rect> prompt_boxes;  // its answer boxes as the HUD lays them out, interface units
+  // The pause banner's "Resume the world" button as this frame lays it out, in window pixels; none while the
+  // banner shows no button (the probe tells a scripted run where it is).
+  std::optional<hud_layout::Rect> resume_button;
   hud::law::LawScratch prompt_scratch;         // the texts the boxes' layout measures
   tick_input::TickRequests requests;
   input_map::KeyLookupCache key_lookup;  // of the game's key map

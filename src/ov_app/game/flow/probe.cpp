@@ -661,9 +661,16 @@ std::string play_line(const GameState& game, const sim_host::SimHost& host) {
       speaking += m.name;
     }
   }
-  return fmt::format("probe play: {} | foes {} | beast {} | voice sent {} heard {} played {} | speaking {}", waves,
-                     foes, nearest, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
-                     speaking.empty() ? std::string("none") : speaking);
+  const hud::PauseState& pause = game.play.hud.pause;
+  const std::string banner = pause.paused ? fmt::format("Paused by {}", pause.by) : std::string("none");
+  const std::optional<hud_layout::Rect>& button = game.controls.resume_button;
+  const std::string resume = button ? fmt::format("{:.0f} {:.0f}", button->x + button->width / 2,
+                                                  button->y + button->height / 2)
+                                    : std::string("none");
+  return fmt::format(
+      "probe play: {} | foes {} | beast {} | voice sent {} heard {} played {} | speaking {} | banner {} | resume {}",
+      waves, foes, nearest, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
+      speaking.empty() ? std::string("none") : speaking, banner, resume);
 }
 
 void probe_frame(GameState& game, sim_host::SimHost& host, double dt) {

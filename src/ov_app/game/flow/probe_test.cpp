@@ -346,10 +346,15 @@ TEST(PlayProbe, ThePlayLineTellsTheWaveTheNearestFoeTheVoiceAndWhoSpeaks) {
   game->sound.ends.chat = std::make_shared<ov_audio::voice_chat::Streams>();
   (*game->sound.ends.chat)[0].read = 30 * ov_platform::voice::kFrame;
   (*game->sound.ends.chat)[3].read = 5 * ov_platform::voice::kFrame;
+  // Bertrand's pause holds the world, and the banner's resume button stands where the frame laid it out.
+  game->play.hud.pause.paused = true;
+  game->play.hud.pause.by = "Bertrand";
+  game->controls.resume_button = hud_layout::Rect{400, 80, 160, 20};
 
   const std::string expected = fmt::format(
       "probe play: waves 1 {} alive {} to spawn {} next {:.1f} | run on kills 0 | foes {} | beast {} 2 {:.1f}/{:.1f} "
-      "at {:.2f} | voice sent 12 heard 40 played 35 | speaking Bertrand, Clovis",
+      "at {:.2f} | voice sent 12 heard 40 played 35 | speaking Bertrand, Clovis | banner Paused by Bertrand | "
+      "resume 480 90",
       waves.in_wave ? "on" : "between", waves.alive, waves.to_spawn, waves.next_wave_in, foes, nearest->id,
       nearest->health[0], nearest->health[1], nearest_d);
   EXPECT_EQ(play_line(*game, host), expected);
@@ -361,7 +366,8 @@ TEST(PlayProbe, OutsideAWavesGameThePlayLineHasNoWavesAndNoFoes) {
   const std::uint32_t knight = ov_sim::spawn_player(sim.world, 0.0, 3.0, 0.0, 0.0);
   std::unique_ptr<GameState> game = game_around(sim_host::host_around(std::move(sim), knight));
   EXPECT_EQ(play_line(*game, game->play_world.resource<sim_host::SimHost>()),
-            "probe play: waves none | run none | foes 0 | beast none | voice sent 0 heard 0 played 0 | speaking none");
+            "probe play: waves none | run none | foes 0 | beast none | voice sent 0 heard 0 played 0 | speaking none "
+            "| banner none | resume none");
 }
 
 }  // namespace
