@@ -668,8 +668,9 @@ std::string play_line(const GameState& game, const sim_host::SimHost& host) {
                                                   button->y + button->height / 2)
                                     : std::string("none");
   return fmt::format(
-      "probe play: {} | foes {} | beast {} | voice sent {} heard {} played {} | speaking {} | banner {} | resume {}",
-      waves, foes, nearest, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
+      "probe play: tick {} | {} | foes {} | beast {} | voice sent {} heard {} played {} | speaking {} | banner {} | "
+      "resume {}",
+      host.current.tick, waves, foes, nearest, chat.frames_sent, chat.frames_heard, played / ov_platform::voice::kFrame,
       speaking.empty() ? std::string("none") : speaking, banner, resume);
 }
 

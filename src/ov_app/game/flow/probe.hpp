@@ -75,17 +75,20 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host);
 
 // The probe's second line, of the fight and the voice, logged with the first:
 //
-//   probe play: waves 1 on alive 3 to spawn 0 next 0.0 | run on kills 0 | foes 3 | beast 41 2 25.0/40.0 at 1.62 |
-//     voice sent 0 heard 512 played 498 | speaking Bertrand | banner Paused by Bertrand | resume 480 86
+//   probe play: tick 5400 | waves 1 on alive 3 to spawn 0 next 0.0 | run on kills 0 | foes 3 |
+//     beast 41 2 25.0/40.0 at 1.62 | voice sent 0 heard 512 played 498 | speaking Bertrand |
+//     banner Paused by Bertrand | resume 480 86
 //
-// `waves` is the wave begun last, "on" during it or "between" waves, the foes of the wave alive and still to
-// come and the seconds to the next wave ("waves none" and "run none" outside a Waves game); `run` is "on",
-// "won" or "lost" with the foes killed; `foes` counts the living skeletons, wolves and bears within 40 m; `beast`
-// is the nearest living one of them (id, kind, health and full health, distance), "none" without; `voice` counts
-// the frames this game sent, the others' frames it heard and the frames of theirs its mixer played; `speaking`
-// names the party members marked speaking, joined by ", " ("none" without); `banner` is the online pause banner's
-// title while another member's pause holds the world ("none" without), and `resume` the middle of its "Resume the
-// world" button in window pixels while it shows one (to the host), else "none".
+// `tick` is the simulation's tick of the view shown (online the host's, from its snapshots): it stops while the
+// world is held, also in a world whose time of day never moves; `waves` is the wave begun last, "on" during it or
+// "between" waves, the foes of the wave alive and still to come and the seconds to the next wave ("waves none" and
+// "run none" outside a Waves game); `run` is "on", "won" or "lost" with the foes killed; `foes` counts the living
+// skeletons, wolves and bears within 40 m; `beast` is the nearest living one of them (id, kind, health and full
+// health, distance), "none" without; `voice` counts the frames this game sent, the others' frames it heard and the
+// frames of theirs its mixer played; `speaking` names the party members marked speaking, joined by ", " ("none"
+// without); `banner` is the online pause banner's title while another member's pause holds the world ("none"
+// without), and `resume` the middle of its "Resume the world" button in window pixels while it shows one (to the
+// host), else "none".
 std::string play_line(const GameState& game, const sim_host::SimHost& host);
 
 // Logs the probe's line when `OV_PROBE` is set and half a second of play has passed since the last line, or the

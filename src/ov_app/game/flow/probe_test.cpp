@@ -320,6 +320,7 @@ TEST(PlayProbe, ThePlayLineTellsTheWaveTheNearestFoeTheVoiceAndWhoSpeaks) {
   const sim_host::SimHost& host = game->play_world.resource<sim_host::SimHost>();
   const auto& waves = host.sim.world.resource<ov_sim::WaveState>();
   ASSERT_EQ(waves.wave, 1U);
+  ASSERT_EQ(host.current.tick, 200);
   std::size_t foes = 0;
   const ov_sim::view::EntityView* nearest = nullptr;
   double nearest_d = 1e9;
@@ -352,10 +353,10 @@ TEST(PlayProbe, ThePlayLineTellsTheWaveTheNearestFoeTheVoiceAndWhoSpeaks) {
   game->controls.resume_button = hud_layout::Rect{400, 80, 160, 20};
 
   const std::string expected = fmt::format(
-      "probe play: waves 1 {} alive {} to spawn {} next {:.1f} | run on kills 0 | foes {} | beast {} 2 {:.1f}/{:.1f} "
+      "probe play: tick {} | waves 1 {} alive {} to spawn {} next {:.1f} | run on kills 0 | foes {} | beast {} 2 {:.1f}/{:.1f} "
       "at {:.2f} | voice sent 12 heard 40 played 35 | speaking Bertrand, Clovis | banner Paused by Bertrand | "
       "resume 480 90",
-      waves.in_wave ? "on" : "between", waves.alive, waves.to_spawn, waves.next_wave_in, foes, nearest->id,
+      host.current.tick, waves.in_wave ? "on" : "between", waves.alive, waves.to_spawn, waves.next_wave_in, foes, nearest->id,
       nearest->health[0], nearest->health[1], nearest_d);
   EXPECT_EQ(play_line(*game, host), expected);
 }
@@ -366,7 +367,7 @@ TEST(PlayProbe, OutsideAWavesGameThePlayLineHasNoWavesAndNoFoes) {
   const std::uint32_t knight = ov_sim::spawn_player(sim.world, 0.0, 3.0, 0.0, 0.0);
   std::unique_ptr<GameState> game = game_around(sim_host::host_around(std::move(sim), knight));
   EXPECT_EQ(play_line(*game, game->play_world.resource<sim_host::SimHost>()),
-            "probe play: waves none | run none | foes 0 | beast none | voice sent 0 heard 0 played 0 | speaking none "
+            "probe play: tick 0 | waves none | run none | foes 0 | beast none | voice sent 0 heard 0 played 0 | speaking none "
             "| banner none | resume none");
 }
 
