@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace ov_app::game {
@@ -234,6 +236,33 @@ std::optional<ActionPrompt> door_prompt(const ov_ecs::World& sim, std::uint32_t 
     return ActionPrompt{.kind = ActionPrompt::Kind::OpenDoor};
   }
   return ActionPrompt{.kind = ActionPrompt::Kind::Barred, .flag = door->hours != 0};
+}
+
+std::optional<ActionPrompt> container_prompt(const ov_ecs::World& sim, std::uint32_t player,
+                                             DoorPromptScratch& scratch) {
+  namespace items = ov_sim::systems::items;
+  const auto me = ov_sim::find_entity(sim, player);
+  const auto* ground = sim.get_resource<ov_sim::ground::Ground>();
+  if (!me || ground == nullptr || !ground->access) return std::nullopt;
+  const auto* body = me->get<ov_sim::components::Body>();
+  if (body == nullptr) return std::nullopt;
+  // A door in reach takes the press before any container.
+  ground->access->doors_near(body->x, body->y, body->z, items::kDoorReach, scratch.hits);
+  if (!scratch.hits.empty()) return std::nullopt;
+  ground->access->chests_near(body->x, body->y, body->z, items::kContainerReach, scratch.chests);
+  std::optional<items::Container> nearest;
+  double nearest_distance = 0.0;
+  for (const ov_sim::ground::Chest& chest : scratch.chests) {
+    const std::optional<items::Container> c = items::container_of(chest);
+    if (!c) continue;
+    const double d = std::hypot(c->x - body->x, c->z - body->z);
+    if (!nearest || d < nearest_distance) {
+      nearest = c;
+      nearest_distance = d;
+    }
+  }
+  if (!nearest) return std::nullopt;
+  return ActionPrompt{.kind = ActionPrompt::Kind::LookIn, .name = std::string(items::container_kind_name(nearest->kind))};
 }
 
 bool touch_layout_in_use(ov_platform::input::InputDevice device, bool map_open) {

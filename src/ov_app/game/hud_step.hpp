@@ -123,10 +123,11 @@ void showcase_message(play::hud::HudFrame& frame, double elapsed, bool touch, st
 // plates' query, the use target's cache and the knights' heads. A resource of the play world, made by the step's
 // first run. The plates' query and the use target's cache belong to the simulation world they were made for
 // (`sim_world`): a game left for the menus and played again runs a new one, and `forget_other_sim` drops them.
-// The lists `door_prompt` keeps between frames.
+// The lists `door_prompt` and `container_prompt` keep between frames.
 struct DoorPromptScratch {
   std::vector<ov_sim::ground::DoorHit> hits;
   std::vector<ov_sim::systems::items::DoorInReach> doors;
+  std::vector<ov_sim::ground::Chest> chests;
 };
 
 // The prompt for the door a press of `player` would act on (the fixtures system's `pressed_door`): shut it
@@ -137,6 +138,12 @@ struct DoorPromptScratch {
 // without the player's body.
 std::optional<play::hud::ActionPrompt> door_prompt(const ov_ecs::World& sim, std::uint32_t player,
                                                    DoorPromptScratch& scratch);
+
+// The prompt for the household container a press of `player` would search when no door is in reach (the
+// fixtures system's nearest container within `kContainerReach`): "Look in the <container word>". None with a
+// door in reach, without a container in reach or without the player's body.
+std::optional<play::hud::ActionPrompt> container_prompt(const ov_ecs::World& sim, std::uint32_t player,
+                                                        DoorPromptScratch& scratch);
 
 struct HudStepState {
   bubbles::BubbleScratch bubbles;

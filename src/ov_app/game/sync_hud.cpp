@@ -285,6 +285,7 @@ void draw_hud_frame(GameState& game, ov_render::overlay::QuadList& overlay, std:
     frame.prompt = action_prompt(step.target, sim, host.player);
   }
   if (!frame.prompt) frame.prompt = door_prompt(sim, host.player, step.doors);
+  if (!frame.prompt) frame.prompt = container_prompt(sim, host.player, step.doors);
   // The touch controls, the chat over them, and a screen over the game hiding them and the prompt.
   const bool touch = device == ov_platform::input::InputDevice::Touch;
   if (touch_layout_in_use(device, game.screens.map.open)) {

@@ -501,6 +501,61 @@ TEST(SampleWorldDoors, TheHudPromptsWhatAPressAtTheDoorWouldDo) {
   }
 }
 
+// Beside a household's container, out of every door's reach, the HUD prompts "Look in the <word>" with the
+// word the fixtures system names it by, facing any way (the press that searches it needs no facing). Within a
+// door's reach the door's prompt stands and the container's gives way.
+TEST(SampleWorldDoors, TheHudPromptsALookInAHouseholdsContainerOutOfTheDoorsReach) {
+  namespace items = ov_sim::systems::items;
+  ov_platform::testing::ScopedJobWorkers pool(2);
+  play::sim_host::SimHost host = sample_town_start();
+  step_doors(host);
+  const ov_sim::ground::WorldAccess& world = *host.sim.world.resource<ov_sim::ground::Ground>();
+  // A container of a town house with both its doorways more than 2.5 m off.
+  std::optional<items::Container> chest;
+  std::vector<ov_sim::ground::Chest> found;
+  for (const TownHouse& house : ov_world::testing::sample_town_houses()) {
+    const double floor = world.floor_height(house.drawn.x, house.drawn.z, std::nullopt);
+    world.chests_near(house.drawn.x, floor, house.drawn.z, 8.0, found);
+    for (const ov_sim::ground::Chest& c : found) {
+      const std::optional<items::Container> container = items::container_of(c);
+      if (!container || chest) continue;
+      bool clear = true;
+      for (std::size_t d = 0; d < 2; ++d) {
+        const std::array<double, 2> door = doorway_point(house, d);
+        clear = clear && std::hypot(door[0] - container->x, door[1] - container->z) > 2.5;
+      }
+      if (clear) chest = container;
+    }
+  }
+  ASSERT_TRUE(chest.has_value()) << "a household container away from the doors";
+  // Half a metre from it, towards the middle of its house.
+  ov_sim::components::Body& body = door_knight(host);
+  const ov_world::testing::DrawnHouse* home = nullptr;
+  double best = 1e9;
+  for (const TownHouse& house : ov_world::testing::sample_town_houses()) {
+    const double d = std::hypot(house.drawn.x - chest->x, house.drawn.z - chest->z);
+    if (d < best) best = d, home = &house.drawn;
+  }
+  ASSERT_NE(home, nullptr);
+  const double ux = (home->x - chest->x) / best, uz = (home->z - chest->z) / best;
+  body.x = chest->x + 0.5 * ux;
+  body.z = chest->z + 0.5 * uz;
+  body.y = world.floor_height(body.x, body.z, chest->y + 0.5);
+  body.vx = body.vz = 0.0;
+  // Facing away from the container, into the room: the press needs no facing.
+  body.heading = std::atan2(-ux, -uz);
+  step_doors(host, ov_sim::resources::PlayerInput{.yaw = body.heading});
+  game::DoorPromptScratch scratch;
+  EXPECT_FALSE(game::door_prompt(host.sim.world, host.player, scratch).has_value()) << "no door in reach";
+  const auto prompt = game::container_prompt(host.sim.world, host.player, scratch);
+  ASSERT_TRUE(prompt.has_value());
+  EXPECT_EQ(prompt->kind, play::hud::ActionPrompt::Kind::LookIn);
+  EXPECT_EQ(prompt->name, items::container_kind_name(chest->kind));
+  // Before a door, its prompt stands and the container's gives way.
+  stand_at_door(host, trade_house(TownTrade::House), 0, 1.0);
+  EXPECT_FALSE(game::container_prompt(host.sim.world, host.player, scratch).has_value());
+}
+
 // From dawn of a short day the townsfolk open and shut the doors the knight uses: within the first minute the
 // smith comes to the Forge, opens its west door, the one the knight opens, and shuts it behind him; every
 // door a townsperson opens is one of the town's doors, which the world lists.
