@@ -34,7 +34,6 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <deque>
 #include <limits>
 #include <map>
@@ -852,193 +851,111 @@ struct LiveHost::Shared {
     return std::exchange(seat.member->outbox, {});
   }
 
-  void serve(HostPeer& peer) {
-    std::optional<std::vector<std::uint8_t>> first = peer.read();
-    if (!first || first->size() < 2) return;
-    const codec::Decoded<codec::ClientMessage> hello =
-        ov_host::messages::decode_client_message(std::span<const std::uint8_t>(*first).subspan(1));
+  // A member's link between its Hello and its end, as `serve` keeps it from round to round.
+  struct Link {
+    Seat seat;
+    std::uint32_t pongs = 0;
+    bool leave = false;  // the member left: the link ends without another round
+    bool live = false;   // the Welcome went out and the link is watched for silence
+  };
+  // What a round of a link's frames left it to do.
+  enum class Round : std::uint8_t {
+    Open,      // read on
+    Replaced,  // a newer link took the seat: this one parts
+    Away,      // the game ended while the member was away: its link closed after the word, with no part
+  };
+
+  // A link's first message, its Hello: the link seated, or none once it was refused and closed.
+  std::optional<Link> open_link(HostPeer& peer, std::span<const std::uint8_t> first) {
+    if (first.size() < 2) return std::nullopt;
+    const codec::Decoded<codec::ClientMessage> hello = ov_host::messages::decode_client_message(first.subspan(1));
     const codec::client::Hello* join = hello ? std::get_if<codec::client::Hello>(&*hello) : nullptr;
     if (join == nullptr) {
       peer.close(4002, "expected a hello");
-      return;
+      return std::nullopt;
     }
     std::variant<Seat, codec::host::Refused> answer = seat_for(*join, peer.peer_user());
     if (const auto* refusal = std::get_if<codec::host::Refused>(&answer)) {
       peer.send(framed(Lane::Reliable, *refusal));
       peer.close(1000, "refused");
-      return;
+      return std::nullopt;
     }
-    const Seat seat = std::get<Seat>(answer);
-    std::uint32_t pongs = 0;
-    bool leave = false;
+    return Link{.seat = std::get<Seat>(answer), .pongs = 0, .leave = false, .live = false};
+  }
+
+  // Sends the frames waiting for the link's seat.
+  Round send_waiting(Link& link, HostPeer& peer) {
+    bool current = true;
+    bool away = false;
+    for (const std::vector<std::uint8_t>& frame : take_outbox(link.seat, current, away)) peer.send(frame);
+    if (!current) return Round::Replaced;
+    if (away) {
+      peer.close(kAwayClose, "away too long");
+      return Round::Away;
+    }
+    if (!link.live) {
+      // The Welcome went with the first frames: only now does the client ping.
+      peer.watch_idle();
+      link.live = true;
+    }
+    return Round::Open;
+  }
+
+  // A message the link read after its Hello (its lane byte in front).
+  void take_message(Link& link, std::span<const std::uint8_t> message, HostPeer& peer) {
+    if (message.size() < 2) return;
+    const codec::Decoded<codec::ClientMessage> decoded = ov_host::messages::decode_client_message(message.subspan(1));
+    if (!decoded) return;
+    if (const auto* shown = std::get_if<codec::client::Listed>(&*decoded)) {
+      show_among_public(link.seat, shown->listed == 1);
+    } else {
+      hear(link.seat, *decoded, peer, link.pongs, link.leave);
+    }
+  }
+
+  // The link's end: its seat parts (at once when the member left), and a link the client had not closed is
+  // closed.
+  void end_link(const Link& link, HostPeer& peer, bool open) {
+    part(link.seat, link.leave);
+    if (open) peer.close(1000, link.leave ? "left" : "host stopping");
+  }
+
+  void serve(HostPeer& peer) {
+    const std::optional<std::vector<std::uint8_t>> first = peer.read();
+    if (!first) return;
+    std::optional<Link> link = open_link(peer, *first);
+    if (!link) return;
     bool open = true;
-    bool live = false;
-    while (open && !leave && !stopping) {
-      bool current = true;
-      bool away = false;
-      for (const std::vector<std::uint8_t>& frame : take_outbox(seat, current, away)) peer.send(frame);
-      if (!current) break;
-      if (away) {
-        peer.close(kAwayClose, "away too long");
-        return;
-      }
-      if (!live) {
-        // The Welcome went with the first frames: only now does the client ping.
-        peer.watch_idle();
-        live = true;
-      }
+    while (open && !link->leave && !stopping) {
+      const Round round = send_waiting(*link, peer);
+      if (round == Round::Away) return;
+      if (round == Round::Replaced) break;
       // Every message waiting is read before the next frames go out: one a round fell behind a client sending
       // each frame on a loaded machine, its acks went stale (so its snapshots grew) and its Leave came seconds
       // late or, once the client gave up its close, never.
-      for (auto wait = std::chrono::milliseconds(5); !leave && peer.readable(wait); wait = {}) {
+      for (auto wait = std::chrono::milliseconds(5); !link->leave && peer.readable(wait); wait = {}) {
         std::optional<std::vector<std::uint8_t>> message = peer.read();
         if (!message) {
           // A client that closes as it leaves ("left") gives up its seat even when its Leave did not come first.
-          if (peer.close_reason() == "left") leave = true;
+          if (peer.close_reason() == "left") link->leave = true;
           open = false;
           break;
         }
-        if (message->size() < 2) continue;
-        const codec::Decoded<codec::ClientMessage> decoded =
-            ov_host::messages::decode_client_message(std::span<const std::uint8_t>(*message).subspan(1));
-        if (!decoded) continue;
-        if (const auto* shown = std::get_if<codec::client::Listed>(&*decoded)) {
-          show_among_public(seat, shown->listed == 1);
-        } else {
-          hear(seat, *decoded, peer, pongs, leave);
-        }
+        take_message(*link, *message, peer);
       }
     }
-    part(seat, leave);
-    if (open) peer.close(1000, leave ? "left" : "host stopping");
+    end_link(*link, peer, open);
   }
 };
 
 namespace {
 
-// The turn among the links of a scripted play: one member's link runs at a time, each its own thread blocked
-// in its peer's calls until the next step is its own, so the play is the same on every run. The step under
-// `next` is the one to play; a tick is played by whichever link holds the turn.
-class Conductor {
+// A member's link in a scripted play: it has no socket, and counts the frames the host sends it.
+class ScriptedPeer final : public HostPeer {
  public:
-  static constexpr std::size_t kNobody = std::numeric_limits<std::size_t>::max();
-
-  Conductor(LiveHost::Shared& shared, std::span<const ScriptedStep> steps, std::size_t members)
-      : shared_(shared), steps_(steps), ended_(members, false) {}
-
-  // Blocks member `me`'s thread until it holds the turn.
-  void wait_turn(std::size_t me) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return turn_ == me; });
-  }
-
-  // For the link of `me`, holding the turn: plays the ticks before the next step and passes the turn on until
-  // the next step is its own. False once the steps are over.
-  bool next_is_mine(std::size_t me) {
-    for (;;) {
-      const std::size_t holder = advance();
-      if (holder == kNobody) return false;
-      if (holder == me) return true;
-      pass(me, holder);
-    }
-  }
-
-  // The message of the next step, which is `me`'s, taken.
-  std::vector<std::uint8_t> take() {
-    std::lock_guard lock(mutex_);
-    return steps_[next_++].message;
-  }
-
-  // Member `me`'s link ended: its steps left are passed over and the turn goes to the next step's member, or,
-  // once the steps are over, to the first link still open, which then ends too.
-  void ended(std::size_t me) {
-    std::lock_guard lock(mutex_);
-    ended_[me] = true;
-    std::size_t holder = advance_locked();
-    if (holder == kNobody) {
-      const auto open = std::ranges::find(ended_, false);
-      holder = open == ended_.end() ? kAllEnded : static_cast<std::size_t>(open - ended_.begin());
-    }
-    turn_ = holder;
-    changed_.notify_all();
-  }
-
-  // The first turn, from the thread that waits for every link to end.
-  void start() {
-    std::size_t holder = advance();
-    if (holder == kNobody) holder = ended_.empty() ? kAllEnded : 0;
-    {
-      std::lock_guard lock(mutex_);
-      turn_ = holder;
-    }
-    changed_.notify_all();
-    wait_turn(kAllEnded);
-  }
-
- private:
-  static constexpr std::size_t kAllEnded = kNobody - 1;
-
-  std::size_t advance() {
-    std::lock_guard lock(mutex_);
-    return advance_locked();
-  }
-
-  // Plays the ticks before the next message and passes over the messages of links that ended; gives the member
-  // of the next message, or nobody once the steps are over.
-  std::size_t advance_locked() {
-    for (; next_ < steps_.size(); ++next_) {
-      const ScriptedStep& step = steps_[next_];
-      if (step.message.empty()) {
-        shared_.tick();
-      } else if (step.member < ended_.size() && !ended_[step.member]) {
-        return step.member;
-      }
-    }
-    return kNobody;
-  }
-
-  void pass(std::size_t me, std::size_t to) {
-    std::unique_lock lock(mutex_);
-    turn_ = to;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return turn_ == me; });
-  }
-
-  LiveHost::Shared& shared_;
-  std::span<const ScriptedStep> steps_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t turn_ = kNobody;  // guarded by mutex_, as are the two below
-  std::size_t next_ = 0;
-  std::vector<bool> ended_;
-};
-
-// A member's link in a scripted play: after each message read, the next look for one lets the link send what
-// the host has for it first (as a link reading every message waiting does between rounds), and so does the
-// first look once the steps are over, before the link ends.
-class ConductedPeer final : public HostPeer {
- public:
-  ConductedPeer(Conductor& conductor, std::size_t me, std::size_t& sent) : conductor_(conductor), me_(me), sent_(sent) {}
-  std::optional<std::vector<std::uint8_t>> read() override {
-    const bool mine = asked_ ? mine_ : conductor_.next_is_mine(me_);
-    asked_ = false;
-    if (!mine) return std::nullopt;
-    just_read_ = true;
-    return conductor_.take();
-  }
-  bool readable(std::chrono::milliseconds) override {
-    if (just_read_) {
-      just_read_ = false;
-      return false;
-    }
-    mine_ = conductor_.next_is_mine(me_);
-    asked_ = true;
-    if (!mine_ && !flushed_) {
-      flushed_ = true;
-      return false;
-    }
-    return true;  // a message, or the end
-  }
+  explicit ScriptedPeer(std::size_t& sent) : sent_(sent) {}
+  std::optional<std::vector<std::uint8_t>> read() override { return std::nullopt; }
+  bool readable(std::chrono::milliseconds) override { return false; }
   void send(const std::vector<std::uint8_t>&) override { ++sent_; }
   void close(std::uint16_t, const std::string&) override {}
   void watch_idle() override {}
@@ -1046,89 +963,55 @@ class ConductedPeer final : public HostPeer {
   std::optional<std::string> close_reason() const override { return std::nullopt; }
 
  private:
-  Conductor& conductor_;
-  std::size_t me_;
-  std::size_t& sent_;  // written by one link at a time, under the conductor's turn
-  bool just_read_ = false;
-  bool asked_ = false;  // the conductor was asked whether the next step is the link's: `mine_`
-  bool mine_ = false;
-  bool flushed_ = false;  // the frames waiting went out once the steps were over
-};
-
-// The threads the links of scripted plays run on, kept from play to play: a new thread for every link of every
-// play took a large share of a short play's time (its stacks mapped and faulted in anew each time).
-class LinkThreads {
- public:
-  // Never destroyed: its threads wait for work to the end of the process.
-  static LinkThreads& kept() {
-    static auto& made = *new LinkThreads();
-    return made;
-  }
-
-  // Runs each of `jobs` on a thread of its own and `meanwhile` on the calling thread; returns once all are done.
-  // One call at a time.
-  void run(std::vector<std::function<void()>> jobs, const std::function<void()>& meanwhile) {
-    const std::lock_guard play(play_mutex_);
-    {
-      std::lock_guard lock(mutex_);
-      while (jobs_.size() < jobs.size()) {
-        const std::size_t index = jobs_.size();
-        jobs_.emplace_back();
-        std::thread([this, index] { work(index); }).detach();
-      }
-      for (std::size_t i = 0; i < jobs.size(); ++i) jobs_[i] = std::move(jobs[i]);
-      left_ = jobs.size();
-    }
-    changed_.notify_all();
-    meanwhile();
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return left_ == 0; });
-  }
-
- private:
-  LinkThreads() = default;
-
-  void work(std::size_t index) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return static_cast<bool>(jobs_[index]); });
-      const std::function<void()> job = std::exchange(jobs_[index], nullptr);
-      lock.unlock();
-      job();
-      lock.lock();
-      --left_;
-      changed_.notify_all();
-    }
-  }
-
-  std::mutex play_mutex_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::function<void()>> jobs_;  // guarded by mutex_, one slot a thread; empty while it waits
-  std::size_t left_ = 0;                     // guarded by mutex_: the jobs of the play not yet done
+  std::size_t& sent_;
 };
 
 }  // namespace
 
 std::size_t play_scripted(LiveHost::Options options, std::span<const ScriptedStep> steps) {
-  LiveHost::Shared shared;
+  using Shared = LiveHost::Shared;
+  Shared shared;
   shared.options = std::move(options);
-  std::size_t members = 0;
-  for (const ScriptedStep& step : steps) {
-    if (!step.message.empty()) members = std::max(members, step.member + 1);
-  }
-  Conductor conductor(shared, steps, members);
   std::size_t sent = 0;
-  std::vector<std::function<void()>> links;
-  for (std::size_t me = 0; me < members; ++me) {
-    links.emplace_back([&, me] {
-      ConductedPeer peer(conductor, me, sent);
-      conductor.wait_turn(me);
-      shared.serve(peer);
-      conductor.ended(me);
-    });
+  ScriptedPeer peer(sent);
+  // Each member's link runs its rounds as `serve` does, one link at a time: a message read, then the frames
+  // waiting for it sent. A link that ended (refused, left, replaced or closed as away) reads no more.
+  struct Played {
+    std::optional<Shared::Link> link;
+    bool ended = false;
+  };
+  std::vector<Played> links;
+  for (const ScriptedStep& step : steps) {
+    if (step.message.empty()) {
+      shared.tick();
+      continue;
+    }
+    if (step.member >= links.size()) links.resize(step.member + 1);
+    Played& played = links[step.member];
+    if (played.ended) continue;
+    if (!played.link) {
+      played.link = shared.open_link(peer, step.message);
+      played.ended = !played.link;
+      if (played.ended) continue;
+    } else {
+      shared.take_message(*played.link, step.message, peer);
+      if (played.link->leave) {
+        shared.end_link(*played.link, peer, true);
+        played.ended = true;
+        continue;
+      }
+    }
+    const Shared::Round round = shared.send_waiting(*played.link, peer);
+    if (round == Shared::Round::Replaced) shared.end_link(*played.link, peer, true);
+    played.ended = round != Shared::Round::Open;
   }
-  LinkThreads::kept().run(std::move(links), [&] { conductor.start(); });
+  // Once the steps are over each link still open sends what waits for it, and then its client closes it.
+  for (Played& played : links) {
+    if (played.ended || !played.link) continue;
+    const Shared::Round round = shared.send_waiting(*played.link, peer);
+    if (round == Shared::Round::Away) continue;
+    shared.end_link(*played.link, peer, round == Shared::Round::Replaced);
+  }
   return sent;
 }
 

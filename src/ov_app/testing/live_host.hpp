@@ -163,10 +163,11 @@ struct ScriptedStep {
   std::vector<std::uint8_t> message;
 };
 
-// Plays `steps` through the host's handling of links, with no socket and no ticker: each member on a link of its
-// own, every link open from its member's first message to the end of the steps (or until the member leaves or
-// the host closes it), the messages and ticks in the order listed. Gives the number of frames the host sent the
-// members. For the fuzz target over what the members of a game send.
+// Plays `steps` through the host's handling of links, with no socket, no ticker and no thread of its own: each
+// member on a link of its own, every link open from its member's first message to the end of the steps (or until
+// the member leaves or the host closes it), the messages and ticks in the order listed, each message followed by
+// its link's round of sending what waits for it. Gives the number of frames the host sent the members. For the
+// fuzz target over what the members of a game send.
 std::size_t play_scripted(LiveHost::Options options, std::span<const ScriptedStep> steps);
 
 }  // namespace ov_app::testing
