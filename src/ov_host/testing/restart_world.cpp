@@ -1,6 +1,7 @@
 #include "ov_host/testing/restart_world.hpp"
 
 #include "ov_sim/ground.hpp"
+#include "ov_sim/level_curve.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
@@ -10,9 +11,16 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace ov_host::testing {
+namespace {
+
+// The build's step that inserts the level curve.
+constexpr std::string_view kLevelCurveStep = "LevelCurve";
+
+}  // namespace
 
 void restart_simulation(ov_sim::Simulation& sim, const ov_sim::OptionsRecord& record, bool keep_ground) {
   ov_ecs::World& world = sim.world;
@@ -41,11 +49,20 @@ void restart_simulation(ov_sim::Simulation& sim, const ov_sim::OptionsRecord& re
     props = world.remove_resource<ov_sim::world_data::Props>();
     edges = world.remove_resource<ov_sim::systems::climb::edges::ClimbEdges>();
   }
+  // The level curve is a thousand levels worked out from the progress tuning alone, and nothing in play
+  // changes it: when the new tuning's progress is the old one's, the world's curve is the one the build makes.
+  std::optional<ov_sim::LevelCurve> curve = world.remove_resource<ov_sim::LevelCurve>();
   ov_sim::Tuning tuning = ov_sim::Tuning::defaults();
   tuning.apply_options(record.options);
+  if (curve && curve->params != ov_sim::progress_params(tuning)) curve.reset();
   ov_sim::BuildContext context{world, record, tuning};
   for (const ov_sim::StartingStep& step : ov_sim::starting_steps()) {
-    if (step.run != nullptr) step.run(context);
+    if (step.run == nullptr) continue;
+    if (curve && step.what == kLevelCurveStep) {
+      world.insert_resource(std::move(*curve));
+    } else {
+      step.run(context);
+    }
   }
   if (ground) world.insert_resource(std::move(*ground));
   if (props) {

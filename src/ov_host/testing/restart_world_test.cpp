@@ -3,6 +3,7 @@
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/level_curve.hpp"
 #include "ov_sim/options.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/resources.hpp"
@@ -68,27 +69,36 @@ resources::PlayerInput input_of(std::uint32_t own, int tick) {
 }
 
 // A simulation played for a while, then restarted, holds what a new one does, and the two play on alike; the
-// options of the first may be of another kind of game. One restarted with its ground kept holds what a new one
-// holds once its ground and chunks are laid, and plays on as that one does.
+// options of the first may be of another kind of game, and its level curve of another progress (the curve the
+// world holds is kept only when it is the one the new options make). One restarted with its ground kept holds
+// what a new one holds once its ground and chunks are laid, and plays on as that one does.
 TEST(RestartSimulation, LeavesWhatANewSimulationHoldsAndBothPlayOnAlike) {
   struct Case {
     GameType played;
     GameType next;
     bool keep_ground;
+    bool other_curve = false;
   };
   for (const Case& c : {Case{GameType::Exploration, GameType::Exploration, false},
                         Case{GameType::Waves, GameType::Exploration, false},
                         Case{GameType::Exploration, GameType::Waves, false},
                         Case{GameType::Exploration, GameType::Exploration, true},
-                        Case{GameType::Waves, GameType::Exploration, true}}) {
+                        Case{GameType::Waves, GameType::Exploration, true},
+                        Case{GameType::Exploration, GameType::Exploration, false, true},
+                        Case{GameType::Waves, GameType::Exploration, true, true}}) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.played)) + " then " + std::to_string(static_cast<int>(c.next)) +
-                 (c.keep_ground ? ", the ground kept" : ""));
+                 (c.keep_ground ? ", the ground kept" : "") + (c.other_curve ? ", another level curve" : ""));
     Simulation used = new_simulation(record_of(c.played, 5));
     lay_ground(used);
     const std::uint32_t first = set_up(used);
     for (int tick = 0; tick < 120; ++tick) {
       const StepOutput out = step(used, input_of(first, tick));
       ov_host::snapshot::keep_host_events(used.world).record(static_cast<std::uint32_t>(out.tick), out.events);
+    }
+    if (c.other_curve) {
+      LevelCurve& curve = used.world.resource_mut<LevelCurve>();
+      curve.params[0] *= 2.0;
+      curve.thresholds.assign(3, 1.0);
     }
     const OptionsRecord next = record_of(c.next, 9);
     ov_host::testing::restart_simulation(used, next, c.keep_ground);
