@@ -75,11 +75,23 @@ const ov_app::testing::HostWorld& sample_world() {
   return world;
 }
 
-// The simulations of ended games kept for the next inputs' games, by the realm they were played on (null: the
-// plain ground). Never destroyed: the framework's type table they point into may be gone before a static would
-// be at exit.
-std::map<const ov_realm::Realm*, std::vector<ov_sim::Simulation>>& kept_simulations() {
-  static auto& kept = *new std::map<const ov_realm::Realm*, std::vector<ov_sim::Simulation>>();
+// A simulation of an ended game kept for the next inputs' games, restarted already from `record`.
+struct Kept {
+  ov_sim::Simulation sim;
+  ov_sim::OptionsRecord record;
+};
+
+// What is kept for the games on one world: the simulations, and the record each is restarted from as it is
+// kept (the first world's, not a Waves game's, asked for: most games are built from it).
+struct KeptFor {
+  std::vector<Kept> simulations;
+  std::optional<ov_sim::OptionsRecord> usual;
+};
+
+// By the realm they were played on (null: the plain ground). Never destroyed: the framework's type table the
+// simulations point into may be gone before a static would be at exit.
+std::map<const ov_realm::Realm*, KeptFor>& kept_simulations() {
+  static auto& kept = *new std::map<const ov_realm::Realm*, KeptFor>();
   return kept;
 }
 
@@ -89,17 +101,27 @@ const ov_realm::Realm* realm_of(const ov_app::testing::HostWorld* world) {
 
 std::optional<ov_sim::Simulation> kept_simulation(const ov_app::testing::HostWorld* world,
                                                   const ov_sim::OptionsRecord& record) {
-  std::vector<ov_sim::Simulation>& kept = kept_simulations()[realm_of(world)];
-  if (kept.empty()) return std::nullopt;
-  ov_sim::Simulation sim = std::move(kept.back());
-  kept.pop_back();
-  ov_host::testing::restart_simulation(sim, record, true);
-  return sim;
+  KeptFor& kept = kept_simulations()[realm_of(world)];
+  if (!kept.usual || (kept.usual->options.type != ov_sim::GameType::Exploration &&
+                      record.options.type == ov_sim::GameType::Exploration)) {
+    kept.usual = record;
+  }
+  if (kept.simulations.empty()) return std::nullopt;
+  Kept taken = std::move(kept.simulations.back());
+  kept.simulations.pop_back();
+  if (taken.record != record) ov_host::testing::restart_simulation(taken.sim, record, true);
+  return std::move(taken.sim);
 }
 
+// An ended game's simulation is restarted as it is kept, always from the same record: what its play left in it
+// goes within the input that played it, and each input frees as many blocks as it makes. Restarted only as the
+// next game takes it, each input would free what the one before it made and keep what it made itself, and
+// libFuzzer, counting more blocks made than freed, would run it again to look for a leak.
 void keep_simulation(const ov_app::testing::HostWorld* world, ov_sim::Simulation sim) {
-  std::vector<ov_sim::Simulation>& kept = kept_simulations()[realm_of(world)];
-  if (kept.size() < kKeptSimulations) kept.push_back(std::move(sim));
+  KeptFor& kept = kept_simulations()[realm_of(world)];
+  if (kept.simulations.size() >= kKeptSimulations || !kept.usual) return;
+  ov_host::testing::restart_simulation(sim, *kept.usual, true);
+  kept.simulations.push_back({.sim = std::move(sim), .record = *kept.usual});
 }
 
 // The Hello of a member that joins by the game's code: its pass, of an account of its own (one account holds
