@@ -1,8 +1,8 @@
 // The members of a hosted game through the stand-in game host's handling of their links and into its game,
 // with no socket. It never fails. The input's first byte sets the play: its low three bits the members (two
-// more than they say, at most 8), bit 3 a game on the sample world's realm (over flat chunks) in place of a
-// plain ground of 2 × 2 chunks, the high four bits how many messages come between two ticks (one more than they
-// say). Then come the messages, each a member byte (its member is the byte modulo the members), a length byte
+// more than they say modulo 3: two to four), bit 3 a game on the sample world's realm (over flat chunks) in place
+// of a plain ground of 2 × 2 chunks, the high four bits how many messages come between two ticks (one more than
+// they say). Then come the messages, each a member byte (its member is the byte modulo the members), a length byte
 // and that many bytes (the lane byte, then the coded message); at most kMessages are played. The first
 // member's first message is its Hello (a pass "waves" opens a Waves game, any other a world); each other member
 // joins the game the first one opened by its code, with a Hello of the target's own, before its first message
@@ -10,10 +10,14 @@
 // game relays each member's chat and voice to the others. A tick comes after each run of that many messages,
 // at most kTicks in all.
 //
-// A game's simulation is kept once the game is over and restarted, its ground and chunks kept, for a game on the
-// same ground: building the schedules and the ground took most of an input's time when every game built its
-// own. The realm lies over flat chunks: over the sample world's own, whose trees every wildlife survey walks,
-// each of a game's first ticks took several milliseconds.
+// The play runs on the calling thread, and a game's simulation is kept once the game is over, restarted with its
+// ground and chunks kept, for a game on the same ground: building the schedules and the ground took most of an
+// input's time when every game built its own. What costs an input most is then its ticks and, in each, a
+// snapshot for every member: hence at most four members, and the realm over the 3 × 3 flat chunks around its
+// start, the knights' ground, and not the whole sample block, where every tick surveyed wildlife cells and
+// moved the boats (the same work for every input, whatever it holds). The realm lies over flat chunks: over the
+// sample world's own, whose trees every wildlife survey walks, each of a game's first ticks took several
+// milliseconds.
 #include "ov_app/testing/live_host.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_base/fatal.hpp"
@@ -25,6 +29,7 @@
 #include "ov_sim/builder.hpp"
 #include "ov_host/testing/restart_world.hpp"
 #include "ov_sim/testing/town_sim.hpp"
+#include "ov_world/chunk_coord.hpp"
 #include "ov_world/testing/sample_world.hpp"
 
 #include <algorithm>
@@ -53,9 +58,13 @@ constexpr std::size_t kTicks = 2;
 // holds at most 4 games.
 constexpr std::size_t kKeptSimulations = 4;
 constexpr std::string_view kJoinPass = "join by code";
+// The most members a play seats: each costs a snapshot in every tick, and the host's handling of a game's
+// members takes no path with its eight seats filled that four do not (no ninth member comes to be turned away),
+// but for longer rosters and snapshots.
+constexpr std::size_t kMostMembers = 4;
 
-// The sample world's realm as the game host plays it, made once, over flat chunks in the 49 places of the
-// sample block's.
+// The sample world's realm as the game host plays it, made once, over the 3 × 3 flat chunks around the
+// knights' start.
 const ov_app::testing::HostWorld& sample_world() {
   static const auto& world = *new ov_app::testing::HostWorld([] {
     const std::vector<std::uint8_t> bytes = ov_realm::testing::encode_realm(ov_world::testing::sample_world_realm());
@@ -64,10 +73,11 @@ const ov_app::testing::HostWorld& sample_world() {
     ov_app::testing::HostWorld made;
     made.version = ov_app::play::feed::hash_text(bytes);
     made.realm = std::make_shared<const ov_realm::Realm>(std::move(*decoded));
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-      for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-        const ov_world::ChunkCoord c{i, j};
-        made.chunks.push_back(ov_sim::testing::town_sim_internal::flat_chunk(c));
+    const auto& start = made.realm->header.player_start;
+    const ov_world::ChunkCoord at = ov_world::ChunkCoord::containing(start.x, start.z);
+    for (std::int32_t i = at.i - 1; i <= at.i + 1; ++i) {
+      for (std::int32_t j = at.j - 1; j <= at.j + 1; ++j) {
+        made.chunks.push_back(ov_sim::testing::town_sim_internal::flat_chunk({i, j}));
       }
     }
     return made;
@@ -138,12 +148,12 @@ std::vector<std::uint8_t> join_hello(std::size_t member) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t members = std::min<std::size_t>(2 + (data[0] & 7), ov_app::testing::kLiveHostSeats);
+  const std::size_t members = 2 + (data[0] & 7) % (kMostMembers - 1);
   const bool on_realm = (data[0] & 8) != 0;
   const std::size_t per_tick = 1 + (data[0] >> 4);
   static const std::vector<std::vector<std::uint8_t>> hellos = [] {
     std::vector<std::vector<std::uint8_t>> made;
-    for (std::size_t member = 0; member < ov_app::testing::kLiveHostSeats; ++member) made.push_back(join_hello(member));
+    for (std::size_t member = 0; member < kMostMembers; ++member) made.push_back(join_hello(member));
     return made;
   }();
 
