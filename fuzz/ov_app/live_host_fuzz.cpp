@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string code;  // the first game's, once the first member opened it
   ov_app::testing::LiveHost::Options options;
   options.take_pass = [&](std::string_view pass) {
-    ov_app::testing::AccountService::IssuedPass issued;
+    ov_host::account::AccountService::IssuedPass issued;
     issued.knight = "Knight";
     if (pass.starts_with(kJoinPass)) {
       issued.account = std::string(pass);

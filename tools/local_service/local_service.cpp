@@ -28,7 +28,7 @@
 //
 // The pages of the free blocks are given back to the system every few seconds.
 #include "ov_app/play/feed.hpp"
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_world/chunk_file.hpp"
@@ -92,7 +92,7 @@ std::optional<std::string> read_file(const fs::path& path) {
 }
 
 // Only the player reads the records (password hashes among them) and trusts the root.
-bool write_file(const fs::path& path, const std::string& text) { return ov_app::testing::write_private_file(path, text); }
+bool write_file(const fs::path& path, const std::string& text) { return ov_host::account::write_private_file(path, text); }
 
 // The world of one kind of game from the game's assets: the realm file and every chunk file of `chunks`. None
 // when the realm does not read (the game host then plays on a plain ground, and says so).
@@ -145,11 +145,11 @@ int main(int argc, char** argv) {
   const fs::path state_file = folder / "state.json";
 
   ov_host::serve::TestCa ca;
-  ov_app::testing::AccountService service(ca, {.keep_exchanges = false});
+  ov_host::account::AccountService service(ca, {.keep_exchanges = false});
   service.set_request_limit(std::numeric_limits<std::size_t>::max());
   service.set_password_rounds(100'000);
   service.set_reset_mail([](const std::string& email, const std::string& token) {
-    std::fputs(ov_app::testing::reset_mail_line(email, token).c_str(), stderr);
+    std::fputs(ov_host::account::reset_mail_line(email, token).c_str(), stderr);
   });
   if (const auto text = read_file(state_file)) {
     if (!service.restore_state(*text)) {
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
       .take_pass = [&service](std::string_view pass) { return service.take_pass(pass); },
       .listed = [&service](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
       .unlisted = [&service](const std::string& code) { service.remove_game(code); },
-      .finished_run = [&service](const ov_app::testing::AccountService::FinishedRun& run) { service.record_run(run); }};
+      .finished_run = [&service](const ov_host::account::AccountService::FinishedRun& run) { service.record_run(run); }};
   if (argc == 3) {
     host_options.exploration = host_world(argv[2], ov_app::play::feed::kExplorationRealmPath, "chunks");
     host_options.waves = host_world(argv[2], ov_app::play::feed::kWavesRealmPath, "arena");

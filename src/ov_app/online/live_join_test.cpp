@@ -18,7 +18,7 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_app/testing/live_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_host.hpp"
@@ -74,7 +74,7 @@ namespace ov_app::online::game {
 namespace {
 
 namespace codec = ov_net::codec;
-using ov_app::testing::AccountService;
+using ov_host::account::AccountService;
 using ov_app::testing::LiveHost;
 using ov_host::serve::TestCa;
 

@@ -47,6 +47,7 @@ namespace ov_app::testing {
 
 namespace codec = ov_net::codec;
 using ov_net::frame::Lane;
+using ov_host::account::AccountService;
 using ov_host::serve::TestServer;
 using ov_host::serve::WsPeer;
 using ov_host::serve::WtPeer;

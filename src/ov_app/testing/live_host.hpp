@@ -19,7 +19,7 @@
 // one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
 #pragma once
 
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_host/serve/test_ca.hpp"
 #include "ov_host/serve/test_server.hpp"
 #include "ov_host/serve/wt_test_server.hpp"
@@ -69,7 +69,7 @@ class LiveHost {
     // 4 × 4 chunks; 1 to 8).
     std::int32_t plain_reach = 2;
     // What the account service gave a pass for, taken once; none: refused.
-    std::function<std::optional<AccountService::IssuedPass>(std::string_view pass)> take_pass;
+    std::function<std::optional<ov_host::account::AccountService::IssuedPass>(std::string_view pass)> take_pass;
     // A game opened or changed (its code and its listing as the games API shows it, with "listed" true once
     // its host put it among the public games) or ended.
     std::function<void(const std::string& code, const std::string& listing)> listed;
@@ -77,7 +77,7 @@ class LiveHost {
     // A Waves run finished for a member, told as the account service records it: when the run is won or lost
     // for good, when a lost attempt starts again, or when the member's seat goes (or the game ends) while a run
     // is under way. Called under the host's lock. None: nobody is told.
-    std::function<void(const AccountService::FinishedRun& run)> finished_run = nullptr;
+    std::function<void(const ov_host::account::AccountService::FinishedRun& run)> finished_run = nullptr;
 
     // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
     // Welcome went, the longest silence between the member's messages (the client pings once live). Past

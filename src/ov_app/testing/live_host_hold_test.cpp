@@ -29,6 +29,8 @@
 namespace ov_app::testing {
 namespace {
 
+using ov_host::account::AccountService;
+
 namespace codec = ov_net::codec;
 using Clock = std::chrono::steady_clock;
 

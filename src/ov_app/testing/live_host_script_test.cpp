@@ -23,6 +23,8 @@
 namespace ov_app::testing {
 namespace {
 
+using ov_host::account::AccountService;
+
 namespace codec = ov_net::codec;
 
 std::vector<std::uint8_t> bytes_of(const codec::ClientMessage& message) {

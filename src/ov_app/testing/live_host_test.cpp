@@ -42,6 +42,8 @@
 namespace ov_app::testing {
 namespace {
 
+using ov_host::account::AccountService;
+
 namespace asio = boost::asio;
 namespace codec = ov_net::codec;
 namespace websocket = boost::beast::websocket;

@@ -72,6 +72,8 @@
 namespace ov_app::testing {
 namespace {
 
+using ov_host::account::AccountService;
+
 namespace codec = ov_net::codec;
 using ov_sim::resources::PlayerInput;
 using Clock = std::chrono::steady_clock;
