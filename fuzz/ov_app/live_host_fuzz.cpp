@@ -14,12 +14,12 @@
 // same ground: building the schedules and the ground took most of an input's time when every game built its
 // own. The realm lies over flat chunks: over the sample world's own, whose trees every wildlife survey walks,
 // each of a game's first ticks took several milliseconds.
-#include "ov_app/testing/live_host.hpp"
-#include "ov_app/play/feed.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame/lane.hpp"
 #include "ov_realm/decode.hpp"
+#include "ov_realm/files.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
@@ -42,7 +42,7 @@
 namespace {
 
 namespace codec = ov_net::codec;
-using ov_app::testing::ScriptedStep;
+using ov_host::game::ScriptedStep;
 
 constexpr std::size_t kMessages = 48;
 // The most ticks an input plays: a tick of the game costs as much as dozens of messages, and the host's
@@ -56,13 +56,13 @@ constexpr std::string_view kJoinPass = "join by code";
 
 // The sample world's realm as the game host plays it, made once, over flat chunks in the 49 places of the
 // sample block's.
-const ov_app::testing::HostWorld& sample_world() {
-  static const auto& world = *new ov_app::testing::HostWorld([] {
+const ov_host::game::HostWorld& sample_world() {
+  static const auto& world = *new ov_host::game::HostWorld([] {
     const std::vector<std::uint8_t> bytes = ov_realm::testing::encode_realm(ov_world::testing::sample_world_realm());
     auto decoded = ov_realm::decode::decode_realm(bytes);
     if (!decoded) ov_base::fatal("the sample world's realm does not decode: {}", decoded.error());
-    ov_app::testing::HostWorld made;
-    made.version = ov_app::play::feed::hash_text(bytes);
+    ov_host::game::HostWorld made;
+    made.version = ov_realm::files::hash_text(bytes);
     made.realm = std::make_shared<const ov_realm::Realm>(std::move(*decoded));
     for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
       for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
@@ -83,11 +83,11 @@ std::map<const ov_realm::Realm*, std::vector<ov_sim::Simulation>>& kept_simulati
   return kept;
 }
 
-const ov_realm::Realm* realm_of(const ov_app::testing::HostWorld* world) {
+const ov_realm::Realm* realm_of(const ov_host::game::HostWorld* world) {
   return world != nullptr ? world->realm.get() : nullptr;
 }
 
-std::optional<ov_sim::Simulation> kept_simulation(const ov_app::testing::HostWorld* world,
+std::optional<ov_sim::Simulation> kept_simulation(const ov_host::game::HostWorld* world,
                                                   const ov_sim::OptionsRecord& record) {
   std::vector<ov_sim::Simulation>& kept = kept_simulations()[realm_of(world)];
   if (kept.empty()) return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<ov_sim::Simulation> kept_simulation(const ov_app::testing::HostWor
   return sim;
 }
 
-void keep_simulation(const ov_app::testing::HostWorld* world, ov_sim::Simulation sim) {
+void keep_simulation(const ov_host::game::HostWorld* world, ov_sim::Simulation sim) {
   std::vector<ov_sim::Simulation>& kept = kept_simulations()[realm_of(world)];
   if (kept.size() < kKeptSimulations) kept.push_back(std::move(sim));
 }
@@ -116,12 +116,12 @@ std::vector<std::uint8_t> join_hello(std::size_t member) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t members = std::min<std::size_t>(2 + (data[0] & 7), ov_app::testing::kLiveHostSeats);
+  const std::size_t members = std::min<std::size_t>(2 + (data[0] & 7), ov_host::game::kLiveHostSeats);
   const bool on_realm = (data[0] & 8) != 0;
   const std::size_t per_tick = 1 + (data[0] >> 4);
   static const std::vector<std::vector<std::uint8_t>> hellos = [] {
     std::vector<std::vector<std::uint8_t>> made;
-    for (std::size_t member = 0; member < ov_app::testing::kLiveHostSeats; ++member) made.push_back(join_hello(member));
+    for (std::size_t member = 0; member < ov_host::game::kLiveHostSeats; ++member) made.push_back(join_hello(member));
     return made;
   }();
 
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   steps.insert(steps.begin() + 1, quiet.begin(), quiet.end());
 
   std::string code;  // the first game's, once the first member opened it
-  ov_app::testing::LiveHost::Options options;
+  ov_host::game::LiveHost::Options options;
   options.take_pass = [&](std::string_view pass) {
     ov_host::account::AccountService::IssuedPass issued;
     issued.knight = "Knight";
@@ -182,6 +182,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.plain_reach = 1;
   options.kept_simulation = kept_simulation;
   options.ended_simulation = keep_simulation;
-  ov_app::testing::play_scripted(std::move(options), steps);
+  ov_host::game::play_scripted(std::move(options), steps);
   return 0;
 }

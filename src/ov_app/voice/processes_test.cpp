@@ -10,7 +10,7 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_host/account/account_service.hpp"
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_app/game/voice_frame.hpp"
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
@@ -282,7 +282,7 @@ void hold_talk(const std::filesystem::path& dir, const std::vector<float>& host_
   ov_platform::testing::write_raw_s16(dir / "peer_mic.raw", peer_speech);
   const TestCa ca;
   ov_host::account::AccountService service{ca};
-  ov_app::testing::LiveHost live{
+  ov_host::game::LiveHost live{
       ca.localhost(),
       {.exploration = {},
        .waves = {},

@@ -1,6 +1,7 @@
 // This file defines `LiveHost`, the local stand-in's game host: the far end of an online game that players on
-// this machine host and join over WebTransport or the WebSocket (both on IPv4's loopback only). Unlike the scripted `GameHost` of
-// the session tests it keeps games running: a pass for a world or a Waves game opens a new game with a fresh
+// this machine host and join over WebTransport or the WebSocket (both on IPv4's loopback only), which
+// `tools/local_service` runs for `scripts/play`. Unlike the scripted `GameHost` of the session tests it keeps games
+// running: a pass for a world or a Waves game opens a new game with a fresh
 // code, a pass for a code joins that game, and every game runs its own host simulation at the tick rate, takes
 // its members' inputs and sends each of them the snapshots of the world around their knight, the roster, the
 // chat, the others' voice frames and the answers to their pings.
@@ -45,14 +46,14 @@ namespace ov_sim {
 struct Simulation;
 }  // namespace ov_sim
 
-namespace ov_app::testing {
+namespace ov_host::game {
 
 // The most members a game takes (the roster message holds 8).
 inline constexpr std::size_t kLiveHostSeats = 8;
 
 // The world a kind of game is played on: its realm, every chunk of it (the host loads them all at the start of a
 // game), and the version text the Welcome carries, the digest of the realm file a client must have
-// (`play::feed::hash_text`).
+// (`ov_realm::files::hash_text`).
 struct HostWorld {
   std::shared_ptr<const ov_realm::Realm> realm;
   std::vector<std::shared_ptr<const ov_world::chunk_data::ChunkData>> chunks;
@@ -169,4 +170,4 @@ struct ScriptedStep {
 // members. For the fuzz target over what the members of a game send.
 std::size_t play_scripted(LiveHost::Options options, std::span<const ScriptedStep> steps);
 
-}  // namespace ov_app::testing
+}  // namespace ov_host::game

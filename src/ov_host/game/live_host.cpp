@@ -1,4 +1,4 @@
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
@@ -11,15 +11,20 @@
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/local_game.hpp"
+#include "ov_sim/local_game.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/game_rules.hpp"
 #include "ov_sim/net/inputs.hpp"
+#include "ov_sim/net/game_rules.hpp"
+#include "ov_sim/net/inputs.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/presets.hpp"
 #include "ov_sim/presets.hpp"
 #include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_world/plain_ground.hpp"
 #include "ov_world/plain_ground.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
@@ -42,7 +47,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::testing {
+namespace ov_host::game {
 
 namespace codec = ov_net::codec;
 using ov_net::frame::Lane;
@@ -1198,4 +1203,4 @@ std::size_t LiveHost::members() const {
   return count;
 }
 
-}  // namespace ov_app::testing
+}  // namespace ov_host::game
