@@ -7,14 +7,22 @@
 // writing snapshots, the snapshot bytes per member per second (median and 99th percentile of a tick's
 // snapshot × 30), how many such games one core holds at 30 ticks a second (1/30 s over the median tick), and
 // `tick_over_step`, the median tick over the median step of the same ticks (the floor measured in the run).
+// `BM_MemberSnapshotSplit` splits one member's snapshot of the 8-member game between the work every member's
+// writer does alike (`shared_us`: every body's record and the world lists) and its own (`people_us`, `delta_us`,
+// `parts_us`), with `shared_fraction`, the shared work's share of the member's whole.
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_host/messages/server_encoder.hpp"
+#include "ov_host/snapshot/world_lists_writer.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/clock.hpp"
+#include "ov_sim/components.hpp"
+#include "ov_sim/ids.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_sim/records/people.hpp"
+#include "ov_sim/view/people_views.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
 
 #include <benchmark/benchmark.h>
@@ -143,6 +151,62 @@ BENCHMARK(BM_HostedTick)
     ->ArgNames({"members", "people"})
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
+
+// Where a member's snapshot goes: the work that is the same for every member of the game (the capture of every
+// body's record, the world lists) and the member's own (the people within reach of its knight, the delta
+// against its acknowledged state with the encoding, the parts). The shared work is timed by running it again
+// beside the writer, the delta as what the writer takes beyond the three captures.
+void BM_MemberSnapshotSplit(benchmark::State& state) {
+  HostedGame game(static_cast<int>(state.range(0)), true);
+  std::vector<double> shared;
+  std::vector<double> people;
+  std::vector<double> delta;
+  std::vector<double> parts;
+  std::vector<ov_sim::net::replica::PersonRecord> persons;
+  std::vector<ov_sim::net::replica::RoutePoint> points;
+  std::vector<ov_host::snapshot::RemoteBodyRecord> bodies;
+  for (auto _ : state) {
+    game.step();
+    const ov_ecs::World& world = game.host.sim.world;
+    for (std::size_t i = 0; i < game.writers.size(); ++i) {
+      const Clock::time_point start = Clock::now();
+      bodies.clear();
+      for (const auto& [id, entity] : world.resource<ov_sim::ids::Ids>().map) {
+        if (!world.contains(entity) || world.get<ov_sim::components::Body>(entity) == nullptr) continue;
+        bodies.push_back(ov_host::snapshot::body_record(world, entity));
+      }
+      benchmark::DoNotOptimize(ov_host::snapshot::capture_world_lists(world));
+      const Clock::time_point captured = Clock::now();
+      if (const auto* town = world.get_resource<ov_sim::systems::people::People>()) {
+        const ov_ecs::Entity own = world.resource<ov_sim::ids::Ids>().map.at(game.members[i]);
+        const ov_sim::components::Body& body = *world.get<ov_sim::components::Body>(own);
+        ov_sim::view::capture_people(*town, game.tick, body.x, body.z, {}, persons, points);
+      }
+      const Clock::time_point reached = Clock::now();
+      const std::uint32_t base = game.writers[i]->holds(game.acked[i]) ? game.acked[i] : 0;
+      const ov_net::codec::Bytes bytes = game.writers[i]->write(world, base);
+      const Clock::time_point written = Clock::now();
+      benchmark::DoNotOptimize(ov_host::messages::split_into_parts(bytes, game.writers[i]->tick(), base, 0, kPartBytes));
+      const Clock::time_point cut = Clock::now();
+      game.acked[i] = game.writers[i]->tick();
+      const double shared_us = std::chrono::duration<double, std::micro>(captured - start).count();
+      const double people_us = std::chrono::duration<double, std::micro>(reached - captured).count();
+      const double write_us = std::chrono::duration<double, std::micro>(written - reached).count();
+      shared.push_back(shared_us);
+      people.push_back(people_us);
+      delta.push_back(std::max(0.0, write_us - shared_us - people_us));
+      parts.push_back(std::chrono::duration<double, std::micro>(cut - written).count());
+    }
+  }
+  const double s = percentile(shared, 0.5);
+  const double own = percentile(people, 0.5) + percentile(delta, 0.5) + percentile(parts, 0.5);
+  state.counters["shared_us_median"] = s;
+  state.counters["people_us_median"] = percentile(people, 0.5);
+  state.counters["delta_us_median"] = percentile(delta, 0.5);
+  state.counters["parts_us_median"] = percentile(parts, 0.5);
+  state.counters["shared_fraction"] = s + own > 0.0 ? s / (s + own) : 0.0;
+}
+BENCHMARK(BM_MemberSnapshotSplit)->Arg(8)->ArgName("members")->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_StepOnly(benchmark::State& state) {
   HostedGame game(static_cast<int>(state.range(0)), false);

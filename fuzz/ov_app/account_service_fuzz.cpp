@@ -3,7 +3,7 @@
 // input is a run of requests split by NUL bytes, each "METHOD TARGET", then header lines "name: value", an
 // empty line and the body. A header value "Bearer $" carries the session token of the last sign-up or
 // sign-in answered, so that the routes behind it are reached.
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -43,7 +43,7 @@ std::optional<HttpExchange> read_request(std::string_view text, const std::strin
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::shared_ptr<ov_app::testing::AccountService::Store> store = ov_app::testing::new_account_store();
+  const std::shared_ptr<ov_host::account::AccountService::Store> store = ov_host::account::new_account_store();
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::string token;
   while (!input.empty()) {
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
     const std::optional<HttpExchange> request = read_request(text, token);
     if (!request) continue;
-    const ov_host::serve::HttpReply reply = ov_app::testing::answer_account_request(*store, *request);
+    const ov_host::serve::HttpReply reply = ov_host::account::answer_account_request(*store, *request);
     if (reply.status == 500) std::abort();
     if (reply.body.empty()) continue;
     const nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);

@@ -18,12 +18,12 @@
 // moved the boats (the same work for every input, whatever it holds). The realm lies over flat chunks: over the
 // sample world's own, whose trees every wildlife survey walks, each of a game's first ticks took several
 // milliseconds.
-#include "ov_app/testing/live_host.hpp"
-#include "ov_app/play/feed.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame/lane.hpp"
 #include "ov_realm/decode.hpp"
+#include "ov_realm/files.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_realm/testing/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
@@ -47,7 +47,7 @@
 namespace {
 
 namespace codec = ov_net::codec;
-using ov_app::testing::ScriptedStep;
+using ov_host::game::ScriptedStep;
 
 constexpr std::size_t kMessages = 48;
 // The most ticks an input plays: a tick of the game costs as much as dozens of messages, and the host's
@@ -65,13 +65,13 @@ constexpr std::size_t kMostMembers = 4;
 
 // The sample world's realm as the game host plays it, made once, over the 3 × 3 flat chunks around the
 // knights' start.
-const ov_app::testing::HostWorld& sample_world() {
-  static const auto& world = *new ov_app::testing::HostWorld([] {
+const ov_host::game::HostWorld& sample_world() {
+  static const auto& world = *new ov_host::game::HostWorld([] {
     const std::vector<std::uint8_t> bytes = ov_realm::testing::encode_realm(ov_world::testing::sample_world_realm());
     auto decoded = ov_realm::decode::decode_realm(bytes);
     if (!decoded) ov_base::fatal("the sample world's realm does not decode: {}", decoded.error());
-    ov_app::testing::HostWorld made;
-    made.version = ov_app::play::feed::hash_text(bytes);
+    ov_host::game::HostWorld made;
+    made.version = ov_realm::files::hash_text(bytes);
     made.realm = std::make_shared<const ov_realm::Realm>(std::move(*decoded));
     const auto& start = made.realm->header.player_start;
     const ov_world::ChunkCoord at = ov_world::ChunkCoord::containing(start.x, start.z);
@@ -105,11 +105,11 @@ std::map<const ov_realm::Realm*, KeptFor>& kept_simulations() {
   return kept;
 }
 
-const ov_realm::Realm* realm_of(const ov_app::testing::HostWorld* world) {
+const ov_realm::Realm* realm_of(const ov_host::game::HostWorld* world) {
   return world != nullptr ? world->realm.get() : nullptr;
 }
 
-std::optional<ov_sim::Simulation> kept_simulation(const ov_app::testing::HostWorld* world,
+std::optional<ov_sim::Simulation> kept_simulation(const ov_host::game::HostWorld* world,
                                                   const ov_sim::OptionsRecord& record) {
   KeptFor& kept = kept_simulations()[realm_of(world)];
   if (!kept.usual || (kept.usual->options.type != ov_sim::GameType::Exploration &&
@@ -127,7 +127,7 @@ std::optional<ov_sim::Simulation> kept_simulation(const ov_app::testing::HostWor
 // goes within the input that played it, and each input frees as many blocks as it makes. Restarted only as the
 // next game takes it, each input would free what the one before it made and keep what it made itself, and
 // libFuzzer, counting more blocks made than freed, would run it again to look for a leak.
-void keep_simulation(const ov_app::testing::HostWorld* world, ov_sim::Simulation sim) {
+void keep_simulation(const ov_host::game::HostWorld* world, ov_sim::Simulation sim) {
   KeptFor& kept = kept_simulations()[realm_of(world)];
   if (kept.simulations.size() >= kKeptSimulations || !kept.usual) return;
   ov_host::testing::restart_simulation(sim, *kept.usual, true);
@@ -193,9 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   steps.insert(steps.begin() + 1, quiet.begin(), quiet.end());
 
   std::string code;  // the first game's, once the first member opened it
-  ov_app::testing::LiveHost::Options options;
+  ov_host::game::LiveHost::Options options;
   options.take_pass = [&](std::string_view pass) {
-    ov_app::testing::AccountService::IssuedPass issued;
+    ov_host::account::AccountService::IssuedPass issued;
     issued.knight = "Knight";
     if (pass.starts_with(kJoinPass)) {
       issued.account = std::string(pass);
@@ -214,6 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.plain_reach = 1;
   options.kept_simulation = kept_simulation;
   options.ended_simulation = keep_simulation;
-  ov_app::testing::play_scripted(std::move(options), steps);
+  ov_host::game::play_scripted(std::move(options), steps);
   return 0;
 }

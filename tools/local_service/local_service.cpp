@@ -27,12 +27,12 @@
 //   in use 12.5 MB, free blocks the allocator keeps 30.1 MB
 //
 // The pages of the free blocks are given back to the system every few seconds.
-#include "ov_app/play/feed.hpp"
-#include "ov_app/testing/account_service.hpp"
-#include "ov_app/testing/live_host.hpp"
-#include "ov_realm/decode.hpp"
-#include "ov_world/chunk_file.hpp"
+#include "ov_host/account/account_service.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_host/serve/test_ca.hpp"
+#include "ov_realm/decode.hpp"
+#include "ov_realm/files.hpp"
+#include "ov_world/chunk_file.hpp"
 
 #include <fmt/format.h>
 
@@ -92,11 +92,11 @@ std::optional<std::string> read_file(const fs::path& path) {
 }
 
 // Only the player reads the records (password hashes among them) and trusts the root.
-bool write_file(const fs::path& path, const std::string& text) { return ov_app::testing::write_private_file(path, text); }
+bool write_file(const fs::path& path, const std::string& text) { return ov_host::account::write_private_file(path, text); }
 
 // The world of one kind of game from the game's assets: the realm file and every chunk file of `chunks`. None
 // when the realm does not read (the game host then plays on a plain ground, and says so).
-std::optional<ov_app::testing::HostWorld> host_world(const fs::path& assets, std::string_view realm_path,
+std::optional<ov_host::game::HostWorld> host_world(const fs::path& assets, std::string_view realm_path,
                                                      std::string_view chunks) {
   const std::optional<std::string> bytes = read_file(assets / realm_path);
   if (!bytes) {
@@ -110,8 +110,8 @@ std::optional<ov_app::testing::HostWorld> host_world(const fs::path& assets, std
                  std::string(realm_path).c_str(), realm.error().c_str());
     return std::nullopt;
   }
-  ov_app::testing::HostWorld world;
-  world.version = ov_app::play::feed::hash_text(data);
+  ov_host::game::HostWorld world;
+  world.version = ov_realm::files::hash_text(data);
   world.realm = std::make_shared<const ov_realm::Realm>(std::move(*realm));
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(assets / chunks, error)) {
@@ -145,11 +145,11 @@ int main(int argc, char** argv) {
   const fs::path state_file = folder / "state.json";
 
   ov_host::serve::TestCa ca;
-  ov_app::testing::AccountService service(ca, {.keep_exchanges = false});
+  ov_host::account::AccountService service(ca, {.keep_exchanges = false});
   service.set_request_limit(std::numeric_limits<std::size_t>::max());
   service.set_password_rounds(100'000);
   service.set_reset_mail([](const std::string& email, const std::string& token) {
-    std::fputs(ov_app::testing::reset_mail_line(email, token).c_str(), stderr);
+    std::fputs(ov_host::account::reset_mail_line(email, token).c_str(), stderr);
   });
   if (const auto text = read_file(state_file)) {
     if (!service.restore_state(*text)) {
@@ -162,17 +162,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "local_service: cannot write %s\n", (folder / "root.pem").c_str());
     return 1;
   }
-  ov_app::testing::LiveHost::Options host_options{
+  ov_host::game::LiveHost::Options host_options{
       .exploration = {}, .waves = {},
       .take_pass = [&service](std::string_view pass) { return service.take_pass(pass); },
       .listed = [&service](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
       .unlisted = [&service](const std::string& code) { service.remove_game(code); },
-      .finished_run = [&service](const ov_app::testing::AccountService::FinishedRun& run) { service.record_run(run); }};
+      .finished_run = [&service](const ov_host::account::AccountService::FinishedRun& run) { service.record_run(run); }};
   if (argc == 3) {
-    host_options.exploration = host_world(argv[2], ov_app::play::feed::kExplorationRealmPath, "chunks");
-    host_options.waves = host_world(argv[2], ov_app::play::feed::kWavesRealmPath, "arena");
+    host_options.exploration = host_world(argv[2], ov_realm::files::kExplorationRealmPath, "chunks");
+    host_options.waves = host_world(argv[2], ov_realm::files::kWavesRealmPath, "arena");
   }
-  ov_app::testing::LiveHost host(ca.localhost(), std::move(host_options));
+  ov_host::game::LiveHost host(ca.localhost(), std::move(host_options));
   std::signal(SIGINT, ask_stop);
   std::signal(SIGTERM, ask_stop);
   std::signal(SIGUSR1, ask_report);

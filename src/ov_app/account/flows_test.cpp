@@ -2,7 +2,7 @@
 // credential store inside scripts/with-keyring).
 #include "ov_app/account/lookups.hpp"
 #include "ov_app/account/state.hpp"
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <fmt/format.h>
@@ -18,7 +18,7 @@
 namespace ov_app::account {
 namespace {
 
-using ov_app::testing::AccountService;
+using ov_host::account::AccountService;
 using ov_platform::net::WebClient;
 using ov_host::serve::HttpReply;
 using std::chrono::milliseconds;

@@ -1,6 +1,5 @@
 #include "ov_app/account/options_text.hpp"
 
-#include "ov_app/account/world_defaults.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/float_text.hpp"
 #include "ov_base/numeric.hpp"
@@ -122,46 +121,9 @@ const OptionEntry* find_entry(std::string_view name) {
   return nullptr;
 }
 
-// A preset's six values.
-struct PresetRow {
-  ov_sim::Preset preset;
-  std::uint32_t enemy_health, enemy_damage, bleed_out, revive_health;
-  ov_rules::options::Density density;
-  ov_sim::WaveGrowth growth;
-};
-
-using ov_rules::options::Density;
-using ov_sim::WaveGrowth;
-constexpr std::array<PresetRow, 4> kPresetRows{{
-    {ov_sim::Preset::Easy, 75, 60, 25, 60, Density::Sparse, WaveGrowth::Gentle},
-    {ov_sim::Preset::Normal, 100, 100, 15, 40, Density::Normal, WaveGrowth::Normal},
-    {ov_sim::Preset::Hard, 130, 140, 12, 30, Density::Dense, WaveGrowth::Steep},
-    {ov_sim::Preset::Brutal, 175, 200, 10, 25, Density::Dense, WaveGrowth::Steep},
-}};
-
-const PresetRow& preset_row(ov_sim::Preset preset) {
-  for (const PresetRow& row : kPresetRows) {
-    if (row.preset == preset) return row;
-  }
-  return kPresetRows[1];  // custom starts from normal's values
-}
-
-WorldOptions preset_world_options_from(WorldOptions o, ov_sim::Preset preset) {
-  const PresetRow& row = preset_row(preset);
-  o.enemyHealth = row.enemy_health;
-  o.enemyDamage = row.enemy_damage;
-  o.bleedOut = row.bleed_out;
-  o.reviveHealth = row.revive_health;
-  o.density = row.density;
-  o.waveGrowth = row.growth;
-  o.preset = preset == ov_sim::Preset::Custom ? ov_sim::Preset::Normal : preset;
-  return o;
-}
-
-bool matches(const WorldOptions& o, const PresetRow& row) {
-  return o.enemyHealth == row.enemy_health && o.enemyDamage == row.enemy_damage && o.bleedOut == row.bleed_out &&
-         o.reviveHealth == row.revive_health && o.density == row.density && o.waveGrowth == row.growth;
-}
+using ov_sim::presets::kPresetRows;
+using ov_sim::presets::preset_row;
+using ov_sim::presets::PresetRow;
 
 // True when a read of a text with `row`'s preset word gives back the values of `o` that the text leaves out
 // and a world plays by: bleedOut and reviveHealth. (It leaves out waveGrowth too outside waves worlds, where no
@@ -282,7 +244,7 @@ std::expected<WorldOptions, std::string> read_items(std::span<const Item> items,
   }
   options.preset = ov_sim::Preset::Custom;
   for (const PresetRow& row : kPresetRows) {
-    if (matches(options, row)) {
+    if (ov_sim::presets::matches_row(options, row)) {
       options.preset = row.preset;
       break;
     }
@@ -291,14 +253,6 @@ std::expected<WorldOptions, std::string> read_items(std::span<const Item> items,
 }
 
 }  // namespace
-
-WorldOptions base_world_options() {
-  return preset_world_options_from(new_world_options(), ov_sim::Preset::Normal);
-}
-
-WorldOptions preset_world_options(ov_sim::Preset preset) {
-  return preset_world_options_from(base_world_options(), preset);
-}
 
 std::string option_value_text(const WorldOptions& options, std::string_view name) {
   const OptionEntry* entry = find_entry(name);

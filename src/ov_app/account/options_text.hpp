@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ov_sim/options.hpp"
+#include "ov_sim/presets.hpp"
 
 #include <expected>
 #include <string>
@@ -19,12 +20,10 @@
 
 namespace ov_app::account {
 
-// The options every preset shares: the base of every record read from a text.
-ov_sim::WorldOptions base_world_options();
-
-// The base values with the preset's own six values (enemyHealth, enemyDamage, bleedOut, reviveHealth, density,
-// waveGrowth). `Custom` gives normal's.
-ov_sim::WorldOptions preset_world_options(ov_sim::Preset preset);
+// The options every preset shares (the base of every record read from a text) and a preset's values over them,
+// which the stand-in's game host starts its worlds from too.
+using ov_sim::presets::base_world_options;
+using ov_sim::presets::preset_world_options;
 
 // The text of option `name`'s value in `options`: a number in unsigned decimal, a choice by its name, a switch
 // as "true" or "false". Empty for a name the catalogue does not hold.

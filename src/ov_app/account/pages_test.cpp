@@ -6,7 +6,7 @@
 
 #include "ov_app/account/requests.hpp"
 #include "ov_app/account/rules.hpp"
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_platform/input/keys.hpp"
 #include "ov_platform/input/text.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -20,7 +20,7 @@
 namespace ov_app::account {
 namespace {
 
-using ov_app::testing::AccountService;
+using ov_host::account::AccountService;
 using ov_platform::net::WebClient;
 using Action = NavRequest::Action;
 namespace tree = ui::tree;

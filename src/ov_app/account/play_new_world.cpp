@@ -1,7 +1,7 @@
 #include "ov_app/account/play_new_world.hpp"
 
 #include "ov_app/account/records.hpp"
-#include "ov_app/account/world_defaults.hpp"
+#include "ov_sim/presets.hpp"
 #include "ov_app/ui/input.hpp"
 
 #include <algorithm>
@@ -62,7 +62,7 @@ E capped_choice(std::uint64_t index, std::uint64_t most) {
 
 void set_form_defaults(WorldOptions& o, std::uint8_t preset) {
   const bool fun = o.funMode;
-  o = new_world_options();
+  o = ov_sim::presets::new_world_options();
   o.funMode = fun;
   apply_preset(o, preset);
 }

@@ -2,7 +2,7 @@
 
 #include "ov_app/account/options_text.hpp"
 #include "ov_app/account/play.hpp"
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_app/testing/account_service_held.hpp"
 #include "ov_platform/internal/thread.hpp"
 #include "ov_platform/storage/native.hpp"
@@ -119,7 +119,7 @@ TEST(NewWorldFormTest, OneWeaponStaysAndDefaultsKeepFunModeAndTheChoice) {
 
 TEST(NewWorldFormTest, TheNameIsCheckedBeforeSendingAndARefusalShowsAtIt) {
   ov_host::serve::TestCa ca;
-  ov_app::testing::AccountService service(ca);
+  ov_host::account::AccountService service(ca);
   auto client = std::make_shared<ov_platform::net::WebClient>(
       ov_platform::net::WebClient::start(service.client_settings()));
   WorldFormRun r;
@@ -132,7 +132,7 @@ TEST(NewWorldFormTest, TheNameIsCheckedBeforeSendingAndARefusalShowsAtIt) {
   r.frame({{r.ids.name, EventKind::TextSubmitted}}, "Thornvale");
   EXPECT_EQ(r.form.name_message, std::nullopt);
 
-  service.script("/worlds", ov_app::testing::AccountService::error(409, "too_many"));
+  service.script("/worlds", ov_host::account::AccountService::error(409, "too_many"));
   r.click(r.ids.create);
   r.click(r.ids.create);  // a second press while the first is in flight
   ASSERT_EQ(r.account.in_flight.size(), 1u);
@@ -163,7 +163,7 @@ TEST(NewWorldFormTest, TheNameIsCheckedBeforeSendingAndARefusalShowsAtIt) {
 // for a game of that world played on this device; a refused world keeps none.
 TEST(NewWorldFormTest, AWorldMadeKeepsItsRulesByItsIdForAGamePlayedHere) {
   ov_host::serve::TestCa ca;
-  ov_app::testing::AccountService service(ca);
+  ov_host::account::AccountService service(ca);
   auto client = std::make_shared<ov_platform::net::WebClient>(
       ov_platform::net::WebClient::start(service.client_settings()));
   WorldFormRun r;
@@ -176,7 +176,7 @@ TEST(NewWorldFormTest, AWorldMadeKeepsItsRulesByItsIdForAGamePlayedHere) {
   ASSERT_EQ(chosen.timeOfDay, ov_sim::TimeOfDay::Night);
   ASSERT_EQ(chosen.enemyHealth, 150u);
 
-  service.script("/worlds", ov_app::testing::AccountService::error(409, "too_many"));
+  service.script("/worlds", ov_host::account::AccountService::error(409, "too_many"));
   r.click(r.ids.create);
   ov_platform::testing::eventually([&] {
     account_frame(r.account);

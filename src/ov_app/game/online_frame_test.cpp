@@ -9,7 +9,7 @@
 #include "ov_app/game/flow/menu.hpp"
 #include "ov_app/online/inputs.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_app/testing/game_host.hpp"
 #include "ov_host/messages/server_encoder.hpp"
 #include "ov_platform/net/wt.hpp"
@@ -51,7 +51,7 @@ const TestCa& ca() {
 
 // One account service and a signed-in handle for the whole suite.
 struct Service {
-  ov_app::testing::AccountService service{ca()};
+  ov_host::account::AccountService service{ca()};
   account::Api api;
 
   Service() {

@@ -18,8 +18,8 @@
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/account_service.hpp"
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/account/account_service.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_host.hpp"
 #include "ov_net/code.hpp"
@@ -74,8 +74,8 @@ namespace ov_app::online::game {
 namespace {
 
 namespace codec = ov_net::codec;
-using ov_app::testing::AccountService;
-using ov_app::testing::LiveHost;
+using ov_host::account::AccountService;
+using ov_host::game::LiveHost;
 using ov_host::serve::TestCa;
 
 const TestCa& stand_in_ca() {
@@ -89,7 +89,7 @@ struct StandIn {
   AccountService service{stand_in_ca()};
   LiveHost host;
 
-  explicit StandIn(std::optional<ov_app::testing::HostWorld> exploration = std::nullopt,
+  explicit StandIn(std::optional<ov_host::game::HostWorld> exploration = std::nullopt,
                    std::function<void(ov_sim::Simulation&, std::span<const ov_sim::events::Event>)> after_step = nullptr)
       : host(stand_in_ca().localhost(),
              {.exploration = std::move(exploration), .waves = {},
@@ -199,7 +199,7 @@ struct Player {
     feed.new_game = false;
   }
   // The hosted world the replica is fed with; none: a plain ground.
-  std::optional<ov_app::testing::HostWorld> world;
+  std::optional<ov_host::game::HostWorld> world;
 
   // One frame of 1/30 s, with the input the knight is driven by.
   void frame(const ov_sim::resources::PlayerInput& input) {
@@ -358,7 +358,7 @@ TEST(LiveHost, AHostedWorldIsPlayedByItsRulesAndTheKnightHoldsWhatALocalGameGive
   const std::array<Case, 3> cases{{{"the new world's options", base, ov_sim::fighting::kWeaponSword},
                                    {"no sword, hard", no_sword, ov_sim::fighting::kWeaponBow},
                                    {"magic only", magic_only, ov_sim::fighting::kWeaponFirstPage}}};
-  StandIn stand_in(ov_app::testing::HostWorld{.realm = realm, .chunks = {}, .version = {}});
+  StandIn stand_in(ov_host::game::HostWorld{.realm = realm, .chunks = {}, .version = {}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     play::sim_host::SimHost local = play::feed::feed_local_game(realm, c.options);
@@ -392,7 +392,7 @@ TEST(LiveHost, AHostedWorldIsPlayedByItsRulesAndTheKnightHoldsWhatALocalGameGive
 // carry them, and the replica's people views show them where the figures draw them.
 TEST(LiveHost, APlayerInAHostedTownSeesItsTownsfolk) {
   // The sample town's world, with no version text, as this file's other stand-ins have it.
-  ov_app::testing::HostWorld town = ov_app::testing::sample_town_host_world();
+  ov_host::game::HostWorld town = ov_app::testing::sample_town_host_world();
   town.version = {};
   const std::size_t persons = town.realm->persons.size();
   StandIn stand_in(std::move(town));
@@ -488,7 +488,7 @@ TEST(LiveHost, AMemberTalksToAKeeperInTheHostedTownAndTradesAtHisShop) {
   namespace panels = ui::screens::panels;
   using ov_platform::input::keys::Key;
   ov_platform::testing::ScopedJobWorkers workers(2);
-  ov_app::testing::HostWorld town = ov_app::testing::sample_town_host_world();
+  ov_host::game::HostWorld town = ov_app::testing::sample_town_host_world();
   town.version = {};
   // The host's hand, under its lock: the morning at the first tick, then the member's knight kept 1.2 m before
   // the first keeper the host has in play out of doors, facing him.

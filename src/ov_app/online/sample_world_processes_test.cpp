@@ -10,8 +10,8 @@
 #include "ov_app/game/online_frame.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/account_service.hpp"
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/account/account_service.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_app/testing/sample_town_host.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/chunks.hpp"
@@ -45,7 +45,7 @@ extern char** environ;
 namespace ov_app::online::game::sample_processes {
 namespace {
 
-using ov_app::testing::HostWorld;
+using ov_host::game::HostWorld;
 
 // Where the second process finds the stand-in.
 struct Addresses {
@@ -249,8 +249,8 @@ TEST(SampleWorldProcesses, TwoGamesInTwoProcessesPlayTheSampleTownAndEachSeesThe
   }
   ov_platform::testing::ScratchDir dir;
   const ov_host::serve::TestCa ca;
-  ov_app::testing::AccountService service{ca};
-  ov_app::testing::LiveHost live{ca.localhost(),
+  ov_host::account::AccountService service{ca};
+  ov_host::game::LiveHost live{ca.localhost(),
                                  {.exploration = ov_app::testing::sample_town_host_world(), .waves = {},
                                   .take_pass = [&](std::string_view pass) { return service.take_pass(pass); },
                                   .listed = [&](const std::string& code, const std::string& listing) {

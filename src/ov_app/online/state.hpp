@@ -15,6 +15,7 @@
 #include "ov_app/online/servers.hpp"
 #include "ov_app/online/session.hpp"
 #include "ov_app/online/upkeep.hpp"
+#include "ov_sim/net/game_rules.hpp"
 #include "ov_sim/options.hpp"
 
 #include <array>
@@ -86,11 +87,9 @@ void online_step(OnlineState& online, play::sim_host::SimHost& host, double dt, 
 // The first pass over the events in `event_buffer` (what the online state keeps); called by `online_step`.
 void apply_to_state(OnlineState& online, const account::Api& api);
 
-// The world options of a host's rules (the Welcome's): every rule, number and switch. The two enumerations
-// share their values, which the rules' decoder has checked.
-ov_sim::WorldOptions world_options(const codec::WorldRules& rules);
-// The rules a Hello carries for a world's options (a Waves set-up); `world_options` gives them back.
-codec::WorldRules world_rules(const ov_sim::WorldOptions& options);
+// The rules and the world options both ways, which the stand-in's game host shares.
+using ov_sim::net::game_rules::world_options;
+using ov_sim::net::game_rules::world_rules;
 
 // The sentence a player reads when the game ends for `reason`.
 std::string end_text(const session::EndReason& reason);

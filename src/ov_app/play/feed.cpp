@@ -5,11 +5,9 @@
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/chunks.hpp"
-#include "ov_sim/install.hpp"
+#include "ov_sim/local_game.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/net/replica_world/schedule.hpp"
-#include "ov_sim/realm_world.hpp"
-#include "ov_sim/replica.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
 
@@ -24,14 +22,6 @@ namespace ov_app::play::feed {
 namespace {
 
 using ov_world::ChunkCoord;
-
-// The realm's ground and map, installed into a simulation built over it; a replica, which runs no trade
-// system, gets the realm's trade tables at once.
-void install_realm_parts(ov_ecs::World& world, const std::shared_ptr<const ov_realm::Realm>& realm) {
-  ov_sim::install_interiors_world(world, realm);
-  ov_sim::install_realm(world, realm);
-  if (ov_sim::replica::get_replica(world) != nullptr) ov_sim::net::replica::install_replica_trade_data(world);
-}
 
 void take_reply(FeedState& state, ov_platform::assets::AssetReply& reply) {
   const bool exploration = reply.number == state.exploration_request;
@@ -79,7 +69,7 @@ void build(FeedState& state, sim_host::SimHost& host) {
                                 : feed_local_game(realm, state.options);
     if (state.member_id == 0 && state.knight_looks) ov_sim::set_looks(host.sim.world, host.player, *state.knight_looks);
   } else {
-    install_realm_parts(host.sim.world, realm);
+    ov_sim::local_game::install_realm_parts(host.sim.world, realm);
   }
   state.fed.clear();
   state.walk_all = true;
@@ -154,33 +144,10 @@ void settle(sim_host::SimHost& host) {
 
 }  // namespace
 
-std::string hash_text(std::span<const std::uint8_t> bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const std::uint8_t b : bytes) {
-    hash ^= b;
-    hash *= 0x100000001b3ull;
-  }
-  return fmt::format("{:016x}", hash);
-}
-
 sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options) {
-  return feed_local_game_in(realm, ov_sim::new_simulation({.seed = realm->header.seed, .options = options}));
-}
-
-sim_host::SimHost feed_local_game_in(std::shared_ptr<const ov_realm::Realm> realm, ov_sim::Simulation sim,
-                                     bool ground_kept) {
-  if (ground_kept) {
-    ov_sim::install_realm(sim.world, realm);
-  } else {
-    install_realm_parts(sim.world, realm);
-  }
-  const ov_realm::StartPose& start = realm->header.player_start;
-  const std::uint32_t knight = ov_sim::spawn_player(sim.world, start.x, 0.0, start.z, start.heading);
-  if (sim.world.resource<ov_sim::WorldOptions>().horses) {
-    const ov_realm::StartPose& at = realm->header.horse_start;
-    ov_sim::give_horse(sim.world, ov_sim::spawn_horse(sim.world, at.x, at.z, at.heading), knight);
-  }
-  sim_host::SimHost host = sim_host::host_around(std::move(sim), knight);
+  ov_sim::Simulation sim = ov_sim::new_simulation({.seed = realm->header.seed, .options = options});
+  ov_sim::local_game::LocalGame game = ov_sim::local_game::build_local_game(std::move(realm), std::move(sim));
+  sim_host::SimHost host = sim_host::host_around(std::move(game.sim), game.knight);
   host.settle = true;
   return host;
 }
@@ -188,7 +155,7 @@ sim_host::SimHost feed_local_game_in(std::shared_ptr<const ov_realm::Realm> real
 sim_host::SimHost feed_online_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options,
                                    std::uint32_t member_id) {
   ov_sim::Simulation replica = ov_sim::net::replica::build_schedule({.seed = realm->header.seed, .options = options}, member_id);
-  install_realm_parts(replica.world, realm);
+  ov_sim::local_game::install_realm_parts(replica.world, realm);
   sim_host::SimHost host = sim_host::host_around(std::move(replica), member_id);
   host.catch_up.emplace();
   return host;

@@ -15,6 +15,7 @@
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/assets.hpp"
+#include "ov_realm/files.hpp"
 #include "ov_realm/realm.hpp"
 #include "ov_sim/options.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -37,22 +38,16 @@ namespace ov_app::play::feed {
 
 // The target of the feed's warnings.
 inline constexpr std::string_view kLogTarget = "ov_app::play::feed";
-inline constexpr std::string_view kExplorationRealmPath = "chunks/realm.bin";
-inline constexpr std::string_view kWavesRealmPath = "arena/realm.bin";
+// The realm files the feed asks for and the hash text it keeps of each, as the stand-in's game host reads them.
+using ov_realm::files::hash_text;
+using ov_realm::files::kExplorationRealmPath;
+using ov_realm::files::kWavesRealmPath;
 
-// The hash text of a realm file: the 64-bit FNV-1a hash of its bytes as 16 lowercase hex digits.
-std::string hash_text(std::span<const std::uint8_t> bytes);
-
-// A new local game over `realm`: the simulation built with the realm's seed and `options`, its ground and map
-// from the realm, the knight at the realm's start, and, when the options have horses, a horse at the realm's
-// horse point owned by the knight (a horse that cannot be found stops the program with "a horse"). The host
-// settles: the feed sets both onto the ground once it is loaded.
+// A new local game over `realm`, built by `ov_sim::local_game::build_local_game` with the realm's seed and
+// `options`: its ground and map from the realm, the knight at the realm's start, and, when the options have
+// horses, a horse at the realm's horse point owned by the knight. The host settles: the feed sets both onto the
+// ground once it is loaded.
 sim_host::SimHost feed_local_game(std::shared_ptr<const ov_realm::Realm> realm, const ov_sim::WorldOptions& options);
-// The same in `sim`, a simulation as `ov_sim::new_simulation` builds one with the realm's seed and the game's
-// options; with `ground_kept` one of an earlier game over the same realm, restarted with its ground kept (the
-// game host's fuzz target's), whose ground holds the realm's interiors already.
-sim_host::SimHost feed_local_game_in(std::shared_ptr<const ov_realm::Realm> realm, ov_sim::Simulation sim,
-                                     bool ground_kept = false);
 
 // The replica of an online game over `realm` for the member `member_id`, as the host's Welcome gave it: built
 // with the realm's seed and `options` (the Welcome's), its ground and map from the realm, with the play-out

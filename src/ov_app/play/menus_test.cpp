@@ -1,6 +1,6 @@
 #include "ov_app/play/menus.hpp"
 
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/input/keys.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -28,7 +28,7 @@ using ov_platform::net::WebClient;
 // The menus over the loopback account service, one frame at a time on a 1280 × 720 window.
 struct MenusRun {
   ov_host::serve::TestCa ca;
-  ov_app::testing::AccountService service{ca};
+  ov_host::account::AccountService service{ca};
   std::shared_ptr<WebClient> client = std::make_shared<WebClient>(WebClient::start(service.client_settings()));
   Menus menus = start_menus(account::start_account(std::nullopt, std::nullopt,
                                                    account::Api{service.base(), std::nullopt, client}),

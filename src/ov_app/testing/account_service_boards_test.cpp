@@ -8,8 +8,8 @@
 #include "ov_app/screens/boards/answer.hpp"
 #include "ov_app/screens/boards/screen.hpp"
 #include "ov_app/screens/front_end/waves.hpp"
-#include "ov_app/testing/account_service.hpp"
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/account/account_service.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_platform/clock.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -42,6 +42,10 @@
 
 namespace ov_app::testing {
 namespace {
+
+using ov_host::account::AccountService;
+using ov_host::game::LiveHost;
+using ov_host::game::HostWorld;
 
 using Json = nlohmann::json;
 namespace boards = ui::screens::boards;

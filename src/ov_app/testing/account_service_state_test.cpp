@@ -1,7 +1,7 @@
 // The loopback account service's saved state: what one service stored, a second one restored from its text
 // serves, and the text holds no password or session token in clear.
 #include "ov_app/account/state.hpp"
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 namespace ov_app::testing {
 namespace {
+
+using ov_host::account::AccountService;
 
 using ov_platform::net::WebClient;
 

@@ -3,7 +3,7 @@
 // service minted for that address, once, within its hour, sessions end and are revoked as they should, the
 // games list shows only listed games, a service that outlives one test records no request, and its state
 // file is the user's alone from its creation.
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 
 #include "ov_app/account/requests.hpp"
 #include "ov_host/serve/test_server.hpp"
@@ -31,6 +31,11 @@
 
 namespace ov_app::testing {
 namespace {
+
+using ov_host::account::AccountService;
+using ov_host::account::answer_account_request;
+using ov_host::account::new_account_store;
+using ov_host::account::reset_mail_line;
 
 using ov_host::serve::HttpExchange;
 using Json = nlohmann::json;
@@ -483,7 +488,7 @@ TEST(PrivateFile, IsCreatedForTheUserAloneWhateverTheUmaskAndWritesThroughNoPlan
     }
   });
   const std::string text(16u << 20, 'x');  // long enough to be caught while it is written
-  const bool written = ov_app::testing::write_private_file(state, text);
+  const bool written = ov_host::account::write_private_file(state, text);
   watcher.join();
   ::close(watch);
   ::umask(old_mask);

@@ -5,7 +5,7 @@
 
 namespace ov_app::testing {
 
-LinkMember::LinkMember(const LiveHost& host, const std::string& root_pem, bool transport) {
+LinkMember::LinkMember(const ov_host::game::LiveHost& host, const std::string& root_pem, bool transport) {
   online::game::LinkOpener open = online::game::platform_links([&] {
     ov_platform::net::TlsSettings tls;
     tls.extra_roots_pem = root_pem;

@@ -3,7 +3,7 @@
 // sent on it, and the events taken from it, the Welcome's member id and game code kept.
 //
 //   struct Listener : LinkMember {
-//     explicit Listener(const LiveHost& host) : LinkMember(host, ca.root_pem(), false) {}
+//     explicit Listener(const ov_host::game::LiveHost& host) : LinkMember(host, ca.root_pem(), false) {}
 //     void take() { poll([&](codec::ServerMessage& message) { ... }); }
 //   };
 //   take_until([&] { listener.take(); }, [&] { return listener.id != 0; }, std::chrono::seconds(5),
@@ -11,7 +11,7 @@
 #pragma once
 
 #include "ov_app/online/link.hpp"
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_platform/net/link.hpp"
@@ -34,7 +34,7 @@ struct LinkMember {
 
   // Opens the link to `host`, trusting the authority of `root_pem`: over its WebTransport with `transport`,
   // else its WebSocket.
-  LinkMember(const LiveHost& host, const std::string& root_pem, bool transport);
+  LinkMember(const ov_host::game::LiveHost& host, const std::string& root_pem, bool transport);
 
   // Sends `message` on its own lane, or on `lane`.
   void send(const ov_net::codec::ClientMessage& message);

@@ -5,7 +5,7 @@
 #include "ov_app/online/state.hpp"
 #include "ov_app/play/saves.hpp"
 #include "ov_app/testing/link_member.hpp"
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_host/serve/test_ca.hpp"
 #include "ov_sim/clock.hpp"
@@ -28,6 +28,9 @@
 
 namespace ov_app::testing {
 namespace {
+
+using ov_host::account::AccountService;
+using ov_host::game::LiveHost;
 
 namespace codec = ov_net::codec;
 using Clock = std::chrono::steady_clock;

@@ -5,7 +5,7 @@
 #include "ov_app/online/link.hpp"
 #include "ov_app/online/servers.hpp"
 #include "ov_app/testing/link_member.hpp"
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_app/voice/chat.hpp"
 #include "ov_audio/mixer.hpp"
 #include "ov_net/codec/messages.hpp"
@@ -30,6 +30,9 @@
 
 namespace ov_app::testing {
 namespace {
+
+using ov_host::account::AccountService;
+using ov_host::game::LiveHost;
 
 namespace codec = ov_net::codec;
 using Clock = std::chrono::steady_clock;

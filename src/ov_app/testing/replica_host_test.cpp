@@ -13,7 +13,7 @@
 #include "ov_app/play/saves.hpp"
 #include "ov_app/screens/front_end/waves.hpp"
 #include "ov_app/testing/link_member.hpp"
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_net/codec/input.hpp"
 #include "ov_net/codec/messages.hpp"
@@ -71,6 +71,11 @@
 
 namespace ov_app::testing {
 namespace {
+
+using ov_host::account::AccountService;
+using ov_host::game::LiveHost;
+using ov_host::game::HostWorld;
+using ov_host::game::kLiveHostSeats;
 
 namespace codec = ov_net::codec;
 using ov_sim::resources::PlayerInput;

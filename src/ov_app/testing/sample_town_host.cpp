@@ -15,11 +15,11 @@
 
 namespace ov_app::testing {
 
-HostWorld sample_town_host_world() {
+ov_host::game::HostWorld sample_town_host_world() {
   const std::vector<std::uint8_t> bytes = ov_realm::testing::encode_realm(sample_people_realm());
   auto decoded = ov_realm::decode::decode_realm(bytes);
   if (!decoded) ov_base::fatal("the sample town's realm does not decode: {}", decoded.error());
-  HostWorld world;
+  ov_host::game::HostWorld world;
   world.version = play::feed::hash_text(bytes);
   world.realm = std::make_shared<const ov_realm::Realm>(std::move(*decoded));
   for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {

@@ -3,10 +3,10 @@
 // online game of the sample world can be hosted and its replicas stand on the same ground.
 #pragma once
 
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 
 namespace ov_app::testing {
 
-HostWorld sample_town_host_world();
+ov_host::game::HostWorld sample_town_host_world();
 
 }  // namespace ov_app::testing

@@ -9,8 +9,8 @@
 #include "ov_app/present/figures/bubbles.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/account_service.hpp"
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/account/account_service.hpp"
+#include "ov_host/game/live_host.hpp"
 #include "ov_app/game/voice_frame.hpp"
 #include "ov_audio/cues.hpp"
 #include "ov_audio/mixer.hpp"
@@ -281,8 +281,8 @@ void hold_talk(const std::filesystem::path& dir, const std::vector<float>& host_
   ov_platform::testing::write_raw_s16(dir / "host_mic.raw", host_speech);
   ov_platform::testing::write_raw_s16(dir / "peer_mic.raw", peer_speech);
   const TestCa ca;
-  ov_app::testing::AccountService service{ca};
-  ov_app::testing::LiveHost live{
+  ov_host::account::AccountService service{ca};
+  ov_host::game::LiveHost live{
       ca.localhost(),
       {.exploration = {},
        .waves = {},

@@ -16,8 +16,7 @@
 #include "ov_sim/realm_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/plain_ground.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -60,13 +59,9 @@ inline Simulation town_simulation() {
   return new_simulation(OptionsRecord{.seed = 0x70A1, .options = options});
 }
 
+// The level chunk at `c`: the plain ground's.
 inline std::shared_ptr<const ov_world::chunk_data::ChunkData> flat_chunk(ov_world::ChunkCoord c) {
-  ov_world::testing::ChunkFile f;
-  f.coord = c;
-  f.heights = std::vector<std::int32_t>(ov_world::chunk_data::kGridCells, 0);
-  ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), c);
-  return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
+  return ov_world::plain_ground::plain_chunk(c);
 }
 
 }  // namespace town_sim_internal

@@ -1,6 +1,6 @@
 #include "ov_app/screens/boards/screen.hpp"
 
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace ov_app::ui::screens::boards {
 namespace {
 
-using ov_app::testing::AccountService;
+using ov_host::account::AccountService;
 using ov_platform::net::WebClient;
 
 BoardRow ranked(std::uint32_t rank, std::string id = "") {

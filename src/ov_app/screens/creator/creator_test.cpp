@@ -3,7 +3,7 @@
 // faces, the low window, and the make-knight and keep-looks requests against the loopback account service.
 #include "ov_app/screens/creator/creator.hpp"
 
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_app/testing/tree_text.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
@@ -175,7 +175,7 @@ const ov_host::serve::TestCa& creator_ca() {
   return made;
 }
 
-account::Api signed_in(ov_app::testing::AccountService& service) {
+account::Api signed_in(ov_host::account::AccountService& service) {
   account::Api api{service.base(), std::nullopt,
                    std::make_shared<ov_platform::net::WebClient>(ov_platform::net::WebClient::start(service.client_settings()))};
   auto pending = account::sign_up(api, "aude@example.test", "a long password", "en");
@@ -300,7 +300,7 @@ TEST(Creator, TheFiguresPictureIsItsLiveSlotWholeOncePaintedAndTurnsAndIdlesWith
 }
 
 TEST(Creator, MakesTheKnightWithItsLooksOrRefusesTheNameAtTheField) {
-  ov_app::testing::AccountService service(creator_ca());
+  ov_host::account::AccountService service(creator_ca());
   CreatorRun r;
   const account::Api api = signed_in(service);
   r.account = account::start_account(std::nullopt, std::nullopt, api);

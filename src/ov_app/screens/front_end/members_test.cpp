@@ -1,7 +1,7 @@
 #include "ov_app/screens/front_end/members.hpp"
 
 #include "ov_app/account/requests.hpp"
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_app/testing/account_service_held.hpp"
 #include "ov_app/testing/tree_text.hpp"
 #include "ov_platform/input/keys.hpp"
@@ -151,7 +151,7 @@ TEST(MembersScreenTest, ListsStatesAndTheAddButtonsLimits) {
 // The owner adds a member by a knight's name and removes the member again, against the loopback service.
 TEST(MembersScreenTest, AddsAMemberByAKnightsNameAndRemovesItWithTwoPresses) {
   ov_host::serve::TestCa ca;
-  testing::AccountService service{ca};
+  ov_host::account::AccountService service{ca};
   auto client = std::make_shared<WebClient>(WebClient::start(service.client_settings()));
   const auto signed_up = [&](std::string_view email, std::string_view knight) {
     account::Account a = account::start_account(std::nullopt, std::nullopt, account::Api{service.base(), std::nullopt, client});

@@ -1,7 +1,6 @@
 #include "ov_app/screens/front_end/waves.hpp"
 
 #include "ov_app/account/records.hpp"
-#include "ov_app/account/world_defaults.hpp"
 #include "ov_app/ui/kit.hpp"
 #include "ov_app/screens/front_end/front_end.hpp"
 
@@ -14,29 +13,6 @@ namespace {
 
 using tree::Builder;
 using tree::NodeKind;
-
-// A difficulty's six values.
-struct Difficulty {
-  std::uint32_t health, damage, bleed_out, revive;
-  ov_sim::WaveGrowth growth;
-  ov_rules::options::Density density;
-};
-constexpr std::array<Difficulty, 4> kDifficulties = {{
-    {75, 60, 25, 60, ov_sim::WaveGrowth::Gentle, ov_rules::options::Density::Sparse},
-    {100, 100, 15, 40, ov_sim::WaveGrowth::Normal, ov_rules::options::Density::Normal},
-    {130, 140, 12, 30, ov_sim::WaveGrowth::Steep, ov_rules::options::Density::Dense},
-    {175, 200, 10, 25, ov_sim::WaveGrowth::Steep, ov_rules::options::Density::Dense},
-}};
-
-void apply_difficulty(ov_sim::WorldOptions& o, std::uint8_t difficulty) {
-  const Difficulty& d = kDifficulties[std::min<std::uint8_t>(difficulty, 3)];
-  o.enemyHealth = d.health;
-  o.enemyDamage = d.damage;
-  o.bleedOut = d.bleed_out;
-  o.reviveHealth = d.revive;
-  o.waveGrowth = d.growth;
-  o.density = d.density;
-}
 
 const tree::UiEvent* waves_event(const tree::UiTree& t, std::uint64_t key, tree::EventKind kind) {
   if (key == 0) return nullptr;
@@ -93,46 +69,12 @@ void apply_panel(waves_setup::NewWavesState& s, const tree::UiTree& t, const wav
 
 }  // namespace
 
-ov_sim::WorldOptions waves_defaults(std::uint8_t difficulty) {
-  ov_sim::WorldOptions o = account::new_world_options();
-  o.type = ov_sim::GameType::Waves;
-  apply_difficulty(o, difficulty);
-  o.preset = static_cast<ov_sim::Preset>(std::min<std::uint8_t>(difficulty, 3));
-  return o;
-}
-
-ov_sim::Preset waves_preset(const ov_sim::WorldOptions& o) {
-  for (std::uint8_t i = 0; i < 4; ++i) {
-    const Difficulty& d = kDifficulties[i];
-    if (o.enemyHealth == d.health && o.enemyDamage == d.damage && o.bleedOut == d.bleed_out &&
-        o.reviveHealth == d.revive && o.waveGrowth == d.growth && o.density == d.density) {
-      return static_cast<ov_sim::Preset>(i);
-    }
-  }
-  return ov_sim::Preset::Custom;
-}
-
-bool standard_waves_options(const ov_sim::WorldOptions& options) {
-  const ov_sim::Preset preset = waves_preset(options);
-  if (options.type != ov_sim::GameType::Waves || preset == ov_sim::Preset::Custom) return false;
-  ov_sim::WorldOptions standard = waves_defaults(static_cast<std::uint8_t>(preset));
-  standard.preset = options.preset;
-  if (options.startWave == 0) standard.startWave = 0;
-  standard.endWave = options.endWave;
-  standard.afterDefeat = options.afterDefeat;
-  standard.joining = options.joining;
-  standard.pausing = options.pausing;
-  standard.kicks = options.kicks;
-  standard.chat = options.chat;
-  return options == standard;
-}
-
 std::uint32_t waves_tab_flags(const waves_setup::NewWavesState& s) {
   const ov_sim::WorldOptions& o = s.options;
-  const Difficulty& d = kDifficulties[std::min<std::uint8_t>(s.difficulty, 3)];
+  const ov_sim::presets::PresetRow& d = ov_sim::presets::kPresetRows[std::min<std::uint8_t>(s.difficulty, 3)];
   const bool waves = o.waveGrowth != d.growth || o.maxAlive != 20 || o.firstWaveDelay != 4 || o.waveBreak != 5 ||
                      o.startWave != 1 || o.endWave != 0 || o.afterDefeat != ov_rules::options::AfterDefeat::Restart;
-  const bool enemies = o.enemyHealth != d.health || o.enemyDamage != d.damage;
+  const bool enemies = o.enemyHealth != d.enemy_health || o.enemyDamage != d.enemy_damage;
   const bool loadout = !o.sword || !o.bow || !o.magic || o.manaRegen != 100 || !o.healthRegen || !o.horses;
   const bool world = o.timeOfDay != ov_sim::TimeOfDay::Cycle || o.dayLength != ov_rules::options::DayLength::Normal ||
                      o.weather != ov_rules::weather::Climate::Dynamic;
@@ -196,7 +138,7 @@ GamesResult waves_screen(waves_setup::NewWavesState& s, tree::UiTree& t, const U
   }
   if (const tree::UiEvent* e = waves_event(t, difficulty, tree::EventKind::ChoiceChanged)) {
     s.difficulty = static_cast<std::uint8_t>(std::min<std::uint64_t>(e->index, 3));
-    apply_difficulty(s.options, s.difficulty);
+    ov_sim::presets::apply_row(s.options, ov_sim::presets::kPresetRows[s.difficulty]);
   }
   apply_panel(s, t, keys);
   s.options.preset = waves_preset(s.options);

@@ -1,7 +1,7 @@
 // The stand-in's game host against hostile peers on the same machine: a link that never says hello is closed
 // at its first-message deadline, upgrades are taken on the game's path only, and one account holds a bounded
 // number of seats.
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
@@ -39,8 +39,10 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::testing {
+namespace ov_host::game {
 namespace {
+
+using ov_host::account::AccountService;
 
 namespace asio = boost::asio;
 namespace codec = ov_net::codec;
@@ -448,4 +450,4 @@ TEST(LiveHostPeers, AGameIsListedOnlyOnceItsHostListsItAndALockedOneTakesNobodyN
 }
 
 }  // namespace
-}  // namespace ov_app::testing
+}  // namespace ov_host::game

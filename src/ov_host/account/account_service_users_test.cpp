@@ -1,7 +1,7 @@
 // The loopback account service against one hostile local user among several: what one user spends (sign-ups,
 // lookups by code, failed sign-ins of an address) never holds back another, a refusal's wait comes true, an
 // account nobody uses and that has no knight ends after a day, and a completed reset lifts every failure.
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 
 #include "ov_host/serve/test_server.hpp"
 
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace ov_app::testing {
+namespace ov_host::account {
 namespace {
 
 using Json = nlohmann::json;
@@ -315,4 +315,4 @@ TEST_F(UsersTest, PastTheTotalOfResetLinksTheAskerIsRefusedAndNoAccountsLinkIsDr
 }
 
 }  // namespace
-}  // namespace ov_app::testing
+}  // namespace ov_host::account

@@ -1,7 +1,7 @@
-// This file defines `AccountService`, a stand-in for the account service and the game service's web API for
-// the account client's tests: HTTPS on a loopback address (`TestServer` with a `TestCa` leaf), with accounts,
-// up to 5 knights and 3 worlds per account, world members, a leaderboard, passes and the public games of
-// "/engine/api/sessions" kept in memory. The waves board ranks the runs game hosts report (`record_run`).
+// This file defines `AccountService`, the stand-in's account service and the game service's web API, which
+// `tools/local_service` runs for `scripts/play` and the account client's tests run against: HTTPS on a
+// loopback address (`TestServer` with a `TestCa` leaf), with accounts, up to 5 knights and 3 worlds per
+// account, world members, a leaderboard, passes and the public games of "/engine/api/sessions" kept in memory. The waves board ranks the runs game hosts report (`record_run`).
 //
 //   ov_host::serve::TestCa ca;
 //   AccountService service(ca);
@@ -53,7 +53,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ov_app::testing {
+namespace ov_host::account {
 
 class AccountService {
  public:
@@ -226,4 +226,4 @@ bool write_private_file(const std::filesystem::path& path, std::string_view text
 // control characters are escaped rather than left to move the cursor or forge lines.
 std::string reset_mail_line(std::string_view email, std::string_view token);
 
-}  // namespace ov_app::testing
+}  // namespace ov_host::account

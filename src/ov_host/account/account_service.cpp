@@ -1,4 +1,4 @@
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 
 #include "ov_base/utf8.hpp"
 
@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::testing {
+namespace ov_host::account {
 
 using ov_host::serve::HttpExchange;
 using ov_host::serve::HttpReply;
@@ -1632,4 +1632,4 @@ std::size_t AccountService::sessions() const {
       std::ranges::count_if(store_->tokens, [&](const auto& entry) { return entry.second.expires > now; }));
 }
 
-}  // namespace ov_app::testing
+}  // namespace ov_host::account

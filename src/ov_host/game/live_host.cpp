@@ -1,10 +1,5 @@
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 
-#include "ov_app/online/state.hpp"
-#include "ov_app/online/inputs.hpp"
-#include "ov_app/play/feed.hpp"
-#include "ov_app/play/saves.hpp"
-#include "ov_app/screens/front_end/waves.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
@@ -15,15 +10,24 @@
 #include "ov_rules/looks.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/ground.hpp"
+#include "ov_sim/local_game.hpp"
+#include "ov_sim/local_game.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/net/game_rules.hpp"
+#include "ov_sim/net/inputs.hpp"
+#include "ov_sim/net/game_rules.hpp"
+#include "ov_sim/net/inputs.hpp"
 #include "ov_sim/plain_world.hpp"
+#include "ov_sim/presets.hpp"
+#include "ov_sim/presets.hpp"
 #include "ov_sim/records/foe_events.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
+#include "ov_world/plain_ground.hpp"
+#include "ov_world/plain_ground.hpp"
 #include "ov_host/snapshot/event_section_writer.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
-#include "ov_sim/testing/town_sim.hpp"
 
 #include <malloc.h>
 #include <nlohmann/json.hpp>
@@ -42,10 +46,11 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::testing {
+namespace ov_host::game {
 
 namespace codec = ov_net::codec;
 using ov_net::frame::Lane;
+using ov_host::account::AccountService;
 using ov_host::serve::TestServer;
 using ov_host::serve::WsPeer;
 using ov_host::serve::WtPeer;
@@ -113,7 +118,7 @@ std::shared_ptr<const ov_world::chunk_data::ChunkData> plain_chunk(ov_world::Chu
   static std::map<ov_world::ChunkCoord, std::shared_ptr<const ov_world::chunk_data::ChunkData>> made;
   std::lock_guard lock(mutex);
   auto& chunk = made[coord];
-  if (!chunk) chunk = ov_sim::testing::town_sim_internal::flat_chunk(coord);
+  if (!chunk) chunk = ov_world::plain_ground::plain_chunk(coord);
   return chunk;
 }
 
@@ -381,7 +386,7 @@ struct LiveHost::Shared {
       }
       std::vector<ov_sim::resources::PlayerInput> inputs;
       for (const auto& m : game.members) {
-        online::game::next_input(m->waiting, m->input);
+        ov_sim::net::inputs::next_input(m->waiting, m->input);
         inputs.push_back(m->input);
       }
       std::ranges::sort(inputs, {}, &ov_sim::resources::PlayerInput::player);
@@ -441,7 +446,7 @@ struct LiveHost::Shared {
                           .knight = m.name,
                           .wave = r.cleared,
                           .party = r.party,
-                          .standard_rules = ui::screens::front_end::standard_waves_options(online::game::world_options(game.rules)),
+                          .standard_rules = ov_sim::presets::standard_waves_options(ov_sim::net::game_rules::world_options(game.rules)),
                           .from_first_wave = from_first});
   }
 
@@ -638,7 +643,7 @@ struct LiveHost::Shared {
       // A Waves game is played with the set-up its first Hello carries, a world by the rules it was made with;
       // without either, by the options a new world starts with. (Rules left at zero would allow no weapon,
       // horse or chat, and the knights would start with a spell page in hand.)
-      codec::WorldRules rules = online::game::world_rules(play::saves::base_world_options());
+      codec::WorldRules rules = ov_sim::net::game_rules::world_rules(ov_sim::presets::base_world_options());
       if (made->waves && hello.world) {
         rules = hello.world->rules;
       } else if (!made->waves && pass->rules) {
@@ -647,7 +652,7 @@ struct LiveHost::Shared {
       if (made->waves && hello.world && !hello.world->name.empty()) made->name = hello.world->name;
       rules.type = made->waves ? codec::GameType::Waves : codec::GameType::Exploration;
       made->rules = rules;
-      const ov_sim::WorldOptions sim_options = online::game::world_options(rules);
+      const ov_sim::WorldOptions sim_options = ov_sim::net::game_rules::world_options(rules);
       const bool on_realm = made->world && made->world->realm;
       const ov_sim::OptionsRecord record{.seed = on_realm ? made->world->realm->header.seed : 11, .options = sim_options};
       std::optional<ov_sim::Simulation> kept =
@@ -656,13 +661,14 @@ struct LiveHost::Shared {
       ov_sim::Simulation sim = kept ? std::move(*kept) : ov_sim::new_simulation(record);
       made->ended = options.ended_simulation;
       if (on_realm) {
-        play::sim_host::SimHost local = play::feed::feed_local_game_in(made->world->realm, std::move(sim), ground_kept);
+        ov_sim::local_game::LocalGame local =
+            ov_sim::local_game::build_local_game(made->world->realm, std::move(sim), ground_kept);
         if (!ground_kept) {
           for (const auto& chunk : made->world->chunks) ov_sim::add_chunk(local.sim.world, chunk);
         }
         made->sim = std::move(local.sim);
-        made->start_knight = local.player;
-        settle(made->sim, local.player);
+        made->start_knight = local.knight;
+        settle(made->sim, local.knight);
       } else {
         // A flat ground of chunks around the origin, where the knights stand.
         made->sim = std::move(sim);
@@ -765,7 +771,7 @@ struct LiveHost::Shared {
     std::lock_guard lock(mutex);
     Member& m = *seat.member;
     if (const auto* input = std::get_if<codec::client::Input>(&message)) {
-      online::game::take_records(*input, m.taken, m.id, m.waiting);
+      ov_sim::net::inputs::take_records(*input, m.taken, m.id, m.waiting);
       m.acked = input->replica;
       m.input_tick = input->tick;
       seat.game->played_at = Clock::now();
@@ -811,7 +817,7 @@ struct LiveHost::Shared {
         const auto& number = std::get<codec::client::ActNumber>(act->form);
         record.pair = codec::InputPair{.number = number.number, .small = number.small};
       }
-      const ov_sim::StepOutput out = ov_sim::step_paused(seat.game->sim, online::game::player_input(record, m.id));
+      const ov_sim::StepOutput out = ov_sim::step_paused(seat.game->sim, ov_sim::net::inputs::player_input(record, m.id));
       seat.game->act_events.insert(seat.game->act_events.end(), out.events.begin(), out.events.end());
     } else if (std::holds_alternative<codec::client::Leave>(message)) {
       leave = true;
@@ -1080,4 +1086,4 @@ std::size_t LiveHost::members() const {
   return count;
 }
 
-}  // namespace ov_app::testing
+}  // namespace ov_host::game

@@ -1,7 +1,7 @@
 // The stand-in game host's scripted play (the fuzz target's way in): several members on links of their own,
 // open together, their messages and the ticks in the order given; and the simulations a target keeps between
 // games.
-#include "ov_app/testing/live_host.hpp"
+#include "ov_host/game/live_host.hpp"
 
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame/lane.hpp"
@@ -20,8 +20,10 @@
 #include <utility>
 #include <vector>
 
-namespace ov_app::testing {
+namespace ov_host::game {
 namespace {
+
+using ov_host::account::AccountService;
 
 namespace codec = ov_net::codec;
 
@@ -145,4 +147,4 @@ TEST(LiveHostScript, AGamesSimulationComesFromAndGoesBackToTheKeeper) {
 }
 
 }  // namespace
-}  // namespace ov_app::testing
+}  // namespace ov_host::game

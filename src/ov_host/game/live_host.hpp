@@ -1,6 +1,7 @@
 // This file defines `LiveHost`, the local stand-in's game host: the far end of an online game that players on
-// this machine host and join over WebTransport or the WebSocket (both on IPv4's loopback only). Unlike the scripted `GameHost` of
-// the session tests it keeps games running: a pass for a world or a Waves game opens a new game with a fresh
+// this machine host and join over WebTransport or the WebSocket (both on IPv4's loopback only), which
+// `tools/local_service` runs for `scripts/play`. Unlike the scripted `GameHost` of the session tests it keeps games
+// running: a pass for a world or a Waves game opens a new game with a fresh
 // code, a pass for a code joins that game, and every game runs its own host simulation at the tick rate, takes
 // its members' inputs and sends each of them the snapshots of the world around their knight, the roster, the
 // chat, the others' voice frames and the answers to their pings.
@@ -19,7 +20,7 @@
 // one, and a Hello whose pass the service never gave (or gave and another Hello took) is refused.
 #pragma once
 
-#include "ov_app/testing/account_service.hpp"
+#include "ov_host/account/account_service.hpp"
 #include "ov_host/serve/test_ca.hpp"
 #include "ov_host/serve/test_server.hpp"
 #include "ov_host/serve/wt_test_server.hpp"
@@ -45,14 +46,14 @@ namespace ov_sim {
 struct Simulation;
 }  // namespace ov_sim
 
-namespace ov_app::testing {
+namespace ov_host::game {
 
 // The most members a game takes (the roster message holds 8).
 inline constexpr std::size_t kLiveHostSeats = 8;
 
 // The world a kind of game is played on: its realm, every chunk of it (the host loads them all at the start of a
 // game), and the version text the Welcome carries, the digest of the realm file a client must have
-// (`play::feed::hash_text`).
+// (`ov_realm::files::hash_text`).
 struct HostWorld {
   std::shared_ptr<const ov_realm::Realm> realm;
   std::vector<std::shared_ptr<const ov_world::chunk_data::ChunkData>> chunks;
@@ -69,7 +70,7 @@ class LiveHost {
     // 4 × 4 chunks; 1 to 8).
     std::int32_t plain_reach = 2;
     // What the account service gave a pass for, taken once; none: refused.
-    std::function<std::optional<AccountService::IssuedPass>(std::string_view pass)> take_pass;
+    std::function<std::optional<ov_host::account::AccountService::IssuedPass>(std::string_view pass)> take_pass;
     // A game opened or changed (its code and its listing as the games API shows it, with "listed" true once
     // its host put it among the public games) or ended.
     std::function<void(const std::string& code, const std::string& listing)> listed;
@@ -77,7 +78,7 @@ class LiveHost {
     // A Waves run finished for a member, told as the account service records it: when the run is won or lost
     // for good, when a lost attempt starts again, or when the member's seat goes (or the game ends) while a run
     // is under way. Called under the host's lock. None: nobody is told.
-    std::function<void(const AccountService::FinishedRun& run)> finished_run = nullptr;
+    std::function<void(const ov_host::account::AccountService::FinishedRun& run)> finished_run = nullptr;
 
     // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
     // Welcome went, the longest silence between the member's messages (the client pings once live). Past
@@ -170,4 +171,4 @@ struct ScriptedStep {
 // fuzz target over what the members of a game send.
 std::size_t play_scripted(LiveHost::Options options, std::span<const ScriptedStep> steps);
 
-}  // namespace ov_app::testing
+}  // namespace ov_host::game
