@@ -59,7 +59,7 @@
 #include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_render/frame/view_hand_over.hpp"
 #include "ov_render/frame/world_start.hpp"
-#include "ov_render/core/timing.hpp"
+#include "ov_render/core/timing_records.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
 #include "ov_render/frame/water_hand_over.hpp"
 #include "ov_render/frame/weather_hand_over.hpp"
@@ -156,7 +156,7 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
   presenters::sync_grave_groups(world, ov_render::model_group_edits(renderer));
   ov_render::prepare_model_groups(renderer);
   ice::ice_handover(world, ov_render::moving_hand_over(renderer));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_moving(renderer);
   if (world.contains_resource<effects::Effects>()) {
     effects::effects_handover(world, ov_render::particles_hand_over(renderer));
   }
@@ -289,10 +289,11 @@ bool log_marks(GameState& game, bool menus_only) {
 }  // namespace
 
 void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& renderer) {
-  const std::optional<ov_render::models::HandOver> hand_over = ov_render::models_hand_over(renderer);
-  const ov_render::models::ImpostorBake bake =
-      hand_over ? ov_render::models::impostor_bake(hand_over->models) : ov_render::models::ImpostorBake{};
-  menu_scene::hand_over_models(world, hand_over, hand_over ? &bake : nullptr);
+  if (ov_render::models_made(renderer)) {
+    ov_render::models::HandOver handed{.bake_impostors = true};
+    menu_scene::hand_over_models(world, handed);
+    ov_render::prepare_models(renderer, handed);
+  }
   ov_render::prepare_model_groups(renderer);
 }
 
@@ -303,12 +304,10 @@ ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& render
   if (const auto* settle = game.play_world.get_resource<ov_world::settle::Pending>()) {
     frame.settling = static_cast<std::uint32_t>(std::min<std::uint64_t>(settle->get(), std::numeric_limits<std::uint32_t>::max()));
   }
-  if (const ov_render::timing::GpuTimer* timer = ov_render::gpu_timer(renderer)) {
-    frame.gpu_timing = true;
-    if (const std::optional<ov_render::timing::TimingResult>& latest = timer->latest()) {
-      frame.gpu_results = latest->frame;
-      frame.gpu_ms = latest->total_ms;
-    }
+  frame.gpu_timing = ov_render::gpu_timer(renderer) != nullptr;
+  if (const ov_render::timing::TimingResult* latest = ov_render::latest_gpu_timing(renderer)) {
+    frame.gpu_results = latest->frame;
+    frame.gpu_ms = latest->total_ms;
   }
   return frame;
 }
@@ -419,7 +418,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_graphics(game);
   // The adapter check: a file made for another adapter (or none) gives way to this machine's preset, in force
   // this frame. Touch input mode is not known here; the device type alone chooses.
-  const ov_render::AdapterInfo& adapter = ov_render::adapter(renderer).info();
+  const ov_render::AdapterInfo& adapter = ov_render::adapter_info(renderer);
   if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) [[unlikely]] {
     sync_graphics(game);
   }

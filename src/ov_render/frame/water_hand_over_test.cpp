@@ -32,8 +32,7 @@ TEST(WorldPassHandOvers, NoneBeforeTheWorldPassesAreInAndTheInstalledPassesAfter
   world::WorldPasses& passes = r->world.passes();
   const std::optional<water::HandOver> water = water_hand_over(*r);
   ASSERT_TRUE(water.has_value());
-  EXPECT_EQ(&water->device, &r->device);
-  EXPECT_EQ(&water->queue, &r->queue);
+  EXPECT_EQ(&water->uploads, &r->uploads);
   EXPECT_EQ(&water->pass, &passes.water);
   EXPECT_EQ(&water->falls, &passes.falls);
   EXPECT_EQ(&water->hull_mask, &passes.hull_mask);

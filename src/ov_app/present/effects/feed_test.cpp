@@ -214,7 +214,7 @@ std::vector<Seen> PresentersFeed::play_script(ov_render::Renderer& r) {
     wakes::sync_wakes(world, ov_render::wakes_hand_over(r));
     effects::effects_handover(world, ov_render::particles_hand_over(r));
     ice::ice_handover(world, ov_render::moving_hand_over(r));
-    ov_render::prepare_model_groups(r);
+    ov_render::prepare_moving(r);
 
     Seen s;
     const auto& after = world.resource<play::sim_host::SimHost>();
