@@ -220,7 +220,9 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool r
   if (weather && world.get_resource<cave_haze::CaveHaze>() != nullptr) cave_haze::sync_cave_haze(world, *weather);
   if (weather && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, *weather);
   if (world.get_resource<terrain_light::LandLight>() != nullptr) {
-    terrain_light::sync_land_light(world, ov_render::land_hand_over(renderer));
+    ov_render::shadow::LandHandOver land;
+    terrain_light::sync_land_light(world, land);
+    ov_render::prepare_land(renderer, land);
   }
 }
 // The weather near the view: the distant rain shafts and the bolt, the rain and snow around the view, then the

@@ -169,11 +169,11 @@ TEST(GroundHandOverDeathTest, LandHeightsOfAnotherCountThanTheirSizeStopTheProgr
   EXPECT_DEATH(
       {
         std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
-        const std::vector<Texel> texels(5);
-        shadow::LandHeights heights;
-        heights.texels = texels;
+        shadow::LandHandOver handed;
+        shadow::LandHeights& heights = handed.heights.emplace();
+        heights.texels = std::vector<Texel>(5);
         heights.width = heights.height = 2;
-        land_hand_over(*renderer).write_heights(heights);
+        prepare_land(*renderer, handed);
       },
       "land shadow heights of 5 texels as 2 × 2");
 }
@@ -272,8 +272,10 @@ TEST(GroundHandOverDeathTest, BeforeTheWorldPassesEachStopsWithTheirMessage) {
         "a pass of the world's read before it was made \\(Renderer::world_ready\\)");
   }
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
-  const std::vector<std::array<float, 2>> texels(4, {1.0f, 2.0f});
-  land_hand_over(*renderer).write_heights({.texels = texels, .width = 2, .height = 2});
+  shadow::LandHandOver handed{
+      .heights = shadow::LandHeights{.texels = std::vector<std::array<float, 2>>(4, {1.0f, 2.0f}), .width = 2, .height = 2}};
+  prepare_land(*renderer, handed);
+  EXPECT_FALSE(handed.heights.has_value()) << "the record emptied once written";
   renderer->device.poll(ov_gpu::PollType::Wait);
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
