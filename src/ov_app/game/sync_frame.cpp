@@ -141,7 +141,9 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
   if (world.get_resource<stones::StoneState>() == nullptr) return;
   stones::sync_stones(world, group_edits(world, renderer, frame));
   ov_render::prepare_model_groups(renderer);
-  stones::sync_stone_foam(world, ov_render::foam_hand_over(renderer));
+  ov_render::falls::FoamHandOver foam = ov_render::foam_hand_over(renderer);
+  stones::sync_stone_foam(world, foam);
+  ov_render::prepare_foam(renderer, foam);
 }
 // The step "sync models" in its order: the models presenter, the menu scene and the presenters' props (one
 // hand-over), the interiors with the world passes, the graves, the ice, then the frame's effects. The order

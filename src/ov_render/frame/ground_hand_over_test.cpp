@@ -67,15 +67,22 @@ TEST(GroundHandOver, TheFoamRecordChangesTheRenderersOwnFallsPass) {
   shots::ensure_world(*renderer, {.terrain = true, .falls = true, .water = true});
   world::WorldPasses& passes = renderer->world.passes();
   passes.water.look.foam = {0.25f, 0.5f, 0.75f};
-  const falls::FoamHandOver foam = foam_hand_over(*renderer);
+  falls::FoamHandOver foam = foam_hand_over(*renderer);
   EXPECT_EQ(foam.foam_colour, passes.water.look.foam);
-  foam.hand_in({.colour = {0.25f, 0.5f, 0.75f, 0.0f}});
+  const Vec4 before = passes.falls.pending.foam;
+  prepare_foam(*renderer, foam);
+  EXPECT_EQ(passes.falls.pending.foam, before) << "no record, nothing written";
+  foam.record = falls::FoamRecord{.colour = {0.25f, 0.5f, 0.75f, 0.0f}};
+  EXPECT_EQ(passes.falls.pending.foam, before) << "nothing written before the prepare step";
+  prepare_foam(*renderer, foam);
   EXPECT_EQ(passes.falls.pending.foam, (Vec4{0.25f, 0.5f, 0.75f, 0.0f}));
-  const std::vector<falls::FallVertex> vertices(4);
-  const std::vector<std::uint32_t> indices{0, 1, 2, 0, 2, 3};
-  foam.hand_in({.colour = {}, .mesh_built = true, .vertices = vertices, .indices = indices});
+  EXPECT_FALSE(foam.record.has_value());
+  foam.record = falls::FoamRecord{.colour = {}, .mesh_built = true, .vertices = std::vector<falls::FallVertex>(4),
+                                  .indices = {0, 1, 2, 0, 2, 3}};
+  prepare_foam(*renderer, foam);
   EXPECT_EQ(passes.falls.foam.index_count, 6u);
-  foam.hand_in({.colour = {}, .mesh_built = false});
+  foam.record = falls::FoamRecord{.colour = {}, .mesh_built = false};
+  prepare_foam(*renderer, foam);
   EXPECT_EQ(passes.falls.foam.index_count, 6u) << "no mesh built: the slot keeps its own";
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
