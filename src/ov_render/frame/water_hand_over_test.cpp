@@ -43,7 +43,7 @@ TEST(WorldPassHandOvers, NoneBeforeTheWorldPassesAreInAndTheInstalledPassesAfter
   EXPECT_EQ(passes.pools.glow, 0.4f) << "the record lands in the installed pass";
   const std::optional<weather::HandOver> weather = weather_hand_over(*r);
   ASSERT_TRUE(weather.has_value());
-  EXPECT_EQ(weather->passes_id(), &passes.weather);
+  EXPECT_EQ(weather->made(), passes.weather.made);
   EXPECT_EQ(weather->made(), passes.weather.made);
   cave_haze::HazeRecord haze{.corner = {3.0f, -2.0f}, .active = true};
   EXPECT_FALSE(weather->hand_cave_haze(haze)) << "no light map to write";

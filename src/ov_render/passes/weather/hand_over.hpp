@@ -49,9 +49,8 @@ class HandOver {
   HandOver(const Uploads& uploads, WeatherPasses& passes, cave_haze::CaveHazePass& cave_haze)
       : uploads_(uploads), passes_(passes), cave_haze_(cave_haze) {}
 
-  // What the presenters key the marks of their last hand-in on: which passes (their address) and their
-  // making's number, which tells passes made again where the old ones were from the old ones.
-  const void* passes_id() const { return &passes_; }
+  // What the presenters key the marks of their last hand-in on: the passes' making's number, a small handle
+  // that no other making of them in the process shares (passes made again where the old ones were included).
   std::uint64_t made() const;
   // The quality's particle share, which thins the near rain: the rain's record takes it before its update.
   float rain_density() const;
