@@ -96,7 +96,8 @@ TEST(GroundHandOver, TheTerrainsRecordsChangeTheRenderersOwnTable) {
   terrain::TerrainPass& pass = renderer->world.passes().terrain;
   pass.chunks.clear();
   const terrain::HandOver hand = terrain_hand_over(*renderer);
-  EXPECT_EQ(hand.table.table, &pass);
+  EXPECT_NE(pass.made, 0u) << "a built pass has a making's number";
+  EXPECT_EQ(hand.table.table, pass.made);
   EXPECT_EQ(hand.table.version, pass.version);
   EXPECT_EQ(hand.table.chunks, 0u);
 
