@@ -450,7 +450,9 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_models(world, renderer, frame_models);
   span(2);
   people::hand_over_figures(world, ov_render::figures_hand_over(renderer));
-  paint_portraits(world, ov_render::studio_hand_over(renderer));
+  ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
+  paint_portraits(world, studio);
+  ov_render::prepare_studio(renderer, studio);
   span(3);
   sync_far(world, renderer, ready, frame_models);
   span(4);
