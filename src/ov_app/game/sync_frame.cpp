@@ -160,7 +160,9 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
   ice::ice_handover(world, ov_render::moving_hand_over(renderer));
   ov_render::prepare_moving(renderer);
   if (world.contains_resource<effects::Effects>()) {
-    effects::effects_handover(world, ov_render::particles_hand_over(renderer));
+    ov_render::particles::HandOver particles = ov_render::particles_hand_over(renderer);
+    effects::effects_handover(world, particles);
+    ov_render::prepare_particles(renderer, particles);
   }
 }
 // The far scenery with the world passes, then the far trees' groups on either path (they are model groups,
