@@ -17,6 +17,13 @@
 
 namespace {
 
+// The effects' hand-in, then the renderer's prepare step over `particles`, as the frame sync runs them.
+void hand_in(ov_app::effects::Effects& e, ov_render::particles::FrameParticles& particles) {
+  ov_render::particles::HandOver handed{.share = 1.0f, .record = std::nullopt};
+  ov_app::effects::hand_over(e, handed, {64.0, 0.0, -64.0});
+  ov_render::particles::hand_particles(particles, handed);
+}
+
 using namespace ov_app;
 
 constexpr std::size_t kRequests = 1000;
@@ -65,13 +72,13 @@ void BM_HandOver(benchmark::State& state) {
   particles.state.bursts.reserve(kRequests);
   e.requests.reserve(kRequests);
   e.requests = requests;
-  effects::hand_over(e, ov_render::particles::HandOver(particles, 1.0f), {64.0, 0.0, -64.0});  // the kinds, once
+  hand_in(e, particles);  // the kinds, once
   const std::uint64_t before = ov_bench::allocations();
   for (auto _ : state) {
     e.requests.assign(requests.begin(), requests.end());
     particles.state.bursts.clear();
     particles.state.emit_count = 0;
-    effects::hand_over(e, ov_render::particles::HandOver(particles, 1.0f), {64.0, 0.0, -64.0});
+    hand_in(e, particles);
     benchmark::DoNotOptimize(particles.state.bursts.data());
   }
   report(state, ov_bench::allocations() - before);

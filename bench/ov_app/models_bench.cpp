@@ -11,11 +11,13 @@
 #include "ov_app/present/models/groups.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/models/slot_upload.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/streaming.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -141,8 +143,8 @@ void BM_RebaseGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_RebaseGroups);
 
-// The step over a play world holding the registry, places, region map and origin of a `GroupWorld`; the
-// steady frame touches no GPU object, so the target's handles are empty.
+// The step over a play world holding the registry, places, region map and origin of a `GroupWorld`, with its
+// record read as the prepare step reads it; the steady frame writes no slot, so the record's handles are empty.
 void BM_SteadySync(benchmark::State& state) {
   GroupWorld w(static_cast<std::int32_t>(state.range(0)));
   ov_ecs::World& world = w.world;
@@ -158,11 +160,13 @@ void BM_SteadySync(benchmark::State& state) {
   models.state.groups = std::move(w.groups);
   models.state.table = std::move(w.table);
   std::uint64_t changes = 0;
-  ov_render::models::GroupEdits edits;
-  models::ModelTarget target{models, edits, changes};
+  ov_render::models::HandOver handed;
   const auto sync = [&] {
-    models::sync_models(world, target);
-    ov_render::models::apply_group_edits(models.state.groups, models.state.table, edits);
+    models::sync_models(world, handed);
+    ov_render::models::apply_slot_changes(models, handed.slots, nullptr);
+    changes += std::exchange(handed.instance_changes, 0);
+    ov_render::models::apply_group_edits(models.state.groups, models.state.table, handed.groups);
+    handed.groups.edits.clear();
   };
   sync();
   const std::uint64_t before = changes;

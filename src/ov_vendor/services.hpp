@@ -8,7 +8,7 @@
 // refusal left, no vendor context exists and nothing is sent to a vendor thread.
 #pragma once
 
-#include "ov_render/frame/face.hpp"
+#include "ov_render/frame/gpu_face.hpp"
 #include "ov_render/core/vendor_services.hpp"
 #include "ov_render/core/vendor_upscalers.hpp"
 #include "ov_vendor/latency/pacer.hpp"

@@ -186,7 +186,7 @@ TEST(ReadGraphicsFile, NoFileKeepsTheStartValues) {
 
 
 TEST(MachinePreset, ByDeviceTypeAndTheLowEndFlag) {
-  using ov_gpu::DeviceType;
+  using ov_render::DeviceType;
   struct Case {
     DeviceType type;
     bool low_end;
@@ -215,7 +215,7 @@ TEST(CheckAdapter, ANewAdapterTakesTheMachinesDefaultsAndAsksForAProbeOnce) {
   for (const std::string& text : {std::string(), std::string("preset ultra\nframegen ombrevel2x\nadapter Other GPU\n")}) {
     GraphicsSettings settings = loaded_settings(text);
     const GraphicsChoice file = settings.written;
-    EXPECT_TRUE(check_adapter(settings, "llvmpipe", ov_gpu::DeviceType::Cpu, false)) << text;
+    EXPECT_TRUE(check_adapter(settings, "llvmpipe", ov_render::DeviceType::Cpu, false)) << text;
     EXPECT_EQ(settings.current.preset, Preset::Low);
     EXPECT_EQ(settings.current.knobs, ov_render::clamp_quality(quality::preset_knobs(Preset::Low)));
     EXPECT_EQ(settings.current.framegen, Framegen::Off);
@@ -224,7 +224,7 @@ TEST(CheckAdapter, ANewAdapterTakesTheMachinesDefaultsAndAsksForAProbeOnce) {
     EXPECT_EQ(settings.written, file) << "the file stays as it was until a probe ends";
     EXPECT_FALSE(settings.write_requested);
     settings.probe_requested = false;
-    EXPECT_FALSE(check_adapter(settings, "llvmpipe", ov_gpu::DeviceType::Cpu, false)) << "checked once an adapter";
+    EXPECT_FALSE(check_adapter(settings, "llvmpipe", ov_render::DeviceType::Cpu, false)) << "checked once an adapter";
     EXPECT_FALSE(settings.probe_requested);
   }
 }
@@ -232,49 +232,49 @@ TEST(CheckAdapter, ANewAdapterTakesTheMachinesDefaultsAndAsksForAProbeOnce) {
 TEST(CheckAdapter, RemembersTheKindOfTheAdapterItMetWhateverTheSettingsDo) {
   GraphicsSettings settings = loaded_settings("preset ultra\nadapter llvmpipe\n");
   EXPECT_EQ(settings.adapter_kind, std::nullopt) << "none before an adapter is met";
-  check_adapter(settings, "llvmpipe", ov_gpu::DeviceType::Cpu, false);
-  EXPECT_EQ(settings.adapter_kind, ov_gpu::DeviceType::Cpu) << "the file's own adapter";
-  check_adapter(settings, "GeForce RTX 4070", ov_gpu::DeviceType::DiscreteGpu, false);
-  EXPECT_EQ(settings.adapter_kind, ov_gpu::DeviceType::DiscreteGpu) << "a new adapter";
+  check_adapter(settings, "llvmpipe", ov_render::DeviceType::Cpu, false);
+  EXPECT_EQ(settings.adapter_kind, ov_render::DeviceType::Cpu) << "the file's own adapter";
+  check_adapter(settings, "GeForce RTX 4070", ov_render::DeviceType::DiscreteGpu, false);
+  EXPECT_EQ(settings.adapter_kind, ov_render::DeviceType::DiscreteGpu) << "a new adapter";
 
   GraphicsSettings lost;
   lost.loaded = true;
   lost.current.device_lost = true;
-  check_adapter(lost, "Intel Arc", ov_gpu::DeviceType::IntegratedGpu, false);
-  EXPECT_EQ(lost.adapter_kind, ov_gpu::DeviceType::IntegratedGpu) << "a lost device keeps its settings, not its kind";
+  check_adapter(lost, "Intel Arc", ov_render::DeviceType::IntegratedGpu, false);
+  EXPECT_EQ(lost.adapter_kind, ov_render::DeviceType::IntegratedGpu) << "a lost device keeps its settings, not its kind";
 
   GraphicsSettings unread;
-  check_adapter(unread, "llvmpipe", ov_gpu::DeviceType::Cpu, false);
+  check_adapter(unread, "llvmpipe", ov_render::DeviceType::Cpu, false);
   EXPECT_EQ(unread.adapter_kind, std::nullopt) << "not before the file is read";
 }
 
 TEST(CheckAdapter, TheFilesOwnAdapterKeepsTheFileAndALostDeviceKeepsItsStepDown) {
   GraphicsSettings known = loaded_settings("preset ultra\nadapter llvmpipe\n");
-  EXPECT_FALSE(check_adapter(known, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_FALSE(check_adapter(known, "llvmpipe", ov_render::DeviceType::Cpu, false));
   EXPECT_EQ(known.current.preset, Preset::Ultra);
   EXPECT_FALSE(known.probe_requested);
   known.current.preset = Preset::Low;  // changed in memory since; a new adapter check takes the file back
   known.adapter_seen.reset();
-  EXPECT_TRUE(check_adapter(known, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_TRUE(check_adapter(known, "llvmpipe", ov_render::DeviceType::Cpu, false));
   EXPECT_EQ(known.current, known.written);
 
   // A file naming no adapter (a hand-written "preset low") is kept on any adapter.
   GraphicsSettings by_hand = loaded_settings("preset low\n");
-  EXPECT_FALSE(check_adapter(by_hand, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_FALSE(check_adapter(by_hand, "llvmpipe", ov_render::DeviceType::Cpu, false));
   EXPECT_EQ(by_hand.current.preset, Preset::Low);
   EXPECT_FALSE(by_hand.probe_requested);
   GraphicsSettings by_hand_ultra = loaded_settings("preset ultra\n");
-  EXPECT_FALSE(check_adapter(by_hand_ultra, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_FALSE(check_adapter(by_hand_ultra, "llvmpipe", ov_render::DeviceType::Cpu, false));
   EXPECT_EQ(by_hand_ultra.current.preset, Preset::Ultra);
 
   GraphicsSettings lost;
   lost.loaded = true;
   lost.current.device_lost = true;
-  EXPECT_FALSE(check_adapter(lost, "llvmpipe", ov_gpu::DeviceType::Cpu, false));
+  EXPECT_FALSE(check_adapter(lost, "llvmpipe", ov_render::DeviceType::Cpu, false));
   EXPECT_EQ(lost.current.preset, Preset::High);
 
   GraphicsSettings unread;
-  EXPECT_FALSE(check_adapter(unread, "llvmpipe", ov_gpu::DeviceType::Cpu, false)) << "not before the file is read";
+  EXPECT_FALSE(check_adapter(unread, "llvmpipe", ov_render::DeviceType::Cpu, false)) << "not before the file is read";
   EXPECT_FALSE(unread.adapter_seen.has_value());
 }
 

@@ -3,9 +3,9 @@
 // reads the line, so both sit below either.
 #pragma once
 
-#include "ov_render/core/output.hpp"
+#include "ov_render/core/latency_hooks.hpp"
 #include "ov_render/frame/fwd.hpp"
-#include "ov_vendor/latency/pacer.hpp"
+#include "ov_vendor/latency/pacing.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -35,9 +35,9 @@ bool is_vendor_mode(quality::Framegen mode) { return static_cast<std::uint8_t>(m
 
 // The add-ons' answer under `mark` into the report, with what is taken from it; kept out of line, as it runs
 // only when the answer changes.
-[[gnu::noinline, gnu::cold]] void read_offered(const ov_render::vendor::VendorUpscalers& vendor, std::uint64_t mark,
+[[gnu::noinline, gnu::cold]] void read_offered(const ov_render::Renderer& renderer, std::uint64_t mark,
                                                RendererReport& report) {
-  vendor.read_availability(report.offered);
+  ov_render::read_vendor_availability(renderer, report.offered);
   const ov_render::vendor::Availability& offered = report.offered;
   report.dlss = (offered.bits & ov_render::vendor::kDlssSuperResolution) != 0;
   report.xess = (offered.bits & ov_render::vendor::kXess) != 0;
@@ -70,13 +70,12 @@ void read_renderer_report(const ov_render::Renderer& renderer, RendererReport& i
   } else {
     report.latency_text.reset();
   }
-  const ov_render::vendor::VendorUpscalers& vendor = *status.upscalers;
   // The add-ons' answer, and what is taken from it, changes only with its mark: under the mark of the last
   // read the kept report holds it already, and a steady frame copies none of its texts.
-  if (const std::uint64_t mark = vendor.availability_mark(); mark != report.offered_mark) [[unlikely]] {
-    read_offered(vendor, mark, report);
+  if (const std::uint64_t mark = status.availability_mark; mark != report.offered_mark) [[unlikely]] {
+    read_offered(renderer, mark, report);
   }
-  report.vendor_thread = vendor.has_context();
+  report.vendor_thread = status.vendor_context;
   report.upscaler_error = *status.upscaler_status;
   report.gpu_vendor = status.gpu_vendor;
   report.pending = status.framegen_pending;

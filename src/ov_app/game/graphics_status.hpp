@@ -10,7 +10,7 @@
 
 #include "ov_app/frame/graphics.hpp"
 #include "ov_app/screens/settings/view.hpp"
-#include "ov_render/core/vendor_upscalers.hpp"
+#include "ov_render/core/vendor_availability.hpp"
 #include "ov_render/frame/fwd.hpp"
 
 #include <cstdint>

@@ -299,14 +299,14 @@ TEST(GraphicsStatusOfTheProgram, AKeptReportReadsTheAnswerOfAVendorPutInPlace) {
 // The settings pages pick the Display tab's preset and the processor's warning by the adapter's kind.
 TEST(GraphicsView, GivesTheKindOfTheAdapterMetAndWhetherItIsTheProcessor) {
   struct Case {
-    std::optional<ov_gpu::DeviceType> kind;
+    std::optional<ov_render::DeviceType> kind;
     bool on_processor;
   };
   for (const Case& c : std::initializer_list<Case>{{std::nullopt, false},
-                                                   {ov_gpu::DeviceType::DiscreteGpu, false},
-                                                   {ov_gpu::DeviceType::IntegratedGpu, false},
-                                                   {ov_gpu::DeviceType::Other, false},
-                                                   {ov_gpu::DeviceType::Cpu, true}}) {
+                                                   {ov_render::DeviceType::DiscreteGpu, false},
+                                                   {ov_render::DeviceType::IntegratedGpu, false},
+                                                   {ov_render::DeviceType::Other, false},
+                                                   {ov_render::DeviceType::Cpu, true}}) {
     GraphicsSettings graphics;
     graphics.adapter_kind = c.kind;
     const ui::screens::settings::GraphicsState view = graphics_view(graphics);

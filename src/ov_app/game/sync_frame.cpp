@@ -59,7 +59,7 @@
 #include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_render/frame/view_hand_over.hpp"
 #include "ov_render/frame/world_start.hpp"
-#include "ov_render/core/timing.hpp"
+#include "ov_render/core/timing_records.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
 #include "ov_render/frame/water_hand_over.hpp"
 #include "ov_render/frame/weather_hand_over.hpp"
@@ -141,7 +141,9 @@ void sync_stream_stones(ov_ecs::World& world, ov_render::Renderer& renderer, Fra
   if (world.get_resource<stones::StoneState>() == nullptr) return;
   stones::sync_stones(world, group_edits(world, renderer, frame));
   ov_render::prepare_model_groups(renderer);
-  stones::sync_stone_foam(world, ov_render::foam_hand_over(renderer));
+  ov_render::falls::FoamHandOver foam = ov_render::foam_hand_over(renderer);
+  stones::sync_stone_foam(world, foam);
+  ov_render::prepare_foam(renderer, foam);
 }
 // The step "sync models" in its order: the models presenter, the menu scene and the presenters' props (one
 // hand-over), the interiors with the world passes, the graves, the ice, then the frame's effects. The order
@@ -156,9 +158,11 @@ void sync_models(ov_ecs::World& world, ov_render::Renderer& renderer, FrameModel
   presenters::sync_grave_groups(world, ov_render::model_group_edits(renderer));
   ov_render::prepare_model_groups(renderer);
   ice::ice_handover(world, ov_render::moving_hand_over(renderer));
-  ov_render::prepare_model_groups(renderer);
+  ov_render::prepare_moving(renderer);
   if (world.contains_resource<effects::Effects>()) {
-    effects::effects_handover(world, ov_render::particles_hand_over(renderer));
+    ov_render::particles::HandOver particles = ov_render::particles_hand_over(renderer);
+    effects::effects_handover(world, particles);
+    ov_render::prepare_particles(renderer, particles);
   }
 }
 // The far scenery with the world passes, then the far trees' groups on either path (they are model groups,
@@ -220,7 +224,9 @@ void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool r
   if (weather && world.get_resource<cave_haze::CaveHaze>() != nullptr) cave_haze::sync_cave_haze(world, *weather);
   if (weather && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, *weather);
   if (world.get_resource<terrain_light::LandLight>() != nullptr) {
-    terrain_light::sync_land_light(world, ov_render::land_hand_over(renderer));
+    ov_render::shadow::LandHandOver land;
+    terrain_light::sync_land_light(world, land);
+    ov_render::prepare_land(renderer, land);
   }
 }
 // The weather near the view: the distant rain shafts and the bolt, the rain and snow around the view, then the
@@ -289,10 +295,11 @@ bool log_marks(GameState& game, bool menus_only) {
 }  // namespace
 
 void hand_over_models_with_cards(ov_ecs::World& world, ov_render::Renderer& renderer) {
-  const std::optional<ov_render::models::HandOver> hand_over = ov_render::models_hand_over(renderer);
-  const ov_render::models::ImpostorBake bake =
-      hand_over ? ov_render::models::impostor_bake(hand_over->models) : ov_render::models::ImpostorBake{};
-  menu_scene::hand_over_models(world, hand_over, hand_over ? &bake : nullptr);
+  if (ov_render::models_made(renderer)) {
+    ov_render::models::HandOver handed{.bake_impostors = true};
+    menu_scene::hand_over_models(world, handed);
+    ov_render::prepare_models(renderer, handed);
+  }
   ov_render::prepare_model_groups(renderer);
 }
 
@@ -303,12 +310,10 @@ ProbeFrame probe_inputs(const GameState& game, const ov_render::Renderer& render
   if (const auto* settle = game.play_world.get_resource<ov_world::settle::Pending>()) {
     frame.settling = static_cast<std::uint32_t>(std::min<std::uint64_t>(settle->get(), std::numeric_limits<std::uint32_t>::max()));
   }
-  if (const ov_render::timing::GpuTimer* timer = ov_render::gpu_timer(renderer)) {
-    frame.gpu_timing = true;
-    if (const std::optional<ov_render::timing::TimingResult>& latest = timer->latest()) {
-      frame.gpu_results = latest->frame;
-      frame.gpu_ms = latest->total_ms;
-    }
+  frame.gpu_timing = ov_render::gpu_timer(renderer) != nullptr;
+  if (const ov_render::timing::TimingResult* latest = ov_render::latest_gpu_timing(renderer)) {
+    frame.gpu_results = latest->frame;
+    frame.gpu_ms = latest->total_ms;
   }
   return frame;
 }
@@ -419,7 +424,7 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_graphics(game);
   // The adapter check: a file made for another adapter (or none) gives way to this machine's preset, in force
   // this frame. Touch input mode is not known here; the device type alone chooses.
-  const ov_render::AdapterInfo& adapter = ov_render::adapter(renderer).info();
+  const ov_render::AdapterInfo& adapter = ov_render::adapter_info(renderer);
   if (check_adapter(game.graphics, adapter.name, adapter.device_type, false)) [[unlikely]] {
     sync_graphics(game);
   }
@@ -447,7 +452,9 @@ void sync_steps(GameState& game, ov_render::Renderer& renderer, SpanList& spans,
   sync_models(world, renderer, frame_models);
   span(2);
   people::hand_over_figures(world, ov_render::figures_hand_over(renderer));
-  paint_portraits(world, ov_render::studio_hand_over(renderer));
+  ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
+  paint_portraits(world, studio);
+  ov_render::prepare_studio(renderer, studio);
   span(3);
   sync_far(world, renderer, ready, frame_models);
   span(4);

@@ -320,7 +320,7 @@ ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world) {
   return play_world.init_resource<ui::portrait::PortraitState>();
 }
 
-std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::HandOver& studio) {
+std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::studio::HandOver& studio) {
   ui::portrait::PortraitState& state = portrait_state(play_world);
   PortraitPainter& painter = play_world.init_resource<PortraitPainter>();
   const models::ModelRegistry* known = play_world.get_resource<models::ModelRegistry>();

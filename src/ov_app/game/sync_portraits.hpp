@@ -147,7 +147,8 @@ ui::portrait::PortraitState& portrait_state(ov_ecs::World& play_world);
 // The portrait step: the cache's bookkeeping (`ui::portrait::sync_portraits`), then a studio record queued for
 // each cell and each large slot it gives to paint, queuing the knight's and the held items' stand-in sheets
 // first when the figure frame lacks them. A cell painted through the stand-in while the dressed bodies were
-// loading is painted again once they are loaded. Returns how many records were queued.
-std::size_t paint_portraits(ov_ecs::World& play_world, const ov_render::studio::HandOver& studio);
+// loading is painted again once they are loaded. The records go into the hand-over's list, for the renderer's
+// prepare step. Returns how many records were queued.
+std::size_t paint_portraits(ov_ecs::World& play_world, ov_render::studio::HandOver& studio);
 
 }  // namespace ov_app::game

@@ -210,6 +210,14 @@ TEST(StandInKnight, TheShoesTakeTheBootsLeatherOfThePaintNotTheHairColour) {
   }
 }
 
+// The frame sync's portrait step: the painter's records, then the renderer's prepare step over them.
+std::size_t paint_frame(ov_ecs::World& world, ov_render::Renderer& renderer) {
+  ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
+  const std::size_t queued = paint_portraits(world, studio);
+  ov_render::prepare_studio(renderer, studio);
+  return queued;
+}
+
 // The portrait step against the studio on lavapipe: one renderer for the suite.
 class PortraitPainting : public ::testing::Test {
  protected:
@@ -230,12 +238,12 @@ TEST_F(PortraitPainting, APanelsPortraitIsReadyWithinTwoFramesAndItsCellHoldsThe
   desc.appearance = looks_with(4, 2);
   // Frame 1: asked for, nothing yet; the step queues its cell.
   EXPECT_FALSE(ui::portrait::portrait_of(cache, desc));
-  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 1u);
+  EXPECT_EQ(paint_frame(world, *r), 1u);
   ASSERT_EQ(r->studio_records.size(), 1u);
   draw_studio();
   // Frame 2: painted, so ready once the step has run.
   EXPECT_FALSE(ui::portrait::portrait_of(cache, desc));
-  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 0u);
+  EXPECT_EQ(paint_frame(world, *r), 0u);
   const std::optional<std::array<float, 4>> uv = ui::portrait::portrait_of(cache, desc);
   ASSERT_TRUE(uv);
   EXPECT_EQ(*uv, ui::portrait::cell_uv(0));
@@ -267,18 +275,18 @@ TEST_F(PortraitPainting, OfThreeWaitingCellsTwoArePaintedThisFrameAndTheThirdThe
     asked[i].appearance = looks_with(4, i);
     EXPECT_FALSE(ui::portrait::portrait_of(cache, asked[i]));
   }
-  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 2u);
+  EXPECT_EQ(paint_frame(world, *r), 2u);
   ASSERT_EQ(r->studio_records.size(), 2u);
   EXPECT_EQ(r->studio_records[0].x, 0u);
   EXPECT_EQ(r->studio_records[1].x, 128u);
   draw_studio();
   for (const ui::portrait::PortraitDesc& desc : asked) ui::portrait::portrait_of(cache, desc);
-  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 1u);
+  EXPECT_EQ(paint_frame(world, *r), 1u);
   ASSERT_EQ(r->studio_records.size(), 1u);
   EXPECT_EQ(r->studio_records[0].x, 256u);
   draw_studio();
   for (const ui::portrait::PortraitDesc& desc : asked) ui::portrait::portrait_of(cache, desc);
-  EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 0u);
+  EXPECT_EQ(paint_frame(world, *r), 0u);
   for (const ui::portrait::PortraitDesc& desc : asked) EXPECT_TRUE(ui::portrait::portrait_of(cache, desc));
   EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
@@ -308,7 +316,7 @@ struct CreatorFrames {
     ui::screens::creator::creator_screen(state, tree, ui::UiInput{input, 1.0f, 0.016f}, size, account, 0.0, false,
                                          &portrait_state(world));
     input.buttons_pressed = 0;
-    paint_portraits(world, ov_render::studio_hand_over(r));
+    paint_frame(world, r);
     studio();
   }
   void click(ov_render::Renderer& r, void (*studio)(), std::uint64_t key) {
@@ -436,7 +444,7 @@ TEST_F(PortraitPainting, ALargeSlotShowsTheKnightAsItsTurnSays) {
     slot.yaw = yaw;
     slot.time = 0.2f;
     slot.held = {{.grip = ui::portrait::kGripUpright, .colour = kGlow}};
-    EXPECT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 1u);
+    EXPECT_EQ(paint_frame(world, *r), 1u);
     EXPECT_EQ(r->studio_records.size(), 1u);
     // The twin: the staff's ends on its hand bone, posed, turned with the knight and projected.
     LiveFigure& live = world.resource_mut<PortraitPainter>().live[0];
@@ -598,7 +606,7 @@ TEST_F(PortraitPainting, AKnightIsDrawnOnHisDressedBodyAlikeInTheWorldTheCreator
     shown.looks = made;
     ui::screens::sheet::figure(cache.large[ui::screens::sheet::kSheetSlot], shown, 0.0f, 0.0f);
     r->studio_records.clear();
-    ASSERT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 2u) << name;
+    ASSERT_EQ(paint_frame(world, *r), 2u) << name;
     ASSERT_EQ(r->studio_records.size(), 2u);
     for (const ov_render::studio::StudioRecord& record : r->studio_records) {
       const char* which = record.x == 0 ? "the sheet" : "the creator";
@@ -698,7 +706,7 @@ TEST_F(PortraitPainting, ACellPaintedWhileTheBodiesLoadIsPaintedAgainOnceTheyAre
   const auto frame = [&] {
     ui::portrait::portrait_of(cache, desc);
     r->studio_records.clear();
-    const std::size_t queued = paint_portraits(world, ov_render::studio_hand_over(*r));
+    const std::size_t queued = paint_frame(world, *r);
     draw_studio();
     return queued;
   };
@@ -712,7 +720,7 @@ TEST_F(PortraitPainting, ACellPaintedWhileTheBodiesLoadIsPaintedAgainOnceTheyAre
   }
   ui::portrait::portrait_of(cache, desc);
   r->studio_records.clear();
-  ASSERT_EQ(paint_portraits(world, ov_render::studio_hand_over(*r)), 1u) << "painted again";
+  ASSERT_EQ(paint_frame(world, *r), 1u) << "painted again";
   ASSERT_EQ(r->studio_records.size(), 1u);
   ASSERT_EQ(r->studio_records[0].figures.size(), 2u) << "on the dressed body, with the kit";
   EXPECT_NE(r->studio_records[0].figures[0].sheet, people::kKnightSheet);

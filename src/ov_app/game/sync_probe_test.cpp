@@ -208,7 +208,7 @@ class ProbeDriver : public ::testing::Test {
     game_.play.mode = play::AppMode::Play;
   }
   void meet_adapter() {
-    ASSERT_TRUE(check_adapter(game_.graphics, kAdapter, ov_gpu::DeviceType::DiscreteGpu, false));
+    ASSERT_TRUE(check_adapter(game_.graphics, kAdapter, ov_render::DeviceType::DiscreteGpu, false));
     game_.graphics.current.upscaler = ov_render::UpscalerKind::Ombrevel;  // as the player chose since
     game_.graphics.current.dynamic = false;
     ASSERT_TRUE(game_.graphics.probe_requested);
@@ -323,7 +323,7 @@ TEST_F(ProbeDriver, TriesPutTheirKnobsInTheWorldAndTheVerdictBecomesTheWrittenSe
   // automatic request.
   game_.graphics.adapter_seen.reset();
   game_.graphics.probe_requested = true;
-  check_adapter(game_.graphics, kAdapter, ov_gpu::DeviceType::DiscreteGpu, false);
+  check_adapter(game_.graphics, kAdapter, ov_render::DeviceType::DiscreteGpu, false);
   EXPECT_FALSE(game_.graphics.probe_requested);
   EXPECT_EQ(game_.graphics.current.detected, Preset::High);
 }

@@ -14,7 +14,7 @@
 
 #include "ov_app/shell/renderer.hpp"
 #include "ov_platform/input/display.hpp"
-#include "ov_render/core/window.hpp"
+#include "ov_render/core/native_window.hpp"
 
 #include <chrono>
 #include <cstdint>

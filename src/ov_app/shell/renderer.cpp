@@ -2,7 +2,8 @@
 
 #include "ov_app/shell/event_loop.hpp"
 #include "ov_render/frame/face.hpp"
-#include "ov_vendor/services.hpp"
+#include "ov_vendor/latency/pacing.hpp"
+#include "ov_vendor/renderers.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -49,7 +50,7 @@ namespace {
 struct WorkerPresents final : ov_render::PresentHook {
   std::shared_ptr<ov_vendor::latency::pacer::LatencyPacer> pacer;
   void mark(std::uint64_t frame_id, std::uint32_t marker) override {
-    pacer->marker(frame_id, static_cast<ov_vendor::latency::pacer::LatencyMarker>(marker));
+    ov_vendor::latency::marker(*pacer, frame_id, static_cast<ov_vendor::latency::pacer::LatencyMarker>(marker));
   }
 };
 
@@ -57,10 +58,9 @@ struct WorkerPresents final : ov_render::PresentHook {
 
 void GpuRenderer::start_pacer(bool own, ov_vendor::latency::pacer::WakeCallback wake) {
   ov_render::Renderer& r = *renderer_;
-  const ov_render::PacerStart start = ov_render::pacer_start(r);
-  if (start.offscreen) return;
+  if (ov_render::draws_offscreen(r)) return;
   ov_render::drop_latency_hook(r);
-  ov_vendor::start_pacer(hook_.pacer, start, own, std::move(wake));
+  ov_vendor::latency::start_pacer(hook_.pacer, r, own, std::move(wake));
   if (!hook_.pacer) return;
   auto presents = std::make_shared<WorkerPresents>();
   presents->pacer = hook_.pacer;
@@ -70,19 +70,16 @@ void GpuRenderer::start_pacer(bool own, ov_vendor::latency::pacer::WakeCallback 
 std::optional<std::string> GpuRenderer::take_pacer() {
   if (!hook_.pacer) return std::nullopt;
   ov_render::drop_latency_hook(*renderer_);
-  std::shared_ptr<ov_vendor::latency::pacer::LatencyPacer> taken = std::move(hook_.pacer);
-  std::string name = ov_vendor::latency::pacer::mode_name(taken->mode());
-  ov_vendor::latency::pacer::retire(std::move(taken));
-  return name;
+  return ov_vendor::latency::retire(std::move(hook_.pacer));
 }
 
 void GpuRenderer::latency_marker(ov_vendor::latency::pacer::LatencyMarker marker) {
-  if (hook_.pacer && hook_.frame != 0) hook_.pacer->marker(hook_.frame, marker);
+  if (hook_.pacer && hook_.frame != 0) ov_vendor::latency::marker(*hook_.pacer, hook_.frame, marker);
 }
 
 std::optional<std::uint64_t> GpuRenderer::request_low_latency_wake() {
   if (!hook_.pacer) return std::nullopt;
-  hook_.pacer->frame_done(hook_.frame);
+  ov_vendor::latency::frame_done(*hook_.pacer, hook_.frame);
   return hook_.frame + 1;
 }
 
@@ -93,8 +90,8 @@ RendererBuilder gpu_renderer_builder() {
 
 void create_renderer_blocking(const ov_render::RendererWindow& window, std::uint32_t width, std::uint32_t height,
                               std::uint64_t attempt, LoopProxy& proxy) {
-  ov_render::device::create_renderer_blocking(
-      window, width, height, attempt, ov_vendor::construction(),
+  ov_vendor::create_renderer_blocking(
+      window, width, height, attempt,
       [&proxy](std::expected<ov_render::RendererHandle, std::string> made) {
         if (!made) {
           proxy.post(RendererBuilt{std::unexpected(std::move(made).error())});

@@ -8,8 +8,8 @@
 #include "ov_app/frame/latency_hook.hpp"
 #include "ov_render/frame/face.hpp"
 #include "ov_render/frame/fwd.hpp"
-#include "ov_render/core/window.hpp"
-#include "ov_vendor/latency/pacer.hpp"
+#include "ov_render/core/native_window.hpp"
+#include "ov_vendor/latency/pacing.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -74,7 +74,7 @@ class GpuRenderer final : public ShellRenderer {
   bool frame_completed() const override;
   std::optional<std::string> lost_report() const override;
   bool frames_stalled() const override { return ov_render::frames_stalled(*renderer_); }
-  std::string adapter_name() const override { return ov_render::adapter(*renderer_).info().name; }
+  std::string adapter_name() const override { return ov_render::adapter_info(*renderer_).name; }
   std::uint64_t frame_number() const override { return ov_render::frame_number(*renderer_); }
   std::optional<std::chrono::steady_clock::time_point> first_submission() const override {
     return ov_render::health(*renderer_).first_submission;

@@ -10,6 +10,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/ground_hand_over.hpp"
@@ -150,8 +151,9 @@ ov_render::FrameInput draw_cliff_scene(ov_render::Renderer& renderer, bool near_
     ready_sample_model(registry, ov_assets::baked_model_path(cliffs::kBushModel).path);
     ov_render::models::Models& models = ov_render::renderer_models(renderer);
     models.state = ov_render::models::model_state();
-    models::ModelTarget target{models, renderer.model_edits, renderer.model_instance_changes};
+    ov_render::models::HandOver target;
     models::upload_ready(registry, target);
+    ov_render::prepare_models(renderer, target);
     world.insert_resource(std::move(registry));
     world.insert_resource(cliffs::LedgeGroups{});
     cliffs::sync_cliffs(world, &renderer.model_edits);

@@ -48,7 +48,9 @@ ov_render::View draw_effects_scene(ov_render::Renderer& renderer, bool bursts) {
   effects::Effects e;
   ov_render::particles::FrameParticles handed;
   request_bursts(e);
-  effects::hand_over(e, ov_render::particles::HandOver(handed, 1.0f), {0.0, 0.0, 0.0});
+  ov_render::particles::HandOver particles{.share = 1.0f, .record = std::nullopt};
+  effects::hand_over(e, particles, {0.0, 0.0, 0.0});
+  ov_render::particles::hand_particles(handed, particles);
   system.emitter_table = handed.kinds;
   ov_render::timing::write_buffer(renderer.queue, system.emitters, 0, std::as_bytes(std::span(handed.kinds)));
   for (int k = 0; k < kSteps; ++k) {

@@ -11,6 +11,7 @@
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
@@ -89,8 +90,9 @@ FiguresWorldShot draw_figures_world_scene(ov_render::Renderer& renderer, bool wi
   world.insert_resource(std::move(spawned.registry));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
-  models::ModelTarget target{drawn_models, renderer.model_edits, renderer.model_instance_changes};
+  ov_render::models::HandOver target;
   models::sync_models(world, target);
+  ov_render::prepare_models(renderer, target);
   ov_render::prepare_model_groups(renderer);
 
   // The presenter's frames over the fixed feed, the registry's models loaded from the first.

@@ -21,6 +21,7 @@
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_platform/testing/job_workers.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/details/frame.hpp"
@@ -106,8 +107,9 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   static_cast<void>(water::sync_water(world, ov_render::water::Intake(*ov_render::water_hand_over(renderer))));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
-  models::ModelTarget target{drawn_models, renderer.model_edits, renderer.model_instance_changes};
+  ov_render::models::HandOver target;
   models::sync_models(world, target);
+  ov_render::prepare_models(renderer, target);
   ov_render::prepare_model_groups(renderer);
 
   // The realm's rowboat as the simulation has it in the scripted feed over the sample realm, the knight at its

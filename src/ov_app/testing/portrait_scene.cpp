@@ -41,7 +41,9 @@ std::size_t draw_creator_portrait(ov_render::Renderer& renderer, ov_ecs::World& 
     ui::screens::creator::creator_screen(state, tree, ui::UiInput{quiet, 1.0f, 0.016f},
                                          {static_cast<float>(w), static_cast<float>(h)}, account, 0.0, false, &cache);
     if (shown == 0 && cache.large[ui::screens::creator::kCreatorSlot].ready) shown = frame;
-    game::paint_portraits(play_world, ov_render::studio_hand_over(renderer));
+    ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
+    game::paint_portraits(play_world, studio);
+    ov_render::prepare_studio(renderer, studio);
     ui::transition::draw_transition(tree, renderer.overlay_quads, 1.0f);
     ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
   }
@@ -74,7 +76,9 @@ std::size_t draw_sheet_figure(ov_render::Renderer& renderer, ov_ecs::World& play
     sheet_play::step_sheet(screen, ui::UiInput{quiet, 1.0f, 0.0f}, {static_cast<float>(w), static_cast<float>(h)},
                            sheet_play::kKeyboard, &cache);
     if (shown == 0 && screen.figure_result != ui::screens::sheet::kFigureWaiting) shown = frame;
-    game::paint_portraits(play_world, ov_render::studio_hand_over(renderer));
+    ov_render::studio::HandOver studio = ov_render::studio_hand_over(renderer);
+    game::paint_portraits(play_world, studio);
+    ov_render::prepare_studio(renderer, studio);
     ui::draw::draw_tree(screen.tree, renderer.overlay_quads, 1.0f);
     ov_render::interface_frame(renderer, ov_render::InterfaceInput{});
   }

@@ -139,8 +139,9 @@ RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
   lights::select_lamps_at(set, lamps);
 
   models.state = ov_render::models::model_state();
-  models::ModelTarget upload{models, renderer.model_edits, renderer.model_instance_changes};
+  ov_render::models::HandOver upload;
   models::sync_models(world, upload);
+  ov_render::prepare_models(renderer, upload);
   const std::optional<ov_render::models::InteriorsHandOver> handed = ov_render::interiors_hand_over(renderer);
   if (!handed || handed->groups == nullptr) ov_base::fatal("the renderer hands the interiors nothing");
   const auto& origin = world.resource<ov_world::origin::RenderOrigin>();

@@ -16,6 +16,7 @@
 #include "ov_assets/testing/sample_models.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
@@ -62,8 +63,9 @@ models::ModelRegistry sample_models_registry(ov_render::Renderer& renderer) {
   }
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
-  models::ModelTarget target{drawn_models, renderer.model_edits, renderer.model_instance_changes};
+  ov_render::models::HandOver target;
   models::upload_ready(registry, target);
+  ov_render::prepare_models(renderer, target);
   return registry;
 }
 

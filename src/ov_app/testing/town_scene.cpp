@@ -17,6 +17,7 @@
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/core/mat4.hpp"
@@ -175,8 +176,9 @@ ov_render::FrameInput draw_sample_town(ov_render::Renderer& renderer, TownHour h
 
   ov_render::models::Models& models = ov_render::renderer_models(renderer);
   models.state = ov_render::models::model_state();
-  models::ModelTarget target{models, renderer.model_edits, renderer.model_instance_changes};
+  ov_render::models::HandOver target;
   models::sync_models(world, target);
+  ov_render::prepare_models(renderer, target);
   ov_render::prepare_model_groups(renderer);
 
   const ov_render::FrameInput input = town_input(renderer, hour);

@@ -11,6 +11,7 @@
 #include "ov_app/testing/sample_people.hpp"
 #include "ov_assets/testing/model_glb.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_rules/people/realm.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
@@ -62,8 +63,9 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
     play_world.insert_resource(std::move(registry));
     ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
     drawn_models.state = ov_render::models::model_state();
-    models::ModelTarget target{drawn_models, renderer.model_edits, renderer.model_instance_changes};
+    ov_render::models::HandOver target;
     models::sync_models(play_world, target);
+    ov_render::prepare_models(renderer, target);
     ov_render::prepare_model_groups(renderer);
     people::BodyModels bodies;
     bodies.requested = true;

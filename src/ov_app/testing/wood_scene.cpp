@@ -44,7 +44,13 @@ std::unique_ptr<SampleWood> build_sample_wood(ov_render::Renderer& renderer, Woo
   insert_scene_places(world);
   ov_render::renderer_models(renderer);
   if (look == WoodLook::Meshes) {
-    menu_scene::hand_over_models(world, ov_render::models_hand_over(renderer), nullptr);
+    // The slots written without cards; the step's group edits wait with the renderer's, unapplied.
+    ov_render::models::HandOver handed;
+    menu_scene::hand_over_models(world, handed);
+    renderer.model_edits.edits.insert(renderer.model_edits.edits.end(), handed.groups.edits.begin(),
+                                      handed.groups.edits.end());
+    handed.groups.edits.clear();
+    ov_render::prepare_models(renderer, handed);
   } else {
     game::hand_over_models_with_cards(world, renderer);
   }

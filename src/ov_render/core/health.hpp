@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/health_record.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -16,22 +17,6 @@
 #include <utility>
 
 namespace ov_render {
-
-struct DeviceHealth {
-  std::atomic<bool> lost{false};
-  std::mutex lost_mutex;
-  std::optional<std::string> lost_message;  // guarded by lost_mutex: "{reason}: {message}" of the first loss
-  std::atomic<std::uint32_t> gpu_errors{0};
-
-  // The frame-done tracker, used on the frame thread; `done` is set by the queue's callback.
-  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-  std::uint32_t submissions = 0;  // frames submitted while none had finished
-  std::optional<std::chrono::steady_clock::time_point> first_submission;
-};
-
-// Counts one uncaptured error and logs it ("GPU error (n so far): message") while fewer than 17 were seen,
-// then only at counts just past a power of two (17, 33, 65, ...).
-void on_gpu_error(DeviceHealth& health, const std::string& message);
 
 // Logs "GPU device lost (reason): message"; an "Unknown" loss keeps "reason: message" if nothing is kept
 // yet. Sets the lost flag in both cases.
@@ -66,9 +51,5 @@ class HealthHandlers {
 // notes the first one's time and asks the queue to set the done flag once the work so far has finished.
 void track_frame_done(DeviceHealth& health, const ov_gpu::Device& device, const ov_gpu::Queue& queue,
                       std::chrono::steady_clock::time_point now);
-
-// True once the device was lost, or when no frame has finished after at least 60 submissions over at
-// least 8 seconds since the first.
-bool needs_rebuild(const DeviceHealth& health, std::chrono::steady_clock::time_point now);
 
 }  // namespace ov_render

@@ -16,6 +16,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/surface.hpp"
 #include "ov_render/core/health.hpp"
+#include "ov_render/core/latency_hooks.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -31,14 +32,6 @@
 #include <vector>
 
 namespace ov_render {
-
-// The latency pacer's hook into a frame-generation worker's presents: marker 5 just before a real frame's
-// surface texture is presented, 6 just after.
-class PresentHook {
- public:
-  virtual ~PresentHook() = default;
-  virtual void mark(std::uint64_t latency_frame_id, std::uint32_t marker) = 0;
-};
 
 // The surface configuration shared with the frame-generation worker and the latency pacer. Written only
 // under the lock, then a wake, then the counter: a reader that sees the new counter finds the new copy.
@@ -69,24 +62,6 @@ struct PresentingLink {
   // Adds 1 to the worker's request count and messages it; empty when the link has no running worker.
   std::function<void()> wake_worker;
 };
-
-// The low-latency hook of the vendor add-ons, present only while a low-latency mode runs.
-class LatencyHook {
- public:
-  virtual ~LatencyHook() = default;
-  // The current frame's identifier; markers are sent only when it is not 0.
-  virtual std::uint64_t frame_id() const = 0;
-  virtual void marker(std::uint64_t frame_id, std::uint32_t marker) = 0;
-};
-
-// The markers a renderer frame function sends: right after its queue submission, right before and right
-// after presenting.
-inline constexpr std::uint32_t kMarkerSubmitted = 4;
-inline constexpr std::uint32_t kMarkerPresentStart = 5;
-inline constexpr std::uint32_t kMarkerPresentEnd = 6;
-
-// Sends the marker when the hook is present with a frame identifier other than 0.
-void send_marker(LatencyHook* hook, std::uint32_t marker);
 
 // The window surface as the output drives it: `ov_gpu::Surface`'s frame loop behind an interface, so that a
 // test or a bench can put pictures of its own where a window's would be.

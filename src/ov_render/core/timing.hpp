@@ -7,6 +7,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/timing_records.hpp"
 
 #include <array>
 #include <atomic>
@@ -20,21 +21,6 @@
 #include <vector>
 
 namespace ov_render::timing {
-
-// The commands counted on the calling thread since the last `take_frame_counts`. Counters wrap.
-struct FrameCounts {
-  std::uint32_t passes = 0;
-  std::uint32_t draws = 0;
-  std::uint32_t pipelines = 0;
-  std::uint32_t bind_groups = 0;
-  std::uint32_t dispatches = 0;
-  std::uint32_t queue_writes = 0;
-  std::uint64_t queue_write_bytes = 0;
-  friend bool operator==(const FrameCounts&, const FrameCounts&) = default;
-};
-
-// Reads the calling thread's counters and clears them.
-FrameCounts take_frame_counts();
 
 // Counts one queue write of `data.size()` bytes on this thread, then hands it to the queue (which stages it
 // ahead of the next submission; a zero-length write is counted and then ignored).
@@ -52,31 +38,6 @@ bool write_buffer_if_changed(const ov_gpu::Queue& queue, const ov_gpu::Buffer& b
   return true;
 }
 
-// One timestamp's record: the label of the pass or scope it begins (empty for one that only closes a
-// pass) and the labels of scopes noted inside the pass without timestamps of their own.
-struct TimerRecord {
-  std::string label;
-  std::vector<std::string> inner;
-};
-
-struct TimingSpan {
-  std::string name;
-  double ms = 0.0;
-  friend bool operator==(const TimingSpan&, const TimingSpan&) = default;
-};
-
-struct SpanResult {
-  std::vector<TimingSpan> spans;
-  double total_ms = 0.0;
-};
-
-// The spans of one frame: ticks that read 0 were never written and are left out; ticks a second or more
-// from the median are garbage and left out; the rest, in tick order, give each labelled record the time to
-// the next kept tick (spans of one name summed, in order of first appearance). None when no tick is kept
-// or the kept ticks span more than 10 s. `period` is nanoseconds a tick.
-std::optional<SpanResult> spans_from_ticks(std::span<const std::uint64_t> ticks, std::span<const TimerRecord> records,
-                                           double period);
-
 // Counted commands: each bumps its counter, then does the GPU layer's operation with the same arguments.
 void set_pipeline(ov_gpu::RenderPass& pass, const ov_gpu::RenderPipeline& pipeline);
 void set_bind_group(ov_gpu::RenderPass& pass, std::uint32_t index, const ov_gpu::BindGroup& group);
@@ -93,13 +54,6 @@ void compute_set_bind_group(ov_gpu::ComputePass& pass, const ov_gpu::BindGroup& 
 void dispatch(ov_gpu::ComputePass& pass, std::uint32_t x, std::uint32_t y);
 void write_texture(const ov_gpu::Queue& queue, const ov_gpu::TexelCopyTextureInfo& destination,
                    std::span<const std::byte> data, const ov_gpu::TexelCopyBufferLayout& layout, ov_gpu::Extent3d size);
-
-// The newest finished timing: its spans, the frame it belongs to and the frame's total GPU time.
-struct TimingResult {
-  std::vector<TimingSpan> spans;
-  std::uint64_t frame = 0;
-  double total_ms = 0.0;
-};
 
 // GPU time per labelled pass, read back without waiting from up to 4 frames in flight. Used on the thread
 // that records frames; only each slot's map state is shared, with the GPU layer's map callback.

@@ -12,6 +12,7 @@
 
 #include "ov_gpu/command.hpp"
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/vendor_availability.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -26,26 +27,6 @@ namespace ov_render::vendor {
 
 // Width and height in pixels.
 using PixelSize = std::pair<std::uint32_t, std::uint32_t>;
-
-// The availability bits: bit 0 DLSS super resolution, bit 1 XeSS, bit 2 DLSS frame generation.
-inline constexpr std::uint8_t kDlssSuperResolution = 1u << 0;
-inline constexpr std::uint8_t kXess = 1u << 1;
-inline constexpr std::uint8_t kDlssFrameGeneration = 1u << 2;
-
-// What the vendor add-ons report: the available features, a reason for each upscaler family that is not
-// (empty when they gave none), and whether they are still starting up (nothing is final then).
-struct Availability {
-  std::uint8_t bits = 0;
-  std::string dlss_reason;  // why DLSS super resolution is not available
-  std::string xess_reason;  // why XeSS is not
-  bool starting = false;
-  std::string framegen_reason;  // why DLSS frame generation is not; empty: DLSS's reason stands for it
-};
-
-// The kind index the vendor thread is given: DLSS 4 0, DLSS 4.5 1, XeSS 2.
-inline constexpr std::uint8_t kDlss4Index = 0;
-inline constexpr std::uint8_t kDlss45Index = 1;
-inline constexpr std::uint8_t kXessIndex = 2;
 
 // What an upscaler instance works on, handed over with its creation or an update; in-process only. The
 // handles share the renderer's objects (empty in tests without a GPU).
@@ -124,9 +105,6 @@ class VendorUpscalers {
   // The answers that arrived since the last call, in arrival order.
   virtual std::vector<Answer> poll_answers() = 0;
 };
-
-// The reason this platform gives for every vendor upscaler.
-inline constexpr const char* kNotOnLinux = "not available on Linux";
 
 class StandInUpscalers final : public VendorUpscalers {
  public:

@@ -1,10 +1,10 @@
-// This file defines the application window as the renderer sees it: its native handles (`NativeWindow`),
-// the interface construction reads them and the size through (`RendererWindow`), and `window_surface`,
-// which makes the window's `OutputSurface` on a GPU instance. Tests and benches that draw without a window
+// This file defines `window_surface`, which makes the application window's `OutputSurface` on a GPU instance
+// from its native handles (`native_window.hpp`). Tests and benches that draw without a window
 // hand construction a surface maker of their own instead.
 #pragma once
 
 #include "ov_gpu/instance.hpp"
+#include "ov_render/core/native_window.hpp"
 #include "ov_render/core/output.hpp"
 
 #include <cstdint>
@@ -15,33 +15,6 @@
 #include <variant>
 
 namespace ov_render {
-
-// Native handles of a window, as the surface code takes them. The pointers are borrowed: the window and its
-// display connection outlive the renderer made on them.
-struct X11Window {
-  void* display = nullptr;  // Xlib `Display*`
-  unsigned long window = 0;
-};
-struct XcbWindow {
-  void* connection = nullptr;  // `xcb_connection_t*`
-  std::uint32_t window = 0;
-};
-struct WaylandWindow {
-  void* display = nullptr;
-  void* surface = nullptr;
-};
-using NativeWindow = std::variant<X11Window, XcbWindow, WaylandWindow>;
-
-// The application window as construction sees it.
-class RendererWindow {
- public:
-  virtual ~RendererWindow() = default;
-  // The native handles, which are only given on the window's own thread; elsewhere the error
-  // "unavailable".
-  virtual std::expected<NativeWindow, std::string> native_handles() const = 0;
-  // Inner size in pixels; either side may be 0 (a minimised window).
-  virtual std::pair<std::uint32_t, std::uint32_t> inner_size() const = 0;
-};
 
 // The window's surface on the instance, driven through the GPU layer; the error is the GPU layer's text.
 std::expected<std::unique_ptr<OutputSurface>, std::string> window_surface(const ov_gpu::Instance& instance,

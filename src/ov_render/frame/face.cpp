@@ -1,6 +1,8 @@
 #include "ov_render/frame/face.hpp"
 
+#include "ov_render/core/graphics_values.hpp"
 #include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/gpu_face.hpp"
 #include "ov_render/passes/post/framegen/state.hpp"
 
 #include <utility>
@@ -26,11 +28,13 @@ void create_renderer_blocking(const RendererWindow& window, std::uint32_t width,
 
 void resize(Renderer& renderer, std::uint32_t width, std::uint32_t height) { renderer.resize(width, height); }
 
-void set_present_mode(Renderer& renderer, ov_gpu::PresentMode mode) { renderer.set_present_mode(mode); }
+void set_present_mode(Renderer& renderer, PresentMode mode) { renderer.set_present_mode(gpu_present_mode(mode)); }
 
 bool frames_stalled(const Renderer& renderer) { return renderer.frames_stalled(); }
 
 bool world_ready(const Renderer& renderer) { return renderer.world.ready(); }
+
+const AdapterInfo& adapter_info(const Renderer& renderer) { return renderer.adapter_info; }
 
 const ov_gpu::Adapter& adapter(const Renderer& renderer) { return renderer.adapter; }
 
@@ -44,18 +48,24 @@ std::pair<std::uint32_t, std::uint32_t> display_size(const Renderer& renderer) {
 
 const FrameStats& frame_stats(const Renderer& renderer) { return renderer.stats; }
 
-std::vector<ov_gpu::PresentMode> offered_present_modes(const Renderer& renderer) {
+std::vector<PresentMode> offered_present_modes(const Renderer& renderer) {
   if (!renderer.output.surface) return {};
-  return renderer.output.surface->capabilities(renderer.adapter).present_modes;
+  std::vector<PresentMode> offered;
+  for (const ov_gpu::PresentMode mode : renderer.output.surface->capabilities(renderer.adapter).present_modes) {
+    offered.push_back(present_mode_of(mode));
+  }
+  return offered;
 }
 
-ov_gpu::PresentMode present_mode(const Renderer& renderer) { return renderer.output.configuration.present_mode; }
+PresentMode present_mode(const Renderer& renderer) { return present_mode_of(renderer.output.configuration.present_mode); }
 
 PacerStart pacer_start(const Renderer& renderer) {
   return {.upscalers = renderer.chain.vendor_upscalers,
           .device = renderer.device,
           .offscreen = renderer.output.offscreen.has_value()};
 }
+
+bool draws_offscreen(const Renderer& renderer) { return renderer.output.offscreen.has_value(); }
 
 const LatencyHook* latency_hook(const Renderer& renderer) { return renderer.latency_hook; }
 

@@ -1,7 +1,9 @@
 // This file defines the renderer as code outside the renderer reaches it, without its record: owning one
 // (`RendererHandle`, whose deleter is defined where the record is complete), building one for a window
 // (`device::create_renderer_blocking`), its health, sizes, present mode and frames, and what a low-latency pacer
-// reads and installs. The record itself (`renderer.hpp`) is the renderer's own; each pass area's share of it is
+// reads and installs, all without the GPU layer: the values the application keeps are the renderer's own
+// (`graphics_types.hpp`). What builds a renderer on the GPU layer and what a pacer reads of its device are
+// `gpu_face.hpp`, for the vendor add-ons, the tools and the tests. The record itself (`renderer.hpp`) is the renderer's own; each pass area's share of it is
 // handed out by the `*_hand_over.hpp` headers beside this one.
 //
 // The record keeps its member operations (`Renderer::resize`, `Renderer::set_present_mode`,
@@ -10,17 +12,12 @@
 // installation that makes it true.
 #pragma once
 
-#include "ov_gpu/device.hpp"
-#include "ov_gpu/instance.hpp"
-#include "ov_render/core/device.hpp"
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/graphics_types.hpp"
-#include "ov_render/core/health.hpp"
-#include "ov_render/core/output.hpp"
-#include "ov_render/core/timing.hpp"
-#include "ov_render/core/vendor_services.hpp"
-#include "ov_render/core/vendor_upscalers.hpp"
-#include "ov_render/core/window.hpp"
+#include "ov_render/core/health_record.hpp"
+#include "ov_render/core/latency_hooks.hpp"
+#include "ov_render/core/native_window.hpp"
+#include "ov_render/core/timing_records.hpp"
 #include "ov_render/frame/fwd.hpp"
 #include "ov_render/frame/texture_compression.hpp"
 
@@ -41,21 +38,10 @@ namespace ov_render {
 enum class TextureCompression : std::uint8_t { Bc, Astc, Etc2, Plain };
 // "Bc", "Astc", "Etc2", "Plain": also how the choice is logged.
 std::string_view compression_name(TextureCompression compression);
-// The first family whose feature the adapter has, in the order Bc, Astc, Etc2; else `Plain`.
-TextureCompression choose_texture_compression(ov_gpu::Features adapter_features);
 
-// Makes the window's surface on the instance; the error text goes into "surface: {}".
-using SurfaceMaker = std::function<std::expected<std::unique_ptr<OutputSurface>, std::string>(
-    const ov_gpu::Instance& instance, const NativeWindow& window)>;
-
-// What construction is handed besides the window: how the instance is made (the renderer's own Vulkan
-// instance by default) and how the window's surface is.
-struct Construction {
-  std::function<device::DeviceInstance()> instance = [] { return device::create_instance(); };
-  SurfaceMaker surface = window_surface;
-  // Whose latency hooks' guard is held while a Vulkan device opens; borrowed for the construction.
-  vendor::VendorServices* vendor = &vendor::stand_in_vendor();
-};
+// What construction is handed besides the window: how the instance and the window's surface are made and whose
+// vendor services it asks (`gpu_face.hpp`).
+struct Construction;
 
 // The statistics of the last drawn frame.
 struct FrameStats {
@@ -94,7 +80,7 @@ void create_renderer_blocking(const RendererWindow& window, std::uint32_t width,
 // `Renderer::resize`: takes the window's new size; a zero side changes nothing.
 void resize(Renderer& renderer, std::uint32_t width, std::uint32_t height);
 // `Renderer::set_present_mode`: keeps the mode in the configuration and applies it.
-void set_present_mode(Renderer& renderer, ov_gpu::PresentMode mode);
+void set_present_mode(Renderer& renderer, PresentMode mode);
 // `Renderer::frames_stalled`: true once the device is lost, or when no frame finished after 60 submissions over 8
 // seconds.
 bool frames_stalled(const Renderer& renderer);
@@ -114,26 +100,20 @@ struct InterfaceInput {};
 // over it. It counts in the frame number but not the world frames' counter, and records no CPU spans.
 void interface_frame(Renderer& renderer, const InterfaceInput& input);
 
-// What the shell reads: the adapter, the device's health (a finished frame, the loss, the first submission), the
+// What the shell reads: what the adapter says of itself, the device's health (a finished frame, the loss, the first submission), the
 // frames submitted so far, the render and display sizes, and the last drawn frame's statistics.
-const ov_gpu::Adapter& adapter(const Renderer& renderer);
+const AdapterInfo& adapter_info(const Renderer& renderer);
 DeviceHealth& health(const Renderer& renderer);  // shared with the device's callbacks, as the record holds it
 std::uint64_t frame_number(const Renderer& renderer);
 std::pair<std::uint32_t, std::uint32_t> render_size(const Renderer& renderer);
 std::pair<std::uint32_t, std::uint32_t> display_size(const Renderer& renderer);
 const FrameStats& frame_stats(const Renderer& renderer);
 // The present modes the window's surface offers on the adapter (none offscreen), and the one configured.
-std::vector<ov_gpu::PresentMode> offered_present_modes(const Renderer& renderer);
-ov_gpu::PresentMode present_mode(const Renderer& renderer);
+std::vector<PresentMode> offered_present_modes(const Renderer& renderer);
+PresentMode present_mode(const Renderer& renderer);
 
-// What starting a low-latency pacer reads of a renderer: the vendor upscalers its build settled (their latency
-// mechanism), its device, and whether it draws offscreen (no pacer then).
-struct PacerStart {
-  const vendor::VendorUpscalers* upscalers = nullptr;
-  const ov_gpu::Device& device;
-  bool offscreen = false;
-};
-PacerStart pacer_start(const Renderer& renderer);
+// Whether the renderer draws into an offscreen target, which gets no low-latency pacer.
+bool draws_offscreen(const Renderer& renderer);
 // The hook the frame functions mark a pacer through: none while no pacer runs.
 const LatencyHook* latency_hook(const Renderer& renderer);
 // Takes the hook away (before a pacer is replaced or dropped).

@@ -6,15 +6,16 @@
 namespace ov_render {
 
 falls::FoamHandOver foam_hand_over(Renderer& renderer) {
-  Renderer* owner = &renderer;
-  return {.foam_colour = renderer.world.passes().water.look.foam,
-          .hand_in = [owner](const falls::FoamRecord& record) {
-            falls::FallsPass& falls = owner->world.passes().falls;
-            falls.pending.foam = record.colour;
-            if (record.mesh_built) {
-              falls::upload_mesh(falls.foam, owner->device, owner->queue, record.vertices, record.indices);
-            }
-          }};
+  return {.foam_colour = renderer.world.passes().water.look.foam};
+}
+
+void prepare_foam(Renderer& renderer, falls::FoamHandOver& handed) {
+  if (!handed.record) return;
+  const falls::FoamRecord& record = *handed.record;
+  falls::FallsPass& falls = renderer.world.passes().falls;
+  falls.pending.foam = record.colour;
+  if (record.mesh_built) falls::upload_mesh(falls.foam, renderer.device, renderer.queue, record.vertices, record.indices);
+  handed.record.reset();
 }
 
 }  // namespace ov_render

@@ -24,7 +24,7 @@ void write_place(const Renderer& renderer, const ov_gpu::Buffer& buffer, const V
 }
 
 terrain::ChunkTable table_of(const terrain::TerrainPass& pass) {
-  return {.table = &pass, .version = pass.version, .chunks = pass.chunks.size()};
+  return {.table = pass.made, .version = pass.version, .chunks = pass.chunks.size()};
 }
 
 terrain::ChunkTable place_chunks(Renderer& renderer, std::span<terrain::ChunkPlace> chunks) {

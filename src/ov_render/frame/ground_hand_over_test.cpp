@@ -67,15 +67,22 @@ TEST(GroundHandOver, TheFoamRecordChangesTheRenderersOwnFallsPass) {
   shots::ensure_world(*renderer, {.terrain = true, .falls = true, .water = true});
   world::WorldPasses& passes = renderer->world.passes();
   passes.water.look.foam = {0.25f, 0.5f, 0.75f};
-  const falls::FoamHandOver foam = foam_hand_over(*renderer);
+  falls::FoamHandOver foam = foam_hand_over(*renderer);
   EXPECT_EQ(foam.foam_colour, passes.water.look.foam);
-  foam.hand_in({.colour = {0.25f, 0.5f, 0.75f, 0.0f}});
+  const Vec4 before = passes.falls.pending.foam;
+  prepare_foam(*renderer, foam);
+  EXPECT_EQ(passes.falls.pending.foam, before) << "no record, nothing written";
+  foam.record = falls::FoamRecord{.colour = {0.25f, 0.5f, 0.75f, 0.0f}};
+  EXPECT_EQ(passes.falls.pending.foam, before) << "nothing written before the prepare step";
+  prepare_foam(*renderer, foam);
   EXPECT_EQ(passes.falls.pending.foam, (Vec4{0.25f, 0.5f, 0.75f, 0.0f}));
-  const std::vector<falls::FallVertex> vertices(4);
-  const std::vector<std::uint32_t> indices{0, 1, 2, 0, 2, 3};
-  foam.hand_in({.colour = {}, .mesh_built = true, .vertices = vertices, .indices = indices});
+  EXPECT_FALSE(foam.record.has_value());
+  foam.record = falls::FoamRecord{.colour = {}, .mesh_built = true, .vertices = std::vector<falls::FallVertex>(4),
+                                  .indices = {0, 1, 2, 0, 2, 3}};
+  prepare_foam(*renderer, foam);
   EXPECT_EQ(passes.falls.foam.index_count, 6u);
-  foam.hand_in({.colour = {}, .mesh_built = false});
+  foam.record = falls::FoamRecord{.colour = {}, .mesh_built = false};
+  prepare_foam(*renderer, foam);
   EXPECT_EQ(passes.falls.foam.index_count, 6u) << "no mesh built: the slot keeps its own";
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }
@@ -89,7 +96,8 @@ TEST(GroundHandOver, TheTerrainsRecordsChangeTheRenderersOwnTable) {
   terrain::TerrainPass& pass = renderer->world.passes().terrain;
   pass.chunks.clear();
   const terrain::HandOver hand = terrain_hand_over(*renderer);
-  EXPECT_EQ(hand.table.table, &pass);
+  EXPECT_NE(pass.made, 0u) << "a built pass has a making's number";
+  EXPECT_EQ(hand.table.table, pass.made);
   EXPECT_EQ(hand.table.version, pass.version);
   EXPECT_EQ(hand.table.chunks, 0u);
 
@@ -169,11 +177,11 @@ TEST(GroundHandOverDeathTest, LandHeightsOfAnotherCountThanTheirSizeStopTheProgr
   EXPECT_DEATH(
       {
         std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
-        const std::vector<Texel> texels(5);
-        shadow::LandHeights heights;
-        heights.texels = texels;
+        shadow::LandHandOver handed;
+        shadow::LandHeights& heights = handed.heights.emplace();
+        heights.texels = std::vector<Texel>(5);
         heights.width = heights.height = 2;
-        land_hand_over(*renderer).write_heights(heights);
+        prepare_land(*renderer, handed);
       },
       "land shadow heights of 5 texels as 2 × 2");
 }
@@ -272,8 +280,10 @@ TEST(GroundHandOverDeathTest, BeforeTheWorldPassesEachStopsWithTheirMessage) {
         "a pass of the world's read before it was made \\(Renderer::world_ready\\)");
   }
   std::unique_ptr<Renderer> renderer = testing::offscreen_renderer(8, 8);
-  const std::vector<std::array<float, 2>> texels(4, {1.0f, 2.0f});
-  land_hand_over(*renderer).write_heights({.texels = texels, .width = 2, .height = 2});
+  shadow::LandHandOver handed{
+      .heights = shadow::LandHeights{.texels = std::vector<std::array<float, 2>>(4, {1.0f, 2.0f}), .width = 2, .height = 2}};
+  prepare_land(*renderer, handed);
+  EXPECT_FALSE(handed.heights.has_value()) << "the record emptied once written";
   renderer->device.poll(ov_gpu::PollType::Wait);
   EXPECT_EQ(renderer->health->gpu_errors.load(), 0u);
 }

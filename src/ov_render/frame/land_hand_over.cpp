@@ -7,19 +7,19 @@
 
 namespace ov_render {
 
-shadow::LandHandOver land_hand_over(Renderer& renderer) {
-  Renderer* owner = &renderer;
-  return {.write_heights = [owner](const shadow::LandHeights& heights) {
-    const ov_gpu::Texture& texture = owner->shadows.land_heights;
-    const ov_gpu::Extent3d size = texture.size();
-    if (heights.width > size.width || heights.height > size.height ||
-        heights.texels.size() != std::size_t{heights.width} * heights.height) {
-      ov_base::fatal("land shadow heights of {} texels as {} × {} into a texture of {} × {}", heights.texels.size(),
-                     heights.width, heights.height, size.width, size.height);
-    }
-    owner->queue.write_texture({texture}, std::as_bytes(heights.texels), {0, 8 * heights.width, heights.height},
+void prepare_land(Renderer& renderer, shadow::LandHandOver& handed) {
+  if (!handed.heights) return;
+  const shadow::LandHeights& heights = *handed.heights;
+  const ov_gpu::Texture& texture = renderer.shadows.land_heights;
+  const ov_gpu::Extent3d size = texture.size();
+  if (heights.width > size.width || heights.height > size.height ||
+      heights.texels.size() != std::size_t{heights.width} * heights.height) {
+    ov_base::fatal("land shadow heights of {} texels as {} × {} into a texture of {} × {}", heights.texels.size(),
+                   heights.width, heights.height, size.width, size.height);
+  }
+  renderer.queue.write_texture({texture}, std::as_bytes(std::span(heights.texels)), {0, 8 * heights.width, heights.height},
                                {heights.width, heights.height, 1});
-  }};
+  handed.heights.reset();
 }
 
 }  // namespace ov_render

@@ -1,6 +1,6 @@
-// This file defines the renderer's side of the land light's hand-over (`passes/shadow/land_hand_over.hpp`):
-// its call writes into the renderer's land shadow heights, made with the renderer, so it exists before the
-// world passes too.
+// This file defines the renderer's side of the land light's hand-over (`passes/shadow/land_hand_over.hpp`): the
+// prepare step that writes the presenter's record into the renderer's land shadow heights, made with the
+// renderer, so it runs before the world passes too.
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"
@@ -8,6 +8,7 @@
 
 namespace ov_render {
 
-shadow::LandHandOver land_hand_over(Renderer& renderer);
+// Writes the heights the record holds, if any, into the land shadow heights, and empties it.
+void prepare_land(Renderer& renderer, shadow::LandHandOver& handed);
 
 }  // namespace ov_render

@@ -1,24 +1,24 @@
-// This file defines how the renderer hands its model record to the models presenters
-// (`passes/models/hand_over.hpp`) once the record is made, and the edits of its instance groups the other
-// presenters hand over (`passes/models/group_edits.hpp`) with the step that applies them.
+// This file defines how the models presenters' records (`passes/models/hand_over.hpp`) reach the renderer's model
+// record once it is made, and the edits of its instance groups the other presenters hand over
+// (`passes/models/group_edits.hpp`) with the step that applies them.
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"
 #include "ov_render/passes/models/group_edits.hpp"
 #include "ov_render/passes/models/hand_over.hpp"
 
-#include <optional>
-
 namespace ov_render {
 
 // Makes the renderer's model record (with the hi-Z record) when it is not made yet, at the land's detail
 // (`ground_detail`: a software rasteriser's models take the lean light).
 void make_models(Renderer& renderer);
-
-// The renderer's model record with its change count and its group edits; none before the record is made
-// (`make_models`), which this never does. Borrows the renderer for as long as the hand-over lives.
-std::optional<models::HandOver> models_hand_over(Renderer& renderer);
-
+// Whether the model record is made (`make_models`, or a prepare step that had a slot to write).
+bool models_made(const Renderer& renderer);
+// The models presenters' prepare step: makes the model record when the step writes a slot and it is not made
+// yet, writes and empties the slots in their order (with the impostor bake of the record's own pipelines when the
+// step asks for it), adds the step's changes to the renderer's change count and applies its group edits; then
+// empties the record. Without the model record (and nothing to write) the edits are dropped.
+void prepare_models(Renderer& renderer, models::HandOver& handed);
 // The edits of the model groups handed this frame; none before the record is made.
 models::GroupEdits* model_group_edits(Renderer& renderer);
 // Applies the group edits handed since the last call to the model record's groups, in their order, and

@@ -6,25 +6,47 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace ov_render {
 namespace {
 
-TEST(ModelsHandOver, IsNoneUntilTheModelRecordIsMadeAndNeverMakesIt) {
+// A presenter's record is its own until the prepare step reads it: the step makes the model record only for a
+// slot to write, writes and empties the slots in the order handed, adds the changes and applies the edits (which
+// it drops while no model record is made), and leaves the record empty.
+TEST(ModelsHandOver, ThePrepareStepWritesAPresentersRecordInItsOrderAndMakesTheModelRecordOnlyForASlot) {
   auto r = testing::offscreen_renderer(8, 8);
-  EXPECT_FALSE(models_hand_over(*r).has_value());
-  EXPECT_FALSE(r->models.has_value()) << "asking for the hand-over made no record";
+  const std::vector<models::ModelInstance> two(2);
+  models::HandOver handed;
+  handed.instance_changes = 2;
+  models::queue_set(handed.groups, 1, {}, two, 0);
+  prepare_models(*r, handed);
+  EXPECT_FALSE(models_made(*r)) << "no slot to write, no model record made";
+  EXPECT_TRUE(handed.groups.edits.empty()) << "the edits dropped without a model record";
+  EXPECT_EQ(r->model_instance_changes, 2u);
+  EXPECT_EQ(handed.instance_changes, 0u);
 
-  models::Models& made = renderer_models(*r);
-  const std::optional<models::HandOver> handed = models_hand_over(*r);
-  ASSERT_TRUE(handed.has_value());
-  EXPECT_EQ(&handed->models, &made);
-  EXPECT_EQ(handed->models.device, &r->device) << "the record uploads its slots on the renderer's device";
-  EXPECT_EQ(handed->models.queue, &r->queue);
-  ++handed->instance_changes;
-  EXPECT_EQ(&handed->instance_changes, &r->model_instance_changes);
-  EXPECT_EQ(&handed->groups, &r->model_edits);
+  const auto empty = std::make_shared<const ov_assets::model::Model>();
+  handed.slots.push_back({.slot = 2, .write = models::SlotRecord{.model = empty}});
+  handed.slots.push_back({.slot = 0, .write = models::SlotRecord{.model = empty}});
+  handed.slots.push_back({.slot = 2, .write = std::nullopt});
+  handed.instance_changes = 3;
+  models::queue_set(handed.groups, 1, {}, two, 0);
+  EXPECT_FALSE(models_made(*r)) << "nothing is made before the prepare step";
+  prepare_models(*r, handed);
+  ASSERT_TRUE(models_made(*r)) << "made for the slots written";
+  const models::ModelTable& table = r->models->state.table;
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_TRUE(table[0].filled);
+  EXPECT_FALSE(table[1].filled);
+  EXPECT_FALSE(table[2].filled) << "written, then emptied, in the order handed";
+  EXPECT_TRUE(r->models->state.groups.map.contains(1)) << "the edits applied after the slots";
+  EXPECT_TRUE(handed.slots.empty());
+  EXPECT_TRUE(handed.groups.edits.empty());
+  EXPECT_EQ(r->model_instance_changes, 5u);
+  EXPECT_EQ(r->health->gpu_errors.load(), 0u);
 }
 
 // The group edits presenters hand over reach the record's groups when the renderer prepares them, in the order

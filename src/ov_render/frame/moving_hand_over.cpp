@@ -12,14 +12,11 @@
 namespace ov_render {
 
 models::MovingHandOver moving_hand_over(Renderer& renderer) {
-  Renderer* owner = &renderer;
   return models::MovingHandOver{
-      .models = renderer.models,
-      .make_models = [owner]() -> models::Models& { return renderer_models(*owner); },
-      .model_changes = renderer.model_instance_changes,
+      .models_made = renderer.models.has_value(),
+      .models = renderer.moving_models,
       .figures = figures_hand_over(renderer),
       .hulls = renderer.world.hulls_handed,
-      .groups = renderer.model_edits,
   };
 }
 
@@ -35,6 +32,7 @@ void prepare_moving(Renderer& renderer) {
   }
   handed.shape.reset();
   handed.hulls.reset();
+  prepare_models(renderer, renderer.moving_models);
   prepare_model_groups(renderer);
 }
 

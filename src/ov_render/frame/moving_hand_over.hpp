@@ -10,8 +10,10 @@ namespace ov_render {
 models::MovingHandOver moving_hand_over(Renderer& renderer);
 
 // The moving groups' prepare step: the hull shape and the hulls handed this frame (`HullsHanded`) into the
-// water's hull mask (with the world passes not installed nothing is written there), and the group edits handed
-// applied to the model record when it is made (`prepare_model_groups`); then both records are emptied.
+// water's hull mask (with the world passes not installed nothing is written there), then the models' record
+// (`prepare_models`: the model record made when a slot is written, the slots written, the changes added, the
+// group edits applied while the model record is made) and the other steps' group edits (`prepare_model_groups`);
+// then the records are emptied.
 void prepare_moving(Renderer& renderer);
 
 }  // namespace ov_render

@@ -1,10 +1,11 @@
 // The models and figures handed to the presenters of moving groups on the water: the model record is not
-// made by the hand-over (a renderer that never draws a model builds no model pipelines), and once a
-// presenter makes it, a hand-over taken earlier sees it, as the boats' upload and hand-over of one frame do.
+// made by the hand-over (a renderer that never draws a model builds no model pipelines), and the prepare step
+// makes it for a slot a presenter wrote, as the boats' first upload does.
 #include "ov_render/frame/moving_hand_over.hpp"
 
 #include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/frame/details/renderer.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/core/mat4.hpp"
 #include "ov_render/passes/water/hull_mask.hpp"
 #include "ov_render/testing/offscreen.hpp"
@@ -19,19 +20,22 @@
 namespace ov_render {
 namespace {
 
-TEST(MovingHandOver, MakesTheModelRecordOnlyWhenAskedAndEveryHandOverSeesIt) {
+TEST(MovingHandOver, MakesTheModelRecordOnlyForASlotWrittenAndSaysSoFromThen) {
   const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
   const models::MovingHandOver handed = moving_hand_over(*r);
-  EXPECT_FALSE(handed.models.has_value());
+  EXPECT_FALSE(handed.models_made);
   EXPECT_FALSE(r->models.has_value()) << "handing over made no model record";
-  EXPECT_EQ(&handed.model_changes, &r->model_instance_changes);
+  prepare_moving(*r);
+  EXPECT_FALSE(r->models.has_value()) << "nor did a prepare step with no slot to write";
 
-  models::Models& made = handed.make_models();
-  ASSERT_TRUE(r->models.has_value());
-  EXPECT_EQ(&made, &*r->models);
-  EXPECT_TRUE(handed.models.has_value()) << "the earlier hand-over sees the record made since";
-  EXPECT_EQ(&handed.make_models(), &made) << "made once";
-  EXPECT_EQ(&moving_hand_over(*r).models, &r->models);
+  handed.models.slots.push_back({.slot = 1, .write = models::SlotRecord{.model = std::make_shared<const ov_assets::model::Model>()}});
+  ++handed.models.instance_changes;
+  prepare_moving(*r);
+  ASSERT_TRUE(r->models.has_value()) << "made for the slot written";
+  EXPECT_TRUE(r->models->state.table.at(1).filled);
+  EXPECT_TRUE(r->moving_models.slots.empty());
+  EXPECT_EQ(r->model_instance_changes, 1u);
+  EXPECT_TRUE(moving_hand_over(*r).models_made);
 
   EXPECT_EQ(&handed.figures.frame, &r->figures.frame);
   EXPECT_EQ(&handed.figures.sheets, &r->figures.waiting);
@@ -43,27 +47,28 @@ TEST(MovingHandOver, MakesTheModelRecordOnlyWhenAskedAndEveryHandOverSeesIt) {
 TEST(MovingHandOver, HandedGroupsReachTheModelRecordWhenPreparedAndOnlyThen) {
   const std::unique_ptr<Renderer> r = testing::offscreen_renderer(16, 16);
   const std::vector<models::ModelInstance> none;
-  models::queue_moving(moving_hand_over(*r).groups, 7, {}, none);
+  models::queue_moving(moving_hand_over(*r).models.groups, 7, {}, none);
   prepare_moving(*r);
-  EXPECT_TRUE(r->model_edits.edits.empty()) << "emptied without a model record too";
+  EXPECT_TRUE(r->moving_models.groups.edits.empty()) << "emptied without a model record too";
   EXPECT_FALSE(r->models.has_value());
 
   const models::MovingHandOver handed = moving_hand_over(*r);
-  const models::Groups& groups = handed.make_models().state.groups;
-  EXPECT_EQ(&handed.groups, &r->model_edits);
-  models::queue_remove_moving(handed.groups, 5);
-  models::queue_moving(handed.groups, 7, {}, none);
-  models::queue_moving(handed.groups, 9, {}, none);
-  models::queue_remove_moving(handed.groups, 9);
+  make_models(*r);
+  const models::Groups& groups = r->models->state.groups;
+  EXPECT_EQ(&handed.models.groups, &r->moving_models.groups);
+  models::queue_remove_moving(handed.models.groups, 5);
+  models::queue_moving(handed.models.groups, 7, {}, none);
+  models::queue_moving(handed.models.groups, 9, {}, none);
+  models::queue_remove_moving(handed.models.groups, 9);
   EXPECT_TRUE(groups.map.empty()) << "nothing set before the prepare step";
   prepare_moving(*r);
   EXPECT_TRUE(groups.map.contains(7));
   EXPECT_EQ(groups.map.at(7).moving, 1u);
   EXPECT_FALSE(groups.map.contains(9)) << "set, then removed, in the order handed";
-  EXPECT_TRUE(r->model_edits.edits.empty());
+  EXPECT_TRUE(r->moving_models.groups.edits.empty());
   prepare_moving(*r);
   EXPECT_TRUE(groups.map.contains(7)) << "a frame that hands nothing keeps the group";
-  models::queue_remove_moving(moving_hand_over(*r).groups, 7);
+  models::queue_remove_moving(moving_hand_over(*r).models.groups, 7);
   prepare_moving(*r);
   EXPECT_FALSE(groups.map.contains(7));
 }

@@ -5,7 +5,12 @@
 namespace ov_render {
 
 particles::HandOver particles_hand_over(Renderer& renderer) {
-  return particles::HandOver(renderer.particle_frame, renderer.quality.particles);
+  return {.share = renderer.quality.particles, .record = std::nullopt};
+}
+
+void prepare_particles(Renderer& renderer, particles::HandOver& handed) {
+  particles::hand_particles(renderer.particle_frame, handed);
+  handed.record.reset();
 }
 
 }  // namespace ov_render

@@ -1,5 +1,6 @@
-// This file defines how the renderer hands its particles to the effects presenter
-// (`passes/particles/hand_over.hpp`), every frame: the system is made by the frame on the first burst.
+// This file defines how the renderer takes the effects presenter's particles (`passes/particles/hand_over.hpp`),
+// every frame: the hand-over with the quality's share, and the prepare step that makes the bursts; the system is
+// made by the frame on the first burst.
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"
@@ -7,7 +8,9 @@
 
 namespace ov_render {
 
-// The renderer's particle record and the quality's particle share.
+// A hand-over with the quality's particle share and no record yet.
 particles::HandOver particles_hand_over(Renderer& renderer);
+// The record handed, if any, into the renderer's particles (`particles::hand_particles`); then it is emptied.
+void prepare_particles(Renderer& renderer, particles::HandOver& handed);
 
 }  // namespace ov_render

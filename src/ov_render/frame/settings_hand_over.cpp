@@ -30,8 +30,14 @@ void set_render_rate(Renderer& renderer, float scale_cap, float budget_ms, doubl
 
 const timing::GpuTimer* gpu_timer(const Renderer& renderer) { return renderer.timer ? &*renderer.timer : nullptr; }
 
+const timing::TimingResult* latest_gpu_timing(const Renderer& renderer) {
+  if (!renderer.timer || !renderer.timer->latest()) return nullptr;
+  return &*renderer.timer->latest();
+}
+
 RendererStatus renderer_status(const Renderer& renderer) {
-  RendererStatus status{.upscalers = renderer.chain.vendor_upscalers,
+  RendererStatus status{.availability_mark = renderer.chain.vendor_upscalers->availability_mark(),
+                        .vendor_context = renderer.chain.vendor_upscalers->has_context(),
                         .upscaler_status = &renderer.chain.vendor.status,
                         .gpu_vendor = renderer.adapter.info().vendor,
                         .framegen_pending = renderer.framegen.pending,
@@ -47,6 +53,10 @@ RendererStatus renderer_status(const Renderer& renderer) {
     read.smoothed_interval_ms = running->stats->smoothed_interval_ms;
   }
   return status;
+}
+
+void read_vendor_availability(const Renderer& renderer, vendor::Availability& into) {
+  renderer.chain.vendor_upscalers->read_availability(into);
 }
 
 }  // namespace ov_render

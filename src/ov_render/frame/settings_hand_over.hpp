@@ -5,10 +5,9 @@
 // (`renderer_status`). Frame generation's mode is chosen through `frame_generation.hpp`.
 #pragma once
 
-#include "ov_gpu/device.hpp"
 #include "ov_render/core/quality.hpp"
-#include "ov_render/core/timing.hpp"
-#include "ov_render/core/vendor_upscalers.hpp"
+#include "ov_render/core/timing_records.hpp"
+#include "ov_render/core/vendor_availability.hpp"
 #include "ov_render/frame/fwd.hpp"
 #include "ov_render/passes/post/framegen/modes.hpp"
 #include "ov_render/passes/post/upscaler_kind.hpp"
@@ -18,6 +17,10 @@
 #include <string>
 
 namespace ov_render {
+
+namespace timing {
+class GpuTimer;
+}  // namespace timing
 
 // The knobs in use, clamped.
 const RenderQuality& render_quality(const Renderer& renderer);
@@ -44,6 +47,8 @@ void set_render_rate(Renderer& renderer, float scale_cap, float budget_ms, doubl
 
 // The GPU frame timing; none on a device without timestamps.
 const timing::GpuTimer* gpu_timer(const Renderer& renderer);
+// Its newest finished timing; none on a device without timestamps or before a timing finished.
+const timing::TimingResult* latest_gpu_timing(const Renderer& renderer);
 
 // The running frame-generation mode as read for a frame.
 struct FramegenReading {
@@ -54,7 +59,10 @@ struct FramegenReading {
 
 // What the settings screens and the HUD mirror of the renderer each frame, borrowed from it for the frame.
 struct RendererStatus {
-  const vendor::VendorUpscalers* upscalers = nullptr;      // the vendor add-ons asked
+  // The mark of the vendor add-ons' answer, taken before it: while it stays, so does the answer
+  // (`read_vendor_availability`).
+  std::uint64_t availability_mark = 0;
+  bool vendor_context = false;  // whether the vendor context exists (the vendor library started)
   const std::optional<std::string>* upscaler_status = nullptr;  // why the chosen vendor upscaler is not running
   std::uint32_t gpu_vendor = 0;                            // the adapter's PCI vendor id
   std::uint8_t framegen_pending = framegen::kNoRequest;     // the pending frame-generation request
@@ -63,5 +71,7 @@ struct RendererStatus {
   float dynamic_scale = 1.0f;  // the dynamic resolution's applied scale
 };
 RendererStatus renderer_status(const Renderer& renderer);
+// The vendor add-ons' answer, into a record kept by the caller, whose texts keep their storage.
+void read_vendor_availability(const Renderer& renderer, vendor::Availability& into);
 
 }  // namespace ov_render

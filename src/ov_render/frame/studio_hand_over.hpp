@@ -1,4 +1,5 @@
-// This file hands out the studio's share of the renderer (`studio_hand_over`) to the portraits' painter.
+// This file hands out the studio's share of the renderer (`studio_hand_over`) to the portraits' painter, and
+// takes the records it queued (`prepare_studio`).
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"
@@ -6,7 +7,9 @@
 
 namespace ov_render {
 
-// The studio this frame: the figures' hand-over (pipelines made on first use) and the queue of studio records.
+// The studio this frame: the figures' hand-over (pipelines made on first use) and an empty list of records.
 studio::HandOver studio_hand_over(Renderer& renderer);
+// The records queued, in their order, behind those the studio passes have still to draw; the list is emptied.
+void prepare_studio(Renderer& renderer, studio::HandOver& handed);
 
 }  // namespace ov_render

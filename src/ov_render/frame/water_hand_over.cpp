@@ -7,12 +7,12 @@ namespace ov_render {
 std::optional<water::HandOver> water_hand_over(Renderer& renderer) {
   if (!renderer.world.ready()) return std::nullopt;
   world::WorldPasses& passes = renderer.world.passes();
-  return water::HandOver{renderer.device, renderer.queue, passes.water, passes.falls, passes.hull_mask};
+  return water::HandOver{renderer.uploads, passes.water, passes.falls, passes.hull_mask};
 }
 
 std::optional<pools::HandOver> pools_hand_over(Renderer& renderer) {
   if (!renderer.world.ready()) return std::nullopt;
-  return pools::HandOver(renderer.device, renderer.queue, renderer.world.passes().pools);
+  return pools::HandOver(renderer.uploads, renderer.world.passes().pools);
 }
 
 wakes::HandOver wakes_hand_over(Renderer& renderer) {

@@ -7,7 +7,7 @@ namespace ov_render {
 std::optional<weather::HandOver> weather_hand_over(Renderer& renderer) {
   if (!renderer.world.ready()) return std::nullopt;
   world::WorldPasses& passes = renderer.world.passes();
-  return weather::HandOver(renderer.queue, passes.weather, passes.cave_haze);
+  return weather::HandOver(renderer.uploads, passes.weather, passes.cave_haze);
 }
 
 TrailWindow& trails_hand_over(Renderer& renderer) { return renderer.trail_window; }

@@ -14,6 +14,7 @@
 
 #include "ov_gpu/device.hpp"
 #include "ov_vendor/latency/hooks.hpp"
+#include "ov_vendor/latency/pacer_values.hpp"
 #include "ov_vendor/latency/vk_vendor.hpp"
 
 #include <array>
@@ -30,20 +31,6 @@
 #include <vector>
 
 namespace ov_vendor::latency::pacer {
-
-// Which vendor mechanism a pacer uses, as `start` is asked and `mode` reports it.
-enum class LatencyVendor : std::uint8_t { Nvidia = 0, Amd = 1, Neither = 2 };
-
-// The frame points reported through `marker`.
-enum class LatencyMarker : std::uint8_t {
-  SimulationStart = 0,
-  InputSample = 1,
-  SimulationEnd = 2,
-  RenderSubmitStart = 3,
-  RenderSubmitEnd = 4,
-  PresentStart = 5,
-  PresentEnd = 6,
-};
 
 // The VkLatencyMarkerNV value sent for a marker.
 std::uint32_t nv_marker_value(LatencyMarker marker);
@@ -65,9 +52,6 @@ struct FrameLatency {
   float simulation_to_submit_end = 0.0f;  // ms; 0 when negative
   float gpu = 0.0f;                       // GPU busy time, ms
 };
-
-// Posts the application's wake for a frame number; callable from any thread.
-using WakeCallback = std::function<void(std::uint64_t)>;
 
 // The vendor entry points a backend calls. `start` resolves them through the device; tests put fakes here.
 struct NvFunctions {

@@ -623,14 +623,13 @@ void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& we
   if (at)
     key.focus = {std::bit_cast<std::uint64_t>(at->x), std::bit_cast<std::uint64_t>(at->y),
                  std::bit_cast<std::uint64_t>(at->z)};
-  key.out = weather.passes_id();
   key.passes_made = weather.made();
   key.ground.read(index, around);
   if (marks.unchanged(play_world, key)) return;
   // The record starts afresh for passes other than those it was last handed to, as their own did.
   MistHanding& handing = play_world.init_resource<MistHanding>();
-  if (handing.passes != weather.passes_id() || handing.made != weather.made()) [[unlikely]] {
-    handing = {ov_render::mist::MistState{}, weather.passes_id(), weather.made()};
+  if (handing.made != weather.made()) [[unlikely]] {
+    handing = {ov_render::mist::MistState{}, weather.made()};
   }
   ov_render::mist::MistState& out = handing.out;
 

@@ -189,13 +189,12 @@ struct MistKey {
   std::uint64_t time = 0;
   bool focused = false;
   std::array<std::uint64_t, 3> focus{};
-  const void* out = nullptr;
-  std::uint64_t passes_made = 0;  // the weather passes' serial: a renderer made again may reuse their address
+  std::uint64_t passes_made = 0;  // the weather passes' making's number, which tells their makings apart
   step_marks::GroundMark ground;
   // The focus compared a word at a time: the array's own `==` called the library's memcmp.
   friend bool operator==(const MistKey& a, const MistKey& b) {
     return a.time == b.time && a.focused == b.focused && a.focus[0] == b.focus[0] && a.focus[1] == b.focus[1] &&
-           a.focus[2] == b.focus[2] && a.out == b.out && a.passes_made == b.passes_made && a.ground == b.ground;
+           a.focus[2] == b.focus[2] && a.passes_made == b.passes_made && a.ground == b.ground;
   }
 };
 
@@ -207,11 +206,10 @@ struct MistMarks : step_marks::StepMarks<MistKey, ov_world::origin::RenderOrigin
   neighbours::NeighboursCache around;
 };
 
-// Resource: the mist's record as last handed in, and the passes it was handed to with their making's number.
+// Resource: the mist's record as last handed in, and the making's number of the passes it was handed to.
 // The banks stay from one run to the next (a run without a focus writes only the colour and the wind).
 struct MistHanding {
   ov_render::mist::MistState out;
-  const void* passes = nullptr;
   std::uint64_t made = 0;
 };
 

@@ -588,7 +588,6 @@ TEST(MistKey, EveryInputCounts) {
   base.time = 1;
   base.focused = true;
   base.focus = {2, 3, 4};
-  base.out = &base;
   base.passes_made = 5;
   neighbours::ChunkNeighbours around;
   around.content_ids[4] = 6;
@@ -599,13 +598,12 @@ TEST(MistKey, EveryInputCounts) {
     const char* name;
     void (*change)(MistKey&);
   };
-  const std::array<Case, 8> cases{{
+  const std::array<Case, 7> cases{{
       {"time", [](MistKey& k) { k.time = 9; }},
       {"focused", [](MistKey& k) { k.focused = false; }},
       {"focus x", [](MistKey& k) { k.focus[0] = 9; }},
       {"focus y", [](MistKey& k) { k.focus[1] = 9; }},
       {"focus z", [](MistKey& k) { k.focus[2] = 9; }},
-      {"out", [](MistKey& k) { k.out = nullptr; }},
       {"passes made", [](MistKey& k) { k.passes_made = 9; }},
       {"ground", [](MistKey& k) { k.ground.content_ids[4] = 0; }},
   }};

@@ -428,7 +428,6 @@ void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& we
   key.time = std::bit_cast<std::uint64_t>(t);
   key.focus = {std::bit_cast<std::uint64_t>(focus->x), std::bit_cast<std::uint64_t>(focus->y),
                std::bit_cast<std::uint64_t>(focus->z)};
-  key.passes = weather_passes.passes_id();
   key.passes_made = weather_passes.made();
   key.density = std::bit_cast<std::uint32_t>(weather_passes.rain_density());
   key.falling = falling;
@@ -441,9 +440,8 @@ void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& we
     const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
     // The records start afresh for passes other than those they were last handed to, as their own did.
     RainHanding& handing = play_world.init_resource<RainHanding>();
-    if (handing.passes != weather_passes.passes_id() || handing.made != weather_passes.made()) [[unlikely]] {
+    if (handing.made != weather_passes.made()) [[unlikely]] {
       handing = {};
-      handing.passes = weather_passes.passes_id();
       handing.made = weather_passes.made();
     }
     handing.rain_state.density = weather_passes.rain_density();

@@ -151,15 +151,14 @@ struct RainScratch {
 struct RainKey {
   std::uint64_t time = 0;
   std::array<std::uint64_t, 3> focus{};
-  const void* passes = nullptr;
-  std::uint64_t passes_made = 0;  // the passes' serial: a renderer made again may reuse their address
+  std::uint64_t passes_made = 0;  // the passes' making's number, which tells their makings apart
   std::uint32_t density = 0;
   bool falling = false;           // the ground below is part of the key only while it rains near the focus
   step_marks::GroundMark ground;  // left unset while nothing falls, and then not compared
   // The focus compared a word at a time: the array's own `==` called the library's memcmp for 24 bytes.
   friend bool operator==(const RainKey& a, const RainKey& b) {
     return a.time == b.time && a.focus[0] == b.focus[0] && a.focus[1] == b.focus[1] && a.focus[2] == b.focus[2] &&
-           a.passes == b.passes && a.passes_made == b.passes_made && a.density == b.density && a.falling == b.falling &&
+           a.passes_made == b.passes_made && a.density == b.density && a.falling == b.falling &&
            (!a.falling || a.ground == b.ground);
   }
 };
@@ -169,13 +168,12 @@ struct RainKey {
 using RainMarks = step_marks::StepMarks<RainKey, ov_render::sky::Air, ov_world::origin::RenderOrigin,
                                         ov_world::sky::Weather, ov_world::regions::RegionMapSet>;
 
-// Resource: the rain's and the rain shafts' records as last handed in, and the passes they were handed to
-// with their making's number. The near rain's block stays from one run to the next (a dry run changes only
+// Resource: the rain's and the rain shafts' records as last handed in, and the making's number of the passes
+// they were handed to. The near rain's block stays from one run to the next (a dry run changes only
 // its counts).
 struct RainHanding {
   ov_render::rain::RainState rain_state;
   ov_render::rain_shafts::ShaftsState shafts_state;
-  const void* passes = nullptr;
   std::uint64_t made = 0;
 };
 

@@ -26,6 +26,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -390,13 +391,13 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
     }
     if (registry == nullptr) continue;  // nowhere to take a model slot from: this model is not drawn
     const std::uint32_t slot = models::reserve_slot(*registry);
-    models::ModelTarget target{drawn.make_models(), drawn.groups, drawn.model_changes, nullptr};
-    models::upload_static_model(target, ov_assets::baked_model_path(kBoatModels[i].name).path, slot, sheet.model,
+    const auto model = std::make_shared<const ov_assets::model::Model>(std::move(sheet.model));
+    models::upload_static_model(drawn.models, ov_assets::baked_model_path(kBoatModels[i].name).path, slot, model,
                                 sheet.textures);
     view.model_slots[i] = slot;
-    view.variant_counts[i] = sheet.model.variant_count;
+    view.variant_counts[i] = model->variant_count;
     if (i != kHullModel) continue;
-    view.hull_mask = hull_mask_shape(sheet.model);
+    view.hull_mask = hull_mask_shape(*model);
     drawn.hulls.shape = view.hull_mask;
   }
 }
@@ -404,12 +405,13 @@ void upload_ready(BoatsView& view, models::ModelRegistry* registry, const ov_ren
 void hand_over(BoatsView& view, const ov_render::models::MovingHandOver& drawn, bool figures_held) {
   // Borrowed until the renderer's prepare step of this frame.
   drawn.hulls.hulls = std::span<const ov_render::Mat4>(view.draws.hulls);
-  if (drawn.models) {
+  // A model record made this frame by the slots written here counts as made: the prepare step makes it first.
+  if (drawn.models_made || !drawn.models.slots.empty()) {
     if (!view.draws.models.empty()) {
-      ov_render::models::queue_moving(drawn.groups, kBoatsGroup, {0.0f, 0.0f, 0.0f}, view.draws.models);
+      ov_render::models::queue_moving(drawn.models.groups, kBoatsGroup, {0.0f, 0.0f, 0.0f}, view.draws.models);
       view.group_set = true;
     } else if (view.group_set) {
-      ov_render::models::queue_remove_moving(drawn.groups, kBoatsGroup);
+      ov_render::models::queue_remove_moving(drawn.models.groups, kBoatsGroup);
       view.group_set = false;
     }
   }

@@ -460,7 +460,7 @@ void sync_effects(ov_ecs::World& world, double dt, bool live) {
   world.insert_resource(std::move(effects));
 }
 
-void hand_over(Effects& effects, const ov_render::particles::HandOver& particles, std::array<double, 3> origin) {
+void hand_over(Effects& effects, ov_render::particles::HandOver& particles, std::array<double, 3> origin) {
   namespace pt = ov_render::particles;
   pt::ParticlesRecord record;
   if (!effects.kinds_sent) {
@@ -487,11 +487,11 @@ void hand_over(Effects& effects, const ov_render::particles::HandOver& particles
                       .tint = {r.tint[0], r.tint[1], r.tint[2], r.rise}});
   }
   record.bursts = bursts;
-  particles.hand_particles(record);
+  particles.record = record;
   effects.requests.clear();
 }
 
-void effects_handover(ov_ecs::World& world, const ov_render::particles::HandOver& particles) {
+void effects_handover(ov_ecs::World& world, ov_render::particles::HandOver& particles) {
   const auto& origin = world.resource<ov_world::origin::RenderOrigin>();
   Effects& effects = world.resource_mut<Effects>();
   hand_over(effects, particles, origin.origin);

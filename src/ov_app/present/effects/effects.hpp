@@ -170,11 +170,12 @@ std::pair<float, float> meal_hours(std::uint32_t meal, std::uint32_t day);
 // simulation's events.
 void sync_effects(ov_ecs::World& world, double dt, bool live);
 
-// The hand-in to the renderer's particles: the kind table once, the time and wind, then each request as a
-// burst request relative to `origin`, which the renderer makes into bursts within the frame's 2,048 bursts
-// and 8,192 particles, thinned by its particle share (0.25 to 1). Empties the requests.
-void hand_over(Effects& effects, const ov_render::particles::HandOver& particles, std::array<double, 3> origin);
+// The hand-in to the renderer's particles, as the hand-over's record: the kind table once, the time and wind,
+// then each request as a burst request relative to `origin`, which the renderer's prepare step makes into bursts
+// within the frame's 2,048 bursts and 8,192 particles, thinned by its particle share (0.25 to 1). The record's
+// lists are the effects' own, alive until their next hand-in. Empties the requests.
+void hand_over(Effects& effects, ov_render::particles::HandOver& particles, std::array<double, 3> origin);
 // The frame sync's step: `hand_over` with the play world's render origin.
-void effects_handover(ov_ecs::World& world, const ov_render::particles::HandOver& particles);
+void effects_handover(ov_ecs::World& world, ov_render::particles::HandOver& particles);
 
 }  // namespace ov_app::effects

@@ -21,6 +21,14 @@
 namespace ov_app::effects {
 namespace {
 
+// The effects' hand-in, then the renderer's prepare step over `particles`, as the frame sync runs them.
+void hand_in(Effects& e, ov_render::particles::FrameParticles& particles, float share, std::array<double, 3> origin) {
+  ov_render::particles::HandOver handed{.share = share, .record = std::nullopt};
+  hand_over(e, handed, origin);
+  ov_render::particles::hand_particles(particles, handed);
+}
+
+
 namespace pt = ov_render::particles;
 
 TEST(EffectsRates, AccumulatorsCountWholeParticlesAndForgetIdleEmitters) {
@@ -151,7 +159,7 @@ TEST(EffectsHandOver, CountsThinningAndCaps) {
     r.count = c.count;
     r.strength = c.strength;
     e.requests.push_back(r);
-    hand_over(e, ov_render::particles::HandOver(p, c.fraction), {960.0, 0.0, -128.0});
+    hand_in(e, p, c.fraction, {960.0, 0.0, -128.0});
     ASSERT_EQ(p.state.bursts.size(), 1u) << c.name;
     const pt::Burst b = burst_at(p, 0);
     EXPECT_EQ(b.ids[2], c.particles) << c.name;
@@ -172,7 +180,7 @@ TEST(EffectsHandOver, DropsPastTheFrameCapsAndWrapsTheRing) {
     r.count = 1;
     e.requests.push_back(r);
   }
-  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
+  hand_in(e, p, 1.0f, {});
   EXPECT_EQ(p.state.bursts.size(), 2048u);
   EXPECT_EQ(p.state.emit_count, 2048u);
   EXPECT_EQ(burst_at(p, 2047).ids[3], 2047u);
@@ -186,7 +194,7 @@ TEST(EffectsHandOver, DropsPastTheFrameCapsAndWrapsTheRing) {
     r.count = n;
     e.requests.push_back(r);
   }
-  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
+  hand_in(e, p, 1.0f, {});
   ASSERT_EQ(p.state.bursts.size(), 1u);
   EXPECT_EQ(burst_at(p, 0).ids[2], 2u);
   EXPECT_EQ(burst_at(p, 0).ids[1], 32760u);
@@ -202,7 +210,7 @@ TEST(EffectsHandOver, DropsPastTheFrameCapsAndWrapsTheRing) {
     r.count = n;
     e.requests.push_back(r);
   }
-  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
+  hand_in(e, p, 1.0f, {});
   EXPECT_EQ(burst_at(p, 0).ids[1], 32766u);
   EXPECT_EQ(burst_at(p, 1).ids[1], 1u);
   EXPECT_EQ(p.ring, 6u);
@@ -223,7 +231,7 @@ TEST(EffectsHandOver, KindsOnceTimeWindAndLife) {
   r.tint = {0.5f, 0.6f, 0.7f};
   r.to = {8.0, 9.0, 10.0};
   e.requests.push_back(r);
-  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
+  hand_in(e, p, 1.0f, {});
   EXPECT_TRUE(e.kinds_sent);
   EXPECT_EQ(p.kinds.size(), 68u);
   EXPECT_FALSE(p.kinds_written);  // written by the frame once the system exists
@@ -240,7 +248,7 @@ TEST(EffectsHandOver, KindsOnceTimeWindAndLife) {
   EXPECT_EQ(b.ids[0], kChimneySmoke);
   // The kinds are not handed again.
   p.kinds_written = true;
-  hand_over(e, ov_render::particles::HandOver(p, 1.0f), {});
+  hand_in(e, p, 1.0f, {});
   EXPECT_TRUE(p.kinds_written);
 }
 

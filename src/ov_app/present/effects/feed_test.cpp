@@ -212,9 +212,11 @@ std::vector<Seen> PresentersFeed::play_script(ov_render::Renderer& r) {
     if (f == 0) load_crystal(world);
     // The frame sync's halves.
     wakes::sync_wakes(world, ov_render::wakes_hand_over(r));
-    effects::effects_handover(world, ov_render::particles_hand_over(r));
+    ov_render::particles::HandOver particles = ov_render::particles_hand_over(r);
+    effects::effects_handover(world, particles);
+    ov_render::prepare_particles(r, particles);
     ice::ice_handover(world, ov_render::moving_hand_over(r));
-    ov_render::prepare_model_groups(r);
+    ov_render::prepare_moving(r);
 
     Seen s;
     const auto& after = world.resource<play::sim_host::SimHost>();

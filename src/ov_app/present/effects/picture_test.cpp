@@ -24,6 +24,14 @@
 namespace ov_app::effects {
 namespace {
 
+// The effects' hand-in, then the renderer's prepare step over `particles`, as the frame sync runs them.
+void hand_into(Effects& e, ov_render::particles::FrameParticles& particles, float share, std::array<double, 3> origin) {
+  ov_render::particles::HandOver handed{.share = share, .record = std::nullopt};
+  hand_over(e, handed, origin);
+  ov_render::particles::hand_particles(particles, handed);
+}
+
+
 TEST(EffectsGpu, KindTableWrittenOnceAndBurstsReadBack) {
   std::unique_ptr<ov_render::Renderer> r = ov_render::testing::offscreen_renderer(16, 16);
   Effects e;
@@ -34,7 +42,7 @@ TEST(EffectsGpu, KindTableWrittenOnceAndBurstsReadBack) {
   smoke.count = 3;
   smoke.tint = {0.9f, 0.9f, 0.9f};
   e.requests.push_back(smoke);
-  hand_over(e, ov_render::particles::HandOver(r->particle_frame, 1.0f), {0.0, 0.0, 0.0});
+  hand_into(e, r->particle_frame, 1.0f, {0.0, 0.0, 0.0});
   ASSERT_EQ(r->particle_frame.state.bursts.size(), 2u);
   ov_render::frame(*r, {});
   ASSERT_TRUE(r->particle_frame.system.has_value());
@@ -47,7 +55,7 @@ TEST(EffectsGpu, KindTableWrittenOnceAndBurstsReadBack) {
   // A later frame does not write the table again.
   r->particle_frame.kinds[0].count[0] = 99.0f;
   e.requests.push_back(fire);
-  hand_over(e, ov_render::particles::HandOver(r->particle_frame, 1.0f), {0.0, 0.0, 0.0});
+  hand_into(e, r->particle_frame, 1.0f, {0.0, 0.0, 0.0});
   EXPECT_EQ(r->particle_frame.state.bursts.size(), 1u);
   ov_render::frame(*r, {});
   EXPECT_EQ(r->particle_frame.system->emitter_table[0].count[0], 1.0f);

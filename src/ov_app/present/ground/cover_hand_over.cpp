@@ -7,7 +7,7 @@
 #include "ov_app/present/ground/cover_pack.hpp"
 #include "ov_app/textures/loader.hpp"
 #include "ov_base/fatal.hpp"
-#include "ov_render/core/pictures.hpp"
+#include "ov_render/core/picture_levels.hpp"
 #include "ov_world/cover/clearing.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 #include "ov_world/region_map_set.hpp"

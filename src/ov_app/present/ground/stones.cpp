@@ -14,6 +14,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace ov_app::stones {
 namespace {
@@ -346,25 +347,25 @@ namespace {
 
 // The collars' mesh made and handed in with their colour. Kept out of line: a steady frame runs only the check.
 [[gnu::noinline, gnu::cold]] void hand_in_foam(ov_ecs::World& play_world, StoneState& state,
-                                               const ov_render::falls::FoamHandOver& foam_hand,
+                                               ov_render::falls::FoamHandOver& foam_hand,
                                                ov_render::falls::FoamRecord record) {
-  const StoneFoam foam = stone_foam_mesh(state, game::resource_render_origin(play_world).origin);
+  StoneFoam foam = stone_foam_mesh(state, game::resource_render_origin(play_world).origin);
   record.mesh_built = true;
-  record.vertices = foam.vertices;
-  record.indices = foam.indices;
-  foam_hand.hand_in(record);
+  record.vertices = std::move(foam.vertices);
+  record.indices = std::move(foam.indices);
+  foam_hand.record = std::move(record);
   state.foam_due = false;
 }
 
 }  // namespace
 
-void sync_stone_foam(ov_ecs::World& play_world, const ov_render::falls::FoamHandOver& foam_hand) {
+void sync_stone_foam(ov_ecs::World& play_world, ov_render::falls::FoamHandOver& foam_hand) {
   StoneState* state = play_world.get_resource_mut<StoneState>();
   if (state == nullptr) return;
   const ov_render::Vec3 colour = foam_hand.foam_colour;
   const ov_render::falls::FoamRecord record{.colour = {colour[0], colour[1], colour[2], 0.0f}};
   if (!state->foam_due) {
-    foam_hand.hand_in(record);
+    foam_hand.record = record;
     return;
   }
   hand_in_foam(play_world, *state, foam_hand, record);

@@ -132,9 +132,9 @@ float stone_collar_radius(const ov_world::stream_stones::StoneRecord& stone);
 
 // After `sync_stones`, in the same water step: the falls block's foam colour from the water's look (the one the
 // water step wrote last frame), and, when a stone group was set or removed, the collars handed in as the falls
-// pass's foam mesh (empty when no stone is shown). Nothing without `StoneState`; the hand-over exists only
-// once the world passes do.
-void sync_stone_foam(ov_ecs::World& play_world, const ov_render::falls::FoamHandOver& foam_hand);
+// pass's foam mesh (empty when no stone is shown), into the hand-over's record for the renderer's prepare step.
+// Nothing without `StoneState`; the hand-over exists only once the world passes do.
+void sync_stone_foam(ov_ecs::World& play_world, ov_render::falls::FoamHandOver& foam_hand);
 
 void update_stones(ov_ecs::ResMut<StoneState> state, ov_ecs::Res<ov_world::settle::Pending> pending,
                    ov_ecs::Res<ov_world::regions::RegionMapSet> regions,

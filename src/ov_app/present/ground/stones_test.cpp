@@ -351,8 +351,12 @@ TEST(StoneFoamPicture, TheStepUploadsTheCollarsAndTheFoamRingsTheStone) {
   world.insert_resource(std::move(state));
   ov_render::world::WorldPasses& passes = renderer->world.passes();
   passes.water.look.foam = {0.6f, 0.7f, 0.8f};
-  sync_stone_foam(world, ov_render::foam_hand_over(*renderer));
+  ov_render::falls::FoamHandOver handed = ov_render::foam_hand_over(*renderer);
+  sync_stone_foam(world, handed);
   EXPECT_FALSE(world.resource<StoneState>().foam_due);
+  EXPECT_EQ(passes.falls.foam.index_count, 0u) << "nothing uploaded before the prepare step";
+  ov_render::prepare_foam(*renderer, handed);
+  EXPECT_FALSE(handed.record.has_value());
   EXPECT_EQ(passes.falls.foam.index_count, 6u);
   EXPECT_EQ(passes.falls.pending.foam, (ov_render::Vec4{0.6f, 0.7f, 0.8f, 0.0f}));
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 #include <variant>
 
 namespace ov_app::terrain_light {
@@ -360,16 +361,16 @@ void settle_land_light(ov_ecs::World& world) {
   }
 }
 
-void sync_land_light(ov_ecs::World& world, const ov_render::shadow::LandHandOver& land_hand) {
+void sync_land_light(ov_ecs::World& world, ov_render::shadow::LandHandOver& land_hand) {
   LandLight& land = world.resource_mut<LandLight>();
   if (!land.upload_pending) return;
   land.upload_pending = false;
   if (land.far_map == nullptr) return;
   const LandGrid grid = grid_of(*land.far_map);
-  const auto pairs = texel_pairs(grid.heights, land.heights, grid.nx, grid.nz);
+  std::vector<std::array<float, 2>> pairs = texel_pairs(grid.heights, land.heights, grid.nx, grid.nz);
   if (pairs.empty()) return;
   const std::uint32_t a = std::min(grid.nx, kMostSide), b = std::min(grid.nz, kMostSide);
-  land_hand.write_heights({.texels = pairs, .width = a, .height = b});
+  land_hand.heights = ov_render::shadow::LandHeights{.texels = std::move(pairs), .width = a, .height = b};
 }
 
 }  // namespace ov_app::terrain_light

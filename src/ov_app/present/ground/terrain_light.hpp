@@ -123,7 +123,8 @@ inline constexpr float kTurn = 0.999992f;
 void update_land_light(ov_ecs::World& play_world);
 // While a loaded far map has no shadow yet, raises the settle counter.
 void settle_land_light(ov_ecs::World& play_world);
-// Uploads newly accepted heights into the renderer's land-shadow texture.
-void sync_land_light(ov_ecs::World& play_world, const ov_render::shadow::LandHandOver& land_hand);
+// Hands newly accepted heights in the record, for the renderer's prepare step to write into its land-shadow
+// texture.
+void sync_land_light(ov_ecs::World& play_world, ov_render::shadow::LandHandOver& land_hand);
 
 }  // namespace ov_app::terrain_light

@@ -267,6 +267,13 @@ TEST(LandLightSystem, BelowTheHorizonNothingShadesAndWithoutAMapTheBlockResets) 
   EXPECT_EQ(w.land().block, LandLightBlock{});
 }
 
+// The frame sync's land step: the presenter's record, then the renderer's prepare step over it.
+void hand_land(ov_ecs::World& world, ov_render::Renderer& r) {
+  ov_render::shadow::LandHandOver handed;
+  sync_land_light(world, handed);
+  ov_render::prepare_land(r, handed);
+}
+
 // The texels of the first `nx` × `nz` points of the land-shadow texture, read back from the GPU.
 std::vector<std::array<float, 2>> land_texels(ov_render::Renderer& r, std::uint32_t nx, std::uint32_t nz) {
   constexpr std::uint32_t kRow = 256;  // buffer copies take rows of multiples of 256 bytes
@@ -301,7 +308,7 @@ TEST(LandLightUpload, TheShadowTextureHoldsEachPointsPairAfterTheUpload) {
   w.settle();
   ASSERT_TRUE(w.land().upload_pending);
   auto r = ov_render::testing::offscreen_renderer(16, 16);
-  sync_land_light(w.world, ov_render::land_hand_over(*r));
+  hand_land(w.world, *r);
   EXPECT_FALSE(w.land().upload_pending);
   const auto texels = land_texels(*r, 8, 8);
   ASSERT_EQ(texels.size(), 64u);
@@ -317,7 +324,7 @@ TEST(LandLightUpload, TheShadowTextureHoldsEachPointsPairAfterTheUpload) {
   EXPECT_LT(shaded, 64u);  // and not all of it
   // Nothing pending: the texture keeps what it has.
   w.land().heights.assign(64, 7.0f);
-  sync_land_light(w.world, ov_render::land_hand_over(*r));
+  hand_land(w.world, *r);
   EXPECT_EQ(land_texels(*r, 8, 8), texels);
 }
 

@@ -82,13 +82,10 @@ void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::GroupEdits* g
   }
 }
 
-void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& hand_over,
-                      const ov_render::models::ImpostorBake* bake) {
-  if (!hand_over) return;
-  models::ModelTarget target{hand_over->models, hand_over->groups, hand_over->instance_changes, bake};
-  models::sync_models(play_world, target);
-  sync_menu_scene(play_world, &hand_over->groups);
-  presenters::sync_props(play_world, &hand_over->groups);
+void hand_over_models(ov_ecs::World& play_world, ov_render::models::HandOver& handed) {
+  models::sync_models(play_world, handed);
+  sync_menu_scene(play_world, &handed.groups);
+  presenters::sync_props(play_world, &handed.groups);
 }
 
 }  // namespace ov_app::menu_scene

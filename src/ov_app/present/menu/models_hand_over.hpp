@@ -1,13 +1,13 @@
 // This file defines the frame sync's third step, "sync models" (`hand_over_models`): the models presenter's
-// hand-over of the play world's models (`ov_app/present/models/gpu.hpp`: freed slots and groups, uploads of ready
-// models, the chunks' instance groups) into the renderer's model record, raising the renderer's model change
-// count, then the 3D scene behind the menus (`sync_menu_scene`) and the presenters' props
+// hand-over of the play world's models (`ov_app/present/models/gpu.hpp`: freed slots and groups, ready models
+// packed for upload, the chunks' instance groups) into the step's record, raising its change count, then the 3D scene behind the menus (`sync_menu_scene`) and the presenters' props
 // (`presenters::sync_props`, props/props_hand_over.hpp). The step's later parts (the interiors, the graves, the
 // ice and the effects) are the frame sync's (`game/sync_frame.cpp`).
 //
-// The step runs whether or not the world passes are ready (the menus' scene shows models too). The model
-// record is the renderer's; the step is handed it (`ov_render::models::HandOver`), and does nothing without
-// one. The groups go over as edits (`HandOver::groups`), which the renderer applies after the step. It sits with the menu scene, the highest of the areas it calls. Main thread only.
+// The step runs whether or not the world passes are ready (the menus' scene shows models too), once the
+// renderer's model record is made. The step fills a record of its own (`ov_render::models::HandOver`: the slots'
+// changes, the change count and the groups as edits), which the renderer's prepare step writes right after it
+// (`ov_render::prepare_models`). It sits with the menu scene, the highest of the areas it calls. Main thread only.
 #pragma once
 
 #include "ov_app/present/menu/scene.hpp"
@@ -39,9 +39,7 @@ std::optional<std::vector<ov_render::models::ModelInstance>> menu_scene_instance
 // (no edits).
 void sync_menu_scene(ov_ecs::World& play_world, ov_render::models::GroupEdits* groups);
 
-// One frame's step over the handed model record (none: nothing is done and the registry keeps what it
-// queued), baking impostors with `bake` when given.
-void hand_over_models(ov_ecs::World& play_world, const std::optional<ov_render::models::HandOver>& hand_over,
-                      const ov_render::models::ImpostorBake* bake = nullptr);
+// One frame's step into the step's record.
+void hand_over_models(ov_ecs::World& play_world, ov_render::models::HandOver& handed);
 
 }  // namespace ov_app::menu_scene

@@ -10,6 +10,7 @@
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/models/impostors.hpp"
+#include "ov_render/passes/models/slot_upload.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -27,6 +28,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -64,12 +67,33 @@ struct GpuFixture {
   std::unique_ptr<ov_render::Renderer>& r = shared_gpu().r;
   rm::Models& models = shared_gpu().models;
   std::uint64_t changes = 0;
-  rm::GroupEdits edits;
-  ModelTarget target{models, edits, changes};
-  // The step, then its group edits applied as the renderer's prepare step does.
+  rm::HandOver target;
+  const rm::ImpostorBake* bake = nullptr;  // the prepare step's bake: none, no part gets an impostor
+  // The step's record read as the renderer's prepare step reads it: the slots written in their order, the
+  // changes counted, the group edits applied; then emptied.
+  void prepare() {
+    rm::apply_slot_changes(models, target.slots, bake);
+    changes += std::exchange(target.instance_changes, 0);
+    rm::apply_group_edits(models.state.groups, models.state.table, target.groups);
+    target.groups.edits.clear();
+  }
+  // The step, then its record prepared.
   void sync(ov_ecs::World& world) {
     sync_models(world, target);
-    rm::apply_group_edits(models.state.groups, models.state.table, edits);
+    prepare();
+  }
+  void upload(std::string_view path, std::uint32_t slot, const Model& model, const TextureSlots& pictures) {
+    upload_static_model(target, path, slot, std::make_shared<const Model>(model), pictures);
+    prepare();
+  }
+  void free_queued(ModelRegistry& registry) {
+    models::free_queued(registry, target);
+    prepare();
+  }
+  std::size_t upload_ready(ModelRegistry& registry) {
+    const std::size_t uploaded = models::upload_ready(registry, target);
+    prepare();
+    return uploaded;
   }
 
   std::vector<std::byte> read(const ov_gpu::Buffer& buffer) {
@@ -179,7 +203,7 @@ TEST(ModelGpu, IndexWidthPaddingAndVertexBytes) {
   const Case cases[] = {{65536, ov_gpu::IndexFormat::Uint16, 8}, {65537, ov_gpu::IndexFormat::Uint32, 12}};
   for (std::uint32_t k = 0; k < 2; ++k) {
     const Case& c = cases[k];
-    upload_static_model(f.target, "baked/props/crate.glb", k, mesh_model(c.vertices, {0, 1, 65535}), {});
+    f.upload("baked/props/crate.glb", k, mesh_model(c.vertices, {0, 1, 65535}), {});
     const rm::ModelSlot& slot = f.models.state.table.at(k);
     EXPECT_TRUE(slot.filled);
     EXPECT_EQ(slot.index_format, c.format) << c.vertices;
@@ -190,7 +214,7 @@ TEST(ModelGpu, IndexWidthPaddingAndVertexBytes) {
   const std::uint8_t expected[8] = {0, 0, 1, 0, 0xFF, 0xFF, 0, 0};
   EXPECT_EQ(std::memcmp(narrow.data(), expected, 8), 0) << "three 16-bit indices, then two zero bytes";
 
-  upload_static_model(f.target, "baked/props/cloth.glb", 2, mesh_model(3, {0, 1, 2}, {{1.5f, 0.5f, -1.0f, 1.0f}}), {});
+  f.upload("baked/props/cloth.glb", 2, mesh_model(3, {0, 1, 2}, {{1.5f, 0.5f, -1.0f, 1.0f}}), {});
   const std::vector<std::byte> vertex = f.read(f.models.state.table[2].vertices);
   ASSERT_GE(vertex.size(), 48u);
   EXPECT_EQ(std::to_integer<int>(vertex[32]), 255);
@@ -222,7 +246,7 @@ TEST(ModelGpu, MaterialsFollowTheFileAndTheSurfaceTable) {
   };
   const Case cases[] = {{"baked/ice/floe.glb#x", 0}, {"baked/rock/stream.glb", 1}, {"baked/tree/oak-1.glb", 1}};
   for (std::uint32_t k = 0; k < 3; ++k) {
-    upload_static_model(f.target, cases[k].path, k, model, {});
+    f.upload(cases[k].path, k, model, {});
     const rm::ModelSlot& slot = f.models.state.table.at(k);
     ASSERT_EQ(slot.materials.size(), 3u);
     EXPECT_EQ(slot.materials[0].pipeline_class, 0);
@@ -231,7 +255,7 @@ TEST(ModelGpu, MaterialsFollowTheFileAndTheSurfaceTable) {
     for (const rm::ModelMaterial& m : slot.materials) EXPECT_EQ(m.variant, cases[k].prepass) << cases[k].path;
     EXPECT_EQ(slot.meshes.at(0).material, 2u);
   }
-  upload_static_model(f.target, "baked/props/bare.glb", 3, mesh_model(3, {0, 1, 2}), {});
+  f.upload("baked/props/bare.glb", 3, mesh_model(3, {0, 1, 2}), {});
   EXPECT_EQ(f.models.state.table[3].materials.size(), 1u) << "a default material";
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
@@ -240,9 +264,9 @@ TEST(ModelGpu, DefaultTexelsWhileNoSlotIsInUseAndFreeingCountsEveryNumber) {
   GpuFixture f;
   ModelRegistry registry = new_registry(std::nullopt);
   ov_render::timing::take_frame_counts();
-  upload_static_model(f.target, "baked/a.glb", 0, mesh_model(3, {0, 1, 2}), {});
+  f.upload("baked/a.glb", 0, mesh_model(3, {0, 1, 2}), {});
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 2u) << "white and the flat normal";
-  upload_static_model(f.target, "baked/b.glb", 3, mesh_model(3, {0, 1, 2}), {});
+  f.upload("baked/b.glb", 3, mesh_model(3, {0, 1, 2}), {});
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 0u);
   ASSERT_EQ(f.models.state.table.size(), 4u);
   EXPECT_EQ(std::count_if(f.models.state.table.begin(), f.models.state.table.end(),
@@ -251,15 +275,15 @@ TEST(ModelGpu, DefaultTexelsWhileNoSlotIsInUseAndFreeingCountsEveryNumber) {
 
   f.changes = 0;
   registry.slots_to_free = {0, 0, 99};
-  free_queued(registry, f.target);
+  f.free_queued(registry);
   EXPECT_EQ(f.changes, 3u) << "each number counts, even twice or past the table";
   EXPECT_TRUE(registry.slots_to_free.empty());
   EXPECT_FALSE(f.models.state.table[0].filled);
   EXPECT_EQ(f.models.state.table.size(), 4u);
   registry.slots_to_free = {3};
-  free_queued(registry, f.target);
+  f.free_queued(registry);
   ov_render::timing::take_frame_counts();
-  upload_static_model(f.target, "baked/c.glb", 1, mesh_model(3, {0, 1, 2}), {});
+  f.upload("baked/c.glb", 1, mesh_model(3, {0, 1, 2}), {});
   EXPECT_EQ(ov_render::timing::take_frame_counts().queue_writes, 2u) << "every slot was freed";
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
 }
@@ -285,8 +309,8 @@ TEST(ModelGpu, PicturesBecomeTexturesAndOnlySwayingModelPartsAreOfferedToTheBake
     EXPECT_FALSE(request.textures[1].valid()) << "a picture not decoded";
     return rm::Impostor{.radius = 2.0f};
   };
-  f.target.bake = &bake;
-  upload_static_model(f.target, "baked/tree/oak-2.glb", 0, oak, pictures);
+  f.bake = &bake;
+  f.upload("baked/tree/oak-2.glb", 0, oak, pictures);
   const rm::ModelSlot& slot = f.models.state.table.at(0);
   ASSERT_EQ(slot.parts.size(), 2u) << "the variant, then one part a mesh";
   EXPECT_TRUE(slot.parts[0].proxy.present()) << "the crown sways";
@@ -297,7 +321,7 @@ TEST(ModelGpu, PicturesBecomeTexturesAndOnlySwayingModelPartsAreOfferedToTheBake
   EXPECT_FALSE(slot.has_impostor(1));
 
   const Model kit = parsed_sample("town/kit");
-  upload_static_model(f.target, "baked/town/kit.glb", 1, kit, {});
+  f.upload("baked/town/kit.glb", 1, kit, {});
   EXPECT_EQ(offered.size(), 1u) << "kit pieces do not sway";
   EXPECT_EQ(f.models.state.table[1].parts.size(), 22u) << "eleven variants and eleven meshes";
   EXPECT_EQ(f.r->health->gpu_errors.load(), 0u);
@@ -307,9 +331,9 @@ TEST(ModelGpu, TheGamesBakeGivesTheOaksCrownItsCardsSizedByItsFirstMesh) {
   GpuFixture f;
   const Model oak = parsed_sample("tree/oak-2");
   const rm::ImpostorBake bake = rm::impostor_bake(f.models.impostors);
-  f.target.bake = &bake;
-  upload_static_model(f.target, "baked/tree/oak-2.glb", 0, oak, {});
-  f.target.bake = nullptr;
+  f.bake = &bake;
+  f.upload("baked/tree/oak-2.glb", 0, oak, {});
+  f.bake = nullptr;
   const rm::ModelSlot& slot = f.models.state.table.at(0);
   ASSERT_TRUE(slot.has_impostor(0));
   EXPECT_FALSE(slot.has_impostor(1));
@@ -421,16 +445,16 @@ TEST(SyncModels, AModelMadeReadyAfterAnUploadOfNoneIsUploadedByTheNext) {
     ModelRegistry registry = new_registry(std::nullopt);
     const std::string path = "baked/gear/arrow.glb";
     request_model(registry, path);
-    EXPECT_EQ(upload_ready(registry, f.target), 0u) << c.name;
+    EXPECT_EQ(f.upload_ready(registry), 0u) << c.name;
     ModelEntry& entry = registry.entries.at(path);
     if (c.installed) {
       ASSERT_TRUE(install_model(registry, path, entry.slot, {})) << c.name;
     } else {
       make_ready(registry, entry, Ready{{}, std::make_shared<Model>(mesh_model(3, {0, 1, 2}))});
     }
-    EXPECT_EQ(upload_ready(registry, f.target), 1u) << c.name;
+    EXPECT_EQ(f.upload_ready(registry), 1u) << c.name;
     EXPECT_TRUE(std::holds_alternative<Loaded>(entry.load)) << c.name;
-    EXPECT_EQ(upload_ready(registry, f.target), 0u) << c.name;
+    EXPECT_EQ(f.upload_ready(registry), 0u) << c.name;
     EXPECT_EQ(f.r->health->gpu_errors.load(), 0u) << c.name;
   }
 }
@@ -474,7 +498,7 @@ std::array<float, 2> project(const ov_render::Mat4& m, const ov_assets::model::V
 TEST(ModelGpuPicture, AnUploadedSampleOakIsDrawnWhereItsMeshProjects) {
   GpuFixture f;
   const Model oak = parsed_sample("tree/oak-4");
-  upload_static_model(f.target, "baked/tree/oak-4.glb", 0, oak, {});
+  f.upload("baked/tree/oak-4.glb", 0, oak, {});
   rm::ModelInstance instance;
   instance.model_slot = 0;
   rm::set_instance_group(f.models.state.groups, f.models.state.table, 1, {0, 0, 0}, std::vector{instance}, 0);

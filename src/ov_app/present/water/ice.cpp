@@ -481,11 +481,11 @@ void hand_over(Ice& ice, ov_render::models::GroupEdits& groups, const std::array
 }
 
 void ice_handover(ov_ecs::World& world, const ov_render::models::MovingHandOver& models) {
-  if (!models.models) return;
+  if (!models.models_made) return;
   Ice* ice = world.get_resource_mut<Ice>();
   if (ice == nullptr) return;
   const auto& origin = world.resource<ov_world::origin::RenderOrigin>();
-  hand_over(*ice, models.groups, origin.origin);
+  hand_over(*ice, models.models.groups, origin.origin);
 }
 
 }  // namespace ov_app::ice

@@ -92,7 +92,7 @@ class SyncPools : public ::testing::Test {
     world_.insert_resource(air);
     focus_ = world_.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{.x = 10.0, .z = 10.0});
   }
-  void step() { sync_pools(world_, ov_render::pools::HandOver(renderer_->device, renderer_->queue, *pass_)); }
+  void step() { sync_pools(world_, ov_render::pools::HandOver(renderer_->uploads, *pass_)); }
   void move_to(double x) { world_.get_mut<ov_world::WorldPos>(focus_)->x = x; }
   const PoolsCache& cache() { return world_.resource<PoolsCache>(); }
 

@@ -87,18 +87,18 @@ TEST(SettingsChangesTest, DisplayResetByMeasuredPresetOrAdapter) {
   struct Case {
     const char* name;
     std::optional<quality::Preset> measured;
-    std::optional<ov_gpu::DeviceType> kind;
+    std::optional<ov_render::DeviceType> kind;
     bool prefer_low;
     std::uint8_t level;
     std::uint8_t dynamic;
   };
   const Case cases[] = {
-      {"measured ultra", quality::Preset::Ultra, ov_gpu::DeviceType::DiscreteGpu, false, 3, 0},
-      {"discrete card", std::nullopt, ov_gpu::DeviceType::DiscreteGpu, false, 2, 2},
-      {"processor", std::nullopt, ov_gpu::DeviceType::Cpu, false, 0, 2},
-      {"integrated", std::nullopt, ov_gpu::DeviceType::IntegratedGpu, false, 1, 2},
+      {"measured ultra", quality::Preset::Ultra, ov_render::DeviceType::DiscreteGpu, false, 3, 0},
+      {"discrete card", std::nullopt, ov_render::DeviceType::DiscreteGpu, false, 2, 2},
+      {"processor", std::nullopt, ov_render::DeviceType::Cpu, false, 0, 2},
+      {"integrated", std::nullopt, ov_render::DeviceType::IntegratedGpu, false, 1, 2},
       {"unknown", std::nullopt, std::nullopt, false, 1, 2},
-      {"prefer low", quality::Preset::High, ov_gpu::DeviceType::DiscreteGpu, true, 0, 2},
+      {"prefer low", quality::Preset::High, ov_render::DeviceType::DiscreteGpu, true, 0, 2},
   };
   for (const Case& c : cases) {
     SettingsView v;

@@ -2,7 +2,7 @@
 // has a burst (a game that never emits one never builds its pipelines or pictures), the frame sync's bursts
 // and clocks, and the frame's step that records them over the scene.
 //
-//   particles::HandOver(renderer.particle_frame, share).hand_particles(record);  // the frame sync, before the frame
+//   particles::hand_particles(renderer.particle_frame, handed);  // the prepare step, before the frame
 //   record_frame_particles(renderer, encoder, input, main_view);  // the frame graph
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_base/log.hpp"
 #include "ov_base/numeric.hpp"
+#include "ov_render/core/graphics_values.hpp"
 #include "ov_render/core/shader.hpp"
 #include "ov_render/frame/details/world.hpp"
 
@@ -182,6 +183,7 @@ std::expected<void, std::string> open_gpu(Renderer& renderer, const device::Devi
   std::optional<ov_gpu::Adapter> adapter = renderer.instance.request_adapter({power});
   if (!adapter) return std::unexpected(std::string("no GPU adapter (WebGPU unavailable?): no adapter listed"));
   renderer.adapter = *adapter;
+  renderer.adapter_info = adapter_info_of(adapter->info());
   const std::string description = adapter_description(adapter->info());
   ov_base::log(ov_base::LogLevel::Info, kTarget, "adapter ({}): {}", power_name(power), description);
   if (adapter->info().device_type == ov_gpu::DeviceType::Cpu) {
@@ -202,6 +204,7 @@ std::expected<void, std::string> open_gpu(Renderer& renderer, const device::Devi
   if (!device) return std::unexpected(fmt::format("device: {}", device.error()));
   renderer.device = *device;
   renderer.queue = device->queue();
+  renderer.uploads = {renderer.device, renderer.queue};
   return {};
 }
 

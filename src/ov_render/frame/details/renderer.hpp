@@ -15,8 +15,10 @@
 #include "ov_gpu/device.hpp"
 #include "ov_gpu/instance.hpp"
 #include "ov_render/core/device.hpp"
+#include "ov_render/core/uploads.hpp"
 #include "ov_render/frame/details/dynamic.hpp"
 #include "ov_render/frame/face.hpp"
+#include "ov_render/frame/gpu_face.hpp"
 #include "ov_render/frame/settings_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/ground/building_kit_textures.hpp"
@@ -31,6 +33,7 @@
 #include "ov_render/passes/water/mirror.hpp"
 #include "ov_render/passes/ground/horizon.hpp"
 #include "ov_render/passes/models/draws.hpp"
+#include "ov_render/passes/models/hand_over.hpp"
 #include "ov_render/core/output.hpp"
 #include "ov_render/passes/overlay/pass.hpp"
 #include "ov_render/core/quality.hpp"
@@ -73,8 +76,10 @@ struct Renderer {
   // GPU core.
   ov_gpu::Instance instance;
   ov_gpu::Adapter adapter;
+  AdapterInfo adapter_info;  // what the adapter says of itself, in the values the application keeps
   ov_gpu::Device device;
   ov_gpu::Queue queue;
+  Uploads uploads;  // the device and queue again, as the hand-overs name them
   TextureCompression compression = TextureCompression::Plain;
 
   // Output: the window surface with its configuration, or the offscreen texture.
@@ -142,6 +147,9 @@ struct Renderer {
   std::optional<models::Models> models;
   // The presenters' edits of the model groups, applied by `prepare_model_groups` (only while the record is made).
   models::GroupEdits model_edits;
+  // What the moving groups' presenters hand of their models each frame (`moving_hand_over`), emptied by their
+  // prepare step (`prepare_moving`).
+  models::HandOver moving_models;
   std::optional<hiz::HiZ> hiz;
   figures::Figures figures;
   studio::Studio studio;

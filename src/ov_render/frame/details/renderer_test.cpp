@@ -3,6 +3,7 @@
 #include "ov_gpu/testing/lavapipe.hpp"
 #include "ov_gpu/testing/x_window.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_render/core/graphics_values.hpp"
 #include "ov_render/core/vendor_services.hpp"
 
 #include <fmt/format.h>
@@ -344,10 +345,13 @@ TEST(RendererFace, BuildsForAWindowAndPostsTheRendererOrItsText) {
   EXPECT_FALSE(frames_stalled(r));
   EXPECT_FALSE(world_ready(r)) << "no world passes before their build";
   EXPECT_FALSE(pacer_start(r).offscreen);
-  EXPECT_THAT(offered_present_modes(r), ElementsAre(ov_gpu::PresentMode::Fifo));
+  EXPECT_FALSE(draws_offscreen(r));
+  EXPECT_EQ(adapter_info(r).name, adapter(r).info().name);
+  EXPECT_EQ(adapter_info(r).device_type, device_type_of(adapter(r).info().device_type));
+  EXPECT_THAT(offered_present_modes(r), ElementsAre(PresentMode::Fifo));
 
-  set_present_mode(r, ov_gpu::PresentMode::Fifo);
-  EXPECT_EQ(present_mode(r), ov_gpu::PresentMode::Fifo);
+  set_present_mode(r, PresentMode::Fifo);
+  EXPECT_EQ(present_mode(r), PresentMode::Fifo);
   EXPECT_EQ(configured->present_mode, ov_gpu::PresentMode::Fifo);
   resize(r, 0, 30);  // a zero side changes nothing
   EXPECT_EQ(display_size(r), std::make_pair(64u, 48u));

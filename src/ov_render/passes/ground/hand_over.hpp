@@ -38,10 +38,11 @@
 
 namespace ov_render::terrain {
 
-// The terrain's chunk table as a call left it: which table (another one after the world passes were made
-// again), its version (raised on every change, by whoever made it) and how many chunks it holds.
+// The terrain's chunk table as a call left it: which table (its making's number, a small handle that no other
+// making of the table in the process shares, so another one after the world passes were made again; 0 none), its
+// version (raised on every change, by whoever made it) and how many chunks it holds.
 struct ChunkTable {
-  const void* table = nullptr;
+  std::uint64_t table = 0;
   std::uint64_t version = 0;
   std::size_t chunks = 0;
 };

@@ -9,6 +9,7 @@
 #include "ov_render/core/timing.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include <cmath>
 #include <cstring>
@@ -172,7 +173,9 @@ std::uint16_t picture_anisotropy(GroundDetail detail, std::uint16_t full) {
 TerrainPass build(const ov_gpu::Device& device, const ov_gpu::Queue& queue, const ov_gpu::BindGroupLayout& view_layout,
                   const ov_gpu::BindGroupLayout& shadow_view_layout, const ov_gpu::BindGroupLayout& cliff_paint_layout,
                   GroundDetail detail) {
+  static std::atomic<std::uint64_t> made{0};
   TerrainPass t;
+  t.made = made.fetch_add(1, std::memory_order_relaxed) + 1;
   t.pictures = ground_pictures(device, queue, detail);
   t.chunk_layout = device.create_bind_group_layout(
       {"terrain chunk", {{.binding = 0, .visibility = ShaderStage::Vertex, .type = BindingType::UniformBuffer}}});

@@ -76,6 +76,7 @@ struct TerrainPass {
   std::optional<ov_gpu::RenderPipeline> solids_shadow;
   ov_gpu::BindGroup stone_group;
   std::map<std::uint64_t, TerrainChunk> chunks;
+  std::uint64_t made = 0;     // the pass's making's number (`build`), never the same for two makings; 0 unbuilt
   std::uint64_t version = 0;  // raised when chunks or their offsets change
   // Raised by the frame sync: on every rebuilt or removed chunk, and on those and every moved one.
   std::uint64_t terrain_revision = 0;

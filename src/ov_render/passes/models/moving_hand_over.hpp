@@ -1,20 +1,17 @@
 // This file defines what the presenters of moving model groups that live on the water (the boats with their
-// rowers, the ice's shards and floes) are handed of the renderer's models and figures. Both records are made
-// on first use, so that a renderer that never draws a model or a figure never builds their pipelines: the
-// hand-over holds the model record's maker and its slot to see whether it is made yet, and the figures'
-// hand-over (`figures/hand_over.hpp`: the frame's lists and the sheet queue, the pipelines asked for by
-// using them). The models' slots are filled through the record's own upload (`slot_upload.hpp`). The boats'
-// hull mask goes over as data (`HullsHanded`), the boats' and the ice's moving groups as group edits
-// (`group_edits.hpp`), which the renderer's prepare step writes into the water's hull mask and the model record.
+// rowers, the ice's shards and floes) hand the renderer of their models and figures. Both records are made on
+// first use, so that a renderer that never draws a model or a figure never builds their pipelines: the hand-over
+// says whether the model record is made yet, and the figures' hand-over (`figures/hand_over.hpp`: the frame's
+// lists and the sheet queue, the pipelines asked for by using them) makes theirs. The models' slots, the changes
+// and the moving groups go over as the models' plain record (`hand_over.hpp`: slot changes and group edits), the
+// boats' hull mask as data (`HullsHanded`); the renderer's prepare step (`prepare_moving`) makes the model record
+// when a slot is written, then writes the slots, the edits and the hull mask.
 #pragma once
 
 #include "ov_render/passes/figures/hand_over.hpp"
-#include "ov_render/passes/models/draws.hpp"
-#include "ov_render/passes/models/group_edits.hpp"
+#include "ov_render/passes/models/hand_over.hpp"
 
 #include <array>
-#include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -32,12 +29,12 @@ struct HullsHanded {
 
 // By reference for one step; the renderer makes it (`frame/moving_hand_over.hpp`).
 struct MovingHandOver {
-  std::optional<Models>& models;                // none until made
-  std::function<Models&()> make_models;         // makes the model record on first use
-  std::uint64_t& model_changes;                 // raised for each changed instance group (the casters' generation)
-  figures::HandOver figures;                    // the figure lists and sheet queue
-  HullsHanded& hulls;                           // the renderer's; see `HullsHanded`
-  GroupEdits& groups;                           // the renderer's edits of the model groups (`group_edits.hpp`)
+  // Whether the model record was made as the step began: a group edit is kept only once it is, or once a slot
+  // written in the step has the prepare step make it.
+  bool models_made = false;
+  HandOver& models;           // the slots written, the changes and the moving groups' edits of the frame
+  figures::HandOver figures;  // the figure lists and sheet queue
+  HullsHanded& hulls;         // see `HullsHanded`
 };
 
 }  // namespace ov_render::models

@@ -141,4 +141,15 @@ void write_slot(Models& models, std::uint32_t slot, SlotRecord given, const Impo
   table[slot] = std::move(made);
 }
 
+void apply_slot_changes(Models& models, std::vector<SlotChange>& changes, const ImpostorBake* bake) {
+  for (SlotChange& change : changes) {
+    if (change.write) {
+      write_slot(models, change.slot, std::move(*change.write), bake);
+    } else {
+      release_slot(models, change.slot);
+    }
+  }
+  changes.clear();
+}
+
 }  // namespace ov_render::models

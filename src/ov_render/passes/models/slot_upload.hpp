@@ -1,6 +1,7 @@
 // This file defines the GPU half of filling a slot of the model table: the models presenter hands a model
-// over as a plain record (`SlotRecord`: its packed vertices, indices and mesh ranges, its decoded pictures,
-// its surface and the sway boxes of its meshes, with the parsed model for its materials and parts), and
+// over as a plain record (`SlotRecord` of `slot_records.hpp`: its packed vertices, indices and mesh ranges, its
+// decoded pictures, its surface and the sway boxes of its meshes, with the parsed model for its materials and
+// parts) in its step's slot changes, which the prepare step applies in their order (`apply_slot_changes`), and
 // `write_slot` makes the "model vertices" and "model indices" buffers, one texture per picture, one "model
 // material" per material and one level-of-detail record per part, asks the bake for the impostors, and puts
 // the slot into the record's table, all within the call, so the table holds it when the call returns;
@@ -17,6 +18,7 @@
 #include "ov_gpu/device.hpp"
 #include "ov_render/core/pictures.hpp"
 #include "ov_render/passes/models/draws.hpp"
+#include "ov_render/passes/models/slot_records.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,26 +50,6 @@ ImpostorBake impostor_bake(const ImpostorPipelines& pipelines);
 // The same with the record's own impostor pipelines.
 ImpostorBake impostor_bake(const Models& models);
 
-// One picture of the model as decoded: its levels (none: not decoded, or of a form past the list; the
-// texture is then left out) and whether it is a colour picture ("model colour") or a normal map.
-struct SlotPicture {
-  std::optional<PictureLevels> levels;
-  bool colour = true;
-};
-
-// One model as the presenter hands it over; what it points to is borrowed for the call.
-struct SlotRecord {
-  const ov_assets::model::Model* model = nullptr;  // required: its materials, parts and meshes' positions
-  std::span<const std::byte> vertices;             // the packed vertices
-  std::span<const std::byte> indices;              // 16- or 32-bit indices
-  bool wide_indices = false;
-  std::vector<MeshRecord> meshes;                  // one a mesh, in mesh order
-  std::vector<SlotPicture> pictures;               // one a picture slot of the loader
-  std::vector<ProxyBox> sways;                     // one a mesh of the model
-  float surface_class = 0.0f;                      // the materials' surface class and flag
-  std::uint8_t surface_flag = 1;
-};
-
 // Writes `record` into slot `slot` of the table, growing it with empty positions as needed and replacing
 // (releasing) what the position held. While no slot is in use the default textures get their texels first
 // (white, and the flat normal (128, 128, 255)). The textures are one a picture slot, then invalid ones up to
@@ -78,5 +60,8 @@ void write_slot(Models& models, std::uint32_t slot, SlotRecord record, const Imp
 
 // Empties slot `slot` of the table (`free_slot`); a number past the table is ignored.
 void release_slot(Models& models, std::uint32_t slot);
+// Applies a step's slot changes in their order (`write_slot` with the bake, or `release_slot`) and empties the
+// list.
+void apply_slot_changes(Models& models, std::vector<SlotChange>& changes, const ImpostorBake* bake);
 
 }  // namespace ov_render::models

@@ -6,6 +6,7 @@
 
 #include "ov_gpu/device.hpp"
 #include "ov_render/passes/particles/emitter.hpp"
+#include "ov_render/passes/particles/hand_over.hpp"
 #include "ov_render/passes/particles/particle_recording.hpp"
 #include "ov_render/passes/particles/system.hpp"
 
@@ -27,5 +28,11 @@ struct FrameParticles {
   bool kinds_written = false;
   std::uint32_t ring = 0;
 };
+
+// The effects presenter's record, if any (`hand_over.hpp`), into the particles: the kind table when new, the
+// time and the wind, then each request as a burst within the frame's 2,048 bursts and 8,192 particles: one of a
+// kind outside the table, or of no particles, is left out, the others thinned by the share (never below one
+// particle) and started at the ring slot after the last burst's.
+void hand_particles(FrameParticles& particles, const HandOver& handed);
 
 }  // namespace ov_render::particles

@@ -11,8 +11,9 @@
 
 namespace ov_render::particles {
 
-void HandOver::hand_particles(const ParticlesRecord& record) const {
-  FrameParticles& particles = particles_;
+void hand_particles(FrameParticles& particles, const HandOver& handed) {
+  if (!handed.record) return;
+  const ParticlesRecord& record = *handed.record;
   particle_recording::ParticleState& state = particles.state;
   if (record.kinds_new) {
     particles.kinds.assign(record.kinds.begin(), record.kinds.end());
@@ -21,7 +22,7 @@ void HandOver::hand_particles(const ParticlesRecord& record) const {
   state.step_time += record.step;
   state.clock += record.step;
   state.wind = record.wind;
-  const float fraction = std::clamp(share_, 0.25f, 1.0f);
+  const float fraction = std::clamp(handed.share, 0.25f, 1.0f);
   for (const BurstRequest& r : record.bursts) {
     if (r.kind >= particles.kinds.size()) continue;
     const Emitter& kind = particles.kinds[r.kind];

@@ -1,19 +1,18 @@
-// This file defines what the effects presenter is handed of the renderer's particle record
-// (`frame_particles.hpp`): it fills a plain `ParticlesRecord` (a new kind table of `Emitter` records, the
-// time and wind, its burst requests relative to the render origin) and hands it in; the hand-over makes the
-// bursts within the frame's limits, thinned by the quality's particle share. The record, which holds the
-// system and its GPU side, is only named here, so that this header brings in none of the GPU side.
+// This file defines what the effects presenter hands the renderer's particle record (`frame_particles.hpp`): it
+// fills a plain `ParticlesRecord` (a new kind table of `Emitter` records, the time and wind, its burst requests
+// relative to the render origin) into a hand-over of its own, and the renderer's prepare step
+// (`frame/particles_hand_over.hpp`: `prepare_particles`) makes the bursts within the frame's limits, thinned by
+// the quality's particle share, right after the step. Nothing of the particle record or the GPU side is here.
 #pragma once
 
 #include "ov_render/passes/particles/emitter.hpp"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace ov_render::particles {
-
-struct FrameParticles;  // frame_particles.hpp
 
 // One burst the effects presenter asks for.
 struct BurstRequest {
@@ -35,21 +34,11 @@ struct ParticlesRecord {
   std::span<const BurstRequest> bursts{};  // the presenter's, alive through the step
 };
 
-// The effects presenter's side of the renderer's particles, for one step; the renderer makes it
-// (`frame/particles_hand_over.hpp`).
-class HandOver {
- public:
-  // `share` is the quality's particle share, held to 0.25 .. 1.
-  HandOver(FrameParticles& particles, float share) : particles_(particles), share_(share) {}
-
-  // The kind table when new, the time and the wind, then each request as a burst within the frame's 2,048
-  // bursts and 8,192 particles: one of a kind outside the table, or of no particles, is left out, the others
-  // thinned by the share (never below one particle) and started at the ring slot after the last burst's.
-  void hand_particles(const ParticlesRecord& record) const;
-
- private:
-  FrameParticles& particles_;
-  float share_;
+// The effects presenter's hand-over for one step: the quality's particle share, as the renderer made it
+// (`frame/particles_hand_over.hpp`), and the presenter's record, whose lists it keeps alive through the step.
+struct HandOver {
+  float share = 1.0f;  // held to 0.25 .. 1 where the bursts are made
+  std::optional<ParticlesRecord> record{};  // none: nothing handed in this step
 };
 
 }  // namespace ov_render::particles

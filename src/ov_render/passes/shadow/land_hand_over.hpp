@@ -1,12 +1,12 @@
 // This file defines what the land-light presenter hands the renderer: the texels of the land's shadow
-// heights, as plain values with their size, and the renderer's call that writes them into the texture the
-// sun-shadow pass reads. It exists with the renderer, world passes or not (`frame/land_hand_over.hpp`).
+// heights, as plain values with their size, in a record of its own that the renderer's prepare step writes into
+// the texture the sun-shadow pass reads (`frame/land_hand_over.hpp`: `prepare_land`), world passes or not.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <span>
+#include <optional>
+#include <vector>
 
 namespace ov_render::shadow {
 
@@ -14,14 +14,15 @@ namespace ov_render::shadow {
 // and the ground), row by row from the texture's corner. A size past the texture's or a count other than
 // width × height stops the program.
 struct LandHeights {
-  std::span<const std::array<float, 2>> texels{};
+  std::vector<std::array<float, 2>> texels{};
   std::uint32_t width = 0, height = 0;
 };
 
-// The land light's share of the renderer, for one step: `write_heights` writes the texels into the land's
-// shadow heights (`ShadowResources::land_heights`, Rg32Float) before this frame's passes read them.
+// The land light's record for one step: the heights accepted anew, which the prepare step writes into the land's
+// shadow heights (`ShadowResources::land_heights`, Rg32Float) right after the step, before this frame's passes
+// read them; then it empties the record.
 struct LandHandOver {
-  std::function<void(const LandHeights& heights)> write_heights{};
+  std::optional<LandHeights> heights{};  // none: nothing new this frame
 };
 
 }  // namespace ov_render::shadow

@@ -1,19 +1,21 @@
 // This file defines what the portraits' painter is handed of the studio (`HandOver`): the figures' hand-over,
 // through which it queues the sheets its records draw (the pipelines made on first use, so that a frame without
-// portraits builds no figure pipelines), and the queue of studio records the studio passes draw, oldest first.
+// portraits builds no figure pipelines), and the painter's own list of the studio records it queues this frame,
+// which the renderer's prepare step (`frame/studio_hand_over.hpp`: `prepare_studio`) puts behind the ones the
+// studio passes have still to draw.
 #pragma once
 
 #include "ov_render/passes/figures/hand_over.hpp"
 #include "ov_render/passes/studio/records.hpp"
 
-#include <deque>
+#include <vector>
 
 namespace ov_render::studio {
 
-// The studio as the portraits reach it, borrowed for one frame.
+// The studio as the portraits reach it, for one frame.
 struct HandOver {
   figures::HandOver figures;         // the figure sheets and their shapes
-  std::deque<StudioRecord>& records;  // waiting for the studio passes, oldest first
+  std::vector<StudioRecord> records;  // queued this frame, oldest first
 };
 
 }  // namespace ov_render::studio

@@ -1,6 +1,7 @@
 #include "ov_render/passes/water/hand_over.hpp"
 
 #include "ov_gpu/device.hpp"
+#include "ov_render/core/uploads.hpp"
 #include "ov_render/passes/water/falls.hpp"
 #include "ov_render/passes/water/pools.hpp"
 #include "ov_render/passes/water/water_pass.hpp"
@@ -54,11 +55,11 @@ WaterStatus Intake::hand_water(const WaterRecord& record) const {
     if (surface.mesh == nullptr) continue;  // its old surface goes below
     const auto found = pass.state.chunks.find(surface.key);
     if (found != pass.state.chunks.end() && found->second.version == surface.version) [[likely]] {
-      move_chunk(pass, passes_.queue, surface.key, surface.place);
+      move_chunk(pass, passes_.uploads.queue, surface.key, surface.place);
       ++status.kept;
       continue;
     }
-    if (set_surface(pass, passes_.device, surface)) ++status.kept;
+    if (set_surface(pass, passes_.uploads.device, surface)) ++status.kept;
   }
   if (pass.state.chunks.size() != status.kept) [[unlikely]] {
     status.dropped = drop_gone(pass, record);
@@ -66,13 +67,13 @@ WaterStatus Intake::hand_water(const WaterRecord& record) const {
   pass.origin = record.origin;
   pass.look = record.look;
   if (record.map_changed) [[unlikely]] {
-    hand_map(pass, passes_.device, passes_.queue, record.map);
+    hand_map(pass, passes_.uploads.device, passes_.uploads.queue, record.map);
   }
   return status;
 }
 
 std::uint64_t Intake::hand_waves(const WavesBlock& block) const {
-  write_waves(passes_.pass, passes_.queue, block);
+  write_waves(passes_.pass, passes_.uploads.queue, block);
   return passes_.pass.waves_serial;
 }
 
@@ -84,7 +85,7 @@ void Intake::hand_falls(const falls::FallsRecord& record) const {
   falls::FallsPass& pass = passes_.falls;
   pass.pending.wind = record.wind;
   pass.pending.far = record.far;
-  if (record.mesh_built) falls::upload_mesh(pass.falls, passes_.device, passes_.queue, record.vertices, record.indices);
+  if (record.mesh_built) falls::upload_mesh(pass.falls, passes_.uploads.device, passes_.uploads.queue, record.vertices, record.indices);
 }
 
 }  // namespace ov_render::water
@@ -95,7 +96,7 @@ bool HandOver::drawn() const { return pass_.pipeline.impl() != nullptr; }
 
 void HandOver::hand_pools(const PoolsRecord& record) const {
   pass_.glow = record.glow;
-  if (record.gathered) set_pools(pass_, device_, queue_, record.pools, pass_.glow);
+  if (record.gathered) set_pools(pass_, uploads_.device, uploads_.queue, record.pools, pass_.glow);
 }
 
 }  // namespace ov_render::pools

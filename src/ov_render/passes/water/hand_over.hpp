@@ -14,8 +14,8 @@
 // Each holds what it hands by reference: a hand-over lives for the one step it is made for, and the renderer
 // outlives it. The renderer makes them (`frame/water_hand_over.hpp`). The records are made of the area's
 // plain data (`fall_vertex.hpp`, `pool_instance.hpp`, `wake_state.hpp`, `water_look.hpp`, `water_mesh.hpp`);
-// the world passes and the device and queue their uploads go through are only named here, so that this
-// header brings in none of the GPU side: the presenters hold them without seeing into them.
+// the world passes and the device and queue their uploads go through (`Uploads`) are only named here, so that
+// this header brings in none of the GPU side: the presenters hold them without seeing into them.
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
@@ -32,10 +32,9 @@
 #include <span>
 #include <vector>
 
-namespace ov_gpu {
-class Device;
-class Queue;
-}  // namespace ov_gpu
+namespace ov_render {
+struct Uploads;  // core/uploads.hpp
+}  // namespace ov_render
 
 namespace ov_render::falls {
 struct FallsPass;  // falls.hpp
@@ -56,8 +55,7 @@ struct WaterPass;  // water_pass.hpp
 // The water step's world passes: the water sync, the falls and the boats' wave block are handed in through
 // an `Intake` over it.
 struct HandOver {
-  const ov_gpu::Device& device;
-  const ov_gpu::Queue& queue;
+  const Uploads& uploads;  // the device and queue the intake writes through
   WaterPass& pass;
   falls::FallsPass& falls;
   hull_mask::HullMaskPass& hull_mask;
@@ -171,8 +169,7 @@ struct PoolsRecord {
 // The pools step's side of the pools pass, for one step.
 class HandOver {
  public:
-  HandOver(const ov_gpu::Device& device, const ov_gpu::Queue& queue, PoolsPass& pass)
-      : device_(device), queue_(queue), pass_(pass) {}
+  HandOver(const Uploads& uploads, PoolsPass& pass) : uploads_(uploads), pass_(pass) {}
 
   // Whether the pass draws at all: world passes built without their pools part draw none.
   bool drawn() const;
@@ -180,8 +177,7 @@ class HandOver {
   void hand_pools(const PoolsRecord& record) const;
 
  private:
-  const ov_gpu::Device& device_;
-  const ov_gpu::Queue& queue_;
+  const Uploads& uploads_;
   PoolsPass& pass_;
 };
 

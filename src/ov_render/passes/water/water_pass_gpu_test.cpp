@@ -221,7 +221,7 @@ TEST_F(WaterPassGpu, FineCellsAndSprayOfAStreamNearTheEyeDraw) {
 TEST_F(WaterPassGpu, TheIntakeAnswersWhichWriteHoldsTheHandedWaves) {
   falls::FallsPass falls{};
   hull_mask::HullMaskPass hulls{};
-  const water::HandOver passes{r_->device, r_->queue, *pass_, falls, hulls};
+  const water::HandOver passes{r_->uploads, *pass_, falls, hulls};
   const water::Intake intake(passes);
   EXPECT_FALSE(intake.holds_waves(0)) << "a new pass holds no block";
   const water::WavesBlock calm{};

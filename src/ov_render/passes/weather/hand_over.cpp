@@ -1,5 +1,6 @@
 #include "ov_render/passes/weather/hand_over.hpp"
 
+#include "ov_render/core/uploads.hpp"
 #include "ov_render/passes/weather/cave_haze.hpp"
 #include "ov_render/passes/weather/rain_passes.hpp"
 
@@ -19,7 +20,7 @@ void HandOver::hand_rain(const rain::RainState& rain, const rain_shafts::ShaftsS
 bool HandOver::hand_cave_haze(const cave_haze::HazeRecord& haze) const {
   cave_haze_.corner = haze.corner;
   cave_haze_.active = haze.active;
-  return haze.write_light && cave_haze::upload_light(cave_haze_, queue_, haze.light);
+  return haze.write_light && cave_haze::upload_light(cave_haze_, uploads_.queue, haze.light);
 }
 
 }  // namespace ov_render::weather

@@ -5,7 +5,7 @@
 // (`frame/weather_hand_over.hpp`) only once the world passes are in; the snow trails' window
 // (`TrailWindow`, the record the trails presenter stamps) is handed on its own, every frame. The records are
 // the area's plain data (`cave_haze_light.hpp`, `mist.hpp`, `rain.hpp`, `rain_shafts.hpp`,
-// `trail_window.hpp`); the passes and the queue the light map goes through are only named here, so that this
+// `trail_window.hpp`); the passes and the queue the light map goes through (`Uploads`) are only named here, so that this
 // header brings in none of the GPU side.
 #pragma once
 
@@ -19,9 +19,9 @@
 #include <cstdint>
 #include <span>
 
-namespace ov_gpu {
-class Queue;
-}  // namespace ov_gpu
+namespace ov_render {
+struct Uploads;  // core/uploads.hpp
+}  // namespace ov_render
 
 namespace ov_render::cave_haze {
 
@@ -46,12 +46,11 @@ struct WeatherPasses;  // rain_passes.hpp
 // stay the presenters' own), the cave haze's light map by upload.
 class HandOver {
  public:
-  HandOver(const ov_gpu::Queue& queue, WeatherPasses& passes, cave_haze::CaveHazePass& cave_haze)
-      : queue_(queue), passes_(passes), cave_haze_(cave_haze) {}
+  HandOver(const Uploads& uploads, WeatherPasses& passes, cave_haze::CaveHazePass& cave_haze)
+      : uploads_(uploads), passes_(passes), cave_haze_(cave_haze) {}
 
-  // What the presenters key the marks of their last hand-in on: which passes (their address) and their
-  // making's number, which tells passes made again where the old ones were from the old ones.
-  const void* passes_id() const { return &passes_; }
+  // What the presenters key the marks of their last hand-in on: the passes' making's number, a small handle
+  // that no other making of them in the process shares (passes made again where the old ones were included).
   std::uint64_t made() const;
   // The quality's particle share, which thins the near rain: the rain's record takes it before its update.
   float rain_density() const;
@@ -65,7 +64,7 @@ class HandOver {
   bool hand_cave_haze(const cave_haze::HazeRecord& haze) const;
 
  private:
-  const ov_gpu::Queue& queue_;
+  const Uploads& uploads_;
   WeatherPasses& passes_;
   cave_haze::CaveHazePass& cave_haze_;
 };
