@@ -420,6 +420,25 @@ std::string law_text(const GameState& game, const sim_host::SimHost& host) {
   return fmt::format("reports {} wanted {} demand {}", reports, wanted, demand);
 }
 
+// The nearest guard or watchman in the people's view within 100 m: x, z, his realm index and name.
+std::string guard_text(const sim_host::SimHost& host, const ov_sim::view::EntityView& me) {
+  const auto* data = host.sim.world.get_resource<ov_sim::world_data::Realm>();
+  if (data == nullptr || !data->realm) return "none";
+  const ov_realm::Realm& realm = *data->realm;
+  const ov_sim::view::PersonView* nearest = nullptr;
+  double nearest_d = 100.0;
+  for (const ov_sim::view::PersonView& person : host.current.people) {
+    if (person.realm_index >= realm.persons.size()) continue;
+    const std::string_view role = realm.text(realm.persons[person.realm_index].role);
+    if (role != "guard" && role != "watchman") continue;
+    const double d = std::hypot(person.x - me.pos[0], person.z - me.pos[2]);
+    if (d <= nearest_d) nearest = &person, nearest_d = d;
+  }
+  if (nearest == nullptr) return "none";
+  return fmt::format("{:.2f} {:.2f} {} {}", nearest->x, nearest->z, nearest->realm_index,
+                     realm.text(realm.persons[nearest->realm_index].name));
+}
+
 std::string life_text(std::uint8_t state) {
   if (state == ov_sim::view::kNoPart || state < ov_sim::fighting::kCombatDown) return "alive";
   if (state == ov_sim::fighting::kCombatFallen) return "fallenAway";
@@ -602,7 +621,8 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       "person {} | keeper {} | reply {} | wares {} | wild {} | looks {} | {} | online {} | indoors {} | door {} | "
       "chest {} | "
       "gold {} | pack {} | sword {} | health {:.1f} {:.1f} | horse {} | mounted {} | boat {} | aboard {} | "
-      "climbing {} | camp {} | foe {} | foes {} | kills {} | slain {} | loot {} | law {} | said {} | life {} | leaves "
+      "climbing {} | camp {} | foe {} | foes {} | kills {} | slain {} | loot {} | law {} | said {} | guard {} | life {} | "
+      "leaves "
       "{} | "
       "wakes {} | sack {}{} | feed {}",
       me.pos[0], me.pos[1], me.pos[2], me.heading, host.current.days, prompt_text(play.hud.frame.prompt),
@@ -613,8 +633,8 @@ std::string probe_line(const GameState& game, const sim_host::SimHost& host) {
       gear != nullptr ? gear->gold : 0, pack_text(gear), me.combat_b17 != 0 ? "sheathed" : "drawn", me.health[0],
       me.health[1], horse_text(host, me), mounted_text(host, me), boat_text(host, me), aboard_text(host, me),
       climbing_text(me), camp_text(host, me), foe_text(host, me), foes_text(host, me), kept.kills, slain,
-      loot_text(host, kept.last_kill), law_text(game, host), kept.said, life_text(me.state),
-      play.hud.pack_words.value_or("none"), wakes_text(game, host), sack_text(host), sites_text(host),
+      loot_text(host, kept.last_kill), law_text(game, host), kept.said, guard_text(host, me),
+      life_text(me.state), play.hud.pack_words.value_or("none"), wakes_text(game, host), sack_text(host), sites_text(host),
       lines.empty() ? std::string_view("none") : std::string_view(lines.back().text));
 }
 

@@ -5,7 +5,7 @@
 // knight's looks code, the screen, the online game's code, then what the knight is and holds (the room he
 // stands in, the nearest door and household container, his gold and pack, his sword and health, his horse and
 // his mount, the nearest boat and his seat in one, his climb, the nearest foe camp and foe, his kills and the
-// loot about the last one, the law's record of him and the last words said to him, his life and, once fallen,
+// loot about the last one, the law's record of him, the last words said to him and the nearest guard, his life and, once fallen,
 // what he leaves and where he wakes, his sack) and the trade sites with their keepers, and last the newest feed
 // line. Scripted play-throughs read the game's state from these lines rather than guessing it from pictures;
 // without `OV_PROBE` nothing is logged or computed.
@@ -16,7 +16,7 @@
 //     chest none | gold 0 | pack 2 3 | sword sheathed | health 100.0 100.0 | horse 17.50 89.50 0.000 9 |
 //     mounted none | boat 0 45.57 -10.00 -1.571 0 | aboard none | climbing none | camp none |
 //     foe wolf 31 40.00 120.00 22.0 30.0 | foes wolf 31 40.00 120.00 22.0 | kills 0 | slain none | loot none |
-//     law reports 0 wanted 0 demand none | said none | life alive | leaves none | wakes none | sack none |
+//     law reports 0 wanted 0 demand none | said none | guard 30.10 52.00 13 Knut | life alive | leaves none | wakes none | sack none |
 //     site The Stall 18.00 81.00 12 out | site The Forge 30.00 60.00 4 in 2 |
 //     feed The connection dropped: reconnecting…
 //
@@ -65,6 +65,7 @@ namespace ov_app::play::probe {
 //   law       his crime reports waiting with the law, the bounty he owes (all towns), and the fine a watchman
 //             demands of him, "affordable" or "short" by his gold, and the watchman's name ("none")
 //   said      the last line a person said to him: "<name>: <words>"; "none"
+//   guard     the nearest guard or watchman within 100 m: x, z, realm index and name; "none"
 //   life      "alive", "down", "fallen" or "fallenAway"; leaves, wakes: the fallen screen's pack words and
 //             waking place (with "at <x> <z>" once his fall has chosen the wake point, which it does when he
 //             gives up) while he is fallen away, "none" otherwise

@@ -4,6 +4,7 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_base/log.hpp"
 #include "ov_sim/boating.hpp"
+#include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
@@ -106,6 +107,17 @@ std::string put_knight(GameState& game, sim_host::SimHost& host, double x, doubl
   return "done";
 }
 
+// Sets the day's phase, as a step's start time: a world whose time of day stands still keeps it, and its folk go
+// where their day puts them then.
+std::string set_time(GameState& game, sim_host::SimHost& host, double phase) {
+  if (game.online.state != nullptr) return "refused: an online game";
+  if (!(phase >= 0.0 && phase < 1.0)) return "refused: the phase is from 0 up to 1";
+  auto* clock = host.sim.world.get_resource_mut<ov_sim::SimClock>();
+  if (clock == nullptr) return "refused: no clock";
+  clock->day_phase = phase;
+  return "done";
+}
+
 }  // namespace
 
 std::string run_command(GameState& game, sim_host::SimHost& host, std::string_view line) {
@@ -116,6 +128,11 @@ std::string run_command(GameState& game, sim_host::SimHost& host, std::string_vi
     const std::optional<double> facing = words.size() == 4 ? number_of(words[3]) : std::nullopt;
     if (!x || !z || (words.size() == 4 && !facing)) return "refused: put X Z [FACING] takes numbers";
     return put_knight(game, host, *x, *z, facing);
+  }
+  if (words[0] == "time" && words.size() == 2) {
+    const std::optional<double> phase = number_of(words[1]);
+    if (!phase) return "refused: time PHASE takes a number";
+    return set_time(game, host, *phase);
   }
   return "unknown command";
 }

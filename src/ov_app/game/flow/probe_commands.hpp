@@ -1,11 +1,13 @@
 // This file defines the play probe's commands: with `OV_PROBE` set, a scripted run may also set
 // `OV_PROBE_COMMANDS` to a file it appends lines to; each frame of play the probe reads the file's new whole
-// lines, runs each once and logs `probe command: <line>: <answer>`. The one command puts the knight where a
-// scripted step plays (a start spot, so that a step need not walk across the world to its place):
+// lines, runs each once and logs `probe command: <line>: <answer>`. The commands set a scripted step's start:
+// where the knight plays (a start spot, so that a step need not walk across the world to its place) and when:
 //
 //   put X Z [FACING]   stands him on the ground at (X, Z) (the height something standing there rests on), still,
 //                      facing FACING radians (his look with him; kept without), in a local game, on foot and
 //                      where the world there is loaded: "done", else "refused: <why>"
+//   time PHASE         sets the day's phase (0 <= PHASE < 1; 0.73 is midnight, 0.23 noon) in a local game; a world
+//                      whose time of day stands still keeps it: "done", else "refused: <why>"
 //
 // Anything else is "unknown command". Commands change the simulation between ticks, as the play flow's own
 // commands do; the probe line (probe.hpp) says what came of them.

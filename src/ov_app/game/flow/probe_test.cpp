@@ -229,6 +229,23 @@ TEST_F(ProbeInPlay, APutStandsTheKnightOnTheGroundWhereTheWorldIsLoadedAndRefuse
   EXPECT_EQ(commands::run_command(*game_, host(), fmt::format("put {} {}", start.x, start.z)), "refused: riding");
 }
 
+// A step's start time: the day's phase set in a world whose time stands still stays there, and its folk go where
+// their day then puts them; a phase outside the day is refused and leaves the clock alone.
+TEST_F(ProbeInPlay, TimeSetsTheDaysPhaseThatAStillWorldKeeps) {
+  frames(2);
+  const auto phase = [&] { return host().sim.world.resource<ov_sim::SimClock>().day_phase; };
+  const double before = phase();
+  for (const char* line : {"time 1", "time -0.1", "time noon", "time 0.2 0.3"}) {
+    EXPECT_NE(commands::run_command(*game_, host(), line), "done") << line;
+    EXPECT_DOUBLE_EQ(phase(), before) << line;
+  }
+  EXPECT_EQ(commands::run_command(*game_, host(), "time 0.15"), "done");
+  frames(5);
+  EXPECT_NEAR(phase(), 0.15, 1e-3);
+  EXPECT_NEAR(host().sim.world.resource<ov_sim::DayClock>().hour, ov_sim::day_hour(0.15), 0.05)
+      << "the people's day follows";
+}
+
 // Runs `n` frames of the play flow, of 1/30 s each, over the game's own input.
 void run_game_frames(GameState& game, int n) {
   for (int k = 0; k < n; ++k) flow::run(game, 1.0 / 30.0, &game.input, 1280.0f, 720.0f);
