@@ -14,18 +14,18 @@
 // same ground: building the schedules and the ground took most of an input's time when every game built its
 // own. The realm lies over flat chunks: over the sample world's own, whose trees every wildlife survey walks,
 // each of a game's first ticks took several milliseconds.
-#include "ov_host/game/live_host.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_host/game/live_host.hpp"
+#include "ov_host/testing/restart_world.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame/lane.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/files.hpp"
 #include "ov_realm/realm.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
-#include "ov_host/testing/restart_world.hpp"
 #include "ov_sim/testing/town_sim.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -58,14 +58,14 @@ constexpr std::string_view kJoinPass = "join by code";
 // sample block's.
 const ov_host::game::HostWorld& sample_world() {
   static const auto& world = *new ov_host::game::HostWorld([] {
-    const std::vector<std::uint8_t> bytes = ov_realm::testing::encode_realm(ov_world::testing::sample_world_realm());
+    const std::vector<std::uint8_t> bytes = ov_realm::sample::encode_realm(ov_world::sample::sample_world_realm());
     auto decoded = ov_realm::decode::decode_realm(bytes);
     if (!decoded) ov_base::fatal("the sample world's realm does not decode: {}", decoded.error());
     ov_host::game::HostWorld made;
     made.version = ov_realm::files::hash_text(bytes);
     made.realm = std::make_shared<const ov_realm::Realm>(std::move(*decoded));
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-      for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
+      for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
         const ov_world::ChunkCoord c{i, j};
         made.chunks.push_back(ov_sim::testing::town_sim_internal::flat_chunk(c));
       }
