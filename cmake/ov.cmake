@@ -436,10 +436,14 @@ endfunction()
 # part of one test program per library, labelled with the library's name so that `ctest -L <name>` runs
 # exactly its tests. The program is one CTest test (a sanitizer test program takes about half a CPU-second to
 # start, more than most of its tests take to run), or a few shards of it when it is large (OV_SHARD_ABOVE);
-# with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead.
+# with OV_CTEST_PER_TEST each of its tests is a CTest test of its own instead. The sample/ folder, when there
+# is one, becomes <name>_sample: the writers of the sample world's files of this library (chunks, realm files,
+# models, sound banks), which make_sample_world writes the world the program plays with and the tests write
+# their own files with. It is no test code: the testing library and the tests link it, and so does the tool.
 # - DEPS: the libraries this one links (and its users with it).
-# - TEST_DEPS: further libraries only the test program links, usually another library's testing library
-#   (`ov_realm_testing` for tests that write realm files).
+# - SAMPLE_DEPS: the libraries the sample library links besides this one (the sample libraries below it).
+# - TEST_DEPS: further libraries only the test program links, usually another library's testing or sample
+#   library (`ov_realm_sample` for tests that write realm files).
 # - THREAD_TESTS: the test files, relative to the folder, whose tests start threads or share values between
 #   threads (directly or through the library's jobs and lanes). A build with OV_SANITIZE_THREAD makes the
 #   test program of these files only, so ThreadSanitizer runs where races can be and nowhere else. Add a
@@ -456,7 +460,7 @@ endfunction()
 #   every `std::array` subscript is a call, and one test of them took a minute. Floating-point results do not
 #   change (-ffp-contract=off, no fast maths, in every build).
 function(ov_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;THREAD_TESTS;TEST_SUPPORT;UNITY_SKIP;HOT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SAMPLE_DEPS;TEST_DEPS;THREAD_TESTS;TEST_SUPPORT;UNITY_SKIP;HOT" ${ARGN})
   list(TRANSFORM ARG_THREAD_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   list(TRANSFORM ARG_TEST_SUPPORT PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   list(TRANSFORM ARG_UNITY_SKIP PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
@@ -475,11 +479,14 @@ function(ov_add_library name)
   set(sources "")
   set(tests "")
   set(testing "")
+  set(sample "")
   foreach(src IN LISTS all_sources)
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
     if(rel MATCHES "^testing/.*_main\\.cpp$")
       # A test program's own main, which the library's CMakeLists.txt adds to the programs that want it.
       continue()
+    elseif(rel MATCHES "^sample/" AND NOT rel MATCHES "_test\\.cpp$")
+      list(APPEND sample ${src})
     elseif(rel MATCHES "^testing/")
       if(NOT rel MATCHES "_test\\.cpp$")
         list(APPEND testing ${src})
@@ -506,10 +513,20 @@ function(ov_add_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
 
+  if(sample)
+    add_library(${name}_sample STATIC ${sample})
+    target_compile_options(${name}_sample PRIVATE ${OV_WARNINGS})
+    target_link_libraries(${name}_sample PUBLIC ${name} ${ARG_SAMPLE_DEPS})
+    ov_unity(${name}_sample "${ARG_UNITY_SKIP}")
+  endif()
+
   if(testing)
     add_library(${name}_testing STATIC ${testing})
     target_compile_options(${name}_testing PRIVATE ${OV_WARNINGS})
     target_link_libraries(${name}_testing PUBLIC ${name})
+    if(sample)
+      target_link_libraries(${name}_testing PUBLIC ${name}_sample)
+    endif()
     ov_unity(${name}_testing "${ARG_UNITY_SKIP}")
     ov_pch(${name}_testing)
     # Every testing library may digest what it builds (`ov_base::testing::Digest`).
@@ -537,6 +554,9 @@ function(ov_add_library name)
       if(testing)
         target_link_libraries(${name}_test_objects PRIVATE ${name}_testing)
       endif()
+      if(sample)
+        target_link_libraries(${name}_test_objects PRIVATE ${name}_sample)
+      endif()
     endif()
     set(tests ${ARG_THREAD_TESTS})
     if(tests)
@@ -554,6 +574,9 @@ function(ov_add_library name)
     endif()
     if(testing)
       target_link_libraries(${name}_tests PRIVATE ${name}_testing)
+    endif()
+    if(sample)
+      target_link_libraries(${name}_tests PRIVATE ${name}_sample)
     endif()
     if(OV_CTEST_PER_TEST)
       gtest_discover_tests(${name}_tests

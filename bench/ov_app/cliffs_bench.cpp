@@ -1,4 +1,4 @@
-// The near cliffs' costs on the sample cliff chunk (ov_world/testing/cliff_chunk.hpp), each beside the plainest
+// The near cliffs' costs on the sample cliff chunk (ov_world/sample/cliff_chunk.hpp), each beside the plainest
 // work of its kind in one run:
 //   BM_ShadeCliffVertices / BM_BareHeightQueries   shading the chunk's cliff pieces against the ten ground
 //                                                  height queries each vertex makes, run bare over the same
@@ -18,7 +18,7 @@
 #include "ov_app/present/water/falls.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/cliffs.hpp"
-#include "ov_world/testing/cliff_chunk.hpp"
+#include "ov_world/sample/cliff_chunk.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,7 @@ namespace {
 using ov_app::cliffs::CliffNeighbourhood;
 
 const ov_world::chunk_data::ChunkData& cliff_chunk() {
-  static const auto& chunk = *new ov_world::chunk_data::ChunkData(ov_world::testing::cliff_chunk_data());
+  static const auto& chunk = *new ov_world::chunk_data::ChunkData(ov_world::sample::cliff_chunk_data());
   return chunk;
 }
 
@@ -167,7 +167,8 @@ void near_cliff_jobs(benchmark::State& state, bool near) {
   std::map<ov_world::ChunkCoord, std::shared_ptr<const ov_platform::LaneAttachment>> contents;
   for (std::int32_t j = -rings - 1; j <= rings + 1; ++j) {
     for (std::int32_t i = -rings - 1; i <= rings + 1; ++i) {
-      contents[{i, j}] = ov_world::chunk_data::ChunkContent::make(ov_world::testing::cliff_chunk_data({i, j})).attachment;
+      contents[{i, j}] =
+          ov_world::chunk_data::ChunkContent::make(ov_world::sample::cliff_chunk_data({i, j})).attachment;
     }
   }
   const auto falls = ov_platform::LaneAttachment::make(std::make_shared<const ov_app::falls::FallList>());

@@ -1,5 +1,5 @@
 // The cover presenter's costs on the plants grown for the sample world's typical chunk at near detail
-// (ov_world/testing/chunk_writer.hpp; no region map, so ground classes are guessed), each beside the plainest
+// (ov_world/sample/chunk_writer.hpp; no region map, so ground classes are guessed), each beside the plainest
 // work of its kind in one run:
 //   BM_PackInst / BM_PlainInstFill         packing each plant into its 28-byte `Inst` against a plain fill
 //                                          of as many records: per plant ("per_plant_ns") at most 3 times
@@ -16,7 +16,7 @@
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/cover/clearing.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -32,8 +32,8 @@ namespace {
 using ov_world::cover::CoverPlant;
 
 std::shared_ptr<const ov_platform::LaneAttachment> chunk_at(ov_world::ChunkCoord coord) {
-  auto data = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(coord)),
-                                                    coord)
+  auto data = ov_world::chunk_file::read_chunk_file(
+                  ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk(coord)), coord)
                   .data;
   return ov_world::chunk_data::ChunkContent::make(std::move(data)).attachment;
 }

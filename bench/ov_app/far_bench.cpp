@@ -1,4 +1,4 @@
-// The far mesh builder's cost on a sample fine tile (ov_world/testing/far_writers.hpp's sample land):
+// The far mesh builder's cost on a sample fine tile (ov_world/sample/far_writers.hpp's sample land):
 //   BM_FarPlainFill / BM_FarFineMesh   one `Fine` mesh (33,153 vertices: the grid, its normals, the skirts)
 //                                      against a plain fill of as many `FarVertex`: the ratio per vertex should
 //                                      stay at or below 3
@@ -10,7 +10,7 @@
 #include "ov_app/present/far/trees.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/far_files.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +22,7 @@
 namespace {
 
 std::shared_ptr<const ov_world::far::FarTerrain> sample_map(std::string_view path) {
-  for (const auto& [name, bytes] : ov_world::testing::sample_far_files()) {
+  for (const auto& [name, bytes] : ov_world::sample::sample_far_files()) {
     if (name == path) return std::make_shared<const ov_world::far::FarTerrain>(*ov_world::far::read_far_terrain(bytes));
   }
   return nullptr;
@@ -66,7 +66,7 @@ BENCHMARK(BM_FarCoarseMesh);
 
 void BM_FarBeyondMesh(benchmark::State& state) {
   std::vector<std::uint8_t> beyond;
-  for (const auto& [name, bytes] : ov_world::testing::sample_far_files()) {
+  for (const auto& [name, bytes] : ov_world::sample::sample_far_files()) {
     if (name == "far/beyond.bin") beyond = bytes;
   }
   ov_app::far::FarMeshRequest request;

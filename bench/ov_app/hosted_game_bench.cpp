@@ -10,20 +10,20 @@
 // `BM_MemberSnapshotSplit` splits one member's snapshot of the 8-member game between the work every member's
 // writer does alike (`shared_us`: every body's record and the world lists) and its own (`people_us`, `delta_us`,
 // `parts_us`), with `shared_fraction`, the shared work's share of the member's whole.
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_host/messages/server_encoder.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_host/snapshot/world_lists_writer.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ids.hpp"
+#include "ov_sim/records/people.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_sim/records/people.hpp"
 #include "ov_sim/view/people_views.hpp"
-#include "ov_host/snapshot/snapshot_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -64,8 +64,8 @@ struct HostedGame {
     members.push_back(host.player);
     for (int i = 1; i < count; ++i) {
       const double angle = 0.785 * i;
-      members.push_back(ov_sim::spawn_player(host.sim.world, ov_app::testing::kPeopleStartX + 4.0 * std::cos(angle), 3.0,
-                                             ov_app::testing::kPeopleStartZ + 4.0 * std::sin(angle), 0.0));
+      members.push_back(ov_sim::spawn_player(host.sim.world, ov_app::sample::kPeopleStartX + 4.0 * std::cos(angle), 3.0,
+                                             ov_app::sample::kPeopleStartZ + 4.0 * std::sin(angle), 0.0));
     }
     for (const std::uint32_t id : members) {
       writers.push_back(std::make_unique<ov_host::snapshot::SnapshotWriter>(id));

@@ -5,7 +5,7 @@
 #include "ov_app/files/image_decode.hpp"
 #include "ov_app/screens/map/tiles_frame.hpp"
 #include "ov_assets/image/png.hpp"
-#include "ov_assets/testing/png_writer.hpp"
+#include "ov_assets/sample/png_writer.hpp"
 #include "ov_platform/jobs.hpp"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +19,7 @@ namespace tiles = ov_app::ui::screens::map::tiles;
 
 // A shaded 256 × 256 tile, as the map pictures tool writes them: smooth enough to compress like one.
 std::vector<std::uint8_t> tile_png() {
-  ov_assets::testing::PngWriter w{256, 256, 8, ov_assets::testing::kRgba};
+  ov_assets::sample::PngWriter w{256, 256, 8, ov_assets::sample::kRgba};
   for (std::uint32_t y = 0; y < 256; ++y) {
     for (std::uint32_t x = 0; x < 256; ++x) {
       w.samples.insert(w.samples.end(), {static_cast<std::uint16_t>((x + y) / 2), static_cast<std::uint16_t>(x),

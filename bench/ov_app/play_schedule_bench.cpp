@@ -1,4 +1,4 @@
-// One run of the play world's schedule once the sample world (ov_world/testing/sample_world.hpp) has
+// One run of the play world's schedule once the sample world (ov_world/sample/sample_world.hpp) has
 // streamed in around the camera at (0, 0, 0), beside the world's streaming chain alone in a world that holds
 // only the chunk layer's resources, streamed the same way. The play world adds only resources and idle
 // state to what the chain touches, so `BM_PlaySchedule` should stay within 1.1× of `BM_WorldChainAlone`.
@@ -6,9 +6,9 @@
 #include "ov_base/fatal.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/sample_world.hpp"
 #include "ov_world/world_plugin.hpp"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +20,7 @@ namespace {
 const std::filesystem::path& sample_world() {
   static const auto dir = [] {
     auto d = std::make_unique<ov_platform::testing::ScratchDir>();
-    ov_world::testing::write_sample_world(d->path());
+    ov_world::sample::write_sample_world(d->path());
     return d;
   }();
   return dir->path();

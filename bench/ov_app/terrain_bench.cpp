@@ -1,4 +1,4 @@
-// The terrain presenter's costs on the sample world (ov_world/testing/sample_world.hpp):
+// The terrain presenter's costs on the sample world (ov_world/sample/sample_world.hpp):
 //   BM_VertexPass / BM_PlainFill   the vertex pass (normals, bed shares, packing) of one chunk against a plain
 //                                  fill of its 4,225 vertices: the ratio should stay at or below 3
 //   BM_BuildGroundMesh             one whole ground-mesh job (both passes, the vertex pass, solids), per chunk
@@ -13,9 +13,9 @@
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/cover/ground_layers.hpp"
 #include "ov_world/ground_mesh.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ namespace {
 const std::filesystem::path& sample_world() {
   static const auto dir = [] {
     auto d = std::make_unique<ov_platform::testing::ScratchDir>();
-    ov_world::testing::write_sample_world(d->path(), {.rings = 8});
+    ov_world::sample::write_sample_world(d->path(), {.rings = 8});
     return d;
   }();
   return dir->path();
@@ -35,7 +35,7 @@ const std::filesystem::path& sample_world() {
 
 std::shared_ptr<const ov_world::chunk_data::ChunkData> sample_chunk() {
   static const auto chunk = std::make_shared<const ov_world::chunk_data::ChunkData>(
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk({0, 0})),
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk({0, 0})),
                                             {0, 0})
           .data);
   return chunk;

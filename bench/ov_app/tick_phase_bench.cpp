@@ -4,12 +4,12 @@
 // blend to the steps, so `BM_HostTickPhase` should stay within 1.2× of `BM_BareSteps`.
 #include "ov_app/play/feed.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,15 +20,15 @@ namespace {
 using ov_app::play::sim_host::SimHost;
 
 SimHost sample_game() {
-  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::sample::sample_realm());
   ov_sim::WorldOptions options = ov_sim::WorldOptions::offline_start();
   options.horses = true;
   SimHost host = ov_app::play::feed::feed_local_game(realm, options);
-  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+  for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
       const ov_world::ChunkCoord c{i, j};
       ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+          ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk(c)), c);
       ov_sim::add_chunk(host.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }
   }

@@ -1,5 +1,5 @@
 // The walls presenter's and the lamp selection's costs on the sample world's typical chunk
-// (ov_world/testing/chunk_writer.hpp) and its lights file (ov_app/testing/sample_kit.hpp):
+// (ov_world/sample/chunk_writer.hpp) and its lights file (ov_app/sample/sample_kit.hpp):
 //   BM_PackWalls / BM_PlainWallFill   packing a built settlement's vertices (with lights and inner faces)
 //                                     against a plain fill of as many `WallVertex`: per vertex the ratio
 //                                     should stay at or below 3
@@ -12,14 +12,14 @@
 //   BM_SelectLamps / BM_PlainLampLoop the lamp selection against a plain loop over the same lamp cells: the
 //                                     ratio should stay at or below 1.5
 #include "ov_app/game/lights.hpp"
-#include "ov_app/present/lights/light_set.hpp"
-#include "ov_app/present/lights/lamps.hpp"
 #include "ov_app/present/lights/chimneys.hpp"
-#include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/present/lights/lamps.hpp"
+#include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
+#include "ov_app/sample/sample_kit.hpp"
 #include "ov_buildings/build_meshes.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,7 @@ using ov_app::walls::WallVertex;
 
 const ov_world::chunk_data::ChunkData& sample_chunk() {
   static const auto& chunk = *new ov_world::chunk_data::ChunkData(
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk({0, 0})),
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk({0, 0})),
                                             {0, 0})
           .data);
   return chunk;
@@ -119,7 +119,7 @@ void BM_WallsJobs(benchmark::State& state) {
     world.init_resource<ov_world::settle::Pending>();
     ov_app::lights::LightSet set;
     ov_app::smoke::Chimneys chimneys;
-    ov_app::lights::apply_lights(set, chimneys, ov_app::testing::sample_lights(rings));
+    ov_app::lights::apply_lights(set, chimneys, ov_app::sample::sample_lights(rings));
     set.loaded = true;
     world.insert_resource(std::move(set));
     ov_app::walls::WallJobs jobs;
@@ -156,7 +156,7 @@ ov_app::lights::LightSet& lamp_set() {
   static auto& set = *new ov_app::lights::LightSet([] {
     ov_app::lights::LightSet s;
     ov_app::smoke::Chimneys chimneys;
-    ov_app::lights::apply_lights(s, chimneys, ov_app::testing::sample_lights(8));
+    ov_app::lights::apply_lights(s, chimneys, ov_app::sample::sample_lights(8));
     return s;
   }());
   return set;

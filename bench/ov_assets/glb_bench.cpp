@@ -7,8 +7,8 @@
 #include "ov_assets/glb/document.hpp"
 #include "ov_assets/image/png.hpp"
 #include "ov_assets/model/model.hpp"
-#include "ov_assets/testing/glb_writer.hpp"
-#include "ov_assets/testing/png_writer.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
+#include "ov_assets/sample/png_writer.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -25,7 +25,7 @@ using nlohmann::json;
 
 // A document of about 1 MB with every record kind, shaped like a large baked model's.
 std::string big_document() {
-  testing::GlbWriter w;
+  sample::GlbWriter w;
   auto& j = w.json();
   for (int i = 0; i < 3300; ++i) {
     j["accessors"].push_back({{"bufferView", i}, {"componentType", 5126}, {"count", 1000 + i}, {"type", "VEC3"},
@@ -100,7 +100,7 @@ BENCHMARK(BM_NoopSaxPass)->Unit(benchmark::kMillisecond);
 // normals go through the node's matrices.
 std::vector<std::uint8_t> big_skinned_model(bool placed = false) {
   constexpr int kVertices = 140000;
-  testing::GlbWriter w;
+  sample::GlbWriter w;
   std::vector<float> positions, normals, uvs, weights;
   std::vector<std::int64_t> joints, indices;
   for (int v = 0; v < kVertices; ++v) {
@@ -116,9 +116,9 @@ std::vector<std::uint8_t> big_skinned_model(bool placed = false) {
   const auto mesh = w.add_mesh({{{{"POSITION", w.add_floats("VEC3", positions)},
                                   {"NORMAL", w.add_floats("VEC3", normals)},
                                   {"TEXCOORD_0", w.add_floats("VEC2", uvs)},
-                                  {"JOINTS_0", w.add_integers(testing::kUnsignedByte, "VEC4", joints)},
+                                  {"JOINTS_0", w.add_integers(sample::kUnsignedByte, "VEC4", joints)},
                                   {"WEIGHTS_0", w.add_floats("VEC4", weights)}},
-                                 w.add_integers(testing::kUnsignedInt, "SCALAR", indices)}});
+                                 w.add_integers(sample::kUnsignedInt, "SCALAR", indices)}});
   std::vector<std::uint64_t> bones;
   for (int j = 0; j < 32; ++j) {
     json node = {{"name", fmt::format("bone{}", j)}, {"translation", {0, 0.1, 0}}};
@@ -171,7 +171,7 @@ void BM_CopyModelBytes(benchmark::State& state) {
 BENCHMARK(BM_CopyModelBytes)->Unit(benchmark::kMillisecond);
 
 void BM_DecodePng2048Rgba(benchmark::State& state) {
-  testing::PngWriter w(2048, 2048, 8, testing::kRgba);
+  sample::PngWriter w(2048, 2048, 8, sample::kRgba);
   w.samples.resize(std::size_t{2048} * 2048 * 4);
   for (std::size_t i = 0; i < w.samples.size(); ++i) {
     const std::size_t pixel = i / 4;

@@ -7,7 +7,8 @@
 //   most 1x BM_FirstSubBlocks over the set: a cue costs its start no more than its first sub-block.
 #include "ov_audio/bank.hpp"
 #include "ov_audio/cues.hpp"
-#include "ov_audio/testing/bank_writer.hpp"
+#include "ov_audio/sample/bank_writer.hpp"
+#include "ov_audio/testing/bank_checks.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ namespace {
 
 const std::vector<std::uint8_t>& sixty_seconds() {
   static const std::vector<std::uint8_t> bytes = [] {
-    ov_audio::testing::BankFile file;
+    ov_audio::sample::BankFile file;
     file.channels = 2;
     const std::size_t frames = 48000 * 60;
     file.samples.resize(2 * frames);
@@ -35,7 +36,7 @@ const std::vector<std::uint8_t>& sixty_seconds() {
       file.samples[2 * i + 1] = static_cast<float>(0.3 * std::sin(2.0 * std::numbers::pi * 330.0 * t) - 0.1 * n);
     }
     file.comments = {"OV_TAKES=0:48000,48000:96000,1000000:1880000"};
-    return ov_audio::testing::write_bank(file);
+    return ov_audio::sample::write_bank(file);
   }();
   return bytes;
 }

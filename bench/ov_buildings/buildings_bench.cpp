@@ -4,9 +4,9 @@
 #include "ov_buildings/build_meshes.hpp"
 #include "ov_buildings/draws.hpp"
 #include "ov_buildings/draws_wire.hpp"
+#include "ov_buildings/sample/draws_writer.hpp"
+#include "ov_buildings/sample/kit_fixtures.hpp"
 #include "ov_buildings/settle.hpp"
-#include "ov_buildings/testing/draws_writer.hpp"
-#include "ov_buildings/testing/kit_fixtures.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,14 +20,14 @@ draws::KitDraws town_chunk() {
     for (int i = 0; i < 6; ++i) {
       const auto frame = static_cast<std::uint32_t>(list.frames.size());
       list.frames.push_back(
-          testing::translation(static_cast<float>(i * 8 + (i / 2) * 2), 0, static_cast<float>(row * 14)));
-      testing::House house;
+          sample::translation(static_cast<float>(i * 8 + (i / 2) * 2), 0, static_cast<float>(row * 14)));
+      sample::House house;
       house.length = 8;
       house.wall_height = 3.0f + static_cast<float>(i % 3) * 0.5f;
-      testing::add_house(list, frame, house);
+      sample::add_house(list, frame, house);
       for (int post = 0; post < 8; ++post) {
-        testing::add_box(list, frame,
-                         {0.2f, house.wall_height, 0.2f, static_cast<float>(post), house.wall_height / 2, 0.1f}, 12);
+        sample::add_box(list, frame,
+                        {0.2f, house.wall_height, 0.2f, static_cast<float>(post), house.wall_height / 2, 0.1f}, 12);
       }
     }
   }
@@ -35,7 +35,7 @@ draws::KitDraws town_chunk() {
 }
 
 void BM_ReadDraws(benchmark::State& state) {
-  const std::vector<std::uint8_t> body = testing::write_draws(town_chunk());
+  const std::vector<std::uint8_t> body = sample::write_draws(town_chunk());
   for (auto _ : state) benchmark::DoNotOptimize(draws::read_draws(body));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(body.size()));
 }

@@ -4,8 +4,8 @@
 // kept in stored blocks, whose inflate is a copy: it shows what the section readers cost on their own.
 // Both decodes count `cpu_ms`, the processor time of all their threads a decode, and its page faults.
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 
 #include "common/times_reporter.hpp"
 
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> stored_file(const std::vector<std::uint8_t>& body) {
 
 const LargeFile& large_file() {
   static const LargeFile large = [] {
-    using namespace ov_realm::testing;
+    using namespace ov_realm::sample;
     const ov_realm::Realm realm =
         large_realm({.places = 3000, .buildings_per_place = 2, .persons = 20000, .seed = 1});
     const std::vector<Section> sections = realm_sections(realm);

@@ -4,7 +4,7 @@
 #include "ov_rules/people/children.hpp"
 #include "ov_rules/people/nav.hpp"
 #include "ov_rules/people/realm.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,7 @@
 namespace {
 
 using ov_realm::Spot;
-using ov_rules::testing::PeopleRealmBuilder;
+using ov_rules::sample::PeopleRealmBuilder;
 
 // A walk record: a grid of `columns` × `rows` nodes 4 m apart, joined to their right and lower
 // neighbours, with a 3 m obstacle in every fifth cell of every third row.
@@ -43,7 +43,8 @@ ov_realm::RealmNet grid_walk(double x0, double z0, std::uint32_t columns, std::u
     net.offsets.push_back(static_cast<std::uint32_t>(net.neighbours.size()));
   }
   for (std::uint32_t r = 1; r < rows; r += 3) {
-    for (std::uint32_t c = 2; c < columns; c += 5) net.lines.push_back(ov_rules::testing::square(x0 + c * 4.0, z0 + r * 4.0, 1.5));
+    for (std::uint32_t c = 2; c < columns; c += 5)
+      net.lines.push_back(ov_rules::sample::square(x0 + c * 4.0, z0 + r * 4.0, 1.5));
   }
   return net;
 }
@@ -63,9 +64,9 @@ std::shared_ptr<const ov_realm::Realm> large_people_realm() {
     const double cx = (p % 8) * 2000.0;
     const double cz = (p / 8) * 2000.0;
     ov_realm::RealmPlace place{.kind = b.text(p % 4 == 0 ? "town" : "village"), .centre = {cx, cz}};
-    place.areas = {{green, 0, ov_rules::testing::square(cx + 30, cz + 30, 10)}};
+    place.areas = {{green, 0, ov_rules::sample::square(cx + 30, cz + 30, 10)}};
     place.lanes = {{b.text("lane"), 3, {{cx - 150, cz}, {cx + 150, cz}, {cx + 150, cz + 150}}}};
-    place.fields = {{b.text("pasture"), 0, ov_rules::testing::square(cx - 120, cz - 120, 30)}};
+    place.fields = {{b.text("pasture"), 0, ov_rules::sample::square(cx - 120, cz - 120, 30)}};
     b.add_place(place);
     for (std::uint32_t i = 0; i < kBuildings; ++i) {
       b.add_building(p, {.trade = b.text(trades[i % 8]), .origin = {cx + (i % 8) * 15.0, cz + (i / 8) * 15.0},

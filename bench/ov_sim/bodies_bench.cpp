@@ -9,7 +9,7 @@
 #include "ov_sim/systems/climb/edges.hpp"
 #include "ov_sim/testing/bodies_town.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -99,8 +99,8 @@ namespace {
 
 // How long one chunk's climb-edge job runs: the most the tick waits for a grid it collects.
 void BM_BuildEdgeGrid(benchmark::State& state) {
-  const ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk({3, -2});
-  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(file), file.coord);
+  const ov_world::sample::ChunkFile file = ov_world::sample::typical_chunk({3, -2});
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), file.coord);
   if (read.problem) std::abort();
   for (auto _ : state) {
     benchmark::DoNotOptimize(ov_sim::systems::climb::edges::build_edge_grid(read.data, 1.44));

@@ -7,7 +7,7 @@
 // stay for the whole run are of the watch. Between ticks the bench empties what the other systems of a tick
 // would take (events, law notes, people orders), so that those lists do not grow without end.
 #include "common/counting_new.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/spatial.hpp"
 #include "ov_sim/systems/fighters/fighter.hpp"
 #include "ov_sim/systems/fighters/mounted/riders.hpp"
@@ -34,7 +34,7 @@ constexpr std::uint32_t kStandOff = 40 - kGuards - kRiders;
 // A town of 300 houses, 12 × 10 m on a 40 m grid of 20 × 15 around the origin, and 20,000 persons in
 // households of five: the first 40 are guards, the rest bakers.
 std::shared_ptr<const ov_realm::Realm> fighters_big_town() {
-  ov_realm::testing::RealmBuilder b;
+  ov_realm::sample::RealmBuilder b;
   b.text("");
   const std::uint32_t town =
       b.add_place({.name = b.text("Bigtown"), .kind = b.text("town"), .centre = {0.0, 0.0}, .radius = 600.0});

@@ -1,7 +1,7 @@
 // Installing a realm into a new simulation: the generated large realm (3000 places, 20,000 persons) as it is,
 // and the same realm with a world's worth of camps, caves, boats, waters and landmarks added. The plans'
 // people view over the persons is most of the first; the second shows what the camps and the rest add.
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/install.hpp"
 
@@ -13,7 +13,7 @@
 namespace {
 
 ov_realm::Realm large() {
-  return ov_realm::testing::large_realm({.places = 3000, .buildings_per_place = 2, .persons = 20000, .seed = 1});
+  return ov_realm::sample::large_realm({.places = 3000, .buildings_per_place = 2, .persons = 20000, .seed = 1});
 }
 
 // 600 camps, 200 caves of 40 way points each, 100 boats on 50 waters and 300 landmarks, over a 16 km realm.

@@ -11,7 +11,7 @@
 // `BM_CrowdGridsOnly`, which only rebuilds the two person grids.
 #include "common/counting_new.hpp"
 #include "ov_base/random.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/empty_world.hpp"
@@ -50,7 +50,7 @@ struct Town {
 
   Town() {
     auto realm = std::make_shared<const ov_realm::Realm>(
-        ov_realm::testing::large_realm({.places = 3000, .buildings_per_place = 2, .persons = 20000, .seed = 1}));
+        ov_realm::sample::large_realm({.places = 3000, .buildings_per_place = 2, .persons = 20000, .seed = 1}));
     ov_sim::install_realm(sim.world, realm);
     std::vector<std::uint32_t> places(realm->places.size());
     std::iota(places.begin(), places.end(), 0u);

@@ -3,7 +3,7 @@
 // and collected from the job pool.
 #include "ov_platform/jobs.hpp"
 #include "ov_rules/people/profile.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 #include "ov_sim/plans.hpp"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@ constexpr std::uint32_t kHousesPerPlace = 38;  // two households of four in each
 
 // A realm of `places` villages in a row, 3 km apart, each with houses of two households of four.
 std::shared_ptr<const ov_realm::Realm> villages(std::uint32_t places) {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   std::uint32_t id = 1000;
   const std::string_view roles[] = {"farmer", "goodwife", "child", "elder", "smith", "craftsman", "baker", "fisher"};
   const std::string_view standing[] = {"head", "spouse", "child", "elder"};
@@ -34,7 +34,7 @@ std::shared_ptr<const ov_realm::Realm> villages(std::uint32_t places) {
     for (int j = -1; j <= 1; ++j) {
       for (int i = -1; i <= 1; ++i) nodes.push_back({cx + 40.0 * i, 40.0 * j});
     }
-    b.walk(place) = ov_rules::testing::walk_record(
+    b.walk(place) = ov_rules::sample::walk_record(
         nodes, {{0, 1}, {1, 2}, {3, 4}, {4, 5}, {6, 7}, {7, 8}, {0, 3}, {3, 6}, {1, 4}, {4, 7}, {2, 5}, {5, 8}});
     for (std::uint32_t house = 0; house < kHousesPerPlace; ++house) {
       const double hx = cx - 100.0 + 6.0 * house;

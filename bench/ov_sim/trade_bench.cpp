@@ -5,7 +5,7 @@
 // quiet tick of the five trade and postings systems.
 #include "common/counting_new.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 #include "ov_sim/records/fight_events.hpp"
 #include "ov_sim/systems/postings/board_view.hpp"
 #include "ov_sim/systems/postings/system.hpp"
@@ -34,7 +34,7 @@ using ov_sim::systems::trade::sites::TradeData;
 
 std::shared_ptr<const ov_realm::Realm> large() {
   return std::make_shared<const ov_realm::Realm>(
-      ov_realm::testing::large_realm({.places = 3000, .buildings_per_place = 2, .persons = 20000, .seed = 1}));
+      ov_realm::sample::large_realm({.places = 3000, .buildings_per_place = 2, .persons = 20000, .seed = 1}));
 }
 
 void BM_TradeTables(benchmark::State& state) {

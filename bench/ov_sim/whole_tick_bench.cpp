@@ -5,7 +5,7 @@
 // `BM_WholeTick` times the step itself. `BM_TickShares` runs the same world with each row of the schedule as a
 // schedule of its own, in the tick's order, times every row and prints, once, each set's share of the tick
 // and the ten systems that take the most.
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/install.hpp"
@@ -16,8 +16,8 @@
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -53,12 +53,12 @@ struct WholeWorld {
 
   WholeWorld() {
     ground::insert_ground(sim.world, PlainWorld{});
-    auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+    auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::sample::sample_realm());
     // The sample world's block round zero, and (as streaming round a player would load them) the 5 × 5
     // chunks round each of the realm's places, which lie outside that block.
     std::set<std::pair<std::int32_t, std::int32_t>> chunks;
-    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-      for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
+      for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
         chunks.insert({i, j});
       }
     }
@@ -69,8 +69,8 @@ struct WholeWorld {
       }
     }
     for (const auto& [i, j] : chunks) {
-      const ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk({i, j});
-      auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(file), file.coord);
+      const ov_world::sample::ChunkFile file = ov_world::sample::typical_chunk({i, j});
+      auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), file.coord);
       if (read.problem) std::abort();
       add_chunk(sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }

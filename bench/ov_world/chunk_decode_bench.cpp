@@ -7,7 +7,7 @@
 // figure by tens of microseconds; a number near 0 means the heap is reused.
 #include "ov_platform/inflate.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include "common/times_reporter.hpp"
 
@@ -28,7 +28,7 @@ long minor_faults() {
 }
 
 const std::vector<std::uint8_t>& typical_file() {
-  static const std::vector<std::uint8_t> file = testing::write_chunk_file(testing::typical_chunk({3, -2}));
+  static const std::vector<std::uint8_t> file = sample::write_chunk_file(sample::typical_chunk({3, -2}));
   return file;
 }
 

@@ -4,7 +4,7 @@
 #include "ov_platform/inflate.hpp"
 #include "ov_world/cliffs.hpp"
 #include "ov_world/far.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@ using namespace ov_world;
 constexpr std::size_t kFarHeaderBytes = 44;
 
 const std::vector<std::uint8_t>& far_tile_file() {
-  static const std::vector<std::uint8_t> file = testing::write_far_terrain(testing::sample_far_terrain(1025, 1025));
+  static const std::vector<std::uint8_t> file = sample::write_far_terrain(sample::sample_far_terrain(1025, 1025));
   return file;
 }
 

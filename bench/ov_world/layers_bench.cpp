@@ -3,7 +3,7 @@
 #include "ov_base/random.hpp"
 #include "ov_platform/inflate.hpp"
 #include "ov_world/regions.hpp"
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 #include "ov_world/wood_shade.hpp"
 
 #include <benchmark/benchmark.h>
@@ -38,8 +38,8 @@ const std::vector<std::uint8_t>& shade_file() {
             wood == 0 ? 0 : static_cast<std::uint16_t>(wood * 12000 + grain * 500);
       }
     }
-    return testing::write_wood_shade({.cell = 4, .origin_x = -4096, .origin_z = -4096, .side = kShadeSide,
-                                      .values = values});
+    return sample::write_wood_shade(
+        {.cell = 4, .origin_x = -4096, .origin_z = -4096, .side = kShadeSide, .values = values});
   }();
   return file;
 }
@@ -72,7 +72,7 @@ struct BlendWorld {
 const BlendWorld& blend_world() {
   static const BlendWorld w = [] {
     constexpr std::size_t kSide = 128;
-    testing::RegionsText file{.size = "4096", .cell = "32", .seed = "5", .altitude_scale = "600", .snow_line = "900"};
+    sample::RegionsText file{.size = "4096", .cell = "32", .seed = "5", .altitude_scale = "600", .snow_line = "900"};
     file.names = {"meadow", "fields", "forest", "pines", "dark", "moor", "fen", "rock", "snow", "lake", "autumn", "redrock"};
     // Patches of 6 to 11 cells, so that most points see two or three regions around them.
     ov_base::Mulberry32 rng(11);
@@ -87,7 +87,7 @@ const BlendWorld& blend_world() {
       file.rows.push_back(std::move(row));
     }
     BlendWorld out;
-    out.map = *regions::RegionMap::parse(testing::write_regions(file));
+    out.map = *regions::RegionMap::parse(sample::write_regions(file));
     for (std::size_t n = 0; n < 4096; ++n) out.points.push_back({rng.jitter(0, 2000), rng.jitter(450, 450), rng.jitter(0, 2000)});
     return out;
   }();

@@ -1,4 +1,4 @@
-// World streaming over the sample world (ov_world/testing/sample_world.hpp) with real reader threads and
+// World streaming over the sample world (ov_world/sample/sample_world.hpp) with real reader threads and
 // decode jobs on the job pool.
 // - `BM_FramesToSettle`: frames from the first pass until a frame ends with the settle counter at 0, with 8
 //   rings around a focus in the middle of the listed block (counter `frames`; the time is wall time of the
@@ -8,9 +8,9 @@
 //   `BM_PlainLookups`, a plain loop doing the same 289 hash look-ups.
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/chunk_index.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/streaming.hpp"
 #include "ov_world/testing/play_world.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,7 @@ using namespace ov_world;
 const std::filesystem::path& sample_world() {
   static const auto dir = [] {
     auto d = std::make_unique<ov_platform::testing::ScratchDir>();
-    testing::write_sample_world(d->path());
+    sample::write_sample_world(d->path());
     return d;
   }();
   return dir->path();

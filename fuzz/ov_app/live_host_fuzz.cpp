@@ -18,19 +18,19 @@
 // moved the boats (the same work for every input, whatever it holds). The realm lies over flat chunks: over the
 // sample world's own, whose trees every wildlife survey walks, each of a game's first ticks took several
 // milliseconds.
-#include "ov_host/game/live_host.hpp"
 #include "ov_base/fatal.hpp"
+#include "ov_host/game/live_host.hpp"
+#include "ov_host/testing/restart_world.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame/lane.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_realm/files.hpp"
 #include "ov_realm/realm.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
-#include "ov_host/testing/restart_world.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 #include "ov_world/chunk_coord.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -67,7 +67,7 @@ constexpr std::size_t kMostMembers = 4;
 // knights' start.
 const ov_host::game::HostWorld& sample_world() {
   static const auto& world = *new ov_host::game::HostWorld([] {
-    const std::vector<std::uint8_t> bytes = ov_realm::testing::encode_realm(ov_world::testing::sample_world_realm());
+    const std::vector<std::uint8_t> bytes = ov_realm::sample::encode_realm(ov_world::sample::sample_world_realm());
     auto decoded = ov_realm::decode::decode_realm(bytes);
     if (!decoded) ov_base::fatal("the sample world's realm does not decode: {}", decoded.error());
     ov_host::game::HostWorld made;

@@ -1,7 +1,7 @@
 // Writes the seed inputs of glb_fuzz, gltf_document_fuzz and png_fuzz, made by the test writers:
 // make_assets_seeds <seeds folder> writes one folder per target.
-#include "ov_assets/testing/glb_writer.hpp"
-#include "ov_assets/testing/png_writer.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
+#include "ov_assets/sample/png_writer.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace ov_assets::testing;
+using namespace ov_assets::sample;
 using nlohmann::json;
 
 void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

@@ -1,6 +1,7 @@
 // Writes the seed inputs of bank_fuzz and takes_fuzz, made by the bank test writer:
 // make_audio_seeds <seeds folder> writes one folder per target.
-#include "ov_audio/testing/bank_writer.hpp"
+#include "ov_audio/sample/bank_writer.hpp"
+#include "ov_audio/testing/bank_checks.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 namespace {
 
+using namespace ov_audio::sample;
 using namespace ov_audio::testing;
 
 void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

@@ -3,7 +3,7 @@
 // -> list. Values are compared through their wire bytes so that NaN fields compare equal.
 #include "ov_buildings/draws.hpp"
 #include "ov_buildings/draws_wire.hpp"
-#include "ov_buildings/testing/draws_writer.hpp"
+#include "ov_buildings/sample/draws_writer.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (const auto list = ov_buildings::draws::read_draws(bytes)) {
     const std::vector<std::uint8_t> wire = wire_bytes(*list);
-    const auto again = ov_buildings::draws::read_draws(ov_buildings::testing::write_draws(*list));
+    const auto again = ov_buildings::draws::read_draws(ov_buildings::sample::write_draws(*list));
     if (!again || wire_bytes(*again) != wire) std::abort();
     ov_platform::wire::Reader in(wire);
     const auto back = ov_buildings::draws::read_kit_draws(in);

@@ -1,7 +1,7 @@
 // Writes realm files made by the test writer into a folder, as seeds for decode_realm_fuzz, and their
 // inflated bodies into a second folder, as seeds for decode_realm_body_fuzz.
-#include "ov_realm/testing/realm_writer.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   const std::string files = argv[1];
   const std::string bodies = argv[2];
-  using namespace ov_realm::testing;
+  using namespace ov_realm::sample;
   const auto add = [&](const std::string& name, const std::vector<Section>& sections) {
     const auto body = realm_body(sections);
     write(files + "/" + name, realm_file(body));

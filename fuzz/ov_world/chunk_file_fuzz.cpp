@@ -4,7 +4,7 @@
 // is; even, an inflated body that the target deflates behind a valid header (version from bit 1), so that
 // the fuzzer reaches the body and section readers instead of stopping at the decompressor.
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.assign(rest.begin(), rest.end());
   } else {
     const std::uint16_t version = (data[0] & 2) ? 1 : 2;
-    file = testing::wrap_body(version, requested, rest);
+    file = sample::wrap_body(version, requested, rest);
   }
   check(chunk_file::read_chunk_file(file, requested), requested);
   return 0;

@@ -2,9 +2,9 @@
 // stopping, and what it accepts is whole: a side of at most 4096 points, side × side heights and kinds, a
 // 256-byte steep mask; a tile with a whole cell (2 points a side or more) the samplers take without stopping. The first input byte picks the form of the rest: odd, a whole
 // file as it is; even, a tile of data[1] points a side whose body is the rest, deflated behind a sound header.
-#include "ov_platform/testing/deflate.hpp"
+#include "ov_platform/sample/deflate.hpp"
 #include "ov_world/far_rock.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) {
     file.assign(data + 1, data + size);
   } else {
-    ov_world::testing::FarRockFile f;
+    ov_world::sample::FarRockFile f;
     f.side = data[1];
     f.origin = {-1024 * (data[0] >> 1), 512};
     std::vector<std::uint8_t> body(data + 2, data + size);
     body.resize(3 * std::size_t{data[1]} * data[1]);  // the tile's size, so that the decoding is reached
     f.body_size = static_cast<std::uint32_t>(3 * std::uint32_t{data[1]} * data[1]);
-    f.stream = ov_platform::testing::deflate_raw(body);
-    file = ov_world::testing::write_far_rock(f);
+    f.stream = ov_platform::sample::deflate_raw(body);
+    file = ov_world::sample::write_far_rock(f);
   }
   const auto read = ov_world::far_rock::read_far_rock(file);
   if (!read) return 0;

@@ -4,9 +4,9 @@
 // a grid of data[1] × data[2] points whose body is the rest (cut or padded to its size), deflated
 // behind a sound header, so that the fuzzer reaches the plane decoding instead of stopping at the size check
 // or the decompressor.
-#include "ov_platform/testing/deflate.hpp"
+#include "ov_platform/sample/deflate.hpp"
 #include "ov_world/far.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) {
     file.assign(data + 1, data + size);
   } else {
-    ov_world::testing::FarTerrainFile f;
+    ov_world::sample::FarTerrainFile f;
     f.columns = data[1];
     f.rows = data[2];
     f.spacing = static_cast<std::uint16_t>(data[0] >> 1);
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> body(data + 3, data + size);
     body.resize(9 * std::size_t{f.columns} * f.rows);
     f.body_size = static_cast<std::uint32_t>(body.size());
-    f.stream = ov_platform::testing::deflate_raw(body);
-    file = ov_world::testing::write_far_terrain(f);
+    f.stream = ov_platform::sample::deflate_raw(body);
+    file = ov_world::sample::write_far_terrain(f);
   }
   const auto read = ov_world::far::read_far_terrain(file);
   if (!read) return 0;

@@ -1,7 +1,7 @@
 // Writes the chunk file reader's seed inputs, made by the test writer: make_chunk_file_seeds <seeds folder>
 // writes <folder>/chunk_file_fuzz. Each seed is one form byte and then a body (form 0 or 2) or a whole file
 // (form 1), as chunk_file_fuzz reads them.
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace ov_world::testing;
+using namespace ov_world::sample;
 
 void write(const std::filesystem::path& path, std::uint8_t form, const std::vector<std::uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());

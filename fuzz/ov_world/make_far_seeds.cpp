@@ -2,8 +2,8 @@
 // <folder>/far_terrain_fuzz, far_rock_fuzz, far_trees_fuzz and far_buildings_fuzz. Each seed is one form
 // byte and then what that target's form reads: odd, a whole file; even, a body (with, for the grids, its
 // size in the bytes before it).
-#include "ov_platform/testing/deflate.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_platform/sample/deflate.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace ov_world::testing;
+using namespace ov_world::sample;
 
 void write(const std::filesystem::path& path, std::vector<std::uint8_t> head, const std::vector<std::uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());

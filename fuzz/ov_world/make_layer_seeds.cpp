@@ -1,7 +1,7 @@
 // Writes the layer readers' seed inputs, made by the test writers: make_layer_seeds <seeds folder> writes
 // <folder>/regions_fuzz, layer_text_fuzz, snow_line_fuzz and wood_shade_fuzz. Wood shade seeds carry the
 // form byte wood_shade_fuzz reads first (1: a whole file).
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,7 +12,7 @@
 namespace {
 
 using namespace ov_world;
-using namespace ov_world::testing;
+using namespace ov_world::sample;
 
 void write(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::create_directories(path.parent_path());

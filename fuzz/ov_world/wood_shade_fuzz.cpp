@@ -3,7 +3,7 @@
 // everywhere. The first input byte picks the form of the rest: odd, a whole file as it is; even, a header of
 // a small side (from the second byte) and cell (third byte) with the rest deflated behind it, so that the
 // fuzzer reaches the count check and the sampler instead of stopping at the decompressor.
-#include "ov_platform/testing/deflate.hpp"
+#include "ov_platform/sample/deflate.hpp"
 #include "ov_world/wood_shade.hpp"
 
 #include <cmath>
@@ -17,7 +17,7 @@ namespace {
 std::vector<std::uint8_t> wrapped(std::uint8_t side, std::uint8_t cell, std::span<const std::uint8_t> body) {
   std::vector<std::uint8_t> file = {'O', 'V', 'W', 'S', 2, 0, cell, 0, 0, 0, 0x20, 0xC1, 0, 0, 0x80, 0x41,
                                     side, 0, 0, 0};  // origin (-10, 16)
-  const std::vector<std::uint8_t> stream = ov_platform::testing::deflate_raw(body);
+  const std::vector<std::uint8_t> stream = ov_platform::sample::deflate_raw(body);
   file.insert(file.end(), stream.begin(), stream.end());
   return file;
 }

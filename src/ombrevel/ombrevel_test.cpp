@@ -5,7 +5,7 @@
 #include "ov_assets/image/png.hpp"
 #include "ov_base/testing/source_tree.hpp"
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/systems/trader/setup.hpp"
 
 #include <gtest/gtest.h>
@@ -677,7 +677,7 @@ TEST_F(GameProcess, WalksUpToTheTravellingTraderSellsHimAPageOfHisBookAndBuysAPo
   // His horse waits well behind him: a horse he faces would take the use key before the trader does, and a
   // grazing horse a few steps to his side may wander into his view.
   realm->header.horse_start = {spot.x + 9.0 * out_x / out, spot.z + 9.0 * out_z / out, 0.0};
-  const std::vector<std::uint8_t> written = ov_realm::testing::encode_realm(*realm);
+  const std::vector<std::uint8_t> written = ov_realm::sample::encode_realm(*realm);
   std::ofstream(realm_file, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
 

@@ -1,5 +1,6 @@
 #include "ov_audio/bank.hpp"
-#include "ov_audio/testing/bank_writer.hpp"
+#include "ov_audio/sample/bank_writer.hpp"
+#include "ov_audio/testing/bank_checks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@
 namespace ov_audio::bank {
 namespace {
 
-using testing::BankFile;
-using testing::bank_with_takes;
+using sample::bank_with_takes;
+using sample::BankFile;
+using sample::write_bank;
 using testing::page_spans;
-using testing::write_bank;
 
 // The mono samples the reference reader's 16-bit values give.
 std::vector<float> reference_mono(const std::vector<std::uint8_t>& bytes) {

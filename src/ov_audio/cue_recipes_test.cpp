@@ -1,7 +1,7 @@
 #include "ov_audio/cue_recipes.hpp"
 
 #include "ov_audio/bank.hpp"
-#include "ov_audio/testing/cue_build.hpp"
+#include "ov_audio/sample/cue_build.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace ov_audio::cue_recipes {
 namespace {
 
-struct Build : testing::CueBuild {
+struct Build : sample::CueBuild {
   explicit Build(std::uint32_t seed = 2024) : CueBuild(seed) {}
 };
 

@@ -2,8 +2,8 @@
 
 #include "ov_audio/bank.hpp"
 #include "ov_audio/mixer.hpp"
+#include "ov_audio/sample/cue_build.hpp"
 #include "ov_audio/testing/fft.hpp"
-#include "ov_audio/testing/cue_build.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 namespace ov_audio::high_cues {
 namespace {
 
-struct Build : testing::CueBuild {
+struct Build : sample::CueBuild {
   explicit Build(std::uint32_t seed = 31, bool deterministic = false) : CueBuild(seed, deterministic) {}
 };
 

@@ -1,7 +1,7 @@
 #include "ov_audio/instruments.hpp"
 
 #include "ov_audio/bank.hpp"
-#include "ov_audio/testing/cue_build.hpp"
+#include "ov_audio/sample/cue_build.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace ov_audio::instruments {
 namespace {
 
-struct Build : testing::CueBuild {
+struct Build : sample::CueBuild {
   explicit Build(std::uint32_t seed = 777, bool deterministic = false) : CueBuild(seed, deterministic) {}
 };
 

@@ -1,7 +1,7 @@
 #include "ov_buildings/build_meshes.hpp"
 
+#include "ov_buildings/sample/kit_fixtures.hpp"
 #include "ov_buildings/settle_warp.hpp"
-#include "ov_buildings/testing/kit_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@ namespace {
 
 using draws::KitDraw;
 using draws::KitDraws;
+using sample::add_house;
+using sample::still_settle;
+using sample::translation;
 using settle::BuildingSettle;
 using settle::SettleStyle;
-using testing::add_house;
-using testing::still_settle;
-using testing::translation;
 
 using Records = std::vector<std::optional<BuildingSettle>>;
 
@@ -67,7 +67,7 @@ Chunk house_chunk() {
 
 TEST(BuildMeshes, WithoutSettleRecordsIsPlainConstruction) {
   Chunk chunk = house_chunk();
-  testing::add_box(chunk.list, 0, {0.2f, 3, 0.15f, 1, 1.5f, 1}, 0);
+  sample::add_box(chunk.list, 0, {0.2f, 3, 0.15f, 1, 1.5f, 1}, 0);
   EXPECT_EQ(build_meshes(chunk.list, {}), plain(chunk.list));
   const Records absent(1);
   EXPECT_EQ(build_meshes(chunk.list, absent), plain(chunk.list));
@@ -157,7 +157,7 @@ TEST(BeamTriangles, MakesChamferedBeamsOfThinLongBoxesOnly) {
 TEST(BuildMeshes, ReshapesBeamsAndRoofsOfRoofedBuildingsOnly) {
   KitDraws list;
   list.frames = {translation(0, 0, 0)};
-  testing::add_box(list, 0, {0.2f, 3, 0.15f, 1, 1.5f, 1}, 0);
+  sample::add_box(list, 0, {0.2f, 3, 0.15f, 1, 1.5f, 1}, 0);
   list.draws.push_back(draw_of(draws::Strip{0, {{0, 3, 0}, {0, 5, 2}, {4, 5, 2}, {4, 3, 0}}, 0.1f}, 4));
 
   auto lowest_roof_y = [](const std::vector<BuildingVertex>& out, std::size_t from) {
@@ -327,7 +327,7 @@ TEST(BuildMeshes, BendsAnInteriorWithTheRecordOfTheFrameItShares) {
 TEST(BuildMeshesDeathTest, StopsOnADrawOutsideTheFrames) {
   KitDraws list;
   list.frames = {translation(0, 0, 0)};
-  testing::add_box(list, 0, {1, 1, 1, 0, 0, 0}, 0);
+  sample::add_box(list, 0, {1, 1, 1, 0, 0, 0}, 0);
   list.draws[0].frame = 2;
   EXPECT_DEATH(build_meshes(list, {}), "index out of bounds: the len is 1 but the index is 2");
 }

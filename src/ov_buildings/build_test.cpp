@@ -1,6 +1,6 @@
 #include "ov_buildings/build.hpp"
 
-#include "ov_buildings/testing/kit_fixtures.hpp"
+#include "ov_buildings/sample/kit_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 using draws::KitDraw;
 using draws::KitDraws;
-using testing::translation;
+using sample::translation;
 
 KitDraws one_building(draws::Matrix transform = translation(0, 0, 0)) {
   KitDraws list;

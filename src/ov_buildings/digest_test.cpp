@@ -5,8 +5,8 @@
 #include "ov_base/testing/digest.hpp"
 
 #include "ov_buildings/build_meshes.hpp"
+#include "ov_buildings/sample/kit_fixtures.hpp"
 #include "ov_buildings/settle.hpp"
-#include "ov_buildings/testing/kit_fixtures.hpp"
 #include "ov_buildings/testing/settle_digest.hpp"
 
 #include <gtest/gtest.h>
@@ -25,15 +25,15 @@ draws::KitDraws fixture_chunk() {
   draws::KitDraws list;
   const float turns[] = {0, 90, 33, -120, 15, 200};
   for (int i = 0; i < 6; ++i)
-    list.frames.push_back(testing::turned(turns[i], static_cast<float>(25 * i), 0.5f * static_cast<float>(i), 7));
-  testing::add_house(list, 0);
-  testing::add_house(list, 1, {.length = 14, .width = 9, .wall_height = 4, .roof_rise = 4.5f});
-  testing::add_house(list, 2, {.length = 16, .width = 4, .wall_height = 2.5f, .roof_rise = 1.5f, .wall_surface = 2});
-  testing::add_house(list, 3, {.length = 10, .width = 7});
-  testing::add_box(list, 3, {0.2f, 3, 0.15f, 1, 1.5f, 0.1f}, 1);
-  testing::add_box(list, 3, {0.15f, 0.2f, 7, 5, 2.9f, 3.5f}, 1);
-  testing::add_house(list, 4, {.length = 3, .width = 2, .wall_height = 2, .roof_rise = 1});
-  testing::add_box(list, 5, {6, 4, 5, 3, 2, 2.5f}, 3);
+    list.frames.push_back(sample::turned(turns[i], static_cast<float>(25 * i), 0.5f * static_cast<float>(i), 7));
+  sample::add_house(list, 0);
+  sample::add_house(list, 1, {.length = 14, .width = 9, .wall_height = 4, .roof_rise = 4.5f});
+  sample::add_house(list, 2, {.length = 16, .width = 4, .wall_height = 2.5f, .roof_rise = 1.5f, .wall_surface = 2});
+  sample::add_house(list, 3, {.length = 10, .width = 7});
+  sample::add_box(list, 3, {0.2f, 3, 0.15f, 1, 1.5f, 0.1f}, 1);
+  sample::add_box(list, 3, {0.15f, 0.2f, 7, 5, 2.9f, 3.5f}, 1);
+  sample::add_house(list, 4, {.length = 3, .width = 2, .wall_height = 2, .roof_rise = 1});
+  sample::add_box(list, 5, {6, 4, 5, 3, 2, 2.5f}, 3);
   return list;
 }
 

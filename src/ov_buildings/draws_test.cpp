@@ -1,7 +1,7 @@
 #include "ov_buildings/draws.hpp"
 
 #include "ov_buildings/internal/draws_checked.hpp"
-#include "ov_buildings/testing/draws_writer.hpp"
+#include "ov_buildings/sample/draws_writer.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 namespace ov_buildings::draws {
 namespace {
 
-using testing::CompactBytes;
+using sample::CompactBytes;
 
 const Matrix kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
@@ -207,7 +207,7 @@ TEST(ReadDraws, ReadsWhatTheTestWriterWrites) {
   list.draws.push_back({1, 0, 5, {2, 2, 2}, 0, Path{0, {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}, 0.5, 0.03, 7, 0.25, 0.125}});
   list.draws.push_back({0, 0, 0, {1, 1, 1}, 0, Mesh{{KitVertex{{1, 2, 3}, 0, 1, {1, 1, 1}, 0.5f}}, {}}});
 
-  const auto decoded = read_draws(testing::write_draws(list));
+  const auto decoded = read_draws(sample::write_draws(list));
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(*decoded, list);
 }
@@ -235,7 +235,7 @@ TEST(ReadDraws, EveryCutOrChangedByteReadsAsTheCheckedPassAloneReads) {
                         Mesh{{KitVertex{{1, 2, 3}, 0, 1, {1, 1, 1}, 0.5f}, KitVertex{{4, 5, 6}, 1, 0, {0, 2, 1}, -1},
                               KitVertex{{7, 8, 9}, 2, 2, {1, 0, 1}, 2}},
                              {3}}});
-  const std::vector<std::uint8_t> bytes = testing::write_draws(list);
+  const std::vector<std::uint8_t> bytes = sample::write_draws(list);
   ASSERT_EQ(read_draws(bytes), list);
 
   const auto same = [](std::span<const std::uint8_t> b) {

@@ -1,6 +1,6 @@
 #include "ov_buildings/draws_wire.hpp"
 
-#include "ov_buildings/testing/draws_writer.hpp"
+#include "ov_buildings/sample/draws_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ KitDraws every_kind() {
 
 TEST(KitDrawsWire, ReadsBackWhatItWritesConsumingEveryByte) {
   // A list decoded from its compact chunk coding travels the job lane unchanged.
-  const auto decoded = read_draws(testing::write_draws(every_kind()));
+  const auto decoded = read_draws(sample::write_draws(every_kind()));
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   const std::vector<std::uint8_t> bytes = wire_bytes(*decoded);
   Reader in(bytes);

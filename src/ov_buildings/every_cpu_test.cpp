@@ -2,8 +2,8 @@
 // function on their way is ov_base's own.
 #include "ov_base/testing/digest.hpp"
 #include "ov_base/testing/without_fma.hpp"
+#include "ov_buildings/sample/kit_fixtures.hpp"
 #include "ov_buildings/settle.hpp"
-#include "ov_buildings/testing/kit_fixtures.hpp"
 #include "ov_buildings/testing/settle_digest.hpp"
 
 #include <gtest/gtest.h>
@@ -20,13 +20,13 @@ std::uint64_t settle_digest() {
   for (std::uint32_t i = 0; i < 4000; ++i) {
     const float degrees = static_cast<float>((i * 37) % 360);
     list.frames.push_back(
-        testing::turned(degrees, static_cast<float>(i % 64) * 30.0f, 0.0f, static_cast<float>(i / 64) * 30.0f));
-    testing::House house;
+        sample::turned(degrees, static_cast<float>(i % 64) * 30.0f, 0.0f, static_cast<float>(i / 64) * 30.0f));
+    sample::House house;
     house.length = 6.0f + static_cast<float>(i % 7);
     house.width = 4.0f + static_cast<float>(i % 5) * 0.5f;
     house.wall_height = 2.5f + static_cast<float>(i % 3) * 0.5f;
     house.roof_rise = 2.0f + static_cast<float>(i % 4) * 0.5f;
-    testing::add_house(list, i, house);
+    sample::add_house(list, i, house);
   }
   const settle::SettleSet set = settle::plan_settling(list);
   ov_base::testing::Digest digest;

@@ -1,7 +1,7 @@
 #include "ov_buildings/settle.hpp"
 
 #include "ov_base/math.hpp"
-#include "ov_buildings/testing/kit_fixtures.hpp"
+#include "ov_buildings/sample/kit_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@ namespace {
 
 using draws::Box;
 using draws::KitDraws;
-using testing::add_box;
-using testing::add_house;
-using testing::translation;
+using sample::add_box;
+using sample::add_house;
+using sample::translation;
 
 // Every field of a record as bit patterns, so that equality means bit-identical.
 std::vector<std::uint64_t> bits_of(const BuildingSettle& r) {
@@ -258,7 +258,7 @@ TEST(PlanSettling, StyleParametersStayWithinTheirCaps) {
   for (int i = 0; i < 200; ++i) {
     KitDraws list;
     list.frames = {translation(static_cast<float>(i) * 0.37f, 0, static_cast<float>(i % 7))};
-    testing::House house;
+    sample::House house;
     house.wall_height = 0.5f + static_cast<float>(i % 5);
     house.length = 4.0f + static_cast<float>(i % 11);
     house.wall_surface = i % 2 == 0 ? 0 : 2;
@@ -326,7 +326,7 @@ TEST(PlanSettling, AttachmentFollowsTurnedFrames) {
   // The east house is turned half a turn about its far corner: its own +along end now points to -x and
   // is the end that touches the west house.
   KitDraws list;
-  list.frames = {translation(0, 0, 0), testing::turned(180, 16, 0, 6)};
+  list.frames = {translation(0, 0, 0), sample::turned(180, 16, 0, 6)};
   add_house(list, 0);
   add_house(list, 1);
   const SettleSet set = plan_settling(list);

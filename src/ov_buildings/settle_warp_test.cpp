@@ -1,7 +1,7 @@
 #include "ov_buildings/settle_warp.hpp"
 
 #include "ov_buildings/internal/ridge_frame.hpp"
-#include "ov_buildings/testing/kit_fixtures.hpp"
+#include "ov_buildings/sample/kit_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@
 namespace ov_buildings::settle {
 namespace {
 
-using testing::add_box;
-using testing::add_house;
-using testing::translation;
-using testing::turned;
+using sample::add_box;
+using sample::add_house;
+using sample::translation;
+using sample::turned;
 
 // A record of the default house at the chunk origin with every deformation switched off: centre (4, 3),
 // axis +x, box along -4..4, lateral -3..3, height 0..6, eave 3.

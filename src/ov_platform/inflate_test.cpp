@@ -1,6 +1,6 @@
 #include "ov_platform/inflate.hpp"
 
-#include "ov_platform/testing/deflate.hpp"
+#include "ov_platform/sample/deflate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace ov_platform::inflate {
 namespace {
 
-using testing::deflate_raw;
+using sample::deflate_raw;
 
 TEST(InflateRaw, InflatesWithinTheLimitAndIgnoresTrailingBytes) {
   std::vector<std::uint8_t> data(100000);

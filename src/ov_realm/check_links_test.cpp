@@ -1,7 +1,7 @@
 // The cross-reference checks, run through the whole decoder so the texts come back exactly as a caller
 // sees them.
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace ov_realm {
 namespace {
 
-using testing::RealmBuilder;
+using sample::RealmBuilder;
 
 // Two places (three buildings, the first with an interior), two households, three persons, shops and a
 // herd: a realm that passes every check.
@@ -32,12 +32,12 @@ Realm valid_realm() {
   b.add_person(farmers);
   b.realm().places_trade = {PlaceTrade{.shops = {{.keeper = 0, .trade_kind = 11}}}, PlaceTrade{}};
   b.realm().herds = {Herd{.home_place = village, .household = -1, .area = {{0, 0}, {1, 0}, {1, 1}}}};
-  b.realm().way_graph = testing::make_way_graph({{0, 0}, {10, 0}}, std::vector<testing::Edge>{{0, 1}});
+  b.realm().way_graph = sample::make_way_graph({{0, 0}, {10, 0}}, std::vector<sample::Edge>{{0, 1}});
   return b.build();
 }
 
 std::string decode_error(const Realm& realm) {
-  const auto decoded = decode::decode_realm(testing::encode_realm(realm));
+  const auto decoded = decode::decode_realm(sample::encode_realm(realm));
   return decoded ? std::string("(decoded)") : decoded.error();
 }
 
@@ -102,9 +102,9 @@ TEST(CheckLinks, AcceptsTheEdgesOfEveryRule) {
 
   // Without the walk records' section or the section of the way nodes, the lists are simply empty.
   for (const std::uint8_t dropped : {std::uint8_t{8}, std::uint8_t{20}}) {
-    std::vector<testing::Section> sections = testing::realm_sections(valid_realm());
-    std::erase_if(sections, [dropped](const testing::Section& s) { return s.tag == dropped; });
-    const auto decoded = decode::decode_realm(testing::realm_file(testing::realm_body(sections)));
+    std::vector<sample::Section> sections = sample::realm_sections(valid_realm());
+    std::erase_if(sections, [dropped](const sample::Section& s) { return s.tag == dropped; });
+    const auto decoded = decode::decode_realm(sample::realm_file(sample::realm_body(sections)));
     ASSERT_TRUE(decoded.has_value()) << "without section " << int{dropped} << ": " << decoded.error();
     EXPECT_EQ(decoded->places.size(), 2u);
     EXPECT_EQ(decoded->way_graph.nodes.size(), 2u);

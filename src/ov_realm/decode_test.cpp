@@ -2,8 +2,8 @@
 
 #include "ov_platform/inflate.hpp"
 #include "ov_realm/internal/sections.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -18,8 +18,8 @@
 namespace ov_realm {
 namespace {
 
-using testing::FieldWriter;
-using testing::Section;
+using sample::FieldWriter;
+using sample::Section;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(std::initializer_list<int> values) {
@@ -39,7 +39,7 @@ Bytes strings(int count) {
   return w.take();
 }
 
-Bytes file_of(const std::vector<Section>& sections) { return testing::realm_file(testing::realm_body(sections)); }
+Bytes file_of(const std::vector<Section>& sections) { return sample::realm_file(sample::realm_body(sections)); }
 
 std::string error_of(const Bytes& file) {
   const auto realm = decode::decode_realm(file);
@@ -57,21 +57,21 @@ void expect_errors(const std::vector<Case>& cases) {
 }
 
 TEST(DecodeRealm, RefusesBrokenContainersWithTheirTexts) {
-  Bytes short_file = testing::realm_file({});
+  Bytes short_file = sample::realm_file({});
   short_file.resize(15);
-  Bytes bad_magic = testing::realm_file({});
+  Bytes bad_magic = sample::realm_file({});
   bad_magic[3] = 'X';
-  Bytes damaged = testing::realm_file(bytes_of({1, 1, 0}));
+  Bytes damaged = sample::realm_file(bytes_of({1, 1, 0}));
   damaged.resize(16);
   damaged.push_back(0xFF);  // block type 3: reserved
-  Bytes cut = testing::realm_file(Bytes(1000, 7));
+  Bytes cut = sample::realm_file(Bytes(1000, 7));
   cut.resize(cut.size() - 2);
 
   // A broken first section in a body whose stream then fails: the stream's failure is the error, as if the
   // whole body were inflated before any section is read.
   Bytes broken_then_cut_body = bytes_of({3, 0});
   broken_then_cut_body.resize(3000, 7);
-  Bytes broken_then_cut = testing::realm_file(broken_then_cut_body);
+  Bytes broken_then_cut = sample::realm_file(broken_then_cut_body);
   broken_then_cut.resize(broken_then_cut.size() - 2);
   Bytes broken_then_long = bytes_of({3, 0});
   broken_then_long.resize(20, 0);
@@ -81,24 +81,24 @@ TEST(DecodeRealm, RefusesBrokenContainersWithTheirTexts) {
   expect_errors({
       {"15 bytes", short_file, "not a realm file (no OVRM)"},
       {"magic differs in one byte", bad_magic, "not a realm file (no OVRM)"},
-      {"version 2", testing::realm_file({}, 2), "version 2: this reads up to 1"},
-      {"version 0", testing::realm_file({}, 0), "version 0: this reads up to 1"},
-      {"too large", testing::realm_file({}, 1, 268435457), "body of 268435457 bytes: too large"},
-      {"largest size passes the size check", testing::realm_file(bytes_of({1, 1, 0}), 1, 268435456),
+      {"version 2", sample::realm_file({}, 2), "version 2: this reads up to 1"},
+      {"version 0", sample::realm_file({}, 0), "version 0: this reads up to 1"},
+      {"too large", sample::realm_file({}, 1, 268435457), "body of 268435457 bytes: too large"},
+      {"largest size passes the size check", sample::realm_file(bytes_of({1, 1, 0}), 1, 268435456),
        "body is 3 bytes, the header says 268435456"},
-      {"more than declared", testing::realm_file(Bytes(20, 0), 1, 12), "inflating: more output than the declared size"},
-      {"fewer than declared", testing::realm_file(Bytes(10, 0), 1, 12), "body is 10 bytes, the header says 12"},
+      {"more than declared", sample::realm_file(Bytes(20, 0), 1, 12), "inflating: more output than the declared size"},
+      {"fewer than declared", sample::realm_file(Bytes(10, 0), 1, 12), "body is 10 bytes, the header says 12"},
       {"damaged stream", damaged, "inflating: invalid block type"},
       {"stream ends early", cut, "inflating: the stream ends early"},
       {"broken section, then the stream ends early", broken_then_cut, "inflating: the stream ends early"},
-      {"broken section in more than declared", testing::realm_file(broken_then_long, 1, 12),
+      {"broken section in more than declared", sample::realm_file(broken_then_long, 1, 12),
        "inflating: more output than the declared size"},
-      {"broken section in fewer than declared", testing::realm_file(bytes_of({3, 0}), 1, 12),
+      {"broken section in fewer than declared", sample::realm_file(bytes_of({3, 0}), 1, 12),
        "body is 2 bytes, the header says 12"},
-      {"tag without length", testing::realm_file(bytes_of({3})), "truncated at byte 1"},
-      {"length past the body", testing::realm_file(bytes_of({3, 5, 0})), "truncated at byte 2"},
+      {"tag without length", sample::realm_file(bytes_of({3})), "truncated at byte 1"},
+      {"length past the body", sample::realm_file(bytes_of({3, 5, 0})), "truncated at byte 2"},
       {"length varint of 11 bytes",
-       testing::realm_file(bytes_of({3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0})),
+       sample::realm_file(bytes_of({3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0})),
        "varint too long at byte 11"},
       {"unknown tag twice", file_of({{200, {}}, {200, {1, 2}}}), "section 200 twice"},
       {"known tag twice", file_of({{3, {0}}, {3, {}}}), "section 3 twice"},
@@ -110,13 +110,13 @@ TEST(DecodeRealm, RefusesBrokenContainersWithTheirTexts) {
 }
 
 TEST(DecodeRealm, AcceptsTheSmallestFilesAndSkipsUnknownSections) {
-  const auto empty = decode::decode_realm(testing::realm_file({}));
+  const auto empty = decode::decode_realm(sample::realm_file({}));
   ASSERT_TRUE(empty.has_value()) << empty.error();
   EXPECT_TRUE(empty->places.empty());
   EXPECT_FALSE(empty->level_grid.has_value());
   EXPECT_EQ(empty->way_graph.offsets.size(), 0u);
 
-  const auto strings_only = decode::decode_realm(testing::realm_file(bytes_of({1, 1, 0})));
+  const auto strings_only = decode::decode_realm(sample::realm_file(bytes_of({1, 1, 0})));
   ASSERT_TRUE(strings_only.has_value()) << strings_only.error();
   EXPECT_TRUE(strings_only->strings.empty());
 
@@ -132,14 +132,14 @@ TEST(DecodeRealm, AcceptsTheSmallestFilesAndSkipsUnknownSections) {
 
 // A file handed over becomes the record's copy of the file, and decodes as a borrowed one does, errors too.
 TEST(DecodeRealm, AFileHandedOverDecodesAsABorrowedOneAndIsKept) {
-  const Bytes file = testing::encode_realm(testing::sample_realm());
+  const Bytes file = sample::encode_realm(sample::sample_realm());
   const auto borrowed = decode::decode_realm(file);
   ASSERT_TRUE(borrowed.has_value()) << borrowed.error();
   Bytes handed = file;
   const std::uint8_t* bytes = handed.data();
   const auto kept = decode::decode_realm(std::move(handed));
   ASSERT_TRUE(kept.has_value()) << kept.error();
-  EXPECT_EQ(testing::realm_difference(*kept, *borrowed), "");
+  EXPECT_EQ(sample::realm_difference(*kept, *borrowed), "");
   ASSERT_TRUE(kept->file_bytes);
   EXPECT_EQ(*kept->file_bytes, file);
   EXPECT_EQ(kept->file_bytes->data(), bytes);  // the same bytes, not a copy
@@ -154,14 +154,14 @@ TEST(DecodeRealm, AFileHandedOverDecodesAsABorrowedOneAndIsKept) {
 }
 
 TEST(DecodeRealm, ReadsBackARealmThatUsesEverySection) {
-  const Realm sample = testing::sample_realm();
-  const Bytes file = testing::encode_realm(sample);
+  const Realm sample = sample::sample_realm();
+  const Bytes file = sample::encode_realm(sample);
   const auto decoded = decode::decode_realm(file);
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
-  EXPECT_EQ(testing::realm_difference(*decoded, sample), "");
+  EXPECT_EQ(sample::realm_difference(*decoded, sample), "");
   // Every section of the file is present and non-trivial.
-  EXPECT_EQ(testing::realm_sections(sample).size(), 23u);
-  EXPECT_EQ(testing::encode_realm(*decoded), file);
+  EXPECT_EQ(sample::realm_sections(sample).size(), 23u);
+  EXPECT_EQ(sample::encode_realm(*decoded), file);
 
   // A few values whose scales differ from centimetres.
   const RealmInterior& inside = decoded->interiors.at(0);
@@ -183,7 +183,7 @@ TEST(DecodeRealm, ReadsBackARealmThatUsesEverySection) {
 }
 
 TEST(DecodeRealm, BuildsTheWordTableOnceAndExactly) {
-  testing::RealmBuilder b;
+  sample::RealmBuilder b;
   for (const char* text : {"x", "Inn", "inn ", "inn", "cell", "none", "a", "b", "c", "inn"}) b.realm().strings.push_back(text);
   const auto realm = b.decode();
   const RealmWords* seen[2] = {nullptr, nullptr};
@@ -288,8 +288,8 @@ TEST(DecodeRealm, RefusesBrokenSectionsWithTheirTexts) {
 // Breaks inside a body of a few megabytes, which comes out of the inflate in several steps while its
 // sections are read: the texts are those of inflating the whole body first and reading it after.
 TEST(DecodeRealm, RefusesBrokenLargeBodiesWithTheirTexts) {
-  const Realm large = testing::large_realm({.places = 200, .buildings_per_place = 2, .persons = 3000, .seed = 3});
-  const std::vector<Section> sections = testing::realm_sections(large);
+  const Realm large = sample::large_realm({.places = 200, .buildings_per_place = 2, .persons = 3000, .seed = 3});
+  const std::vector<Section> sections = sample::realm_sections(large);
   std::size_t largest = 0;
   for (std::size_t k = 0; k < sections.size(); ++k) {
     if (sections[k].payload.size() > sections[largest].payload.size()) largest = k;
@@ -301,7 +301,7 @@ TEST(DecodeRealm, RefusesBrokenLargeBodiesWithTheirTexts) {
     return file_of(changed);
   };
   const Bytes whole = file_of(sections);
-  const Bytes body = testing::realm_body(sections);
+  const Bytes body = sample::realm_body(sections);
   Bytes cut_stream = whole;
   cut_stream.resize(16 + (whole.size() - 16) * 3 / 4);
   Bytes broken_stream = whole;
@@ -310,9 +310,9 @@ TEST(DecodeRealm, RefusesBrokenLargeBodiesWithTheirTexts) {
   expect_errors({
       {"stream cut short", cut_stream, "inflating: the stream ends early"},
       {"stream broken", broken_stream, "inflating: more output than the declared size"},
-      {"header declares a byte more", testing::realm_file(body, 1, static_cast<std::uint32_t>(body.size() + 1)),
+      {"header declares a byte more", sample::realm_file(body, 1, static_cast<std::uint32_t>(body.size() + 1)),
        "body is 2677807 bytes, the header says 2677808"},
-      {"header declares a byte less", testing::realm_file(body, 1, static_cast<std::uint32_t>(body.size() - 1)),
+      {"header declares a byte less", sample::realm_file(body, 1, static_cast<std::uint32_t>(body.size() - 1)),
        "inflating: more output than the declared size"},
       {"largest section one byte short", with_largest([](Bytes& payload) { payload.pop_back(); }),
        "section 8: truncated at byte 1444861"},
@@ -327,8 +327,8 @@ TEST(DecodeRealm, RefusesBrokenLargeBodiesWithTheirTexts) {
 // sections are read in order: the outcome must still be the first failure in file order, with the text
 // that section's reader gives.
 TEST(DecodeRealm, SectionsReadAheadGiveTheOutcomeOfTheReadingInOrder) {
-  const Realm large = testing::large_realm({.places = 400, .buildings_per_place = 1, .persons = 500, .seed = 7});
-  const std::vector<Section> sections = testing::realm_sections(large);
+  const Realm large = sample::large_realm({.places = 400, .buildings_per_place = 1, .persons = 500, .seed = 7});
+  const std::vector<Section> sections = sample::realm_sections(large);
   const auto index_of = [&](std::uint8_t tag) {
     for (std::size_t k = 0; k < sections.size(); ++k) {
       if (sections[k].tag == tag) return k;
@@ -389,9 +389,9 @@ TEST(DecodeRealm, SectionsReadAheadGiveTheOutcomeOfTheReadingInOrder) {
 // error texts alike, wherever a payload breaks: the first graph in list order that fails decides, and a
 // graph whose end the skimming finds differently from the reading must not pass unnoticed.
 TEST(NetsReading, GivesWhatTheReadingInOrderGives) {
-  const Realm realm = testing::large_realm({.places = 40, .buildings_per_place = 1, .persons = 10, .seed = 5});
+  const Realm realm = sample::large_realm({.places = 40, .buildings_per_place = 1, .persons = 10, .seed = 5});
   Bytes nets;
-  for (const Section& s : testing::realm_sections(realm)) {
+  for (const Section& s : sample::realm_sections(realm)) {
     if (s.tag == 8) nets = s.payload;
   }
   ASSERT_GT(nets.size(), 100'000u);
@@ -456,7 +456,7 @@ TEST(NetsReading, FindsTheEndsOfGraphsWhateverTheirNodesTake) {
   for (int g = 0; g < 80; ++g) {
     const auto nodes = static_cast<std::uint32_t>(2 + next(300));
     Path points;
-    std::vector<testing::Edge> edges;
+    std::vector<sample::Edge> edges;
     for (std::uint32_t n = 0; n < nodes; ++n) {
       points.push_back({static_cast<double>(next(100000)) / 100, static_cast<double>(next(100)) / 100});
       // Mostly a few neighbours a little way on; now and then many (a count of two bytes) or one far off
@@ -472,9 +472,9 @@ TEST(NetsReading, FindsTheEndsOfGraphsWhateverTheirNodesTake) {
       for (const std::uint32_t t : to) edges.push_back({n, t});
     }
     std::vector<Path> lines(next(3), Path{{1, 2}, {3, 4}});
-    realm.nets.push_back(testing::make_walk_record(std::move(points), edges, std::move(lines), 0, 1));
+    realm.nets.push_back(sample::make_walk_record(std::move(points), edges, std::move(lines), 0, 1));
   }
-  const Bytes payload = testing::section_payload(8, realm);
+  const Bytes payload = sample::section_payload(8, realm);
   // Graph by graph, the end found is where the graph's reading ends.
   read::Cursor walk(payload, 0);
   ASSERT_EQ(walk.count(4).value(), realm.nets.size());
@@ -505,10 +505,10 @@ TEST(NetsReading, FindsTheEndsOfGraphsWhateverTheirNodesTake) {
 
 TEST(DecodeRealm, ReadsSectionEdgeCases) {
   // Section 20: 0x02 gives side only; a stored difference of 0 at node 0 links to itself; high bits ignored.
-  testing::RealmBuilder b;
-  b.realm().way_graph = testing::make_way_graph({{0, 0}, {1, 0}, {2, 0}}, {});
+  sample::RealmBuilder b;
+  b.realm().way_graph = sample::make_way_graph({{0, 0}, {1, 0}, {2, 0}}, {});
   Realm r = b.build();
-  std::vector<Section> sections = testing::realm_sections(r);
+  std::vector<Section> sections = sample::realm_sections(r);
   for (Section& s : sections) {
     if (s.tag == 20) s.payload = bytes_of({0, 0, 3, 0x01, 0, 0x02, 0xFD, 0x01});
   }
@@ -519,7 +519,7 @@ TEST(DecodeRealm, ReadsSectionEdgeCases) {
   EXPECT_EQ(realm->way_nodes[2], (WayNode{1, true, false}));
 
   // Section 16 of side 0 is a present grid without levels.
-  sections = testing::realm_sections(Realm{});
+  sections = sample::realm_sections(Realm{});
   sections.push_back({16, bytes_of({0, 5, 5})});
   const auto grid = decode::decode_realm(file_of(sections));
   ASSERT_TRUE(grid.has_value()) << grid.error();
@@ -662,13 +662,13 @@ TEST(ReadAdjacency, GivesTheSlicesOfItsEdgeListWhateverTheVarintsLengthsAndTheBy
 // left is refused with the cursor's own text, whether the count comes early in a long block or last.
 TEST(ReadAdjacency, ReadsTheSameWhileItsBytesArriveAndRefusesACountPastTheBytesLeft) {
   constexpr std::uint32_t kNodes = 300;
-  std::vector<testing::Edge> edges;
+  std::vector<sample::Edge> edges;
   for (std::uint32_t n = 0; n < kNodes; ++n) {
     edges.push_back({n, (n + 1) % kNodes});
     if (n + 7 < kNodes) edges.push_back({n, n + 7});
     if (n % 5 == 0 && n + 200 < kNodes) edges.push_back({n, n + 200});  // a two-byte difference
   }
-  const testing::GraphLinks links = testing::graph_links(kNodes, edges);
+  const sample::GraphLinks links = sample::graph_links(kNodes, edges);
   FieldWriter w;
   w.adjacency(links.offsets, links.neighbours, links.flags, 0);
   w.raw(bytes_of({9, 9, 9}));

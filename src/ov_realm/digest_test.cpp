@@ -6,8 +6,8 @@
 #include "ov_base/testing/digest.hpp"
 
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ void add_lists(Digest& d, const std::vector<std::vector<std::uint32_t>>& lists) 
 // per-place lists and the word table.
 std::uint64_t digest_of(const Realm& realm) {
   Digest d;
-  for (const testing::Section& s : testing::realm_sections(realm)) {
+  for (const sample::Section& s : sample::realm_sections(realm)) {
     d.word(s.tag);
     d.word(s.payload.size());
     d.bytes(s.payload);
@@ -47,7 +47,7 @@ std::uint64_t digest_of(const Realm& realm) {
 }
 
 TEST(RealmDigest, TheSampleDecodesToTheSameRecord) {
-  const auto realm = decode::decode_realm(testing::encode_realm(testing::sample_realm()));
+  const auto realm = decode::decode_realm(sample::encode_realm(sample::sample_realm()));
   ASSERT_TRUE(realm.has_value()) << realm.error();
   EXPECT_EQ(digest_of(*realm), 18345297561942929927u);
 }
@@ -55,10 +55,10 @@ TEST(RealmDigest, TheSampleDecodesToTheSameRecord) {
 // A body of a few megabytes comes out of the inflate in several steps, and its large sections are read
 // while they are still arriving.
 TEST(RealmDigest, ALargeRealmDecodesToTheSameRecord) {
-  const Realm large = testing::large_realm({.places = 200, .buildings_per_place = 2, .persons = 3000, .seed = 3});
-  const auto body = testing::realm_body(testing::realm_sections(large));
+  const Realm large = sample::large_realm({.places = 200, .buildings_per_place = 2, .persons = 3000, .seed = 3});
+  const auto body = sample::realm_body(sample::realm_sections(large));
   ASSERT_GT(body.size(), 2u << 20);
-  const auto realm = decode::decode_realm(testing::realm_file(body));
+  const auto realm = decode::decode_realm(sample::realm_file(body));
   ASSERT_TRUE(realm.has_value()) << realm.error();
   EXPECT_EQ(digest_of(*realm), 6671803731853612192u);
 }

@@ -1,7 +1,7 @@
 // Hand-written element bytes for the fields whose stored form differs from their value: flag bytes with
 // stray bits, bytes read as booleans, presence bytes and scaled numbers.
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -17,21 +17,21 @@
 namespace ov_realm {
 namespace {
 
-using testing::FieldWriter;
-using testing::Section;
+using sample::FieldWriter;
+using sample::Section;
 
 // A realm with one place (and its walk record) and one person, with section `tag` written by `write`, decoded.
 std::expected<Realm, std::string> try_decode_with(std::uint8_t tag, const std::function<void(FieldWriter&)>& write) {
-  testing::RealmBuilder b;
+  sample::RealmBuilder b;
   const auto place = b.add_place({.name = b.text("a"), .centre = {1000, 1000}, .radius = 100});
   b.add_person(b.add_household(place));
   b.text("b");
-  std::vector<Section> sections = testing::realm_sections(b.build());
+  std::vector<Section> sections = sample::realm_sections(b.build());
   FieldWriter w;
   write(w);
   std::erase_if(sections, [&](const Section& s) { return s.tag == tag; });
   sections.push_back({tag, w.take()});
-  return decode::decode_realm(testing::realm_file(testing::realm_body(sections)));
+  return decode::decode_realm(sample::realm_file(sample::realm_body(sections)));
 }
 
 // The same, which must decode.

@@ -1,6 +1,6 @@
 #include "ov_realm/queries.hpp"
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace ov_realm {
 namespace {
 
-using testing::RealmBuilder;
+using sample::RealmBuilder;
 
 TEST(PlacesAt, TakesPlacesStrictlyWithinRadiusPlusMargin) {
   Realm r;
@@ -66,7 +66,7 @@ TEST(RealmBuilding, TurnsPointsBetweenWorldAndBuildingFrames) {
 
 TEST(WayNeighbours, ReturnsANodesSlice) {
   Realm r;
-  r.way_graph = testing::make_way_graph({{0, 0}, {1, 0}, {2, 0}}, std::vector<testing::Edge>{{0, 1}, {1, 2, 1}});
+  r.way_graph = sample::make_way_graph({{0, 0}, {1, 0}, {2, 0}}, std::vector<sample::Edge>{{0, 1}, {1, 2, 1}});
   const auto n = way_neighbours(r, 1);
   EXPECT_EQ(std::vector<std::uint32_t>(n.begin(), n.end()), (std::vector<std::uint32_t>{0, 2}));
   EXPECT_TRUE(way_neighbours(r, 2).size() == 1);

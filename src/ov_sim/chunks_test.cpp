@@ -8,7 +8,7 @@
 #include "ov_sim/testing/resource_bytes.hpp"
 #include "ov_sim/world_data.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -38,18 +38,18 @@ using Chunk = std::shared_ptr<const ov_world::chunk_data::ChunkData>;
 // `colliders` is not 0, that many colliders (ids 1 to colliders) along the chunk's middle row.
 Chunk chunk(ChunkCoord c, double height = 0.0, std::uint64_t colliders = 0) {
   constexpr std::uint8_t kCollidersSection = 8;
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = c;
   f.heights = std::vector<std::int32_t>(ov_world::chunk_data::kGridCells, static_cast<std::int32_t>(height * 256));
-  std::vector<ov_world::testing::FileCollider> entries;
+  std::vector<ov_world::sample::FileCollider> entries;
   for (std::uint64_t k = 0; k < colliders; ++k) {
-    entries.push_back(ov_world::testing::PlainCollider{.x = static_cast<std::int32_t>(k * 4 * 256), .z = 32 * 256});
+    entries.push_back(ov_world::sample::PlainCollider{.x = static_cast<std::int32_t>(k * 4 * 256), .z = 32 * 256});
   }
   if (!entries.empty()) {
-    f.sections.push_back({kCollidersSection, ov_world::testing::colliders_section(entries, false)});
+    f.sections.push_back({kCollidersSection, ov_world::sample::colliders_section(entries, false)});
   }
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), c);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), c);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

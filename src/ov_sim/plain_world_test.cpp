@@ -1,7 +1,7 @@
 #include "ov_sim/plain_world.hpp"
 
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,10 @@ namespace ov_sim::plain_world_cases {
 namespace {
 
 using ov_world::ChunkCoord;
-using ov_world::testing::ChunkBytes;
-using ov_world::testing::FileCollider;
-using ov_world::testing::FileProp;
-using ov_world::testing::PlainCollider;
+using ov_world::sample::ChunkBytes;
+using ov_world::sample::FileCollider;
+using ov_world::sample::FileProp;
+using ov_world::sample::PlainCollider;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -73,11 +73,12 @@ FileProp span_deck(std::uint32_t id, double x, double z, double half_length, dou
 
 // A chunk as the chunk reader makes it from a written file with these colliders and props.
 ground::SharedChunk chunk(ChunkCoord c, std::vector<FileCollider> colliders, std::vector<FileProp> props = {}) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = c;
-  if (!colliders.empty()) f.sections.push_back({kColliders, ov_world::testing::colliders_section(colliders, false)});
-  if (!props.empty()) f.sections.push_back({kProps, ov_world::testing::props_section(props)});
-  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), c);
+  if (!colliders.empty()) f.sections.push_back({kColliders, ov_world::sample::colliders_section(colliders, false)});
+  if (!props.empty()) f.sections.push_back({kProps, ov_world::sample::props_section(props)});
+  ov_world::chunk_data::ChunkRead read =
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), c);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }
@@ -296,7 +297,7 @@ constexpr std::size_t kSide = 65;
 // open cells are columns 10 to 13. The terrain stands 10 m high up to column 14 and drops to 0 beyond, where
 // the corridor opens onto low ground.
 ground::SharedChunk corridor_chunk(std::optional<double> water = std::nullopt) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   if (water) f.water = std::vector<std::optional<std::int32_t>>(kSide * kSide, stored(*water));
   f.coord = {0, 0};
   std::vector<std::int32_t> heights(kSide * kSide);
@@ -308,8 +309,9 @@ ground::SharedChunk corridor_chunk(std::optional<double> water = std::nullopt) {
     }
   }
   f.heights = heights;
-  f.sections.push_back({2, ov_world::testing::cave_section(cave)});
-  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  f.sections.push_back({2, ov_world::sample::cave_section(cave)});
+  ov_world::chunk_data::ChunkRead read =
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }
@@ -370,7 +372,7 @@ TEST(PlainWorld, PointsOffTheCellsGetTheClearanceOfBareGround) {
 
 // A chunk at (0, 0) whose ground rises by `per_column` metres a column and `per_row` a row.
 ground::SharedChunk ramp_chunk(double per_column, double per_row) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {0, 0};
   std::vector<std::int32_t> heights(kSide * kSide);
   for (std::size_t r = 0; r < kSide; ++r) {
@@ -378,7 +380,8 @@ ground::SharedChunk ramp_chunk(double per_column, double per_row) {
       heights[c + kSide * r] = stored(per_column * static_cast<double>(c) + per_row * static_cast<double>(r));
   }
   f.heights = heights;
-  ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  ov_world::chunk_data::ChunkRead read =
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }
@@ -504,7 +507,7 @@ TEST(PlainWorld, WaterOverACaveColumnIsNeitherOpenNorDeep) {
 // The typical town chunk as the reader makes it, at `c`.
 ground::SharedChunk typical(ChunkCoord c) {
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk(c)), c);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }
@@ -543,10 +546,10 @@ TEST(PlainWorld, CellFlagsChangeNoAnswerOfTheCaveSearch) {
 
 // The town chunk without its cave layer, at `c`.
 ground::SharedChunk typical_without_caves(ChunkCoord c) {
-  ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk(c);
+  ov_world::sample::ChunkFile file = ov_world::sample::typical_chunk(c);
   std::erase_if(file.sections, [](const auto& section) { return section.first == 2; });
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(file), c);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), c);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

@@ -3,7 +3,7 @@
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/wire/writer.hpp"
 #include "ov_rules/people/day_schedule.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using people::schedule::PlanLocation;
 
 // A realm of `places` empty places.
 std::shared_ptr<const ov_realm::Realm> empty_realm(int places) {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   for (int i = 0; i < places; ++i) b.add_place();
   return b.build();
 }
@@ -340,7 +340,7 @@ TEST(Plans, PlanningNearAPointAsksForThePlacesWithinReachOfItOnce) {
   EXPECT_EQ(plan_people_near(sim, 0.0, 0.0), 0u);
   EXPECT_EQ(sim.resource<Plans>().lane.next_ticket(), 0u);
 
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   b.add_place(ov_realm::RealmPlace{.centre = {0.0, 0.0}, .radius = 50.0});
   b.add_place(ov_realm::RealmPlace{.centre = {1000.0, 0.0}, .radius = 50.0});
   reset_plans_for_realm(sim.resource_mut<Plans>(), b.build());

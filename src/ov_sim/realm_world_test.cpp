@@ -1,8 +1,8 @@
 #include "ov_sim/realm_world.hpp"
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ using ov_realm::InteriorRoom;
 using ov_realm::Realm;
 using ov_realm::RealmBuilding;
 using ov_realm::RealmInterior;
-using ov_realm::testing::RealmBuilder;
+using ov_realm::sample::RealmBuilder;
 using ov_world::ChunkCoord;
-using ov_world::testing::ChunkBytes;
-using ov_world::testing::FileProp;
+using ov_world::sample::ChunkBytes;
+using ov_world::sample::FileProp;
 
 constexpr std::size_t kSide = 65;
 constexpr std::uint8_t kProps = 9;
@@ -135,14 +135,14 @@ FileProp door(std::uint32_t id, double x, double y, double z, std::uint32_t room
 
 // Chunk (1, 1), under the inn: flat ground at 0, water standing at 1.5 everywhere, the given doors.
 ground::SharedChunk inn_chunk(std::vector<FileProp> doors) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {1, 1};
   f.heights = std::vector<std::int32_t>(kSide * kSide, 0);
   f.water = std::vector<std::optional<std::int32_t>>(kSide * kSide, stored(1.5));
   f.ground_b = std::vector<std::uint8_t>(kSide * kSide, 5);
-  if (!doors.empty()) f.sections.push_back({kProps, ov_world::testing::props_section(doors)});
+  if (!doors.empty()) f.sections.push_back({kProps, ov_world::sample::props_section(doors)});
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

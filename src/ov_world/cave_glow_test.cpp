@@ -1,6 +1,6 @@
 #include "ov_world/cave_glow.hpp"
 
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST(CaveGlows, ReadInfinityAndNotANumberInAnyCase) {
 
 TEST(CaveGlows, RoundTripThroughTheWriter) {
   const std::vector<CaveGlow> glows = {{-120.5f, 33.25f, 4000.125f, 0.8f}, {1e-3f, -0.0f, 7.0f, 1.0f}};
-  EXPECT_EQ(parse_cave_glows(testing::write_cave_glows(glows)), glows);
+  EXPECT_EQ(parse_cave_glows(sample::write_cave_glows(glows)), glows);
 }
 
 }  // namespace

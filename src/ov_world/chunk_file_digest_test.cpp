@@ -6,8 +6,8 @@
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/chunk_index.hpp"
 #include "ov_world/chunk_wire.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 namespace ov_world::chunk_file {
 namespace {
 
-using testing::ChunkFile;
+using sample::ChunkFile;
 
 std::uint64_t digest_of(const chunk_data::ChunkRead& read) {
   ov_platform::wire::Writer out;
@@ -34,10 +34,10 @@ std::uint64_t digest_of(const chunk_data::ChunkRead& read) {
 
 // The typical chunk with its colliders in the plain-only section 8 (its shaped entries dropped).
 ChunkFile with_plain_colliders(ChunkFile f) {
-  std::vector<testing::FileCollider> plain;
+  std::vector<sample::FileCollider> plain;
   for (std::size_t n = 0; n < 300; ++n) {
     if (n % 4 == 3) continue;
-    testing::PlainCollider p;
+    sample::PlainCollider p;
     p.x = static_cast<std::int32_t>((n * 977) % (64 * 256));
     p.z = static_cast<std::int32_t>((n * 613) % (64 * 256));
     p.r = 64 + n % 512;
@@ -49,7 +49,7 @@ ChunkFile with_plain_colliders(ChunkFile f) {
   for (auto& [tag, bytes] : f.sections) {
     if (tag == 10) {
       tag = 8;
-      bytes = testing::colliders_section(plain, false);
+      bytes = sample::colliders_section(plain, false);
     }
   }
   return f;
@@ -71,18 +71,18 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"typical", testing::typical_chunk({3, -2}), {3, -2}, false, 0x102769a7f0198856},
-      {"typical read for another chunk", testing::typical_chunk({3, -2}), {7, 7}, true, 0xa93854aed51deefd},
-      {"typical far from the origin", testing::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xdc4b68a5ee4475dd},
+      {"typical", sample::typical_chunk({3, -2}), {3, -2}, false, 0x102769a7f0198856},
+      {"typical read for another chunk", sample::typical_chunk({3, -2}), {7, 7}, true, 0xa93854aed51deefd},
+      {"typical far from the origin", sample::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xdc4b68a5ee4475dd},
       {"colliders without shapes",
-       with_plain_colliders(testing::typical_chunk({0, 1})),
+       with_plain_colliders(sample::typical_chunk({0, 1})),
        {0, 1},
        false,
        0xf84d8387f7ebcc66},
-      {"version 1", as_version_1(testing::typical_chunk({5, 5})), {5, 5}, false, 0xa5db89060ba0310c},
+      {"version 1", as_version_1(sample::typical_chunk({5, 5})), {5, 5}, false, 0xa5db89060ba0310c},
   };
   for (const Case& c : cases) {
-    const auto read = read_chunk_file(testing::write_chunk_file(c.file), c.requested);
+    const auto read = read_chunk_file(sample::write_chunk_file(c.file), c.requested);
     EXPECT_EQ(read.problem.has_value(), c.problem) << c.name << ": " << read.problem.value_or("");
     EXPECT_EQ(digest_of(read), c.digest) << c.name << ": 0x" << std::hex << digest_of(read);
   }
@@ -91,7 +91,7 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
 // Every chunk of the sample world the program is played in (the listed block with its cliff chunk and pond,
 // then the arena), read as its files hold it: one digest over all of them, in the order the world writes them.
 TEST(ChunkFileDigest, TheProgramSampleWorldsChunksArePinned) {
-  const testing::SampleWorldOptions& options = testing::kProgramSampleWorld;
+  const sample::SampleWorldOptions& options = sample::kProgramSampleWorld;
   std::vector<ChunkCoord> coords;
   for (std::int32_t j = -options.rings; j <= options.rings; ++j) {
     for (std::int32_t i = -options.rings; i <= options.rings; ++i) coords.push_back({i, j});
@@ -101,7 +101,7 @@ TEST(ChunkFileDigest, TheProgramSampleWorldsChunksArePinned) {
   }
   ov_base::testing::Digest all;
   for (const ChunkCoord c : coords) {
-    const auto read = read_chunk_file(testing::write_chunk_file(testing::sample_chunk_file(c, options)), c);
+    const auto read = read_chunk_file(sample::write_chunk_file(sample::sample_chunk_file(c, options)), c);
     ASSERT_FALSE(read.problem) << fmt::format("{}: {}", c, *read.problem);
     all.word(digest_of(read));
   }

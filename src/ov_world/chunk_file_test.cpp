@@ -1,6 +1,6 @@
 #include "ov_world/chunk_file.hpp"
 
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@ namespace ov_world::chunk_file {
 namespace {
 
 using chunk_data::ChunkData;
-using testing::ChunkBytes;
-using testing::ChunkFile;
-using testing::FilePlacement;
+using sample::ChunkBytes;
+using sample::ChunkFile;
+using sample::FilePlacement;
 
 // The smallest body: both levels, four absent grids and no models.
 ChunkBytes minimal_body() {
@@ -25,7 +25,7 @@ ChunkBytes minimal_body() {
 }
 
 std::vector<std::uint8_t> file_of(const ChunkBytes& body, std::uint16_t version = 2, ChunkCoord coord = {0, 0}) {
-  return testing::wrap_body(version, coord, body.bytes());
+  return sample::wrap_body(version, coord, body.bytes());
 }
 
 ChunkBytes with_section(std::uint8_t tag, std::span<const std::uint8_t> bytes) {
@@ -56,21 +56,21 @@ TEST(ChunkFile, RefusesBadFilesWithTheirText) {
   }
   cases.push_back({"version", file_of(minimal_body(), 3), "chunk file version 3; this engine reads 1 to 2"});
   cases.push_back({"version 0", file_of(minimal_body(), 0), "chunk file version 0; this engine reads 1 to 2"});
-  cases.push_back({"too large", testing::chunk_header(2, {0, 0}, 16777217), "body of 16777217 bytes: too large"});
+  cases.push_back({"too large", sample::chunk_header(2, {0, 0}, 16777217), "body of 16777217 bytes: too large"});
   {
-    auto bytes = testing::chunk_header(2, {0, 0}, 13);
+    auto bytes = sample::chunk_header(2, {0, 0}, 13);
     bytes.insert(bytes.end(), {0xFF, 0xFF, 0xFF, 0xFF});
     cases.push_back({"damaged stream", bytes, "inflating: ", true});
   }
   {
-    auto bytes = testing::chunk_header(2, {0, 0}, 12);
-    const auto packed = testing::deflate_raw(minimal_body().bytes());
+    auto bytes = sample::chunk_header(2, {0, 0}, 12);
+    const auto packed = sample::deflate_raw(minimal_body().bytes());
     bytes.insert(bytes.end(), packed.begin(), packed.end());
     cases.push_back({"longer than declared", bytes, "inflating: ", true});
   }
   {
-    auto bytes = testing::chunk_header(2, {0, 0}, 20);
-    const auto packed = testing::deflate_raw(minimal_body().bytes());
+    auto bytes = sample::chunk_header(2, {0, 0}, 20);
+    const auto packed = sample::deflate_raw(minimal_body().bytes());
     bytes.insert(bytes.end(), packed.begin(), packed.end());
     cases.push_back({"shorter than declared", bytes, "body is 13 bytes, the header says 20"});
   }
@@ -110,7 +110,7 @@ TEST(ChunkFile, RefusesBadFilesWithTheirText) {
     ChunkFile f;
     f.model_names = {"rock"};
     f.placements = {{FilePlacement{.omitted = 4}}};
-    cases.push_back({"rotation", testing::write_chunk_file(f), "rotation component 4"});
+    cases.push_back({"rotation", sample::write_chunk_file(f), "rotation component 4"});
   }
   {
     ChunkBytes b = minimal_body();
@@ -123,13 +123,13 @@ TEST(ChunkFile, RefusesBadFilesWithTheirText) {
     cases.push_back({"unknown twice", file_of(b), "section 12 twice"});
   }
   {
-    ChunkBytes b = with_section(9, testing::props_section({}));
-    b.section(9, testing::props_section({}));
+    ChunkBytes b = with_section(9, sample::props_section({}));
+    b.section(9, sample::props_section({}));
     cases.push_back({"props twice", file_of(b), "section 9 twice"});
   }
   {
-    ChunkBytes b = with_section(8, testing::colliders_section({}, false));
-    b.section(10, testing::colliders_section({}, true));
+    ChunkBytes b = with_section(8, sample::colliders_section({}, false));
+    b.section(10, sample::colliders_section({}, true));
     cases.push_back({"both collider forms", file_of(b), "colliders in both sections 8 and 10"});
   }
   cases.push_back(
@@ -153,7 +153,7 @@ TEST(ChunkFile, RefusesBadFilesWithTheirText) {
     cases.push_back({"colliders 8", file_of(with_section(8, s.bytes())),
                      "colliders (section 8): 9 colliders: more than the section holds"});
   }
-  cases.push_back({"colliders 10", file_of(with_section(10, testing::colliders_section({}, true, 0x12345678))),
+  cases.push_back({"colliders 10", file_of(with_section(10, sample::colliders_section({}, true, 0x12345678))),
                    "colliders: exported against shape table 12345678, this engine has 2220f6c2: export the chunks "
                    "again with the world export command, or build the engine with the shape table they were "
                    "exported against"});
@@ -173,9 +173,9 @@ TEST(ChunkFile, RefusesBadFilesWithTheirText) {
   cases.push_back({"insides left over", file_of(with_section(11, std::vector<std::uint8_t>{0, 0})),
                    "section 11: 1 bytes left over"});
   {
-    const std::vector<testing::FileCollider> far = {testing::PlainCollider{.delta = 0, .x = -2000000000},
-                                                    testing::PlainCollider{.x = 2000000000}};
-    cases.push_back({"grid", file_of(with_section(8, testing::colliders_section(far, false))),
+    const std::vector<sample::FileCollider> far = {sample::PlainCollider{.delta = 0, .x = -2000000000},
+                                                   sample::PlainCollider{.x = 2000000000}};
+    cases.push_back({"grid", file_of(with_section(8, sample::colliders_section(far, false))),
                      "collider grid of 1953126 by 2 cells from (-976523, 47): too large"});
   }
 
@@ -244,7 +244,7 @@ TEST(ChunkFile, DecodesBodyItems) {
                                  .dy = 4096,
                                  .dz = -4096},
                    FilePlacement{.x = 0, .z = 65535, .omitted = 0, .stored = {32767, 0, 0}}}};
-  const auto read = read_chunk_file(testing::write_chunk_file(f), {3, -2});
+  const auto read = read_chunk_file(sample::write_chunk_file(f), {3, -2});
   ASSERT_FALSE(read.problem.has_value()) << *read.problem;
   const ChunkData& d = read.data;
   EXPECT_EQ(d.coord, (ChunkCoord{3, -2}));
@@ -281,7 +281,7 @@ TEST(ChunkFile, DecodesBodyItems) {
 TEST(ChunkFile, WaterMaskWithoutCellsGivesAllNaN) {
   ChunkFile f;
   f.water = std::vector<std::optional<std::int32_t>>(4225);
-  const auto read = read_chunk_file(testing::write_chunk_file(f), {0, 0});
+  const auto read = read_chunk_file(sample::write_chunk_file(f), {0, 0});
   ASSERT_FALSE(read.problem.has_value());
   ASSERT_EQ(read.data.water.size(), 4225u);
   for (const float w : read.data.water) ASSERT_TRUE(std::isnan(w));
@@ -314,7 +314,7 @@ TEST(ChunkFile, WaterMaskTakesCellsAcrossItsWordsAndIgnoresBitsPastTheLastCell) 
 }
 
 TEST(ChunkFile, KeepsContentOfAFileExportedForAnotherCoordinate) {
-  const auto read = read_chunk_file(testing::write_chunk_file(testing::typical_chunk({3, -2})), {7, 7});
+  const auto read = read_chunk_file(sample::write_chunk_file(sample::typical_chunk({3, -2})), {7, 7});
   ASSERT_TRUE(read.problem.has_value());
   EXPECT_EQ(*read.problem, "its file says it is ChunkCoord { i: 3, j: -2 }");
   EXPECT_EQ(read.data.coord, (ChunkCoord{7, 7}));
@@ -328,8 +328,8 @@ TEST(ChunkFile, KeepsContentOfAFileExportedForAnotherCoordinate) {
 }
 
 TEST(ChunkFile, ReadsEverySectionOfATypicalChunk) {
-  const ChunkFile f = testing::typical_chunk({3, -2});
-  const auto read = read_chunk_file(testing::write_chunk_file(f), {3, -2});
+  const ChunkFile f = sample::typical_chunk({3, -2});
+  const auto read = read_chunk_file(sample::write_chunk_file(f), {3, -2});
   ASSERT_FALSE(read.problem.has_value()) << *read.problem;
   const ChunkData& d = read.data;
   EXPECT_EQ(d.heights.size(), 4225u);
@@ -365,7 +365,7 @@ TEST(ChunkFile, ReadsEverySectionOfATypicalChunk) {
   // drawn houses' walls on their feet (the doors only on the fronts): the sample world has no obstacle a
   // player cannot see.
   std::size_t standing = 0, walls = 0;
-  const auto frames = testing::typical_house_frames();
+  const auto frames = sample::typical_house_frames();
   for (const auto& c : d.solids->colliders) {
     if (!(c.top > c.base)) continue;
     ++standing;
@@ -407,7 +407,7 @@ TEST(ChunkFile, ReadsEverySectionOfATypicalChunk) {
   EXPECT_FALSE(d.insides[1].kit_draws);
 
   // Reading is a pure function of the bytes. NaN cells compare by their bits.
-  auto again = read_chunk_file(testing::write_chunk_file(f), {3, -2}).data;
+  auto again = read_chunk_file(sample::write_chunk_file(f), {3, -2}).data;
   auto same = d;
   auto bits = [](const std::vector<float>& v) {
     std::vector<std::uint32_t> out;

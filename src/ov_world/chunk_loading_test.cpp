@@ -1,7 +1,7 @@
 #include "ov_world/chunk_loading.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +73,10 @@ TEST(LoadChunkFiles, StartsOneJobPerChunkAndInsertsItsContentOnce) {
 TEST(LoadChunkFiles, LogsAProblemOnceAndInsertsTheEmptyContent) {
   ov_platform::testing::CapturingLogger logger;
   Loading l;
-  auto bytes = testing::write_chunk_file(testing::typical_chunk({3, -2}));
+  auto bytes = sample::write_chunk_file(sample::typical_chunk({3, -2}));
   bytes[3] = 'X';
   const ov_ecs::Entity corrupt = l.chunk({3, -2}, bytes);
-  const ov_ecs::Entity elsewhere = l.chunk({4, -2}, testing::write_chunk_file(testing::typical_chunk({3, -2})));
+  const ov_ecs::Entity elsewhere = l.chunk({4, -2}, sample::write_chunk_file(sample::typical_chunk({3, -2})));
   l.frame();
   l.run_held();
   l.frame();
@@ -107,7 +107,7 @@ TEST(LoadChunkFiles, AResultForAChunkThatWentIsDroppedSilentlyAndItsSuccessorGet
 
 TEST(ChunkContent, ACopySharesTheRecordAndOutlivesTheEntity) {
   Loading l;
-  const ov_ecs::Entity e = l.chunk({0, 0}, testing::write_chunk_file(testing::typical_chunk({0, 0})));
+  const ov_ecs::Entity e = l.chunk({0, 0}, sample::write_chunk_file(sample::typical_chunk({0, 0})));
   l.frame();
   l.run_held();
   l.frame();

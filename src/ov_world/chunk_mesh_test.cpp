@@ -1,6 +1,6 @@
 #include "ov_world/chunk_mesh.hpp"
 
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 namespace ov_world::chunk_data {
 namespace {
 
-using testing::ChunkBytes;
-using testing::FileMesh;
+using sample::ChunkBytes;
+using sample::FileMesh;
 
 // The colour table's bits, the same on every processor: glibc's `powf` gave these with and without FMA.
 TEST(SrgbToLinear, EveryByteGivesTheBitsOfTheFormulaOnEveryProcessor) {
@@ -46,7 +46,7 @@ TEST(ChunkMesh, ReadsRunningVertexSumsAcrossTrianglesAndEveryOptionalList) {
   file.triangle_bytes = std::vector<std::uint8_t>{4, 9};
   file.vertex_values = std::vector<std::int8_t>{64, -64, 32, 0, 1, -128};
   file.vertex_colours = std::vector<std::array<std::uint8_t, 3>>(6, {10, 255, 0});
-  const auto bytes = testing::mesh_section(file);
+  const auto bytes = sample::mesh_section(file);
   chunk_file::ChunkCursor in(bytes);
   const auto mesh = read_chunk_mesh(in);
   ASSERT_TRUE(mesh.has_value()) << mesh.error();

@@ -1,7 +1,7 @@
 #include "ov_world/colliders.hpp"
 
 #include "ov_world/chunk_data.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ namespace ov_world::colliders {
 namespace {
 
 using chunk_data::Collider;
-using testing::FileCollider;
-using testing::PlainCollider;
-using testing::ShapedCollider;
+using sample::FileCollider;
+using sample::PlainCollider;
+using sample::ShapedCollider;
 
 constexpr double kOriginX = 192;  // chunk (3, -2)
 constexpr double kOriginZ = -128;
@@ -27,7 +27,7 @@ std::vector<float> sloped() {
 }
 
 auto read(std::vector<FileCollider> entries, bool shaped, std::span<const float> heights = {}) {
-  return read_colliders(testing::colliders_section(entries, shaped), kOriginX, kOriginZ, heights, shaped);
+  return read_colliders(sample::colliders_section(entries, shaped), kOriginX, kOriginZ, heights, shaped);
 }
 
 TEST(Colliders, ReadsEveryFieldOfAPlainEntry) {
@@ -120,11 +120,11 @@ TEST(Colliders, RefusesBadSectionsWithTheirText) {
     bool shaped;
     const char* error;
   };
-  auto plain = [](std::vector<FileCollider> e) { return testing::colliders_section(e, false); };
-  auto shaped = [](std::vector<FileCollider> e) { return testing::colliders_section(e, true); };
-  testing::ChunkBytes huge_count;
+  auto plain = [](std::vector<FileCollider> e) { return sample::colliders_section(e, false); };
+  auto shaped = [](std::vector<FileCollider> e) { return sample::colliders_section(e, true); };
+  sample::ChunkBytes huge_count;
   huge_count.varint(3).raw(std::vector<std::uint8_t>(9, 0));
-  testing::ChunkBytes mismatch;
+  sample::ChunkBytes mismatch;
   mismatch.u32(1).varint(1000);
   auto left_over = plain({PlainCollider{.delta = 0}});
   left_over.push_back(0);

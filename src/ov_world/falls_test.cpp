@@ -1,6 +1,6 @@
 #include "ov_world/falls.hpp"
 
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST(FallsFile, TakesLinesOfSevenFiniteNumbers) {
 
 TEST(FallsFile, RoundTripsThroughTheWriter) {
   const std::vector<Fall> falls = {{-1520.25, 88.5, 0.6, -0.8, 142.0, 96.5, 7.25}, {0.1, -0.2, 1, 0, 30, 10, 2}};
-  EXPECT_EQ(read_falls(testing::write_falls(falls)), falls);
+  EXPECT_EQ(read_falls(sample::write_falls(falls)), falls);
 }
 
 // A fall of 36 m (top 136, bottom 100) flowing east from (0, 0), 6 m wide: its reach is 6 × 0.9 + 23.2.

@@ -1,6 +1,6 @@
 #include "ov_world/far_buildings.hpp"
 
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 namespace ov_world::far_buildings {
 namespace {
 
-using testing::FarBuildingsFile;
-using testing::FileBuildingChunk;
-using testing::far_buildings_body;
-using testing::wrap_far_body;
+using sample::far_buildings_body;
+using sample::FarBuildingsFile;
+using sample::FileBuildingChunk;
+using sample::wrap_far_body;
 
 std::vector<std::uint8_t> buildings_file(const FarBuildingsFile& f) {
   return wrap_far_body("OVFB", 1, far_buildings_body(f));

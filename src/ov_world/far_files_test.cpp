@@ -1,7 +1,7 @@
 #include "ov_world/far_files.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,12 @@ namespace ov_world::far {
 namespace {
 
 using ov_platform::testing::ScratchDir;
-using testing_files = ov_world::testing::FarTerrainFile;
+using testing_files = ov_world::sample::FarTerrainFile;
 
 std::vector<std::uint8_t> small_map(std::int32_t origin = 0) {
-  testing_files f = ov_world::testing::sample_far_terrain(3, 2);
+  testing_files f = ov_world::sample::sample_far_terrain(3, 2);
   f.origin = {origin, origin};
-  return ov_world::testing::write_far_terrain(f);
+  return ov_world::sample::write_far_terrain(f);
 }
 
 std::vector<std::uint8_t> beyond_file(std::uint16_t count, const std::vector<std::vector<std::uint8_t>>& maps,
@@ -127,11 +127,11 @@ struct FarFiles {
   }
   // The coarse map of the sample world: 257 × 257 points 32 m apart, the tile origin one tile in.
   void write_coarse() {
-    testing_files f = ov_world::testing::sample_far_terrain(257, 257);
+    testing_files f = ov_world::sample::sample_far_terrain(257, 257);
     f.spacing = 32;
     f.origin = {0, 0};
     f.fine_origin = {1024, 1024};
-    write("far/coarse.bin", ov_world::testing::write_far_terrain(f));
+    write("far/coarse.bin", ov_world::sample::write_far_terrain(f));
   }
   std::uint32_t frame() {
     world.resource_mut<settle::Pending>().reset();

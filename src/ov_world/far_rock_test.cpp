@@ -1,7 +1,7 @@
 #include "ov_world/far_rock.hpp"
 
-#include "ov_platform/testing/deflate.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_platform/sample/deflate.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,8 @@ TEST(FarRockSamplerDeathTest, TilesThatAreNotWholeStopTheProgram) {
   EXPECT_DEATH(class_at(single, 0, 0), "far rock tile of side 1");
 }
 
-using testing::FarRockFile;
-using testing::write_far_rock;
+using sample::FarRockFile;
+using sample::write_far_rock;
 
 // A sound 5 × 5 rock file at (-1024, 2048) rising 3 levels a column and 7 a row (a slope of about 1.9,
 // steep for every kind that is tested), with kind c + r at point (c, r).
@@ -172,13 +172,11 @@ TEST(FarRockRead, RefusesBadTilesWithTheirMessage) {
        }),
        "body of 5 bytes for 16777216 points"},
       {"body size one short", with([](FarRockFile& f) { f.body_size = 74; }), "body of 74 bytes for 25 points"},
-      {"stream too short", with([](FarRockFile& f) {
-         f.stream = ov_platform::testing::deflate_raw(std::vector<std::uint8_t>(70, 1));
-       }),
+      {"stream too short",
+       with([](FarRockFile& f) { f.stream = ov_platform::sample::deflate_raw(std::vector<std::uint8_t>(70, 1)); }),
        "body is 70 bytes, expected 75"},
-      {"stream too long", with([](FarRockFile& f) {
-         f.stream = ov_platform::testing::deflate_raw(std::vector<std::uint8_t>(76, 1));
-       }),
+      {"stream too long",
+       with([](FarRockFile& f) { f.stream = ov_platform::sample::deflate_raw(std::vector<std::uint8_t>(76, 1)); }),
        "inflating: more output than the declared size"},
   };
   cases[1].bytes[2] = 'F';

@@ -1,7 +1,7 @@
 #include "ov_world/far.hpp"
 
-#include "ov_platform/testing/deflate.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_platform/sample/deflate.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 namespace ov_world::far {
 namespace {
 
-using testing::FarTerrainFile;
-using testing::sample_far_terrain;
-using testing::write_far_terrain;
+using sample::FarTerrainFile;
+using sample::sample_far_terrain;
+using sample::write_far_terrain;
 
 std::string error_of(const std::vector<std::uint8_t>& bytes) {
   const auto read = read_far_terrain(bytes);
@@ -53,7 +53,7 @@ TEST(FarTerrainRead, ResidualSumsWrapAndRowsStartFromThePointAbove) {
   f.levels = {65535, 1, 40000, 7, 9, 11};
   f.lowest = 0;
   f.highest = 65535;
-  ASSERT_EQ(testing::far_residuals(f.levels, 3)[2], 2);  // the second residual's low byte
+  ASSERT_EQ(sample::far_residuals(f.levels, 3)[2], 2);  // the second residual's low byte
   const auto read = read_far_terrain(write_far_terrain(f));
   ASSERT_TRUE(read) << read.error();
   const std::vector<float> expected = {65535, 1, 40000, 7, 9, 11};
@@ -108,16 +108,14 @@ TEST(FarTerrainRead, RefusesBadFilesWithTheirMessage) {
          f.body_size = 13;
        }),
        "body of 13 bytes for 4099276460824344805 points"},
-      {"stream too short", with([](FarTerrainFile& f) {
-         f.stream = ov_platform::testing::deflate_raw(std::vector<std::uint8_t>(100, 0));
-       }),
+      {"stream too short",
+       with([](FarTerrainFile& f) { f.stream = ov_platform::sample::deflate_raw(std::vector<std::uint8_t>(100, 0)); }),
        "body is 100 bytes, expected 144"},
-      {"stream too long", with([](FarTerrainFile& f) {
-         f.stream = ov_platform::testing::deflate_raw(std::vector<std::uint8_t>(145, 0));
-       }),
+      {"stream too long",
+       with([](FarTerrainFile& f) { f.stream = ov_platform::sample::deflate_raw(std::vector<std::uint8_t>(145, 0)); }),
        "inflating: more output than the declared size"},
       {"stream cut", with([](FarTerrainFile& f) {
-         f.stream = ov_platform::testing::deflate_raw(std::vector<std::uint8_t>(144, 3));
+         f.stream = ov_platform::sample::deflate_raw(std::vector<std::uint8_t>(144, 3));
          f.stream->resize(f.stream->size() / 2);
        }),
        "inflating: the stream ends early"},

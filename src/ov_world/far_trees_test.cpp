@@ -1,6 +1,6 @@
 #include "ov_world/far_trees.hpp"
 
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 namespace ov_world::far_trees {
 namespace {
 
-using testing::FarTreesFile;
-using testing::FileTree;
-using testing::FileTreeTile;
-using testing::far_trees_body;
-using testing::wrap_far_body;
+using sample::far_trees_body;
+using sample::FarTreesFile;
+using sample::FileTree;
+using sample::FileTreeTile;
+using sample::wrap_far_body;
 
 std::vector<std::uint8_t> trees_file(const FarTreesFile& f) { return wrap_far_body("OVFT", 1, far_trees_body(f)); }
 

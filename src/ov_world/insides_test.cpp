@@ -1,7 +1,7 @@
 #include "ov_world/insides.hpp"
 
-#include "ov_buildings/testing/kit_fixtures.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_buildings/sample/kit_fixtures.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using chunk_data::Inside;
 using chunk_data::Placement;
-using testing::ChunkBytes;
+using sample::ChunkBytes;
 
 std::expected<std::vector<Inside>, std::string> read(std::span<const std::uint8_t> bytes, bool* at_end = nullptr) {
   chunk_file::ChunkCursor in(bytes);
@@ -34,8 +34,8 @@ TEST(Insides, RoundTripsThroughTheWriter) {
   Inside inside;
   inside.key = 42;
   ov_buildings::draws::KitDraws draws;
-  draws.frames.push_back(ov_buildings::testing::translation(1, 2, 3));
-  ov_buildings::testing::add_box(draws, 0, {2, 2, 2, 0, 1, 0}, 1);
+  draws.frames.push_back(ov_buildings::sample::translation(1, 2, 3));
+  ov_buildings::sample::add_box(draws, 0, {2, 2, 2, 0, 1, 0}, 1);
   inside.kit_draws = std::make_shared<const ov_buildings::draws::KitDraws>(draws);
   inside.placements.push_back(Placement{.rotation = {0, 0, 0, 1},
                                         .position = {10.5f, 3, -3.25f},
@@ -49,7 +49,7 @@ TEST(Insides, RoundTripsThroughTheWriter) {
   inside.extra = std::array<float, 6>{1, 2, 3, 4, 5, 6};
   const std::vector<Inside> list = {inside};
   bool at_end = false;
-  const auto back = read(testing::insides_section(list), &at_end);
+  const auto back = read(sample::insides_section(list), &at_end);
   ASSERT_TRUE(back.has_value()) << back.error();
   EXPECT_TRUE(at_end);
   ASSERT_EQ(back->size(), 1u);

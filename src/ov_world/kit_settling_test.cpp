@@ -1,8 +1,8 @@
 #include "ov_world/kit_settling.hpp"
 
+#include "ov_buildings/sample/kit_fixtures.hpp"
 #include "ov_buildings/settle.hpp"
 #include "ov_buildings/settle_warp.hpp"
-#include "ov_buildings/testing/kit_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ TEST(KitPieces, FamiliesFollowTheModelNameExactly) {
 // A chunk with one settled house (8 × 6 m, 3 m walls, 3 m roof rise) whose corner stands at (20, 10, 20).
 ChunkData house_chunk() {
   ov_buildings::draws::KitDraws draws;
-  draws.frames.push_back(ov_buildings::testing::turned(7, 20, 10, 20));
-  ov_buildings::testing::add_house(draws, 0, {.length = 12, .width = 8, .wall_height = 4, .roof_rise = 4});
+  draws.frames.push_back(ov_buildings::sample::turned(7, 20, 10, 20));
+  ov_buildings::sample::add_house(draws, 0, {.length = 12, .width = 8, .wall_height = 4, .roof_rise = 4});
   ChunkData data;
   data.kit_draws = std::make_shared<const ov_buildings::draws::KitDraws>(std::move(draws));
   data.model_names = {"town/kit#v1", "town/kit#v4", "town/kit#v2", "rock"};
@@ -117,10 +117,10 @@ TEST(KitPieces, FindsTheBuildingReachingFurthestThoughAnotherStartsLater) {
   // A long house from x = 2 and a short one starting later whose x range ends first: a placement near the
   // long house's far end lies past the range that starts last.
   ov_buildings::draws::KitDraws draws;
-  draws.frames.push_back(ov_buildings::testing::translation(2, 10, 4));
-  ov_buildings::testing::add_house(draws, 0, {.length = 40, .width = 6, .wall_height = 4, .roof_rise = 3});
-  draws.frames.push_back(ov_buildings::testing::translation(10, 10, 40));
-  ov_buildings::testing::add_house(draws, 1, {.length = 6, .width = 6, .wall_height = 4, .roof_rise = 3});
+  draws.frames.push_back(ov_buildings::sample::translation(2, 10, 4));
+  ov_buildings::sample::add_house(draws, 0, {.length = 40, .width = 6, .wall_height = 4, .roof_rise = 3});
+  draws.frames.push_back(ov_buildings::sample::translation(10, 10, 40));
+  ov_buildings::sample::add_house(draws, 1, {.length = 6, .width = 6, .wall_height = 4, .roof_rise = 3});
   ChunkData data;
   data.kit_draws = std::make_shared<const ov_buildings::draws::KitDraws>(std::move(draws));
   data.model_names = {"rock"};

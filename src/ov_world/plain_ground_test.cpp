@@ -3,7 +3,7 @@
 #include "ov_world/plain_ground.hpp"
 
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,10 @@ namespace {
 
 TEST(PlainGround, AChunkIsWhatAFileOfLevelHeightsReadsAs) {
   for (const ChunkCoord coord : {ChunkCoord{0, 0}, ChunkCoord{-3, 2}, ChunkCoord{7, -8}}) {
-    testing::ChunkFile file;
+    sample::ChunkFile file;
     file.coord = coord;
     file.heights = std::vector<std::int32_t>(chunk_data::kGridCells, 0);
-    const chunk_data::ChunkRead read = chunk_file::read_chunk_file(testing::write_chunk_file(file), coord);
+    const chunk_data::ChunkRead read = chunk_file::read_chunk_file(sample::write_chunk_file(file), coord);
     ASSERT_FALSE(read.problem.has_value()) << *read.problem;
     const auto plain = plain_chunk(coord);
     ASSERT_NE(plain, nullptr);

@@ -1,6 +1,6 @@
 #include "ov_world/props.hpp"
 
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@ namespace ov_world::props {
 namespace {
 
 using namespace chunk_data;
-using testing::ChunkBytes;
-using testing::FileProp;
+using sample::ChunkBytes;
+using sample::FileProp;
 
 constexpr double kOriginX = 64;
 constexpr double kOriginZ = -64;
@@ -26,7 +26,7 @@ FileProp prop(PropKind kind, std::uint32_t id, ChunkBytes payload) {
 }
 
 std::expected<PropLists, std::string> read(std::vector<FileProp> props) {
-  return read_props(testing::props_section(props), kOriginX, kOriginZ);
+  return read_props(sample::props_section(props), kOriginX, kOriginZ);
 }
 
 TEST(Props, ReadsTheCommonPartAndEveryKind) {
@@ -180,9 +180,9 @@ TEST(Props, RefusesBadPropsWithTheirText) {
     const char* error;
   };
   auto one = [](PropKind kind, std::uint32_t id, ChunkBytes payload) {
-    return testing::props_section(std::vector{prop(kind, id, std::move(payload))});
+    return sample::props_section(std::vector{prop(kind, id, std::move(payload))});
   };
-  auto with_extra = testing::props_section({});
+  auto with_extra = sample::props_section({});
   with_extra.push_back(0);
   const Case cases[] = {
       {"count", ChunkBytes().varint(3).raw(std::vector<std::uint8_t>(19, 0)).take(),

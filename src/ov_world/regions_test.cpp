@@ -1,6 +1,6 @@
 #include "ov_world/regions.hpp"
 
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 namespace ov_world::regions {
 namespace {
 
-using testing::RegionsText;
-using testing::write_regions;
+using sample::RegionsText;
+using sample::write_regions;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -1,4 +1,4 @@
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_realm/decode.hpp"
@@ -10,10 +10,10 @@
 #include "ov_world/far_files.hpp"
 #include "ov_world/far_rock.hpp"
 #include "ov_world/regions.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/cliff_chunk.hpp"
+#include "ov_world/sample/far_writers.hpp"
 #include "ov_world/snow_line.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/cliff_chunk.hpp"
-#include "ov_world/testing/far_writers.hpp"
 #include "ov_world/text_lines.hpp"
 #include "ov_world/wood_shade.hpp"
 
@@ -49,7 +49,7 @@ std::string text_of(const std::filesystem::path& path) {
 // writer and its reader drifting apart shows here rather than as a world that streams nothing.
 TEST(SampleWorld, EveryFileItWritesReadsBackWithItsReader) {
   ov_platform::testing::ScratchDir dir;
-  testing::write_sample_world(dir.path());
+  sample::write_sample_world(dir.path());
   const std::filesystem::path& root = dir.path();
 
   EXPECT_TRUE(ov_realm::decode::decode_realm(bytes_of(root / "chunks/realm.bin")).has_value());
@@ -81,13 +81,13 @@ TEST(SampleWorld, EveryFileItWritesReadsBackWithItsReader) {
 // the rock index lists them all.
 TEST(SampleWorld, TheProgramsWorldHoldsEveryFarTileOfTheGrid) {
   ov_platform::testing::ScratchDir dir;
-  testing::write_sample_world(dir.path(), testing::kProgramSampleWorld);
+  sample::write_sample_world(dir.path(), sample::kProgramSampleWorld);
   const std::filesystem::path& root = dir.path();
   const auto coarse = far::read_far_terrain(bytes_of(root / "far/coarse.bin"));
   ASSERT_TRUE(coarse.has_value()) << coarse.error();
   std::string index;
-  for (std::int32_t j = 0; j < testing::kFarGridTiles; ++j) {
-    for (std::int32_t i = 0; i < testing::kFarGridTiles; ++i) {
+  for (std::int32_t j = 0; j < sample::kFarGridTiles; ++j) {
+    for (std::int32_t i = 0; i < sample::kFarGridTiles; ++i) {
       SCOPED_TRACE(std::to_string(i) + "_" + std::to_string(j));
       index += std::to_string(i) + " " + std::to_string(j) + "\n";
       const double x = -3072.0 + 1024.0 * i + 300.0, z = -3072.0 + 1024.0 * j + 700.0;
@@ -110,12 +110,12 @@ TEST(SampleWorld, TheProgramsWorldHoldsEveryFarTileOfTheGrid) {
 // (realm sites); the header's nearest locale to the knight's start is the town.
 TEST(SampleWorld, TheBlocksRealmListsItsPlacesOverItsSquare) {
   ov_platform::testing::ScratchDir dir;
-  testing::write_sample_world(dir.path(), {.realm_places = true});
+  sample::write_sample_world(dir.path(), {.realm_places = true});
   const auto realm = ov_realm::decode::decode_realm(bytes_of(dir.path() / "chunks/realm.bin"));
   ASSERT_TRUE(realm.has_value()) << realm.error();
-  EXPECT_EQ(realm->header.centre - realm->header.half_extent, 64.0 * testing::kSampleFirst);
-  EXPECT_EQ(realm->header.centre + realm->header.half_extent, 64.0 * (testing::kSampleLast + 1));
-  for (const testing::SamplePlace& place : testing::kSamplePlaces) {
+  EXPECT_EQ(realm->header.centre - realm->header.half_extent, 64.0 * sample::kSampleFirst);
+  EXPECT_EQ(realm->header.centre + realm->header.half_extent, 64.0 * (sample::kSampleLast + 1));
+  for (const sample::SamplePlace& place : sample::kSamplePlaces) {
     const auto site = std::find_if(realm->sites.begin(), realm->sites.end(),
                                    [&](const ov_realm::RealmSite& s) { return realm->text(s.name) == place.name; });
     ASSERT_NE(site, realm->sites.end()) << place.name;
@@ -133,7 +133,7 @@ TEST(SampleWorld, TheBlocksRealmListsItsPlacesOverItsSquare) {
   EXPECT_EQ(realm->text(nearest->name), "Konungsheim");
 
   ov_platform::testing::ScratchDir plain;
-  testing::write_sample_world(plain.path());
+  sample::write_sample_world(plain.path());
   const auto tests_realm = ov_realm::decode::decode_realm(bytes_of(plain.path() / "chunks/realm.bin"));
   ASSERT_TRUE(tests_realm.has_value());
   EXPECT_EQ(tests_realm->sites.size(), 1u) << "the tests' default world keeps the plain sample realm";
@@ -144,11 +144,11 @@ TEST(SampleWorld, TheBlocksRealmListsItsPlacesOverItsSquare) {
 // points on the ring; the tests' default world writes none.
 TEST(SampleWorld, TheProgramsWorldHoldsAWavesArenaInTheArenaBlock) {
   ov_platform::testing::ScratchDir plain;
-  testing::write_sample_world(plain.path());
+  sample::write_sample_world(plain.path());
   EXPECT_FALSE(std::filesystem::exists(plain.path() / "arena/realm.bin"));
 
   ov_platform::testing::ScratchDir dir;
-  testing::write_sample_world(dir.path(), testing::kProgramSampleWorld);
+  sample::write_sample_world(dir.path(), sample::kProgramSampleWorld);
   const auto realm = ov_realm::decode::decode_realm(bytes_of(dir.path() / "arena/realm.bin"));
   ASSERT_TRUE(realm.has_value()) << realm.error();
   const ov_realm::RealmHeader& header = realm->header;
@@ -173,12 +173,12 @@ TEST(SampleWorld, TheProgramsWorldHoldsAWavesArenaInTheArenaBlock) {
 // the ground that the sky shows through.
 TEST(SampleWorld, NeighbouringChunksOfTheProgramsWorldMeetOnTheEdgesTheyShare) {
   ov_platform::testing::ScratchDir dir;
-  testing::write_sample_world(dir.path(), testing::kProgramSampleWorld);
+  sample::write_sample_world(dir.path(), sample::kProgramSampleWorld);
   auto listed = streaming::parse_chunk_index(bytes_of(dir.path() / streaming::kIndexPath));
   ASSERT_TRUE(listed.has_value());
   streaming::add_arena_block(*listed);
-  ASSERT_TRUE(listed->contains(testing::kSampleCliffChunk));
-  ASSERT_TRUE(listed->contains(testing::kSamplePondChunk));
+  ASSERT_TRUE(listed->contains(sample::kSampleCliffChunk));
+  ASSERT_TRUE(listed->contains(sample::kSamplePondChunk));
   std::map<ChunkCoord, std::vector<float>> heights;
   for (const ChunkCoord c : *listed) {
     chunk_data::ChunkRead read = chunk_file::read_chunk_file(bytes_of(dir.path() / streaming::chunk_path(c)), c);
@@ -219,10 +219,10 @@ TEST(SampleWorld, NeighbouringChunksOfTheProgramsWorldMeetOnTheEdgesTheyShare) {
 // 1.5 m in the middle, every cell under the level inside the shore wet, the hills unchanged from 1.6 half
 // sizes out, and no tree in the water or on its bank.
 TEST(SampleWorld, ThePondHoldsWaterOverItsBedAndNoTreeStandsInIt) {
-  const testing::PondShape& pond = testing::kSamplePond;
-  const ChunkCoord c = testing::kSamplePondChunk;
-  const auto dug = chunk_file::read_chunk_file(testing::write_chunk_file(testing::pond_chunk(c)), c).data;
-  const auto plain = chunk_file::read_chunk_file(testing::write_chunk_file(testing::typical_chunk(c)), c).data;
+  const sample::PondShape& pond = sample::kSamplePond;
+  const ChunkCoord c = sample::kSamplePondChunk;
+  const auto dug = chunk_file::read_chunk_file(sample::write_chunk_file(sample::pond_chunk(c)), c).data;
+  const auto plain = chunk_file::read_chunk_file(sample::write_chunk_file(sample::typical_chunk(c)), c).data;
   const auto distance = [&](double x, double z) { return std::hypot((x - pond.x) / pond.half_x, (z - pond.z) / pond.half_z); };
   constexpr std::size_t kSide = 65;
   const auto cell = [&](double x, double z) { return static_cast<std::size_t>(z) * kSide + static_cast<std::size_t>(x); };

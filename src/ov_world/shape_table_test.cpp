@@ -1,6 +1,6 @@
 #include "ov_world/shape_table.hpp"
 
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace ov_world::shape_table {
 namespace {
 
-using testing::ChunkBytes;
+using sample::ChunkBytes;
 
 TEST(ShapeTable, BuiltInTableDecodesAndIsIdentifiedByTheHashOfItsEncoding) {
   const auto& table = shape_table();
@@ -22,7 +22,7 @@ TEST(ShapeTable, BuiltInTableDecodesAndIsIdentifiedByTheHashOfItsEncoding) {
   EXPECT_EQ(table->shapes[1].circles[0], (ShapeCircle{-6144, 0, 2253, 6144}));
   EXPECT_TRUE(table->shapes[4].scale_cap);
   // The test writer encodes the same bytes from the decoded shapes.
-  EXPECT_EQ(testing::encode_shape_table(table->shapes),
+  EXPECT_EQ(sample::encode_shape_table(table->shapes),
             std::vector<std::uint8_t>(builtin_shape_table_bytes().begin(), builtin_shape_table_bytes().end()));
 }
 

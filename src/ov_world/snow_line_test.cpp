@@ -1,6 +1,6 @@
 #include "ov_world/snow_line.hpp"
 
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 namespace ov_world::snow {
 namespace {
 
-using testing::SnowLineFile;
-using testing::write_snow_line;
+using sample::SnowLineFile;
+using sample::write_snow_line;
 
 TEST(SnowLineFile, RefusesBadFilesWithTheirText) {
   struct Case {

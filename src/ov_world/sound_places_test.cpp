@@ -1,6 +1,6 @@
 #include "ov_world/sound_places.hpp"
 
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(SoundPlacesFile, ReadsBackWhatTheWriterWrote) {
   places.waters = {{50, -10, 7, 21.2}, {-0.0, 1e21, 0.5, -4}};
   places.areas = {{"pass", 100, -200, 50}, {"Galgeeika", 3, 4, 1.25}};
   places.braziers = {{19365.5, 20.25, -0.1}, {-1, -2, -3}};
-  const SoundPlaces back = parse_sound_places(testing::write_sound_places(places));
+  const SoundPlaces back = parse_sound_places(sample::write_sound_places(places));
   EXPECT_EQ(back.emitters, places.emitters);
   EXPECT_EQ(back.waters, places.waters);
   EXPECT_EQ(back.areas, places.areas);

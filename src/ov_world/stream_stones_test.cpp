@@ -1,7 +1,7 @@
 #include "ov_world/stream_stones.hpp"
 
 #include "ov_world/cover/weights.hpp"
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ StoneInputs stream_inputs(ChunkCoord c, const testing::StreamShape& shape,
 }
 
 std::shared_ptr<const regions::RegionMap> forest_map() {
-  auto map = regions::RegionMap::parse(testing::write_regions(
+  auto map = regions::RegionMap::parse(sample::write_regions(
       {.size = "1024", .cell = "256", .seed = "77", .names = {"forest"}, .rows = {"0000", "0000", "0000", "0000"}}));
   EXPECT_TRUE(map.has_value());
   return std::make_shared<const regions::RegionMap>(map.value_or(regions::RegionMap{}));

@@ -4,11 +4,11 @@
 #include "ov_world/chunk_loading.hpp"
 #include "ov_world/chunk_wire.hpp"
 #include "ov_world/origin.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
 #include "ov_world/testing/play_world.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class StreamingDriver : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = std::make_unique<ov_platform::testing::ScratchDir>();
-    testing::write_sample_world(dir_->path());
+    sample::write_sample_world(dir_->path());
   }
   static void TearDownTestSuite() { dir_.reset(); }
   static const std::filesystem::path& data() { return dir_->path(); }
@@ -152,7 +152,7 @@ TEST(StreamingDriverLateReply, AChunkUnloadedMidReadDropsItsReplyAndItsSuccessor
   EXPECT_TRUE(index_of(play).pending.empty());
 
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // lets the first read finish: not found
-  const auto file = testing::write_chunk_file(testing::typical_chunk({0, 0}));
+  const auto file = sample::write_chunk_file(sample::typical_chunk({0, 0}));
   ov_platform::testing::write_text(dir.path() / "chunks/0_0.bin", std::string(file.begin(), file.end()));
   play.move_focus(home);
   ASSERT_TRUE(play.settle());

@@ -1,7 +1,7 @@
 #include "ov_world/terrain.hpp"
 
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -350,26 +350,26 @@ TEST(TerrainMap, ANeighboursBridgeComesAndGoesWithIt) {
 
 TEST(TerrainMap, ABridgeReadFromAChunkFileReachesOverTheBorder) {
   // An arch along x at local (62, 32), half length 5, width 4, flat at 10 m, in the file's 1/256 m.
-  testing::FileProp bridge{.kind = static_cast<std::uint8_t>(chunk_data::PropKind::Deck),
-                           .id = 1,
-                           .x = 62 * 256,
-                           .y = 0,
-                           .z = 32 * 256,
-                           .a = 32767,
-                           .b = 0,
-                           .payload = testing::ChunkBytes()
-                                          .u8(chunk_data::value_byte(DeckForm::Arch))
-                                          .varint(5 * 256)
-                                          .varint(4 * 256)
-                                          .zigzag(10 * 256)
-                                          .zigzag(12 * 256)
-                                          .zigzag(0)
-                                          .take()};
-  testing::ChunkFile file;
+  sample::FileProp bridge{.kind = static_cast<std::uint8_t>(chunk_data::PropKind::Deck),
+                          .id = 1,
+                          .x = 62 * 256,
+                          .y = 0,
+                          .z = 32 * 256,
+                          .a = 32767,
+                          .b = 0,
+                          .payload = sample::ChunkBytes()
+                                         .u8(chunk_data::value_byte(DeckForm::Arch))
+                                         .varint(5 * 256)
+                                         .varint(4 * 256)
+                                         .zigzag(10 * 256)
+                                         .zigzag(12 * 256)
+                                         .zigzag(0)
+                                         .take()};
+  sample::ChunkFile file;
   file.coord = {0, 0};
   file.heights = std::vector<std::int32_t>(kGridCells, 256);
-  file.sections.push_back({9, testing::props_section(std::vector{bridge})});
-  chunk_data::ChunkRead read = chunk_file::read_chunk_file(testing::write_chunk_file(file), {0, 0});
+  file.sections.push_back({9, sample::props_section(std::vector{bridge})});
+  chunk_data::ChunkRead read = chunk_file::read_chunk_file(sample::write_chunk_file(file), {0, 0});
   ASSERT_FALSE(read.problem) << *read.problem;
   TerrainMap map;
   map.insert_chunk(share(flat({1, 0}, 0)));

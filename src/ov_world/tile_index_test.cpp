@@ -1,6 +1,6 @@
 #include "ov_world/tile_index.hpp"
 
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(TileIndexLines, YieldGoodLinesInFileOrder) {
   EXPECT_TRUE(read_all("").empty());
   EXPECT_TRUE(read_all("\n\nnone\n").empty());
   const std::vector<TileIndex> tiles = {{0, 0}, {-12, 40}, {INT32_MAX, INT32_MIN}};
-  EXPECT_EQ(read_all(testing::write_tile_index(tiles)), tiles);
+  EXPECT_EQ(read_all(sample::write_tile_index(tiles)), tiles);
 }
 
 }  // namespace

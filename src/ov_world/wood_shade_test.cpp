@@ -1,6 +1,6 @@
 #include "ov_world/wood_shade.hpp"
 
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 namespace ov_world::wood_shade {
 namespace {
 
-using testing::WoodShadeFile;
-using testing::write_wood_shade;
+using sample::WoodShadeFile;
+using sample::write_wood_shade;
 
 std::vector<std::uint16_t> ramp(std::size_t count) {
   std::vector<std::uint16_t> v(count);

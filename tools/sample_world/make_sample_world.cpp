@@ -1,28 +1,26 @@
-// make_sample_world <folder>: writes the sample world (ov_world/testing/sample_world.hpp) and the models its
-// chunks place (ov_assets/testing/sample_models.hpp) into the folder, and with the application's files the map
-// pictures (ov_app/testing/map_pictures.hpp), the boats' three models (ov_app/testing/boat_models.hpp), the figures'
-// knight and the people's children (ov_app/testing/sample_knight.hpp), skeleton, wolf and horse
-// (ov_app/testing/sample_beasts.hpp), the farm and wild animals and the bear (ov_app/testing/sample_animals.hpp),
-// the menus' backdrop scene (ov_app/testing/sample_menu_scene.hpp), the sound banks
-// (ov_app/testing/sample_banks.hpp) and the sound places (ov_app/testing/sample_sound_places.hpp), so that tests,
+// make_sample_world <folder>: writes the sample world (ov_world/sample/sample_world.hpp) and the models its
+// chunks place (ov_assets/sample/sample_models.hpp) into the folder, and with the application's files the map
+// pictures (ov_app/sample/map_pictures.hpp), the boats' three models (ov_app/sample/boat_models.hpp), the figures'
+// knight and the people's children (ov_app/sample/sample_knight.hpp), skeleton, wolf and horse
+// (ov_app/sample/sample_beasts.hpp), the farm and wild animals and the bear (ov_app/sample/sample_animals.hpp),
+// the menus' backdrop scene (ov_app/sample/sample_menu_scene.hpp), the sound banks
+// (ov_app/sample/sample_banks.hpp) and the sound places (ov_app/sample/sample_sound_places.hpp), so that tests,
 // benchmarks and the program have real files to stream.
 // The interface pictures the build baked (ui/atlas.png with the fonts, ui/items.png) are copied in beside them:
 // without them the program's menus and HUD draw their boxes but no letters.
-#include "ov_assets/testing/sample_models.hpp"
-#include "ov_world/testing/sample_world.hpp"
-#if OV_SAMPLE_KIT
-#include "ov_app/testing/boat_models.hpp"
-#include "ov_app/testing/map_pictures.hpp"
-#include "ov_app/testing/sample_animals.hpp"
-#include "ov_app/testing/sample_banks.hpp"
-#include "ov_app/testing/sample_beasts.hpp"
-#include "ov_app/testing/sample_cover.hpp"
-#include "ov_app/testing/sample_kit.hpp"
-#include "ov_app/testing/sample_knight.hpp"
-#include "ov_app/testing/sample_menu_scene.hpp"
-#include "ov_app/testing/sample_people.hpp"
-#include "ov_app/testing/sample_sound_places.hpp"
-#endif
+#include "ov_app/sample/boat_models.hpp"
+#include "ov_app/sample/map_pictures.hpp"
+#include "ov_app/sample/sample_animals.hpp"
+#include "ov_app/sample/sample_banks.hpp"
+#include "ov_app/sample/sample_beasts.hpp"
+#include "ov_app/sample/sample_cover.hpp"
+#include "ov_app/sample/sample_kit.hpp"
+#include "ov_app/sample/sample_knight.hpp"
+#include "ov_app/sample/sample_menu_scene.hpp"
+#include "ov_app/sample/sample_people.hpp"
+#include "ov_app/sample/sample_sound_places.hpp"
+#include "ov_assets/sample/sample_models.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "support/beside_program.hpp"
 
 #include <fmt/format.h>
@@ -64,26 +62,24 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder(argv[1]);
-  ov_world::testing::write_sample_world(folder, ov_world::testing::kProgramSampleWorld);
-  ov_assets::testing::write_sample_models(folder);
-#if OV_SAMPLE_KIT
-  ov_app::testing::write_sample_kit(folder);
-  ov_app::testing::write_sample_cover(folder);
-  ov_app::testing::write_sample_people(folder);
-  ov_app::testing::write_boat_models(folder);
-  ov_app::testing::write_sample_beasts(folder);
-  ov_app::testing::write_sample_knight(folder);
-  ov_app::testing::write_sample_children(folder);
-  ov_app::testing::write_sample_animals(folder);
-  ov_app::testing::write_sample_menu_scene(folder);
-  ov_app::testing::write_sample_banks(folder);
-  ov_app::testing::write_sample_sound_places(folder);
-  if (const auto map = ov_app::testing::write_sample_map(folder); !map) {
+  ov_world::sample::write_sample_world(folder, ov_world::sample::kProgramSampleWorld);
+  ov_assets::sample::write_sample_models(folder);
+  ov_app::sample::write_sample_kit(folder);
+  ov_app::sample::write_sample_cover(folder);
+  ov_app::sample::write_sample_people(folder);
+  ov_app::sample::write_boat_models(folder);
+  ov_app::sample::write_sample_beasts(folder);
+  ov_app::sample::write_sample_knight(folder);
+  ov_app::sample::write_sample_children(folder);
+  ov_app::sample::write_sample_animals(folder);
+  ov_app::sample::write_sample_menu_scene(folder);
+  ov_app::sample::write_sample_banks(folder);
+  ov_app::sample::write_sample_sound_places(folder);
+  if (const auto map = ov_app::sample::write_sample_map(folder); !map) {
     // The game runs without map pictures (the map shows bare parchment): a warning, not a failure.
     fmt::print(stderr, "make_sample_world: no map pictures: {}\n", map.error());
   }
   copy_ui_pictures(folder);
-#endif
   fmt::print("sample world written to {}\n", folder.string());
   return 0;
 }

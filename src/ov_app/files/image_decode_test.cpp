@@ -1,7 +1,7 @@
 #include "ov_app/files/image_decode.hpp"
 
 #include "ov_app/files/png_lane.hpp"
-#include "ov_assets/testing/png_writer.hpp"
+#include "ov_assets/sample/png_writer.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
@@ -18,13 +18,13 @@
 namespace ov_app::files::image_decode {
 namespace {
 
-using ov_assets::testing::kRgb;
-using ov_assets::testing::kRgba;
-using ov_assets::testing::PngWriter;
+using ov_assets::sample::kRgb;
+using ov_assets::sample::kRgba;
+using ov_assets::sample::PngWriter;
 
 // A width × 1 picture whose pixel i is (i, job, 7, 255).
 std::vector<std::uint8_t> picture(std::uint32_t width, std::uint8_t job) {
-  PngWriter writer{width, 1, 8, kRgba};
+  PngWriter writer{width, 1, 8, ov_assets::sample::kRgba};
   for (std::uint32_t i = 0; i < width; ++i) writer.samples.insert(writer.samples.end(), {std::uint16_t(i), job, 7, 255});
   return writer.bytes();
 }

@@ -10,11 +10,11 @@
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_realm/realm.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_world/chunk_coord.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +143,7 @@ TEST(DeriveFlags, ALocalGameEntersOnceTheGroundIsInAndTheKnightSettled) {
 class LocalEntry : public ::testing::Test {
  protected:
   void SetUp() override {
-    ov_world::testing::write_sample_world(data_.path());
+    ov_world::sample::write_sample_world(data_.path());
     build_play_world(game_, data_.path().string());
     set_up_game(game_);
     game_.loading.flags.profile_ready = true;
@@ -199,7 +199,7 @@ TEST_F(LocalEntry, ThePeoplesDayPlansHoldTheLoadingWhileAnyIsStillOut) {
   measure();
   ASSERT_TRUE(entered());
   const auto [x, z] = player_body(game_);
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   b.add_place(ov_realm::RealmPlace{.centre = {x + 1000.0, z}, .radius = 100.0});
   b.add_place(ov_realm::RealmPlace{.centre = {x + 250.0, z}, .radius = 20.0});
   ov_sim::plans::reset_plans_for_realm(plans(), b.build());

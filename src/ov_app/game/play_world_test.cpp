@@ -2,44 +2,44 @@
 // world in around the camera.
 #include "ov_app/game/play_world.hpp"
 
-#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/frame/knobs.hpp"
-#include "ov_app/sim_link/party.hpp"
-#include "ov_app/sound_files/places.hpp"
+#include "ov_app/play/feed.hpp"
 #include "ov_app/present/air/air.hpp"
+#include "ov_app/present/air/trails.hpp"
 #include "ov_app/present/boats/boats.hpp"
+#include "ov_app/present/far/buildings.hpp"
+#include "ov_app/present/far/far.hpp"
+#include "ov_app/present/far/trees.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/figures/presenter.hpp"
 #include "ov_app/present/ground/cliff_ledges.hpp"
 #include "ov_app/present/ground/cliffs_near.hpp"
-#include "ov_app/present/far/far.hpp"
-#include "ov_app/present/far/buildings.hpp"
-#include "ov_app/present/far/trees.hpp"
-#include "ov_app/present/lights/light_set.hpp"
-#include "ov_app/present/ground/middle_cliffs.hpp"
-#include "ov_app/present/water/falls.hpp"
-#include "ov_app/present/water/ice.hpp"
-#include "ov_app/present/ground/paved.hpp"
-#include "ov_app/present/places/places.hpp"
-#include "ov_app/play/feed.hpp"
-#include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/present/ground/terrain.hpp"
 #include "ov_app/present/ground/ground_jobs.hpp"
-#include "ov_app/textures/loader.hpp"
-#include "ov_app/present/air/trails.hpp"
+#include "ov_app/present/ground/middle_cliffs.hpp"
+#include "ov_app/present/ground/paved.hpp"
+#include "ov_app/present/ground/terrain.hpp"
+#include "ov_app/present/lights/light_set.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/places/places.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
 #include "ov_app/present/water/chunks.hpp"
+#include "ov_app/present/water/falls.hpp"
+#include "ov_app/present/water/ice.hpp"
+#include "ov_app/sim_link/party.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/sound_files/places.hpp"
+#include "ov_app/textures/loader.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/cover/clearing.hpp"
 #include "ov_world/origin.hpp"
+#include "ov_world/sample/sample_town.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/sample_town.hpp"
-#include "ov_world/testing/sample_world.hpp"
 #include "ov_world/world_setup.hpp"
 
 #include <gmock/gmock.h>
@@ -293,7 +293,7 @@ TEST(BuildPlayWorld, GivesTheCliffsTheirStateLanesAndPicturesAndRunsTheirSystems
 
 TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
   ov_platform::testing::ScratchDir data;
-  ov_world::testing::write_sample_world(data.path());
+  ov_world::sample::write_sample_world(data.path());
   GameState game;
   build_play_world(game, data.path().string());
   *game.play_world.get_mut<ov_world::WorldPos>(game.camera) = ov_world::WorldPos{0.0, 0.0, 0.0};
@@ -315,8 +315,8 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
   const auto& index = game.play_world.resource<ov_world::streaming::ChunkIndex>();
   EXPECT_EQ(index.chunks.size(), 17u * 17u);
   int with_files = 0;
-  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+  for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
       const auto found = index.chunks.find({i, j});
       ASSERT_NE(found, index.chunks.end()) << i << ", " << j;
       const auto* content = game.play_world.get<ov_world::chunk_data::ChunkContent>(found->second);
@@ -324,14 +324,14 @@ TEST(BuildPlayWorld, StreamsTheSampleWorldAroundTheCameraAndTakesTheHighKnobs) {
     }
   }
   EXPECT_EQ(with_files, 49);
-  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+  for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
       EXPECT_NE(game.play_world.get<terrain::TerrainMesh>(index.chunks.at({i, j})), nullptr) << i << ", " << j;
       const auto* built = game.play_world.get<walls::Walls>(index.chunks.at({i, j}));
       ASSERT_NE(built, nullptr) << "every sample chunk has houses: " << i << ", " << j;
       EXPECT_FALSE(built->meshes->walls.empty());
       std::size_t rooms = 0;
-      for (std::size_t h = 0; h < 4; ++h) rooms += ov_world::testing::town_house_at({i, j}, h) != nullptr ? 1 : 0;
+      for (std::size_t h = 0; h < 4; ++h) rooms += ov_world::sample::town_house_at({i, j}, h) != nullptr ? 1 : 0;
       EXPECT_EQ(built->meshes->part_ranges.size(), 3u + rooms)
           << "three of the six insides carry building pieces, and each room of the town's buildings";
       const auto* water = game.play_world.get<water::WaterBuilt>(index.chunks.at({i, j}));

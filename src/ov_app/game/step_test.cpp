@@ -1,35 +1,35 @@
 #include "ov_app/game/step.hpp"
 
-#include "ov_app/game/game_state.hpp"
-#include "ov_rules/looks.hpp"
-#include "ov_sim/clock.hpp"
 #include "ov_app/account/play.hpp"
-#include "ov_app/testing/account_service_held.hpp"
-#include "ov_platform/internal/thread.hpp"
-#include "ov_platform/storage/native.hpp"
-#include "ov_app/play/saves.hpp"
-#include "ov_app/game/flow/flow.hpp"
-#include "ov_app/present/people/bodies.hpp"
 #include "ov_app/frame/time.hpp"
+#include "ov_app/game/flow/flow.hpp"
+#include "ov_app/game/game_state.hpp"
+#include "ov_app/game/play_world.hpp"
+#include "ov_app/play/feed.hpp"
+#include "ov_app/play/menus.hpp"
+#include "ov_app/play/saves.hpp"
 #include "ov_app/present/menu/scene.hpp"
 #include "ov_app/present/models/loading.hpp"
 #include "ov_app/present/models/models.hpp"
-#include "ov_app/testing/stub_models.hpp"
-#include "ov_app/play/feed.hpp"
-#include "ov_app/play/menus.hpp"
+#include "ov_app/present/people/bodies.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/game/play_world.hpp"
-#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_app/testing/account_service_held.hpp"
+#include "ov_app/testing/stub_models.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
 #include "ov_base/math.hpp"
 #include "ov_platform/input/keys.hpp"
+#include "ov_platform/internal/thread.hpp"
+#include "ov_platform/storage/native.hpp"
 #include "ov_platform/testing/helpers.hpp"
+#include "ov_rules/looks.hpp"
+#include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/save.hpp"
-#include "ov_world/sky.hpp"
 #include "ov_sim/systems/climb/edges.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
+#include "ov_world/sky.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -78,7 +78,7 @@ TEST(SetCamera, TheHeadingFollowsTheYawAndVanishesLookingStraightUp) {
 class SampleWorldGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    ov_world::testing::write_sample_world(data_.path());
+    ov_world::sample::write_sample_world(data_.path());
     build_play_world(game_, data_.path().string());
     set_up_game(game_);
   }
@@ -278,7 +278,7 @@ TEST_F(SampleWorldGame, BehindTheMenusNoGearGraveOrBodyModelIsAskedFor) {
 
 TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
   ov_platform::testing::ScratchDir data;
-  ov_world::testing::write_sample_world(data.path());
+  ov_world::sample::write_sample_world(data.path());
   {
     // The header (camera at the origin, no points) and four empty groups.
     const std::uint8_t scene[30] = {'O', 'V', 'M', 'S', 1};
@@ -286,7 +286,7 @@ TEST(MenuSceneGame, ASceneFileHoldsTheMenusUntilAStubLoaderBringsItsModels) {
     std::ofstream(data.path() / menu_scene::kScenePath, std::ios::binary)
         .write(reinterpret_cast<const char*>(scene), sizeof scene);
     // One triangle each, which the model loaders parse; the stub uploads what they make ready.
-    ov_assets::testing::GlbWriter glb;
+    ov_assets::sample::GlbWriter glb;
     glb.add_scene({glb.add_node({{"mesh", glb.add_mesh({{{{"POSITION", glb.add_floats("VEC3", {0, 0, 0, 1, 0, 0,
                                                                                          0, 1, 0})}}}})}})});
     const std::vector<std::uint8_t> triangle = glb.glb();

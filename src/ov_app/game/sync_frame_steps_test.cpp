@@ -11,8 +11,8 @@
 #include "ov_app/present/ground/cover_stones.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/walls/kit.hpp"
+#include "ov_app/sample/boat_models.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/boat_models.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_app/testing/sync_frame_game.hpp"
 #include "ov_app/testing/town_scene.hpp"
@@ -107,8 +107,8 @@ TEST_F(SyncFrameSteps, AThirdPersonFrameDrawsNoHeadlessRower) {
   host.previous.boats = host.current.boats;
   host.alpha = 1.0;
   boats::BoatsView& view = world.resource_mut<boats::BoatsView>();
-  view.models.slots = {boats::SlotReady{testing::rowboat_model(), {}}, boats::SlotReady{testing::oar_model(), {}},
-                       boats::SlotReady{testing::man_model(), {}}};
+  view.models.slots = {boats::SlotReady{sample::rowboat_model(), {}}, boats::SlotReady{sample::oar_model(), {}},
+                       boats::SlotReady{sample::man_model(), {}}};
   const std::uint32_t man = boats::kBoatModels[boats::kManModel].key;
   struct Case {
     const char* name;
@@ -120,7 +120,7 @@ TEST_F(SyncFrameSteps, AThirdPersonFrameDrawsNoHeadlessRower) {
   frame();  // the short path: no boats
   frame();  // the models go up, the man's among them
   // The crew figure over the folk body's parts, whose head parts the player's own rower leaves out.
-  const ov_assets::model::Model man_model = testing::man_model();
+  const ov_assets::model::Model man_model = sample::man_model();
   ASSERT_TRUE(man_model.skin.has_value());
   std::vector<std::string> joints;
   for (const ov_assets::model::ModelJoint& joint : man_model.skin->joints) joints.push_back(joint.name);

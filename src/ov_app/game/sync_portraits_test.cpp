@@ -1,24 +1,24 @@
 #include "ov_app/game/sync_portraits.hpp"
 
 #include "ov_app/account/state.hpp"
+#include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/present/models/models.hpp"
 #include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/screens/creator/creator.hpp"
-#include "ov_render/frame/details/figure_steps.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
+#include "ov_app/screens/sheet/figure.hpp"
+#include "ov_app/testing/portrait_scene.hpp"
 #include "ov_assets/figures/paint.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_app/testing/sample_knight.hpp"
-#include "ov_app/screens/sheet/figure.hpp"
-#include "ov_app/present/models/models.hpp"
-#include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/testing/portrait_scene.hpp"
 #include "ov_render/core/mat4.hpp"
-#include "ov_sim/components.hpp"
-#include "ov_render/frame/studio_hand_over.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
 #include "ov_render/frame/details/studio_step.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
+#include "ov_render/frame/studio_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/testing/layer_readback.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_sim/components.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -503,8 +503,8 @@ TEST_F(PortraitPainting, ALargeSlotShowsTheKnightAsItsTurnSays) {
 void load_dressed_models(ov_ecs::World& world, ov_render::Renderer& r, bool loaded = true) {
   world.insert_resource(models::new_registry(std::nullopt));
   auto& registry = world.resource_mut<models::ModelRegistry>();
-  testing::ready_sample_knight(registry);
-  for (const std::string_view name : testing::kSampleKnight) {
+  sample::ready_sample_knight(registry);
+  for (const std::string_view name : sample::kSampleKnight) {
     if (!loaded) break;
     models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);
     auto* ready = std::get_if<models::Ready>(&entry.load);
@@ -714,7 +714,7 @@ TEST_F(PortraitPainting, ACellPaintedWhileTheBodiesLoadIsPaintedAgainOnceTheyAre
   EXPECT_EQ(frame(), 0u);
   EXPECT_TRUE(ui::portrait::portrait_of(cache, desc)) << "the stand-in's painting shows meanwhile";
   auto& registry = world.resource_mut<models::ModelRegistry>();
-  for (const std::string_view name : testing::kSampleKnight) {
+  for (const std::string_view name : sample::kSampleKnight) {
     models::ModelEntry& entry = registry.entries.at(ov_assets::baked_model_path(name).path);
     entry.load = models::Loaded{std::move(std::get<models::Ready>(entry.load).model)};
   }

@@ -9,31 +9,31 @@
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/hud_step.hpp"
-#include "ov_app/hud/rows.hpp"
-#include "ov_app/present/figures/bubbles.hpp"
-#include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/screens/panels.hpp"
-#include "ov_app/online/inputs.hpp"
 #include "ov_app/game/online_frame.hpp"
+#include "ov_app/hud/rows.hpp"
+#include "ov_app/online/inputs.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
+#include "ov_app/present/figures/bubbles.hpp"
+#include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/sample/sample_people.hpp"
+#include "ov_app/screens/panels.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/testing/sample_town_host.hpp"
 #include "ov_host/account/account_service.hpp"
 #include "ov_host/game/live_host.hpp"
-#include "ov_app/testing/sample_people.hpp"
-#include "ov_app/testing/sample_town_host.hpp"
 #include "ov_net/code.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/frame.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/builder.hpp"
-#include "ov_sim/clock.hpp"
 #include "ov_sim/chunks.hpp"
+#include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ground.hpp"
@@ -47,8 +47,8 @@
 #include "ov_sim/view/people_views.hpp"
 #include "ov_sim/view/use_target_shown.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <fmt/format.h>
 
@@ -339,7 +339,7 @@ TEST(LiveHost, APlayerHostsAWorldAnotherJoinsItByItsCodeAndEachSeesTheOtherMove)
 // options starts it with, in the shown views the first-person view draws from and in the replica the HUD
 // reads. A host that played every world by rules left at zero put a spell page in every knight's hand.
 TEST(LiveHost, AHostedWorldIsPlayedByItsRulesAndTheKnightHoldsWhatALocalGameGivesIt) {
-  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::sample::sample_realm());
   const ov_sim::WorldOptions base = play::saves::base_world_options();
   struct Case {
     const char* what;

@@ -2,7 +2,7 @@
 
 #include "ov_app/play/feed.hpp"
 #include "ov_app/screens/map/interaction.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/world_data.hpp"
@@ -21,7 +21,7 @@ namespace {
 namespace sm = ui::screens::map;
 
 TEST(MapOpening, OpensOverTheSampleGameWithItsPlacesPlayerHorseAndFog) {
-  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::sample::sample_realm());
   ov_sim::WorldOptions options;
   options.horses = true;
   sim_host::SimHost host = feed::feed_local_game(realm, options);
@@ -65,7 +65,7 @@ TEST(MapOpening, OpensOverTheSampleGameWithItsPlacesPlayerHorseAndFog) {
 // The realm's named waters are the map's named areas: each is labelled at the mean of its outline once that
 // point's cell is explored, after the named spots; a water without a name or without an outline is not.
 TEST(MapOpening, NamedWatersAreLabelledAsAreasOnceExplored) {
-  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::sample::sample_realm());
   ASSERT_EQ(realm->text(realm->waters[0].name), "Lake");
   sim_host::SimHost host = feed::feed_local_game(realm, {});
   auto& found = host.sim.world.resource_mut<ov_sim::world_data::Found>();

@@ -2,14 +2,14 @@
 
 #include "ov_app/play/feed.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
-#include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/view/interpolate.hpp"
+#include "ov_world/chunk_file.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -171,16 +171,16 @@ ov_sim::resources::PlayerInput scripted(std::uint32_t player, std::uint32_t tick
 
 std::vector<std::vector<ov_sim::view::EntityView>> play_script(unsigned workers) {
   ov_platform::testing::ScopedJobWorkers pool(workers);
-  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::testing::sample_realm());
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_realm::sample::sample_realm());
   ov_sim::WorldOptions options;
   options.horses = true;
   SimHost host = feed::feed_local_game(realm, options);
   // The sample block's chunks, in (i, j) order as the feed adds them.
-  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+  for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
       const ov_world::ChunkCoord c{i, j};
-      ov_world::chunk_data::ChunkRead read =
-          ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c);
+      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
+          ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk(c)), c);
       ov_sim::add_chunk(host.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }
   }

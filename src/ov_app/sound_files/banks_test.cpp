@@ -1,7 +1,7 @@
 #include "ov_app/sound_files/banks.hpp"
 #include "ov_app/sound_files/sound_state.hpp"
 #include "ov_app/testing/recorded_log.hpp"
-#include "ov_audio/testing/bank_writer.hpp"
+#include "ov_audio/sample/bank_writer.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ void write_banks(const fs::path& root, std::uint8_t skip = 0xFF) {
   for (std::uint8_t i = 0; i < kBankNames.size(); ++i) {
     if (i == skip) continue;
     write_file(root / "sounds" / kBankNames[i],
-               ov_audio::testing::bank_with_takes("0:" + std::to_string(1 + i), 100u + i));
+               ov_audio::sample::bank_with_takes("0:" + std::to_string(1 + i), 100u + i));
   }
 }
 
@@ -79,7 +79,7 @@ TEST(LoadBanks, AMissingFileWarnsWithItsPathAndLeavesItsRowEmpty) {
 TEST(LoadBanks, AFileThatDoesNotDecodeWarnsWithTheDecodersText) {
   ov_platform::testing::ScratchDir dir;
   write_banks(dir.path());
-  write_file(dir.path() / "sounds/hoof.ogg", ov_audio::testing::bank_with_takes("", 100));
+  write_file(dir.path() / "sounds/hoof.ogg", ov_audio::sample::bank_with_takes("", 100));
   write_file(dir.path() / "sounds/bow.ogg", {1, 2, 3});
   testing::RecordedLog log;
   BankLoader loader = request_banks(ov_platform::assets::Assets::start(dir.path().string()));
@@ -125,7 +125,7 @@ TEST(LoadBanks, ResultsFillTheirOwnRowsInAnyOrderAndTheFirstOfTwoStays) {
 
   // The last job's result ends loading; a job finishing after that drops its result with the list.
   auto results = loader.results;
-  decode_bank_job(ov_audio::testing::bank_with_takes("0:5", 50), 7, results);
+  decode_bank_job(ov_audio::sample::bank_with_takes("0:5", 50), 7, results);
   load_banks(loader, table);
   EXPECT_FALSE(loader.assets.has_value());
   EXPECT_EQ(loader.results, nullptr);
@@ -138,7 +138,7 @@ TEST(LoadBanks, ResultsFillTheirOwnRowsInAnyOrderAndTheFirstOfTwoStays) {
 
 TEST(LoadBanks, AFileOfAnotherNameIsDroppedWithoutCounting) {
   ov_platform::testing::ScratchDir dir;
-  write_file(dir.path() / "sounds/other.ogg", ov_audio::testing::bank_with_takes("0:1", 10));
+  write_file(dir.path() / "sounds/other.ogg", ov_audio::sample::bank_with_takes("0:1", 10));
   BankLoader loader;
   loader.assets.emplace(ov_platform::assets::Assets::start(dir.path().string()));
   loader.assets->request("sounds/other.ogg");

@@ -10,13 +10,13 @@
 #include "ov_app/screens/front_end/waves.hpp"
 #include "ov_host/account/account_service.hpp"
 #include "ov_host/game/live_host.hpp"
+#include "ov_host/serve/test_server.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_platform/clock.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_host/serve/test_server.hpp"
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
@@ -24,8 +24,8 @@
 #include "ov_sim/run.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/chunk_index.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -246,14 +246,17 @@ TEST_F(WavesBoard, TheLeaderboardsPageShowsThePlayersKnightAtHisRank) {
 
 // The sample Waves arena as the stand-in's game host plays it: its realm and every chunk.
 HostWorld board_arena() {
-  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(ov_world::testing::sample_arena_realm()));
+  const auto decoded =
+      ov_realm::decode::decode_realm(ov_realm::sample::encode_realm(ov_world::sample::sample_arena_realm()));
   EXPECT_TRUE(decoded);
   HostWorld world{.realm = std::make_shared<const ov_realm::Realm>(*decoded), .chunks = {}, .version = {}};
   for (std::int32_t i = ov_world::streaming::kArenaFirst; i <= ov_world::streaming::kArenaLast; ++i) {
     for (std::int32_t j = ov_world::streaming::kArenaFirst; j <= ov_world::streaming::kArenaLast; ++j) {
       const ov_world::ChunkCoord c{i, j};
-      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
+      ov_world::chunk_data::ChunkRead read =
+          ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(ov_world::sample::sample_chunk_file(
+                                                    c, ov_world::sample::kProgramSampleWorld)),
+                                                c);
       world.chunks.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }
   }

@@ -5,14 +5,14 @@
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/testing/stream_water.hpp"
-#include "ov_assets/testing/model_glb.hpp"
+#include "ov_assets/sample/model_glb.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
-#include "ov_render/passes/figures/figures.hpp"
-#include "ov_render/passes/water/hull_mask.hpp"
-#include "ov_render/passes/models/groups.hpp"
 #include "ov_render/frame/moving_hand_over.hpp"
 #include "ov_render/frame/water_hand_over.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/models/groups.hpp"
+#include "ov_render/passes/water/hull_mask.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +37,8 @@ BoatShot draw_boat_scene(ov_render::Renderer& renderer, bool with_boats, double 
       return;
     }
     boats::BoatsView view = boats::new_boats_view(std::nullopt);
-    view.models.slots = {boats::SlotReady{rowboat_model(), {}}, boats::SlotReady{oar_model(), {}},
-                         boats::SlotReady{man_model(), {}}};
+    view.models.slots = {boats::SlotReady{sample::rowboat_model(), {}}, boats::SlotReady{sample::oar_model(), {}},
+                         boats::SlotReady{sample::man_model(), {}}};
     models::ModelRegistry registry = models::new_registry(std::nullopt);
     std::vector<ov_sim::view::BoatView> list(2);
     list[0].pos = {kRowedAt[0], static_cast<double>(stream_level(kRowedAt[2])) - kDraught, kRowedAt[2]};

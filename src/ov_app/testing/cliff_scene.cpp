@@ -1,8 +1,8 @@
 #include "ov_app/testing/cliff_scene.hpp"
 
 #include "ov_app/present/ground/cliff_ledges.hpp"
-#include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_app/present/ground/cliffs_hand_over.hpp"
+#include "ov_app/present/ground/cliffs_near.hpp"
 #include "ov_app/present/ground/middle_cliffs.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/testing/town_scene.hpp"
@@ -18,8 +18,8 @@
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/far_rock.hpp"
 #include "ov_world/origin.hpp"
+#include "ov_world/sample/cliff_chunk.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/cliff_chunk.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,7 @@ namespace {
 constexpr std::uint32_t kRockSide = 265;  // 1024 m and a 16 m margin each side, 4 m apart
 
 const ov_world::chunk_data::ChunkData& cliff_chunk() {
-  static const ov_world::chunk_data::ChunkData chunk = ov_world::testing::cliff_chunk_data();
+  static const ov_world::chunk_data::ChunkData chunk = ov_world::sample::cliff_chunk_data();
   return chunk;
 }
 

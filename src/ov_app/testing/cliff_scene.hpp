@@ -1,5 +1,5 @@
 // This file defines the cliffs scene for picture tests and `tools/render_shots` ("cliffs"): the sample cliff
-// chunk (2, 2) of `ov_world::testing::cliff_chunk_data` with its near cliff mesh (the near presenter's job at
+// chunk (2, 2) of `ov_world::sample::cliff_chunk_data` with its near cliff mesh (the near presenter's job at
 // the near level), a 30 m escarpment 300 m north of it built by the middle cliff job from a far rock tile,
 // chunk by chunk, the ground under both laid into the terrain pass, the meshes handed to the renderer by
 // "sync cliffs" (with the near mesh's ledge bushes, when asked, from the sample "meadow/bush"), then one whole

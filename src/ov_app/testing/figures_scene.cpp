@@ -2,21 +2,21 @@
 
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
-#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
+#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/fighting.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -192,7 +192,7 @@ ov_render::figures::PlanView draw_view_model_scene(ov_render::Renderer& renderer
   auto& registry = play_world.resource_mut<models::ModelRegistry>();
   for (const std::string_view name : figures::kGearModels) {
     models::want_model(registry, name);
-    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(name));
     if (!parsed) ov_base::fatal("the sample model {}: {}", name, parsed.error());
     registry.entries.at(ov_assets::baked_model_path(name).path).load =
         models::Loaded{std::make_shared<const ov_assets::model::Model>(std::move(parsed->model))};

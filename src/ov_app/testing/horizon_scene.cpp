@@ -5,17 +5,17 @@
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/far_files.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
+#include "ov_world/sample/far_writers.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/far_writers.hpp"
 #include "ov_world/world_setup.hpp"
 
 #include <cstdio>
@@ -33,7 +33,7 @@ constexpr double kHorizonX = 512.0, kHorizonZ = 512.0;
 ov_world::far::FarMap horizon_far_map() {
   using ov_world::far::TileState;
   ov_world::far::FarMap map;
-  for (const auto& [path, bytes] : ov_world::testing::sample_far_files()) {
+  for (const auto& [path, bytes] : ov_world::sample::sample_far_files()) {
     std::int32_t i = 0, j = 0;
     if (path == "far/coarse.bin") {
       auto terrain = ov_world::far::read_far_terrain(bytes);

@@ -1,5 +1,5 @@
 // This file defines the sample horizon scene for picture tests and `tools/render_shots` ("horizon"): the
-// sample world's far land (`ov_world/testing/far_writers.hpp`: its coarse map, the four fine tiles around the
+// sample world's far land (`ov_world/sample/far_writers.hpp`: its coarse map, the four fine tiles around the
 // world's zero and the two beyond maps) as the game shows it past its streamed chunks. The far map is filled
 // from the files as the far loading leaves it, the far meshes presenter (`far::update_far_meshes`) chooses and
 // builds the tiles' meshes for a focus at (512, 512) (its jobs run at once on this thread), the frame sync's

@@ -3,10 +3,11 @@
 // circling_members the houses at noon, each acknowledging every snapshot) and of the plain ground the host lays
 // under a game that has no world. A change to the writer, the encoder, the part splitter or the way a game
 // is built shows here as a changed digest.
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_host/messages/server_encoder.hpp"
+#include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
@@ -15,7 +16,6 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_host/snapshot/snapshot_writer.hpp"
 #include "ov_sim/testing/town_sim.hpp"
 
 #include <gtest/gtest.h>
@@ -83,8 +83,8 @@ TEST(HostedBytes, EachMembersSnapshotPartsOfTheSampleTownAtNoonKeepTheirBytes) {
   std::vector<std::uint32_t> members{host.player};
   for (int i = 1; i < 8; ++i) {
     const double angle = 0.785 * i;
-    members.push_back(ov_sim::spawn_player(host.sim.world, kPeopleStartX + 4.0 * std::cos(angle), 3.0,
-                                           kPeopleStartZ + 4.0 * std::sin(angle), 0.0));
+    members.push_back(ov_sim::spawn_player(host.sim.world, sample::kPeopleStartX + 4.0 * std::cos(angle), 3.0,
+                                           sample::kPeopleStartZ + 4.0 * std::sin(angle), 0.0));
   }
   const std::vector<std::uint64_t> expected{
       0xee01cab3847fc6feull, 0x8431793fecea7ca8ull, 0xf066dc7c04b20c7dull, 0xd91ea57a946e1805ull,

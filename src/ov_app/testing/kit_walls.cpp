@@ -1,25 +1,25 @@
 #include "ov_app/testing/kit_walls.hpp"
 
 #include "ov_app/present/far/walls_hand_over.hpp"
-#include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/lights/chimneys.hpp"
-#include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/walls/kit.hpp"
 #include "ov_app/present/walls/meshes.hpp"
+#include "ov_app/sample/sample_kit.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world_scenery.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/origin.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 #include "ov_world/settle.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +32,7 @@ namespace ov_app::testing {
 
 walls::WallKit loaded_sample_kit() {
   ov_platform::testing::ScratchDir dir;
-  write_sample_kit(dir.path());
+  sample::write_sample_kit(dir.path());
   walls::WallKit kit;
   kit.assets = ov_platform::assets::Assets::start(dir.path().string());
   kit.root = dir.path().string();
@@ -49,11 +49,11 @@ walls::WallKit loaded_sample_kit() {
 
 std::shared_ptr<const walls::WallMeshes> sample_walls(ov_world::ChunkCoord coord) {
   auto data = ov_world::chunk_file::read_chunk_file(
-                  ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(coord)), coord)
+                  ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk(coord)), coord)
                   .data;
   lights::LightSet set;
   smoke::Chimneys chimneys;
-  lights::apply_lights(set, chimneys, sample_lights());
+  lights::apply_lights(set, chimneys, sample::sample_lights());
   const walls::WallsJob job{walls::building_lights(data, coord, set),
                             ov_world::chunk_data::ChunkContent::make(std::move(data)).attachment};
   return std::make_shared<const walls::WallMeshes>(walls::build_chunk_walls(job));

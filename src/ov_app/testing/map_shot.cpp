@@ -2,15 +2,15 @@
 
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/map_opening.hpp"
-#include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/map_pictures.hpp"
+#include "ov_app/sample/map_pictures.hpp"
 #include "ov_app/screens/map/draw.hpp"
 #include "ov_app/screens/map/interaction.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/input.hpp"
 #include "ov_render/passes/overlay/atlas.hpp"
 #include "ov_sim/world_data.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <array>
 #include <cmath>
@@ -29,7 +29,7 @@ namespace sm = ov_app::ui::screens::map;
 
 sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t height) {
   // The sample world's game: its realm with the block's places, the knight beside his horse at his start.
-  auto realm = std::make_shared<const ov_realm::Realm>(ov_world::testing::sample_world_realm());
+  auto realm = std::make_shared<const ov_realm::Realm>(ov_world::sample::sample_world_realm());
   ov_sim::WorldOptions options;
   options.horses = true;
   play::sim_host::SimHost host = play::feed::feed_local_game(realm, options);
@@ -82,7 +82,7 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
   map.sacks = {{-100, -60, false}};
 
   // The sample world's pictures, the top tile in slot 0; the fog picture shown over the whole grid.
-  const MapPicturesSource pictures = sample_map_source(ov_world::testing::sample_world_realm().header);
+  const sample::MapPicturesSource pictures = sample::sample_map_source(ov_world::sample::sample_world_realm().header);
   map.tiles.loaded = true;
   map.tiles.origin = pictures.origin;
   map.tiles.size = pictures.size;
@@ -109,10 +109,10 @@ sm::MapScreen sample_map_screen(bool edge, std::uint32_t width, std::uint32_t he
 UiShot map_shot(bool edge, std::uint32_t width, std::uint32_t height) {
   UiShot shot;
   const sm::MapScreen map = sample_map_screen(edge, width, height);
-  const MapPicturesSource source = sample_map_source(ov_world::testing::sample_world_realm().header);
+  const sample::MapPicturesSource source = sample::sample_map_source(ov_world::sample::sample_world_realm().header);
   // The top tile of the pyramid in slot 0 (page 1, the cell at 256, 0), the icon sheet in cell 0.
   shot.layers.push_back({1, 256, 0, 256, 256, shade_ground(source, 256)});
-  if (auto icons = map_icon_sheet(); icons) shot.layers.push_back({1, 0, 0, 256, 256, std::move(*icons)});
+  if (auto icons = sample::map_icon_sheet(); icons) shot.layers.push_back({1, 0, 0, 256, 256, std::move(*icons)});
   shot.layers.push_back({3, 0, 0, sm::fog::kFogPixels, sm::fog::kFogPixels,
                          sm::fog::render_fog({map.fog.cells, map.fog.side, {0, 0, map.fog.side}})});
   sm::draw::draw_map(map, shot.quads, 1);

@@ -2,41 +2,41 @@
 
 #include "ov_app/present/boats/boats.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/water/chunks.hpp"
+#include "ov_app/present/water/sync.hpp"
+#include "ov_app/present/water/water.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/sample_feed.hpp"
-#include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/stream_water.hpp"
 #include "ov_app/testing/town_scene.hpp"
-#include "ov_app/present/water/water.hpp"
-#include "ov_app/present/water/chunks.hpp"
-#include "ov_app/present/water/sync.hpp"
 #include "ov_assets/model/model.hpp"
-#include "ov_assets/testing/model_glb.hpp"
+#include "ov_assets/sample/model_glb.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
-#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/passes/models/prepare.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 #include "ov_render/frame/moving_hand_over.hpp"
 #include "ov_render/frame/water_hand_over.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/passes/models/prepare.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_world/chunk_content.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
 
 #include <cmath>
 #include <memory>
@@ -61,7 +61,7 @@ constexpr double kCartX = 42.0, kCartZ = -7.0;
 // The pond chunk's water through the chunk water job, with its eight neighbours (whose own water lies under
 // their ground and shows nowhere).
 std::shared_ptr<const ov_render::water::WaterMesh> pond_mesh() {
-  const ChunkCoord pond = ov_world::testing::kSamplePondChunk;
+  const ChunkCoord pond = ov_world::sample::kSamplePondChunk;
   water::WaterJob job;
   for (int k = 0; k < 9; ++k) {
     const ChunkCoord c{pond.i - 1 + k % 3, pond.j - 1 + k / 3};
@@ -75,7 +75,7 @@ std::shared_ptr<const ov_render::water::WaterMesh> pond_mesh() {
 
 // A boat model as the boats' loader reads it from the sample world's file.
 ov_assets::model::Model from_file(const ov_assets::model::Model& built) {
-  auto model = ov_assets::model::load_model(ov_assets::testing::model_glb(built));
+  auto model = ov_assets::model::load_model(ov_assets::sample::model_glb(built));
   if (!model) ov_base::fatal("a sample boat model does not load: " + model.error());
   return std::move(*model);
 }
@@ -99,7 +99,7 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   world.insert_resource(water::MapSent{});
   SampleChunks spawned = spawn_sample_chunks(world, kShown, chunks);
   for (std::size_t k = 0; k < kShown.size(); ++k) {
-    if (kShown[k] == ov_world::testing::kSamplePondChunk) {
+    if (kShown[k] == ov_world::sample::kSamplePondChunk) {
       world.insert(spawned.entities[k], water::WaterBuilt{pond_mesh(), 1, 0b111'111'111});
     }
   }
@@ -126,11 +126,12 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
     beings = host.views;
     looks = boats::looks_of(host.sim.world, host.player);
   }
-  const double level = ov_world::testing::kSamplePond.level;
+  const double level = ov_world::sample::kSamplePond.level;
   ov_render::figures::clear_figures(ov_render::figures::renderer_figures(renderer).frame);
   boats::BoatsView view = boats::new_boats_view(std::nullopt);
-  view.models.slots = {boats::SlotReady{from_file(rowboat_model()), {}}, boats::SlotReady{from_file(oar_model()), {}},
-                       boats::SlotReady{from_file(man_model()), {}}};
+  view.models.slots = {boats::SlotReady{from_file(sample::rowboat_model()), {}},
+                       boats::SlotReady{from_file(sample::oar_model()), {}},
+                       boats::SlotReady{from_file(sample::man_model()), {}}};
   boats::BoatFrameInput in;
   in.boats = list;
   in.views = beings;
@@ -171,7 +172,8 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
   const ov_render::Vec3 eye{static_cast<float>(kMarketEye[0]), eye_ground + kMarketEyeHeight,
                             static_cast<float>(kMarketEye[1])};
   // Between the boat and the cart, so that both lie well inside the picture.
-  const ov_render::Vec3 look{static_cast<float>(kPondX - 4.5), static_cast<float>(level), static_cast<float>(kPondZ + 2.0)};
+  const ov_render::Vec3 look{static_cast<float>(sample::kPondX - 4.5), static_cast<float>(level),
+                             static_cast<float>(sample::kPondZ + 2.0)};
   // Late morning, the sun high behind the viewer on the boat and the cart.
   shot.input = daylight_view(renderer, eye, look, 0.8f, 0.2f);
   draw_twice(renderer, shot.input);

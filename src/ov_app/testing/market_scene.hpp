@@ -1,6 +1,6 @@
 // This file defines the market scene for the kept picture and `tools/render_shots` ("market"): the sample
 // realm's market, or rather what lies just east of it: the pond the program's sample world digs in the hills
-// (`ov_world::testing::kSamplePond`), with a horse team's cart on the pond's bank and the realm's rowboat out
+// (`ov_world::sample::kSamplePond`), with a horse team's cart on the pond's bank and the realm's rowboat out
 // on the pond, rowed by the knight, as one frame of the scripted feed over the sample realm has them
 // (sample_feed.hpp: the simulation of the sample realm, the knight on the shore taking the oars and rowing
 // out), seen from above the trees that stand in the sample chunks' hills (the market among them: the sample

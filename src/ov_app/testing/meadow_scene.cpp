@@ -4,23 +4,23 @@
 #include "ov_app/present/ground/cover.hpp"
 #include "ov_app/present/ground/cover_grow.hpp"
 #include "ov_app/present/ground/cover_hand_over.hpp"
-#include "ov_app/testing/sample_cover.hpp"
+#include "ov_app/sample/sample_cover.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/textures/transcode.hpp"
 #include "ov_assets/model/model.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame/ground_hand_over.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
+#include "ov_render/frame/ground_hand_over.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/regions.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <memory>
 #include <string>
@@ -34,7 +34,7 @@ constexpr ov_world::ChunkCoord kMeadowChunk{0, 0};
 
 // The sample regions file joined as the cover inputs join it (no cave glows, wood shade or snow line file).
 std::shared_ptr<const ov_platform::LaneAttachment> meadow_regions() {
-  auto map = ov_world::regions::RegionMap::parse(ov_world::testing::sample_regions_text());
+  auto map = ov_world::regions::RegionMap::parse(ov_world::sample::sample_regions_text());
   if (!map) ov_base::fatal("the sample regions file does not parse: " + map.error());
   return cover::build_region_map_data(std::move(*map), {}, std::nullopt, nullptr);
 }
@@ -42,7 +42,7 @@ std::shared_ptr<const ov_platform::LaneAttachment> meadow_regions() {
 // The kind's model and picture parsed from its sample file, as the kind loading leaves them.
 cover::KindModel meadow_kind(std::uint16_t kind) {
   const std::string& name = ov_world::cover::draw_kinds()[kind].model;
-  auto model = ov_assets::model::load_model(sample_cover_model(name));
+  auto model = ov_assets::model::load_model(sample::sample_cover_model(name));
   if (!model) ov_base::fatal("sample cover model " + name + ": " + model.error());
   cover::KindModel out;
   if (!model->materials.empty() && model->materials[0].base_texture) {

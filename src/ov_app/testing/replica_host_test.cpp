@@ -11,18 +11,20 @@
 #include "ov_app/online/state.hpp"
 #include "ov_app/play/feed.hpp"
 #include "ov_app/play/saves.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/screens/front_end/waves.hpp"
 #include "ov_app/testing/link_member.hpp"
 #include "ov_host/game/live_host.hpp"
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_host/serve/test_ca.hpp"
+#include "ov_host/snapshot/event_section_writer.hpp"
+#include "ov_host/testing/replica_script.hpp"
 #include "ov_net/codec/input.hpp"
 #include "ov_net/codec/messages.hpp"
 #include "ov_net/parts.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_host/serve/test_ca.hpp"
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
@@ -36,14 +38,12 @@
 #include "ov_sim/records/hunter.hpp"
 #include "ov_sim/run.hpp"
 #include "ov_sim/step.hpp"
-#include "ov_host/snapshot/event_section_writer.hpp"
-#include "ov_host/testing/replica_script.hpp"
 #include "ov_sim/view/client_view.hpp"
 #include "ov_sim/view/people_views.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/chunk_index.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -90,14 +90,16 @@ const ov_host::serve::TestCa& replica_host_ca() {
 
 // The sample town as the stand-in hosts it: its realm and every chunk.
 HostWorld sample_town() {
-  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::sample::encode_realm(sample::sample_people_realm()));
   EXPECT_TRUE(decoded);
   HostWorld town{.realm = std::make_shared<const ov_realm::Realm>(*decoded), .chunks = {}, .version = {}};
-  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+  for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
       const ov_world::ChunkCoord c{i, j};
-      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
+      ov_world::chunk_data::ChunkRead read =
+          ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(ov_world::sample::sample_chunk_file(
+                                                    c, ov_world::sample::kProgramSampleWorld)),
+                                                c);
       town.chunks.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }
   }
@@ -106,18 +108,20 @@ HostWorld sample_town() {
 
 // The worlds the game ships: the town with its people and the block's places, and the Waves arena.
 HostWorld shipped_world(bool arena) {
-  ov_realm::Realm realm = arena ? ov_world::testing::sample_arena_realm() : sample_people_realm();
-  if (!arena) ov_world::testing::add_sample_places(realm);
-  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(realm));
+  ov_realm::Realm realm = arena ? ov_world::sample::sample_arena_realm() : sample::sample_people_realm();
+  if (!arena) ov_world::sample::add_sample_places(realm);
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::sample::encode_realm(realm));
   EXPECT_TRUE(decoded);
   HostWorld world{.realm = std::make_shared<const ov_realm::Realm>(*decoded), .chunks = {}, .version = {}};
-  const std::int32_t first = arena ? ov_world::streaming::kArenaFirst : ov_world::testing::kSampleFirst;
-  const std::int32_t last = arena ? ov_world::streaming::kArenaLast : ov_world::testing::kSampleLast;
+  const std::int32_t first = arena ? ov_world::streaming::kArenaFirst : ov_world::sample::kSampleFirst;
+  const std::int32_t last = arena ? ov_world::streaming::kArenaLast : ov_world::sample::kSampleLast;
   for (std::int32_t i = first; i <= last; ++i) {
     for (std::int32_t j = first; j <= last; ++j) {
       const ov_world::ChunkCoord c{i, j};
-      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
+      ov_world::chunk_data::ChunkRead read =
+          ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(ov_world::sample::sample_chunk_file(
+                                                    c, ov_world::sample::kProgramSampleWorld)),
+                                                c);
       world.chunks.push_back(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }
   }

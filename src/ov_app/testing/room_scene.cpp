@@ -13,26 +13,26 @@
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/walls/building_walls.hpp"
+#include "ov_app/sample/sample_kit.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/kit_walls.hpp"
-#include "ov_app/testing/sample_kit.hpp"
-#include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/town_scene.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_base/math.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
+#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_render/frame/interiors_hand_over.hpp"
 #include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
-#include "ov_render/frame/details/world/passes.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/origin.hpp"
+#include "ov_world/sample/sample_town.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/sample_town.hpp"
 
 #include <memory>
 #include <set>
@@ -52,7 +52,7 @@ constexpr std::size_t kOpenDoor = 0;
 constexpr double kRoomTime = 0.3;
 
 std::shared_ptr<const ov_realm::Realm> room_realm_of(bool lit) {
-  auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
+  auto decoded = ov_realm::decode::decode_realm(ov_realm::sample::encode_realm(sample::sample_people_realm()));
   if (!decoded) ov_base::fatal("the sample realm does not decode: {}", decoded.error());
   if (!lit) {
     for (ov_realm::RealmInterior& interior : decoded->interiors) interior.fires.clear();
@@ -65,7 +65,7 @@ std::shared_ptr<const ov_realm::Realm> room_realm_of(bool lit) {
 RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
   RoomShot shot;
   ov_render::shots::ensure_world(renderer, ov_render::world::WorldParts{.terrain = true, .walls = true});
-  const ov_world::testing::TownHouse* house = ov_world::testing::town_house_at(kRoomChunk, kRoomHouse);
+  const ov_world::sample::TownHouse* house = ov_world::sample::town_house_at(kRoomChunk, kRoomHouse);
   if (house == nullptr) ov_base::fatal("no building of the town stands in the room's house");
   const std::shared_ptr<const ov_realm::Realm> realm = room_realm_of(lit);
   const ov_realm::RealmBuilding& building =
@@ -105,18 +105,19 @@ RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
   world.insert_resource(std::move(*registry));
 
   // The viewer stands in the room's east end, looking across the hearth at the open west door.
-  const std::array<double, 2> door = ov_world::testing::doorway_at(house->drawn, kOpenDoor);
+  const std::array<double, 2> door = ov_world::sample::doorway_at(house->drawn, kOpenDoor);
   const std::array<double, 2> eye = house->drawn.world(3.4, 0.9);
   const std::array<double, 2> look = house->drawn.world(door[0] + 0.3, door[1] + 0.6);
   const double floor = building.base_height;
   const ov_world::WorldPos viewer{eye[0], floor + 1.6, eye[1]};
-  shot.door = ov_world::testing::town_door_key(house->place, house->building, static_cast<std::uint32_t>(kOpenDoor));
-  const std::array<double, 2> hinge = ov_world::testing::hinge_at(house->drawn, kOpenDoor);
-  const double swing = ov_world::testing::kDoorSwing;
-  const std::array<double, 2> edge = house->drawn.world(hinge[0] + ov_world::testing::kDoorLeafWidth * ov_base::cos(swing),
-                                                        hinge[1] - ov_world::testing::kDoorLeafWidth * ov_base::sin(swing));
+  shot.door = ov_world::sample::town_door_key(house->place, house->building, static_cast<std::uint32_t>(kOpenDoor));
+  const std::array<double, 2> hinge = ov_world::sample::hinge_at(house->drawn, kOpenDoor);
+  const double swing = ov_world::sample::kDoorSwing;
+  const std::array<double, 2> edge =
+      house->drawn.world(hinge[0] + ov_world::sample::kDoorLeafWidth * ov_base::cos(swing),
+                         hinge[1] - ov_world::sample::kDoorLeafWidth * ov_base::sin(swing));
   shot.leaf_edge = {edge[0], floor + 1.2, edge[1]};
-  const std::vector<ov_world::testing::TownFire> fires = ov_world::testing::town_fires(*house);
+  const std::vector<ov_world::sample::TownFire> fires = ov_world::sample::town_fires(*house);
   if (fires.empty()) ov_base::fatal("the room's house has no hearth");
   const std::array<double, 2> flame = house->drawn.world(fires.front().x, fires.front().z);
   shot.flame = {flame[0], floor + 0.5, flame[1]};
@@ -131,7 +132,7 @@ RoomShot draw_sample_room(ov_render::Renderer& renderer, bool lit) {
   interiors::fade_doors(state, &open, 1.0);
   lights::LightSet set;
   smoke::Chimneys chimneys;
-  lights::apply_lights(set, chimneys, sample_lights());
+  lights::apply_lights(set, chimneys, sample::sample_lights());
   lights::LampInputs lamps;
   lamps.time_of_day = kRoomTime;
   lamps.focus = {viewer.x, viewer.y, viewer.z};

@@ -4,7 +4,7 @@
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/people/figures_hand_over.hpp"
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_sim/components.hpp"
@@ -54,7 +54,8 @@ SampleFeed::SampleFeed(FeedSetting setting) : boats_(boats::new_boats_view(std::
   play::sim_host::SimHost host = sample_town_start(options);
   // On the shore, facing the boat, or where the setting puts him facing −Z; on the ground there.
   scripted_ = !setting.knight;
-  const std::array<double, 2> stand = setting.knight ? setting.knight(host) : std::array<double, 2>{kShoreX, kPondZ};
+  const std::array<double, 2> stand =
+      setting.knight ? setting.knight(host) : std::array<double, 2>{kShoreX, sample::kPondZ};
   std::optional<ov_ecs::EntityMut> knight = ov_sim::find_entity_mut(host.sim.world, host.player);
   if (!knight) ov_base::fatal("the sample town's game has no knight {}", host.player);
   ov_sim::components::Body& body = *knight->get_mut<ov_sim::components::Body>();

@@ -8,18 +8,18 @@
 
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/people/acts.hpp"
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_rules/people/realm.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/plans.hpp"
 #include "ov_sim/systems/teams.hpp"
 #include "ov_sim/systems/trader/setup.hpp"
 #include "ov_sim/world_data.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ TEST(SampleFeed, TheKnightTakesTheRealmsRowboatAndItsOarsSwingWithHisStroke) {
   EXPECT_EQ(boat.seats[0], knight) << "the knight at the oars";
   EXPECT_EQ(boat.oars_idle, 0u);
   EXPECT_GT(boat.pos[0] - moored_x, 1.0) << "rowed out east, away from the mooring";
-  EXPECT_NEAR(boat.pos[1], ov_world::testing::kSamplePond.level, 0.3) << "afloat";
+  EXPECT_NEAR(boat.pos[1], ov_world::sample::kSamplePond.level, 0.3) << "afloat";
   EXPECT_GT(phases.size(), 40u) << "the stroke runs";
   // Until he sits at the oars they rest in the hull; once he rows they swing, a new pose every frame.
   for (std::size_t f = 1; f < kBoardFrame; ++f) {
@@ -175,7 +175,7 @@ const ov_anim::animator::Layer* gesture_layer(const people::People& folk, std::u
 std::vector<ov_rules::people::realm::IndoorSpot> town_beds(const play::sim_host::SimHost& host) {
   const ov_sim::plans::PlanContext* context = host.sim.world.resource<ov_sim::plans::Plans>().plan_context();
   std::vector<ov_rules::people::realm::IndoorSpot> beds;
-  for (const auto& spots : context->view->place(ov_rules::testing::kTown).building_spots) {
+  for (const auto& spots : context->view->place(ov_rules::sample::kTown).building_spots) {
     if (!spots) continue;
     for (const ov_rules::people::realm::IndoorSpot& s : *spots) {
       if (s.action == ov_rules::people::realm::kActSleep) beds.push_back(s);
@@ -191,7 +191,9 @@ TEST(SampleFeed, AtNightTheTownsfolkLieDownInTheBedsBesideWhichTheirPlansPutThem
   const ov_platform::testing::ScopedJobWorkers pool(2);
   FeedSetting night;
   night.time = ov_sim::TimeOfDay::Night;
-  night.knight = [](const play::sim_host::SimHost&) { return std::array<double, 2>{kPeopleStartX, kPeopleStartZ}; };
+  night.knight = [](const play::sim_host::SimHost&) {
+    return std::array<double, 2>{sample::kPeopleStartX, sample::kPeopleStartZ};
+  };
   SampleFeed feed(night);
   feed.frame();
   const std::vector<ov_rules::people::realm::IndoorSpot> beds = town_beds(feed.host());
@@ -328,7 +330,7 @@ TEST(SampleFeed, TheCartersCartRollsPastThePondOnItsWheelsOverTheGround) {
   const ov_platform::testing::ScopedJobWorkers pool(2);
   FeedSetting morning;
   morning.time = ov_sim::TimeOfDay::Cycle;
-  morning.knight = [](const play::sim_host::SimHost&) { return std::array<double, 2>{kShoreX, kPondZ}; };
+  morning.knight = [](const play::sim_host::SimHost&) { return std::array<double, 2>{kShoreX, sample::kPondZ}; };
   morning.ahead = kCarterAhead;
   SampleFeed feed(morning);
   const ov_sim::ground::WorldAccess& ground = *feed.host().sim.world.resource<ov_sim::ground::Ground>().access;

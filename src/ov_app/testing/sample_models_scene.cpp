@@ -2,31 +2,31 @@
 
 #include "ov_anim/math.hpp"
 #include "ov_app/present/figures/animals.hpp"
+#include "ov_app/present/figures/held_gear.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/figures/presenter.hpp"
-#include "ov_app/present/figures/held_gear.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/figures/wild_animals.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/sample/sample_animals.hpp"
+#include "ov_app/sample/sample_beasts.hpp"
+#include "ov_app/sample/sample_knight.hpp"
 #include "ov_app/testing/figures_scene.hpp"
-#include "ov_app/testing/sample_animals.hpp"
-#include "ov_app/testing/sample_beasts.hpp"
-#include "ov_app/testing/sample_knight.hpp"
-#include "ov_app/present/figures/wild_animals.hpp"
-#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/sample/sample_models.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/world.hpp"
+#include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/frame_models.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 #include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/frame/details/figure_steps.hpp"
-#include "ov_render/frame/details/frame_models.hpp"
 #include "ov_render/passes/models/prepare.hpp"
 #include "ov_render/testing/shots/terrain.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/ground.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
 
 #include <fmt/format.h>
 
@@ -56,10 +56,11 @@ constexpr int kFrames = 20;  // presenter frames of 1/30 s: the wild ones have f
 
 models::ModelRegistry sample_models_registry(ov_render::Renderer& renderer) {
   models::ModelRegistry registry = models::new_registry(std::nullopt);
-  ready_sample_animals(registry);
-  for (const std::string_view name : kSampleChildren) ready_sample_model(registry, name, sample_child(name));
+  sample::ready_sample_animals(registry);
+  for (const std::string_view name : sample::kSampleChildren)
+    sample::ready_sample_model(registry, name, sample::sample_child(name));
   for (const std::string_view name : kRigidModels) {
-    ready_sample_model(registry, name, ov_assets::testing::sample_model(name));
+    sample::ready_sample_model(registry, name, ov_assets::sample::sample_model(name));
   }
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
@@ -244,7 +245,7 @@ Scene build_scene(ov_render::Renderer& renderer, SampleRow which) {
       add_rigid(scene, row, "gear/seed", 0, 0.6f, 2.0f);
       break;
     case SampleRow::Props: {
-      for (const std::string_view name : kSampleChildren) {
+      for (const std::string_view name : sample::kSampleChildren) {
         const ov_assets::model::Model& model = loaded(registry, name);
         const Vec3 at = row.next(row.half_of(name));
         // The dressed child in its bare head, hands, top, bottom and feet; the mannequin whole.

@@ -4,13 +4,13 @@
 #include "ov_app/present/air/air_light.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/frame/details/frame.hpp"
-#include "ov_render/testing/shots/shots.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
+#include "ov_render/testing/shots/shots.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +22,15 @@ namespace ov_app::testing {
 
 ov_world::chunk_data::ChunkContent typical_content(ov_world::ChunkCoord coord) {
   ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-      ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(coord)), coord);
+      ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk(coord)), coord);
   if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
   return ov_world::chunk_data::ChunkContent::make(std::move(read.data));
 }
 
 std::shared_ptr<const ov_world::chunk_data::ChunkData> program_chunk_data(ov_world::ChunkCoord coord) {
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(
-                                                coord, ov_world::testing::kProgramSampleWorld)),
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(ov_world::sample::sample_chunk_file(
+                                                coord, ov_world::sample::kProgramSampleWorld)),
                                             coord);
   if (read.problem) ov_base::fatal("the sample chunk does not read: " + *read.problem);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));

@@ -23,7 +23,7 @@ namespace ov_app::testing {
 // not read stops the program).
 ov_world::chunk_data::ChunkContent typical_content(ov_world::ChunkCoord coord);
 
-// The program's sample world's chunk at `coord` (`ov_world::testing::kProgramSampleWorld`: the pond dug, the
+// The program's sample world's chunk at `coord` (`ov_world::sample::kProgramSampleWorld`: the pond dug, the
 // town's houses drawn), written and read back through the chunk file (a chunk that does not read stops the
 // program).
 std::shared_ptr<const ov_world::chunk_data::ChunkData> program_chunk_data(ov_world::ChunkCoord coord);

@@ -1,22 +1,22 @@
 #include "ov_app/testing/sample_sky.hpp"
 
-#include "ov_app/present/air/air_light.hpp"
 #include "ov_app/frame/time.hpp"
-#include "ov_app/present/air/air.hpp"
 #include "ov_app/game/sync_view.hpp"
+#include "ov_app/present/air/air.hpp"
+#include "ov_app/present/air/air_light.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/lane_attachment.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/passes/sky/sky_pass.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
 #include "ov_world/region_map_set.hpp"
 #include "ov_world/regions.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/sky.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <fmt/format.h>
 
@@ -35,7 +35,7 @@ constexpr double kFocusX = 16.0, kFocusZ = 16.0, kGround = 10.0, kAbove = 12.0;
 std::string sample_sky_scene(float time_of_day) { return fmt::format("air-{:.2f}", time_of_day); }
 
 ov_render::sky::Air sample_air(float time_of_day) {
-  auto map = ov_world::regions::RegionMap::parse(ov_world::testing::sample_regions_text());
+  auto map = ov_world::regions::RegionMap::parse(ov_world::sample::sample_regions_text());
   if (!map) ov_base::fatal("the sample regions do not parse: {}", map.error());
   ov_ecs::World world;
   air::init_air_resources(world);

@@ -1,11 +1,11 @@
 // The sample world's goods, foes and law as the simulation plays them with the knight's own inputs (the use key,
 // the attack key, the talk's replies, the shop's buy and the answers to the watch): the first street's
 // household chest, the keepers' shops, the wolves' ground in the wood, and the watch.
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_rules/items.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
@@ -25,7 +25,7 @@
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_sim/view/shop_view.hpp"
 #include "ov_sim/world_data.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ class SampleTownDeeds : public ::testing::Test {
   // Searches household chest `index` of the sample town from a metre before it: a first press looks in, a
   // second takes. Gives the coins it showed.
   std::uint32_t search_chest(std::size_t index) {
-    const ov_world::testing::HouseholdChest& chest = ov_world::testing::kSampleTownChests[index];
+    const ov_world::sample::HouseholdChest& chest = ov_world::sample::kSampleTownChests[index];
     const double cx = 64.0 * chest.chunk.i + chest.x, cz = 64.0 * chest.chunk.j + chest.z;
     put(cx, cz - 1.0, cx, cz);
     tick();
@@ -239,14 +239,14 @@ TEST_F(SampleTownDeeds, AMorningsChestOfTheFirstStreetFillsThePurseUnseenAndTheM
   EXPECT_EQ(things(), 0u) << "an empty pack at the start";
 
   // The chest stands in the building its code names, a house of the first street's row.
-  const ov_world::testing::HouseholdChest& chest = ov_world::testing::kSampleTownChests[0];
+  const ov_world::sample::HouseholdChest& chest = ov_world::sample::kSampleTownChests[0];
   const std::uint32_t place = chest.building_code >> 11, within = chest.building_code & 0x7FF;
-  ASSERT_EQ(place, ov_rules::testing::kTown);
+  ASSERT_EQ(place, ov_rules::sample::kTown);
   const ov_realm::RealmBuilding& house = realm().buildings.at(realm().places[place].first_building + within);
   const ov_realm::Point local = house.to_local({64.0 * chest.chunk.i + chest.x, 64.0 * chest.chunk.j + chest.z});
   ASSERT_LT(std::abs(local.x), house.footprint_size.x / 2 - 0.3) << "the chest stands in its house";
   ASSERT_LT(std::abs(local.z), house.footprint_size.z / 2 - 0.3);
-  EXPECT_NEAR(house.origin.z, ov_app::testing::kPeopleStartZ - 13.0, 1.0) << "in the row of the first street";
+  EXPECT_NEAR(house.origin.z, ov_app::sample::kPeopleStartZ - 13.0, 1.0) << "in the row of the first street";
 
   const std::uint32_t coins = search_chest(0);
   EXPECT_GT(coins, 0u) << "a household chest holds coins";
@@ -328,22 +328,22 @@ TEST_F(SampleTownDeeds, ATheftTheHouseholdSeesIsKnownAndTheSummonedGuardNamesThe
     EXPECT_EQ(seen[0].amount, static_cast<std::uint32_t>(std::lround(owed)));
     ASSERT_TRUE(seen[0].person.has_value());
     const Person witness = *person(*seen[0].person);
-    const ov_world::testing::HouseholdChest& chest = ov_world::testing::kSampleTownChests[2];
+    const ov_world::sample::HouseholdChest& chest = ov_world::sample::kSampleTownChests[2];
     const ov_realm::RealmBuilding& house = realm().buildings.at(chest.building_code);
     const ov_realm::Household& home = realm().households.at(realm().persons[witness.realm_index].household);
     EXPECT_EQ(home.value_a, chest.building_code & 0x7FFu) << "seen by someone of the house";
     const ov_realm::Point at_home = house.to_local({witness.x, witness.z});
     EXPECT_TRUE(std::abs(at_home.x) < house.footprint_size.x / 2 && std::abs(at_home.z) < house.footprint_size.z / 2)
         << "at home";
-    EXPECT_DOUBLE_EQ(record().wanted.at(ov_rules::testing::kTown), owed);
+    EXPECT_DOUBLE_EQ(record().wanted.at(ov_rules::sample::kTown), owed);
     ASSERT_TRUE(record().summons.has_value()) << "a guard is summoned";
     const std::uint32_t guard = record().summons->guard;
     const std::string_view role = realm().text(realm().persons[guard].role);
     EXPECT_TRUE(role == "guard" || role == "watchman") << role;
     EXPECT_FALSE(said_by(guard, from).empty()) << "the guard calls him to stand";
     // He goes out into the first street and waits there.
-    put(ov_app::testing::kPeopleStartX, ov_app::testing::kPeopleStartZ, ov_app::testing::kPeopleStartX,
-        ov_app::testing::kPeopleStartZ - 1.0);
+    put(ov_app::sample::kPeopleStartX, ov_app::sample::kPeopleStartZ, ov_app::sample::kPeopleStartX,
+        ov_app::sample::kPeopleStartZ - 1.0);
 
     // The guard walks up to him and names the fine.
     from = seen_.size();
@@ -387,11 +387,11 @@ TEST_F(SampleTownDeeds, ATheftTheHouseholdSeesIsKnownAndTheSummonedGuardNamesThe
       case law::WatchAct::Cell:
         // Led to the watch house's cell, or, in a town whose watch house has none, shut in where he stands.
         EXPECT_TRUE(record().custody.has_value() || notices(6, from).size() == 1u) << "taken in";
-        EXPECT_FALSE(record().wanted.contains(ov_rules::testing::kTown)) << "the cell pays the bounty";
+        EXPECT_FALSE(record().wanted.contains(ov_rules::sample::kTown)) << "the cell pays the bounty";
         EXPECT_EQ(record().follower.active, 0u);
         break;
       case law::WatchAct::Run:
-        EXPECT_DOUBLE_EQ(record().wanted.at(ov_rules::testing::kTown), 1.5 * owed) << "the bounty grows by half";
+        EXPECT_DOUBLE_EQ(record().wanted.at(ov_rules::sample::kTown), 1.5 * owed) << "the bounty grows by half";
         EXPECT_TRUE(record().hunt.has_value()) << "the watch is after him";
         EXPECT_EQ(notices(11, from).size(), 1u);
         EXPECT_EQ(record().follower.active, 0u);
@@ -411,9 +411,9 @@ TEST_F(SampleTownDeeds, TheWolvesGroundsPackComesWhenTheKnightNearsAndHisBlowsKi
   const auto& camps = world().resource<sim::systems::foes::camps::Camps>();
   ASSERT_EQ(camps.camps.size(), 1u) << "the realm's one foe camp";
   const sim::systems::foes::camps::Camp& camp = camps.camps[0];
-  EXPECT_EQ(camp.x, ov_app::testing::kWolfGroundX);
-  EXPECT_EQ(camp.z, ov_app::testing::kWolfGroundZ);
-  EXPECT_GT(std::hypot(camp.x - ov_app::testing::kPeopleStartX, camp.z - ov_app::testing::kPeopleStartZ), 90.0);
+  EXPECT_EQ(camp.x, ov_app::sample::kWolfGroundX);
+  EXPECT_EQ(camp.z, ov_app::sample::kWolfGroundZ);
+  EXPECT_GT(std::hypot(camp.x - ov_app::sample::kPeopleStartX, camp.z - ov_app::sample::kPeopleStartZ), 90.0);
   EXPECT_TRUE(camp.foes.empty()) << "no wolf while the knight is far";
 
   // Within 60 m of the camp the pack comes, each wolf on the rings about its middle.

@@ -1,18 +1,18 @@
 #include "ov_app/testing/sample_town_game.hpp"
 
 #include "ov_app/play/feed.hpp"
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/ids.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <memory>
 #include <utility>
@@ -20,16 +20,17 @@
 namespace ov_app::testing {
 
 play::sim_host::SimHost sample_town_start(const ov_sim::WorldOptions& options) {
-  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::sample::encode_realm(sample::sample_people_realm()));
   if (!decoded) ov_base::fatal("the sample town's realm does not decode: {}", decoded.error());
   play::sim_host::SimHost host =
       play::feed::feed_local_game(std::make_shared<const ov_realm::Realm>(*decoded), options);
-  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+  for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
       const ov_world::ChunkCoord c{i, j};
-      ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-          ov_world::testing::write_chunk_file(
-              ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)), c);
+      ov_world::chunk_data::ChunkRead read =
+          ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(ov_world::sample::sample_chunk_file(
+                                                    c, ov_world::sample::kProgramSampleWorld)),
+                                                c);
       ov_sim::add_chunk(host.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
     }
   }

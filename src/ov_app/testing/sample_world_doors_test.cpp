@@ -8,12 +8,12 @@
 // a press would do, and the inn and the smithy carry their signs.
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/play/camera.hpp"
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
@@ -24,9 +24,9 @@
 #include "ov_sim/systems/law/sight.hpp"
 #include "ov_sim/systems/trade/talks.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_town.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_town.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,25 +46,25 @@ namespace ov_app::testing {
 namespace {
 
 namespace chunk_data = ov_world::chunk_data;
-using ov_world::testing::TownHouse;
-using ov_world::testing::TownTrade;
+using ov_world::sample::TownHouse;
+using ov_world::sample::TownTrade;
 
 std::shared_ptr<const chunk_data::ChunkData> door_chunk(ov_world::ChunkCoord c) {
   chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-      ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)),
+      ov_world::sample::write_chunk_file(ov_world::sample::sample_chunk_file(c, ov_world::sample::kProgramSampleWorld)),
       c);
   return std::make_shared<const chunk_data::ChunkData>(std::move(read.data));
 }
 
 // The realm as the game reads it from its file.
 std::shared_ptr<const ov_realm::Realm> doors_realm() {
-  const auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::encode_realm(sample_people_realm()));
+  const auto decoded = ov_realm::decode::decode_realm(ov_realm::sample::encode_realm(sample::sample_people_realm()));
   if (!decoded) ov_base::fatal("the sample realm does not decode: {}", decoded.error());
   return std::make_shared<const ov_realm::Realm>(*decoded);
 }
 
 const TownHouse& trade_house(TownTrade trade) {
-  for (const TownHouse& h : ov_world::testing::sample_town_houses()) {
+  for (const TownHouse& h : ov_world::sample::sample_town_houses()) {
     if (h.trade == trade) return h;
   }
   ov_base::fatal("the town has no such building");
@@ -75,7 +75,7 @@ std::uint32_t building_index(const ov_realm::Realm& realm, const TownHouse& hous
 }
 
 std::array<double, 2> doorway_point(const TownHouse& house, std::size_t door) {
-  const std::array<double, 2> at = ov_world::testing::doorway_at(house.drawn, door);
+  const std::array<double, 2> at = ov_world::sample::doorway_at(house.drawn, door);
   return house.drawn.world(at[0], at[1]);
 }
 
@@ -83,14 +83,14 @@ std::array<double, 2> doorway_point(const TownHouse& house, std::size_t door) {
 TEST(SampleWorldDoors, EveryDoorwayOfTheTownsBuildingsHoldsADoorWhoseIdIsItsKeyOnEverySide) {
   const std::shared_ptr<const ov_realm::Realm> realm = doors_realm();
   ov_sim::RealmWorld world(realm);
-  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+  for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
       world.insert_chunk(door_chunk({i, j}));
     }
   }
-  ASSERT_EQ(ov_world::testing::sample_town_houses().size(), 9u);
+  ASSERT_EQ(ov_world::sample::sample_town_houses().size(), 9u);
   std::vector<ov_sim::ground::DoorHit> hits;
-  for (const TownHouse& house : ov_world::testing::sample_town_houses()) {
+  for (const TownHouse& house : ov_world::sample::sample_town_houses()) {
     const std::uint32_t b = building_index(*realm, house);
     const ov_realm::RealmBuilding& building = realm->buildings.at(b);
     SCOPED_TRACE("building " + std::to_string(house.building));
@@ -129,7 +129,7 @@ TEST(SampleWorldDoors, EveryDoorwayOfTheTownsBuildingsHoldsADoorWhoseIdIsItsKeyO
       for (const chunk_data::Collider& c : chunk->solids->colliders) {
         if (!c.link || *c.link != key) continue;
         ++posts;
-        EXPECT_LT(std::hypot(c.x - prop.x, c.z - prop.z), ov_world::testing::kDoorwayWidth / 2 + 0.01);
+        EXPECT_LT(std::hypot(c.x - prop.x, c.z - prop.z), ov_world::sample::kDoorwayWidth / 2 + 0.01);
       }
       EXPECT_GE(posts, 5u);
       // The opening of the same number: outer, in its room, where the prop is, facing where it faces.
@@ -152,7 +152,7 @@ TEST(SampleWorldDoors, EveryDoorwayOfTheTownsBuildingsHoldsADoorWhoseIdIsItsKeyO
                                       [&](const ov_realm::IndoorEntry& e) { return e.value == static_cast<std::int32_t>(k); });
       ASSERT_NE(entry, graph.entries.end());
       const ov_realm::Point out = building.to_world(entry->at);
-      EXPECT_NEAR(std::hypot(out.x - prop.x, out.z - prop.z), ov_world::testing::kEntranceOut, 0.01);
+      EXPECT_NEAR(std::hypot(out.x - prop.x, out.z - prop.z), ov_world::sample::kEntranceOut, 0.01);
       EXPECT_GT((out.x - prop.x) * prop.facing[0] + (out.z - prop.z) * prop.facing[1], 0.0) << "outside";
       ASSERT_LT(entry->node, graph.nodes.size());
       EXPECT_TRUE(std::any_of(graph.tagged.begin(), graph.tagged.end(), [&](const ov_realm::IndoorTag& t) {
@@ -170,7 +170,7 @@ TEST(SampleWorldDoors, EveryDoorwayOfTheTownsBuildingsHoldsADoorWhoseIdIsItsKeyO
       EXPECT_FALSE(leaf->placements.empty());
       // (Settling bends a leaning house and its leaves together by a few centimetres.)
       const double hx = chunk->coord.origin_x() + leaf->point[0], hz = chunk->coord.origin_z() + leaf->point[2];
-      EXPECT_NEAR(std::hypot(hx - prop.x, hz - prop.z), ov_world::testing::kDoorLeafWidth / 2, 0.15);
+      EXPECT_NEAR(std::hypot(hx - prop.x, hz - prop.z), ov_world::sample::kDoorLeafWidth / 2, 0.15);
       // The world lists it to a knight a metre before it, as the fixtures system reads it.
       world.doors_near(prop.x + prop.facing[0], prop.y, prop.z + prop.facing[1], 1.9, hits);
       const auto hit = std::find_if(hits.begin(), hits.end(), [&](const auto& h) { return h.door.id == key; });
@@ -191,14 +191,14 @@ TEST(SampleWorldDoors, EveryDoorwayOfTheTownsBuildingsHoldsADoorWhoseIdIsItsKeyO
 TEST(SampleWorldDoors, TheOtherHousesDoorwaysStayShutForGood) {
   const std::shared_ptr<const ov_realm::Realm> realm = doors_realm();
   std::size_t shut = 0;
-  for (const ov_world::testing::DrawnHouse& house : ov_world::testing::sample_drawn_houses()) {
-    if (ov_world::testing::town_house_at(house.chunk, house.house) != nullptr) continue;
+  for (const ov_world::sample::DrawnHouse& house : ov_world::sample::sample_drawn_houses()) {
+    if (ov_world::sample::town_house_at(house.chunk, house.house) != nullptr) continue;
     ov_sim::RealmWorld world(realm);
     world.insert_chunk(door_chunk(house.chunk));
-    const auto doorways = ov_world::testing::typical_house_doorways(house.chunk);
+    const auto doorways = ov_world::sample::typical_house_doorways(house.chunk);
     std::vector<ov_sim::ground::DoorHit> hits;
     for (std::size_t k = 0; k < 2; ++k) {
-      const ov_world::testing::HouseDoorway& d = doorways[2 * house.house + k];
+      const ov_world::sample::HouseDoorway& d = doorways[2 * house.house + k];
       EXPECT_NE(d.link & 0x80000000u, 0u);
       const double x = house.chunk.origin_x() + d.x, z = house.chunk.origin_z() + d.z;
       world.doors_near(x, world.height_at(x, z - 1.0), z - 1.0, 1.9, hits);
@@ -229,8 +229,8 @@ TEST(SampleWorldDoors, InARoomTheCamerasBoomStopsAtTheWallsAndTheShutDoorButNotT
   // yaw 0 swings the boom out along +z (to the back wall), π along −z (to the front).
   const double back = play::boom_length({middle[0], eye, middle[1]}, 0.0, 0.0, 4.0, 0.0, context, obstacles);
   EXPECT_GT(back, 2.0);
-  EXPECT_LT(back, 3.0 - ov_world::testing::kWallPostRadius) << "short of the back wall";
-  const std::array<double, 2> door = ov_world::testing::doorway_at(forge.drawn, 0);
+  EXPECT_LT(back, 3.0 - ov_world::sample::kWallPostRadius) << "short of the back wall";
+  const std::array<double, 2> door = ov_world::sample::doorway_at(forge.drawn, 0);
   const std::array<double, 2> before = forge.drawn.world(door[0], door[1] + 1.5);
   const double shut = play::boom_length({before[0], eye, before[1]}, std::numbers::pi, 0.0, 4.0, 0.0, context, obstacles);
   EXPECT_LT(shut, 1.5) << "the shut door stops it";
@@ -268,15 +268,15 @@ TEST(SampleWorldDoors, TheInnAndTheSmithyCarryTheirSignsAndTheNoticeBoardStandsW
     EXPECT_LT(std::hypot(signs[0][0] - front[0], signs[0][2] - front[1]), 0.15) << "over the middle of the front";
     EXPECT_GT(signs[0][1], realm->buildings.at(building_index(*realm, shop)).base_height + 2.2) << "over the doors";
   }
-  const auto& board_spots = realm->places_trade.at(ov_rules::testing::kTown).spots;
+  const auto& board_spots = realm->places_trade.at(ov_rules::sample::kTown).spots;
   ASSERT_EQ(board_spots.size(), 1u);
   const auto boards = placed(board_spots[0].x, board_spots[0].z, "town/board");
   ASSERT_EQ(boards.size(), 1u);
   EXPECT_LT(std::hypot(boards[0][0] - board_spots[0].x, boards[0][2] - board_spots[0].z), 0.01);
   // Those are the block's only signs and board.
   std::size_t pieces = 0;
-  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+  for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
       const double x = 64.0 * i + 32.0, z = 64.0 * j + 32.0;
       pieces += placed(x, z, "town/sign#v0").size() + placed(x, z, "town/sign#v1").size() + placed(x, z, "town/board").size();
     }
@@ -306,7 +306,7 @@ ov_sim::systems::doors::Indoors knight_room(play::sim_host::SimHost& host) {
 
 // Puts the knight `out` metres before doorway `door` of `house`, facing it.
 void stand_at_door(play::sim_host::SimHost& host, const TownHouse& house, std::size_t door, double out) {
-  const std::array<double, 2> at = ov_world::testing::doorway_at(house.drawn, door);
+  const std::array<double, 2> at = ov_world::sample::doorway_at(house.drawn, door);
   const std::array<double, 2> p = house.drawn.world(at[0], at[1] - out);
   const ov_sim::ground::WorldAccess& world = *host.sim.world.resource<ov_sim::ground::Ground>();
   ov_sim::components::Body& body = door_knight(host);
@@ -513,7 +513,7 @@ TEST(SampleWorldDoors, TheHudPromptsALookInAHouseholdsContainerOutOfTheDoorsReac
   // A container of a town house with both its doorways more than 2.5 m off.
   std::optional<items::Container> chest;
   std::vector<ov_sim::ground::Chest> found;
-  for (const TownHouse& house : ov_world::testing::sample_town_houses()) {
+  for (const TownHouse& house : ov_world::sample::sample_town_houses()) {
     const double floor = world.floor_height(house.drawn.x, house.drawn.z, std::nullopt);
     world.chests_near(house.drawn.x, floor, house.drawn.z, 8.0, found);
     for (const ov_sim::ground::Chest& c : found) {
@@ -530,9 +530,9 @@ TEST(SampleWorldDoors, TheHudPromptsALookInAHouseholdsContainerOutOfTheDoorsReac
   ASSERT_TRUE(chest.has_value()) << "a household container away from the doors";
   // Half a metre from it, towards the middle of its house.
   ov_sim::components::Body& body = door_knight(host);
-  const ov_world::testing::DrawnHouse* home = nullptr;
+  const ov_world::sample::DrawnHouse* home = nullptr;
   double best = 1e9;
-  for (const TownHouse& house : ov_world::testing::sample_town_houses()) {
+  for (const TownHouse& house : ov_world::sample::sample_town_houses()) {
     const double d = std::hypot(house.drawn.x - chest->x, house.drawn.z - chest->z);
     if (d < best) best = d, home = &house.drawn;
   }
@@ -567,7 +567,7 @@ TEST(SampleWorldDoors, TheSmithOpensTheForgesDoorOnHisWayToWorkAndShutsItBehindH
   play::sim_host::SimHost host = sample_town_start(options);
   const std::shared_ptr<const ov_realm::Realm> realm = doors_realm();
   std::vector<std::uint32_t> town_doors;
-  for (const TownHouse& h : ov_world::testing::sample_town_houses()) {
+  for (const TownHouse& h : ov_world::sample::sample_town_houses()) {
     for (std::uint32_t k = 0; k < 2; ++k) town_doors.push_back(h.place << 17 | h.building << 6 | k);
   }
   const TownHouse& forge = trade_house(TownTrade::Smithy);
@@ -606,7 +606,7 @@ TEST(SampleWorldDoors, AtMidnightAHouseDoorBarsTheKnightAndTheSmithAnswersHisKno
   press.yaw = std::numbers::pi;
   press.interact_pressed = true;
 
-  const TownHouse& home = *ov_world::testing::town_house_at({0, 1}, 0);
+  const TownHouse& home = *ov_world::sample::town_house_at({0, 1}, 0);
   ASSERT_EQ(home.trade, TownTrade::House);
   const std::uint32_t home_key = home.place << 17 | home.building << 6 | 0;
   stand_at_door(host, home, 0, 1.0);

@@ -1,11 +1,11 @@
 // The sample world as the simulation meets it: the houses' walls stop the knight and keep their doorways,
 // and the wood's trees give the wild animals their homes.
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
 #include "ov_buildings/build_meshes.hpp"
 #include "ov_buildings/settle.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_sim/lookups.hpp"
@@ -13,8 +13,8 @@
 #include "ov_sim/records/wild.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -40,10 +40,9 @@ namespace chunk_data = ov_world::chunk_data;
 
 // A chunk of the program's sample world as the game reads it.
 chunk_data::ChunkData sample_chunk(ov_world::ChunkCoord c) {
-  return ov_world::chunk_file::read_chunk_file(
-             ov_world::testing::write_chunk_file(
-                 ov_world::testing::sample_chunk_file(c, ov_world::testing::kProgramSampleWorld)),
-             c)
+  return ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(ov_world::sample::sample_chunk_file(
+                                                   c, ov_world::sample::kProgramSampleWorld)),
+                                               c)
       .data;
 }
 
@@ -91,11 +90,11 @@ Cover cover_at(const chunk_data::ChunkSolids& solids, double x, double z, double
 // its doorways: two on its front, each closed by a door (colliders with a link) wide enough for the knight to
 // pass once it is open, and every household door of the sample town lies in one of them.
 TEST(SampleWorldSolids, EveryHouseOfTheSampleWorldIsClosedByItsWallsButForItsDoors) {
-  const ov_realm::Realm realm = sample_people_realm();
-  const auto& town_doors = realm.place_spots.at(ov_rules::testing::kTown).keyed_1;
+  const ov_realm::Realm realm = sample::sample_people_realm();
+  const auto& town_doors = realm.place_spots.at(ov_rules::sample::kTown).keyed_1;
   std::size_t houses = 0, town_doors_found = 0;
-  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+  for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
       const chunk_data::ChunkData chunk = sample_chunk({i, j});
       const std::vector<Footprint> footprints = drawn_footprints(chunk);
       if (footprints.empty()) continue;
@@ -237,8 +236,9 @@ TEST(SampleWorldSolids, TheKnightWalksFromHisStartUpToTheMerchantAtHisStallByDay
   ASSERT_TRUE(merchant.has_value()) << "the stall has its keeper";
   const std::optional<ov_sim::view::PersonView> at_stall = keeper();
   ASSERT_TRUE(at_stall.has_value()) << "the merchant is about";
-  EXPECT_LT(std::hypot(at_stall->x - kStallX, at_stall->z - kStallZ), 1.0) << at_stall->x << " " << at_stall->z;
-  EXPECT_LT(std::hypot(at_stall->x - kPeopleStartX, at_stall->z - kPeopleStartZ), 12.0);
+  EXPECT_LT(std::hypot(at_stall->x - sample::kStallX, at_stall->z - sample::kStallZ), 1.0)
+      << at_stall->x << " " << at_stall->z;
+  EXPECT_LT(std::hypot(at_stall->x - sample::kPeopleStartX, at_stall->z - sample::kPeopleStartZ), 12.0);
   double nearest = 1e9, start_y = 0, end_y = 0;
   for (int f = 0; f < 300 && nearest > 2.0; ++f) {
     const auto knight = ov_sim::find_entity_mut(host.sim.world, host.player);
@@ -283,7 +283,7 @@ TEST(SampleWorldSolids, TheTownsfolkStillGoInAndOutOfTheirHousesByTheirDoors) {
       const ov_sim::view::PersonView& outside = p.has_height ? *before : p;
       for (const auto& [h, chunk] : houses) {
         if (inside.x < h.x0 || inside.x > h.x1 || inside.z < h.z0 || inside.z > h.z1) continue;
-        for (const ov_world::testing::HouseDoorway& d : ov_world::testing::typical_house_doorways(chunk)) {
+        for (const ov_world::sample::HouseDoorway& d : ov_world::sample::typical_house_doorways(chunk)) {
           const double dx = chunk.origin_x() + d.x - outside.x, dz = chunk.origin_z() + d.z - outside.z;
           if (std::hypot(dx, dz) > 4.0 || std::abs(chunk.origin_z() + d.z - h.z0) > 0.01) continue;
           (p.has_height ? went_in : came_out) += 1;
@@ -471,7 +471,7 @@ TEST(SampleWorldSolids, TheKnightWalksOverTheSeamsOfTheSampleWorldWithoutBeingHe
     std::array<double, 2> from, to;
   };
   std::vector<Case> cases = {
-      {"from the start to the old market", {kPeopleStartX, kPeopleStartZ}, {0.0, 0.0}},
+      {"from the start to the old market", {sample::kPeopleStartX, sample::kPeopleStartZ}, {0.0, 0.0}},
       {"along the first street", {-20.0, 83.0}, {84.0, 83.0}},
       {"along the seam west of the first street", {-0.1, 66.0}, {-0.1, 97.0}},
       {"through the wood, east over its seam", {-10.0, 100.0}, {10.0, 104.0}},
@@ -521,13 +521,13 @@ TEST(SampleWorldSolids, TheKnightWalksOverTheSeamsOfTheSampleWorldWithoutBeingHe
 TEST(SampleWorldSolids, WildAnimalsLiveInTheWoodNearTheStartByNightAndByDay) {
   namespace life = ov_sim::systems::life;
   std::vector<std::pair<double, double>> trees;
-  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-      const ov_world::testing::ChunkFile file =
-          ov_world::testing::sample_chunk_file({i, j}, ov_world::testing::kProgramSampleWorld);
+  for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
+      const ov_world::sample::ChunkFile file =
+          ov_world::sample::sample_chunk_file({i, j}, ov_world::sample::kProgramSampleWorld);
       for (std::size_t m = 0; m < file.model_names.size() && m < file.placements.size(); ++m) {
         if (!file.model_names[m].starts_with("tree/")) continue;
-        for (const ov_world::testing::FilePlacement& p : file.placements[m]) {
+        for (const ov_world::sample::FilePlacement& p : file.placements[m]) {
           trees.emplace_back(64.0 * i + p.x / 512.0 - 32.0, 64.0 * j + p.z / 512.0 - 32.0);
         }
       }
@@ -555,7 +555,7 @@ TEST(SampleWorldSolids, WildAnimalsLiveInTheWoodNearTheStartByNightAndByDay) {
     std::size_t in_wood = 0;
     for (const auto& [id, animal] : host.sim.world.resource<ov_sim::Wildlife>().animals) {
       if (std::find(c.kinds.begin(), c.kinds.end(), animal.kind) == c.kinds.end()) continue;
-      if (std::hypot(animal.x - kPeopleStartX, animal.z - kPeopleStartZ) > 70.0) continue;
+      if (std::hypot(animal.x - sample::kPeopleStartX, animal.z - sample::kPeopleStartZ) > 70.0) continue;
       in_wood += std::any_of(trees.begin(), trees.end(), [&](const auto& t) {
         return std::hypot(t.first - animal.x, t.second - animal.z) <= 2.0;
       });

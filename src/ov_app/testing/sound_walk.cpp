@@ -1,8 +1,8 @@
 #include "ov_app/testing/sound_walk.hpp"
 
-#include "ov_app/sound/cues.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/sound/cues.hpp"
 #include "ov_app/sound_files/sound_state.hpp"
 #include "ov_app/sound_files/step.hpp"
 #include "ov_app/sound_files/steps.hpp"
@@ -12,8 +12,8 @@
 #include "ov_ecs/world.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <cmath>
 #include <map>
@@ -68,11 +68,11 @@ WalkSound hear_sample_town(const WalkPlan& plan) {
 
   // The sample block's chunks as the presenter reads loaded contents.
   std::map<std::pair<std::int32_t, std::int32_t>, ov_world::chunk_data::ChunkData> chunks;
-  for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
-    for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
+  for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
+    for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
       const ov_world::ChunkCoord c{i, j};
       chunks.emplace(std::pair{i, j}, ov_world::chunk_file::read_chunk_file(
-                                          ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(c)), c)
+                                          ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk(c)), c)
                                           .data);
     }
   }

@@ -10,9 +10,9 @@
 
 #include "ov_app/game/flow/flow.hpp"
 #include "ov_app/game/game_state.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
-#include "ov_app/testing/sample_people.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_platform/input/keys.hpp"
 #include "ov_platform/jobs.hpp"
@@ -21,8 +21,8 @@
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 #include "ov_world/play_state.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/settle.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ class TownInPlay : public ::testing::Test {
 
   static void SetUpTestSuite() {
     data_ = std::make_unique<ov_platform::testing::ScratchDir>();
-    ov_world::testing::write_sample_world(data_->path(), ov_world::testing::kProgramSampleWorld);
-    write_sample_people(data_->path());
+    ov_world::sample::write_sample_world(data_->path(), ov_world::sample::kProgramSampleWorld);
+    sample::write_sample_people(data_->path());
   }
   static void TearDownTestSuite() { data_.reset(); }
 
@@ -53,7 +53,7 @@ class TownInPlay : public ::testing::Test {
   void enter() {
     enter_play(*game_, data_->path());
     *game_->play_world.get_mut<ov_world::WorldPos>(game_->camera) =
-        ov_world::WorldPos{kPeopleStartX, 0.0, kPeopleStartZ};
+        ov_world::WorldPos{sample::kPeopleStartX, 0.0, sample::kPeopleStartZ};
     entered_ = std::chrono::steady_clock::now();
   }
 

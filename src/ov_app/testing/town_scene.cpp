@@ -2,28 +2,28 @@
 
 #include "ov_app/game/lights.hpp"
 #include "ov_app/game/sync_view.hpp"
-#include "ov_app/present/lights/light_set.hpp"
+#include "ov_app/present/lights/chimneys.hpp"
 #include "ov_app/present/lights/lamps.hpp"
+#include "ov_app/present/lights/light_set.hpp"
 #include "ov_app/present/models/chunks.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/loading.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/places/places.hpp"
-#include "ov_app/present/lights/chimneys.hpp"
+#include "ov_app/sample/sample_kit.hpp"
 #include "ov_app/testing/kit_walls.hpp"
-#include "ov_app/testing/sample_kit.hpp"
 #include "ov_app/testing/sample_scene.hpp"
-#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/frame/models_hand_over.hpp"
+#include "ov_render/core/mat4.hpp"
 #include "ov_render/frame/details/frame.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/core/mat4.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/details/world.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
+#include "ov_render/frame/models_hand_over.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/origin.hpp"
@@ -50,7 +50,7 @@ constexpr ov_world::ChunkCoord kChunk{0, 0};
 lights::LightBlock town_lights(TownHour hour) {
   lights::LightSet set;
   smoke::Chimneys chimneys;
-  lights::apply_lights(set, chimneys, sample_lights());
+  lights::apply_lights(set, chimneys, sample::sample_lights());
   lights::LampInputs in;
   in.time_of_day = town_time_of_day(hour);
   in.focus = {20.0, 22.0, 20.0};
@@ -65,7 +65,7 @@ void ready_sample_model(models::ModelRegistry& registry, const std::string& path
   models::request_model(registry, path);
   models::ModelEntry& entry = registry.entries.at(path);
   const std::string name = path.substr(6, path.size() - 10);  // "baked/" ... ".glb"
-  models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name)));
+  models::install_parsed_model(entry, path, ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(name)));
   auto* awaiting = std::get_if<models::AwaitingTextures>(&entry.load);
   if (awaiting == nullptr) ov_base::fatal("sample model " + path + " did not parse");
   models::make_ready(registry, entry, models::Ready{std::move(awaiting->textures), std::move(awaiting->model)});

@@ -1,20 +1,20 @@
 #include "ov_app/testing/townsfolk_bodies_scene.hpp"
 
-#include "ov_app/present/people/bodies.hpp"
-#include "ov_app/present/people/figures_hand_over.hpp"
 #include "ov_app/present/models/gpu.hpp"
 #include "ov_app/present/models/models.hpp"
+#include "ov_app/present/people/bodies.hpp"
+#include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/sample/sample_beasts.hpp"
+#include "ov_app/sample/sample_knight.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/testing/boat_scene.hpp"
 #include "ov_app/testing/figures_scene.hpp"
-#include "ov_app/testing/sample_beasts.hpp"
-#include "ov_app/testing/sample_knight.hpp"
-#include "ov_app/testing/sample_people.hpp"
-#include "ov_assets/testing/model_glb.hpp"
+#include "ov_assets/sample/model_glb.hpp"
 #include "ov_base/fatal.hpp"
 #include "ov_render/frame/models_hand_over.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_rules/people/realm.hpp"
 #include "ov_render/frame/figures_hand_over.hpp"
+#include "ov_rules/people/realm.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,7 @@ namespace {
 // viewed once for the program: the dress requests borrow its texts.
 const std::shared_ptr<const ov_rules::people::realm::PeopleRealm>& store_town() {
   static const auto& view = *new std::shared_ptr<const ov_rules::people::realm::PeopleRealm>([] {
-    ov_realm::Realm realm = sample_people_realm();
+    ov_realm::Realm realm = sample::sample_people_realm();
     realm.strings.emplace_back("general store");
     ov_realm::RealmBuilding& store = realm.buildings.at(realm.places.at(0).first_building);
     store.trade = static_cast<std::uint32_t>(realm.strings.size() - 1);
@@ -41,7 +41,8 @@ const std::shared_ptr<const ov_rules::people::realm::PeopleRealm>& store_town() 
       if (household.place != 0 || household.members.empty()) continue;
       household.value_d = 0;  // keeps building 0
       household.flag = false;
-      for (const std::uint32_t m : household.members) realm.persons.at(m).age = std::max<std::uint8_t>(realm.persons.at(m).age, 1);
+      for (const std::uint32_t m : household.members)
+        realm.persons.at(m).age = std::max<std::uint8_t>(realm.persons.at(m).age, 1);
       break;
     }
     return ov_rules::people::realm::PeopleRealm::create(std::make_shared<const ov_realm::Realm>(std::move(realm)));
@@ -57,9 +58,10 @@ TownsfolkBodiesShot draw_townsfolk_bodies(ov_render::Renderer& renderer, ov_ecs:
   if (play_world.get_resource<game::TownFigures>() != nullptr) play_world.remove_resource<game::TownFigures>();
   if (play_world.get_resource<models::ModelRegistry>() == nullptr) {
     models::ModelRegistry registry = models::new_registry(std::nullopt);
-    ready_sample_model(registry, people::kBodyTable[0], ov_assets::testing::model_glb(man_model()));
-    for (const std::string_view name : kSampleKnight) ready_sample_model(registry, name, sample_knight(name));
-    ready_sample_model(registry, people::kBodyTable[3], sample_child(people::kBodyTable[3]));
+    sample::ready_sample_model(registry, people::kBodyTable[0], ov_assets::sample::model_glb(sample::man_model()));
+    for (const std::string_view name : sample::kSampleKnight)
+      sample::ready_sample_model(registry, name, sample::sample_knight(name));
+    sample::ready_sample_model(registry, people::kBodyTable[3], sample::sample_child(people::kBodyTable[3]));
     play_world.insert_resource(std::move(registry));
     ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
     drawn_models.state = ov_render::models::model_state();

@@ -1,20 +1,20 @@
 #include "ov_app/testing/townsfolk_scene.hpp"
 
 #include "ov_app/present/people/figures_hand_over.hpp"
+#include "ov_app/present/walls/building_walls.hpp"
+#include "ov_app/sample/sample_people.hpp"
+#include "ov_app/testing/figures_step.hpp"
 #include "ov_app/testing/kit_walls.hpp"
-#include "ov_app/testing/sample_people.hpp"
 #include "ov_app/testing/sample_scene.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
-#include "ov_app/present/walls/building_walls.hpp"
 #include "ov_ecs/ecs.hpp"
-#include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/frame/details/frame_models.hpp"
-#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_render/frame/details/world/passes.hpp"
+#include "ov_render/passes/figures/figures.hpp"
+#include "ov_render/testing/shots/terrain.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_app/testing/figures_step.hpp"
 
 #include <cstdint>
 #include <utility>
@@ -41,7 +41,7 @@ TownsfolkShot draw_sample_townsfolk(ov_render::Renderer& renderer, bool folk, bo
   const auto knight = host.current.entities.front().pos;
   const ov_render::Vec3 eye{static_cast<float>(knight[0]), static_cast<float>(knight[1]) + (houses ? 9.6f : 1.6f),
                             static_cast<float>(knight[2])};
-  const ov_render::Vec3 target{static_cast<float>(kPeopleStartX), eye[1] - (houses ? 10.0f : 2.5f), 66.0f};
+  const ov_render::Vec3 target{static_cast<float>(sample::kPeopleStartX), eye[1] - (houses ? 10.0f : 2.5f), 66.0f};
 
   ov_render::renderer_models(renderer);
   ov_ecs::World world;

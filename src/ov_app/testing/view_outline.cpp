@@ -1,6 +1,6 @@
 #include "ov_app/testing/view_outline.hpp"
 
-#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_base/fatal.hpp"
 
@@ -24,7 +24,7 @@ double cross(const Point& o, const Point& a, const Point& b) {
 const ov_assets::model::Model& sample(std::string_view name) {
   static std::map<std::string, ov_assets::model::Model, std::less<>> parsed;
   if (const auto it = parsed.find(name); it != parsed.end()) return it->second;
-  auto model = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+  auto model = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(name));
   if (!model) ov_base::fatal("the sample model {}: {}", name, model.error());
   return parsed.emplace(std::string(name), std::move(model->model)).first->second;
 }

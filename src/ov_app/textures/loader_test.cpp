@@ -1,8 +1,8 @@
 #include "ov_app/textures/loader.hpp"
 
-#include "ov_app/testing/ktx2_writer.hpp"
+#include "ov_app/sample/ktx2_writer.hpp"
+#include "ov_app/sample/sample_kit.hpp"
 #include "ov_app/testing/recorded_log.hpp"
-#include "ov_app/testing/sample_kit.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ void write_file(const std::filesystem::path& path, const std::vector<std::uint8_
 }
 
 std::vector<std::uint8_t> rgba_2x2() {
-  return testing::write_ktx2({.vk_format = 37, .width = 2, .height = 2, .levels = {std::vector<std::uint8_t>(16, 7)}});
+  return sample::write_ktx2({.vk_format = 37, .width = 2, .height = 2, .levels = {std::vector<std::uint8_t>(16, 7)}});
 }
 
 // A ground set over `root` whose jobs run at once on the calling thread, so a test sees each step's effect.
@@ -65,7 +65,7 @@ TEST(GroundTextures, ReadFilesWaitUncountedForTheFormatThenCountUntilTranscoded)
 
 TEST(GroundTextures, TheSampleWorldsSeventeenLoadWithoutAWarning) {
   ov_platform::testing::ScratchDir dir;
-  testing::write_sample_kit(dir.path());
+  sample::write_sample_kit(dir.path());
   testing::RecordedLog log;
   GroundWorld w(dir.path());
   ASSERT_TRUE(ov_platform::testing::eventually([&] { return w.frame(1) == 0; }));

@@ -1,6 +1,6 @@
 #include "ov_app/textures/transcode.hpp"
 
-#include "ov_app/testing/ktx2_writer.hpp"
+#include "ov_app/sample/ktx2_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 namespace ov_app::textures {
 namespace {
 
-using testing::Ktx2File;
-using testing::write_ktx2;
+using sample::Ktx2File;
+using sample::write_ktx2;
 
 std::vector<std::uint8_t> bytes(std::size_t n, std::uint8_t first = 1) {
   std::vector<std::uint8_t> out(n);

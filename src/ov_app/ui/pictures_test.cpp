@@ -1,6 +1,6 @@
 #include "ov_app/ui/pictures.hpp"
 
-#include "ov_assets/testing/png_writer.hpp"
+#include "ov_assets/sample/png_writer.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ struct PictureFolder {
 };
 
 std::vector<std::uint8_t> small_png() {
-  ov_assets::testing::PngWriter w{2, 1, 8, ov_assets::testing::kRgba};
+  ov_assets::sample::PngWriter w{2, 1, 8, ov_assets::sample::kRgba};
   w.samples = {255, 0, 0, 255, 0, 0, 255, 128};
   return w.bytes();
 }

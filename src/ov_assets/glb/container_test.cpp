@@ -1,6 +1,6 @@
 #include "ov_assets/glb/container.hpp"
 
-#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 namespace ov_assets::glb {
 namespace {
 
-using testing::Chunk;
-using testing::GlbWriter;
-using testing::kBinChunk;
-using testing::kJsonChunk;
+using sample::Chunk;
+using sample::GlbWriter;
+using sample::kBinChunk;
+using sample::kJsonChunk;
 using Bytes = std::vector<std::uint8_t>;
 
 // The writer's document read back, with its BIN chunk (kept alive by the writer).
@@ -24,10 +24,9 @@ Glb glb_of(const GlbWriter& w) {
   return Glb{document ? *std::move(document) : Document{}, w.bin()};
 }
 
-
-testing::ContainerOptions options_with(std::uint32_t magic, std::uint32_t version,
-                                       std::optional<std::uint32_t> total_length = {}) {
-  testing::ContainerOptions options;
+sample::ContainerOptions options_with(std::uint32_t magic, std::uint32_t version,
+                                      std::optional<std::uint32_t> total_length = {}) {
+  sample::ContainerOptions options;
   options.magic = magic;
   options.version = version;
   options.total_length = total_length;
@@ -45,7 +44,7 @@ BufferView view_of(Index buffer, Index offset, Index length) {
 Accessor float_scalars(Index view) {
   Accessor accessor;
   accessor.buffer_view = view;
-  accessor.component_type = testing::kFloat;
+  accessor.component_type = sample::kFloat;
   accessor.kind = "SCALAR";
   return accessor;
 }
@@ -56,7 +55,7 @@ std::string split_error(const Bytes& bytes) {
 }
 
 TEST(SplitGlb, RefusesBrokenContainersWithTheirTexts) {
-  const Bytes good = testing::glb_container({{kJsonChunk, testing::bytes_of("{}"), {}}});
+  const Bytes good = sample::glb_container({{kJsonChunk, sample::bytes_of("{}"), {}}});
   struct Case {
     std::string_view name;
     Bytes bytes;
@@ -65,17 +64,17 @@ TEST(SplitGlb, RefusesBrokenContainersWithTheirTexts) {
   const std::vector<Case> cases = {
       {"empty", {}, "not a glTF binary"},
       {"three bytes", Bytes(good.begin(), good.begin() + 3), "not a glTF binary"},
-      {"wrong magic", testing::glb_container({}, options_with(0x46546C68, 2)), "not a glTF binary"},
+      {"wrong magic", sample::glb_container({}, options_with(0x46546C68, 2)), "not a glTF binary"},
       {"magic alone", Bytes(good.begin(), good.begin() + 4), "not glTF 2"},
-      {"version 1", testing::glb_container({{kJsonChunk, testing::bytes_of("{}"), {}}}, options_with(0x46546C67, 1)),
+      {"version 1", sample::glb_container({{kJsonChunk, sample::bytes_of("{}"), {}}}, options_with(0x46546C67, 1)),
        "not glTF 2"},
       {"header alone", Bytes(good.begin(), good.begin() + 12), "no JSON chunk"},
       {"19 bytes", Bytes(good.begin(), good.begin() + 19), "no JSON chunk"},
-      {"only a BIN chunk", testing::glb_container({{kBinChunk, Bytes(4, 0), {}}}), "no JSON chunk"},
-      {"JSON chunk longer than the bytes", testing::glb_container({{kJsonChunk, testing::bytes_of("{}"), 8}}),
+      {"only a BIN chunk", sample::glb_container({{kBinChunk, Bytes(4, 0), {}}}), "no JSON chunk"},
+      {"JSON chunk longer than the bytes", sample::glb_container({{kJsonChunk, sample::bytes_of("{}"), 8}}),
        "chunk runs past the end"},
       {"unknown chunk longer than the bytes",
-       testing::glb_container({{kJsonChunk, testing::bytes_of("{}"), {}}, {0x12345678, Bytes(4, 0), 0xFFFFFFFF}}),
+       sample::glb_container({{kJsonChunk, sample::bytes_of("{}"), {}}, {0x12345678, Bytes(4, 0), 0xFFFFFFFF}}),
        "chunk runs past the end"},
   };
   for (const Case& c : cases) EXPECT_EQ(split_error(c.bytes), c.error) << c.name;
@@ -83,11 +82,11 @@ TEST(SplitGlb, RefusesBrokenContainersWithTheirTexts) {
 
 TEST(SplitGlb, WalksChunksByPaddedLengthAndKeepsTheLastOfEachKind) {
   // Header length past the bytes still loads; a 5-byte JSON chunk is padded, so the next head is at +16.
-  Bytes file = testing::glb_container({{kJsonChunk, testing::bytes_of("{}   "), {}},
-                                       {0x5A5A5A5A, Bytes(3, 9), {}},
-                                       {kBinChunk, Bytes{1, 2}, {}},
-                                       {kBinChunk, Bytes{3, 4, 5}, {}}},
-                                      options_with(0x46546C67, 2, 100000));
+  Bytes file = sample::glb_container({{kJsonChunk, sample::bytes_of("{}   "), {}},
+                                      {0x5A5A5A5A, Bytes(3, 9), {}},
+                                      {kBinChunk, Bytes{1, 2}, {}},
+                                      {kBinChunk, Bytes{3, 4, 5}, {}}},
+                                     options_with(0x46546C67, 2, 100000));
   ASSERT_EQ(file[12 + 16 + 4], 0x5A);  // the second head's type, 16 bytes after the first head
   file.insert(file.end(), {7, 7, 7, 7, 7, 7, 7});  // trailing bytes shorter than a head are ignored
   const auto chunks = split_glb(file);
@@ -95,7 +94,7 @@ TEST(SplitGlb, WalksChunksByPaddedLengthAndKeepsTheLastOfEachKind) {
   EXPECT_EQ(std::string(chunks->json.begin(), chunks->json.end()), "{}   ");
   EXPECT_EQ(Bytes(chunks->bin.begin(), chunks->bin.end()), (Bytes{3, 4, 5}));
 
-  const auto json_only = split_glb(testing::glb_container({{kJsonChunk, testing::bytes_of("{}"), {}}}));
+  const auto json_only = split_glb(sample::glb_container({{kJsonChunk, sample::bytes_of("{}"), {}}}));
   ASSERT_TRUE(json_only.has_value());
   EXPECT_TRUE(json_only->bin.empty());
 }
@@ -108,15 +107,15 @@ TEST(ReadFloats, ConvertsEveryComponentType) {
     std::vector<float> expected;
   };
   const std::vector<Case> cases = {
-      {testing::kByte, true, {-128, -127, 0, 127}, {-1.0f, -1.0f, 0.0f, 1.0f}},
-      {testing::kByte, false, {-128, 127}, {-128.0f, 127.0f}},
-      {testing::kUnsignedByte, true, {0, 255, 51}, {0.0f, 1.0f, 0.2f}},
-      {testing::kUnsignedByte, false, {255}, {255.0f}},
-      {testing::kShort, true, {-32768, 32767}, {-1.0f, 1.0f}},
-      {testing::kShort, false, {-5}, {-5.0f}},
-      {testing::kUnsignedShort, true, {65535, 0}, {1.0f, 0.0f}},
-      {testing::kUnsignedShort, false, {65535}, {65535.0f}},
-      {testing::kUnsignedInt, true, {7, 4000000000}, {7.0f, 4.0e9f}},
+      {sample::kByte, true, {-128, -127, 0, 127}, {-1.0f, -1.0f, 0.0f, 1.0f}},
+      {sample::kByte, false, {-128, 127}, {-128.0f, 127.0f}},
+      {sample::kUnsignedByte, true, {0, 255, 51}, {0.0f, 1.0f, 0.2f}},
+      {sample::kUnsignedByte, false, {255}, {255.0f}},
+      {sample::kShort, true, {-32768, 32767}, {-1.0f, 1.0f}},
+      {sample::kShort, false, {-5}, {-5.0f}},
+      {sample::kUnsignedShort, true, {65535, 0}, {1.0f, 0.0f}},
+      {sample::kUnsignedShort, false, {65535}, {65535.0f}},
+      {sample::kUnsignedInt, true, {7, 4000000000}, {7.0f, 4.0e9f}},
   };
   for (const Case& c : cases) {
     GlbWriter w;
@@ -149,9 +148,9 @@ TEST(ReadFloats, ReadsInterleavedViewsByStride) {
 
 TEST(ReadFloats, AccessorWithoutViewGivesZerosAndCountZeroGivesNothing) {
   GlbWriter w;
-  const auto zeros = w.add_accessor(std::nullopt, testing::kFloat, "VEC3", 4);
+  const auto zeros = w.add_accessor(std::nullopt, sample::kFloat, "VEC3", 4);
   const auto view = w.add_view(Bytes(8, 0));
-  const auto empty = w.add_accessor(view, testing::kFloat, "VEC4", 0, 1000);
+  const auto empty = w.add_accessor(view, sample::kFloat, "VEC4", 0, 1000);
   const Glb glb = glb_of(w);
   EXPECT_EQ(read_floats(glb, zeros)->values, std::vector<float>(12, 0.0f));
   EXPECT_TRUE(read_floats(glb, empty)->values.empty());
@@ -164,15 +163,15 @@ TEST(ReadFloats, AccessorWithoutViewGivesZerosAndCountZeroGivesNothing) {
 TEST(ReadFloats, RefusesWithTheirTexts) {
   GlbWriter w;
   const auto good = w.add_floats("VEC2", {1, 2, 3, 4});
-  w.add_accessor(0, testing::kFloat, "MAT3", 1);                       // 1
+  w.add_accessor(0, sample::kFloat, "MAT3", 1);                        // 1
   w.add_accessor(0, 5124, "SCALAR", 1);                                // 2: INT is not a glTF type
-  w.add_accessor(7, testing::kFloat, "SCALAR", 1);                     // 3
-  w.add_accessor(0, testing::kFloat, "VEC2", 2, 4);                    // 4: one float past the view
-  w.add_accessor(std::nullopt, testing::kFloat, "MAT4", 1u << 22);     // 5: 2^26 values: the limit itself
-  w.add_accessor(std::nullopt, testing::kFloat, "MAT4", (1u << 22) + 1);  // 6
-  w.add_accessor(std::nullopt, testing::kFloat, "VEC4", std::uint64_t{1} << 62);  // 7: count × 4 overflows
-  w.add_accessor(0, testing::kFloat, "SCALAR", std::uint64_t{1} << 60, 0);         // 8
-  w.add_accessor(0, testing::kFloat, "SCALAR", 2, std::uint64_t{0} - 4);           // 9: offset overflows
+  w.add_accessor(7, sample::kFloat, "SCALAR", 1);                      // 3
+  w.add_accessor(0, sample::kFloat, "VEC2", 2, 4);                     // 4: one float past the view
+  w.add_accessor(std::nullopt, sample::kFloat, "MAT4", 1u << 22);      // 5: 2^26 values: the limit itself
+  w.add_accessor(std::nullopt, sample::kFloat, "MAT4", (1u << 22) + 1);          // 6
+  w.add_accessor(std::nullopt, sample::kFloat, "VEC4", std::uint64_t{1} << 62);  // 7: count × 4 overflows
+  w.add_accessor(0, sample::kFloat, "SCALAR", std::uint64_t{1} << 60, 0);        // 8
+  w.add_accessor(0, sample::kFloat, "SCALAR", 2, std::uint64_t{0} - 4);          // 9: offset overflows
   Glb glb = glb_of(w);
   glb.document.buffer_views.push_back(view_of(1, 0, 0));
   glb.document.buffer_views.push_back(view_of(0, std::uint64_t{0} - 1, 2));
@@ -202,18 +201,18 @@ TEST(ReadFloats, RefusesWithTheirTexts) {
 TEST(ReadFloats, StrideZeroRepeatsTheFirstElement) {
   GlbWriter w;
   const auto view = w.add_view(Bytes{0, 0, 0x80, 0x3F}, 0);  // one float 1.0, stride 0
-  const auto accessor = w.add_accessor(view, testing::kFloat, "SCALAR", 5);
+  const auto accessor = w.add_accessor(view, sample::kFloat, "SCALAR", 5);
   EXPECT_EQ(read_floats(glb_of(w), accessor)->values, std::vector<float>(5, 1.0f));
 }
 
 TEST(ReadIntegers, ZeroExtendsSignedTypesAndRefusesNormalisedAndFloat) {
   GlbWriter w;
-  const auto shorts = w.add_integers(testing::kShort, "SCALAR", {-1, 2});
-  const auto bytes = w.add_integers(testing::kByte, "VEC2", {-1, 5});
-  const auto ints = w.add_integers(testing::kUnsignedInt, "SCALAR", {4000000000});
-  const auto normalised = w.add_integers(testing::kUnsignedByte, "SCALAR", {1}, true);
+  const auto shorts = w.add_integers(sample::kShort, "SCALAR", {-1, 2});
+  const auto bytes = w.add_integers(sample::kByte, "VEC2", {-1, 5});
+  const auto ints = w.add_integers(sample::kUnsignedInt, "SCALAR", {4000000000});
+  const auto normalised = w.add_integers(sample::kUnsignedByte, "SCALAR", {1}, true);
   const auto floats = w.add_floats("SCALAR", {1});
-  const auto no_view = w.add_accessor(std::nullopt, testing::kUnsignedShort, "VEC4", 2);
+  const auto no_view = w.add_accessor(std::nullopt, sample::kUnsignedShort, "VEC4", 2);
   const Glb glb = glb_of(w);
   EXPECT_EQ(*read_integers(glb, shorts), (std::vector<std::uint32_t>{65535, 2}));
   EXPECT_EQ(*read_integers(glb, bytes), (std::vector<std::uint32_t>{255, 5}));

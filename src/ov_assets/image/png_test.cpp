@@ -1,6 +1,6 @@
 #include "ov_assets/image/png.hpp"
 
-#include "ov_assets/testing/png_writer.hpp"
+#include "ov_assets/sample/png_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace ov_assets::image {
 namespace {
 
-using testing::PngWriter;
+using sample::PngWriter;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes pixels_of(const DecodedImage& image) { return {image.pixels.bytes().begin(), image.pixels.bytes().end()}; }
@@ -41,7 +41,7 @@ PngWriter picture(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
 // Samples that vary over the picture, within the depth's range.
 std::vector<std::uint16_t> gradient(const PngWriter& w) {
   std::vector<std::uint16_t> samples(std::size_t{w.width} * w.height * w.channels());
-  const std::uint32_t top = w.colour_type == testing::kPalette ? 3u : (1u << w.bit_depth) - 1;
+  const std::uint32_t top = w.colour_type == sample::kPalette ? 3u : (1u << w.bit_depth) - 1;
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>((i * 2654435761u >> 7) % (top + 1));
   return samples;
 }
@@ -52,29 +52,29 @@ TEST(DecodePng, TurnsEveryColourTypeAndDepthIntoRgba8) {
     PngWriter writer;
     Bytes rgba;
   };
-  PngWriter palette = picture(3, 1, 8, testing::kPalette, {0, 1, 2});
+  PngWriter palette = picture(3, 1, 8, sample::kPalette, {0, 1, 2});
   palette.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
   PngWriter palette_alpha = palette;
   palette_alpha.transparency = Bytes{0, 128};  // entry 2 lies beyond the chunk: 255
-  PngWriter palette_2bit = picture(2, 1, 2, testing::kPalette, {3, 1});
+  PngWriter palette_2bit = picture(2, 1, 2, sample::kPalette, {3, 1});
   palette_2bit.palette = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
-  PngWriter rgb_key = picture(2, 1, 8, testing::kRgb, {1, 2, 3, 1, 2, 4});
+  PngWriter rgb_key = picture(2, 1, 8, sample::kRgb, {1, 2, 3, 1, 2, 4});
   rgb_key.transparency = Bytes{0, 1, 0, 2, 0, 3};
-  PngWriter grey_key = picture(2, 1, 4, testing::kGrey, {5, 6});
+  PngWriter grey_key = picture(2, 1, 4, sample::kGrey, {5, 6});
   grey_key.transparency = Bytes{0, 5};
-  PngWriter rgb16_key = picture(2, 1, 16, testing::kRgb, {0x1234, 0x5678, 0x9ABC, 0x1234, 0x5678, 0x9ABD});
+  PngWriter rgb16_key = picture(2, 1, 16, sample::kRgb, {0x1234, 0x5678, 0x9ABC, 0x1234, 0x5678, 0x9ABD});
   rgb16_key.transparency = Bytes{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
   const std::vector<Case> cases = {
-      {"grey 128", picture(1, 1, 8, testing::kGrey, {128}), {128, 128, 128, 255}},
-      {"grey 1 bit", picture(3, 1, 1, testing::kGrey, {0, 1, 0}), {0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255}},
-      {"grey 2 bits", picture(2, 1, 2, testing::kGrey, {3, 1}), {255, 255, 255, 255, 85, 85, 85, 255}},
-      {"grey 4 bits", picture(2, 1, 4, testing::kGrey, {15, 1}), {255, 255, 255, 255, 17, 17, 17, 255}},
-      {"grey 16 bits", picture(1, 1, 16, testing::kGrey, {0xABCD}), {0xAB, 0xAB, 0xAB, 255}},
-      {"grey alpha", picture(1, 1, 8, testing::kGreyAlpha, {9, 70}), {9, 9, 9, 70}},
-      {"grey alpha 16 bits", picture(1, 1, 16, testing::kGreyAlpha, {0x0102, 0xFEFF}), {1, 1, 1, 0xFE}},
-      {"rgb", picture(1, 1, 8, testing::kRgb, {1, 2, 3}), {1, 2, 3, 255}},
-      {"rgba", picture(1, 1, 8, testing::kRgba, {1, 2, 3, 4}), {1, 2, 3, 4}},
-      {"rgba 16 bits", picture(1, 1, 16, testing::kRgba, {0x1080, 0x20FF, 0x3000, 0x40AA}), {0x10, 0x20, 0x30, 0x40}},
+      {"grey 128", picture(1, 1, 8, sample::kGrey, {128}), {128, 128, 128, 255}},
+      {"grey 1 bit", picture(3, 1, 1, sample::kGrey, {0, 1, 0}), {0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255}},
+      {"grey 2 bits", picture(2, 1, 2, sample::kGrey, {3, 1}), {255, 255, 255, 255, 85, 85, 85, 255}},
+      {"grey 4 bits", picture(2, 1, 4, sample::kGrey, {15, 1}), {255, 255, 255, 255, 17, 17, 17, 255}},
+      {"grey 16 bits", picture(1, 1, 16, sample::kGrey, {0xABCD}), {0xAB, 0xAB, 0xAB, 255}},
+      {"grey alpha", picture(1, 1, 8, sample::kGreyAlpha, {9, 70}), {9, 9, 9, 70}},
+      {"grey alpha 16 bits", picture(1, 1, 16, sample::kGreyAlpha, {0x0102, 0xFEFF}), {1, 1, 1, 0xFE}},
+      {"rgb", picture(1, 1, 8, sample::kRgb, {1, 2, 3}), {1, 2, 3, 255}},
+      {"rgba", picture(1, 1, 8, sample::kRgba, {1, 2, 3, 4}), {1, 2, 3, 4}},
+      {"rgba 16 bits", picture(1, 1, 16, sample::kRgba, {0x1080, 0x20FF, 0x3000, 0x40AA}), {0x10, 0x20, 0x30, 0x40}},
       {"palette", palette, {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255}},
       {"palette with tRNS", palette_alpha, {10, 20, 30, 0, 40, 50, 60, 128, 70, 80, 90, 255}},
       {"palette of 2 bits", palette_2bit, {3, 3, 3, 255, 1, 1, 1, 255}},
@@ -86,12 +86,15 @@ TEST(DecodePng, TurnsEveryColourTypeAndDepthIntoRgba8) {
 }
 
 TEST(DecodePng, InterlacedPicturesMatchTheirPlainForm) {
-  for (const auto& [depth, type] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{
-           {8, testing::kRgba}, {1, testing::kGrey}, {4, testing::kGrey}, {16, testing::kRgb},
-           {2, testing::kPalette}, {8, testing::kGreyAlpha}}) {
+  for (const auto& [depth, type] : std::vector<std::pair<std::uint8_t, std::uint8_t>>{{8, sample::kRgba},
+                                                                                      {1, sample::kGrey},
+                                                                                      {4, sample::kGrey},
+                                                                                      {16, sample::kRgb},
+                                                                                      {2, sample::kPalette},
+                                                                                      {8, sample::kGreyAlpha}}) {
     for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{11, 9}, {1, 1}, {3, 17}}) {
       PngWriter plain(width, height, depth, type);
-      if (type == testing::kPalette) plain.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
+      if (type == sample::kPalette) plain.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
       plain.samples = gradient(plain);
       PngWriter interlaced = plain;
       interlaced.adam7 = true;
@@ -102,7 +105,7 @@ TEST(DecodePng, InterlacedPicturesMatchTheirPlainForm) {
 }
 
 TEST(PngDecode, DecodesInterlacedPicturesWholeInBegin) {
-  PngWriter w(5, 5, 8, testing::kRgb);
+  PngWriter w(5, 5, 8, sample::kRgb);
   w.samples = gradient(w);
   w.adam7 = true;
   auto job = PngDecode::begin(w.bytes());
@@ -115,13 +118,13 @@ TEST(PngDecode, DecodesInterlacedPicturesWholeInBegin) {
 
 TEST(PngDecode, ChecksThePixelCountBeforeAnyRow) {
   // No image data is written: `begin` must decide from the header alone.
-  auto largest = PngDecode::begin(PngWriter(16384, 16384, 8, testing::kGrey).bytes());
+  auto largest = PngDecode::begin(PngWriter(16384, 16384, 8, sample::kGrey).bytes());
   ASSERT_TRUE(largest.has_value()) << largest.error();
   EXPECT_EQ(largest->rows_done(), 0u);
   EXPECT_EQ(largest->pixels().size(), std::size_t{4} * 16384 * 16384);
   for (const auto& [width, height] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
            {16385, 16384}, {268435456, 2}, {2, 268435456}, {65536, 65536}}) {
-    EXPECT_EQ(decode_error(PngWriter(width, height, 8, testing::kRgba).bytes()), "PNG: too large")
+    EXPECT_EQ(decode_error(PngWriter(width, height, 8, sample::kRgba).bytes()), "PNG: too large")
         << width << " x " << height;
   }
 }
@@ -139,7 +142,7 @@ TEST(PngDecode, AsksThePauseTestAfterEachBatchOfRows) {
       {1, 16385, {16384}},
   };
   for (const Case& c : cases) {
-    PngWriter w(c.width, c.height, 8, testing::kGrey);
+    PngWriter w(c.width, c.height, 8, sample::kGrey);
     w.samples = gradient(w);
     auto job = PngDecode::begin(w.bytes());
     ASSERT_TRUE(job.has_value()) << job.error();
@@ -154,7 +157,7 @@ TEST(PngDecode, AsksThePauseTestAfterEachBatchOfRows) {
 }
 
 TEST(PngDecode, PausedStepsLeaveLaterRowsZeroAndFinishTheSamePicture) {
-  PngWriter w(100, 400, 8, testing::kRgba);
+  PngWriter w(100, 400, 8, sample::kRgba);
   w.samples = gradient(w);
   const Bytes whole = decode_ok(w);
   auto job = PngDecode::begin(w.bytes());
@@ -172,7 +175,7 @@ TEST(PngDecode, PausedStepsLeaveLaterRowsZeroAndFinishTheSamePicture) {
 }
 
 TEST(DecodePng, RefusesBrokenFilesWithPngTexts) {
-  PngWriter good(4, 4, 8, testing::kRgb);
+  PngWriter good(4, 4, 8, sample::kRgb);
   good.samples = gradient(good);
   PngWriter bad_crc = good;
   bad_crc.break_crc_of = "IHDR";
@@ -180,9 +183,9 @@ TEST(DecodePng, RefusesBrokenFilesWithPngTexts) {
   cut.cut_idat_to = 10;
   Bytes truncated = good.bytes();
   truncated.resize(truncated.size() - 30);
-  PngWriter no_palette(1, 1, 8, testing::kPalette);
+  PngWriter no_palette(1, 1, 8, sample::kPalette);
   no_palette.samples = {0};
-  PngWriter bad_depth(1, 1, 3, testing::kGrey);
+  PngWriter bad_depth(1, 1, 3, sample::kGrey);
   bad_depth.samples = {0};
   struct Case {
     std::string_view name;
@@ -190,7 +193,7 @@ TEST(DecodePng, RefusesBrokenFilesWithPngTexts) {
   };
   const std::vector<Case> cases = {
       {"empty", {}},
-      {"not a PNG", testing::png_chunk("IHDR", Bytes(13, 0))},
+      {"not a PNG", sample::png_chunk("IHDR", Bytes(13, 0))},
       {"bad IHDR checksum", bad_crc.bytes()},
       {"image data cut short", cut.bytes()},
       {"file cut short", truncated},

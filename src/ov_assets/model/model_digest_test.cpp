@@ -5,7 +5,7 @@
 
 #include "ov_assets/internal/matrix.hpp"
 
-#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
 #include "ov_base/random.hpp"
 #include "ov_base/testing/digest.hpp"
 
@@ -24,7 +24,7 @@ namespace {
 
 using nlohmann::json;
 using ov_base::testing::Digest;
-using testing::GlbWriter;
+using sample::GlbWriter;
 
 void add_text(Digest& d, const std::string& text) {
   d.word(text.size());
@@ -152,10 +152,10 @@ GlbWriter skinned_model() {
   const auto mesh = w.add_mesh({{{{"POSITION", w.add_floats("VEC3", awkward_values(1, kVertices * 3, 4.0f))},
                                   {"NORMAL", w.add_floats("VEC3", awkward_values(2, kVertices * 3, 1.0f))},
                                   {"TEXCOORD_0", w.add_floats("VEC2", smooth_values(3, kVertices * 2, 1.0f))},
-                                  {"JOINTS_0", w.add_integers(testing::kUnsignedByte, "VEC4", joints)},
+                                  {"JOINTS_0", w.add_integers(sample::kUnsignedByte, "VEC4", joints)},
                                   {"WEIGHTS_0", w.add_floats("VEC4", smooth_values(4, kVertices * 4, 1.0f))},
                                   {"_WIND", w.add_floats("SCALAR", smooth_values(5, kVertices, 1.0f))}},
-                                 w.add_integers(testing::kUnsignedInt, "SCALAR", indices)}},
+                                 w.add_integers(sample::kUnsignedInt, "SCALAR", indices)}},
                                "body");
   std::vector<std::uint64_t> bones;
   for (int j = 0; j < 8; ++j) {
@@ -185,11 +185,11 @@ GlbWriter placed_model() {
   for (std::size_t v = 0; v < kVertices * 3; ++v) shorts.push_back(ov_base::mulberry32_index(seed, 65536) - 32768);
   for (std::size_t v = 0; v < kVertices * 4; ++v) bytes.push_back(ov_base::mulberry32_index(seed, 256));
   for (std::size_t t = 0; t < 300; ++t) indices.push_back(ov_base::mulberry32_index(seed, kVertices));
-  const auto short_normals = w.add_integers(testing::kShort, "VEC3", shorts, true);
-  const auto byte_colours = w.add_integers(testing::kUnsignedByte, "VEC4", bytes, true);
+  const auto short_normals = w.add_integers(sample::kShort, "VEC3", shorts, true);
+  const auto byte_colours = w.add_integers(sample::kUnsignedByte, "VEC4", bytes, true);
   const auto rgb = w.add_floats("VEC3", smooth_values(32, kVertices * 3, 1.0f));
   const auto tone = w.add_floats("VEC2", awkward_values(33, kVertices * 2, 3.0f));
-  const auto short_indices = w.add_integers(testing::kUnsignedShort, "SCALAR", indices);
+  const auto short_indices = w.add_integers(sample::kUnsignedShort, "SCALAR", indices);
   const auto mesh = w.add_mesh(
       {{{{"POSITION", interleaved[0]}, {"NORMAL", interleaved[1]}, {"TEXCOORD_0", interleaved[2]}, {"COLOR_0", rgb}},
         short_indices,
@@ -256,7 +256,7 @@ GlbWriter offset_model(std::uint64_t offset) {
     return w.add_accessor(w.add_view(bytes), type, kind, count, offset);
   };
   const auto floats = [&](std::string_view kind, std::size_t per, std::vector<float> values) {
-    return at_offset(testing::kFloat, kind, values.size() / per, [&](std::vector<std::uint8_t>& bytes) {
+    return at_offset(sample::kFloat, kind, values.size() / per, [&](std::vector<std::uint8_t>& bytes) {
       for (const float v : values) {
         const auto bits = std::bit_cast<std::uint32_t>(v);
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
@@ -278,8 +278,8 @@ GlbWriter offset_model(std::uint64_t offset) {
                                   {"TEXCOORD_0", floats("VEC2", 2, smooth_values(43, kVertices * 2, 1.0f))},
                                   {"WEIGHTS_0", floats("VEC4", 4, smooth_values(44, kVertices * 4, 1.0f))},
                                   {"_WIND", floats("SCALAR", 1, smooth_values(45, kVertices, 1.0f))},
-                                  {"JOINTS_0", integers(testing::kUnsignedShort, "VEC4", kVertices, 4, 2, 3, 46)}},
-                                 integers(testing::kUnsignedInt, "SCALAR", 18, 1, 4, kVertices, 47)}});
+                                  {"JOINTS_0", integers(sample::kUnsignedShort, "VEC4", kVertices, 4, 2, 3, 46)}},
+                                 integers(sample::kUnsignedInt, "SCALAR", 18, 1, 4, kVertices, 47)}});
   w.add_scene({w.add_node({{"mesh", mesh}})});
   return w;
 }

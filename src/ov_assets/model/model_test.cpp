@@ -1,6 +1,6 @@
 #include "ov_assets/model/model.hpp"
 
-#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@ namespace ov_assets::model {
 namespace {
 
 using nlohmann::json;
-using testing::GlbWriter;
-using testing::PrimitiveSpec;
+using sample::GlbWriter;
+using sample::PrimitiveSpec;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -84,7 +84,7 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
     w.add_scene({w.add_node({{"name", "leaf"}, {"mesh", w.add_mesh({{{{"NORMAL", triangle(w)}}}})}})});
   });
   add("index past the vertices", "node0: index 3 past 3 vertices", [](GlbWriter& w) {
-    const auto indices = w.add_integers(testing::kUnsignedShort, "SCALAR", {0, 1, 3});
+    const auto indices = w.add_integers(sample::kUnsignedShort, "SCALAR", {0, 1, 3});
     w.add_scene({w.add_node({{"mesh", w.add_mesh({{{{"POSITION", triangle(w)}}, indices}})}})});
   });
   add("two normals for three positions", "node0: attribute counts differ", [](GlbWriter& w) {
@@ -127,7 +127,7 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
         w.add_skin({0}, std::vector<float>(32, 0.0f));
       });
   add("joint past the skin", "body: joint 4464 past 2", [](GlbWriter& w) {
-    const auto joints = w.add_integers(testing::kUnsignedInt, "VEC4", {0, 0, 0, 0, 70000, 0, 0, 0, 1, 1, 1, 1});
+    const auto joints = w.add_integers(sample::kUnsignedInt, "VEC4", {0, 0, 0, 0, 70000, 0, 0, 0, 1, 1, 1, 1});
     const auto mesh = w.add_mesh({{{{"POSITION", triangle(w)}, {"JOINTS_0", joints}}}});
     const auto a = w.add_node({{"name", "body"}, {"mesh", mesh}, {"skin", 0}});
     const auto b = w.add_node(json::object());
@@ -136,8 +136,8 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
   });
   add("a later mesh's fault before an earlier mesh's joint past the skin", "b: index 3 past 3 vertices",
       [](GlbWriter& w) {
-        const auto joints = w.add_integers(testing::kUnsignedByte, "VEC4", {0, 0, 0, 0, 9, 0, 0, 0, 1, 1, 1, 1});
-        const auto indices = w.add_integers(testing::kUnsignedShort, "SCALAR", {0, 1, 3});
+        const auto joints = w.add_integers(sample::kUnsignedByte, "VEC4", {0, 0, 0, 0, 9, 0, 0, 0, 1, 1, 1, 1});
+        const auto indices = w.add_integers(sample::kUnsignedShort, "SCALAR", {0, 1, 3});
         const auto a = w.add_node(
             {{"name", "a"}, {"mesh", w.add_mesh({{{{"POSITION", triangle(w)}, {"JOINTS_0", joints}}}})}, {"skin", 0}});
         const auto b = w.add_node({{"name", "b"}, {"mesh", w.add_mesh({{{{"POSITION", triangle(w)}}, indices}})}});
@@ -155,16 +155,16 @@ TEST(LoadModel, RefusesBrokenModelsWithTheirTexts) {
 }
 
 TEST(LoadModel, RefusesBadJsonChunksAndPassesContainerErrorsThrough) {
-  using testing::glb_container;
-  const auto text = [](std::string_view s) { return testing::bytes_of(s); };
+  using sample::glb_container;
+  const auto text = [](std::string_view s) { return sample::bytes_of(s); };
   using namespace std::string_view_literals;
-  EXPECT_EQ(load_model(glb_container({{testing::kJsonChunk, text("{}\0{\"scene\":"sv), {}}})).error(),
+  EXPECT_EQ(load_model(glb_container({{sample::kJsonChunk, text("{}\0{\"scene\":"sv), {}}})).error(),
             "JSON: Json Deserialize error: Trailing characters, line:1 col:3");
-  EXPECT_EQ(load_model(glb_container({{testing::kJsonChunk, text("{\"a\":\"\xFF\"}"), {}}})).error(),
+  EXPECT_EQ(load_model(glb_container({{sample::kJsonChunk, text("{\"a\":\"\xFF\"}"), {}}})).error(),
             "JSON: invalid utf-8 sequence of 1 bytes from index 6");
-  EXPECT_EQ(load_model(glb_container({{testing::kJsonChunk, text("{\"a\":\"\xE2\x82"), {}}}, {})).error(),
+  EXPECT_EQ(load_model(glb_container({{sample::kJsonChunk, text("{\"a\":\"\xE2\x82"), {}}}, {})).error(),
             "JSON: incomplete utf-8 byte sequence from index 6");
-  EXPECT_EQ(load_model(testing::bytes_of("glTF")).error(), "not glTF 2");
+  EXPECT_EQ(load_model(sample::bytes_of("glTF")).error(), "not glTF 2");
 }
 
 TEST(LoadModel, WalksTheNodeTree) {
@@ -301,8 +301,8 @@ TEST(LoadModel, ReadsColoursJointsWeightsAndCustomAttributes) {
   GlbWriter w;
   const auto rgb = w.add_floats("VEC3", {1, 0, 0, 0, 1, 0, 0, 0, 1});
   const auto many = w.add_floats("MAT4", std::vector<float>(48, 0.5f));
-  const auto joints = w.add_integers(testing::kUnsignedInt, "VEC4", {0, 1, 70000, 3, 0, 0, 0, 0, 0, 0, 0, 0});
-  const auto weights = w.add_integers(testing::kUnsignedByte, "VEC4", {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0}, true);
+  const auto joints = w.add_integers(sample::kUnsignedInt, "VEC4", {0, 1, 70000, 3, 0, 0, 0, 0, 0, 0, 0, 0});
+  const auto weights = w.add_integers(sample::kUnsignedByte, "VEC4", {255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0}, true);
   const auto tone = w.add_floats("SCALAR", {1, 2, 3});
   const auto tab = w.add_floats("VEC2", {1, 2, 3, 4, 5, 6});
   const auto tabu = w.add_floats("SCALAR", {7, 8, 9});
@@ -336,7 +336,7 @@ TEST(LoadModel, TakesPositionsThreeValuesAtATimeWhateverTheAccessorType) {
   GlbWriter w;
   // Two VEC4 elements are eight values: two points, and the last two values are dropped.
   const auto positions = w.add_floats("VEC4", {1, 2, 3, 4, 5, 6, 7, 8});
-  const auto uvs = w.add_integers(testing::kUnsignedByte, "VEC2", {255, 0, 0, 255}, true);
+  const auto uvs = w.add_integers(sample::kUnsignedByte, "VEC2", {255, 0, 0, 255}, true);
   w.add_scene({w.add_node({{"mesh", w.add_mesh({{{{"POSITION", positions}, {"TEXCOORD_0", uvs}}}})}})});
   const Model m = load_ok(w);
   EXPECT_EQ(m.meshes[0].positions, (std::vector<Vec3>{{1, 2, 3}, {4, 5, 6}}));
@@ -346,7 +346,7 @@ TEST(LoadModel, TakesPositionsThreeValuesAtATimeWhateverTheAccessorType) {
 TEST(LoadModel, BoundsIgnoreNaN) {
   GlbWriter w;
   const auto positions = w.add_floats("VEC3", {1, 2, 3, -1, kNaN, 5});
-  const auto indices = w.add_integers(testing::kUnsignedByte, "SCALAR", {0, 1, 1});
+  const auto indices = w.add_integers(sample::kUnsignedByte, "SCALAR", {0, 1, 1});
   w.add_scene({w.add_node({{"mesh", w.add_mesh({{{{"POSITION", positions}}, indices}})}})});
   const Model m = load_ok(w);
   EXPECT_EQ(m.meshes[0].bounds_min, (Vec3{-1, 2, 3}));

@@ -1,6 +1,6 @@
 #include "ov_assets/trunk/trunk.hpp"
 
-#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ struct PrismMesh {
 };
 
 std::vector<std::uint8_t> prism_model(const std::vector<PrismMesh>& meshes) {
-  testing::GlbWriter w;
+  sample::GlbWriter w;
   std::vector<std::uint64_t> nodes;
   for (const PrismMesh& m : meshes) {
     const Mesh mesh = Mesh{}.prism(6, 0.2f, 0, 0, 0, m.height);
@@ -114,7 +114,7 @@ std::vector<std::uint8_t> prism_model(const std::vector<PrismMesh>& meshes) {
     for (const auto& t : mesh.triangles) indices.insert(indices.end(), t.begin(), t.end());
     std::map<std::string, std::uint64_t> attributes{{"POSITION", w.add_floats("VEC3", positions)}};
     if (m.wind) attributes["_WIND"] = w.add_floats("SCALAR", std::vector<float>(mesh.positions.size(), *m.wind));
-    const auto index = w.add_integers(testing::kUnsignedInt, "SCALAR", indices);
+    const auto index = w.add_integers(sample::kUnsignedInt, "SCALAR", indices);
     nodes.push_back(w.add_node({{"mesh", w.add_mesh({{attributes, index}})}, {"name", m.name}}));
   }
   w.add_scene(nodes);

@@ -4,8 +4,8 @@
 #include "ov_rules/people/hours.hpp"
 #include "ov_rules/people/realm_fields.hpp"
 #include "ov_rules/people/travel.hpp"
-#include "ov_rules/testing/people_realm.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_realm.hpp"
+#include "ov_rules/sample/people_town.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 namespace ov_rules::people::schedule {
 namespace {
 
-using ov_rules::testing::kTown;
+using ov_rules::sample::kTown;
 
 // Checks that a plan covers 4.0 to 28.0 in order without gaps or overlaps.
 void expect_whole_day(const DayPlan& plan, const std::string& who) {
@@ -56,7 +56,7 @@ DayPlan plan_of(const realm::PeopleRealm& view, const travel::TravelDay& travel,
 }
 
 TEST(DayPlanBuilder, EveryPersonOfTheTownRealmGetsAWholeDayTwiceTheSame) {
-  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  const auto view = realm::PeopleRealm::create(sample::town_realm());
   travel::TravelCache cache;
   for (std::uint32_t day = 0; day < 3; ++day) {
     const auto travel = cache.get(view, day);
@@ -70,7 +70,7 @@ TEST(DayPlanBuilder, EveryPersonOfTheTownRealmGetsAWholeDayTwiceTheSame) {
 }
 
 TEST(DayPlanBuilder, AChildNeverTravels) {
-  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  const auto view = realm::PeopleRealm::create(sample::town_realm());
   std::uint32_t child = 0;
   while (view->person(child).role != realm::Role::Child) ++child;
   travel::TravelDay day;
@@ -79,7 +79,7 @@ TEST(DayPlanBuilder, AChildNeverTravels) {
                                         .back = 13.0,
                                         .person = child,
                                         .from = view->person(child).person.place,
-                                        .to = ov_rules::testing::kVillage,
+                                        .to = ov_rules::sample::kVillage,
                                         .errand = 0,
                                         .kind = 0});
   const DayPlan plan = plan_of(*view, day, child);
@@ -93,8 +93,8 @@ TEST(DayPlanBuilder, AChildNeverTravels) {
 TEST(DayPlanBuilder, APriestOfAPlaceWithoutHouseholdsMakesNoCall) {
   // The realm's list of households of the town is emptied; the priest's afternoon call has nobody to call
   // on and is left out instead of reading past the list.
-  auto realm = std::make_shared<ov_realm::Realm>(*testing::town_realm());
-  const auto normal = realm::PeopleRealm::create(testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*sample::town_realm());
+  const auto normal = realm::PeopleRealm::create(sample::town_realm());
   std::uint32_t priest = 0;
   while (normal->person(priest).role != realm::Role::Priest) ++priest;
   realm->places_households[kTown].clear();
@@ -116,7 +116,7 @@ TEST(DayPlanBuilder, APriestOfAPlaceWithoutHouseholdsMakesNoCall) {
 }
 
 TEST(DayPlanBuilder, SlotPickDrawsOnlyFromAList) {
-  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  const auto view = realm::PeopleRealm::create(sample::town_realm());
   const realm::PlaceSpots& spots = view->place(kTown);
   std::uint32_t state = 5;
   const PlanLocation listed = slot_pick(*view, spots, 4, 0, state);
@@ -136,7 +136,7 @@ TEST(WorkPlace, FarmersTakeAFieldWithin320MetresElseTheirPlot) {
   };
   const Case cases[] = {{300, -1, 300}, {330, -1, std::nullopt}, {330, 0, 50}};
   for (const Case& c : cases) {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     b.add_place();
     b.layout(0).spots_10 = {{.position = {c.field_x, 0}, .kind = b.text("field")}};
     b.layout(0).keyed_3 = {{.key = 0, .spot = {.position = {50, 0}, .kind = b.text("field")}}};
@@ -158,7 +158,7 @@ TEST(WorkPlace, FarmersTakeAFieldWithin320MetresElseTheirPlot) {
 // A place without interiors (so the indoor pass leaves the stays as the builder made them): house 0 with
 // its home spot at (0, 0), and whatever the test adds.
 struct Bare {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   std::uint32_t household = 0;
   Bare() {
     b.add_place({.name = b.text("Here"), .kind = b.text("town"), .centre = {0, 0}});
@@ -300,7 +300,7 @@ TEST(DayPlanBuilder, AFerrymanWithoutAWorkPlaceKeepsHisHomeAsPost) {
 // entry of the place's keyed lists holds four posts; with `ring` the hall has a footprint, so its ring has all
 // eight points (the place's walk record has no obstacles).
 struct Guarded {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   std::uint32_t household = 0;
   std::vector<Point> posts = {{-6, 50}, {6, 50}, {-6, 70}, {6, 70}};
 
@@ -449,16 +449,16 @@ TEST(GuardDay, AnOddNumberedGuardWalksTheNightShift) {
 }
 
 TEST(WorkPlace, TheTownsSmithWorksAtTheForgeOfTheSmithyHisHouseholdKeeps) {
-  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  const auto view = realm::PeopleRealm::create(sample::town_realm());
   travel::TravelCache cache;
   const auto travel = cache.get(view, 1);
   std::uint32_t smith = 0;
   while (view->person(smith).role != realm::Role::Smith) ++smith;
-  ASSERT_EQ(fields::work_building(view->household(view->person(smith).person.household)), testing::kTownSmithy);
+  ASSERT_EQ(fields::work_building(view->household(view->person(smith).person.household)), sample::kTownSmithy);
   const DayPlan plan = plan_of(*view, *travel, smith);
   // The forge is the smithy's indoor work spot: a place in the building with a floor height.
   const auto at_forge = std::count_if(plan.entries.begin(), plan.entries.end(), [](const PlanEntry& stay) {
-    return stay.activity == ActivityCode::Hammer && stay.place.building == testing::kTownSmithy &&
+    return stay.activity == ActivityCode::Hammer && stay.place.building == sample::kTownSmithy &&
            stay.place.height.has_value();
   });
   EXPECT_GE(at_forge, 1);

@@ -1,7 +1,7 @@
 #include "ov_rules/people/children.hpp"
 
 #include "ov_base/random.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@ namespace ov_rules::people::children {
 namespace {
 
 using ov_realm::Spot;
-using ov_rules::testing::PeopleRealmBuilder;
-using ov_rules::testing::square;
+using ov_rules::sample::PeopleRealmBuilder;
+using ov_rules::sample::square;
 using schedule::Point;
 
 Spot spot_at(PeopleRealmBuilder& b, double x, double z, std::string_view kind = "door", std::int32_t number = -1) {
@@ -43,7 +43,7 @@ TEST(OpenSpots, GatherAreasOutlinesFieldsLinesAndWallsInThatOrder) {
                 {b.text("street"), 3, {{0, 160}, {40, 160}}}};
   b.add_place(town);
   // An obstacle 3 m from the point at 338 m: 4.5 is not clear there but 2.5 is.
-  b.walk(0) = ov_rules::testing::walk_record({}, {}, {square(342.5, 0, 0.3)});
+  b.walk(0) = ov_rules::sample::walk_record({}, {}, {square(342.5, 0, 0.3)});
   const std::uint32_t dry = b.text("dryStoneWall");
   b.realm().line_pieces = {{{.x = 100, .z = 130, .dx = 1, .dz = 0.5, .extent = 3.0, .kind = dry},
                             {.x = 100, .z = 150, .dx = 1, .dz = 0, .extent = 4.0, .kind = dry},   // 20 m from the first

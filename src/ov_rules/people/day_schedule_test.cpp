@@ -1,7 +1,7 @@
 #include "ov_rules/people/day_schedule.hpp"
 
 #include "ov_realm/realm.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +190,7 @@ struct Member {
 };
 
 std::shared_ptr<const realm::PeopleRealm> household_of(std::initializer_list<Member> members) {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   const std::uint32_t place = b.add_place();
   const std::uint32_t h = b.add_household(place);
   for (const Member& m : members) {
@@ -238,7 +238,7 @@ TEST(HouseholdDay, SpansTheMembersWithASeededBedJitter) {
   const auto early = household_of({{"farmer", "head", 1, 40, -3.0}, {"elder", "elder", 3, 70, 0.5}});
   EXPECT_DOUBLE_EQ(household_day(*early, 0).first, 4.4);
 
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   b.add_household(b.add_place());
   const auto empty = realm::PeopleRealm::create(b.build());
   EXPECT_EQ(household_day(*empty, 0), (std::pair{6.0, 22.5}));

@@ -1,7 +1,7 @@
 #include "ov_rules/people/fiddler.hpp"
 
 #include "ov_rules/people/day_schedule.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ struct Town {
 };
 
 Town town(bool fiddler) {
-  testing::PeopleRealmBuilder b;
+  sample::PeopleRealmBuilder b;
   const std::uint32_t place = b.add_place();
   const std::uint32_t hh = b.add_household(place);
   for (std::uint32_t i = 0; i < 2; ++i) {

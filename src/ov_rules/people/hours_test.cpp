@@ -1,8 +1,8 @@
 #include "ov_rules/people/hours.hpp"
 
 #include "ov_base/random.hpp"
-#include "ov_rules/testing/people_realm.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_realm.hpp"
+#include "ov_rules/sample/people_town.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace ov_rules::people::hours {
 namespace {
 
 using ov_realm::RealmPerson;
-using ov_rules::testing::PeopleRealmBuilder;
+using ov_rules::sample::PeopleRealmBuilder;
 
 // A plan builder that must not be asked.
 const MemberPlan kNoPlan = [](std::uint32_t person) -> schedule::DayPlan {
@@ -155,7 +155,7 @@ TEST_F(HoursTest, AKeeperWhoServesAllDayDoesNotCount) {
 }
 
 TEST(DayHours, HouseholdsOfTheTownRealmWakeWithTheirPlansAndTravellers) {
-  const auto view = realm::PeopleRealm::create(ov_rules::testing::town_realm());
+  const auto view = realm::PeopleRealm::create(ov_rules::sample::town_realm());
   travel::TravelCache cache;
   for (std::uint32_t day = 0; day < 4; ++day) {
     const auto trips = cache.get(view, day);

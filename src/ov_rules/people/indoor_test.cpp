@@ -2,7 +2,7 @@
 
 #include "ov_base/random.hpp"
 #include "ov_rules/people/day_schedule.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using schedule::PlanEntry;
 // One place with a house (building 0) and a church (building 1), one household in slot 0 of the house,
 // and spots made by hand for the house and the church.
 struct Fixture {
-  testing::PeopleRealmBuilder b;
+  sample::PeopleRealmBuilder b;
   std::shared_ptr<const realm::PeopleRealm> view;
   realm::PlaceSpots spots;
 

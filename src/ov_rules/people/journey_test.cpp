@@ -1,6 +1,6 @@
 #include "ov_rules/people/journey.hpp"
 
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace ov_rules::people::travel {
 namespace {
 
-using ov_rules::testing::PeopleRealmBuilder;
+using ov_rules::sample::PeopleRealmBuilder;
 using schedule::PlanLocation;
 
 PlanLocation at_point(double x, double z) {

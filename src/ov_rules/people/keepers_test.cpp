@@ -1,6 +1,6 @@
 #include "ov_rules/people/keepers.hpp"
 
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace ov_rules::people::keepers {
 namespace {
 
 using ov_realm::RealmPerson;
-using ov_rules::testing::PeopleRealmBuilder;
+using ov_rules::sample::PeopleRealmBuilder;
 
 // A bench spot of a shop's interior with group word `group`.
 ov_realm::InteriorSpot bench(PeopleRealmBuilder& b, std::string_view group, double x = 0) {

@@ -1,7 +1,7 @@
 #include "ov_rules/people/nav.hpp"
 
 #include "ov_rules/people/realm.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 namespace ov_rules::people::nav {
 namespace {
 
-using ov_rules::testing::square;
-using ov_rules::testing::walk_record;
+using ov_rules::sample::square;
+using ov_rules::sample::walk_record;
 
 TEST(WalkGraph, IndexesPolygonsInEveryCellTheirRectangleOverlaps) {
   // A square from x 20 to 28 straddles the border of cells 0 and 1 at x = 24.
@@ -139,7 +139,7 @@ TEST(RouteSearch, RouteBetweenDropsPointsWithinATenthOfAMetre) {
 class OpenSpotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     ov_realm::RealmPlace place;
     place.fields = {{b.text("pasture"), 0, square(100, 0, 10)}, {b.text("flax"), 0, square(200, 0, 10)},
                     {4000, 0, square(300, 0, 10)}};
@@ -180,7 +180,7 @@ TEST(CircleClear, AgreesWithTheFullInsideTestOnEveryPolygon) {
   // A triangle broken by a NaN corner: its finite edge toggles the even-odd count on its own, so points
   // left of it count as inside.
   const ov_realm::Path broken = {{10, 0}, {10, 10}, {NAN, 5}};
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   b.add_place();
   b.walk(0) = walk_record({}, {}, {broken, square(30, 30, 5), {}});
   const realm::PeopleRealm view(b.build());

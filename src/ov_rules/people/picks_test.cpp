@@ -1,7 +1,7 @@
 #include "ov_rules/people/picks.hpp"
 
 #include "ov_base/random.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,7 @@ TEST(PickTownSpot, ChoosesAmongHalfTheTownSpotsOrTheSixNearest) {
 }
 
 TEST(NightRound, PicksDifferentPlacesOrderedAroundTheCentre) {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   b.add_place();
   const auto view = realm::PeopleRealm::create(b.build());
   realm::PlaceSpots spots;

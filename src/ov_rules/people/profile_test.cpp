@@ -1,8 +1,8 @@
 #include "ov_rules/people/profile.hpp"
 
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
+#include "ov_rules/sample/people_town.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ std::vector<PersonProfile> realm_day(const std::shared_ptr<const realm::PeopleRe
 }
 
 TEST(PersonProfile, EveryPersonOfAWeekHasAWholeDayWithoutGaps) {
-  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  const auto view = realm::PeopleRealm::create(sample::town_realm());
   travel::TravelCache cache;
   for (std::uint32_t day = 0; day < 7; ++day) {
     for (const PersonProfile& p : realm_day(view, cache, day)) {
@@ -78,11 +78,11 @@ std::vector<std::tuple<std::uint32_t, double, double, std::uint8_t, double, doub
 
 TEST(PersonProfile, IsTheSameFromOneAndEightThreads) {
   const std::uint32_t day = 6;
-  const auto one_view = realm::PeopleRealm::create(testing::town_realm());
+  const auto one_view = realm::PeopleRealm::create(sample::town_realm());
   travel::TravelCache one_cache;
   const auto one = flat(realm_day(one_view, one_cache, day));
 
-  const auto view = realm::PeopleRealm::create(testing::town_realm());
+  const auto view = realm::PeopleRealm::create(sample::town_realm());
   travel::TravelCache cache;
   std::vector<std::vector<PersonProfile>> results(8);
   std::vector<std::thread> threads;
@@ -96,18 +96,18 @@ TEST(PersonProfile, IsTheSameFromOneAndEightThreads) {
 // The test town written as a file without section `dropped`, or with only its first `way_nodes` way nodes,
 // and read back.
 std::shared_ptr<const ov_realm::Realm> town_written(std::optional<std::uint8_t> dropped, std::size_t way_nodes) {
-  ov_realm::Realm record = *testing::town_realm();
+  ov_realm::Realm record = *sample::town_realm();
   if (record.way_nodes.size() > way_nodes) record.way_nodes.resize(way_nodes);
   // The format's count check wants a node in every indoor graph (see the writer's header); the people
   // rules read none of them.
   for (ov_realm::IndoorGraph& g : record.indoor_graphs) {
     if (g.nodes.empty()) g = ov_realm::IndoorGraph{.nodes = {{}}, .offsets = {0, 0}};
   }
-  std::vector<ov_realm::testing::Section> sections = ov_realm::testing::realm_sections(record);
-  std::erase_if(sections, [&](const ov_realm::testing::Section& s) { return dropped && s.tag == *dropped; });
-  auto decoded = ov_realm::decode::decode_realm(ov_realm::testing::realm_file(ov_realm::testing::realm_body(sections)));
+  std::vector<ov_realm::sample::Section> sections = ov_realm::sample::realm_sections(record);
+  std::erase_if(sections, [&](const ov_realm::sample::Section& s) { return dropped && s.tag == *dropped; });
+  auto decoded = ov_realm::decode::decode_realm(ov_realm::sample::realm_file(ov_realm::sample::realm_body(sections)));
   if (!decoded) ADD_FAILURE() << decoded.error();
-  if (!decoded) return testing::town_realm();
+  if (!decoded) return sample::town_realm();
   return std::make_shared<const ov_realm::Realm>(std::move(*decoded));
 }
 

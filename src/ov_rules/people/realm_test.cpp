@@ -1,6 +1,6 @@
 #include "ov_rules/people/realm.hpp"
 
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace ov_rules::people::realm {
 namespace {
 
 using ov_realm::Spot;
-using ov_rules::testing::PeopleRealmBuilder;
+using ov_rules::sample::PeopleRealmBuilder;
 
 TEST(PeopleRealm, WorksOutRoleAndStandingCodesByExactText) {
   PeopleRealmBuilder b;
@@ -65,7 +65,7 @@ TEST(PeopleRealm, BuildsEachPartOnceForEightThreadsAskingAtOnce) {
   for (int p = 0; p < 3; ++p) {
     const std::uint32_t place = b.add_place({.centre = {p * 1000.0, 0.0}});
     b.layout(place).spots_4 = {Spot{.position = {p * 1000.0 + 5, 0}, .kind = b.text("bench")}};
-    b.walk(place) = ov_rules::testing::walk_record({{0, 0}, {1, 0}}, {{0, 1}}, {ov_rules::testing::square(0, 0, 0.5)});
+    b.walk(place) = ov_rules::sample::walk_record({{0, 0}, {1, 0}}, {{0, 1}}, {ov_rules::sample::square(0, 0, 0.5)});
   }
   b.realm().way_graph.nodes = {{0, 0}, {1000, 0}};
   b.realm().way_graph.offsets = {0, 0, 0};

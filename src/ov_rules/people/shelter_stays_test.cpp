@@ -1,8 +1,8 @@
 #include "ov_rules/people/shelter_stays.hpp"
 
 #include "ov_rules/people/day_schedule.hpp"
-#include "ov_rules/testing/people_realm.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_realm.hpp"
+#include "ov_rules/sample/people_town.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ struct Realm {
 };
 
 Realm one_smith() {
-  testing::PeopleRealmBuilder b;
+  sample::PeopleRealmBuilder b;
   const std::uint32_t place = b.add_place();
   b.add_building(place);
   ov_realm::Household h;
@@ -117,7 +117,7 @@ TEST(ShelterStays, ReplaceTheStaysOfEachLevel) {
 }
 
 TEST(ShelterStays, ASmithsWorkGoesToTheHomeSpotOfHisWorkBuilding) {
-  testing::PeopleRealmBuilder b;
+  sample::PeopleRealmBuilder b;
   const std::uint32_t place = b.add_place();
   b.add_building(place);
   b.add_building(place);  // the smithy, building 1
@@ -149,26 +149,26 @@ TEST(ShelterStays, ASmithsWorkGoesToTheHomeSpotOfHisWorkBuilding) {
 }
 
 TEST(ShelterStays, ATravellerSheltersAtTheInnOfHisDestination) {
-  const auto view = realm::PeopleRealm::create(testing::town_realm());
-  const std::uint32_t person = view->residents(testing::kVillage).front();
-  const realm::PlaceSpots& spots = view->place(testing::kVillage);
-  const children::PlacePeople people = place_people(*view, testing::kVillage, 3);
+  const auto view = realm::PeopleRealm::create(sample::town_realm());
+  const std::uint32_t person = view->residents(sample::kVillage).front();
+  const realm::PlaceSpots& spots = view->place(sample::kVillage);
+  const children::PlacePeople people = place_people(*view, sample::kVillage, 3);
   const travel::TravelDay travel;
   const schedule::PlanContext context{*view, travel, people, spots, 3};
   const realm::PersonEntry e = view->person(person);
   const schedule::PersonRef who{e.person, person, e.role, e.house_role};
   schedule::DayPlan plan;
   plan.entries = {stay_of(ActivityCode::MarketWay, realm::SpotKind::Yard)};
-  plan.entries[0].journey = testing::kTown;
+  plan.entries[0].journey = sample::kTown;
   const std::vector<std::uint8_t> classes = {3};
   const auto out = shelter_stays(context, who, plan, classes, 3);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].stay.journey, testing::kTown);
+  EXPECT_EQ(out[0].stay.journey, sample::kTown);
   EXPECT_EQ(out[0].stay.flag, 1);
   EXPECT_EQ(out[0].stay.activity, ActivityCode::Visit);
-  EXPECT_EQ(out[0].stay.place.building, testing::kTownInn);
+  EXPECT_EQ(out[0].stay.place.building, sample::kTownInn);
   // A destination without a gathering place gives no replacement.
-  plan.entries[0].journey = testing::kHamlet;
+  plan.entries[0].journey = sample::kHamlet;
   EXPECT_TRUE(shelter_stays(context, who, plan, classes, 3).empty());
 }
 

@@ -1,6 +1,6 @@
 #include "ov_rules/people/shelter.hpp"
 
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace ov_rules::people::shelter {
 namespace {
 
 using ov_realm::Spot;
-using ov_rules::testing::PeopleRealmBuilder;
+using ov_rules::sample::PeopleRealmBuilder;
 using schedule::PlanLocation;
 using schedule::Point;
 

@@ -1,7 +1,7 @@
 #include "ov_rules/people/realm.hpp"
 #include "ov_rules/people/travel.hpp"
-#include "ov_rules/testing/people_realm.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_realm.hpp"
+#include "ov_rules/sample/people_town.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,11 @@
 namespace ov_rules::people::travel {
 namespace {
 
-using ov_rules::testing::kHamlet;
-using ov_rules::testing::kTown;
-using ov_rules::testing::kVillage;
+using ov_rules::sample::kHamlet;
+using ov_rules::sample::kTown;
+using ov_rules::sample::kVillage;
 
-std::shared_ptr<const realm::PeopleRealm> town() { return realm::PeopleRealm::create(testing::town_realm()); }
+std::shared_ptr<const realm::PeopleRealm> town() { return realm::PeopleRealm::create(sample::town_realm()); }
 
 // The plans of days 0 to `last`, chained.
 std::vector<TravelDay> chain(const realm::PeopleRealm& view, std::uint32_t last) {
@@ -56,7 +56,7 @@ TEST(PlanDay, CircuitTravellersWalkTheNextLegEveryDay) {
 TEST(PlanDay, TheSameDayGivesTheSamePlanAndTravellersAreNotReused) {
   const auto view = town();
   const std::vector<TravelDay> a = chain(*view, 13);
-  const std::vector<TravelDay> b = chain(*realm::PeopleRealm::create(testing::town_realm()), 13);
+  const std::vector<TravelDay> b = chain(*realm::PeopleRealm::create(sample::town_realm()), 13);
   EXPECT_EQ(a, b);
   std::set<std::uint8_t> kinds;
   const auto& circuits = view->place_lists().circuits;
@@ -79,7 +79,7 @@ TEST(PlanDay, TheSameDayGivesTheSamePlanAndTravellersAreNotReused) {
 }
 
 TEST(PlanDay, ARealmWithoutPlacesOfTravelHasNoTrips) {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   b.add_place({.name = b.text("Nowhere"), .kind = b.text("farm")});
   const auto view = realm::PeopleRealm::create(b.build());
   const TravelDay day = plan_day(*view, 0, {}, {});

@@ -1,7 +1,7 @@
 #include "ov_rules/people/travel.hpp"
 
 #include "ov_rules/people/realm.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace ov_rules::people::travel {
 namespace {
 
 using ov_realm::RealmPerson;
-using ov_rules::testing::PeopleRealmBuilder;
+using ov_rules::sample::PeopleRealmBuilder;
 
 // Places named in order, 1 km apart along x, each with a way node at its centre; consecutive way nodes
 // are joined unless `cut` names the edge's first node.

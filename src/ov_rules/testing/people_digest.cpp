@@ -1,6 +1,6 @@
 #include "ov_rules/testing/people_digest.hpp"
 
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 
 #include <map>
 #include <memory>
@@ -295,7 +295,7 @@ void add(Digest& d, const people::profile::PersonProfile& p) {
 }
 
 WeekDigests town_week() {
-  const auto view = people::realm::PeopleRealm::create(town_realm());
+  const auto view = people::realm::PeopleRealm::create(sample::town_realm());
   Digest spots;
   Digest travel_days;
   Digest places;

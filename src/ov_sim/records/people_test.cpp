@@ -1,7 +1,7 @@
 #include "ov_sim/records/people.hpp"
 
 #include "ov_base/testing/counting_new.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +131,7 @@ TEST(CellLists, AClearedMapReusesItsListsForTheNextCells) {
 }
 
 TEST(PlaceCells, ListAPlaceInEveryCellItsDiscTouches) {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   ov_realm::RealmPlace crossing;
   crossing.centre = {250.0, 100.0};
   crossing.radius = 20.0;
@@ -162,7 +162,7 @@ TEST(ReachOfPlace, IsWhereThe601stDwellerLives) {
       {"the 601st at 400 m is lowered to 280", {{20.0, 600}, {400.0, 1}}, 280.0},
   };
   for (const Case& c : cases) {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     ov_realm::RealmPlace place;
     place.centre = {1000.0, 1000.0};
     const std::uint32_t p = b.add_place(place);

@@ -3,7 +3,7 @@
 #include "ov_base/random.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ std::int32_t stored(double metres) { return static_cast<std::int32_t>(std::lroun
 // Chunk (0, 0): ground `low` m below column 31 and `high` m from it on; with `roof`, a cave with its floor
 // at 0 and its roof at `roof` m under columns 10 to 20, in ground 10 m high there.
 ground::SharedChunk step_chunk(double low, double high, std::optional<double> roof = std::nullopt) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {0, 0};
   std::vector<std::int32_t> heights(kSide * kSide);
   std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cave(kSide * kSide);
@@ -39,9 +39,9 @@ ground::SharedChunk step_chunk(double low, double high, std::optional<double> ro
     }
   }
   f.heights = heights;
-  if (roof) f.sections.push_back({2, ov_world::testing::cave_section(cave)});
+  if (roof) f.sections.push_back({2, ov_world::sample::cave_section(cave)});
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }
@@ -90,10 +90,10 @@ TEST(WalkableStep, AStepWithoutCavesNearbyIgnoresTheRadius) {
 
 // The town chunk at (0, 0) as the reader makes it, with or without its cave layer.
 ground::SharedChunk town_chunk(bool caves) {
-  ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk({0, 0});
+  ov_world::sample::ChunkFile file = ov_world::sample::typical_chunk({0, 0});
   if (!caves) std::erase_if(file.sections, [](const auto& section) { return section.first == 2; });
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(file), file.coord);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), file.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

@@ -2,7 +2,7 @@
 // eight, and compares the simulation's state digest after every step: the grave, the household's visits and
 // the funeral's orders must not depend on when day plans and route searches land.
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/systems/graves.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
@@ -21,7 +21,7 @@ constexpr int kReplayTicks = 240;
 constexpr int kReplayDeathTick = 60;
 
 std::shared_ptr<const ov_realm::Realm> churchyard_town() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   realm->strings.push_back("churchyard");
   realm->places[0].areas.push_back({.kind = static_cast<std::uint32_t>(realm->strings.size() - 1),
                                     .outline = {{60, -60}, {80, -60}, {80, -45}, {60, -45}}});

@@ -2,7 +2,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_rules/law.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/empty_world.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ constexpr std::uint32_t kTownPersons = 27;
 
 // The test town with a churchyard south-east of its centre: x 60..80, z −60..−45, a grid of 9 × 4 spots.
 std::shared_ptr<ov_realm::Realm> town_with_churchyard(bool churchyard) {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   realm->strings.push_back("churchyard");
   realm->strings.push_back("plain");
   realm->strings.push_back("comfortable");

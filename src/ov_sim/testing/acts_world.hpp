@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/builder.hpp"
@@ -85,13 +85,13 @@ class ActsWorld {
     ground::insert_ground(world, SwitchedGround(loaded));
   }
 
-  void set_realm(const ov_realm::testing::RealmBuilder& builder) {
+  void set_realm(const ov_realm::sample::RealmBuilder& builder) {
     world.resource_mut<world_data::Realm>().realm = builder.decode();
   }
 
   // A realm with a waystone at each point (y 0), in order.
-  static ov_realm::testing::RealmBuilder waystones(std::vector<ov_realm::Point> points) {
-    ov_realm::testing::RealmBuilder builder;
+  static ov_realm::sample::RealmBuilder waystones(std::vector<ov_realm::Point> points) {
+    ov_realm::sample::RealmBuilder builder;
     const std::uint32_t name = builder.text("Stone");
     for (const ov_realm::Point& p : points) {
       builder.realm().discovery_sites.push_back({.position = {.x = p.x, .y = 0.0, .z = p.z}, .name = name});

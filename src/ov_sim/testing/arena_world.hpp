@@ -17,7 +17,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_ecs/ecs.hpp"
 #include "ov_realm/realm.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/events.hpp"
@@ -48,7 +48,7 @@ class ArenaWorld {
 
   // The arena realm: spawn points (20, 0), (0, 20), (-20, 0), (0, -20) in that order.
   static std::shared_ptr<ov_realm::Realm> arena_realm() {
-    return std::make_shared<ov_realm::Realm>(ov_realm::testing::arena_realm({0.0, 0.0}, kArenaRadius, kSpawnDistance));
+    return std::make_shared<ov_realm::Realm>(ov_realm::sample::arena_realm({0.0, 0.0}, kArenaRadius, kSpawnDistance));
   }
 
   explicit ArenaWorld(WorldOptions options = waves_options(), std::uint32_t seed = 0xA4E4A,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ov_realm/realm.hpp"
-#include "ov_realm/testing/realm_text.hpp"
+#include "ov_realm/sample/realm_text.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/records/trade_sites.hpp"
 
@@ -22,7 +22,7 @@ struct BoardRealm {
   std::vector<std::set<ov_rules::items::ItemKind>> goods{};  // per place
 
   // The string index of `text`, added when new.
-  std::uint32_t word(std::string_view text) { return ov_realm::testing::realm_text(realm, text); }
+  std::uint32_t word(std::string_view text) { return ov_realm::sample::realm_text(realm, text); }
 
   std::uint32_t place(const std::string& name, const std::string& kind, double x, double z, double radius = 50.0) {
     ov_realm::RealmPlace p;

@@ -15,7 +15,7 @@
 // Header only, beside `ActsWorld`, which it extends.
 #pragma once
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/law_word.hpp"
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/postings.hpp"
@@ -47,7 +47,7 @@ class BoardWorld : public ActsWorld {
   std::uint32_t village = 0;  // "Brookend", a village at (0, 1500)
 
   BoardWorld() {
-    ov_realm::testing::RealmBuilder b;
+    ov_realm::sample::RealmBuilder b;
     east = b.add_place({.name = b.text("Eastby"), .kind = b.text("town"), .centre = {0.0, 0.0}, .radius = 200});
     west = b.add_place({.name = b.text("Westford"), .kind = b.text("town"), .centre = {2000.0, 0.0}, .radius = 200});
     village =

@@ -20,7 +20,7 @@
 #include "ov_sim/systems/collision/movement.hpp"
 #include "ov_sim/systems/collision/separation.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -61,10 +61,10 @@ struct BodiesTown {
   std::vector<events::Event> drained;    // the last tick's events
 
   explicit BodiesTown(BodySystems systems, bool caves = true) {
-    ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk({3, -2});
+    ov_world::sample::ChunkFile file = ov_world::sample::typical_chunk({3, -2});
     // Without its cave layer (section 2) the chunk tells what the cave probes of the walkable step cost.
     if (!caves) std::erase_if(file.sections, [](const auto& section) { return section.first == 2; });
-    auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(file), file.coord);
+    auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), file.coord);
     if (read.problem) std::abort();
     PlainWorld plain;
     plain.insert_chunk(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));

@@ -30,7 +30,7 @@
 #pragma once
 
 #include "ov_ecs/ecs.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
@@ -53,7 +53,7 @@
 namespace ov_sim::testing {
 
 inline std::shared_ptr<const ov_realm::Realm> fighters_town(std::uint32_t hamlets_before = 0) {
-  ov_realm::testing::RealmBuilder b;
+  ov_realm::sample::RealmBuilder b;
   b.text("");
   for (std::uint32_t i = 0; i < hamlets_before; ++i) {
     b.add_place({.kind = b.text("hamlet"), .centre = {5000.0 + 500.0 * i, 5000.0}, .radius = 50.0});

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ov_realm/realm.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 
 #include <cstdint>
@@ -36,7 +36,7 @@ struct VillageShop {
 
 inline std::shared_ptr<const systems::trade::sites::TradeTables> label_village(
     const std::vector<Villager>& people, const std::vector<VillageShop>& shops = {}) {
-  ov_realm::testing::RealmBuilder b;
+  ov_realm::sample::RealmBuilder b;
   const std::uint32_t place = b.add_place({.name = b.text("Lea"), .kind = b.text("village"), .radius = 100});
   const std::uint32_t home = b.add_household(place);
   for (const Villager& s : people) {

@@ -9,7 +9,7 @@
 #include "ov_base/fatal.hpp"
 #include "ov_sim/ground.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <cmath>
 #include <cstddef>
@@ -24,7 +24,7 @@ namespace ov_sim::testing {
 // from column `far_shore`. Stops the program when the written chunk does not read back.
 inline ground::SharedChunk lake_chunk(std::int32_t i, std::size_t shore = 45, std::size_t far_shore = 65) {
   constexpr std::size_t kSide = 65;
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {i, 0};
   std::vector<std::int32_t> heights(kSide * kSide);
   std::vector<std::optional<std::int32_t>> water(kSide * kSide);
@@ -37,7 +37,7 @@ inline ground::SharedChunk lake_chunk(std::int32_t i, std::size_t shore = 45, st
   }
   f.heights = heights;
   f.water = water;
-  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   if (read.problem) ov_base::fatal("the lake chunk does not read back");
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

@@ -21,7 +21,7 @@
 //   bench.tick(30);                          // one law tick at tick 30
 #pragma once
 
-#include "ov_realm/testing/realm_text.hpp"
+#include "ov_realm/sample/realm_text.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/realm_world.hpp"
 #include "ov_sim/systems/law/law.hpp"
@@ -36,7 +36,7 @@ namespace ov_sim::testing {
 
 inline std::shared_ptr<const ov_realm::Realm> law_town() {
   ov_realm::Realm realm;
-  auto word = [&realm](std::string_view text) { return ov_realm::testing::realm_text(realm, text); };
+  auto word = [&realm](std::string_view text) { return ov_realm::sample::realm_text(realm, text); };
   word("");
   ov_realm::RealmPlace place;
   place.name = word("Ashford");

@@ -13,7 +13,7 @@
 // Header only: the tests that use it link the rules' test library for the town.
 #pragma once
 
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/plans.hpp"
@@ -55,7 +55,7 @@ inline ground::Solid post_at(double x, double z, double radius) {
 
 class PeopleTickFixture {
  public:
-  explicit PeopleTickFixture(std::shared_ptr<const ov_realm::Realm> realm = ov_rules::testing::town_realm()) {
+  explicit PeopleTickFixture(std::shared_ptr<const ov_realm::Realm> realm = ov_rules::sample::town_realm()) {
     ov_sim::plans::reset_plans_for_realm(plans, std::move(realm));
     jobs.reset(std::make_shared<const systems::people::route::InteriorViews>(plans.plan_context()->view));
     tick.world = &world;

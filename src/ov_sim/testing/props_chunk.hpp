@@ -11,7 +11,7 @@
 #include "ov_sim/ground.hpp"
 #include "ov_world/chunk_coord.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +32,7 @@ struct PropAt {
 // Chunk `coord`, flat at height 0, with `props` in its props section. Stops the program when the written
 // chunk does not read back.
 inline ground::SharedChunk props_chunk(ov_world::ChunkCoord coord, std::vector<PropAt> props) {
-  std::vector<ov_world::testing::FileProp> stored;
+  std::vector<ov_world::sample::FileProp> stored;
   for (PropAt& prop : props) {
     stored.push_back({.kind = prop.kind,
                       .id = prop.id,
@@ -40,12 +40,12 @@ inline ground::SharedChunk props_chunk(ov_world::ChunkCoord coord, std::vector<P
                       .z = static_cast<std::int32_t>((prop.z - coord.origin_z()) * 256),
                       .payload = std::move(prop.payload)});
   }
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = coord;
   f.heights = std::vector<std::int32_t>(ov_world::chunk_data::kGridCells, 0);
-  f.sections.push_back({9, ov_world::testing::props_section(stored)});
+  f.sections.push_back({9, ov_world::sample::props_section(stored)});
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), coord);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), coord);
   if (read.problem) ov_base::fatal("the props chunk doesn't read: {}", *read.problem);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

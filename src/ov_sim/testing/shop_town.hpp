@@ -14,7 +14,7 @@
 // site is whatever the rules' roll gives.
 #pragma once
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/systems/trade/sites/serving.hpp"
@@ -44,7 +44,7 @@ class ShopTown {
 
   // `tempers` gives the keepers' tempers, 0.5 each by default.
   explicit ShopTown(std::vector<double> tempers = std::vector<double>(kKeepers, 0.5)) {
-    ov_realm::testing::RealmBuilder b;
+    ov_realm::sample::RealmBuilder b;
     const std::uint32_t city = b.add_place({.name = b.text("Burg"), .kind = b.text("city"), .radius = 100});
     const std::uint32_t town = b.add_place({.name = b.text("Holt"), .kind = b.text("town"), .radius = 100});
     const std::uint32_t village = b.add_place({.name = b.text("Lea"), .kind = b.text("village"), .radius = 100});

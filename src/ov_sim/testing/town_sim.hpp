@@ -1,4 +1,4 @@
-// This file defines `TownSim`, a simulation of the people rules' test town (`ov_rules::testing::town_realm`)
+// This file defines `TownSim`, a simulation of the people rules' test town (`ov_rules::sample::town_realm`)
 // for the people tests: the world with interiors installed, the realm installed, flat ground loaded over
 // the town, and calls to place players and move the clock. The day is driven by setting the clock's phase
 // before each step, so that a test can walk through game days in a few hundred ticks.
@@ -6,7 +6,7 @@
 // Header only: it needs the rules' and the world's test libraries, which only the test programs link.
 #pragma once
 
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/clock.hpp"
@@ -72,7 +72,7 @@ inline double phase_of_hour(double hour) {
   return phase - std::floor(phase);
 }
 
-inline TownSim::TownSim(double hour) : TownSim(hour, ov_rules::testing::town_realm()) {}
+inline TownSim::TownSim(double hour) : TownSim(hour, ov_rules::sample::town_realm()) {}
 
 inline TownSim::TownSim(double hour, std::shared_ptr<const ov_realm::Realm> realm)
     : sim_(town_sim_internal::town_simulation()) {

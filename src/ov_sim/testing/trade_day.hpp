@@ -21,7 +21,7 @@
 
 #include "ov_base/math.hpp"
 #include "ov_rules/items.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/events.hpp"
 #include "ov_sim/fighting.hpp"
@@ -42,7 +42,7 @@
 #include "ov_sim/testing/props_chunk.hpp"
 #include "ov_sim/testing/replay.hpp"
 #include "ov_sim/testing/town_sim.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -63,8 +63,8 @@ using systems::postings::Notice;
 using systems::postings::NoticeKind;
 
 // The realm's places besides the people's town: the second town, added last.
-inline constexpr std::uint32_t kTown = ov_rules::testing::kTown;
-inline constexpr std::uint32_t kVillage = ov_rules::testing::kVillage;
+inline constexpr std::uint32_t kTown = ov_rules::sample::kTown;
+inline constexpr std::uint32_t kVillage = ov_rules::sample::kVillage;
 inline constexpr std::uint32_t kWestholm = 3;
 
 // The sites: place × 4096 + the shop's number.
@@ -96,7 +96,7 @@ inline std::uint32_t person_of_role(const ov_realm::Realm& realm, std::string_vi
 
 // The realm described above.
 inline std::shared_ptr<const ov_realm::Realm> trading_realm() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   const auto text = [&](std::string_view word) {
     realm->strings.emplace_back(word);
     return static_cast<std::uint32_t>(realm->strings.size() - 1);
@@ -116,13 +116,13 @@ inline std::shared_ptr<const ov_realm::Realm> trading_realm() {
   ov_realm::PlaceTrade& town = realm->places_trade[kTown];
   town.shops = {
       {.value_a = kInnSite,
-       .value_b = ov_rules::testing::kTownInn,
+       .value_b = ov_rules::sample::kTownInn,
        .keeper = person_of_role(*realm, "innkeeper", kTown),
        .label = text("The Crown"),
        .trade_kind = 3,
        .flag_b = true},
       {.value_a = kSmithySite,
-       .value_b = ov_rules::testing::kTownSmithy,
+       .value_b = ov_rules::sample::kTownSmithy,
        .keeper = person_of_role(*realm, "smith", kTown),
        .label = text("The Smithy"),
        .trade_kind = 0,
@@ -137,7 +137,7 @@ inline std::shared_ptr<const ov_realm::Realm> trading_realm() {
   village.spots = {{2010.0, -30.0, 0.0, 1.0}};
   ov_realm::PlaceTrade& west = realm->places_trade[kWestholm];
   west.shops = {{.value_a = kWestholmStoreSite,
-                 .keeper = person_of_role(*realm, "hunter", ov_rules::testing::kHamlet),
+                 .keeper = person_of_role(*realm, "hunter", ov_rules::sample::kHamlet),
                  .trade_kind = 1}};
   west.spots = {{-1990.0, 0.0, 0.0, 1.0}};
 
@@ -157,9 +157,9 @@ inline systems::foes::camps::Camp cave_camp() {
 // A flat chunk holding the smithy's entrance door: it belongs to building 2 of the town (room key 2), opens
 // to the east and is locked outside the house's hours (locking 1).
 inline std::shared_ptr<const ov_world::chunk_data::ChunkData> smithy_door_chunk() {
-  ov_world::testing::ChunkBytes door;
+  ov_world::sample::ChunkBytes door;
   door.varint(0).u8(0).zigzag(0).zigzag(256).u8(0).varint(0).varint(0).varint(0);  // owner, second point, sizes
-  door.u8(1 | (1 << 3)).zigzag(-1).zigzag(0).u8(0).varint(ov_rules::testing::kTownSmithy).u8(0);
+  door.u8(1 | (1 << 3)).zigzag(-1).zigzag(0).u8(0).varint(ov_rules::sample::kTownSmithy).u8(0);
   return props_chunk({1, -2}, {{.kind = 1, .id = 7, .x = kSmithyDoorX, .z = kSmithyDoorZ, .payload = door.take()}});
 }
 

@@ -1,6 +1,6 @@
 #include "ov_world/cover/ground_layers.hpp"
 
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -130,10 +130,10 @@ TEST(GroundLayers, SnowLiesAboveTheLineOnlyOnGentleSlopes) {
 }
 
 TEST(GroundLayers, ARegionNamedMarshIsMeadowGround) {
-  testing::RegionsText text;
+  sample::RegionsText text;
   text.names = {"marsh"};
   text.rows = {"0000", "0000", "0000", "0000"};
-  const auto map = regions::RegionMap::parse(testing::write_regions(text));
+  const auto map = regions::RegionMap::parse(sample::write_regions(text));
   ASSERT_TRUE(map.has_value());
   const GroundLayers g = layers_of(flat(), &*map);
   EXPECT_EQ(g.ground_kind[at(3, 3)], GroundKind::Meadow);

@@ -1,6 +1,6 @@
 #include "ov_world/cover/region_tint.hpp"
 
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 namespace ov_world::cover {
 namespace {
 
-regions::RegionMap map_of(testing::RegionsText file) {
-  auto map = regions::RegionMap::parse(testing::write_regions(file));
+regions::RegionMap map_of(sample::RegionsText file) {
+  auto map = regions::RegionMap::parse(sample::write_regions(file));
   if (!map) ADD_FAILURE() << map.error();
   return map.value_or(regions::RegionMap{});
 }

@@ -1,7 +1,7 @@
 #include "ov_world/testing/cover_chunks.hpp"
 
 #include "ov_base/fatal.hpp"
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <cmath>
 #include <limits>
@@ -123,7 +123,7 @@ CoverWorld farmland_world() {
   d.placements = {placed(0, 10.0f, 45.0f, 1.0f), placed(0, 14.0f, 47.0f, 1.0f), placed(1, 44.0f, 40.0f, 1.0f)};
   // 256 m square of 32 m cells centred on the world's origin: the chunk (0..64) lies in columns and rows 4
   // and 5, mostly "fields" (code 1) with a meadow cell (code 0).
-  RegionsText text;
+  sample::RegionsText text;
   text.size = "256";
   text.cell = "32";
   text.seed = "913";

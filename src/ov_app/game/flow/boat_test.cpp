@@ -3,15 +3,15 @@
 #include "ov_app/game/flow/flow.hpp"
 
 #include "ov_app/game/step.hpp"
-#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/present/boats/boats.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/boating.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/view/interpolate.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace {
 
 class BoatCamera : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ov_world::testing::write_sample_world(data_->path()); }
+  static void SetUpTestSuite() { ov_world::sample::write_sample_world(data_->path()); }
   static void TearDownTestSuite() { data_.reset(); }
 
   void SetUp() override {

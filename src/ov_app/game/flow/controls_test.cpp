@@ -1,10 +1,10 @@
 #include "ov_app/game/flow/controls.hpp"
 
-#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/flow/flow.hpp"
-#include "ov_app/sim_link/sim_host.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/game/play_world.hpp"
 #include "ov_app/present/figures/bubbles.hpp"
+#include "ov_app/sim_link/sim_host.hpp"
 #include "ov_base/math.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -14,8 +14,8 @@
 #include "ov_sim/game.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/systems/law/view.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/settle.hpp"
-#include "ov_world/testing/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ struct InPlay {
   std::unique_ptr<GameState> game = std::make_unique<GameState>();
 
   InPlay() {
-    ov_world::testing::write_sample_world(data.path());
+    ov_world::sample::write_sample_world(data.path());
     build_play_world(*game, data.path().string());
     game->play.mode = AppMode::Play;
     game->loading.flags.loading_shown = false;

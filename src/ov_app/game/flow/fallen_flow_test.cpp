@@ -5,19 +5,19 @@
 #include "ov_app/game/flow/probe.hpp"
 
 #include "ov_app/game/game_state.hpp"
-#include "ov_app/hud/hud_state.hpp"
 #include "ov_app/hud/fallen.hpp"
+#include "ov_app/hud/hud_state.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/town_in_play.hpp"
-#include "ov_app/testing/sample_people.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/lookups.hpp"
+#include "ov_sim/records/act_events.hpp"
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/trade_sites.hpp"
-#include "ov_sim/records/act_events.hpp"
 #include "ov_sim/view/death.hpp"
 
 #include <fmt/format.h>
@@ -69,7 +69,7 @@ TEST_F(FallenFlowTest, AFallenKnightIsToldWhatHeLeavesAndWhereHeWakesWakesThereA
   gear.gold = 17;
   ASSERT_EQ(ov_rules::items::inventory_add(gear, ov_rules::items::kHealthPotion, 1), 1u);
   ov_sim::components::Body& body = part<ov_sim::components::Body>();
-  const double fell_x = ov_app::testing::kPeopleStartX + 6.0, fell_z = ov_app::testing::kPeopleStartZ - 4.0;
+  const double fell_x = ov_app::sample::kPeopleStartX + 6.0, fell_z = ov_app::sample::kPeopleStartZ - 4.0;
   body.x = fell_x;
   body.z = fell_z;
   body.y += 30.0;

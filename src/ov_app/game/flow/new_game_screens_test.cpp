@@ -15,7 +15,7 @@
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ std::array<double, 2> knight_at(const sim_host::SimHost& host) {
 
 TEST(NewGameScreens, EachGameStartsItsScreensAfreshAndFitsItsFirstMapAroundItsOwnKnight) {
   const ov_platform::testing::ScratchDir data;
-  ov_world::testing::write_sample_world(data.path());
+  ov_world::sample::write_sample_world(data.path());
   const struct {
     const char* how;
     std::function<void(GameState&)> start;

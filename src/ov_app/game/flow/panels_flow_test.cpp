@@ -18,7 +18,7 @@
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ class PanelsFlowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     data_ = std::make_unique<ov_platform::testing::ScratchDir>();
-    ov_world::testing::write_sample_world(data_->path());
+    ov_world::sample::write_sample_world(data_->path());
   }
   static void TearDownTestSuite() { data_.reset(); }
 

@@ -2,11 +2,11 @@
 // drawn into the menus' tree.
 #include "ov_app/game/flow/flow.hpp"
 
-#include "ov_app/game/game_state.hpp"
-#include "ov_app/game/step.hpp"
-#include "ov_app/game/loading.hpp"
 #include "ov_app/frame/pacing.hpp"
 #include "ov_app/game/flow/menu.hpp"
+#include "ov_app/game/game_state.hpp"
+#include "ov_app/game/loading.hpp"
+#include "ov_app/game/step.hpp"
 #include "ov_app/play/menus.hpp"
 #include "ov_app/screens/panels.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
@@ -22,7 +22,7 @@
 #include "ov_sim/records/postings.hpp"
 #include "ov_sim/records/trader.hpp"
 #include "ov_sim/run.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ using ov_platform::input::keys::Key;
 // The sample world's view world, in play with the pointer captured, and the menus over an account.
 class InGameMenu : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ov_world::testing::write_sample_world(data_->path()); }
+  static void SetUpTestSuite() { ov_world::sample::write_sample_world(data_->path()); }
   static void TearDownTestSuite() { data_.reset(); }
 
   void SetUp() override {

@@ -29,8 +29,8 @@
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/testing/arena_world.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ namespace {
 
 class ProbeInPlay : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ov_world::testing::write_sample_world(data_->path()); }
+  static void SetUpTestSuite() { ov_world::sample::write_sample_world(data_->path()); }
   static void TearDownTestSuite() { data_.reset(); }
 
   void SetUp() override {
@@ -73,7 +73,7 @@ class ProbeInPlay : public ::testing::Test {
       for (std::int32_t j = cj - 1; j <= cj + 1; ++j) {
         const ov_world::ChunkCoord c{i, j};
         ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(
-            ov_world::testing::write_chunk_file(ov_world::testing::sample_chunk_file(c, {})), c);
+            ov_world::sample::write_chunk_file(ov_world::sample::sample_chunk_file(c, {})), c);
         ov_sim::add_chunk(h.sim.world, std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
       }
     }

@@ -2,8 +2,8 @@
 // about can be called, which the touch controls show as the call-horse button.
 #include "ov_app/game/flow/flow.hpp"
 
-#include "ov_app/game/game_state.hpp"
 #include "ov_app/controls/hud_layout.hpp"
+#include "ov_app/game/game_state.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/in_play.hpp"
 #include "ov_platform/testing/helpers.hpp"
@@ -11,7 +11,7 @@
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/riding.hpp"
 #include "ov_sim/spawn.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TEST(FlowRidingTest, AHorseThatNoOneRidesCanBeCalledAndTheTouchControlsShowTheBu
 // In play a horse given to the knight, standing beside him, puts the call-horse button on the touch controls.
 TEST(FlowRidingTest, InPlayTheKnightsHorseBesideHimCanBeCalled) {
   ov_platform::testing::ScratchDir data;
-  ov_world::testing::write_sample_world(data.path());
+  ov_world::sample::write_sample_world(data.path());
   auto game = std::make_unique<GameState>();
   testing::enter_play(*game, data.path());
   const auto frames = [&](int n) {

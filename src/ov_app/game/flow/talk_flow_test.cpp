@@ -6,15 +6,15 @@
 #include "ov_app/game/game_state.hpp"
 #include "ov_app/game/hud_step.hpp"
 #include "ov_app/hud/rows.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/screens/panels.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
 #include "ov_app/testing/town_in_play.hpp"
-#include "ov_app/testing/sample_people.hpp"
 #include "ov_base/math.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/lookups.hpp"
-#include "ov_rules/testing/people_town.hpp"
 #include "ov_sim/records/people.hpp"
 #include "ov_sim/records/people_orders.hpp"
 #include "ov_sim/records/trade_sites.hpp"
@@ -69,7 +69,7 @@ class TalkFlowTest : public ov_app::testing::TownInPlay {
   // Puts the knight `distance` metres from (x, z), on the side of his start, facing it (or turned away).
   void face(double x, double z, double distance, bool facing = true) {
     auto* body = ov_sim::find_entity_mut(sim(), host().player)->get_mut<ov_sim::components::Body>();
-    const double away = std::atan2(ov_app::testing::kPeopleStartX - x, ov_app::testing::kPeopleStartZ - z);
+    const double away = std::atan2(ov_app::sample::kPeopleStartX - x, ov_app::sample::kPeopleStartZ - z);
     body->x = x + distance * ov_base::sin(away);
     body->z = z + distance * ov_base::cos(away);
     // A heading h faces (−sin h, −cos h).
@@ -124,7 +124,7 @@ TEST_F(TalkFlowTest, ATownspersonTheKnightFacesIsSomeoneToTalkToAndTheUseKeyOpen
   for (const auto& p : persons) {
     if (p.gone != 0 || p.held != 0 || p.at_spot != 0 || p.indoors != 0 ||
         tables.tables->by_keeper.contains(p.realm_index) ||
-        realm().persons[p.realm_index].place != ov_rules::testing::kTown) {
+        realm().persons[p.realm_index].place != ov_rules::sample::kTown) {
       continue;
     }
     double nearest = 1e9;

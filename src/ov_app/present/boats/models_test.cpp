@@ -2,10 +2,10 @@
 
 #include "ov_app/present/boats/look.hpp"
 #include "ov_app/present/boats/rowers.hpp"
+#include "ov_app/sample/ktx2_writer.hpp"
 #include "ov_app/testing/boat_scene.hpp"
-#include "ov_app/testing/ktx2_writer.hpp"
 #include "ov_app/testing/recorded_log.hpp"
-#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
 #include "ov_platform/jobs.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
@@ -22,11 +22,12 @@ namespace {
 
 // A model file of one triangle named `mesh`, with `images` pictures, the first used as a normal map only.
 std::vector<std::uint8_t> model_file(std::string_view mesh, std::size_t images = 0) {
-  ov_assets::testing::GlbWriter w;
+  ov_assets::sample::GlbWriter w;
   std::vector<std::uint64_t> textures;
   for (std::size_t k = 0; k < images; ++k) {
-    textures.push_back(w.add_basisu_texture(
-        ov_app::testing::write_ktx2({.levels = {{1, 2, 3, static_cast<std::uint8_t>(k)}}}), "image" + std::to_string(k)));
+    textures.push_back(
+        w.add_basisu_texture(ov_app::sample::write_ktx2({.levels = {{1, 2, 3, static_cast<std::uint8_t>(k)}}}),
+                             "image" + std::to_string(k)));
   }
   std::optional<std::uint64_t> material;
   if (images > 0) {
@@ -169,7 +170,7 @@ TEST_F(BoatModelsFixture, OnTheJobPoolAllThreeComeInAndTheCounterFallsToZero) {
 }
 
 TEST_F(BoatModelsFixture, TheSampleWorldsThreeModelsLoadAndTheManBindsAsTheCrew) {
-  ov_app::testing::write_boat_models(dir.path());
+  ov_app::sample::write_boat_models(dir.path());
   ov_app::testing::RecordedLog log;
   read_all();
   EXPECT_EQ(load_boat_models_with(models, false, 3, &run_now, &fake_transcode), 0u);
@@ -179,10 +180,10 @@ TEST_F(BoatModelsFixture, TheSampleWorldsThreeModelsLoadAndTheManBindsAsTheCrew)
   const auto& hull = std::get<SlotReady>(models.slots[kHullModel]).model;
   const auto& oar = std::get<SlotReady>(models.slots[kOarModel]).model;
   EXPECT_EQ(hull.variant_count, 1u);
-  EXPECT_EQ(hull.meshes.at(0).indices.size(), ov_app::testing::rowboat_model().meshes[0].indices.size());
-  EXPECT_EQ(oar.meshes.at(0).bounds_max, ov_app::testing::oar_model().meshes[0].bounds_max);
+  EXPECT_EQ(hull.meshes.at(0).indices.size(), ov_app::sample::rowboat_model().meshes[0].indices.size());
+  EXPECT_EQ(oar.meshes.at(0).bounds_max, ov_app::sample::oar_model().meshes[0].bounds_max);
   // The hull's mask is made from the file's hull as from the scene's.
-  EXPECT_EQ(hull_mask_shape(hull).size(), hull_mask_shape(ov_app::testing::rowboat_model()).size());
+  EXPECT_EQ(hull_mask_shape(hull).size(), hull_mask_shape(ov_app::sample::rowboat_model()).size());
   const auto& man = std::get<SlotReady>(models.slots[kManModel]).model;
   ASSERT_TRUE(man.skin.has_value());
   std::vector<std::string> joints, parts;

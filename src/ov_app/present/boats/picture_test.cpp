@@ -40,8 +40,8 @@ namespace {
 
 BoatsView ready_view() {
   BoatsView view = new_boats_view(std::nullopt);
-  view.models.slots = {SlotReady{testing::rowboat_model(), {}}, SlotReady{testing::oar_model(), {}},
-                       SlotReady{testing::man_model(), {}}};
+  view.models.slots = {SlotReady{sample::rowboat_model(), {}}, SlotReady{sample::oar_model(), {}},
+                       SlotReady{sample::man_model(), {}}};
   return view;
 }
 
@@ -148,7 +148,7 @@ TEST_F(BoatsPresenter, NoBoatIsDrawnUntilAllThreeModelsAreIn) {
   ov_render::prepare_moving(*r);
   EXPECT_FALSE(models_in(view));
   EXPECT_EQ(r->world.passes().hull_mask.count, 0u);
-  view.models.slots[2] = SlotReady{testing::man_model(), {}};
+  view.models.slots[2] = SlotReady{sample::man_model(), {}};
   present_boats(view, ov_render::water_hand_over(*r), ov_render::moving_hand_over(*r), &registry, 0, in);
   ov_render::prepare_moving(*r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);

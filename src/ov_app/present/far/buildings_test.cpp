@@ -3,7 +3,7 @@
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_render/passes/ground/hand_over.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -248,14 +248,15 @@ void write_file(const std::filesystem::path& root, const std::vector<std::uint8_
 }
 
 TEST(FarBuildingsLoading, DecodesTheFileOnTheLaneOrWarnsOnceAndStopsWaiting) {
-  ov_world::testing::FarBuildingsFile file;
+  ov_world::sample::FarBuildingsFile file;
   file.tiles.push_back({.x = 1, .z = -1, .chunks = {{.i = 17, .j = -3, .coords = std::vector<std::uint16_t>(18, 16384),
                                                     .colours = std::vector<std::uint8_t>(18, 9)}}});
   file.tiles.push_back({.x = 0, .z = 0, .chunks = {{.i = 0, .j = 0}}});
-  const std::vector<std::uint8_t> good = ov_world::testing::wrap_far_body("OVFB", 1, ov_world::testing::far_buildings_body(file));
+  const std::vector<std::uint8_t> good =
+      ov_world::sample::wrap_far_body("OVFB", 1, ov_world::sample::far_buildings_body(file));
   file.tiles[0].chunks[0].j = 5;  // not in tile (1, −1)
   const std::vector<std::uint8_t> misfiled =
-      ov_world::testing::wrap_far_body("OVFB", 1, ov_world::testing::far_buildings_body(file));
+      ov_world::sample::wrap_far_body("OVFB", 1, ov_world::sample::far_buildings_body(file));
   const struct {
     std::optional<std::vector<std::uint8_t>> bytes;  // none: no file
     std::string_view line;
@@ -298,7 +299,7 @@ TEST(FarBuildingsLoading, DecodesTheFileOnTheLaneOrWarnsOnceAndStopsWaiting) {
 
 TEST(FarBuildingsLoading, TheSampleWorldsShellsLoadAndBuildOnTheirLanes) {
   ov_platform::testing::ScratchDir dir;
-  for (const auto& [path, bytes] : ov_world::testing::sample_far_files()) {
+  for (const auto& [path, bytes] : ov_world::sample::sample_far_files()) {
     if (path == kFarBuildingsPath) write_file(dir.path(), bytes);
   }
   FarWorld w(ov_platform::assets::Assets::start(dir.path().string()));

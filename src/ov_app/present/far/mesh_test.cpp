@@ -5,8 +5,8 @@
 #include "ov_platform/wire/reader.hpp"
 #include "ov_render/passes/ground/far.hpp"
 #include "ov_world/far_files.hpp"
-#include "ov_world/testing/far_writers.hpp"
 #include "ov_world/record_codecs.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -293,7 +293,7 @@ std::uint64_t mesh_digest(const FarMesh& mesh) {
 // land shows here.
 TEST(FarMeshDigest, SampleWorldMeshesArePinned) {
   std::map<std::string, std::vector<std::uint8_t>> files;
-  for (auto& [path, bytes] : ov_world::testing::sample_far_files()) files[path] = std::move(bytes);
+  for (auto& [path, bytes] : ov_world::sample::sample_far_files()) files[path] = std::move(bytes);
   const auto map_of = [&](const std::string& path) {
     return std::make_shared<const FarTerrain>(ov_world::far::read_far_terrain(files.at(path)).value());
   };

@@ -3,7 +3,7 @@
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_app/testing/stub_models.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -159,12 +159,12 @@ void write_file(const std::filesystem::path& root, const std::vector<std::uint8_
 }
 
 std::vector<std::uint8_t> trees_file(std::uint16_t model) {
-  ov_world::testing::FarTreesFile file;
+  ov_world::sample::FarTreesFile file;
   file.names = {"tree/oak", "tree/pine"};
-  ov_world::testing::FileTreeTile tile{.x = -1, .z = 0, .base = 10};
+  ov_world::sample::FileTreeTile tile{.x = -1, .z = 0, .base = 10};
   tile.trees.push_back({.model = model, .x = 64 * 1000, .z = 64 * 10});
   file.tiles.push_back(tile);
-  return ov_world::testing::wrap_far_body("OVFT", 1, ov_world::testing::far_trees_body(file));
+  return ov_world::sample::wrap_far_body("OVFT", 1, ov_world::sample::far_trees_body(file));
 }
 
 TEST(FarTreesLoading, ReadsTheFileOnceAsksForItsModelsAndPlansOnFlooredTiles) {

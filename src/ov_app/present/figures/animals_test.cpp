@@ -1,7 +1,7 @@
 #include "ov_app/present/figures/animals.hpp"
 
 #include "ov_assets/paths.hpp"
-#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_world/chunk_content.hpp"
@@ -240,7 +240,7 @@ struct OakChunk {
     ov_world::streaming::ChunkIndex index;
     index.chunks.emplace(data.coord, world.spawn(ov_world::chunk_data::ChunkContent::make(std::move(data))));
     world.insert_resource(std::move(index));
-    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model("tree/oak-0"));
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model("tree/oak-0"));
     EXPECT_TRUE(parsed.has_value());
     const std::string path = ov_assets::baked_model_path("tree/oak-0").path;
     models::request_model(registry, path);

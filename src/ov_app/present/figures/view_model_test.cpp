@@ -3,7 +3,7 @@
 #include "ov_app/present/figures/figures.hpp"
 #include "ov_app/testing/figures_scene.hpp"
 #include "ov_app/testing/view_outline.hpp"
-#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_rules/looks.hpp"
 #include "ov_sim/fighting.hpp"

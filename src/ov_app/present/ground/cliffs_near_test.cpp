@@ -8,7 +8,7 @@
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_world/testing/cliff_chunk.hpp"
+#include "ov_world/sample/cliff_chunk.hpp"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +133,7 @@ std::uint64_t mesh_digest(const NearCliffs& cliffs) {
 
 CliffJob cliff_job(std::uint8_t level) {
   CliffJob job;
-  job.neighbours[4] = ChunkContent::make(ov_world::testing::cliff_chunk_data()).attachment;
+  job.neighbours[4] = ChunkContent::make(ov_world::sample::cliff_chunk_data()).attachment;
   job.falls = ov_platform::LaneAttachment::make(std::make_shared<const falls::FallList>());
   job.half_world = 1024;
   job.level = level;
@@ -227,7 +227,7 @@ struct CliffWorld : ov_app::testing::LaneWorld {
 
 TEST(BuildCliffs, ANearChunkWaitsForAListedNeighbourThenBuilds) {
   CliffWorld w;
-  const ov_ecs::Entity cliff = w.chunk(ov_world::testing::cliff_chunk_data());
+  const ov_ecs::Entity cliff = w.chunk(ov_world::sample::cliff_chunk_data());
   const ov_ecs::Entity east = w.streamed({3, 2});  // listed, its content not decoded yet
   w.run();
   EXPECT_TRUE(w.queued.empty()) << "waits for the east neighbour";
@@ -273,7 +273,7 @@ TEST(BuildCliffs, CaveChunksIncompleteGridsAndNoFocusStartNothing) {
   CliffWorld w;
   // The chunk's cave layer keeps it from the near cliffs for good. Which of the content's optional layers
   // does so is our reading, not yet confirmed: the cave layer, the first of them (`ChunkData::cave`).
-  ChunkData cave = ov_world::testing::cliff_chunk_data();
+  ChunkData cave = ov_world::sample::cliff_chunk_data();
   cave.cave.emplace();
   const ov_ecs::Entity with_cave = w.chunk(std::move(cave));
   ChunkData partial = ramp_chunk({0, 5}, 3);
@@ -294,14 +294,14 @@ TEST(BuildCliffs, CaveChunksIncompleteGridsAndNoFocusStartNothing) {
 
 TEST(BuildCliffs, ChangedContentRebuildsAndStaleResultsAreDropped) {
   CliffWorld w;
-  const ov_ecs::Entity cliff = w.chunk(ov_world::testing::cliff_chunk_data());
+  const ov_ecs::Entity cliff = w.chunk(ov_world::sample::cliff_chunk_data());
   w.run();
   ASSERT_EQ(w.queued.size(), 1u);
   w.finish_jobs();
   w.run();
   ASSERT_NE(w.world.get<CliffBuilt>(cliff), nullptr);
   // New content: `CliffBuilt` goes, the mesh stays until the new build lands.
-  w.world.insert(cliff, ChunkContent::make(ov_world::testing::cliff_chunk_data()));
+  w.world.insert(cliff, ChunkContent::make(ov_world::sample::cliff_chunk_data()));
   w.run();
   EXPECT_NE(w.world.get<CliffMeshes>(cliff), nullptr);
   ASSERT_EQ(w.queued.size(), 1u);
@@ -345,7 +345,7 @@ TEST(BuildCliffs, TheSameMeshesOnOneAndEightJobThreads) {
     std::vector<ov_ecs::Entity> chunks;
     for (std::int32_t j = 1; j <= 3; ++j) {
       for (std::int32_t i = 1; i <= 3; ++i) {
-        chunks.push_back(w.chunk(i == 2 && j == 2 ? ov_world::testing::cliff_chunk_data()
+        chunks.push_back(w.chunk(i == 2 && j == 2 ? ov_world::sample::cliff_chunk_data()
                                                   : ramp_chunk({i, j}, 20, i == 3 ? 1.8f : 0.0f)));
       }
     }

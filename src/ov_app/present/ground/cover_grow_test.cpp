@@ -1,9 +1,9 @@
 #include "ov_app/present/ground/cover_grow.hpp"
 
+#include "ov_app/sample/ktx2_writer.hpp"
 #include "ov_app/testing/held_world.hpp"
-#include "ov_app/testing/ktx2_writer.hpp"
 #include "ov_app/testing/recorded_log.hpp"
-#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_world/cover/draw_kinds.hpp"
 
@@ -236,9 +236,9 @@ namespace ov_app::cover::cover_models_test {
 
 // A model file of one triangle; with `picture`, its material's colour texture is an embedded picture.
 std::vector<std::uint8_t> kind_model_file(bool picture) {
-  ov_assets::testing::GlbWriter w;
+  ov_assets::sample::GlbWriter w;
   if (picture) {
-    const auto texture = w.add_basisu_texture(ov_app::testing::write_ktx2({.levels = {{1, 2, 3, 4}}}), "leaf");
+    const auto texture = w.add_basisu_texture(ov_app::sample::write_ktx2({.levels = {{1, 2, 3, 4}}}), "leaf");
     nlohmann::json material = nlohmann::json::object();
     material["pbrMetallicRoughness"]["baseColorTexture"]["index"] = texture;
     w.add_material(material);

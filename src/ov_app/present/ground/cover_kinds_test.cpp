@@ -1,6 +1,6 @@
 #include "ov_app/present/ground/cover_kinds.hpp"
 
-#include "ov_app/testing/sample_cover.hpp"
+#include "ov_app/sample/sample_cover.hpp"
 #include "ov_app/textures/transcode.hpp"
 #include "ov_world/cover/scatter.hpp"
 
@@ -178,7 +178,7 @@ namespace {
 TEST(SampleCover, EveryKindModelGivesFourVariantsAndAColourPicture) {
   for (const std::uint16_t kind : {std::uint16_t{1}, ov_world::cover::kGrassBlade, ov_world::cover::kTuft}) {
     const DrawKind& row = ov_world::cover::draw_kinds()[kind];
-    const auto model = ov_assets::model::load_model(testing::sample_cover_model(row.model));
+    const auto model = ov_assets::model::load_model(sample::sample_cover_model(row.model));
     ASSERT_TRUE(model.has_value()) << row.model << ": " << model.error();
     EXPECT_EQ(model->variant_count, 4u) << row.model;
     ASSERT_EQ(model->materials.size(), 1u);

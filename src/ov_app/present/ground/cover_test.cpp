@@ -2,7 +2,7 @@
 
 #include "ov_app/testing/recorded_log.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ struct CoverWorld {
 
 TEST(LoadCoverInputs, JoinsTheFourFilesOfTheSampleWorld) {
   ov_platform::testing::ScratchDir dir;
-  ov_world::testing::write_sample_world(dir.path());
+  ov_world::sample::write_sample_world(dir.path());
   CoverWorld w(dir.path());
   ASSERT_TRUE(ov_platform::testing::eventually([&] { return w.loaded(); }));
   const ov_world::regions::RegionMap* map = w.world.resource<ov_world::regions::RegionMapSet>().map();

@@ -1,5 +1,5 @@
 #include "ov_app/present/ground/ground_hand_over.hpp"
-#include "ov_app/testing/sample_kit.hpp"
+#include "ov_app/sample/sample_kit.hpp"
 #include "ov_app/textures/transcode.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
@@ -130,7 +130,7 @@ TEST_F(SyncGround, TheSeedsGoOverOnceTheRegionMapIsThere) {
 // colour space, or as a relief, shows there at once).
 TEST(SampleGround, TheLayersMeansAreTheRenderersLayerColours) {
   ov_platform::testing::ScratchDir dir;
-  ov_app::testing::write_sample_kit(dir.path(), 0);
+  ov_app::sample::write_sample_kit(dir.path(), 0);
   const auto files = textures::ground_texture_files();
   std::vector<ov_render::PictureLevels> pictures;
   for (const textures::TextureFile& f : files) {

@@ -9,8 +9,8 @@
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_world/testing/cliff_chunk.hpp"
-#include "ov_world/testing/far_writers.hpp"
+#include "ov_world/sample/cliff_chunk.hpp"
+#include "ov_world/sample/far_writers.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -334,7 +334,7 @@ TEST(MiddleCliffMesh, ABlockBuildsItsSteepChunksUnderItsCornerAndTheMessageIs29B
 // The sample cliff chunk's ground as a rock tile: the chunk's own 1 m grid sampled every 4 m, its edges held
 // beyond it.
 FarRockTile sample_cliff_tile() {
-  const ov_world::chunk_data::ChunkData chunk = ov_world::testing::cliff_chunk_data();
+  const ov_world::chunk_data::ChunkData chunk = ov_world::sample::cliff_chunk_data();
   const double x0 = chunk.coord.origin_x(), z0 = chunk.coord.origin_z();
   return ground_tile(0, 0, [&](double x, double z) {
     const auto c = static_cast<std::size_t>(std::clamp(x - x0, 0.0, 64.0));
@@ -351,7 +351,7 @@ std::uint64_t digest_of(const cliffs::CliffMesh& mesh) {
 
 TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesAreTheSameOnOneAndEightJobThreads) {
   const auto tile = attach(sample_cliff_tile());
-  const ov_world::ChunkCoord c = ov_world::testing::kSampleCliffChunk;
+  const ov_world::ChunkCoord c = ov_world::sample::kSampleCliffChunk;
   ASSERT_EQ(tile->data<FarRockTile>()->steep_at(c.i, c.j), 1) << "the mesa is steep";
   std::vector<std::vector<std::uint64_t>> runs;
   for (const unsigned threads : {1u, 8u}) {
@@ -389,7 +389,7 @@ TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesAreTheSameOnOneAndEightJob
 TEST(MiddleCliffMesh, TheSampleCliffChunksMiddleMeshesKeepTheirBytes) {
   // Pinned, as the near meshes are: the same bytes on every machine and build.
   const auto tile = attach(sample_cliff_tile());
-  const ov_world::ChunkCoord c = ov_world::testing::kSampleCliffChunk;
+  const ov_world::ChunkCoord c = ov_world::sample::kSampleCliffChunk;
   const struct {
     std::uint8_t flags;
     std::uint64_t digest;
@@ -413,7 +413,7 @@ struct MiddleWorld : ov_app::testing::LaneWorld {
   explicit MiddleWorld(bool with_index = true) : LaneWorld("middle cliffs") {
     if (with_index) {
       write("far/rock/index.txt", "0 0\n-1 0\nnot a line\n0 -1\n-1 -1\n");
-      write("far/rock/0_0.bin", ov_world::testing::write_far_rock(rock_file(step_tile())));
+      write("far/rock/0_0.bin", ov_world::sample::write_far_rock(rock_file(step_tile())));
       // Tiles (−1, 0), (0, −1) and (−1, −1) are listed and missing.
     }
     MiddleCliffState state;
@@ -444,8 +444,8 @@ struct MiddleWorld : ov_app::testing::LaneWorld {
     schedule.add_systems(ov_ecs::system<update_middle_cliffs>());
     if (!schedule.initialize(world)) ADD_FAILURE();
   }
-  static ov_world::testing::FarRockFile rock_file(const FarRockTile& t) {
-    ov_world::testing::FarRockFile f;
+  static ov_world::sample::FarRockFile rock_file(const FarRockTile& t) {
+    ov_world::sample::FarRockFile f;
     f.origin = t.origin;
     f.side = static_cast<std::uint32_t>(t.side);
     f.lowest = 0;

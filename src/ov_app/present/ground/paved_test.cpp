@@ -1,9 +1,9 @@
 #include "ov_app/present/ground/paved.hpp"
 
 #include "ov_app/testing/recorded_log.hpp"
-#include "ov_platform/testing/deflate.hpp"
+#include "ov_platform/sample/deflate.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_world/testing/layer_writers.hpp"
+#include "ov_world/sample/layer_writers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 namespace ov_app::paved {
 namespace {
 
-using ov_world::testing::write_paving;
+using ov_world::sample::write_paving;
 
 TEST(DecodePaving, ReadsCellsAndKeepsTheLaterOfTwoRecords) {
   const auto table = decode_paving(write_paving({.cells = {{.x = -3, .z = 70, .wear = 1, .moss = 2, .stone = 3},
@@ -35,7 +35,7 @@ TEST(DecodePaving, ErrorsWordForWord) {
   bad_magic[6] = '2';
   std::vector<std::uint8_t> damaged{'O', 'V', 'P', 'A', 'V', 'E', '1', '\n', 0xFF, 0xFF};
   std::vector<std::uint8_t> three{'O', 'V', 'P', 'A', 'V', 'E', '1', '\n'};
-  const auto three_body = ov_platform::testing::deflate_raw(std::vector<std::uint8_t>{1, 2, 3});
+  const auto three_body = ov_platform::sample::deflate_raw(std::vector<std::uint8_t>{1, 2, 3});
   three.insert(three.end(), three_body.begin(), three_body.end());
   struct Case {
     std::string name;

@@ -4,7 +4,7 @@
 #include "ov_app/testing/presenter_world.hpp"
 #include "ov_base/testing/digest.hpp"
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 
 #include <gtest/gtest.h>
 
@@ -188,7 +188,7 @@ std::uint64_t sample_digest(const std::filesystem::path& data, unsigned workers)
 
 TEST(SampleWorld, MeshesAreTheSameOnOneAndEightWorkers) {
   ov_platform::testing::ScratchDir dir;
-  ov_world::testing::write_sample_world(dir.path());
+  ov_world::sample::write_sample_world(dir.path());
   const std::uint64_t one = sample_digest(dir.path(), 1);
   EXPECT_EQ(sample_digest(dir.path(), 8), one);
   // Pinned, so that the Debug and Release builds (and every machine) are held to the same bytes.
@@ -209,7 +209,7 @@ float vertex_height(const GroundMesh& mesh, std::size_t k) {
 // and a tenth of a metre in from its corners.
 TEST(SampleWorld, TheProgramsWorldsGroundHasNoHoleAtAChunksEdgeNorOverItsCaves) {
   ov_platform::testing::ScratchDir dir;
-  ov_world::testing::write_sample_world(dir.path(), ov_world::testing::kProgramSampleWorld);
+  ov_world::sample::write_sample_world(dir.path(), ov_world::sample::kProgramSampleWorld);
   testing::PresenterWorld w(dir.path(), {32.0, 10.0, 32.0}, 2, 3);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   bool settled = false;
@@ -223,8 +223,8 @@ TEST(SampleWorld, TheProgramsWorldsGroundHasNoHoleAtAChunksEdgeNorOverItsCaves) 
   constexpr std::size_t kSide = 65;
   double worst_step = 0;
   std::size_t open_points = 0, cut_quads = 0;
-  for (std::int32_t j = ov_world::testing::kSampleFirst; j <= ov_world::testing::kSampleLast; ++j) {
-    for (std::int32_t i = ov_world::testing::kSampleFirst; i <= ov_world::testing::kSampleLast; ++i) {
+  for (std::int32_t j = ov_world::sample::kSampleFirst; j <= ov_world::sample::kSampleLast; ++j) {
+    for (std::int32_t i = ov_world::sample::kSampleFirst; i <= ov_world::sample::kSampleLast; ++i) {
       const std::string where = std::to_string(i) + ", " + std::to_string(j);
       const TerrainMesh* here = w.mesh_at({i, j});
       ASSERT_NE(here, nullptr) << where;

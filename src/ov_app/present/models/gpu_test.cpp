@@ -6,19 +6,20 @@
 #include "ov_app/present/models/upload.hpp"
 #include "ov_app/present/places/places.hpp"
 #include "ov_app/testing/town_scene.hpp"
-#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/passes/models/impostors.hpp"
 #include "ov_render/passes/models/slot_upload.hpp"
 #include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_world/chunk_content.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/region_map_set.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,14 +119,14 @@ Model mesh_model(std::size_t vertices, std::vector<std::uint32_t> indices,
 }
 
 Model parsed_sample(std::string_view name) {
-  auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+  auto parsed = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(name));
   if (!parsed) ADD_FAILURE() << name << ": " << parsed.error();
   return parsed ? std::move(parsed->model) : Model{};
 }
 
 TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
-  const std::vector<std::string> names = ov_assets::testing::sample_model_names();
-  ASSERT_EQ(names.size(), 32u + ov_assets::testing::kSampleOaks);
+  const std::vector<std::string> names = ov_assets::sample::sample_model_names();
+  ASSERT_EQ(names.size(), 32u + ov_assets::sample::kSampleOaks);
   // The held gear's pieces, one variant each, as the view model's parts name them by bit: the hand's 29 (up
   // to the bow hand's 27 and 28), the bow's seven as its draw places them, the staff's pole and head.
   const std::map<std::string, std::uint64_t> gear_pieces{{"gear/hand", 29}, {"gear/sword", 1}, {"gear/shield", 1},
@@ -145,7 +146,7 @@ TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
       {"rock/slab", 2},   {"ice/crystal", 4}, {"gear/dummy", 4},      {"cart/farmcart", 4}, {"cart/wheel", 4},
       {"town/door", 1},   {"town/furniture", 5}, {"town/sign", 2},    {"town/board", 1}};
   for (const std::string& name : names) {
-    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(name));
     ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
     const Model& model = parsed->model;
     if (name == "town/kit") {
@@ -190,7 +191,7 @@ TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
       EXPECT_TRUE(sway_box(model.meshes.at(0)).present()) << name << ": the crown sways";
     }
   }
-  EXPECT_TRUE(ov_assets::testing::sample_model("tree/oak-18").empty());
+  EXPECT_TRUE(ov_assets::sample::sample_model("tree/oak-18").empty());
 }
 
 TEST(ModelGpu, IndexWidthPaddingAndVertexBytes) {
@@ -355,7 +356,7 @@ struct SampleWorld {
   std::shared_ptr<const ov_world::chunk_data::ChunkData> data;
 
   explicit SampleWorld(ov_world::ChunkCoord coord, bool with_files = true) {
-    const auto file = ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(coord));
+    const auto file = ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk(coord));
     ov_world::chunk_data::ChunkRead read = ov_world::chunk_file::read_chunk_file(file, coord);
     EXPECT_FALSE(read.problem.has_value()) << *read.problem;
     const ov_world::chunk_data::ChunkContent content = ov_world::chunk_data::ChunkContent::make(std::move(read.data));

@@ -1,9 +1,9 @@
 #include "ov_app/present/models/loading.hpp"
 
 #include "ov_app/present/models/chunks.hpp"
-#include "ov_app/testing/ktx2_writer.hpp"
+#include "ov_app/sample/ktx2_writer.hpp"
 #include "ov_app/testing/recorded_log.hpp"
-#include "ov_assets/testing/glb_writer.hpp"
+#include "ov_assets/sample/glb_writer.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -22,10 +22,10 @@ struct ModelFile {
 };
 
 std::vector<std::uint8_t> write_model(const ModelFile& file) {
-  ov_assets::testing::GlbWriter w;
+  ov_assets::sample::GlbWriter w;
   std::vector<std::uint64_t> textures;
   for (std::size_t k = 0; k < file.images; ++k) {
-    textures.push_back(w.add_basisu_texture(testing::write_ktx2({.levels = {{1, 2, 3, static_cast<std::uint8_t>(k)}}}),
+    textures.push_back(w.add_basisu_texture(sample::write_ktx2({.levels = {{1, 2, 3, static_cast<std::uint8_t>(k)}}}),
                                             "image" + std::to_string(k)));
   }
   for (const auto& [base, normal] : file.materials) {

@@ -3,31 +3,33 @@
 #include "ov_anim/beast.hpp"
 #include "ov_anim/beast_fit.hpp"
 #include "ov_anim/horse_rig.hpp"
+#include "ov_app/play/feed.hpp"
 #include "ov_app/present/figures/animals.hpp"
 #include "ov_app/present/figures/carts.hpp"
 #include "ov_app/present/figures/mannequin.hpp"
 #include "ov_app/present/figures/presenter.hpp"
+#include "ov_app/present/figures/wild_animals.hpp"
 #include "ov_app/present/models/models.hpp"
 #include "ov_app/present/people/acts.hpp"
-#include "ov_app/play/feed.hpp"
+#include "ov_app/sample/sample_knight.hpp"
+#include "ov_app/sample/sample_people.hpp"
 #include "ov_app/sim_link/sim_host.hpp"
-#include "ov_app/testing/sample_knight.hpp"
-#include "ov_app/testing/sample_people.hpp"
+#include "ov_app/testing/figures_step.hpp"
 #include "ov_app/testing/sample_town_game.hpp"
-#include "ov_app/present/figures/wild_animals.hpp"
 #include "ov_assets/paths.hpp"
-#include "ov_assets/testing/sample_models.hpp"
+#include "ov_assets/sample/sample_models.hpp"
 #include "ov_assets/trunk/trunk.hpp"
 #include "ov_platform/testing/job_workers.hpp"
 #include "ov_realm/decode.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_render/frame/details/figure_steps.hpp"
+#include "ov_render/frame/details/frame_view.hpp"
+#include "ov_render/frame/figures_hand_over.hpp"
 #include "ov_render/passes/figures/figures.hpp"
 #include "ov_render/passes/figures/figures_sheet.hpp"
-#include "ov_render/frame/details/frame_view.hpp"
-#include "ov_render/testing/shots/shots.hpp"
 #include "ov_render/testing/figure_twin.hpp"
 #include "ov_render/testing/offscreen.hpp"
+#include "ov_render/testing/shots/shots.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/components.hpp"
@@ -36,11 +38,9 @@
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/origin.hpp"
 #include "ov_world/play_state.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/streaming.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
-#include "ov_world/testing/sample_world.hpp"
-#include "ov_render/frame/figures_hand_over.hpp"
-#include "ov_app/testing/figures_step.hpp"
 
 #include <gtest/gtest.h>
 
@@ -215,8 +215,8 @@ TEST(SamplePeople, TheTownsPersonsComeIntoPlayWithinTheFiguresReachOfTheKnight) 
   play::sim_host::SimHost host = testing::sample_town_game(30);
   ASSERT_FALSE(host.current.entities.empty());
   const auto& knight = host.current.entities.front().pos;
-  EXPECT_NEAR(knight[0], testing::kPeopleStartX, 0.5);
-  EXPECT_NEAR(knight[2], testing::kPeopleStartZ, 0.5);
+  EXPECT_NEAR(knight[0], sample::kPeopleStartX, 0.5);
+  EXPECT_NEAR(knight[2], sample::kPeopleStartZ, 0.5);
   std::size_t near = 0;
   for (const ov_sim::view::PersonView& p : host.current.people) {
     if (std::hypot(p.x - knight[0], p.z - knight[2]) <= kFigureReach) ++near;
@@ -452,7 +452,7 @@ TEST_F(SyncFiguresPicture, TheViewModelsHandsAndGearAreDrawnOnceTheSixGearModels
   auto& registry = world.resource_mut<models::ModelRegistry>();
   for (const std::string_view name : figures::kGearModels) models::want_model(registry, name);
   const auto load = [&](std::string_view name) {
-    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(name));
     ASSERT_TRUE(parsed.has_value()) << name;
     registry.entries.at(ov_assets::baked_model_path(name).path).load =
         models::Loaded{std::make_shared<const ov_assets::model::Model>(std::move(parsed->model))};
@@ -692,7 +692,7 @@ TEST_F(SyncFiguresPicture, AKnightsDrawnBowFollowsItsLeftHandUnderItsKey) {
   for (const std::string_view name : figures::kGearModels) models::want_model(registry, name);
   std::array<std::uint32_t, 2> slots{};
   for (std::size_t g = 3; g < 5; ++g) {
-    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(figures::kGearModels[g]));
+    auto parsed = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(figures::kGearModels[g]));
     ASSERT_TRUE(parsed.has_value());
     const std::string path = ov_assets::baked_model_path(figures::kGearModels[g]).path;
     registry.entries.at(path).load =
@@ -733,7 +733,7 @@ TEST_F(SyncFiguresPicture, AKnightThroughItsModelsIsItsBodyAndKitAndItsBowFollow
   ov_ecs::World world;
   world.insert_resource(models::new_registry(std::nullopt));
   auto& registry = world.resource_mut<models::ModelRegistry>();
-  testing::ready_sample_knight(registry);
+  sample::ready_sample_knight(registry);
   for (const std::string_view name : figures::kGearModels) models::want_model(registry, name);
   // Each model as the model step leaves it once uploaded: loaded, its parse kept.
   const auto load = [&](std::string_view name) {
@@ -741,7 +741,7 @@ TEST_F(SyncFiguresPicture, AKnightThroughItsModelsIsItsBodyAndKitAndItsBowFollow
     if (auto* ready = std::get_if<models::Ready>(&entry.load)) {
       entry.load = models::Loaded{std::move(ready->model)};
     } else {
-      auto parsed = ov_assets::trunk::parse_model_file(ov_assets::testing::sample_model(name));
+      auto parsed = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(name));
       ASSERT_TRUE(parsed.has_value()) << name;
       entry.load = models::Loaded{std::make_shared<const ov_assets::model::Model>(std::move(parsed->model))};
     }

@@ -3,7 +3,7 @@
 #include "ov_app/present/people/acts.hpp"
 #include "ov_rules/people/realm.hpp"
 #include "ov_rules/people/realm_fields.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 // The test town with every person's id apart from its index, and person `worker` a craftsman whose work name is
 // "carpenter" and person `idle` one of an unknown role without a work name.
 ov_realm::Realm renumbered_town() {
-  ov_realm::Realm realm = *ov_rules::testing::town_realm();
+  ov_realm::Realm realm = *ov_rules::sample::town_realm();
   for (std::size_t i = 0; i < realm.persons.size(); ++i) realm.persons[i].id = 5000 + 7 * static_cast<std::uint32_t>(i);
   return realm;
 }
@@ -370,14 +370,14 @@ TEST_F(PeoplePresenter, WoodworkersWorkAtTheirStationWithinReachAndKeepersByThei
   const std::uint32_t yard = add_text(carpenters, "yard"), saw = add_text(carpenters, "saw");
   for (std::uint32_t i = 0; i < carpenters.persons.size() && chosen.size() < 3; ++i) {
     ov_realm::RealmPerson& p = carpenters.persons[i];
-    if (p.place != ov_rules::testing::kTown || ov_rules::people::fields::age_years(p) < 20) continue;
+    if (p.place != ov_rules::sample::kTown || ov_rules::people::fields::age_years(p) < 20) continue;
     p.role = craftsman;
     p.name_d = carpenter;
     chosen.push_back(i);
   }
   ASSERT_EQ(chosen.size(), 3u);
-  if (carpenters.place_spots.size() <= ov_rules::testing::kTown) {
-    carpenters.place_spots.resize(ov_rules::testing::kTown + 1);
+  if (carpenters.place_spots.size() <= ov_rules::sample::kTown) {
+    carpenters.place_spots.resize(ov_rules::sample::kTown + 1);
   }
   const double station_x[] = {1.0, 10.0, 21.0}, station_z[] = {0.0, 2.0, 0.0};
   for (std::size_t k = 0; k < 3; ++k) {
@@ -386,7 +386,7 @@ TEST_F(PeoplePresenter, WoodworkersWorkAtTheirStationWithinReachAndKeepersByThei
     station.position.z = station_z[k];
     station.kind = yard;
     station.alt_name = saw;
-    carpenters.place_spots[ov_rules::testing::kTown].keyed_16.push_back({chosen[k], station});
+    carpenters.place_spots[ov_rules::sample::kTown].keyed_16.push_back({chosen[k], station});
   }
   const auto plans =
       ov_rules::people::realm::PeopleRealm::create(std::make_shared<const ov_realm::Realm>(carpenters));
@@ -407,18 +407,18 @@ TEST_F(PeoplePresenter, WoodworkersWorkAtTheirStationWithinReachAndKeepersByThei
   // The test town's first building is kept, and its trade is "general store": its keeper's dress request
   // names the trade.
   ov_realm::Realm realm = renumbered_town();
-  ov_realm::RealmBuilding& store = realm.buildings[realm.places[ov_rules::testing::kTown].first_building];
+  ov_realm::RealmBuilding& store = realm.buildings[realm.places[ov_rules::sample::kTown].first_building];
   store.flag_0 = true;
   store.trade = add_text(realm, "general store");
   for (ov_realm::Household& household : realm.households) {
-    if (household.place != ov_rules::testing::kTown || household.members.empty()) continue;
+    if (household.place != ov_rules::sample::kTown || household.members.empty()) continue;
     household.value_d = 0;  // keeps building 0
     household.flag = false;
     for (const std::uint32_t m : household.members) realm.persons[m].age = 2;
     break;
   }
   const auto town = ov_rules::people::realm::PeopleRealm::create(std::make_shared<const ov_realm::Realm>(realm));
-  const auto& keepers = town->place(ov_rules::testing::kTown).keepers;
+  const auto& keepers = town->place(ov_rules::sample::kTown).keepers;
   const auto kept = std::find_if(keepers.begin(), keepers.end(), [](const auto& k) { return k.second == 0; });
   ASSERT_NE(kept, keepers.end()) << "the store has no keeper";
   const std::optional<std::uint32_t> keeper = kept->first;

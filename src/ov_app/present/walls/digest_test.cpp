@@ -1,11 +1,11 @@
 // The walls of the sample world's typical chunk, pinned bit for bit: the same on every run and on every
 // thread count (each job builds alone from shared read-only content).
-#include "ov_app/present/lights/chimneys.hpp"
-#include "ov_app/testing/sample_kit.hpp"
-#include "ov_app/present/walls/meshes.hpp"
 #include "ov_base/testing/digest.hpp"
+#include "ov_app/present/lights/chimneys.hpp"
+#include "ov_app/present/walls/meshes.hpp"
+#include "ov_app/sample/sample_kit.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +45,11 @@ std::uint64_t digest_of(const WallMeshes& m) {
 WallsJob sample_job() {
   const ov_world::ChunkCoord coord{1, -2};
   auto data = ov_world::chunk_file::read_chunk_file(
-                  ov_world::testing::write_chunk_file(ov_world::testing::typical_chunk(coord)), coord)
+                  ov_world::sample::write_chunk_file(ov_world::sample::typical_chunk(coord)), coord)
                   .data;
   lights::LightSet set;
   smoke::Chimneys chimneys;
-  lights::apply_lights(set, chimneys, testing::sample_lights());
+  lights::apply_lights(set, chimneys, sample::sample_lights());
   WallsJob job{building_lights(data, coord, set), ov_world::chunk_data::ChunkContent::make(std::move(data)).attachment};
   return job;
 }

@@ -1,9 +1,9 @@
 #include "ov_app/present/walls/kit.hpp"
 
-#include "ov_app/testing/ktx2_writer.hpp"
+#include "ov_app/sample/ktx2_writer.hpp"
+#include "ov_app/sample/sample_kit.hpp"
 #include "ov_app/testing/recorded_log.hpp"
-#include "ov_app/testing/sample_kit.hpp"
-#include "ov_assets/testing/png_writer.hpp"
+#include "ov_assets/sample/png_writer.hpp"
 #include "ov_platform/testing/helpers.hpp"
 
 #include <fmt/format.h>
@@ -85,7 +85,7 @@ void write_file(const std::filesystem::path& path, std::span<const std::uint8_t>
 }
 
 std::vector<std::uint8_t> atlas_png() {
-  ov_assets::testing::PngWriter png{1, 2, 8, ov_assets::testing::kRgba};
+  ov_assets::sample::PngWriter png{1, 2, 8, ov_assets::sample::kRgba};
   png.samples = {10, 20, 30, 255, 40, 50, 60, 0};
   return png.bytes();
 }
@@ -109,7 +109,7 @@ TEST(LoadKit, ReadsBothFilesThenTheLayerTexturesAndSettles) {
   ov_platform::testing::ScratchDir dir;
   ov_platform::testing::write_text(dir.path() / "kit/surfaces.txt", "stone - 0 2 0 1 1 1\nslate roof 0 1 0 1 1 1\n");
   write_file(dir.path() / "kit/atlas.png", atlas_png());
-  const auto ktx = testing::write_ktx2({.vk_format = 37, .width = 1, .height = 1, .levels = {{1, 2, 3, 4}}});
+  const auto ktx = sample::write_ktx2({.vk_format = 37, .width = 1, .height = 1, .levels = {{1, 2, 3, 4}}});
   write_file(dir.path() / "textures/kit-roof.ktx2", ktx);
   write_file(dir.path() / "textures/kit-roof-n.ktx2", ktx);
   KitWorld w(dir.path());
@@ -159,7 +159,7 @@ TEST(LoadKit, ABadAtlasOrSurfacesFileIsOneWarning) {
 
 TEST(LoadKit, TheSampleKitLoadsWholeWithoutAWarning) {
   ov_platform::testing::ScratchDir dir;
-  testing::write_sample_kit(dir.path());
+  sample::write_sample_kit(dir.path());
   testing::RecordedLog log;
   KitWorld w(dir.path());
   ASSERT_TRUE(ov_platform::testing::eventually([&] { return w.frame() == 0; }));

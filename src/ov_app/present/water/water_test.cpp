@@ -3,7 +3,7 @@
 #include "ov_app/present/water/water.hpp"
 
 #include "ov_platform/testing/helpers.hpp"
-#include "ov_world/testing/sample_world.hpp"
+#include "ov_world/sample/sample_world.hpp"
 #include "ov_world/testing/stream_chunks.hpp"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ TEST(Rivers, TheFilesLinesReadAsRiversOrAreSkipped) {
 
 TEST(Rivers, TheSampleWorldHasOneRiverThroughItsBlock) {
   ov_platform::testing::ScratchDir dir;
-  ov_world::testing::write_sample_world(dir.path());
+  ov_world::sample::write_sample_world(dir.path());
   std::ifstream in(dir.path() / kRiversPath, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const std::vector<River> rivers = parse_rivers(text);

@@ -3,7 +3,7 @@
 #include "ov_sim/plain_world.hpp"
 #include "ov_sim/testing/solid_plain.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +22,17 @@ using components::Body;
 
 // A flat chunk (0, 0) with one post of radius `radius` at (x, z) standing from the ground up to `top`.
 std::shared_ptr<const ov_world::chunk_data::ChunkData> post_chunk(double x, double z, double radius, double top) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {0, 0};
   f.heights = std::vector<std::int32_t>(65 * 65, 0);
-  ov_world::testing::PlainCollider post;
+  ov_world::sample::PlainCollider post;
   post.x = static_cast<std::int32_t>(std::lround(x * 256));
   post.z = static_cast<std::int32_t>(std::lround(z * 256));
   post.r = static_cast<std::uint64_t>(std::lround(radius * 256));
   post.t = static_cast<std::uint64_t>(std::lround(top * 256)) + 1;
-  std::vector<ov_world::testing::FileCollider> colliders{post};
-  f.sections.push_back({8, ov_world::testing::colliders_section(colliders, false)});
-  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  std::vector<ov_world::sample::FileCollider> colliders{post};
+  f.sections.push_back({8, ov_world::sample::colliders_section(colliders, false)});
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

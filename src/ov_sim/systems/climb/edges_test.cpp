@@ -2,7 +2,7 @@
 
 #include "ov_world/chunk_data.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 namespace ov_sim::systems::climb::edges {
 namespace {
 
-using ov_world::testing::PlainCollider;
+using ov_world::sample::PlainCollider;
 
 constexpr std::size_t kSide = 65;
 constexpr double kThreshold = 1.44;  // 0.6 × the default climb height
@@ -30,7 +30,7 @@ struct ChunkSpec {
 };
 
 ov_world::chunk_data::ChunkData chunk(const ChunkSpec& spec) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = spec.coord;
   std::vector<std::int32_t> heights(kSide * kSide);
   for (std::size_t r = 0; r < kSide; ++r) {
@@ -38,15 +38,15 @@ ov_world::chunk_data::ChunkData chunk(const ChunkSpec& spec) {
   }
   f.heights = heights;
   if (!spec.colliders.empty()) {
-    std::vector<ov_world::testing::FileCollider> colliders(spec.colliders.begin(), spec.colliders.end());
-    f.sections.push_back({8, ov_world::testing::colliders_section(colliders, false)});
+    std::vector<ov_world::sample::FileCollider> colliders(spec.colliders.begin(), spec.colliders.end());
+    f.sections.push_back({8, ov_world::sample::colliders_section(colliders, false)});
   }
   if (spec.cave) {
     std::vector<std::optional<std::pair<std::int32_t, std::int32_t>>> cave(kSide * kSide);
     cave[100] = std::pair{0, stored(3)};
-    f.sections.push_back({2, ov_world::testing::cave_section(cave)});
+    f.sections.push_back({2, ov_world::sample::cave_section(cave)});
   }
-  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::move(read.data);
 }

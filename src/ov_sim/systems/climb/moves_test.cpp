@@ -3,7 +3,7 @@
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -76,14 +76,14 @@ TEST(VaultStep, ASecondLongVaultPeaksAndLandsMovingAtItsExitSpeed) {
 
 // Chunk (0, 0): ground 3 m high from row 11 on (z ≥ 11), 0 before it.
 std::shared_ptr<const ov_world::chunk_data::ChunkData> ledge() {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {0, 0};
   std::vector<std::int32_t> heights(65 * 65);
   for (std::size_t r = 0; r < 65; ++r) {
     for (std::size_t c = 0; c < 65; ++c) heights[c + 65 * r] = r >= 11 ? 3 * 256 : 0;
   }
   f.heights = heights;
-  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

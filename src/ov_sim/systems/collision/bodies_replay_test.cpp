@@ -9,7 +9,7 @@
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/step.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ std::int32_t stored(double metres) { return static_cast<std::int32_t>(std::lroun
 
 // Chunk (i, 0): a 3 m ledge at column 30, a lake 2 m deep east of column 45, and a row of solids.
 ground::SharedChunk town_chunk(std::int32_t i) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {i, 0};
   std::vector<std::int32_t> heights(kSide * kSide);
   std::vector<std::optional<std::int32_t>> water(kSide * kSide);
@@ -40,13 +40,13 @@ ground::SharedChunk town_chunk(std::int32_t i) {
   }
   f.heights = heights;
   f.water = water;
-  std::vector<ov_world::testing::FileCollider> solids;
+  std::vector<ov_world::sample::FileCollider> solids;
   for (int k = 0; k < 8; ++k) {
-    solids.push_back(ov_world::testing::PlainCollider{.delta = 1, .x = stored(10 + 5 * k), .z = stored(32),
-                                                      .r = 256, .t = k % 2 == 0 ? 0u : 2 * 256 + 1});
+    solids.push_back(ov_world::sample::PlainCollider{
+        .delta = 1, .x = stored(10 + 5 * k), .z = stored(32), .r = 256, .t = k % 2 == 0 ? 0u : 2 * 256 + 1});
   }
-  f.sections.push_back({8, ov_world::testing::colliders_section(solids, false)});
-  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  f.sections.push_back({8, ov_world::sample::colliders_section(solids, false)});
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

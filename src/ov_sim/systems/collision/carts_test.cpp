@@ -2,7 +2,7 @@
 
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +22,20 @@ using people::team::Teams;
 
 // Flat ground over chunk (0, 0), with a wall post of radius 0.5 at (wall_x, 20) when one is asked for.
 ground::SharedChunk ground_chunk(std::optional<double> wall_x) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {0, 0};
   f.heights = std::vector<std::int32_t>(65 * 65, 0);
   if (wall_x) {
-    ov_world::testing::PlainCollider post;
+    ov_world::sample::PlainCollider post;
     post.x = static_cast<std::int32_t>(std::lround(*wall_x * 256));
     post.z = 20 * 256;
     post.r = 128;
     post.t = 3 * 256 + 1;
-    std::vector<ov_world::testing::FileCollider> colliders{post};
-    f.sections.push_back({8, ov_world::testing::colliders_section(colliders, false)});
+    std::vector<ov_world::sample::FileCollider> colliders{post};
+    f.sections.push_back({8, ov_world::sample::colliders_section(colliders, false)});
   }
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

@@ -4,7 +4,7 @@
 
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ std::int32_t stored(double metres) { return static_cast<std::int32_t>(std::lroun
 // Chunk (0, 0) whose ground at column c is height(c) m, with water standing at `water` m when given.
 template <class Height>
 ground::SharedChunk terrain_chunk(Height height, std::optional<double> water = std::nullopt) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {0, 0};
   std::vector<std::int32_t> heights(kSide * kSide);
   for (std::size_t r = 0; r < kSide; ++r) {
@@ -36,7 +36,7 @@ ground::SharedChunk terrain_chunk(Height height, std::optional<double> water = s
   f.heights = heights;
   if (water) f.water = std::vector<std::optional<std::int32_t>>(kSide * kSide, stored(*water));
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

@@ -2,7 +2,7 @@
 
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,11 @@ using components::Kind;
 
 // Flat loaded ground over chunks (0, 0) and (1, 0).
 ground::SharedChunk flat_chunk(ov_world::ChunkCoord coord) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = coord;
   f.heights = std::vector<std::int32_t>(65 * 65, 0);
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

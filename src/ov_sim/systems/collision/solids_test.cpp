@@ -1,11 +1,11 @@
 #include "ov_sim/systems/collision/solids.hpp"
 
-#include "ov_sim/components.hpp"
 #include "ov_base/random.hpp"
+#include "ov_sim/components.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +59,9 @@ TEST(MoveIsFree, APlainPatchAroundTheStartChangesNoAnswer) {
   // The town chunk's rolling ground, with its caves and decks and without its caves.
   for (const bool caves : {true, false}) {
     SCOPED_TRACE(caves ? "with caves" : "without caves");
-    ov_world::testing::ChunkFile file = ov_world::testing::typical_chunk({0, 0});
+    ov_world::sample::ChunkFile file = ov_world::sample::typical_chunk({0, 0});
     if (!caves) std::erase_if(file.sections, [](const auto& section) { return section.first == 2; });
-    auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(file), file.coord);
+    auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(file), file.coord);
     ASSERT_EQ(read.problem, std::nullopt);
     PlainWorld world;
     world.insert_chunk(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));

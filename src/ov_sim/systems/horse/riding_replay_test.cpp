@@ -11,7 +11,7 @@
 #include "ov_sim/systems/horse/dismount.hpp"
 #include "ov_sim/testing/resource_bytes.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ std::int32_t stored(double metres) { return static_cast<std::int32_t>(std::lroun
 
 // Chunk (i, 0): flat ground west of column 45, a lake 2 m deep east of it.
 ground::SharedChunk lake_chunk(std::int32_t i) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {i, 0};
   std::vector<std::int32_t> heights(kSide * kSide);
   std::vector<std::optional<std::int32_t>> water(kSide * kSide);
@@ -42,7 +42,7 @@ ground::SharedChunk lake_chunk(std::int32_t i) {
   }
   f.heights = heights;
   f.water = water;
-  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

@@ -5,7 +5,7 @@
 // then the knight rows across the lake and lands on the far shore. The interact presses are carried out as
 // the use system does: the horse and boat searches pick the act, and the act runs between two ticks.
 #include "ov_base/math.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/chunks.hpp"
 #include "ov_sim/lookups.hpp"
@@ -51,7 +51,7 @@ struct Script {
     add_chunk(sim.world, testing::lake_chunk(-1, 65));
     add_chunk(sim.world, testing::lake_chunk(-2, 65));
     // A place with a stable at (10, 10), facing +z: its horses stand a few metres south of it.
-    ov_realm::testing::RealmBuilder b;
+    ov_realm::sample::RealmBuilder b;
     const std::uint32_t place = b.add_place({.centre = {10.0, 10.0}, .radius = 100});
     b.add_building(place, {.place = place, .kind = b.text("stable"), .origin = {10.0, 10.0}});
     sim.world.insert_resource(world_data::Realm{std::make_shared<ov_realm::Realm>(b.build())});

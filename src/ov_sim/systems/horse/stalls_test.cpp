@@ -1,6 +1,6 @@
 #include "ov_sim/systems/horse/stalls.hpp"
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/testing/riding_world.hpp"
 
@@ -22,7 +22,7 @@ struct Stables {
   testing::RidingWorld w;
 
   explicit Stables(std::uint32_t far = 0) {
-    ov_realm::testing::RealmBuilder b;
+    ov_realm::sample::RealmBuilder b;
     for (std::uint32_t i = 0; i < far; ++i) b.add_place({.centre = {10000.0 + 1000.0 * i, 0.0}, .radius = 10});
     const std::uint32_t place = b.add_place();
     b.add_building(place, {.place = place, .kind = b.text("stable")});

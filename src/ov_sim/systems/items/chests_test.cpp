@@ -3,7 +3,7 @@
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/records/item_events.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,8 @@ struct SpotInFile {
   std::uint8_t source = 1;
 };
 
-ov_world::testing::FileProp chest_prop(const SpotInFile& s, std::uint32_t id) {
-  ov_world::testing::ChunkBytes payload;
+ov_world::sample::FileProp chest_prop(const SpotInFile& s, std::uint32_t id) {
+  ov_world::sample::ChunkBytes payload;
   if (s.source == 1) {
     payload.u8(1).u8(0).varint(s.kind).varint(0).u8(s.marked ? 1 : 0);
   } else {
@@ -55,14 +55,14 @@ ov_world::testing::FileProp chest_prop(const SpotInFile& s, std::uint32_t id) {
 
 // The props record the chunk reader makes of a chunk file holding these chest spots.
 world_data::PropsRecord chunk_props(ChunkCoord c, const std::vector<SpotInFile>& spots) {
-  std::vector<ov_world::testing::FileProp> props;
+  std::vector<ov_world::sample::FileProp> props;
   for (std::size_t k = 0; k < spots.size(); ++k)
     props.push_back(chest_prop(spots[k], static_cast<std::uint32_t>(k + 1)));
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = c;
-  if (!props.empty()) f.sections.push_back({kPropsSection, ov_world::testing::props_section(props)});
+  if (!props.empty()) f.sections.push_back({kPropsSection, ov_world::sample::props_section(props)});
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), c);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), c);
   EXPECT_EQ(read.problem, std::nullopt);
   if (read.data.solids == nullptr) return std::make_shared<const ov_world::chunk_data::ChunkSolids>();
   return read.data.solids;

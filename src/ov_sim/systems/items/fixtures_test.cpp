@@ -2,7 +2,7 @@
 
 #include "ov_rules/people/day_schedule.hpp"
 #include "ov_rules/people/hours.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/household_hours.hpp"
 
@@ -382,7 +382,7 @@ struct Town {
   std::uint32_t second = 0;  // household number 2
 
   Town() {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     const std::uint32_t place = b.add_place();
     b.add_building(place);
     b.add_building(place);

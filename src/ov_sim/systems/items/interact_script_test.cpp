@@ -3,7 +3,7 @@
 // things, takes loot and then the sack he dropped, forages, opens a chest of the chunk's chest spots, reads a
 // notice board, works a house door and searches the body of a person fallen in a fight. Each interact press
 // does exactly one of these acts; each command is carried out by its own system.
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/records/fights.hpp"
 #include "ov_sim/records/item_commands.hpp"
@@ -15,7 +15,7 @@
 #include "ov_sim/systems/trader/dealings.hpp"
 #include "ov_sim/testing/props_chunk.hpp"
 #include "ov_sim/testing/town_sim.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ constexpr std::uint32_t kInnSite = 1;
 // The people's town with a trade list: the inn (site 1, building 0) kept by the inn keeper, and a notice
 // board; a play square round the town.
 std::shared_ptr<const ov_realm::Realm> trading_town() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   realm->strings.push_back("The Inn");
   ov_realm::PlaceTrade town;
   town.shops.push_back({.value_a = kInnSite,
@@ -66,7 +66,7 @@ std::shared_ptr<const ov_realm::Realm> trading_town() {
                         .trade_kind = 3});
   town.spots.push_back({kBoardX, kBoardZ, 0.0, 1.0});
   realm->places_trade.assign(realm->places.size(), ov_realm::PlaceTrade{});
-  realm->places_trade[ov_rules::testing::kTown] = town;
+  realm->places_trade[ov_rules::sample::kTown] = town;
   realm->header.centre = 0;
   realm->header.half_extent = 1000.0;
   realm->header.centre_point = ov_realm::Point{0.0, 0.0};
@@ -77,11 +77,11 @@ std::shared_ptr<const ov_realm::Realm> trading_town() {
 // A flat chunk (1, -2) with a forage spot of red caps, a chest spot and an entrance door that anyone may open
 // (locking 0), as a chunk file stores them.
 std::shared_ptr<const ov_world::chunk_data::ChunkData> spots_chunk() {
-  ov_world::testing::ChunkBytes forage_kind;
+  ov_world::sample::ChunkBytes forage_kind;
   forage_kind.u8(1);
-  ov_world::testing::ChunkBytes chest_spot;
+  ov_world::sample::ChunkBytes chest_spot;
   chest_spot.u8(1).u8(0).varint(0).varint(0).u8(0);  // a world chest spot of kind 0, unmarked
-  ov_world::testing::ChunkBytes door;
+  ov_world::sample::ChunkBytes door;
   door.varint(0).u8(0).zigzag(256).zigzag(0).u8(0).varint(0).varint(0).varint(0);  // owner, second point, sizes
   door.u8(1).zigzag(-1).zigzag(0).u8(0).varint(0).u8(0);  // an entrance, no floor, locking 0, room key 0
   return ov_sim::testing::props_chunk(

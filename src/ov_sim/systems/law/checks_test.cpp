@@ -1,6 +1,6 @@
 #include "ov_sim/systems/law/checks.hpp"
 
-#include "ov_realm/testing/realm_text.hpp"
+#include "ov_realm/sample/realm_text.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
 #include "ov_sim/testing/law_town.hpp"
 
@@ -16,7 +16,7 @@ using testing::LawBench;
 
 constexpr std::uint32_t kCheckedPlayer = 7;
 
-using ov_realm::testing::realm_text;
+using ov_realm::sample::realm_text;
 
 ov_realm::Path square_around(double x, double z, double half) {
   return {{x - half, z - half}, {x + half, z - half}, {x + half, z + half}, {x - half, z + half}};

@@ -5,7 +5,7 @@
 // hunted and lost while the town's gate stays shut; one who runs, fights, yields and breaks out of the
 // cell) go through the players' answers in their input records.
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/systems/law/law.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
@@ -174,7 +174,7 @@ void record_step(WatchScriptResult& result, ov_sim::testing::TownSim& town, cons
 // The people's town with its last house (building 8 at (60, 70), nobody's home) made the town's city gate,
 // and a play square round the town so that a player may leave it.
 std::shared_ptr<const ov_realm::Realm> gated_town() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   realm->strings.push_back("cityGate");
   realm->buildings[8].trade = static_cast<std::uint32_t>(realm->strings.size() - 1);
   realm->header.centre = 0;

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/law/view.hpp"
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/components.hpp"
 #include "ov_sim/fighting.hpp"
@@ -25,7 +25,7 @@ namespace {
 // Brook share the law region 0, the others have none. Ashford's people: 0 "Wat of Ashford", 1 "Hob", 2 "Ann of
 // Brook of Ashford".
 std::shared_ptr<const ov_realm::Realm> four_towns() {
-  ov_realm::testing::RealmBuilder b;
+  ov_realm::sample::RealmBuilder b;
   const char* names[] = {"Ashford", "Brook", "Carrow", "Dunn"};
   for (int i = 0; i < 4; ++i) {
     const std::uint32_t name = b.text(names[i]);
@@ -264,7 +264,7 @@ TEST(LawView, NotorietyCountsTheRegionBeforeAllTowns) {
 }
 
 TEST(TownAt, TakesTheNearestCentreAmongStrictlyHoldingCircles) {
-  ov_realm::testing::RealmBuilder b;
+  ov_realm::sample::RealmBuilder b;
   b.add_place({.kind = b.text("town"), .centre = {0, 0}, .radius = 50});
   b.add_place({.kind = b.text("town"), .centre = {30, 0}, .radius = 50});
   b.add_place({.kind = b.text("town"), .centre = {200, 0}, .radius = 10});

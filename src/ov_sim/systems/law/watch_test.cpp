@@ -1,7 +1,7 @@
 #include "ov_sim/systems/law/watch.hpp"
 
 #include "ov_base/math.hpp"
-#include "ov_realm/testing/realm_text.hpp"
+#include "ov_realm/sample/realm_text.hpp"
 #include "ov_rules/law.hpp"
 #include "ov_sim/systems/law/checks.hpp"
 #include "ov_sim/systems/law/reckoning.hpp"
@@ -21,7 +21,7 @@ using testing::LawBench;
 constexpr std::uint32_t kWatchPlayer = 7;
 constexpr std::uint32_t kCityGateDoor = 1u * 64u + 63u;
 
-using ov_realm::testing::realm_text;
+using ov_realm::sample::realm_text;
 
 // The law town with a second warden (person 7) at its city gate, and a second town, place 1 "Brookmere"
 // around (1000, 0), whose gate (building 4, kind "gate", not a city gate) faces +x and is kept by the guards

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/life/beasts.hpp"
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/rules/beast_motion.hpp"
 #include "ov_sim/systems/life/beast_think.hpp"
@@ -38,7 +38,7 @@ constexpr std::uint32_t kHenHerd = 3;
 Path square(double x0, double z0, double x1, double z1) { return {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}}; }
 
 std::shared_ptr<const ov_realm::Realm> herd_realm() {
-  ov_realm::testing::RealmBuilder b;
+  ov_realm::sample::RealmBuilder b;
   b.add_place({.kind = b.text("village"), .centre = {0, 0}, .radius = 100});
   auto& herds = b.realm().herds;
   Herd pen{.kind = 0, .variant = 2, .home_place = 0, .household = -1, .count = 4, .second_count = 2, .extra = 77,

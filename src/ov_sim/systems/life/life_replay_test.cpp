@@ -4,7 +4,7 @@
 // stands at the town's start, over 100 m from the pen and facing away from it, so the pen walks go in unwatched
 // hops and the day fits in a few hundred ticks.
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/records/herd.hpp"
 #include "ov_sim/seed.hpp"
 #include "ov_sim/testing/replay.hpp"
@@ -20,7 +20,7 @@ namespace ov_sim::systems::life {
 namespace {
 
 std::shared_ptr<const ov_realm::Realm> herd_town() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   ov_realm::Herd pen{.kind = 0, .home_place = 0, .household = -1, .count = 4, .second_count = 2, .extra = 77,
                      .flag0 = true};
   pen.area = {{-10, 90}, {30, 90}, {30, 130}, {-10, 130}};

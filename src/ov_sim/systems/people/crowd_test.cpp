@@ -1,7 +1,7 @@
 #include "ov_sim/systems/people/crowd.hpp"
 
 #include "ov_base/math.hpp"
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 #include "ov_sim/empty_world.hpp"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ using ov_base::kPi;
 class CrowdTest : public ::testing::Test {
  protected:
   CrowdTest() {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     ov_realm::RealmPlace place;
     place.radius = 50.0;
     const std::uint32_t p = b.add_place(place);

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/people/day_plan.hpp"
 
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +32,11 @@ TEST(ShelterLevel, FollowsRainAndTheLastPeakPerPerson) {
 
 class DayPlanFor : public ::testing::Test {
  protected:
-  DayPlanFor() { ov_sim::plans::reset_plans_for_realm(plans, ov_rules::testing::town_realm()); }
+  DayPlanFor() { ov_sim::plans::reset_plans_for_realm(plans, ov_rules::sample::town_realm()); }
 
   // The first resident of the town whose day has an entry without a leg or group from `from` to `to`.
   std::uint32_t person_with_plain_stay(double from, double to) {
-    const auto& residents = plans.plan_context()->view->residents(ov_rules::testing::kTown);
+    const auto& residents = plans.plan_context()->view->residents(ov_rules::sample::kTown);
     for (const std::uint32_t person : residents) {
       const DayPlan plan = day_plan_for(plans, days, {person, 0, 0, nullptr});
       if (!plan.entries) continue;

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/people/day.hpp"
 
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 #include "ov_sim/empty_world.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace {
 class DayTest : public ::testing::Test {
  protected:
   DayTest() {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     ov_realm::RealmPlace place;
     place.radius = 50.0;
     const std::uint32_t p = b.add_place(place);

@@ -147,8 +147,8 @@ TEST(Heed, AStrikeSeenMakesThePersonFleeCryingAndASwingWithoutABlowDoesNothing) 
 
 // The town with its inn and smithy open to the public.
 std::shared_ptr<const ov_realm::Realm> public_town() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
-  for (const std::int32_t b : {ov_rules::testing::kTownInn, ov_rules::testing::kTownSmithy}) {
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
+  for (const std::int32_t b : {ov_rules::sample::kTownInn, ov_rules::sample::kTownSmithy}) {
     realm->interiors[*realm->buildings[static_cast<std::size_t>(b)].interior].open_flag = true;
   }
   return realm;
@@ -163,11 +163,11 @@ TEST(Heed, APublicHouseTakesGuestsInItsHoursAndChasesIntrudersOutOfThem) {
     std::uint8_t mode;
   };
   const Case cases[] = {
-      {"an inn at 0.5 is open: a guest at night is a noise", kInnkeeper, ov_rules::testing::kTownInn, 24.5,
+      {"an inn at 0.5 is open: a guest at night is a noise", kInnkeeper, ov_rules::sample::kTownInn, 24.5,
        mode_of(HeedMode::Alarmed)},
-      {"an inn at 1.0 is closed", kInnkeeper, ov_rules::testing::kTownInn, 25.0, mode_of(HeedMode::ChasingOut)},
-      {"a smithy at 6.5 is open", kWatchman, ov_rules::testing::kTownSmithy, 6.5, mode_of(HeedMode::Calm)},
-      {"a smithy at 21 is closed", kWatchman, ov_rules::testing::kTownSmithy, 21.0, mode_of(HeedMode::ChasingOut)},
+      {"an inn at 1.0 is closed", kInnkeeper, ov_rules::sample::kTownInn, 25.0, mode_of(HeedMode::ChasingOut)},
+      {"a smithy at 6.5 is open", kWatchman, ov_rules::sample::kTownSmithy, 6.5, mode_of(HeedMode::Calm)},
+      {"a smithy at 21 is closed", kWatchman, ov_rules::sample::kTownSmithy, 21.0, mode_of(HeedMode::ChasingOut)},
   };
   for (const Case& c : cases) {
     PeopleTickFixture f(public_town());
@@ -202,10 +202,10 @@ TEST(Heed, ASleeperWhoBelongsWakesAfterFifteenPassesOrEightClose) {
     PeopleTickFixture f;
     PlayerSighting& s = f.player(0.0, c.distance);
     s.inside = 1;
-    s.room = static_cast<std::uint32_t>(ov_rules::testing::kTownInn);
+    s.room = static_cast<std::uint32_t>(ov_rules::sample::kTownInn);
     Person p = f.person(kInnkeeper, 0.0, 0.0);
     p.indoors = 1;
-    p.room = ov_rules::testing::kTownInn;
+    p.room = ov_rules::sample::kTownInn;
     p.act = 19;
     const int n = passes_until(f, p, 40, [&] { return p.mode != 0; });
     EXPECT_EQ(n, c.passes) << c.name;

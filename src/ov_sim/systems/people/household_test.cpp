@@ -19,7 +19,7 @@ constexpr std::uint32_t kChildren[] = {5, 6, 7};
 
 // The town with the smith's children named and aged as given.
 std::shared_ptr<const ov_realm::Realm> smiths_children(const std::uint8_t (&ages)[3]) {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   const char* names[] = {"Sven", "Ragna", "Tove"};
   for (int i = 0; i < 3; ++i) {
     ov_realm::RealmPerson& child = realm->persons[kChildren[i]];

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/people/idle.hpp"
 
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/systems/people/crowd.hpp"
 #include "ov_sim/systems/people/gatherings.hpp"
@@ -21,7 +21,7 @@ using ov_rules::people::schedule::PlanLocation;
 class IdleTest : public ::testing::Test {
  protected:
   IdleTest() {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     ov_realm::RealmPlace place;
     place.radius = 50.0;
     const std::uint32_t p = b.add_place(place);

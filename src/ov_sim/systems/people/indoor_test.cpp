@@ -1,6 +1,6 @@
 #include "ov_sim/systems/people/indoor.hpp"
 
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct TwoRooms {
   route::PathJobs jobs;
 
   TwoRooms() {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     const std::uint32_t p = b.add_place();
     b.add_building(p, {.origin = {0.0, 0.0}});
     b.add_building(p, {.origin = {30.0, 0.0}, .rot_cos = 0.0, .rot_sin = 1.0, .base_height = 1.0});
@@ -52,7 +52,7 @@ struct TwoRooms {
     }
     ov_realm::Path nodes;
     for (int i = 0; i <= 4; ++i) nodes.push_back({10.0 * i, -10.0});
-    b.walk(p) = ov_rules::testing::walk_record(nodes, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, {});
+    b.walk(p) = ov_rules::sample::walk_record(nodes, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, {});
     realm = b.build();
     jobs.reset(std::make_shared<const route::InteriorViews>(ov_rules::people::realm::PeopleRealm::create(realm)));
   }
@@ -126,7 +126,7 @@ TEST(InteriorView, LinesBreakOnWallsAndFloorGapsButNotOnLowOrHighBlockers) {
   };
   const Box boxes[] = {{"low", 0.0, 0.45, true}, {"knee high", 0.0, 0.5, false}, {"overhead", 0.61, 2.0, true}};
   for (const Box& box : boxes) {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     const std::uint32_t p = b.add_place();
     b.add_building(p);
     ov_realm::RealmInterior in = room_interior();
@@ -163,7 +163,7 @@ TEST(InteriorView, StraighteningNeverJumpsADoorPoint) {
 }
 
 TEST(InteriorView, NearestEntranceKeepsToTheGroupWhenAnyHasIt) {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   const std::uint32_t p = b.add_place();
   b.add_building(p);
   const std::uint32_t i = b.add_interior(p, 0, room_interior());

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/people/orders.hpp"
 
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/systems/people/heed.hpp"
 
@@ -19,7 +19,7 @@ namespace {
 class OrdersTest : public ::testing::Test {
  protected:
   OrdersTest() {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     ov_realm::RealmPlace place;
     place.radius = 50.0;
     const std::uint32_t p = b.add_place(place);

@@ -3,8 +3,8 @@
 // the people do may depend on when.
 #include "ov_base/testing/counting_new.hpp"
 #include "ov_platform/testing/job_workers.hpp"
-#include "ov_realm/testing/sample_realm.hpp"
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_realm/sample/sample_realm.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_sim/fighting.hpp"
 #include "ov_sim/install.hpp"
 #include "ov_sim/lookups.hpp"
@@ -41,7 +41,7 @@ struct TownRun {
 // The test town with a play square round it: without one the body movement holds every player at the
 // town's centre, and the walker below would never walk.
 std::shared_ptr<const ov_realm::Realm> open_town() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   realm->header.half_extent = 1000.0;
   realm->header.centre_point = ov_realm::Point{0.0, 0.0};
   realm->header.extra_value = 1000.0;
@@ -96,7 +96,7 @@ struct GeneratedRealm {
 
   GeneratedRealm() {
     auto realm = std::make_shared<const ov_realm::Realm>(
-        ov_realm::testing::large_realm({.places = 300, .buildings_per_place = 2, .persons = 2000, .seed = 1}));
+        ov_realm::sample::large_realm({.places = 300, .buildings_per_place = 2, .persons = 2000, .seed = 1}));
     install_realm(sim.world, realm);
     std::vector<std::uint32_t> places(realm->places.size());
     std::iota(places.begin(), places.end(), 0u);

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/people/route.hpp"
 
-#include "ov_rules/testing/people_realm.hpp"
+#include "ov_rules/sample/people_realm.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@ namespace {
 // One place with a straight street of nodes every 10 m from (0, 0) to (100, 0) and, when asked, a square
 // obstacle at (50, 5) beside it.
 PathJobs jobs_over_street(bool obstacle) {
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   const std::uint32_t p = b.add_place();
   ov_realm::Path nodes;
   for (int i = 0; i <= 10; ++i) nodes.push_back({10.0 * i, 0.0});
   std::vector<ov_realm::Path> polygons;
-  if (obstacle) polygons.push_back(ov_rules::testing::square(50.0, 6.0, 2.0));
-  b.walk(p) = ov_rules::testing::walk_record(
+  if (obstacle) polygons.push_back(ov_rules::sample::square(50.0, 6.0, 2.0));
+  b.walk(p) = ov_rules::sample::walk_record(
       nodes, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}}, polygons);
   PathJobs jobs;
   jobs.reset(std::make_shared<const InteriorViews>(ov_rules::people::realm::PeopleRealm::create(b.build())));
@@ -32,7 +32,7 @@ TEST(InteriorViews, StartEmptyWithTheirOwnShareOfThePeopleView) {
   // an interior.
   const std::uint32_t counts[] = {0, 3};
   for (const std::uint32_t buildings : counts) {
-    ov_rules::testing::PeopleRealmBuilder b;
+    ov_rules::sample::PeopleRealmBuilder b;
     const std::uint32_t place = b.add_place();
     for (std::uint32_t i = 0; i < buildings; ++i) b.add_building(place);
     const auto people = ov_rules::people::realm::PeopleRealm::create(b.build());
@@ -103,10 +103,10 @@ TEST(SearchRoute, ReusedWorkingListsGiveTheAnswersOfFreshOnes) {
   // One set of working lists through searches of different lengths, a search without a route and searches
   // over a graph of another size: what one search leaves in them must not reach the next.
   const PathJobs street = jobs_over_street(false);
-  ov_rules::testing::PeopleRealmBuilder b;
+  ov_rules::sample::PeopleRealmBuilder b;
   const std::uint32_t p = b.add_place();
-  b.walk(p) = ov_rules::testing::walk_record({{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {20.0, 10.0}},
-                                             {{0, 1}, {1, 2}}, {});  // node 3 joins nothing
+  b.walk(p) = ov_rules::sample::walk_record({{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {20.0, 10.0}}, {{0, 1}, {1, 2}},
+                                            {});  // node 3 joins nothing
   const InteriorViews apart(ov_rules::people::realm::PeopleRealm::create(b.build()));
   struct Case {
     const InteriorViews* views;

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/people/system.hpp"
 
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_rules/weather.hpp"
 #include "ov_sim/belongings.hpp"
 #include "ov_sim/ids.hpp"
@@ -122,7 +122,7 @@ TEST(PeopleSystem, AClockJumpRemovesCalmPersonsAndSetUpBringsThemBack) {
 // The test town with a walking graph in every interior: nodes every metre over local x -5..10, z -5..7 on
 // one level floor, and a door node at (0, -5) with its entrance half a metre outside.
 std::shared_ptr<const ov_realm::Realm> town_with_walkable_interiors() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   ov_realm::IndoorGraph g;
   const int width = 16;
   const int depth = 13;
@@ -225,7 +225,7 @@ TEST(PeopleSystem, APlayerStandingOnAPersonIsPushedBack) {
 constexpr std::uint32_t kVillageStone = 0;
 constexpr std::uint32_t kHamletStone = 1;
 std::shared_ptr<const ov_realm::Realm> town_with_waystones() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   realm->discovery_sites = {{.position = {.x = 2030.0, .y = 0.0, .z = 20.0}},
                             {.position = {.x = 3480.0, .y = 0.0, .z = -10.0}}};
   return realm;
@@ -239,8 +239,8 @@ std::vector<ov_sim::plans::Key> requested(TownSim& town) {
 }
 
 TEST(PeopleSystem, AsksForThePlansRoundWhereAPlayerIsComingEvenOutOfSight) {
-  using ov_rules::testing::kHamlet;
-  using ov_rules::testing::kVillage;
+  using ov_rules::sample::kHamlet;
+  using ov_rules::sample::kVillage;
   // What the player carries; each field left empty is not given.
   struct Case {
     std::string_view name;
@@ -291,8 +291,8 @@ TEST(PeopleSystem, ATravellersDestinationHasItsPlansAskedForBeforeItArrives) {
   const std::uint32_t id = town.add_player(0.0, 0.0);
   town.step();
   const auto day = static_cast<std::uint32_t>(people_of(town).day);
-  const ov_sim::plans::Key village{ov_rules::testing::kVillage, day};
-  EXPECT_EQ(requested(town), (std::vector<ov_sim::plans::Key>{{ov_rules::testing::kTown, day}}))
+  const ov_sim::plans::Key village{ov_rules::sample::kVillage, day};
+  EXPECT_EQ(requested(town), (std::vector<ov_sim::plans::Key>{{ov_rules::sample::kTown, day}}))
       << "only the town round the player";
   ov_ecs::World& world = town.sim().world;
   world.insert(world.resource<ids::Ids>().map.at(id), travel::Journey{.waystone = kVillageStone});

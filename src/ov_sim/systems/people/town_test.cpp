@@ -1,7 +1,7 @@
 // The people system in the test town with scripted players: heed reads the players' drawn weapons, horses
 // and rooms from their components, persons push past each other, and a death in the fights ends in a
 // funeral with its lament. Each test drives the whole simulation step, not the people's pieces.
-#include "ov_rules/testing/people_town.hpp"
+#include "ov_rules/sample/people_town.hpp"
 #include "ov_rules/weather.hpp"
 #include "ov_sim/lookups.hpp"
 #include "ov_sim/records/fights.hpp"
@@ -73,7 +73,7 @@ std::shared_ptr<const ov_realm::Realm> playable(std::shared_ptr<ov_realm::Realm>
 }
 
 std::shared_ptr<const ov_realm::Realm> playable_town() {
-  return playable(std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm()));
+  return playable(std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm()));
 }
 
 
@@ -90,7 +90,7 @@ fighting::Combat& town_combat(TownSim& town, std::uint32_t player) {
 // The test town whose houses have one room over their whole floor (local −5..10 by −5..7, as their walking
 // graph), so that a player stepping in is in the household's room.
 std::shared_ptr<const ov_realm::Realm> town_with_house_rooms() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   ov_realm::IndoorGraph g;
   const int width = 16;
   const int depth = 13;
@@ -268,7 +268,7 @@ TEST(PeopleInTown, TwoWalkersMeetingHeadOnPassEachOther) {
 
 // The test town with a churchyard east of the smithy.
 std::shared_ptr<const ov_realm::Realm> town_with_churchyard() {
-  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::testing::town_realm());
+  auto realm = std::make_shared<ov_realm::Realm>(*ov_rules::sample::town_realm());
   realm->strings.push_back("churchyard");
   realm->places[0].areas.push_back({.kind = static_cast<std::uint32_t>(realm->strings.size() - 1),
                                     .outline = {{60, -60}, {80, -60}, {80, -45}, {60, -45}}});

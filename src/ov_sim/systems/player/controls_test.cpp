@@ -2,7 +2,7 @@
 
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +133,7 @@ TEST(RoofSlide, SlipsOffRoofsSteeperThanTheThresholdAwayFromTheRidge) {
 
 // Chunk (0, 0) rising 2.5 m per metre along x.
 ground::SharedChunk steep_chunk() {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {0, 0};
   std::vector<std::int32_t> heights(65 * 65);
   for (std::size_t r = 0; r < 65; ++r) {
@@ -141,7 +141,7 @@ ground::SharedChunk steep_chunk() {
   }
   f.heights = heights;
   ov_world::chunk_data::ChunkRead read =
-      ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+      ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }

@@ -3,7 +3,7 @@
 #include "ov_sim/empty_world.hpp"
 #include "ov_sim/plain_world.hpp"
 #include "ov_world/chunk_file.hpp"
-#include "ov_world/testing/chunk_writer.hpp"
+#include "ov_world/sample/chunk_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +27,19 @@ constexpr double kRadius = 0.4;
 // A flat chunk (0, 0) with one block of radius `radius` at (20, 20) standing from the ground up to `top`;
 // none for a `top` of 0.
 std::shared_ptr<const ov_world::chunk_data::ChunkData> block_chunk(double radius, double top) {
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {0, 0};
   f.heights = std::vector<std::int32_t>(65 * 65, 0);
   if (top > 0.0) {
-    ov_world::testing::PlainCollider block;
+    ov_world::sample::PlainCollider block;
     block.x = 20 * 256;
     block.z = 20 * 256;
     block.r = static_cast<std::uint64_t>(std::lround(radius * 256));
     block.t = static_cast<std::uint64_t>(std::lround(top * 256)) + 1;
-    std::vector<ov_world::testing::FileCollider> colliders{block};
-    f.sections.push_back({8, ov_world::testing::colliders_section(colliders, false)});
+    std::vector<ov_world::sample::FileCollider> colliders{block};
+    f.sections.push_back({8, ov_world::sample::colliders_section(colliders, false)});
   }
-  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   EXPECT_EQ(read.problem, std::nullopt);
   return std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
 }
@@ -172,17 +172,17 @@ TEST(JumpOrClimb, NoClimbStartsWithinAQuarterOfTheHalfSizeFromTheBorder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JumpRig rig;
-    ov_world::testing::ChunkFile f;
+    ov_world::sample::ChunkFile f;
     f.coord = {0, 0};
     f.heights = std::vector<std::int32_t>(65 * 65, 0);
-    ov_world::testing::PlainCollider block;
+    ov_world::sample::PlainCollider block;
     block.x = static_cast<std::int32_t>(std::lround(c.body_x * 256));
     block.z = 20 * 256;
     block.r = 2 * 256;
     block.t = 256 + 1;
-    std::vector<ov_world::testing::FileCollider> colliders{block};
-    f.sections.push_back({8, ov_world::testing::colliders_section(colliders, false)});
-    auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+    std::vector<ov_world::sample::FileCollider> colliders{block};
+    f.sections.push_back({8, ov_world::sample::colliders_section(colliders, false)});
+    auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
     ASSERT_EQ(read.problem, std::nullopt);
     auto bounded = std::make_unique<PlainWorld>(ov_world::terrain::Bounds{0.0, 0.0, 64.0, 64.0}, std::nullopt);
     bounded->insert_chunk(std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data)));
@@ -212,13 +212,13 @@ TEST(JumpOrClimb, TheJumpIsWeakenedSmoothlyByWadingDepth) {
 
 TEST(JumpOrClimb, SteepGroundRefusesTheJumpOnlyUnderfoot) {
   // Ground rising 2.5 m a metre along x: the floor under x = 20 is 50 m up.
-  ov_world::testing::ChunkFile f;
+  ov_world::sample::ChunkFile f;
   f.coord = {0, 0};
   f.heights = std::vector<std::int32_t>(65 * 65, 0);
   for (std::size_t r = 0; r < 65; ++r) {
     for (std::size_t c = 0; c < 65; ++c) (*f.heights)[c + 65 * r] = static_cast<std::int32_t>(c * 640);
   }
-  auto read = ov_world::chunk_file::read_chunk_file(ov_world::testing::write_chunk_file(f), f.coord);
+  auto read = ov_world::chunk_file::read_chunk_file(ov_world::sample::write_chunk_file(f), f.coord);
   ASSERT_EQ(read.problem, std::nullopt);
   const auto slope = std::make_shared<const ov_world::chunk_data::ChunkData>(std::move(read.data));
   struct Case {

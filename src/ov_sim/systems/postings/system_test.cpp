@@ -1,7 +1,7 @@
 #include "ov_sim/systems/postings/system.hpp"
 
 #include "ov_base/testing/counting_new.hpp"
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/builder.hpp"
 #include "ov_sim/install.hpp"
 #include "ov_sim/records/trade_use_for.hpp"
@@ -172,7 +172,7 @@ std::uint64_t letters_of(const ov_ecs::World& world, std::uint32_t player) {
 }
 
 TEST(PostingsSystem, TheTickAndThePausedScheduleCarryOutPostingActions) {
-  ov_realm::testing::RealmBuilder b;
+  ov_realm::sample::RealmBuilder b;
   b.add_place({.name = b.text("Eastby"), .kind = b.text("town"), .centre = {0.0, 0.0}, .radius = 200});
   b.add_place({.name = b.text("Westford"), .kind = b.text("town"), .centre = {2000.0, 0.0}, .radius = 200});
   b.realm().places_trade.resize(2);

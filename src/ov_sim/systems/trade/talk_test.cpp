@@ -1,6 +1,6 @@
 #include "ov_sim/systems/trade/talk.hpp"
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
 #include "ov_sim/testing/acts_world.hpp"
@@ -47,7 +47,7 @@ struct TalkTown {
   std::uint32_t knight = 0;
 
   TalkTown() {
-    ov_realm::testing::RealmBuilder b;
+    ov_realm::sample::RealmBuilder b;
     const std::uint32_t town = b.add_place(
         {.name = b.text("Konungsheim"), .kind = b.text("town"), .centre = {0.0, 0.0}, .radius = 100});
     const std::uint32_t lia =

@@ -190,7 +190,7 @@ TEST_F(TradeDayScript, AKnockAtTheBarredSmithyIsAnsweredAndTradedThroughAfterHou
   const std::vector<events::DoorBarred> barred = knocked.sent<events::DoorBarred>();
   ASSERT_EQ(barred.size(), 1u);
   EXPECT_EQ(barred[0].locking, 1);
-  EXPECT_EQ(barred[0].building, static_cast<std::uint32_t>(ov_rules::testing::kTownSmithy));
+  EXPECT_EQ(barred[0].building, static_cast<std::uint32_t>(ov_rules::sample::kTownSmithy));
   const std::vector<TalkLine> answer = lines_of(knocked, knight);
   ASSERT_EQ(answer.size(), 1u);
   EXPECT_EQ(answer[0].person, s().smith);

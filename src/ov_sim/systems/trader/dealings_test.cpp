@@ -137,7 +137,7 @@ TEST(TraderDealings, DislikeAndBeingWantedRaiseThePriceOfAHealthPotion) {
   };
   for (const Case& c : cases) {
     TraderWorld w;
-    ov_realm::testing::RealmBuilder realm;
+    ov_realm::sample::RealmBuilder realm;
     realm.add_place({.kind = realm.text("village"), .centre = {0, 0}, .radius = 100});
     w.set_realm(realm);
     const std::uint32_t p = w.trader_player(1.0, 0.0, 100);

@@ -1,7 +1,7 @@
 #include "ov_sim/systems/fighters/mounted/riders.hpp"
 
 #include "ov_realm/realm.hpp"
-#include "ov_realm/testing/realm_text.hpp"
+#include "ov_realm/sample/realm_text.hpp"
 #include "ov_sim/clock.hpp"
 #include "ov_sim/spawn.hpp"
 #include "ov_sim/testing/fight_world.hpp"
@@ -27,7 +27,7 @@ namespace riders_cases {
 // Persons 0, 1 and 2 are watchmen of the town, 3 a baker, 4 a watchman of another town, 5 a guard.
 std::shared_ptr<const ov_realm::Realm> riders_town(bool stable, bool inn) {
   ov_realm::Realm realm;
-  auto word = [&realm](std::string_view text) { return ov_realm::testing::realm_text(realm, text); };
+  auto word = [&realm](std::string_view text) { return ov_realm::sample::realm_text(realm, text); };
   word("");
   ov_realm::RealmPlace town;
   town.name = word("Brookmere");

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/trade/sites/build.hpp"
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_rules/items.hpp"
 #include "ov_sim/install.hpp"
 #include "ov_sim/records/postings.hpp"
@@ -21,7 +21,7 @@ namespace {
 namespace items = ov_rules::items;
 using ov_realm::PlaceTrade;
 using ov_realm::RealmShop;
-using ov_realm::testing::RealmBuilder;
+using ov_realm::sample::RealmBuilder;
 using Kinds = std::vector<ItemKind>;
 
 // A realm builder with one household and `persons` persons at a place of its own (keepers must be persons).

@@ -1,6 +1,6 @@
 #include "ov_sim/systems/trade/sites/keeper_talks.hpp"
 
-#include "ov_realm/testing/realm_writer.hpp"
+#include "ov_realm/sample/realm_writer.hpp"
 #include "ov_sim/systems/law/law.hpp"
 #include "ov_sim/systems/trade/shop/shop.hpp"
 #include "ov_sim/systems/trade/sites/build.hpp"
@@ -31,7 +31,7 @@ struct KeeperTown {
   std::uint32_t knight = 0;
 
   KeeperTown() {
-    ov_realm::testing::RealmBuilder b;
+    ov_realm::sample::RealmBuilder b;
     const std::uint32_t place = b.add_place({.name = b.text("Home"), .kind = b.text("town"), .radius = 100});
     const std::uint32_t home = b.add_household(place);
     for (std::uint32_t i = 0; i < 3; ++i) b.add_person(home, {.id = i + 1});
