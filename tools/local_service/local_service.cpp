@@ -34,9 +34,16 @@
 //   at most 3120 µs; 0 voice frames relayed
 //
 // The pages of the free blocks are given back to the system every few seconds.
+//
+// local_service --figures <assets> [<members>]: measures, with no service and no state, what a game of the
+// exploration world costs its host with that many members (3 by default, at most 8): scripted members over the
+// host's WebSocket, as the game's link, each sending an Input a tick that acknowledges the newest snapshot it
+// heard. The host's notes of 30 s of play go to standard error, then it ends.
 #include "ov_app/play/feed.hpp"
 #include "ov_app/testing/account_service.hpp"
+#include "ov_app/testing/link_member.hpp"
 #include "ov_app/testing/live_host.hpp"
+#include "ov_net/codec/messages.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_host/serve/test_ca.hpp"
@@ -46,21 +53,26 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -135,9 +147,65 @@ std::optional<ov_app::testing::HostWorld> host_world(const fs::path& assets, std
   return world;
 }
 
+// A scripted member of `--figures`: the newest snapshot tick it heard, acknowledged by its next Input.
+struct FigureMember : ov_app::testing::LinkMember {
+  std::uint32_t newest = 0;
+  std::uint32_t tick = 0;
+  FigureMember(const ov_app::testing::LiveHost& host, const std::string& root_pem)
+      : LinkMember(host, root_pem, false) {}
+  void take() {
+    poll([&](ov_net::codec::ServerMessage& message) {
+      if (const auto* part = std::get_if<ov_net::codec::host::SnapshotPart>(&message)) {
+        newest = std::max(newest, part->number);
+      }
+    });
+  }
+  bool hello(const std::string& pass) {
+    const auto taken = [&](const auto& done) {
+      return ov_app::testing::take_until([&] { take(); }, done, std::chrono::seconds(60), std::chrono::milliseconds(5));
+    };
+    if (!taken([&] { return opened; })) return false;
+    ov_net::codec::client::Hello join;
+    join.pass = ov_net::codec::Secret(pass);
+    send(join);
+    return taken([&] { return id != 0; });
+  }
+};
+
+int figures(const fs::path& assets, std::size_t members) {
+  const ov_host::serve::TestCa ca;
+  ov_app::testing::LiveHost::Options options;
+  options.exploration = host_world(assets, ov_app::play::feed::kExplorationRealmPath, "chunks");
+  options.take_pass = ov_app::testing::AccountService::plain_pass;
+  options.note = [](const std::string& line) { std::fprintf(stderr, "local_service: %s\n", line.c_str()); };
+  ov_app::testing::LiveHost host(ca.localhost(), std::move(options));
+  std::vector<std::unique_ptr<FigureMember>> party;
+  for (std::size_t i = 0; i < members; ++i) {
+    party.push_back(std::make_unique<FigureMember>(host, ca.root_pem()));
+    const std::string pass = i == 0 ? std::string("first/world/") : fmt::format("member{}/code/{}", i, party[0]->code);
+    if (!party.back()->hello(pass)) {
+      std::fprintf(stderr, "local_service: the scripted member %zu was not welcomed\n", i + 1);
+      return 1;
+    }
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(31);
+  while (std::chrono::steady_clock::now() < end) {
+    for (const auto& m : party) {
+      m->take();
+      m->send(ov_net::codec::client::Input{.tick = ++m->tick, .replica = m->newest, .records = {}});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(33));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::string_view(argv[1]) == "--figures") {
+    const std::size_t members = argc >= 4 ? std::clamp<std::size_t>(std::strtoul(argv[3], nullptr, 10), 1, 8) : 3;
+    return figures(argv[2], members);
+  }
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: local_service <state folder> [<assets folder>]\n");
     return 2;
