@@ -26,6 +26,13 @@
 //   local_service: holds accounts 3, sessions 4, ...; host games 1, members 2; resident 60.2 MB, heap blocks
 //   in use 12.5 MB, free blocks the allocator keeps 30.1 MB
 //
+// The game host's notes go to standard error too: each member's first Input after its Welcome, and every 10 s
+// what each game's ticks cost:
+//
+//   local_service: game FMUEZZ: Bors's first Input came 41234 ms after its Welcome
+//   local_service: game FMUEZZ: 2 members, 300 ticks in 10.0 s, a tick's step and snapshots 812 µs on average,
+//   at most 3120 µs; 0 voice frames relayed
+//
 // The pages of the free blocks are given back to the system every few seconds.
 #include "ov_host/account/account_service.hpp"
 #include "ov_host/game/live_host.hpp"
@@ -39,21 +46,26 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -167,7 +179,8 @@ int main(int argc, char** argv) {
       .take_pass = [&service](std::string_view pass) { return service.take_pass(pass); },
       .listed = [&service](const std::string& code, const std::string& listing) { service.add_game(code, listing); },
       .unlisted = [&service](const std::string& code) { service.remove_game(code); },
-      .finished_run = [&service](const ov_host::account::AccountService::FinishedRun& run) { service.record_run(run); }};
+      .finished_run = [&service](const ov_host::account::AccountService::FinishedRun& run) { service.record_run(run); },
+      .note = [](const std::string& line) { std::fprintf(stderr, "local_service: %s\n", line.c_str()); }};
   if (argc == 3) {
     host_options.exploration = host_world(argv[2], ov_realm::files::kExplorationRealmPath, "chunks");
     host_options.waves = host_world(argv[2], ov_realm::files::kWavesRealmPath, "arena");

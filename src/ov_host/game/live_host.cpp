@@ -29,6 +29,7 @@
 #include "ov_host/snapshot/event_section_writer.hpp"
 #include "ov_host/snapshot/snapshot_writer.hpp"
 
+#include <fmt/format.h>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 #include <openssl/rand.h>
@@ -217,6 +218,8 @@ struct LiveHost::Shared {
     bool connected = true;
     std::uint32_t connection = 0;  // raised by each Hello that takes the seat; an older link's end is ignored
     Clock::time_point left_at{};
+    Clock::time_point welcomed_at{};  // when the latest Welcome went
+    bool played = false;              // an Input came on this link since that Welcome
   };
   // A Waves game's run as the waves board counts it: one attempt, from its first wave to its end (won, lost,
   // or lost and begun again), the highest wave the party cleared in it and who took part.
@@ -242,6 +245,13 @@ struct LiveHost::Shared {
     bool played = false;      // a member has sent an Input: none is loading the game's first world any more
     std::uint32_t holder = 0;  // the member whose pause holds the world still, 0 while it moves
     WavesRun run;              // a Waves game's run under way
+    // What the host's notes tell of the game (`Options::note`), since `figures_from`: the ticks stepped, the time
+    // their steps and snapshots took (the longest of them apart) and the voice frames relayed.
+    Clock::time_point figures_from = Clock::now();
+    std::uint64_t figure_ticks = 0;
+    Clock::duration figure_spent{};
+    Clock::duration figure_most{};
+    std::uint64_t figure_voice = 0;
     // What the members' Acts raised since the last tick (a talk's answer, a shop's refusal): the next tick's
     // snapshots carry them with its own.
     std::vector<ov_sim::events::Event> act_events;
@@ -391,6 +401,7 @@ struct LiveHost::Shared {
       }
       std::ranges::sort(inputs, {}, &ov_sim::resources::PlayerInput::player);
       if (options.before_step) options.before_step(game.sim, inputs);
+      const Clock::time_point step_began = Clock::now();
       const ov_sim::StepOutput out = ov_sim::step(game.sim, inputs);
       // The snapshots carry the events of the ticks after each member's base.
       record_events(game, static_cast<std::uint32_t>(out.tick), out.events);
@@ -399,6 +410,7 @@ struct LiveHost::Shared {
       for (auto& m : game.members) {
         if (m->connected) send_snapshot(game, *m);
       }
+      count_tick(game, Clock::now() - step_began, now);
       ++it;
     }
     // A game's world is many small blocks: without this the process keeps its peak long after the games end.
@@ -448,6 +460,30 @@ struct LiveHost::Shared {
                           .party = r.party,
                           .standard_rules = ov_sim::presets::standard_waves_options(ov_sim::net::game_rules::world_options(game.rules)),
                           .from_first_wave = from_first});
+  }
+
+  // Counts one stepped tick of `game` that took `spent`, and once a while tells what the game's ticks cost.
+  void count_tick(Game& game, Clock::duration spent, Clock::time_point now) const {
+    ++game.figure_ticks;
+    game.figure_spent += spent;
+    game.figure_most = std::max(game.figure_most, spent);
+    if (now - game.figures_from < options.note_every) return;
+    using Micro = std::chrono::duration<double, std::micro>;
+    note(fmt::format("game {}: {} members, {} ticks in {:.1f} s, a tick's step and snapshots {:.0f} µs on average, "
+                     "at most {:.0f} µs; {} voice frames relayed",
+                     game.code, game.members.size(), game.figure_ticks,
+                     std::chrono::duration<double>(now - game.figures_from).count(),
+                     Micro(game.figure_spent).count() / static_cast<double>(game.figure_ticks),
+                     Micro(game.figure_most).count(), game.figure_voice));
+    game.figures_from = now;
+    game.figure_ticks = 0;
+    game.figure_spent = {};
+    game.figure_most = {};
+    game.figure_voice = 0;
+  }
+
+  void note(const std::string& line) const {
+    if (options.note) options.note(line);
   }
 
   std::chrono::milliseconds first_play_time() const {
@@ -603,6 +639,8 @@ struct LiveHost::Shared {
           m->taken = 0;  // a session counts its records on from where it was, after a Welcome that emptied them
           m->told_held = {};  // a Welcome ends the client's hold: a held world says so again
           m->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::host::Welcome>(welcome_of(*game, *m, version(*game)))));
+          m->welcomed_at = Clock::now();
+          m->played = false;
           send_roster(*game);
           return Seat{game, m, m->connection};
         }
@@ -711,6 +749,7 @@ struct LiveHost::Shared {
     const std::shared_ptr<Member> seat = member;
     game->members.push_back(std::move(member));
     seat->outbox.push_back(framed(Lane::Reliable, codec::Box<codec::host::Welcome>(welcome_of(*game, *seat, version(*game)))));
+    seat->welcomed_at = Clock::now();
     send_roster(*game);
     if (options.listed) options.listed(game->code, listing(*game));
     return Seat{game, seat, seat->connection};
@@ -776,6 +815,11 @@ struct LiveHost::Shared {
       m.input_tick = input->tick;
       seat.game->played_at = Clock::now();
       seat.game->played = true;
+      if (!m.played) {
+        m.played = true;
+        note(fmt::format("game {}: {}'s first Input came {} ms after its Welcome", seat.game->code, m.name,
+                         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m.welcomed_at).count()));
+      }
     } else if (const auto* wish = std::get_if<codec::client::PauseWish>(&message)) {
       m.pause_wish = wish->wish && Clock::now() >= m.pause_after;
     } else if (std::holds_alternative<codec::client::ResumeWorld>(message)) {
@@ -801,7 +845,9 @@ struct LiveHost::Shared {
       const std::vector<std::uint8_t> frame =
           framed(Lane::Latest, codec::host::Voice{.speaker = m.id, .sequence = voice->sequence, .frame = voice->frame});
       for (auto& other : seat.game->members) {
-        if (other.get() != &m && other->connected) push(*other, frame);
+        if (other.get() == &m || !other->connected) continue;
+        push(*other, frame);
+        ++seat.game->figure_voice;
       }
     } else if (const auto* act = std::get_if<codec::client::Act>(&message)) {
       // A command outside the tick is applied to the member's knight at once through the paused schedule, as

@@ -79,6 +79,12 @@ class LiveHost {
     // for good, when a lost attempt starts again, or when the member's seat goes (or the game ends) while a run
     // is under way. Called under the host's lock. None: nobody is told.
     std::function<void(const ov_host::account::AccountService::FinishedRun& run)> finished_run = nullptr;
+    // The host's notes, one line each, for a person measuring it: a member's first Input after its Welcome (the
+    // time a client took to build its world), and every `note_every` of each game what its ticks cost (their step and
+    // snapshots) and the voice frames it relayed. Called under the host's lock. None: nothing is told.
+    std::function<void(const std::string& line)> note = nullptr;
+    // How often a game's note of its ticks comes (0: after every tick, for tests).
+    std::chrono::milliseconds note_every{10'000};
 
     // A link's wait for its Hello, from its upgrade or its WebTransport session's opening; and once the
     // Welcome went, the longest silence between the member's messages (the client pings once live). Past

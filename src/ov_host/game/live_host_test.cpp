@@ -23,6 +23,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -447,6 +449,60 @@ TEST(LiveHostPeers, AGameIsListedOnlyOnceItsHostListsItAndALockedOneTakesNobodyN
   EXPECT_EQ(latest(locked)["joinable"], "locked");
   WsClient dan(port, "/engine/ws", ec);
   EXPECT_EQ(answer_of(dan.hello("dan/code/" + locked)), "refused 3");
+}
+
+// The host's notes for a person measuring it: each member's first Input after its Welcome, once however many
+// follow, and what a game's ticks cost with the members it holds and the voice frames it relayed meanwhile.
+TEST(LiveHostNotes, AMembersFirstInputIsNotedOnceAndEachNoteOfTheTicksSaysTheirCostAndTheVoiceRelayed) {
+  std::mutex mutex;
+  std::vector<std::string> notes;  // guarded by mutex
+  const auto noted = [&](const std::string& part) {
+    std::lock_guard lock(mutex);
+    return static_cast<std::size_t>(std::ranges::count_if(notes, [&](const std::string& n) { return n.find(part) != std::string::npos; }));
+  };
+  LiveHost::Options options = quick_options();
+  options.stepped = true;
+  options.note_every = std::chrono::milliseconds(0);
+  options.note = [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    notes.push_back(line);
+  };
+  Joins join(options);
+  boost::system::error_code ec;
+  WsClient ann(join.port, "/engine/ws", ec);
+  const std::string code = welcome_code(ann.hello("ann/world/"));
+  ASSERT_FALSE(code.empty());
+  WsClient bea(join.port, "/engine/ws", ec);
+  ASSERT_EQ(welcome_code(bea.hello("bea/code/" + code)), code);
+  const auto wait_for = [&](const std::string& part, std::size_t count) {
+    for (int i = 0; i < 500 && noted(part) < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return noted(part);
+  };
+
+  const std::string first = "game " + code + ": Knight's first Input came ";
+  for (std::uint32_t tick = 1; tick <= 3; ++tick) ASSERT_TRUE(ann.send(codec::client::Input{.tick = tick, .replica = 0, .records = {}}));
+  EXPECT_EQ(wait_for(first, 1), 1u);
+  ASSERT_TRUE(bea.send(codec::client::Input{.tick = 1, .replica = 0, .records = {}}));
+  EXPECT_EQ(wait_for(first, 2), 2u);
+  // Ann's later Inputs, and Bea's second, are no first ones.
+  ASSERT_TRUE(bea.send(codec::client::Input{.tick = 2, .replica = 0, .records = {}}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(noted(first), 2u);
+
+  // Ann's voice goes to Bea: the note of the ticks after it counts the one frame relayed.
+  ASSERT_TRUE(ann.send(codec::client::Speak{.sequence = 1, .frame = codec::Bytes{1, 2, 3}}));
+  const std::regex ticks("game " + code + R"(: 2 members, 1 ticks in [0-9.]+ s, a tick's step and snapshots [0-9]+ µs )"
+                         R"(on average, at most [0-9]+ µs; ([01]) voice frames relayed)");
+  std::size_t relayed = 0;
+  for (int i = 0; i < 200 && relayed == 0; ++i) {
+    join.host.step();
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(notes.empty());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(notes.back(), match, ticks)) << notes.back();
+    relayed += match[1] == "1" ? 1u : 0u;
+  }
+  EXPECT_EQ(relayed, 1u);
 }
 
 }  // namespace
