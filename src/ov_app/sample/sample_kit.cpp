@@ -5,7 +5,7 @@
 #include "ov_app/sample/ktx2_writer.hpp"
 #include "ov_app/textures/loader.hpp"
 #include "ov_assets/sample/png_writer.hpp"
-#include "ov_render/passes/ground/terrain.hpp"
+#include "ov_render/passes/ground/terrain_layers.hpp"
 
 #include <fmt/format.h>
 

@@ -3,6 +3,8 @@
 //
 //   pieces the ground mesh job shares   `pack_vertex`, `grid_indices` (pure, safe from any thread;
 //                                       `terrain_vertex.hpp`)
+//   the layers' placeholder texels      `kLayerPlaceholders` (`terrain_layers.hpp`, of no GPU type, which the
+//                                       sample world's kit also paints its ground from)
 //   the pass record                     `TerrainPass`, `TerrainChunk`, `GroundPictures`, made by `build`
 //   per frame                           `visible_chunks` (cull and sort), `draw_chunks`, `draw_solids`,
 //                                       `draw_shadow_chunks` (a cascade's casters)
@@ -18,6 +20,7 @@
 #include "ov_render/core/frame_input.hpp"
 #include "ov_render/core/ground_detail.hpp"
 #include "ov_render/core/shader_blocks.hpp"
+#include "ov_render/passes/ground/terrain_layers.hpp"
 #include "ov_render/passes/ground/terrain_vertex.hpp"
 
 #include <array>
@@ -57,12 +60,6 @@ struct GroundPictures {
   ov_gpu::Texture layers, cobble_color, cobble_relief, snow;
   ov_gpu::BindGroup group;
 };
-
-// The layer placeholders (rgb, alpha = height), one texel each, in layer order `L_GRASS` .. `L_ROCKY`.
-inline constexpr std::array<std::array<std::uint8_t, 4>, 14> kLayerPlaceholders = {{
-    {50, 82, 38, 128}, {146, 113, 76, 128}, {69, 99, 32, 128}, {119, 85, 43, 128}, {118, 77, 50, 128},
-    {40, 63, 23, 128}, {56, 61, 43, 128}, {31, 53, 46, 158}, {44, 65, 21, 158}, {168, 178, 150, 158},
-    {132, 143, 61, 158}, {160, 113, 84, 158}, {140, 96, 72, 158}, {175, 151, 127, 158}}};
 
 struct TerrainPass {
   GroundPictures pictures;
