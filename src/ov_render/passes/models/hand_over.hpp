@@ -16,11 +16,11 @@
 namespace ov_render::models {
 
 struct HandOver {
-  std::vector<SlotChange> slots;  // in the order the presenter made them
+  std::vector<SlotChange> slots{};  // in the order the presenter made them
   // Raised for each changed slot and instance group: part of the casters' generation, so the cascades redraw.
   std::uint64_t instance_changes = 0;
   // The groups' edits of the step: the chunk groups, the menu scene, the presented models.
-  GroupEdits groups;
+  GroupEdits groups{};
   // Whether the parts whose first mesh sways (a tree's crown) get impostor cards as their slots are written.
   bool bake_impostors = false;
 };

@@ -45,13 +45,13 @@ struct SlotPicture {
 
 // One model as the presenter hands it over, holding what it carries until the prepare step writes it.
 struct SlotRecord {
-  std::shared_ptr<const ov_assets::model::Model> model;  // required: its materials, parts and meshes' positions
-  std::vector<std::byte> vertices;                       // the packed vertices
-  std::vector<std::byte> indices;                        // 16- or 32-bit indices
+  std::shared_ptr<const ov_assets::model::Model> model{};  // required: its materials, parts and meshes' positions
+  std::vector<std::byte> vertices{};                     // the packed vertices
+  std::vector<std::byte> indices{};                      // 16- or 32-bit indices
   bool wide_indices = false;
-  std::vector<MeshRecord> meshes;     // one a mesh, in mesh order
-  std::vector<SlotPicture> pictures;  // one a picture slot of the loader
-  std::vector<ProxyBox> sways;        // one a mesh of the model
+  std::vector<MeshRecord> meshes{};   // one a mesh, in mesh order
+  std::vector<SlotPicture> pictures{};  // one a picture slot of the loader
+  std::vector<ProxyBox> sways{};      // one a mesh of the model
   float surface_class = 0.0f;         // the materials' surface class and flag
   std::uint8_t surface_flag = 1;
 };
