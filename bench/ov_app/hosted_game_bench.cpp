@@ -75,20 +75,8 @@ struct HostedGame {
     for (int t = 0; t < kWarmTicks; ++t) step();
   }
 
-  // The members walk circles: forward, turning a little each tick, one in four sprinting.
-  std::vector<ov_sim::resources::PlayerInput> inputs() const {
-    std::vector<ov_sim::resources::PlayerInput> out;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      ov_sim::resources::PlayerInput input;
-      input.player = members[i];
-      input.move_y = 1.0;
-      input.yaw = 0.02 * static_cast<double>(tick + 40 * i);
-      input.sprint = i % 4 == 3;
-      out.push_back(input);
-    }
-    std::ranges::sort(out, {}, &ov_sim::resources::PlayerInput::player);
-    return out;
-  }
+  // The members walk circles (`circling_members`).
+  std::vector<ov_sim::resources::PlayerInput> inputs() const { return ov_app::testing::circling_members(members, tick); }
 
   void step() {
     ov_sim::step(host.sim, inputs());

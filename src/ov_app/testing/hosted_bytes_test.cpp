@@ -33,21 +33,6 @@ namespace {
 // The parts a snapshot is cut into, as the host cuts them.
 constexpr std::size_t kHostedPartBytes = 1000;
 
-// Members walking circles: forward, turning a little each tick, one in four sprinting.
-std::vector<ov_sim::resources::PlayerInput> circling_members(const std::vector<std::uint32_t>& members, std::uint64_t tick) {
-  std::vector<ov_sim::resources::PlayerInput> out;
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    ov_sim::resources::PlayerInput input;
-    input.player = members[i];
-    input.move_y = 1.0;
-    input.yaw = 0.02 * static_cast<double>(tick + 40 * i);
-    input.sprint = i % 4 == 3;
-    out.push_back(input);
-  }
-  std::ranges::sort(out, {}, &ov_sim::resources::PlayerInput::player);
-  return out;
-}
-
 // Steps `sim` `ticks` times with the members circling_members; from tick `from` on, writes each member's snapshot
 // against the one before (the first against none) and digests its parts as server messages, one digest a
 // member.

@@ -14,6 +14,8 @@
 #include "ov_world/sample/chunk_writer.hpp"
 #include "ov_world/sample/sample_world.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -64,6 +66,21 @@ ov_ecs::Entity spawn_seen_being(play::sim_host::SimHost& host, std::uint32_t id,
   v.pos = pos;
   host.views.push_back(v);
   return e;
+}
+
+std::vector<ov_sim::resources::PlayerInput> circling_members(const std::vector<std::uint32_t>& members,
+                                                            std::uint64_t tick) {
+  std::vector<ov_sim::resources::PlayerInput> out;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    ov_sim::resources::PlayerInput input;
+    input.player = members[i];
+    input.move_y = 1.0;
+    input.yaw = 0.02 * static_cast<double>(tick + 40 * i);
+    input.sprint = i % 4 == 3;
+    out.push_back(input);
+  }
+  std::ranges::sort(out, {}, &ov_sim::resources::PlayerInput::player);
+  return out;
 }
 
 }  // namespace ov_app::testing
