@@ -71,15 +71,15 @@ TEST(ChunkFileDigest, DecodedContentIsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"typical", sample::typical_chunk({3, -2}), {3, -2}, false, 0x102769a7f0198856},
-      {"typical read for another chunk", sample::typical_chunk({3, -2}), {7, 7}, true, 0xa93854aed51deefd},
-      {"typical far from the origin", sample::typical_chunk({-1200, 845}), {-1200, 845}, false, 0xdc4b68a5ee4475dd},
+      {"typical", sample::typical_chunk({3, -2}), {3, -2}, false, 0xaeaf77c2ecb03cb2},
+      {"typical read for another chunk", sample::typical_chunk({3, -2}), {7, 7}, true, 0x3abd821b9de0c2f9},
+      {"typical far from the origin", sample::typical_chunk({-1200, 845}), {-1200, 845}, false, 0x6ea03f019fc032d9},
       {"colliders without shapes",
        with_plain_colliders(sample::typical_chunk({0, 1})),
        {0, 1},
        false,
-       0xf84d8387f7ebcc66},
-      {"version 1", as_version_1(sample::typical_chunk({5, 5})), {5, 5}, false, 0xa5db89060ba0310c},
+       0x62cd07f027986dce},
+      {"version 1", as_version_1(sample::typical_chunk({5, 5})), {5, 5}, false, 0x523e9e15a219e158},
   };
   for (const Case& c : cases) {
     const auto read = read_chunk_file(sample::write_chunk_file(c.file), c.requested);
@@ -105,7 +105,7 @@ TEST(ChunkFileDigest, TheProgramSampleWorldsChunksArePinned) {
     ASSERT_FALSE(read.problem) << fmt::format("{}: {}", c, *read.problem);
     all.word(digest_of(read));
   }
-  EXPECT_EQ(all.value(), 0x9b8ccfc438007a31u) << "0x" << std::hex << all.value();
+  EXPECT_EQ(all.value(), 0x3815c9c6aa16d70au) << "0x" << std::hex << all.value();
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "ov_world/sample/sample_world.hpp"
 
+#include "ov_buildings/sample/kit_fixtures.hpp"
 #include "ov_platform/testing/helpers.hpp"
 #include "ov_realm/decode.hpp"
 #include "ov_world/cave_glow.hpp"
 #include "ov_world/chunk_file.hpp"
 #include "ov_world/chunk_index.hpp"
+#include "ov_world/cover/grow.hpp"
 #include "ov_world/falls.hpp"
 #include "ov_world/far.hpp"
 #include "ov_world/far_files.hpp"
@@ -29,6 +31,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +261,27 @@ TEST(SampleWorld, ThePondHoldsWaterOverItsBedAndNoTreeStandsInIt) {
   for (const chunk_data::Placement& p : plain.placements) plain_trees += plain.model_names[p.model].starts_with("tree/");
   EXPECT_GT(trees, 0u);
   EXPECT_LT(trees, plain_trees) << "the typical chunk has trees where the pond lies";
+}
+
+// The houses' rooms have the block's ground for their floor, under boards 2 cm over it: whatever the cover grew
+// there would stand in the rooms. In every house of a typical chunk and of the pond's, nothing grows.
+TEST(SampleWorld, NoCoverGrowsInTheHousesRooms) {
+  const ov_buildings::sample::House house;
+  for (const auto& [name, file] : {std::pair{"typical", sample::typical_chunk({0, 1})},
+                                   std::pair{"pond", sample::pond_chunk(sample::kSamplePondChunk)}}) {
+    auto data = chunk_file::read_chunk_file(sample::write_chunk_file(file), file.coord).data;
+    const std::vector<cover::CoverPlant> plants =
+        cover::grow_chunk_cover(std::make_shared<const chunk_data::ChunkData>(std::move(data)), nullptr, true);
+    EXPECT_GT(plants.size(), 1000u) << name << ": the chunk's yards and hills are grown";
+    std::size_t inside = 0;
+    for (const ov_buildings::draws::Matrix& frame : sample::typical_house_frames()) {
+      const double x0 = frame[3], z0 = frame[11];
+      inside += static_cast<std::size_t>(std::ranges::count_if(plants, [&](const cover::CoverPlant& p) {
+        return p.x > x0 && p.x < x0 + house.length && p.z > z0 && p.z < z0 + house.width;
+      }));
+    }
+    EXPECT_EQ(inside, 0u) << name;
+  }
 }
 
 }  // namespace

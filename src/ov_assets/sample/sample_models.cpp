@@ -478,7 +478,7 @@ std::vector<std::uint8_t> town_door() {
 std::vector<std::uint8_t> town_furniture() {
   constexpr Rgba kIron{0.25f, 0.25f, 0.27f, 1.0f};
   constexpr Rgba kEmbers{1.0f, 0.45f, 0.12f, 1.0f};
-  std::vector<Shape> parts(5);
+  std::vector<Shape> parts(6);
   span_box(parts[0], {-0.7f, 0.7f, -0.4f}, {0.7f, 0.78f, 0.4f}, kTimber);
   for (const float x : {-0.62f, 0.54f}) {
     for (const float z : {-0.32f, 0.24f}) span_box(parts[0], {x, 0.0f, z}, {x + 0.08f, 0.7f, z + 0.08f}, kBark);
@@ -495,6 +495,11 @@ std::vector<std::uint8_t> town_furniture() {
   span_box(parts[3], {-0.3f, 0.5f, -0.12f}, {0.3f, 0.72f, 0.12f}, kIron);
   span_box(parts[4], {-1.0f, 0.42f, -0.18f}, {1.0f, 0.48f, 0.18f}, kTimber);
   for (const float x : {-0.85f, 0.77f}) span_box(parts[4], {x, 0.0f, -0.15f}, {x + 0.08f, 0.42f, 0.15f}, kBark);
+  // A household's chest: its body, its lid over it, two iron bands over the lid and the hasp on its front (−z).
+  span_box(parts[5], {-0.45f, 0.0f, -0.28f}, {0.45f, 0.45f, 0.28f}, kTimber);
+  span_box(parts[5], {-0.47f, 0.45f, -0.3f}, {0.47f, 0.55f, 0.3f}, kBark);
+  for (const float x : {-0.3f, 0.24f}) span_box(parts[5], {x, 0.0f, -0.31f}, {x + 0.06f, 0.56f, 0.31f}, kIron);
+  span_box(parts[5], {-0.05f, 0.3f, -0.32f}, {0.05f, 0.48f, -0.3f}, kIron);
   return variant_model(parts, "_GLOW");
 }
 

@@ -9,9 +9,9 @@
 // slabs ("rock/pebble", four variants, "rock/slab", two), the ice magic's crystals
 // ("ice/crystal", v0 to v3), the far woods' pine ("scotsPine/tree", with wind weights), the training dummy's four
 // pieces ("gear/dummy"), the farm cart and its wheel ("cart/farmcart", "cart/wheel", four variants each), and
-// the sample town's door leaf ("town/door"), room furniture ("town/furniture", five variants), the inn's and
-// the smithy's signs ("town/sign", v0 the tankard, v1 the anvil) and its notice board ("town/board"), written
-// under "baked/".
+// the sample town's door leaf ("town/door"), room furniture ("town/furniture", six variants: five pieces and a
+// household's chest), the inn's and the smithy's signs ("town/sign", v0 the tankard, v1 the anvil) and its notice
+// board ("town/board"), written under "baked/".
 //
 //   ov_assets::sample::write_sample_models(folder);   // folder/baked/town/kit.glb, ...
 //

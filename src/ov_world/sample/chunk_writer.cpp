@@ -54,6 +54,9 @@ namespace {
 using chunk_data::kGridCells;
 using chunk_data::kGridSide;
 
+// The ground kind "cobbles": the cover grows nothing on it, and steps on it sound hard.
+constexpr std::uint8_t kFloorGround = 16;
+
 void write_placement(ChunkBytes& out, const FilePlacement& p, std::uint16_t version) {
   out.u16(p.x).u16(p.z).zigzag(p.y).u8(p.omitted);
   for (const std::int16_t s : p.stored) out.i16(s);
@@ -631,6 +634,18 @@ ChunkFile chunk_with(ChunkCoord coord, const PondShape* pond) {
       }
       ground_a[k] = static_cast<std::uint8_t>((r / 8 + c / 8) % 18);
       ground_b[k] = static_cast<std::uint8_t>(rnd.next(9));
+    }
+  }
+  // The houses stand on their block's levelled ground, which is their rooms' floor: under each, walls
+  // included, the ground is cobbles, on which no grass, tuft, plant or ground prop grows (else the cover of
+  // the ground kind the block's pattern gives there stands in the rooms).
+  const ov_buildings::sample::House house;
+  for (const ov_buildings::draws::Matrix& frame : typical_house_frames()) {
+    const auto x0 = static_cast<std::size_t>(frame[3]), z0 = static_cast<std::size_t>(frame[11]);
+    for (std::size_t r = z0; r <= z0 + static_cast<std::size_t>(house.width); ++r) {
+      for (std::size_t c = x0; c <= x0 + static_cast<std::size_t>(house.length); ++c) {
+        ground_a[r * kGridSide + c] = kFloorGround;
+      }
     }
   }
   f.heights = std::move(heights);

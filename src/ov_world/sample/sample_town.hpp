@@ -112,7 +112,7 @@ struct TownFire {
 // A piece of furniture a town building's room holds: its kind (the name of its model's variant in the sample
 // models' "town/furniture") at a point of the building frame, turned by `turns` quarter turns.
 struct TownFurniture {
-  std::uint8_t variant = 0;  // 0 a table, 1 a hearth, 2 a counter, 3 an anvil, 4 a bench
+  std::uint8_t variant = 0;  // 0 a table, 1 a hearth, 2 a counter, 3 an anvil, 4 a bench, 5 a chest
   double x = 0;
   double z = 0;
   std::uint8_t turns = 0;

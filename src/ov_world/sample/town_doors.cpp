@@ -38,6 +38,8 @@ constexpr double kSignHeight = 2.55;
 // The model names of the town's pieces.
 constexpr const char* kDoorModel = "town/door";
 constexpr const char* kBoardModel = "town/board";
+// The furniture's variant that is a household's chest.
+constexpr std::uint8_t kChestVariant = 5;
 std::string furniture_model(std::uint8_t variant) { return fmt::format("town/furniture#v{}", variant); }
 std::string sign_model(TownTrade trade) { return trade == TownTrade::Inn ? "town/sign#v0" : "town/sign#v1"; }
 bool has_sign(TownTrade trade) { return trade == TownTrade::Inn || trade == TownTrade::Smithy; }
@@ -182,6 +184,12 @@ chunk_data::Inside town_inside(const TownHouse& town, const ChunkFile& file, con
     inside.placements.push_back(inside_placement(model_of(file, furniture_model(piece.variant)), at[0], floor, at[1],
                                                  house_turn(house, piece.turns)));
   }
+  // Each household chest of the house stands where its container is, so that what a search finds is seen.
+  for (const HouseholdChest& chest : kSampleTownChests) {
+    if (chest.chunk != file.coord || chest.house != house.house) continue;
+    inside.placements.push_back(
+        inside_placement(model_of(file, furniture_model(kChestVariant)), chest.x, floor, chest.z, house_turn(house)));
+  }
   const std::uint16_t leaf_model = model_of(file, kDoorModel);
   for (std::size_t door = 0; door < kTownDoors; ++door) {
     const std::array<double, 2> hinge = hinge_at(house, door);
@@ -245,6 +253,9 @@ std::size_t add_town_models(ChunkFile& file, const ChunkGround& ground) {
     add_model(file, kDoorModel);
     for (const TownHouse* town : houses) {
       for (const TownFurniture& piece : town_furniture(*town)) add_model(file, furniture_model(piece.variant));
+    }
+    for (const HouseholdChest& chest : kSampleTownChests) {
+      if (chest.chunk == file.coord) add_model(file, furniture_model(kChestVariant));
     }
   }
   for (const TownHouse* town : houses) {

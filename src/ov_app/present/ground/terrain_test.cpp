@@ -192,7 +192,7 @@ TEST(SampleWorld, MeshesAreTheSameOnOneAndEightWorkers) {
   const std::uint64_t one = sample_digest(dir.path(), 1);
   EXPECT_EQ(sample_digest(dir.path(), 8), one);
   // Pinned, so that the Debug and Release builds (and every machine) are held to the same bytes.
-  EXPECT_EQ(one, 0x6b13812838325610u) << std::hex << one;
+  EXPECT_EQ(one, 0x3aa8aba62bbfa9f5u) << std::hex << one;
 }
 
 // The height of a mesh's vertex k.

@@ -139,12 +139,12 @@ TEST(SampleModels, EveryNameParsesWithTheVariantsTrunksAndWeightsItsUsersNeed) {
   }
   // The props the presenters draw by part: the loot's 13 by kind, the chest's body and lid as v9 and v10, the
   // cover stones' variants by kind, the ice's four crystals, the dummy's post and three swinging pieces, a
-  // cart variant's body and wheel, and the town's door leaf, its rooms' five pieces of furniture, its two
-  // signs and its notice board.
+  // cart variant's body and wheel, and the town's door leaf, its rooms' five pieces of furniture and the
+  // households' chest, its two signs and its notice board.
   const std::map<std::string, std::uint64_t> prop_parts{
       {"gear/loot", 13},  {"gear/seed", 1},   {"townprops2/kit", 11}, {"rock/stream", 5},   {"rock/pebble", 4},
       {"rock/slab", 2},   {"ice/crystal", 4}, {"gear/dummy", 4},      {"cart/farmcart", 4}, {"cart/wheel", 4},
-      {"town/door", 1},   {"town/furniture", 5}, {"town/sign", 2},    {"town/board", 1}};
+      {"town/door", 1},   {"town/furniture", 6}, {"town/sign", 2},    {"town/board", 1}};
   for (const std::string& name : names) {
     auto parsed = ov_assets::trunk::parse_model_file(ov_assets::sample::sample_model(name));
     ASSERT_TRUE(parsed.has_value()) << name << ": " << parsed.error();
