@@ -196,7 +196,10 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
     far_buildings::hand_over_far_buildings(world, walls_record);
     ov_render::prepare_walls(renderer);
     terrain::hand_over_ground_textures(world, ov_render::terrain_hand_over(renderer));
-    if (const auto pools = ov_render::pools_hand_over(renderer)) water::sync_pools(world, *pools);
+    if (auto pools = ov_render::pools_hand_over(renderer)) {
+      water::sync_pools(world, *pools);
+      ov_render::prepare_pools(renderer, *pools);
+    }
   }
 }
 // The step "sync water": the waterfalls and the stream stones with the world passes, then the water surfaces,
@@ -204,25 +207,29 @@ void sync_walls_places(ov_ecs::World& world, ov_render::Renderer& renderer, bool
 // view that stages the player.
 void sync_water(GameState& game, ov_render::Renderer& renderer, bool ready, FrameModels& frame) {
   ov_ecs::World& world = game.play_world;
-  const std::optional<ov_render::water::HandOver> passes = ready ? ov_render::water_hand_over(renderer) : std::nullopt;
+  std::optional<ov_render::water::HandOver> passes = ready ? ov_render::water_hand_over(renderer) : std::nullopt;
   if (passes) {
     water::hand_over_falls(world, *passes);
+    static_cast<void>(ov_render::prepare_water(renderer, *passes));
     sync_stream_stones(world, renderer, frame);
   }
   water::BoatsFrame boats;
   if (passes && world.contains_resource<boats::BoatsView>() && world.contains_resource<play::sim_host::SimHost>()) {
     boats.own_id = own_id(game);
   }
-  water::hand_over_water(world, ov_render::wakes_hand_over(renderer), passes, ov_render::moving_hand_over(renderer),
-                         boats);
+  ov_render::wakes::HandOver wakes = ov_render::wakes_hand_over(renderer);
+  water::hand_over_water(world, wakes, passes, ov_render::moving_hand_over(renderer), boats);
+  if (passes) static_cast<void>(ov_render::prepare_water(renderer, *passes));
+  ov_render::prepare_wakes(renderer, wakes);
   ov_render::prepare_moving(renderer);
 }
 void sync_land_light(ov_ecs::World& world, ov_render::Renderer& renderer, bool ready) {
   // The cave haze and the mist on the full path (their presenters' resources come with the play world), on
   // every adapter.
-  const auto weather = ready ? ov_render::weather_hand_over(renderer) : std::nullopt;
+  auto weather = ready ? ov_render::weather_hand_over(renderer) : std::nullopt;
   if (weather && world.get_resource<cave_haze::CaveHaze>() != nullptr) cave_haze::sync_cave_haze(world, *weather);
   if (weather && world.get_resource<mist::MistState>() != nullptr) mist::sync_mist(world, *weather);
+  if (weather) ov_render::prepare_weather(renderer, *weather);
   if (world.get_resource<terrain_light::LandLight>() != nullptr) {
     ov_render::shadow::LandHandOver land;
     terrain_light::sync_land_light(world, land);
@@ -244,7 +251,10 @@ void sync_weather_near(ov_ecs::World& world, ov_render::Renderer& renderer) {
                         .seconds = clock->seconds,
                         .weather = *weather,
                         .focus = sync_scratch::focus_position(world)};
-  if (const auto passes = ov_render::weather_hand_over(renderer)) rain::sync_rain(world, *passes, frame);
+  if (auto passes = ov_render::weather_hand_over(renderer)) {
+    rain::sync_rain(world, *passes, frame);
+    ov_render::prepare_weather(renderer, *passes);
+  }
   // Looked up after the rain: its run moves the change tick on, and the trails' mark is the later one.
   if (auto* trails = world.get_resource_mut<trails::Trails>()) {
     trails::step_trails(world, ov_render::trails_hand_over(renderer), frame, *trails);

@@ -104,7 +104,9 @@ MarketShot draw_market_scene(ov_render::Renderer& renderer) {
     }
   }
   world.insert_resource(std::move(spawned.registry));
-  static_cast<void>(water::sync_water(world, ov_render::water::Intake(*ov_render::water_hand_over(renderer))));
+  ov_render::water::HandOver water_handed = *ov_render::water_hand_over(renderer);
+  water::sync_water(world, water_handed);
+  static_cast<void>(ov_render::prepare_water(renderer, water_handed));
   ov_render::models::Models& drawn_models = ov_render::renderer_models(renderer);
   drawn_models.state = ov_render::models::model_state();
   ov_render::models::HandOver target;

@@ -159,7 +159,9 @@ ov_render::FrameInput draw_stream(ov_render::Renderer& renderer, bool wet, const
     chunk.coord = {0, 0};
     world.spawn(std::move(chunk), water::WaterBuilt{stream_mesh(), 1, 0b111'111'111});
   }
-  static_cast<void>(water::sync_water(world, ov_render::water::Intake(*ov_render::water_hand_over(renderer))));
+  ov_render::water::HandOver water_handed = *ov_render::water_hand_over(renderer);
+  water::sync_water(world, water_handed);
+  static_cast<void>(ov_render::prepare_water(renderer, water_handed));
   if (present) present(world, renderer);
 
   const auto [width, height] = renderer.display_size();

@@ -1,6 +1,7 @@
 // This file defines how the renderer hands its weather passes to the presenters of the air near the view
-// (`passes/weather/hand_over.hpp`): the passes' hand-over exists only once the world passes are in
-// (`Renderer::world_ready`); the snow trails' window is the renderer's own and is handed every frame.
+// and takes their records back (`passes/weather/hand_over.hpp`): the passes' hand-over exists only once the
+// world passes are in (`Renderer::world_ready`), and its prepare step, right after the presenters that filled
+// it, makes every write and upload; the snow trails' window is the renderer's own and is handed every frame.
 #pragma once
 
 #include "ov_render/frame/fwd.hpp"
@@ -13,6 +14,10 @@ namespace ov_render {
 
 // The rain, rain shafts, mist and cave haze passes; none before the world passes are in.
 std::optional<weather::HandOver> weather_hand_over(Renderer& renderer);
+// What was handed in: the mist's record, the rain's and the shafts', then the cave haze's corner and switch
+// with its light map when the record says so; each taken is emptied, so that a second run takes only what
+// came in since.
+void prepare_weather(Renderer& renderer, weather::HandOver& handed);
 // The window the trails presenter stamps into.
 TrailWindow& trails_hand_over(Renderer& renderer);
 

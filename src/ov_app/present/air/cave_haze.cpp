@@ -14,6 +14,7 @@
 #include <map>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -422,11 +423,11 @@ void haze_texels(const std::vector<HazeCell>& cells, double origin_y, std::vecto
   }
 }
 
-void sync_cave_haze(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather) {
+void sync_cave_haze(ov_ecs::World& play_world, ov_render::weather::HandOver& weather) {
   const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
   CaveHaze& haze = play_world.resource_mut<CaveHaze>();
   if (!haze.origin) {
-    static_cast<void>(weather.hand_cave_haze({}));
+    weather.cave_haze = ov_render::cave_haze::HazeRecord{};
     return;
   }
   ov_render::cave_haze::HazeRecord record;
@@ -435,15 +436,14 @@ void sync_cave_haze(ov_ecs::World& play_world, const ov_render::weather::HandOve
   record.active = haze.any;
   const std::uint32_t key = height_key(origin[1]);
   if (!haze.any || (haze.uploaded && haze.uploaded->first == haze.version && haze.uploaded->second == key)) {
-    static_cast<void>(weather.hand_cave_haze(record));
+    weather.cave_haze = std::move(record);
     return;
   }
-  std::vector<std::array<float, 2>> texels;
-  haze_texels(haze.cells, origin[1], texels);
+  haze_texels(haze.cells, origin[1], record.light);
   record.write_light = true;
-  record.light = texels;
-  // The upload's answer comes back with the hand-in: a refused map is offered again next frame.
-  if (weather.hand_cave_haze(record)) haze.uploaded = std::pair{haze.version, key};
+  // Whether the map is taken is known as it is handed in: a refused one is offered again next frame.
+  if (ov_render::cave_haze::takes_light(record)) haze.uploaded = std::pair{haze.version, key};
+  weather.cave_haze = std::move(record);
 }
 
 }  // namespace ov_app::cave_haze

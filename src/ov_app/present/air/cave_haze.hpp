@@ -79,9 +79,10 @@ std::uint32_t height_key(double origin_y);
 // The texels of the field for a render origin at height `origin_y`: (light, top − y), −1e9 kept.
 void haze_texels(const std::vector<HazeCell>& cells, double origin_y, std::vector<std::array<float, 2>>& out);
 
-// The frame sync's hand-in to the renderer's pass: corner and active flag each frame, the light map when
-// due (its texels made only then); the map counts as written for its version and height only once the
-// hand-in says the pass took it.
-void sync_cave_haze(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather);
+// The frame sync's hand-in to the renderer's pass, through the weather passes' hand-over, whose prepare step
+// writes it: corner and active flag each frame, the light map when due (its texels made only then, into the
+// record); the map counts as written for its version and height only when the record's map is one the pass
+// takes (`ov_render::cave_haze::takes_light`), known the same frame.
+void sync_cave_haze(ov_ecs::World& play_world, ov_render::weather::HandOver& weather);
 
 }  // namespace ov_app::cave_haze

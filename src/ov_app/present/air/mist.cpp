@@ -606,7 +606,7 @@ const neighbours::ChunkNeighbours& no_neighbours(std::int32_t i, std::int32_t j)
 
 }  // namespace
 
-void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather) {
+void sync_mist(ov_ecs::World& play_world, ov_render::weather::HandOver& weather) {
   const double t = play_world.resource<game::Clock>().seconds;
   const std::optional<ov_world::WorldPos> at = sync_scratch::focus_position(play_world);
   const auto* index = play_world.get_resource<ov_world::streaming::ChunkIndex>();
@@ -623,13 +623,13 @@ void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& we
   if (at)
     key.focus = {std::bit_cast<std::uint64_t>(at->x), std::bit_cast<std::uint64_t>(at->y),
                  std::bit_cast<std::uint64_t>(at->z)};
-  key.passes_made = weather.made();
+  key.passes_made = weather.made;
   key.ground.read(index, around);
   if (marks.unchanged(play_world, key)) return;
   // The record starts afresh for passes other than those it was last handed to, as their own did.
   MistHanding& handing = play_world.init_resource<MistHanding>();
-  if (handing.made != weather.made()) [[unlikely]] {
-    handing = {ov_render::mist::MistState{}, weather.made()};
+  if (handing.made != weather.made) [[unlikely]] {
+    handing = {ov_render::mist::MistState{}, weather.made};
   }
   ov_render::mist::MistState& out = handing.out;
 
@@ -655,7 +655,7 @@ void sync_mist(ov_ecs::World& play_world, const ov_render::weather::HandOver& we
     const MistLayers layers = layers_from_air(air, weather != nullptr ? weather->mist : 0.0f);
     fill_parts(out, layers, around, at->x, at->z, origin, t, seed, state.particles, wind);
   }
-  weather.hand_mist(out);
+  weather.mist = &out;
   marks.ran(play_world, key);
 }
 

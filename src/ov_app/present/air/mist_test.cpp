@@ -21,6 +21,15 @@
 namespace ov_app::mist {
 namespace {
 
+// A step of the air's presenters over the weather passes' hand-over, then the renderer's prepare step, as the
+// frame sync runs them.
+template <class Step>
+void in_weather(ov_render::Renderer& renderer, Step&& step) {
+  ov_render::weather::HandOver handed = *ov_render::weather_hand_over(renderer);
+  step(handed);
+  ov_render::prepare_weather(renderer, handed);
+}
+
 using ov_world::ChunkCoord;
 using ov_world::chunk_data::ChunkContent;
 using ov_world::chunk_data::ChunkData;
@@ -563,7 +572,7 @@ class SyncMistWorld : public testing::SyncSuite {
     world_.spawn(ov_world::WorldPos{32.0, 10.0, 32.0}, ov_world::streaming::StreamFocus{});
   }
   std::uint32_t parts() {
-    sync_mist(world_, *ov_render::weather_hand_over(*renderer_));
+    in_weather(*renderer_, [&](auto& w) { sync_mist(world_, w); });
     return renderer_->world.passes().weather.mist_state.parts;
   }
 };

@@ -27,6 +27,15 @@
 namespace ov_app::game {
 namespace {
 
+// A step of the air's presenters over the weather passes' hand-over, then the renderer's prepare step, as the
+// frame sync runs them.
+template <class Step>
+void in_weather(ov_render::Renderer& renderer, Step&& step) {
+  ov_render::weather::HandOver handed = *ov_render::weather_hand_over(renderer);
+  step(handed);
+  ov_render::prepare_weather(renderer, handed);
+}
+
 class SyncAirPasses : public ov_app::testing::SyncSuite {
  protected:
   void SetUp() override {
@@ -46,7 +55,7 @@ class SyncAirPasses : public ov_app::testing::SyncSuite {
     haze.version = 1;
   }
   std::uint64_t haze_writes() {
-    return counted([&] { cave_haze::sync_cave_haze(world_, *ov_render::weather_hand_over(*renderer_)); }).queue_writes;
+    return counted([&] { in_weather(*renderer_, [&](auto& w) { cave_haze::sync_cave_haze(world_, w); }); }).queue_writes;
   }
   ov_render::cave_haze::CaveHazePass& pass() { return renderer_->world.passes().cave_haze; }
 };
@@ -112,12 +121,12 @@ TEST_F(SyncAirPasses, TheMistBanksFollowTheSpotsAroundTheFocus) {
   air::Air& a = world_.resource_mut<air::Air>();
   a.tail.switched_group[0] = 0.6f;
   a.tail.switched_group[1] = 0.4f;
-  mist::sync_mist(world_, *ov_render::weather_hand_over(*renderer_));
+  in_weather(*renderer_, [&](auto& w) { mist::sync_mist(world_, w); });
   const ov_render::mist::MistState& out = renderer_->world.passes().weather.mist_state;
   EXPECT_EQ(out.banks, 0u) << "without a focus the banks stay";
   EXPECT_FLOAT_EQ(out.block.color[3], 12.5f);
   world_.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});
-  mist::sync_mist(world_, *ov_render::weather_hand_over(*renderer_));
+  in_weather(*renderer_, [&](auto& w) { mist::sync_mist(world_, w); });
   EXPECT_EQ(out.banks, 1u) << "the far spot lies beyond 120 m";
   EXPECT_FLOAT_EQ(out.block.alpha[0][0], 0.6f);
   EXPECT_EQ(out.block.banks[0], (ov_render::Vec4{30.0f, 4.0f, 30.0f, 11.0f}));
@@ -165,18 +174,18 @@ TEST_F(SyncAirPasses, TheMistTakesUpAnInputChangedAfterFramesItLeftAlone) {
     world.resource_mut<mist::MistState>().spots = {{30.0, 30.0, 4.0, 11.0f, 0, 0}, {500.0, 0.0, 4.0, 11.0f, 0, 0}};
     world.resource_mut<air::Air>().tail.switched_group = {0.6f, 0.4f};
     const ov_ecs::Entity focus = world.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});
-    for (int frame = 0; frame < 4; ++frame) mist::sync_mist(world, *ov_render::weather_hand_over(*renderer_));
+    for (int frame = 0; frame < 4; ++frame) in_weather(*renderer_, [&](auto& w) { mist::sync_mist(world, w); });
     ASSERT_EQ(out.banks, 1u);
     EXPECT_EQ(out.block.banks[0], (ov_render::Vec4{30.0f, 4.0f, 30.0f, 11.0f}));
     renderer_->world.passes().weather.mist_state.block.color[3] = -1.0f;
-    mist::sync_mist(world, *ov_render::weather_hand_over(*renderer_));
+    in_weather(*renderer_, [&](auto& w) { mist::sync_mist(world, w); });
     EXPECT_EQ(out.block.color[3], -1.0f) << "a frame with the same inputs leaves the block as it is";
     c.change(world, focus);
-    mist::sync_mist(world, *ov_render::weather_hand_over(*renderer_));
+    in_weather(*renderer_, [&](auto& w) { mist::sync_mist(world, w); });
     EXPECT_NE(out.block.color[3], -1.0f) << "written again";
     c.check(out);
     // And again after more frames left out, back as the first frames made it.
-    for (int frame = 0; frame < 3; ++frame) mist::sync_mist(world, *ov_render::weather_hand_over(*renderer_));
+    for (int frame = 0; frame < 3; ++frame) in_weather(*renderer_, [&](auto& w) { mist::sync_mist(world, w); });
     c.check(out);
   }
 }
@@ -187,7 +196,7 @@ TEST_F(SyncAirPasses, TheRainTakesUpAnInputChangedAfterFramesItLeftAlone) {
   world_.spawn(ov_world::WorldPos{0.0, 0.0, 0.0}, ov_world::streaming::StreamFocus{});
   ov_render::weather::WeatherPasses& passes = renderer_->world.passes().weather;
   const auto frames = [&](int n) {
-    for (int frame = 0; frame < n; ++frame) rain::sync_rain(world_, *ov_render::weather_hand_over(*renderer_));
+    for (int frame = 0; frame < n; ++frame) in_weather(*renderer_, [&](auto& w) { rain::sync_rain(world_, w); });
   };
   frames(4);
   EXPECT_EQ(passes.rain_state.drops, 0u) << "a dry start";
@@ -196,13 +205,13 @@ TEST_F(SyncAirPasses, TheRainTakesUpAnInputChangedAfterFramesItLeftAlone) {
   EXPECT_EQ(passes.rain_state.drops, 77u) << "left as it is";
   // Passes made again where the old ones were (a renderer made anew after a lost device): filled at once,
   // the mist's too.
-  for (int frame = 0; frame < 3; ++frame) mist::sync_mist(world_, *ov_render::weather_hand_over(*renderer_));
+  for (int frame = 0; frame < 3; ++frame) in_weather(*renderer_, [&](auto& w) { mist::sync_mist(world_, w); });
   passes.mist_state.block.color[3] = -1.0f;
-  mist::sync_mist(world_, *ov_render::weather_hand_over(*renderer_));
+  in_weather(*renderer_, [&](auto& w) { mist::sync_mist(world_, w); });
   ASSERT_EQ(passes.mist_state.block.color[3], -1.0f) << "the mist left as it is";
   passes.made += 1;
   frames(1);
-  mist::sync_mist(world_, *ov_render::weather_hand_over(*renderer_));
+  in_weather(*renderer_, [&](auto& w) { mist::sync_mist(world_, w); });
   EXPECT_EQ(passes.rain_state.drops, 0u) << "passes made again";
   EXPECT_NE(passes.mist_state.block.color[3], -1.0f) << "passes made again";
 

@@ -409,11 +409,11 @@ void hand_rain(ov_ecs::World& play_world, RainHanding& records, const ov_render:
 
 }  // namespace
 
-void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather) {
+void sync_rain(ov_ecs::World& play_world, ov_render::weather::HandOver& weather) {
   sync_rain(play_world, weather, near_frame(play_world));
 }
 
-void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& weather_passes, const NearFrame& frame) {
+void sync_rain(ov_ecs::World& play_world, ov_render::weather::HandOver& weather_passes, const NearFrame& frame) {
   using ov_render::View;
   const ov_render::sky::Air& air = frame.air;
   const std::array<double, 3>& origin = frame.origin;
@@ -428,8 +428,8 @@ void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& we
   key.time = std::bit_cast<std::uint64_t>(t);
   key.focus = {std::bit_cast<std::uint64_t>(focus->x), std::bit_cast<std::uint64_t>(focus->y),
                std::bit_cast<std::uint64_t>(focus->z)};
-  key.passes_made = weather_passes.made();
-  key.density = std::bit_cast<std::uint32_t>(weather_passes.rain_density());
+  key.passes_made = weather_passes.made;
+  key.density = std::bit_cast<std::uint32_t>(weather_passes.rain_density);
   key.falling = falling;
   const auto run = [&](const ov_world::streaming::ChunkIndex* index, const neighbours::ChunkNeighbours* around) {
     if (around != nullptr) key.ground.read(index, *around);
@@ -440,13 +440,14 @@ void sync_rain(ov_ecs::World& play_world, const ov_render::weather::HandOver& we
     const ov_world::regions::RegionMap* map = regions != nullptr ? regions->map() : nullptr;
     // The records start afresh for passes other than those they were last handed to, as their own did.
     RainHanding& handing = play_world.init_resource<RainHanding>();
-    if (handing.made != weather_passes.made()) [[unlikely]] {
+    if (handing.made != weather_passes.made) [[unlikely]] {
       handing = {};
-      handing.made = weather_passes.made();
+      handing.made = weather_passes.made;
     }
-    handing.rain_state.density = weather_passes.rain_density();
+    handing.rain_state.density = weather_passes.rain_density;
     hand_rain(play_world, handing, air, origin, t, weather, map != nullptr ? map->seed : 0, *focus, around);
-    weather_passes.hand_rain(handing.rain_state, handing.shafts_state);
+    weather_passes.rain = &handing.rain_state;
+    weather_passes.shafts = &handing.shafts_state;
     marks.ran(play_world, key);
   };
   // The neighbourhood, the focus's chunk and the chunk index are found only on the falling path: kept in an

@@ -128,12 +128,11 @@ bool keep_lakes(WaveBlockInputs& kept, const ov_sim::boating::WaterWaves& waves)
 }
 
 // The wave block of `host`'s waves, which `sync_boats` looked up already.
-void hand_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water,
+void hand_wave_block(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water,
                      const play::sim_host::SimHost& host,
                      const ov_sim::boating::WaterWaves* waves, const ov_world::origin::RenderOrigin* origin) {
   if (!water || waves == nullptr) return;
   const std::array<double, 3> at = origin != nullptr ? origin->origin : std::array<double, 3>{};
-  const ov_render::water::Intake intake(*water);
   WaveBlockInputs& kept = play_world.init_resource<WaveBlockInputs>();
   const std::array<std::uint64_t, 8> scalars{input_bits(waves->stamp),
                                              input_bits(host.alpha),
@@ -147,18 +146,18 @@ void hand_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::w
   // makes the block afresh.
   const bool same_scalars = kept.held && same_bits(kept.scalars, scalars);
   const bool same_lakes = keep_lakes(kept, *waves);
-  // The pass still holds the block when its last write is the one that handed it over: a number compared
-  // rather than the block's 608 bytes.
-  if (same_scalars && same_lakes && intake.holds_waves(kept.serial)) return;
+  // The pass still holds the block when the number it holds it under is the one of this presenter's last
+  // hand-in: a number compared rather than the block's 608 bytes.
+  if (same_scalars && same_lakes && ov_render::water::holds_waves(*water, kept.serial)) return;
   const ov_render::water::WavesBlock block = wave_block(*waves, at, host.alpha);
-  kept.serial = intake.hand_waves(block);
+  kept.serial = ov_render::water::hand_waves(*water, block);
   kept.scalars = scalars;
   kept.held = true;
 }
 
 }  // namespace
 
-void sync_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water) {
+void sync_wave_block(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water) {
   const auto* host = play_world.get_resource<play::sim_host::SimHost>();
   if (host == nullptr) return;
   hand_wave_block(play_world, water, *host, host->sim.world.get_resource<ov_sim::boating::WaterWaves>(),
@@ -457,7 +456,7 @@ void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOv
   hand_over(view, drawn, in.figures_held);
 }
 
-void sync_boats(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water,
+void sync_boats(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water,
                 const ov_render::models::MovingHandOver& drawn, std::uint32_t player, std::uint8_t mode) {
   // The host, its waves and the origin looked up once for the wave block and the boats.
   const auto& host = play_world.resource<play::sim_host::SimHost>();

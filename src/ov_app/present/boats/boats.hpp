@@ -61,7 +61,7 @@ ov_render::water::WavesBlock wave_block(const ov_sim::boating::WaterWaves& waves
                                         double alpha);
 
 // What the block last handed to the water pass was made from (the parts of the waves `wave_block` reads, the
-// origin and alpha, all by their bits) and the pass's serial of that write: a frame with the same inputs whose
+// origin and alpha, all by their bits) and the number the pass holds that block under: a frame with the same inputs whose
 // pass still holds those bytes (a paused or loading world: nearly every such frame) builds and compares no
 // block. A play world resource of `sync_wave_block`.
 struct WaveBlockInputs {
@@ -69,13 +69,13 @@ struct WaveBlockInputs {
   std::array<std::uint64_t, 8> scalars{};            // stamp, alpha, strength, direction x and z, origin x, y and z
   std::vector<std::array<std::uint64_t, 5>> bodies;  // min x, min z, max x, max z, level of each body
   std::vector<std::uint64_t> heights;
-  std::uint64_t serial = 0;  // the pass's `waves_serial` after the block was handed over
+  std::uint64_t serial = 0;  // the hand-over's `waves_number` when the block was handed in
 };
 
-// Writes this frame's block into the water pass: nothing before the world passes are in, nor in a world
-// without a simulation host or water waves; nothing either when the inputs and the pass's bytes are those of
-// the last block written (`WaveBlockInputs`).
-void sync_wave_block(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water);
+// Hands this frame's block into the water's hand-over, for the water pass: nothing before the world passes are
+// in, nor in a world without a simulation host or water waves; nothing either when the inputs are those of the
+// last block handed and the pass still holds it (`WaveBlockInputs`).
+void sync_wave_block(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water);
 
 // The model pass's group of the hulls and oars, beside the presenters' props and graves.
 inline constexpr std::uint64_t kBoatsGroup = static_cast<std::uint64_t>(-75);
@@ -178,7 +178,7 @@ void present_boats(BoatsView& view, const std::optional<ov_render::water::HandOv
 // A world without `BoatsView` stops the program with the ECS framework's message.
 // `BoatsView::boats` holds the frame's boats already blended (the host's snapshots at its alpha): the water step
 // blends them once for the wakes and the boats.
-void sync_boats(ov_ecs::World& play_world, const std::optional<ov_render::water::HandOver>& water,
+void sync_boats(ov_ecs::World& play_world, std::optional<ov_render::water::HandOver>& water,
                 const ov_render::models::MovingHandOver& models, std::uint32_t player, std::uint8_t mode);
 
 // The play world's system that loads the three boat models, holding the loading counter up meanwhile.

@@ -31,12 +31,23 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace ov_app::boats {
 namespace {
+
+// The water step with the renderer's prepare steps after it, as the frame sync runs them (the moving groups'
+// prepare step left to the caller).
+void water_step(ov_ecs::World& world, ov_render::Renderer& r) {
+  ov_render::wakes::HandOver wakes = ov_render::wakes_hand_over(r);
+  std::optional<ov_render::water::HandOver> passes = ov_render::water_hand_over(r);
+  water::hand_over_water(world, wakes, passes, ov_render::moving_hand_over(r));
+  if (passes) static_cast<void>(ov_render::prepare_water(r, *passes));
+  ov_render::prepare_wakes(r, wakes);
+}
 
 BoatsView ready_view() {
   BoatsView view = new_boats_view(std::nullopt);
@@ -173,8 +184,7 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoRowerWhileTheFiguresA
   world.insert_resource(ready_view());
   world.insert_resource(models::new_registry(std::nullopt));
   world.insert_resource(ov_world::origin::RenderOrigin{});
-  water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
-                         ov_render::moving_hand_over(*r));
+  water_step(world, *r);
   ov_render::prepare_moving(*r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   EXPECT_EQ(world.resource<BoatsView>().boats.size(), 2u) << "the host's boats, blended";
@@ -186,8 +196,7 @@ TEST_F(BoatsPresenter, SyncWaterHandsTheHostsBoatsOverAndNoRowerWhileTheFiguresA
   figures::Figures held = figures::new_figures();
   held.hold = 1;
   world.insert_resource(std::move(held));
-  water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
-                         ov_render::moving_hand_over(*r));
+  water_step(world, *r);
   ov_render::prepare_moving(*r);
   EXPECT_EQ(r->world.passes().hull_mask.count, 2u);
   EXPECT_TRUE(world.resource<BoatsView>().group_set);
@@ -223,11 +232,12 @@ TEST_F(BoatsPresenter, SyncWaterStirsTheWakesWhereThisFramesBlendPutsTheBoats) {
     host.current.boats[1].index = 1;
     host.current.boats[1].pos = frame.second;
     host.alpha = frame.alpha;
-    water::hand_over_water(world, ov_render::wakes_hand_over(*r), ov_render::water_hand_over(*r),
-                         ov_render::moving_hand_over(*r));
+    water_step(world, *r);
     ov_render::prepare_moving(*r);
     const std::vector<ov_render::wakes::Splat> shared = r->wake.splats;
-    wakes::sync_wakes(world, ov_render::wakes_hand_over(*r), game::software_adapter(*r));
+    ov_render::wakes::HandOver wakes = ov_render::wakes_hand_over(*r);
+    wakes::sync_wakes(world, wakes, game::software_adapter(*r));
+    ov_render::prepare_wakes(*r, wakes);
     EXPECT_GE(shared.size(), 6u) << frame.name << ": the hull's three splats a boat";
     EXPECT_EQ(shared, r->wake.splats) << frame.name;
   }

@@ -211,7 +211,9 @@ std::vector<Seen> PresentersFeed::play_script(ov_render::Renderer& r) {
     ice::sync_ice(world, kDt);
     if (f == 0) load_crystal(world);
     // The frame sync's halves.
-    wakes::sync_wakes(world, ov_render::wakes_hand_over(r));
+    ov_render::wakes::HandOver wakes = ov_render::wakes_hand_over(r);
+    wakes::sync_wakes(world, wakes);
+    ov_render::prepare_wakes(r, wakes);
     ov_render::particles::HandOver particles = ov_render::particles_hand_over(r);
     effects::effects_handover(world, particles);
     ov_render::prepare_particles(r, particles);

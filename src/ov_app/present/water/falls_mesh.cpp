@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ov_app::falls {
 namespace {
@@ -127,7 +128,7 @@ FallsMesh falls_mesh(std::span<const ov_world::Fall> falls, const std::array<dou
   return mesh;
 }
 
-void sync_falls(ov_ecs::World& play_world, const ov_render::water::Intake& water) {
+void sync_falls(ov_ecs::World& play_world, ov_render::water::HandOver& water) {
   const ov_world::origin::RenderOrigin& origin = play_world.resource<ov_world::origin::RenderOrigin>();
   const double time = play_world.resource<game::Clock>().seconds;
   const ov_world::sky::Weather* weather = play_world.get_resource<ov_world::sky::Weather>();
@@ -143,15 +144,15 @@ void sync_falls(ov_ecs::World& play_world, const ov_render::water::Intake& water
 
   Falls& falls = play_world.resource_mut<Falls>();
   if (!falls.loaded || falls.built == origin.moves) [[likely]] {
-    water.hand_falls(record);
+    water.falls = std::move(record);
     return;
   }
   // The mesh made for the origin; a steady frame runs only the check above.
-  const FallsMesh mesh = falls_mesh(falls.falls(), origin.origin);
+  FallsMesh mesh = falls_mesh(falls.falls(), origin.origin);
   record.mesh_built = true;
-  record.vertices = mesh.vertices;
-  record.indices = mesh.indices;
-  water.hand_falls(record);
+  record.vertices = std::move(mesh.vertices);
+  record.indices = std::move(mesh.indices);
+  water.falls = std::move(record);
   falls.built = origin.moves;
 }
 

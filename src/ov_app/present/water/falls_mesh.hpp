@@ -43,8 +43,8 @@ FallsMesh falls_mesh(std::span<const ov_world::Fall> falls, const std::array<dou
 // Every frame of the full path: the wind (the gusts' direction and steady strength at the focus, or at the
 // render origin without one; storminess 0 without weather) and the far constants into the falls' record;
 // then, once the list is loaded and the origin's move count differs from the last build's, the mesh (an
-// empty list empties the falls' slot), handed in through the water's intake. Missing `Clock`,
+// empty list empties the falls' slot), handed into the water's hand-over. Missing `Clock`,
 // `RegionMapSet` or `Falls` stops the program.
-void sync_falls(ov_ecs::World& play_world, const ov_render::water::Intake& water);
+void sync_falls(ov_ecs::World& play_world, ov_render::water::HandOver& water);
 
 }  // namespace ov_app::falls

@@ -93,7 +93,13 @@ class SyncFalls : public testing::SyncSuite {
     falls.list = ov_platform::LaneAttachment::make(std::make_shared<const FallList>(std::move(list)));
     falls.loaded = true;
   }
-  ov_render::timing::FrameCounts step() { return counted([&] { sync_falls(world_, ov_render::water::Intake(*ov_render::water_hand_over(*renderer_))); }); }
+  ov_render::timing::FrameCounts step() {
+    return counted([&] {
+      ov_render::water::HandOver handed = *ov_render::water_hand_over(*renderer_);
+      sync_falls(world_, handed);
+      static_cast<void>(ov_render::prepare_water(*renderer_, handed));
+    });
+  }
 };
 
 TEST_F(SyncFalls, TheWindEveryFrameTheMeshOncePerOriginMoveAfterTheListLoaded) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ov_app::water {
 
@@ -48,24 +49,27 @@ bool within_rebuild(const ov_world::WorldPos& focus, const ov_world::WorldPos& g
 
 float pool_glow(const ov_render::sky::Air& air) { return std::clamp(1.0f - air.tail.day, 0.0f, 1.0f); }
 
-void sync_pools(ov_ecs::World& play_world, const ov_render::pools::HandOver& pools) {
+void sync_pools(ov_ecs::World& play_world, ov_render::pools::HandOver& pools) {
   // World passes built without their pools part draw none.
-  if (!pools.drawn()) return;
+  if (!pools.drawn) return;
   const auto* air = play_world.get_resource<air::Air>();
   const auto* places = play_world.get_resource<places::Places>();
   if (air == nullptr || places == nullptr) return;
   ov_render::pools::PoolsRecord record{.glow = pool_glow(*air)};
   const std::optional<ov_world::WorldPos> focus = sync_scratch::focus_position(play_world);
   const ov_world::origin::RenderOrigin* origin = focus ? &game::resource_render_origin(play_world) : nullptr;
-  if (origin == nullptr || !places->loaded()) return pools.hand_pools(record);
+  if (origin == nullptr || !places->loaded()) {
+    pools.record = std::move(record);
+    return;
+  }
   PoolsCache& cache = play_world.init_resource<PoolsCache>();
   if (cache.focus && cache.origin_moves == origin->moves && within_rebuild(*focus, *cache.focus)) {
-    return pools.hand_pools(record);
+    pools.record = std::move(record);
+    return;
   }
-  const std::vector<ov_render::pools::PoolInstance> records = pool_records(*places, *focus, *origin);
   record.gathered = true;
-  record.pools = records;
-  pools.hand_pools(record);
+  record.pools = pool_records(*places, *focus, *origin);
+  pools.record = std::move(record);
   cache = {*focus, origin->moves};
 }
 

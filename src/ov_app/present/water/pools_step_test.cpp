@@ -4,6 +4,7 @@
 #include "ov_app/present/water/pools_step.hpp"
 
 #include "ov_app/present/air/air.hpp"
+#include "ov_render/passes/water/intake.hpp"
 #include "ov_render/testing/offscreen.hpp"
 #include "ov_world/streaming.hpp"
 
@@ -92,7 +93,12 @@ class SyncPools : public ::testing::Test {
     world_.insert_resource(air);
     focus_ = world_.spawn(ov_world::streaming::StreamFocus{}, ov_world::WorldPos{.x = 10.0, .z = 10.0});
   }
-  void step() { sync_pools(world_, ov_render::pools::HandOver(renderer_->uploads, *pass_)); }
+  // The step and the prepare step's work after it, on this suite's pass.
+  void step() {
+    ov_render::pools::HandOver handed{.drawn = ov_render::pools::drawn(*pass_)};
+    sync_pools(world_, handed);
+    if (handed.record) ov_render::pools::take_pools(*pass_, renderer_->uploads, *handed.record);
+  }
   void move_to(double x) { world_.get_mut<ov_world::WorldPos>(focus_)->x = x; }
   const PoolsCache& cache() { return world_.resource<PoolsCache>(); }
 

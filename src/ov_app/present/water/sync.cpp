@@ -18,7 +18,7 @@ std::uint64_t middle_key(std::int32_t i, std::int32_t j) {
          (static_cast<std::uint32_t>(j) & 0x7FFF'FFFFu);
 }
 
-ov_render::water::WaterStatus sync_water(ov_ecs::World& play_world, const ov_render::water::Intake& water) {
+void sync_water(ov_ecs::World& play_world, ov_render::water::HandOver& water) {
   const std::array<double, 3> origin = play_world.resource<ov_world::origin::RenderOrigin>().origin;
   const WaterJobs& jobs = play_world.resource<WaterJobs>();
   if (!play_world.contains_resource<WaterHanding>()) play_world.insert_resource(WaterHanding{});
@@ -59,9 +59,8 @@ ov_render::water::WaterStatus sync_water(ov_ecs::World& play_world, const ov_ren
         static_cast<std::uint32_t>(std::min<std::uint64_t>(jobs.map->size, 0xFFFF'FFFFu)), jobs.map->origin_x,
         jobs.map->origin_z, jobs.map->texels};
   }
-  const ov_render::water::WaterStatus status = water.hand_water(record);
+  water.water = &record;
   sent.value = jobs.map_version;
-  return status;
 }
 
 }  // namespace ov_app::water

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,13 @@ class SyncWaterSurfaces : public testing::SyncSuite {
   }
   void TearDown() override { EXPECT_EQ(renderer_->health->gpu_errors.load(), 0u); }
   ov_render::water::WaterPass& pass() { return renderer_->world.passes().water; }
-  ov_render::timing::FrameCounts step() { return counted([&] { static_cast<void>(sync_water(world_, ov_render::water::Intake(*ov_render::water_hand_over(*renderer_)))); }); }
+  // The step and the renderer's prepare step after it, as the frame sync runs them.
+  ov_render::water::WaterStatus hand() {
+    ov_render::water::HandOver handed = *ov_render::water_hand_over(*renderer_);
+    sync_water(world_, handed);
+    return ov_render::prepare_water(*renderer_, handed);
+  }
+  ov_render::timing::FrameCounts step() { return counted([&] { static_cast<void>(hand()); }); }
   ov_ecs::Entity chunk(std::int32_t i, std::int32_t j, std::shared_ptr<const ov_render::water::WaterMesh> mesh,
                        std::uint32_t version) {
     ov_world::streaming::Chunk c;
@@ -123,12 +130,9 @@ TEST_F(SyncWaterSurfaces, ASurfaceThatLeftGoesEvenWhenAsManyCameInItsFrame) {
   EXPECT_EQ(pass().state.chunks.size(), 1u);
 }
 
-// The step learns in the same frame what the renderer did with its surfaces: how many the pass holds after the
-// hand-in (a mesh without indices counts for none) and how many it dropped for want of a key.
+// The prepare step says in the same frame what it did with the step's surfaces: how many the pass holds after
+// the hand-in (a mesh without indices counts for none) and how many it dropped for want of a key.
 TEST_F(SyncWaterSurfaces, TheHandInSaysTheSameFrameWhatThePassKeptAndDropped) {
-  const auto hand = [&] {
-    return sync_water(world_, ov_render::water::Intake(*ov_render::water_hand_over(*renderer_)));
-  };
   const ov_ecs::Entity a = chunk(0, 0, pond(), 1);
   chunk(1, 0, pond(), 1);
   ov_render::water::WaterStatus status = hand();
@@ -225,7 +229,11 @@ class SyncWaveBlock : public testing::SyncSuite {
   ov_sim::boating::WaterWaves& waves() { return host().sim.world.resource_mut<ov_sim::boating::WaterWaves>(); }
   ov_render::water::WaterPass& pass() { return renderer_->world.passes().water; }
   ov_render::timing::FrameCounts step() {
-    return counted([&] { boats::sync_wave_block(world_, ov_render::water_hand_over(*renderer_)); });
+    return counted([&] {
+      std::optional<ov_render::water::HandOver> handed = ov_render::water_hand_over(*renderer_);
+      boats::sync_wave_block(world_, handed);
+      static_cast<void>(ov_render::prepare_water(*renderer_, *handed));
+    });
   }
   // Whether the pass holds the block made afresh from this frame's inputs.
   bool holds_fresh_block() {

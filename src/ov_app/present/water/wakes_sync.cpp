@@ -381,11 +381,11 @@ void sync_wakes_of(ov_ecs::World& play_world, ov_render::wakes::WakeState& wake,
 
 }  // namespace
 
-void sync_wakes(ov_ecs::World& play_world, const ov_render::wakes::HandOver& wakes, bool lean) {
+void sync_wakes(ov_ecs::World& play_world, ov_render::wakes::HandOver& wakes, bool lean) {
   sync_wakes_of(play_world, wakes.wake, lean, std::nullopt);
 }
 
-void sync_wakes(ov_ecs::World& play_world, const ov_render::wakes::HandOver& wakes, bool lean,
+void sync_wakes(ov_ecs::World& play_world, ov_render::wakes::HandOver& wakes, bool lean,
                 std::span<const ov_sim::view::BoatView> blended) {
   sync_wakes_of(play_world, wakes.wake, lean, blended);
 }

@@ -1,9 +1,10 @@
-// This file defines the wakes presenter's frame-sync step, `sync_wakes`: it keeps the renderer's wake window
+// This file defines the wakes presenter's frame-sync step, `sync_wakes`: it keeps the wake window of the
+// renderer's record (handed over for the step, `ov_render::wakes::HandOver`)
 // placed around the stream focus with the ground under it (rebuilt only when the window moves or the set of
 // chunks with water under it changes), gathers the frame's splats from the bodies, boats, people and event
 // splashes, and hands the nearest 64 to the renderer with the steps to run, the wind and the lapping.
 //
-//   wakes::sync_wakes(play_world, hand_over);  // the frame sync's "sync water" span, before the water
+//   wakes::sync_wakes(play_world, hand_over);  // the frame sync's "sync water" span; then `prepare_wakes`
 //
 // The gathering itself is `step_wakes`, a plain function of the frame's inputs, so that a scripted feed can
 // drive it without a simulation.
@@ -104,10 +105,10 @@ float gust_intensity(std::uint32_t seed, double now, double fx, double fz, doubl
 // The frame-sync step over the play world. Needs `SimHost`, `WakeInputs`, `Clock` and `ChunkIndex`;
 // without `Weather` no storm, without a region map wave seed 0.
 // `lean` runs the software GPU's frame (`WakeFrame::lean`).
-void sync_wakes(ov_ecs::World& play_world, const ov_render::wakes::HandOver& wakes, bool lean = false);
+void sync_wakes(ov_ecs::World& play_world, ov_render::wakes::HandOver& wakes, bool lean = false);
 // The same with the frame's boats already blended (the host's snapshots at its alpha), as the boats' step
 // blends them for itself: the water step blends them once for both.
-void sync_wakes(ov_ecs::World& play_world, const ov_render::wakes::HandOver& wakes, bool lean,
+void sync_wakes(ov_ecs::World& play_world, ov_render::wakes::HandOver& wakes, bool lean,
                 std::span<const ov_sim::view::BoatView> blended);
 
 }  // namespace ov_app::wakes

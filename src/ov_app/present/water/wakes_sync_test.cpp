@@ -257,7 +257,9 @@ class SyncWakesWorld : public testing::SyncSuite {
   }
   // One frame; the ground it handed over (uploaded as the renderer's frame would), or none.
   std::optional<std::vector<rw::GroundPair>> step() {
-    sync_wakes(world_, ov_render::wakes_hand_over(*renderer_));
+    ov_render::wakes::HandOver handed = ov_render::wakes_hand_over(*renderer_);
+    sync_wakes(world_, handed);
+    ov_render::prepare_wakes(*renderer_, handed);
     rw::WakeState& wake = renderer_->wake;
     if (!wake.pending) return std::nullopt;
     std::vector<rw::GroundPair> grid = wake.pending->grid;

@@ -11,17 +11,17 @@
 
 namespace ov_app::water {
 
-void hand_over_falls(ov_ecs::World& play_world, const ov_render::water::HandOver& passes) {
-  if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, ov_render::water::Intake(passes));
+void hand_over_falls(ov_ecs::World& play_world, ov_render::water::HandOver& passes) {
+  if (play_world.contains_resource<falls::Falls>()) falls::sync_falls(play_world, passes);
 }
 
-void hand_over_water(ov_ecs::World& play_world, const ov_render::wakes::HandOver& every_frame,
-                     const std::optional<ov_render::water::HandOver>& passes,
+void hand_over_water(ov_ecs::World& play_world, ov_render::wakes::HandOver& every_frame,
+                     std::optional<ov_render::water::HandOver>& passes,
                      const ov_render::models::MovingHandOver& models, BoatsFrame boats) {
   const bool ready = passes.has_value();
   const bool software = every_frame.software;
   if (ready && play_world.get_resource<water::WaterJobs>() != nullptr) {
-    static_cast<void>(sync_water(play_world, ov_render::water::Intake(*passes)));
+    sync_water(play_world, *passes);
   }
   // When the boats' step runs below, the frame's boats are blended once, into its view, for the wakes too:
   // each blended the same snapshots at the same alpha for itself.

@@ -8,9 +8,10 @@
 //                     (`boats::sync_boats`, with the own id and the view mode the frame sync gives; the wave block
 //                     alone in a play world without boats)
 //
-// Each world pass goes in through the water's intake (`ov_render::water::Intake`). The wave block follows the
-// water surfaces rather than going before them: the water pass's blocks are read by the frame's draws, after
-// every step, and the surfaces' hand-in reads none of them, so the order has no effect to see.
+// Each record goes into the water's hand-over (`ov_render::water::HandOver`), whose prepare step the frame sync
+// runs right after each call. The wave block follows the water surfaces rather than going before them: the
+// water pass's blocks are read by the frame's draws, after every step, and the surfaces' hand-in reads none of
+// them, so the order has no effect to see.
 //
 // Main thread only.
 #pragma once
@@ -34,12 +35,12 @@ struct BoatsFrame {
 
 // The waterfalls, on a frame whose world passes are ready (`passes` their hand-over). A play world without
 // the falls presenter's resource is left alone.
-void hand_over_falls(ov_ecs::World& play_world, const ov_render::water::HandOver& passes);
+void hand_over_falls(ov_ecs::World& play_world, ov_render::water::HandOver& passes);
 
 // The rest of the step; `passes` holds the world passes' hand-over on a frame whose world passes are ready
 // (`Renderer::world_ready`), none before. A play world without the water presenter's resources is left alone.
-void hand_over_water(ov_ecs::World& play_world, const ov_render::wakes::HandOver& every_frame,
-                     const std::optional<ov_render::water::HandOver>& passes,
+void hand_over_water(ov_ecs::World& play_world, ov_render::wakes::HandOver& every_frame,
+                     std::optional<ov_render::water::HandOver>& passes,
                      const ov_render::models::MovingHandOver& models, BoatsFrame boats = {});
 
 }  // namespace ov_app::water

@@ -1,21 +1,19 @@
-// This file defines what the water's presenters are handed of the renderer, one small record per job, so that
-// none of them sees the rest of the renderer:
+// This file defines what the water's presenters hand the renderer, one small record per job, each filled by
+// the presenter and read by the renderer's prepare step right after it (`frame/water_hand_over.hpp`), so that
+// none of them sees into the renderer:
 //
-//   water::HandOver  the world passes on and in the water: the surfaces and their look, the waterfalls, and
-//                    the hull mask the boats draw ahead of the water (made once the world passes are in)
-//   water::Intake    what the water sync and the falls hold of them: they fill plain records
-//                    (`WaterRecord`, `falls::FallsRecord`) and hand them in; the intake uploads them into
-//                    the passes, in the step and the order they are handed, and says what it kept
+//   water::HandOver  the world passes on and in the water: the water sync's surfaces and look
+//                    (`WaterRecord`), the falls' record (`falls::FallsRecord`) and the boats' wave block, with
+//                    the numbers the boats key their block on (made once the world passes are in)
 //   wakes::HandOver  what the water step writes every frame, world passes or not: the wake record, with
 //                    whether the device draws in software
-//   pools::HandOver  the light pools of the groves (made once the world passes are in): the pools step
-//                    fills a `pools::PoolsRecord` and hands it in
+//   pools::HandOver  the light pools of the groves (made once the world passes are in): whether the pass draws,
+//                    and the pools step's `pools::PoolsRecord`
 //
-// Each holds what it hands by reference: a hand-over lives for the one step it is made for, and the renderer
-// outlives it. The renderer makes them (`frame/water_hand_over.hpp`). The records are made of the area's
-// plain data (`fall_vertex.hpp`, `pool_instance.hpp`, `wake_state.hpp`, `water_look.hpp`, `water_mesh.hpp`);
-// the world passes and the device and queue their uploads go through (`Uploads`) are only named here, so that
-// this header brings in none of the GPU side: the presenters hold them without seeing into them.
+// A record holds what it hands (or, for the lists a presenter keeps between frames, points at them through
+// the step); the prepare step uploads it into the passes in the order it was handed, then empties it. The
+// records are made of the area's plain data (`fall_vertex.hpp`, `pool_instance.hpp`, `wake_state.hpp`,
+// `water_look.hpp`, `water_mesh.hpp`), so that this header brings in none of the GPU side.
 #pragma once
 
 #include "ov_render/core/frame_input.hpp"
@@ -32,47 +30,16 @@
 #include <span>
 #include <vector>
 
-namespace ov_render {
-struct Uploads;  // core/uploads.hpp
-}  // namespace ov_render
-
-namespace ov_render::falls {
-struct FallsPass;  // falls.hpp
-}  // namespace ov_render::falls
-
-namespace ov_render::hull_mask {
-struct HullMaskPass;  // hull_mask.hpp
-}  // namespace ov_render::hull_mask
-
-namespace ov_render::pools {
-struct PoolsPass;  // pools.hpp
-}  // namespace ov_render::pools
-
-namespace ov_render::water {
-
-struct WaterPass;  // water_pass.hpp
-
-// The water step's world passes: the water sync, the falls and the boats' wave block are handed in through
-// an `Intake` over it.
-struct HandOver {
-  const Uploads& uploads;  // the device and queue the intake writes through
-  WaterPass& pass;
-  falls::FallsPass& falls;
-  hull_mask::HullMaskPass& hull_mask;
-};
-
-}  // namespace ov_render::water
-
 namespace ov_render::falls {
 
 // What the falls step hands in every frame of the world passes: the falls' wind and far constants, and the
-// mesh of every fall when it was built anew.
+// mesh of every fall when it was built anew, held by the record until the prepare step.
 struct FallsRecord {
   Vec4 wind{};  // the gusts' direction x, z, their steady strength, 0
   Vec4 far{};   // the far ribbons' constants
   bool mesh_built = false;  // the lists below replace the slot's (both empty empty it)
-  std::span<const FallVertex> vertices{};        // the presenter's, alive through the step
-  std::span<const std::uint32_t> indices{};
+  std::vector<FallVertex> vertices{};
+  std::vector<std::uint32_t> indices{};
 };
 
 }  // namespace ov_render::falls
@@ -109,38 +76,40 @@ struct WaterRecord {
   std::optional<MapHand> map{};
 };
 
-// What the intake did with a `WaterRecord`, known when the hand-in returns: the surfaces the pass holds
-// after it (a surface whose mesh has no indices is none) and how many it dropped for want of a key.
+// What the prepare step did with a `WaterRecord`: the surfaces the pass holds after it (a surface whose mesh has no indices is none) and how many it dropped for want of a key.
 struct WaterStatus {
   std::size_t kept = 0;
   std::size_t dropped = 0;
 };
 
-// The water sync's and the falls step's side of the world passes, for one step: the passes stay the
-// renderer's, the presenters only hand their records in.
-class Intake {
- public:
-  explicit Intake(const HandOver& passes) : passes_(passes) {}
-
-  // The surfaces, the origin, the look and a new reflection map into the water pass: a surface the pass
-  // holds at the same version is only moved (a steady frame writes nothing else), one new or of another
-  // version set anew, every surface whose key the record lacks dropped. A reflection map of the wrong size
-  // keeps the map the pass holds.
-  WaterStatus hand_water(const WaterRecord& record) const;
-
-  // The falls' constants into their pending block, and the mesh when it was built anew.
-  void hand_falls(const falls::FallsRecord& record) const;
-
-  // The boats' wave block into "water waves" when its bytes differ from the last written (`write_waves`);
-  // gives, when it returns, the number of the write that put the pass's block there, which `holds_waves`
-  // compares on a later frame.
-  std::uint64_t hand_waves(const WavesBlock& block) const;
-  // Whether the pass still holds the block of the write numbered `serial` (nothing written since).
-  bool holds_waves(std::uint64_t serial) const;
-
- private:
-  const HandOver& passes_;
+// The water step's hand-over, made once the world passes are in: the numbers the boats key their wave block on,
+// given when it is made, and what the water sync, the falls and the boats hand in, each until the prepare step
+// (`prepare_water`) takes it. That step puts the surfaces, the origin, the look and a new reflection map into
+// the water pass (a surface the pass holds at the same version is only moved, one new or of another version set
+// anew, every surface whose key the record lacks dropped; a reflection map of the wrong size keeps the map the
+// pass holds), the falls' constants into their pending block with the mesh when built anew, and the wave
+// block into "water waves" when its bytes differ from the last written.
+struct HandOver {
+  // The number of the hand-in whose wave block the pass holds (nothing written since), 0 while it holds none.
+  std::uint64_t waves_held = 0;
+  // The number a wave block handed in this step is held under from the prepare step on: no other hand-over in
+  // the process gives it, so a boats presenter that keeps it knows on a later frame whether the pass (or a
+  // pass made again) still holds its block.
+  std::uint64_t waves_number = 0;
+  const WaterRecord* water = nullptr;  // the water sync's record, which it keeps between frames, alive through the step
+  std::optional<falls::FallsRecord> falls{};
+  std::optional<WavesBlock> waves{};
 };
+
+// The boats' wave block handed in; the number the pass holds it under once the prepare step ran.
+inline std::uint64_t hand_waves(HandOver& handed, const WavesBlock& block) {
+  handed.waves = block;
+  return handed.waves_number;
+}
+// Whether the pass still holds the block handed under `number` (a number of 0 is none's).
+inline bool holds_waves(const HandOver& handed, std::uint64_t number) {
+  return number != 0 && handed.waves_held == number;
+}
 
 }  // namespace ov_render::water
 
@@ -148,9 +117,11 @@ namespace ov_render::wakes {
 
 // The wake record the wakes presenter fills each frame (its GPU side is the renderer's), and whether the
 // adapter is a CPU: there the wakes run lean (and the renderer leaves out the mirror's second look from
-// under the water).
+// under the water). The record is the renderer's, moved into the hand-over when it is made and back by the
+// prepare step (`prepare_wakes`) right after the step: the presenter holds it, with its window, its ground
+// and its splats' storage, for the step alone, and no frame allocates for it.
 struct HandOver {
-  WakeState& wake;
+  WakeState wake{};
   bool software = false;
 };
 
@@ -159,26 +130,20 @@ struct HandOver {
 namespace ov_render::pools {
 
 // What the pools step hands in: the glow strength every frame, and the pool records when they were gathered
-// anew.
+// anew, held by the record until the prepare step.
 struct PoolsRecord {
   float glow = 0.0f;
   bool gathered = false;                 // `pools` replaces the pass's records
-  std::span<const PoolInstance> pools{};   // the presenter's, alive through the step
+  std::vector<PoolInstance> pools{};
 };
 
-// The pools step's side of the pools pass, for one step.
-class HandOver {
- public:
-  HandOver(const Uploads& uploads, PoolsPass& pass) : uploads_(uploads), pass_(pass) {}
-
-  // Whether the pass draws at all: world passes built without their pools part draw none.
-  bool drawn() const;
-  // The glow, and the records into the pass's buffer when gathered anew (it grows in powers of two).
-  void hand_pools(const PoolsRecord& record) const;
-
- private:
-  const Uploads& uploads_;
-  PoolsPass& pass_;
+// The pools step's hand-over, made once the world passes are in: whether the pass draws at all (world passes
+// built without their pools part draw none), given when it is made, and the step's record, which the prepare
+// step (`prepare_pools`) puts into the pass (the glow; the records into its buffer when gathered anew, which
+// grows in powers of two).
+struct HandOver {
+  bool drawn = false;
+  std::optional<PoolsRecord> record{};
 };
 
 }  // namespace ov_render::pools

@@ -189,9 +189,13 @@ bool write_waves(WaterPass& pass, const ov_gpu::Queue& queue, const WavesBlock& 
                                        std::bit_cast<std::array<std::byte, sizeof(WavesBlock)>>(waves))) {
     return false;
   }
-  static std::atomic<std::uint64_t> writes{0};
-  pass.waves_serial = writes.fetch_add(1, std::memory_order_relaxed) + 1;
+  pass.waves_serial = new_waves_number();
   return true;
+}
+
+std::uint64_t new_waves_number() {
+  static std::atomic<std::uint64_t> numbers{0};
+  return numbers.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool set_reflection_map(WaterPass& pass, const ov_gpu::Device& device, const ov_gpu::Queue& queue, std::uint32_t side,

@@ -70,7 +70,8 @@ struct WaterPass {
   // The bytes `write_waves` last wrote into "water waves" (none in a new pass), so that a frame whose waves
   // are the last frame's writes nothing.
   std::optional<std::array<std::byte, sizeof(WavesBlock)>> waves_written;
-  // Which write put them there: a number taken from one count for every pass's writes, 0 in a new pass, so
+  // Which write or hand-in put them there: a number taken from one count for every pass's writes and the
+  // water hand-overs' numbers (`new_waves_number`), 0 in a new pass, so
   // that a writer who keeps the number of its own last write knows the pass still holds its bytes without
   // comparing them.
   std::uint64_t waves_serial = 0;
@@ -108,6 +109,8 @@ void move_chunk(WaterPass& pass, const ov_gpu::Queue& queue, std::uint64_t key, 
 
 // Writes the waves block into "water waves" when its bytes differ from the last written; whether it wrote.
 bool write_waves(WaterPass& pass, const ov_gpu::Queue& queue, const WavesBlock& waves);
+// A number for `waves_serial` that no other write or hand-over in the process was given.
+std::uint64_t new_waves_number();
 
 // Hands over a reflection map of side × side texels with its world corner. A side of 0, above the device's
 // 2D limit, or texels that do not number side² keep the old map (false). A new side makes a new texture

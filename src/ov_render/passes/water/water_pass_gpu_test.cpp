@@ -2,7 +2,7 @@
 // against a C++ twin of the footprint, the body colour, the sky's reflection and the air; the velocity it
 // writes; nothing recorded without a visible chunk; fine cells and spray near the eye draw without errors.
 #include "ov_render/passes/water/water_pass.hpp"
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/passes/water/intake.hpp"
 
 #include "ov_render/frame/details/frame_view.hpp"
 #include "ov_render/core/mat4.hpp"
@@ -216,24 +216,34 @@ TEST_F(WaterPassGpu, FineCellsAndSprayOfAStreamNearTheEyeDraw) {
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 
-// The boats hand their wave block in through the water's intake, which answers at once with the number of
-// the write that holds it; that write stays held until another block is written.
-TEST_F(WaterPassGpu, TheIntakeAnswersWhichWriteHoldsTheHandedWaves) {
-  falls::FallsPass falls{};
-  hull_mask::HullMaskPass hulls{};
-  const water::HandOver passes{r_->uploads, *pass_, falls, hulls};
-  const water::Intake intake(passes);
-  EXPECT_FALSE(intake.holds_waves(0)) << "a new pass holds no block";
+// The boats hand their wave block in under the hand-over's number, which they know at once; the pass holds
+// the block under that number until another block is handed in, and says so on the next hand-over.
+TEST_F(WaterPassGpu, TheHandedWavesAreHeldUnderTheNumberTheHandOverGave) {
+  const auto handed = [&] {
+    return water::HandOver{.waves_held = water::waves_held(*pass_), .waves_number = water::new_waves_number()};
+  };
+  water::HandOver calm_frame = handed();
+  EXPECT_FALSE(water::holds_waves(calm_frame, 0)) << "a new pass holds no block";
+  EXPECT_EQ(calm_frame.waves_held, 0u);
   const water::WavesBlock calm{};
-  const std::uint64_t first = intake.hand_waves(calm);
-  EXPECT_TRUE(intake.holds_waves(first));
-  EXPECT_EQ(intake.hand_waves(calm), first) << "the same bytes are not written again";
+  const std::uint64_t first = water::hand_waves(calm_frame, calm);
+  EXPECT_EQ(first, calm_frame.waves_number) << "known when handed in";
+  EXPECT_TRUE(water::take_waves(*pass_, r_->queue, *calm_frame.waves, first));
+  EXPECT_TRUE(water::holds_waves(handed(), first));
+
+  water::HandOver again = handed();
+  const std::uint64_t repeat = water::hand_waves(again, calm);
+  EXPECT_NE(repeat, first) << "each hand-over gives a number of its own";
+  EXPECT_FALSE(water::take_waves(*pass_, r_->queue, *again.waves, repeat)) << "the same bytes are not written again";
+  EXPECT_TRUE(water::holds_waves(handed(), repeat)) << "held under the later hand-in's number";
+
   water::WavesBlock rolling = calm;
   rolling.misc = {1.5f, 0.0f, 0.0f, 0.0f};
-  const std::uint64_t second = intake.hand_waves(rolling);
-  EXPECT_NE(second, first);
-  EXPECT_FALSE(intake.holds_waves(first)) << "another block was written since";
-  EXPECT_TRUE(intake.holds_waves(second));
+  water::HandOver rolling_frame = handed();
+  const std::uint64_t second = water::hand_waves(rolling_frame, rolling);
+  EXPECT_TRUE(water::take_waves(*pass_, r_->queue, *rolling_frame.waves, second));
+  EXPECT_FALSE(water::holds_waves(handed(), repeat)) << "another block was handed in since";
+  EXPECT_TRUE(water::holds_waves(handed(), second));
   EXPECT_EQ(r_->health->gpu_errors.load(), 0u);
 }
 

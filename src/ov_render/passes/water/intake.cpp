@@ -1,10 +1,6 @@
-#include "ov_render/passes/water/hand_over.hpp"
+#include "ov_render/passes/water/intake.hpp"
 
 #include "ov_gpu/device.hpp"
-#include "ov_render/core/uploads.hpp"
-#include "ov_render/passes/water/falls.hpp"
-#include "ov_render/passes/water/pools.hpp"
-#include "ov_render/passes/water/water_pass.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -46,8 +42,7 @@ namespace {
 
 }  // namespace
 
-WaterStatus Intake::hand_water(const WaterRecord& record) const {
-  WaterPass& pass = passes_.pass;
+WaterStatus take_water(WaterPass& pass, const Uploads& uploads, const WaterRecord& record) {
   // Surfaces of this frame that the pass holds after the walk: when they are all it holds, no chunk or tile
   // left and no set of live keys is needed (a steady frame builds none).
   WaterStatus status;
@@ -55,11 +50,11 @@ WaterStatus Intake::hand_water(const WaterRecord& record) const {
     if (surface.mesh == nullptr) continue;  // its old surface goes below
     const auto found = pass.state.chunks.find(surface.key);
     if (found != pass.state.chunks.end() && found->second.version == surface.version) [[likely]] {
-      move_chunk(pass, passes_.uploads.queue, surface.key, surface.place);
+      move_chunk(pass, uploads.queue, surface.key, surface.place);
       ++status.kept;
       continue;
     }
-    if (set_surface(pass, passes_.uploads.device, surface)) ++status.kept;
+    if (set_surface(pass, uploads.device, surface)) ++status.kept;
   }
   if (pass.state.chunks.size() != status.kept) [[unlikely]] {
     status.dropped = drop_gone(pass, record);
@@ -67,36 +62,35 @@ WaterStatus Intake::hand_water(const WaterRecord& record) const {
   pass.origin = record.origin;
   pass.look = record.look;
   if (record.map_changed) [[unlikely]] {
-    hand_map(pass, passes_.uploads.device, passes_.uploads.queue, record.map);
+    hand_map(pass, uploads.device, uploads.queue, record.map);
   }
   return status;
 }
 
-std::uint64_t Intake::hand_waves(const WavesBlock& block) const {
-  write_waves(passes_.pass, passes_.uploads.queue, block);
-  return passes_.pass.waves_serial;
+bool take_waves(WaterPass& pass, const ov_gpu::Queue& queue, const WavesBlock& block, std::uint64_t number) {
+  const bool wrote = write_waves(pass, queue, block);
+  // Held under the hand-in's number whether written now or found there already: the bytes are those handed.
+  if (pass.waves_written) pass.waves_serial = number;
+  return wrote;
 }
 
-bool Intake::holds_waves(std::uint64_t serial) const {
-  return passes_.pass.waves_written.has_value() && passes_.pass.waves_serial == serial;
-}
+std::uint64_t waves_held(const WaterPass& pass) { return pass.waves_written ? pass.waves_serial : 0; }
 
-void Intake::hand_falls(const falls::FallsRecord& record) const {
-  falls::FallsPass& pass = passes_.falls;
+void take_falls(falls::FallsPass& pass, const Uploads& uploads, const falls::FallsRecord& record) {
   pass.pending.wind = record.wind;
   pass.pending.far = record.far;
-  if (record.mesh_built) falls::upload_mesh(pass.falls, passes_.uploads.device, passes_.uploads.queue, record.vertices, record.indices);
+  if (record.mesh_built) falls::upload_mesh(pass.falls, uploads.device, uploads.queue, record.vertices, record.indices);
 }
 
 }  // namespace ov_render::water
 
 namespace ov_render::pools {
 
-bool HandOver::drawn() const { return pass_.pipeline.impl() != nullptr; }
+bool drawn(const PoolsPass& pass) { return pass.pipeline.impl() != nullptr; }
 
-void HandOver::hand_pools(const PoolsRecord& record) const {
-  pass_.glow = record.glow;
-  if (record.gathered) set_pools(pass_, uploads_.device, uploads_.queue, record.pools, pass_.glow);
+void take_pools(PoolsPass& pass, const Uploads& uploads, const PoolsRecord& record) {
+  pass.glow = record.glow;
+  if (record.gathered) set_pools(pass, uploads.device, uploads.queue, record.pools, pass.glow);
 }
 
 }  // namespace ov_render::pools
